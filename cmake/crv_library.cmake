@@ -1,0 +1,37 @@
+# crv_library(<target> [QT] [DEPS <targets>...])
+#
+# One library per folder: every .cpp directly in the folder (and its private/
+# subfolder) is part of it, and every .cpp in its tests/ folder is part of one
+# test executable <target>_tests registered with ctest. Sources are globbed so that
+# adding a file needs no edit here.
+function(crv_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/private/*.cpp)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(test_sources)
+    add_executable(${target}_tests ${test_sources})
+    # A tests/main.cpp of the folder's own (a QApplication for window tests)
+    # takes the place of GoogleTest's.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/main.cpp)
+      set(test_main "")
+    else()
+      set(test_main GTest::gtest_main)
+    endif()
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
+                          GTest::gtest GTest::gmock ${test_main})
+    set_target_properties(${target}_tests PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${target}_tests PRIVATE
+      CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+      CRV_PROGRAM_DIR="${CRV_PROGRAM_DIR}")
+    gtest_discover_tests(${target}_tests
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
