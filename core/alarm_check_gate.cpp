@@ -1,0 +1,3 @@
+#include "core/alarm_check_gate.h"
+
+bool AlarmCheckEnabled = true;

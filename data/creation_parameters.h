@@ -1,0 +1,52 @@
+#pragma once
+// The creation parameters of a folder's data files (record length, page size, file
+// flags, keys and their segments, the alternate collating sequence "UPPER") and the
+// create hook that makes a missing file from them.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "data/file_table.h"
+
+// One key segment as written in the parameter tables: offset counted from 0.
+struct SegmentParameter {
+  uint8_t key;         // key number, counted from 0
+  uint16_t keyFlags;   // duplicates 1, modifiable 2, null key 8, any-segment null 512
+  uint16_t length;
+  uint16_t offset;
+  uint8_t type;        // extended type: 14 binary, 11 zstring, 0 string, 3 date, 4 time,
+                       // 2 float, 15 autoincrement
+  bool upper;          // compared through the alternate collating sequence
+  uint8_t nullValue;
+};
+
+struct FileCreationParameters {
+  uint16_t recordLength;  // the fixed part: the shortest record the file takes
+  uint16_t pageSize;
+  uint16_t fileFlags;
+  uint16_t keyCount;
+  std::span<const SegmentParameter> segments;
+};
+
+// The parameters of a fixed file's kind (0 to 27 but 14); null for others.
+const FileCreationParameters* GetCreationParameters(DataFileNumber kind);
+
+// The create buffer: 16-byte head, 16 bytes per segment, the 265-byte collating
+// sequence (0xAC, "UPPER   ", the collation table in use).
+std::vector<uint8_t> BuildCreateBuffer(const FileCreationParameters& parameters);
+
+// Creates the file of a descriptor (not overwriting an existing one) from the
+// parameters of its kind; a failure is reported with the file's display name and
+// returned. Files 5, 9 and 22 then get their first records through the hook set
+// by SetAfterCreateHook.
+int CreateFileFromParameters(DataFileNumber file, FileTable& table);
+
+// Create hook of the fixed files that have one.
+int CreateHookFromParameters(DataFileNumber file, FileTable& table);
+
+// The first records of a newly created file: (file number of the kind, file, table)
+// → 0 or a status. The users file's is built in; others (default documents, factor
+// records) are installed by their record modules.
+using AfterCreateHook = int (*)(DataFileNumber file, FileTable& table);
+void SetAfterCreateHook(DataFileNumber kind, AfterCreateHook hook);

@@ -1,0 +1,79 @@
+#pragma once
+// What the data layer needs from libraries above it. Each is a function the higher
+// library installs at start-up; until then a stand-in answers so that no record
+// operation ever waits for something that will not come.
+
+#include <cstdint>
+
+#include "data/file_table.h"
+
+// Waits for a record or file locked by another user: begin (file, status, kind 1
+// opening or 2 other) → non-zero when the wait runs; poll → non-zero when the user
+// cancelled; end. The stand-in lets one retry through and then answers cancelled.
+struct LockWaitSeam {
+  int (*begin)(DataFileNumber file, int status, int kind);
+  int (*poll)();
+  void (*end)();
+};
+void SetLockWaitSeam(const LockWaitSeam& seam);
+int BeginLockWait(DataFileNumber file, int status, int kind);
+int PollLockWait();
+void EndLockWait();
+
+// The application lock on an Address Book entry (a locked lock record of data
+// file 2), taken by gets with lock types 5 and 6 before they read. wait: 1 waits
+// for another user's lock. Returns 0 or the status; the stand-in takes no lock.
+struct EntryLockSeam {
+  int (*lock)(const void* entryKey, int wait, FileTable& table);
+  void (*release)(const void* entryKey, FileTable& table);
+};
+void SetEntryLockSeam(const EntryLockSeam& seam);
+int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table);
+void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table);
+
+// The outside calendar hook told about appointments written (insert 0, modify 1,
+// delete 2) with the appointment's RecordId.
+enum CalendarHookEvent { kCalendarInsert = 0, kCalendarModify = 1, kCalendarDelete = 2 };
+using CalendarHookSeam = void (*)(CalendarHookEvent event, int32_t databaseNumber,
+                                  int32_t sequenceNumber);
+void SetCalendarHookSeam(CalendarHookSeam seam);
+void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
+                        int32_t sequenceNumber);
+
+// The main window's caption.
+using MainWindowTitleSeam = void (*)(const char* caption);
+void SetMainWindowTitleSeam(MainWindowTitleSeam seam);
+
+// The busy window's lines and its Cancel button, used while indexes are built.
+struct BusyWindowSeam {
+  void (*setLine)(int line, const char* text);
+  int (*step)();  // lets the window process its messages; non-zero when cancelled
+};
+void SetBusyWindowSeam(const BusyWindowSeam& seam);
+void SetBusyLine(int line, const char* text);
+int StepBusyWindow();
+
+// The folder password prompt: (owner, password out of 13 bytes, three text
+// numbers or -1) → 1 confirmed, 0 cancelled. The stand-in answers cancelled.
+using FolderPasswordSeam = int (*)(void* owner, char* password, int32_t text1, int32_t text2,
+                                   int32_t text3);
+void SetFolderPasswordSeam(FolderPasswordSeam seam);
+int AskFolderPassword(void* owner, char* password, int32_t text1, int32_t text2, int32_t text3);
+
+// The system's default printer for a folder's first user: its device text, and when
+// it has a driver, its default font and whether it offers a scalable "Arial".
+struct DefaultPrinterInfo {
+  char device[80];
+  bool hasDriver;
+  char fontFace[40];
+  int16_t fontPoints;
+  bool hasScalableArial;
+};
+using DefaultPrinterSeam = bool (*)(DefaultPrinterInfo* info);
+void SetDefaultPrinterSeam(DefaultPrinterSeam seam);
+bool GetDefaultPrinterInfo(DefaultPrinterInfo* info);
+
+// Forgets the cached regional formats and repaints the data windows.
+using RegionalSettingsSeam = void (*)();
+void SetRegionalSettingsSeam(RegionalSettingsSeam seam);
+void OnRegionalSettingsChanged();

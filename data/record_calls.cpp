@@ -1,0 +1,668 @@
+#include "data/record_calls.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_paths.h"
+#include "core/memory.h"
+#include "core/text_store.h"
+#include "data/change_log.h"
+#include "data/data_seams.h"
+#include "data/id_counter.h"
+#include "platform/recordmanager/record_manager.h"
+#include "platform/recordmanager/record_manager_layouts.h"
+
+int RecordErrorsSuppressed = 0;
+int RecordErrorShowing = 0;
+
+namespace {
+
+constexpr int kKeyLength = 255;
+constexpr int kOpenRetries = 5;
+constexpr int kOpenRetryPauseMs = 2000;
+constexpr int kStatusAppKindAppointment = 7;
+
+int reportShortReads = 1;
+int entryMergeMode = 3;
+
+void RealPause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+OpenRetryPause openRetryPause = RealPause;
+
+// Each notification of the outside calendar hook may pump messages; these keep
+// one from starting itself again.
+bool notifyingInsert = false;
+bool notifyingModify = false;
+bool notifyingDelete = false;
+
+bool IsLockStatus(int status) {
+  return status == rm::kStatusRecordLocked || status == rm::kStatusFileLocked;
+}
+bool IsOpenLockStatus(int status) {
+  return IsLockStatus(status) || status == rm::kStatusIncompatibleMode ||
+         status == rm::kStatusPermissionDenied;
+}
+bool IsShortReadStatus(int status) {
+  return status == rm::kStatusDataBufferTooShort || status == rm::kStatusVariablePartDamaged;
+}
+
+// Reports a failure of a read unless it is a short read while those are not
+// reported.
+void ReportReadFailure(int status, const FileDescriptor& d) {
+  if (IsShortReadStatus(status) && !reportShortReads) return;
+  ReportRecordError(status, 2, d.displayText);
+}
+
+void NotifyAppointment(CalendarHookEvent event, bool& guard, const void* record) {
+  if (guard || !record) return;
+  guard = true;
+  RecordId id;
+  std::memcpy(&id, record, sizeof id);
+  NotifyCalendarHook(event, id.databaseNumber, id.sequenceNumber);
+  guard = false;
+}
+
+bool IsOpenOperation(int operation) {
+  return operation == rm::kOpen || operation == rm::kOpenShare1 ||
+         operation == rm::kOpenShare2 || operation == rm::kOpenShare4 ||
+         operation == rm::kCreate;
+}
+
+// Repeats `call` while it answers a lock status and the user has not cancelled.
+template <typename Call>
+int WaitOutLock(DataFileNumber file, int status, int kind, Call call,
+                bool (*isLock)(int) = IsLockStatus) {
+  if (!BeginLockWait(file, status, kind)) return status;
+  while (isLock(status) && !PollLockWait()) status = call();
+  EndLockWait();
+  return status;
+}
+
+}  // namespace
+
+int CallRecordManager(int operation, void* positionBlock, void* data, uint32_t* length,
+                      void* keyBuffer, int keyNumber) {
+  if (IsOpenOperation(operation) && keyBuffer) {
+    // The path reaches the record manager as the file system names it; the
+    // caller's text stays as it was.
+    QByteArray native = NativePath(static_cast<const char*>(keyBuffer)).toLocal8Bit();
+    std::vector<char> path(native.begin(), native.end());
+    path.resize(std::max<size_t>(path.size() + 1, kKeyLength + 1), 0);
+    return RecordManagerCall(operation, positionBlock, data, length, path.data(), kKeyLength,
+                             keyNumber);
+  }
+  return RecordManagerCall(operation, positionBlock, data, length, keyBuffer, kKeyLength,
+                           keyNumber);
+}
+
+int ReportRecordError(int status, int severity, int32_t displayText) {
+  if (RecordErrorsSuppressed) return 1;
+  RecordErrorShowing = 1;
+  char name[256];
+  std::snprintf(name, sizeof name, "%s", GetText(displayText & 0xFFFF));
+  ReportError(32933, status, severity, name);
+  RecordErrorShowing = 0;
+  return 0;
+}
+
+void SetOpenRetryPause(OpenRetryPause pause) { openRetryPause = pause ? pause : RealPause; }
+
+void SetReportShortReads(int on) { reportShortReads = on; }
+int GetReportShortReads() { return reportShortReads; }
+
+void SetEntryMergeMode(int mode) {
+  switch (mode) {
+    case 1: entryMergeMode = 3; break;
+    case 2: entryMergeMode = 4; break;
+    case 3: entryMergeMode = 8; break;
+    default: break;
+  }
+}
+int GetEntryMergeMode() { return entryMergeMode; }
+
+int32_t GetFileKind(DataFileNumber file, const FileTable& table) {
+  if (file < kFirstDynamicSlot) return file;
+  return IsValidFileNumber(file) ? table[file].kind : -1;
+}
+int32_t GetFileKind(DataFileNumber file) { return GetFileKind(file, MainFileTable()); }
+
+// ---- Open and close ---------------------------------------------------------------
+
+int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int shareMode,
+                 FileTable& table, int quiet) {
+  if (file < 0) return 0;
+  FileDescriptor& d = table[file];
+  if (d.openCount > 0) {
+    ++d.openCount;
+    return 0;
+  }
+  if (d.bufferOwner) {
+    int status = d.bufferOwner->AllocateFileBuffers(file);
+    if (status) return status;
+  }
+  auto undoBuffers = [&] {
+    if (d.bufferOwner) d.bufferOwner->FreeFileBuffers(file);
+  };
+  if (d.preOpen) {
+    int status = d.preOpen(file, table);
+    if (status) {
+      undoBuffers();
+      return status;
+    }
+  }
+  // A failed open gives back what the pre-open hook took (the change-log and
+  // id-counter opens, work buffers), so their open counts stay balanced.
+  auto undoPreOpen = [&] {
+    if (d.close) d.close(file, table);
+    undoBuffers();
+  };
+
+  d.currentKeyNumber = 0;
+  int operation = rm::kOpen;
+  if (shareMode == 1) operation = rm::kOpenShare1;
+  else if (shareMode == 2 || shareMode == 3) operation = rm::kOpenShare2;
+  else if (shareMode == 4) operation = rm::kOpenShare4;
+
+  char owner[kKeyLength + 1] = {};
+  if (ownerName) std::snprintf(owner, sizeof owner, "%s", ownerName);
+  auto callOpen = [&] {
+    uint32_t length = owner[0] ? static_cast<uint32_t>(std::strlen(owner) + 1) : 0;
+    return CallRecordManager(operation, d.positionBlock, owner, &length, d.path, openMode);
+  };
+
+  int retries = 0;
+  bool created = false;
+  int status = callOpen();
+  for (;;) {
+    if (status == rm::kStatusNotStarted && retries < kOpenRetries) {
+      openRetryPause(kOpenRetryPauseMs);
+      ++retries;
+      status = callOpen();
+      continue;
+    }
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusFileNotFound && !created) {
+      if (!d.create) {
+        undoPreOpen();
+        return status;
+      }
+      int createStatus = d.create(file, table);
+      if (createStatus) {
+        undoPreOpen();
+        return createStatus;
+      }
+      created = true;
+      status = callOpen();
+      continue;
+    }
+    if (IsOpenLockStatus(status)) {
+      if (shareMode == 3) {
+        undoPreOpen();
+        return status;
+      }
+      status = WaitOutLock(file, status, 1, callOpen, IsOpenLockStatus);
+      if (IsOpenLockStatus(status)) {
+        undoPreOpen();
+        return status;
+      }
+      continue;
+    }
+    if (!(status == rm::kStatusInvalidOwner && quiet)) ReportRecordError(status, 2, d.displayText);
+    undoPreOpen();
+    return status;
+  }
+  d.openCount = 1;
+  if (d.postOpen) d.postOpen(file, table);
+  return 0;
+}
+
+int CloseDataFile(DataFileNumber file, FileTable& table) {
+  if (!IsValidFileNumber(file)) return 0;
+  FileDescriptor& d = table[file];
+  if (d.openCount <= 0) return 0;
+  if (d.openCount > 1) {
+    --d.openCount;
+    return 0;
+  }
+  char dummyData[8] = {};
+  char dummyKey[kKeyLength + 1] = {};
+  uint32_t length = 0;
+  int status = CallRecordManager(rm::kClose, d.positionBlock, dummyData, &length, dummyKey, 0);
+  if (status != rm::kOk && status != rm::kStatusNotOpen) {
+    ReportRecordError(status, 2, d.displayText);
+    return status;
+  }
+  d.openCount = 0;
+  if (d.close) d.close(file, table);
+  if (d.positionBlock) std::memset(d.positionBlock, 0, kPositionBlockBytes);
+  if (d.bufferOwner) d.bufferOwner->FreeFileBuffers(file);
+  return 0;
+}
+
+// ---- Reads ------------------------------------------------------------------------------
+
+int GetRecord(int operation, DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+              int keyNumber, int lockType, FileTable& table) {
+  FileDescriptor& d = table[file];
+  int issued = operation;
+  int hookOperation = operation;
+  bool appLock = false;
+  switch (lockType) {
+    case kKeyOnly: issued += rm::kKeyOnlyBias; break;
+    case kLockWait:
+    case kLockNoWait:
+    case kLockCounter:
+      issued += rm::kMultipleLockNoWaitBias;
+      hookOperation = issued;
+      break;
+    case kEntryLockWait:
+    case kEntryLockNoWait: {
+      int status = TakeEntryApplicationLock(keyBuffer, lockType == kEntryLockWait, table);
+      if (status) return status;
+      appLock = true;
+      hookOperation = operation + rm::kMultipleLockNoWaitBias;
+      break;
+    }
+    case kNoBias: hookOperation = operation + rm::kMultipleLockNoWaitBias; break;
+    default: break;
+  }
+  // The application lock was taken for this read: a read that fails leaves
+  // nothing locked behind it.
+  auto failed = [&](int status) {
+    if (appLock) ReleaseEntryApplicationLock(keyBuffer, table);
+    return status;
+  };
+
+  auto call = [&] {
+    *length = d.recordLength;
+    return CallRecordManager(issued, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  int previousKey = d.currentKeyNumber;
+  if (lockType != kKeyOnly) d.currentKeyNumber = keyNumber;
+  int status = call();
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
+      d.currentKeyNumber = previousKey;
+      return failed(status);
+    }
+    if (IsLockStatus(status)) {
+      if (lockType == kLockNoWait) return failed(status);
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return failed(status);
+      continue;
+    }
+    ReportReadFailure(status, d);
+    return failed(status);
+  }
+  if (lockType != kKeyOnly && d.postRead) d.postRead(file, hookOperation, data, table);
+  return 0;
+}
+
+int GetVariableRecord(int operation, DataFileNumber file, void* data, uint32_t* length,
+                      void* keyBuffer, int keyNumber, int lockType, FileTable& table) {
+  FileDescriptor& d = table[file];
+  int issued = operation;
+  if (lockType == kKeyOnly) issued += rm::kKeyOnlyBias;
+  else if (lockType >= kLockWait && lockType <= kLockCounter) issued += rm::kMultipleLockNoWaitBias;
+
+  const uint32_t requested = *length;
+  const uint32_t asked = requested > d.recordLength ? d.recordLength : requested;
+  auto call = [&] {
+    *length = asked;
+    return CallRecordManager(issued, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  int previousKey = d.currentKeyNumber;
+  d.currentKeyNumber = keyNumber;
+  int status = call();
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
+      d.currentKeyNumber = previousKey;
+      return status;
+    }
+    if (status == rm::kStatusDataBufferTooShort && *length <= requested) {
+      // A partial record of a variable-length file: what the caller asked for.
+      status = rm::kOk;
+      break;
+    }
+    if ((status == rm::kStatusInvalidRecordAddress || status == rm::kStatusPositionLost) &&
+        operation == rm::kGetDirect) {
+      return status;
+    }
+    if (IsLockStatus(status)) {
+      if (lockType == kLockNoWait) return status;
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return status;
+      continue;
+    }
+    if (status == rm::kStatusDataBufferTooShort) ReportRecordError(status, 2, d.displayText);
+    else ReportReadFailure(status, d);
+    return status;
+  }
+  // The hooks work on a whole record buffer (its memory part lies behind the
+  // stored bytes): a caller's shorter buffer gets the bytes only.
+  if (lockType != kKeyOnly && *length > 1 && requested >= d.recordLength && d.postRead)
+    d.postRead(file, issued, data, table);
+  return 0;
+}
+
+int GetRecordDirect(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+                    int keyNumber, int lockType, FileTable& table) {
+  FileDescriptor& d = table[file];
+  int issued = rm::kGetDirect;
+  if (lockType == kKeyOnly) issued = rm::kGetDirect + rm::kKeyOnlyBias;
+  else if (lockType >= kLockWait && lockType <= kLockCounter)
+    issued = rm::kGetDirect + rm::kMultipleLockNoWaitBias;
+  int hookOperation = lockType >= kEntryLockWait ? rm::kGetDirect + rm::kMultipleLockNoWaitBias
+                                                 : issued;
+  // The position is in the first four bytes of data; a repeated call needs it again.
+  uint8_t position[4];
+  std::memcpy(position, data, 4);
+  auto call = [&] {
+    std::memcpy(data, position, 4);
+    *length = d.recordLength;
+    return CallRecordManager(issued, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  int status = call();
+  d.currentKeyNumber = keyNumber;
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
+        status == rm::kStatusInvalidRecordAddress || status == rm::kStatusPositionLost)
+      return status;
+    if (IsLockStatus(status)) {
+      if (lockType == kLockNoWait) return status;
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return status;
+      continue;
+    }
+    ReportReadFailure(status, d);
+    return status;
+  }
+  if (lockType != kKeyOnly && d.postRead) d.postRead(file, hookOperation, data, table);
+  return 0;
+}
+
+int GetRecordPosition(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+                      int keyNumber, FileTable& table) {
+  FileDescriptor& d = table[file];
+  *length = 4;
+  int status =
+      CallRecordManager(rm::kGetPosition, d.positionBlock, data, length, keyBuffer, keyNumber);
+  switch (status) {
+    case rm::kOk:
+    case rm::kStatusKeyNotFound:
+    case rm::kStatusInvalidPositioning:
+    case rm::kStatusEndOfFile:
+    case rm::kStatusInvalidRecordAddress:
+      return status;
+    default:
+      ReportRecordError(status, 2, d.displayText);
+      return status;
+  }
+}
+
+static int StepRecord(int operation, DataFileNumber file, void* data, uint32_t* length,
+                      FileTable& table) {
+  FileDescriptor& d = table[file];
+  char key[kKeyLength + 1] = {};
+  *length = d.recordLength;
+  int status = CallRecordManager(operation, d.positionBlock, data, length, key, 0);
+  if (status == rm::kStatusEndOfFile) return status;
+  if (status) {
+    ReportReadFailure(status, d);
+    return status;
+  }
+  if (d.postRead) d.postRead(file, operation, data, table);
+  return 0;
+}
+
+int StepFirstRecord(DataFileNumber file, void* data, uint32_t* length, FileTable& table) {
+  return StepRecord(rm::kStepFirst, file, data, length, table);
+}
+int StepNextRecord(DataFileNumber file, void* data, uint32_t* length, FileTable& table) {
+  return StepRecord(rm::kStepNext, file, data, length, table);
+}
+
+// ---- Writes ---------------------------------------------------------------------------
+
+int InsertRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+                 int keyNumber, FileTable& table) {
+  FileDescriptor& d = table[file];
+  TakeRecordIdFailure();
+  if (d.preWrite) *length = d.preWrite(file, rm::kInsert, data, *length, table);
+  // The pre-write hook could not reserve a record id: the insert must not go on
+  // with an id that may already be taken (the counter read was reported).
+  if (int failure = TakeRecordIdFailure()) return failure;
+  const uint32_t writeLength = *length;
+  auto call = [&] {
+    *length = writeLength;
+    return CallRecordManager(rm::kInsert, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  d.currentKeyNumber = keyNumber;
+  int status = call();
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusDuplicateKey) return status;
+    if (IsLockStatus(status)) {
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return status;
+      continue;
+    }
+    ReportRecordError(status, 2, d.displayText);
+    return status;
+  }
+  // Logged only once the record is in the file: a failed insert leaves no trace.
+  LogInsert(file, data, writeLength, table);
+  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+    NotifyAppointment(kCalendarInsert, notifyingInsert, data);
+  return 0;
+}
+
+namespace {
+
+// Re-reads the stored record after an update or delete met status 80. stored
+// (recordLength bytes, or 4 when the file has no use for the record) receives it.
+// 0 to go on, or the status that ends the operation (always 80).
+int RereadConflict(DataFileNumber file, FileDescriptor& d, void* keyBuffer, int keyNumber,
+                   uint8_t* stored, uint32_t storedSize) {
+  uint32_t position = 0;
+  uint32_t length = 4;
+  int status = CallRecordManager(rm::kGetPosition, d.positionBlock, &position, &length,
+                                 keyBuffer, keyNumber);
+  if (status != rm::kOk && status != rm::kStatusKeyNotFound && status != rm::kStatusEndOfFile)
+    ReportRecordError(status, 2, d.displayText);
+  auto call = [&] {
+    std::memcpy(stored, &position, 4);
+    length = storedSize;
+    return CallRecordManager(rm::kGetDirect, d.positionBlock, stored, &length, keyBuffer,
+                             keyNumber);
+  };
+  status = call();
+  for (;;) {
+    if (status == rm::kOk || status == rm::kStatusDataBufferTooShort) return 0;
+    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
+        status == rm::kStatusInvalidRecordAddress)
+      return rm::kStatusConflict;
+    if (IsLockStatus(status)) {
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return rm::kStatusConflict;
+      continue;
+    }
+    ReportRecordError(status, 2, d.displayText);
+    return rm::kStatusConflict;
+  }
+}
+
+}  // namespace
+
+int UpdateRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+                 int keyNumber, FileTable& table) {
+  FileDescriptor& d = table[file];
+  if (d.preWrite) *length = d.preWrite(file, rm::kUpdate, data, *length, table);
+  const uint32_t writeLength = *length;
+  auto call = [&] {
+    *length = writeLength;
+    d.currentKeyNumber = keyNumber;
+    return CallRecordManager(rm::kUpdate, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  int status = call();
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusDuplicateKey) return status;
+    if (status == rm::kStatusConflict) {
+      uint8_t small[4];
+      uint8_t* stored = nullptr;
+      if (d.conflict) stored = static_cast<uint8_t*>(AllocateMemory(d.recordLength));
+      int reread = stored ? RereadConflict(file, d, keyBuffer, keyNumber, stored, d.recordLength)
+                          : RereadConflict(file, d, keyBuffer, keyNumber, small, 4);
+      if (reread) {
+        FreeMemory(stored);
+        return reread;
+      }
+      if (stored) d.conflict(data, stored, table);
+      FreeMemory(stored);
+      status = call();
+      continue;
+    }
+    if (IsLockStatus(status)) {
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return status;
+      continue;
+    }
+    ReportRecordError(status, 2, d.displayText);
+    return status;
+  }
+  // Logged only once the change is in the file.
+  LogUpdate(file, data, writeLength, table);
+  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+    NotifyAppointment(kCalendarModify, notifyingModify, data);
+  return 0;
+}
+
+int DeleteRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
+                 int keyNumber, FileTable& table) {
+  FileDescriptor& d = table[file];
+  // The caller's buffer size, as given; the record manager is told the record
+  // length as always.
+  const uint32_t callerSize = *length;
+  auto call = [&] {
+    *length = d.recordLength;
+    d.currentKeyNumber = keyNumber;
+    return CallRecordManager(rm::kDelete, d.positionBlock, data, length, keyBuffer, keyNumber);
+  };
+  // After a conflict the stored record is re-read into a buffer of the record
+  // length; the caller's buffer receives what fits, and the change log reads the
+  // whole record from here.
+  std::vector<uint8_t> stored;
+  int status = call();
+  for (;;) {
+    if (status == rm::kOk) break;
+    if (status == rm::kStatusConflict) {
+      stored.assign(std::max<uint32_t>(d.recordLength, 4), 0);
+      int reread = RereadConflict(file, d, keyBuffer, keyNumber, stored.data(),
+                                  static_cast<uint32_t>(stored.size()));
+      if (reread) return reread;
+      std::memcpy(data, stored.data(), std::min<size_t>(callerSize, stored.size()));
+      status = call();
+      continue;
+    }
+    if (IsLockStatus(status)) {
+      status = WaitOutLock(file, status, 2, call);
+      if (IsLockStatus(status)) return status;
+      continue;
+    }
+    ReportRecordError(status, 2, d.displayText);
+    return status;
+  }
+  const void* deleted = stored.empty() ? data : stored.data();
+  LogDelete(file, deleted, table);
+  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+    NotifyAppointment(kCalendarDelete, notifyingDelete, deleted);
+  return 0;
+}
+
+int UnlockRecord(DataFileNumber file, void* data, uint32_t* length, int keyNumber,
+                 FileTable& table) {
+  FileDescriptor& d = table[file];
+  uint8_t scratch[4] = {};
+  uint32_t scratchLength = 4;
+  char key[kKeyLength + 1] = {};
+  void* buffer = data ? data : scratch;
+  uint32_t* len = length ? length : &scratchLength;
+  int status = CallRecordManager(rm::kUnlock, d.positionBlock, buffer, len, key, keyNumber);
+  if (status) ReportRecordError(status, 2, d.displayText);
+  return status;
+}
+
+int GetFileStat(DataFileNumber file, void* buffer, FileTable& table) {
+  FileDescriptor& d = table[file];
+  char key[kKeyLength + 1] = {};
+  uint32_t length = rm::kStatBufferSize;
+  int status = CallRecordManager(rm::kStat, d.positionBlock, buffer, &length, key, 0);
+  if (status) ReportRecordError(status, 2, d.displayText);
+  return status;
+}
+
+int SetFileOwner(DataFileNumber file, const char* ownerName, FileTable& table) {
+  FileDescriptor& d = table[file];
+  char owner[kKeyLength + 1] = {};
+  std::snprintf(owner, sizeof owner, "%s", ownerName ? ownerName : "");
+  char key[kKeyLength + 1] = {};
+  std::memcpy(key, owner, sizeof key);
+  uint32_t length = static_cast<uint32_t>(std::strlen(owner));
+  return CallRecordManager(rm::kSetOwner, d.positionBlock, owner, &length, key,
+                           rm::kOwnerNameForAnyAccessEncrypted);
+}
+
+int StopRecordManager() {
+  uint8_t block[kPositionBlockBytes] = {};
+  char data[8] = {};
+  char key[kKeyLength + 1] = {};
+  uint32_t length = 0;
+  CallRecordManager(rm::kStop, block, data, &length, key, 0);
+  return 0;
+}
+
+int GetRecordManagerVersion(char* text) {
+  uint8_t block[kPositionBlockBytes] = {};
+  rm::VersionInfo version{};
+  char key[kKeyLength + 1] = {};
+  uint32_t length = sizeof version;
+  int status = CallRecordManager(rm::kVersion, block, &version, &length, key, 0);
+  if (status == rm::kOk) {
+    if (text) std::sprintf(text, "%2.2d.%2.2d%c", version.major, version.minor, version.product);
+    return version.major * 100 + version.minor;
+  }
+  if (text) text[0] = 0;
+  if (status == rm::kStatusNotPresent) return -rm::kStatusNotPresent;
+  ReportRecordError(status, 2, 3640);
+  return 0;
+}
+
+// ---- Work buffers -------------------------------------------------------------------
+
+void* GetFileWorkBuffer(DataFileNumber file, FileTable& table) { return table[file].workBuffer; }
+
+int AllocateFileWorkBuffer(DataFileNumber file, uint32_t size, FileTable& table) {
+  FileDescriptor& d = table[file];
+  if (d.workBuffer) return 0;
+  d.workBuffer = AllocateMemory(size);
+  if (!d.workBuffer) {
+    ReportError(32777, static_cast<int>(size), 2, static_cast<int>(size));
+    return -1;
+  }
+  return 0;
+}
+
+void FreeFileWorkBuffer(DataFileNumber file, FileTable& table) {
+  FileDescriptor& d = table[file];
+  FreeMemory(d.workBuffer);
+  d.workBuffer = nullptr;
+}

@@ -1,0 +1,432 @@
+#include "framework/item_list.h"
+
+#include "core/memory.h"
+#include "framework/private/item_list_current.h"
+
+#include <cstring>
+
+// The current list. Its owner words are never used.
+ItemListState g_currentItemList = [] {
+    ItemListState state;
+    state.compare = ItemNameCompare;
+    return state;
+}();
+
+namespace {
+
+ItemListState& Current()
+{
+    return g_currentItemList;
+}
+
+void Notify(ItemNode* node, ItemNode* other, int code)
+{
+    if (Current().notify != nullptr)
+        Current().notify(node, other, code);
+}
+
+ItemNode* NewNode(const char* name, void* data)
+{
+    if (name == nullptr)
+        name = "";
+    std::size_t length = std::strlen(name);
+    auto* node = static_cast<ItemNode*>(AllocateMemory(offsetof(ItemNode, name) + length + 1));
+    if (node == nullptr)
+        return nullptr;
+    std::memcpy(node->name, name, length + 1);
+    node->data = data;
+    return node;
+}
+
+void FreeNodeData(const ItemListState& list, ItemNode* node)
+{
+    if (node->data == nullptr)
+        return;
+    if (list.freeData != nullptr)
+        list.freeData(node->data);
+    FreeMemory(node->data);
+    node->data = nullptr;
+}
+
+void LinkAtEnd(ItemListState& list, ItemNode* node)
+{
+    node->next = nullptr;
+    node->previous = list.tail;
+    if (list.tail != nullptr)
+        list.tail->next = node;
+    else
+        list.head = node;
+    list.tail = node;
+    node->position = list.count;
+    ++list.count;
+}
+
+void LinkBefore(ItemListState& list, ItemNode* node, ItemNode* before)
+{
+    node->next = before;
+    node->previous = before->previous;
+    if (before->previous != nullptr)
+        before->previous->next = node;
+    else
+        list.head = node;
+    before->previous = node;
+    ++list.count;
+    list.numbered = 0;
+}
+
+// Takes the node out of the list's links. Returns the node that now follows it, or the
+// new last node when it was last.
+ItemNode* UnlinkItem(ItemListState& list, ItemNode* node)
+{
+    ItemNode* previous = node->previous;
+    ItemNode* next = node->next;
+    if (next != nullptr)
+        next->previous = previous;
+    if (previous != nullptr)
+        previous->next = next;
+    // The links decide, not the stored head and tail: those are hints that may lag.
+    if (previous == nullptr || list.head == node)
+        list.head = next;
+    node->previous = nullptr;
+    node->next = nullptr;
+    if (next == nullptr || list.tail == node) {
+        list.tail = previous;
+        return previous;
+    }
+    return next;
+}
+
+template <class Visit>
+void ForEachNode(Visit visit)
+{
+    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+        visit(node);
+}
+
+}  // namespace
+
+// --- The list as a whole ----------------------------------------------------
+
+void ResetItemList()
+{
+    InitItemListState(&Current());
+}
+
+ItemListState* InitItemListState(ItemListState* state)
+{
+    std::uintptr_t ownerWord1 = state->ownerWord1;
+    std::uintptr_t ownerWord2 = state->ownerWord2;
+    *state = ItemListState{};
+    state->compare = ItemNameCompare;
+    state->numbered = 1;
+    state->ownerWord1 = ownerWord1;
+    state->ownerWord2 = ownerWord2;
+    return state;
+}
+
+void CopyItemListWords(ItemListState& to, const ItemListState& from)
+{
+    std::uintptr_t ownerWord1 = to.ownerWord1;
+    std::uintptr_t ownerWord2 = to.ownerWord2;
+    to = from;
+    to.ownerWord1 = ownerWord1;
+    to.ownerWord2 = ownerWord2;
+}
+
+void StoreItemListState(ItemListState* state)
+{
+    CopyItemListWords(*state, Current());
+}
+
+void LoadItemListState(const ItemListState* state)
+{
+    CopyItemListWords(Current(), *state);
+}
+
+void FreeItemList()
+{
+    ItemListState& list = Current();
+    ItemNode* node = GetFirstItem();
+    while (node != nullptr) {
+        ItemNode* next = node->next;
+        FreeNodeData(list, node);
+        FreeMemory(node);
+        node = next;
+    }
+    list.head = nullptr;
+    list.tail = nullptr;
+    list.count = 0;
+    Notify(nullptr, nullptr, kItemListFreed);
+}
+
+int DuplicateItemList()
+{
+    ItemNode* old = GetFirstItem();
+    ResetItemList();
+    for (; old != nullptr; old = old->next) {
+        void* copy = nullptr;
+        if (old->data != nullptr) {
+            std::size_t size = GetMemoryBlockSize(old->data);
+            copy = AllocateMemory(size);
+            if (copy != nullptr)
+                std::memcpy(copy, old->data, size);
+        }
+        if (AppendItem(old->name, copy) == nullptr) {
+            FreeMemory(copy);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void ReverseItemList()
+{
+    ItemListState& list = Current();
+    ItemNode* first = GetFirstItem();
+    ItemNode* last = first;
+    for (ItemNode* node = first; node != nullptr;) {
+        ItemNode* next = node->next;
+        node->next = node->previous;
+        node->previous = next;
+        last = node;
+        node = next;
+    }
+    list.head = last;
+    list.tail = first;
+    list.numbered = 0;
+}
+
+int GetItemCount() { return Current().count; }
+int IsItemListSorted() { return Current().sorted; }
+void SetItemListSorted(int flag) { Current().sorted = flag; }
+int GetItemSortColumn() { return Current().sortColumn; }
+void SetItemSortColumn(int column) { Current().sortColumn = column; }
+int IsItemListDescending() { return Current().descending; }
+void SetItemListDescending(int flag) { Current().descending = flag; }
+ItemTypeAheadCompare GetItemTypeAheadCompare() { return Current().typeAheadCompare; }
+void SetItemTypeAheadCompare(ItemTypeAheadCompare compare) { Current().typeAheadCompare = compare; }
+ItemListNotify GetItemListNotify() { return Current().notify; }
+void SetItemListNotify(ItemListNotify notify) { Current().notify = notify; }
+ItemFreeCallback GetItemFreeCallback() { return Current().freeData; }
+void SetItemFreeCallback(ItemFreeCallback callback) { Current().freeData = callback; }
+void SetItemListUserWord(std::intptr_t value) { Current().userWord = value; }
+std::intptr_t GetItemListUserWord() { return Current().userWord; }
+void SetItemListHead(ItemNode* node) { Current().head = node; }
+void SetItemListTail(ItemNode* node) { Current().tail = node; }
+void SetItemListCompare(ItemCompare compare) { Current().compare = compare; }
+ItemCompare GetItemListCompare() { return Current().compare; }
+
+// --- Nodes -----------------------------------------------------------------
+
+ItemNode* AppendItem(const char* name, void* data)
+{
+    ItemNode* node = NewNode(name, data);
+    if (node == nullptr)
+        return nullptr;
+    // The new position is right, so the numbered flag stays as it is.
+    LinkAtEnd(Current(), node);
+    Current().sorted = 0;
+    Notify(node, nullptr, kItemAppended);
+    return node;
+}
+
+ItemNode* InsertItemBefore(const char* name, void* data, ItemNode* before)
+{
+    if (before == nullptr || Current().count == 0)
+        return AppendItem(name, data);
+    ItemNode* node = NewNode(name, data);
+    if (node == nullptr)
+        return nullptr;
+    LinkBefore(Current(), node, before);
+    Notify(node, before, kItemInserted);
+    return node;
+}
+
+ItemNode* InsertItemSorted(const char* name, void* data)
+{
+    ItemListState& list = Current();
+    // The compare sees the new node itself, name and data, before it is linked.
+    ItemNode* node = NewNode(name, data);
+    if (node == nullptr)
+        return nullptr;
+    ItemCompare compare = list.compare != nullptr ? list.compare : ItemNameCompare;
+    ItemNode* stop = GetFirstItem();
+    for (; stop != nullptr; stop = stop->next) {
+        int order = compare(node, stop);
+        if (list.descending ? order >= 0 : order <= 0)
+            break;
+    }
+    if (stop != nullptr) {
+        LinkBefore(list, node, stop);
+        Notify(node, stop, kItemInserted);
+    } else {
+        LinkAtEnd(list, node);
+        Notify(node, nullptr, kItemAppended);
+    }
+    list.sorted = 1;
+    return node;
+}
+
+ItemNode* DeleteItem(ItemNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    ItemListState& list = Current();
+    ItemNode* follower = UnlinkItem(list, node);
+    FreeNodeData(list, node);
+    FreeMemory(node);
+    --list.count;
+    list.numbered = 0;
+    Notify(follower, node, kItemDeleted);
+    return follower;
+}
+
+ItemNode* MoveItemFromSavedList(ItemNode* node, ItemListState* state)
+{
+    if (node == nullptr || state == nullptr)
+        return nullptr;
+    UnlinkItem(*state, node);
+    --state->count;
+    state->numbered = 0;
+    LinkAtEnd(Current(), node);
+    Current().sorted = 0;
+    Notify(node, nullptr, kItemMovedIn);
+    return node;
+}
+
+ItemNode* MoveItemToSavedList(ItemNode* node, ItemListState* state)
+{
+    if (node == nullptr || state == nullptr)
+        return nullptr;
+    ItemListState& list = Current();
+    ItemNode* follower = UnlinkItem(list, node);
+    --list.count;
+    list.numbered = 0;
+    LinkAtEnd(*state, node);
+    Notify(follower, node, kItemMovedOut);
+    return follower;
+}
+
+void FreeItemData(ItemNode* node)
+{
+    if (node == nullptr)
+        return;
+    FreeMemory(node->data);
+    node->data = nullptr;
+}
+
+// --- Walking and positions -------------------------------------------------
+
+ItemNode* GetFirstItem()
+{
+    ItemListState& list = Current();
+    ItemNode* node = list.head != nullptr ? list.head : list.tail;
+    if (node == nullptr)
+        return nullptr;
+    while (node->previous != nullptr)
+        node = node->previous;
+    list.head = node;
+    return node;
+}
+
+ItemNode* GetLastItem()
+{
+    ItemListState& list = Current();
+    ItemNode* node = list.tail != nullptr ? list.tail : list.head;
+    if (node == nullptr)
+        return nullptr;
+    while (node->next != nullptr)
+        node = node->next;
+    list.tail = node;
+    return node;
+}
+
+ItemNode* GetItemAt(int n)
+{
+    if (n < 0)
+        return nullptr;
+    ItemNode* node = GetFirstItem();
+    for (; node != nullptr && n > 0; --n)
+        node = node->next;
+    return node;
+}
+
+void NumberItems(int force)
+{
+    ItemListState& list = Current();
+    if (list.numbered && !force)
+        return;
+    std::int32_t position = 0;
+    ForEachNode([&](ItemNode* node) { node->position = position++; });
+    list.numbered = 1;
+}
+
+int GetItemIndex(const ItemNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    if (Current().numbered != 1)
+        NumberItems(0);
+    return node->position;
+}
+
+// --- Marks -----------------------------------------------------------------
+
+void MarkAllItems()
+{
+    ForEachNode([](ItemNode* node) { node->flags = kItemMarked; });
+}
+
+void UnmarkAllItems()
+{
+    ForEachNode([](ItemNode* node) { node->flags = 0; });
+}
+
+void PushItemMarks()
+{
+    ForEachNode([](ItemNode* node) { node->flags = static_cast<std::uint8_t>(node->flags << 1); });
+}
+
+void PopItemMarks()
+{
+    ForEachNode([](ItemNode* node) { node->flags = static_cast<std::uint8_t>(node->flags >> 1); });
+}
+
+int CountMarkedItems()
+{
+    int marked = 0;
+    ForEachNode([&](ItemNode* node) { marked += (node->flags & kItemMarked) != 0; });
+    return marked;
+}
+
+int GetMarkedItemCount()
+{
+    return Current().count == 0 ? 0 : CountMarkedItems();
+}
+
+int HasMarkedItems()
+{
+    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+        if (node->flags & kItemMarked)
+            return 1;
+    return 0;
+}
+
+int HasSeveralMarkedItems()
+{
+    int marked = 0;
+    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+        if ((node->flags & kItemMarked) && ++marked > 1)
+            return 1;
+    return 0;
+}
+
+int IsItemMarked(const ItemNode* node)
+{
+    if (node == nullptr || !(node->flags & kItemMarked))
+        return 0;
+    for (ItemNode* member = GetFirstItem(); member != nullptr; member = member->next)
+        if (member == node)
+            return 1;
+    return 0;
+}

@@ -1,0 +1,634 @@
+#include "framework/item_list.h"
+
+#include "core/collation.h"
+#include "core/memory.h"
+#include "platform/ui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NotifyEvent {
+    ItemNode* node;
+    ItemNode* other;
+    int code;
+};
+std::vector<NotifyEvent> g_events;
+void RecordNotify(ItemNode* node, ItemNode* other, int code)
+{
+    g_events.push_back({node, other, code});
+}
+
+std::vector<void*> g_freedData;
+void RecordFree(void* data)
+{
+    g_freedData.push_back(data);
+}
+
+void* DataBlock(int value, std::size_t size = sizeof(int))
+{
+    void* block = AllocateMemory(size);
+    std::memcpy(block, &value, sizeof value);
+    return block;
+}
+
+int DataValue(const ItemNode* node)
+{
+    int value = 0;
+    std::memcpy(&value, node->data, sizeof value);
+    return value;
+}
+
+// Every test starts and ends with an empty current list, an empty save stack and no
+// callbacks, so that no node outlives its test.
+class ItemListTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+
+    static void Clear()
+    {
+        while (PopItemList()) {
+        }
+        SetItemListNotify(nullptr);
+        SetItemFreeCallback(nullptr);
+        FreeItemList();
+        ResetItemList();
+        g_events.clear();
+        g_freedData.clear();
+    }
+
+    static std::vector<ItemNode*> Build(const std::vector<std::string>& names)
+    {
+        std::vector<ItemNode*> nodes;
+        for (const auto& name : names)
+            nodes.push_back(AppendItem(name.c_str(), nullptr));
+        return nodes;
+    }
+
+    // The names from the first node on, checking the links both ways and the count.
+    static std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        ItemNode* previous = nullptr;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next) {
+            EXPECT_EQ(node->previous, previous) << node->name;
+            names.emplace_back(node->name);
+            previous = node;
+        }
+        EXPECT_EQ(GetLastItem(), previous);
+        EXPECT_EQ(GetItemCount(), static_cast<int>(names.size()));
+        return names;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ItemListTest, AppendToEmptyListMakesHeadAndTailNumberedAtZero)
+{
+    SetItemListNotify(RecordNotify);
+    ItemNode* node = AppendItem("Smith", nullptr);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(GetFirstItem(), node);
+    EXPECT_EQ(GetLastItem(), node);
+    EXPECT_EQ(node->position, 0);
+    EXPECT_STREQ(node->name, "Smith");
+    EXPECT_EQ(GetItemIndex(node), 0);
+    EXPECT_EQ(GetItemCount(), 1);
+    ItemListState state;
+    StoreItemListState(&state);
+    EXPECT_EQ(state.numbered, 1);
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].code, kItemAppended);
+    EXPECT_EQ(g_events[0].node, node);
+    EXPECT_EQ(g_events[0].other, nullptr);
+
+    std::string longName(5000, 'x');
+    ItemNode* second = AppendItem(longName.c_str(), nullptr);
+    EXPECT_EQ(second->name, longName);
+    EXPECT_EQ(second->position, 1);
+}
+
+enum class Op { Delete, InsertBefore, MoveIn, MoveOut };
+
+// Node indexes: 0.. the nodes of the list, -1 null, -2 the node the operation made
+// or moved in.
+struct NotifyCase {
+    const char* what;
+    Names names;
+    Op op;
+    int target;
+    Names after;
+    int result;
+    int notifiedNode;
+    int notifiedOther;
+    int code;
+};
+
+TEST_F(ItemListTest, NodeChangesReturnAndNotifyTheNeighbours)
+{
+    const NotifyCase cases[] = {
+        {"delete middle", {"a", "b", "c"}, Op::Delete, 1, {"a", "c"}, 2, 2, 1, kItemDeleted},
+        {"delete first", {"a", "b", "c"}, Op::Delete, 0, {"b", "c"}, 1, 1, 0, kItemDeleted},
+        {"delete last", {"a", "b", "c"}, Op::Delete, 2, {"a", "b"}, 1, 1, 2, kItemDeleted},
+        {"delete only", {"a"}, Op::Delete, 0, {}, -1, -1, 0, kItemDeleted},
+        {"insert before head", {"a", "b"}, Op::InsertBefore, 0, {"new", "a", "b"}, -2, -2, 0, kItemInserted},
+        {"insert before last", {"a", "b"}, Op::InsertBefore, 1, {"a", "new", "b"}, -2, -2, 1, kItemInserted},
+        {"insert before null", {"a", "b"}, Op::InsertBefore, -1, {"a", "b", "new"}, -2, -2, -1, kItemAppended},
+        {"insert into empty", {}, Op::InsertBefore, -1, {"new"}, -2, -2, -1, kItemAppended},
+        {"move in", {"a", "b"}, Op::MoveIn, 0, {"a", "b", "new"}, -2, -2, -1, kItemMovedIn},
+        {"move out middle", {"a", "b", "c"}, Op::MoveOut, 1, {"a", "c"}, 2, 2, 1, kItemMovedOut},
+        {"move out last", {"a", "b", "c"}, Op::MoveOut, 2, {"a", "b"}, 1, 1, 2, kItemMovedOut},
+        {"move out only", {"a"}, Op::MoveOut, 0, {}, -1, -1, 0, kItemMovedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        // A stored list to move nodes from and to.
+        ItemListState other;
+        InitItemListState(&other);
+        ASSERT_TRUE(PushItemList());
+        ResetItemList();
+        ItemNode* outside = AppendItem("new", nullptr);
+        StoreItemListState(&other);
+        ASSERT_TRUE(PopItemList());
+
+        std::vector<ItemNode*> nodes = Build(c.names);
+        SetItemListNotify(RecordNotify);
+        ItemNode* target = c.target >= 0 ? nodes[c.target] : nullptr;
+        ItemNode* made = nullptr;
+        ItemNode* result = nullptr;
+        switch (c.op) {
+        case Op::Delete:
+            result = DeleteItem(target);
+            break;
+        case Op::InsertBefore:
+            result = made = InsertItemBefore("new", nullptr, target);
+            break;
+        case Op::MoveIn:
+            result = made = MoveItemFromSavedList(outside, &other);
+            EXPECT_EQ(other.count, 0);
+            break;
+        case Op::MoveOut:
+            result = MoveItemToSavedList(target, &other);
+            EXPECT_EQ(other.count, 2);
+            EXPECT_EQ(other.tail, target);
+            EXPECT_EQ(target->position, 1);
+            break;
+        }
+        auto node = [&](int index) -> ItemNode* {
+            return index == -2 ? made : index == -1 ? nullptr : nodes[index];
+        };
+        EXPECT_EQ(Names(), c.after);
+        EXPECT_EQ(result, node(c.result));
+        ASSERT_EQ(g_events.size(), 1u);
+        EXPECT_EQ(g_events[0].code, c.code);
+        EXPECT_EQ(g_events[0].node, node(c.notifiedNode));
+        EXPECT_EQ(g_events[0].other, node(c.notifiedOther));
+
+        SetItemListNotify(nullptr);
+        FreeSavedItemList(&other);
+    }
+}
+
+TEST_F(ItemListTest, InsertBeforeKeepsTheSortedFlagAndRenumbersLazily)
+{
+    for (int sorted : {0, 1}) {
+        Clear();
+        std::vector<ItemNode*> nodes = Build({"a", "b", "c"});
+        SetItemListSorted(sorted);
+        ItemNode* made = InsertItemBefore("x", nullptr, nodes[1]);
+        EXPECT_EQ(IsItemListSorted(), sorted);
+        ItemListState state;
+        StoreItemListState(&state);
+        EXPECT_EQ(state.numbered, 0);
+        EXPECT_EQ(GetItemIndex(made), 1);
+        EXPECT_EQ(GetItemIndex(nodes[2]), 3);
+        EXPECT_EQ(GetItemIndex(nullptr), 0);
+    }
+    // An append keeps the numbering right; it clears the sorted flag.
+    SetItemListSorted(1);
+    ItemNode* appended = AppendItem("d", nullptr);
+    EXPECT_EQ(IsItemListSorted(), 0);
+    EXPECT_EQ(appended->position, 4);
+}
+
+struct SortedInsertCase {
+    Names names;
+    int descending;
+    const char* name;
+    int expectedIndex;
+};
+
+TEST_F(ItemListTest, InsertSortedGoesBeforeEqualNamesAndFlagsTheListSorted)
+{
+    const SortedInsertCase cases[] = {
+        {{}, 0, "m", 0},
+        {{"b", "d", "d", "f"}, 0, "D", 1},
+        {{"b", "d", "d", "f"}, 0, "a", 0},
+        {{"b", "d", "d", "f"}, 0, "z", 4},
+        {{"b", "d", "d", "f"}, 0, "e", 3},
+        {{"f", "d", "d", "b"}, 1, "d", 1},
+        {{"f", "d", "d", "b"}, 1, "z", 0},
+        {{"f", "d", "d", "b"}, 1, "a", 4},
+        {{"Alpha", "Muller", "Zed"}, 0, "M\xFCller", 1},
+        {{"Alpha", "Muller", "Zed"}, 0, "MULLER", 1},
+        {{"Alpha", "\xC9mile", "Zed"}, 0, "emil", 1},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        Build(c.names);
+        SetItemListDescending(c.descending);
+        SetItemListSorted(0);
+        ItemNode* made = InsertItemSorted(c.name, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(GetItemAt(c.expectedIndex), made) << c.name;
+        EXPECT_EQ(IsItemListSorted(), 1) << c.name;
+        EXPECT_EQ(GetItemCount(), static_cast<int>(c.names.size()) + 1);
+    }
+}
+
+TEST_F(ItemListTest, InsertSortedShowsTheNewNodeWithItsDataToTheCompare)
+{
+    std::vector<int> seen;
+    static std::vector<int>* s_seen;
+    s_seen = &seen;
+    SetItemListCompare([](const ItemNode* a, const ItemNode* b) {
+        s_seen->push_back(DataValue(a));
+        return DataValue(a) - DataValue(b);
+    });
+    AppendItem("one", DataBlock(1));
+    AppendItem("three", DataBlock(3));
+    ItemNode* made = InsertItemSorted("two", DataBlock(2));
+    EXPECT_EQ(GetItemAt(1), made);
+    EXPECT_EQ(seen, (std::vector<int>{2, 2}));
+}
+
+TEST_F(ItemListTest, GetItemAtAnswersNullOutsideTheList)
+{
+    Build({"a", "b", "c"});
+    const struct {
+        int n;
+        const char* expected;
+    } cases[] = {{-1, nullptr}, {0, "a"}, {2, "c"}, {3, nullptr}, {100, nullptr}};
+    for (const auto& c : cases) {
+        ItemNode* node = GetItemAt(c.n);
+        if (c.expected == nullptr)
+            EXPECT_EQ(node, nullptr) << c.n;
+        else
+            EXPECT_STREQ(node ? node->name : "(null)", c.expected) << c.n;
+    }
+}
+
+TEST_F(ItemListTest, FirstAndLastFollowTheLinksFromStaleHints)
+{
+    std::vector<ItemNode*> nodes = Build({"a", "b", "c", "d"});
+    SetItemListHead(nodes[2]);
+    SetItemListTail(nodes[1]);
+    EXPECT_EQ(GetFirstItem(), nodes[0]);
+    EXPECT_EQ(GetLastItem(), nodes[3]);
+    ItemListState state;
+    StoreItemListState(&state);
+    EXPECT_EQ(state.head, nodes[0]);
+    EXPECT_EQ(state.tail, nodes[3]);
+}
+
+TEST_F(ItemListTest, SeventeenthPushFailsAndPopsComeBackInOrder)
+{
+    Build({"kept"});
+    for (int i = 0; i < kItemListStackDepth; ++i) {
+        SetItemSortColumn(i);
+        ASSERT_EQ(PushItemList(), 1) << "push " << i + 1;
+    }
+    SetItemSortColumn(99);
+    EXPECT_EQ(PushItemList(), 0);
+    EXPECT_EQ(GetItemListStackDepth(), kItemListStackDepth);
+    EXPECT_EQ(GetItemSortColumn(), 99);
+    EXPECT_EQ(Names(), Names{"kept"});
+
+    for (int i = kItemListStackDepth - 1; i >= 0; --i) {
+        ASSERT_EQ(PopItemList(), 1);
+        EXPECT_EQ(GetItemSortColumn(), i);
+    }
+    EXPECT_EQ(PopItemList(), 0);
+    EXPECT_EQ(GetItemSortColumn(), 0);
+    EXPECT_EQ(Names(), Names{"kept"});
+}
+
+TEST_F(ItemListTest, SlotsOutsideZeroToTenAreRefused)
+{
+    const struct {
+        int slot;
+        int expected;
+    } cases[] = {{-1, 0}, {0, 1}, {5, 1}, {10, 1}, {11, 0}, {1000, 0}};
+    for (const auto& c : cases) {
+        Clear();
+        SetItemSortColumn(7);
+        EXPECT_EQ(SaveItemListToSlot(c.slot), c.expected) << c.slot;
+        SetItemSortColumn(3);
+        EXPECT_EQ(LoadItemListFromSlot(c.slot), c.expected) << c.slot;
+        EXPECT_EQ(GetItemSortColumn(), c.expected ? 7 : 3) << c.slot;
+    }
+}
+
+TEST_F(ItemListTest, StoredStatesKeepTheirOwnerWords)
+{
+    ItemListState state;
+    state.ownerWord1 = 0x1111;
+    state.ownerWord2 = 0x2222;
+    state.userWord = 5;
+    EXPECT_EQ(InitItemListState(&state), &state);
+    EXPECT_EQ(state.ownerWord1, 0x1111u);
+    EXPECT_EQ(state.ownerWord2, 0x2222u);
+    EXPECT_EQ(state.userWord, 0);
+    EXPECT_EQ(state.compare, &ItemNameCompare);
+    EXPECT_EQ(state.numbered, 1);
+
+    ItemNode* node = AppendItem("a", nullptr);
+    SetItemListUserWord(42);
+    StoreItemListState(&state);
+    EXPECT_EQ(state.ownerWord1, 0x1111u);
+    EXPECT_EQ(state.head, node);
+    EXPECT_EQ(state.userWord, 42);
+
+    // Loading a record and storing it back never carries owner words over.
+    ItemListState other;
+    other.ownerWord1 = 0x3333;
+    StoreItemListState(&other);
+    EXPECT_EQ(other.ownerWord1, 0x3333u);
+}
+
+TEST_F(ItemListTest, SavedMarksComeBackExactly)
+{
+    std::vector<ItemNode*> nodes = Build({"a", "b", "c", "d"});
+    nodes[0]->flags = kItemMarked;
+    nodes[2]->flags = kItemMarked;
+
+    PushItemMarks();
+    EXPECT_EQ(HasMarkedItems(), 0);
+    nodes[1]->flags |= kItemMarked;
+    nodes[2]->flags |= kItemMarked;
+    PopItemMarks();
+
+    EXPECT_EQ(IsItemMarked(nodes[0]), 1);
+    EXPECT_EQ(IsItemMarked(nodes[1]), 0);
+    EXPECT_EQ(IsItemMarked(nodes[2]), 1);
+    EXPECT_EQ(IsItemMarked(nodes[3]), 0);
+    EXPECT_EQ(CountMarkedItems(), 2);
+}
+
+TEST_F(ItemListTest, MarksStayWithTheNodesAcrossPushAndPop)
+{
+    std::vector<ItemNode*> nodes = Build({"a", "b", "c"});
+    nodes[1]->flags = kItemMarked;
+    ASSERT_TRUE(PushItemList());
+    ResetItemList();
+    Build({"other"});
+    MarkAllItems();
+    ItemListState other;
+    StoreItemListState(&other);
+    ASSERT_TRUE(PopItemList());
+
+    EXPECT_EQ(IsItemMarked(nodes[1]), 1);
+    EXPECT_EQ(GetMarkedItemCount(), 1);
+    // A marked node of another list is not marked in the current one.
+    EXPECT_EQ(IsItemMarked(other.head), 0);
+    FreeSavedItemList(&other);
+}
+
+TEST_F(ItemListTest, MarkQueriesCountMarkedNodes)
+{
+    const struct {
+        std::vector<int> marks;
+        int has;
+        int several;
+        int count;
+    } cases[] = {
+        {{}, 0, 0, 0},
+        {{0}, 0, 0, 0},
+        {{1}, 1, 0, 1},
+        {{0, 1, 0}, 1, 0, 1},
+        {{1, 0, 1}, 1, 1, 2},
+        {{2, 2}, 0, 0, 0},   // saved marks only
+        {{3, 1, 1}, 1, 1, 3},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        for (int mark : c.marks)
+            AppendItem("n", nullptr)->flags = static_cast<std::uint8_t>(mark);
+        EXPECT_EQ(HasMarkedItems(), c.has);
+        EXPECT_EQ(HasSeveralMarkedItems(), c.several);
+        EXPECT_EQ(CountMarkedItems(), c.count);
+        EXPECT_EQ(GetMarkedItemCount(), c.count);
+    }
+    MarkAllItems();
+    EXPECT_EQ(CountMarkedItems(), 3);
+    PushItemMarks();
+    UnmarkAllItems();
+    PopItemMarks();
+    EXPECT_EQ(CountMarkedItems(), 0);   // unmarking clears saved marks too
+}
+
+TEST_F(ItemListTest, FreeItemListReleasesDataThroughTheCallbackThenNotifiesOnce)
+{
+    void* first = DataBlock(1);
+    void* third = DataBlock(3);
+    AppendItem("a", first);
+    AppendItem("b", nullptr);
+    AppendItem("c", third);
+    SetItemListSorted(1);
+    SetItemFreeCallback(RecordFree);
+    SetItemListNotify(RecordNotify);
+
+    FreeItemList();
+
+    EXPECT_EQ(g_freedData, (std::vector<void*>{first, third}));
+    ASSERT_EQ(g_events.size(), 1u);
+    EXPECT_EQ(g_events[0].code, kItemListFreed);
+    EXPECT_EQ(g_events[0].node, nullptr);
+    EXPECT_EQ(GetItemCount(), 0);
+    EXPECT_EQ(GetFirstItem(), nullptr);
+    EXPECT_EQ(IsItemListSorted(), 1);
+    EXPECT_EQ(GetItemFreeCallback(), &RecordFree);
+}
+
+TEST_F(ItemListTest, DeleteAndFreeItemDataReleaseData)
+{
+    SetItemFreeCallback(RecordFree);
+    void* kept = DataBlock(1);
+    void* dropped = DataBlock(2);
+    ItemNode* a = AppendItem("a", kept);
+    ItemNode* b = AppendItem("b", dropped);
+    FreeItemData(a);   // without the callback
+    EXPECT_EQ(a->data, nullptr);
+    EXPECT_TRUE(g_freedData.empty());
+    DeleteItem(b);
+    EXPECT_EQ(g_freedData, (std::vector<void*>{dropped}));
+}
+
+TEST_F(ItemListTest, FreeSavedItemListEmptiesTheRecordAndLeavesTheCurrentList)
+{
+    ItemListState stored;
+    ASSERT_TRUE(PushItemList());
+    ResetItemList();
+    SetItemFreeCallback(RecordFree);
+    void* data = DataBlock(9);
+    AppendItem("stored", data);
+    StoreItemListState(&stored);
+    ASSERT_TRUE(PopItemList());
+    Build({"current"});
+
+    FreeSavedItemList(&stored);
+
+    EXPECT_EQ(stored.count, 0);
+    EXPECT_EQ(stored.head, nullptr);
+    EXPECT_EQ(g_freedData, (std::vector<void*>{data}));
+    EXPECT_EQ(Names(), Names{"current"});
+    EXPECT_EQ(GetItemListStackDepth(), 0);
+}
+
+TEST_F(ItemListTest, FreeSavedItemListOnAFullStackReportsAndFreesNothing)
+{
+    ItemListState stored;
+    ASSERT_TRUE(PushItemList());
+    ResetItemList();
+    AppendItem("stored", nullptr);
+    StoreItemListState(&stored);
+    ASSERT_TRUE(PopItemList());
+
+    for (int i = 0; i < kItemListStackDepth; ++i)
+        ASSERT_TRUE(PushItemList());
+    std::vector<MessageBoxRequest> boxes;
+    MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& box) {
+        boxes.push_back(box);
+        return IDOK;
+    });
+    FreeSavedItemList(&stored);
+    SetMessageBoxAnswerSink(previous);
+
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().style & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(stored.count, 1);
+    EXPECT_STREQ(stored.head->name, "stored");
+    EXPECT_EQ(GetItemListStackDepth(), kItemListStackDepth);
+
+    while (PopItemList()) {
+    }
+    FreeSavedItemList(&stored);
+}
+
+TEST_F(ItemListTest, DuplicateCopiesNamesAndDataWithDefaults)
+{
+    // An empty list comes out empty with the defaults.
+    SetItemSortColumn(4);
+    SetItemListNotify(RecordNotify);
+    EXPECT_EQ(DuplicateItemList(), 1);
+    EXPECT_EQ(GetItemCount(), 0);
+    EXPECT_EQ(GetItemSortColumn(), 0);
+    EXPECT_EQ(GetItemListNotify(), nullptr);
+    EXPECT_EQ(GetItemListCompare(), &ItemNameCompare);
+
+    void* data = DataBlock(77, 40);
+    std::vector<ItemNode*> old = {AppendItem("a", data), AppendItem("b", nullptr)};
+    ItemListState original;
+    StoreItemListState(&original);
+    SetItemFreeCallback(RecordFree);
+
+    EXPECT_EQ(DuplicateItemList(), 1);
+    EXPECT_EQ(Names(), (Names{"a", "b"}));
+    ItemNode* copy = GetFirstItem();
+    EXPECT_NE(copy, old[0]);
+    ASSERT_NE(copy->data, nullptr);
+    EXPECT_NE(copy->data, data);
+    EXPECT_EQ(GetMemoryBlockSize(copy->data), 40u);
+    EXPECT_EQ(std::memcmp(copy->data, data, 40), 0);
+    EXPECT_EQ(GetItemAt(1)->data, nullptr);
+    EXPECT_EQ(GetItemFreeCallback(), nullptr);
+    // The old nodes are whole and still linked for whoever holds them.
+    EXPECT_EQ(old[0]->next, old[1]);
+    EXPECT_EQ(old[0]->data, data);
+
+    FreeSavedItemList(&original);
+}
+
+TEST_F(ItemListTest, ReverseExchangesHeadAndTail)
+{
+    Build({"a", "b", "c"});
+    ReverseItemList();
+    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+    ItemListState state;
+    StoreItemListState(&state);
+    EXPECT_EQ(state.numbered, 0);
+    EXPECT_EQ(GetItemIndex(GetFirstItem()), 0);
+}
+
+struct SortCase {
+    Names names;
+    int descending;
+    Names expected;   // compared under the collation: equal names may come in any order
+};
+
+TEST_F(ItemListTest, SortOrdersByTheCollationAndNumbers)
+{
+    const SortCase cases[] = {
+        {{}, 0, {}},
+        {{"only"}, 0, {"only"}},
+        {{"zeta", "\xC4pfel", "apple", "_x", "\xA9 2000", "Bob", "bob", "\xE9t\xE9", "Ete"}, 0,
+         {"\xA9 2000", "_x", "\xC4pfel", "apple", "bob", "bob", "ete", "ete", "zeta"}},
+        {{"b\\c", "b/a", "b-z"}, 0, {"b-z", "b/a", "b/c"}},
+        {{"a", "c", "b", "e", "d"}, 1, {"e", "d", "c", "b", "a"}},
+        {{"Same", "SAME", "same", "s\xE0me"}, 0, {"same", "same", "same", "same"}},
+    };
+    for (const auto& c : cases) {
+        Clear();
+        Build(c.names);
+        SetItemListDescending(c.descending);
+        SortItemList();
+        Names actual = Names();
+        ASSERT_EQ(actual.size(), c.expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i)
+            EXPECT_EQ(CollateCompare(actual[i].c_str(), c.expected[i].c_str()), 0)
+                << "place " << i << ": " << actual[i];
+        EXPECT_EQ(IsItemListSorted(), 1);
+        int index = 0;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+            EXPECT_EQ(node->position, index++);
+    }
+}
+
+int g_compareCalls = 0;
+int CountingCompare(const ItemNode* a, const ItemNode* b)
+{
+    ++g_compareCalls;
+    return ItemNameCompare(a, b);
+}
+
+TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
+{
+    Build({"c", "a", "b"});
+    SetItemListDescending(1);
+    SortItemList(CountingCompare);
+    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+
+    // Sorting again must not turn a list kept descending into ascending order under
+    // the same flags.
+    g_compareCalls = 0;
+    SortItemList(CountingCompare);
+    EXPECT_EQ(g_compareCalls, 0);
+    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+
+    // The list's own compare is the default; the data stays with its node.
+    Clear();
+    AppendItem("x", DataBlock(2));
+    AppendItem("y", DataBlock(1));
+    SetItemListCompare([](const ItemNode* a, const ItemNode* b) { return DataValue(a) - DataValue(b); });
+    SortItemList();
+    EXPECT_EQ(Names(), (Names{"y", "x"}));
+    EXPECT_EQ(DataValue(GetFirstItem()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#pragma once
+// One data file as this process shares it among its position blocks: the SQLite
+// connection, the file's structure (record length, flags, keys, collating
+// sequences, owner), the lock file's shared counters, and the record reads and
+// writes in the engine's own disk format.
+//
+// Disk format (one SQLite database, WAL journal):
+//   crv_file    one row: record length, page size, file flags, preallocated
+//               pages, record count, next key column, owner mode, salt, verifier
+//   crv_acs     the collating sequences, by number
+//   crv_key     one row per key segment: key number, segment, column, ...
+//   crv_record  pos (the record's position, never reused), chg (raised by every
+//               write, for status 80), len (the record's length as written),
+//               data (its bytes: trailing blanks beyond the fixed part cut under
+//               blank truncation, sealed under an encrypting owner), and one
+//               column k<c> per key with the key's order-preserving encoding, NULL
+//               when the key's null flags leave the record out; each indexed
+//               where not NULL, on (k<c>) for unique keys, (k<c>, pos) otherwise.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/recordmanager/private/file_spec.h"
+#include "platform/recordmanager/private/lock_file.h"
+#include "platform/recordmanager/private/owner_crypto.h"
+
+namespace rm {
+
+// Where a read starts, relative to a key value (enc) and position (pos).
+enum class Seek {
+  kFirst,
+  kLast,
+  kAfter,    // next in key order after (enc, pos); physical order: after pos
+  kBefore,   // previous
+  kEqual,
+  kGreater,
+  kGreaterOrEqual,
+  kLess,
+  kLessOrEqual,
+};
+
+// A stored record as a read sees it (pointers valid only inside the callback).
+struct RowView {
+  uint32_t pos;
+  int64_t chg;
+  uint32_t length;
+  const uint8_t* stored;
+  uint32_t storedLength;
+  const uint8_t* keyEnc;  // null when the row is not in the key's index
+  uint32_t keyEncLength;
+};
+
+struct RecordRow {
+  uint32_t pos = 0;
+  int64_t chg = 0;
+  uint32_t length = 0;
+  std::string stored;
+  bool keyNull = true;
+  std::string keyEnc;
+};
+
+inline constexpr int kNoOwner = -1;
+
+class DataFile {
+ public:
+  // The shared state of the data file at `path`, opened when this process has no
+  // position block on it yet. Statuses: 12, 30 (not a data file of ours), 94, 2.
+  static int Acquire(const std::string& path, DataFile** file);
+  void Release();
+
+  // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
+  // cannot be made.
+  static int Create(const std::string& path, const FileSpec& spec, bool overwrite);
+
+  const std::string& path() const { return path_; }
+  const std::string& lockPath() const { return lockPath_; }
+  const FileSpec& spec() const { return spec_; }
+  const KeyDef* Key(int number) const;
+
+  // Owner.
+  int ownerMode() const { return ownerMode_; }
+  bool encrypted() const { return ownerMode_ == 2 || ownerMode_ == 3; }
+  // Status 0 when `name` is the owner name (the data key is then known), 51 else.
+  int VerifyOwner(const std::string& name);
+  int SetOwner(const std::string& name, int mode);
+  int ClearOwner();
+
+  // Record changes and structure changes, shared by every process.
+  uint64_t ChangeStamp() const { return counters_->changes.load(std::memory_order_acquire); }
+  // Picks up keys or owner changed by another process; status.
+  int Refresh();
+
+  // Reads rows from a seek along `key` (null: physical order), at most `limit`
+  // (-1: all), calling `row` for each until it returns false. Status.
+  int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+           const std::function<bool(const RowView&)>& row);
+  int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+            std::vector<RecordRow>* rows);
+  // Status 0, or 43 when no record has this position.
+  int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row);
+
+  // A stored record's bytes as written. False when the seal does not open.
+  bool Materialize(uint32_t pos, const uint8_t* stored, uint32_t storedLength, uint32_t length,
+                   std::string* bytes) const;
+
+  // Writes; each is one transaction. `record` is the full record; autoincrement
+  // fields holding 0 receive their number in it.
+  int Insert(std::string* record, uint32_t* pos);
+  // Statuses 80 (changed or deleted since chg), 10, 5. *chg becomes the new count.
+  int Update(uint32_t pos, int64_t* chg, const std::string& record);
+  int Delete(uint32_t pos, int64_t chg);
+
+  uint32_t RecordCount();
+
+  // Statuses 5 (values collide on a unique key), 6 (number in use or invalid).
+  int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber);
+  int DropKey(int number, bool renumber);
+
+ private:
+  DataFile() = default;
+  ~DataFile();
+  int OpenConnection();
+  int LoadStructure();
+  void ForgetStatements();
+  sqlite3_stmt* Statement(const std::string& sql);
+  int Exec(const char* sql);
+  int Begin();
+  int Commit();
+  void Rollback();
+  void BumpChanges();
+  void BumpStructure();
+  int StatusOf(int sqliteResult) const;
+  void ComputeKeys(const uint8_t* record, std::vector<std::optional<std::string>>* encs) const;
+  void StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length, std::string* stored) const;
+  int AssignAutoIncrements(std::string* record);
+  std::string KeyColumnsList() const;
+  int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
+
+  std::string path_;
+  std::string lockPath_;
+  sqlite3* db_ = nullptr;
+  int counterFd_ = -1;
+  SharedCounters* counters_ = nullptr;
+  uint64_t seenStructure_ = 0;
+  int refs_ = 0;
+
+  FileSpec spec_;
+  int nextColumn_ = 0;
+  int ownerMode_ = kNoOwner;
+  OwnerSalt salt_{};
+  OwnerVerifier verifier_{};
+  std::optional<OwnerKey> dataKey_;
+
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace rm

@@ -1,0 +1,76 @@
+#include "platform/ui/message_box.h"
+
+#include "platform/codepage/cp1252.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+#include <vector>
+
+namespace {
+
+MessageBoxAnswerSink& AnswerSink() {
+    static MessageBoxAnswerSink sink;
+    return sink;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int result;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT style) {
+    switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+        return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}};
+    case MB_YESNOCANCEL:
+        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+    case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+    default: return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT style) {
+    switch (style & MB_ICONMASK) {
+    case MB_ICONHAND: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONASTERISK: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+MessageBoxAnswerSink SetMessageBoxAnswerSink(MessageBoxAnswerSink sink) {
+    return std::exchange(AnswerSink(), std::move(sink));
+}
+
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT style) {
+    if (AnswerSink()) {
+        MessageBoxRequest request{owner, std::string(text), std::string(caption), style};
+        return AnswerSink()(request);
+    }
+    QWidget* parent = owner.widget() ? owner.widget()->window() : nullptr;
+    QMessageBox box(IconOf(style), AnsiToQString(caption), AnsiToQString(text), QMessageBox::NoButton, parent);
+    if (style & (MB_SYSTEMMODAL | MB_TASKMODAL)) box.setWindowModality(Qt::ApplicationModal);
+    const std::vector<ButtonSpec> buttons = ButtonsOf(style);
+    for (const ButtonSpec& b : buttons) box.addButton(b.button);
+    const std::size_t defaultIndex = (style & MB_DEFMASK) >> 8;
+    if (defaultIndex < buttons.size()) box.setDefaultButton(buttons[defaultIndex].button);
+    // Escape answers Cancel where there is one; with a single button it answers that
+    // button; otherwise Escape does nothing, as on Windows.
+    for (const ButtonSpec& b : buttons) {
+        if (b.result == IDCANCEL) box.setEscapeButton(b.button);
+    }
+    if (buttons.size() == 1) box.setEscapeButton(buttons.front().button);
+    box.exec();  // a nested event loop: timers and posted messages keep running
+    QAbstractButton* clicked = box.clickedButton();
+    for (const ButtonSpec& b : buttons) {
+        if (clicked && box.button(b.button) == clicked) return b.result;
+    }
+    return (style & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+}
