@@ -97,7 +97,11 @@ void SetUncRoot(const QString& root) {
 std::string GetProgramFolderPath() {
   std::string folder = ProgramFolderOverride();
   if (folder.empty()) folder = ProgramPath(ExecutableFolder());
-  if (folder.empty() || !IsSeparator(folder.back())) folder.push_back('/');
+  if (folder.empty() || !IsSeparator(folder.back())) {
+    // The closing separator in the folder's own style.
+    const bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+    folder.push_back(backslashes ? '\\' : '/');
+  }
   return folder;
 }
 
@@ -265,13 +269,16 @@ int GetShortAndLongPath(const char* path, char* shortPath, char* longPath) {
   // the path as given, component by component, with its own separators.
   std::string_view whole(path);
   if (whole.size() >= kMaxPathLength) return ENAMETOOLONG;
+  CopyCut(longPath, whole);
   if (shortPath != nullptr) {
     // A cut path would name another file; a path too long for the short form is
     // refused instead.
-    if (whole.size() > kMaxShortPathLength) return ENAMETOOLONG;
+    if (whole.size() > kMaxShortPathLength) {
+      shortPath[0] = '\0';
+      return ENAMETOOLONG;
+    }
     CopyCut(shortPath, whole);
   }
-  CopyCut(longPath, whole);
   return 0;
 }
 

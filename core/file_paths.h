@@ -26,7 +26,7 @@ std::string ProgramPath(const QString& nativePath);
 // Where UNC paths are found; a folder without closing separator.
 void SetUncRoot(const QString& root);
 
-// The program folder with its closing separator ('/'): the folder of the running
+// The program folder with its closing separator: the folder of the running
 // executable, unless SetProgramFolder named another. out must hold kMaxPathLength
 // bytes. Returns out.
 char* GetProgramFolder(char* out);

@@ -285,7 +285,12 @@ bool ParseErrorSource(std::string_view source, ErrorFileWriter* writer, std::str
         *message = "a message line starts with its number";
         return false;
       }
-      return DecodeText(SkipBlanks(rest), &pending.title, message);
+      if (!DecodeText(SkipBlanks(rest), &pending.title, message)) return false;
+      if (pending.title.size() > kMaxTitle) {
+        *message = "a title is at most 40 bytes";
+        return false;
+      }
+      return true;
     }
     if (pending.number < 0) {
       *message = "a pair before the first message";

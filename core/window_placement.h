@@ -8,7 +8,6 @@
 
 #include "platform/ui/window_handle.h"
 
-#include <QRect>
 #include <cstdint>
 #include <functional>
 

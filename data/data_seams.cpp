@@ -22,6 +22,7 @@ BusyWindowSeam busyWindow{nullptr, nullptr};
 FolderPasswordSeam folderPassword = nullptr;
 DefaultPrinterSeam defaultPrinter = nullptr;
 RegionalSettingsSeam regionalSettings = nullptr;
+FolderConversionCheckSeam folderConversionCheck = nullptr;
 
 }  // namespace
 
@@ -51,7 +52,6 @@ void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
 }
 
 void SetMainWindowTitleSeam(MainWindowTitleSeam seam) { mainWindowTitle = seam; }
-void SendMainWindowTitle(const char* caption);
 void SendMainWindowTitle(const char* caption) {
   if (mainWindowTitle) mainWindowTitle(caption);
 }
@@ -78,4 +78,9 @@ bool GetDefaultPrinterInfo(DefaultPrinterInfo* info) {
 void SetRegionalSettingsSeam(RegionalSettingsSeam seam) { regionalSettings = seam; }
 void OnRegionalSettingsChanged() {
   if (regionalSettings) regionalSettings();
+}
+
+void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam) { folderConversionCheck = seam; }
+int CheckFolderConversion(const char* folder) {
+  return folderConversionCheck ? folderConversionCheck(folder) : 0;
 }

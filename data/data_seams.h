@@ -43,6 +43,14 @@ void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
 // The main window's caption.
 using MainWindowTitleSeam = void (*)(const char* caption);
 void SetMainWindowTitleSeam(MainWindowTitleSeam seam);
+void SendMainWindowTitle(const char* caption);
+
+// Looks for data files of an older generation without current ones in a folder
+// named on the command line and lets the user refuse their conversion: non-zero
+// when refused. The stand-in finds nothing to convert.
+using FolderConversionCheckSeam = int (*)(const char* folder);
+void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam);
+int CheckFolderConversion(const char* folder);
 
 // The busy window's lines and its Cancel button, used while indexes are built.
 struct BusyWindowSeam {

@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "data/file_structure.h"
+#include "data/record_modules.h"
 #include "data/record_calls.h"
 
 char CurrentUserId[kOwnerFieldSize] = "MASTER";
@@ -213,4 +214,51 @@ int CompareAlarmTimes(const int32_t* dateA, const int32_t* timeA, const int32_t*
     if (a[i] != b[i]) return a[i] < b[i] ? 1 : 0;
   }
   return 1;
+}
+
+int SetUpSecondDatabaseLogFiles(DataFileNumber counterSlot, DataFileNumber logSlot,
+                                const char* folder, int* existed, int create) {
+  FileTable& table = MainFileTable();
+  if (existed) *existed = 0;
+  // A slot gets the whole set of hooks of the file it stands for, its create hook
+  // among them.
+  auto setUp = [&](DataFileNumber slot, DataFileNumber kindSource) {
+    int32_t display = GetFixedDisplayText(kindSource);
+    int status = SetUpDynamicFile(slot, display, GetFixedRecordLength(kindSource), kindSource,
+                                  -1, -1, table);
+    if (status) return status;
+    const RecordModuleHooks& hooks = GetRecordModuleHooks(kindSource);
+    FileDescriptor& d = table[slot];
+    d.preOpen = hooks.preOpen;
+    d.close = hooks.close;
+    d.create = hooks.create;
+    d.postOpen = hooks.postOpen;
+    return 0;
+  };
+  int status = 0;
+  if (counterSlot != -1) status = setUp(counterSlot, kIdCounterFile);
+  if (status == 0 && logSlot != -1) status = setUp(logSlot, kChangeLogFile);
+  if (status) return status;
+
+  const struct {
+    DataFileNumber slot;
+    DataFileNumber source;
+  } files[] = {{counterSlot, kIdCounterFile}, {logSlot, kChangeLogFile}};
+  for (const auto& f : files) {
+    if (f.slot == -1) continue;
+    JoinFolderPath(table[f.slot].path, folder, GetFixedFileName(f.source));
+  }
+  if (!create) return 0;
+  for (const auto& f : files) {
+    if (f.slot == -1) continue;
+    status = OpenDataFile(f.source, rm::kOpenNormal, "", 0, table, 0);
+    if (status) return status;
+    int fileExisted = 0;
+    status = CloneFileStructure(f.source, f.slot, rm::kCreateNoOverwrite, &fileExisted, nullptr,
+                                table);
+    CloseDataFile(f.source, table);
+    if (existed && fileExisted) *existed = 1;
+    if (status) return status;
+  }
+  return 0;
 }

@@ -133,6 +133,8 @@ class ProgramFolderTest : public ::testing::Test {
   // The text store and the error file, opened; no box shown so far.
   void OpenWith(const std::map<int, std::string>& messages = kMessages,
                 const std::vector<ErrorMessage>& errors = kErrors) {
+    CloseTextStore();
+    CloseErrorFile();
     WriteTextStore(messages, errors);
     ASSERT_EQ(OpenTextStore(), 0);
     ASSERT_EQ(OpenErrorFile(), 0);

@@ -1,7 +1,10 @@
 #include "framework/item_list.h"
 
 #include "core/collation.h"
+#include "core/error_report.h"
+#include "core/file_paths.h"
 #include "core/memory.h"
+#include "core/text_store.h"
 #include "platform/ui/message_box.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +74,7 @@ protected:
     }
 
     // The names from the first node on, checking the links both ways and the count.
-    static std::vector<std::string> Names()
+    static std::vector<std::string> ListedNames()
     {
         std::vector<std::string> names;
         ItemNode* previous = nullptr;
@@ -183,7 +186,7 @@ TEST_F(ItemListTest, NodeChangesReturnAndNotifyTheNeighbours)
         auto node = [&](int index) -> ItemNode* {
             return index == -2 ? made : index == -1 ? nullptr : nodes[index];
         };
-        EXPECT_EQ(Names(), c.after);
+        EXPECT_EQ(ListedNames(), c.after);
         EXPECT_EQ(result, node(c.result));
         ASSERT_EQ(g_events.size(), 1u);
         EXPECT_EQ(g_events[0].code, c.code);
@@ -308,7 +311,7 @@ TEST_F(ItemListTest, SeventeenthPushFailsAndPopsComeBackInOrder)
     EXPECT_EQ(PushItemList(), 0);
     EXPECT_EQ(GetItemListStackDepth(), kItemListStackDepth);
     EXPECT_EQ(GetItemSortColumn(), 99);
-    EXPECT_EQ(Names(), Names{"kept"});
+    EXPECT_EQ(ListedNames(), Names{"kept"});
 
     for (int i = kItemListStackDepth - 1; i >= 0; --i) {
         ASSERT_EQ(PopItemList(), 1);
@@ -316,7 +319,7 @@ TEST_F(ItemListTest, SeventeenthPushFailsAndPopsComeBackInOrder)
     }
     EXPECT_EQ(PopItemList(), 0);
     EXPECT_EQ(GetItemSortColumn(), 0);
-    EXPECT_EQ(Names(), Names{"kept"});
+    EXPECT_EQ(ListedNames(), Names{"kept"});
 }
 
 TEST_F(ItemListTest, SlotsOutsideZeroToTenAreRefused)
@@ -487,31 +490,41 @@ TEST_F(ItemListTest, FreeSavedItemListEmptiesTheRecordAndLeavesTheCurrentList)
     EXPECT_EQ(stored.count, 0);
     EXPECT_EQ(stored.head, nullptr);
     EXPECT_EQ(g_freedData, (std::vector<void*>{data}));
-    EXPECT_EQ(Names(), Names{"current"});
+    EXPECT_EQ(ListedNames(), Names{"current"});
     EXPECT_EQ(GetItemListStackDepth(), 0);
 }
 
 TEST_F(ItemListTest, FreeSavedItemListOnAFullStackReportsAndFreesNothing)
 {
+    // The error's text comes from the message files the build writes into the
+    // program folder.
+    std::vector<MessageBoxRequest> boxes;
+    MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& box) {
+        boxes.push_back(box);
+        return IDOK;
+    });
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    ASSERT_EQ(OpenTextStore(), 0) << "the message files are built by the message_files target";
+    ASSERT_EQ(OpenErrorFile(), 0);
+    ASSERT_TRUE(boxes.empty());
+    const std::string saveFailed = GetText(32772);
+    ASSERT_FALSE(saveFailed.empty());
+
     ItemListState stored;
     ASSERT_TRUE(PushItemList());
     ResetItemList();
     AppendItem("stored", nullptr);
     StoreItemListState(&stored);
     ASSERT_TRUE(PopItemList());
-
     for (int i = 0; i < kItemListStackDepth; ++i)
         ASSERT_TRUE(PushItemList());
-    std::vector<MessageBoxRequest> boxes;
-    MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& box) {
-        boxes.push_back(box);
-        return IDOK;
-    });
+
     FreeSavedItemList(&stored);
     SetMessageBoxAnswerSink(previous);
 
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back().style & MB_ICONMASK, MB_ICONERROR);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, saveFailed);
+    EXPECT_EQ(boxes[0].style & MB_ICONMASK, MB_ICONERROR);
     EXPECT_EQ(stored.count, 1);
     EXPECT_STREQ(stored.head->name, "stored");
     EXPECT_EQ(GetItemListStackDepth(), kItemListStackDepth);
@@ -539,7 +552,7 @@ TEST_F(ItemListTest, DuplicateCopiesNamesAndDataWithDefaults)
     SetItemFreeCallback(RecordFree);
 
     EXPECT_EQ(DuplicateItemList(), 1);
-    EXPECT_EQ(Names(), (Names{"a", "b"}));
+    EXPECT_EQ(ListedNames(), (Names{"a", "b"}));
     ItemNode* copy = GetFirstItem();
     EXPECT_NE(copy, old[0]);
     ASSERT_NE(copy->data, nullptr);
@@ -559,7 +572,7 @@ TEST_F(ItemListTest, ReverseExchangesHeadAndTail)
 {
     Build({"a", "b", "c"});
     ReverseItemList();
-    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+    EXPECT_EQ(ListedNames(), (Names{"c", "b", "a"}));
     ItemListState state;
     StoreItemListState(&state);
     EXPECT_EQ(state.numbered, 0);
@@ -588,7 +601,7 @@ TEST_F(ItemListTest, SortOrdersByTheCollationAndNumbers)
         Build(c.names);
         SetItemListDescending(c.descending);
         SortItemList();
-        Names actual = Names();
+        Names actual = ListedNames();
         ASSERT_EQ(actual.size(), c.expected.size());
         for (std::size_t i = 0; i < actual.size(); ++i)
             EXPECT_EQ(CollateCompare(actual[i].c_str(), c.expected[i].c_str()), 0)
@@ -612,14 +625,14 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
     Build({"c", "a", "b"});
     SetItemListDescending(1);
     SortItemList(CountingCompare);
-    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+    EXPECT_EQ(ListedNames(), (Names{"c", "b", "a"}));
 
     // Sorting again must not turn a list kept descending into ascending order under
     // the same flags.
     g_compareCalls = 0;
     SortItemList(CountingCompare);
     EXPECT_EQ(g_compareCalls, 0);
-    EXPECT_EQ(Names(), (Names{"c", "b", "a"}));
+    EXPECT_EQ(ListedNames(), (Names{"c", "b", "a"}));
 
     // The list's own compare is the default; the data stays with its node.
     Clear();
@@ -627,7 +640,7 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
     AppendItem("y", DataBlock(1));
     SetItemListCompare([](const ItemNode* a, const ItemNode* b) { return DataValue(a) - DataValue(b); });
     SortItemList();
-    EXPECT_EQ(Names(), (Names{"y", "x"}));
+    EXPECT_EQ(ListedNames(), (Names{"y", "x"}));
     EXPECT_EQ(DataValue(GetFirstItem()), 1);
 }
 

@@ -1,3 +1,5 @@
+#include "platform/ui/message_box.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -6,5 +8,10 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // No test may wait on a real box: one that a test does not expect fails it.
+    SetMessageBoxAnswerSink([](const MessageBoxRequest& box) {
+        ADD_FAILURE() << "unexpected message box: " << box.text;
+        return IDOK;
+    });
     return RUN_ALL_TESTS();
 }

@@ -104,12 +104,10 @@ class RcParser : public RcDiagnostics {
         pp_(*this, [this](const std::filesystem::path& p) { return c_.ReadInput(p); },
             compiler.include_dirs_) {}
 
-  [[noreturn]] void Fail(const std::string* file, int line, const std::string& message) override {
+  void Record(const std::string* file, int line, const std::string& message) override {
     c_.errors_.push_back((file ? *file : std::string("?")) + ":" + std::to_string(line) +
                          ": error: " + message);
-    throw RcAbort{};
   }
-  using RcDiagnostics::Fail;
 
   void Run(const std::filesystem::path& file, std::string_view text) {
     pp_.Begin(file, text);
@@ -183,7 +181,7 @@ class RcParser : public RcDiagnostics {
   uint32_t Style(uint32_t start) {
     uint32_t style = start;
     for (;;) {
-      const bool negate = pp_.Peek().kind == RcToken::Kind::kIdentifier && pp_.Peek().text == "NOT";
+      const bool negate = pp_.Peek().IsWord("NOT");
       if (negate) pp_.Next();
       const RcToken at = pp_.Peek();
       if (!StartsRcExpression(at)) Fail(at, "expected a style, found " + Describe(at));
@@ -272,9 +270,10 @@ class RcParser : public RcDiagnostics {
 
   // ---- statements ----
   void StringTable() {
-    const RcToken begin_at = pp_.Next();
+    pp_.Next();
     SkipMemoryOptions();
     SkipOptionalStatements();
+    const RcToken begin_at = pp_.Peek();
     ExpectBegin("STRINGTABLE");
     while (!AtEnd(begin_at, "STRINGTABLE")) {
       const RcToken at = pp_.Peek();
@@ -575,7 +574,7 @@ class RcParser : public RcDiagnostics {
     SkipOptionalStatements();
     MenuTemplate m;
     m.extended = extended;
-    if (extended && StartsRcExpression(pp_.Peek())) m.help_id = Unsigned("help id");
+    if (extended && !IsBegin(pp_.Peek()) && StartsRcExpression(pp_.Peek())) m.help_id = Unsigned("help id");
     const RcToken begin_at = pp_.Peek();
     ExpectBegin("menu");
     m.items = MenuItems(extended, 1, begin_at);

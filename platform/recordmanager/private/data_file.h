@@ -43,6 +43,8 @@ enum class Seek {
   kGreaterOrEqual,
   kLess,
   kLessOrEqual,
+  kFrom,     // (enc, pos) itself, then on in key order
+  kUpTo,     // (enc, pos) itself, then back
 };
 
 // A stored record as a read sees it (pointers valid only inside the callback).
@@ -82,6 +84,9 @@ class DataFile {
   const std::string& lockPath() const { return lockPath_; }
   const FileSpec& spec() const { return spec_; }
   const KeyDef* Key(int number) const;
+  // The record's encoded value of `key`; false when the key leaves the record out.
+  bool KeyOf(const KeyDef& key, const uint8_t* record, std::string* enc) const;
+  const AcsMap* FileAcs() const { return spec_.acs.empty() ? nullptr : &spec_.acs.front().map; }
 
   // Owner.
   int ownerMode() const { return ownerMode_; }

@@ -141,7 +141,7 @@ class ExpressionParser {
   RcValue Unary() {
     const RcToken& t = in_.Peek();
     if (t.Is("-") || t.Is("+") || t.Is("~") || t.Is("!") ||
-        (t.kind == RcToken::Kind::kIdentifier && t.text == "NOT")) {
+        t.IsWord("NOT")) {
       const RcToken op = in_.Next();
       RcValue v = Unary();
       if (op.Is("-")) v.value = static_cast<int64_t>(0 - static_cast<uint64_t>(v.value));

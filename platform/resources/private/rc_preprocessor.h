@@ -36,11 +36,17 @@ struct RcAbort {};
 class RcDiagnostics {
  public:
   virtual ~RcDiagnostics() = default;
-  // Records "file:line: error: message" and throws RcAbort.
-  [[noreturn]] virtual void Fail(const std::string* file, int line, const std::string& message) = 0;
+  // Records "file:line: error: message" and abandons the script (throws RcAbort).
+  [[noreturn]] void Fail(const std::string* file, int line, const std::string& message) {
+    Record(file, line, message);
+    throw RcAbort{};
+  }
   [[noreturn]] void Fail(const RcToken& at, const std::string& message) {
     Fail(at.file, at.line, message);
   }
+
+ protected:
+  virtual void Record(const std::string* file, int line, const std::string& message) = 0;
 };
 
 // The value of a standard Windows name (WS_CHILD, VK_F1, IDOK, ...).

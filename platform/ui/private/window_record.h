@@ -5,6 +5,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>

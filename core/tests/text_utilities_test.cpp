@@ -1,0 +1,145 @@
+#include "core/memory.h"
+#include "core/text_utilities.h"
+#include "core/url_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Memory, BlocksAreZeroFilledAndKnowTheirSize) {
+  struct Case { size_t asked, size; };
+  const Case cases[] = {{0, 10}, {1, 1}, {100, 100}, {4096, 4096}};
+  for (const auto& c : cases) {
+    auto* block = static_cast<unsigned char*>(AllocateMemory(c.asked));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GetMemoryBlockSize(block), c.size);
+    for (size_t i = 0; i < c.size; ++i) ASSERT_EQ(block[i], 0) << "byte " << i << " of " << c.asked;
+    EXPECT_EQ(FreeMemory(block), 0);
+    void* buffer = AllocateBuffer(c.asked);
+    EXPECT_EQ(GetMemoryBlockSize(buffer), c.size);
+    FreeBuffer(buffer);
+  }
+  EXPECT_EQ(FreeMemory(nullptr), 0);
+  FreeBuffer(nullptr);
+  EXPECT_EQ(GetMemoryBlockSize(nullptr), 0u);
+}
+
+TEST(Memory, ReallocationKeepsTheBytesAndZeroFillsTheGrowth) {
+  auto* block = static_cast<char*>(AllocateMemory(4));
+  std::memcpy(block, "abcd", 4);
+  block = static_cast<char*>(ReallocateMemory(block, 64));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(GetMemoryBlockSize(block), 64u);
+  EXPECT_EQ(std::string(block, 4), "abcd");
+  for (int i = 4; i < 64; ++i) ASSERT_EQ(block[i], 0) << i;
+  block = static_cast<char*>(ReallocateMemory(block, 2));
+  EXPECT_EQ(GetMemoryBlockSize(block), 2u);
+  EXPECT_EQ(std::string(block, 2), "ab");
+  FreeMemory(block);
+  void* fresh = ReallocateMemory(nullptr, 8);
+  EXPECT_EQ(GetMemoryBlockSize(fresh), 8u);
+  FreeMemory(fresh);
+}
+
+TEST(Memory, CopyBytesHandlesOverlap) {
+  char text[] = "abcdefgh";
+  EXPECT_EQ(CopyBytes(text + 2, text, 5), 5u);
+  EXPECT_STREQ(text, "ababcdeh");
+  char back[] = "abcdefgh";
+  CopyBytes(back, back + 3, 5);
+  EXPECT_STREQ(back, "defghfgh");
+}
+
+TEST(Texts, CopySingleLineTurnsControlCharactersIntoBlanks) {
+  struct Case { const char* from; const char* line; };
+  const Case cases[] = {
+      {"one\r\ntwo", "one two"},   {"one\ntwo", "one two"},        {"a\r\rb", "a  b"},
+      {"a\r\n\r\nb", "a  b"},      {"\tx\x1F", " x "},             {"a\r", "a "},
+      {"M\xFCller \x80", "M\xFCller \x80"},  // code page bytes are no controls
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char line[64];
+    CopySingleLine(line, c.from);
+    EXPECT_STREQ(line, c.line) << c.from;
+    char appended[64] = "x:";
+    AppendSingleLine(appended, c.from);
+    EXPECT_EQ(std::string(appended), std::string("x:") + c.line);
+  }
+}
+
+TEST(Texts, SplitNextTokenKeepsEmptyTokens) {
+  struct Case { const char* text; const char* delimiters; std::vector<std::string> tokens; };
+  const Case cases[] = {
+      {"a,,b", ",", {"a", "", "b"}},
+      {",a", ",", {"", "a"}},
+      {"a,", ",", {"a"}},
+      {"", ",", {}},
+      {"a;b,c", ",;", {"a;b", "c"}},  // only the first delimiter character counts
+  };
+  for (const auto& c : cases) {
+    std::string buffer = c.text;
+    std::vector<std::string> tokens;
+    for (char* token = SplitNextToken(buffer.data(), c.delimiters); token != nullptr;
+         token = SplitNextToken(nullptr, c.delimiters)) {
+      tokens.emplace_back(token);
+    }
+    EXPECT_EQ(tokens, c.tokens) << c.text;
+    EXPECT_EQ(SplitNextToken(nullptr, c.delimiters), nullptr) << "stays at the end";
+  }
+}
+
+TEST(Texts, DoubleAmpersandsNeverCutsAnEscape) {
+  struct Case { const char* text; size_t size; const char* out; };
+  const Case cases[] = {
+      {"Smith & Sons", 32, "Smith && Sons"}, {"&&", 32, "&&&&"}, {"A&B", 3, "A"},
+      {"AB&", 4, "AB"},                      {"AB&", 5, "AB&&"}, {"ABC", 2, "A"},
+  };
+  for (const auto& c : cases) {
+    char out[32];
+    DoubleAmpersands(c.text, out, c.size);
+    EXPECT_STREQ(out, c.out) << c.text << " in " << c.size;
+  }
+}
+
+TEST(Texts, FindAndAppend) {
+  const char* text = "Hello World";
+  EXPECT_EQ(FindSubstring(text, "World"), text + 6);
+  EXPECT_EQ(FindSubstring(text, "world"), nullptr);
+  EXPECT_EQ(FindSubstring(text, ""), text);
+  char buffer[16] = "ab";
+  AppendTextN(buffer, "cdef", 2);
+  EXPECT_STREQ(buffer, "abcd");
+  AppendTextN(buffer, "xy", 10);
+  EXPECT_STREQ(buffer, "abcdxy");
+}
+
+TEST(UrlEncoding, EscapesTheListedCharactersInLowerCaseHex) {
+  struct Case { const char* text; size_t size; const char* out; };
+  // Escapes worked out with Python: "%%%02x" % ord(c).
+  const Case cases[] = {
+      {"John Smith@example.com", 64, "John%20Smith%40example%2ecom"},
+      {"a\"b\\c", 64, "a%20b%20c"},
+      {"!#$%&'()*+,-./:;<=>?@_", 128,
+       "%21%23%24%25%26%27%28%29%2a%2b%2c%2d%2e%2f%3a%3b%3c%3d%3e%3f%40%5f"},
+      {"Az09~^`{}|[]", 64, "Az09~^`{}|[]"},
+      {"caf\xE9", 64, "caf\xE9"},
+      // The copy stops before an escape that does not fit; size counts the NUL.
+      {"a b", 3, "a"},
+      {"a b", 4, "a%20"},
+      {"a b", 5, "a%20b"},
+      {"ab", 2, "a"},
+      {"", 8, ""},
+  };
+  for (const auto& c : cases) {
+    char out[128];
+    UrlEncode(out, c.text, c.size);
+    EXPECT_STREQ(out, c.out) << c.text << " in " << c.size;
+  }
+}
+
+}  // namespace

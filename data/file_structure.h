@@ -1,0 +1,32 @@
+#pragma once
+// New, empty data files with the structure of existing ones, and keys added and
+// dropped one by one as supplemental indexes (for bulk loads), through the record
+// manager's own file specifications: what stat answers, create takes.
+
+#include <cstdint>
+
+#include "data/file_table.h"
+
+// Creates the target slot's file with the structure of the open source file.
+// createKeyNumber 0 overwrites (the source is closed first), -1 keeps an existing
+// file, which is then accepted when its record length is the source's (*existed
+// set) and refused with message 33421 otherwise. Status, or -1.
+int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createKeyNumber,
+                       int* existed, const char* ownerName, FileTable& table);
+int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createKeyNumber,
+                       int* existed, const char* ownerName);
+
+// Adds the supplemental keys of a source specification (segmentCount segments
+// behind its 16-byte head, collating sequence or null) to the target's new file.
+// 0, or -1 when the target does not open.
+int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceSpecification,
+                           int segmentCount, const uint8_t* collatingSequence, FileTable& table);
+
+// Adds every key of a specification to the open file as a supplemental index, with
+// progress in the busy window; its Cancel stops after the index being built.
+int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+                              int32_t closingText, FileTable& table);
+// Drops every key of a specification from the open file, stopping at the first
+// failure (returned unreported).
+int DropSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+                            FileTable& table);

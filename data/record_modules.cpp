@@ -1,0 +1,97 @@
+#include "data/record_modules.h"
+
+#include "data/change_log.h"
+#include "data/creation_parameters.h"
+#include "data/entry_record.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+
+namespace {
+
+RecordModuleHooks SharedHooks(DataFileNumber file) {
+  RecordModuleHooks hooks;
+  if (file == kCalendarFile || file >= kFixedFileCount) return hooks;
+  hooks.create = CreateHookFromParameters;
+  if (file == kIdCounterFile) return hooks;
+  if (file == kChangeLogFile) {
+    hooks.preOpen = ChangeLogPreOpenHook;
+    hooks.close = ChangeLogCloseHook;
+    hooks.create = ChangeLogCreateHook;
+    hooks.postOpen = ChangeLogPostOpenHook;
+    return hooks;
+  }
+  hooks.preOpen = SharedPreOpenHook;
+  hooks.close = SharedCloseHook;
+  if (RecordIdKeyNumber(file) >= 0) hooks.postOpen = SharedPostOpenHook;
+  bool postRead = file == 1 || file == 2 || (file >= 4 && file <= 7) || file == 9 ||
+                  file == 10 || file >= 16;
+  if (postRead) hooks.postRead = SharedPostReadHook;
+  if (file != 15) hooks.preWrite = SharedPreWriteHook;
+  if (file == kEntryFile) {
+    hooks.preOpen = EntryPreOpenHook;
+    hooks.close = EntryCloseHook;
+    hooks.postOpen = EntryPostOpenHook;
+    hooks.postRead = EntryPostReadHook;
+    hooks.preWrite = EntryPreWriteHook;
+    hooks.conflict = EntryConflictHook;
+  } else if (file == kUsersFile) {
+    hooks.preOpen = UsersPreOpenHook;
+    hooks.close = UsersCloseHook;
+    hooks.postRead = UsersPostReadHook;
+    hooks.preWrite = UsersPreWriteHook;
+  }
+  return hooks;
+}
+
+RecordModuleHooks* ModuleTable() {
+  static RecordModuleHooks table[kFixedFileCount];
+  static bool filled = false;
+  if (!filled) {
+    for (DataFileNumber f = 0; f < kFixedFileCount; ++f) table[f] = SharedHooks(f);
+    filled = true;
+  }
+  return table;
+}
+
+}  // namespace
+
+const RecordModuleHooks& GetRecordModuleHooks(DataFileNumber file) {
+  static const RecordModuleHooks none;
+  if (file < 0 || file >= kFixedFileCount) return none;
+  return ModuleTable()[file];
+}
+
+void SetRecordModuleHooks(DataFileNumber file, const RecordModuleHooks& hooks) {
+  if (file >= 0 && file < kFixedFileCount) ModuleTable()[file] = hooks;
+}
+
+int RecordIdKeyNumber(DataFileNumber kind) {
+  switch (kind) {
+    case 0: case 3: case 8: case 11: return 1;
+    case 1: return 7;
+    case 4: return 6;
+    case 5: case 7: return 3;
+    case 6: case 10: return 4;
+    default: return kind >= 16 && kind < kFixedFileCount ? 0 : -1;
+  }
+}
+
+int SharedPreOpenHook(DataFileNumber file, FileTable& table) { return PreOpenGlue(file, table); }
+
+void SharedCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
+
+int SharedPostOpenHook(DataFileNumber file, FileTable& table) {
+  return AdjustIdCounter(file, RecordIdKeyNumber(GetFileKind(file, table)), table);
+}
+
+void SharedPostReadHook(DataFileNumber file, int operation, void* data, FileTable& table) {
+  KeepBeforeImage(file, operation, data, table);
+}
+
+uint32_t SharedPreWriteHook(DataFileNumber file, int operation, void* data, uint32_t length,
+                            FileTable& table) {
+  if (operation == rm::kInsert && table[file].idCounterFile >= 0)
+    AssignRecordId(file, data, table);
+  return length;
+}

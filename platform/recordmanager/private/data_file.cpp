@@ -1,0 +1,1076 @@
+#include "platform/recordmanager/private/data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/recordmanager/record_manager_codes.h"
+
+namespace rm {
+
+namespace {
+
+// "CRVF" in the database header marks a data file of this engine.
+constexpr int kApplicationId = 0x43525646;
+
+// SQLite's busy states are short page locks held by another connection's write;
+// wait them out here (up to about 30 s) rather than report them as locks.
+constexpr int kBusyRetries = 6100;
+
+int BusyWait(void*, int count) {
+  if (count >= kBusyRetries) return 0;
+  usleep(count < 10 ? 100 : count < 100 ? 1000 : 5000);
+  return 1;
+}
+
+std::unordered_map<std::string, DataFile*>& Registry() {
+  static auto* registry = new std::unordered_map<std::string, DataFile*>();
+  return *registry;
+}
+
+std::string Column(const KeyDef& key) { return "k" + std::to_string(key.column); }
+
+void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
+  sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
+void BindKey(sqlite3_stmt* stmt, int index, const std::optional<std::string>& enc) {
+  if (enc) {
+    BindBlob(stmt, index, *enc);
+  } else {
+    sqlite3_bind_null(stmt, index);
+  }
+}
+
+const uint8_t* BlobOf(sqlite3_stmt* stmt, int column) {
+  static const uint8_t empty = 0;
+  const void* blob = sqlite3_column_blob(stmt, column);
+  return blob ? static_cast<const uint8_t*>(blob) : &empty;
+}
+
+std::string ScanSql(Seek seek, const KeyDef* key) {
+  const std::string c = key ? Column(*key) : std::string();
+  const bool dup = key && key->Duplicates();
+  std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
+  std::string desc = key ? (dup ? c + " DESC, pos DESC" : c + " DESC") : "pos DESC";
+  std::string cond;
+  bool backward = false;
+  switch (seek) {
+    case Seek::kFirst:
+      cond = key ? c + " IS NOT NULL" : "1";
+      break;
+    case Seek::kLast:
+      cond = key ? c + " IS NOT NULL" : "1";
+      backward = true;
+      break;
+    case Seek::kAfter:
+      cond = key ? (dup ? "(" + c + ", pos) > (?1, ?2)" : c + " > ?1") : "pos > ?2";
+      break;
+    case Seek::kBefore:
+      cond = key ? (dup ? "(" + c + ", pos) < (?1, ?2)" : c + " < ?1") : "pos < ?2";
+      backward = true;
+      break;
+    case Seek::kEqual:
+      cond = key ? c + " = ?1" : "pos = ?2";
+      break;
+    case Seek::kGreater:
+      cond = key ? c + " > ?1" : "pos > ?2";
+      break;
+    case Seek::kGreaterOrEqual:
+      cond = key ? c + " >= ?1" : "pos >= ?2";
+      break;
+    case Seek::kLess:
+      cond = key ? c + " < ?1" : "pos < ?2";
+      backward = true;
+      break;
+    case Seek::kLessOrEqual:
+      cond = key ? c + " <= ?1" : "pos <= ?2";
+      backward = true;
+      break;
+    case Seek::kFrom:
+      cond = key ? (dup ? "(" + c + ", pos) >= (?1, ?2)" : c + " >= ?1") : "pos >= ?2";
+      break;
+    case Seek::kUpTo:
+      cond = key ? (dup ? "(" + c + ", pos) <= (?1, ?2)" : c + " <= ?1") : "pos <= ?2";
+      backward = true;
+      break;
+  }
+  // The key indexes are partial (no NULLs); naming the condition lets SQLite use them.
+  if (key && seek != Seek::kFirst && seek != Seek::kLast) cond += " AND " + c + " IS NOT NULL";
+  std::string sql = "SELECT pos, chg, len, data";
+  if (key) sql += ", " + c;
+  sql += " FROM crv_record WHERE " + cond + " ORDER BY " + (backward ? desc : asc) + " LIMIT ?3";
+  return sql;
+}
+
+}  // namespace
+
+int DataFile::StatusOf(int rc) const {
+  switch (rc & 0xFF) {
+    case SQLITE_OK:
+    case SQLITE_DONE:
+    case SQLITE_ROW:
+      return kOk;
+    case SQLITE_FULL:
+      return kStatusDiskFull;
+    case SQLITE_CONSTRAINT:
+      return kStatusDuplicateKey;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kStatusAccessDenied;
+    default:
+      return kStatusIoError;
+  }
+}
+
+int DataFile::Acquire(const std::string& path, DataFile** file) {
+  *file = nullptr;
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    return errno == EACCES ? kStatusPermissionDenied : kStatusFileNotFound;
+  }
+  if (!S_ISREG(info.st_mode)) return kStatusFileNotFound;
+  char real[PATH_MAX];
+  if (!realpath(path.c_str(), real)) return kStatusFileNotFound;
+  auto& registry = Registry();
+  auto found = registry.find(real);
+  if (found != registry.end()) {
+    ++found->second->refs_;
+    *file = found->second;
+    return kOk;
+  }
+  auto* opened = new DataFile();
+  opened->path_ = real;
+  opened->lockPath_ = LockPathFor(real);
+  int status = opened->OpenConnection();
+  if (status == kOk) status = opened->LoadStructure();
+  if (status != kOk) {
+    delete opened;
+    return status;
+  }
+  opened->refs_ = 1;
+  registry[real] = opened;
+  *file = opened;
+  return kOk;
+}
+
+void DataFile::Release() {
+  if (--refs_ > 0) return;
+  Registry().erase(path_);
+  delete this;
+}
+
+DataFile::~DataFile() {
+  ForgetStatements();
+  if (db_) sqlite3_close_v2(db_);
+  UnmapCounters(counters_);
+  if (counterFd_ >= 0) close(counterFd_);
+}
+
+int DataFile::OpenConnection() {
+  counterFd_ = OpenLockFile(lockPath_);
+  if (counterFd_ < 0) return kStatusPermissionDenied;
+  counters_ = MapCounters(counterFd_);
+  if (!counters_) return kStatusIoError;
+  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    return (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM ? kStatusPermissionDenied
+                                                                      : kStatusIoError;
+  }
+  sqlite3_busy_handler(db_, BusyWait, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  rc = sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &stmt, nullptr);
+  int id = 0;
+  if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) id = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  if (id != kApplicationId) return kStatusNotRecordManagerFile;
+  Exec("PRAGMA synchronous = NORMAL");
+  Exec("PRAGMA cache_size = -16384");
+  return kOk;
+}
+
+int DataFile::Exec(const char* sql) {
+  int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  return StatusOf(rc);
+}
+
+sqlite3_stmt* DataFile::Statement(const std::string& sql) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) return found->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    return nullptr;
+  }
+  statements_[sql] = stmt;
+  return stmt;
+}
+
+void DataFile::ForgetStatements() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
+}
+
+int DataFile::Begin() {
+  int status = Exec("BEGIN IMMEDIATE");
+  if (status == kOk) BumpChanges();
+  return status;
+}
+
+int DataFile::Commit() {
+  int status = Exec("COMMIT");
+  if (status != kOk) Rollback();
+  BumpChanges();
+  return status;
+}
+
+void DataFile::Rollback() {
+  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+}
+
+// Raised before a write starts and after it ends, so that a read-ahead taken
+// while the write was under way is never mistaken for a fresh one.
+void DataFile::BumpChanges() { counters_->changes.fetch_add(1, std::memory_order_acq_rel); }
+void DataFile::BumpStructure() { counters_->structure.fetch_add(1, std::memory_order_acq_rel); }
+
+int DataFile::LoadStructure() {
+  seenStructure_ = counters_->structure.load(std::memory_order_acquire);
+  FileSpec spec;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT record_length, page_size, file_flags, preallocated_pages, "
+                         "next_column, owner_mode, owner_salt, owner_verifier FROM crv_file "
+                         "WHERE id = 1",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    return kStatusNotRecordManagerFile;
+  }
+  if (sqlite3_step(stmt) != SQLITE_ROW) {
+    sqlite3_finalize(stmt);
+    return kStatusNotRecordManagerFile;
+  }
+  spec.recordLength = static_cast<uint16_t>(sqlite3_column_int(stmt, 0));
+  spec.pageSize = static_cast<uint16_t>(sqlite3_column_int(stmt, 1));
+  spec.fileFlags = static_cast<uint16_t>(sqlite3_column_int(stmt, 2));
+  spec.preallocatedPages = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
+  nextColumn_ = sqlite3_column_int(stmt, 4);
+  int ownerMode = kNoOwner;
+  OwnerSalt salt{};
+  OwnerVerifier verifier{};
+  if (sqlite3_column_type(stmt, 5) != SQLITE_NULL &&
+      sqlite3_column_bytes(stmt, 6) == static_cast<int>(salt.size()) &&
+      sqlite3_column_bytes(stmt, 7) == static_cast<int>(verifier.size())) {
+    ownerMode = sqlite3_column_int(stmt, 5);
+    std::memcpy(salt.data(), sqlite3_column_blob(stmt, 6), salt.size());
+    std::memcpy(verifier.data(), sqlite3_column_blob(stmt, 7), verifier.size());
+  }
+  sqlite3_finalize(stmt);
+
+  if (sqlite3_prepare_v2(db_, "SELECT name, map FROM crv_acs ORDER BY number", -1, &stmt,
+                         nullptr) != SQLITE_OK) {
+    return kStatusNotRecordManagerFile;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    AcsDef acs;
+    if (sqlite3_column_bytes(stmt, 0) == 8) std::memcpy(acs.name.data(), sqlite3_column_blob(stmt, 0), 8);
+    if (sqlite3_column_bytes(stmt, 1) == 256) std::memcpy(acs.map.data(), sqlite3_column_blob(stmt, 1), 256);
+    spec.acs.push_back(acs);
+  }
+  sqlite3_finalize(stmt);
+
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT number, col, supplemental, seg_offset, length, flags, "
+                         "extended_type, null_value, acs_number FROM crv_key "
+                         "ORDER BY number, segment",
+                         -1, &stmt, nullptr) != SQLITE_OK) {
+    return kStatusNotRecordManagerFile;
+  }
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    int number = sqlite3_column_int(stmt, 0);
+    if (spec.keys.empty() || spec.keys.back().number != number) {
+      KeyDef key;
+      key.number = number;
+      key.column = sqlite3_column_int(stmt, 1);
+      key.supplemental = sqlite3_column_int(stmt, 2) != 0;
+      spec.keys.push_back(key);
+    }
+    KeySegment seg;
+    seg.offset = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
+    seg.length = static_cast<uint16_t>(sqlite3_column_int(stmt, 4));
+    seg.flags = static_cast<uint16_t>(sqlite3_column_int(stmt, 5));
+    seg.extendedType = static_cast<uint8_t>(sqlite3_column_int(stmt, 6));
+    seg.nullValue = static_cast<uint8_t>(sqlite3_column_int(stmt, 7));
+    seg.acsNumber = static_cast<uint8_t>(sqlite3_column_int(stmt, 8));
+    spec.keys.back().segments.push_back(seg);
+  }
+  sqlite3_finalize(stmt);
+
+  if (ownerMode != ownerMode_ || salt != salt_) dataKey_.reset();
+  ownerMode_ = ownerMode;
+  salt_ = salt;
+  verifier_ = verifier;
+  spec_ = std::move(spec);
+  return kOk;
+}
+
+int DataFile::Refresh() {
+  if (counters_->structure.load(std::memory_order_acquire) == seenStructure_) return kOk;
+  ForgetStatements();
+  return LoadStructure();
+}
+
+const KeyDef* DataFile::Key(int number) const {
+  for (const KeyDef& key : spec_.keys) {
+    if (key.number == number) return &key;
+  }
+  return nullptr;
+}
+
+bool DataFile::KeyOf(const KeyDef& key, const uint8_t* record, std::string* enc) const {
+  std::string raw;
+  ExtractKey(key, record, &raw);
+  return EncodeKey(key, reinterpret_cast<const uint8_t*>(raw.data()), spec_.acs, enc);
+}
+
+int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwrite) {
+  struct stat info {};
+  if (path.empty()) return kStatusCannotCreate;
+  if (stat(path.c_str(), &info) == 0 && !overwrite) return kStatusFileExists;
+  const std::string lockPath = LockPathFor(path);
+  int lockFd = OpenLockFile(lockPath);
+  if (lockFd < 0) return kStatusCannotCreate;
+  // Nobody may have the file open while it is replaced.
+  LockResult lock = LockRange(lockFd, kOpenLockOffset, true);
+  if (lock != LockResult::kTaken) {
+    close(lockFd);
+    return lock == LockResult::kBusy ? kStatusFileLocked : kStatusCannotCreate;
+  }
+  const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && !overwrite) {
+    close(lockFd);
+    return kStatusFileExists;
+  }
+
+  // Built beside the target and renamed over it, so a failure leaves the old file
+  // (or none) rather than half a file.
+  const std::string building = path + ".new-" + std::to_string(getpid());
+  unlink(building.c_str());
+  sqlite3* db = nullptr;
+  int status = kOk;
+  if (sqlite3_open_v2(building.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    status = kStatusCannotCreate;
+  }
+  auto exec = [&](const std::string& sql) {
+    if (status == kOk && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      status = kStatusCannotCreate;
+    }
+  };
+  exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+  exec("PRAGMA journal_mode = WAL");
+  exec("BEGIN");
+  exec(
+      "CREATE TABLE crv_file(id INTEGER PRIMARY KEY CHECK (id = 1), record_length INTEGER NOT "
+      "NULL, page_size INTEGER NOT NULL, file_flags INTEGER NOT NULL, preallocated_pages "
+      "INTEGER NOT NULL, record_count INTEGER NOT NULL, next_column INTEGER NOT NULL, "
+      "owner_mode INTEGER, owner_salt BLOB, owner_verifier BLOB)");
+  exec("CREATE TABLE crv_acs(number INTEGER PRIMARY KEY, name BLOB NOT NULL, map BLOB NOT NULL)");
+  exec(
+      "CREATE TABLE crv_key(number INTEGER NOT NULL, segment INTEGER NOT NULL, col INTEGER NOT "
+      "NULL, supplemental INTEGER NOT NULL, seg_offset INTEGER NOT NULL, length INTEGER NOT "
+      "NULL, flags INTEGER NOT NULL, extended_type INTEGER NOT NULL, null_value INTEGER NOT "
+      "NULL, acs_number INTEGER NOT NULL, PRIMARY KEY (number, segment))");
+  std::string table =
+      "CREATE TABLE crv_record(pos INTEGER PRIMARY KEY AUTOINCREMENT, chg INTEGER NOT NULL, "
+      "len INTEGER NOT NULL, data BLOB NOT NULL";
+  for (const KeyDef& key : spec.keys) table += ", " + Column(key) + " BLOB";
+  exec(table + ")");
+  for (const KeyDef& key : spec.keys) {
+    const std::string c = Column(key);
+    exec(std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
+         " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
+         " IS NOT NULL");
+  }
+  if (status == kOk) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO crv_file(id, record_length, page_size, file_flags, "
+                       "preallocated_pages, record_count, next_column) VALUES (1, ?, ?, ?, ?, 0, ?)",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, spec.recordLength);
+    sqlite3_bind_int(stmt, 2, spec.pageSize);
+    sqlite3_bind_int(stmt, 3, spec.fileFlags);
+    sqlite3_bind_int(stmt, 4, spec.preallocatedPages);
+    sqlite3_bind_int(stmt, 5, static_cast<int>(spec.keys.size()));
+    if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
+    sqlite3_finalize(stmt);
+
+    sqlite3_prepare_v2(db, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
+                       nullptr);
+    for (size_t i = 0; i < spec.acs.size() && status == kOk; ++i) {
+      sqlite3_bind_int(stmt, 1, static_cast<int>(i));
+      sqlite3_bind_blob(stmt, 2, spec.acs[i].name.data(), 8, SQLITE_STATIC);
+      sqlite3_bind_blob(stmt, 3, spec.acs[i].map.data(), 256, SQLITE_STATIC);
+      if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO crv_key(number, segment, col, supplemental, seg_offset, "
+                       "length, flags, extended_type, null_value, acs_number) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       -1, &stmt, nullptr);
+    for (const KeyDef& key : spec.keys) {
+      for (size_t s = 0; s < key.segments.size() && status == kOk; ++s) {
+        const KeySegment& seg = key.segments[s];
+        sqlite3_bind_int(stmt, 1, key.number);
+        sqlite3_bind_int(stmt, 2, static_cast<int>(s));
+        sqlite3_bind_int(stmt, 3, key.column);
+        sqlite3_bind_int(stmt, 4, key.supplemental ? 1 : 0);
+        sqlite3_bind_int(stmt, 5, seg.offset);
+        sqlite3_bind_int(stmt, 6, seg.length);
+        sqlite3_bind_int(stmt, 7, seg.flags);
+        sqlite3_bind_int(stmt, 8, seg.extendedType);
+        sqlite3_bind_int(stmt, 9, seg.nullValue);
+        sqlite3_bind_int(stmt, 10, seg.acsNumber);
+        if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
+        sqlite3_reset(stmt);
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  exec("COMMIT");
+  if (db) sqlite3_close_v2(db);
+  if (status == kOk) {
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
+    if (rename(building.c_str(), path.c_str()) != 0) status = kStatusCannotCreate;
+  }
+  if (status != kOk) unlink(building.c_str());
+  if (SharedCounters* counters = MapCounters(lockFd)) {
+    counters->structure.fetch_add(1);
+    counters->changes.fetch_add(1);
+    UnmapCounters(counters);
+  }
+  close(lockFd);
+  return status;
+}
+
+int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+                   const std::function<bool(const RowView&)>& row) {
+  sqlite3_stmt* stmt = Statement(ScanSql(seek, key));
+  if (!stmt) return kStatusIoError;
+  BindBlob(stmt, 1, enc);
+  sqlite3_bind_int64(stmt, 2, pos);
+  sqlite3_bind_int(stmt, 3, limit);
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    RowView view;
+    view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+    view.chg = sqlite3_column_int64(stmt, 1);
+    view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
+    view.stored = BlobOf(stmt, 3);
+    view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
+    view.keyEnc = nullptr;
+    view.keyEncLength = 0;
+    if (key && sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
+      view.keyEnc = BlobOf(stmt, 4);
+      view.keyEncLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 4));
+    }
+    if (!row(view)) {
+      rc = SQLITE_DONE;
+      break;
+    }
+  }
+  sqlite3_reset(stmt);  // ends the read, so no snapshot is held between calls
+  return rc == SQLITE_DONE ? kOk : StatusOf(rc);
+}
+
+namespace {
+
+void CopyRow(const RowView& view, RecordRow* row) {
+  row->pos = view.pos;
+  row->chg = view.chg;
+  row->length = view.length;
+  row->stored.assign(reinterpret_cast<const char*>(view.stored), view.storedLength);
+  row->keyNull = view.keyEnc == nullptr;
+  if (view.keyEnc) {
+    row->keyEnc.assign(reinterpret_cast<const char*>(view.keyEnc), view.keyEncLength);
+  } else {
+    row->keyEnc.clear();
+  }
+}
+
+}  // namespace
+
+int DataFile::Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+                    std::vector<RecordRow>* rows) {
+  // Rows are reused so that their buffers are not allocated again per batch.
+  size_t used = 0;
+  int status = Scan(seek, key, enc, pos, limit, [rows, &used](const RowView& view) {
+    if (used == rows->size()) rows->emplace_back();
+    CopyRow(view, &(*rows)[used++]);
+    return true;
+  });
+  rows->resize(used);
+  return status;
+}
+
+int DataFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
+  std::string sql = "SELECT pos, chg, len, data";
+  if (key) sql += ", " + Column(*key);
+  sql += " FROM crv_record WHERE pos = ?1";
+  sqlite3_stmt* stmt = Statement(sql);
+  if (!stmt) return kStatusIoError;
+  sqlite3_bind_int64(stmt, 1, pos);
+  int rc = sqlite3_step(stmt);
+  int status = kOk;
+  if (rc == SQLITE_ROW) {
+    RowView view;
+    view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+    view.chg = sqlite3_column_int64(stmt, 1);
+    view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
+    view.stored = BlobOf(stmt, 3);
+    view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
+    view.keyEnc = nullptr;
+    view.keyEncLength = 0;
+    if (key && sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
+      view.keyEnc = BlobOf(stmt, 4);
+      view.keyEncLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 4));
+    }
+    CopyRow(view, row);
+  } else {
+    status = rc == SQLITE_DONE ? kStatusInvalidRecordAddress : StatusOf(rc);
+  }
+  sqlite3_reset(stmt);
+  return status;
+}
+
+bool DataFile::Materialize(uint32_t pos, const uint8_t* stored, uint32_t storedLength,
+                           uint32_t length, std::string* bytes) const {
+  if (encrypted()) {
+    if (!dataKey_ || !OpenRecord(*dataKey_, pos, stored, storedLength, bytes)) return false;
+  } else {
+    bytes->assign(reinterpret_cast<const char*>(stored), storedLength);
+  }
+  // Blank truncation keeps the record's length, not its trailing blanks.
+  if (bytes->size() < length) bytes->append(length - bytes->size(), ' ');
+  return true;
+}
+
+void DataFile::StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length,
+                          std::string* stored) const {
+  uint32_t keep = length;
+  if (spec_.fileFlags & kFileBlankTruncation) {
+    while (keep > spec_.recordLength && record[keep - 1] == ' ') --keep;
+  }
+  if (encrypted() && dataKey_) {
+    SealRecord(*dataKey_, pos, record, keep, stored);
+  } else {
+    stored->assign(reinterpret_cast<const char*>(record), keep);
+  }
+}
+
+void DataFile::ComputeKeys(const uint8_t* record,
+                           std::vector<std::optional<std::string>>* encs) const {
+  encs->resize(spec_.keys.size());
+  std::string raw;
+  for (size_t i = 0; i < spec_.keys.size(); ++i) {
+    ExtractKey(spec_.keys[i], record, &raw);
+    std::string enc;
+    if (EncodeKey(spec_.keys[i], reinterpret_cast<const uint8_t*>(raw.data()), spec_.acs, &enc)) {
+      (*encs)[i] = std::move(enc);
+    } else {
+      (*encs)[i].reset();
+    }
+  }
+}
+
+std::string DataFile::KeyColumnsList() const {
+  std::string list;
+  for (const KeyDef& key : spec_.keys) list += ", " + Column(key);
+  return list;
+}
+
+int DataFile::AssignAutoIncrements(std::string* record) {
+  auto* bytes = reinterpret_cast<uint8_t*>(record->data());
+  for (const KeyDef& key : spec_.keys) {
+    for (size_t s = 0; s < key.segments.size(); ++s) {
+      const KeySegment& seg = key.segments[s];
+      if (seg.Type() != kTypeAutoIncrement) continue;
+      if (ReadSignedLe(bytes + seg.offset, seg.length) != 0) continue;
+      int64_t highest = 0;
+      bool seen = false;
+      if (s == 0) {
+        // The key's own order gives the highest number: its encoding is the value
+        // big-endian with the sign bit flipped.
+        std::vector<RecordRow> rows;
+        if (int status = Fetch(Seek::kLast, &key, std::string(), 0, 1, &rows)) return status;
+        if (!rows.empty() && rows[0].keyEnc.size() >= seg.length) {
+          uint8_t le[8];
+          for (int i = 0; i < seg.length; ++i) le[i] = static_cast<uint8_t>(rows[0].keyEnc[seg.length - 1 - i]);
+          le[seg.length - 1] ^= 0x80;
+          highest = ReadSignedLe(le, seg.length);
+          seen = true;
+        }
+      } else {
+        std::string plain;
+        int status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
+          if (Materialize(view.pos, view.stored, view.storedLength, view.length, &plain) &&
+              plain.size() >= static_cast<size_t>(seg.offset + seg.length)) {
+            int64_t v = ReadSignedLe(reinterpret_cast<const uint8_t*>(plain.data()) + seg.offset,
+                                     seg.length);
+            if (!seen || v > highest) highest = v;
+            seen = true;
+          }
+          return true;
+        });
+        if (status) return status;
+      }
+      int64_t next = seen && highest > 0 ? highest + 1 : 1;
+      WriteSignedLe(next, bytes + seg.offset, seg.length);
+    }
+  }
+  return kOk;
+}
+
+int DataFile::Insert(std::string* record, uint32_t* pos) {
+  if (encrypted() && !dataKey_) return kStatusInvalidOwner;
+  if (int status = Begin()) return status;
+  int status = AssignAutoIncrements(record);
+  if (status != kOk) {
+    Rollback();
+    return status;
+  }
+  std::vector<std::optional<std::string>> encs;
+  ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs);
+
+  // A sealed record is bound to its position, so the position is taken first.
+  int64_t newPos = 0;
+  if (encrypted()) {
+    sqlite3_stmt* seq = Statement(
+        "SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'crv_record'), 0)");
+    if (!seq || sqlite3_step(seq) != SQLITE_ROW) {
+      if (seq) sqlite3_reset(seq);
+      Rollback();
+      return kStatusIoError;
+    }
+    newPos = sqlite3_column_int64(seq, 0) + 1;
+    sqlite3_reset(seq);
+  }
+  std::string stored;
+  StoreBytes(static_cast<uint32_t>(newPos), reinterpret_cast<const uint8_t*>(record->data()),
+             static_cast<uint32_t>(record->size()), &stored);
+
+  std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList() +
+                    ") VALUES (?, 1, ?, ?";
+  for (size_t i = 0; i < spec_.keys.size(); ++i) sql += ", ?";
+  sql += ")";
+  sqlite3_stmt* stmt = Statement(sql);
+  if (!stmt) {
+    Rollback();
+    return kStatusIoError;
+  }
+  if (newPos) {
+    sqlite3_bind_int64(stmt, 1, newPos);
+  } else {
+    sqlite3_bind_null(stmt, 1);
+  }
+  sqlite3_bind_int64(stmt, 2, static_cast<int64_t>(record->size()));
+  BindBlob(stmt, 3, stored);
+  for (size_t i = 0; i < encs.size(); ++i) BindKey(stmt, 4 + static_cast<int>(i), encs[i]);
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc != SQLITE_DONE) {
+    Rollback();
+    return StatusOf(rc);
+  }
+  int64_t inserted = sqlite3_last_insert_rowid(db_);
+  if (inserted > UINT32_MAX) {
+    Rollback();
+    return kStatusDiskFull;
+  }
+  if ((status = Exec("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
+    Rollback();
+    return status;
+  }
+  if ((status = Commit())) return status;
+  *pos = static_cast<uint32_t>(inserted);
+  return kOk;
+}
+
+int DataFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
+  if (encrypted() && !dataKey_) return kStatusInvalidOwner;
+  if (int status = Begin()) return status;
+  sqlite3_stmt* read = Statement("SELECT chg" + KeyColumnsList() + " FROM crv_record WHERE pos = ?");
+  if (!read) {
+    Rollback();
+    return kStatusIoError;
+  }
+  sqlite3_bind_int64(read, 1, pos);
+  int rc = sqlite3_step(read);
+  if (rc != SQLITE_ROW || sqlite3_column_int64(read, 0) != *chg) {
+    sqlite3_reset(read);
+    Rollback();
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? kStatusConflict : StatusOf(rc);
+  }
+  std::vector<std::optional<std::string>> encs;
+  ComputeKeys(reinterpret_cast<const uint8_t*>(record.data()), &encs);
+  for (size_t i = 0; i < spec_.keys.size(); ++i) {
+    if (spec_.keys[i].Modifiable()) continue;
+    const int column = 1 + static_cast<int>(i);
+    std::optional<std::string> old;
+    if (sqlite3_column_type(read, column) != SQLITE_NULL) {
+      old = std::string(reinterpret_cast<const char*>(BlobOf(read, column)),
+                        sqlite3_column_bytes(read, column));
+    }
+    if (old != encs[i]) {
+      sqlite3_reset(read);
+      Rollback();
+      return kStatusKeyNotModifiable;
+    }
+  }
+  sqlite3_reset(read);
+
+  std::string stored;
+  StoreBytes(pos, reinterpret_cast<const uint8_t*>(record.data()),
+             static_cast<uint32_t>(record.size()), &stored);
+  std::string sql = "UPDATE crv_record SET chg = chg + 1, len = ?, data = ?";
+  for (const KeyDef& key : spec_.keys) sql += ", " + Column(key) + " = ?";
+  sql += " WHERE pos = ?";
+  sqlite3_stmt* stmt = Statement(sql);
+  if (!stmt) {
+    Rollback();
+    return kStatusIoError;
+  }
+  sqlite3_bind_int64(stmt, 1, static_cast<int64_t>(record.size()));
+  BindBlob(stmt, 2, stored);
+  int index = 3;
+  for (const auto& enc : encs) BindKey(stmt, index++, enc);
+  sqlite3_bind_int64(stmt, index, pos);
+  rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc != SQLITE_DONE) {
+    Rollback();
+    return StatusOf(rc);
+  }
+  if (int status = Commit()) return status;
+  *chg += 1;
+  return kOk;
+}
+
+int DataFile::Delete(uint32_t pos, int64_t chg) {
+  if (int status = Begin()) return status;
+  sqlite3_stmt* read = Statement("SELECT chg FROM crv_record WHERE pos = ?");
+  if (!read) {
+    Rollback();
+    return kStatusIoError;
+  }
+  sqlite3_bind_int64(read, 1, pos);
+  int rc = sqlite3_step(read);
+  bool same = rc == SQLITE_ROW && sqlite3_column_int64(read, 0) == chg;
+  sqlite3_reset(read);
+  if (!same) {
+    Rollback();
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? kStatusConflict : StatusOf(rc);
+  }
+  sqlite3_stmt* stmt = Statement("DELETE FROM crv_record WHERE pos = ?");
+  if (!stmt) {
+    Rollback();
+    return kStatusIoError;
+  }
+  sqlite3_bind_int64(stmt, 1, pos);
+  rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  int status = rc == SQLITE_DONE ? kOk : StatusOf(rc);
+  if (status == kOk) status = Exec("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
+  if (status != kOk) {
+    Rollback();
+    return status;
+  }
+  return Commit();
+}
+
+uint32_t DataFile::RecordCount() {
+  sqlite3_stmt* stmt = Statement("SELECT record_count FROM crv_file WHERE id = 1");
+  if (!stmt) return 0;
+  uint32_t count = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) count = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+  sqlite3_reset(stmt);
+  return count;
+}
+
+int DataFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change) {
+  std::vector<std::pair<uint32_t, std::string>> rewritten;
+  bool ok = true;
+  int status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
+    std::string stored(reinterpret_cast<const char*>(view.stored), view.storedLength);
+    ok = change(view.pos, &stored);
+    if (ok) rewritten.emplace_back(view.pos, std::move(stored));
+    return ok;
+  });
+  if (status) return status;
+  if (!ok) return kStatusInvalidOwner;
+  sqlite3_stmt* stmt = Statement("UPDATE crv_record SET data = ?, chg = chg + 1 WHERE pos = ?");
+  if (!stmt) return kStatusIoError;
+  for (auto& [pos, stored] : rewritten) {
+    BindBlob(stmt, 1, stored);
+    sqlite3_bind_int64(stmt, 2, pos);
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) return StatusOf(rc);
+  }
+  return kOk;
+}
+
+int DataFile::VerifyOwner(const std::string& name) {
+  if (ownerMode_ == kNoOwner) return kOk;
+  OwnerKey key;
+  OwnerVerifier verifier;
+  if (name.empty() || !DeriveOwnerSecrets(name, salt_, &key, &verifier) ||
+      !VerifiersEqual(verifier, verifier_)) {
+    return kStatusInvalidOwner;
+  }
+  dataKey_ = key;
+  return kOk;
+}
+
+int DataFile::SetOwner(const std::string& name, int mode) {
+  if (ownerMode_ != kNoOwner) return kStatusOwnerAlreadySet;
+  // Mode 3 (read without the name, yet encrypted) would need the key stored
+  // beside the data, which encryption exists to avoid.
+  if (mode < 0 || mode > 2) return kStatusInvalidOperation;
+  if (name.empty()) return kStatusInvalidOwner;
+  OwnerSalt salt = NewOwnerSalt();
+  OwnerKey key;
+  OwnerVerifier verifier;
+  if (!DeriveOwnerSecrets(name, salt, &key, &verifier)) return kStatusIoError;
+  if (int status = Begin()) return status;
+  int status = kOk;
+  if (mode == 2) {
+    status = RewriteAllRecords([&](uint32_t pos, std::string* stored) {
+      std::string plain = *stored;
+      SealRecord(key, pos, reinterpret_cast<const uint8_t*>(plain.data()),
+                 static_cast<uint32_t>(plain.size()), stored);
+      return true;
+    });
+  }
+  sqlite3_stmt* stmt = Statement(
+      "UPDATE crv_file SET owner_mode = ?, owner_salt = ?, owner_verifier = ? WHERE id = 1");
+  if (status == kOk && !stmt) status = kStatusIoError;
+  if (status == kOk) {
+    sqlite3_bind_int(stmt, 1, mode);
+    sqlite3_bind_blob(stmt, 2, salt.data(), static_cast<int>(salt.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 3, verifier.data(), static_cast<int>(verifier.size()), SQLITE_STATIC);
+    int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) status = StatusOf(rc);
+  }
+  if (status != kOk) {
+    Rollback();
+    return status;
+  }
+  if ((status = Commit())) return status;
+  ownerMode_ = mode;
+  salt_ = salt;
+  verifier_ = verifier;
+  dataKey_ = key;
+  BumpStructure();
+  seenStructure_ = counters_->structure.load();
+  return kOk;
+}
+
+int DataFile::ClearOwner() {
+  if (ownerMode_ == kNoOwner) return kOk;
+  if (encrypted() && !dataKey_) return kStatusInvalidOwner;
+  if (int status = Begin()) return status;
+  int status = kOk;
+  if (encrypted()) {
+    const OwnerKey key = *dataKey_;
+    status = RewriteAllRecords([&](uint32_t pos, std::string* stored) {
+      std::string plain;
+      if (!OpenRecord(key, pos, reinterpret_cast<const uint8_t*>(stored->data()),
+                      static_cast<uint32_t>(stored->size()), &plain)) {
+        return false;
+      }
+      *stored = std::move(plain);
+      return true;
+    });
+  }
+  if (status == kOk) {
+    status = Exec(
+        "UPDATE crv_file SET owner_mode = NULL, owner_salt = NULL, owner_verifier = NULL "
+        "WHERE id = 1");
+  }
+  if (status != kOk) {
+    Rollback();
+    return status;
+  }
+  if ((status = Commit())) return status;
+  ownerMode_ = kNoOwner;
+  dataKey_.reset();
+  BumpStructure();
+  seenStructure_ = counters_->structure.load();
+  return kOk;
+}
+
+int DataFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber) {
+  int number = requestedNumber;
+  if (number >= 0) {
+    if (Key(number) || number > 118) return kStatusInvalidKeyNumber;
+  } else {
+    number = 0;
+    while (Key(number)) ++number;
+  }
+  bool usesAcs = false;
+  for (const KeySegment& seg : key.segments) usesAcs = usesAcs || (seg.flags & kKeyAlternate);
+  int acsNumber = -1;
+  bool newAcs = false;
+  if (acs) {
+    for (size_t i = 0; i < spec_.acs.size(); ++i) {
+      if (spec_.acs[i].name == acs->name && spec_.acs[i].map == acs->map) acsNumber = static_cast<int>(i);
+    }
+    if (acsNumber < 0) {
+      acsNumber = static_cast<int>(spec_.acs.size());
+      newAcs = true;
+    }
+  } else if (usesAcs) {
+    if (spec_.acs.empty()) return kStatusInvalidAlternateSequence;
+    acsNumber = 0;
+  }
+  key.number = number;
+  key.column = nextColumn_;
+  key.supplemental = true;
+  for (KeySegment& seg : key.segments) {
+    if (seg.flags & kKeyAlternate) seg.acsNumber = static_cast<uint8_t>(acsNumber);
+    seg.flags |= kKeySupplemental;
+  }
+
+  if (int status = Begin()) return status;
+  const std::string c = Column(key);
+  int status = kOk;
+  auto exec = [&](const std::string& sql) {
+    if (status == kOk) status = Exec(sql.c_str());
+  };
+  if (newAcs) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
+                       nullptr);
+    sqlite3_bind_int(stmt, 1, acsNumber);
+    sqlite3_bind_blob(stmt, 2, acs->name.data(), 8, SQLITE_STATIC);
+    sqlite3_bind_blob(stmt, 3, acs->map.data(), 256, SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
+    sqlite3_finalize(stmt);
+  }
+  exec("ALTER TABLE crv_record ADD COLUMN " + c + " BLOB");
+  exec("UPDATE crv_file SET next_column = next_column + 1 WHERE id = 1");
+  if (status == kOk) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_,
+                       "INSERT INTO crv_key(number, segment, col, supplemental, seg_offset, "
+                       "length, flags, extended_type, null_value, acs_number) "
+                       "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?)",
+                       -1, &stmt, nullptr);
+    for (size_t s = 0; s < key.segments.size() && status == kOk; ++s) {
+      const KeySegment& seg = key.segments[s];
+      sqlite3_bind_int(stmt, 1, number);
+      sqlite3_bind_int(stmt, 2, static_cast<int>(s));
+      sqlite3_bind_int(stmt, 3, key.column);
+      sqlite3_bind_int(stmt, 4, seg.offset);
+      sqlite3_bind_int(stmt, 5, seg.length);
+      sqlite3_bind_int(stmt, 6, seg.flags);
+      sqlite3_bind_int(stmt, 7, seg.extendedType);
+      sqlite3_bind_int(stmt, 8, seg.nullValue);
+      sqlite3_bind_int(stmt, 9, seg.acsNumber);
+      if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+  }
+  if (status == kOk) {
+    // Fill the new column from every record.
+    std::vector<AcsDef> acsList = spec_.acs;
+    if (newAcs) acsList.push_back(*acs);
+    std::vector<std::pair<uint32_t, std::optional<std::string>>> values;
+    std::string plain;
+    std::string raw;
+    bool readable = true;
+    status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
+      if (!Materialize(view.pos, view.stored, view.storedLength, view.length, &plain)) {
+        readable = false;
+        return false;
+      }
+      ExtractKey(key, reinterpret_cast<const uint8_t*>(plain.data()), &raw);
+      std::string enc;
+      if (EncodeKey(key, reinterpret_cast<const uint8_t*>(raw.data()), acsList, &enc)) {
+        values.emplace_back(view.pos, std::move(enc));
+      }
+      return true;
+    });
+    if (status == kOk && !readable) status = kStatusInvalidOwner;
+    if (status == kOk && !values.empty()) {
+      sqlite3_stmt* stmt = nullptr;
+      sqlite3_prepare_v2(db_, ("UPDATE crv_record SET " + c + " = ? WHERE pos = ?").c_str(), -1,
+                         &stmt, nullptr);
+      for (auto& [pos, enc] : values) {
+        BindKey(stmt, 1, enc);
+        sqlite3_bind_int64(stmt, 2, pos);
+        if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
+        sqlite3_reset(stmt);
+        if (status) break;
+      }
+      sqlite3_finalize(stmt);
+    }
+  }
+  exec(std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
+       " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
+       " IS NOT NULL");
+  if (status != kOk) {
+    Rollback();
+    ForgetStatements();
+    return status;
+  }
+  if ((status = Commit())) return status;
+  BumpStructure();
+  ForgetStatements();
+  return LoadStructure();
+}
+
+int DataFile::DropKey(int number, bool renumber) {
+  const KeyDef* key = Key(number);
+  if (!key) return kStatusInvalidKeyNumber;
+  const std::string c = Column(*key);
+  ForgetStatements();  // a column cannot be dropped under a prepared statement
+  if (int status = Begin()) return status;
+  int status = kOk;
+  auto exec = [&](const std::string& sql) {
+    if (status == kOk) status = Exec(sql.c_str());
+  };
+  exec("DROP INDEX IF EXISTS crv_" + c);
+  exec("ALTER TABLE crv_record DROP COLUMN " + c);
+  exec("DELETE FROM crv_key WHERE number = " + std::to_string(number));
+  if (renumber) {
+    // In two steps, so that no row takes a number another still holds.
+    exec("UPDATE crv_key SET number = number + 1000 WHERE number > " + std::to_string(number));
+    exec("UPDATE crv_key SET number = number - 1001 WHERE number >= 1000");
+  }
+  if (status != kOk) {
+    Rollback();
+    return status;
+  }
+  if ((status = Commit())) return status;
+  BumpStructure();
+  return LoadStructure();
+}
+
+}  // namespace rm

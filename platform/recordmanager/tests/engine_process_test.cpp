@@ -1,0 +1,131 @@
+// Two processes on one data file: locks, exclusive opens and conflicts seen
+// across processes, and nothing lost or left locked when a process is killed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/recordmanager/record_manager.h"
+#include "process_child.h"
+#include "rm_test_support.h"
+
+namespace {
+
+using namespace rmtest;
+
+std::string Le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+class TwoProcesses : public testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir.File("shared.dat");
+    ASSERT_EQ(Create(path, Spec(40)
+                               .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                               .Key(rm::kKeyDuplicates | rm::kKeyModifiable, {{5, 16, 0, rm::kTypeZString}})
+                               .Build()),
+              0);
+    ASSERT_EQ(Open(pb, path), 0);
+    for (int32_t id = 1; id <= 3; ++id) {
+      std::string rec(40, '\0');
+      std::memcpy(rec.data(), &id, 4);
+      rec[4] = 'A';
+      ASSERT_EQ(Insert(pb, rec), 0);
+    }
+  }
+  void TearDown() override { Close(pb); }
+
+  TempDir dir;
+  std::string path;
+  Block pb;
+};
+
+TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
+  Child child = StartChild("lock", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  ASSERT_EQ(child.ReadLine(), "locked 0");
+  std::string rec, key = Le32(1);
+  EXPECT_EQ(Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), rm::kStatusRecordLocked);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0) << "a read without lock bias succeeds";
+  EXPECT_EQ(Update(pb, rec), rm::kStatusRecordLocked);
+  EXPECT_EQ(Delete(pb), rm::kStatusRecordLocked);
+  key = Le32(2);
+  EXPECT_EQ(Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0) << "other records are free";
+
+  child.Kill();
+  EXPECT_EQ(child.Wait(), 128 + 9);
+  key = Le32(1);
+  EXPECT_EQ(Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0)
+      << "the killed process left no lock behind";
+  EXPECT_EQ(Update(pb, rec), 0);
+}
+
+TEST_F(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
+  Child refused = StartChild("exclusive", path);
+  EXPECT_EQ(refused.ReadLine(), "open 85") << "this process has the file open";
+  refused.Send("end");
+  refused.Wait();
+
+  ASSERT_EQ(Close(pb), 0);
+  Child holder = StartChild("exclusive", path);
+  ASSERT_EQ(holder.ReadLine(), "open 0");
+  EXPECT_EQ(Open(pb, path), rm::kStatusFileLocked);
+  holder.Kill();
+  holder.Wait();
+  EXPECT_EQ(Open(pb, path), 0);
+}
+
+TEST_F(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
+  std::string rec, key = Le32(1);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
+  Child child = StartChild("update", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  ASSERT_EQ(child.ReadLine(), "updated 0");
+  EXPECT_EQ(child.Wait(), 0);
+  rec[4] = 'P';
+  EXPECT_EQ(Update(pb, rec), rm::kStatusConflict);
+  // Read again, the update goes through and the child's change is what was read.
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
+  EXPECT_EQ(rec[4], 'C');
+  rec[4] = 'P';
+  EXPECT_EQ(Update(pb, rec), 0);
+}
+
+TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLock) {
+  ASSERT_EQ(Close(pb), 0);
+  Child child = StartChild("insert-forever", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  int32_t last = 0;
+  for (int i = 0; i < 300; ++i) last = std::stoi(child.ReadLine());
+  child.Kill();
+  EXPECT_EQ(child.Wait(), 128 + 9);
+  // Lines written before the kill are still in the pipe.
+  for (std::string line = child.ReadLine(); !line.empty(); line = child.ReadLine()) {
+    last = std::stoi(line);
+  }
+  ASSERT_GE(last, 1299);
+
+  Block exclusive;
+  ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0) << "no open left behind";
+  std::string rec;
+  for (int32_t id = 1000; id <= last; ++id) {
+    std::string key = Le32(id);
+    ASSERT_EQ(Get(exclusive, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0) << id;
+  }
+  // Every key walks the same records the file counts.
+  std::string stat;
+  ASSERT_EQ(Stat(exclusive, &stat), 0);
+  const uint32_t count = U32(stat, 6);
+  EXPECT_GE(count, static_cast<uint32_t>(last - 1000 + 1 + 3));
+  for (int keyNumber : {0, 1}) {
+    uint32_t walked = 0;
+    std::string key(16, '\0');
+    for (int st = Get(exclusive, rm::kGetFirst, &rec, &key, keyNumber); st == 0;
+         st = Get(exclusive, rm::kGetNext, &rec, &key, keyNumber)) {
+      ++walked;
+    }
+    EXPECT_EQ(walked, count) << "key " << keyNumber;
+  }
+  ASSERT_EQ(Close(exclusive), 0);
+  ASSERT_EQ(Open(pb, path), 0);
+}
+
+}  // namespace

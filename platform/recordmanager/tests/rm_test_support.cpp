@@ -1,0 +1,225 @@
+#include "rm_test_support.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/recordmanager/record_manager_layouts.h"
+
+namespace rmtest {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "crv-rm-XXXXXX").string();
+  path_ = mkdtemp(pattern.data());
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+Spec::Spec(uint16_t recordLength, uint16_t pageSize, uint16_t fileFlags)
+    : recordLength_(recordLength), pageSize_(pageSize), fileFlags_(fileFlags) {}
+
+Spec& Spec::Key(uint16_t keyFlags, std::vector<Segment> segments) {
+  for (size_t i = 0; i < segments.size(); ++i) {
+    segments[i].flags |= keyFlags;
+    if (segments[i].type != 0) segments[i].flags |= rm::kKeyExtendedType;
+    if (i + 1 < segments.size()) segments[i].flags |= rm::kKeySegmented;
+  }
+  keys_.push_back(std::move(segments));
+  return *this;
+}
+
+Spec& Spec::WithAcs(const std::string& name, const uint8_t map[256]) {
+  rm::AcsSpec acs{};
+  acs.signature = rm::kAcsSignature;
+  std::memset(acs.name, ' ', 8);
+  std::memcpy(acs.name, name.data(), std::min<size_t>(name.size(), 8));
+  std::memcpy(acs.map, map, 256);
+  acs_.assign(reinterpret_cast<const char*>(&acs), sizeof acs);
+  return *this;
+}
+
+namespace {
+
+void AppendSegments(const std::vector<Segment>& segments, std::string* out) {
+  for (const Segment& s : segments) {
+    rm::KeySegmentSpec raw{};
+    raw.position = s.position;
+    raw.length = s.length;
+    raw.flags = s.flags;
+    raw.extendedType = s.type;
+    raw.nullValue = s.nullValue;
+    out->append(reinterpret_cast<const char*>(&raw), sizeof raw);
+  }
+}
+
+}  // namespace
+
+std::string Spec::Build() const {
+  rm::FileSpecHeader header{};
+  header.recordLength = recordLength_;
+  header.pageSize = pageSize_;
+  header.keyCount = static_cast<uint16_t>(keys_.size());
+  header.fileFlags = fileFlags_;
+  std::string out(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const auto& key : keys_) AppendSegments(key, &out);
+  return out + acs_;
+}
+
+std::string Spec::IndexBuffer(uint16_t keyFlags, std::vector<Segment> segments,
+                              const uint8_t* acsMap) {
+  Spec spec(0);
+  spec.Key(keyFlags, std::move(segments));
+  std::string out;
+  AppendSegments(spec.keys_.front(), &out);
+  if (acsMap) {
+    spec.WithAcs("UPPER", acsMap);
+    out += spec.acs_;
+  }
+  return out;
+}
+
+const uint8_t* UpperTable() {
+  static uint8_t table[256];
+  static bool built = [] {
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<uint8_t>(c - 32);
+    // Windows-1252 accented letters fold to their plain capitals.
+    const char* folds[][2] = {
+        {"\xC0\xC1\xC2\xC3\xC4\xC5\xE0\xE1\xE2\xE3\xE4\xE5", "A"},
+        {"\xC7\xE7", "C"},
+        {"\xC8\xC9\xCA\xCB\xE8\xE9\xEA\xEB", "E"},
+        {"\xCC\xCD\xCE\xCF\xEC\xED\xEE\xEF", "I"},
+        {"\xD1\xF1", "N"},
+        {"\xD2\xD3\xD4\xD5\xD6\xF2\xF3\xF4\xF5\xF6", "O"},
+        {"\xD9\xDA\xDB\xDC\xF9\xFA\xFB\xFC", "U"},
+        {"\xDD\xFD", "Y"},
+    };
+    for (const auto& fold : folds) {
+      for (const char* p = fold[0]; *p; ++p) table[static_cast<uint8_t>(*p)] = static_cast<uint8_t>(fold[1][0]);
+    }
+    return true;
+  }();
+  (void)built;
+  return table;
+}
+
+int Create(const std::string& path, const std::string& spec, int keyNumber) {
+  Block scratch;
+  std::string buffer = spec;
+  uint32_t length = static_cast<uint32_t>(buffer.size());
+  std::string key = path;
+  key.resize(256, '\0');
+  return RecordManagerCall(rm::kCreate, scratch.bytes, buffer.data(), &length, key.data(), 255,
+                           keyNumber);
+}
+
+int Open(Block& pb, const std::string& path, int mode, const std::string& owner) {
+  std::string name = owner;
+  name.push_back('\0');
+  uint32_t length = owner.empty() ? 0 : static_cast<uint32_t>(name.size());
+  std::string key = path;
+  key.resize(256, '\0');
+  return RecordManagerCall(rm::kOpen, pb.bytes, name.data(), &length, key.data(), 255, mode);
+}
+
+int Close(Block& pb) {
+  char dummy[8] = {};
+  uint32_t length = 0;
+  return RecordManagerCall(rm::kClose, pb.bytes, dummy, &length, dummy, 255, 0);
+}
+
+int Insert(Block& pb, const std::string& record, int keyNumber) {
+  std::string data = record;
+  uint32_t length = static_cast<uint32_t>(data.size());
+  char key[256] = {};
+  return RecordManagerCall(rm::kInsert, pb.bytes, data.data(), &length, key, 255, keyNumber);
+}
+
+int Update(Block& pb, const std::string& record, int keyNumber) {
+  std::string data = record;
+  uint32_t length = static_cast<uint32_t>(data.size());
+  char key[256] = {};
+  return RecordManagerCall(rm::kUpdate, pb.bytes, data.data(), &length, key, 255, keyNumber);
+}
+
+int Delete(Block& pb, int keyNumber) {
+  char dummy[8] = {};
+  uint32_t length = 0;
+  char key[256] = {};
+  return RecordManagerCall(rm::kDelete, pb.bytes, dummy, &length, key, 255, keyNumber);
+}
+
+int Get(Block& pb, int operation, std::string* record, std::string* key, int keyNumber,
+        uint32_t bufferSize) {
+  std::string data(bufferSize, '\0');
+  uint32_t length = bufferSize;
+  std::string keyBuffer(256, '\0');
+  if (key) std::memcpy(keyBuffer.data(), key->data(), std::min<size_t>(key->size(), 255));
+  int status = RecordManagerCall(operation, pb.bytes, data.data(), &length, keyBuffer.data(), 255,
+                                 keyNumber);
+  if (record) record->assign(data.data(), std::min<uint32_t>(length, bufferSize));
+  if (key && (status == 0 || status == rm::kStatusDataBufferTooShort)) {
+    key->assign(keyBuffer.data(), key->size());
+  }
+  return status;
+}
+
+uint32_t Position(Block& pb) {
+  uint32_t pos = 0;
+  uint32_t length = 4;
+  char key[256] = {};
+  if (RecordManagerCall(rm::kGetPosition, pb.bytes, &pos, &length, key, 255, 0) != 0) return 0;
+  return pos;
+}
+
+int GetDirect(Block& pb, int operation, uint32_t pos, std::string* record, int keyNumber,
+              uint32_t bufferSize) {
+  std::string data(std::max<uint32_t>(bufferSize, 4), '\0');
+  std::memcpy(data.data(), &pos, 4);
+  uint32_t length = bufferSize;
+  char key[256] = {};
+  int status = RecordManagerCall(operation, pb.bytes, data.data(), &length, key, 255, keyNumber);
+  if (record) record->assign(data.data(), std::min<uint32_t>(length, bufferSize));
+  return status;
+}
+
+int Stat(Block& pb, std::string* stat) {
+  std::string data(rm::kStatBufferSize, '\0');
+  uint32_t length = rm::kStatBufferSize;
+  char key[256] = {};
+  int status = RecordManagerCall(rm::kStat, pb.bytes, data.data(), &length, key, 255, 0);
+  stat->assign(data.data(), length);
+  return status;
+}
+
+std::string Record(size_t length, char fill) { return std::string(length, fill); }
+
+void Put(std::string* record, size_t offset, const std::string& bytes) {
+  record->replace(offset, bytes.size(), bytes);
+}
+
+void PutU16(std::string* record, size_t offset, uint16_t value) {
+  std::memcpy(record->data() + offset, &value, 2);
+}
+
+void PutU32(std::string* record, size_t offset, uint32_t value) {
+  std::memcpy(record->data() + offset, &value, 4);
+}
+
+uint16_t U16(const std::string& bytes, size_t offset) {
+  uint16_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 2);
+  return v;
+}
+
+uint32_t U32(const std::string& bytes, size_t offset) {
+  uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+}  // namespace rmtest

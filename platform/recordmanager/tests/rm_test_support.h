@@ -1,0 +1,81 @@
+#pragma once
+// Helpers for the engine's tests: temporary folders, create buffers, and short
+// forms of the call entry.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/recordmanager/record_manager.h"
+
+namespace rmtest {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Segment {
+  uint16_t position;  // counted from 1
+  uint16_t length;
+  uint16_t flags;
+  uint8_t type = 0;
+  uint8_t nullValue = 0;
+};
+
+// Builds create and create-index buffers.
+class Spec {
+ public:
+  Spec(uint16_t recordLength, uint16_t pageSize = 1024, uint16_t fileFlags = 0);
+  // Adds a key; the flags of every segment get `keyFlags`, the segmented flag is
+  // set on all but the last.
+  Spec& Key(uint16_t keyFlags, std::vector<Segment> segments);
+  Spec& WithAcs(const std::string& name, const uint8_t map[256]);
+  std::string Build() const;
+  // One key's segments (and the collating sequence when given) for create index.
+  static std::string IndexBuffer(uint16_t keyFlags, std::vector<Segment> segments,
+                                 const uint8_t* acsMap = nullptr);
+
+ private:
+  uint16_t recordLength_, pageSize_, fileFlags_;
+  std::vector<std::vector<Segment>> keys_;
+  std::string acs_;
+};
+
+// The Windows-1252 "UPPER" table: letters folded to capitals without accents.
+const uint8_t* UpperTable();
+
+struct Block {
+  uint8_t bytes[kPositionBlockSize] = {};
+};
+
+int Create(const std::string& path, const std::string& spec, int keyNumber = -1);
+int Open(Block& pb, const std::string& path, int mode = 0, const std::string& owner = "");
+int Close(Block& pb);
+int Insert(Block& pb, const std::string& record, int keyNumber = 0);
+int Update(Block& pb, const std::string& record, int keyNumber = 0);
+int Delete(Block& pb, int keyNumber = 0);
+// A get by key: the record comes back in *record (resized to what was returned),
+// the key buffer holds `key` on entry and the key value on return.
+int Get(Block& pb, int operation, std::string* record, std::string* key, int keyNumber,
+        uint32_t bufferSize = 65536);
+uint32_t Position(Block& pb);
+int GetDirect(Block& pb, int operation, uint32_t pos, std::string* record, int keyNumber,
+              uint32_t bufferSize = 65536);
+int Stat(Block& pb, std::string* stat);
+
+// A record of `length` bytes filled with `fill`, with `text` at `offset`.
+std::string Record(size_t length, char fill = '\0');
+void Put(std::string* record, size_t offset, const std::string& bytes);
+void PutU16(std::string* record, size_t offset, uint16_t value);
+void PutU32(std::string* record, size_t offset, uint32_t value);
+uint16_t U16(const std::string& bytes, size_t offset);
+uint32_t U32(const std::string& bytes, size_t offset);
+
+}  // namespace rmtest

@@ -1,0 +1,173 @@
+#include "platform/ui/dialog_window.h"
+
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/private/window_record.h"
+#include "platform/ui/window_messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+// A dialog made from a template for a dialog procedure.
+class ProcedureDialog : public DialogWindow, public MessageHandler {
+public:
+    ProcedureDialog(QWidget* owner, DLGPROC procedure) : DialogWindow(owner), procedure_(std::move(procedure)) {}
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        const HWND self(this);
+        if (procedure_) {
+            const DLGPROC procedure = procedure_;
+            const INT_PTR handled = procedure(self, message, wParam, lParam);
+            // WM_INITDIALOG answers the procedure's own value (whether to set the focus).
+            if (message == WM_INITDIALOG) return handled;
+            if (handled) {
+                WindowRecord* r = WindowRecord::Of(this, false);
+                return r ? r->dialogResult : 0;
+            }
+        }
+        return DefDlgProc(self, message, wParam, lParam);
+    }
+
+private:
+    DLGPROC procedure_;
+};
+
+QWidget* FirstTabStop(QWidget* dialog) {
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain())
+        if (dialog->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+DialogWindow::DialogWindow(QWidget* owner) : QDialog(owner) {}
+
+void DialogWindow::endDialog(INT_PTR result) {
+    result_ = result;
+    ended_ = true;
+    if (modal_) QDialog::done(static_cast<int>(result));
+    else hide();
+}
+
+INT_PTR DialogWindow::runModal() {
+    if (ended_) return result_;
+    modal_ = true;
+    exec();
+    modal_ = false;
+    return result_;
+}
+
+void DialogWindow::done(int r) {
+    // QDialog's own ways out (accept(), reject(), done()) end the dialog as EndDialog.
+    endDialog(r);
+}
+
+void DialogWindow::reject() {
+    // Escape: the dialog decides, through its IDCANCEL command.
+    SendCommand(HWND(this), IDCANCEL, BN_CLICKED, GetDlgItem(HWND(this), IDCANCEL));
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && isAncestorOf(focused)) {
+            focused->click();
+            return;
+        }
+        int id = IDOK;
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->isDefault() && b->isEnabled()) id = GetDlgCtrlID(HWND(b));
+        SendCommand(HWND(this), id, BN_CLICKED, GetDlgItem(HWND(this), id));
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        reject();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* e) {
+    if (ended_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    SendMessage(HWND(this), WM_CLOSE);
+}
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+        return 0;
+    case WM_INITDIALOG: return 1;
+    default: return DefWindowProc(dialog, message, wParam, lParam);
+    }
+}
+
+bool EndDialog(HWND dialog, INT_PTR result) {
+    auto* d = qobject_cast<DialogWindow*>(dialog.widget());
+    if (!d) return false;
+    d->endDialog(result);
+    return true;
+}
+
+void SetDialogMessageResult(HWND dialog, LRESULT result) {
+    if (WindowRecord* r = WindowRecord::Of(dialog.widget(), true)) r->dialogResult = result;
+}
+
+HWND CreateDialogIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM initParam,
+                               std::string* error) {
+    QWidget* parent = owner.widget() ? owner.widget()->window() : nullptr;
+    auto* dialog = new ProcedureDialog(parent, std::move(procedure));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!PopulateDialog(dialog, t, error)) {
+        delete dialog;
+        return HWND();
+    }
+    QPointer<ProcedureDialog> alive(dialog);
+    QWidget* first = FirstTabStop(dialog);
+    if (SendMessage(HWND(dialog), WM_INITDIALOG, static_cast<WPARAM>(HandleToParam(HWND(first))), initParam) && alive &&
+        first)
+        first->setFocus(Qt::TabFocusReason);
+    if (!alive) return HWND();
+    if ((t.style & DS_CENTER) && parent) {
+        const QRect p = parent->frameGeometry();
+        dialog->move(p.center() - dialog->rect().center());
+    }
+    if ((t.style & WS_VISIBLE) && !dialog->isEnded()) dialog->show();
+    return HWND(dialog);
+}
+
+HWND CreateDialogParam(const ResourceModule* module, const ResourceId& id, HWND owner, DLGPROC procedure,
+                       LPARAM initParam) {
+    const auto t = LoadDialogTemplate(module ? module : GetDialogResourceModule(), id);
+    if (!t) return HWND();
+    return CreateDialogIndirectParam(*t, owner, std::move(procedure), initParam);
+}
+
+INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM initParam) {
+    DialogTemplate hidden = t;
+    hidden.style &= ~WS_VISIBLE;
+    const HWND h = CreateDialogIndirectParam(hidden, owner, std::move(procedure), initParam);
+    auto* dialog = qobject_cast<DialogWindow*>(h.widget());
+    if (!dialog) return -1;
+    // exec() blocks input to the other windows while the dialog runs, as a modal
+    // dialog box disables its owner.
+    QPointer<QWidget> ownerWindow = owner.widget() ? owner.widget()->window() : nullptr;
+    const INT_PTR result = dialog->runModal();
+    delete dialog;
+    if (ownerWindow) ownerWindow->activateWindow();
+    return result;
+}
+
+INT_PTR DialogBoxParam(const ResourceModule* module, const ResourceId& id, HWND owner, DLGPROC procedure,
+                       LPARAM initParam) {
+    const auto t = LoadDialogTemplate(module ? module : GetDialogResourceModule(), id);
+    if (!t) return -1;
+    return DialogBoxIndirectParam(*t, owner, std::move(procedure), initParam);
+}

@@ -1,0 +1,153 @@
+#include "platform/ui/message_pump.h"
+
+#include "platform/ui/private/input_translation.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+void RequestIdleAfterMessage();
+
+namespace {
+
+class MessagePump : public QObject {
+public:
+    static MessagePump& Instance() {
+        static auto* pump = new MessagePump;  // lives as long as the program
+        return *pump;
+    }
+
+    IdleHandler idleHandler;
+    MessagePreTranslator* application = nullptr;
+    std::vector<std::pair<int, MessageFilterHook>> hooks;
+    int nextHookId = 1;
+
+    void install() {
+        if (installed_ || !qApp) return;
+        installed_ = true;
+        qApp->installEventFilter(this);
+    }
+
+    void requestIdle() {
+        passCount_ = 0;
+        idleWanted_ = true;
+        if (idleHandler) scheduleIdle();
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == IdleEventType()) {
+            idleScheduled_ = false;
+            runIdlePass();
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget) return false;
+        MSG messages[2];
+        const int n = TranslateInputEvent(widget, e, messages);
+        if (n == 0) return false;
+        requestIdle();
+        return DispatchInputMessages(e, messages, n, [&](const MSG& m) {
+            MSG copy = m;
+            if (qobject_cast<QDialog*>(widget->window()) && runHooks(MSGF_DIALOGBOX, copy)) return true;
+            if (preTranslate(widget, &copy)) return true;
+            NoteInputDefaultReached();  // the widget gets the event
+            return false;
+        });
+    }
+
+private:
+    static QEvent::Type IdleEventType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    bool runHooks(int code, const MSG& m) {
+        // Copy: a hook may add or remove hooks.
+        const auto current = hooks;
+        for (auto it = current.rbegin(); it != current.rend(); ++it)
+            if (it->second && it->second(code, m)) return true;
+        return false;
+    }
+
+    bool preTranslate(QWidget* widget, MSG* m) {
+        for (QPointer<QWidget> w = widget; w; w = w->parentWidget()) {
+            if (auto* t = dynamic_cast<MessagePreTranslator*>(w.data()); t && t->PreTranslateMessage(m)) return true;
+        }
+        return application && application->PreTranslateMessage(m);
+    }
+
+    void scheduleIdle() {
+        if (idleScheduled_ || !qApp) return;
+        idleScheduled_ = true;
+        // Low priority: behind everything already waiting, so it runs when the queue
+        // has drained.
+        QCoreApplication::postEvent(this, new QEvent(IdleEventType()), Qt::LowEventPriority);
+    }
+
+    void runIdlePass() {
+        if (!idleWanted_ || !idleHandler) return;
+        const IdleHandler handler = idleHandler;
+        if (handler(passCount_++)) scheduleIdle();
+        else idleWanted_ = false;
+    }
+
+    bool installed_ = false;
+    bool idleScheduled_ = false;
+    bool idleWanted_ = false;
+    long passCount_ = 0;
+};
+
+}  // namespace
+
+void RequestIdleAfterMessage() {
+    if (MessagePump::Instance().idleHandler) MessagePump::Instance().requestIdle();
+}
+
+void InstallMessagePump() { MessagePump::Instance().install(); }
+
+IdleHandler SetIdleHandler(IdleHandler handler) {
+    InstallMessagePump();
+    IdleHandler previous = std::exchange(MessagePump::Instance().idleHandler, std::move(handler));
+    RequestIdle();
+    return previous;
+}
+
+void RequestIdle() { MessagePump::Instance().requestIdle(); }
+
+void SetApplicationPreTranslator(MessagePreTranslator* application) {
+    InstallMessagePump();
+    MessagePump::Instance().application = application;
+}
+
+int AddMessageFilterHook(MessageFilterHook hook) {
+    InstallMessagePump();
+    auto& pump = MessagePump::Instance();
+    const int id = pump.nextHookId++;
+    pump.hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+
+void RemoveMessageFilterHook(int id) {
+    auto& hooks = MessagePump::Instance().hooks;
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }), hooks.end());
+}
+
+void PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,0 +1,20 @@
+#pragma once
+// Helpers shared by the window tests: running the queue without waiting on a clock.
+
+#include <QApplication>
+#include <QWidget>
+
+// Handles what is queued, a bounded number of rounds (posted events that post more
+// need another round).
+inline void RunQueue(int rounds = 10) {
+    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Shows a window and makes it the active one, so that focus changes produce events.
+inline bool ShowActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    for (int i = 0; i < 50 && QApplication::activeWindow() != window; ++i) RunQueue(1);
+    return QApplication::activeWindow() == window;
+}

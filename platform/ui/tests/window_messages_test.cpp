@@ -1,0 +1,209 @@
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/tests/test_support.h"
+#include "platform/ui/window_messages.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QComboBox>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A window that answers messages itself and records them.
+class RecordingWindow : public QWidget, public MessageHandler {
+public:
+    struct Seen {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back({message, wParam, lParam});
+        if (message == WM_USER + 1) return static_cast<LRESULT>(wParam + lParam);
+        return DefWindowProc(HWND(this), message, wParam, lParam);
+    }
+};
+
+TEST(WindowHandle, GoesNullWhenTheWindowIsDestroyed) {
+    auto* w = new QWidget;
+    HWND h(w);
+    EXPECT_TRUE(IsWindow(h));
+    const LPARAM number = HandleToParam(h);
+    EXPECT_EQ(HandleFromParam(number), h);
+    delete w;
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(h.widget(), nullptr);
+    EXPECT_FALSE(HandleFromParam(number)) << "a destroyed window's number must find nothing";
+    EXPECT_EQ(SendMessage(h, WM_USER + 1, 2, 3), 0);
+    EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+}
+
+TEST(WindowHandle, EnableWindowAnswersTheFormerDisabledState) {
+    QWidget w;
+    EXPECT_FALSE(EnableWindow(HWND(&w), false));
+    EXPECT_FALSE(IsWindowEnabled(HWND(&w)));
+    EXPECT_TRUE(EnableWindow(HWND(&w), false));
+    EXPECT_TRUE(EnableWindow(HWND(&w), true));
+    EXPECT_TRUE(IsWindowEnabled(HWND(&w)));
+}
+
+TEST(WindowHandle, OwnerOfATopLevelWindowIsItsParentWindow) {
+    QWidget owner;
+    auto* popup = new QWidget(&owner, Qt::Dialog);
+    auto* child = new QWidget(&owner);
+    EXPECT_EQ(GetOwnerWindow(HWND(popup)), HWND(&owner));
+    EXPECT_FALSE(GetOwnerWindow(HWND(child)));
+    EXPECT_FALSE(GetOwnerWindow(HWND(&owner)));
+}
+
+TEST(Messages, SendIsSynchronousAndPostKeepsItsOrderBehindTheQueue) {
+    RecordingWindow w;
+    EXPECT_TRUE(PostMessage(HWND(&w), WM_USER + 10, 1, 0));
+    EXPECT_TRUE(PostMessage(HWND(&w), WM_USER + 11, 2, 0));
+    EXPECT_EQ(SendMessage(HWND(&w), WM_USER + 1, 40, 2), 42);
+    ASSERT_EQ(w.seen.size(), 1u) << "posted messages wait for the event loop";
+    RunQueue();
+    ASSERT_EQ(w.seen.size(), 3u);
+    EXPECT_EQ(w.seen[1].message, WM_USER + 10);
+    EXPECT_EQ(w.seen[2].message, WM_USER + 11);
+}
+
+TEST(Messages, PostedMessageToAWindowDestroyedMeanwhileIsDropped) {
+    auto* w = new RecordingWindow;
+    PostMessage(HWND(w), WM_USER, 0, 0);
+    delete w;
+    RunQueue();  // must not crash
+    SUCCEED();
+}
+
+TEST(Messages, SubclassSeesFirstAndPassesOnThroughTheProcedureItReplaced) {
+    RecordingWindow w;
+    std::vector<std::string> order;
+    WindowProcedure first = SubclassWindow(HWND(&w), [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        order.push_back("first");
+        return CallWindowProc(first, h, m, wp, lp);
+    });
+    WindowProcedure second;
+    second = SubclassWindow(HWND(&w), [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        order.push_back("second");
+        if (m == WM_USER + 5) return 99;  // swallowed here
+        return CallWindowProc(second, h, m, wp, lp);
+    });
+    EXPECT_EQ(SendMessage(HWND(&w), WM_USER + 1, 1, 1), 2);
+    EXPECT_EQ(order, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(SendMessage(HWND(&w), WM_USER + 5), 99);
+    EXPECT_EQ(w.seen.size(), 1u);
+    RestoreWindowProc(HWND(&w), second);
+    order.clear();
+    SendMessage(HWND(&w), WM_USER + 5);
+    EXPECT_EQ(order, (std::vector<std::string>{"first"}));
+}
+
+TEST(Messages, CommandCarriesIdNotificationAndControl) {
+    RecordingWindow parent;
+    auto* edit = new QLineEdit(&parent);
+    SetDlgCtrlID(HWND(edit), 104);
+    EXPECT_EQ(GetDlgItem(HWND(&parent), 104), HWND(edit));
+    NotifyParent(HWND(edit), EN_CHANGE);
+    ASSERT_FALSE(parent.seen.empty());
+    const auto& c = parent.seen.back();
+    EXPECT_EQ(c.message, WM_COMMAND);
+    EXPECT_EQ(LOWORD(c.wParam), 104);
+    EXPECT_EQ(HIWORD(c.wParam), EN_CHANGE);
+    EXPECT_EQ(HandleFromParam(c.lParam), HWND(edit));
+}
+
+TEST(Messages, KeysReachASubclassedWindowAndAreSwallowedWhenNotPassedOn) {
+    QWidget top;
+    auto* edit = new QLineEdit(&top);
+    ASSERT_TRUE(ShowActive(&top));
+    edit->setFocus();
+    RunQueue();
+    std::vector<UINT> seen;
+    WindowProcedure previous = SubclassWindow(HWND(edit), [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        seen.push_back(m);
+        if (m == WM_CHAR && wp == 'x') return 0;  // refused character
+        return CallWindowProc(previous, h, m, wp, lp);
+    });
+    for (char c : {'a', 'x', 'b'}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(edit->text(), "ab");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_KEYDOWN), 3);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_CHAR), 3);
+}
+
+TEST(Messages, StandardControlsAnswerTheirMessages) {
+    QWidget top;
+    auto* combo = new QComboBox(&top);
+    SetWindowStyle(HWND(combo), CBS_DROPDOWNLIST | CBS_SORT);
+    for (const char* s : {"pear", "Apple", "melon"})
+        SendMessage(HWND(combo), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    EXPECT_EQ(SendMessage(HWND(combo), CB_GETCOUNT), 3);
+    char buffer[16];
+    SendMessage(HWND(combo), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+    EXPECT_STREQ(buffer, "Apple");
+    EXPECT_EQ(SendMessage(HWND(combo), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("MELON")), 1);
+    SendMessage(HWND(combo), CB_SETITEMDATA, 2, 777);
+    EXPECT_EQ(SendMessage(HWND(combo), CB_GETITEMDATA, 2), 777);
+    EXPECT_EQ(SendMessage(HWND(combo), CB_SETCURSEL, 5), CB_ERR);
+
+    auto* edit = new QLineEdit(&top);
+    SendMessage(HWND(edit), EM_LIMITTEXT, 5);
+    SetWindowText(HWND(edit), "Gr\xfc\xdf" "e und mehr");
+    EXPECT_EQ(GetWindowText(HWND(edit)), "Gr\xfc\xdf" "e") << "the limit holds and the text stays Windows-1252";
+    char small[3];
+    EXPECT_EQ(SendMessage(HWND(edit), WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 2);
+    EXPECT_STREQ(small, "Gr");
+
+    auto* list = new QListWidget(&top);
+    SetWindowStyle(HWND(list), LBS_NOTIFY);
+    SendMessage(HWND(list), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+    SendMessage(HWND(list), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("two"));
+    EXPECT_EQ(SendMessage(HWND(list), LB_SETCURSEL, 1), 1);
+    EXPECT_EQ(SendMessage(HWND(list), LB_GETCURSEL), 1);
+    EXPECT_EQ(SendMessage(HWND(list), LB_GETTEXTLEN, 7), LB_ERR);
+}
+
+TEST(IdleLoop, PassesCountUpWhileAskedAndStartAgainAfterAMessage) {
+    std::vector<long> passes;
+    IdleHandler previous = SetIdleHandler([&](long count) {
+        passes.push_back(count);
+        return count < 2;
+    });
+    RunQueue();
+    EXPECT_EQ(passes, (std::vector<long>{0, 1, 2}));
+    passes.clear();
+    RunQueue();
+    EXPECT_TRUE(passes.empty()) << "no message, no new idle passes";
+    RecordingWindow w;
+    PostMessage(HWND(&w), WM_USER, 0, 0);
+    RunQueue();
+    EXPECT_EQ(passes, (std::vector<long>{0, 1, 2}));
+    SetIdleHandler(previous);
+}
+
+TEST(MessageBoxSink, AnswersInsteadOfAShownBox) {
+    std::vector<MessageBoxRequest> asked;
+    MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+        asked.push_back(r);
+        return IDNO;
+    });
+    QWidget owner;
+    EXPECT_EQ(MessageBox(HWND(&owner), "Delete the entry \x93M\xfcller\x94?", "Corvantix", MB_YESNO | MB_ICONQUESTION), IDNO);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].owner, HWND(&owner));
+    EXPECT_EQ(asked[0].text, "Delete the entry \x93M\xfcller\x94?");
+    EXPECT_EQ(asked[0].style, MB_YESNO | MB_ICONQUESTION);
+    SetMessageBoxAnswerSink(previous);
+}
+
+}  // namespace
