@@ -171,7 +171,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
     return FailedLookUp(text_number);
   }
   const auto next = s.boundaries.upper_bound(pairs_offset);
-  const int64_t list_end = file->size() - s.index_start; (void)next;
+  const int64_t list_end = next == s.boundaries.end() ? file->size() - s.index_start : *next;
   for (int64_t at = pairs_offset; at + 4 <= list_end; at += 4) {
     unsigned char pair[4];
     const qint64 pair_read = file->read(reinterpret_cast<char*>(pair), 4);

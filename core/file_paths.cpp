@@ -174,8 +174,10 @@ int CreateDirectoryPath(const char* path, bool quiet) {
            (::mkdir(name.constData(), 0777) == 0 && ::chdir(name.constData()) == 0);
   };
   auto fail = [] {
-    MessageBox(nullptr, GetText(kCannotCreateFolderText), GetText(kCannotCreateFolderCaption),
-               MB_OK | MB_ICONINFORMATION);
+    // Both texts come from one shared buffer: copy the first before reading the second.
+    const std::string text = GetText(kCannotCreateFolderText);
+    MessageBox(BeginMessageBox(), text, GetText(kCannotCreateFolderCaption), MB_OK | MB_ICONINFORMATION);
+    EndMessageBox();
     return 1;
   };
   if (!level.isEmpty() && !enter(level)) return fail();

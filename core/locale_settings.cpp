@@ -4,6 +4,7 @@
 #include "platform/codepage/cp1252.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -96,17 +97,16 @@ QString CurrencyShape(double value) {
   if (symbol.isEmpty() || !text.contains(symbol)) return {};
   text.replace(symbol, QStringLiteral("$"));
   text.replace(locale.negativeSign(), QStringLiteral("-"));
+  // The amount runs from its first digit to its last; separators inside it belong
+  // to it, a blank after it (which may be the group separator's character) not.
+  const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("\\d")));
+  const qsizetype last = text.lastIndexOf(QRegularExpression(QStringLiteral("\\d")));
+  if (first < 0) return {};
   QString shape;
-  bool in_number = false;
-  for (QChar c : text) {
-    if (c.isDigit() || (in_number && (QString(c) == locale.decimalPoint() ||
-                                      QString(c) == locale.groupSeparator()))) {
-      if (!in_number) shape += QLatin1Char('1');
-      in_number = true;
-      continue;
-    }
-    in_number = false;
-    shape += IsSpace(c) ? QChar(QLatin1Char(' ')) : c;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (i == first) shape += QLatin1Char('1');
+    if (i >= first && i <= last) continue;
+    shape += IsSpace(text[i]) ? QChar(QLatin1Char(' ')) : text[i];
   }
   return shape;
 }

@@ -16,6 +16,7 @@
 #include "core/text_store.h"
 #include "data/data_seams.h"
 #include "data/file_table.h"
+#include "data/record_heads.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ int ParseFolderArgument(char* folder, const char* commandLine, int* action) {
       extension[kMaxPathLength];
   SplitPath(text, drive, directory, name, extension);
   if (CollateCompare(extension, ".CRV") == 0) {
-    std::snprintf(folder, kFilePathSize, "%s%s", drive, directory);
+    CopyTextField(folder, kFilePathSize, (std::string(drive) + directory).c_str());
   } else if (CollateCompare(extension, ".MDE") == 0) {
     if (action) *action = 1;
   } else if (CollateCompare(extension, ".MEL") == 0) {

@@ -1,5 +1,6 @@
 #include "core/collation.h"
 
+#include "core/file_paths.h"
 #include "platform/resources/resource_module.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,21 @@ TEST_F(CollationTest, SortTableResourceReplacesTheBuiltInTableOnlyWhenWhole)
         EXPECT_EQ(LoadCollationTableFrom(*module), c.replaced) << "resource of " << c.size;
         EXPECT_EQ(CollateCompare("a", "A"), c.replaced ? 1 : 0) << "resource of " << c.size;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CollationTest, DeliveredResourceModuleHoldsTheBuiltInTable)
+{
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    std::vector<std::uint8_t> scrambled(256, 0x20);
+    ASSERT_TRUE(ReplaceCollationTable(scrambled.data(), scrambled.size()));
+
+    ASSERT_TRUE(LoadCollationTable()) << "KVRES32.res is built by the resource_modules target";
+    EXPECT_EQ(std::vector<std::uint8_t>(GetCollationTable(), GetCollationTable() + 256),
+              std::vector<std::uint8_t>(GetBuiltInCollationTable(), GetBuiltInCollationTable() + 256));
 }
 
 }  // namespace

@@ -140,7 +140,9 @@ TEST(CheckTextFileHeaderTest, Cases) {
     SCOPED_TRACE(c.name);
     int32_t index_start = -1;
     EXPECT_EQ(CheckTextFileHeader(c.bytes, 2, 1, 0, &index_start), c.result);
-    if (c.result == 0) EXPECT_EQ(index_start, c.index_start);
+    if (c.result == 0) {
+      EXPECT_EQ(index_start, c.index_start);
+    }
   }
 }
 

@@ -130,8 +130,9 @@ TEST(UrlEncoding, EscapesTheListedCharactersInLowerCaseHex) {
       {"caf\xE9", 64, "caf\xE9"},
       // The copy stops before an escape that does not fit; size counts the NUL.
       {"a b", 3, "a"},
-      {"a b", 4, "a%20"},
-      {"a b", 5, "a%20b"},
+      {"a b", 4, "a"},
+      {"a b", 5, "a%20"},
+      {"a b", 6, "a%20b"},
       {"ab", 2, "a"},
       {"", 8, ""},
   };

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -48,7 +49,7 @@ public:
 
     ScreenDialog* dialog() const;
     PVSCREEN number;
-    std::vector<Field> fields;  // template order
+    std::deque<Field> fields;  // template order; a deque keeps references across additions
     PvHook hook;
     std::intptr_t userData = 0;
     bool validationOn = true;
@@ -299,10 +300,14 @@ bool PvEndScreen(PVSCREEN screen, INT_PTR result) {
     Screen* s = Find(screen);
     if (!s || !s->dialog()) return false;
     ScreenDialog* d = s->dialog();
-    const bool modal = d->isModal() || QApplication::activeModalWidget() == d;
+    const bool modal = d->isRunningModal();
     d->endDialog(result);
-    // A modeless screen is done with; PvRunModal deletes a modal one when its run returns.
-    if (!modal) d->deleteLater();
+    // A modeless screen is done with at once (its window goes when the event loop
+    // next runs); PvRunModal deletes a modal one when its run returns.
+    if (!modal) {
+        Screens().erase(screen);
+        d->deleteLater();
+    }
     return true;
 }
 
@@ -319,7 +324,7 @@ bool PvSetHook(PVSCREEN screen, PvHook hook) {
 
 LRESULT PvDefDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     const PVSCREEN screen = PvGetScreen(dialog);
-    if (screen && message == WM_COMMAND && lParam >= 0) {
+    if (screen && message == WM_COMMAND) {
         const int id = LOWORD(wParam);
         const std::uint16_t code = HIWORD(wParam);
         if (id == IDOK && code == BN_CLICKED) {

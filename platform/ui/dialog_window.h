@@ -32,6 +32,7 @@ public:
     // Ends the dialog: a modal one's run returns `result`; a modeless one is hidden.
     void endDialog(INT_PTR result);
     bool isEnded() const { return ended_; }
+    bool isRunningModal() const { return modal_; }
     INT_PTR result() const { return result_; }
     // Runs the dialog modally (the event loop keeps running) and returns the value
     // given to endDialog.

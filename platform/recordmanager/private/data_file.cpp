@@ -373,6 +373,9 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
       status = kStatusCannotCreate;
     }
   };
+  // Nothing of the new file is visible until the rename, so it is built without
+  // syncs and synced once at the end.
+  exec("PRAGMA synchronous = OFF");
   exec("PRAGMA application_id = " + std::to_string(kApplicationId));
   exec("PRAGMA journal_mode = WAL");
   exec("BEGIN");
@@ -449,6 +452,11 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
   }
   exec("COMMIT");
   if (db) sqlite3_close_v2(db);
+  if (status == kOk) {
+    int fd = open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) status = kStatusCannotCreate;
+    if (fd >= 0) close(fd);
+  }
   if (status == kOk) {
     unlink((path + "-wal").c_str());
     unlink((path + "-shm").c_str());

@@ -33,7 +33,7 @@ int ParseExtendedRequest(const uint8_t* data, uint32_t length, ExtendedRequest* 
     term.type = raw.dataType;
     term.length = raw.fieldLength;
     term.offset = raw.fieldOffset;
-    term.comparison = raw.comparison & 7;
+    term.comparison = raw.comparison & 0x1F;
     term.throughAcs = raw.comparison & kCompareAlternate;
     term.withField = raw.comparison & kCompareWithField;
     term.connector = raw.connector;

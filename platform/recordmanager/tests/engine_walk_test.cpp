@@ -354,7 +354,9 @@ TEST_F(EngineFile, WalkSeesWritesMadeDuringIt) {
     int32_t id = static_cast<int32_t>(U32(rec, 0));
     seen.push_back(id);
     // Another block inserts the even id just behind and deletes the next odd one.
-    if (id < 20) ASSERT_EQ(Insert(writer, Row(id + 1, "y")), 0);
+    if (id % 2 == 1 && id < 20) {
+      ASSERT_EQ(Insert(writer, Row(id + 1, "y")), 0);
+    }
     if (id == 21) {
       std::string k = Le32(23);
       ASSERT_EQ(Get(writer, rm::kGetEqual, &rec, &k, 0), 0);

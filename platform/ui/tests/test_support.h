@@ -7,7 +7,11 @@
 // Handles what is queued, a bounded number of rounds (posted events that post more
 // need another round).
 inline void RunQueue(int rounds = 10) {
-    for (int i = 0; i < rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Outside a running loop Qt leaves deleteLater() to the loop; do it here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Shows a window and makes it the active one, so that focus changes produce events.
