@@ -180,7 +180,7 @@ LSTATUS RegistryKey::DeleteTree() {
   while (EnumSubKey(0, &name) == ERROR_SUCCESS) {
     RegistryKey child;
     const std::string childPath = path_.empty() ? name : path_ + "\\" + name;
-    if (LSTATUS status = child.Create(HKEY_CURRENT_USER, childPath.c_str())) return status;
+    if (LSTATUS status = child.Create(parent_, childPath.c_str())) return status;
     // A sub-key that stays would be found at index 0 again for ever.
     if (LSTATUS status = child.DeleteTree()) return status;
   }

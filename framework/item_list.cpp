@@ -50,6 +50,11 @@ void FreeNodeData(const ItemListState& list, ItemNode* node)
 
 void LinkAtEnd(ItemListState& list, ItemNode* node)
 {
+    // The stored tail is a hint: a node linked behind a stale one would cut the list.
+    if (list.tail == nullptr)
+        list.tail = list.head;
+    while (list.tail != nullptr && list.tail->next != nullptr)
+        list.tail = list.tail->next;
     node->next = nullptr;
     node->previous = list.tail;
     if (list.tail != nullptr)

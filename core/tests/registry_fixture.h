@@ -49,7 +49,8 @@ class RegistryFixture : public ::testing::Test {
     ForgetRegistryKeyNames();
     SetMessageBoxAnswerSink(previousSink_);
     SetRegistryAdminCheck(previousCheck_);
-    SetRegistryFolder(QString());
+    // The registry stays in the (deleted) test folder rather than going back to
+    // the user's own: a later test that forgets its fixture writes nowhere real.
   }
 
  public:

@@ -298,6 +298,11 @@ TEST_F(ItemListTest, FirstAndLastFollowTheLinksFromStaleHints)
     StoreItemListState(&state);
     EXPECT_EQ(state.head, nodes[0]);
     EXPECT_EQ(state.tail, nodes[3]);
+
+    // An append behind a stale tail still goes to the end.
+    SetItemListTail(nodes[1]);
+    AppendItem("e", nullptr);
+    EXPECT_EQ(ListedNames(), (Names{"a", "b", "c", "d", "e"}));
 }
 
 TEST_F(ItemListTest, SeventeenthPushFailsAndPopsComeBackInOrder)

@@ -33,7 +33,11 @@ std::unordered_map<std::string, DataFile*>& Registry() {
   return *registry;
 }
 
-std::string Column(const KeyDef& key) { return "k" + std::to_string(key.column); }
+std::string Column(const KeyDef& key) {
+  std::string name = std::to_string(key.column);
+  name.insert(name.begin(), 'k');
+  return name;
+}
 
 void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
   sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
@@ -863,6 +867,8 @@ int DataFile::SetOwner(const std::string& name, int mode) {
   OwnerKey key;
   OwnerVerifier verifier;
   if (!DeriveOwnerSecrets(name, salt, &key, &verifier)) return kStatusIoError;
+  // The rewrite must not leave the clear bytes in freed pages or in the journal.
+  Exec("PRAGMA secure_delete = ON");
   if (int status = Begin()) return status;
   int status = kOk;
   if (mode == 2) {
@@ -889,6 +895,8 @@ int DataFile::SetOwner(const std::string& name, int mode) {
     return status;
   }
   if ((status = Commit())) return status;
+  Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  Exec("PRAGMA secure_delete = OFF");
   ownerMode_ = mode;
   salt_ = salt;
   verifier_ = verifier;

@@ -231,7 +231,7 @@ TEST_F(EngineFile, KeyOnlyGetFillsTheKeyBufferAndLeavesTheDataBuffer) {
 TEST_F(EngineFile, PositionsStayValidWhileOtherRecordsAreDeleted) {
   std::vector<uint32_t> positions;
   for (int id = 1; id <= 5; ++id) {
-    ASSERT_EQ(Insert(pb, Row(id, "N" + std::to_string(id))), 0);
+    ASSERT_EQ(Insert(pb, Row(id, std::to_string(id))), 0);
     positions.push_back(Position(pb));
   }
   std::string rec, key = Le32(2);

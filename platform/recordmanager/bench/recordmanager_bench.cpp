@@ -1,0 +1,491 @@
+// The record-manager engine beside raw SQLite on the same data: Address Book
+// entries of 2,038 bytes with the entry file's eight keys.
+//
+//   recordmanager_bench [--full] [benchmark flags]
+//
+// 200,000 records (1,000,000 with --full). Figures: get first + get next to the
+// end by the name key, 10,000 random get equal, an extended get of the whole file
+// with a two-term filter, and 100,000 inserts. Each is measured for the engine and
+// for raw SQLite (one table, the same key columns and indexes, WAL, synchronous
+// NORMAL) in the same run; the run ends with one line per figure:
+//   RATIO <name> <engine time / raw SQLite time>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/recordmanager/record_manager.h"
+#include "platform/recordmanager/record_manager_layouts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint16_t kRecordLength = 2038;
+constexpr int kRandomGets = 10000;
+constexpr int kInserts = 100000;
+constexpr uint16_t kPerCall = 200;
+
+int recordCount = 200000;
+fs::path workDir;
+std::map<std::string, double> best;  // figure name -> best seconds
+
+void Note(const std::string& name, double seconds) {
+  auto found = best.find(name);
+  if (found == best.end() || seconds < found->second) best[name] = seconds;
+}
+
+// ---------------------------------------------------------------------------
+// The data
+
+uint8_t upper[256];
+
+struct Field {
+  uint16_t offset, length;
+};
+// Name key: 2 at 50 + 40 at 52; the null keys; the unique id keys.
+constexpr Field kId{24, 24}, kType{50, 2}, kName{52, 40}, kCompany{1222, 40}, kCity{1302, 40},
+    kZip{1462, 20}, kEmail{902, 40}, kPhone{174, 22};
+
+std::string EntryId(int i) {
+  char id[24];
+  std::snprintf(id, sizeof id, "E%08X", (static_cast<uint32_t>(i) * 2654435761u) ^ 0x5bd1e995u);
+  return id;
+}
+
+std::string MakeRecord(int i, std::mt19937& random) {
+  static const char* syllables[] = {"an", "ber", "cor", "dal", "en", "fin", "gar", "hol",
+                                    "is", "jo", "ka", "lin", "mar", "nor", "ol", "pet",
+                                    "ros", "sand", "ter", "ul", "ver", "win", "\xE9l", "\xF6s"};
+  auto word = [&](int parts) {
+    std::string w;
+    for (int p = 0; p < parts; ++p) w += syllables[random() % 24];
+    w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+    return w;
+  };
+  std::string rec(kRecordLength, '\0');
+  uint32_t db = 4711, seq = static_cast<uint32_t>(i + 1);
+  std::memcpy(rec.data(), &db, 4);
+  std::memcpy(rec.data() + 4, &seq, 4);
+  auto put = [&](Field f, const std::string& text) {
+    std::memcpy(rec.data() + f.offset, text.data(), std::min<size_t>(text.size(), f.length - 1));
+  };
+  put(kId, EntryId(i));
+  put(kType, std::string(1, "1234"[random() % 4]));
+  put(kName, word(2) + " " + word(3));
+  if (random() % 3) put(kCompany, word(3) + " Ltd");
+  put(kCity, word(2));
+  if (random() % 2) put(kZip, std::to_string(10000 + random() % 89999));
+  if (random() % 2) put(kEmail, word(2) + "@example.com");
+  if (random() % 4) put(kPhone, "+1 555 " + std::to_string(random() % 10000000));
+  for (uint16_t at = 1600; at < 2000; ++at) rec[at] = static_cast<char>('a' + at % 26);
+  return rec;
+}
+
+std::vector<std::string> records;
+
+// ---------------------------------------------------------------------------
+// Engine side
+
+std::string EntrySpec() {
+  std::string out;
+  rm::FileSpecHeader header{kRecordLength, 4096, 8, 0,
+                            rm::kFileVariableLength | rm::kFileCompression, 0, 0};
+  out.append(reinterpret_cast<const char*>(&header), sizeof header);
+  auto seg = [&](uint16_t offset, uint16_t length, uint16_t flags, uint8_t type) {
+    rm::KeySegmentSpec s{};
+    s.position = static_cast<uint16_t>(offset + 1);
+    s.length = length;
+    s.flags = flags | (type ? rm::kKeyExtendedType : 0);
+    s.extendedType = type;
+    out.append(reinterpret_cast<const char*>(&s), sizeof s);
+  };
+  const uint16_t z = rm::kTypeZString, up = rm::kKeyAlternate, dm = rm::kKeyDuplicates | rm::kKeyModifiable;
+  seg(kId.offset, kId.length, rm::kKeyModifiable | up | rm::kKeySegmented, z);
+  seg(48, 2, rm::kKeyModifiable | rm::kKeyBinary, 0);
+  seg(kType.offset, kType.length, dm | up | rm::kKeySegmented, z);
+  seg(kName.offset, kName.length, dm | up, z);
+  for (Field f : {kCompany, kCity, kZip, kEmail, kPhone}) seg(f.offset, f.length, dm | up | rm::kKeyNullAll, z);
+  seg(0, 4, rm::kKeyBinary | rm::kKeySegmented, 0);
+  seg(4, 4, rm::kKeyBinary, 0);
+  rm::AcsSpec acs{};
+  acs.signature = rm::kAcsSignature;
+  std::memcpy(acs.name, "UPPER   ", 8);
+  std::memcpy(acs.map, upper, 256);
+  out.append(reinterpret_cast<const char*>(&acs), sizeof acs);
+  return out;
+}
+
+struct EngineFile {
+  uint8_t pb[kPositionBlockSize] = {};
+  char key[256] = {};
+
+  bool Open(const std::string& path, bool create) {
+    std::string name = path;
+    name.resize(256, '\0');
+    if (create) {
+      std::string spec = EntrySpec();
+      uint32_t length = static_cast<uint32_t>(spec.size());
+      uint8_t scratch[kPositionBlockSize] = {};
+      if (RecordManagerCall(rm::kCreate, scratch, spec.data(), &length, name.data(), 255, 0)) return false;
+    }
+    uint32_t length = 0;
+    return RecordManagerCall(rm::kOpen, pb, nullptr, &length, name.data(), 255, 0) == 0;
+  }
+  int Call(int op, void* data, uint32_t* length, int keyNumber) {
+    return RecordManagerCall(op, pb, data, length, key, 255, keyNumber);
+  }
+  void Close() {
+    uint32_t length = 0;
+    Call(rm::kClose, nullptr, &length, 0);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Raw SQLite side: one table, the key bytes as blobs (text through the same
+// table, integers big-endian), an index per key as the engine has.
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", sql, error);
+    std::exit(1);
+  }
+}
+
+std::string UpperText(const std::string& rec, Field f) {
+  std::string out;
+  for (uint16_t i = 0; i < f.length && rec[f.offset + i]; ++i) out.push_back(static_cast<char>(upper[static_cast<uint8_t>(rec[f.offset + i])]));
+  return out;
+}
+
+struct RawFile {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+
+  void Open(const std::string& path, bool create) {
+    sqlite3_open(path.c_str(), &db);
+    Exec(db, "PRAGMA journal_mode = WAL");
+    Exec(db, "PRAGMA synchronous = NORMAL");
+    Exec(db, "PRAGMA cache_size = -16384");
+    if (create) {
+      Exec(db, "CREATE TABLE entry(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 BLOB, k1 BLOB, "
+               "k2 BLOB, k3 BLOB, k4 BLOB, k5 BLOB, k6 BLOB, k7 BLOB)");
+      Exec(db, "CREATE UNIQUE INDEX e0 ON entry(k0)");
+      Exec(db, "CREATE INDEX e1 ON entry(k1, pos)");
+      for (int k = 2; k <= 6; ++k) {
+        std::string sql = "CREATE INDEX e" + std::to_string(k) + " ON entry(k" + std::to_string(k) +
+                          ", pos) WHERE k" + std::to_string(k) + " IS NOT NULL";
+        Exec(db, sql.c_str());
+      }
+      Exec(db, "CREATE UNIQUE INDEX e7 ON entry(k7)");
+    }
+    sqlite3_prepare_v2(db, "INSERT INTO entry(data, k0, k1, k2, k3, k4, k5, k6, k7) VALUES (?,?,?,?,?,?,?,?,?)",
+                       -1, &insert, nullptr);
+  }
+  void Insert(const std::string& rec) {
+    std::string k0 = UpperText(rec, kId) + '\0' + rec.substr(49, 1) + rec.substr(48, 1);
+    std::string k1 = UpperText(rec, kType) + '\0' + UpperText(rec, kName);
+    std::string k7 = {rec[3], rec[2], rec[1], rec[0], rec[7], rec[6], rec[5], rec[4]};
+    sqlite3_bind_blob(insert, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 2, k0.data(), static_cast<int>(k0.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(insert, 3, k1.data(), static_cast<int>(k1.size()), SQLITE_TRANSIENT);
+    int column = 4;
+    for (Field f : {kCompany, kCity, kZip, kEmail, kPhone}) {
+      std::string k = UpperText(rec, f);
+      if (k.empty()) {
+        sqlite3_bind_null(insert, column++);
+      } else {
+        sqlite3_bind_blob(insert, column++, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+      }
+    }
+    sqlite3_bind_blob(insert, 9, k7.data(), 8, SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) {
+      std::fprintf(stderr, "raw insert: %s\n", sqlite3_errmsg(db));
+      std::exit(1);
+    }
+    sqlite3_reset(insert);
+  }
+  void Close() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+};
+
+// The shared 200,000-record files, built once.
+EngineFile engineFile;
+RawFile rawFile;
+
+void BuildFiles() {
+  std::mt19937 random(42);
+  records.reserve(recordCount);
+  for (int i = 0; i < recordCount; ++i) records.push_back(MakeRecord(i, random));
+  const std::string enginePath = (workDir / "entries.crv").string();
+  const std::string rawPath = (workDir / "entries.sqlite").string();
+  if (!engineFile.Open(enginePath, true)) {
+    std::fprintf(stderr, "cannot create %s\n", enginePath.c_str());
+    std::exit(1);
+  }
+  for (std::string rec : records) {
+    uint32_t length = kRecordLength;
+    if (engineFile.Call(rm::kInsert, rec.data(), &length, 0)) {
+      std::fprintf(stderr, "engine insert failed\n");
+      std::exit(1);
+    }
+  }
+  rawFile.Open(rawPath, true);
+  Exec(rawFile.db, "BEGIN");
+  for (const std::string& rec : records) rawFile.Insert(rec);
+  Exec(rawFile.db, "COMMIT");
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
+  for (auto _ : state) {
+    auto start = Clock::now();
+    work();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    Note(name, seconds);
+  }
+}
+
+void EngineScan(benchmark::State& state) {
+  Time(state, "scan.engine", [] {
+    std::string data(kRecordLength, '\0');
+    long n = 0;
+    uint32_t length = kRecordLength;
+    for (int st = engineFile.Call(rm::kGetFirst, data.data(), &length, 1); st == 0;
+         st = engineFile.Call(rm::kGetNext, data.data(), &length, 1)) {
+      ++n;
+      length = kRecordLength;
+    }
+    if (n != recordCount) std::fprintf(stderr, "engine scan saw %ld\n", n);
+  });
+}
+
+void RawScan(benchmark::State& state) {
+  Time(state, "scan.raw", [] {
+    std::string data(kRecordLength, '\0');
+    sqlite3_stmt* stmt;
+    sqlite3_prepare_v2(rawFile.db, "SELECT data FROM entry ORDER BY k1, pos", -1, &stmt, nullptr);
+    long n = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::memcpy(data.data(), sqlite3_column_blob(stmt, 0), sqlite3_column_bytes(stmt, 0));
+      ++n;
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(n);
+  });
+}
+
+std::vector<int> RandomPicks() {
+  std::mt19937 random(7);
+  std::vector<int> picks(kRandomGets);
+  for (int& p : picks) p = static_cast<int>(random() % recordCount);
+  return picks;
+}
+
+void EngineGetEqual(benchmark::State& state) {
+  const std::vector<int> picks = RandomPicks();
+  Time(state, "get_equal.engine", [&] {
+    std::string data(kRecordLength, '\0');
+    for (int i : picks) {
+      std::memset(engineFile.key, 0, 26);
+      std::string id = EntryId(i);
+      std::memcpy(engineFile.key, id.data(), id.size());
+      uint32_t length = kRecordLength;
+      if (engineFile.Call(rm::kGetEqual, data.data(), &length, 0)) std::fprintf(stderr, "engine miss\n");
+    }
+  });
+}
+
+void RawGetEqual(benchmark::State& state) {
+  const std::vector<int> picks = RandomPicks();
+  Time(state, "get_equal.raw", [&] {
+    std::string data(kRecordLength, '\0');
+    sqlite3_stmt* stmt;
+    sqlite3_prepare_v2(rawFile.db, "SELECT data FROM entry WHERE k0 = ?", -1, &stmt, nullptr);
+    for (int i : picks) {
+      std::string key = EntryId(i) + std::string(3, '\0');
+      sqlite3_bind_blob(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+      if (sqlite3_step(stmt) == SQLITE_ROW) {
+        std::memcpy(data.data(), sqlite3_column_blob(stmt, 0), sqlite3_column_bytes(stmt, 0));
+      } else {
+        std::fprintf(stderr, "raw miss\n");
+      }
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+  });
+}
+
+// The filter: type not "4", and name from "M" on through the collating sequence.
+// Extracted: id, name and city.
+const Field kExtract[] = {kId, kName, kCity};
+
+std::string ExtendedRequest(const char* header) {
+  std::string out(8, '\0');
+  auto term = [&](Field f, uint8_t comparison, uint8_t connector, std::string value) {
+    rm::ExtendedTermHead head{rm::kTypeZString, f.length, f.offset, comparison, connector};
+    out.append(reinterpret_cast<const char*>(&head), sizeof head);
+    value.resize(f.length, '\0');
+    out += value;
+  };
+  term(kType, rm::kCompareNotEqual, rm::kConnectorAnd, "4");
+  term(kName, rm::kCompareGreaterOrEqual | rm::kCompareAlternate, rm::kConnectorLast, "M");
+  rm::ExtendedExtractorHead extractor{kPerCall, 3};
+  out.append(reinterpret_cast<const char*>(&extractor), sizeof extractor);
+  for (Field f : kExtract) {
+    rm::ExtendedExtractorField field{f.length, f.offset};
+    out.append(reinterpret_cast<const char*>(&field), sizeof field);
+  }
+  rm::ExtendedGetHead head{static_cast<uint16_t>(out.size()), {header[0], header[1]}, 0, 2};
+  std::memcpy(out.data(), &head, sizeof head);
+  return out;
+}
+
+long expectedPassing = -1;
+
+void EngineExtended(benchmark::State& state) {
+  const std::string uc = ExtendedRequest("UC"), eg = ExtendedRequest("EG");
+  const uint32_t size = (104 + 6) * kPerCall + 2;
+  Time(state, "extended_get.engine", [&] {
+    std::string buffer(size, '\0');
+    std::string data(kRecordLength, '\0');
+    uint32_t length = 100;
+    long passing = 0;
+    int st = engineFile.Call(rm::kGetFirst, data.data(), &length, 1);
+    const std::string* request = &uc;
+    while (st == 0 || st == rm::kStatusDataBufferTooShort) {
+      std::memcpy(buffer.data(), request->data(), request->size());
+      length = size;
+      st = engineFile.Call(rm::kExtendedGetNext, buffer.data(), &length, 1);
+      if (st != 0 && st != rm::kStatusEndOfFile) break;
+      uint16_t count;
+      std::memcpy(&count, buffer.data(), 2);
+      passing += count;
+      request = &eg;
+    }
+    if (expectedPassing >= 0 && passing != expectedPassing) {
+      std::fprintf(stderr, "engine extended get passed %ld, raw %ld\n", passing, expectedPassing);
+    }
+  });
+}
+
+void RawExtended(benchmark::State& state) {
+  Time(state, "extended_get.raw", [&] {
+    std::string out;
+    out.reserve(110 * kPerCall);
+    sqlite3_stmt* stmt;
+    sqlite3_prepare_v2(rawFile.db, "SELECT pos, data FROM entry ORDER BY k1, pos", -1, &stmt, nullptr);
+    long passing = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* rec = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 1));
+      const uint32_t pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+      if (rec[kType.offset] == '4' && rec[kType.offset + 1] == 0) continue;
+      // Signed comparison of mapped bytes, as the collating sequence orders.
+      int order = 0;
+      for (uint16_t i = 0; i < kName.length && order == 0; ++i) {
+        const int a = rec[kName.offset + i] ? static_cast<int8_t>(upper[rec[kName.offset + i]]) : -1000;
+        const int b = i == 0 ? static_cast<int8_t>('M') : -1000;
+        order = a < b ? -1 : a > b ? 1 : 0;
+        if (a == -1000 || b == -1000) break;
+      }
+      if (order < 0) continue;
+      if (out.size() + 110 > 110 * kPerCall) out.clear();
+      uint16_t n = 104;
+      out.append(reinterpret_cast<const char*>(&n), 2);
+      out.append(reinterpret_cast<const char*>(&pos), 4);
+      for (Field f : kExtract) out.append(reinterpret_cast<const char*>(rec + f.offset), f.length);
+      ++passing;
+    }
+    sqlite3_finalize(stmt);
+    expectedPassing = passing;
+  });
+}
+
+void EngineInserts(benchmark::State& state) {
+  int run = 0;
+  Time(state, "inserts.engine", [&] {
+    EngineFile file;
+    file.Open((workDir / ("inserts-" + std::to_string(run++) + ".crv")).string(), true);
+    for (int i = 0; i < kInserts; ++i) {
+      std::string rec = records[i % records.size()];
+      uint32_t length = kRecordLength;
+      if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
+    }
+    file.Close();
+  });
+}
+
+void RawInserts(benchmark::State& state) {
+  int run = 0;
+  Time(state, "inserts.raw", [&] {
+    RawFile file;
+    file.Open((workDir / ("inserts-" + std::to_string(run++) + ".sqlite")).string(), true);
+    for (int i = 0; i < kInserts; ++i) file.Insert(records[i % records.size()]);
+    file.Close();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--full") == 0) {
+      recordCount = 1000000;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  for (int i = 0; i < 256; ++i) upper[i] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
+  upper[0xE9] = 'E';
+  upper[0xF6] = 'O';
+  char pattern[] = "/tmp/crv-rm-bench-XXXXXX";
+  workDir = mkdtemp(pattern);
+  std::printf("building %d records in %s\n", recordCount, workDir.c_str());
+  BuildFiles();
+
+  const int passes = 3;
+  benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("scan/engine", EngineScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("get_equal/raw", RawGetEqual)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("get_equal/engine", EngineGetEqual)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("extended_get/raw", RawExtended)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("extended_get/engine", EngineExtended)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("inserts/raw", RawInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("inserts/engine", EngineInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  engineFile.Close();
+  rawFile.Close();
+  std::error_code ignored;
+  fs::remove_all(workDir, ignored);
+  for (const char* figure : {"scan", "get_equal", "extended_get", "inserts"}) {
+    const std::string name = figure;
+    if (best.count(name + ".engine") && best.count(name + ".raw")) {
+      std::printf("RATIO %s %.2f\n", figure, best[name + ".engine"] / best[name + ".raw"]);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include "shell/frame_menu.h"
+
+#include "platform/codepage/cp1252.h"
+
+#include <QAction>
+
+namespace {
+
+const char* const kCommandProperty = "crvCommand";
+
+void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
+  for (const MenuItem& item : items) {
+    if (item.kind == MenuItem::Kind::kSeparator || (item.flags & MF_SEPARATOR)) {
+      menu->addSeparator();
+      continue;
+    }
+    const QString text = AnsiToQString(item.text);
+    if (item.kind == MenuItem::Kind::kPopup) {
+      // The pop-up belongs to its parent menu and dies with it.
+      auto* popup = new QMenu(text, menu);
+      AddItems(popup, item.items);
+      QAction* action = menu->addMenu(popup);
+      action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+      continue;
+    }
+    QAction* action = menu->addAction(text);
+    action->setProperty(kCommandProperty, static_cast<qulonglong>(item.id));
+    action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+    if (item.flags & MF_CHECKED) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<FrameMenu> FrameMenu::FromTemplate(const MenuTemplate& menu) {
+  std::unique_ptr<FrameMenu> result(new FrameMenu);
+  result->bar_ = std::make_unique<QMenu>();
+  AddItems(result->bar_.get(), menu.items);
+  return result;
+}
+
+std::unique_ptr<FrameMenu> FrameMenu::Load(const ResourceModule& module, const ResourceId& id) {
+  const auto bytes = module.Find(RT_MENU, id);
+  if (!bytes) return nullptr;
+  const auto menu = ParseMenuTemplate(*bytes);
+  if (!menu) return nullptr;
+  return FromTemplate(*menu);
+}
+
+QMenu* FrameMenu::Submenu(int position) const {
+  const QList<QAction*> actions = bar_->actions();
+  if (position < 0 || position >= actions.size()) return nullptr;
+  return actions[position]->menu();
+}
+
+uint32_t CommandOfAction(const QAction* action) {
+  if (!action || action->menu()) return 0;
+  return static_cast<uint32_t>(action->property(kCommandProperty).toULongLong());
+}
+
+QAction* FindMenuCommand(const QMenu* menu, uint32_t command) {
+  if (!menu) return nullptr;
+  for (QAction* action : menu->actions()) {
+    if (QMenu* popup = action->menu()) {
+      if (QAction* found = FindMenuCommand(popup, command)) return found;
+    } else if (!action->isSeparator() && CommandOfAction(action) == command) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+int EnableMenuItem(QMenu* menu, uint32_t command, uint32_t flags) {
+  QAction* action = FindMenuCommand(menu, command);
+  if (!action) return -1;
+  const int previous = action->isEnabled() ? 0 : static_cast<int>(MF_GRAYED);
+  action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
+  return previous;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Program-wide values that the application object and the main frame set at
+// start-up and every subsystem reads.
+
+#include "platform/ui/window_handle.h"
+
+#include <cstdint>
+
+class QMenu;
+class ResourceModule;
+
+// The main frame's window and its MDI client; none before the frame exists and
+// after it is destroyed. Also reachable through core's GetMainFrameWindow and
+// GetMdiClientWindow, which the application object points here.
+extern HWND MainFrameWindow;
+extern HWND MdiClientWindow;
+
+// The MDI window-list submenu: submenu 3 of the start menu "InitMenu".
+extern QMenu* WindowMenuHandle;
+
+// The resource module as the shell loaded it (menus, accelerators, dialogs).
+extern const ResourceModule* ResourceModuleHandle;
+
+// 0 Windows NT family, 1 Win32s, 2 Windows 95 family. This platform offers what the
+// NT family did, so it is 0.
+extern int PlatformKind;
+// 1: the newer shell (version 4 or later) is present.
+extern int NewShellVersion;
+
+// The folder or file named on the command line and what it is (0 none, 1 mailed
+// folder, 2 e-mail transfer file, 3 transfer file). At most 143 characters.
+inline constexpr int kCommandLineFolderSize = 144;
+extern char CommandLineFolder[kCommandLineFolderSize];
+extern int CommandLineFileKind;
+
+// Window layout: whether single windows save their placements, and the mark that
+// the whole layout has been saved.
+extern int LayoutSavingEnabled;
+extern int WholeLayoutSaved;
+
+// Set by whoever changes what the bars show without repainting them; the main
+// timer then posts the bar repaint and clears it.
+extern int BarRepaintRequested;
+
+// The document editor link's hand-over flags, cleared when the frame is created.
+extern int MainWindowClosingForEditor;
+extern int FolderClosingForEditor;
+extern int EditorClosing;
+
+// The text shown in the status line's message pane when nothing else is.
+extern int32_t ReadyTextNumber;
+inline constexpr int32_t kStandardReadyText = 937;

@@ -1,0 +1,125 @@
+#pragma once
+// What the application shell needs of the subsystems above it: the OLE document
+// layer, automation, DDE and macros, the data windows and their loaders, printing,
+// e-mail, telephony, the bars and the menus' run-time shaping. Each is a function
+// that its own subsystem installs at start-up (before CMainApp::InitInstance);
+// until then a stand-in answers with the least that lets the program start, run
+// without a folder and end: it succeeds, finds nothing and changes nothing.
+//
+// Tests replace single members to watch the order of the start or to make a step
+// fail, and put the stand-ins back with ResetShellSeams.
+
+#include "platform/ui/messages.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+class CDocTemplate;
+class CMainFrame;
+class QMenu;
+
+// A window class of the program's list, calendar, expense, DDE and automation
+// windows.
+struct WindowClassInfo {
+  const char* name;
+  UINT styles;          // CS_* bits
+  int windowExtraBytes;
+  const char* icon;     // null: none; "" the application's; else a resource name
+  bool arrowCursor;
+  int background;       // 0 none, 6 the window colour, -1 the white stock brush
+};
+
+// The close alert a DDE or automation client set on its conversation.
+struct ConversationCloseAlert {
+  int kind = 0;         // 0 none, 1 refuse closing, 2 ask before closing
+  std::string text;     // at most 254 characters
+};
+
+struct ShellSeams {
+  // ---- The framework's OLE support and the OLE document layer -------------------
+  std::function<bool()> initializeOle;              // false: the program cannot start
+  std::function<void()> enableControlContainer;
+  std::function<bool()> initOleDocuments;
+  std::function<void()> shutdownOleDocuments;
+  std::function<void()> registerOleMessageFilter;
+  std::function<void(HWND frame)> registerDropTarget;
+
+  // ---- Automation, DDE and macros -------------------------------------------------
+  std::function<void(UINT message)> initMacroRecorder;
+  std::function<void(int stopRecording, int freeBuffer)> stopMacroRecorder;
+  // Makes every class factory available for a start by an automation client;
+  // false when there is no automation server to offer (the program then starts
+  // as for a user).
+  std::function<bool()> registerAllClassFactories;
+  // Makes the attach-to-running-instance factory available.
+  std::function<void()> registerAttachFactory;
+  std::function<void()> registerTypeLibrary;
+  // The close alert of a conversation window ("CRVWINServer", "AutomationClass").
+  std::function<std::optional<ConversationCloseAlert>(HWND conversation)> conversationCloseAlert;
+  std::function<void()> createHookDrivers;
+  std::function<void()> releaseHookDrivers;
+
+  // ---- Window framework and data windows ------------------------------------------
+  // The document template of index 0 to 14 (the order of GetDocumentTemplate),
+  // created with its resource number; null while that window is not built.
+  std::function<CDocTemplate*(int index, int resource)> createDocumentTemplate;
+  std::function<bool(const WindowClassInfo& windowClass)> registerWindowClass;
+  // The active view of a data-window frame, null when none.
+  std::function<QWidget*(QWidget* frame)> activeViewOfFrame;
+  // The view of the active MDI child, null when no data window is active.
+  std::function<QWidget*()> activeDataView;
+  // One batch step of the list loader of a following view (kind as GetKindListWindow
+  // numbers it) with the idle stage: 0 while the loader still has work.
+  std::function<int(QWidget* view, int kind, int stage)> stepListLoader;
+  // The running Address Book search takes one step: 1 while it still runs.
+  std::function<int(int stage)> stepCurrentSearch;
+  // The Hotlist and Journal loaders' idle steps: 1 while they still have work.
+  std::function<int(int stage)> stepHotlistLoader;
+  std::function<int(int stage)> stepJournalLoader;
+  // Rebuilds one Address Book row that another window marked as stale; non-zero
+  // when more are waiting.
+  std::function<int()> stepMarkedEntryRefresh;
+  std::function<void(int code)> broadcastToDataWindows;
+
+  // ---- Printing, e-mail, opportunities, the Address Book list ----------------------
+  std::function<bool()> printPreviewActive;
+  std::function<void()> freePrintJob;
+  std::function<void()> freeMailingAddressLines;
+  std::function<void()> unregisterMailTask;
+  std::function<void()> releaseOpportunitySetupFields;
+  std::function<void()> freeEntryRowBuffer;
+
+  // ---- Outside components -----------------------------------------------------------
+  std::function<void(int files, int mode)> dbInitialize;   // the dBASE reader
+  std::function<void()> dbTerminate;
+  std::function<void()> shutdownTelephony;
+  std::function<void()> closeHelp;
+
+  // ---- The shell's own later parts ---------------------------------------------------
+  // The frame's bars (all but the status bar, which the frame makes itself): false
+  // when one cannot be created.
+  std::function<bool(CMainFrame& frame)> createBars;
+  std::function<void(CMainFrame& frame, const char* section)> restoreBarState;
+  std::function<int()> viewBarInToolbar;
+  std::function<void(CMainFrame& frame, int hide)> showSharedViewBar;
+  std::function<void(QMenu* dataWindowMenu)> appendUserMenuEntries;
+  std::function<void(QMenu* dataWindowMenu)> updateMailMenuItem;
+  std::function<void(bool pause)> pauseAnimations;
+  // The deferred start-up (message 0x40C): engine check, received file, folder,
+  // log-in and start-up windows.
+  std::function<void(CMainFrame& frame)> deferredStartup;
+  // The 500 ms timer's work (tick count since the timer started).
+  std::function<void(CMainFrame& frame, unsigned tick)> mainTimerTick;
+};
+
+// The program-wide seams.
+ShellSeams& Seams();
+// Puts every stand-in back.
+void ResetShellSeams();
+
+// The stand-in of the deferred start-up: checks the record manager's engine
+// (CheckEngineVersion; the frame closes when it fails), closes the splash window
+// and shows on the status line that no folder is open.
+void RunStandInDeferredStartup(CMainFrame& frame);
