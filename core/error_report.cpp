@@ -190,9 +190,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
 }
 
 int LookUpMessageQuietly(int message, int code, int* text_number) {
-  // Two reports deep, nothing is shown.
-  ErrorDepthGuard outer;
-  ErrorDepthGuard inner;
+  ErrorDepthGuard depth;
   LookUpMessage(message, code, text_number);
   return 0;
 }

@@ -46,8 +46,9 @@ void CloseErrorFile();
 // null. Failures are reported only while fewer than two error reports are in
 // progress; after one the title is text 32881 and the text number 32770.
 const char* LookUpMessage(int message, int code, int* text_number);
-// LookUpMessage without showing anything for a failure (for replies of the command
-// interface). Returns 0.
+// The text number of an error without showing the error itself (for replies of
+// the command interface); a broken or missing entry is still reported as by
+// LookUpMessage. Returns 0.
 int LookUpMessageQuietly(int message, int code, int* text_number);
 
 // ---- Reports -----------------------------------------------------------------------

@@ -91,7 +91,14 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
 
   // The company library (its window and its own accelerator handling).
   bool IsLibraryOpen() const { return libraryOpen_; }
-  void SetLibraryOpen(bool open) { libraryOpen_ = open; }
+  void SetLibraryOpen(bool open, QWidget* tree = nullptr) {
+    libraryOpen_ = open;
+    libraryFrame_ = tree;
+  }
+
+  // Whether a command does something now: the frame's own, or one that a
+  // subsystem's handler takes.
+  static bool HasCommandHandler(UINT command);
 
   // WM_CLOSE: asks the conversations, closes the data windows and destroys the
   // frame. Answers whether the frame is going.

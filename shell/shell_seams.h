@@ -82,6 +82,8 @@ struct ShellSeams {
   // when more are waiting.
   std::function<int()> stepMarkedEntryRefresh;
   std::function<void(int code)> broadcastToDataWindows;
+  // A data view's folder notification (code 1: Escape was pressed).
+  std::function<void(QWidget* view, int code)> folderNotify;
 
   // ---- Printing, e-mail, opportunities, the Address Book list ----------------------
   std::function<bool()> printPreviewActive;
@@ -107,6 +109,18 @@ struct ShellSeams {
   std::function<void(QMenu* dataWindowMenu)> appendUserMenuEntries;
   std::function<void(QMenu* dataWindowMenu)> updateMailMenuItem;
   std::function<void(bool pause)> pauseAnimations;
+  // The modeless windows' dialog keys and the bars' own pre-translation, in their
+  // fixed order; true when one consumed the message.
+  std::function<bool(const MSG& message)> preTranslateToolWindows;
+  // The context menu of a control bar (right button or middle double click).
+  std::function<void(CMainFrame& frame, QWidget* bar)> showBarContextMenu;
+  // The core's command dispatcher and the frame's remaining command handlers:
+  // true when the command was handled. hasCommandHandler tells the menus which
+  // commands do something.
+  std::function<bool(CMainFrame& frame, UINT command, LPARAM lParam)> dispatchCommand;
+  std::function<bool(UINT command)> hasCommandHandler;
+  // Shapes a submenu of the frame's menu as it drops down.
+  std::function<void(QMenu* popup)> updateMenu;
   // The deferred start-up (message 0x40C): engine check, received file, folder,
   // log-in and start-up windows.
   std::function<void(CMainFrame& frame)> deferredStartup;

@@ -113,9 +113,9 @@ TEST_F(ErrorReportTest, MessageMissingFromTheErrorFile) {
   EXPECT_EQ(boxes_[1].text, "generic text ");             // generic text 32770
   boxes_.clear();
   int text_number = 0;
-  EXPECT_EQ(LookUpMessageQuietly(32904, 7, &text_number), 0);
-  EXPECT_EQ(text_number, 32770);
-  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(LookUpMessageQuietly(32901, 5, &text_number), 0);
+  EXPECT_EQ(text_number, 33001);
+  EXPECT_TRUE(boxes_.empty());  // the error itself is not shown
 }
 
 TEST_F(ErrorReportTest, BrokenErrorFileReportsOnceMoreAndThenStops) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/record_modules.h"
+#include "platform/recordmanager/record_manager_layouts.h"
 #include "data_fixture.h"
 
 namespace {
@@ -271,7 +272,7 @@ TEST_F(CallLayerTest, WaitedLockThatClearsGivesTheRecord) {
   ASSERT_EQ(Open(), 0);
   fake_.Script(rm::kGetEqual + 400, {84, 84, 0});
   EXPECT_EQ(Get(rm::kGetEqual, 0, kLockWait), 0);
-  EXPECT_EQ(waitLog.polls, 1);
+  EXPECT_EQ(waitLog.polls, 2);
   EXPECT_EQ(waitLog.ends, 1);
   EXPECT_EQ(hookLog.postReads, 1);
 }

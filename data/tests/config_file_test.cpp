@@ -129,8 +129,8 @@ TEST_F(ConfigFileTest, FolderOnTheCommandLine) {
   } cases[] = {
       {"/P:" + target + "/", target, 0},
       {"/p:" + target, target, 0},
-      {"  \"" + target + "/SALES.CRV\"  ", target + "/", 0},
-      {target + "/sales.crv", target + "/", 0},
+      {"  \"" + target + "/SALES.CRV\"  ", target, 0},
+      {target + "/sales.crv", target, 0},
       {"X.MEL", "", 2},
       {"x.mde", "", 1},
       {"X.MTI", "", 3},

@@ -32,6 +32,7 @@ inline const std::map<uint32_t, std::string> kStrings = {
     {2, "Address Book"}, {5, "Record Id Counters"}, {10, "Calendar"}, {12, "Users"},
     {404, "Corvantix - %s"}, {405, "Corvantix"}, {1349, "entry missing"},
     {1350, "note entry missing"}, {1982, "Welcome"}, {1983, "CrvUsers"}, {2416, "Change Log"},
+    {3251, "building"}, {3252, "index %d of %d"}, {3253, "cancelled"},
     {3640, "Record Manager"}};
 
 inline const std::map<int, std::string> kMessages = {

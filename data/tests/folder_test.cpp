@@ -209,10 +209,11 @@ TEST_F(FolderTest, FailedCounterReadFailsTheInsert) {
   spy.forward = true;
   SetRecordManager(&spy);
   ASSERT_EQ(Open(kEntryFile), 0);
+  const int insertsBefore = spy.Count(rm::kInsert);
   spy.Script(rm::kGetEqual + 400, {rm::kStatusIoError});
   EntryRecord r = NewEntry("A", 0, "Name", "");
   EXPECT_EQ(InsertEntry(r), rm::kStatusIoError);
-  EXPECT_EQ(spy.Count(rm::kInsert), 0);
+  EXPECT_EQ(spy.Count(rm::kInsert), insertsBefore);
   EXPECT_EQ(ReportedStatuses(), std::vector<int>{rm::kStatusIoError});
   boxes_.clear();
   EXPECT_EQ(InsertEntry(r), 0);  // the counter reads again: a block is reserved
@@ -466,6 +467,58 @@ TEST_F(FolderTest, CloneAddsTheSourcesSupplementalIndexes) {
   EXPECT_TRUE(second.flags & rm::kKeySupplemental);
   CloseDataFile(kTarget, Main());
   FreeDynamicFile(kTarget);
+}
+
+int busySteps = 0;
+std::vector<std::string> busyLines;
+
+TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
+  ASSERT_EQ(Open(kEntryFile), 0);
+  for (const char* id : {"C", "A", "B"}) {
+    EntryRecord r = NewEntry(id, 0, id, "");
+    ASSERT_EQ(InsertEntry(r), 0);
+  }
+  std::vector<uint8_t> spec(rm::kStatBufferSize);
+  ASSERT_EQ(GetFileStat(kEntryFile, spec.data(), Main()), 0);
+  auto keyCount = [] {
+    std::vector<uint8_t> stat(rm::kStatBufferSize);
+    EXPECT_EQ(GetFileStat(kEntryFile, stat.data(), Main()), 0);
+    rm::FileSpecHeader head;
+    std::memcpy(&head, stat.data(), sizeof head);
+    return head.keyCount;
+  };
+  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, spec.data(), 1, Main()), 0);
+  EXPECT_EQ(keyCount(), 0);
+
+  // Cancel in the busy window: the index being built is kept, nothing after it.
+  busySteps = 0;
+  busyLines.clear();
+  SetBusyWindowSeam(BusyWindowSeam{
+      [](int line, const char* text) { busyLines.push_back(std::to_string(line) + ":" + text); },
+      [] { return ++busySteps >= 2 ? 1 : 0; }});
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, spec.data(), 1, 405, Main()), -1);
+  EXPECT_EQ(keyCount(), 2);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "cancelled");
+  EXPECT_EQ(busyLines.front(), "1:building");
+  EXPECT_EQ(busyLines[1], "4:index 1 of 8");
+  EXPECT_EQ(busyLines.back(), "4:");
+
+  // Dropping stops at the first key that is not there (the third), unreported.
+  boxes_.clear();
+  EXPECT_EQ(DropSupplementalIndexes(kEntryFile, spec.data(), 1, Main()),
+            rm::kStatusInvalidKeyNumber);
+  EXPECT_EQ(keyCount(), 0);
+  EXPECT_TRUE(boxes_.empty());
+  SetBusyWindowSeam(BusyWindowSeam{});
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, spec.data(), 1, 405, Main()), 0);
+  EXPECT_EQ(keyCount(), 8);
+  // The name key orders the entries again.
+  char key[256] = {};
+  EntryRecord r;
+  uint32_t length = kEntryRecordSize;
+  ASSERT_EQ(GetRecord(rm::kGetFirst, kEntryFile, &r, &length, key, 1, kNoLock, Main()), 0);
+  EXPECT_STREQ(r.Last_Name, "A");
 }
 
 }  // namespace

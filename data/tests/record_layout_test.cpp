@@ -193,7 +193,9 @@ TEST(GroupKeyNames, IncrementNameSuffix) {
   for (const auto& c : cases) {
     char out[16] = {};
     EXPECT_EQ(IncrementNameSuffix(c.name, c.position, c.digits, out), c.result) << c.name;
-    if (c.out) EXPECT_STREQ(out, c.out);
+    if (c.out) {
+      EXPECT_STREQ(out, c.out);
+    }
   }
 }
 

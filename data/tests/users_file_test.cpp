@@ -130,7 +130,9 @@ TEST_F(UsersFileTest, MembersBeyondTheTenthRecordStayReachable) {
     char insertKey[256] = {};
     uint32_t length = kUserFileRecordSize;
     ASSERT_EQ(InsertRecord(kUsersFile, &members, &length, insertKey, 0, Main()), 0);
-    if (record < 10) ASSERT_EQ(IncrementNameSuffix(recordName, 7, 2, recordName), 0);
+    if (record < 10) {
+      ASSERT_EQ(IncrementNameSuffix(recordName, 7, 2, recordName), 0);
+    }
   }
   char memberKey[12] = {};
   int slot = -1;
@@ -248,6 +250,7 @@ TEST_F(UsersFileTest, NewFolderSessionWithTheChangeLogWritten) {
     int fieldCode;
   };
   const Expected expected[] = {
+      {9, kChangeInsert, 65535},  // MASTER, while the new users file was made
       {1, kChangeInsert, 65535},  // the entry
       {1, kChangeField, 41},      // its city
       {9, kChangeInsert, 65535},  // the user
@@ -262,9 +265,10 @@ TEST_F(UsersFileTest, NewFolderSessionWithTheChangeLogWritten) {
     EXPECT_EQ(log[i].changeType, expected[i].changeType) << i;
     EXPECT_EQ(log[i].fieldCode, expected[i].fieldCode) << i;
   }
-  EXPECT_EQ(log[3].dataLength, 0);
-  EXPECT_STREQ(log[2].owner, "ANNA");
-  EXPECT_STREQ(std::string(reinterpret_cast<const char*>(log[1].data)).c_str(), "Hamburg");
+  EXPECT_STREQ(log[0].owner, "MASTER");
+  EXPECT_STREQ(reinterpret_cast<const char*>(log[2].data), "Hamburg");
+  EXPECT_STREQ(log[3].owner, "ANNA");
+  EXPECT_EQ(log[4].dataLength, 0);
   EXPECT_TRUE(boxes_.empty());
 }
 

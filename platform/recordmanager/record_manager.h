@@ -11,6 +11,27 @@
 
 inline constexpr int kPositionBlockSize = 128;
 
+// How the engine answers where callers may wonder:
+// - Records come back exactly as they were written, at the length written. Under
+//   blank truncation the trailing blanks behind the fixed part are not stored,
+//   and a read puts them back up to that length (never further).
+// - Keys through the alternate collating sequence compare their mapped bytes as
+//   signed chars (mapped values 0x80 and above first), as the program's own
+//   collation does; plain string keys compare unsigned. Extended-get terms
+//   compare in the same orders.
+// - Locks belong to the position block. A multiple-record lock (+400, also +300)
+//   lasts until unlock (-1 that record, -2 all), the record's delete, close, stop
+//   or the end of the process; an update keeps it. A single-record lock (+200,
+//   also +100) ends with the next single lock, the record's update or delete, or
+//   unlock. No lock form waits: a record locked through another position block,
+//   in this process or another, answers 84 at once.
+// - Opens: 0 and -1 normal, -2 read-only, -4 exclusive (85 for every other open,
+//   and 85 for an exclusive open while others have the file open).
+// - Owner access modes 0 to 2; mode 3 answers status 1 (its data could not be
+//   both encrypted and readable without the name).
+// - Each data file has companions beside it: "<path>-lock" (locks shared by every
+//   process), and while it is open SQLite's "<path>-wal" and "<path>-shm".
+
 // The call entry's implementation. The real engine is installed at start; tests of
 // the layers above put a scripted fake in its place.
 class RecordManager {

@@ -4,6 +4,7 @@
 #include "platform/ui/app.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/document.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/view.h"
 
 #include <QCloseEvent>
@@ -69,6 +70,10 @@ void CFrameWnd::DestroyFrame() {
             sub->mdiArea()->removeSubWindow(sub);
         widget->deleteLater();
     }
+}
+
+bool CFrameWnd::PreTranslateMessage(MSG* message) {
+    return !accelerators_.empty() && TranslateAccelerator(GetSafeHwnd(), accelerators_, *message);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(bool addToTitle) {

@@ -3,6 +3,7 @@
 // QMdiArea as its MDI client) and its MDI child frames (QMdiSubWindow), each with
 // an active view and the command routing of command_target.h.
 
+#include "platform/resources/accelerator_table.h"
 #include "platform/ui/wnd.h"
 
 #include <QMainWindow>
@@ -34,7 +35,12 @@ public:
 
     virtual void OnUpdateFrameTitle(bool addToTitle);
 
+    // The frame's accelerators, tried on every key that reaches it or its children.
+    void SetAccelerators(AcceleratorTable table) { accelerators_ = std::move(table); }
+    bool PreTranslateMessage(MSG* message) override;
+
 private:
+    AcceleratorTable accelerators_;
     CView* activeView_ = nullptr;
     bool destroying_ = false;
 };

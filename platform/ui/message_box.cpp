@@ -3,6 +3,7 @@
 #include "platform/codepage/cp1252.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -43,6 +44,19 @@ QMessageBox::Icon IconOf(UINT style) {
     }
 }
 
+class EscapeBlocker : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) return true;
+        // The user's close box; the box's own ending hides it without a close event.
+        if (e->type() == QEvent::Close && e->spontaneous()) {
+            e->ignore();
+            return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 MessageBoxAnswerSink SetMessageBoxAnswerSink(MessageBoxAnswerSink sink) {
@@ -62,11 +76,21 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
     const std::size_t defaultIndex = (style & MB_DEFMASK) >> 8;
     if (defaultIndex < buttons.size()) box.setDefaultButton(buttons[defaultIndex].button);
     // Escape answers Cancel where there is one; with a single button it answers that
-    // button; otherwise Escape does nothing, as on Windows.
+    // button; otherwise Escape does nothing and the box cannot be closed, as on
+    // Windows (Qt would take "No" for Escape).
+    bool escapes = buttons.size() == 1;
     for (const ButtonSpec& b : buttons) {
-        if (b.result == IDCANCEL) box.setEscapeButton(b.button);
+        if (b.result == IDCANCEL) {
+            box.setEscapeButton(b.button);
+            escapes = true;
+        }
     }
     if (buttons.size() == 1) box.setEscapeButton(buttons.front().button);
+    EscapeBlocker blocker;
+    if (!escapes) {
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+        box.installEventFilter(&blocker);
+    }
     box.exec();  // a nested event loop: timers and posted messages keep running
     QAbstractButton* clicked = box.clickedButton();
     for (const ButtonSpec& b : buttons) {

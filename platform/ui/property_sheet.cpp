@@ -50,10 +50,26 @@ CPropertySheet::CPropertySheet(std::string_view caption, QWidget* parent, UINT s
     setWindowTitle(AnsiToQString(caption));
 }
 
+CPropertySheet::~CPropertySheet() {
+    // Qt deletes the pages it still holds after this object's own parts are gone.
+    for (CPropertyPage* p : pages_) {
+        QObject::disconnect(p, nullptr, this, nullptr);
+        p->sheet_ = nullptr;
+    }
+    if (tabs_) QObject::disconnect(tabs_, nullptr, this, nullptr);
+}
+
 void CPropertySheet::AddPage(CPropertyPage* page) {
     if (!page || GetPageIndex(page) >= 0) return;
     page->sheet_ = this;
     pages_.push_back(page);
+    // A page that goes (a member of a derived sheet, destroyed first) leaves the
+    // sheet without being asked anything.
+    QObject::connect(page, &QObject::destroyed, this, [this, page] {
+        pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+        current_ = -1;
+        if (!isVisible()) switching_ = true;
+    });
     if (built_) tabs_->addTab(page, AnsiToQString(page->GetCaption()));
 }
 

@@ -65,6 +65,7 @@ class CPropertySheet : public DialogWindow, public CWnd {
     Q_OBJECT
 public:
     explicit CPropertySheet(std::string_view caption = {}, QWidget* parent = nullptr, UINT selectPage = 0);
+    ~CPropertySheet() override;
     QWidget* GetWidget() override { return this; }
 
     void AddPage(CPropertyPage* page);

@@ -220,6 +220,7 @@ sqlite3_stmt* DataFile::Statement(const std::string& sql) {
 void DataFile::ForgetStatements() {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   statements_.clear();
+  scans_.clear();
 }
 
 int DataFile::Begin() {
@@ -478,7 +479,11 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
 
 int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
                    const std::function<bool(const RowView&)>& row) {
-  sqlite3_stmt* stmt = Statement(ScanSql(seek, key));
+  // Looked up by a small number rather than by building the SQL each time.
+  const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
+                        (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
+  sqlite3_stmt*& stmt = scans_[slot];
+  if (!stmt) stmt = Statement(ScanSql(seek, key));
   if (!stmt) return kStatusIoError;
   BindBlob(stmt, 1, enc);
   sqlite3_bind_int64(stmt, 2, pos);
@@ -524,13 +529,15 @@ void CopyRow(const RowView& view, RecordRow* row) {
 }  // namespace
 
 int DataFile::Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                    std::vector<RecordRow>* rows) {
+                    std::vector<RecordRow>* rows, size_t maxBytes) {
   // Rows are reused so that their buffers are not allocated again per batch.
   size_t used = 0;
-  int status = Scan(seek, key, enc, pos, limit, [rows, &used](const RowView& view) {
+  size_t bytes = 0;
+  int status = Scan(seek, key, enc, pos, limit, [&](const RowView& view) {
     if (used == rows->size()) rows->emplace_back();
     CopyRow(view, &(*rows)[used++]);
-    return true;
+    bytes += view.storedLength;
+    return bytes < maxBytes;
   });
   rows->resize(used);
   return status;

@@ -20,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -105,8 +106,9 @@ class DataFile {
   // (-1: all), calling `row` for each until it returns false. Status.
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
            const std::function<bool(const RowView&)>& row);
+  // As Scan, into rows; stops early once the rows hold `maxBytes` (at least one row).
   int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-            std::vector<RecordRow>* rows);
+            std::vector<RecordRow>* rows, size_t maxBytes = SIZE_MAX);
   // Status 0, or 43 when no record has this position.
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row);
 
@@ -163,6 +165,7 @@ class DataFile {
   std::optional<OwnerKey> dataKey_;
 
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<uint64_t, sqlite3_stmt*> scans_;  // within statements_
 };
 
 }  // namespace rm

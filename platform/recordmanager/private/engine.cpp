@@ -26,6 +26,8 @@ static_assert(sizeof(BlockHandle) <= kPositionBlockSize);
 
 constexpr uint32_t kMaxRecordLength = 64u << 20;
 constexpr int kMaxBatch = 256;
+// Read-ahead stops at this many bytes, for files of long records.
+constexpr size_t kMaxBatchBytes = 1u << 20;
 constexpr uint16_t kVersionMajor = 7;
 constexpr uint16_t kVersionMinor = 0;
 constexpr char kProduct = 'L';
@@ -42,6 +44,13 @@ std::string TextIn(const uint8_t* bytes, int limit) {
   const void* end = std::memchr(bytes, 0, static_cast<size_t>(limit));
   size_t length = end ? static_cast<const uint8_t*>(end) - bytes : static_cast<size_t>(limit);
   return std::string(reinterpret_cast<const char*>(bytes), length);
+}
+
+// Paths come from a world of backslashes; both separators are accepted.
+std::string PathIn(const uint8_t* bytes, int limit) {
+  std::string path = TextIn(bytes, limit > 0 ? limit : 255);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 }  // namespace
@@ -169,7 +178,7 @@ Cursor* Engine::Find(const void* positionBlock) {
 
 int Engine::Open(CallArgs& a) {
   if (!a.positionBlock) return kStatusNotOpen;
-  const std::string path = TextIn(a.keyBuffer, a.keyLength > 0 ? a.keyLength : 255);
+  const std::string path = PathIn(a.keyBuffer, a.keyLength);
   const std::string owner = TextIn(a.data, static_cast<int>(std::min<uint32_t>(*a.dataLength, 256)));
   DataFile* file = nullptr;
   if (int status = DataFile::Acquire(path, &file)) return status;
@@ -232,7 +241,7 @@ int Engine::Close(CallArgs& a) {
 }
 
 int Engine::Create(CallArgs& a) {
-  const std::string path = TextIn(a.keyBuffer, a.keyLength > 0 ? a.keyLength : 255);
+  const std::string path = PathIn(a.keyBuffer, a.keyLength);
   FileSpec spec;
   if (int status = ParseCreateBuffer(a.data, *a.dataLength, &spec)) return status;
   return DataFile::Create(path, spec, a.keyNumber != kCreateNoOverwrite);
@@ -286,16 +295,21 @@ int Engine::WriteKeyBuffer(CallArgs& a, const KeyDef* key, const uint8_t* record
 // Hands a record to the caller: its key value into the key buffer, its bytes (or
 // as many as the buffer holds, with 22) into the data buffer.
 int Engine::Deliver(CallArgs& a, Cursor& c, const RecordRow& row, const KeyDef* key) {
-  if (int status = ReadRecord(c, row, &scratch_)) return status;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(scratch_.data());
+  // Stored bytes that are the record as written go out as they are.
+  const std::string* record = &row.stored;
+  if (c.file->encrypted() || row.stored.size() != row.length) {
+    if (int status = ReadRecord(c, row, &scratch_)) return status;
+    record = &scratch_;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(record->data());
   if (int status = WriteKeyBuffer(a, key, bytes)) return status;
   if (a.keyOnly) return kOk;
   if (!a.data) return kStatusDataBufferTooShort;
-  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(scratch_.size()), *a.dataLength);
+  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(record->size()), *a.dataLength);
   std::memcpy(a.data, bytes, n);
   *a.dataLength = n;
   c.chunkCursor = n;
-  return n < scratch_.size() ? kStatusDataBufferTooShort : kOk;
+  return n < record->size() ? kStatusDataBufferTooShort : kOk;
 }
 
 void Engine::PlaceOn(Cursor& c, const RecordRow& row, int path) {
@@ -426,30 +440,41 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
       }
     }
   }
-  // The first rows of the walk that usually follows come along.
+  // One row: a get equal is often alone. A walk that follows starts its
+  // read-ahead from here and grows it.
   const uint64_t stamp = c.file->ChangeStamp();
-  std::vector<RecordRow> rows;
-  if (int status = c.file->Fetch(seek, key, enc, 0, 4, &rows)) return status;
+  std::vector<RecordRow>& rows = c.ahead;
+  if (int status = c.file->Fetch(seek, key, enc, 0, 1, &rows)) {
+    rows.clear();
+    return status;
+  }
   if (rows.empty() || (a.operation == kGetEqual && rows[0].keyEnc != enc)) {
+    rows.clear();
     return a.operation == kGetEqual ? kStatusKeyNotFound : kStatusEndOfFile;
   }
-  if (int status = LockRecord(a, c, rows[0].pos)) return status;
+  if (int status = LockRecord(a, c, rows[0].pos)) {
+    rows.clear();
+    return status;
+  }
   if (a.lockBias) {
     // Read again under the lock, so that what the caller gets is what it locked.
     if (int status = c.file->FetchAt(rows[0].pos, key, &rows[0])) {
       DropRecordLocks(c, rows[0].pos);
+      rows.clear();
       return status == kStatusInvalidRecordAddress ? kStatusRecordLocked : status;
     }
   }
   int status = Deliver(a, c, rows[0], key);
-  if (status != kOk && status != kStatusDataBufferTooShort) return status;
+  if (status != kOk && status != kStatusDataBufferTooShort) {
+    rows.clear();
+    return status;
+  }
   PlaceOn(c, rows[0], key->number);
-  c.ahead = std::move(rows);
   c.aheadNext = 1;
   c.aheadStamp = stamp;
   c.aheadPath = key->number;
   c.aheadDirection = direction;
-  c.batch = 4;
+  c.batch = 1;
   return status;
 }
 
@@ -466,10 +491,10 @@ int Engine::GetNextOrPrevious(CallArgs& a, Cursor& c, int direction) {
     const bool continuing = c.aheadPath == key->number && c.aheadDirection == direction &&
                             c.aheadNext >= c.ahead.size() && !c.ahead.empty() &&
                             c.aheadStamp == c.file->ChangeStamp();
-    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 4;
+    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 2;
     const uint64_t stamp = c.file->ChangeStamp();
     if (int status = c.file->Fetch(direction > 0 ? Seek::kAfter : Seek::kBefore, key, c.pathEnc,
-                                   c.pos, c.batch, &c.ahead)) {
+                                   c.pos, c.batch, &c.ahead, kMaxBatchBytes)) {
       c.ahead.clear();
       return status;
     }
@@ -523,9 +548,10 @@ int Engine::Step(CallArgs& a, Cursor& c) {
     const bool continuing = relative && c.aheadPath == -1 && c.aheadDirection == direction &&
                             !c.ahead.empty() && c.aheadNext >= c.ahead.size() &&
                             c.aheadStamp == c.file->ChangeStamp();
-    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 4;
+    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 1;
     const uint64_t stamp = c.file->ChangeStamp();
-    if (int status = c.file->Fetch(seek, nullptr, std::string(), c.pos, c.batch, &c.ahead)) {
+    if (int status = c.file->Fetch(seek, nullptr, std::string(), c.pos, c.batch, &c.ahead,
+                                   kMaxBatchBytes)) {
       c.ahead.clear();
       return status;
     }

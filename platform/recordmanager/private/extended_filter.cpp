@@ -1,5 +1,6 @@
 #include "platform/recordmanager/private/extended_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/recordmanager/record_manager_codes.h"
@@ -80,6 +81,27 @@ KeySegment TermSegment(const FilterTerm& term) {
   return seg;
 }
 
+// Texts compare directly, in the order their key encodings give (mapped bytes
+// signed under a collating sequence; a text below every longer one it begins),
+// since scans compare every record.
+int CompareText(bool zeroTerminated, const uint8_t* a, const uint8_t* b, uint16_t length,
+                const AcsMap* acs) {
+  uint16_t la = length, lb = length;
+  if (zeroTerminated) {
+    const void* ea = std::memchr(a, 0, length);
+    const void* eb = std::memchr(b, 0, length);
+    if (ea) la = static_cast<uint16_t>(static_cast<const uint8_t*>(ea) - a);
+    if (eb) lb = static_cast<uint16_t>(static_cast<const uint8_t*>(eb) - b);
+  }
+  const uint16_t n = std::min(la, lb);
+  for (uint16_t i = 0; i < n; ++i) {
+    const uint8_t x = acs ? static_cast<uint8_t>((*acs)[a[i]] ^ 0x80) : a[i];
+    const uint8_t y = acs ? static_cast<uint8_t>((*acs)[b[i]] ^ 0x80) : b[i];
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return la < lb ? -1 : la > lb ? 1 : 0;
+}
+
 }  // namespace
 
 bool CompareTerm(const FilterTerm& term, const uint8_t* record, uint32_t length,
@@ -90,8 +112,12 @@ bool CompareTerm(const FilterTerm& term, const uint8_t* record, uint32_t length,
     if (static_cast<uint32_t>(term.otherOffset) + term.length > length) return false;
     other = record + term.otherOffset;
   }
-  const KeySegment seg = TermSegment(term);
   const AcsMap* map = term.throughAcs ? acs : nullptr;
+  if (term.type == kTypeZString || term.type == kTypeString) {
+    *order = CompareText(term.type == kTypeZString, record + term.offset, other, term.length, map);
+    return true;
+  }
+  const KeySegment seg = TermSegment(term);
   // Reused, so that scanning a file does not allocate per record.
   thread_local std::string left;
   thread_local std::string right;

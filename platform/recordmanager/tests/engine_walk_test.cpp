@@ -288,6 +288,11 @@ TEST_F(EngineFile, StatusesOfMisuse) {
 
   Block missing;
   EXPECT_EQ(Open(missing, dir.File("none.dat")), rm::kStatusFileNotFound);
+  std::string backslashed = path;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  Block viaBackslashes;
+  EXPECT_EQ(Open(viaBackslashes, backslashed), 0) << "backslashes separate folders too";
+  Close(viaBackslashes);
   Block never;
   EXPECT_EQ(Get(never, rm::kGetFirst, &rec, nullptr, 0), rm::kStatusNotOpen);
   Block fresh;

@@ -39,14 +39,19 @@ HWND WindowRecord::FromHandleNumber(std::intptr_t number) {
 }
 
 WindowRecord::WindowRecord(QWidget* widget)
-    : QObject(widget), widget_(widget), handleNumber_(g_nextHandleNumber) {
+    : QObject(widget), widget_(widget), owner_(widget), handleNumber_(g_nextHandleNumber) {
     g_nextHandleNumber += 2;
     setObjectName(QStringLiteral("_crv_window_record"));
     widget->setProperty(kRecordProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     Handles().insert(handleNumber_, widget);
 }
 
-WindowRecord::~WindowRecord() { Handles().remove(handleNumber_); }
+WindowRecord::~WindowRecord() {
+    Handles().remove(handleNumber_);
+    // Children go before their parent: the widget may still get events (focus
+    // changes of its controls) after this record is gone, and must not find it.
+    owner_->setProperty(kRecordProperty, QVariant());
+}
 
 void WindowRecord::translateInput() {
     if (translating_ || !widget_) return;

@@ -48,6 +48,7 @@ protected:
 
 private:
     QPointer<QWidget> widget_;
+    QWidget* owner_;  // the parent, still there while this child is destroyed
     std::intptr_t handleNumber_;
     bool translating_ = false;
 };

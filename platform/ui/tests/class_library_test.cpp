@@ -21,26 +21,16 @@ namespace {
 
 constexpr UINT kCommand = 40001;
 
-// Each level of the route records that it handled the command; a level handles
-// the command only when it is at or after the level the case starts at.
 std::vector<std::string> g_handled;
 
-void MapLevel(CCmdTarget& target, const std::string& name, int level, int startLevel) {
-    if (level < startLevel) return;
-    target.MapCommand(kCommand, [name] { g_handled.push_back(name); });
-    target.MapUpdate(kCommand, [name](CCmdUI* ui) {
-        ui->SetText(name);
-        ui->SetCheck(1);
-    });
-}
-
 class TestDocument : public CDocument {};
+// Views record into a log that outlives them.
+std::vector<std::string> g_viewEvents;
 class TestView : public CView {
 public:
-    std::vector<std::string> events;
-    int OnCreate() override { events.push_back("create"); return 0; }
-    void OnInitialUpdate() override { events.push_back("initial update"); }
-    void OnDestroy() override { events.push_back("destroy"); }
+    int OnCreate() override { g_viewEvents.push_back("create"); return 0; }
+    void OnInitialUpdate() override { g_viewEvents.push_back("initial update"); }
+    void OnDestroy() override { g_viewEvents.push_back("destroy"); }
 };
 class TestChildFrame : public CMDIChildWnd {};
 class TestMainFrame : public CMDIFrameWnd {};
@@ -86,9 +76,6 @@ TEST_F(ClassLibraryTest, CommandsRouteFromViewToDocumentChildFrameMainFrameAppli
     EXPECT_EQ(child->GetActiveView(), view);
     const std::vector<std::string> levels = {"view", "document", "child frame", "main frame", "application"};
     for (int start = 0; start < static_cast<int>(levels.size()); ++start) {
-        // Fresh tables for each case.
-        CView freshView;
-        (void)freshView;
         g_handled.clear();
         struct Tables {
             CCmdTarget* target;
@@ -143,19 +130,17 @@ TEST_F(ClassLibraryTest, ToolBarFollowsTheUpdateHandlersAtIdle) {
 }
 
 TEST_F(ClassLibraryTest, ClosingTheLastFrameClosesItsDocument) {
+    g_viewEvents.clear();
     CDocument* doc = Open();
     auto* view = static_cast<TestView*>(doc->GetViews().front());
-    EXPECT_EQ(view->events, (std::vector<std::string>{"create", "initial update"}));
+    EXPECT_EQ(g_viewEvents, (std::vector<std::string>{"create", "initial update"}));
     EXPECT_EQ(app->GetDocTemplates().front()->GetDocuments().size(), 1u);
-    std::vector<std::string>* events = &view->events;
-    auto copy = std::make_shared<std::vector<std::string>>();
-    QObject::connect(view, &QObject::destroyed, [copy, events] { *copy = *events; });
     HWND viewWindow(view);
     main->MDIGetActive()->close();
     RunQueue();
     EXPECT_TRUE(app->GetDocTemplates().front()->GetDocuments().empty());
     EXPECT_FALSE(IsWindow(viewWindow));
-    EXPECT_EQ(copy->back(), "destroy");
+    EXPECT_EQ(g_viewEvents.back(), "destroy");
 }
 
 TEST_F(ClassLibraryTest, MdiClientAnswersItsMessages) {

@@ -319,3 +319,65 @@ TEST_F(ScreenTest, CancelEndsTheScreenWithoutStoring) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TemplateDialog, ControlsNotifyTheDialogProcedureWithTheirIds) {
+    std::vector<std::pair<int, int>> commands;
+    bool initialised = false;
+    const HWND dialog = CreateDialogIndirectParam(SampleTemplate(), HWND(), [&](HWND h, UINT m, WPARAM w, LPARAM l) -> INT_PTR {
+        if (m == WM_INITDIALOG) {
+            initialised = l == 42;
+            return 1;
+        }
+        if (m == WM_COMMAND) {
+            commands.emplace_back(LOWORD(w), HIWORD(w));
+            if (LOWORD(w) == IDCANCEL) EndDialog(h, IDCANCEL);
+            return 1;
+        }
+        return 0;
+    }, 42);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(initialised);
+    qobject_cast<QAbstractButton*>(GetDlgItem(dialog, 106).widget())->click();
+    qobject_cast<QLineEdit*>(GetDlgItem(dialog, 102).widget())->setText("x");
+    SendDlgItemMessage(dialog, 107, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+    SendDlgItemMessage(dialog, 107, LB_SETCURSEL, 0);  // the program's own change: no notification
+    EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{106, BN_CLICKED}, {102, EN_CHANGE}}));
+    SendMessage(dialog, WM_CLOSE);  // the close box asks for IDCANCEL
+    EXPECT_EQ(commands.back(), (std::pair<int, int>{IDCANCEL, BN_CLICKED}));
+    EXPECT_TRUE(qobject_cast<DialogWindow*>(dialog.widget())->isEnded());
+    DestroyWindow(dialog);
+    RunQueue();
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(TemplateDialog, DialogBoxReportsAMissingTemplate) {
+    ResourceModuleWriter writer;
+    std::string error;
+    auto module = ResourceModule::FromBytes(writer.Serialize(), &error);
+    ASSERT_NE(module, nullptr) << error;
+    EXPECT_EQ(DialogBoxParam(module.get(), ResourceId(250), HWND(), {}, 0), -1);
+    EXPECT_EQ(PvLoadScreen(module.get(), 250, HWND(), {}), 0);
+}
+
+TEST(TemplateDialog, ScreenFromAModuleGetsItsTagsFromTheFieldList) {
+    ResourceModuleWriter writer;
+    writer.Add(RT_DIALOG, ResourceId(219), SerializeDialogTemplate(SampleTemplate()));
+    // count 2; field 102 with a tag; field 104 with an empty tag; one skipped byte each.
+    std::vector<std::uint8_t> list = {2, 0, 102, 0};
+    for (char c : std::string("@LIMIT(30) @HELP(City)")) list.push_back(static_cast<std::uint8_t>(c));
+    list.insert(list.end(), {0, 0, 104, 0, 0, 0});
+    writer.Add(RT_RCDATA, ResourceId(219), list);
+    std::string error;
+    auto module = ResourceModule::FromBytes(writer.Serialize(), &error);
+    ASSERT_NE(module, nullptr) << error;
+    const PVSCREEN screen = PvLoadScreen(module.get(), 219, HWND(), {});
+    ASSERT_NE(screen, 0);
+    EXPECT_EQ(PvGetFieldTag(screen, 102), "@LIMIT(30) @HELP(City)");
+    EXPECT_EQ(PvGetFieldTag(screen, 104), "");
+    PvEndScreen(screen, IDCANCEL);
+    RunQueue();
+}
+
+}  // namespace

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QComboBox>
 #include <QWidget>
+#include <QAbstractButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -204,6 +206,43 @@ TEST(MessageBoxSink, AnswersInsteadOfAShownBox) {
     EXPECT_EQ(asked[0].text, "Delete the entry \x93M\xfcller\x94?");
     EXPECT_EQ(asked[0].style, MB_YESNO | MB_ICONQUESTION);
     SetMessageBoxAnswerSink(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// The real box, ended by keys the test queues before it opens: Escape answers
+// Cancel where there is one and the only button of MB_OK, and does nothing for
+// Yes/No (the test then presses Yes).
+TEST(MessageBoxShown, EscapeFollowsTheButtonSet) {
+    struct Case {
+        UINT style;
+        int answer;
+        bool escapeCloses;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK, true},
+        {MB_OKCANCEL, IDCANCEL, true},
+        {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, true},
+        {MB_YESNO | MB_DEFBUTTON2, IDYES, false},
+    };
+    for (const Case& c : cases) {
+        bool stayedOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(box, &escape);
+            if (box->isVisible()) {
+                stayedOpen = true;
+                for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                    if (b->text().remove('&') == "Yes") b->click();
+            }
+        });
+        EXPECT_EQ(MessageBox(HWND(), "Text", "Caption", c.style), c.answer) << c.style;
+        EXPECT_EQ(stayedOpen, !c.escapeCloses) << c.style;
+    }
 }
 
 }  // namespace

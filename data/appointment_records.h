@@ -1,0 +1,62 @@
+#pragma once
+// Calendar appointments (data file 7): 282 stored bytes, then the unpacked dates
+// and times.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/date_time.h"
+#include "data/file_table.h"
+#include "data/record_heads.h"
+
+#pragma pack(push, 1)
+struct AppointmentRecord {
+  RecordId id;                  // 0
+  char owner[kOwnerFieldSize];  // 8: the user whose calendar holds it
+  StoredDate startDate;         // 20
+  StoredTime startTime;         // 24
+  StoredDate alarmDate;         // 28: the start date when it has no month
+  StoredTime alarmTime;         // 32
+  StoredDate endDate;           // 36: always written as the start date
+  StoredTime endTime;           // 40
+  EntryKey entry;               // 44
+  uint16_t word70;              // 70
+  uint16_t shareGroup;          // 72: common to the copies in several calendars
+  uint16_t alarmFlag;           // 74
+  char code[4];                 // 76
+  uint8_t settings[82];         // 80: read by the calendar
+  char text[120];               // 162
+  CalendarDate startDateValue;  // 282
+  ClockTime startTimeValue;     // 294
+  CalendarDate alarmDateValue;  // 306
+  ClockTime alarmTimeValue;     // 318
+  CalendarDate endDateValue;    // 330: as read
+  ClockTime endTimeValue;       // 342
+};
+#pragma pack(pop)
+
+inline constexpr uint32_t kAppointmentRecordSize = 354;
+inline constexpr uint32_t kAppointmentFilePart = 282;
+inline constexpr uint32_t kAppointmentKeySize = 34;
+static_assert(sizeof(AppointmentRecord) == kAppointmentRecordSize);
+static_assert(offsetof(AppointmentRecord, alarmDate) == 28);
+static_assert(offsetof(AppointmentRecord, endTime) == 40);
+static_assert(offsetof(AppointmentRecord, entry) == 44);
+static_assert(offsetof(AppointmentRecord, entry.Contact_Number) == 68);
+static_assert(offsetof(AppointmentRecord, alarmFlag) == 74);
+static_assert(offsetof(AppointmentRecord, code) == 76);
+static_assert(offsetof(AppointmentRecord, text) == 162);
+static_assert(offsetof(AppointmentRecord, startDateValue) == kAppointmentFilePart);
+static_assert(offsetof(AppointmentRecord, endTimeValue) == 342);
+
+extern AppointmentRecord AppointmentBuffer;
+
+void ClearAppointmentKey(void* key);
+// Zeroes 354 bytes; owner CurrentUserId. 0.
+int InitAppointmentRecord(void* record);
+
+int AppointmentPreOpenHook(DataFileNumber file, FileTable& table);
+void AppointmentCloseHook(DataFileNumber file, FileTable& table);
+void AppointmentPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
+uint32_t AppointmentPreWriteHook(DataFileNumber file, int operation, void* record,
+                                 uint32_t length, FileTable& table);

@@ -1,0 +1,80 @@
+#pragma once
+// Extended gets: many records read in one call, filtered inside the record
+// manager and reduced to the fields the caller needs (list loaders, searches);
+// the record counts of files 1 and 2; and the application lock that marks an
+// Address Book entry as being edited (a locked lock record in file 2).
+
+#include <cstdint>
+
+#include "data/file_table.h"
+
+// One extended get as its owner describes it; built by CreateExtendedGetFilter and
+// run any number of times.
+struct ExtendedGetFilter {
+  uint16_t descriptorLength;  // of the request part, computed at each run
+  char header[2];             // "UC" after a positioning get, "EG" otherwise
+  uint16_t maxRejects;
+  uint16_t termCount;
+  uint8_t* buffer;            // request and answer, kept between runs of one size
+  uint32_t bufferSize;
+  uint16_t termBytes;
+  uint8_t* terms;             // the terms in wire form
+  uint16_t recordCount;       // records to return per run
+  uint16_t fieldCount;
+  uint16_t extractedLength;   // sum of the extracted fields' lengths
+  uint8_t* fields;            // 4 bytes each: length, offset
+  uint32_t nextOffset;        // where the next returned record starts in the answer
+  uint16_t nextIndex;         // returned records taken out so far
+  uint32_t answerLength;      // bytes of the answer (0: nothing to take out)
+};
+
+// Data types of filter terms.
+inline constexpr int kFilterSignedInteger = 1;
+inline constexpr int kFilterZString = 11;
+inline constexpr int kFilterUnsignedBinary = 14;
+
+ExtendedGetFilter* CreateExtendedGetFilter(int recordCount, int maxRejects);
+// value: field-length bytes (with comparison bit 64: the other field's 2-byte
+// offset). 1, or 0 when the filter is null or memory runs out (the filter stays
+// as it was).
+int AddFilterTerm(ExtendedGetFilter* filter, int dataType, int fieldLength, int fieldOffset,
+                  int comparison, int connector, const void* value);
+// The same with a small number as the value (a 16-bit integer at the start of
+// field-length zero bytes), or with comparison bit 64 the other field's offset.
+int AddFilterTermNumber(ExtendedGetFilter* filter, int dataType, int fieldLength, int fieldOffset,
+                        int comparison, int connector, uint16_t value);
+int AddExtractorField(ExtendedGetFilter* filter, int offset, int length);
+// Drops the extracted fields and the built buffer; the terms stay.
+void ResetExtractorFields(ExtendedGetFilter* filter);
+void FreeExtendedGetFilter(ExtendedGetFilter* filter);
+
+// limits: null, or {maximum reject count, record count} replacing the filter's.
+// 0, or 9 at the end (end of file, or the filter's limit reached). The records
+// returned together with a 9 are taken out with NextExtractedRecord like any
+// others; after any other failure nothing is left to take out.
+int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
+                   ExtendedGetFilter* filter, void* positionData, uint32_t* length,
+                   void* keyBuffer, int keyNumber, const uint16_t* limits, FileTable& table);
+// Copies the next returned record's fields to their offsets in `record`; 0, or 9
+// when none is left (the buffer is then untouched). position: null or the
+// record's 4-byte position.
+int NextExtractedRecord(ExtendedGetFilter* filter, DataFileNumber file, void* record,
+                        uint32_t* position, FileTable& table);
+
+// Number of records of file 1 (2), 0 on failure; keyCount receives its keys.
+uint32_t GetEntryCount(int* keyCount);
+uint32_t GetFieldValueCount(int* keyCount);
+
+// The application lock of an entry: lock type 2 waits for another user's lock, 3
+// answers 84 at once. 0 when held. The lock record is made when missing.
+int LockEntryKey(DataFileNumber file, const void* entryKey, int lockType, FileTable& table);
+int LockEntryKey(DataFileNumber file, const void* entryKey, int lockType);
+// Deletes the lock record (dropping the lock); the status of its read (4: none).
+int ReleaseEntryKeyLock(DataFileNumber file, const void* entryKey, FileTable& table);
+int ReleaseEntryKeyLock(DataFileNumber file, const void* entryKey);
+// Releases every record lock held through the file's position block; 0.
+int UnlockAllRecords(DataFileNumber file, FileTable& table);
+int UnlockAllRecords(DataFileNumber file);
+
+// Makes the gets with lock types 5 and 6 take the application lock of file 2.
+void InstallEntryLockSeam();

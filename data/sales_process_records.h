@@ -1,0 +1,132 @@
+#pragma once
+// The sales-process set-up: strategies (data file 19); steps, activities, factors
+// and roles, standings and opportunity options (17, 21, 22, 24, 27; one layout);
+// and the links between them (18, 20, 23, 25; one layout). Each set-up record has
+// a number at 8 that key 1 keeps unique across the folder's users.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "data/file_table.h"
+#include "data/record_heads.h"
+
+#pragma pack(push, 1)
+struct StrategyRecord {
+  RecordId id;              // 0
+  uint32_t number;          // 8: 0 for the default strategy
+  uint8_t unused12[22];     // 12
+  char name[336];           // 34
+  char description[1024];   // 370: ends the stored part
+};
+
+// Steps, activities, factors and roles, standings, opportunity options.
+struct StepRecord {
+  RecordId id;              // 0
+  uint32_t number;          // 8
+  uint16_t kind;            // 12: within the file (key 2)
+  uint16_t subKind;         // 14
+  uint8_t unused16[12];     // 16
+  int16_t word28;           // 28
+  uint8_t unused30[20];     // 30
+  char name[84];            // 50
+  int16_t value;            // 134: a weight
+  uint8_t unused136[84];    // 136
+  char description[254];    // 220: ends the stored part
+};
+
+struct SetupLinkRecord {
+  RecordId id;              // 0
+  uint32_t parent;          // 8
+  uint32_t child;           // 12
+  uint16_t childKind;       // 16
+  uint8_t unused18[84];     // 18
+};
+#pragma pack(pop)
+
+using ActivityRecord = StepRecord;
+using FactorRoleRecord = StepRecord;
+using StandingRecord = StepRecord;
+using OpportunityOptionRecord = StepRecord;
+
+inline constexpr uint32_t kStrategyRecordSize = 1394;
+inline constexpr uint32_t kStrategyTextOffset = 370;
+inline constexpr uint32_t kStepRecordSize = 474;
+inline constexpr uint32_t kStepTextOffset = 220;
+inline constexpr uint32_t kSetupLinkRecordSize = 102;
+static_assert(sizeof(StrategyRecord) == kStrategyRecordSize);
+static_assert(offsetof(StrategyRecord, name) == 34);
+static_assert(offsetof(StrategyRecord, description) == kStrategyTextOffset);
+static_assert(sizeof(StepRecord) == kStepRecordSize);
+static_assert(offsetof(StepRecord, kind) == 12);
+static_assert(offsetof(StepRecord, word28) == 28);
+static_assert(offsetof(StepRecord, name) == 50);
+static_assert(offsetof(StepRecord, value) == 134);
+static_assert(offsetof(StepRecord, description) == kStepTextOffset);
+static_assert(sizeof(SetupLinkRecord) == kSetupLinkRecordSize);
+static_assert(offsetof(SetupLinkRecord, childKind) == 16);
+
+// The files of the sales process.
+enum : DataFileNumber {
+  kSalesTeamFile = 15,
+  kStepFile = 17,
+  kStrategyStepLinkFile = 18,
+  kStrategyFile = 19,
+  kStepActivityLinkFile = 20,
+  kActivityFile = 21,
+  kFactorRoleFile = 22,
+  kStrategyFactorRoleLinkFile = 23,
+  kStandingFile = 24,
+  kStandingLinkFile = 25,
+  kOpportunityLinkFile = 26,
+  kOpportunityOptionFile = 27,
+};
+
+// Key clears (8 bytes, a RecordId) and initialisers (zero the record).
+void ClearStrategyId(void* key);
+void ClearStepId(void* key);
+void ClearActivityId(void* key);
+void ClearFactorRoleId(void* key);
+void ClearStandingId(void* key);
+void ClearOpportunityOptionId(void* key);
+void ClearStrategyStepLinkId(void* key);
+void ClearStepActivityLinkId(void* key);
+void ClearStrategyFactorRoleLinkId(void* key);
+void ClearStandingLinkId(void* key);
+int InitStrategyRecord(void* record);
+int InitStepRecord(void* record);
+int InitActivityRecord(void* record);
+int InitFactorRoleRecord(void* record);
+int InitStandingRecord(void* record);
+int InitOpportunityOptionRecord(void* record);
+int InitStrategyStepLink(void* record);
+int InitStepActivityLink(void* record);
+int InitStrategyFactorRoleLink(void* record);
+int InitStandingLink(void* record);
+// Zero a whole 474-byte buffer.
+void ClearStepRecord(void* record);
+void ClearActivityRecord(void* record);
+void ClearFactorRoleRecord(void* record);
+// Given a buffer pointer's address: a null pointer gets a zeroed 474-byte buffer.
+// 1, or 0 after reporting that memory ran out.
+int AllocateStepRecord(void** record);
+int AllocateActivityRecord(void** record);
+int AllocateFactorRoleRecord(void** record);
+
+// Inserts a set-up record whose number the pre-write hook gives (number 0): a
+// number another user took at the same moment makes the unique key answer 5, and
+// the insert is repeated with the number after the highest one in the file.
+// Records with a number of their own (and link records) are inserted once.
+int InsertSetupRecord(DataFileNumber file, void* record, uint32_t* length, void* keyBuffer,
+                      int keyNumber, FileTable& table);
+
+// Reads the default strategy (number 0) with the lock type into the file's work
+// buffer, making it when missing. The status of the read.
+int EnsureDefaultStrategy(int lockType, FileTable& table);
+void UnlockStrategyFile(FileTable& table);
+
+// The default records of a factor file just created, and their links in file 25.
+int AddDefaultFactorRecords(DataFileNumber file, FileTable& table);
+
+void SetupPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
+uint32_t SetupPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
+                           FileTable& table);

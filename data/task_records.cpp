@@ -1,0 +1,60 @@
+#include "data/task_records.h"
+
+#include <cstring>
+
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+
+TaskRecord TaskBuffer;
+
+void ClearTaskKey(void* key) { std::memset(key, 0, kTaskKeySize); }
+
+int InitTaskRecord(void* record) {
+  auto* r = static_cast<TaskRecord*>(record);
+  std::memset(r, 0, sizeof *r);
+  CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
+  return 0;
+}
+
+uint32_t TextEndedLength(char* text, uint32_t offset, uint32_t width) {
+  size_t n = strnlen(text, width);
+  if (n == width) {
+    // The terminator would land in the memory part behind the text.
+    n = width - 1;
+    text[n] = 0;
+  }
+  return offset + static_cast<uint32_t>(n) + 1;
+}
+
+int TaskPreOpenHook(DataFileNumber file, FileTable& table) { return PreOpenGlue(file, table); }
+void TaskCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
+
+void TaskPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {
+  auto* r = static_cast<TaskRecord*>(record);
+  r->taskDateValue = UnpackStoredDate(r->taskDate);
+  r->taskTimeValue = UnpackStoredTime(r->taskTime);
+  r->secondDateValue = UnpackStoredDate(r->secondDate);
+  r->secondTimeValue = UnpackStoredTime(r->secondTime);
+  r->alarmDateValue = UnpackStoredDate(r->alarmDate);
+  r->alarmTimeValue = UnpackStoredTime(r->alarmTime);
+  r->copyDateValue = UnpackStoredDate(r->taskDateCopy);
+  r->copyTimeValue = UnpackStoredTime(r->taskTimeCopy);
+  KeepBeforeImage(file, operation, record, table);
+}
+
+uint32_t TaskPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
+                          FileTable& table) {
+  auto* r = static_cast<TaskRecord*>(record);
+  r->taskDate = PackStoredDate(r->taskDateValue);
+  r->taskTime = PackStoredTime(r->taskTimeValue, r->taskTime);
+  r->secondDate = PackStoredDate(r->secondDateValue);
+  r->secondTime = PackStoredTime(r->secondTimeValue, r->secondTime);
+  // A task without an alarm date alarms on its own date, so key 5 orders it there.
+  r->alarmDate = r->alarmDateValue.month == 0 ? r->taskDate : PackStoredDate(r->alarmDateValue);
+  r->alarmTime = PackStoredTime(r->alarmTimeValue, r->alarmTime);
+  r->taskDateCopy = r->taskDate;
+  r->taskTimeCopy = r->taskTime;
+  const uint32_t stored = TextEndedLength(r->text, kTaskTextOffset, sizeof r->text);
+  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  return stored;
+}

@@ -1,0 +1,124 @@
+#include "platform/ui/common_dialogs.h"
+
+#include "platform/codepage/cp1252.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <QStringList>
+
+namespace {
+
+CommonDialogSink* g_sink = nullptr;
+
+QWidget* OwnerWidget(HWND owner) { return owner.widget() ? owner.widget()->window() : nullptr; }
+
+std::optional<std::string> RunFileDialog(const FileDialogRequest& r) {
+    if (g_sink) return g_sink->AnswerFile(r);
+    QFileDialog dialog(OwnerWidget(r.owner), AnsiToQString(r.title), AnsiToQString(r.initialFolder));
+    dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = QString::fromStdString(ConvertFileFilter(r.filter)).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (r.filterIndex >= 1 && r.filterIndex <= filters.size()) dialog.selectNameFilter(filters[r.filterIndex - 1]);
+    }
+    if (!r.defaultExtension.empty()) dialog.setDefaultSuffix(AnsiToQString(r.defaultExtension));
+    if (!r.fileName.empty()) dialog.selectFile(AnsiToQString(r.fileName));
+    if (!(r.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QStringToAnsi(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+}
+
+}  // namespace
+
+CommonDialogSink* SetCommonDialogSink(CommonDialogSink* sink) { return std::exchange(g_sink, sink); }
+
+std::string ConvertFileFilter(const std::string& filter) {
+    QStringList parts = AnsiToQString(filter).split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return result.join(QStringLiteral(";;")).toStdString();
+}
+
+std::optional<std::string> GetOpenFileName(const FileDialogRequest& request) {
+    FileDialogRequest r = request;
+    r.save = false;
+    return RunFileDialog(r);
+}
+
+std::optional<std::string> GetSaveFileName(const FileDialogRequest& request) {
+    FileDialogRequest r = request;
+    r.save = true;
+    return RunFileDialog(r);
+}
+
+std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& r) {
+    if (g_sink) return g_sink->AnswerColor(r);
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(r.custom[static_cast<std::size_t>(i)]));
+    QColorDialog dialog(ToQColor(r.initial), OwnerWidget(r.owner));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    ColorDialogAnswer answer;
+    answer.color = FromQColor(dialog.selectedColor());
+    for (int i = 0; i < 16; ++i) answer.custom[static_cast<std::size_t>(i)] = FromQColor(QColorDialog::customColor(i));
+    return answer;
+}
+
+std::optional<FontChoice> ChooseFont(const FontDialogRequest& r) {
+    if (g_sink) return g_sink->AnswerFont(r);
+    QFont initial(AnsiToQString(r.initial.faceName), r.initial.pointSize, r.initial.weight >= 600 ? QFont::Bold : QFont::Normal,
+                  r.initial.italic);
+    initial.setUnderline(r.initial.underline);
+    initial.setStrikeOut(r.initial.strikeOut);
+    QFontDialog dialog(initial, OwnerWidget(r.owner));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QFont f = dialog.selectedFont();
+    FontChoice choice = r.initial;
+    choice.faceName = QStringToAnsi(f.family());
+    choice.pointSize = f.pointSize();
+    choice.weight = f.bold() ? 700 : 400;
+    choice.italic = f.italic();
+    choice.underline = f.underline();
+    choice.strikeOut = f.strikeOut();
+    return choice;
+}
+
+std::optional<PrintChoice> PrintDlg(const PrintDialogRequest& r) {
+    if (g_sink) return g_sink->AnswerPrint(r);
+    QDialog dialog(OwnerWidget(r.owner));
+    dialog.setWindowTitle(r.setupOnly ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
+    auto* form = new QFormLayout(&dialog);
+    auto* copies = new QSpinBox(&dialog);
+    copies->setRange(1, 999);
+    copies->setValue(r.initial.copies);
+    auto* from = new QSpinBox(&dialog);
+    auto* to = new QSpinBox(&dialog);
+    for (QSpinBox* s : {from, to}) s->setRange(0, r.maxPage);
+    from->setValue(r.initial.fromPage);
+    to->setValue(r.initial.toPage);
+    form->addRow(QStringLiteral("Copies:"), copies);
+    if (!r.setupOnly) {
+        form->addRow(QStringLiteral("From page (0 all):"), from);
+        form->addRow(QStringLiteral("To page:"), to);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    PrintChoice choice = r.initial;
+    choice.copies = copies->value();
+    choice.fromPage = from->value();
+    choice.toPage = to->value();
+    return choice;
+}

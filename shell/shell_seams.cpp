@@ -1,0 +1,125 @@
+#include "shell/shell_seams.h"
+
+#include "core/text_store.h"
+#include "data/file_table.h"
+#include "platform/ui/window_messages.h"
+#include "shell/frame_menu.h"
+#include "shell/frame_messages.h"
+#include "shell/main_frame.h"
+#include "shell/main_window_helpers.h"
+#include "shell/program_state.h"
+#include "shell/splash_window.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// The status line's text while no folder is open.
+constexpr int32_t kNoFolderText = 4462;
+
+// Grays every item whose command nothing handles yet, so that a menu never offers
+// what does nothing; items of later subsystems light up as their handlers come.
+void GrayCommandsWithoutHandler(QMenu* popup) {
+  for (QAction* action : popup->actions()) {
+    if (QMenu* sub = action->menu()) {
+      GrayCommandsWithoutHandler(sub);
+      continue;
+    }
+    if (action->isSeparator()) continue;
+    if (const uint32_t command = CommandOfAction(action))
+      action->setEnabled(CMainFrame::HasCommandHandler(command));
+  }
+}
+
+// The timer work that needs nothing of the later subsystems: the folder-seen mark
+// and the bar repaint every eighth tick while one is asked for.
+void BasicTimerTick(CMainFrame& frame, unsigned tick) {
+  if (FolderIsOpen) frame.SetFolderSeen(1);
+  if (BarRepaintRequested && tick % 8 == 0) {
+    BarRepaintRequested = 0;
+    PostMessage(HWND(&frame), WM_REPAINT_BARS);
+  }
+}
+
+ShellSeams StandIns() {
+  ShellSeams s;
+  s.initializeOle = [] { return true; };
+  s.enableControlContainer = [] {};
+  s.initOleDocuments = [] { return true; };
+  s.shutdownOleDocuments = [] {};
+  s.registerOleMessageFilter = [] {};
+  s.registerDropTarget = [](HWND) {};
+
+  s.initMacroRecorder = [](UINT) {};
+  s.stopMacroRecorder = [](int, int) {};
+  s.registerAllClassFactories = [] { return false; };
+  s.registerAttachFactory = [] {};
+  s.registerTypeLibrary = [] {};
+  s.conversationCloseAlert = [](HWND) { return std::optional<ConversationCloseAlert>(); };
+  s.createHookDrivers = [] {};
+  s.releaseHookDrivers = [] {};
+
+  s.createDocumentTemplate = [](int, int) -> CDocTemplate* { return nullptr; };
+  s.registerWindowClass = [](const WindowClassInfo&) { return true; };
+  s.activeViewOfFrame = [](QWidget*) -> QWidget* { return nullptr; };
+  s.activeDataView = []() -> QWidget* { return nullptr; };
+  s.stepListLoader = [](QWidget*, int, int) { return 1; };
+  s.stepCurrentSearch = [](int) { return 0; };
+  s.stepHotlistLoader = [](int) { return 0; };
+  s.stepJournalLoader = [](int) { return 0; };
+  s.stepMarkedEntryRefresh = [] { return 0; };
+  s.broadcastToDataWindows = [](int) {};
+  s.folderNotify = [](QWidget*, int) {};
+
+  s.printPreviewActive = [] { return false; };
+  s.freePrintJob = [] {};
+  s.freeMailingAddressLines = [] {};
+  s.unregisterMailTask = [] {};
+  s.releaseOpportunitySetupFields = [] {};
+  s.freeEntryRowBuffer = [] {};
+
+  s.dbInitialize = [](int, int) {};
+  s.dbTerminate = [] {};
+  s.shutdownTelephony = [] {};
+  s.closeHelp = [] {};
+
+  s.createBars = [](CMainFrame&) { return true; };
+  s.restoreBarState = [](CMainFrame&, const char*) {};
+  s.viewBarInToolbar = [] { return 0; };
+  s.showSharedViewBar = [](CMainFrame&, int) {};
+  s.appendUserMenuEntries = [](QMenu*) {};
+  s.updateMailMenuItem = [](QMenu*) {};
+  s.pauseAnimations = [](bool) {};
+  s.preTranslateToolWindows = [](const MSG&) { return false; };
+  s.showBarContextMenu = [](CMainFrame&, QWidget*) {};
+  s.dispatchCommand = [](CMainFrame&, UINT, LPARAM) { return false; };
+  s.hasCommandHandler = [](UINT) { return false; };
+  s.updateMenu = GrayCommandsWithoutHandler;
+  s.deferredStartup = RunStandInDeferredStartup;
+  s.mainTimerTick = BasicTimerTick;
+  return s;
+}
+
+}  // namespace
+
+ShellSeams& Seams() {
+  static ShellSeams seams = StandIns();
+  return seams;
+}
+
+void ResetShellSeams() { Seams() = StandIns(); }
+
+void RunStandInDeferredStartup(CMainFrame& frame) {
+  if (CheckEngineVersion()) {
+    SendMessage(HWND(&frame), WM_CLOSE);
+    return;
+  }
+  WholeLayoutSaved = 0;
+  SplashControl(HWND(&frame), kSplashClose);
+  // No folder is opened at start yet: the status line says so until one is.
+  if (!FolderIsOpen) ReadyTextNumber = kNoFolderText;
+  frame.ShowDefaultStatusText();
+  frame.RefreshStatusBar(1);
+  frame.SetStartupRunning(0);
+}
