@@ -52,7 +52,7 @@ namespace {
 
 enum class Length { Char, Short, Default, Long64 };
 
-struct Spec {
+struct Conversion {
   std::string flags;
   std::optional<int> width;
   std::optional<int> precision;
@@ -76,29 +76,29 @@ class ArgumentCursor {
   size_t next_ = 0;
 };
 
-std::string PrintfOne(const std::string& spec, auto value) {
-  const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string PrintfOne(const std::string& conv, auto value) {
+  const int needed = std::snprintf(nullptr, 0, conv.c_str(), value);
   if (needed <= 0) return {};
   std::string out(static_cast<size_t>(needed) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec.c_str(), value);
+  std::snprintf(out.data(), out.size(), conv.c_str(), value);
   out.resize(static_cast<size_t>(needed));
   return out;
 }
 
 // Rebuilds the conversion for the C library with a value whose type is now known.
-std::string CSpec(const Spec& spec, const char* length, char conversion) {
-  std::string out = "%" + spec.flags;
-  if (spec.width) out += std::to_string(*spec.width);
-  if (spec.precision) out += "." + std::to_string(*spec.precision);
+std::string LibraryFormat(const Conversion& conv, const char* length, char conversion) {
+  std::string out = "%" + conv.flags;
+  if (conv.width) out += std::to_string(*conv.width);
+  if (conv.precision) out += "." + std::to_string(*conv.precision);
   out += length;
   out += conversion;
   return out;
 }
 
-std::string Pad(std::string text, const Spec& spec) {
-  if (!spec.width || static_cast<int>(text.size()) >= *spec.width) return text;
-  const size_t fill = static_cast<size_t>(*spec.width) - text.size();
-  if (spec.flags.find('-') != std::string::npos) return text + std::string(fill, ' ');
+std::string Pad(std::string text, const Conversion& conv) {
+  if (!conv.width || static_cast<int>(text.size()) >= *conv.width) return text;
+  const size_t fill = static_cast<size_t>(*conv.width) - text.size();
+  if (conv.flags.find('-') != std::string::npos) return text + std::string(fill, ' ');
   return std::string(fill, ' ') + text;
 }
 
@@ -130,28 +130,28 @@ uint64_t NarrowUnsigned(uint64_t value, Length length) {
   return value;
 }
 
-std::string FormatConversion(const Spec& spec, const FormatArg* arg) {
+std::string FormatConversion(const Conversion& conv, const FormatArg* arg) {
   constexpr const char* kMismatch = "?";
-  switch (spec.conversion) {
+  switch (conv.conversion) {
     case 'd':
     case 'i':
       if (!arg) return {};
       if (!arg->IsNumber()) return kMismatch;
-      return PrintfOne(CSpec(spec, "ll", 'd'),
-                       static_cast<long long>(NarrowSigned(arg->AsSigned(), spec.length)));
+      return PrintfOne(LibraryFormat(conv, "ll", 'd'),
+                       static_cast<long long>(NarrowSigned(arg->AsSigned(), conv.length)));
     case 'u':
     case 'o':
     case 'x':
     case 'X':
       if (!arg) return {};
       if (!arg->IsNumber()) return kMismatch;
-      return PrintfOne(CSpec(spec, "ll", spec.conversion),
-                       static_cast<unsigned long long>(NarrowUnsigned(arg->AsUnsigned(), spec.length)));
+      return PrintfOne(LibraryFormat(conv, "ll", conv.conversion),
+                       static_cast<unsigned long long>(NarrowUnsigned(arg->AsUnsigned(), conv.length)));
     case 'c':
     case 'C':
       if (!arg) return {};
       if (!arg->IsNumber()) return kMismatch;
-      return Pad(std::string(1, static_cast<char>(arg->AsSigned())), spec);
+      return Pad(std::string(1, static_cast<char>(arg->AsSigned())), conv);
     case 'f':
     case 'F':
     case 'e':
@@ -162,22 +162,22 @@ std::string FormatConversion(const Spec& spec, const FormatArg* arg) {
     case 'A':
       if (!arg) return {};
       if (!arg->IsNumber()) return kMismatch;
-      return PrintfOne(CSpec(spec, "", spec.conversion), arg->AsDouble());
+      return PrintfOne(LibraryFormat(conv, "", conv.conversion), arg->AsDouble());
     case 'p':
       if (!arg) return {};
       if (!arg->IsNumber()) return kMismatch;
-      return PrintfOne(CSpec(spec, "ll", 'X'),
+      return PrintfOne(LibraryFormat(conv, "ll", 'X'),
                        static_cast<unsigned long long>(arg->AsUnsigned()));
     case 's':
     case 'S': {
       if (!arg) return {};
       if (arg->kind() != FormatArg::Kind::String) return kMismatch;
-      if (!arg->text()) return Pad("(null)", spec);
+      if (!arg->text()) return Pad("(null)", conv);
       size_t length = arg->text_length();
-      if (spec.precision && static_cast<size_t>(*spec.precision) < length) {
-        length = static_cast<size_t>(*spec.precision);
+      if (conv.precision && static_cast<size_t>(*conv.precision) < length) {
+        length = static_cast<size_t>(*conv.precision);
       }
-      return Pad(std::string(arg->text(), length), spec);
+      return Pad(std::string(arg->text(), length), conv);
     }
     default:
       return {};
@@ -207,9 +207,9 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
       ++i;
       continue;
     }
-    Spec spec;
+    Conversion conv;
     while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) {
-      if (spec.flags.find(format[i]) == std::string::npos) spec.flags += format[i];
+      if (conv.flags.find(format[i]) == std::string::npos) conv.flags += format[i];
       ++i;
     }
     if (i < format.size() && format[i] == '*') {
@@ -218,10 +218,10 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
       if (arg && arg->IsNumber()) {
         int64_t width = static_cast<int32_t>(arg->AsSigned());
         if (width < 0) {
-          if (spec.flags.find('-') == std::string::npos) spec.flags += '-';
+          if (conv.flags.find('-') == std::string::npos) conv.flags += '-';
           width = -width;
         }
-        spec.width = ClampField(width, max_chars);
+        conv.width = ClampField(width, max_chars);
       }
     } else {
       int64_t width = -1;
@@ -230,7 +230,7 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
         if (width > 1'000'000) width = 1'000'000;
         ++i;
       }
-      if (width >= 0) spec.width = ClampField(width, max_chars);
+      if (width >= 0) conv.width = ClampField(width, max_chars);
     }
     if (i < format.size() && format[i] == '.') {
       ++i;
@@ -238,7 +238,7 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
         ++i;
         const FormatArg* arg = cursor.Next();
         const int64_t precision = (arg && arg->IsNumber()) ? static_cast<int32_t>(arg->AsSigned()) : 0;
-        if (precision >= 0) spec.precision = ClampField(precision, max_chars);
+        if (precision >= 0) conv.precision = ClampField(precision, max_chars);
       } else {
         int64_t precision = 0;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
@@ -246,26 +246,26 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
           if (precision > 1'000'000) precision = 1'000'000;
           ++i;
         }
-        spec.precision = ClampField(precision, max_chars);
+        conv.precision = ClampField(precision, max_chars);
       }
     }
     // Length modifiers.
     const std::string_view rest = format.substr(i);
     if (rest.starts_with("hh")) {
-      spec.length = Length::Char;
+      conv.length = Length::Char;
       i += 2;
     } else if (rest.starts_with("ll") || rest.starts_with("I64")) {
-      spec.length = Length::Long64;
+      conv.length = Length::Long64;
       i += rest[0] == 'I' ? 3 : 2;
     } else if (rest.starts_with("I32")) {
       i += 3;
     } else if (!rest.empty() && rest[0] == 'h') {
-      spec.length = Length::Short;
+      conv.length = Length::Short;
       ++i;
     } else if (!rest.empty() && (rest[0] == 'l' || rest[0] == 'L')) {
       ++i;
     } else if (!rest.empty() && std::string_view("qjztI").find(rest[0]) != std::string_view::npos) {
-      spec.length = Length::Long64;
+      conv.length = Length::Long64;
       ++i;
     }
     if (i >= format.size() || !IsConversion(format[i])) {
@@ -275,10 +275,10 @@ std::string FormatChecked(std::string_view format, FormatArgs args, size_t max_c
       i = end;
       continue;
     }
-    spec.conversion = format[i++];
+    conv.conversion = format[i++];
     const FormatArg* arg = cursor.Next();
-    if (spec.conversion == 'n') continue;  // never writes through an argument
-    out += FormatConversion(spec, arg);
+    if (conv.conversion == 'n') continue;  // never writes through an argument
+    out += FormatConversion(conv, arg);
   }
   if (out.size() > max_chars) out.resize(max_chars);
   return out;

@@ -24,7 +24,7 @@ namespace {
 constexpr int kKeyLength = 255;
 constexpr int kOpenRetries = 5;
 constexpr int kOpenRetryPauseMs = 2000;
-constexpr int kStatusAppKindAppointment = 7;
+constexpr int kAppointmentKind = 7;
 
 int reportShortReads = 1;
 int entryMergeMode = 3;
@@ -460,7 +460,7 @@ int InsertRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
   }
   // Logged only once the record is in the file: a failed insert leaves no trace.
   LogInsert(file, data, writeLength, table);
-  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+  if (GetFileKind(file, table) == kAppointmentKind)
     NotifyAppointment(kCalendarInsert, notifyingInsert, data);
   return 0;
 }
@@ -541,7 +541,7 @@ int UpdateRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
   }
   // Logged only once the change is in the file.
   LogUpdate(file, data, writeLength, table);
-  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+  if (GetFileKind(file, table) == kAppointmentKind)
     NotifyAppointment(kCalendarModify, notifyingModify, data);
   return 0;
 }
@@ -583,7 +583,7 @@ int DeleteRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
   }
   const void* deleted = stored.empty() ? data : stored.data();
   LogDelete(file, deleted, table);
-  if (GetFileKind(file, table) == kStatusAppKindAppointment)
+  if (GetFileKind(file, table) == kAppointmentKind)
     NotifyAppointment(kCalendarDelete, notifyingDelete, deleted);
   return 0;
 }

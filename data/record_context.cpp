@@ -50,6 +50,7 @@ RecordContext::~RecordContext() {
   // The owner closes its files first; buffers of a file left open are still given
   // back here so that nothing outlives the context.
   for (DataFileNumber f = 0; f < kContextFileCount; ++f) {
+    allocations_[f] = 0;
     if (table_[f].positionBlock || recordBuffers_[f]) FreeFileBuffers(f);
   }
   if (slot_ >= 0) slotsInUse[slot_] = false;
@@ -115,11 +116,17 @@ int RecordContext::AllocateFileBuffers(DataFileNumber file) {
   // The file's hooks find the context's buffer here (the change log writes its
   // records in it).
   d.recordBuffer = recordBuffers_[file];
+  ++allocations_[file];
   return 0;
 }
 
 void RecordContext::FreeFileBuffers(DataFileNumber file) {
   if (file < 0 || file >= kContextFileCount) return;
+  if (allocations_[file] > 1) {
+    --allocations_[file];
+    return;
+  }
+  allocations_[file] = 0;
   FileDescriptor& d = table_[file];
   FreeMemory(d.positionBlock);
   d.positionBlock = nullptr;

@@ -61,6 +61,10 @@ class RecordContext : public FileBufferOwner {
 
   char paths_[kContextFileCount][kFilePathSize] = {};
   void* recordBuffers_[kContextFileCount] = {};
+  // Allocations not yet freed per file: a file opened again from inside its own
+  // create hook (to put its first records in) asks twice before its first open
+  // completes, and the inner close must not take the outer open's buffers.
+  int allocations_[kContextFileCount] = {};
   FileTable table_;
   int slot_ = -1;
   bool otherFolder_ = false;

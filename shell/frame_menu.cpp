@@ -6,8 +6,6 @@
 
 namespace {
 
-const char* const kCommandProperty = "crvCommand";
-
 void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& item : items) {
     if (item.kind == MenuItem::Kind::kSeparator || (item.flags & MF_SEPARATOR)) {
@@ -24,7 +22,7 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
       continue;
     }
     QAction* action = menu->addAction(text);
-    action->setProperty(kCommandProperty, static_cast<qulonglong>(item.id));
+    action->setData(static_cast<uint>(item.id));
     action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
     if (item.flags & MF_CHECKED) {
       action->setCheckable(true);
@@ -57,26 +55,6 @@ QMenu* FrameMenu::Submenu(int position) const {
 }
 
 uint32_t CommandOfAction(const QAction* action) {
-  if (!action || action->menu()) return 0;
-  return static_cast<uint32_t>(action->property(kCommandProperty).toULongLong());
-}
-
-QAction* FindMenuCommand(const QMenu* menu, uint32_t command) {
-  if (!menu) return nullptr;
-  for (QAction* action : menu->actions()) {
-    if (QMenu* popup = action->menu()) {
-      if (QAction* found = FindMenuCommand(popup, command)) return found;
-    } else if (!action->isSeparator() && CommandOfAction(action) == command) {
-      return action;
-    }
-  }
-  return nullptr;
-}
-
-int EnableMenuItem(QMenu* menu, uint32_t command, uint32_t flags) {
-  QAction* action = FindMenuCommand(menu, command);
-  if (!action) return -1;
-  const int previous = action->isEnabled() ? 0 : static_cast<int>(MF_GRAYED);
-  action->setEnabled(!(flags & (MF_GRAYED | MF_DISABLED)));
-  return previous;
+  if (!action || action->menu() || action->isSeparator()) return 0;
+  return action->data().toUInt();
 }

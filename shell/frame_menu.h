@@ -1,5 +1,7 @@
 #pragma once
-// Menus of the main frame, built from the resource module's menu templates.
+// Menus of the main frame, built from the resource module's menu templates. They
+// are loaded before the frame exists and swapped in and out of its menu bar, so
+// each is an object of its own (what a menu handle is) rather than the bar's.
 //
 // A loaded menu is a QMenu whose actions are the items of the menu bar: each
 // top-level pop-up is an action with a submenu, as the submenus of a Windows menu
@@ -34,11 +36,7 @@ class FrameMenu {
   std::unique_ptr<QMenu> bar_;
 };
 
-// The command number of an item (0 for a pop-up or a separator).
+// The command number of an item (0 for a pop-up or a separator). Items keep it as
+// their action's data, where the window layer's menu operations (FindMenuCommand,
+// EnableMenuItem, UpdateMenuCommands of platform/ui/menus.h) find it.
 uint32_t CommandOfAction(const QAction* action);
-// The first item with the command anywhere below the menu, depth first.
-QAction* FindMenuCommand(const QMenu* menu, uint32_t command);
-// Enables or grays an item by command (MF_GRAYED or MF_DISABLED in flags gray
-// it). The item's previous flags (MF_GRAYED when it was grayed, else 0), or -1
-// when the menu has no such item.
-int EnableMenuItem(QMenu* menu, uint32_t command, uint32_t flags);

@@ -99,9 +99,6 @@ std::unique_ptr<ResourceModule> LoadResourceModule() {
   return ResourceModule::Load(std::filesystem::path(NativePath(path.c_str()).toStdString()), &error);
 }
 
-// The framework's own idle work: the command state of the bars on the first pass.
-bool BaseIdle(long count) { return count < 1; }
-
 }  // namespace
 
 int IdleStageForPending(int pending) {
@@ -115,26 +112,27 @@ int IdleStageForPending(int pending) {
 CDocTemplate* GetDocumentTemplate(int index) { return TheApp ? TheApp->DocumentTemplate(index) : nullptr; }
 
 CMainApp::CMainApp(std::string commandLine, int showCommand)
-    : commandLine_(std::move(commandLine)), showCommand_(showCommand) {
+    : CWinApp("Corvantix"), commandLine_(std::move(commandLine)), showCommand_(showCommand) {
   TheApp = this;
   SetMainFrameWindowSource([] { return MainFrameWindow; });
   SetMdiClientWindowSource([] { return MdiClientWindow; });
+  MapCommand(ID_APP_ABOUT, [] { SendMessage(MainFrameWindow, WM_COMMAND, kAboutCommand, 0); });
+  MapCommand(ID_HELP, [this] { OnHelp(); });
+  // The framework's File New opens the first template's document; File Open and
+  // Print Setup have no default of the framework's here.
+  MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
 }
 
 CMainApp::~CMainApp() {
   if (frame_) delete frame_.data();
-  SetIdleHandler({});
-  SetApplicationPreTranslator(nullptr);
+  m_pMainWnd = nullptr;
   WindowMenuHandle = nullptr;
   SecondWindowMenu = nullptr;
   if (ResourceModuleHandle == resourceModule_.get()) ResourceModuleHandle = nullptr;
   if (TheApp == this) TheApp = nullptr;
 }
 
-int CMainApp::Run() {
-  InstallMessagePump();
-  SetApplicationPreTranslator(this);
-  SetIdleHandler([this](long count) { return OnIdle(count); });
+int CMainApp::RunProgram() {
   if (!InitInstance()) {
     if (frame_) frame_->DestroyFrame();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -142,9 +140,9 @@ int CMainApp::Run() {
     return 1;
   }
   loopRunning_ = true;
-  QApplication::exec();
+  const int code = Run();
   loopRunning_ = false;
-  return ExitInstance();
+  return code;
 }
 
 bool CMainApp::InitInstance() {
@@ -188,8 +186,10 @@ bool CMainApp::InitInstance() {
     const std::string entry = "File" + std::to_string(i + 1);
     recentFiles_[i] = profile_.GetString("Recent File List", entry.c_str(), "");
   }
-  for (const TemplateEntry& entry : kTemplates)
+  for (const TemplateEntry& entry : kTemplates) {
     templates_[entry.index] = Seams().createDocumentTemplate(entry.index, entry.resource);
+    if (templates_[entry.index]) AddDocTemplate(templates_[entry.index]);
+  }
   if (!RegisterWindowClasses()) return false;
   Seams().dbInitialize(15, 0);
 
@@ -207,6 +207,7 @@ bool CMainApp::InitInstance() {
   frame_->SetAcceleratorTables(Accelerators(0), Accelerators(1), Accelerators(2));
   if (!frame_->LoadFrame(*resourceModule_, kMainFrameResource)) return false;
 
+  m_pMainWnd = frame_.data();
   MainFrameWindow = HWND(frame_.data());
   // The frame keeps the menu bar for its MDI client.
   if (MdiClientWindow)
@@ -277,18 +278,6 @@ void CMainApp::ShowFrame() {
   frame->update();
 }
 
-bool CMainApp::PreTranslateMessage(MSG* message) {
-  // The window walk has offered the message to the frame already when the window
-  // lies inside it; a top-level window of its own (a modeless dialog) still gets
-  // the frame's accelerators.
-  CMainFrame* frame = frame_;
-  QWidget* window = message->hwnd.widget();
-  if (!frame || !window) return false;
-  for (QWidget* w = window; w; w = w->parentWidget())
-    if (w == frame) return false;
-  return frame->PreTranslateMessage(message);
-}
-
 bool CMainApp::OnIdle(long count) {
   CMainFrame* frame = frame_;
   const bool enabled = frame && frame->isEnabled();
@@ -345,7 +334,7 @@ bool CMainApp::OnIdle(long count) {
   if (pending == 0) {
     if (frame) frame->RefreshStatusBar(0);
     int more = enabled ? Seams().stepMarkedEntryRefresh() : 0;
-    result = BaseIdle(count) || more != 0;
+    result = CWinApp::OnIdle(count) || more != 0;
   } else {
     result = true;
   }
@@ -390,7 +379,7 @@ int CMainApp::SetIdleRefresh(int on) {
   return previous;
 }
 
-void CMainApp::RunBaseIdle() { BaseIdle(0); }
+void CMainApp::RunBaseIdle() { CWinApp::OnIdle(0); }
 
 void CMainApp::PostFrameRequest(const std::string& text) {
   requestText_ = text;
@@ -408,21 +397,12 @@ void CMainApp::RemoveChildFrame(QWidget* frame, std::string_view className) {
     frame_->SetDataFrame(*frameClass, nullptr);
 }
 
-void CMainApp::OnAppCommand(unsigned command) {
-  switch (command) {
-  case ID_APP_ABOUT:
-    SendMessage(MainFrameWindow, WM_COMMAND, kAboutCommand, 0);
-    break;
-  case ID_HELP:
-    if (HelpSuppressed || !MainFrameWindow) break;
-    SendMessage(GetLastActivePopup(HWND(MainFrameWindow.widget()->window())), WM_COMMANDHELP, 0, 0);
-    break;
-  default:
-    // File New, Open and Print Setup have nothing of the framework's to do here:
-    // documents open through the data windows' own commands.
-    break;
-  }
+void CMainApp::OnHelp() {
+  if (HelpSuppressed || !MainFrameWindow) return;
+  SendMessage(GetLastActivePopup(HWND(MainFrameWindow.widget()->window())), WM_COMMANDHELP, 0, 0);
 }
+
+CMainFrame* CMainApp::Frame() const { return frame_.data(); }
 
 CDocTemplate* CMainApp::DocumentTemplate(int index) const {
   return index >= 0 && index < kDocumentTemplateCount ? templates_[index] : nullptr;

@@ -9,7 +9,7 @@
 
 #include "platform/resources/accelerator_table.h"
 #include "platform/resources/resource_module.h"
-#include "platform/ui/message_pump.h"
+#include "platform/ui/app.h"
 #include "shell/app_profile.h"
 
 #include <QPointer>
@@ -26,7 +26,7 @@ class QMenu;
 inline constexpr int kDocumentTemplateCount = 15;
 inline constexpr int kMainFrameResource = 133;
 
-class CMainApp : public MessagePreTranslator {
+class CMainApp : public CWinApp {
  public:
   // The argument is the program's one command-line argument (empty for none);
   // the show command as the program was started (SW_SHOWNORMAL by default).
@@ -35,16 +35,15 @@ class CMainApp : public MessagePreTranslator {
   CMainApp(const CMainApp&) = delete;
   CMainApp& operator=(const CMainApp&) = delete;
 
-  // Runs the start; on failure the frame (when made) is destroyed and
-  // ExitInstance runs, as the framework does. Then the message loop, then
-  // ExitInstance. Returns the exit code.
-  int Run();
+  // The program's whole run: InitInstance, then the message loop (Run) and
+  // ExitInstance. When the start fails the frame (when made) is destroyed and
+  // ExitInstance runs, as the framework does, and the result is 1.
+  int RunProgram();
 
-  bool InitInstance();
-  bool PreTranslateMessage(MSG* message) override;
+  bool InitInstance() override;
   // One idle pass; true asks for more idle time.
-  bool OnIdle(long count);
-  int ExitInstance();
+  bool OnIdle(long count) override;
+  int ExitInstance() override;
 
   int IsSplitterMode() const { return splitterMode_; }
   int SetSplitterMode(int on);
@@ -62,10 +61,8 @@ class CMainApp : public MessagePreTranslator {
   // Called by the data-window frames as they are created and destroyed.
   void AddChildFrame(QWidget* frame, std::string_view className);
   void RemoveChildFrame(QWidget* frame, std::string_view className);
-  // The application's own commands (About, File New/Open/Print Setup, Help).
-  void OnAppCommand(unsigned command);
 
-  CMainFrame* Frame() const { return frame_.data(); }
+  CMainFrame* Frame() const;
   AppProfile& Profile() { return profile_; }
   CDocTemplate* DocumentTemplate(int index) const;
   QMenu* InitMenu() const;
@@ -78,6 +75,7 @@ class CMainApp : public MessagePreTranslator {
   void OnMainFrameDestroyed();
 
  private:
+  void OnHelp();
   bool RegisterWindowClasses();
   bool LoadMenusAndAccelerators();
   void ShowFrame();

@@ -10,6 +10,8 @@
 #include "data/file_table.h"
 #include "data/record_calls.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/control_bars.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "shell/accelerators.h"
 #include "shell/frame_menu.h"
@@ -24,13 +26,11 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
-#include <QStatusBar>
 #include <cstdlib>
 
 namespace {
@@ -58,6 +58,7 @@ constexpr std::array<const char*, kDataFrameClassCount> kFrameClassNames = {
 
 constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr int kViewBarId = 183;
+constexpr UINT kUserPaneIndicator = 34219;
 
 bool IsKeyMessage(UINT m) { return m == WM_KEYDOWN || m == WM_SYSKEYDOWN || m == WM_KEYUP || m == WM_SYSKEYUP; }
 
@@ -71,9 +72,7 @@ std::optional<DataFrameClass> DataFrameClassOf(std::string_view className) {
 
 CMainFrame::CMainFrame() {
   setAttribute(Qt::WA_DeleteOnClose, false);
-  mdiArea_ = new QMdiArea(this);
-  mdiArea_->setObjectName("MdiClient");
-  setCentralWidget(mdiArea_);
+  MDIGetClient()->setObjectName("MdiClient");
 
   // The starting points of the smart-tip sequences come from the clock, so that
   // each run begins elsewhere.
@@ -86,24 +85,39 @@ CMainFrame::CMainFrame() {
   Seams().createHookDrivers();
   startupRunning_ = 1;
 
+  MapMessage(WM_DEFERRED_STARTUP, [this](WPARAM, LPARAM) -> LRESULT {
+    Seams().deferredStartup(*this);
+    return 0;
+  });
+  MapMessage(WM_MDISETMENU, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    SetFrameMenu(reinterpret_cast<QMenu*>(wParam), reinterpret_cast<QMenu*>(lParam));
+    return 0;
+  });
+  MapMessage(WM_REPAINT_BARS, [this](WPARAM, LPARAM) -> LRESULT {
+    for (const auto& [id, bar] : bars_)
+      if (bar) bar->update();
+    return 0;
+  });
+  MapMessage(WM_SHOW_SHARED_VIEW_BAR, [this](WPARAM wParam, LPARAM) -> LRESULT {
+    Seams().showSharedViewBar(*this, static_cast<int>(wParam));
+    return 0;
+  });
+
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (auto* sub = qvariant_cast<QMdiSubWindow*>(action->property(kWindowListProperty))) {
-      mdiArea_->setActiveSubWindow(sub);
+      MDIGetClient()->setActiveSubWindow(sub);
       return;
     }
     if (const uint32_t command = CommandOfAction(action))
-      SendMessage(HWND(this), WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(command), 0), 0);
+      SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(command), 0), 0);
   });
 }
 
 CMainFrame::~CMainFrame() {
   // Menus belong to the application object; only their actions were borrowed.
   menuBar()->clear();
+  OnDestroy();
   Seams().releaseHookDrivers();
-  if (!destroyed_) {
-    destroyed_ = true;
-    OnDestroy();
-  }
 }
 
 bool CMainFrame::LoadFrame(const ResourceModule& module, int resource) {
@@ -119,8 +133,9 @@ bool CMainFrame::LoadFrame(const ResourceModule& module, int resource) {
       }
     }
   }
+  // The frame's own table, which the framework's frame pre-translation uses last.
   if (const auto bytes = module.Find(RT_ACCELERATOR, static_cast<uint32_t>(resource)))
-    ownTable_ = ParseAcceleratorTable(*bytes);
+    if (auto table = ParseAcceleratorTable(*bytes)) SetAccelerators(std::move(*table));
   if (const auto section = module.FindString(kBarStateSectionText)) barStateSection_ = std::string(*section);
   return OnCreate() == 0;
 }
@@ -149,13 +164,12 @@ int CMainFrame::OnCreate() {
   SetHelpTarget(HWND(this), static_cast<std::uint16_t>(kHelpRequestCommand));
   InitMailHelp(HWND(this));
 
-  statusBar_ = new QStatusBar(this);
+  statusBar_ = new CStatusBar(this);
   statusBar_->setObjectName("StatusBar");
-  messagePane_ = new QLabel(statusBar_);
-  userPane_ = new QLabel(statusBar_);
-  userPane_->setMinimumWidth(fontMetrics().horizontalAdvance("Searching Address Book.........."));
-  statusBar_->addWidget(messagePane_, 1);
-  statusBar_->addPermanentWidget(userPane_);
+  statusBar_->SetIndicators({0, kUserPaneIndicator});
+  statusBar_->SetPaneWidth(1, fontMetrics().horizontalAdvance("Searching Address Book.........."));
+  // The user pane shows its text whenever it has one.
+  MapUpdate(kUserPaneIndicator, [](CCmdUI* ui) { ui->Enable(true); });
   setStatusBar(statusBar_);
   SetDlgCtrlID(HWND(statusBar_), kStatusBarId);
   AddBar(kStatusBarId, statusBar_);
@@ -168,7 +182,7 @@ int CMainFrame::OnCreate() {
   WholeLayoutSaved = 0;
   char separator[kTimeSeparatorSize] = {};
   GetTimeSeparator(separator);
-  MdiClientWindow = HWND(mdiArea_);
+  MdiClientWindow = HWND(MDIGetClient());
   TransferDesktopSettings(true, nullptr, nullptr, nullptr, nullptr, nullptr, &LayoutSavingEnabled);
   MainWindowClosingForEditor = 0;
   FolderClosingForEditor = 0;
@@ -194,13 +208,16 @@ void CMainFrame::SetAcceleratorTables(const AcceleratorTable* crv, const Acceler
 
 AcceleratorChoice CMainFrame::ChooseAcceleratorTable() const {
   if (Seams().printPreviewActive() || libraryOpen_) return AcceleratorChoice::kEmptyAccTable;
-  QMdiSubWindow* child = mdiArea_ ? mdiArea_->activeSubWindow() : nullptr;
+  QMdiSubWindow* child = MDIGetClient()->activeSubWindow();
   if (FolderIsOpen && child && Seams().activeViewOfFrame(child->widget() ? child->widget() : child))
     return AcceleratorChoice::kCrvAccTable;
   return AcceleratorChoice::kInitAccTable;
 }
 
 bool CMainFrame::PreTranslateMessage(MSG* msg) {
+  // Keys of a dialog box are the dialog's own (its dialog keys take them first);
+  // the frame translates only what happens inside its own window.
+  if (QWidget* target = msg->hwnd.widget(); target && target->window() != this) return false;
   const UINT m = msg->message;
   const bool rightPress = m == WM_RBUTTONDOWN;
 
@@ -222,7 +239,7 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
       consumed = true;
     }
     if (consumed) {
-      if (libraryFrame_) SendMessage(HWND(libraryFrame_.data()), kLibraryTreeMessage, code, kLibraryTreeKey);
+      if (libraryFrame_) ::SendMessage(HWND(libraryFrame_.data()), kLibraryTreeMessage, code, kLibraryTreeKey);
       return true;
     }
   }
@@ -235,30 +252,30 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
   const AcceleratorTable* table = choice == AcceleratorChoice::kCrvAccTable    ? crvTable_
                                   : choice == AcceleratorChoice::kInitAccTable ? initTable_
                                                                                 : emptyTable_;
-  if (!Seams().printPreviewActive() && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && mdiArea_ &&
-      !mdiArea_->subWindowList().isEmpty()) {
+  QMdiArea* client = MDIGetClient();
+  if (!Seams().printPreviewActive() && (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) &&
+      !client->subWindowList().isEmpty()) {
     // The MDI client's own keys: Ctrl+F6 and Ctrl+Shift+F6 walk the windows,
     // Ctrl+F4 closes the active one.
     const KeyModifiers k = CurrentKeyModifiers();
     if (k.control && !k.alt && msg->wParam == VK_F6) {
-      if (k.shift) mdiArea_->activatePreviousSubWindow();
-      else mdiArea_->activateNextSubWindow();
+      if (k.shift) client->activatePreviousSubWindow();
+      else client->activateNextSubWindow();
       return true;
     }
-    if (k.control && !k.alt && !k.shift && msg->wParam == VK_F4 && mdiArea_->activeSubWindow()) {
-      mdiArea_->closeActiveSubWindow();
+    if (k.control && !k.alt && !k.shift && msg->wParam == VK_F4 && client->activeSubWindow()) {
+      client->closeActiveSubWindow();
       return true;
     }
   }
-  if (TranslateAccelerator(MainFrameWindow ? MainFrameWindow : HWND(this), table, *msg)) return true;
+  if (table && TranslateAccelerator(MainFrameWindow ? MainFrameWindow : HWND(this), *table, *msg)) return true;
 
   if (m == WM_KEYDOWN && msg->wParam == VK_ESCAPE && !libraryOpen_) {
     const KeyModifiers k = CurrentKeyModifiers();
-    QMdiSubWindow* child = mdiArea_ ? mdiArea_->activeSubWindow() : nullptr;
+    QMdiSubWindow* child = client->activeSubWindow();
     if (!k.shift && !k.control && !k.alt && child) {
       // The active data view learns of the Escape; the key goes on all the same.
-      if (QWidget* view = Seams().activeViewOfFrame(child->widget() ? child->widget() : child))
-        Seams().folderNotify(view, 1);
+      if (QWidget* view = Seams().activeViewOfFrame(child)) Seams().folderNotify(view, 1);
     }
   }
   if ((rightPress || m == WM_MBUTTONDBLCLK) && !Seams().printPreviewActive() && !libraryOpen_) {
@@ -272,87 +289,54 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
     }
   }
 
-  return TranslateAccelerator(HWND(this), ownTable_ ? &*ownTable_ : nullptr, *msg);
+  return CMDIFrameWnd::PreTranslateMessage(msg);
 }
 
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-  case WM_COMMAND: {
-    const UINT command = LOWORD(wParam);
-    if (command == kExitCommand || command == ID_APP_EXIT) {
-      SendMessage(HWND(this), WM_CLOSE);
-      return 0;
-    }
-    if (Seams().dispatchCommand(*this, command, lParam)) return 0;
-    if (TheApp) TheApp->OnAppCommand(command);
-    return 0;
+bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const UINT command = LOWORD(wParam);
+  if (command == kExitCommand || command == ID_APP_EXIT) {
+    SendMessage(WM_CLOSE);
+    return true;
   }
-  case WM_DEFERRED_STARTUP:
-    Seams().deferredStartup(*this);
-    return 0;
-  case WM_CLOSE:
-    OnClose();
-    return 0;
-  case WM_DESTROY:
-    if (!destroyed_) {
-      destroyed_ = true;
-      OnDestroy();
-    }
-    return 0;
-  case WM_MDISETMENU:
-    SetFrameMenu(reinterpret_cast<QMenu*>(wParam), reinterpret_cast<QMenu*>(lParam));
-    return 0;
-  case WM_REPAINT_BARS:
-    for (const auto& [id, bar] : bars_)
-      if (bar) bar->update();
-    return 0;
-  case WM_SHOW_SHARED_VIEW_BAR:
-    Seams().showSharedViewBar(*this, static_cast<int>(wParam));
-    return 0;
-  default:
-    return DefWindowProc(HWND(this), message, wParam, lParam);
-  }
+  if (Seams().dispatchCommand(*this, command, lParam)) return true;
+  return CMDIFrameWnd::OnCommand(wParam, lParam);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window's close button asks as WM_CLOSE does; the frame decides itself
   // whether and when it goes.
   event->ignore();
-  if (!destroyed_) SendMessage(HWND(this), WM_CLOSE);
+  if (!IsDestroying()) SendMessage(WM_CLOSE);
 }
 
-bool CMainFrame::OnClose() {
-  if (destroyed_) return true;
-  if (!CanCloseConversations()) return false;
+void CMainFrame::OnClose() {
+  if (IsDestroying()) return;
+  if (!CanCloseConversations()) return;
   CloseAllDataWindows(1);
   DestroyFrame();
-  return true;
 }
 
 void CMainFrame::CloseAllDataWindows(int save) {
   (void)save;  // the window layout is saved by its own subsystem once it exists
   const int saved = LayoutSavingEnabled;
   LayoutSavingEnabled = 0;
-  if (mdiArea_) {
-    mdiArea_->hide();
-    while (!mdiArea_->subWindowList().isEmpty()) {
-      QMdiSubWindow* child = mdiArea_->subWindowList().first();
-      SendMessage(HWND(child->widget() ? child->widget() : child), WM_FRAME_DESTROYING);
-      child->hide();
-      mdiArea_->removeSubWindow(child);
-      child->deleteLater();
-    }
-    mdiArea_->show();
+  QMdiArea* client = MDIGetClient();
+  client->hide();
+  while (!client->subWindowList().isEmpty()) {
+    QMdiSubWindow* child = client->subWindowList().first();
+    ::SendMessage(HWND(child), WM_FRAME_DESTROYING);
+    child->hide();
+    ::SendMessage(HWND(client), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(child))));
+    // A child that is no frame of ours leaves the list here.
+    if (client->subWindowList().contains(child)) client->removeSubWindow(child);
   }
+  client->show();
   LayoutSavingEnabled = saved;
 }
 
-void CMainFrame::DestroyFrame() {
-  if (destroyed_) return;
-  DestroyWindow(HWND(this));
-}
-
 void CMainFrame::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
   if (timerId_) {
     KillTimer(HWND(this), timerId_);
     timerId_ = 0;
@@ -373,7 +357,9 @@ void CMainFrame::OnDestroy() {
 }
 
 bool CMainFrame::HasCommandHandler(UINT command) {
-  return command == kExitCommand || command == ID_APP_EXIT || Seams().hasCommandHandler(command);
+  if (command == kExitCommand || command == ID_APP_EXIT || Seams().hasCommandHandler(command)) return true;
+  auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget());
+  return frame && frame->OnCmdMsg(command, CN_COMMAND, nullptr, true);
 }
 
 void CMainFrame::SetFrameMenu(QMenu* menu, QMenu* windowMenu) {
@@ -401,7 +387,7 @@ void CMainFrame::UpdateWindowListMenu() {
       menu->removeAction(action);
       action->deleteLater();
     }
-  const QList<QMdiSubWindow*> windows = mdiArea_->subWindowList();
+  const QList<QMdiSubWindow*> windows = MDIGetClient()->subWindowList();
   int n = 0;
   for (QMdiSubWindow* window : windows) {
     if (n == 0) {
@@ -410,7 +396,7 @@ void CMainFrame::UpdateWindowListMenu() {
     }
     QAction* entry = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(window->windowTitle()));
     entry->setCheckable(true);
-    entry->setChecked(window == mdiArea_->activeSubWindow());
+    entry->setChecked(window == MDIGetClient()->activeSubWindow());
     entry->setProperty(kWindowListProperty, QVariant::fromValue(window));
     if (n == 9) break;
   }
@@ -422,10 +408,8 @@ void CMainFrame::ShowDefaultStatusText() {
 }
 
 int CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
-  if (!statusBar_) return 0;
-  QLabel* label = pane == 0 ? messagePane_ : pane == 1 ? userPane_ : nullptr;
-  if (!label) return 0;
-  label->setText(AnsiToQString(text));
+  if (!statusBar_ || pane < 0 || pane >= statusBar_->GetCount()) return 0;
+  statusBar_->SetPaneText(pane, text);
   statusBar_->repaint();
   return 1;
 }
@@ -439,14 +423,14 @@ int CMainFrame::KeepStatusMessage(const std::string& text) {
 
 void CMainFrame::RefreshStatusBar(int force) {
   // The user, date and time panes come with the status bar's own settings; until
-  // then only the user pane is kept empty while no folder is open.
-  if (!statusBar_) return;
-  if (!FolderIsOpen && (force || !userPane_->text().isEmpty()) && keptMessage_.empty()) userPane_->clear();
+  // then the user pane stays empty while no folder is open.
+  if (!statusBar_ || FolderIsOpen || !keptMessage_.empty()) return;
+  if (force || !statusBar_->GetPaneText(1).empty()) statusBar_->SetPaneText(1, "");
 }
 
 std::string CMainFrame::StatusPaneText(int pane) const {
-  const QLabel* label = pane == 0 ? messagePane_ : pane == 1 ? userPane_ : nullptr;
-  return label ? QStringToAnsi(label->text()) : std::string();
+  if (!statusBar_ || pane < 0 || pane >= statusBar_->GetCount()) return {};
+  return statusBar_->GetPaneText(pane);
 }
 
 void CMainFrame::AddBar(int id, QWidget* bar) { bars_[id] = bar; }

@@ -7,10 +7,9 @@
 
 #include "platform/resources/accelerator_table.h"
 #include "platform/resources/resource_module.h"
-#include "platform/ui/message_pump.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/window_messages.h"
 
-#include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <cstdint>
@@ -18,10 +17,8 @@
 #include <optional>
 #include <string>
 
-class QLabel;
-class QMdiArea;
+class CStatusBar;
 class QMenu;
-class QStatusBar;
 
 // The data-window frame classes the frame keeps a pointer for, in member order.
 enum class DataFrameClass {
@@ -35,7 +32,7 @@ std::optional<DataFrameClass> DataFrameClassOf(std::string_view className);
 // Which accelerator table the frame translates keys with.
 enum class AcceleratorChoice { kCrvAccTable, kInitAccTable, kEmptyAccTable };
 
-class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreTranslator {
+class CMainFrame : public CMDIFrameWnd {
   Q_OBJECT
  public:
   CMainFrame();
@@ -45,7 +42,8 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
   // False when creation failed (the frame is then destroyed by its owner).
   bool LoadFrame(const ResourceModule& module, int resource);
 
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Runs before the message map: the core's commands go to their dispatcher.
+  bool OnCommand(WPARAM wParam, LPARAM lParam) override;
   bool PreTranslateMessage(MSG* message) override;
 
   // The accelerator tables of the resource module, kept by the application object;
@@ -69,9 +67,9 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
   // Bars: the bar creation registers each bar under its control id.
   void AddBar(int id, QWidget* bar);
   QWidget* Bar(int id) const;
-  QStatusBar* StatusBar() const { return statusBar_; }
+  CStatusBar* StatusBar() const { return statusBar_; }
 
-  QMdiArea* MdiClient() const { return mdiArea_; }
+  QMdiArea* MdiClient() const { return MDIGetClient(); }
   std::uintptr_t TimerId() const { return timerId_; }
   unsigned TimerTicks() const { return ticks_; }
   int SavedShowState() const { return savedShowState_; }
@@ -101,12 +99,12 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
   static bool HasCommandHandler(UINT command);
 
   // WM_CLOSE: asks the conversations, closes the data windows and destroys the
-  // frame. Answers whether the frame is going.
-  bool OnClose();
+  // frame.
+  void OnClose() override;
   // Closes every data window; save 1 saves the layout first.
   void CloseAllDataWindows(int save);
-  // Destroys the window now (WM_DESTROY, then the widget is deleted later).
-  void DestroyFrame();
+  // WM_DESTROY: releases in order what the program holds for the frame's life.
+  void OnDestroy() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -114,14 +112,10 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
  private:
   void PreCreateWindow();
   int OnCreate();
-  void OnDestroy();
   void OnTimerTick();
   void UpdateWindowListMenu();
 
-  QMdiArea* mdiArea_ = nullptr;
-  QStatusBar* statusBar_ = nullptr;
-  QLabel* messagePane_ = nullptr;
-  QLabel* userPane_ = nullptr;
+  CStatusBar* statusBar_ = nullptr;
   std::array<QPointer<QWidget>, kDataFrameClassCount> dataFrames_{};
   QPointer<QWidget> libraryFrame_;
   std::string keptMessage_;
@@ -137,13 +131,12 @@ class CMainFrame : public QMainWindow, public MessageHandler, public MessagePreT
   std::map<int, QPointer<QWidget>> bars_;
   std::string barStateSection_;
   int startupRunning_ = 0;
-  bool destroyed_ = false;
+  bool destroyed_ = false;  // OnDestroy has run
   int smartTipStart_[4] = {};
 
   const AcceleratorTable* crvTable_ = nullptr;
   const AcceleratorTable* initTable_ = nullptr;
   const AcceleratorTable* emptyTable_ = nullptr;
-  std::optional<AcceleratorTable> ownTable_;  // the executable's table 133
   QMenu* frameMenu_ = nullptr;
   QPointer<QMenu> windowListMenu_;
 };

@@ -6,7 +6,8 @@
 #include "data/record_calls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
-#include "shell/frame_menu.h"
+#include "platform/resources/menu_template.h"
+#include "platform/ui/menus.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
 
@@ -32,8 +33,9 @@ void ShowSystemError(const std::string& text) {
 void EnableWindowMenuItem(uint32_t command, uint32_t flags) {
   command &= 0xFFFF;
   flags &= 0xFFFF;
-  if (WindowMenuHandle) EnableMenuItem(WindowMenuHandle, command, flags);
-  if (SecondWindowMenu) EnableMenuItem(SecondWindowMenu, command, flags);
+  const bool enable = !(flags & (MF_GRAYED | MF_DISABLED));
+  if (WindowMenuHandle) EnableMenuItem(WindowMenuHandle, command, enable);
+  if (SecondWindowMenu) EnableMenuItem(SecondWindowMenu, command, enable);
 }
 
 int ReportClassRegistrationFailure(const char* windowClass) {

@@ -11,6 +11,7 @@
 #include "shell/splash_window.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 
 namespace {
@@ -116,6 +117,10 @@ void RunStandInDeferredStartup(CMainFrame& frame) {
     return;
   }
   WholeLayoutSaved = 0;
+  // The frame is drawn before the splash window's wait, so that the wait shows
+  // the program and not an empty window.
+  QGuiApplication::sync();
+  frame.repaint();
   SplashControl(HWND(&frame), kSplashClose);
   // No folder is opened at start yet: the status line says so until one is.
   if (!FolderIsOpen) ReadyTextNumber = kNoFolderText;

@@ -9,8 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QPixmap>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -54,6 +53,25 @@ uint16_t U16(std::string_view b, size_t at) {
   return v;
 }
 
+// The picture, drawn as it is whatever the window's enabled state (a disabled
+// label would draw it grayed).
+class SplashPicture : public QWidget {
+ public:
+  SplashPicture(QWidget* parent, QImage image) : QWidget(parent), image_(std::move(image)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, image_.width(), image_.height());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+  }
+
+ private:
+  QImage image_;
+};
+
 // Centres the window on the screen; x is kept on a multiple of 8 as the core's
 // placement of centred windows does.
 void CenterOnScreen(QWidget* window) {
@@ -74,9 +92,7 @@ LRESULT SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       w->setAttribute(Qt::WA_ShowWithoutActivating);
       w->setFixedSize(Splash().image.size());
       // The picture covers the whole window from its top left.
-      auto* picture = new QLabel(w);
-      picture->setPixmap(QPixmap::fromImage(Splash().image));
-      picture->setGeometry(0, 0, Splash().image.width(), Splash().image.height());
+      new SplashPicture(w, Splash().image);
       CenterOnScreen(w);
     }
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -179,6 +195,9 @@ void SplashControl(HWND owner, int mode) {
     if (s.window) {
       s.window->setEnabled(false);
       s.window->show();
+      // Painting at once needs the window on the screen first: let the window
+      // system map it (no message of ours is handled).
+      QGuiApplication::sync();
       s.window->repaint();
     }
     break;

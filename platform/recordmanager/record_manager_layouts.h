@@ -1,5 +1,5 @@
 #pragma once
-// Byte layouts exchanged with the record manager: the file specification that
+// Byte layouts exchanged with the record manager: the file description that
 // create takes and stat returns, the version answer, and the heads of the chunk
 // and extended-get buffers. All integers little-endian.
 

@@ -76,6 +76,9 @@ private:
 class ScreenDialog : public DialogWindow, public MessageHandler {
 public:
     explicit ScreenDialog(QWidget* owner) : DialogWindow(owner) {}
+    // The screen goes first: while the widget parts are destroyed, their last
+    // events find no screen (and no half-destroyed dialog).
+    ~ScreenDialog() override { delete screen; }
     Screen* screen = nullptr;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         return DefDlgProc(HWND(this), message, wParam, lParam);

@@ -48,6 +48,10 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut) {
+            if (auto* w = qobject_cast<QWidget*>(watched)) NoteFocusLeaving(w);
+            return false;
+        }
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

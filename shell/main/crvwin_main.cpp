@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   QStringList words = QApplication::arguments();
   if (!words.isEmpty()) words.removeFirst();
   CMainApp app(QStringToAnsi(words.join(' ')));
-  return app.Run();
+  return app.RunProgram();
 }

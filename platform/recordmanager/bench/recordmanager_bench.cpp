@@ -98,7 +98,7 @@ std::vector<std::string> records;
 // ---------------------------------------------------------------------------
 // Engine side
 
-std::string EntrySpec() {
+std::string EntryDefinition() {
   std::string out;
   rm::FileSpecHeader header{kRecordLength, 4096, 8, 0,
                             rm::kFileVariableLength | rm::kFileCompression, 0, 0};
@@ -135,10 +135,10 @@ struct EngineFile {
     std::string name = path;
     name.resize(256, '\0');
     if (create) {
-      std::string spec = EntrySpec();
-      uint32_t length = static_cast<uint32_t>(spec.size());
+      std::string definition = EntryDefinition();
+      uint32_t length = static_cast<uint32_t>(definition.size());
       uint8_t scratch[kPositionBlockSize] = {};
-      if (RecordManagerCall(rm::kCreate, scratch, spec.data(), &length, name.data(), 255, 0)) return false;
+      if (RecordManagerCall(rm::kCreate, scratch, definition.data(), &length, name.data(), 255, 0)) return false;
     }
     uint32_t length = 0;
     return RecordManagerCall(rm::kOpen, pb, nullptr, &length, name.data(), 255, 0) == 0;

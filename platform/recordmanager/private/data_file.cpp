@@ -247,7 +247,7 @@ void DataFile::BumpStructure() { counters_->structure.fetch_add(1, std::memory_o
 
 int DataFile::LoadStructure() {
   seenStructure_ = counters_->structure.load(std::memory_order_acquire);
-  FileSpec spec;
+  FileDefinition definition;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_,
                          "SELECT record_length, page_size, file_flags, preallocated_pages, "
@@ -260,10 +260,10 @@ int DataFile::LoadStructure() {
     sqlite3_finalize(stmt);
     return kStatusNotRecordManagerFile;
   }
-  spec.recordLength = static_cast<uint16_t>(sqlite3_column_int(stmt, 0));
-  spec.pageSize = static_cast<uint16_t>(sqlite3_column_int(stmt, 1));
-  spec.fileFlags = static_cast<uint16_t>(sqlite3_column_int(stmt, 2));
-  spec.preallocatedPages = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
+  definition.recordLength = static_cast<uint16_t>(sqlite3_column_int(stmt, 0));
+  definition.pageSize = static_cast<uint16_t>(sqlite3_column_int(stmt, 1));
+  definition.fileFlags = static_cast<uint16_t>(sqlite3_column_int(stmt, 2));
+  definition.preallocatedPages = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
   nextColumn_ = sqlite3_column_int(stmt, 4);
   int ownerMode = kNoOwner;
   OwnerSalt salt{};
@@ -285,7 +285,7 @@ int DataFile::LoadStructure() {
     AcsDef acs;
     if (sqlite3_column_bytes(stmt, 0) == 8) std::memcpy(acs.name.data(), sqlite3_column_blob(stmt, 0), 8);
     if (sqlite3_column_bytes(stmt, 1) == 256) std::memcpy(acs.map.data(), sqlite3_column_blob(stmt, 1), 256);
-    spec.acs.push_back(acs);
+    definition.acs.push_back(acs);
   }
   sqlite3_finalize(stmt);
 
@@ -298,12 +298,12 @@ int DataFile::LoadStructure() {
   }
   while (sqlite3_step(stmt) == SQLITE_ROW) {
     int number = sqlite3_column_int(stmt, 0);
-    if (spec.keys.empty() || spec.keys.back().number != number) {
+    if (definition.keys.empty() || definition.keys.back().number != number) {
       KeyDef key;
       key.number = number;
       key.column = sqlite3_column_int(stmt, 1);
       key.supplemental = sqlite3_column_int(stmt, 2) != 0;
-      spec.keys.push_back(key);
+      definition.keys.push_back(key);
     }
     KeySegment seg;
     seg.offset = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
@@ -312,7 +312,7 @@ int DataFile::LoadStructure() {
     seg.extendedType = static_cast<uint8_t>(sqlite3_column_int(stmt, 6));
     seg.nullValue = static_cast<uint8_t>(sqlite3_column_int(stmt, 7));
     seg.acsNumber = static_cast<uint8_t>(sqlite3_column_int(stmt, 8));
-    spec.keys.back().segments.push_back(seg);
+    definition.keys.back().segments.push_back(seg);
   }
   sqlite3_finalize(stmt);
 
@@ -320,7 +320,7 @@ int DataFile::LoadStructure() {
   ownerMode_ = ownerMode;
   salt_ = salt;
   verifier_ = verifier;
-  spec_ = std::move(spec);
+  definition_ = std::move(definition);
   return kOk;
 }
 
@@ -331,7 +331,7 @@ int DataFile::Refresh() {
 }
 
 const KeyDef* DataFile::Key(int number) const {
-  for (const KeyDef& key : spec_.keys) {
+  for (const KeyDef& key : definition_.keys) {
     if (key.number == number) return &key;
   }
   return nullptr;
@@ -340,10 +340,10 @@ const KeyDef* DataFile::Key(int number) const {
 bool DataFile::KeyOf(const KeyDef& key, const uint8_t* record, std::string* enc) const {
   std::string raw;
   ExtractKey(key, record, &raw);
-  return EncodeKey(key, reinterpret_cast<const uint8_t*>(raw.data()), spec_.acs, enc);
+  return EncodeKey(key, reinterpret_cast<const uint8_t*>(raw.data()), definition_.acs, enc);
 }
 
-int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwrite) {
+int DataFile::Create(const std::string& path, const FileDefinition& definition, bool overwrite) {
   struct stat info {};
   if (path.empty()) return kStatusCannotCreate;
   if (stat(path.c_str(), &info) == 0 && !overwrite) return kStatusFileExists;
@@ -398,9 +398,9 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
   std::string table =
       "CREATE TABLE crv_record(pos INTEGER PRIMARY KEY AUTOINCREMENT, chg INTEGER NOT NULL, "
       "len INTEGER NOT NULL, data BLOB NOT NULL";
-  for (const KeyDef& key : spec.keys) table += ", " + Column(key) + " BLOB";
+  for (const KeyDef& key : definition.keys) table += ", " + Column(key) + " BLOB";
   exec(table + ")");
-  for (const KeyDef& key : spec.keys) {
+  for (const KeyDef& key : definition.keys) {
     const std::string c = Column(key);
     exec(std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
          " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
@@ -412,20 +412,20 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
                        "INSERT INTO crv_file(id, record_length, page_size, file_flags, "
                        "preallocated_pages, record_count, next_column) VALUES (1, ?, ?, ?, ?, 0, ?)",
                        -1, &stmt, nullptr);
-    sqlite3_bind_int(stmt, 1, spec.recordLength);
-    sqlite3_bind_int(stmt, 2, spec.pageSize);
-    sqlite3_bind_int(stmt, 3, spec.fileFlags);
-    sqlite3_bind_int(stmt, 4, spec.preallocatedPages);
-    sqlite3_bind_int(stmt, 5, static_cast<int>(spec.keys.size()));
+    sqlite3_bind_int(stmt, 1, definition.recordLength);
+    sqlite3_bind_int(stmt, 2, definition.pageSize);
+    sqlite3_bind_int(stmt, 3, definition.fileFlags);
+    sqlite3_bind_int(stmt, 4, definition.preallocatedPages);
+    sqlite3_bind_int(stmt, 5, static_cast<int>(definition.keys.size()));
     if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
     sqlite3_finalize(stmt);
 
     sqlite3_prepare_v2(db, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
                        nullptr);
-    for (size_t i = 0; i < spec.acs.size() && status == kOk; ++i) {
+    for (size_t i = 0; i < definition.acs.size() && status == kOk; ++i) {
       sqlite3_bind_int(stmt, 1, static_cast<int>(i));
-      sqlite3_bind_blob(stmt, 2, spec.acs[i].name.data(), 8, SQLITE_STATIC);
-      sqlite3_bind_blob(stmt, 3, spec.acs[i].map.data(), 256, SQLITE_STATIC);
+      sqlite3_bind_blob(stmt, 2, definition.acs[i].name.data(), 8, SQLITE_STATIC);
+      sqlite3_bind_blob(stmt, 3, definition.acs[i].map.data(), 256, SQLITE_STATIC);
       if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
       sqlite3_reset(stmt);
     }
@@ -436,7 +436,7 @@ int DataFile::Create(const std::string& path, const FileSpec& spec, bool overwri
                        "length, flags, extended_type, null_value, acs_number) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        -1, &stmt, nullptr);
-    for (const KeyDef& key : spec.keys) {
+    for (const KeyDef& key : definition.keys) {
       for (size_t s = 0; s < key.segments.size() && status == kOk; ++s) {
         const KeySegment& seg = key.segments[s];
         sqlite3_bind_int(stmt, 1, key.number);
@@ -588,8 +588,8 @@ bool DataFile::Materialize(uint32_t pos, const uint8_t* stored, uint32_t storedL
 void DataFile::StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length,
                           std::string* stored) const {
   uint32_t keep = length;
-  if (spec_.fileFlags & kFileBlankTruncation) {
-    while (keep > spec_.recordLength && record[keep - 1] == ' ') --keep;
+  if (definition_.fileFlags & kFileBlankTruncation) {
+    while (keep > definition_.recordLength && record[keep - 1] == ' ') --keep;
   }
   if (encrypted() && dataKey_) {
     SealRecord(*dataKey_, pos, record, keep, stored);
@@ -600,12 +600,12 @@ void DataFile::StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length,
 
 void DataFile::ComputeKeys(const uint8_t* record,
                            std::vector<std::optional<std::string>>* encs) const {
-  encs->resize(spec_.keys.size());
+  encs->resize(definition_.keys.size());
   std::string raw;
-  for (size_t i = 0; i < spec_.keys.size(); ++i) {
-    ExtractKey(spec_.keys[i], record, &raw);
+  for (size_t i = 0; i < definition_.keys.size(); ++i) {
+    ExtractKey(definition_.keys[i], record, &raw);
     std::string enc;
-    if (EncodeKey(spec_.keys[i], reinterpret_cast<const uint8_t*>(raw.data()), spec_.acs, &enc)) {
+    if (EncodeKey(definition_.keys[i], reinterpret_cast<const uint8_t*>(raw.data()), definition_.acs, &enc)) {
       (*encs)[i] = std::move(enc);
     } else {
       (*encs)[i].reset();
@@ -615,13 +615,13 @@ void DataFile::ComputeKeys(const uint8_t* record,
 
 std::string DataFile::KeyColumnsList() const {
   std::string list;
-  for (const KeyDef& key : spec_.keys) list += ", " + Column(key);
+  for (const KeyDef& key : definition_.keys) list += ", " + Column(key);
   return list;
 }
 
 int DataFile::AssignAutoIncrements(std::string* record) {
   auto* bytes = reinterpret_cast<uint8_t*>(record->data());
-  for (const KeyDef& key : spec_.keys) {
+  for (const KeyDef& key : definition_.keys) {
     for (size_t s = 0; s < key.segments.size(); ++s) {
       const KeySegment& seg = key.segments[s];
       if (seg.Type() != kTypeAutoIncrement) continue;
@@ -691,7 +691,7 @@ int DataFile::Insert(std::string* record, uint32_t* pos) {
 
   std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList() +
                     ") VALUES (?, 1, ?, ?";
-  for (size_t i = 0; i < spec_.keys.size(); ++i) sql += ", ?";
+  for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", ?";
   sql += ")";
   sqlite3_stmt* stmt = Statement(sql);
   if (!stmt) {
@@ -744,8 +744,8 @@ int DataFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   }
   std::vector<std::optional<std::string>> encs;
   ComputeKeys(reinterpret_cast<const uint8_t*>(record.data()), &encs);
-  for (size_t i = 0; i < spec_.keys.size(); ++i) {
-    if (spec_.keys[i].Modifiable()) continue;
+  for (size_t i = 0; i < definition_.keys.size(); ++i) {
+    if (definition_.keys[i].Modifiable()) continue;
     const int column = 1 + static_cast<int>(i);
     std::optional<std::string> old;
     if (sqlite3_column_type(read, column) != SQLITE_NULL) {
@@ -764,7 +764,7 @@ int DataFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   StoreBytes(pos, reinterpret_cast<const uint8_t*>(record.data()),
              static_cast<uint32_t>(record.size()), &stored);
   std::string sql = "UPDATE crv_record SET chg = chg + 1, len = ?, data = ?";
-  for (const KeyDef& key : spec_.keys) sql += ", " + Column(key) + " = ?";
+  for (const KeyDef& key : definition_.keys) sql += ", " + Column(key) + " = ?";
   sql += " WHERE pos = ?";
   sqlite3_stmt* stmt = Statement(sql);
   if (!stmt) {
@@ -960,15 +960,15 @@ int DataFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requested
   int acsNumber = -1;
   bool newAcs = false;
   if (acs) {
-    for (size_t i = 0; i < spec_.acs.size(); ++i) {
-      if (spec_.acs[i].name == acs->name && spec_.acs[i].map == acs->map) acsNumber = static_cast<int>(i);
+    for (size_t i = 0; i < definition_.acs.size(); ++i) {
+      if (definition_.acs[i].name == acs->name && definition_.acs[i].map == acs->map) acsNumber = static_cast<int>(i);
     }
     if (acsNumber < 0) {
-      acsNumber = static_cast<int>(spec_.acs.size());
+      acsNumber = static_cast<int>(definition_.acs.size());
       newAcs = true;
     }
   } else if (usesAcs) {
-    if (spec_.acs.empty()) return kStatusInvalidAlternateSequence;
+    if (definition_.acs.empty()) return kStatusInvalidAlternateSequence;
     acsNumber = 0;
   }
   key.number = number;
@@ -1022,7 +1022,7 @@ int DataFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requested
   }
   if (status == kOk) {
     // Fill the new column from every record.
-    std::vector<AcsDef> acsList = spec_.acs;
+    std::vector<AcsDef> acsList = definition_.acs;
     if (newAcs) acsList.push_back(*acs);
     std::vector<std::pair<uint32_t, std::optional<std::string>>> values;
     std::string plain;

@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/recordmanager/private/file_spec.h"
+#include "platform/recordmanager/private/file_definition.h"
 #include "platform/recordmanager/private/lock_file.h"
 #include "platform/recordmanager/private/owner_crypto.h"
 
@@ -79,15 +79,15 @@ class DataFile {
 
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
-  static int Create(const std::string& path, const FileSpec& spec, bool overwrite);
+  static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);
 
   const std::string& path() const { return path_; }
   const std::string& lockPath() const { return lockPath_; }
-  const FileSpec& spec() const { return spec_; }
+  const FileDefinition& definition() const { return definition_; }
   const KeyDef* Key(int number) const;
   // The record's encoded value of `key`; false when the key leaves the record out.
   bool KeyOf(const KeyDef& key, const uint8_t* record, std::string* enc) const;
-  const AcsMap* FileAcs() const { return spec_.acs.empty() ? nullptr : &spec_.acs.front().map; }
+  const AcsMap* FileAcs() const { return definition_.acs.empty() ? nullptr : &definition_.acs.front().map; }
 
   // Owner.
   int ownerMode() const { return ownerMode_; }
@@ -157,7 +157,7 @@ class DataFile {
   uint64_t seenStructure_ = 0;
   int refs_ = 0;
 
-  FileSpec spec_;
+  FileDefinition definition_;
   int nextColumn_ = 0;
   int ownerMode_ = kNoOwner;
   OwnerSalt salt_{};

@@ -178,6 +178,9 @@ Cursor* Engine::Find(const void* positionBlock) {
 
 int Engine::Open(CallArgs& a) {
   if (!a.positionBlock) return kStatusNotOpen;
+  // A block opened again without a close first: the old open would otherwise
+  // hold its locks until the process ends.
+  if (Cursor* previous = Find(a.positionBlock)) CloseCursor(previous, a.positionBlock);
   const std::string path = PathIn(a.keyBuffer, a.keyLength);
   const std::string owner = TextIn(a.data, static_cast<int>(std::min<uint32_t>(*a.dataLength, 256)));
   DataFile* file = nullptr;
@@ -242,13 +245,13 @@ int Engine::Close(CallArgs& a) {
 
 int Engine::Create(CallArgs& a) {
   const std::string path = PathIn(a.keyBuffer, a.keyLength);
-  FileSpec spec;
-  if (int status = ParseCreateBuffer(a.data, *a.dataLength, &spec)) return status;
-  return DataFile::Create(path, spec, a.keyNumber != kCreateNoOverwrite);
+  FileDefinition definition;
+  if (int status = ParseCreateBuffer(a.data, *a.dataLength, &definition)) return status;
+  return DataFile::Create(path, definition, a.keyNumber != kCreateNoOverwrite);
 }
 
 int Engine::Stat(CallArgs& a, Cursor& c) {
-  const std::string stat = BuildStatBuffer(c.file->spec(), c.file->RecordCount());
+  const std::string stat = BuildStatBuffer(c.file->definition(), c.file->RecordCount());
   if (!a.data) return kStatusDataBufferTooShort;
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(stat.size()), *a.dataLength);
   std::memcpy(a.data, stat.data(), n);
@@ -420,7 +423,7 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
     default: {
       if (!a.keyBuffer) return kStatusKeyBufferTooShort;
       if (a.keyLength > 0 && a.keyLength < key->Length()) return kStatusKeyBufferTooShort;
-      EncodeKey(*key, a.keyBuffer, c.file->spec().acs, &enc);
+      EncodeKey(*key, a.keyBuffer, c.file->definition().acs, &enc);
       switch (a.operation) {
         case kGetEqual:
         case kGetGreaterOrEqual:
@@ -612,16 +615,16 @@ int Engine::GetDirect(CallArgs& a, Cursor& c) {
 
 int Engine::Insert(CallArgs& a, Cursor& c) {
   if (c.readOnly) return kStatusAccessDenied;
-  const uint32_t recordLength = c.file->spec().recordLength;
+  const uint32_t recordLength = c.file->definition().recordLength;
   uint32_t length = *a.dataLength;
   if (!a.data || length < recordLength) return kStatusDataBufferTooShort;
-  if (!(c.file->spec().fileFlags & kFileVariableLength)) length = recordLength;
+  if (!(c.file->definition().fileFlags & kFileVariableLength)) length = recordLength;
   if (length > kMaxRecordLength) return kStatusInvalidRecordLength;
   std::string record(reinterpret_cast<const char*>(a.data), length);
   uint32_t pos = 0;
   if (int status = c.file->Insert(&record, &pos)) return status;
   // Autoincrement fields that held 0 now hold their number: the caller sees it.
-  for (const KeyDef& key : c.file->spec().keys) {
+  for (const KeyDef& key : c.file->definition().keys) {
     for (const KeySegment& seg : key.segments) {
       if (seg.Type() == kTypeAutoIncrement) {
         std::memcpy(a.data + seg.offset, record.data() + seg.offset, seg.length);
@@ -646,10 +649,10 @@ int Engine::Update(CallArgs& a, Cursor& c) {
   if (!c.current) return kStatusInvalidPositioning;
   if (c.readOnly) return kStatusAccessDenied;
   if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
-  const uint32_t recordLength = c.file->spec().recordLength;
+  const uint32_t recordLength = c.file->definition().recordLength;
   uint32_t length = *a.dataLength;
   if (!a.data || length < recordLength) return kStatusDataBufferTooShort;
-  if (!(c.file->spec().fileFlags & kFileVariableLength)) length = recordLength;
+  if (!(c.file->definition().fileFlags & kFileVariableLength)) length = recordLength;
   if (length > kMaxRecordLength) return kStatusInvalidRecordLength;
   std::string record(reinterpret_cast<const char*>(a.data), length);
   if (int status = c.file->Update(c.pos, &c.chg, record)) return status;
@@ -724,7 +727,7 @@ int Engine::CreateIndex(CallArgs& a, Cursor& c) {
   if (c.readOnly) return kStatusAccessDenied;
   KeyDef key;
   std::optional<AcsDef> acs;
-  if (int status = ParseIndexBuffer(a.data, *a.dataLength, c.file->spec().recordLength, &key, &acs)) {
+  if (int status = ParseIndexBuffer(a.data, *a.dataLength, c.file->definition().recordLength, &key, &acs)) {
     return status;
   }
   const int number = a.keyNumber >= kIndexAsNumber ? a.keyNumber - kIndexAsNumber : -1;
@@ -812,7 +815,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
                                      : (direction > 0 ? Seek::kAfter : Seek::kBefore);
 
   const AcsMap* fileAcs = c.file->FileAcs();
-  const AcsMap* keyAcs = key ? SegmentAcs(key->segments.front(), c.file->spec().acs) : nullptr;
+  const AcsMap* keyAcs = key ? SegmentAcs(key->segments.front(), c.file->definition().acs) : nullptr;
   const uint32_t capacity = *a.dataLength;
   std::string answer(2, '\0');
   uint16_t count = 0;
@@ -906,8 +909,8 @@ int Engine::UpdateChunk(CallArgs& a, Cursor& c) {
   if (status) return status;
   std::string record;
   if ((status = ReadRecord(c, row, &record))) return status;
-  const uint32_t recordLength = c.file->spec().recordLength;
-  const bool variable = c.file->spec().fileFlags & kFileVariableLength;
+  const uint32_t recordLength = c.file->definition().recordLength;
+  const bool variable = c.file->definition().fileFlags & kFileVariableLength;
   const uint32_t limit = variable ? kMaxRecordLength : recordLength;
   uint32_t cursor = c.chunkCursor;
 

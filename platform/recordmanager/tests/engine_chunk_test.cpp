@@ -25,7 +25,7 @@ class SavedList : public testing::Test {
  protected:
   void SetUp() override {
     path = dir.File("lists.dat");
-    ASSERT_EQ(Create(path, Spec(100, 4096, rm::kFileVariableLength)
+    ASSERT_EQ(Create(path, FileBuilder(100, 4096, rm::kFileVariableLength)
                                .Key(0, {{9, 2, 0, rm::kTypeAutoIncrement}})
                                .Key(0, {{1, 4, rm::kKeyBinary}, {5, 4, rm::kKeyBinary}})
                                .Build()),

@@ -65,7 +65,7 @@ class ExtendedGet : public testing::Test {
   // duplicates), city at 20 (12, zstring), amount at 32 (4, integer).
   void SetUp() override {
     path = dir.File("x.dat");
-    ASSERT_EQ(Create(path, Spec(48, 1024, rm::kFileVariableLength)
+    ASSERT_EQ(Create(path, FileBuilder(48, 1024, rm::kFileVariableLength)
                                .Key(0, {{1, 4, 0, rm::kTypeInteger}})
                                .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
                                     {{5, 16, 0, rm::kTypeZString}})

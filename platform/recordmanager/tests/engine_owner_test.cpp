@@ -27,7 +27,7 @@ TEST(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {
   TempDir dir;
   const std::string path = dir.File("users.dat");
   const std::string owner = "Kz7#pQ2w";
-  ASSERT_EQ(Create(path, Spec(64, 512, rm::kFileVariableLength)
+  ASSERT_EQ(Create(path, FileBuilder(64, 512, rm::kFileVariableLength)
                              .Key(rm::kKeyModifiable, {{1, 16, 0, rm::kTypeZString}})
                              .Build()),
             0);
@@ -72,7 +72,7 @@ TEST(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {
 TEST(OwnerName, SettingItNeedsTheFileToItself) {
   TempDir dir;
   const std::string path = dir.File("users.dat");
-  ASSERT_EQ(Create(path, Spec(16).Key(0, {{1, 2, rm::kKeyBinary}}).Build()), 0);
+  ASSERT_EQ(Create(path, FileBuilder(16).Key(0, {{1, 2, rm::kKeyBinary}}).Build()), 0);
   Block pb, other;
   ASSERT_EQ(Open(pb, path), 0);
   ASSERT_EQ(Open(other, path), 0);

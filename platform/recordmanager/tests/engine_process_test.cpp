@@ -18,7 +18,7 @@ class TwoProcesses : public testing::Test {
  protected:
   void SetUp() override {
     path = dir.File("shared.dat");
-    ASSERT_EQ(Create(path, Spec(40)
+    ASSERT_EQ(Create(path, FileBuilder(40)
                                .Key(0, {{1, 4, 0, rm::kTypeInteger}})
                                .Key(rm::kKeyDuplicates | rm::kKeyModifiable, {{5, 16, 0, rm::kTypeZString}})
                                .Build()),

@@ -19,32 +19,32 @@ constexpr uint16_t kBin = rm::kKeyBinary;
 constexpr uint16_t kDupMod = rm::kKeyDuplicates | rm::kKeyModifiable;
 
 // The Address Book entry file as a new folder creates it.
-Spec EntryFileSpec() {
-  Spec spec(2038, 4096, rm::kFileVariableLength | rm::kFileCompression);
-  spec.Key(rm::kKeyModifiable, {{25, 24, kUpper, kZ}, {49, 2, kBin}})
+FileBuilder EntryFileBuilder() {
+  FileBuilder definition(2038, 4096, rm::kFileVariableLength | rm::kFileCompression);
+  definition.Key(rm::kKeyModifiable, {{25, 24, kUpper, kZ}, {49, 2, kBin}})
       .Key(kDupMod, {{51, 2, kUpper, kZ}, {53, 40, kUpper, kZ}});
   for (uint16_t at : {1222, 1302, 1462, 902, 174}) {
     const uint16_t length = at == 1462 ? 20 : at == 174 ? 22 : 40;
-    spec.Key(kDupMod | rm::kKeyNullAll, {{static_cast<uint16_t>(at + 1), length, kUpper, kZ}});
+    definition.Key(kDupMod | rm::kKeyNullAll, {{static_cast<uint16_t>(at + 1), length, kUpper, kZ}});
   }
-  spec.Key(0, {{1, 4, kBin}, {5, 4, kBin}});
-  return spec.WithAcs("UPPER", UpperTable());
+  definition.Key(0, {{1, 4, kBin}, {5, 4, kBin}});
+  return definition.WithAcs("UPPER", UpperTable());
 }
 
 // The field-value file: keys whose segments carry null values.
-Spec FieldValueFileSpec() {
-  Spec spec(244, 1024, rm::kFileVariableLength | rm::kFileCompression);
+FileBuilder FieldValueFileBuilder() {
+  FileBuilder definition(244, 1024, rm::kFileVariableLength | rm::kFileCompression);
   const uint16_t any = kDupMod | rm::kKeyNullAny;
-  spec.Key(rm::kKeyModifiable, {{1, 24, kUpper, kZ}, {25, 2, kBin}, {27, 2, kBin}, {29, 2, kBin}})
+  definition.Key(rm::kKeyModifiable, {{1, 24, kUpper, kZ}, {25, 2, kBin}, {27, 2, kBin}, {29, 2, kBin}})
       .Key(any, {{27, 2, kBin}, {29, 2, kBin}, {1, 24, kUpper, kZ}})
       .Key(any, {{27, 2, kBin}, {37, 8, 0, rm::kTypeFloat, 255}, {1, 24, kUpper, kZ}})
       .Key(any, {{27, 2, kBin}, {33, 4, 0, rm::kTypeDate, 255}, {1, 24, kUpper, kZ}})
       .Key(any, {{27, 2, kBin}, {45, 40, kUpper, kZ, 255}, {1, 24, kUpper, kZ}})
       .Key(any, {{27, 2, kBin}, {33, 2, kBin, 0, 255}, {1, 24, kUpper, kZ}});
-  return spec.WithAcs("UPPER", UpperTable());
+  return definition.WithAcs("UPPER", UpperTable());
 }
 
-class StatOfCreatedFile : public testing::TestWithParam<Spec (*)()> {};
+class StatOfCreatedFile : public testing::TestWithParam<FileBuilder (*)()> {};
 
 TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
   TempDir dir;
@@ -72,14 +72,14 @@ TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderFiles, StatOfCreatedFile,
-                         testing::Values(&EntryFileSpec, &FieldValueFileSpec));
+                         testing::Values(&EntryFileBuilder, &FieldValueFileBuilder));
 
 class Structure : public testing::Test {
  protected:
   // 32-byte records: id at 0 (key 0, integer), name at 4 (16, zstring), group at 20 (2).
   void SetUp() override {
     path = dir.File("s.dat");
-    ASSERT_EQ(Create(path, Spec(32, 1024, rm::kFileVariableLength)
+    ASSERT_EQ(Create(path, FileBuilder(32, 1024, rm::kFileVariableLength)
                                .Key(0, {{1, 4, 0, rm::kTypeInteger}})
                                .Key(kDupMod, {{5, 16, 0, kZ}})
                                .Build()),
@@ -131,7 +131,7 @@ class Structure : public testing::Test {
 };
 
 TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
-  const std::string byGroup = Spec::IndexBuffer(rm::kKeyDuplicates | kBin, {{21, 2, 0}});
+  const std::string byGroup = FileBuilder::IndexBuffer(rm::kKeyDuplicates | kBin, {{21, 2, 0}});
   ASSERT_EQ(AddIndex(byGroup, rm::kIndexNextFree), 0);
   EXPECT_EQ(KeyNumbers(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(Walk(2), (std::vector<int32_t>{3, 6, 1, 4, 2, 5})) << "existing records are indexed";
@@ -141,7 +141,7 @@ TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
   EXPECT_FALSE(U16(stat, 16 + 4) & rm::kKeySupplemental);
 
   // A unique index over colliding values is refused and leaves nothing behind.
-  EXPECT_EQ(AddIndex(Spec::IndexBuffer(kBin, {{21, 2, 0}}), rm::kIndexNextFree), rm::kStatusDuplicateKey);
+  EXPECT_EQ(AddIndex(FileBuilder::IndexBuffer(kBin, {{21, 2, 0}}), rm::kIndexNextFree), rm::kStatusDuplicateKey);
   EXPECT_EQ(KeyNumbers(), (std::vector<int>{0, 1, 2}));
   std::string rec = Record(32);
   PutU32(&rec, 0, 7);
@@ -155,7 +155,7 @@ TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
   EXPECT_EQ(KeyNumbers(), (std::vector<int>{1}));
   EXPECT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), rm::kStatusInvalidKeyNumber);
   // Re-added as key 0 by 128 + 0.
-  ASSERT_EQ(AddIndex(Spec::IndexBuffer(0, {{1, 4, 0, rm::kTypeInteger}}), rm::kIndexAsNumber + 0), 0);
+  ASSERT_EQ(AddIndex(FileBuilder::IndexBuffer(0, {{1, 4, 0, rm::kTypeInteger}}), rm::kIndexAsNumber + 0), 0);
   EXPECT_EQ(KeyNumbers(), (std::vector<int>{0, 1}));
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(AddIndex(byGroup, rm::kIndexAsNumber + 1), rm::kStatusInvalidKeyNumber) << "number in use";
@@ -178,14 +178,14 @@ TEST_F(Structure, FileWithoutKeysStillInsertsAndSteps) {
   }
   EXPECT_EQ(stepped, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8}));
   // Keys come back as supplemental indexes over the records already there.
-  ASSERT_EQ(AddIndex(Spec::IndexBuffer(0, {{1, 4, 0, rm::kTypeInteger}}), rm::kIndexNextFree), 0);
+  ASSERT_EQ(AddIndex(FileBuilder::IndexBuffer(0, {{1, 4, 0, rm::kTypeInteger}}), rm::kIndexNextFree), 0);
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8}));
 }
 
 TEST(BlankTruncation, StoresTheTextWithoutItsTrailingBlanksAndReturnsWhatWasInserted) {
   TempDir dir;
   const std::string path = dir.File("defs.dat");
-  ASSERT_EQ(Create(path, Spec(88, 2048, rm::kFileVariableLength | rm::kFileBlankTruncation)
+  ASSERT_EQ(Create(path, FileBuilder(88, 2048, rm::kFileVariableLength | rm::kFileBlankTruncation)
                              .Key(rm::kKeyModifiable, {{9, 2, kBin}, {11, 2, kBin}})
                              .Build()),
             0);
@@ -220,7 +220,7 @@ TEST(BlankTruncation, StoresTheTextWithoutItsTrailingBlanksAndReturnsWhatWasInse
 TEST(AutoIncrement, ZeroTakesTheNextNumberAndTheCallerSeesIt) {
   TempDir dir;
   const std::string path = dir.File("lists.dat");
-  ASSERT_EQ(Create(path, Spec(100, 4096, rm::kFileVariableLength)
+  ASSERT_EQ(Create(path, FileBuilder(100, 4096, rm::kFileVariableLength)
                              .Key(0, {{9, 2, 0, rm::kTypeAutoIncrement}})
                              .Key(0, {{1, 4, kBin}, {5, 4, kBin}})
                              .Build()),

@@ -50,7 +50,7 @@ TEST_P(OrderedWalk, WalksForwardAndBackInKeyOrder) {
   const WalkCase& c = GetParam();
   const uint16_t width = static_cast<uint16_t>(c.sorted.front().size());
   const std::string path = dir.File("walk.dat");
-  ASSERT_EQ(Create(path, Spec(kLength).Key(rm::kKeyModifiable | c.flags,
+  ASSERT_EQ(Create(path, FileBuilder(kLength).Key(rm::kKeyModifiable | c.flags,
                                              {{kKeyAt + 1, width, 0, c.type}})
                              .Build()),
             0);
@@ -138,7 +138,7 @@ class EngineFile : public testing::Test {
   // duplicates, modifiable. Key 2: city, duplicates, null key.
   void SetUp() override {
     path = dir.File("file.dat");
-    ASSERT_EQ(Create(path, Spec(40)
+    ASSERT_EQ(Create(path, FileBuilder(40)
                                .Key(0, {{1, 4, 0, rm::kTypeInteger}})
                                .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
                                     {{5, 16, 0, rm::kTypeZString}})
@@ -279,8 +279,8 @@ TEST_F(EngineFile, StatusesOfMisuse) {
       {"unknown key number", Get(pb, rm::kGetFirst, &rec, nullptr, 7), rm::kStatusInvalidKeyNumber},
       {"read into a short buffer", Get(pb, rm::kGetFirst, &rec, nullptr, 0, 10), rm::kStatusDataBufferTooShort},
       {"non-modifiable key changed", Update(pb, Row(2, "One")), rm::kStatusKeyNotModifiable},
-      {"create over an existing file", Create(path, Spec(40).Key(0, {{1, 4, 0, 1}}).Build(), -1), rm::kStatusFileExists},
-      {"create in a missing folder", Create(dir.File("no/such.dat"), Spec(40).Build(), -1), rm::kStatusCannotCreate},
+      {"create over an existing file", Create(path, FileBuilder(40).Key(0, {{1, 4, 0, 1}}).Build(), -1), rm::kStatusFileExists},
+      {"create in a missing folder", Create(dir.File("no/such.dat"), FileBuilder(40).Build(), -1), rm::kStatusCannotCreate},
   };
   for (const Case& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
   EXPECT_EQ(rec.size(), 10u) << "a short read returns the first bytes";

@@ -19,10 +19,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-Spec::Spec(uint16_t recordLength, uint16_t pageSize, uint16_t fileFlags)
+FileBuilder::FileBuilder(uint16_t recordLength, uint16_t pageSize, uint16_t fileFlags)
     : recordLength_(recordLength), pageSize_(pageSize), fileFlags_(fileFlags) {}
 
-Spec& Spec::Key(uint16_t keyFlags, std::vector<Segment> segments) {
+FileBuilder& FileBuilder::Key(uint16_t keyFlags, std::vector<Segment> segments) {
   for (size_t i = 0; i < segments.size(); ++i) {
     segments[i].flags |= keyFlags;
     if (segments[i].type != 0) segments[i].flags |= rm::kKeyExtendedType;
@@ -32,7 +32,7 @@ Spec& Spec::Key(uint16_t keyFlags, std::vector<Segment> segments) {
   return *this;
 }
 
-Spec& Spec::WithAcs(const std::string& name, const uint8_t map[256]) {
+FileBuilder& FileBuilder::WithAcs(const std::string& name, const uint8_t map[256]) {
   rm::AcsSpec acs{};
   acs.signature = rm::kAcsSignature;
   std::memset(acs.name, ' ', 8);
@@ -58,7 +58,7 @@ void AppendSegments(const std::vector<Segment>& segments, std::string* out) {
 
 }  // namespace
 
-std::string Spec::Build() const {
+std::string FileBuilder::Build() const {
   rm::FileSpecHeader header{};
   header.recordLength = recordLength_;
   header.pageSize = pageSize_;
@@ -69,15 +69,15 @@ std::string Spec::Build() const {
   return out + acs_;
 }
 
-std::string Spec::IndexBuffer(uint16_t keyFlags, std::vector<Segment> segments,
+std::string FileBuilder::IndexBuffer(uint16_t keyFlags, std::vector<Segment> segments,
                               const uint8_t* acsMap) {
-  Spec spec(0);
-  spec.Key(keyFlags, std::move(segments));
+  FileBuilder definition(0);
+  definition.Key(keyFlags, std::move(segments));
   std::string out;
-  AppendSegments(spec.keys_.front(), &out);
+  AppendSegments(definition.keys_.front(), &out);
   if (acsMap) {
-    spec.WithAcs("UPPER", acsMap);
-    out += spec.acs_;
+    definition.WithAcs("UPPER", acsMap);
+    out += definition.acs_;
   }
   return out;
 }
@@ -107,9 +107,9 @@ const uint8_t* UpperTable() {
   return table;
 }
 
-int Create(const std::string& path, const std::string& spec, int keyNumber) {
+int Create(const std::string& path, const std::string& definition, int keyNumber) {
   Block scratch;
-  std::string buffer = spec;
+  std::string buffer = definition;
   uint32_t length = static_cast<uint32_t>(buffer.size());
   std::string key = path;
   key.resize(256, '\0');

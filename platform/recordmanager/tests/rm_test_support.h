@@ -30,13 +30,13 @@ struct Segment {
 };
 
 // Builds create and create-index buffers.
-class Spec {
+class FileBuilder {
  public:
-  Spec(uint16_t recordLength, uint16_t pageSize = 1024, uint16_t fileFlags = 0);
+  FileBuilder(uint16_t recordLength, uint16_t pageSize = 1024, uint16_t fileFlags = 0);
   // Adds a key; the flags of every segment get `keyFlags`, the segmented flag is
   // set on all but the last.
-  Spec& Key(uint16_t keyFlags, std::vector<Segment> segments);
-  Spec& WithAcs(const std::string& name, const uint8_t map[256]);
+  FileBuilder& Key(uint16_t keyFlags, std::vector<Segment> segments);
+  FileBuilder& WithAcs(const std::string& name, const uint8_t map[256]);
   std::string Build() const;
   // One key's segments (and the collating sequence when given) for create index.
   static std::string IndexBuffer(uint16_t keyFlags, std::vector<Segment> segments,
@@ -55,7 +55,7 @@ struct Block {
   uint8_t bytes[kPositionBlockSize] = {};
 };
 
-int Create(const std::string& path, const std::string& spec, int keyNumber = -1);
+int Create(const std::string& path, const std::string& definition, int keyNumber = -1);
 int Open(Block& pb, const std::string& path, int mode = 0, const std::string& owner = "");
 int Close(Block& pb);
 int Insert(Block& pb, const std::string& record, int keyNumber = 0);

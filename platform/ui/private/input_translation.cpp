@@ -188,6 +188,8 @@ bool DispatchInputMessages(QEvent* event, const MSG* messages, int count,
     return swallow;
 }
 
+void NoteFocusLeaving(QWidget* widget) { g_lastFocusOut = widget; }
+
 void NoteInputDefaultReached() { g_input.defaultReached = true; }
 
 short GetKeyState(int virtualKey) {

@@ -21,5 +21,9 @@ int TranslateInputEvent(QWidget* receiver, QEvent* event, MSG out[2]);
 bool DispatchInputMessages(QEvent* event, const MSG* messages, int count,
                            const std::function<bool(const MSG&)>& deliver);
 
+// Every focus-out of any widget (the message pump sees them all), so that
+// WM_SETFOCUS can name the window that lost the focus.
+void NoteFocusLeaving(QWidget* widget);
+
 // Called by DefWindowProc for input messages.
 void NoteInputDefaultReached();

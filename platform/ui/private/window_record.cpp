@@ -1,5 +1,6 @@
 #include "platform/ui/private/window_record.h"
 
+#include "platform/ui/message_pump.h"
 #include "platform/ui/private/input_translation.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ WindowRecord::~WindowRecord() {
 
 void WindowRecord::translateInput() {
     if (translating_ || !widget_) return;
+    InstallMessagePump();  // it tracks the focus changes that WM_SETFOCUS reports
     translating_ = true;
     widget_->installEventFilter(this);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QWidget>
 #include <QAbstractButton>
 #include <QTimer>
@@ -123,12 +124,12 @@ TEST(Messages, CommandCarriesIdNotificationAndControl) {
 }
 
 TEST(Messages, KeysReachASubclassedWindowAndAreSwallowedWhenNotPassedOn) {
+    std::vector<UINT> seen;  // outlives the window, whose last focus change it records
     QWidget top;
     auto* edit = new QLineEdit(&top);
     ASSERT_TRUE(ShowActive(&top));
     edit->setFocus();
     RunQueue();
-    std::vector<UINT> seen;
     WindowProcedure previous = SubclassWindow(HWND(edit), [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         seen.push_back(m);
         if (m == WM_CHAR && wp == 'x') return 0;  // refused character
@@ -141,6 +142,30 @@ TEST(Messages, KeysReachASubclassedWindowAndAreSwallowedWhenNotPassedOn) {
     EXPECT_EQ(edit->text(), "ab");
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_KEYDOWN), 3);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), WM_CHAR), 3);
+}
+
+TEST(Messages, FocusMessagesNameTheOtherWindow) {
+    std::vector<MSG> seen;
+    QWidget top;
+    auto* plain = new QLineEdit(&top);  // not subclassed: its focus change is still known
+    auto* watched = new QLineEdit(&top);
+    auto* after = new QLineEdit(&top);
+    ASSERT_TRUE(ShowActive(&top));
+    WindowProcedure previous = SubclassWindow(HWND(watched), [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_SETFOCUS || m == WM_KILLFOCUS) seen.push_back(MSG{h, m, w, l});
+        return CallWindowProc(previous, h, m, w, l);
+    });
+    plain->setFocus();
+    RunQueue();
+    watched->setFocus();
+    after->setFocus();
+    RunQueue();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].message, WM_SETFOCUS);
+    EXPECT_EQ(HandleFromParam(static_cast<std::intptr_t>(seen[0].wParam)), HWND(plain));
+    EXPECT_EQ(seen[1].message, WM_KILLFOCUS);
+    EXPECT_EQ(HandleFromParam(static_cast<std::intptr_t>(seen[1].wParam)), HWND(after));
+    RestoreWindowProc(HWND(watched), previous);
 }
 
 TEST(Messages, StandardControlsAnswerTheirMessages) {
@@ -243,6 +268,34 @@ TEST(MessageBoxShown, EscapeFollowsTheButtonSet) {
         EXPECT_EQ(MessageBox(HWND(), "Text", "Caption", c.style), c.answer) << c.style;
         EXPECT_EQ(stayedOpen, !c.escapeCloses) << c.style;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageFilterHook, SeesDialogKeysFirstAndCanSwallowThem) {
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    ASSERT_TRUE(ShowActive(&dialog));
+    edit->setFocus();
+    RunQueue();
+    std::vector<std::pair<int, WPARAM>> seen;
+    const int hook = AddMessageFilterHook([&](int code, const MSG& m) {
+        if (m.message != WM_KEYDOWN) return false;
+        seen.emplace_back(code, m.wParam);
+        return m.wParam == static_cast<WPARAM>(VK_F1) && GetKeyState(VK_CONTROL) >= 0;
+    });
+    for (auto [key, modifiers] : {std::pair{Qt::Key_F1, Qt::NoModifier}, std::pair{Qt::Key_F1, Qt::ControlModifier}}) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(edit, &press);
+    }
+    RemoveMessageFilterHook(hook);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, WPARAM>>{{MSGF_DIALOGBOX, VK_F1}, {MSGF_DIALOGBOX, VK_F1}}))
+        << "F1 with Ctrl is seen too, and passed on";
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(edit, &again);
+    EXPECT_EQ(seen.size(), 2u) << "a removed hook sees nothing";
 }
 
 }  // namespace

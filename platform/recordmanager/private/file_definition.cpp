@@ -1,4 +1,4 @@
-#include "platform/recordmanager/private/file_spec.h"
+#include "platform/recordmanager/private/file_definition.h"
 
 #include <cstring>
 
@@ -37,15 +37,15 @@ int CheckSegment(const KeySegment& seg, uint16_t recordLength) {
 }
 
 KeySegment ReadSegment(const uint8_t* at) {
-  KeySegmentSpec spec;
-  std::memcpy(&spec, at, sizeof spec);
+  KeySegmentSpec definition;
+  std::memcpy(&definition, at, sizeof definition);
   KeySegment seg;
-  seg.offset = static_cast<uint16_t>(spec.position - 1);
-  seg.length = spec.length;
-  seg.flags = spec.flags;
-  seg.extendedType = spec.extendedType;
-  seg.nullValue = spec.nullValue;
-  seg.acsNumber = spec.acsNumber;
+  seg.offset = static_cast<uint16_t>(definition.position - 1);
+  seg.length = definition.length;
+  seg.flags = definition.flags;
+  seg.extendedType = definition.extendedType;
+  seg.nullValue = definition.nullValue;
+  seg.acsNumber = definition.acsNumber;
   return seg;
 }
 
@@ -70,11 +70,11 @@ int ReadKey(const uint8_t* data, uint32_t length, uint32_t* at, uint16_t recordL
 }
 
 bool ReadAcs(const uint8_t* at, AcsDef* acs) {
-  AcsSpec spec;
-  std::memcpy(&spec, at, sizeof spec);
-  if (spec.signature != kAcsSignature) return false;
-  std::memcpy(acs->name.data(), spec.name, 8);
-  std::memcpy(acs->map.data(), spec.map, 256);
+  AcsSpec definition;
+  std::memcpy(&definition, at, sizeof definition);
+  if (definition.signature != kAcsSignature) return false;
+  std::memcpy(acs->name.data(), definition.name, 8);
+  std::memcpy(acs->map.data(), definition.map, 256);
   return true;
 }
 
@@ -87,18 +87,18 @@ bool UsesAcs(const KeyDef& key) {
 
 }  // namespace
 
-int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileSpec* spec) {
+int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileDefinition* definition) {
   if (!data || length < sizeof(FileSpecHeader)) return kStatusDataBufferTooShort;
   FileSpecHeader header;
   std::memcpy(&header, data, sizeof header);
   if (header.recordLength == 0) return kStatusInvalidRecordLength;
   if (header.keyCount > kMaxKeys) return kStatusInvalidKeyCount;
-  spec->recordLength = header.recordLength;
-  spec->pageSize = header.pageSize;
-  spec->fileFlags = header.fileFlags;
-  spec->preallocatedPages = header.preallocatedPages;
-  spec->keys.clear();
-  spec->acs.clear();
+  definition->recordLength = header.recordLength;
+  definition->pageSize = header.pageSize;
+  definition->fileFlags = header.fileFlags;
+  definition->preallocatedPages = header.preallocatedPages;
+  definition->keys.clear();
+  definition->acs.clear();
   uint32_t at = sizeof header;
   bool anyAcs = false;
   for (int k = 0; k < header.keyCount; ++k) {
@@ -107,15 +107,15 @@ int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileSpec* spec) {
     key.column = k;
     if (int status = ReadKey(data, length, &at, header.recordLength, &key)) return status;
     anyAcs = anyAcs || UsesAcs(key);
-    spec->keys.push_back(std::move(key));
+    definition->keys.push_back(std::move(key));
   }
   while (at + sizeof(AcsSpec) <= length && data[at] == kAcsSignature) {
     AcsDef acs;
     ReadAcs(data + at, &acs);
-    spec->acs.push_back(acs);
+    definition->acs.push_back(acs);
     at += sizeof(AcsSpec);
   }
-  if (anyAcs && spec->acs.empty()) return kStatusInvalidAlternateSequence;
+  if (anyAcs && definition->acs.empty()) return kStatusInvalidAlternateSequence;
   return kOk;
 }
 
@@ -134,17 +134,17 @@ int ParseIndexBuffer(const uint8_t* data, uint32_t length, uint16_t recordLength
   return kOk;
 }
 
-std::string BuildStatBuffer(const FileSpec& spec, uint32_t recordCount) {
+std::string BuildStatBuffer(const FileDefinition& definition, uint32_t recordCount) {
   std::string out;
   FileSpecHeader header{};
-  header.recordLength = spec.recordLength;
-  header.pageSize = spec.pageSize;
-  header.keyCount = static_cast<uint16_t>(spec.keys.size());
+  header.recordLength = definition.recordLength;
+  header.pageSize = definition.pageSize;
+  header.keyCount = static_cast<uint16_t>(definition.keys.size());
   header.recordCount = recordCount;
-  header.fileFlags = spec.fileFlags;
-  header.preallocatedPages = spec.preallocatedPages;
+  header.fileFlags = definition.fileFlags;
+  header.preallocatedPages = definition.preallocatedPages;
   out.append(reinterpret_cast<const char*>(&header), sizeof header);
-  for (const KeyDef& key : spec.keys) {
+  for (const KeyDef& key : definition.keys) {
     for (size_t i = 0; i < key.segments.size(); ++i) {
       const KeySegment& seg = key.segments[i];
       KeySegmentSpec raw{};
@@ -161,7 +161,7 @@ std::string BuildStatBuffer(const FileSpec& spec, uint32_t recordCount) {
       out.append(reinterpret_cast<const char*>(&raw), sizeof raw);
     }
   }
-  for (const AcsDef& acs : spec.acs) {
+  for (const AcsDef& acs : definition.acs) {
     AcsSpec raw{};
     raw.signature = kAcsSignature;
     std::memcpy(raw.name, acs.name.data(), 8);

@@ -1,5 +1,5 @@
 #pragma once
-// The file specification that create takes and stat gives back
+// The file description that create takes and stat gives back
 // (rm::FileSpecHeader, rm::KeySegmentSpec, rm::AcsSpec) in and out of the
 // engine's own form.
 
@@ -12,7 +12,7 @@
 
 namespace rm {
 
-struct FileSpec {
+struct FileDefinition {
   uint16_t recordLength = 0;
   uint16_t pageSize = 0;
   uint16_t fileFlags = 0;
@@ -24,7 +24,7 @@ struct FileSpec {
 // Returns a status: 0, 22 (buffer shorter than it says), 24 (record length),
 // 26 (key count), 27 (segment outside the record), 29 (segment length),
 // 48 (collating sequence missing or malformed), 49 (length wrong for the type).
-int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileSpec* spec);
+int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileDefinition* definition);
 
 // The data of create supplemental index: one key's segments, then optionally a
 // collating sequence. Checks the segments against the record length as above.
@@ -33,6 +33,6 @@ int ParseIndexBuffer(const uint8_t* data, uint32_t length, uint16_t recordLength
 
 // Stat's answer: header, every key's segments in key-number order (each with its
 // key number, supplemental keys flagged 128), then every collating sequence.
-std::string BuildStatBuffer(const FileSpec& spec, uint32_t recordCount);
+std::string BuildStatBuffer(const FileDefinition& definition, uint32_t recordCount);
 
 }  // namespace rm

@@ -1,0 +1,81 @@
+#pragma once
+// A new folder made current with every record module installed, a string module
+// that names the standard documents and default records, and a resource module
+// that holds the standard documents (the last one longer than one record buffer).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/text_store.h"
+#include "data/document_records.h"
+#include "data/field_definitions.h"
+#include "data/record_module_setup.h"
+#include "data/tests/data_fixture.h"
+#include "platform/resources/resource_module.h"
+
+namespace records_test {
+
+inline const std::map<uint32_t, std::string> kRecordTexts = {
+    {980, "StdA"},   {981, "StdB"},   {982, "StdMissing"}, {983, "StdLong"},
+    {990, "Letter"}, {991, "Fax"},    {992, "Memo"},       {993, "Long One"},
+    {2643, "Relationship"}, {2644, "Position"}, {2715, "S1"}, {2716, "S2"}, {2717, "S3"},
+    {2718, "S4"},    {2719, "S5"},    {2720, "Desc B"},    {2721, "Desc A"},
+    {3283, "Not Rated"}, {3558, "Default Strategy"}, {3758, "Category"},
+    {4044, "E-mail Address"}, {5944, "Web Page"}, {6052, "no opportunity"}};
+
+// Contents of the standard documents by resource name; StdMissing has none.
+inline std::map<std::string, std::string> StandardDocuments() {
+  std::string longOne;
+  for (int i = 0; longOne.size() < 30000; ++i) longOne += "line " + std::to_string(i) + "\r\n";
+  return {{"StdA", "letter body"}, {"StdB", "fax body"}, {"StdLong", longOne}};
+}
+
+class RecordsTest : public data_test::DataTest {
+ protected:
+  void SetUp() override {
+    data_test::DataTest::SetUp();
+    if (HasFatalFailure()) return;
+    CloseAllDataFiles();
+    CloseTextStore();
+    ResourceModuleWriter strings;
+    for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
+    for (const auto& [number, text] : kRecordTexts) strings.AddString(number, text);
+    std::string error;
+    ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
+    ResourceModuleWriter resources;
+    for (const auto& [name, body] : StandardDocuments())
+      resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
+    ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
+    ASSERT_EQ(OpenTextStore(), 0);
+    BuiltInDefinitionsEnabled = 1;
+    StandardDocumentsEnabled = 1;
+    SetFolderBuiltInDefinitionsOff(0);
+    SetDefinitionAccessSeam(nullptr);
+    InstallRecordModules();
+    SetDataDirectory(DataPath().c_str());
+  }
+
+  FileTable& Main() { return MainFileTable(); }
+
+  int Open(DataFileNumber file) { return OpenDataFile(file, 0, "", 0, Main(), 0); }
+
+  // Inserts a record and reads it back by key `keyNumber` with the key the insert
+  // left; the stored length (what the read returned) goes to *stored.
+  template <typename Record>
+  int InsertAndReread(DataFileNumber file, Record* record, int keyNumber, Record* back,
+                      uint32_t* stored, uint32_t length = sizeof(Record)) {
+    char key[256] = {};
+    if (int status = InsertRecord(file, record, &length, key, keyNumber, Main())) return status;
+    std::memset(back, 0x5A, sizeof *back);
+    uint32_t readLength = sizeof *back;
+    int status = GetRecord(rm::kGetEqual, file, back, &readLength, key, keyNumber, kNoLock, Main());
+    if (stored) *stored = readLength;
+    return status;
+  }
+};
+
+}  // namespace records_test

@@ -1,0 +1,89 @@
+#pragma once
+// A start of the program against the program folder of the build, with a
+// registry of the test's own, message boxes answered by the test, no splash
+// wait, and the shell's seams replaced by recorders where a test watches them.
+
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "data/file_table.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/message_box.h"
+#include "shell/main_app.h"
+#include "shell/main_frame.h"
+#include "shell/main_window_helpers.h"
+#include "shell/program_state.h"
+#include "shell/shell_seams.h"
+#include "shell/splash_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ShellFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registryFolder_.isValid());
+    SetRegistryFolder(registryFolder_.path());
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request);
+      return answer_ ? answer_(request) : ((request.style & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK);
+    });
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    SetSplashMinimumDisplayTime(0);
+    ResetShellSeams();
+    FolderIsOpen = 0;
+    ReadyTextNumber = kStandardReadyText;
+  }
+
+  void TearDown() override {
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CloseTextStore();
+    ResetShellSeams();
+    FolderIsOpen = 0;
+    SetProgramFolder(nullptr);
+    SetMessageBoxAnswerSink(previousSink_);
+    SetRegistryFolder(QString());
+  }
+
+  // A started program: InitInstance ran and the posted deferred start-up too.
+  CMainFrame* Start(std::string commandLine = {}) {
+    app_ = std::make_unique<CMainApp>(std::move(commandLine));
+    if (!app_->InitInstance()) return nullptr;
+    Pump();
+    return app_->Frame();
+  }
+
+  static void Pump() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  // The main frames still alive, shown or not.
+  static int LiveMainFrames() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<CMainFrame*>(w)) ++n;
+    return n;
+  }
+
+  std::string BoxTexts() const {
+    std::string all;
+    for (const auto& box : boxes_) all += "[" + box.caption + "] " + box.text + "\n";
+    return all;
+  }
+
+  std::unique_ptr<CMainApp> app_;
+  std::vector<MessageBoxRequest> boxes_;
+  std::function<int(const MessageBoxRequest&)> answer_;
+  QTemporaryDir registryFolder_;
+
+ private:
+  MessageBoxAnswerSink previousSink_;
+};
