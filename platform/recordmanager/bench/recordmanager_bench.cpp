@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,11 +40,18 @@ constexpr uint16_t kPerCall = 200;
 
 int recordCount = 200000;
 fs::path workDir;
-std::map<std::string, double> best;  // figure name -> best seconds
+std::map<std::string, double> best;     // figure name -> best seconds
+std::map<std::string, double> bestCpu;  // the same in processor time
 
-void Note(const std::string& name, double seconds) {
-  auto found = best.find(name);
-  if (found == best.end() || seconds < found->second) best[name] = seconds;
+void Note(std::map<std::string, double>& table, const std::string& name, double seconds) {
+  auto found = table.find(name);
+  if (found == table.end() || seconds < found->second) table[name] = seconds;
+}
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
 // ---------------------------------------------------------------------------
@@ -255,11 +263,13 @@ void BuildFiles() {
 
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
   for (auto _ : state) {
-    auto start = Clock::now();
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     work();
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetIterationTime(seconds);
-    Note(name, seconds);
+    Note(best, name, seconds);
+    Note(bestCpu, name, CpuSeconds() - cpuStart);
   }
 }
 
@@ -465,7 +475,7 @@ int main(int argc, char** argv) {
   std::printf("building %d records in %s\n", recordCount, workDir.c_str());
   BuildFiles();
 
-  const int passes = 3;
+  const int passes = 5;
   benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("scan/engine", EngineScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("get_equal/raw", RawGetEqual)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -481,7 +491,16 @@ int main(int argc, char** argv) {
   rawFile.Close();
   std::error_code ignored;
   fs::remove_all(workDir, ignored);
-  for (const char* figure : {"scan", "get_equal", "extended_get", "inserts"}) {
+  // Processor time first, for reading runs on a busy machine; the RATIO lines
+  // (elapsed time) end the output.
+  const char* figures[] = {"scan", "get_equal", "extended_get", "inserts"};
+  for (const char* figure : figures) {
+    const std::string name = figure;
+    if (bestCpu.count(name + ".engine") && bestCpu.count(name + ".raw")) {
+      std::printf("cpu %s %.2f\n", figure, bestCpu[name + ".engine"] / bestCpu[name + ".raw"]);
+    }
+  }
+  for (const char* figure : figures) {
     const std::string name = figure;
     if (best.count(name + ".engine") && best.count(name + ".raw")) {
       std::printf("RATIO %s %.2f\n", figure, best[name + ".engine"] / best[name + ".raw"]);

@@ -426,6 +426,8 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
       EncodeKey(*key, a.keyBuffer, c.file->definition().acs, &enc);
       switch (a.operation) {
         case kGetEqual:
+          seek = Seek::kEqual;
+          break;
         case kGetGreaterOrEqual:
           seek = Seek::kGreaterOrEqual;
           break;
