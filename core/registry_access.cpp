@@ -1,13 +1,11 @@
 #include "core/registry_access.h"
 
-#include "core/file_paths.h"
 #include "core/text_store.h"
 #include "platform/resources/resource_module.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -190,10 +188,9 @@ LSTATUS RegistryKey::DeleteTree() {
 
 bool LoadRegistryKeyNames() {
   if (g_keyNamesLoaded) return true;
-  const std::string file = TextStoreFilePath(kResourceModuleFile);
-  std::string error;
-  auto module = ResourceModule::Load(
-      std::filesystem::path(NativePath(file.c_str()).toStdString()), &error);
+  // The text store's own copy of the module: before the store is open the names
+  // cannot be read yet.
+  const ResourceModule* module = GetResourceModule();
   if (!module) return false;
   for (size_t i = 0; i < kKeyNameTexts.size(); ++i) {
     auto text = module->FindString(kKeyNameTexts[i]);

@@ -63,9 +63,10 @@ class RegistryKey {
   std::string path_;
 };
 
-// Loads the four key names (once they could all be read; until then every call
-// tries again, so that an early call before the text store is open does not leave
-// the program key at the root of a scope).
+// Loads the four key names from the resource module the text store has loaded
+// (once they could all be read; until then every call tries again, so that an early
+// call before the text store is open does not leave the program key at the root of
+// a scope).
 bool LoadRegistryKeyNames();
 // Makes the next call read the names again (tests, another resource module).
 void ForgetRegistryKeyNames();

@@ -194,6 +194,10 @@ void CloseTextStore() {
   s.remembered = kNoNumber;
 }
 
+const ResourceModule* GetStringModule() { return State().string_module.get(); }
+
+const ResourceModule* GetResourceModule() { return State().resource_module.get(); }
+
 const char* GetText(int32_t number) {
   TextStoreState& s = State();
   DepthGuard depth;

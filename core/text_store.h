@@ -22,6 +22,7 @@
 #include <string_view>
 
 class QIODevice;
+class ResourceModule;
 
 // 0 when all three sources are open; -1 string or resource module missing or
 // damaged (or the message file's header could not be read), -2 message file
@@ -30,6 +31,13 @@ class QIODevice;
 int OpenTextStore();
 // Releases whatever is open; safe to call when nothing is.
 void CloseTextStore();
+
+// The modules the store has loaded, for callers that need more of a module than
+// its texts (the registry key names, the sort table): use these rather than load
+// the file again. Null while the store is closed or before it reached that module
+// (the resource module is loaded after the message file).
+const ResourceModule* GetStringModule();
+const ResourceModule* GetResourceModule();
 
 // Never null. An unset slot (-2 to -6) answers an empty text too.
 const char* GetText(int32_t number);

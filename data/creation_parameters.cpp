@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "core/collation.h"
+#include "data/document_records.h"
 #include "data/record_calls.h"
+#include "data/sales_process_records.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
 namespace {
@@ -205,8 +207,6 @@ const FileCreationParameters kParameters[kFixedFileCount] = {
     /* 27 */ {220, 512, kVarComp, 3, kSetupFile},
 };
 
-AfterCreateHook afterCreate[kFixedFileCount] = {};
-
 }  // namespace
 
 int CreateUsersFile(DataFileNumber file, FileTable& table);  // users_file.cpp
@@ -268,10 +268,9 @@ int CreateHookFromParameters(DataFileNumber file, FileTable& table) {
   if (status) return status;
   DataFileNumber kind = GetFileKind(file, table);
   if (kind == kUsersFile) return CreateUsersFile(file, table);
-  if (kind >= 0 && kind < kFixedFileCount && afterCreate[kind]) afterCreate[kind](file, table);
+  // A failed default record is reported by the call layer and leaves the new file
+  // in use.
+  if (kind == kDocumentFile && StandardDocumentsEnabled) AddDefaultDocuments(file, table);
+  if (kind == kFactorRoleFile) AddDefaultFactorRecords(file, table);
   return 0;
-}
-
-void SetAfterCreateHook(DataFileNumber kind, AfterCreateHook hook) {
-  if (kind >= 0 && kind < kFixedFileCount) afterCreate[kind] = hook;
 }

@@ -38,15 +38,11 @@ std::vector<uint8_t> BuildCreateBuffer(const FileCreationParameters& parameters)
 
 // Creates the file of a descriptor (not overwriting an existing one) from the
 // parameters of its kind; a failure is reported with the file's display name and
-// returned. Files 5, 9 and 22 then get their first records through the hook set
-// by SetAfterCreateHook.
+// returned.
 int CreateFileFromParameters(DataFileNumber file, FileTable& table);
 
-// Create hook of the fixed files that have one.
+// Create hook of the fixed files that have one. After the file is made, the users
+// file gets its master user and settings record, the documents file its standard
+// documents (while StandardDocumentsEnabled is on) and the factor file its default
+// factor records.
 int CreateHookFromParameters(DataFileNumber file, FileTable& table);
-
-// The first records of a newly created file: (file number of the kind, file, table)
-// → 0 or a status. The users file's is built in; others (default documents, factor
-// records) are installed by their record modules.
-using AfterCreateHook = int (*)(DataFileNumber file, FileTable& table);
-void SetAfterCreateHook(DataFileNumber kind, AfterCreateHook hook);

@@ -15,7 +15,6 @@ int StandInPoll() { return pollsInWait++ > 0 ? 1 : 0; }
 void StandInEnd() {}
 
 LockWaitSeam lockWait{StandInBegin, StandInPoll, StandInEnd};
-EntryLockSeam entryLock{nullptr, nullptr};
 CalendarHookSeam calendarHook = nullptr;
 MainWindowTitleSeam mainWindowTitle = nullptr;
 BusyWindowSeam busyWindow{nullptr, nullptr};
@@ -36,14 +35,6 @@ int BeginLockWait(DataFileNumber file, int status, int kind) {
 }
 int PollLockWait() { return lockWait.poll(); }
 void EndLockWait() { lockWait.end(); }
-
-void SetEntryLockSeam(const EntryLockSeam& seam) { entryLock = seam; }
-int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table) {
-  return entryLock.lock ? entryLock.lock(entryKey, wait, table) : 0;
-}
-void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table) {
-  if (entryLock.release) entryLock.release(entryKey, table);
-}
 
 void SetCalendarHookSeam(CalendarHookSeam seam) { calendarHook = seam; }
 void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,

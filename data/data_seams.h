@@ -20,17 +20,6 @@ int BeginLockWait(DataFileNumber file, int status, int kind);
 int PollLockWait();
 void EndLockWait();
 
-// The application lock on an Address Book entry (a locked lock record of data
-// file 2), taken by gets with lock types 5 and 6 before they read. wait: 1 waits
-// for another user's lock. Returns 0 or the status; the stand-in takes no lock.
-struct EntryLockSeam {
-  int (*lock)(const void* entryKey, int wait, FileTable& table);
-  void (*release)(const void* entryKey, FileTable& table);
-};
-void SetEntryLockSeam(const EntryLockSeam& seam);
-int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table);
-void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table);
-
 // The outside calendar hook told about appointments written (insert 0, modify 1,
 // delete 2) with the appointment's RecordId.
 enum CalendarHookEvent { kCalendarInsert = 0, kCalendarModify = 1, kCalendarDelete = 2 };

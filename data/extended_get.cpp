@@ -335,19 +335,14 @@ int UnlockAllRecords(DataFileNumber file, FileTable& table) {
 
 int UnlockAllRecords(DataFileNumber file) { return UnlockAllRecords(file, MainFileTable()); }
 
-void InstallEntryLockSeam() {
-  EntryLockSeam seam;
-  seam.lock = [](const void* entryKey, int wait, FileTable& table) {
-    // The lock lives on file 2's position block of the table: the file stays open
-    // (one more nested open) for as long as the lock may be held.
-    if (table[kFieldValueFile].openCount <= 0) {
-      if (int status = OpenDataFile(kFieldValueFile, rm::kOpenNormal, "", 0, table, 0))
-        return status;
-    }
-    return LockEntryKey(kFieldValueFile, entryKey, wait ? kLockWait : kLockNoWait, table);
-  };
-  seam.release = [](const void* entryKey, FileTable& table) {
-    if (table[kFieldValueFile].openCount > 0) ReleaseEntryKeyLock(kFieldValueFile, entryKey, table);
-  };
-  SetEntryLockSeam(seam);
+int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table) {
+  // The lock lives on file 2's position block of the table.
+  if (table[kFieldValueFile].openCount <= 0) {
+    if (int status = OpenDataFile(kFieldValueFile, rm::kOpenNormal, "", 0, table, 0)) return status;
+  }
+  return LockEntryKey(kFieldValueFile, entryKey, wait ? kLockWait : kLockNoWait, table);
+}
+
+void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table) {
+  if (table[kFieldValueFile].openCount > 0) ReleaseEntryKeyLock(kFieldValueFile, entryKey, table);
 }

@@ -76,5 +76,10 @@ int ReleaseEntryKeyLock(DataFileNumber file, const void* entryKey);
 int UnlockAllRecords(DataFileNumber file, FileTable& table);
 int UnlockAllRecords(DataFileNumber file);
 
-// Makes the gets with lock types 5 and 6 take the application lock of file 2.
-void InstallEntryLockSeam();
+// The application lock taken by the gets with lock types 5 and 6 before they read
+// (entryKey: the start of their key buffer), on file 2 of the same table; wait: 1
+// waits for another user's lock. 0 or the status. File 2 is opened for it when
+// the caller has not, and stays open while the lock may be held.
+int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table);
+// Drops it again after a read that found no record.
+void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table);

@@ -219,6 +219,10 @@ int FillDefinitionList(int mode, uint16_t fieldNumber, uint16_t subNumber, char*
   return result;
 }
 
+int FillFieldList(uint16_t fieldNumber, DefinitionListTarget& target) {
+  return FillDefinitionList(fieldNumber == 0 ? 1 : 2, fieldNumber, 0, nullptr, target);
+}
+
 int ReadDefinitionName(uint16_t fieldNumber, uint16_t subNumber, char* output) {
   DefinitionsOpen open;
   if (open.status) return open.status;

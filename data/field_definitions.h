@@ -88,6 +88,9 @@ void SetDefinitionAccessSeam(DefinitionAccessSeam seam);
 int FillDefinitionList(int mode, uint16_t fieldNumber, uint16_t subNumber, char* outputText,
                        DefinitionListTarget& target);
 
+// Field number 0 lists the fields, any other number that field's table values.
+int FillFieldList(uint16_t fieldNumber, DefinitionListTarget& target);
+
 // The name of a field (subNumber 0) or of one of its table values. 0 or a status.
 int ReadDefinitionName(uint16_t fieldNumber, uint16_t subNumber, char* output);
 // Adds a table value: the first sub-number from 2 that neither a definition nor a

@@ -12,6 +12,7 @@
 #include "core/text_store.h"
 #include "data/change_log.h"
 #include "data/data_seams.h"
+#include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"

@@ -5,6 +5,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_module_hooks.h"
 #include "data/user_file_record.h"
 
 namespace {
@@ -41,6 +42,7 @@ RecordModuleHooks SharedHooks(DataFileNumber file) {
     hooks.postRead = UsersPostReadHook;
     hooks.preWrite = UsersPreWriteHook;
   }
+  ApplyRecordModuleHooks(file, hooks);
   return hooks;
 }
 

@@ -10,6 +10,8 @@
 #include "data/file_table.h"
 #include "data/record_heads.h"
 
+enum : DataFileNumber { kSavedListFile = 8, kSavedDefinitionFile = 11 };
+
 inline constexpr int kSavedListChunkItems = 500;
 
 #pragma pack(push, 1)

@@ -8,6 +8,7 @@
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/text_store.h"
+#include "data/create_hook_open.h"
 #include "data/data_seams.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
@@ -513,6 +514,7 @@ int GetTimeSlotMinutes() {
 }
 
 int CreateUsersFile(DataFileNumber file, FileTable& table) {
+  CreateHookOpen nested(file, table);
   int status = OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0);
   if (status) return status;
 

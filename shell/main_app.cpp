@@ -424,5 +424,6 @@ void CMainApp::DestroyClientListMenu() {
 }
 
 void CMainApp::OnMainFrameDestroyed() {
+  m_pMainWnd = nullptr;
   if (loopRunning_) QCoreApplication::quit();
 }

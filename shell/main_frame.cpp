@@ -208,9 +208,10 @@ void CMainFrame::SetAcceleratorTables(const AcceleratorTable* crv, const Acceler
 
 AcceleratorChoice CMainFrame::ChooseAcceleratorTable() const {
   if (Seams().printPreviewActive() || libraryOpen_) return AcceleratorChoice::kEmptyAccTable;
-  QMdiSubWindow* child = MDIGetClient()->activeSubWindow();
-  if (FolderIsOpen && child && Seams().activeViewOfFrame(child->widget() ? child->widget() : child))
-    return AcceleratorChoice::kCrvAccTable;
+  QMdiArea* client = MDIGetClient();
+  // An inactive main window has no active child; the current one still counts.
+  QMdiSubWindow* child = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
+  if (FolderIsOpen && child && Seams().activeViewOfFrame(child)) return AcceleratorChoice::kCrvAccTable;
   return AcceleratorChoice::kInitAccTable;
 }
 

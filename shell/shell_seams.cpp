@@ -2,6 +2,7 @@
 
 #include "core/text_store.h"
 #include "data/file_table.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_menu.h"
 #include "shell/frame_messages.h"
@@ -63,7 +64,10 @@ ShellSeams StandIns() {
 
   s.createDocumentTemplate = [](int, int) -> CDocTemplate* { return nullptr; };
   s.registerWindowClass = [](const WindowClassInfo&) { return true; };
-  s.activeViewOfFrame = [](QWidget*) -> QWidget* { return nullptr; };
+  s.activeViewOfFrame = [](QWidget* frame) -> QWidget* {
+    auto* window = dynamic_cast<CFrameWnd*>(frame);
+    return window ? window->GetActiveView() : nullptr;
+  };
   s.activeDataView = []() -> QWidget* { return nullptr; };
   s.stepListLoader = [](QWidget*, int, int) { return 1; };
   s.stepCurrentSearch = [](int) { return 0; };

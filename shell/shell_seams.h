@@ -66,7 +66,8 @@ struct ShellSeams {
   // created with its resource number; null while that window is not built.
   std::function<CDocTemplate*(int index, int resource)> createDocumentTemplate;
   std::function<bool(const WindowClassInfo& windowClass)> registerWindowClass;
-  // The active view of a data-window frame, null when none.
+  // The active view of a data-window frame, null when none (the stand-in asks the
+  // frame of the window layer).
   std::function<QWidget*(QWidget* frame)> activeViewOfFrame;
   // The view of the active MDI child, null when no data window is active.
   std::function<QWidget*()> activeDataView;

@@ -1,6 +1,7 @@
 #include "core/collation.h"
 
 #include "core/file_paths.h"
+#include "core/tests/text_files_fixture.h"
 #include "platform/resources/resource_module.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,59 @@ TEST_F(CollationTest, DeliveredResourceModuleHoldsTheBuiltInTable)
     ASSERT_TRUE(LoadCollationTable()) << "KVRES32.res is built by the resource_modules target";
     EXPECT_EQ(std::vector<std::uint8_t>(GetCollationTable(), GetCollationTable() + 256),
               std::vector<std::uint8_t>(GetBuiltInCollationTable(), GetBuiltInCollationTable() + 256));
+}
+
+}  // namespace
+
+namespace {
+
+// The text store's program folder, with a resource module whose sort table keeps
+// lower case apart from upper case.
+class CollationResourceTest : public text_files_test::ProgramFolderTest {
+protected:
+    void TearDown() override
+    {
+        RestoreBuiltInCollationTable();
+        ProgramFolderTest::TearDown();
+    }
+
+    void WriteResourceModule(bool withSortTable)
+    {
+        ResourceModuleWriter writer;
+        for (const auto& [number, text] : text_files_test::kResources)
+            writer.AddString(number, text);
+        if (withSortTable) {
+            std::vector<std::uint8_t> identity(kCollationTableSize);
+            for (std::size_t i = 0; i < identity.size(); ++i)
+                identity[i] = static_cast<std::uint8_t>(i);
+            writer.Add(ResourceId(kSortTableResourceType), ResourceId::Named(kSortTableResourceName),
+                       std::move(identity));
+        }
+        std::string error;
+        ASSERT_TRUE(writer.WriteFile(PathOf(kResourceModuleFile), &error)) << error;
+    }
+};
+
+TEST_F(CollationResourceTest, TheOpenTextStoresModuleIsUsedAndTheFileOnlyBeforeItOpens)
+{
+    WriteModule(kStringModuleFile, text_files_test::kStrings);
+    WriteMessages(text_files_test::MessagesOf(text_files_test::kMessages));
+    WriteResourceModule(true);
+    ASSERT_EQ(OpenTextStore(), 0);
+    ASSERT_NE(GetResourceModule(), nullptr);
+    // The file changes under the open store; the module it loaded still decides.
+    WriteResourceModule(false);
+    EXPECT_TRUE(LoadCollationTable());
+    EXPECT_EQ(CollateCompare("a", "A"), 1);
+
+    RestoreBuiltInCollationTable();
+    CloseTextStore();
+    EXPECT_EQ(GetResourceModule(), nullptr);
+    EXPECT_FALSE(LoadCollationTable()) << "read from the file, which has no table now";
+    EXPECT_EQ(CollateCompare("a", "A"), 0);
+    WriteResourceModule(true);
+    EXPECT_TRUE(LoadCollationTable());
+    EXPECT_EQ(CollateCompare("a", "A"), 1);
 }
 
 }  // namespace

@@ -53,13 +53,15 @@ TEST_F(RegistryAccessTest, WithoutTheFirstKeyNothingIsCreated) {
 
 TEST_F(RegistryAccessTest, KeyNamesThatCannotBeReadYetAreReadLater) {
   ForgetRegistryKeyNames();
-  SetProgramFolder(folder_.path().toLocal8Bit().constData());  // no modules there
+  CloseTextStore();  // the names come from the store's resource module
   EXPECT_FALSE(LoadRegistryKeyNames());
   EXPECT_FALSE(WriteRegistryDword(kUserScope, nullptr, "Early", 1));
   EXPECT_EQ(SubKeys(HKEY_CURRENT_USER, ""), std::vector<std::string>{RootName()});
   EXPECT_TRUE(SubKeys(HKEY_CURRENT_USER, RootName()).empty());  // nothing at the root of a scope
 
-  SetProgramFolder(CRV_PROGRAM_DIR);
+  ASSERT_EQ(OpenTextStore(), 0);
+  // The module the store holds is used, not the file read again.
+  SetProgramFolder(folder_.path().toLocal8Bit().constData());  // no modules there
   EXPECT_TRUE(WriteRegistryDword(kUserScope, nullptr, "Later", 1));
   EXPECT_EQ(ReadRegistryDword(kUserScope, nullptr, "Later", 0), 1);
 }

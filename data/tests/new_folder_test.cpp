@@ -114,6 +114,43 @@ TEST_F(RecordsTest, NewDocumentsFileHoldsTheStandardDocumentsWhole) {
   CloseDataFile(kDocumentFile, Main());
 }
 
+// A file that gets its first records from its create hook is opened inside its
+// own first open; what that inner open takes, its close gives back.
+TEST_F(RecordsTest, NewFilesMadeWhileLoggingLeaveNoFileOpenBehind) {
+  const std::vector<DataFileNumber> files = {kDocumentFile, kUsersFile, kFactorRoleFile,
+                                             kDefinitionFile};
+  for (DataFileNumber file : files) {
+    SCOPED_TRACE(file);
+    SetChangeLogging(0, 1);
+    const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
+    ASSERT_EQ(OpenDataFile(file, 0, owner, 0, Main(), 0), 0);
+    if (file == kDocumentFile || file == kFactorRoleFile)
+      EXPECT_NE(Main()[file].workBuffer, nullptr);
+    CloseDataFile(file, Main());
+    SetChangeLogging(0, 0);
+    EXPECT_EQ(Main()[kChangeLogFile].openCount, 0);
+    EXPECT_EQ(Main()[kIdCounterFile].openCount, 0);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(RecordsTest, UnusedDocumentNumberFillsTheFirstGap) {
+  ASSERT_EQ(Open(kDocumentFile), 0);  // standard documents 1 to 3
+  EXPECT_EQ(FindUnusedDocumentNumber(), 4);
+  std::vector<uint8_t> buffer(kDocumentRecordSize);
+  char key[256] = {};
+  const int32_t second = 2;
+  std::memcpy(key, &second, sizeof second);
+  uint32_t length = kDocumentRecordSize;
+  ASSERT_EQ(GetVariableRecord(rm::kGetEqual, kDocumentFile, buffer.data(), &length, key, 0,
+                              kNoLock, Main()),
+            0);
+  length = kDocumentRecordSize;
+  ASSERT_EQ(DeleteRecord(kDocumentFile, buffer.data(), &length, key, 0, Main()), 0);
+  EXPECT_EQ(FindUnusedDocumentNumber(), 2);
+  CloseDataFile(kDocumentFile, Main());
+}
+
 TEST_F(RecordsTest, DocumentsFileMadeWhileStandardDocumentsAreOffStaysEmpty) {
   StandardDocumentsEnabled = 0;
   ASSERT_EQ(Open(kDocumentFile), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// A new folder made current with every record module installed, a string module
+// A new folder made current, a string module
 // that names the standard documents and default records, and a resource module
 // that holds the standard documents (the last one longer than one record buffer).
 
@@ -13,7 +13,7 @@
 #include "core/text_store.h"
 #include "data/document_records.h"
 #include "data/field_definitions.h"
-#include "data/record_module_setup.h"
+#include "data/new_folder.h"
 #include "data/tests/data_fixture.h"
 #include "platform/resources/resource_module.h"
 
@@ -55,7 +55,6 @@ class RecordsTest : public data_test::DataTest {
     StandardDocumentsEnabled = 1;
     SetFolderBuiltInDefinitionsOff(0);
     SetDefinitionAccessSeam(nullptr);
-    InstallRecordModules();
     SetDataDirectory(DataPath().c_str());
   }
 

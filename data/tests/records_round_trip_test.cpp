@@ -420,6 +420,31 @@ TEST_F(RecordsTest, UpdateKeepsRecordIdAndStoredHundredths) {
   CloseDataFile(kTaskFile, Main());
 }
 
+// Key 0 of the register's items compares names through the collating sequence.
+TEST_F(RecordsTest, ItemNamesOfAKindDifferInMoreThanCaseAndAccents) {
+  ASSERT_EQ(Open(kIncomeExpenseFile), 0);
+  struct Case {
+    const char* name;
+    uint16_t kind;
+    int status;
+  };
+  const Case cases[] = {{"Travel", 1, 0},
+                        {"TRAVEL", 1, rm::kStatusDuplicateKey},
+                        {"Tr\xE0vel", 1, rm::kStatusDuplicateKey},
+                        {"TRAVEL", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncomeExpenseRecord item;
+    InitIncomeExpenseRecord(&item);
+    item.kind = c.kind;
+    CopyTextField(item.name, sizeof item.name, c.name);
+    uint32_t length = sizeof item;
+    char key[256] = {};
+    EXPECT_EQ(InsertRecord(kIncomeExpenseFile, &item, &length, key, 0, Main()), c.status);
+  }
+  CloseDataFile(kIncomeExpenseFile, Main());
+}
+
 // A note of the older layout (text from 58) reads whole and is moved into this
 // layout; read again it stays the same.
 TEST_F(RecordsTest, OlderNoteIsReadInThisLayout) {

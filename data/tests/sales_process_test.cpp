@@ -59,8 +59,8 @@ TEST_F(RecordsTest, NumberTakenByAnotherUserMeanwhileIsReplacedByTheNextFree) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(scripted.Count(rm::kInsert), 2);
 
-  // The stamp given first may lie above or below 5000; the retry takes the one
-  // after the highest number in the file.
+  // The retry takes the number after the highest one in the file.
+  EXPECT_EQ(next.number, 5001u);
   char found[256] = {};
   const uint32_t wanted = next.number;
   std::memcpy(found, &wanted, 4);
@@ -68,7 +68,6 @@ TEST_F(RecordsTest, NumberTakenByAnotherUserMeanwhileIsReplacedByTheNextFree) {
   length = kStepRecordSize;
   ASSERT_EQ(GetRecord(rm::kGetEqual, kActivityFile, &back, &length, found, 1, kNoLock, Main()), 0);
   EXPECT_STREQ(back.name, "next");
-  EXPECT_TRUE(next.number == 5001u || next.number > 5000u);
   CloseDataFile(kActivityFile, Main());
 }
 

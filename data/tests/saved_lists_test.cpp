@@ -25,7 +25,6 @@ class SavedListsTest : public RecordsTest {
     CloseDataFile(kSavedListFile, Main());
     RecordsTest::TearDown();
   }
-  static constexpr DataFileNumber kSavedListFile = 8;
 
   static std::vector<EntryKey> Items(uint32_t count) {
     std::vector<EntryKey> items(count);

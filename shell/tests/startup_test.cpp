@@ -47,7 +47,7 @@ class StartupTest : public ShellFixture {
     s.registerOleMessageFilter = [this] { Log("message filter"); };
     s.registerAttachFactory = [this] { Log("attach factory"); };
     s.registerTypeLibrary = [this] { Log("type library"); };
-    s.registerAllClassFactories = [this] { return Log("class factories"), true; };
+    s.registerAllClassFactories = [this] { return Log("factories"), true; };
     s.deferredStartup = [this](CMainFrame& frame) {
       Log("deferred start-up");
       RunStandInDeferredStartup(frame);
@@ -170,7 +170,7 @@ TEST_F(StartupTest, StartedForAutomationStaysHiddenAndRegistersNoTypeLibrary) {
   EXPECT_EQ(app_->IsEmbedded(), 1);
   EXPECT_FALSE(frame->isVisible());
   const auto steps = MainSteps();
-  EXPECT_NE(std::find(steps.begin(), steps.end(), "class factories"), steps.end());
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "factories"), steps.end());
   EXPECT_EQ(std::find(steps.begin(), steps.end(), "type library"), steps.end());
   EXPECT_EQ(std::find(steps.begin(), steps.end(), "attach factory"), steps.end());
   EXPECT_NE(std::find(steps.begin(), steps.end(), "deferred start-up"), steps.end());

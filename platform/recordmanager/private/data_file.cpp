@@ -343,9 +343,19 @@ bool DataFile::KeyOf(const KeyDef& key, const uint8_t* record, std::string* enc)
   return EncodeKey(key, reinterpret_cast<const uint8_t*>(raw.data()), definition_.acs, enc);
 }
 
-int DataFile::Create(const std::string& path, const FileDefinition& definition, bool overwrite) {
+int DataFile::Create(const std::string& given, const FileDefinition& definition, bool overwrite) {
   struct stat info {};
-  if (path.empty()) return kStatusCannotCreate;
+  if (given.empty()) return kStatusCannotCreate;
+  // The folder in its canonical form, so that the lock file is the one every
+  // open of this file uses, whatever way the path was written.
+  std::string path = given;
+  const size_t slash = given.find_last_of('/');
+  if (slash != std::string::npos) {
+    char real[PATH_MAX];
+    const std::string folder = slash == 0 ? "/" : given.substr(0, slash);
+    if (!realpath(folder.c_str(), real)) return kStatusCannotCreate;
+    path = std::string(real) + (std::string(real) == "/" ? "" : "/") + given.substr(slash + 1);
+  }
   if (stat(path.c_str(), &info) == 0 && !overwrite) return kStatusFileExists;
   const std::string lockPath = LockPathFor(path);
   int lockFd = OpenLockFile(lockPath);

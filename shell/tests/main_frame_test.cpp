@@ -1,0 +1,269 @@
+// The main frame: its bars and timer, the accelerator table it translates with,
+// and the closing of the program.
+
+#include "shell/tests/shell_fixture.h"
+
+#include "platform/ui/control_bars.h"
+#include "platform/ui/window_messages.h"
+#include "shell/frame_messages.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QToolBar>
+
+namespace {
+
+class MainFrameTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    Seams().dispatchCommand = [this](CMainFrame&, UINT command, LPARAM) {
+      commands_.push_back(command);
+      return false;
+    };
+  }
+  std::vector<UINT> commands_;
+};
+
+TEST_F(MainFrameTest, ExistsWithItsStatusBarBarsAndTimer) {
+  QPointer<QToolBar> standard;
+  Seams().createBars = [&](CMainFrame& frame) {
+    standard = new QToolBar("Standard", &frame);
+    frame.addToolBar(standard);
+    frame.AddBar(360, standard);
+    return true;
+  };
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  ASSERT_NE(frame->StatusBar(), nullptr);
+  EXPECT_EQ(frame->Bar(kStatusBarId), frame->StatusBar());
+  EXPECT_EQ(GetDlgCtrlID(HWND(frame->StatusBar())), kStatusBarId);
+  EXPECT_EQ(frame->StatusBar()->GetCount(), 2) << "the message pane and the user pane";
+  EXPECT_EQ(frame->Bar(360), standard.data());
+  EXPECT_EQ(frame->TimerId(), 1u);
+}
+
+TEST_F(MainFrameTest, WithoutAStoredPlacementCoversTheScreenWidthAndTwoThirdsAndOpensMaximised) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(frame->SavedShowState(), SW_SHOWMAXIMIZED);
+  EXPECT_EQ(frame->normalGeometry().width(), screen.width());
+  EXPECT_EQ(frame->normalGeometry().height(), screen.height() * 2 / 3);
+}
+
+TEST_F(MainFrameTest, TimerTicksRepaintTheBarsOnEveryEighthTickWhileAsked) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  int repaints = 0;
+  frame->MapMessage(WM_REPAINT_BARS, [&](WPARAM, LPARAM) -> LRESULT { return ++repaints; });
+  BarRepaintRequested = 1;
+  for (unsigned tick = 1; tick <= 7; ++tick) Seams().mainTimerTick(*frame, tick);
+  Pump();
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(BarRepaintRequested, 1);
+  Seams().mainTimerTick(*frame, 8);
+  Pump();
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(BarRepaintRequested, 0);
+  FolderIsOpen = 1;
+  Seams().mainTimerTick(*frame, 9);
+  EXPECT_EQ(frame->FolderSeen(), 1);
+}
+
+// ---- Accelerator tables --------------------------------------------------------------
+
+struct AcceleratorCase {
+  const char* what;
+  bool folderOpen;
+  bool activeChild;
+  bool childHasView;
+  bool preview;
+  bool library;
+  AcceleratorChoice expected;
+};
+
+class AcceleratorChoiceTest : public MainFrameTest, public ::testing::WithParamInterface<AcceleratorCase> {};
+
+TEST_P(AcceleratorChoiceTest, FollowsTheProgramsState) {
+  const AcceleratorCase& c = GetParam();
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  QWidget* view = nullptr;
+  if (c.activeChild) {
+    view = new QWidget;
+    QMdiSubWindow* child = frame->MdiClient()->addSubWindow(view);
+    child->show();
+    frame->MdiClient()->setActiveSubWindow(child);
+  }
+  Seams().activeViewOfFrame = [&](QWidget* child) -> QWidget* { return c.childHasView && child ? view : nullptr; };
+  Seams().printPreviewActive = [&] { return c.preview; };
+  FolderIsOpen = c.folderOpen;
+  frame->SetLibraryOpen(c.library);
+  EXPECT_EQ(frame->ChooseAcceleratorTable(), c.expected) << c.what;
+
+  // F5 is bound in the data windows' table only.
+  MSG f5{HWND(frame), WM_KEYDOWN, VK_F5, 0};
+  commands_.clear();
+  const bool consumed = frame->PreTranslateMessage(&f5);
+  EXPECT_EQ(consumed, c.expected == AcceleratorChoice::kCrvAccTable) << c.what;
+  if (consumed) EXPECT_EQ(commands_, std::vector<UINT>{10334}) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, AcceleratorChoiceTest,
+    ::testing::Values(
+        AcceleratorCase{"no folder", false, false, false, false, false, AcceleratorChoice::kInitAccTable},
+        AcceleratorCase{"folder without a data window", true, false, false, false, false,
+                        AcceleratorChoice::kInitAccTable},
+        AcceleratorCase{"no folder with a data window", false, true, true, false, false,
+                        AcceleratorChoice::kInitAccTable},
+        AcceleratorCase{"data window without a view", true, true, false, false, false,
+                        AcceleratorChoice::kInitAccTable},
+        AcceleratorCase{"folder and an active view", true, true, true, false, false, AcceleratorChoice::kCrvAccTable},
+        AcceleratorCase{"print preview", true, true, true, true, false, AcceleratorChoice::kEmptyAccTable},
+        AcceleratorCase{"company library", true, true, true, false, true, AcceleratorChoice::kEmptyAccTable},
+        AcceleratorCase{"library without a folder", false, false, false, false, true,
+                        AcceleratorChoice::kEmptyAccTable}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+TEST_F(MainFrameTest, FrameTableActsAfterTheChosenOneAndDialogKeysStayTheDialogs) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  // F6 is the frame's own key (next pane), in no table of the resource module.
+  MSG f6{HWND(frame), WM_KEYDOWN, VK_F6, 0};
+  EXPECT_TRUE(frame->PreTranslateMessage(&f6));
+  EXPECT_EQ(commands_, std::vector<UINT>{57680});
+
+  // A key of a dialog box owned by the frame is never taken for the frame's.
+  QWidget dialog(frame, Qt::Dialog);
+  MSG inDialog{HWND(&dialog), WM_KEYDOWN, VK_F6, 0};
+  commands_.clear();
+  EXPECT_FALSE(frame->PreTranslateMessage(&inDialog));
+  EXPECT_TRUE(commands_.empty());
+}
+
+TEST_F(MainFrameTest, CompanyLibraryTakesItsKeysEvenWhenItsTreeIsGone) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  QWidget tree;
+  std::vector<std::pair<WPARAM, LPARAM>> sent;
+  SubclassWindow(HWND(&tree), [&](HWND, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    if (message == 1040) sent.emplace_back(w, l);
+    return 0;
+  });
+  frame->SetLibraryOpen(true, &tree);
+  MSG apps{HWND(frame), WM_KEYDOWN, 0x5D, 0};
+  EXPECT_TRUE(frame->PreTranslateMessage(&apps));
+  EXPECT_EQ(sent, (std::vector<std::pair<WPARAM, LPARAM>>{{2, 91163}}));
+  MSG f10Up{HWND(frame), WM_SYSKEYUP, VK_F10, 0};
+  EXPECT_TRUE(frame->PreTranslateMessage(&f10Up)) << "F10 without Shift is swallowed";
+  EXPECT_EQ(sent.size(), 1u);
+  frame->SetLibraryOpen(true, nullptr);
+  EXPECT_TRUE(frame->PreTranslateMessage(&apps));
+}
+
+// ---- Closing ---------------------------------------------------------------------------
+
+TEST_F(MainFrameTest, ClosingDestroysTheFrameThenTheApplicationReleasesInOrder) {
+  std::vector<std::string> log;
+  Seams().closeHelp = [&] { log.push_back("help"); };
+  Seams().stopMacroRecorder = [&](int a, int b) { log.push_back("macro " + std::to_string(a) + std::to_string(b)); };
+  Seams().dbTerminate = [&] { log.push_back("dbase"); };
+  Seams().shutdownTelephony = [&] { log.push_back("telephony"); };
+  Seams().shutdownOleDocuments = [&] { log.push_back("oledocs"); };
+  Seams().unregisterMailTask = [&] { log.push_back("mail task"); };
+  Seams().freePrintJob = [&] { log.push_back("print job"); };
+  Seams().freeMailingAddressLines = [&] { log.push_back("address lines"); };
+  Seams().releaseOpportunitySetupFields = [&] { log.push_back("opportunity fields"); };
+  Seams().freeEntryRowBuffer = [&] {
+    log.push_back(std::string("row buffer, texts ") + (GetText(4462)[0] ? "open" : "closed"));
+  };
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  QPointer<CMainFrame> watch(frame);
+  QPointer<QWidget> child = frame->MdiClient()->addSubWindow(new QWidget);
+
+  SendMessage(HWND(frame), WM_CLOSE);
+  Pump();
+  EXPECT_TRUE(watch.isNull()) << "the frame is gone";
+  EXPECT_TRUE(child.isNull()) << "its data windows went first";
+  EXPECT_FALSE(MainFrameWindow);
+  EXPECT_FALSE(MdiClientWindow);
+  EXPECT_EQ(app_->ClientListMenu(), nullptr) << "the data-window menu goes with the frame";
+  EXPECT_EQ(log, (std::vector<std::string>{"help", "macro 11", "dbase", "telephony"}));
+
+  app_->ExitInstance();
+  EXPECT_EQ(log, (std::vector<std::string>{"help", "macro 11", "dbase", "telephony", "oledocs", "mail task",
+                                           "print job", "address lines", "opportunity fields",
+                                           "row buffer, texts open"}));
+  EXPECT_STREQ(GetText(4462), "") << "the text store closes last";
+}
+
+TEST_F(MainFrameTest, TheExitCommandsCloseTheProgram) {
+  for (const UINT command : {kExitCommand, ID_APP_EXIT}) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    QPointer<CMainFrame> watch(frame);
+    SendMessage(HWND(frame), WM_COMMAND, command, 0);
+    Pump();
+    EXPECT_TRUE(watch.isNull()) << command;
+    app_.reset();
+  }
+}
+
+struct ConversationCase {
+  const char* what;
+  int alert;
+  const char* text;
+  int answer;          // the user's answer to a question
+  bool closes;
+  const char* shown;   // part of the box's text
+};
+
+class CloseAlertTest : public MainFrameTest, public ::testing::WithParamInterface<ConversationCase> {};
+
+TEST_P(CloseAlertTest, ConversationsDecideWhetherTheProgramCloses) {
+  const ConversationCase& c = GetParam();
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  auto* conversation = new QWidget(frame);
+  SetClassName(HWND(conversation), "CRVWINServer");
+  auto* other = new QWidget(frame);
+  SetClassName(HWND(other), "SomethingElse");
+  Seams().conversationCloseAlert = [&](HWND window) -> std::optional<ConversationCloseAlert> {
+    EXPECT_EQ(window, HWND(conversation)) << "only conversation windows are asked";
+    return ConversationCloseAlert{c.alert, c.text};
+  };
+  answer_ = [&](const MessageBoxRequest&) { return c.answer; };
+  QPointer<CMainFrame> watch(frame);
+  SendMessage(HWND(frame), WM_CLOSE);
+  Pump();
+  EXPECT_EQ(watch.isNull(), c.closes) << c.what;
+  if (c.shown) EXPECT_NE(BoxTexts().find(c.shown), std::string::npos) << c.what << "\n" << BoxTexts();
+  else EXPECT_TRUE(boxes_.empty()) << c.what << "\n" << BoxTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alerts, CloseAlertTest,
+    ::testing::Values(
+        ConversationCase{"no alert", 0, "", IDOK, true, nullptr},
+        ConversationCase{"refuse with a text", 1, "Busy exporting", IDOK, false, "Busy exporting"},
+        ConversationCase{"refuse without a text", 1, "", IDOK, false, "does not let it close"},
+        ConversationCase{"ask and the user agrees", 2, "Unsaved report", IDOK, true, "Unsaved report"},
+        ConversationCase{"ask and the user cancels", 2, "", IDCANCEL, false, "Close Corvantix anyway?"}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
+}  // namespace
