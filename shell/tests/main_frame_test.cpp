@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QToolBar>
+#include <cstring>
 
 namespace {
 
@@ -109,7 +110,9 @@ TEST_P(AcceleratorChoiceTest, FollowsTheProgramsState) {
   commands_.clear();
   const bool consumed = frame->PreTranslateMessage(&f5);
   EXPECT_EQ(consumed, c.expected == AcceleratorChoice::kCrvAccTable) << c.what;
-  if (consumed) EXPECT_EQ(commands_, std::vector<UINT>{10334}) << c.what;
+  if (consumed) {
+    EXPECT_EQ(commands_, std::vector<UINT>{10334}) << c.what;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,5 +268,35 @@ INSTANTIATE_TEST_SUITE_P(
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return name;
     });
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, AStoredPlacementGivesTheRectangleAndOnlyMinimisedOrMaximisedStates) {
+  struct Case {
+    const char* stored;  // show, left, top, bottom, right, flag 1, flag 2, client
+    int savedShow;
+  };
+  const Case cases[] = {{"-3,10,20,420,610,1,1,0", 3}, {"1,10,20,420,610,1,1,0", 0}, {"2,10,20,420,610,1,1,0", 2},
+                        {"3,10,20,420,610,1,1,0", 3}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(OpenTextStore(), 0);
+    HKEY key = nullptr;
+    const std::string path = "SOFTWARE\\Corvantix Technologies\\Corvantix\\" + std::string(GetText(906));
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string name = GetText(908);
+    RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const unsigned char*>(c.stored),
+                  static_cast<std::uint32_t>(std::strlen(c.stored) + 1));
+    RegCloseKey(key);
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr) << BoxTexts();
+    EXPECT_EQ(frame->SavedShowState(), c.savedShow) << c.stored;
+    EXPECT_EQ(frame->normalGeometry(), QRect(10, 20, 600, 400)) << c.stored;
+    app_.reset();
+    Pump();
+  }
+}
 
 }  // namespace

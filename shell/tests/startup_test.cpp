@@ -239,7 +239,9 @@ TEST_P(StartEndsTest, EndsCleanlyWithoutAWindow) {
   EXPECT_EQ(steps[steps.size() - 2], c.lastStep) << c.what;
   EXPECT_EQ(steps.back(), "exit oledocs") << "the application's exit runs after a failed start";
   EXPECT_STREQ(GetText(4462), "") << "the text store is closed";
-  if (c.box) EXPECT_NE(BoxTexts().find(c.box), std::string::npos) << BoxTexts();
+  if (c.box) {
+    EXPECT_NE(BoxTexts().find(c.box), std::string::npos) << BoxTexts();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
