@@ -250,8 +250,11 @@ TEST_P(CloseAlertTest, ConversationsDecideWhetherTheProgramCloses) {
   SendMessage(HWND(frame), WM_CLOSE);
   Pump();
   EXPECT_EQ(watch.isNull(), c.closes) << c.what;
-  if (c.shown) EXPECT_NE(BoxTexts().find(c.shown), std::string::npos) << c.what << "\n" << BoxTexts();
-  else EXPECT_TRUE(boxes_.empty()) << c.what << "\n" << BoxTexts();
+  if (c.shown) {
+    EXPECT_NE(BoxTexts().find(c.shown), std::string::npos) << c.what << "\n" << BoxTexts();
+  } else {
+    EXPECT_TRUE(boxes_.empty()) << c.what << "\n" << BoxTexts();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
