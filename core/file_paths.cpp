@@ -144,17 +144,24 @@ int ChangeDirectory(const char* path) {
 
 int CreateDirectoryPath(const char* path, bool quiet) {
   if (path == nullptr || *path == '\0') return 1;
+  // The folders are looked at, never entered: the process's current folder is
+  // shared by everything else that runs (relative paths, the record manager).
   QByteArray native = QFile::encodeName(NativePath(path));
-  if (::chdir(native.constData()) == 0) return 0;
-  if (errno == EACCES) {
+  struct stat status;
+  const bool found = ::stat(native.constData(), &status) == 0;
+  // Denied: the folder, or a folder on the way, cannot be searched.
+  const bool denied = found ? S_ISDIR(status.st_mode) && ::access(native.constData(), X_OK) != 0 && errno == EACCES
+                            : errno == EACCES;
+  if (denied) {
     ShowInfoMessage(kFolderAccessDeniedText, path);
     return 1;
   }
+  if (found && S_ISDIR(status.st_mode)) return 0;
   if (!quiet && !AskOkCancel(kCreateFolderQuestionText, 0, path)) return 1;
 
   // Level by level from the start: "/" (what a drive's root maps to) or the UNC
-  // root with server and share is the first level; each level is entered, or made
-  // and entered.
+  // root with server and share is the first level; each level must be a folder
+  // already or be made.
   QString whole = QString::fromLocal8Bit(native);
   QString level;
   int start = 0;
@@ -168,10 +175,14 @@ int CreateDirectoryPath(const char* path, bool quiet) {
     level = QStringLiteral("/");
     start = 1;
   }
-  auto enter = [](const QString& folder) {
+  auto is_folder = [](const QByteArray& name) {
+    struct stat level_status;
+    return ::stat(name.constData(), &level_status) == 0 && S_ISDIR(level_status.st_mode);
+  };
+  auto make = [&is_folder](const QString& folder) {
     QByteArray name = QFile::encodeName(folder);
-    return ::chdir(name.constData()) == 0 ||
-           (::mkdir(name.constData(), 0777) == 0 && ::chdir(name.constData()) == 0);
+    // A folder made by someone else between the look and the make counts too.
+    return is_folder(name) || ::mkdir(name.constData(), 0777) == 0 || (errno == EEXIST && is_folder(name));
   };
   auto fail = [] {
     // Both texts come from one shared buffer: copy the first before reading the second.
@@ -180,12 +191,12 @@ int CreateDirectoryPath(const char* path, bool quiet) {
     EndMessageBox();
     return 1;
   };
-  if (!level.isEmpty() && !enter(level)) return fail();
+  if (!level.isEmpty() && !make(level)) return fail();
   const QStringList parts = whole.mid(start).split(QLatin1Char('/'), Qt::SkipEmptyParts);
   for (const QString& part : parts) {
     if (!level.isEmpty() && !level.endsWith(QLatin1Char('/'))) level += QLatin1Char('/');
     level += part;
-    if (!enter(level)) return fail();
+    if (!make(level)) return fail();
   }
   return 0;
 }

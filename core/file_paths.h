@@ -43,7 +43,8 @@ bool CreateFolder(const char* path);
 // path and returns 1. 0 on success.
 int ChangeDirectory(const char* path);
 // Makes the folder and all missing parents; asks first unless quiet. 0 when the
-// folder exists afterwards, 1 when not (the user was told why).
+// folder exists afterwards, 1 when not (the user was told why). The current folder
+// stays where it was; a relative path counts from it.
 int CreateDirectoryPath(const char* path, bool quiet);
 // A new unique temporary file name in the system's temporary folder: the first
 // three characters of prefix followed by unique in hex (a fresh number when 0, and

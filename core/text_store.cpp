@@ -31,6 +31,7 @@ struct TextStoreState {
   std::array<char, kModuleTextMax + 1> module_buffer{};
   std::array<const char*, 5> text_slots{};
   int8_t depth = 0;
+  const char* module_not_loaded = nullptr;
 };
 
 TextStoreState& State() {
@@ -153,9 +154,13 @@ int CheckTextFileHeader(QIODevice& file, int major, int minor, int patch, int32_
 
 int OpenTextStore() {
   TextStoreState& s = State();
+  s.module_not_loaded = nullptr;
   if (!s.string_module) {
     s.string_module = LoadModule(kStringModuleFile);
-    if (!s.string_module) return -1;
+    if (!s.string_module) {
+      s.module_not_loaded = kStringModuleFile;
+      return -1;
+    }
   }
   if (!s.message_file) {
     const std::string path = TextStoreFilePath(kMessageFile);
@@ -181,7 +186,10 @@ int OpenTextStore() {
   }
   if (!s.resource_module) {
     s.resource_module = LoadModule(kResourceModuleFile);
-    if (!s.resource_module) return -1;
+    if (!s.resource_module) {
+      s.module_not_loaded = kResourceModuleFile;
+      return -1;
+    }
   }
   return 0;
 }
@@ -193,6 +201,8 @@ void CloseTextStore() {
   s.resource_module.reset();
   s.remembered = kNoNumber;
 }
+
+const char* TextStoreModuleNotLoaded() { return State().module_not_loaded; }
 
 const ResourceModule* GetStringModule() { return State().string_module.get(); }
 

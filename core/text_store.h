@@ -31,6 +31,11 @@ class ResourceModule;
 int OpenTextStore();
 // Releases whatever is open; safe to call when nothing is.
 void CloseTextStore();
+// The file name (kStringModuleFile or kResourceModuleFile) of the module the last
+// OpenTextStore could not load, null when it failed for another reason or not at
+// all. Kept past CloseTextStore: the -1 comes without a message (no text can be
+// shown yet), so the program's start-up names the file itself.
+const char* TextStoreModuleNotLoaded();
 
 // The modules the store has loaded, for callers that need more of a module than
 // its texts (the registry key names, the sort table): use these rather than load

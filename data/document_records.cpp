@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,9 +59,9 @@ int AddDefaultDocuments(DataFileNumber file, FileTable& table) {
     CloseDataFile(table[file].idCounterFile, table);
     return status;
   }
-  std::string error;
-  std::unique_ptr<ResourceModule> module =
-      ResourceModule::Load(std::filesystem::path(TextStoreFilePath(kResourceModuleFile)), &error);
+  // The standard documents are resources of the text store's module, which is open
+  // whenever a data file can be made.
+  const ResourceModule* module = GetResourceModule();
   std::vector<uint8_t> buffer(kDocumentRecordSize);
   auto* document = reinterpret_cast<DocumentRecord*>(buffer.data());
   for (int titleText = kFirstTitleText; module && titleText <= kLastTitleText; ++titleText) {

@@ -93,6 +93,8 @@ std::string ModuleString(const ResourceModule* module, uint32_t number) {
   return text ? std::string(*text) : std::string();
 }
 
+// Only for the texts read before the text store opens; later everything uses the
+// store's module (GetResourceModule).
 std::unique_ptr<ResourceModule> LoadResourceModule() {
   std::string error;
   const std::string path = TextStoreFilePath(kResourceModuleFile);
@@ -125,10 +127,9 @@ CMainApp::CMainApp(std::string commandLine, int showCommand)
 
 CMainApp::~CMainApp() {
   if (frame_) delete frame_.data();
-  m_pMainWnd = nullptr;
   WindowMenuHandle = nullptr;
   SecondWindowMenu = nullptr;
-  if (ResourceModuleHandle == resourceModule_.get()) ResourceModuleHandle = nullptr;
+  if (ResourceModuleHandle && ResourceModuleHandle == GetResourceModule()) ResourceModuleHandle = nullptr;
   if (TheApp == this) TheApp = nullptr;
 }
 
@@ -146,12 +147,21 @@ int CMainApp::RunProgram() {
 }
 
 bool CMainApp::InitInstance() {
-  // The executable's own texts (profile key, registry names) are read before the
-  // text store opens.
-  resourceModule_ = LoadResourceModule();
-  const std::string company = ModuleString(resourceModule_.get(), kCompanyText);
-  const std::string product = ModuleString(resourceModule_.get(), kProductText);
-  if (!company.empty() && !product.empty()) profile_.SetRegistryKey(company, product);
+  // The profile key (company and product, texts of the resource module) places
+  // every setting read below, and the text store opens only after those reads: so
+  // the module is loaded here for these two texts alone and let go again, unless
+  // the store is open already.
+  {
+    std::unique_ptr<ResourceModule> early;
+    const ResourceModule* module = GetResourceModule();
+    if (!module) {
+      early = LoadResourceModule();
+      module = early.get();
+    }
+    const std::string company = ModuleString(module, kCompanyText);
+    const std::string product = ModuleString(module, kProductText);
+    if (!company.empty() && !product.empty()) profile_.SetRegistryKey(company, product);
+  }
 
   splitterMode_ = 1;
   if (strcasecmp(profile_.GetString("Split Window", "Splitter Mode", "Yes").c_str(), "No") == 0) splitterMode_ = 0;
@@ -193,9 +203,10 @@ bool CMainApp::InitInstance() {
   if (!RegisterWindowClasses()) return false;
   Seams().dbInitialize(15, 0);
 
-  if (!resourceModule_) resourceModule_ = LoadResourceModule();
-  if (!resourceModule_) return false;
-  ResourceModuleHandle = resourceModule_.get();
+  // The text store's module, open from here until the application's exit.
+  const ResourceModule* module = GetResourceModule();
+  if (!module) return false;
+  ResourceModuleHandle = module;
   LoadMenusAndAccelerators();
   Seams().appendUserMenuEntries(ClientListMenu());
   Seams().updateMailMenuItem(ClientListMenu());
@@ -205,7 +216,7 @@ bool CMainApp::InitInstance() {
 
   frame_ = new CMainFrame;
   frame_->SetAcceleratorTables(Accelerators(0), Accelerators(1), Accelerators(2));
-  if (!frame_->LoadFrame(*resourceModule_, kMainFrameResource)) return false;
+  if (!frame_->LoadFrame(*module, kMainFrameResource)) return false;
 
   m_pMainWnd = frame_.data();
   MainFrameWindow = HWND(frame_.data());
@@ -228,8 +239,8 @@ bool CMainApp::InitInstance() {
   }
 
   RegistryKey machineKey;
-  const std::string keyPath = ModuleString(resourceModule_.get(), kMachineProgramKeyText);
-  const std::string valueName = ModuleString(resourceModule_.get(), kAttachEnabledText);
+  const std::string keyPath = ModuleString(module, kMachineProgramKeyText);
+  const std::string valueName = ModuleString(module, kAttachEnabledText);
   std::uint32_t attach = 0;
   if (!keyPath.empty() && machineKey.Open(HKEY_LOCAL_MACHINE, keyPath.c_str()) == ERROR_SUCCESS)
     machineKey.GetDword(valueName.c_str(), &attach);
@@ -255,7 +266,9 @@ bool CMainApp::RegisterWindowClasses() {
 }
 
 bool CMainApp::LoadMenusAndAccelerators() {
-  const ResourceModule& module = *resourceModule_;
+  const ResourceModule* loaded = GetResourceModule();
+  if (!loaded) return false;
+  const ResourceModule& module = *loaded;
   crvTable_ = LoadAcceleratorTable(module, ResourceId::Named("CrvAccTable"));
   initTable_ = LoadAcceleratorTable(module, ResourceId::Named("InitAccTable"));
   emptyTable_ = LoadAcceleratorTable(module, ResourceId::Named("EmptyAccTable"));
@@ -362,6 +375,7 @@ int CMainApp::ExitInstance() {
   Seams().freeMailingAddressLines();
   Seams().releaseOpportunitySetupFields();
   Seams().freeEntryRowBuffer();
+  if (ResourceModuleHandle && ResourceModuleHandle == GetResourceModule()) ResourceModuleHandle = nullptr;
   CloseTextStore();
   profile_.WriteString("Split Window", "Splitter Mode", splitterMode_ == 1 ? "Yes" : "No");
   return 0;
@@ -424,6 +438,5 @@ void CMainApp::DestroyClientListMenu() {
 }
 
 void CMainApp::OnMainFrameDestroyed() {
-  m_pMainWnd = nullptr;
   if (loopRunning_) QCoreApplication::quit();
 }

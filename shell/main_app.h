@@ -95,7 +95,6 @@ class CMainApp : public CWinApp {
   bool viewBarShown_ = false;
   std::array<std::string, 4> recentFiles_;
 
-  std::unique_ptr<ResourceModule> resourceModule_;
   std::unique_ptr<FrameMenu> initMenu_;
   std::unique_ptr<FrameMenu> clientListMenu_;
   std::unique_ptr<FrameMenu> libraryMenu_;

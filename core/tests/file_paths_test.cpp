@@ -143,16 +143,23 @@ TEST_F(FolderTest, FileExistsMatchesFilesFoldersAndWildcards) {
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.path.c_str()), c.exists) << c.path;
 }
 
-TEST_F(FolderTest, CreateDirectoryPathMakesEveryMissingLevel) {
+TEST_F(FolderTest, CreateDirectoryPathMakesEveryMissingLevelAndLeavesTheCurrentFolder) {
+  const QString current = QDir::currentPath();
   const std::string deep = Windows(QStringLiteral("a\\b/c"));
   EXPECT_EQ(CreateDirectoryPath(deep.c_str(), true), 0);
   EXPECT_TRUE(QFileInfo(Native(QStringLiteral("a/b/c"))).isDir());
-  EXPECT_EQ(QDir::currentPath(), Native(QStringLiteral("a/b/c"))) << "left at the deepest level";
+  EXPECT_EQ(QDir::currentPath(), current);
   EXPECT_TRUE(boxes_.empty());
 
   // An existing folder: no question.
   EXPECT_EQ(CreateDirectoryPath(deep.c_str(), false), 0);
   EXPECT_TRUE(boxes_.empty());
+
+  // A relative path counts from the current folder at every level.
+  ASSERT_TRUE(QDir::setCurrent(work_.path()));
+  EXPECT_EQ(CreateDirectoryPath("rel\\x\\y", true), 0);
+  EXPECT_TRUE(QFileInfo(Native(QStringLiteral("rel/x/y"))).isDir());
+  EXPECT_EQ(QDir::currentPath(), QDir(work_.path()).canonicalPath());
 }
 
 TEST_F(FolderTest, CreateDirectoryPathAsksUnlessQuiet) {

@@ -164,17 +164,18 @@ TEST_F(TextStoreTest, OpenFailsOnAMissingOrDamagedFile) {
     bool remove;
     int result;
     const char* shown;     // null: no box
+    const char* unloaded;  // the module named as not loaded, or null
   };
   const Case cases[] = {
-      {"message file missing", kMessageFile, "", true, -2, "missing messages"},
+      {"message file missing", kMessageFile, "", true, -2, "missing messages", nullptr},
       {"0x1A beyond 410 bytes", kMessageFile, Header(std::string(420, 'x'), 2, 1, 0), false, -3,
-       "damaged messages"},
-      {"version 2.2.0", kMessageFile, Header("B", 2, 2, 0), false, -3, "damaged messages"},
-      {"error file's version", kMessageFile, Header("B", 3, 1, 0), false, -3, "damaged messages"},
-      {"empty message file", kMessageFile, "", false, -1, "damaged messages"},
-      {"string module missing", kStringModuleFile, "", true, -1, nullptr},
-      {"string module damaged", kStringModuleFile, "not a module", false, -1, nullptr},
-      {"resource module missing", kResourceModuleFile, "", true, -1, nullptr},
+       "damaged messages", nullptr},
+      {"version 2.2.0", kMessageFile, Header("B", 2, 2, 0), false, -3, "damaged messages", nullptr},
+      {"error file's version", kMessageFile, Header("B", 3, 1, 0), false, -3, "damaged messages", nullptr},
+      {"empty message file", kMessageFile, "", false, -1, "damaged messages", nullptr},
+      {"string module missing", kStringModuleFile, "", true, -1, nullptr, kStringModuleFile},
+      {"string module damaged", kStringModuleFile, "not a module", false, -1, nullptr, kStringModuleFile},
+      {"resource module missing", kResourceModuleFile, "", true, -1, nullptr, kResourceModuleFile},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,6 +196,9 @@ TEST_F(TextStoreTest, OpenFailsOnAMissingOrDamagedFile) {
     } else {
       EXPECT_TRUE(boxes_.empty());
     }
+    // Still known once the store is closed: the caller closes it before telling.
+    CloseTextStore();
+    EXPECT_STREQ(TextStoreModuleNotLoaded(), c.unloaded);
   }
 }
 
@@ -207,6 +211,7 @@ TEST_F(TextStoreTest, OpenAgainSkipsWhatIsOpenAndCloseReleasesEverything) {
   EXPECT_STREQ(GetText(100), "");
   EXPECT_EQ(OpenTextStore(), 0);
   EXPECT_STREQ(GetText(32802), "gamma");
+  EXPECT_EQ(TextStoreModuleNotLoaded(), nullptr);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int CWinApp::Run() {
 
 bool CWinApp::OnIdle(long count) {
     if (count <= 0) {
-        if (auto* main = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd)) main->OnIdleUpdateCmdUI();
+        if (auto* main = dynamic_cast<CMDIFrameWnd*>(m_pMainWnd.data())) main->OnIdleUpdateCmdUI();
         return true;
     }
     return false;
@@ -48,3 +48,7 @@ CDocument* CWinApp::OnFileNew() {
 
 CWinApp* AfxGetApp() { return g_app; }
 QWidget* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+void AfxMainWindowDestroyed(QWidget* window) {
+    if (g_app && window && g_app->m_pMainWnd == window) g_app->m_pMainWnd = nullptr;
+}

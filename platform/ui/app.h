@@ -8,6 +8,9 @@
 #include "platform/ui/command_target.h"
 #include "platform/ui/message_pump.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,7 +18,6 @@
 
 class CDocTemplate;
 class CDocument;
-class QWidget;
 
 class CWinApp : public CCmdTarget, public MessagePreTranslator {
 public:
@@ -34,7 +36,10 @@ public:
     // OpenDocumentFile of the first template with an empty path.
     virtual CDocument* OnFileNew();
 
-    QWidget* m_pMainWnd = nullptr;
+    // Empties itself when the window is deleted, and the window layer empties it
+    // when the window is destroyed (DestroyWindow, DestroyFrame): idle passes after
+    // that never reach the window.
+    QPointer<QWidget> m_pMainWnd;
     std::string m_pszAppName;
 
 private:
@@ -44,3 +49,6 @@ private:
 
 CWinApp* AfxGetApp();
 QWidget* AfxGetMainWnd();
+// Called by the window layer once a window has been destroyed: the application
+// forgets it when it was its main window.
+void AfxMainWindowDestroyed(QWidget* window);

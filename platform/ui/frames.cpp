@@ -64,6 +64,7 @@ void CFrameWnd::DestroyFrame() {
     }
     activeView_ = nullptr;
     OnDestroy();
+    AfxMainWindowDestroyed(widget);
     if (widget) {
         widget->hide();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(widget.data()); sub && sub->mdiArea())

@@ -1,6 +1,7 @@
 #include "platform/ui/window_messages.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/app.h"
 #include "platform/ui/private/input_translation.h"
 #include "platform/ui/private/standard_controls.h"
 #include "platform/ui/private/window_record.h"
@@ -254,6 +255,7 @@ bool DestroyWindow(HWND window) {
     QWidget* w = window.widget();
     if (!w) return false;
     SendMessage(window, WM_DESTROY);
+    AfxMainWindowDestroyed(w);
     // Later: the caller may be inside one of the window's own handlers.
     w->hide();
     w->deleteLater();

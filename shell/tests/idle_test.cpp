@@ -3,7 +3,9 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "platform/ui/app.h"
 #include "platform/ui/control_bars.h"
+#include "platform/ui/window_messages.h"
 
 #include <map>
 #include <set>
@@ -93,6 +95,16 @@ TEST_F(IdleTest, OwnFramesAreSteppedInOrderAndTheStageFollowsTheBusyOnes) {
   EXPECT_EQ(steps_, expected);
   EXPECT_EQ(app_->IdleStage(), 3) << "two loaders still busy";
   EXPECT_EQ(markedRefreshes_, 0) << "nothing else runs while loaders are busy";
+}
+
+TEST_F(IdleTest, PassesAfterTheMainFrameClosedReachNoWindow) {
+  SendMessage(HWND(frame_), WM_CLOSE);
+  EXPECT_EQ(AfxGetMainWnd(), nullptr) << "forgotten as soon as it is destroyed";
+  Pump();
+  frame_ = nullptr;
+  EXPECT_EQ(app_->Frame(), nullptr);
+  EXPECT_TRUE(app_->OnIdle(0));
+  EXPECT_FALSE(app_->OnIdle(1));
 }
 
 TEST_F(IdleTest, SixBusyLoadersGiveStageZeroAndTheNextPassUsesIt) {

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -85,6 +86,8 @@ struct AcceleratorCase {
   bool library;
   AcceleratorChoice expected;
 };
+// The case's description, not its bytes, in the test's listing.
+void PrintTo(const AcceleratorCase& c, std::ostream* out) { *out << c.what; }
 
 class AcceleratorChoiceTest : public MainFrameTest, public ::testing::WithParamInterface<AcceleratorCase> {};
 
@@ -230,6 +233,7 @@ struct ConversationCase {
   bool closes;
   const char* shown;   // part of the box's text
 };
+void PrintTo(const ConversationCase& c, std::ostream* out) { *out << c.what; }
 
 class CloseAlertTest : public MainFrameTest, public ::testing::WithParamInterface<ConversationCase> {};
 

@@ -11,8 +11,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 namespace {
 
@@ -122,6 +125,13 @@ TEST_F(StartupTest, LeavesTheFrameShownWithItsMenuAndTheNoFolderNote) {
   EXPECT_FALSE(GetSplashWindow()) << "the deferred start-up closes the splash window";
 }
 
+TEST_F(StartupTest, WithAFolderOpenTheStatusLineShowsTheReadyText) {
+  FolderIsOpen = 1;
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_EQ(frame->StatusPaneText(0), "Ready");
+}
+
 TEST_F(StartupTest, ExecutableTextsGiveTheProfileKeyAndTheModesTheirDefaults) {
   ASSERT_NE(Start(), nullptr) << BoxTexts();
   EXPECT_EQ(app_->Profile().keyPath(), "Software\\Corvantix Technologies\\Corvantix");
@@ -217,6 +227,8 @@ struct EndingCase {
   std::string lastStep;                   // the last step that runs
   const char* box;                        // part of a message shown, or null
 };
+// The case's description, not its bytes, in the test's listing.
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.what; }
 
 class StartEndsTest : public StartupTest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -256,6 +268,41 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
+
+// The program itself, started from a folder that lacks a module, as a user would
+// start it from a terminal: no box can have a text, so standard error names the file.
+TEST(ProgramStart, AModuleThatCannotBeLoadedIsNamedOnStandardError) {
+  struct Case {
+    std::vector<const char*> programFiles;  // copied beside the executable
+    const char* missing;
+  };
+  const Case cases[] = {{{}, "KVSTR32.res"}, {{"KVSTR32.res", "CRVMSG.001"}, "KVRES32.res"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    QTemporaryDir folder;
+    QTemporaryDir registry;
+    ASSERT_TRUE(folder.isValid() && registry.isValid());
+    std::vector<const char*> files = c.programFiles;
+    files.push_back("crvwin");
+    for (const char* file : files)
+      ASSERT_TRUE(QFile::copy(QDir(CRV_PROGRAM_DIR).filePath(file), QDir(folder.path()).filePath(file))) << file;
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("CRV_REGISTRY_DIR", registry.path());
+    program.setProcessEnvironment(environment);
+    program.start(QDir(folder.path()).filePath("crvwin"), {});
+    // A cap against a hang, not a speed target.
+    ASSERT_TRUE(program.waitForFinished(120000)) << program.errorString().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    const QString expected = QStringLiteral("%1 could not be loaded from the folder %2/")
+                                 .arg(QString::fromLatin1(c.missing), QDir(folder.path()).canonicalPath());
+    EXPECT_TRUE(errors.contains(expected)) << errors.toStdString();
+  }
+}
 
 TEST_F(StartupTest, OleThatCannotStartShowsItsBoxAndEnds) {
   Seams().initializeOle = [this] { return Log("ole"), false; };

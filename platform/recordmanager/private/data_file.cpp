@@ -57,55 +57,118 @@ const uint8_t* BlobOf(sqlite3_stmt* stmt, int column) {
   return blob ? static_cast<const uint8_t*>(blob) : &empty;
 }
 
+// The row a statement of "SELECT pos, chg, len, data[, key column]" stands on.
+RowView ViewOf(sqlite3_stmt* stmt, bool withKey) {
+  RowView view;
+  view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+  view.chg = sqlite3_column_int64(stmt, 1);
+  view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
+  view.stored = BlobOf(stmt, 3);
+  view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
+  view.keyEnc = nullptr;
+  view.keyEncLength = 0;
+  if (withKey && sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
+    view.keyEnc = BlobOf(stmt, 4);
+    view.keyEncLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 4));
+  }
+  return view;
+}
+
+// A key's index holds only the records that have the key (no NULLs); a key
+// with duplicates orders them by position.
+std::string IndexSql(const KeyDef& key) {
+  const std::string c = Column(key);
+  return std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
+         " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
+         " IS NOT NULL";
+}
+
+bool InsertAcs(sqlite3* db, int number, const AcsDef& acs) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
+                     nullptr);
+  sqlite3_bind_int(stmt, 1, number);
+  sqlite3_bind_blob(stmt, 2, acs.name.data(), 8, SQLITE_STATIC);
+  sqlite3_bind_blob(stmt, 3, acs.map.data(), 256, SQLITE_STATIC);
+  const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+  sqlite3_finalize(stmt);
+  return done;
+}
+
+// One row of crv_key for each segment of the key.
+bool InsertKeySegments(sqlite3* db, const KeyDef& key) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO crv_key(number, segment, col, supplemental, seg_offset, "
+                     "length, flags, extended_type, null_value, acs_number) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     -1, &stmt, nullptr);
+  bool done = true;
+  for (size_t s = 0; s < key.segments.size() && done; ++s) {
+    const KeySegment& seg = key.segments[s];
+    sqlite3_bind_int(stmt, 1, key.number);
+    sqlite3_bind_int(stmt, 2, static_cast<int>(s));
+    sqlite3_bind_int(stmt, 3, key.column);
+    sqlite3_bind_int(stmt, 4, key.supplemental ? 1 : 0);
+    sqlite3_bind_int(stmt, 5, seg.offset);
+    sqlite3_bind_int(stmt, 6, seg.length);
+    sqlite3_bind_int(stmt, 7, seg.flags);
+    sqlite3_bind_int(stmt, 8, seg.extendedType);
+    sqlite3_bind_int(stmt, 9, seg.nullValue);
+    sqlite3_bind_int(stmt, 10, seg.acsNumber);
+    done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  return done;
+}
+
+// How a seek compares: its operator (none: from an end), whether a key with
+// duplicates compares (key, pos) to go on from one record of a run, and whether
+// it reads backward.
+struct SeekForm {
+  const char* op;
+  bool fromRecord;
+  bool backward;
+};
+
+SeekForm FormOf(Seek seek) {
+  switch (seek) {
+    case Seek::kFirst: return {nullptr, false, false};
+    case Seek::kLast: return {nullptr, false, true};
+    case Seek::kAfter: return {">", true, false};
+    case Seek::kBefore: return {"<", true, true};
+    case Seek::kEqual: return {"=", false, false};
+    case Seek::kGreater: return {">", false, false};
+    case Seek::kGreaterOrEqual: return {">=", false, false};
+    case Seek::kLess: return {"<", false, true};
+    case Seek::kLessOrEqual: return {"<=", false, true};
+    case Seek::kFrom: return {">=", true, false};
+    case Seek::kUpTo: return {"<=", true, true};
+  }
+  return {nullptr, false, false};
+}
+
 std::string ScanSql(Seek seek, const KeyDef* key) {
   const std::string c = key ? Column(*key) : std::string();
   const bool dup = key && key->Duplicates();
   std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
   std::string desc = key ? (dup ? c + " DESC, pos DESC" : c + " DESC") : "pos DESC";
+  const SeekForm form = FormOf(seek);
+  const bool backward = form.backward;
+  const std::string op = form.op ? form.op : "";
   std::string cond;
-  bool backward = false;
-  switch (seek) {
-    case Seek::kFirst:
-      cond = key ? c + " IS NOT NULL" : "1";
-      break;
-    case Seek::kLast:
-      cond = key ? c + " IS NOT NULL" : "1";
-      backward = true;
-      break;
-    case Seek::kAfter:
-      cond = key ? (dup ? "(" + c + ", pos) > (?1, ?2)" : c + " > ?1") : "pos > ?2";
-      break;
-    case Seek::kBefore:
-      cond = key ? (dup ? "(" + c + ", pos) < (?1, ?2)" : c + " < ?1") : "pos < ?2";
-      backward = true;
-      break;
-    case Seek::kEqual:
-      cond = key ? c + " = ?1" : "pos = ?2";
-      break;
-    case Seek::kGreater:
-      cond = key ? c + " > ?1" : "pos > ?2";
-      break;
-    case Seek::kGreaterOrEqual:
-      cond = key ? c + " >= ?1" : "pos >= ?2";
-      break;
-    case Seek::kLess:
-      cond = key ? c + " < ?1" : "pos < ?2";
-      backward = true;
-      break;
-    case Seek::kLessOrEqual:
-      cond = key ? c + " <= ?1" : "pos <= ?2";
-      backward = true;
-      break;
-    case Seek::kFrom:
-      cond = key ? (dup ? "(" + c + ", pos) >= (?1, ?2)" : c + " >= ?1") : "pos >= ?2";
-      break;
-    case Seek::kUpTo:
-      cond = key ? (dup ? "(" + c + ", pos) <= (?1, ?2)" : c + " <= ?1") : "pos <= ?2";
-      backward = true;
-      break;
+  if (!form.op) {
+    cond = key ? c + " IS NOT NULL" : "1";
+  } else if (!key) {
+    cond = "pos " + op + " ?2";
+  } else if (dup && form.fromRecord) {
+    cond = "(" + c + ", pos) " + op + " (?1, ?2)";
+  } else {
+    cond = c + " " + op + " ?1";
   }
   // The key indexes are partial (no NULLs); naming the condition lets SQLite use them.
-  if (key && seek != Seek::kFirst && seek != Seek::kLast) cond += " AND " + c + " IS NOT NULL";
+  if (key && form.op) cond += " AND " + c + " IS NOT NULL";
   std::string sql = "SELECT pos, chg, len, data";
   if (key) sql += ", " + c;
   sql += " FROM crv_record WHERE " + cond + " ORDER BY " + (backward ? desc : asc) + " LIMIT ?3";
@@ -410,12 +473,7 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
       "len INTEGER NOT NULL, data BLOB NOT NULL";
   for (const KeyDef& key : definition.keys) table += ", " + Column(key) + " BLOB";
   exec(table + ")");
-  for (const KeyDef& key : definition.keys) {
-    const std::string c = Column(key);
-    exec(std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
-         " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
-         " IS NOT NULL");
-  }
+  for (const KeyDef& key : definition.keys) exec(IndexSql(key));
   if (status == kOk) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
@@ -430,40 +488,12 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
     if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
     sqlite3_finalize(stmt);
 
-    sqlite3_prepare_v2(db, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
-                       nullptr);
     for (size_t i = 0; i < definition.acs.size() && status == kOk; ++i) {
-      sqlite3_bind_int(stmt, 1, static_cast<int>(i));
-      sqlite3_bind_blob(stmt, 2, definition.acs[i].name.data(), 8, SQLITE_STATIC);
-      sqlite3_bind_blob(stmt, 3, definition.acs[i].map.data(), 256, SQLITE_STATIC);
-      if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
-      sqlite3_reset(stmt);
+      if (!InsertAcs(db, static_cast<int>(i), definition.acs[i])) status = kStatusCannotCreate;
     }
-    sqlite3_finalize(stmt);
-
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO crv_key(number, segment, col, supplemental, seg_offset, "
-                       "length, flags, extended_type, null_value, acs_number) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &stmt, nullptr);
     for (const KeyDef& key : definition.keys) {
-      for (size_t s = 0; s < key.segments.size() && status == kOk; ++s) {
-        const KeySegment& seg = key.segments[s];
-        sqlite3_bind_int(stmt, 1, key.number);
-        sqlite3_bind_int(stmt, 2, static_cast<int>(s));
-        sqlite3_bind_int(stmt, 3, key.column);
-        sqlite3_bind_int(stmt, 4, key.supplemental ? 1 : 0);
-        sqlite3_bind_int(stmt, 5, seg.offset);
-        sqlite3_bind_int(stmt, 6, seg.length);
-        sqlite3_bind_int(stmt, 7, seg.flags);
-        sqlite3_bind_int(stmt, 8, seg.extendedType);
-        sqlite3_bind_int(stmt, 9, seg.nullValue);
-        sqlite3_bind_int(stmt, 10, seg.acsNumber);
-        if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusCannotCreate;
-        sqlite3_reset(stmt);
-      }
+      if (status == kOk && !InsertKeySegments(db, key)) status = kStatusCannotCreate;
     }
-    sqlite3_finalize(stmt);
   }
   exec("COMMIT");
   if (db) sqlite3_close_v2(db);
@@ -500,19 +530,7 @@ int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_
   sqlite3_bind_int(stmt, 3, limit);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    RowView view;
-    view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
-    view.chg = sqlite3_column_int64(stmt, 1);
-    view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
-    view.stored = BlobOf(stmt, 3);
-    view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
-    view.keyEnc = nullptr;
-    view.keyEncLength = 0;
-    if (key && sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
-      view.keyEnc = BlobOf(stmt, 4);
-      view.keyEncLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 4));
-    }
-    if (!row(view)) {
+    if (!row(ViewOf(stmt, key != nullptr))) {
       rc = SQLITE_DONE;
       break;
     }
@@ -563,19 +581,7 @@ int DataFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
   int rc = sqlite3_step(stmt);
   int status = kOk;
   if (rc == SQLITE_ROW) {
-    RowView view;
-    view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
-    view.chg = sqlite3_column_int64(stmt, 1);
-    view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
-    view.stored = BlobOf(stmt, 3);
-    view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
-    view.keyEnc = nullptr;
-    view.keyEncLength = 0;
-    if (key && sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
-      view.keyEnc = BlobOf(stmt, 4);
-      view.keyEncLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 4));
-    }
-    CopyRow(view, row);
+    CopyRow(ViewOf(stmt, key != nullptr), row);
   } else {
     status = rc == SQLITE_DONE ? kStatusInvalidRecordAddress : StatusOf(rc);
   }
@@ -995,41 +1001,10 @@ int DataFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requested
   auto exec = [&](const std::string& sql) {
     if (status == kOk) status = Exec(sql.c_str());
   };
-  if (newAcs) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_, "INSERT INTO crv_acs(number, name, map) VALUES (?, ?, ?)", -1, &stmt,
-                       nullptr);
-    sqlite3_bind_int(stmt, 1, acsNumber);
-    sqlite3_bind_blob(stmt, 2, acs->name.data(), 8, SQLITE_STATIC);
-    sqlite3_bind_blob(stmt, 3, acs->map.data(), 256, SQLITE_STATIC);
-    if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
-    sqlite3_finalize(stmt);
-  }
+  if (newAcs && !InsertAcs(db_, acsNumber, *acs)) status = kStatusIoError;
   exec("ALTER TABLE crv_record ADD COLUMN " + c + " BLOB");
   exec("UPDATE crv_file SET next_column = next_column + 1 WHERE id = 1");
-  if (status == kOk) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db_,
-                       "INSERT INTO crv_key(number, segment, col, supplemental, seg_offset, "
-                       "length, flags, extended_type, null_value, acs_number) "
-                       "VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, ?)",
-                       -1, &stmt, nullptr);
-    for (size_t s = 0; s < key.segments.size() && status == kOk; ++s) {
-      const KeySegment& seg = key.segments[s];
-      sqlite3_bind_int(stmt, 1, number);
-      sqlite3_bind_int(stmt, 2, static_cast<int>(s));
-      sqlite3_bind_int(stmt, 3, key.column);
-      sqlite3_bind_int(stmt, 4, seg.offset);
-      sqlite3_bind_int(stmt, 5, seg.length);
-      sqlite3_bind_int(stmt, 6, seg.flags);
-      sqlite3_bind_int(stmt, 7, seg.extendedType);
-      sqlite3_bind_int(stmt, 8, seg.nullValue);
-      sqlite3_bind_int(stmt, 9, seg.acsNumber);
-      if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
-      sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-  }
+  if (status == kOk && !InsertKeySegments(db_, key)) status = kStatusIoError;
   if (status == kOk) {
     // Fill the new column from every record.
     std::vector<AcsDef> acsList = definition_.acs;
@@ -1065,9 +1040,7 @@ int DataFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requested
       sqlite3_finalize(stmt);
     }
   }
-  exec(std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
-       " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
-       " IS NOT NULL");
+  exec(IndexSql(key));
   if (status != kOk) {
     Rollback();
     ForgetStatements();

@@ -46,6 +46,9 @@ std::string TextIn(const uint8_t* bytes, int limit) {
   return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
+// A delivery that positions: a buffer too short still gets what fits.
+bool Delivered(int status) { return status == kOk || status == kStatusDataBufferTooShort; }
+
 // Paths come from a world of backslashes; both separators are accepted.
 std::string PathIn(const uint8_t* bytes, int limit) {
   std::string path = TextIn(bytes, limit > 0 ? limit : 255);
@@ -347,6 +350,65 @@ int Engine::EstablishPath(Cursor& c, const KeyDef* key) {
   return kOk;
 }
 
+// Reads the walk's next batch from `seek` on `key` (null: physical order) into
+// the read-ahead. A walk that goes on the same way doubles its batch.
+int Engine::FillAhead(Cursor& c, Seek seek, const KeyDef* key, const std::string& enc,
+                      int direction, int firstBatch) {
+  const int path = key ? key->number : -1;
+  const bool relative = seek == Seek::kAfter || seek == Seek::kBefore;
+  const bool continuing = relative && c.aheadPath == path && c.aheadDirection == direction &&
+                          !c.ahead.empty() && c.aheadNext >= c.ahead.size() &&
+                          c.aheadStamp == c.file->ChangeStamp();
+  c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : firstBatch;
+  const uint64_t stamp = c.file->ChangeStamp();
+  if (int status = c.file->Fetch(seek, key, enc, c.pos, c.batch, &c.ahead, kMaxBatchBytes)) {
+    c.ahead.clear();
+    return status;
+  }
+  c.aheadNext = 0;
+  c.aheadStamp = stamp;
+  c.aheadPath = path;
+  c.aheadDirection = direction;
+  return c.ahead.empty() ? kStatusEndOfFile : kOk;
+}
+
+// Locks `row` as the operation asks and reads it again under the lock, so that
+// what the caller gets is what it locked (a row gone in between answers
+// `goneStatus`); then hands it over and makes it the current record. `row` may
+// lie in the read-ahead, which a failed re-read empties.
+int Engine::TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus) {
+  if (int status = LockRecord(a, c, row.pos)) return status;
+  if (a.lockBias) {
+    if (int status = c.file->FetchAt(row.pos, key, &row)) {
+      DropRecordLocks(c, row.pos);
+      c.ahead.clear();
+      return status == kStatusInvalidRecordAddress ? goneStatus : status;
+    }
+  }
+  int status = Deliver(a, c, row, key);
+  if (Delivered(status)) PlaceOn(c, row, key ? key->number : -1);
+  return status;
+}
+
+// The record a caller writes: the fixed length, or all it gives of a
+// variable-length file.
+int Engine::CallerRecord(const CallArgs& a, const Cursor& c, std::string* record) {
+  const uint32_t recordLength = c.file->definition().recordLength;
+  uint32_t length = *a.dataLength;
+  if (!a.data || length < recordLength) return kStatusDataBufferTooShort;
+  if (!(c.file->definition().fileFlags & kFileVariableLength)) length = recordLength;
+  if (length > kMaxRecordLength) return kStatusInvalidRecordLength;
+  record->assign(reinterpret_cast<const char*>(a.data), length);
+  return kOk;
+}
+
+int Engine::MayChangeCurrent(const Cursor& c) {
+  if (!c.current) return kStatusInvalidPositioning;
+  if (c.readOnly) return kStatusAccessDenied;
+  if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
+  return kOk;
+}
+
 // ---------------------------------------------------------------------------
 // Locks
 
@@ -447,39 +509,17 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
   }
   // One row: a get equal is often alone. A walk that follows starts its
   // read-ahead from here and grows it.
-  const uint64_t stamp = c.file->ChangeStamp();
-  std::vector<RecordRow>& rows = c.ahead;
-  if (int status = c.file->Fetch(seek, key, enc, 0, 1, &rows)) {
-    rows.clear();
+  int status = FillAhead(c, seek, key, enc, direction, 1);
+  if (status == kOk && a.operation == kGetEqual && c.ahead[0].keyEnc != enc) {
+    status = kStatusEndOfFile;
+  }
+  if (status == kStatusEndOfFile && a.operation == kGetEqual) status = kStatusKeyNotFound;
+  if (status == kOk) status = TakeRow(a, c, c.ahead[0], key, kStatusRecordLocked);
+  if (!Delivered(status)) {
+    c.ahead.clear();
     return status;
   }
-  if (rows.empty() || (a.operation == kGetEqual && rows[0].keyEnc != enc)) {
-    rows.clear();
-    return a.operation == kGetEqual ? kStatusKeyNotFound : kStatusEndOfFile;
-  }
-  if (int status = LockRecord(a, c, rows[0].pos)) {
-    rows.clear();
-    return status;
-  }
-  if (a.lockBias) {
-    // Read again under the lock, so that what the caller gets is what it locked.
-    if (int status = c.file->FetchAt(rows[0].pos, key, &rows[0])) {
-      DropRecordLocks(c, rows[0].pos);
-      rows.clear();
-      return status == kStatusInvalidRecordAddress ? kStatusRecordLocked : status;
-    }
-  }
-  int status = Deliver(a, c, rows[0], key);
-  if (status != kOk && status != kStatusDataBufferTooShort) {
-    rows.clear();
-    return status;
-  }
-  PlaceOn(c, rows[0], key->number);
   c.aheadNext = 1;
-  c.aheadStamp = stamp;
-  c.aheadPath = key->number;
-  c.aheadDirection = direction;
-  c.batch = 1;
   return status;
 }
 
@@ -493,35 +533,11 @@ int Engine::GetNextOrPrevious(CallArgs& a, Cursor& c, int direction) {
   }
   if (c.pathNull) return kStatusPositionLost;
   if (!AheadUsable(c, key->number, direction)) {
-    const bool continuing = c.aheadPath == key->number && c.aheadDirection == direction &&
-                            c.aheadNext >= c.ahead.size() && !c.ahead.empty() &&
-                            c.aheadStamp == c.file->ChangeStamp();
-    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 2;
-    const uint64_t stamp = c.file->ChangeStamp();
-    if (int status = c.file->Fetch(direction > 0 ? Seek::kAfter : Seek::kBefore, key, c.pathEnc,
-                                   c.pos, c.batch, &c.ahead, kMaxBatchBytes)) {
-      c.ahead.clear();
-      return status;
-    }
-    c.aheadNext = 0;
-    c.aheadStamp = stamp;
-    c.aheadPath = key->number;
-    c.aheadDirection = direction;
-    if (c.ahead.empty()) return kStatusEndOfFile;
+    const Seek seek = direction > 0 ? Seek::kAfter : Seek::kBefore;
+    if (int status = FillAhead(c, seek, key, c.pathEnc, direction, 2)) return status;
   }
-  RecordRow& row = c.ahead[c.aheadNext];
-  if (int status = LockRecord(a, c, row.pos)) return status;
-  if (a.lockBias) {
-    if (int status = c.file->FetchAt(row.pos, key, &row)) {
-      DropRecordLocks(c, row.pos);
-      c.ahead.clear();
-      return status == kStatusInvalidRecordAddress ? kStatusRecordLocked : status;
-    }
-  }
-  int status = Deliver(a, c, row, key);
-  if (status != kOk && status != kStatusDataBufferTooShort) return status;
-  PlaceOn(c, row, key->number);
-  ++c.aheadNext;
+  int status = TakeRow(a, c, c.ahead[c.aheadNext], key, kStatusRecordLocked);
+  if (Delivered(status)) ++c.aheadNext;
   return status;
 }
 
@@ -546,41 +562,11 @@ int Engine::Step(CallArgs& a, Cursor& c) {
   }
   const bool relative = seek == Seek::kAfter || seek == Seek::kBefore;
   if (relative && !c.hasPosition) return kStatusInvalidPositioning;
-  RecordRow* row = nullptr;
-  if (relative && c.pathKey == -1 && AheadUsable(c, -1, direction)) {
-    row = &c.ahead[c.aheadNext];
-  } else {
-    const bool continuing = relative && c.aheadPath == -1 && c.aheadDirection == direction &&
-                            !c.ahead.empty() && c.aheadNext >= c.ahead.size() &&
-                            c.aheadStamp == c.file->ChangeStamp();
-    c.batch = continuing ? std::min(c.batch * 2, kMaxBatch) : 1;
-    const uint64_t stamp = c.file->ChangeStamp();
-    if (int status = c.file->Fetch(seek, nullptr, std::string(), c.pos, c.batch, &c.ahead,
-                                   kMaxBatchBytes)) {
-      c.ahead.clear();
-      return status;
-    }
-    c.aheadNext = 0;
-    c.aheadStamp = stamp;
-    c.aheadPath = -1;
-    c.aheadDirection = direction;
-    if (c.ahead.empty()) return kStatusEndOfFile;
-    row = &c.ahead[0];
+  if (!(relative && c.pathKey == -1 && AheadUsable(c, -1, direction))) {
+    if (int status = FillAhead(c, seek, nullptr, std::string(), direction, 1)) return status;
   }
-  if (int status = LockRecord(a, c, row->pos)) return status;
-  if (a.lockBias) {
-    if (int status = c.file->FetchAt(row->pos, nullptr, row)) {
-      DropRecordLocks(c, row->pos);
-      c.ahead.clear();
-      return status == kStatusInvalidRecordAddress ? kStatusRecordLocked : status;
-    }
-  }
-  CallArgs noKey = a;
-  noKey.keyBuffer = nullptr;
-  int status = Deliver(noKey, c, *row, nullptr);
-  if (status != kOk && status != kStatusDataBufferTooShort) return status;
-  PlaceOn(c, *row, -1);
-  ++c.aheadNext;
+  int status = TakeRow(a, c, c.ahead[c.aheadNext], nullptr, kStatusRecordLocked);
+  if (Delivered(status)) ++c.aheadNext;
   return status;
 }
 
@@ -598,17 +584,8 @@ int Engine::GetDirect(CallArgs& a, Cursor& c) {
   const KeyDef* key = c.file->Key(a.keyNumber);
   RecordRow row;
   if (int status = c.file->FetchAt(pos, key, &row)) return status;
-  if (int status = LockRecord(a, c, pos)) return status;
-  if (a.lockBias) {
-    if (int status = c.file->FetchAt(pos, key, &row)) {
-      DropRecordLocks(c, pos);
-      return status;
-    }
-  }
-  int status = Deliver(a, c, row, key);
-  if (status != kOk && status != kStatusDataBufferTooShort) return status;
-  PlaceOn(c, row, key ? key->number : -1);
-  c.ahead.clear();
+  int status = TakeRow(a, c, row, key, kStatusInvalidRecordAddress);
+  if (Delivered(status)) c.ahead.clear();
   return status;
 }
 
@@ -617,12 +594,9 @@ int Engine::GetDirect(CallArgs& a, Cursor& c) {
 
 int Engine::Insert(CallArgs& a, Cursor& c) {
   if (c.readOnly) return kStatusAccessDenied;
-  const uint32_t recordLength = c.file->definition().recordLength;
-  uint32_t length = *a.dataLength;
-  if (!a.data || length < recordLength) return kStatusDataBufferTooShort;
-  if (!(c.file->definition().fileFlags & kFileVariableLength)) length = recordLength;
-  if (length > kMaxRecordLength) return kStatusInvalidRecordLength;
-  std::string record(reinterpret_cast<const char*>(a.data), length);
+  std::string record;
+  if (int status = CallerRecord(a, c, &record)) return status;
+  const auto length = static_cast<uint32_t>(record.size());
   uint32_t pos = 0;
   if (int status = c.file->Insert(&record, &pos)) return status;
   // Autoincrement fields that held 0 now hold their number: the caller sees it.
@@ -648,15 +622,9 @@ int Engine::Insert(CallArgs& a, Cursor& c) {
 }
 
 int Engine::Update(CallArgs& a, Cursor& c) {
-  if (!c.current) return kStatusInvalidPositioning;
-  if (c.readOnly) return kStatusAccessDenied;
-  if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
-  const uint32_t recordLength = c.file->definition().recordLength;
-  uint32_t length = *a.dataLength;
-  if (!a.data || length < recordLength) return kStatusDataBufferTooShort;
-  if (!(c.file->definition().fileFlags & kFileVariableLength)) length = recordLength;
-  if (length > kMaxRecordLength) return kStatusInvalidRecordLength;
-  std::string record(reinterpret_cast<const char*>(a.data), length);
+  if (int status = MayChangeCurrent(c)) return status;
+  std::string record;
+  if (int status = CallerRecord(a, c, &record)) return status;
   if (int status = c.file->Update(c.pos, &c.chg, record)) return status;
   if (c.hasSingleLock && c.singleLock == c.pos && !c.multipleLocks.count(c.pos)) {
     DropRecordLocks(c, c.pos);
@@ -677,9 +645,7 @@ int Engine::Update(CallArgs& a, Cursor& c) {
 }
 
 int Engine::Delete(CallArgs& a, Cursor& c) {
-  if (!c.current) return kStatusInvalidPositioning;
-  if (c.readOnly) return kStatusAccessDenied;
-  if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
+  if (int status = MayChangeCurrent(c)) return status;
   if (int status = c.file->Delete(c.pos, c.chg)) return status;
   DropRecordLocks(c, c.pos);
   c.current = false;
@@ -897,9 +863,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
 // Chunks
 
 int Engine::UpdateChunk(CallArgs& a, Cursor& c) {
-  if (!c.current) return kStatusInvalidPositioning;
-  if (c.readOnly) return kStatusAccessDenied;
-  if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
+  if (int status = MayChangeCurrent(c)) return status;
   const uint32_t size = *a.dataLength;
   if (!a.data || size < 8) return kStatusDataBufferTooShort;
   const uint32_t subfunction = ReadU32(a.data);

@@ -116,6 +116,13 @@ class Engine : public RecordManager {
   int ExclusiveForOwnerChange(Cursor& c);
   void EndExclusiveForOwnerChange(Cursor& c);
   bool AheadUsable(const Cursor& c, int path, int direction) const;
+  int FillAhead(Cursor& c, Seek seek, const KeyDef* key, const std::string& enc, int direction,
+                int firstBatch);
+  int TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus);
+  int CallerRecord(const CallArgs& a, const Cursor& c, std::string* record);
+  // A change of the current record needs one, write access, and no other
+  // holder's lock on it.
+  int MayChangeCurrent(const Cursor& c);
   int ReadRecord(const Cursor& c, const RecordRow& row, std::string* bytes);
 
   std::mutex mutex_;

@@ -21,18 +21,14 @@ std::string Item(int n) {
   return item;
 }
 
-class SavedList : public testing::Test {
+class SavedList : public OpenFileTest {
  protected:
   void SetUp() override {
-    path = dir.File("lists.dat");
-    ASSERT_EQ(Create(path, FileBuilder(100, 4096, rm::kFileVariableLength)
-                               .Key(0, {{9, 2, 0, rm::kTypeAutoIncrement}})
-                               .Key(0, {{1, 4, rm::kKeyBinary}, {5, 4, rm::kKeyBinary}})
-                               .Build()),
-              0);
-    ASSERT_EQ(Open(pb, path), 0);
+    CreateAndOpen("lists.dat", FileBuilder(100, 4096, rm::kFileVariableLength)
+                                   .Key(0, {{9, 2, 0, rm::kTypeAutoIncrement}})
+                                   .Key(0, {{1, 4, rm::kKeyBinary}, {5, 4, rm::kKeyBinary}})
+                                   .Build());
   }
-  void TearDown() override { Close(pb); }
 
   int WriteChunk(uint32_t subfunction, uint32_t offset, const std::string& bytes) {
     std::string data(20, '\0');
@@ -59,10 +55,6 @@ class SavedList : public testing::Test {
     char key[256] = {};
     return RecordManagerCall(rm::kUpdateChunk, pb.bytes, const_cast<uint32_t*>(data), &length, key, 255, 0);
   }
-
-  TempDir dir;
-  std::string path;
-  Block pb;
 };
 
 TEST_F(SavedList, ItemsOfA1201ItemListGoInChunksAndComeBackInChunks) {

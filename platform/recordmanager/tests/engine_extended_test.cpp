@@ -53,26 +53,18 @@ struct Answer {
   std::vector<std::pair<uint32_t, std::string>> records;  // position, extracted bytes
 };
 
-std::string Z(const std::string& t, size_t n) {
-  std::string z = t;
-  z.resize(n, '\0');
-  return z;
-}
-
-class ExtendedGet : public testing::Test {
+class ExtendedGet : public OpenFileTest {
  protected:
   // 48-byte records: id at 0 (4, key 0), name at 4 (16, zstring UPPER, key 1 with
   // duplicates), city at 20 (12, zstring), amount at 32 (4, integer).
   void SetUp() override {
-    path = dir.File("x.dat");
-    ASSERT_EQ(Create(path, FileBuilder(48, 1024, rm::kFileVariableLength)
-                               .Key(0, {{1, 4, 0, rm::kTypeInteger}})
-                               .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
-                                    {{5, 16, 0, rm::kTypeZString}})
-                               .WithAcs("UPPER", UpperTable())
-                               .Build()),
-              0);
-    ASSERT_EQ(Open(pb, path), 0);
+    ASSERT_NO_FATAL_FAILURE(
+        CreateAndOpen("x.dat", FileBuilder(48, 1024, rm::kFileVariableLength)
+                                   .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                                   .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
+                                        {{5, 16, 0, rm::kTypeZString}})
+                                   .WithAcs("UPPER", UpperTable())
+                                   .Build()));
     const char* names[] = {"anna", "Bert", "carl", "Dora", "emil", "Fritz", "gert", "Hugo"};
     const char* cities[] = {"Paris", "Rome", "Oslo"};
     for (int32_t id = 1; id <= 24; ++id) {
@@ -84,8 +76,6 @@ class ExtendedGet : public testing::Test {
       ASSERT_EQ(Insert(pb, rec), 0);
     }
   }
-  void TearDown() override { Close(pb); }
-
   Answer Run(int operation, const std::string& request, int keyNumber, uint32_t size = 4096) {
     std::string buffer = request;
     buffer.resize(std::max<size_t>(size, request.size()), '\0');
@@ -107,10 +97,6 @@ class ExtendedGet : public testing::Test {
     std::memcpy(key.data(), &id, 4);
     ASSERT_EQ(Get(pb, op, &rec, &key, 0), 0);
   }
-
-  TempDir dir;
-  std::string path;
-  Block pb;
 };
 
 TEST_F(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {

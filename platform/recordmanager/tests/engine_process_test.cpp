@@ -12,18 +12,14 @@ namespace {
 
 using namespace rmtest;
 
-std::string Le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-
-class TwoProcesses : public testing::Test {
+class TwoProcesses : public OpenFileTest {
  protected:
   void SetUp() override {
-    path = dir.File("shared.dat");
-    ASSERT_EQ(Create(path, FileBuilder(40)
-                               .Key(0, {{1, 4, 0, rm::kTypeInteger}})
-                               .Key(rm::kKeyDuplicates | rm::kKeyModifiable, {{5, 16, 0, rm::kTypeZString}})
-                               .Build()),
-              0);
-    ASSERT_EQ(Open(pb, path), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateAndOpen(
+        "shared.dat", FileBuilder(40)
+                          .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                          .Key(rm::kKeyDuplicates | rm::kKeyModifiable, {{5, 16, 0, rm::kTypeZString}})
+                          .Build()));
     for (int32_t id = 1; id <= 3; ++id) {
       std::string rec(40, '\0');
       std::memcpy(rec.data(), &id, 4);
@@ -31,11 +27,6 @@ class TwoProcesses : public testing::Test {
       ASSERT_EQ(Insert(pb, rec), 0);
     }
   }
-  void TearDown() override { Close(pb); }
-
-  TempDir dir;
-  std::string path;
-  Block pb;
 };
 
 TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {

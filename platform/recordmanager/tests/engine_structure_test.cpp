@@ -44,11 +44,18 @@ FileBuilder FieldValueFileBuilder() {
   return definition.WithAcs("UPPER", UpperTable());
 }
 
-class StatOfCreatedFile : public testing::TestWithParam<FileBuilder (*)()> {};
+struct FolderFile {
+  const char* name;
+  FileBuilder (*definition)();
+};
+
+void PrintTo(const FolderFile& file, std::ostream* os) { *os << file.name; }
+
+class StatOfCreatedFile : public testing::TestWithParam<FolderFile> {};
 
 TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
   TempDir dir;
-  const std::string create = GetParam()().Build();
+  const std::string create = GetParam().definition().Build();
   ASSERT_EQ(Create(dir.File("f.dat"), create), 0);
   Block pb;
   ASSERT_EQ(Open(pb, dir.File("f.dat")), 0);
@@ -72,19 +79,20 @@ TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderFiles, StatOfCreatedFile,
-                         testing::Values(&EntryFileBuilder, &FieldValueFileBuilder));
+                         testing::Values(FolderFile{"EntryFile", &EntryFileBuilder},
+                                         FolderFile{"FieldValueFile", &FieldValueFileBuilder}),
+                         [](const testing::TestParamInfo<FolderFile>& info) {
+                           return std::string(info.param.name);
+                         });
 
-class Structure : public testing::Test {
+class Structure : public OpenFileTest {
  protected:
   // 32-byte records: id at 0 (key 0, integer), name at 4 (16, zstring), group at 20 (2).
   void SetUp() override {
-    path = dir.File("s.dat");
-    ASSERT_EQ(Create(path, FileBuilder(32, 1024, rm::kFileVariableLength)
-                               .Key(0, {{1, 4, 0, rm::kTypeInteger}})
-                               .Key(kDupMod, {{5, 16, 0, kZ}})
-                               .Build()),
-              0);
-    ASSERT_EQ(Open(pb, path), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateAndOpen("s.dat", FileBuilder(32, 1024, rm::kFileVariableLength)
+                                                       .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                                                       .Key(kDupMod, {{5, 16, 0, kZ}})
+                                                       .Build()));
     for (int32_t id = 1; id <= 6; ++id) {
       std::string rec = Record(32);
       PutU32(&rec, 0, static_cast<uint32_t>(id));
@@ -93,7 +101,6 @@ class Structure : public testing::Test {
       ASSERT_EQ(Insert(pb, rec), 0);
     }
   }
-  void TearDown() override { Close(pb); }
 
   int AddIndex(const std::string& segments, int keyNumber) {
     std::string data = segments;
@@ -115,19 +122,6 @@ class Structure : public testing::Test {
     }
     return numbers;
   }
-  std::vector<int32_t> Walk(int keyNumber) {
-    std::vector<int32_t> ids;
-    std::string rec, key(16, '\0');
-    for (int st = Get(pb, rm::kGetFirst, &rec, &key, keyNumber); st == 0;
-         st = Get(pb, rm::kGetNext, &rec, &key, keyNumber)) {
-      ids.push_back(static_cast<int32_t>(U32(rec, 0)));
-    }
-    return ids;
-  }
-
-  TempDir dir;
-  std::string path;
-  Block pb;
 };
 
 TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {

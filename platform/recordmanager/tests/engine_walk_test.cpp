@@ -14,23 +14,8 @@ using namespace rmtest;
 constexpr uint16_t kLength = 40;
 constexpr uint16_t kKeyAt = 8;  // 0-based offset of the key under test
 
-std::string Le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 std::string Le16(uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
 std::string LeD(double v) { return std::string(reinterpret_cast<const char*>(&v), 8); }
-std::string Date(int d, int m, int y) {
-  std::string s{static_cast<char>(d), static_cast<char>(m), 0, 0};
-  uint16_t yy = static_cast<uint16_t>(y);
-  std::memcpy(s.data() + 2, &yy, 2);
-  return s;
-}
-std::string Time(int h, int mi, int s, int hu) {
-  return std::string{static_cast<char>(hu), static_cast<char>(s), static_cast<char>(mi), static_cast<char>(h)};
-}
-std::string Z(const std::string& t, size_t n) {
-  std::string z = t;
-  z.resize(n, '\0');
-  return z;
-}
 
 struct WalkCase {
   const char* name;
@@ -38,6 +23,8 @@ struct WalkCase {
   uint8_t type;
   std::vector<std::string> sorted;  // values in key order, all of one length
 };
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
 class OrderedWalk : public testing::TestWithParam<WalkCase> {
  protected:
@@ -131,25 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string("AAAA"), std::string("AAAB"), std::string("ZZZZ"), std::string("aaaa"), std::string("\xFF\xFF\xFF\xFF")}}),
     [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
-class EngineFile : public testing::Test {
+class EngineFile : public OpenFileTest {
  protected:
   // Records of 40 bytes: id at 0 (4), name at 4 (16, zstring UPPER), city at 20
   // (12, zstring, null key with null value 0). Key 0: id, unique. Key 1: name,
   // duplicates, modifiable. Key 2: city, duplicates, null key.
   void SetUp() override {
-    path = dir.File("file.dat");
-    ASSERT_EQ(Create(path, FileBuilder(40)
-                               .Key(0, {{1, 4, 0, rm::kTypeInteger}})
-                               .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
-                                    {{5, 16, 0, rm::kTypeZString}})
-                               .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyNullAll,
-                                    {{21, 12, 0, rm::kTypeZString}})
-                               .WithAcs("UPPER", UpperTable())
-                               .Build()),
-              0);
-    ASSERT_EQ(Open(pb, path), 0);
+    CreateAndOpen("file.dat", FileBuilder(40)
+                                  .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                                  .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyAlternate,
+                                       {{5, 16, 0, rm::kTypeZString}})
+                                  .Key(rm::kKeyDuplicates | rm::kKeyModifiable | rm::kKeyNullAll,
+                                       {{21, 12, 0, rm::kTypeZString}})
+                                  .WithAcs("UPPER", UpperTable())
+                                  .Build());
   }
-  void TearDown() override { Close(pb); }
 
   static std::string Row(int32_t id, const std::string& name, const std::string& city = "") {
     std::string rec = Record(40);
@@ -158,19 +141,6 @@ class EngineFile : public testing::Test {
     Put(&rec, 20, city);
     return rec;
   }
-  std::vector<int32_t> Walk(int keyNumber, bool backward = false) {
-    std::vector<int32_t> ids;
-    std::string rec, key(16, '\0');
-    for (int st = Get(pb, backward ? rm::kGetLast : rm::kGetFirst, &rec, &key, keyNumber); st == 0;
-         st = Get(pb, backward ? rm::kGetPrevious : rm::kGetNext, &rec, &key, keyNumber)) {
-      ids.push_back(static_cast<int32_t>(U32(rec, 0)));
-    }
-    return ids;
-  }
-
-  TempDir dir;
-  std::string path;
-  Block pb;
 };
 
 TEST_F(EngineFile, AlternateCollatingSequenceFoldsCaseAndAccentsOfWindows1252Text) {

@@ -10,28 +10,14 @@
 namespace {
 
 using rm::KeySegment;
+using rmtest::Date;
+using rmtest::Time;
+using rmtest::Z;
 
 std::string Bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
 template <typename T>
 std::string Le(T v) {
   return Bytes(&v, sizeof v);
-}
-std::string Date(int day, int month, int year) {
-  std::string d(4, '\0');
-  d[0] = static_cast<char>(day);
-  d[1] = static_cast<char>(month);
-  uint16_t y = static_cast<uint16_t>(year);
-  std::memcpy(d.data() + 2, &y, 2);
-  return d;
-}
-std::string Time(int hour, int minute, int second, int hundredths) {
-  return std::string{static_cast<char>(hundredths), static_cast<char>(second),
-                     static_cast<char>(minute), static_cast<char>(hour)};
-}
-std::string Z(const std::string& text, size_t width) {
-  std::string z = text;
-  z.resize(width, '\0');
-  return z;
 }
 
 struct OrderCase {
@@ -43,6 +29,8 @@ struct OrderCase {
   std::string higher;  // equal to lower's order when `equal`
   bool equal = false;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyOrder : public testing::TestWithParam<OrderCase> {};
 

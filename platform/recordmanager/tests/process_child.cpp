@@ -30,8 +30,6 @@ std::string ReadLineFrom(int fd) {
   return line;
 }
 
-std::string Le32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
-
 // The scenarios. Records: 40 bytes, id at 0 (key 0, integer), see the tests.
 int Scenario(const std::string& name, const std::string& path, int report, int command) {
   Block pb;

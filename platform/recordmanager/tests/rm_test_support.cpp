@@ -222,4 +222,40 @@ uint32_t U32(const std::string& bytes, size_t offset) {
   return v;
 }
 
+std::string Le32(int32_t value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+
+std::string Z(const std::string& text, size_t width) {
+  std::string z = text;
+  z.resize(width, '\0');
+  return z;
+}
+
+std::string Date(int day, int month, int year) {
+  std::string d{static_cast<char>(day), static_cast<char>(month), 0, 0};
+  const auto y = static_cast<uint16_t>(year);
+  std::memcpy(d.data() + 2, &y, 2);
+  return d;
+}
+
+std::string Time(int hour, int minute, int second, int hundredths) {
+  return std::string{static_cast<char>(hundredths), static_cast<char>(second),
+                     static_cast<char>(minute), static_cast<char>(hour)};
+}
+
+std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward) {
+  std::vector<int32_t> ids;
+  std::string rec, key(16, '\0');
+  for (int st = Get(pb, backward ? rm::kGetLast : rm::kGetFirst, &rec, &key, keyNumber); st == 0;
+       st = Get(pb, backward ? rm::kGetPrevious : rm::kGetNext, &rec, &key, keyNumber)) {
+    ids.push_back(static_cast<int32_t>(U32(rec, 0)));
+  }
+  return ids;
+}
+
+void OpenFileTest::CreateAndOpen(const std::string& name, const std::string& definition) {
+  path = dir.File(name);
+  ASSERT_EQ(Create(path, definition), 0);
+  ASSERT_EQ(Open(pb, path), 0);
+}
+
 }  // namespace rmtest

@@ -2,6 +2,8 @@
 // Helpers for the engine's tests: temporary folders, create buffers, and short
 // forms of the call entry.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +72,14 @@ int GetDirect(Block& pb, int operation, uint32_t pos, std::string* record, int k
               uint32_t bufferSize = 65536);
 int Stat(Block& pb, std::string* stat);
 
+// Values as records and keys hold them: little-endian integers, text padded
+// with zeros to its width, dates (day, month, 16-bit year) and times
+// (hundredths, seconds, minutes, hours).
+std::string Le32(int32_t value);
+std::string Z(const std::string& text, size_t width);
+std::string Date(int day, int month, int year);
+std::string Time(int hour, int minute, int second, int hundredths);
+
 // A record of `length` bytes filled with `fill`, with `text` at `offset`.
 std::string Record(size_t length, char fill = '\0');
 void Put(std::string* record, size_t offset, const std::string& bytes);
@@ -77,5 +87,22 @@ void PutU16(std::string* record, size_t offset, uint16_t value);
 void PutU32(std::string* record, size_t offset, uint32_t value);
 uint16_t U16(const std::string& bytes, size_t offset);
 uint32_t U32(const std::string& bytes, size_t offset);
+
+// The ids (the first four bytes) of every record in the order of key `keyNumber`.
+std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward = false);
+
+// A test on one data file, made in a temporary folder and open in `pb`.
+class OpenFileTest : public testing::Test {
+ protected:
+  void CreateAndOpen(const std::string& name, const std::string& definition);
+  void TearDown() override { Close(pb); }
+  std::vector<int32_t> Walk(int keyNumber, bool backward = false) {
+    return WalkIds(pb, keyNumber, backward);
+  }
+
+  TempDir dir;
+  std::string path;
+  Block pb;
+};
 
 }  // namespace rmtest

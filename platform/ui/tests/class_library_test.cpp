@@ -11,9 +11,11 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,29 @@ TEST_F(ClassLibraryTest, ToolBarFollowsTheUpdateHandlersAtIdle) {
     EXPECT_TRUE(bar->GetButtonAction(2)->isChecked());
     EXPECT_FALSE(bar->GetButtonAction(3)->isEnabled()) << "no handler anywhere: disabled";
     EXPECT_EQ(bar->CommandToIndex(kCommand + 2), 3);
+}
+
+TEST_F(ClassLibraryTest, TheMainWindowIsForgottenOnceItIsDestroyedOrDeleted) {
+    struct Case {
+        const char* how;
+        std::function<void(TestMainFrame*)> end;
+    };
+    const Case cases[] = {
+        {"deleted", [](TestMainFrame* frame) { delete frame; }},
+        {"frame destroyed", [](TestMainFrame* frame) { frame->DestroyFrame(); }},
+        {"window destroyed", [](TestMainFrame* frame) { DestroyWindow(HWND(frame)); }},
+    };
+    for (const Case& c : cases) {
+        QPointer<TestMainFrame> frame = new TestMainFrame;
+        app->m_pMainWnd = frame.data();
+        frame->show();
+        c.end(frame);
+        EXPECT_EQ(AfxGetMainWnd(), nullptr) << c.how;
+        RunQueue();
+        EXPECT_TRUE(frame.isNull()) << c.how;
+        // The idle pass updates the main window's bars: it must find none now.
+        EXPECT_TRUE(app->OnIdle(0)) << c.how;
+    }
 }
 
 TEST_F(ClassLibraryTest, ClosingTheLastFrameClosesItsDocument) {
