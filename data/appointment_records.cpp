@@ -16,11 +16,6 @@ int InitAppointmentRecord(void* record) {
   return 0;
 }
 
-int AppointmentPreOpenHook(DataFileNumber file, FileTable& table) {
-  return PreOpenGlue(file, table);
-}
-void AppointmentCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
-
 void AppointmentPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {
   auto* r = static_cast<AppointmentRecord*>(record);
   r->startDateValue = UnpackStoredDate(r->startDate);
@@ -48,6 +43,6 @@ uint32_t AppointmentPreWriteHook(DataFileNumber file, int operation, void* recor
   ZeroBehindTerminator(r->entry.IDentification, sizeof r->entry.IDentification);
   ZeroBehindTerminator(r->text, sizeof r->text);
   ZeroBehindTerminator(r->code, sizeof r->code);
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return kAppointmentFilePart;
 }

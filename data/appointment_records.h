@@ -55,8 +55,6 @@ void ClearAppointmentKey(void* key);
 // Zeroes 354 bytes; owner CurrentUserId. 0.
 int InitAppointmentRecord(void* record);
 
-int AppointmentPreOpenHook(DataFileNumber file, FileTable& table);
-void AppointmentCloseHook(DataFileNumber file, FileTable& table);
 void AppointmentPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t AppointmentPreWriteHook(DataFileNumber file, int operation, void* record,
                                  uint32_t length, FileTable& table);

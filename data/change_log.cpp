@@ -122,6 +122,18 @@ void PutOwner(ChangeLogRecord* log, const uint8_t* record, int textOffset) {
   CopyTextField(log->owner, sizeof log->owner, reinterpret_cast<const char*>(record + textOffset));
 }
 
+// A deleted record's second EntryKey (text at textOffset, contact number at
+// contactOffset) as the data of its log record; returns the data's length.
+int PutEntryKeyData(ChangeLogRecord* log, const uint8_t* record, int textOffset,
+                    int contactOffset) {
+  EntryKey key{};
+  CopyTextField(key.IDentification, sizeof key.IDentification,
+                reinterpret_cast<const char*>(record + textOffset));
+  key.Contact_Number = Word(record, contactOffset);
+  std::memcpy(log->data, &key, sizeof key);
+  return sizeof key;
+}
+
 // Fills the identification of an insert (or, with isDelete, delete) record into
 // the log buffer and returns the length of its data part; -1 when the record is
 // not logged at all.
@@ -159,14 +171,7 @@ int FillIdentification(ChangeLogRecord* log, int kind, bool isDelete, bool withD
       break;
     }
     case 4:
-      if (isDelete) {
-        EntryKey key{};
-        CopyTextField(key.IDentification, sizeof key.IDentification,
-                      reinterpret_cast<const char*>(record + 74));
-        key.Contact_Number = Word(record, 98);
-        std::memcpy(log->data, &key, sizeof key);
-        dataLength = sizeof key;
-      }
+      if (isDelete) dataLength = PutEntryKeyData(log, record, 74, 98);
       break;
     case 9: {
       int32_t recordKind = static_cast<int16_t>(Word(record, 0));
@@ -183,14 +188,7 @@ int FillIdentification(ChangeLogRecord* log, int kind, bool isDelete, bool withD
       }
       break;
     case 16:
-      if (isDelete) {
-        EntryKey key{};
-        CopyTextField(key.IDentification, sizeof key.IDentification,
-                      reinterpret_cast<const char*>(record + 60));
-        key.Contact_Number = Word(record, 84);
-        std::memcpy(log->data, &key, sizeof key);
-        dataLength = sizeof key;
-      }
+      if (isDelete) dataLength = PutEntryKeyData(log, record, 60, 84);
       break;
     case 26:
       if (isDelete && found.opportunityFound) {
@@ -483,31 +481,41 @@ const LogField* FindField(const std::vector<LogField>& fields, uint16_t code) {
   return nullptr;
 }
 
-int LookUpOpportunity(const uint8_t* record, RecordId* id, FileTable& table) {
-  DataFileNumber opportunities = kOpportunityFile;
-  FileDescriptor& d = table[opportunities];
-  bool wasOpen = d.openCount > 0;
-  if (OpenDataFile(opportunities, rm::kOpenNormal, "", 0, table, 0)) return -1;
+// Reads the record whose key `keyNumber` is `key` (kKeyBufferSize bytes) from
+// `file` into `record` (at least minSize bytes), without disturbing the file's
+// other users: the file is opened for the read and closed after, and a position
+// they had is taken again. The status of the open, else of the read.
+int ReadAside(DataFileNumber file, char* key, int keyNumber, uint32_t minSize,
+              std::vector<uint8_t>* record, FileTable& table) {
+  FileDescriptor& d = table[file];
+  const bool wasOpen = d.openCount > 0;
+  if (int status = OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0)) return status;
+  const int savedKey = d.currentKeyNumber;
   uint32_t position = 0;
   uint32_t length = 4;
+  char scratchKey[kKeyBufferSize] = {};
+  const bool hadPosition =
+      wasOpen && GetRecordPosition(file, &position, &length, scratchKey, savedKey, table) == 0;
+  record->assign(std::max(d.recordLength, minSize), 0);
+  length = d.recordLength;
+  const int status = GetRecord(rm::kGetEqual, file, record->data(), &length, key, keyNumber,
+                               kNoLock, table);
+  if (hadPosition) {
+    std::vector<uint8_t> scratch(record->size());
+    std::memcpy(scratch.data(), &position, 4);
+    GetRecordDirect(file, scratch.data(), &length, key, savedKey, kNoLock, table);
+  }
+  CloseDataFile(file, table);
+  return status;
+}
+
+int LookUpOpportunity(const uint8_t* record, RecordId* id, FileTable& table) {
   char key[kKeyBufferSize] = {};
-  int savedKey = d.currentKeyNumber;
-  bool hadPosition =
-      wasOpen && GetRecordPosition(opportunities, &position, &length, key, savedKey, table) == 0;
-  std::memset(key, 0, sizeof key);
   CopyTextField(key, 24, reinterpret_cast<const char*>(record + 8));
   std::memcpy(key + 24, record + 32, 2);
-  std::vector<uint8_t> buffer(std::max<uint32_t>(d.recordLength, 8));
-  length = d.recordLength;
-  int status = GetRecord(rm::kGetEqual, opportunities, buffer.data(), &length, key, 1, kNoLock,
-                         table);
-  if (status == 0) std::memcpy(id, buffer.data(), sizeof *id);
-  if (hadPosition) {
-    std::vector<uint8_t> scratch(std::max<uint32_t>(d.recordLength, 8));
-    std::memcpy(scratch.data(), &position, 4);
-    GetRecordDirect(opportunities, scratch.data(), &length, key, savedKey, kNoLock, table);
-  }
-  CloseDataFile(opportunities, table);
+  std::vector<uint8_t> found;
+  const int status = ReadAside(kOpportunityFile, key, 1, 8, &found, table);
+  if (status == 0) std::memcpy(id, found.data(), sizeof *id);
   return status;
 }
 
@@ -625,58 +633,21 @@ int LookUpFieldDefinition(DataFileNumber file, uint16_t fieldNumber, uint16_t se
   *id = RecordId{};
   DataFileNumber definitions = GetDefinitionsFile(file);
   if (!IsValidFileNumber(definitions)) return -1;
-  FileDescriptor& d = table[definitions];
-  bool wasOpen = d.openCount > 0;
-  if (OpenDataFile(definitions, rm::kOpenNormal, "", 0, table, 0)) return -1;
-  const int savedKey = d.currentKeyNumber;
-  uint32_t position = 0;
-  uint32_t length = 4;
   char key[kKeyBufferSize] = {};
-  bool hadPosition =
-      wasOpen && GetRecordPosition(definitions, &position, &length, key, savedKey, table) == 0;
-
-  std::memset(key, 0, sizeof key);
   uint16_t words[3] = {static_cast<uint16_t>(sequence ? 2 : 1), fieldNumber, sequence};
   std::memcpy(key, words, sizeof words);
-  std::vector<uint8_t> buffer(std::max<uint32_t>(d.recordLength, kDefinitionRecordSize));
-  length = d.recordLength;
-  int status = GetRecord(rm::kGetEqual, definitions, buffer.data(), &length, key, 0, kNoLock,
-                         table);
-  int valueType = -1;
-  if (status == 0) {
-    std::memcpy(id, buffer.data(), sizeof *id);
-    valueType = Word(buffer.data(), 16) >> 8;
-  }
-  if (hadPosition) {
-    std::memcpy(buffer.data(), &position, 4);
-    GetRecordDirect(definitions, buffer.data(), &length, key, savedKey, kNoLock, table);
-  }
-  CloseDataFile(definitions, table);
-  return valueType;
+  std::vector<uint8_t> found;
+  if (ReadAside(definitions, key, 0, kDefinitionRecordSize, &found, table)) return -1;
+  std::memcpy(id, found.data(), sizeof *id);
+  return Word(found.data(), 16) >> 8;
 }
 
 int LookUpEntryId(const EntryKey& entry, RecordId* id) {
-  FileTable& table = MainFileTable();
-  FileDescriptor& d = table[kEntryFile];
-  bool wasOpen = d.openCount > 0;
-  if (int status = OpenDataFile(kEntryFile, rm::kOpenNormal, "", 0, table, 0)) return status;
-  const int savedKey = d.currentKeyNumber;
-  uint32_t position = 0;
-  uint32_t length = 4;
   char key[kKeyBufferSize] = {};
-  bool hadPosition =
-      wasOpen && GetRecordPosition(kEntryFile, &position, &length, key, savedKey, table) == 0;
-  std::memset(key, 0, sizeof key);
   std::memcpy(key, &entry, sizeof entry);
-  std::vector<uint8_t> buffer(std::max<uint32_t>(d.recordLength, 8));
-  length = d.recordLength;
-  int status = GetRecord(rm::kGetEqual, kEntryFile, buffer.data(), &length, key, 0, kNoLock, table);
-  if (status == 0) std::memcpy(id, buffer.data(), sizeof *id);
-  if (hadPosition) {
-    std::memcpy(buffer.data(), &position, 4);
-    GetRecordDirect(kEntryFile, buffer.data(), &length, key, savedKey, kNoLock, table);
-  }
-  CloseDataFile(kEntryFile, table);
+  std::vector<uint8_t> found;
+  const int status = ReadAside(kEntryFile, key, 0, 8, &found, MainFileTable());
+  if (status == 0) std::memcpy(id, found.data(), sizeof *id);
   return status;
 }
 
@@ -684,22 +655,14 @@ int LookUpEntryId(const EntryKey& entry, RecordId* id) {
 
 int ChangeLogPreOpenHook(DataFileNumber file, FileTable& table) {
   FileDescriptor& d = table[file];
-  if (!d.bufferOwner && !d.recordBuffer) {
-    d.recordBuffer = AllocateMemory(kChangeLogRecordSize);
-    if (!d.recordBuffer) {
-      ReportError(32777, static_cast<int>(kChangeLogRecordSize), 2,
-                  static_cast<int>(kChangeLogRecordSize));
-      return -1;
-    }
-  }
-  if (!d.workBuffer) {
-    d.workBuffer = AllocateMemory(kDefinitionRecordSize);
-    if (!d.workBuffer) {
-      ReportError(32777, static_cast<int>(kDefinitionRecordSize), 2,
-                  static_cast<int>(kDefinitionRecordSize));
-      return -1;
-    }
-  }
+  auto allocate = [](void** buffer, uint32_t size) {
+    if (*buffer) return true;
+    *buffer = AllocateMemory(size);
+    if (!*buffer) ReportError(32777, static_cast<int>(size), 2, static_cast<int>(size));
+    return *buffer != nullptr;
+  };
+  if (!d.bufferOwner && !allocate(&d.recordBuffer, kChangeLogRecordSize)) return -1;
+  if (!allocate(&d.workBuffer, kDefinitionRecordSize)) return -1;
   return 0;
 }
 

@@ -159,6 +159,10 @@ int AdjustIdCounter(DataFileNumber file, int idKeyNumber, FileTable& table) {
   return 0;
 }
 
+void AssignRecordIdOnInsert(DataFileNumber file, int operation, void* record, FileTable& table) {
+  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+}
+
 int PreOpenGlue(DataFileNumber file, FileTable& table) {
   FileDescriptor& d = table[file];
   if (IsChangeLogging(file) && d.changeLogFile >= 0) {

@@ -48,6 +48,9 @@ int32_t NextSequenceNumber(DataFileNumber file, FileTable& table);
 // Sets the RecordId at the start of a record about to be inserted. 0, or the
 // status of the counter read that failed (the record is then left as it was).
 int AssignRecordId(DataFileNumber file, void* record, FileTable& table);
+// What every pre-write hook does: an insert into a file with an id counter
+// gets its RecordId (operation as the hook gets it).
+void AssignRecordIdOnInsert(DataFileNumber file, int operation, void* record, FileTable& table);
 // The status of the last failed counter access of NextSequenceNumber, 0 after a
 // success. Pre-write hooks that cannot return a status leave it here for the
 // call layer, which refuses the insert.

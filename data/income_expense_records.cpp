@@ -25,20 +25,14 @@ int InitIncomeExpenseTotalRecord(void* record) {
   return 0;
 }
 
-int IncomeExpensePreOpenHook(DataFileNumber file, FileTable& table) {
-  return PreOpenGlue(file, table);
-}
-
-void IncomeExpenseCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
-
 uint32_t IncomeExpensePreWriteHook(DataFileNumber file, int operation, void* record,
                                    uint32_t length, FileTable& table) {
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return kIncomeExpenseRecordSize;
 }
 
 uint32_t IncomeExpenseTotalPreWriteHook(DataFileNumber file, int operation, void* record,
                                         uint32_t length, FileTable& table) {
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return kIncomeExpenseTotalRecordSize;
 }

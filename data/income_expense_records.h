@@ -54,8 +54,6 @@ int InitIncomeExpenseRecord(void* record);   // owner CurrentUserId, words 20 an
 void ClearIncomeExpenseTotalKey(void* key);  // 24 bytes
 int InitIncomeExpenseTotalRecord(void* record);  // owner CurrentUserId, all amounts 0
 
-int IncomeExpensePreOpenHook(DataFileNumber file, FileTable& table);
-void IncomeExpenseCloseHook(DataFileNumber file, FileTable& table);
 uint32_t IncomeExpensePreWriteHook(DataFileNumber file, int operation, void* record,
                                    uint32_t length, FileTable& table);
 uint32_t IncomeExpenseTotalPreWriteHook(DataFileNumber file, int operation, void* record,

@@ -33,11 +33,6 @@ int NotePreOpenHook(DataFileNumber file, FileTable& table) {
   return PreOpenGlue(file, table);
 }
 
-void NoteCloseHook(DataFileNumber file, FileTable& table) {
-  CloseGlue(file, table);
-  if (table.IsMain()) FreeFileWorkBuffer(file, table);
-}
-
 void NotePostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {
   auto* r = static_cast<NoteRecord*>(record);
   if (r->layoutMark != kNoteLayoutMark) {
@@ -66,6 +61,6 @@ uint32_t NotePreWriteHook(DataFileNumber file, int operation, void* record, uint
   r->noteDate = PackStoredDate(r->noteDateValue);
   r->noteTime = PackStoredTime(r->noteTimeValue, r->noteTime);
   const uint32_t stored = TextEndedLength(r->text, kNoteTextOffset, sizeof r->text);
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return stored;
 }

@@ -53,7 +53,6 @@ int InitNoteRecord(void* record);
 uint32_t GetNoteCount(int* keyCount);
 
 int NotePreOpenHook(DataFileNumber file, FileTable& table);
-void NoteCloseHook(DataFileNumber file, FileTable& table);
 void NotePostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t NotePreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
                           FileTable& table);

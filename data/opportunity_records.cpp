@@ -73,7 +73,7 @@ uint32_t OpportunityPreWriteHook(DataFileNumber file, int operation, void* recor
   const uint32_t part = TextEndedLength(r->Opportunity_Completion_Comment,
                                         kOpportunityCommentOffset,
                                         sizeof r->Opportunity_Completion_Comment);
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return part;
 }
 
@@ -93,6 +93,6 @@ uint32_t OpportunityLinkPreWriteHook(DataFileNumber file, int operation, void* r
   r->secondDate = PackStoredDate(r->secondDateValue);
   r->time = PackStoredTime(r->timeValue, r->time);
   const uint32_t part = TextEndedLength(r->text, kOpportunityLinkTextOffset, sizeof r->text);
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return part;
 }

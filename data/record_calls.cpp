@@ -59,8 +59,10 @@ void ReportReadFailure(int status, const FileDescriptor& d) {
   ReportRecordError(status, 2, d.displayText);
 }
 
-void NotifyAppointment(CalendarHookEvent event, bool& guard, const void* record) {
-  if (guard || !record) return;
+// Tells the outside calendar hook of a change to an appointment.
+void NotifyAppointment(DataFileNumber file, FileTable& table, CalendarHookEvent event, bool& guard,
+                       const void* record) {
+  if (GetFileKind(file, table) != kAppointmentKind || guard || !record) return;
   guard = true;
   RecordId id;
   std::memcpy(&id, record, sizeof id);
@@ -81,6 +83,16 @@ int WaitOutLock(DataFileNumber file, int status, int kind, Call call,
   if (!BeginLockWait(file, status, kind)) return status;
   while (isLock(status) && !PollLockWait()) status = call();
   EndLockWait();
+  return status;
+}
+
+// Calls, and waits out a lock status the answer is with the user's leave
+// (`wait` false: not at all). A lock status comes back only when the wait was
+// cancelled or not wanted.
+template <typename Call>
+int CallPastLocks(DataFileNumber file, Call call, bool wait = true) {
+  int status = call();
+  if (wait && IsLockStatus(status)) status = WaitOutLock(file, status, 2, call);
   return status;
 }
 
@@ -285,20 +297,13 @@ int GetRecord(int operation, DataFileNumber file, void* data, uint32_t* length, 
   };
   int previousKey = d.currentKeyNumber;
   if (lockType != kKeyOnly) d.currentKeyNumber = keyNumber;
-  int status = call();
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
-      d.currentKeyNumber = previousKey;
-      return failed(status);
-    }
-    if (IsLockStatus(status)) {
-      if (lockType == kLockNoWait) return failed(status);
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return failed(status);
-      continue;
-    }
-    ReportReadFailure(status, d);
+  const int status = CallPastLocks(file, call, lockType != kLockNoWait);
+  if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
+    d.currentKeyNumber = previousKey;
+    return failed(status);
+  }
+  if (status != rm::kOk) {
+    if (!IsLockStatus(status)) ReportReadFailure(status, d);
     return failed(status);
   }
   if (lockType != kKeyOnly && d.postRead) d.postRead(file, hookOperation, data, table);
@@ -320,30 +325,18 @@ int GetVariableRecord(int operation, DataFileNumber file, void* data, uint32_t* 
   };
   int previousKey = d.currentKeyNumber;
   d.currentKeyNumber = keyNumber;
-  int status = call();
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
-      d.currentKeyNumber = previousKey;
-      return status;
-    }
-    if (status == rm::kStatusDataBufferTooShort && *length <= requested) {
-      // A partial record of a variable-length file: what the caller asked for.
-      status = rm::kOk;
-      break;
-    }
-    if ((status == rm::kStatusInvalidRecordAddress || status == rm::kStatusPositionLost) &&
-        operation == rm::kGetDirect) {
-      return status;
-    }
-    if (IsLockStatus(status)) {
-      if (lockType == kLockNoWait) return status;
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return status;
-      continue;
-    }
+  const int status = CallPastLocks(file, call, lockType != kLockNoWait);
+  if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
+    d.currentKeyNumber = previousKey;
+    return status;
+  }
+  // A partial record of a variable-length file is what the caller asked for.
+  const bool partial = status == rm::kStatusDataBufferTooShort && *length <= requested;
+  if (status != rm::kOk && !partial) {
+    const bool gone = (status == rm::kStatusInvalidRecordAddress ||
+                       status == rm::kStatusPositionLost) && operation == rm::kGetDirect;
     if (status == rm::kStatusDataBufferTooShort) ReportRecordError(status, 2, d.displayText);
-    else ReportReadFailure(status, d);
+    else if (!gone && !IsLockStatus(status)) ReportReadFailure(status, d);
     return status;
   }
   // The hooks work on a whole record buffer (its memory part lies behind the
@@ -370,20 +363,13 @@ int GetRecordDirect(DataFileNumber file, void* data, uint32_t* length, void* key
     *length = d.recordLength;
     return CallRecordManager(issued, d.positionBlock, data, length, keyBuffer, keyNumber);
   };
-  int status = call();
   d.currentKeyNumber = keyNumber;
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
-        status == rm::kStatusInvalidRecordAddress || status == rm::kStatusPositionLost)
-      return status;
-    if (IsLockStatus(status)) {
-      if (lockType == kLockNoWait) return status;
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return status;
-      continue;
-    }
-    ReportReadFailure(status, d);
+  const int status = CallPastLocks(file, call, lockType != kLockNoWait);
+  if (status != rm::kOk) {
+    const bool expected = status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
+                          status == rm::kStatusInvalidRecordAddress ||
+                          status == rm::kStatusPositionLost || IsLockStatus(status);
+    if (!expected) ReportReadFailure(status, d);
     return status;
   }
   if (lockType != kKeyOnly && d.postRead) d.postRead(file, hookOperation, data, table);
@@ -433,6 +419,18 @@ int StepNextRecord(DataFileNumber file, void* data, uint32_t* length, FileTable&
 
 // ---- Writes ---------------------------------------------------------------------------
 
+namespace {
+
+// The end of a write that did not go in: a duplicate key or a lock the user
+// would not wait for is the caller's to tell; anything else is reported here.
+int WriteFailed(int status, const FileDescriptor& d) {
+  if (status != rm::kStatusDuplicateKey && !IsLockStatus(status))
+    ReportRecordError(status, 2, d.displayText);
+  return status;
+}
+
+}  // namespace
+
 int InsertRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuffer,
                  int keyNumber, FileTable& table) {
   FileDescriptor& d = table[file];
@@ -447,22 +445,11 @@ int InsertRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
     return CallRecordManager(rm::kInsert, d.positionBlock, data, length, keyBuffer, keyNumber);
   };
   d.currentKeyNumber = keyNumber;
-  int status = call();
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusDuplicateKey) return status;
-    if (IsLockStatus(status)) {
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return status;
-      continue;
-    }
-    ReportRecordError(status, 2, d.displayText);
-    return status;
-  }
+  const int status = CallPastLocks(file, call);
+  if (status != rm::kOk) return WriteFailed(status, d);
   // Logged only once the record is in the file: a failed insert leaves no trace.
   LogInsert(file, data, writeLength, table);
-  if (GetFileKind(file, table) == kAppointmentKind)
-    NotifyAppointment(kCalendarInsert, notifyingInsert, data);
+  NotifyAppointment(file, table, kCalendarInsert, notifyingInsert, data);
   return 0;
 }
 
@@ -485,20 +472,12 @@ int RereadConflict(DataFileNumber file, FileDescriptor& d, void* keyBuffer, int 
     return CallRecordManager(rm::kGetDirect, d.positionBlock, stored, &length, keyBuffer,
                              keyNumber);
   };
-  status = call();
-  for (;;) {
-    if (status == rm::kOk || status == rm::kStatusDataBufferTooShort) return 0;
-    if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
-        status == rm::kStatusInvalidRecordAddress)
-      return rm::kStatusConflict;
-    if (IsLockStatus(status)) {
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return rm::kStatusConflict;
-      continue;
-    }
-    ReportRecordError(status, 2, d.displayText);
-    return rm::kStatusConflict;
-  }
+  status = CallPastLocks(file, call);
+  if (status == rm::kOk || status == rm::kStatusDataBufferTooShort) return 0;
+  const bool gone = status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ||
+                    status == rm::kStatusInvalidRecordAddress;
+  if (!gone && !IsLockStatus(status)) ReportRecordError(status, 2, d.displayText);
+  return rm::kStatusConflict;
 }
 
 }  // namespace
@@ -513,37 +492,25 @@ int UpdateRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
     d.currentKeyNumber = keyNumber;
     return CallRecordManager(rm::kUpdate, d.positionBlock, data, length, keyBuffer, keyNumber);
   };
-  int status = call();
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusDuplicateKey) return status;
-    if (status == rm::kStatusConflict) {
-      uint8_t small[4];
-      uint8_t* stored = nullptr;
-      if (d.conflict) stored = static_cast<uint8_t*>(AllocateMemory(d.recordLength));
-      int reread = stored ? RereadConflict(file, d, keyBuffer, keyNumber, stored, d.recordLength)
-                          : RereadConflict(file, d, keyBuffer, keyNumber, small, 4);
-      if (reread) {
-        FreeMemory(stored);
-        return reread;
-      }
-      if (stored) d.conflict(data, stored, table);
+  int status = CallPastLocks(file, call);
+  while (status == rm::kStatusConflict) {
+    uint8_t small[4];
+    uint8_t* stored = nullptr;
+    if (d.conflict) stored = static_cast<uint8_t*>(AllocateMemory(d.recordLength));
+    int reread = stored ? RereadConflict(file, d, keyBuffer, keyNumber, stored, d.recordLength)
+                        : RereadConflict(file, d, keyBuffer, keyNumber, small, 4);
+    if (reread) {
       FreeMemory(stored);
-      status = call();
-      continue;
+      return reread;
     }
-    if (IsLockStatus(status)) {
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return status;
-      continue;
-    }
-    ReportRecordError(status, 2, d.displayText);
-    return status;
+    if (stored) d.conflict(data, stored, table);
+    FreeMemory(stored);
+    status = CallPastLocks(file, call);
   }
+  if (status != rm::kOk) return WriteFailed(status, d);
   // Logged only once the change is in the file.
   LogUpdate(file, data, writeLength, table);
-  if (GetFileKind(file, table) == kAppointmentKind)
-    NotifyAppointment(kCalendarModify, notifyingModify, data);
+  NotifyAppointment(file, table, kCalendarModify, notifyingModify, data);
   return 0;
 }
 
@@ -562,30 +529,22 @@ int DeleteRecord(DataFileNumber file, void* data, uint32_t* length, void* keyBuf
   // length; the caller's buffer receives what fits, and the change log reads the
   // whole record from here.
   std::vector<uint8_t> stored;
-  int status = call();
-  for (;;) {
-    if (status == rm::kOk) break;
-    if (status == rm::kStatusConflict) {
-      stored.assign(std::max<uint32_t>(d.recordLength, 4), 0);
-      int reread = RereadConflict(file, d, keyBuffer, keyNumber, stored.data(),
-                                  static_cast<uint32_t>(stored.size()));
-      if (reread) return reread;
-      std::memcpy(data, stored.data(), std::min<size_t>(callerSize, stored.size()));
-      status = call();
-      continue;
-    }
-    if (IsLockStatus(status)) {
-      status = WaitOutLock(file, status, 2, call);
-      if (IsLockStatus(status)) return status;
-      continue;
-    }
-    ReportRecordError(status, 2, d.displayText);
+  int status = CallPastLocks(file, call);
+  while (status == rm::kStatusConflict) {
+    stored.assign(std::max<uint32_t>(d.recordLength, 4), 0);
+    int reread = RereadConflict(file, d, keyBuffer, keyNumber, stored.data(),
+                                static_cast<uint32_t>(stored.size()));
+    if (reread) return reread;
+    std::memcpy(data, stored.data(), std::min<size_t>(callerSize, stored.size()));
+    status = CallPastLocks(file, call);
+  }
+  if (status != rm::kOk) {
+    if (!IsLockStatus(status)) ReportRecordError(status, 2, d.displayText);
     return status;
   }
   const void* deleted = stored.empty() ? data : stored.data();
   LogDelete(file, deleted, table);
-  if (GetFileKind(file, table) == kAppointmentKind)
-    NotifyAppointment(kCalendarDelete, notifyingDelete, deleted);
+  NotifyAppointment(file, table, kCalendarDelete, notifyingDelete, deleted);
   return 0;
 }
 

@@ -26,37 +26,34 @@ void Set(RecordModuleHooks& hooks, PreOpenHook preOpen, CloseHook close, PostRea
 void ApplyRecordModuleHooks(DataFileNumber file, RecordModuleHooks& hooks) {
   switch (file) {
     case kIncomeExpenseFile:
-      Set(hooks, IncomeExpensePreOpenHook, IncomeExpenseCloseHook, nullptr,
-          IncomeExpensePreWriteHook);
+      Set(hooks, SharedPreOpenHook, SharedCloseHook, nullptr, IncomeExpensePreWriteHook);
       break;
     case kIncomeExpenseTotalFile:
-      Set(hooks, IncomeExpensePreOpenHook, IncomeExpenseCloseHook, nullptr,
-          IncomeExpenseTotalPreWriteHook);
+      Set(hooks, SharedPreOpenHook, SharedCloseHook, nullptr, IncomeExpenseTotalPreWriteHook);
       break;
     case kFieldValueFile:
       Set(hooks, FieldValuePreOpenHook, FieldValueCloseHook, FieldValuePostReadHook,
           FieldValuePreWriteHook);
       break;
     case kTaskFile:
-      Set(hooks, TaskPreOpenHook, TaskCloseHook, TaskPostReadHook, TaskPreWriteHook);
+      Set(hooks, SharedPreOpenHook, SharedCloseHook, TaskPostReadHook, TaskPreWriteHook);
       break;
     case kDocumentFile:
       Set(hooks, DocumentPreOpenHook, DocumentCloseHook, DocumentPostReadHook,
           DocumentPreWriteHook);
       break;
     case kNoteFile:
-      Set(hooks, NotePreOpenHook, NoteCloseHook, NotePostReadHook, NotePreWriteHook);
+      Set(hooks, NotePreOpenHook, WorkBufferCloseHook, NotePostReadHook, NotePreWriteHook);
       break;
     case kAppointmentFile:
-      Set(hooks, AppointmentPreOpenHook, AppointmentCloseHook, AppointmentPostReadHook,
+      Set(hooks, SharedPreOpenHook, SharedCloseHook, AppointmentPostReadHook,
           AppointmentPreWriteHook);
       break;
     case kSavedListFile:
-      Set(hooks, SavedListPreOpenHook, SavedListCloseHook, nullptr, SavedListPreWriteHook);
+      Set(hooks, SavedListPreOpenHook, WorkBufferCloseHook, nullptr, SharedPreWriteHook);
       break;
     case kSavedDefinitionFile:
-      Set(hooks, SavedDefinitionPreOpenHook, SavedDefinitionCloseHook, nullptr,
-          SavedDefinitionPreWriteHook);
+      Set(hooks, SharedPreOpenHook, SharedCloseHook, nullptr, SavedDefinitionPreWriteHook);
       break;
     case kDefinitionFile:
       Set(hooks, DefinitionPreOpenHook, DefinitionCloseHook, DefinitionPostReadHook,

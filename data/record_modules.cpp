@@ -93,7 +93,6 @@ void SharedPostReadHook(DataFileNumber file, int operation, void* data, FileTabl
 
 uint32_t SharedPreWriteHook(DataFileNumber file, int operation, void* data, uint32_t length,
                             FileTable& table) {
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0)
-    AssignRecordId(file, data, table);
+  AssignRecordIdOnInsert(file, operation, data, table);
   return length;
 }

@@ -78,26 +78,9 @@ int SavedListPreOpenHook(DataFileNumber file, FileTable& table) {
   return PreOpenGlue(file, table);
 }
 
-void SavedListCloseHook(DataFileNumber file, FileTable& table) {
-  CloseGlue(file, table);
-  if (table.IsMain()) FreeFileWorkBuffer(file, table);
-}
-
-uint32_t SavedListPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
-                               FileTable& table) {
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
-  return length;
-}
-
-int SavedDefinitionPreOpenHook(DataFileNumber file, FileTable& table) {
-  return PreOpenGlue(file, table);
-}
-
-void SavedDefinitionCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
-
 uint32_t SavedDefinitionPreWriteHook(DataFileNumber file, int operation, void* record,
                                      uint32_t length, FileTable& table) {
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   const auto* r = static_cast<const SavedDefinitionRecord*>(record);
   return r->kind == kColumnSetupKind ? kSavedDefinitionRecordSize : length;
 }

@@ -80,11 +80,6 @@ int SaveEntryList(DataFileNumber file, SavedListRecord* head, const EntryKey* it
 int ReadEntryListItems(DataFileNumber file, EntryKey* items, uint32_t count, FileTable& table);
 
 int SavedListPreOpenHook(DataFileNumber file, FileTable& table);
-void SavedListCloseHook(DataFileNumber file, FileTable& table);
-uint32_t SavedListPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
-                               FileTable& table);
-int SavedDefinitionPreOpenHook(DataFileNumber file, FileTable& table);
-void SavedDefinitionCloseHook(DataFileNumber file, FileTable& table);
 // A column set-up is always written whole; other kinds at the caller's length.
 uint32_t SavedDefinitionPreWriteHook(DataFileNumber file, int operation, void* record,
                                      uint32_t length, FileTable& table);

@@ -26,9 +26,6 @@ uint32_t TextEndedLength(char* text, uint32_t offset, uint32_t width) {
   return offset + static_cast<uint32_t>(n) + 1;
 }
 
-int TaskPreOpenHook(DataFileNumber file, FileTable& table) { return PreOpenGlue(file, table); }
-void TaskCloseHook(DataFileNumber file, FileTable& table) { CloseGlue(file, table); }
-
 void TaskPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {
   auto* r = static_cast<TaskRecord*>(record);
   r->taskDateValue = UnpackStoredDate(r->taskDate);
@@ -55,6 +52,6 @@ uint32_t TaskPreWriteHook(DataFileNumber file, int operation, void* record, uint
   r->taskDateCopy = r->taskDate;
   r->taskTimeCopy = r->taskTime;
   const uint32_t stored = TextEndedLength(r->text, kTaskTextOffset, sizeof r->text);
-  if (operation == rm::kInsert && table[file].idCounterFile >= 0) AssignRecordId(file, record, table);
+  AssignRecordIdOnInsert(file, operation, record, table);
   return stored;
 }

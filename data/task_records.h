@@ -74,8 +74,6 @@ int InitTaskRecord(void* record);
 // A text without a terminator in its `width` bytes is cut to width - 1.
 uint32_t TextEndedLength(char* text, uint32_t offset, uint32_t width);
 
-int TaskPreOpenHook(DataFileNumber file, FileTable& table);
-void TaskCloseHook(DataFileNumber file, FileTable& table);
 void TaskPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t TaskPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
                           FileTable& table);

@@ -148,20 +148,18 @@ int CMainApp::RunProgram() {
 
 bool CMainApp::InitInstance() {
   // The profile key (company and product, texts of the resource module) places
-  // every setting read below, and the text store opens only after those reads: so
-  // the module is loaded here for these two texts alone and let go again, unless
-  // the store is open already.
-  {
-    std::unique_ptr<ResourceModule> early;
-    const ResourceModule* module = GetResourceModule();
-    if (!module) {
-      early = LoadResourceModule();
-      module = early.get();
-    }
-    const std::string company = ModuleString(module, kCompanyText);
-    const std::string product = ModuleString(module, kProductText);
-    if (!company.empty() && !product.empty()) profile_.SetRegistryKey(company, product);
+  // every setting read below, and the collation table is set up too before the text
+  // store opens: so the module is loaded here for those two steps alone and let go
+  // before the store loads its own, unless the store is open already.
+  std::unique_ptr<ResourceModule> early;
+  const ResourceModule* earlyModule = GetResourceModule();
+  if (!earlyModule) {
+    early = LoadResourceModule();
+    earlyModule = early.get();
   }
+  const std::string company = ModuleString(earlyModule, kCompanyText);
+  const std::string product = ModuleString(earlyModule, kProductText);
+  if (!company.empty() && !product.empty()) profile_.SetRegistryKey(company, product);
 
   splitterMode_ = 1;
   if (strcasecmp(profile_.GetString("Split Window", "Splitter Mode", "Yes").c_str(), "No") == 0) splitterMode_ = 0;
@@ -175,7 +173,9 @@ bool CMainApp::InitInstance() {
   }
   Seams().enableControlContainer();
 
-  LoadCollationTable();
+  if (earlyModule) LoadCollationTableFrom(*earlyModule);
+  early.reset();
+  earlyModule = nullptr;
   std::memset(&BlankAmount, 0xFF, sizeof BlankAmount);
   PlatformKind = IsWindowsNT() ? 0 : 2;
   NewShellVersion = 1;
