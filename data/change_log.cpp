@@ -126,10 +126,8 @@ void PutOwner(ChangeLogRecord* log, const uint8_t* record, int textOffset) {
 // contactOffset) as the data of its log record; returns the data's length.
 int PutEntryKeyData(ChangeLogRecord* log, const uint8_t* record, int textOffset,
                     int contactOffset) {
-  EntryKey key{};
-  CopyTextField(key.IDentification, sizeof key.IDentification,
-                reinterpret_cast<const char*>(record + textOffset));
-  key.Contact_Number = Word(record, contactOffset);
+  const EntryKey key =
+      MakeEntryKey(reinterpret_cast<const char*>(record + textOffset), Word(record, contactOffset));
   std::memcpy(log->data, &key, sizeof key);
   return sizeof key;
 }
@@ -511,8 +509,8 @@ int ReadAside(DataFileNumber file, char* key, int keyNumber, uint32_t minSize,
 
 int LookUpOpportunity(const uint8_t* record, RecordId* id, FileTable& table) {
   char key[kKeyBufferSize] = {};
-  CopyTextField(key, 24, reinterpret_cast<const char*>(record + 8));
-  std::memcpy(key + 24, record + 32, 2);
+  const EntryKey entry = MakeEntryKey(reinterpret_cast<const char*>(record + 8), Word(record, 32));
+  std::memcpy(key, &entry, sizeof entry);
   std::vector<uint8_t> found;
   const int status = ReadAside(kOpportunityFile, key, 1, 8, &found, table);
   if (status == 0) std::memcpy(id, found.data(), sizeof *id);

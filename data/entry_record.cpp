@@ -48,9 +48,7 @@ int TouchOne(uint32_t changeKind, const char* id, uint16_t contactNumber, uint16
   FileTable& table = MainFileTable();
   InitEntryRecord(&EntryBuffer);
   char key[kKeyBufferSize] = {};
-  EntryKey entry{};
-  CopyTextField(entry.IDentification, sizeof entry.IDentification, id);
-  entry.Contact_Number = contactNumber;
+  const EntryKey entry = MakeEntryKey(id, contactNumber);
   std::memcpy(key, &entry, sizeof entry);
   uint32_t length = kEntryRecordSize;
   int status = GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, key, 0,
@@ -147,9 +145,7 @@ void ReverseDigits(const char* phone, char* out, size_t outSize) {
 int FindEntryByKey(const char* id, uint16_t contactNumber, int ask) {
   if (!id || !id[0]) return -1;
   char key[kKeyBufferSize] = {};
-  EntryKey entry{};
-  CopyTextField(entry.IDentification, sizeof entry.IDentification, id);
-  entry.Contact_Number = contactNumber;
+  const EntryKey entry = MakeEntryKey(id, contactNumber);
   std::memcpy(key, &entry, sizeof entry);
   uint32_t length = kEntryRecordSize;
   int status = GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, key, 0, kKeyOnly,

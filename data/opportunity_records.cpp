@@ -34,8 +34,8 @@ int InitOpportunityLinkRecord(void* record) {
 int OpportunityExists(const char* id, uint16_t number, int ask, FileTable& table) {
   if (!id || !id[0]) return -1;
   char key[kKeyBufferSize] = {};
-  CopyTextField(key, 24, id);
-  std::memcpy(key + 24, &number, 2);
+  const EntryKey entry = MakeEntryKey(id, number);
+  std::memcpy(key, &entry, sizeof entry);
   OpportunityRecord scratch;
   uint32_t length = kOpportunityRecordSize;
   int status =

@@ -4,6 +4,13 @@
 
 void ClearEntryKey(void* key) { std::memset(key, 0, sizeof(EntryKey)); }
 
+EntryKey MakeEntryKey(const char* id, uint16_t contactNumber) {
+  EntryKey key{};
+  CopyTextField(key.IDentification, sizeof key.IDentification, id);
+  key.Contact_Number = contactNumber;
+  return key;
+}
+
 StoredDate PackStoredDate(const CalendarDate& date) {
   if (date.month == 0) return StoredDate{0, 0, 0};
   return StoredDate{static_cast<uint8_t>(date.day), static_cast<uint8_t>(date.month),

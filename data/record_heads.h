@@ -61,6 +61,8 @@ inline constexpr char kGroupNamePad = '\xEB';
 
 // Zeroes the 24 text bytes and the contact number.
 void ClearEntryKey(void* key);
+// The EntryKey of an entry's text (cut to 23 characters) and contact number.
+EntryKey MakeEntryKey(const char* id, uint16_t contactNumber);
 
 // The stored date {day, month, year} of a date; a date without a month stores 0.
 StoredDate PackStoredDate(const CalendarDate& date);

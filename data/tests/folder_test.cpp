@@ -46,6 +46,12 @@ int InsertEntry(EntryRecord& r) {
   return InsertRecord(kEntryFile, &r, &length, key, 0, Main());
 }
 
+int UpdateEntry(EntryRecord& r) {
+  char key[256] = {};
+  uint32_t length = kEntryRecordSize;
+  return UpdateRecord(kEntryFile, &r, &length, key, 0, Main());
+}
+
 int ReadEntry(const char* id, uint16_t contact, EntryRecord* r, int lockType = kNoLock) {
   char key[256] = {};
   EntryKey k{};
@@ -266,9 +272,7 @@ TEST_F(ChangeLogTest, FirstNameOnlyUpdateWritesOneFieldRecord) {
   EntryRecord read;
   ASSERT_EQ(ReadEntry("SMITH", 0, &read, kLockWait), 0);
   CopyTextField(read.First_Name, sizeof read.First_Name, "Jack");
-  char key[256] = {};
-  uint32_t length = kEntryRecordSize;
-  ASSERT_EQ(UpdateRecord(kEntryFile, &read, &length, key, 0, Main()), 0);
+  ASSERT_EQ(UpdateEntry(read), 0);
   auto log = LogRecords();
   ASSERT_EQ(log.size(), 2u);
   const ChangeLogRecord& change = log[1];
@@ -280,8 +284,7 @@ TEST_F(ChangeLogTest, FirstNameOnlyUpdateWritesOneFieldRecord) {
 
   // Writing it again unchanged logs nothing more.
   ASSERT_EQ(ReadEntry("SMITH", 0, &read, kLockWait), 0);
-  length = kEntryRecordSize;
-  ASSERT_EQ(UpdateRecord(kEntryFile, &read, &length, key, 0, Main()), 0);
+  ASSERT_EQ(UpdateEntry(read), 0);
   EXPECT_EQ(LogRecords().size(), 2u);
 }
 
@@ -291,9 +294,7 @@ TEST_F(ChangeLogTest, OwnerChangeAlsoWritesThePrivateFlag) {
   EntryRecord read;
   ASSERT_EQ(ReadEntry("SMITH", 0, &read, kLockWait), 0);
   CopyTextField(read.owner, sizeof read.owner, "ANNA");
-  char key[256] = {};
-  uint32_t length = kEntryRecordSize;
-  ASSERT_EQ(UpdateRecord(kEntryFile, &read, &length, key, 0, Main()), 0);
+  ASSERT_EQ(UpdateEntry(read), 0);
   auto log = LogRecords();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[1].fieldCode, 4);

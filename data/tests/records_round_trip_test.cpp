@@ -53,6 +53,8 @@ struct RoundTrip {
   bool hasRecordId = true;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
 template <typename T>
 T& As(void* p) { return *static_cast<T*>(p); }
 template <typename T>

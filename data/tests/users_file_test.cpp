@@ -16,6 +16,22 @@ using data_test::DataTest;
 
 FileTable& Main() { return MainFileTable(); }
 
+// A walk of the users file by GetFirstMember and GetNextMember over the
+// records of one kind; for the members kind, of one group (its key follows).
+struct MemberWalk {
+  explicit MemberWalk(int16_t kind, const char* groupKey = nullptr) {
+    std::memcpy(key, &kind, 2);
+    if (groupKey) std::memcpy(key + 2, groupKey, 11);
+  }
+  std::vector<std::string> Ids() const {
+    std::vector<std::string> ids;
+    char id[12];
+    for (int s = GetFirstMember(key, id); s >= 0; s = GetNextMember(s, key, id)) ids.push_back(id);
+    return ids;
+  }
+  uint8_t key[14] = {};
+};
+
 class UsersFileTest : public DataTest {
  protected:
   int OpenUsers() { return OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0); }
@@ -98,18 +114,12 @@ TEST_F(UsersFileTest, GroupsAndTheirMembers) {
   EXPECT_EQ(RemoveGroupMember(key, "U92"), 0);
   EXPECT_EQ(FindGroupMemberSlot(kUsersFile, key, "U92", memberKey, &slot), -1);
 
-  uint8_t walkKey[14] = {};
-  int16_t kind = kGroupMembersKind;
-  std::memcpy(walkKey, &kind, 2);
-  std::memcpy(walkKey + 2, key, 11);
-  int count = 0;
-  char member[12];
-  for (int s = GetFirstMember(walkKey, member); s >= 0; s = GetNextMember(s, walkKey, member))
-    ++count;
-  EXPECT_EQ(count, 94);
+  const MemberWalk walk(kGroupMembersKind, key);
+  EXPECT_EQ(walk.Ids().size(), 94u);
 
   ASSERT_EQ(DeleteGroup(key), 0);
-  EXPECT_EQ(GetFirstMember(walkKey, member), -1);
+  char member[12];
+  EXPECT_EQ(GetFirstMember(walk.key, member), -1);
   EXPECT_NE(GetFirstGroup(kUsersFile, gotKey, description), 0);
 }
 
@@ -139,15 +149,8 @@ TEST_F(UsersFileTest, MembersBeyondTheTenthRecordStayReachable) {
   ASSERT_EQ(FindGroupMemberSlot(kUsersFile, key, "M1005", memberKey, &slot), 0);
   EXPECT_EQ(std::string(memberKey), std::string("\xE2" "All\xEB\xEB\xEB" "10"));
 
-  uint8_t walkKey[14] = {};
-  int16_t kind = kGroupMembersKind;
-  std::memcpy(walkKey, &kind, 2);
-  std::memcpy(walkKey + 2, key, 11);
-  int count = 0;
-  char member[12];
-  for (int s = GetFirstMember(walkKey, member); s >= 0; s = GetNextMember(s, walkKey, member))
-    ++count;
-  EXPECT_EQ(count, 11 * kMembersPerRecord);
+  const MemberWalk walk(kGroupMembersKind, key);
+  EXPECT_EQ(walk.Ids().size(), 11u * kMembersPerRecord);
 
   // The next free slot comes in a twelfth record.
   ASSERT_EQ(AddGroupMember(kUsersFile, nullptr, key, "NEWCOMER"), 0);
@@ -155,7 +158,8 @@ TEST_F(UsersFileTest, MembersBeyondTheTenthRecordStayReachable) {
   EXPECT_EQ(std::string(memberKey), std::string("\xE2" "All\xEB\xEB\xEB" "11"));
 
   ASSERT_EQ(DeleteGroup(key), 0);
-  EXPECT_EQ(GetFirstMember(walkKey, member), -1);
+  char member[12];
+  EXPECT_EQ(GetFirstMember(walk.key, member), -1);
 }
 
 TEST_F(UsersFileTest, UsersAreWalkedInKeyOrder) {
@@ -168,14 +172,8 @@ TEST_F(UsersFileTest, UsersAreWalkedInKeyOrder) {
     uint32_t length = kUserFileRecordSize;
     ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
   }
-  uint8_t walkKey[14] = {};
-  int16_t kind = kUserRecordKind;
-  std::memcpy(walkKey, &kind, 2);
-  std::vector<std::string> ids;
-  char id[12];
-  for (int s = GetFirstMember(walkKey, id); s >= 0; s = GetNextMember(s, walkKey, id))
-    ids.push_back(id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"ADAM", "MASTER", "ZOE"}));
+  EXPECT_EQ(MemberWalk(kUserRecordKind).Ids(),
+            (std::vector<std::string>{"ADAM", "MASTER", "ZOE"}));
 }
 
 // The whole of a session in a new folder: entries and users inserted, read,

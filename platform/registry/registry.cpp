@@ -97,6 +97,43 @@ HKEY NewHandle(RegistryScope scope, const QStringList& path, REGSAM access) {
   return key;
 }
 
+// The handle `key` stands for, when it was opened with `rights`; write rights
+// in the machine scope also need an administrator.
+LSTATUS UseHandle(HKEY key, REGSAM rights, const RegistryKeyHandle** handle) {
+  *handle = Lookup(key);
+  if (!*handle) return ERROR_INVALID_HANDLE;
+  if ((((*handle)->access & rights) != rights) ||
+      ((rights & kWriteRights) && !MayWrite((*handle)->scope)))
+    return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
+// What reading and deleting a value start with: the handle, the value's name
+// and the stored path of the handle's key.
+LSTATUS ValueRequest(HKEY key, REGSAM rights, const char* valueName,
+                     const RegistryKeyHandle** handle, QString* name, QStringList* path) {
+  if (LSTATUS status = UseHandle(key, rights, handle)) return status;
+  if (LSTATUS status = ValueNameOf(valueName, name)) return status;
+  return KeyPath(*handle, path);
+}
+
+// What opening and creating a sub-key start with: the parent, the rights the
+// new handle gets, and the stored path up to the parent with the names asked
+// for behind it.
+LSTATUS SubKeyRequest(HKEY key, const char* subKey, REGSAM access, HKEY* result,
+                      const RegistryKeyHandle** parent, REGSAM* granted, QStringList* path) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  *parent = Lookup(key);
+  if (!*parent) return ERROR_INVALID_HANDLE;
+  QStringList names;
+  if (LSTATUS status = SplitPath(subKey, &names)) return status;
+  if (LSTATUS status = GrantAccess((*parent)->scope, access, granted)) return status;
+  if (LSTATUS status = KeyPath(*parent, path)) return status;
+  *path += names;
+  return ERROR_SUCCESS;
+}
+
 // Copies a name for the enumerations: *size holds the buffer's characters with the
 // NUL and comes back as the name's length.
 LSTATUS CopyName(const QString& text, char* name, std::uint32_t* size) {
@@ -139,17 +176,12 @@ LSTATUS CopyData(const RegistryValue& value, std::uint32_t* type, unsigned char*
 LSTATUS RegOpenKeyEx(HKEY key, const char* subKey, std::uint32_t options, REGSAM access,
                      HKEY* result) {
   std::lock_guard guard(g_lock);
-  if (!result) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  const RegistryKeyHandle* parent = Lookup(key);
-  if (!parent) return ERROR_INVALID_HANDLE;
-  QStringList names;
-  if (LSTATUS status = SplitPath(subKey, &names)) return status;
+  const RegistryKeyHandle* parent = nullptr;
   REGSAM granted = 0;
-  if (LSTATUS status = GrantAccess(parent->scope, access, &granted)) return status;
-  QStringList base;
-  if (LSTATUS status = KeyPath(parent, &base)) return status;
-  auto stored = RegistryStore::Of(parent->scope).Resolve(base + names);
+  QStringList path;
+  if (LSTATUS status = SubKeyRequest(key, subKey, access, result, &parent, &granted, &path))
+    return status;
+  auto stored = RegistryStore::Of(parent->scope).Resolve(path);
   if (!stored) return ERROR_FILE_NOT_FOUND;
   *result = NewHandle(parent->scope, *stored, granted);
   return ERROR_SUCCESS;
@@ -159,18 +191,13 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, std::uint32_t reserved,
                        const char* keyClass, std::uint32_t options, REGSAM access,
                        const void* security, HKEY* result, std::uint32_t* disposition) {
   std::lock_guard guard(g_lock);
-  if (!result) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
-  const RegistryKeyHandle* parent = Lookup(key);
-  if (!parent) return ERROR_INVALID_HANDLE;
-  QStringList names;
-  if (LSTATUS status = SplitPath(subKey, &names)) return status;
+  const RegistryKeyHandle* parent = nullptr;
   REGSAM granted = 0;
-  if (LSTATUS status = GrantAccess(parent->scope, access, &granted)) return status;
-  QStringList base;
-  if (LSTATUS status = KeyPath(parent, &base)) return status;
+  QStringList path;
+  if (LSTATUS status = SubKeyRequest(key, subKey, access, result, &parent, &granted, &path))
+    return status;
   RegistryStore& store = RegistryStore::Of(parent->scope);
-  if (auto existing = store.Resolve(base + names)) {
+  if (auto existing = store.Resolve(path)) {
     if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
     *result = NewHandle(parent->scope, *existing, granted);
     return ERROR_SUCCESS;
@@ -178,7 +205,7 @@ LSTATUS RegCreateKeyEx(HKEY key, const char* subKey, std::uint32_t reserved,
   if (!(parent->access & KEY_CREATE_SUB_KEY) || !MayWrite(parent->scope))
     return ERROR_ACCESS_DENIED;
   bool created = false;
-  auto stored = store.Create(base + names, &created);
+  auto stored = store.Create(path, &created);
   if (!stored) return ERROR_ACCESS_DENIED;
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *result = NewHandle(parent->scope, *stored, granted);
@@ -196,13 +223,11 @@ LSTATUS RegCloseKey(HKEY key) {
 LSTATUS RegQueryValueEx(HKEY key, const char* valueName, std::uint32_t* reserved,
                         std::uint32_t* type, unsigned char* data, std::uint32_t* size) {
   std::lock_guard guard(g_lock);
-  const RegistryKeyHandle* handle = Lookup(key);
-  if (!handle) return ERROR_INVALID_HANDLE;
-  if (!(handle->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const RegistryKeyHandle* handle = nullptr;
   QString name;
-  if (LSTATUS status = ValueNameOf(valueName, &name)) return status;
   QStringList path;
-  if (LSTATUS status = KeyPath(handle, &path)) return status;
+  if (LSTATUS status = ValueRequest(key, KEY_QUERY_VALUE, valueName, &handle, &name, &path))
+    return status;
   auto value = RegistryStore::Of(handle->scope).Value(path, name);
   if (!value) return ERROR_FILE_NOT_FOUND;
   return CopyData(*value, type, data, size);
@@ -211,9 +236,8 @@ LSTATUS RegQueryValueEx(HKEY key, const char* valueName, std::uint32_t* reserved
 LSTATUS RegSetValueEx(HKEY key, const char* valueName, std::uint32_t reserved,
                       std::uint32_t type, const unsigned char* data, std::uint32_t size) {
   std::lock_guard guard(g_lock);
-  const RegistryKeyHandle* handle = Lookup(key);
-  if (!handle) return ERROR_INVALID_HANDLE;
-  if (!(handle->access & KEY_SET_VALUE) || !MayWrite(handle->scope)) return ERROR_ACCESS_DENIED;
+  const RegistryKeyHandle* handle = nullptr;
+  if (LSTATUS status = UseHandle(key, KEY_SET_VALUE, &handle)) return status;
   QString name;
   if (LSTATUS status = ValueNameOf(valueName, &name)) return status;
   if (size && !data) return ERROR_INVALID_PARAMETER;
@@ -238,9 +262,8 @@ LSTATUS RegEnumKeyEx(HKEY key, std::uint32_t index, char* name, std::uint32_t* n
                      std::uint32_t* reserved, char* keyClass, std::uint32_t* classSize,
                      void* lastWriteTime) {
   std::lock_guard guard(g_lock);
-  const RegistryKeyHandle* handle = Lookup(key);
-  if (!handle) return ERROR_INVALID_HANDLE;
-  if (!(handle->access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  const RegistryKeyHandle* handle = nullptr;
+  if (LSTATUS status = UseHandle(key, KEY_ENUMERATE_SUB_KEYS, &handle)) return status;
   QStringList path;
   if (LSTATUS status = KeyPath(handle, &path)) return status;
   const QStringList keys = RegistryStore::Of(handle->scope).SubKeys(path);
@@ -254,9 +277,8 @@ LSTATUS RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* n
                      std::uint32_t* reserved, std::uint32_t* type, unsigned char* data,
                      std::uint32_t* dataSize) {
   std::lock_guard guard(g_lock);
-  const RegistryKeyHandle* handle = Lookup(key);
-  if (!handle) return ERROR_INVALID_HANDLE;
-  if (!(handle->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  const RegistryKeyHandle* handle = nullptr;
+  if (LSTATUS status = UseHandle(key, KEY_QUERY_VALUE, &handle)) return status;
   QStringList path;
   if (LSTATUS status = KeyPath(handle, &path)) return status;
   RegistryStore& store = RegistryStore::Of(handle->scope);
@@ -271,13 +293,11 @@ LSTATUS RegEnumValue(HKEY key, std::uint32_t index, char* name, std::uint32_t* n
 
 LSTATUS RegDeleteValue(HKEY key, const char* valueName) {
   std::lock_guard guard(g_lock);
-  const RegistryKeyHandle* handle = Lookup(key);
-  if (!handle) return ERROR_INVALID_HANDLE;
-  if (!(handle->access & KEY_SET_VALUE) || !MayWrite(handle->scope)) return ERROR_ACCESS_DENIED;
+  const RegistryKeyHandle* handle = nullptr;
   QString name;
-  if (LSTATUS status = ValueNameOf(valueName, &name)) return status;
   QStringList path;
-  if (LSTATUS status = KeyPath(handle, &path)) return status;
+  if (LSTATUS status = ValueRequest(key, KEY_SET_VALUE, valueName, &handle, &name, &path))
+    return status;
   RegistryStore& store = RegistryStore::Of(handle->scope);
   if (!store.Value(path, name)) return ERROR_FILE_NOT_FOUND;
   return store.DeleteValue(path, name) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;

@@ -46,28 +46,29 @@ std::string DwordBytes(std::uint32_t value) {
   return bytes;
 }
 
-std::vector<std::string> SubKeyNames(HKEY key) {
+// Every name an enumeration gives, from index 0 until it stops answering success.
+template <typename Enumerate>
+std::vector<std::string> EnumeratedNames(Enumerate enumerate) {
   std::vector<std::string> names;
   char name[256];
   for (std::uint32_t i = 0;; ++i) {
     std::uint32_t size = sizeof name;
-    if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
+    if (enumerate(i, name, &size) != ERROR_SUCCESS) break;
     names.emplace_back(name, size);
   }
   return names;
 }
 
+std::vector<std::string> SubKeyNames(HKEY key) {
+  return EnumeratedNames([key](std::uint32_t i, char* name, std::uint32_t* size) {
+    return RegEnumKeyEx(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
 std::vector<std::string> ValueNames(HKEY key) {
-  std::vector<std::string> names;
-  char name[256];
-  for (std::uint32_t i = 0;; ++i) {
-    std::uint32_t size = sizeof name;
-    if (RegEnumValue(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.emplace_back(name, size);
-  }
-  return names;
+  return EnumeratedNames([key](std::uint32_t i, char* name, std::uint32_t* size) {
+    return RegEnumValue(key, i, name, size, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 class RegistryTest : public ::testing::Test {
@@ -108,11 +109,18 @@ class RegistryTest : public ::testing::Test {
   RegistryAdminCheck previousCheck_ = nullptr;
 };
 
-class RegistryScopeTest : public RegistryTest, public ::testing::WithParamInterface<HKEY> {};
+struct Scope {
+  const char* name;
+  HKEY root;
+};
+
+void PrintTo(const Scope& scope, std::ostream* os) { *os << scope.name; }
+
+class RegistryScopeTest : public RegistryTest, public ::testing::WithParamInterface<Scope> {};
 
 TEST_P(RegistryScopeTest, ValuesSurviveClosingAndReloadingTheStore) {
   g_admin = true;
-  HKEY key = Create(GetParam(), "Software\\Corvantix\\Corvantix\\CurrentVersion");
+  HKEY key = Create(GetParam().root, "Software\\Corvantix\\Corvantix\\CurrentVersion");
   struct Case {
     const char* name;
     std::uint32_t type;
@@ -143,7 +151,7 @@ TEST_P(RegistryScopeTest, ValuesSurviveClosingAndReloadingTheStore) {
   Reload();
 
   HKEY reopened = nullptr;
-  ASSERT_EQ(Open(GetParam(), "Software\\Corvantix\\Corvantix\\CurrentVersion", KEY_READ, &reopened),
+  ASSERT_EQ(Open(GetParam().root, "Software\\Corvantix\\Corvantix\\CurrentVersion", KEY_READ, &reopened),
             ERROR_SUCCESS);
   for (const Case& c : cases) {
     Read read = Query(reopened, c.name);
@@ -156,7 +164,11 @@ TEST_P(RegistryScopeTest, ValuesSurviveClosingAndReloadingTheStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScopes, RegistryScopeTest,
-                         ::testing::Values(HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE));
+                         ::testing::Values(Scope{"CurrentUser", HKEY_CURRENT_USER},
+                                           Scope{"LocalMachine", HKEY_LOCAL_MACHINE}),
+                         [](const ::testing::TestParamInfo<Scope>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(RegistryTest, TheScopesAreSeparate) {
   g_admin = true;

@@ -419,14 +419,20 @@ RcToken RcPreprocessor::NextExpanded() {
     if (it == macros_.end()) return t;
     if (it->second.function_like)
       diag_.Fail(t, "'" + t.text + "' is a #define with arguments, which scripts cannot use");
-    if (t.expansion_depth >= 32) diag_.Fail(t, "#define " + t.text + " refers to itself");
-    for (auto body = it->second.body.rbegin(); body != it->second.body.rend(); ++body) {
-      RcToken copy = *body;
-      copy.file = t.file;
-      copy.line = t.line;
-      copy.expansion_depth = t.expansion_depth + 1;
-      pending_.push_front(std::move(copy));
-    }
+    Expand(it->second, t, &pending_);
+  }
+}
+
+// Puts a macro's tokens in front of what is still to be read, each standing
+// where the name stood (for messages) and one expansion deeper.
+void RcPreprocessor::Expand(const Macro& macro, const RcToken& name, std::deque<RcToken>* ahead) {
+  if (name.expansion_depth >= 32) diag_.Fail(name, "#define " + name.text + " refers to itself");
+  for (auto body = macro.body.rbegin(); body != macro.body.rend(); ++body) {
+    RcToken copy = *body;
+    copy.file = name.file;
+    copy.line = name.line;
+    copy.expansion_depth = name.expansion_depth + 1;
+    ahead->push_front(std::move(copy));
   }
 }
 
@@ -640,14 +646,7 @@ bool RcPreprocessor::EvaluateCondition(std::vector<RcToken> tokens, const RcToke
     if (t.kind == RcToken::Kind::kIdentifier) {
       auto it = macros_.find(t.text);
       if (it != macros_.end() && !it->second.function_like) {
-        if (t.expansion_depth >= 32) diag_.Fail(t, "#define " + t.text + " refers to itself");
-        for (auto body = it->second.body.rbegin(); body != it->second.body.rend(); ++body) {
-          RcToken copy = *body;
-          copy.file = t.file;
-          copy.line = t.line;
-          copy.expansion_depth = t.expansion_depth + 1;
-          work.push_front(std::move(copy));
-        }
+        Expand(it->second, t, &work);
         continue;
       }
     }

@@ -105,6 +105,7 @@ class RcPreprocessor : public RcTokenSource {
 
   RcToken NextExpanded();
   RcToken NextRaw();
+  void Expand(const Macro& macro, const RcToken& name, std::deque<RcToken>* ahead);
   void Directive(Source& src);
   void Include(const RcToken& at, const std::string& name, bool angled);
   bool EvaluateCondition(std::vector<RcToken> tokens, const RcToken& at);
