@@ -229,18 +229,18 @@ std::vector<uint8_t> BuildCreateBuffer(const FileCreationParameters& p) {
   uint8_t* out = buffer.data() + sizeof head;
   for (size_t i = 0; i < segments; ++i) {
     const SegmentParameter& s = p.segments[i];
-    rm::KeySegmentSpec spec{};
-    spec.position = static_cast<uint16_t>(s.offset + 1);
-    spec.length = s.length;
+    rm::KeySegmentSpec segmentDefinition{};
+    segmentDefinition.position = static_cast<uint16_t>(s.offset + 1);
+    segmentDefinition.length = s.length;
     uint16_t flags = s.keyFlags | rm::kKeyExtendedType;
     if (s.type == B) flags |= rm::kKeyBinary;
     if (s.upper) flags |= rm::kKeyAlternate;
     if (i + 1 < segments && p.segments[i + 1].key == s.key) flags |= rm::kKeySegmented;
-    spec.flags = flags;
-    spec.extendedType = s.type;
-    spec.nullValue = s.nullValue;
-    std::memcpy(out, &spec, sizeof spec);
-    out += sizeof spec;
+    segmentDefinition.flags = flags;
+    segmentDefinition.extendedType = s.type;
+    segmentDefinition.nullValue = s.nullValue;
+    std::memcpy(out, &segmentDefinition, sizeof segmentDefinition);
+    out += sizeof segmentDefinition;
   }
   rm::AcsSpec acs{};
   acs.signature = rm::kAcsSignature;

@@ -19,31 +19,31 @@ constexpr size_t kHeadSize = sizeof(rm::FileSpecHeader);
 constexpr size_t kSegmentSize = sizeof(rm::KeySegmentSpec);
 constexpr size_t kAcsSize = sizeof(rm::AcsSpec);
 
-struct SpecKey {
+struct DefinedKey {
   int number = 0;  // the key's own number, from its last segment
   bool supplemental = false;
   bool usesAcs = false;
   std::vector<rm::KeySegmentSpec> segments;
 };
 
-struct ParsedSpec {
+struct ParsedDefinition {
   rm::FileSpecHeader head{};
-  std::vector<SpecKey> keys;
+  std::vector<DefinedKey> keys;
   int segmentCount = 0;
   const uint8_t* acs = nullptr;  // the collating sequence behind the segments, if any
 };
 
 // Walks the segments (at most 28) until as many keys have ended as the head
 // counts.
-ParsedSpec ParseSpec(const uint8_t* spec, size_t size) {
-  ParsedSpec parsed;
-  std::memcpy(&parsed.head, spec, kHeadSize);
-  SpecKey current;
+ParsedDefinition ParseDefinition(const uint8_t* definition, size_t size) {
+  ParsedDefinition parsed;
+  std::memcpy(&parsed.head, definition, kHeadSize);
+  DefinedKey current;
   size_t offset = kHeadSize;
   while (static_cast<int>(parsed.keys.size()) < parsed.head.keyCount &&
          parsed.segmentCount < kMaxSegments && offset + kSegmentSize <= size) {
     rm::KeySegmentSpec segment;
-    std::memcpy(&segment, spec + offset, kSegmentSize);
+    std::memcpy(&segment, definition + offset, kSegmentSize);
     offset += kSegmentSize;
     ++parsed.segmentCount;
     current.segments.push_back(segment);
@@ -52,16 +52,16 @@ ParsedSpec ParseSpec(const uint8_t* spec, size_t size) {
     if (!(segment.flags & rm::kKeySegmented)) {
       current.number = segment.keyNumber;
       parsed.keys.push_back(current);
-      current = SpecKey{};
+      current = DefinedKey{};
     }
   }
-  if (offset + kAcsSize <= size && spec[offset] == rm::kAcsSignature) parsed.acs = spec + offset;
+  if (offset + kAcsSize <= size && definition[offset] == rm::kAcsSignature) parsed.acs = definition + offset;
   return parsed;
 }
 
 // One key as a create-index buffer: its segments, reserved fields cleared, and the
 // collating sequence when a segment uses it.
-std::vector<uint8_t> KeyBuffer(const SpecKey& key, const uint8_t* acs, bool keepLastReserved) {
+std::vector<uint8_t> KeyBuffer(const DefinedKey& key, const uint8_t* acs, bool keepLastReserved) {
   std::vector<uint8_t> buffer;
   for (size_t i = 0; i < key.segments.size(); ++i) {
     rm::KeySegmentSpec segment = key.segments[i];
@@ -105,7 +105,7 @@ int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createK
                        int* existed, const char* ownerName, FileTable& table) {
   std::vector<uint8_t> stat;
   if (ReadStat(source, stat, table)) return -1;
-  ParsedSpec parsed = ParseSpec(stat.data(), stat.size());
+  ParsedDefinition parsed = ParseDefinition(stat.data(), stat.size());
 
   std::vector<uint8_t> create(kHeadSize);
   rm::FileSpecHeader head{};
@@ -114,7 +114,7 @@ int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createK
   head.fileFlags = parsed.head.fileFlags;
   head.preallocatedPages = parsed.head.preallocatedPages;
   uint16_t keptKeys = 0;
-  for (const SpecKey& key : parsed.keys) {
+  for (const DefinedKey& key : parsed.keys) {
     if (key.supplemental) continue;
     ++keptKeys;
     for (rm::KeySegmentSpec segment : key.segments) {
@@ -169,12 +169,12 @@ int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createK
   return CloneFileStructure(source, target, createKeyNumber, existed, ownerName, MainFileTable());
 }
 
-int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceSpecification,
+int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceDefinition,
                            int segmentCount, const uint8_t* collatingSequence, FileTable& table) {
   if (OpenDataFile(target, rm::kOpenNormal, "", 0, table, 0)) return -1;
   size_t size = kHeadSize + static_cast<size_t>(segmentCount) * kSegmentSize;
-  ParsedSpec parsed = ParseSpec(sourceSpecification, size);
-  for (const SpecKey& key : parsed.keys) {
+  ParsedDefinition parsed = ParseDefinition(sourceDefinition, size);
+  for (const DefinedKey& key : parsed.keys) {
     if (!key.supplemental) continue;
     std::vector<uint8_t> buffer = KeyBuffer(key, collatingSequence, true);
     if (CreateIndex(table[target], buffer, rm::kIndexNextFree)) break;
@@ -183,14 +183,14 @@ int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceSpecifica
   return 0;
 }
 
-int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
                               int32_t closingText, FileTable& table) {
   if (!enabled) return 0;
   SetBusyLine(1, GetText(3251));
-  ParsedSpec parsed = ParseSpec(specification, rm::kStatBufferSize);
+  ParsedDefinition parsed = ParseDefinition(definition, rm::kStatBufferSize);
   int result = 0;
   const int keyCount = static_cast<int>(parsed.keys.size());
-  for (const SpecKey& key : parsed.keys) {
+  for (const DefinedKey& key : parsed.keys) {
     std::vector<uint8_t> buffer = KeyBuffer(key, parsed.acs, false);
     std::string progress = FormatText(std::string(GetText(3252)), key.number + 1, keyCount);
     SetBusyLine(4, progress.c_str());
@@ -214,11 +214,11 @@ int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* specification,
   return result;
 }
 
-int DropSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
                             FileTable& table) {
   if (!enabled) return 0;
-  ParsedSpec parsed = ParseSpec(specification, rm::kStatBufferSize);
-  for (const SpecKey& key : parsed.keys) {
+  ParsedDefinition parsed = ParseDefinition(definition, rm::kStatBufferSize);
+  for (const DefinedKey& key : parsed.keys) {
     char keyBuffer[kKeyBufferSize] = {};
     uint32_t length = 0;
     int status = CallRecordManager(rm::kDropIndex, table[file].positionBlock, nullptr, &length,

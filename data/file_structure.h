@@ -1,7 +1,7 @@
 #pragma once
 // New, empty data files with the structure of existing ones, and keys added and
 // dropped one by one as supplemental indexes (for bulk loads), through the record
-// manager's own file specifications: what stat answers, create takes.
+// manager's own file definitions: what stat answers, create takes.
 
 #include <cstdint>
 
@@ -16,17 +16,17 @@ int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createK
 int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createKeyNumber,
                        int* existed, const char* ownerName);
 
-// Adds the supplemental keys of a source specification (segmentCount segments
+// Adds the supplemental keys of a source definition (segmentCount segments
 // behind its 16-byte head, collating sequence or null) to the target's new file.
 // 0, or -1 when the target does not open.
-int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceSpecification,
+int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceDefinition,
                            int segmentCount, const uint8_t* collatingSequence, FileTable& table);
 
-// Adds every key of a specification to the open file as a supplemental index, with
+// Adds every key of a definition to the open file as a supplemental index, with
 // progress in the busy window; its Cancel stops after the index being built.
-int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
                               int32_t closingText, FileTable& table);
-// Drops every key of a specification from the open file, stopping at the first
+// Drops every key of a definition from the open file, stopping at the first
 // failure (returned unreported).
-int DropSupplementalIndexes(DataFileNumber file, const uint8_t* specification, int enabled,
+int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
                             FileTable& table);

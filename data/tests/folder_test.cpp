@@ -479,8 +479,8 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
     EntryRecord r = NewEntry(id, 0, id, "");
     ASSERT_EQ(InsertEntry(r), 0);
   }
-  std::vector<uint8_t> spec(rm::kStatBufferSize);
-  ASSERT_EQ(GetFileStat(kEntryFile, spec.data(), Main()), 0);
+  std::vector<uint8_t> definition(rm::kStatBufferSize);
+  ASSERT_EQ(GetFileStat(kEntryFile, definition.data(), Main()), 0);
   auto keyCount = [] {
     std::vector<uint8_t> stat(rm::kStatBufferSize);
     EXPECT_EQ(GetFileStat(kEntryFile, stat.data(), Main()), 0);
@@ -488,7 +488,7 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
     std::memcpy(&head, stat.data(), sizeof head);
     return head.keyCount;
   };
-  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, spec.data(), 1, Main()), 0);
+  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), 1, Main()), 0);
   EXPECT_EQ(keyCount(), 0);
 
   // Cancel in the busy window: the index being built is kept, nothing after it.
@@ -497,7 +497,7 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
   SetBusyWindowSeam(BusyWindowSeam{
       [](int line, const char* text) { busyLines.push_back(std::to_string(line) + ":" + text); },
       [] { return ++busySteps >= 2 ? 1 : 0; }});
-  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, spec.data(), 1, 405, Main()), -1);
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), 1, 405, Main()), -1);
   EXPECT_EQ(keyCount(), 2);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "cancelled");
@@ -507,12 +507,12 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
 
   // Dropping stops at the first key that is not there (the third), unreported.
   boxes_.clear();
-  EXPECT_EQ(DropSupplementalIndexes(kEntryFile, spec.data(), 1, Main()),
+  EXPECT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), 1, Main()),
             rm::kStatusInvalidKeyNumber);
   EXPECT_EQ(keyCount(), 0);
   EXPECT_TRUE(boxes_.empty());
   SetBusyWindowSeam(BusyWindowSeam{});
-  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, spec.data(), 1, 405, Main()), 0);
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), 1, 405, Main()), 0);
   EXPECT_EQ(keyCount(), 8);
   // The name key orders the entries again.
   char key[256] = {};

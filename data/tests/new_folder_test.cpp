@@ -124,8 +124,9 @@ TEST_F(RecordsTest, NewFilesMadeWhileLoggingLeaveNoFileOpenBehind) {
     SetChangeLogging(0, 1);
     const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
     ASSERT_EQ(OpenDataFile(file, 0, owner, 0, Main(), 0), 0);
-    if (file == kDocumentFile || file == kFactorRoleFile)
+    if (file == kDocumentFile || file == kFactorRoleFile) {
       EXPECT_NE(Main()[file].workBuffer, nullptr);
+    }
     CloseDataFile(file, Main());
     SetChangeLogging(0, 0);
     EXPECT_EQ(Main()[kChangeLogFile].openCount, 0);

@@ -205,7 +205,9 @@ TEST(Accelerators, KeysWithTheirModifiersBecomeCommands) {
     for (const Case& c : cases) {
         target.commands.clear();
         EXPECT_EQ(TranslateAccelerator(HWND(&target), table, c.message), c.translated) << c.message.wParam;
-        if (c.translated) EXPECT_EQ(target.commands, (std::vector<std::pair<int, int>>{{c.command, 1}}));
+        if (c.translated) {
+            EXPECT_EQ(target.commands, (std::vector<std::pair<int, int>>{{c.command, 1}}));
+        }
     }
 }
 
