@@ -164,14 +164,7 @@ void SetDataDirectory(const char* directory) {
     d.recordBuffer = nullptr;
     d.bufferOwner = nullptr;
     d.logFileOpened = false;
-    const RecordModuleHooks& hooks = GetRecordModuleHooks(f);
-    d.postOpen = hooks.postOpen;
-    d.create = hooks.create;
-    d.postRead = hooks.postRead;
-    d.preWrite = hooks.preWrite;
-    d.close = hooks.close;
-    d.preOpen = hooks.preOpen;
-    d.conflict = hooks.conflict;
+    InstallRecordModuleHooks(d, GetRecordModuleHooks(f));
   }
   FolderIsOpen = 1;
 }

@@ -231,12 +231,7 @@ int SetUpSecondDatabaseLogFiles(DataFileNumber counterSlot, DataFileNumber logSl
     int status = SetUpDynamicFile(slot, display, GetFixedRecordLength(kindSource), kindSource,
                                   -1, -1, table);
     if (status) return status;
-    const RecordModuleHooks& hooks = GetRecordModuleHooks(kindSource);
-    FileDescriptor& d = table[slot];
-    d.preOpen = hooks.preOpen;
-    d.close = hooks.close;
-    d.create = hooks.create;
-    d.postOpen = hooks.postOpen;
+    InstallRecordModuleHooks(table[slot], GetRecordModuleHooks(kindSource));
     return 0;
   };
   int status = 0;

@@ -64,6 +64,16 @@ const RecordModuleHooks& GetRecordModuleHooks(DataFileNumber file) {
   return ModuleTable()[file];
 }
 
+void InstallRecordModuleHooks(FileDescriptor& descriptor, const RecordModuleHooks& hooks) {
+  descriptor.preOpen = hooks.preOpen;
+  descriptor.close = hooks.close;
+  descriptor.postOpen = hooks.postOpen;
+  descriptor.postRead = hooks.postRead;
+  descriptor.preWrite = hooks.preWrite;
+  descriptor.conflict = hooks.conflict;
+  descriptor.create = hooks.create;
+}
+
 void SetRecordModuleHooks(DataFileNumber file, const RecordModuleHooks& hooks) {
   if (file >= 0 && file < kFixedFileCount) ModuleTable()[file] = hooks;
 }

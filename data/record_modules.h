@@ -20,6 +20,8 @@ struct RecordModuleHooks {
 // The hooks a fixed file gets; null hooks mean none.
 const RecordModuleHooks& GetRecordModuleHooks(DataFileNumber file);
 void SetRecordModuleHooks(DataFileNumber file, const RecordModuleHooks& hooks);
+// Puts every hook of a set into a descriptor.
+void InstallRecordModuleHooks(FileDescriptor& descriptor, const RecordModuleHooks& hooks);
 
 // The number of the key that holds a file kind's RecordId (-1: none).
 int RecordIdKeyNumber(DataFileNumber kind);
