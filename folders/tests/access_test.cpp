@@ -1,0 +1,151 @@
+// The access test, group tables and owner texts.
+
+#include <cstring>
+
+#include "data/record_heads.h"
+#include "folders/tests/folders_fixture.h"
+
+namespace {
+
+using folders_test::FoldersTest;
+
+class AccessTest : public FoldersTest {
+ protected:
+  void SetUp() override {
+    FoldersTest::SetUp();
+    folder_ = Folder("people");
+    MakeUsersFile(folder_, 1, {{"JOE", "pw"}}, {{"Sales", {"JOE"}}, {"Suppor", {"ANN"}}});
+    ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+    ASSERT_EQ(LoadGroupTable(0, kSecondUsersSlot, "JOE"), 0);
+    MakeGroupKeyName("Sales", sales_);
+    MakeGroupKeyName("Suppor", support_);
+  }
+  void TearDown() override {
+    CloseDataFile(kSecondUsersSlot, MainFileTable());
+    FoldersTest::TearDown();
+  }
+  std::string folder_;
+  char sales_[12] = {};
+  char support_[12] = {};
+};
+
+TEST_F(AccessTest, AccessTable) {
+  struct Case {
+    const char* what;
+    const char* user;
+    int privateFlag;
+    const char* owner;  // "S" Sales (JOE's group), "U" Support (not his)
+    int othersRight;
+    int groupAware;
+    int mode;
+    int expected;
+  };
+  const Case cases[] = {
+      {"public record of anybody", "JOE", 0, "ANN", 0, 1, 0, 1},
+      {"public record in mode 2", "JOE", 0, "ANN", 0, 1, 2, 1},
+      {"own private record", "JOE", 1, "JOE", 0, 1, 0, 1},
+      {"another user's private record", "JOE", 1, "ANN", 0, 1, 0, 0},
+      {"MASTER-owned private record, other user", "JOE", 1, "MASTER", 0, 1, 0, 0},
+      {"MASTER-owned private record, MASTER", "MASTER", 1, "MASTER", 0, 1, 0, 1},
+      {"MASTER-owned private record, bit 0x200", "JOE", 1, "MASTER", 0x200, 1, 0, 1},
+      {"own group's record, group-aware", "JOE", 1, "S", 0, 1, 0, 1},
+      {"own group's record, not group-aware", "JOE", 1, "S", 0, 0, 0, 0},
+      {"other group's record", "JOE", 1, "U", 0, 1, 0, 0},
+      {"other group's record with bit 0x200", "JOE", 1, "U", 0x200, 1, 0, 1},
+      {"mode 2: own record, group-aware", "JOE", 1, "JOE", 0, 1, 2, 0},
+      {"mode 2: bit 0x200 gives nothing", "JOE", 1, "ANN", 0x200, 1, 2, 0},
+      {"mode 2: own record, not group-aware", "JOE", 1, "JOE", 0, 0, 2, 1},
+      {"mode 2: own group not marked", "JOE", 1, "S", 0, 1, 2, 0},
+      {"null owner matches nobody", "JOE", 1, nullptr, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* owner = c.owner;
+    if (owner && std::strcmp(owner, "S") == 0) owner = sales_;
+    if (owner && std::strcmp(owner, "U") == 0) owner = support_;
+    SetGroupMatchMode(c.mode);
+    EXPECT_EQ(CanAccessOwner(0, c.user, c.privateFlag, owner, c.othersRight, c.groupAware), c.expected);
+    ResetGroupMarks();
+  }
+}
+
+TEST_F(AccessTest, MarkedGroupsAloneCountInModeTwo) {
+  SetGroupMatchMode(kGroupModeMarkedOnly);
+  MarkGroupRange("[The Suppor]", nullptr);
+  EXPECT_EQ(CanAccessOwner(0, "JOE", 1, support_, 0, 1), 1) << "a marked group's record passes";
+  EXPECT_EQ(CanAccessOwner(0, "JOE", 1, sales_, 0, 1), 0) << "an unmarked group does not";
+  EXPECT_EQ(ResetGroupMarks(), kGroupModeMarkedOnly);
+  EXPECT_EQ(CanAccessOwner(0, "JOE", 1, support_, 0, 1), 0) << "the marks are gone";
+  EXPECT_EQ(CanAccessOwner(0, "JOE", 1, sales_, 0, 1), 1);
+}
+
+TEST_F(AccessTest, GroupLookups) {
+  char out[40] = {};
+  EXPECT_EQ(GetGroupDescription(sales_, out), 0);
+  EXPECT_STREQ(out, "The Sales");
+  EXPECT_EQ(FindGroupByShortName("sal", out), 0);
+  EXPECT_EQ(std::memcmp(out, sales_, 9), 0);
+  EXPECT_EQ(GetFirstMemberGroup(out), 0);
+  EXPECT_STREQ(out, "The Sales");
+  EXPECT_EQ(GetNextMemberGroup(out), -1) << "JOE belongs to one group only";
+  EXPECT_EQ(FindMemberGroup(0, support_, out), -1);
+}
+
+TEST_F(FoldersTest, AFolderWithoutGroupsHasNoGroupTable) {
+  std::string folder = Folder("lonely");
+  MakeUsersFile(folder, 0, {});
+  ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+  EXPECT_EQ(LoadGroupTable(0, kSecondUsersSlot, "MASTER"), -1);
+  char out[40] = {};
+  EXPECT_EQ(GetGroupDescription("x", out), -1);
+  EXPECT_EQ(StartGroupIteration(0), -1);
+  CloseDataFile(kSecondUsersSlot, MainFileTable());
+}
+
+TEST(OwnerTexts, GroupOwnersAndBrackets) {
+  char key[12] = {};
+  MakeGroupKeyName("Sales", key);
+  const char expected[] = "\xE2Sales\xEB" "00";
+  EXPECT_EQ(std::memcmp(key, expected, 9), 0);
+  char name[12] = {};
+  EXPECT_EQ(DecodeGroupOwner(key, name), 0);
+  EXPECT_STREQ(name, "Sales");
+  EXPECT_EQ(DecodeGroupOwner("JOE", name), -1);
+
+  char out[40] = {};
+  EXPECT_EQ(StripGroupBrackets("[The Sales]", out), 0);
+  EXPECT_STREQ(out, "The Sales");
+  EXPECT_EQ(StripGroupBrackets("JOE", out), -1);
+  EXPECT_STREQ(out, "JOE");
+  EXPECT_EQ(IsBracketedGroupName("[x]"), 0);
+  EXPECT_EQ(IsBracketedGroupName("[x"), -1);
+}
+
+TEST_F(AccessTest, ResolveRecordOwnerKeepsTheOwnerForATargetWhoSeesPrivateRecords) {
+  // Table 1 for the target user ANN; give ANN bit 0x200 in the target file.
+  LoadGroupTable(1, kSecondUsersSlot, "ANN");
+  UserFileRecord record;
+  InitUserFileRecord(kUserRecordKind, &record);
+  CopyTextField(record.user.name, sizeof record.user.name, "ANN");
+  record.user.rights[0] = 0x200;
+  char key[256] = {};
+  uint32_t length = kUserFileRecordSize;
+  ASSERT_EQ(InsertRecord(kSecondUsersSlot, &record, &length, key, 0, MainFileTable()), 0);
+  SetOwnerMode(3, "MASTER", nullptr, 0, 0);
+  int privateFlag = -1;
+  char owner[12] = {};
+  EXPECT_EQ(ResolveRecordOwner(1, "JOE", "ANN", &privateFlag, owner, kSecondUsersSlot), 0);
+  EXPECT_STREQ(owner, "JOE");
+  EXPECT_EQ(privateFlag, 1);
+  SetOwnerMode(5, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ResolveRecordOwner(1, "JOE", "BOB", &privateFlag, owner, kSecondUsersSlot), -1)
+      << "mode 5 skips a record the target may not see";
+  SetOwnerMode(4, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ResolveRecordOwner(1, "JOE", "BOB", &privateFlag, owner, kSecondUsersSlot), 1);
+  EXPECT_STREQ(owner, "MASTER");
+  EXPECT_EQ(ResolveRecordOwner(1, nullptr, "BOB", &privateFlag, owner, kSecondUsersSlot), -1);
+  SetOwnerMode(9, nullptr, nullptr, 0, 0);
+  EXPECT_EQ(ResolveRecordOwner(0, "JOE", "BOB", &privateFlag, owner, kSecondUsersSlot), -1);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Opening a folder, logging in, the master password and the second-folder login.
+
+#include <QLineEdit>
+
+#include "data/config_file.h"
+#include "data/exact_password.h"
+#include "folders/folder_command.h"
+#include "folders/login.h"
+#include "folders/tests/folders_fixture.h"
+
+namespace {
+
+using folders_test::FoldersTest;
+
+constexpr int kUser = 102;
+constexpr int kPassword = 104;
+
+FoldersTest::DialogAction Login(const char* user, const char* password) {
+  return [=](HWND dialog) {
+    FoldersTest::Type(dialog, kUser, user);
+    FoldersTest::Type(dialog, kPassword, password);
+    FoldersTest::Press(dialog, IDOK);
+  };
+}
+
+TEST_F(FoldersTest, EmptyDirectoryOpensAsMasterWithItsFilesMadeOnDemand) {
+  std::string folder = Folder("fresh");
+  std::strcpy(CurrentUserId, "JOE");
+  MultiUserFolder = 1;
+  EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpened);
+  EXPECT_TRUE(FileExists((folder + "/KVZU.CRV").c_str())) << "the users file was made";
+  EXPECT_STREQ(CurrentUserId, "MASTER");
+  EXPECT_EQ(MultiUserFolder, 0);
+  EXPECT_EQ(SecurityOn, 0);
+  EXPECT_EQ(FolderOpening, 0);
+}
+
+TEST_F(FoldersTest, LoginThroughTheDialog) {
+  std::string folder = Folder("secure");
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}});
+  struct Case {
+    const char* what;
+    const char* user;
+    const char* password;
+    int expected;
+    const char* userAfter;
+  };
+  const Case cases[] = {
+      {"right password", "JOE", "Secret", kOpened, "JOE"},
+      {"another letter case", "JOE", "sECRET", kOpened, "JOE"},
+      {"wrong password keeps the previous user", "JOE", "Secrets", kLoginFailed, "PREV"},
+      {"unknown user", "BOB", "Secret", kLoginFailed, "PREV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::strcpy(CurrentUserId, "PREV");
+    boxes_.clear();
+    OnDialogs({Login(c.user, c.password)});
+    EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), c.expected);
+    EXPECT_TRUE(AllDialogsHandled());
+    EXPECT_STREQ(CurrentUserId, c.userAfter);
+    EXPECT_EQ(boxes_.size(), c.expected == kOpened ? 0u : 1u) << "texts 71 and 72";
+  }
+  // Two users and the settings record.
+  EXPECT_EQ(MultiUserFolder, 1);
+}
+
+TEST_F(FoldersTest, CancelledLoginLeavesTheUser) {
+  std::string folder = Folder("secure");
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}});
+  std::strcpy(CurrentUserId, "PREV");
+  OnDialogs({[](HWND dialog) { Press(dialog, IDCANCEL); }});
+  EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpenRefused);
+  EXPECT_STREQ(CurrentUserId, "PREV");
+}
+
+TEST_F(FoldersTest, LoginByCommand) {
+  std::string folder = Folder("secure");
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}});
+  struct Case {
+    const char* user;
+    const char* password;
+    int expected;
+  };
+  for (const Case& c : {Case{"joe", "secret", kOpened}, Case{"JOE", "nope", kLoginFailed},
+                        Case{"JOE", "Secret123456", kLoginFailed}}) {
+    SCOPED_TRACE(c.password);
+    std::strcpy(CurrentUserId, "PREV");
+    FolderCommand command({"", "", "", c.user, c.password});
+    boxes_.clear();
+    EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, &command), c.expected);
+    EXPECT_TRUE(boxes_.empty()) << "a command shows no box";
+    EXPECT_STREQ(CurrentUserId, c.expected == kOpened ? "JOE" : "PREV");
+    if (c.expected != kOpened) {
+      EXPECT_FALSE(command.Error().empty());
+    }
+  }
+}
+
+TEST_F(FoldersTest, LastUserIsPrefilledOnlyWhenTheFolderHasThatUser) {
+  std::string folder = Folder("secure");
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}});
+  for (const char* last : {"JOE", "GHOST"}) {
+    SCOPED_TRACE(last);
+    SaveLastLoginUser(last);
+    std::string seen = "unset";
+    OnDialogs({[&](HWND dialog) {
+      seen = Text(dialog, kUser);
+      Press(dialog, IDCANCEL);
+    }});
+    OpenFolder(HWND(), folder.c_str(), 1, nullptr);
+    EXPECT_EQ(seen, std::strcmp(last, "JOE") == 0 ? "JOE" : "");
+  }
+  // An interactive login by path remembers the user.
+  SaveLastLoginUser("");
+  OnDialogs({Login("JOE", "Secret")});
+  ASSERT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpened);
+  char last[12] = {};
+  ReadLastLoginUser(last);
+  EXPECT_STREQ(last, "JOE");
+}
+
+TEST_F(FoldersTest, MasterPasswordDialogComparesTheExactTextOfEveryLength) {
+  UserFileRecord master;
+  InitUserFileRecord(kUserRecordKind, &master);
+  ASSERT_EQ(SetUserPassword(&master, "LongSecret1"), 0);  // eleven characters
+  struct Case {
+    std::vector<const char*> typed;  // tries before OK succeeds or the user cancels
+    int expected;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {{"LongSecret1"}, IDOK, 0},
+      {{"LONGSECRET1", "LongSecret1"}, IDOK, 1},
+      {{"longsecret1"}, IDCANCEL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.front());
+    boxes_.clear();
+    OnDialogs({[&](HWND dialog) {
+      for (const char* typed : c.typed) {
+        Type(dialog, 1000, typed);
+        EXPECT_EQ(Text(dialog, 1000), typed) << "the edit takes every length a password has";
+        Press(dialog, IDOK);
+      }
+      if (c.expected == IDCANCEL) Press(dialog, IDCANCEL);
+    }});
+    EXPECT_EQ(RunMasterPasswordDialog(HWND(), &master), c.expected);
+    ASSERT_EQ(boxes_.size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(boxes_[0].text, "Password Incorrect");
+    }
+  }
+}
+
+TEST_F(FoldersTest, CompatibilityLevels) {
+  struct Case {
+    int level;
+    int subLevel;
+    int answer;
+    int expected;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {1, 0, IDYES, kOpened, 0}, {1, 1, IDYES, kOpened, 1}, {1, 1, IDNO, kOpenRefused, 1},
+      {2, 0, IDOK, kOpenRefused, 1},
+  };
+  std::string folder = Folder("versions");
+  MakeUsersFile(folder, 0, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + "." + std::to_string(c.subLevel));
+    ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+    UserFileRecord record;
+    ASSERT_EQ(GetUserFileRecord(kSecondUsersSlot, "SYSTEM", kSystemRecordKind, kLockWait, &record), 0);
+    record.system.compatibilityLevel = static_cast<int16_t>(c.level);
+    record.system.compatibilitySubLevel = static_cast<int16_t>(c.subLevel);
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(UpdateRecord(kSecondUsersSlot, &record, &length, key, 0, MainFileTable()), 0);
+    CloseDataFile(kSecondUsersSlot, MainFileTable());
+    boxes_.clear();
+    answers_ = {c.answer};
+    EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), c.expected);
+    EXPECT_EQ(boxes_.size(), c.boxes);
+    OpenFolderByPath(folder.c_str());
+  }
+}
+
+TEST_F(FoldersTest, AutomationChecksOfAFolder) {
+  std::string open = Folder("open");
+  std::string secure = Folder("secure");
+  MakeUsersFile(open, 0, {{"JOE", "Secret"}});
+  MakeUsersFile(secure, 1, {{"JOE", "Secret"}});
+  EXPECT_EQ(CheckFolderSecurity(open.c_str()), 0);
+  EXPECT_EQ(CheckFolderSecurity(secure.c_str()), 1);
+  EXPECT_EQ(CheckFolderSecurity(Folder("nothing").c_str()), 0) << "no marker file";
+  int16_t words[6] = {};
+  int16_t* rights[6] = {&words[0], &words[1], &words[2], &words[3], &words[4], &words[5]};
+  EXPECT_EQ(ValidateFolderUser(open.c_str(), "JOE", "anything", rights), 1) << "security off";
+  EXPECT_EQ(words[0], 0x00FF);
+  EXPECT_EQ(ValidateFolderUser(secure.c_str(), "JOE", "secret", rights), 1);
+  EXPECT_EQ(ValidateFolderUser(secure.c_str(), "JOE", "wrong", rights), 0);
+  EXPECT_EQ(ValidateFolderUser(open.c_str(), "BOB", "x", rights), 0) << "no such user";
+}
+
+TEST_F(FoldersTest, SecondFolderLogin) {
+  std::string current = Folder("current");
+  SetDataDirectory(current.c_str());
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+  std::string open = Folder("open");
+  std::string secure = Folder("secure");
+  MakeUsersFile(open, 0, {});
+  MakeUsersFile(secure, 1, {{"ANN", "Secret"}});
+  char user[12] = {};
+  char password[12] = {};
+
+  OpenFolderByPath(open.c_str());
+  EXPECT_EQ(FolderLogin(nullptr, HWND(), kSecondUsersSlot, user, password, nullptr), 0);
+  EXPECT_STREQ(user, "MASTER");
+  EXPECT_STREQ(password, GetInitialMasterPassword()) << "the configured setting";
+
+  OpenFolderByPath(secure.c_str());
+  OnDialogs({[](HWND dialog) {
+               Type(dialog, kUser, "ANN");
+               Type(dialog, kPassword, "wrong");
+               Press(dialog, IDOK);  // refused: the dialog stays
+               Type(dialog, kPassword, "SECRET");
+               Press(dialog, IDOK);
+             }});
+  boxes_.clear();
+  EXPECT_EQ(FolderLogin(nullptr, HWND(), kSecondUsersSlot, user, password,
+                        [] { return 5; }), 5);
+  EXPECT_STREQ(user, "ANN");
+  EXPECT_EQ(boxes_.size(), 1u) << "text 1376 once";
+
+  FolderCommand command({"", "", "", "ann", "secret"});
+  EXPECT_EQ(SecondFolderLogin(&command, HWND(), user, password, kSecondUsersSlot), 0)
+      << "the second users file is not open";
+  ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+  EXPECT_EQ(SecondFolderLogin(&command, HWND(), user, password, kSecondUsersSlot), 1);
+  EXPECT_STREQ(user, "ANN");
+  CloseDataFile(kSecondUsersSlot, MainFileTable());
+  CloseDataFile(kUsersFile, MainFileTable());
+}
+
+// The way the program takes: the folder list, the open, the login with security on,
+// and the folder and user in the main window's title.
+TEST_F(FoldersTest, ChooseOpenAndLogInShowsFolderAndUserInTheTitle) {
+  static std::string title;
+  SetMainWindowTitleSeam([](const char* caption) { title = caption; });
+  std::string sales = Folder("sales");
+  MakeUsersFile(sales, 1, {{"JOE", "Secret"}});
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  for (const auto& [name, path] : {std::pair<const char*, std::string>{"Home", Folder("home")},
+                                   {"Sales", sales}}) {
+    std::memset(&FolderEntry, 0, sizeof FolderEntry);
+    CopyTextField(FolderEntry.name, 32, name);
+    CopyTextField(FolderEntry.path, 260, path.c_str());
+    ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+  }
+  CloseFolderDirectory();
+
+  std::string shownPath;
+  OnDialogs({[&](HWND dialog) {
+               HWND list = GetDlgItem(dialog, 102);
+               ASSERT_EQ(SendMessage(list, LB_GETCOUNT), 2);
+               SendMessage(list, LB_SETCURSEL, 1);
+               SendCommand(dialog, 102, LBN_SELCHANGE, list);
+               shownPath = Text(dialog, 105);
+               Press(dialog, IDOK);
+             },
+             Login("JOE", "Secret")});
+  char path[kFilePathSize] = {};
+  EXPECT_EQ(SelectFolder(HWND(), path, nullptr, 0), 1);
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_EQ(shownPath, sales);
+  EXPECT_EQ(std::string(path), sales);
+  EXPECT_STREQ(GetCurrentFolderName(), "Sales");
+  EXPECT_STREQ(CurrentUserId, "JOE");
+  EXPECT_EQ(title, "Corvantix - Sales (JOE)");
+  SetMainWindowTitleSeam(nullptr);
+}
+
+}  // namespace
