@@ -78,9 +78,14 @@ int AdoptRegisteredFolder(std::string path, const char* name) {
   return AddFolderDirectoryEntry();
 }
 
-std::string ReadMachineText(const char* valueName, int size) {
+// GetText answers in a shared buffer that the next lookup overwrites: texts used
+// together are copied first.
+std::string Text(int number) { return GetText(number); }
+
+std::string ReadMachineText(const std::string& valueName, int size) {
   std::vector<char> buffer(size + 1);
-  ReadRegistryString(kMachineScope, GetText(kFolderSubKeyText), valueName, "", buffer.data(), size);
+  ReadRegistryString(kMachineScope, Text(kFolderSubKeyText).c_str(), valueName.c_str(), "",
+                     buffer.data(), size);
   return buffer.data();
 }
 
@@ -114,13 +119,14 @@ bool IsUsableDirectory(const char* path) {
 }
 
 void SaveFolderDirectoryLocation(const char* location) {
-  WriteRegistryString(kUserScope, GetText(kFolderSubKeyText), GetText(kLocationValueText), location);
+  WriteRegistryString(kUserScope, Text(kFolderSubKeyText).c_str(), Text(kLocationValueText).c_str(),
+                      location);
 }
 
 void GetFolderDirectoryLocation(char* out) {
   char value[kFolderLocationSize + 1] = {};
-  ReadRegistryString(kUserScope, GetText(kFolderSubKeyText), GetText(kLocationValueText), "", value,
-                     kFolderLocationSize);
+  ReadRegistryString(kUserScope, Text(kFolderSubKeyText).c_str(), Text(kLocationValueText).c_str(), "",
+                     value, kFolderLocationSize);
   std::string location = value;
   if (location.empty()) {
     char program[kMaxPathLength] = {};
@@ -232,8 +238,8 @@ int CreateFolderDirectory(DataFileNumber file, FileTable& table) {
   if (OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0) != 0) return 0;
   const struct { int valueName; int name; } defaults[] = {{3257, 3258}, {3259, 3260}};
   for (const auto& folder : defaults) {
-    std::string path = ReadMachineText(GetText(folder.valueName), kFolderLocationSize);
-    std::string name = GetText(folder.name);
+    std::string path = ReadMachineText(Text(folder.valueName), kFolderLocationSize);
+    std::string name = Text(folder.name);
     AdoptRegisteredFolder(path, name.c_str());
   }
   CloseDataFile(file, table);
@@ -242,14 +248,15 @@ int CreateFolderDirectory(DataFileNumber file, FileTable& table) {
 
 int ImportRegisteredFolders(DataFileNumber, FileTable&) {
   for (int i = 1; i <= 99; ++i) {
-    std::string pathValue = FormatText(GetText(kRegisteredPathFormat), i);
-    std::string nameValue = FormatText(GetText(kRegisteredNameFormat), i);
-    std::string path = ReadMachineText(pathValue.c_str(), kFolderLocationSize);
-    std::string name = ReadMachineText(nameValue.c_str(), kFolderNameMax);
+    std::string pathValue = FormatText(Text(kRegisteredPathFormat), i);
+    std::string nameValue = FormatText(Text(kRegisteredNameFormat), i);
+    std::string path = ReadMachineText(pathValue, kFolderLocationSize);
+    std::string name = ReadMachineText(nameValue, kFolderNameMax);
     if (path.empty() || name.empty()) break;
     if (AdoptRegisteredFolder(path, name.c_str()) == 0) {
-      WriteRegistryString(kMachineScope, GetText(kFolderSubKeyText), pathValue.c_str(), nullptr);
-      WriteRegistryString(kMachineScope, GetText(kFolderSubKeyText), nameValue.c_str(), nullptr);
+      const std::string subKey = Text(kFolderSubKeyText);
+      WriteRegistryString(kMachineScope, subKey.c_str(), pathValue.c_str(), nullptr);
+      WriteRegistryString(kMachineScope, subKey.c_str(), nameValue.c_str(), nullptr);
     }
   }
   return 0;
@@ -273,7 +280,7 @@ int SelectFolder(HWND parent, char* outPath, const FolderCommand* command, int m
     CopyTextField(outPath, kFilePathSize, FolderEntry.path);
     // With security on the caption names the logged-in user beside the folder.
     std::string title = FolderEntry.name;
-    if (result == 1 && SecurityOn) title = FormatText(GetText(4473), FolderEntry.name, CurrentUserId);
+    if (result == 1 && SecurityOn) title = FormatText(Text(4473), FolderEntry.name, CurrentUserId);
     SetMainWindowTitle(title.c_str());
     SaveDefaultDirectory(FolderEntry.path, FolderEntry.name);
     SetCurrentFolderName(FolderEntry.name);
@@ -289,7 +296,7 @@ bool CanonicalCommandPath(const FolderCommand& command, const std::string& path,
   QString canonical = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
   *out = ProgramPath(canonical);
   if (out->size() > maxLength) {
-    command.SetError(FormatText(GetText(4471), static_cast<int>(maxLength)));
+    command.SetError(FormatText(Text(4471), static_cast<int>(maxLength)));
     out->clear();
     return false;
   }

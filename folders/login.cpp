@@ -84,13 +84,23 @@ PVSCREEN LoadLoginScreen(int number, HWND parent, char* userId, char* password,
 
 // ---- Last user ---------------------------------------------------------------------------
 
+// The registry's key and value names of the last user (texts 906 and 2696), copied
+// out of the text store's shared buffer.
+struct LastUserValue {
+  std::string subKey = GetText(906);
+  std::string valueName = GetText(2696);
+};
+
 void SaveLastLoginUser(const char* userId) {
-  WriteRegistryString(kUserScope, GetText(906), GetText(2696), userId);
+  LastUserValue value;
+  WriteRegistryString(kUserScope, value.subKey.c_str(), value.valueName.c_str(), userId);
 }
 
 void ReadLastLoginUser(char* out) {
+  LastUserValue names;
   char value[kUserNameSize + 1] = {};
-  ReadRegistryString(kUserScope, GetText(906), GetText(2696), "", value, kUserNameSize - 1);
+  ReadRegistryString(kUserScope, names.subKey.c_str(), names.valueName.c_str(), "", value,
+                     kUserNameSize - 1);
   CopyTextField(out, kUserNameSize, value);
 }
 
@@ -157,7 +167,9 @@ int RunMasterPasswordDialog(HWND parent, const void* masterRecord) {
         EndDialog(dialog, IDOK);
       } else {
         BeginMessageBox();
-        MessageBox(dialog, GetText(34583), GetText(34179), MB_OK | MB_ICONINFORMATION);
+        const std::string text = GetText(34583);
+        const std::string caption = GetText(34179);
+        MessageBox(dialog, text, caption, MB_OK | MB_ICONINFORMATION);
         EndMessageBox();
         SetFocus(edit);
         SendMessage(edit, EM_SETSEL, 0, -1);

@@ -16,7 +16,9 @@ class AccessTest : public FoldersTest {
     folder_ = Folder("people");
     MakeUsersFile(folder_, 1, {{"JOE", "pw"}}, {{"Sales", {"JOE"}}, {"Suppor", {"ANN"}}});
     ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
-    ASSERT_EQ(LoadGroupTable(0, kSecondUsersSlot, "JOE"), 0);
+    // The result is the last membership lookup's: JOE is not in the last group.
+    EXPECT_EQ(LoadGroupTable(0, kSecondUsersSlot, "JOE"), -1);
+    ASSERT_EQ(GetGroupCount(0), 2);
     MakeGroupKeyName("Sales", sales_);
     MakeGroupKeyName("Suppor", support_);
   }

@@ -30,21 +30,25 @@ std::vector<std::pair<int, std::string>> Entries() {
   return entries;
 }
 
+std::string String(int number) { return GetText(number); }
+
 void Register(int number, const std::string& path, const std::string& name) {
-  const char* subKey = GetText(3256);
-  WriteRegistryString(kMachineScope, subKey, FormatText(GetText(6035), number).c_str(), path.c_str());
-  WriteRegistryString(kMachineScope, subKey, FormatText(GetText(6036), number).c_str(), name.c_str());
+  const std::string subKey = String(3256);
+  WriteRegistryString(kMachineScope, subKey.c_str(), FormatText(String(6035), number).c_str(), path.c_str());
+  WriteRegistryString(kMachineScope, subKey.c_str(), FormatText(String(6036), number).c_str(), name.c_str());
 }
 
 std::string Registered(int number) {
   char out[300] = {};
-  ReadRegistryString(kMachineScope, GetText(3256), FormatText(GetText(6035), number).c_str(), "", out, 264);
+  ReadRegistryString(kMachineScope, String(3256).c_str(), FormatText(String(6035), number).c_str(), "", out,
+                     264);
   return out;
 }
 
 TEST_F(FoldersTest, NewDirectoryTakesTheDefaultFoldersThatExist) {
-  WriteRegistryString(kMachineScope, GetText(3256), GetText(3257), Folder("main").c_str());
-  WriteRegistryString(kMachineScope, GetText(3256), GetText(3259), (Folder("x") + "/gone").c_str());
+  WriteRegistryString(kMachineScope, String(3256).c_str(), String(3257).c_str(), Folder("main").c_str());
+  WriteRegistryString(kMachineScope, String(3256).c_str(), String(3259).c_str(),
+                      (Folder("x") + "/gone").c_str());
   ASSERT_EQ(OpenFolderDirectory(true), 0);
   EXPECT_TRUE(FileExists((programFolder_ + "/KVZDIR.DAT").c_str()))
       << "without a location the directory is made in the program folder";
@@ -146,10 +150,13 @@ TEST_F(FoldersTest, ListFileQuotesNamesAndPathsWithCommasOrQuotes) {
   EXPECT_EQ(oldForm[1], std::make_pair(std::string("Home"), std::string("/home/x,y")));
 }
 
-TEST_F(FoldersTest, ListFileWithoutDirectoryLocationFails) {
+TEST_F(FoldersTest, ListFileWithoutDirectoryLocationIsEmpty) {
   char listFile[kMaxPathLength] = {};
-  EXPECT_NE(WriteFolderListFile(listFile), 0);
-  if (listFile[0]) QFile::remove(NativePath(listFile));
+  EXPECT_EQ(WriteFolderListFile(listFile), 0);
+  ASSERT_TRUE(listFile[0]);
+  EXPECT_TRUE(ReadFolderListFile(listFile).empty());
+  EXPECT_FALSE(FileExists((programFolder_ + "/KVZDIR.DAT").c_str())) << "no directory is made for it";
+  QFile::remove(NativePath(listFile));
 }
 
 TEST_F(FoldersTest, CommandArgumentsAreBoundedAndPathsMadeCanonical) {

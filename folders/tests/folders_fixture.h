@@ -68,9 +68,14 @@ class FoldersTest : public ::testing::Test {
     ASSERT_EQ(OpenErrorFile(), 0);
     previousModule_ = SetDialogResourceModule(GetResourceModule());
     ForgetRegistryKeyNames();
+    // The program key's first name (string 1000 of the resource module) exists as
+    // an installed program finds it.
+    auto rootName = GetResourceModule()->FindString(1000);
+    ASSERT_TRUE(rootName);
+    const std::string root1000(*rootName);
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
       HKEY key = nullptr;
-      ASSERT_EQ(RegCreateKeyEx(root, GetText(1000), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+      ASSERT_EQ(RegCreateKeyEx(root, root1000.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                nullptr),
                 ERROR_SUCCESS);
       RegCloseKey(key);
