@@ -49,7 +49,12 @@ bool UserPasswordMatchesExactly(const void* userRecord, const char* typed) {
   std::memcpy(stored, user->password, kUserPasswordSize);
   char given[kUserPasswordSize + 1] = {};
   size_t length = std::strlen(text);
-  if (length != std::strlen(stored) || length > kUserPasswordSize) return false;
-  std::memcpy(given, text, length);
-  return sodium_memcmp(stored, given, sizeof stored) == 0;
+  bool match = length == std::strlen(stored) && length <= kUserPasswordSize;
+  if (match) {
+    std::memcpy(given, text, length);
+    match = sodium_memcmp(stored, given, sizeof stored) == 0;
+  }
+  sodium_memzero(stored, sizeof stored);
+  sodium_memzero(given, sizeof given);
+  return match;
 }

@@ -453,6 +453,38 @@ int FillUserGroupCombo(HWND combo, int firstItems, bool allUsers, int ownGroups,
   return 0;
 }
 
+int FillUserGroupList(HWND listBox, bool allUsers, int ownGroups) {
+  auto add = [&](const std::string& text) {
+    SendMessage(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  };
+  add(GetText(6054));
+  if (allUsers) {
+    add(GetText(10010));
+    for (const Group& g : tables[0].groups) add("[" + g.description + "]");
+  }
+  for (const std::string& choice : CollectOwnerChoices(allUsers, ownGroups, nullptr, false))
+    if (!allUsers || choice[0] != '[') add(choice);
+  return 0;
+}
+
+int MoveListItem(int index, HWND fromList, HWND toList) {
+  LRESULT length = SendMessage(fromList, LB_GETTEXTLEN, index);
+  if (length < 0 || length > kUserNameSize - 1) return -1;
+  char text[kUserNameSize] = {};
+  SendMessage(fromList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text));
+  LRESULT data = SendMessage(fromList, LB_GETITEMDATA, index);
+  LRESULT at = SendMessage(toList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (at < 0) return -1;
+  SendMessage(toList, LB_SETITEMDATA, at, data);
+  SendMessage(fromList, LB_DELETESTRING, index);
+  return 0;
+}
+
+void MoveAllListItems(HWND, HWND fromList, HWND toList) {
+  while (SendMessage(fromList, LB_GETCOUNT) > 0)
+    if (MoveListItem(0, fromList, toList) != 0) break;
+}
+
 // ---- Contacts of one entry ---------------------------------------------------------------
 
 namespace {

@@ -90,6 +90,17 @@ std::vector<std::string> CollectOwnerChoices(bool allUsers, int ownGroups,
 int FillUserGroupCombo(HWND combo, int firstItems, bool allUsers, int ownGroups,
                        const char* excludedUser, bool skipNoPrivate);
 
+// Fills a list box: the public owner's label, "Deleted" (with allUsers), then with
+// allUsers every group in brackets and every user, else the user's own groups
+// (ownGroups 1) and CurrentUserId. 0.
+int FillUserGroupList(HWND listBox, bool allUsers, int ownGroups);
+// Moves an item of at most 11 characters with its item data from one list box to
+// the other (longer items stay). 0, or -1 when it stayed.
+int MoveListItem(int index, HWND fromList, HWND toList);
+// Moves items from the top of fromList until it is empty, an item longer than 11
+// characters is met or toList refuses one.
+void MoveAllListItems(HWND owner, HWND fromList, HWND toList);
+
 // ---- Contacts of one entry chosen for a list ---------------------------------------------
 void ResetContactSelection(const char* entryId);
 // -1 when the record belongs to another entry than the selection's.

@@ -128,7 +128,6 @@ int RunLoginStep(HWND parent, DataFileNumber usersFile, int byPath, const Folder
       ReportDialogCreateFailure();
       return kOpenError;
     }
-    ShowCursor(true);
     if (PvRunModal(screen) != IDOK) return kOpenRefused;
   }
 

@@ -344,6 +344,7 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
   }
   if (outcome == kOpenError) {
     CloseDataFile(users, Main());
+    PopHelpContext();
     return giveUp(kOpenError);
   }
   if (outcome == kOpened) {

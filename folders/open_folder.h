@@ -30,6 +30,9 @@ extern int FolderOpening;
 // 1092 of the user record).
 extern int16_t UserValue1566;
 extern int16_t UserValue1092;
+// The open folder's switch at offset 64 of its settings record, read by the
+// definitions file's hooks.
+extern int16_t FolderDefinitionsSwitch;
 
 // byPath 0: the current folder again (a login); otherwise the folder at path. With
 // a command the user id and password come from its arguments.

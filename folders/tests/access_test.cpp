@@ -4,6 +4,7 @@
 
 #include "data/record_heads.h"
 #include "folders/tests/folders_fixture.h"
+#include "platform/ui/dialog_window.h"
 
 namespace {
 
@@ -148,6 +149,69 @@ TEST_F(AccessTest, ResolveRecordOwnerKeepsTheOwnerForATargetWhoSeesPrivateRecord
   EXPECT_EQ(ResolveRecordOwner(1, nullptr, "BOB", &privateFlag, owner, kSecondUsersSlot), -1);
   SetOwnerMode(9, nullptr, nullptr, 0, 0);
   EXPECT_EQ(ResolveRecordOwner(0, "JOE", "BOB", &privateFlag, owner, kSecondUsersSlot), -1);
+}
+
+}  // namespace
+
+namespace {
+
+DialogControl ListControl(int id, const char* cls) {
+  DialogControl c;
+  c.id = id;
+  c.class_name = cls;
+  c.style = WS_CHILD | WS_VISIBLE | (std::strcmp(cls, "LISTBOX") == 0 ? LBS_NOTIFY : CBS_DROPDOWNLIST);
+  c.cx = 80;
+  c.cy = 60;
+  return c;
+}
+
+std::vector<std::string> Items(HWND control, bool combo) {
+  std::vector<std::string> items;
+  LRESULT count = SendMessage(control, combo ? CB_GETCOUNT : LB_GETCOUNT);
+  for (LRESULT i = 0; i < count; ++i) {
+    char text[64] = {};
+    SendMessage(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    items.push_back(text);
+  }
+  return items;
+}
+
+TEST_F(AccessTest, OwnerChoicesAndMovingThemBetweenLists) {
+  SetDataDirectory(folder_.c_str());
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+  std::strcpy(CurrentUserId, "JOE");
+  DialogTemplate t;
+  t.style = WS_POPUP;
+  t.cx = 200;
+  t.cy = 100;
+  t.controls = {ListControl(10, "COMBOBOX"), ListControl(11, "LISTBOX"), ListControl(12, "LISTBOX")};
+  HWND dialog = CreateDialogIndirectParam(t, HWND(), {}, 0);
+  ASSERT_TRUE(dialog);
+  HWND combo = GetDlgItem(dialog, 10);
+
+  ASSERT_EQ(FillUserGroupCombo(combo, 1, true, 0, "JOE", false), 0);
+  EXPECT_EQ(Items(combo, true), (std::vector<std::string>{"Public", "Deleted", "MASTER", "[The Sales]",
+                                                          "[The Suppor]"}));
+  SendMessage(combo, CB_RESETCONTENT);
+  FillUserGroupCombo(combo, 0, false, 1, nullptr, false);
+  EXPECT_EQ(Items(combo, true), (std::vector<std::string>{"[The Sales]", "JOE"}))
+      << "the user's own groups and the user";
+  EXPECT_EQ(FillUserGroupCombo(HWND(), 0, false, 1, nullptr, false), -1);
+
+  HWND from = GetDlgItem(dialog, 11);
+  HWND to = GetDlgItem(dialog, 12);
+  FillUserGroupList(from, true, 0);
+  EXPECT_EQ(Items(from, false), (std::vector<std::string>{"Public", "Deleted", "[The Sales]",
+                                                          "[The Suppor]", "JOE", "MASTER"}));
+  SendMessage(from, LB_RESETCONTENT);
+  for (const char* item : {"ANN", "A NAME OF 12+", "JOE"})
+    SendMessage(from, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  MoveAllListItems(dialog, from, to);
+  EXPECT_EQ(Items(to, false), std::vector<std::string>{"ANN"}) << "moving stops at a long item";
+  EXPECT_EQ(MoveListItem(1, from, to), 0);
+  EXPECT_EQ(Items(from, false), std::vector<std::string>{"A NAME OF 12+"});
+  DestroyWindow(dialog);
+  CloseDataFile(kUsersFile, MainFileTable());
 }
 
 }  // namespace

@@ -282,3 +282,76 @@ TEST_F(FoldersTest, ChooseOpenAndLogInShowsFolderAndUserInTheTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+using folders_test::FoldersTest;
+
+TEST_F(FoldersTest, LoggingInAgainToTheCurrentFolder) {
+  std::string folder = Folder("current");
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}, {"ANN", "Other"}});
+  SetDataDirectory(folder.c_str());
+  std::strcpy(CurrentUserId, "JOE");
+  FolderCommand wrong({"", "", "", "ANN", "Secret"});
+  EXPECT_EQ(OpenFolder(HWND(), nullptr, 0, &wrong), kLoginFailed);
+  EXPECT_STREQ(CurrentUserId, "JOE") << "a wrong password keeps the previous user";
+  FolderCommand right({"", "", "", "ANN", "other"});
+  EXPECT_EQ(OpenFolder(HWND(), nullptr, 0, &right), kOpened);
+  EXPECT_STREQ(CurrentUserId, "ANN");
+  EXPECT_STREQ(CalendarUserId, "ANN");
+}
+
+TEST_F(FoldersTest, CountUsersNeedsAUserBesideMaster) {
+  struct Case {
+    std::vector<folders_test::TestUser> users;
+    int expected;
+  };
+  const Case cases[] = {{{}, 0}, {{{"JOE", "x"}}, 1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string folder = Folder("count" + std::to_string(n++));
+    MakeUsersFile(folder, 0, c.users);
+    ASSERT_EQ(OpenDataFile(kSecondUsersSlot, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
+    EXPECT_EQ(CountUsers(kSecondUsersSlot), c.expected);
+    EXPECT_EQ(MultiUserFolder, c.expected);
+    CloseDataFile(kSecondUsersSlot, MainFileTable());
+  }
+  EXPECT_EQ(CountUsers(0), 0);
+  EXPECT_EQ(MultiUserFolder, 0);
+}
+
+TEST_F(FoldersTest, OlderUsersFileIsConvertedOnlyAfterTwoYes) {
+  std::string folder = Folder("older");
+  MakeUsersFile(folder, 0, {});
+  // Take the owner name off, as a users file of the previous generation has none.
+  FileTable& table = MainFileTable();
+  ASSERT_EQ(OpenDataFile(kSecondUsersSlot, rm::kOpenExclusive, GetUsersFileOwnerName(), 0, table, 0), 0);
+  uint32_t length = 0;
+  char key[256] = {};
+  ASSERT_EQ(CallRecordManager(rm::kClearOwner, table[kSecondUsersSlot].positionBlock, nullptr, &length,
+                              key, 0), 0);
+  CloseDataFile(kSecondUsersSlot, table);
+
+  struct Case {
+    std::deque<int> answers;
+    int expected;
+    const char* ownerAfter;
+  };
+  const Case cases[] = {
+      {{IDNO}, kOpenRefused, ""},
+      {{IDYES, IDNO}, kOpenRefused, ""},
+      {{IDYES, IDYES}, kOpened, GetUsersFileOwnerName()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.size());
+    answers_ = c.answers;
+    boxes_.clear();
+    EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), c.expected);
+    EXPECT_EQ(boxes_.size(), c.answers.size());
+    char owner[9] = {};
+    ASSERT_EQ(GetUsersFileOwner(owner, kSecondUsersSlot), 1);
+    EXPECT_STREQ(owner, c.ownerAfter);
+  }
+}
+
+}  // namespace
