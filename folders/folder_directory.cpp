@@ -55,12 +55,6 @@ void RemoveTrailingSeparator(std::string& path) {
   if (path.size() > 1 && !driveRoot && IsSeparator(path.back())) path.pop_back();
 }
 
-void MakeKey(char* key, int16_t number) {
-  std::memset(key, 0, 256);
-  int16_t parts[3] = {kFolderEntryKind, number, 0};
-  std::memcpy(key, parts, sizeof parts);
-}
-
 int ReadEntry(int operation, char* key, int lockType, FolderDirectoryEntry* entry) {
   uint32_t length = sizeof *entry;
   return GetRecord(operation, kFolderDirectorySlot, entry, &length, key, 0, lockType, Main());
@@ -185,6 +179,29 @@ void CloseFolderDirectory() {
   FreeDynamicFile(kFolderDirectorySlot);
 }
 
+void MakeFolderEntryKey(char* key, int number) {
+  std::memset(key, 0, 256);
+  int16_t parts[3] = {kFolderEntryKind, static_cast<int16_t>(number), 0};
+  std::memcpy(key, parts, sizeof parts);
+}
+
+int ReadFolderEntry(int number, int lockType, FolderDirectoryEntry* entry) {
+  char key[256];
+  MakeFolderEntryKey(key, number);
+  return ReadEntry(rm::kGetEqual, key, lockType, entry);
+}
+
+void ForEachFolderEntry(const std::function<bool(const FolderDirectoryEntry&)>& visit) {
+  char key[256];
+  MakeFolderEntryKey(key, 0);
+  FolderDirectoryEntry entry;
+  for (int status = ReadEntry(rm::kGetGreaterOrEqual, key, kNoLock, &entry);
+       status == 0 && entry.kind == kFolderEntryKind;
+       status = ReadEntry(rm::kGetNext, key, kNoLock, &entry)) {
+    if (!visit(entry)) break;
+  }
+}
+
 void InitFolderDirectoryEntry(FolderDirectoryEntry* entry) {
   std::memset(entry, 0, sizeof *entry);
   entry->kind = kFolderEntryKind;
@@ -206,8 +223,7 @@ int AddFolderDirectoryEntry() {
   FolderDirectoryEntry probe;
   char key[256];
   for (;; ++number) {
-    MakeKey(key, number);
-    if (ReadEntry(rm::kGetEqual, key, kKeyOnly, &probe) != 0) break;
+    if (ReadFolderEntry(number, kKeyOnly, &probe) != 0) break;
     if (number == INT16_MAX) return rm::kStatusDuplicateKey;
   }
   InitFolderDirectoryEntry(&FolderEntry);
@@ -220,7 +236,7 @@ int AddFolderDirectoryEntry() {
     CopyTextField(FolderEntry.shortPath, sizeof FolderEntry.shortPath, path);
   FolderEntry.number = number;
   uint32_t length = sizeof FolderEntry;
-  MakeKey(key, number);
+  MakeFolderEntryKey(key, number);
   return InsertRecord(kFolderDirectorySlot, &FolderEntry, &length, key, 0, Main());
 }
 
@@ -307,12 +323,8 @@ int FindFolderEntry(int byName, const char* text) {
   if (!text || !text[0]) return 0;
   std::string wanted = text;
   if (!byName) wanted = ProgramPath(QDir::cleanPath(QFileInfo(NativePath(text)).absoluteFilePath()));
-  char key[256];
-  MakeKey(key, 0);
-  FolderDirectoryEntry entry;
-  for (int status = ReadEntry(rm::kGetGreaterOrEqual, key, kNoLock, &entry); status == 0;
-       status = ReadEntry(rm::kGetNext, key, kNoLock, &entry)) {
-    if (entry.kind != kFolderEntryKind) break;
+  int found = 0;
+  ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
     bool match;
     if (byName) {
       match = CollateCompare(entry.name, text) == 0;
@@ -323,10 +335,11 @@ int FindFolderEntry(int byName, const char* text) {
     }
     if (match) {
       FolderEntry = entry;
-      return 1;
+      found = 1;
     }
-  }
-  return 0;
+    return !match;
+  });
+  return found;
 }
 
 int OpenFolderByCommand(const FolderCommand& command) {
@@ -371,15 +384,10 @@ int WriteFolderListFile(char* outPath) {
   }
   int status = OpenFolderDirectory(false);
   if (status == 0) {
-    char key[256];
-    MakeKey(key, 0);
-    FolderDirectoryEntry entry;
-    for (int read = ReadEntry(rm::kGetGreaterOrEqual, key, kNoLock, &entry); read == 0;
-         read = ReadEntry(rm::kGetNext, key, kNoLock, &entry)) {
-      if (entry.kind != kFolderEntryKind) break;
+    ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
       std::string line = QuoteFolderListField(entry.name) + "," + QuoteFolderListField(entry.path) + "\r\n";
-      if (std::fwrite(line.data(), 1, line.size(), file) != line.size()) break;
-    }
+      return std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    });
     CloseFolderDirectory();
   }
   std::fclose(file);

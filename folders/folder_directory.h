@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,13 @@ int ImportRegisteredFolders(DataFileNumber file, FileTable& table);
 // opens it: 0, or non-zero when it cannot be; closed by CloseFolderDirectory.
 int OpenFolderDirectory(bool useFallback);
 void CloseFolderDirectory();
+// The key {5, number, 0} of an entry (key buffers are 256 bytes).
+void MakeFolderEntryKey(char* key, int number);
+// Reads entry `number` of the open directory; the record manager's status.
+int ReadFolderEntry(int number, int lockType, FolderDirectoryEntry* entry);
+// Every entry of the open directory in folder-number order, until visit answers
+// false.
+void ForEachFolderEntry(const std::function<bool(const FolderDirectoryEntry&)>& visit);
 
 // ---- The current folder -------------------------------------------------------------
 void SetCurrentFolderPath(const char* path);

@@ -37,19 +37,6 @@ int folderDialogFlags[2];
 
 FileTable& Main() { return MainFileTable(); }
 
-void MakeKey(char* key, int number) {
-  std::memset(key, 0, 256);
-  int16_t parts[3] = {kFolderEntryKind, static_cast<int16_t>(number), 0};
-  std::memcpy(key, parts, sizeof parts);
-}
-
-int ReadEntry(int number, int lockType, FolderDirectoryEntry* entry) {
-  char key[256];
-  MakeKey(key, number);
-  uint32_t length = sizeof *entry;
-  return GetRecord(rm::kGetEqual, kFolderDirectorySlot, entry, &length, key, 0, lockType, Main());
-}
-
 void ReleaseLocks() {
   uint32_t length = 0;
   char unused[4] = {};
@@ -94,7 +81,7 @@ struct ListDialog {
       SetDlgItemText(dialog, kPathDisplay, "");
       return;
     }
-    int status = ReadEntry(number, kNoLock, entry);
+    int status = ReadFolderEntry(number, kNoLock, entry);
     if (status == rm::kStatusKeyNotFound) {
       ShowInfoMessage(33132);
     } else if (status == rm::kStatusDataBufferTooShort || status == rm::kStatusRecordLocked ||
@@ -111,19 +98,13 @@ struct ListDialog {
       SetWindowText(dialog, GetText(4058));
       SetDlgItemText(dialog, kRemoveButton, GetText(4059));
     }
-    char key[256];
-    MakeKey(key, 0);
-    FolderDirectoryEntry entry;
-    uint32_t length = sizeof entry;
     int selected = -1;
-    for (int status = GetRecord(rm::kGetGreaterOrEqual, kFolderDirectorySlot, &entry, &length, key, 0,
-                                kNoLock, Main());
-         status == 0 && entry.kind == kFolderEntryKind;
-         status = GetRecord(rm::kGetNext, kFolderDirectorySlot, &entry, &length, key, 0, kNoLock, Main())) {
-      length = sizeof entry;
+    ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
       int index = AddItem(entry.name, entry.number);
       if (selected < 0 && std::strcmp(entry.name, GetCurrentFolderName()) == 0) selected = index;
-    }
+      return true;
+    });
+    FolderDirectoryEntry entry;
     int count = static_cast<int>(SendMessage(List(), LB_GETCOUNT));
     if (count == 0) {
       EnableChoices(false);
@@ -136,7 +117,7 @@ struct ListDialog {
   void Choose() {
     FolderDirectoryEntry entry;
     int number = SelectedNumber();
-    if (number < 0 || ReadEntry(number, kNoLock, &entry) != 0) return;
+    if (number < 0 || ReadFolderEntry(number, kNoLock, &entry) != 0) return;
     if (!IsUsableDirectory(entry.path)) {
       ShowInfoMessage(1008, entry.path);
       return;
@@ -161,9 +142,9 @@ struct ListDialog {
     std::string name = ItemText(index);
     if (!AskOkCancel(46, 0, name.c_str())) return;
     FolderDirectoryEntry entry;
-    if (ReadEntry(number, kLockWait, &entry) == 0) {
+    if (ReadFolderEntry(number, kLockWait, &entry) == 0) {
       char key[256];
-      MakeKey(key, number);
+      MakeFolderEntryKey(key, number);
       uint32_t length = sizeof entry;
       if (DeleteRecord(kFolderDirectorySlot, &entry, &length, key, 0, Main()) == 0) {
         SendMessage(List(), LB_DELETESTRING, index);
@@ -237,9 +218,9 @@ void ListDialog::Properties() {
   int number = SelectedNumber();
   if (number < 0) return;
   FolderDirectoryEntry entry;
-  if (ReadEntry(number, kLockWait, &entry) == 0 && RunPropertiesDialog(dialog, &entry)) {
+  if (ReadFolderEntry(number, kLockWait, &entry) == 0 && RunPropertiesDialog(dialog, &entry)) {
     char key[256];
-    MakeKey(key, number);
+    MakeFolderEntryKey(key, number);
     uint32_t length = sizeof entry;
     if (UpdateRecord(kFolderDirectorySlot, &entry, &length, key, 0, Main()) == 0) {
       SendMessage(List(), LB_DELETESTRING, index);

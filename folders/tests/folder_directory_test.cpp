@@ -15,18 +15,10 @@ using folders_test::FoldersTest;
 
 std::vector<std::pair<int, std::string>> Entries() {
   std::vector<std::pair<int, std::string>> entries;
-  char key[256] = {};
-  int16_t kind = kFolderEntryKind;
-  std::memcpy(key, &kind, 2);
-  FolderDirectoryEntry entry;
-  uint32_t length = sizeof entry;
-  for (int status = GetRecord(rm::kGetGreaterOrEqual, kFolderDirectorySlot, &entry, &length, key, 0,
-                              kNoLock, MainFileTable());
-       status == 0; status = GetRecord(rm::kGetNext, kFolderDirectorySlot, &entry, &length, key, 0,
-                                       kNoLock, MainFileTable())) {
+  ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
     entries.emplace_back(entry.number, entry.name);
-    length = sizeof entry;
-  }
+    return true;
+  });
   return entries;
 }
 
