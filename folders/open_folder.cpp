@@ -246,6 +246,7 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
   const int32_t previousDatabase = GetDatabaseNumber(0);
   const int previousLogging = IsChangeLogging(0);
   const int16_t previousDefinitions = FolderDefinitionsSwitch;
+  const int previousSecurity = SecurityOn;
   auto savedUser = std::make_unique<UserFileRecord>(UserRecordBuffer);
 
   FileDescriptor& file9 = Main()[kUsersFile];
@@ -308,14 +309,23 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
   FolderDefinitionsSwitch = system.builtInDefinitionsOff;
   if (byPath) SetChangeLogging(0, system.changeLogging);
 
+  // A failed login to another folder keeps the open folder's user, groups and
+  // security: nothing of the other folder's users file may describe them.
   auto finishUser = [&](bool loggedIn) {
-    if (GetUserFileRecord(users, CurrentUserId, kUserRecordKind, 0, nullptr) == 0)
-      UserValue1566 = UserWord(UserRecordBuffer, 1566);
-    LoadGroupTable(kCurrentGroupTable, users, CurrentUserId);
+    const bool keepOpenFolder = !loggedIn && byPath;
+    if (!keepOpenFolder) {
+      if (GetUserFileRecord(users, CurrentUserId, kUserRecordKind, 0, nullptr) == 0)
+        UserValue1566 = UserWord(UserRecordBuffer, 1566);
+      LoadGroupTable(kCurrentGroupTable, users, CurrentUserId);
+    }
     if (loggedIn) UserValue1092 = UserWord(UserRecordBuffer, 1092);
     CloseDataFile(users, Main());
     bool reopened = file9Count > 0;
     reopenFile9();
+    if (keepOpenFolder) {
+      SecurityOn = previousSecurity;
+      if (file9.openCount > 0) LoadGroupTable(kCurrentGroupTable, kUsersFile, CurrentUserId);
+    }
     if (loggedIn) {
       seams.selectPhoneMask(system.phoneMaskKind);
       seams.applyDisplayPreferences();

@@ -54,11 +54,14 @@ TEST_F(FoldersTest, LoginThroughTheDialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::strcpy(CurrentUserId, "PREV");
+    SecurityOn = 0;
     boxes_.clear();
     OnDialogs({Login(c.user, c.password)});
     EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), c.expected);
     EXPECT_TRUE(AllDialogsHandled());
     EXPECT_STREQ(CurrentUserId, c.userAfter);
+    // Regression: a failed login left the other folder's security switch in force.
+    EXPECT_EQ(SecurityOn, c.expected == kOpened ? 1 : 0);
     EXPECT_EQ(boxes_.size(), c.expected == kOpened ? 0u : 1u) << "texts 71 and 72";
   }
   // Two users and the settings record.
