@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -376,21 +377,31 @@ std::string QuoteFolderListField(const std::string& text) {
 }
 
 int WriteFolderListFile(char* outPath) {
-  MakeTempFileName("KVZ", 0, outPath);
-  std::FILE* file = std::fopen(NativePath(outPath).toLocal8Bit().constData(), "wb");
-  if (!file) {
+  // The list lies beside the directory file; without a directory it is an empty
+  // list in the temporary folder.
+  char location[kFolderLocationSize + 1] = {};
+  GetFolderDirectoryLocation(location);
+  QString folder = location[0] ? NativePath(location) : QDir::tempPath();
+  QFile file;
+  for (int attempt = 0; attempt < 100 && !file.isOpen(); ++attempt) {
+    file.setFileName(QDir(folder).filePath(
+        QString("KVZ%1.TMP").arg(QRandomGenerator::global()->bounded(0x10000), 4, 16, QChar('0')).toUpper()));
+    file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+  }
+  if (!file.isOpen()) {
     outPath[0] = 0;
     return 1;
   }
-  int status = OpenFolderDirectory(false);
-  if (status == 0) {
+  CopyTextField(outPath, kMaxPathLength, ProgramPath(file.fileName()).c_str());
+  int status = location[0] ? OpenFolderDirectory(false) : 0;
+  if (location[0] && status == 0) {
     ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
       std::string line = QuoteFolderListField(entry.name) + "," + QuoteFolderListField(entry.path) + "\r\n";
-      return std::fwrite(line.data(), 1, line.size(), file) == line.size();
+      return file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
     });
     CloseFolderDirectory();
   }
-  std::fclose(file);
+  file.close();
   return status > 0 ? status : 0;
 }
 

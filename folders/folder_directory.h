@@ -94,9 +94,10 @@ int OpenFolderByCommand(const FolderCommand& command);
 // 1 when an entry has that name (byName 1) or path (byName 0); the entry stays in
 // FolderEntry. The directory must be open.
 int FindFolderEntry(int byName, const char* text);
-// The temporary list of folders for automation clients: one line per folder, the
-// name, a comma and the path. 0, 1 when the file cannot be made (outPath empty), or
-// the directory's open status.
+// The list of folders for automation clients, a new file "KVZ????.TMP" beside the
+// directory file: one line per folder, the name, a comma and the path. 0, 1 when
+// the file cannot be made (outPath empty), or the directory's open status. The
+// reader deletes it.
 int WriteFolderListFile(char* outPath);
 // Reads a list file back: each line's name and path. A name or path with a comma
 // or a quote is quoted ("..." with quotes doubled); the unquoted form is read as

@@ -116,6 +116,7 @@ TEST_F(FoldersTest, ListFileQuotesNamesAndPathsWithCommasOrQuotes) {
 
   char listFile[kMaxPathLength] = {};
   ASSERT_EQ(WriteFolderListFile(listFile), 0);
+  EXPECT_EQ(std::string(listFile).rfind(programFolder_ + "/KVZ", 0), 0u) << "beside the directory file";
   auto read = ReadFolderListFile(listFile);
   ASSERT_EQ(read.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
