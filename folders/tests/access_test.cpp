@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "data/entry_record.h"
 #include "data/record_heads.h"
 #include "folders/tests/folders_fixture.h"
 #include "platform/ui/dialog_window.h"
@@ -212,6 +213,51 @@ TEST_F(AccessTest, OwnerChoicesAndMovingThemBetweenLists) {
   EXPECT_EQ(Items(from, false), std::vector<std::string>{"A NAME OF 12+"});
   DestroyWindow(dialog);
   CloseDataFile(kUsersFile, MainFileTable());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccessTest, EntriesAreTestedByTheirOwnerAndPrivateFlag) {
+  SetDataDirectory(folder_.c_str());
+  FileTable& table = MainFileTable();
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, table, 0), 0);
+  ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, table, 0), 0);
+  struct Entry {
+    const char* id;
+    const char* owner;
+    int16_t privateFlag;
+  };
+  for (const Entry& e : {Entry{"ACME", "ANN", 1}, Entry{"BETA", "JOE", 1}, Entry{"OPEN", "ANN", 0}}) {
+    std::vector<uint8_t> buffer(table[kEntryFile].recordLength + 64);
+    InitEntryRecord(buffer.data());
+    auto* record = reinterpret_cast<EntryRecord*>(buffer.data());
+    record->key = MakeEntryKey(e.id, 0);
+    CopyTextField(record->owner, sizeof record->owner, e.owner);
+    record->privateFlag = e.privateFlag;
+    CopyTextField(record->RecType, sizeof record->RecType, "1");
+    CopyTextField(record->Last_Name, sizeof record->Last_Name, e.id);
+    char key[256] = {};
+    uint32_t length = kEntryFilePartSize;
+    ASSERT_EQ(InsertRecord(kEntryFile, record, &length, key, 0, table), 0) << e.id;
+  }
+  struct Case {
+    const char* id;
+    const char* user;
+    int keyNumber;
+    int expected;
+  };
+  const Case cases[] = {
+      {"ACME", "JOE", -1, 0}, {"BETA", "JOE", -1, 1}, {"OPEN", "JOE", -1, 1},
+      {"BETA", "JOE", 0, 1},  {"GONE", "JOE", -1, 0}, {"OPEN", "NOBODY", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " for " + c.user);
+    EXPECT_EQ(CanAccessEntry(c.id, 0, 1, 1, c.user, c.keyNumber), c.expected);
+  }
+  CloseDataFile(kEntryFile, table);
+  CloseDataFile(kUsersFile, table);
 }
 
 }  // namespace

@@ -358,3 +358,48 @@ TEST_F(FoldersTest, OlderUsersFileIsConvertedOnlyAfterTwoYes) {
 }
 
 }  // namespace
+
+namespace {
+
+using folders_test::FoldersTest;
+
+// An older users file whose security is on: two Yes, then the master password
+// exactly as it was set, then the login itself.
+TEST_F(FoldersTest, OlderSecureFolderNeedsTheExactMasterPasswordToBeConverted) {
+  std::string folder = Folder("older");
+  MakeUsersFile(folder, 1, {});
+  FileTable& table = MainFileTable();
+  ASSERT_EQ(OpenDataFile(kSecondUsersSlot, rm::kOpenExclusive, GetUsersFileOwnerName(), 0, table, 0), 0);
+  uint32_t length = 0;
+  char key[256] = {};
+  ASSERT_EQ(CallRecordManager(rm::kClearOwner, table[kSecondUsersSlot].positionBlock, nullptr, &length,
+                              key, 0), 0);
+  CloseDataFile(kSecondUsersSlot, table);
+
+  const std::string initial = GetInitialMasterPassword();
+  std::string lower = initial;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  ASSERT_NE(lower, initial) << "the test needs a password with capitals";
+  answers_ = {IDYES, IDYES};
+  OnDialogs({[&](HWND dialog) {
+               Type(dialog, 1000, lower.c_str());
+               Press(dialog, IDOK);  // another letter case: refused, the dialog stays
+               Type(dialog, 1000, initial.c_str());
+               Press(dialog, IDOK);
+             },
+             [&](HWND dialog) {
+               Type(dialog, 102, "MASTER");
+               Type(dialog, 104, lower.c_str());  // the login folds letter case
+               Press(dialog, IDOK);
+             }});
+  EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpened);
+  EXPECT_TRUE(AllDialogsHandled());
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[2].text, "Password Incorrect");
+  char owner[9] = {};
+  ASSERT_EQ(GetUsersFileOwner(owner, kSecondUsersSlot), 1);
+  EXPECT_STREQ(owner, GetUsersFileOwnerName());
+  EXPECT_STREQ(CurrentUserId, "MASTER");
+}
+
+}  // namespace
