@@ -403,3 +403,47 @@ TEST_F(FoldersTest, OlderSecureFolderNeedsTheExactMasterPasswordToBeConverted) {
 }
 
 }  // namespace
+
+namespace {
+
+using folders_test::FoldersTest;
+
+TEST_F(FoldersTest, OpeningByCommandFindsTheFolderByNameOrCanonicalPath) {
+  std::string sales = Folder("sales");
+  MakeUsersFile(sales, 1, {{"JOE", "Secret"}});
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  std::memset(&FolderEntry, 0, sizeof FolderEntry);
+  CopyTextField(FolderEntry.name, 32, "Sales");
+  CopyTextField(FolderEntry.path, 260, sales.c_str());
+  ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+  CloseFolderDirectory();
+
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string path;
+    int expected;
+    bool error;
+  };
+  const Case cases[] = {
+      {"by name", "sales", "", 1, false},
+      {"by a path in another form", "", sales + "/../sales/.", 1, false},
+      {"unknown", "Other", Folder("other"), 0, true},
+      {"path too long", "", std::string(300, 'x'), 0, true},
+      {"wrong password", "Sales", "", -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FolderCommand command({"", c.name, c.path, "JOE", c.expected == -1 ? "nope" : "secret"});
+    char path[kFilePathSize] = {};
+    boxes_.clear();
+    EXPECT_EQ(SelectFolder(HWND(), path, &command, 0), c.expected);
+    EXPECT_EQ(!command.Error().empty(), c.error) << command.Error();
+    EXPECT_TRUE(boxes_.empty()) << "a command shows no box";
+    if (c.expected != 0) {
+      EXPECT_EQ(std::string(path), sales);
+    }
+  }
+}
+
+}  // namespace
