@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
@@ -587,7 +588,13 @@ int OnLookupComboNotify(WPARAM wParam, HWND combo) {
     case CBN_EDITCHANGE: {
       if (!state->autoFill) return 1;
       const std::string typed = GetWindowText(combo);
-      if (typed.size() > state->completedLength) AutoCompleteComboText(combo, typed);
+      // The edit finishes its own handling of the key first; completing inside it
+      // would lose the selection of the completed part.
+      if (typed.size() > state->completedLength && combo.widget()) {
+        QTimer::singleShot(0, combo.widget(), [combo, typed] {
+          if (GetWindowText(combo) == typed) AutoCompleteComboText(combo, typed);
+        });
+      }
       state->completedLength = typed.size();
       return 1;
     }
