@@ -13,7 +13,6 @@
 extern int DialogHelpBlocked;
 
 class CProtoViewPage : public CPropertyPage {
-  Q_OBJECT
  public:
   // Template 371 (an empty page) and no caption.
   CProtoViewPage();
@@ -31,7 +30,6 @@ class CProtoViewPage : public CPropertyPage {
 };
 
 class CProtoViewSheet : public CPropertySheet {
-  Q_OBJECT
  public:
   explicit CProtoViewSheet(std::string_view caption = {}, QWidget* parent = nullptr, UINT firstPage = 0);
   ~CProtoViewSheet() override;
