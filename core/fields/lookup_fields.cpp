@@ -708,6 +708,14 @@ int EditTableValuesForField(HWND owner, HWND field, std::uint16_t key) {
 int AttachLookupButton(HWND field, int kind, PVSCREEN screen) {
   QWidget* f = field.widget();
   if (!f || !f->parentWidget()) return 0;
+  // The focus coming back from a closed calendar asks again: a second button
+  // would narrow the field once more.
+  for (QObject* o : f->parentWidget()->children()) {
+    if (auto* b = dynamic_cast<DropDownButton*>(o); b && b->field == field && !b->isHidden()) {
+      b->armed = true;
+      return 1;
+    }
+  }
   const int side = f->height() - (screen ? 2 : 1);
   const int formerWidth = f->width();
   f->resize(std::max(formerWidth - side - (screen ? 2 : 1), side), f->height());

@@ -23,6 +23,10 @@ namespace {
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
+// Tab, Enter and Escape belong to the dialog: a field's key filter must not keep
+// them from moving the focus, pressing the default button or cancelling.
+bool IsDialogKeyChar(unsigned char c) { return c == '\t' || c == '\r' || c == '\n' || c == 0x1B; }
+
 bool HasSelection(HWND field) {
   std::uint32_t start = 0, end = 0;
   SendMessage(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -110,6 +114,7 @@ void PrepareIntegerFieldText(PVSCREEN, int, std::int32_t* value, IntegerFieldDat
 }
 
 bool FilterNumberKey(bool markModified, HWND field, unsigned char c, LPARAM keyData, bool integer) {
+  if (IsDialogKeyChar(c)) return true;
   const bool ctrl = KeyDown(VK_CONTROL);
   if (integer ? IsRefusedIntegerKey(c, static_cast<long>(keyData), ctrl)
               : IsRefusedNumberKey(c, static_cast<long>(keyData), ctrl))
@@ -175,6 +180,7 @@ LRESULT IntegerFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lPa
   switch (message) {
     case WM_CHAR: {
       const auto c = static_cast<unsigned char>(wParam);
+      if (IsDialogKeyChar(c)) break;
       if (IsRefusedIntegerKey(c, static_cast<long>(lParam), KeyDown(VK_CONTROL))) return 0;
       PvSetFieldModified(screen, id);
       if (c == '-' && !NumberKeyFits(GetWindowText(field), HasSelection(field), c, true)) {

@@ -112,6 +112,16 @@ TEST_F(PlainDialogTest, NumberKeysAreFiltered) {
   EXPECT_EQ(Edit(104)->text().count('-'), 1);
 }
 
+// Regression: the number key filter swallowed Tab, so the focus never left the field.
+TEST_F(PlainDialogTest, TabLeavesANumberField) {
+  Focus(104);
+  Edit(104)->clear();
+  Type("12");
+  Press(Qt::Key_Tab, Qt::NoModifier, "\t");
+  EXPECT_EQ(QApplication::focusWidget(), Edit(105));
+  EXPECT_EQ(Edit(104)->text(), "12.00");
+}
+
 TEST_F(PlainDialogTest, PhoneFieldsAreLaidIntoTheMaskWhenLeft) {
   Focus(106);
   Edit(106)->setText("5551234567");

@@ -95,7 +95,17 @@ TEST_F(ScreenFieldsTest, DateFieldsStepByKeys) {
   FormatLongDate(CalendarDate{2000, 2, 28}, expected);
   EXPECT_EQ(Edit(kDate)->text().toStdString(), expected);
   // The field got its calendar button when it got the focus.
-  EXPECT_TRUE(IsLookupButtonOf(PvGetFieldWindow(screen, kDate), GetDlgItem(window, kDropDownButtonId)));
+  const HWND field = PvGetFieldWindow(screen, kDate);
+  EXPECT_TRUE(IsLookupButtonOf(field, GetDlgItem(window, kDropDownButtonId)));
+  // Regression: attaching again (the focus back from the calendar) added a second
+  // button and narrowed the field once more.
+  const int width = field.widget()->width();
+  EXPECT_EQ(AttachLookupButton(field, 1, screen), 1);
+  EXPECT_EQ(field.widget()->width(), width);
+  int buttons = 0;
+  for (QObject* o : window.widget()->children())
+    if (o->isWidgetType() && GetDlgCtrlID(HWND(static_cast<QWidget*>(o))) == kDropDownButtonId) ++buttons;
+  EXPECT_EQ(buttons, 1);
 }
 
 TEST_F(ScreenFieldsTest, TimeFieldsReadTypedTimes) {
