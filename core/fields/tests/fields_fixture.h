@@ -4,6 +4,7 @@
 
 #include "core/date_time.h"
 #include "core/error_report.h"
+#include "core/fields/field_seams.h"
 #include "core/fields/number_text.h"
 #include "core/file_paths.h"
 #include "core/locale_settings.h"
@@ -34,6 +35,8 @@ class FieldsTest : public ::testing::Test {
     });
     ASSERT_EQ(OpenTextStore(), 0);
     previous_module_ = SetDialogResourceModule(GetResourceModule());
+    // As the program's start-up does: the time fields read times through the core.
+    InstallFieldSeams();
   }
 
   void TearDown() override {
