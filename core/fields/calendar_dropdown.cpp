@@ -114,17 +114,6 @@ void ForgetCalendar() {
   if (QWidget* d = g_calendar.dialog.widget()) d->window()->activateWindow();
 }
 
-void StepMonth(CalendarDate* d, int step) {
-  d->month += step;
-  if (d->month > 12) {
-    d->month = 1;
-    ++d->year;
-  } else if (d->month < 1) {
-    d->month = 12;
-    --d->year;
-  }
-}
-
 class CalendarGridWidget : public QWidget {
  public:
   using QWidget::QWidget;
@@ -188,8 +177,7 @@ class CalendarGridWidget : public QWidget {
       return;
     }
     if (buttonDown) return;
-    StepMonth(&shown, c.monthOffset);
-    shown.year = std::clamp(shown.year, 1, 9999);
+    StepDateByKey(&shown, c.monthOffset > 0 ? VK_NEXT : VK_PRIOR, false);
     shown.day = c.day;
     RefreshCalendar();
   }
@@ -334,14 +322,7 @@ bool StepCalendarByKey(CalendarDate* shown, int key, bool ctrlDown) {
     case VK_HOME: shown->day = 1; break;
     case VK_END: shown->day = DaysInMonth(shown->month, shown->year); break;
     case VK_PRIOR:
-    case VK_NEXT: {
-      const int step = key == VK_NEXT ? 1 : -1;
-      if (ctrlDown) shown->year += step;
-      else StepMonth(shown, step);
-      shown->year = std::clamp(shown->year, 1, 9999);
-      shown->day = std::min(shown->day, DaysInMonth(shown->month, shown->year));
-      break;
-    }
+    case VK_NEXT: StepDateByKey(shown, key, ctrlDown); break;
     default: return false;
   }
   shown->year = std::clamp(shown->year, 1, 9999);

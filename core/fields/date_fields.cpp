@@ -12,8 +12,6 @@
 #include <string>
 
 using field_internal::CallSaved;
-using field_internal::HandleProtectedField;
-using field_internal::ManagerOfField;
 
 namespace {
 
@@ -206,11 +204,10 @@ LRESULT TimeDropDownFieldCallback(HWND field, UINT message, WPARAM wParam, LPARA
 }
 
 LRESULT DateFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogFieldEntry* entry = nullptr;
-  DialogFieldManager* manager = ManagerOfField(field, &entry);
-  if (!manager || !entry) return CallClassProc(field, message, wParam, lParam);
   LRESULT result = 0;
-  if (HandleProtectedField(field, *entry, true, message, wParam, lParam, &result)) return result;
+  DialogFieldManager* manager = nullptr;
+  DialogFieldEntry* entry = field_internal::EnterFieldProc(field, true, message, wParam, lParam, &result, &manager);
+  if (!entry) return result;
   const HWND dialog = GetParent(field);
   const bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
   auto openCalendar = [&](LPARAM request) { OpenCalendarDropDown(dialog, 0, field, request, 0, dialog); };

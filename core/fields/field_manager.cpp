@@ -70,11 +70,9 @@ bool DialogHelpKeyHook(int code, const MSG& message) {
 }
 
 LRESULT FieldEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogFieldEntry* entry = nullptr;
-  DialogFieldManager* manager = ManagerOfField(field, &entry);
-  if (!manager || !entry) return CallClassProc(field, message, wParam, lParam);
   LRESULT result = 0;
-  if (HandleProtectedField(field, *entry, true, message, wParam, lParam, &result)) return result;
+  DialogFieldEntry* entry = field_internal::EnterFieldProc(field, true, message, wParam, lParam, &result);
+  if (!entry) return result;
   const HWND dialog = GetParent(field);
   switch (message) {
     case WM_SETFOCUS: {
@@ -115,22 +113,18 @@ LRESULT FieldEditProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       g_rightButtonField = HWND();
       break;
-    case WM_FIELD_PUT_VALUE:
-      if (lParam) SetWindowText(field, reinterpret_cast<const char*>(lParam));
-      return 0;
-    case WM_FIELD_GET_VALUE: field_internal::CopyFieldTextOut(*entry, field, lParam); return 0;
-    default: break;
+    default:
+      if (field_internal::AnswerTextValueMessage(*entry, field, message, lParam)) return 0;
+      break;
   }
   return CallSaved(entry, field, message, wParam, lParam);
 }
 
 // Buttons, list boxes and combo boxes: protection and help.
 LRESULT OtherFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogFieldEntry* entry = nullptr;
-  DialogFieldManager* manager = ManagerOfField(field, &entry);
-  if (!manager || !entry) return CallClassProc(field, message, wParam, lParam);
   LRESULT result = 0;
-  if (HandleProtectedField(field, *entry, false, message, wParam, lParam, &result)) return result;
+  DialogFieldEntry* entry = field_internal::EnterFieldProc(field, false, message, wParam, lParam, &result);
+  if (!entry) return result;
   if (message == WM_SETFOCUS) ShowFieldHelpText(field);
   return CallSaved(entry, field, message, wParam, lParam);
 }
@@ -185,12 +179,37 @@ bool HandleProtectedField(HWND field, const DialogFieldEntry& entry, bool isEdit
   }
 }
 
+bool AnswerTextValueMessage(const DialogFieldEntry& entry, HWND field, UINT message, LPARAM lParam) {
+  if (message == WM_FIELD_PUT_VALUE) {
+    if (lParam) SetWindowText(field, reinterpret_cast<const char*>(lParam));
+    return true;
+  }
+  if (message == WM_FIELD_GET_VALUE) {
+    CopyFieldTextOut(entry, field, lParam);
+    return true;
+  }
+  return false;
+}
+
 void CopyFieldTextOut(const DialogFieldEntry& entry, HWND field, LPARAM buffer) {
   if (!buffer) return;
   const std::string text = GetWindowText(field);
   const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(std::max(entry.limit, 0)));
   std::memcpy(reinterpret_cast<char*>(buffer), text.data(), n);
   reinterpret_cast<char*>(buffer)[n] = '\0';
+}
+
+DialogFieldEntry* EnterFieldProc(HWND field, bool isEdit, UINT message, WPARAM wParam, LPARAM lParam,
+                                 LRESULT* result, DialogFieldManager** manager) {
+  DialogFieldEntry* entry = nullptr;
+  DialogFieldManager* m = ManagerOfField(field, &entry);
+  if (manager) *manager = m;
+  if (!m || !entry) {
+    *result = CallClassProc(field, message, wParam, lParam);
+    return nullptr;
+  }
+  if (HandleProtectedField(field, *entry, isEdit, message, wParam, lParam, result)) return nullptr;
+  return entry;
 }
 
 LRESULT CallSaved(const DialogFieldEntry* entry, HWND field, UINT message, WPARAM wParam, LPARAM lParam) {

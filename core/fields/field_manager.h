@@ -121,8 +121,15 @@ namespace field_internal {
 DialogFieldManager* ManagerOfField(HWND field, DialogFieldEntry** entry = nullptr);
 // Protection: the focus passes on, clicks are swallowed. True when the message
 // was handled (its answer in *result).
+// The start of every managed field procedure: the field's entry, or null when the
+// message is already answered (*result): the field belongs to no managed dialog
+// (its own procedure answered) or protection took the message.
+DialogFieldEntry* EnterFieldProc(HWND field, bool isEdit, UINT message, WPARAM wParam, LPARAM lParam,
+                                 LRESULT* result, DialogFieldManager** manager = nullptr);
 bool HandleProtectedField(HWND field, const DialogFieldEntry& entry, bool isEdit, UINT message,
                           WPARAM wParam, LPARAM lParam, LRESULT* result);
+// Messages 2032 and 2033 of text fields; true when the message was one of them.
+bool AnswerTextValueMessage(const DialogFieldEntry& entry, HWND field, UINT message, LPARAM lParam);
 // Message 2033 of text fields: at most the field's limit in characters, terminated.
 void CopyFieldTextOut(const DialogFieldEntry& entry, HWND field, LPARAM buffer);
 LRESULT CallSaved(const DialogFieldEntry* entry, HWND field, UINT message, WPARAM wParam, LPARAM lParam);

@@ -16,8 +16,6 @@
 #include <cstring>
 
 using field_internal::CallSaved;
-using field_internal::HandleProtectedField;
-using field_internal::ManagerOfField;
 
 namespace {
 
@@ -249,11 +247,10 @@ int ValidateNumberRange(HWND field, double* value, int decimals, double lo, doub
 }
 
 LRESULT NumberFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogFieldEntry* entry = nullptr;
-  DialogFieldManager* manager = ManagerOfField(field, &entry);
-  if (!manager || !entry) return CallClassProc(field, message, wParam, lParam);
   LRESULT result = 0;
-  if (HandleProtectedField(field, *entry, true, message, wParam, lParam, &result)) return result;
+  DialogFieldManager* manager = nullptr;
+  DialogFieldEntry* entry = field_internal::EnterFieldProc(field, true, message, wParam, lParam, &result, &manager);
+  if (!entry) return result;
   const HWND dialog = GetParent(field);
   const int id = GetDlgCtrlID(field);
   switch (message) {
@@ -294,11 +291,9 @@ LRESULT NumberFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT PhoneFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogFieldEntry* entry = nullptr;
-  DialogFieldManager* manager = ManagerOfField(field, &entry);
-  if (!manager || !entry) return CallClassProc(field, message, wParam, lParam);
   LRESULT result = 0;
-  if (HandleProtectedField(field, *entry, true, message, wParam, lParam, &result)) return result;
+  DialogFieldEntry* entry = field_internal::EnterFieldProc(field, true, message, wParam, lParam, &result);
+  if (!entry) return result;
   switch (message) {
     case WM_SETFOCUS: ShowFieldHelpText(field); break;
     case WM_KILLFOCUS: {
@@ -307,11 +302,9 @@ LRESULT PhoneFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
       if (shown != text) SetWindowText(field, shown);
       break;
     }
-    case WM_FIELD_PUT_VALUE:
-      if (lParam) SetWindowText(field, reinterpret_cast<const char*>(lParam));
-      return 0;
-    case WM_FIELD_GET_VALUE: field_internal::CopyFieldTextOut(*entry, field, lParam); return 0;
-    default: break;
+    default:
+      if (field_internal::AnswerTextValueMessage(*entry, field, message, lParam)) return 0;
+      break;
   }
   return CallSaved(entry, field, message, wParam, lParam);
 }

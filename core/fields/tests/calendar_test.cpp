@@ -1,6 +1,6 @@
 #include "core/fields/calendar_dropdown.h"
 #include "core/fields/field_sampler.h"
-#include "core/fields/tests/fields_fixture.h"
+#include "core/fields/tests/plain_sampler_fixture.h"
 #include "core/fields/tests/widget_support.h"
 
 #include <QComboBox>
@@ -56,25 +56,17 @@ TEST(CalendarGrid, FillsSixWeeksWithTheNeighbouringMonths) {
   EXPECT_EQ(march[4].monthOffset, 0);
 }
 
-class CalendarDropDownTest : public FieldsTest {
+class CalendarDropDownTest : public PlainSamplerTest {
  protected:
   void SetUp() override {
-    FieldsTest::SetUp();
-    dialog = CreatePlainFieldSampler(HWND(), &values);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(ShowActive(dialog.widget()));
-    date = qobject_cast<QLineEdit*>(GetDlgItem(dialog, 107).widget());
-    date->setFocus();
-    RunQueue();
+    PlainSamplerTest::SetUp();
+    date = Edit(107);
+    Focus(107);
   }
   void TearDown() override {
     CloseCalendarDropDown();
-    DestroyPlainFieldSampler(dialog);
-    RunQueue();
-    FieldsTest::TearDown();
+    PlainSamplerTest::TearDown();
   }
-  FieldSamplerValues values;
-  HWND dialog;
   QLineEdit* date = nullptr;
 };
 

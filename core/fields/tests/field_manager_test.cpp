@@ -1,7 +1,7 @@
 #include "core/fields/field_manager.h"
 #include "core/fields/field_sampler.h"
 #include "core/fields/lookup_fields.h"
-#include "core/fields/tests/fields_fixture.h"
+#include "core/fields/tests/plain_sampler_fixture.h"
 #include "core/fields/tests/widget_support.h"
 
 #include <QComboBox>
@@ -9,28 +9,7 @@
 
 namespace {
 
-class PlainDialogTest : public FieldsTest {
- protected:
-  void SetUp() override {
-    FieldsTest::SetUp();
-    dialog = CreatePlainFieldSampler(HWND(), &values);
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(ShowActive(dialog.widget()));
-  }
-  void TearDown() override {
-    DestroyPlainFieldSampler(dialog);
-    RunQueue();
-    FieldsTest::TearDown();
-  }
-  QLineEdit* Edit(int id) { return qobject_cast<QLineEdit*>(GetDlgItem(dialog, id).widget()); }
-  void Focus(int id) {
-    GetDlgItem(dialog, id).widget()->setFocus(Qt::OtherFocusReason);
-    RunQueue();
-  }
-
-  FieldSamplerValues values;
-  HWND dialog;
-};
+class PlainDialogTest : public PlainSamplerTest {};
 
 TEST_F(PlainDialogTest, TheFieldListGivesLimitsTagsAndProtection) {
   EXPECT_EQ(GetDialogFieldLimit(dialog, 101), 5);

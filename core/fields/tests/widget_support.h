@@ -1,25 +1,12 @@
 #pragma once
-// Running the queue without a clock, showing a window as the active one, and
-// typing into whatever has the focus.
+// Typing into whatever has the focus (the queue and window helpers are the window
+// layer's).
+
+#include "platform/ui/tests/test_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-
-inline void RunQueue(int rounds = 10) {
-  for (int i = 0; i < rounds; ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
-inline bool ShowActive(QWidget* window) {
-  window->show();
-  window->activateWindow();
-  QApplication::setActiveWindow(window);
-  for (int i = 0; i < 50 && QApplication::activeWindow() != window; ++i) RunQueue(1);
-  return QApplication::activeWindow() == window;
-}
 
 // A key pressed and released on the widget that has the focus (or on `to`).
 inline void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {},
