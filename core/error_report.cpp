@@ -112,7 +112,8 @@ int OpenErrorFile() {
     return -1;
   }
   int32_t index_start = 0;
-  if (CheckTextFileHeader(*file, 3, 1, 0, &index_start) != 0) {
+  // A file cut right after its header is as damaged as one with a wrong header.
+  if (CheckTextFileHeader(*file, 3, 1, 0, &index_start) != 0 || file->size() < index_start + 8) {
     file->close();
     ShowInfoMessage(1005);
     return -1;
@@ -152,7 +153,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
     if (s.depth < kSilentErrorDepth) ShowMessage(32882, 3);
     return FailedLookUp(text_number);
   }
-  if (!SeekTo(*file, s.index_start + title_offset)) {
+  if (!SeekTo(*file, IndexedPosition(s.index_start, title_offset, file->size()))) {
     ReportSeekFailure();
     return FailedLookUp(text_number);
   }
@@ -166,7 +167,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
   s.title[static_cast<size_t>(title_read)] = '\0';
   s.title[kTitleBlock - 1] = '\0';  // at most 40 characters
 
-  if (!SeekTo(*file, s.index_start + pairs_offset)) {
+  if (!SeekTo(*file, IndexedPosition(s.index_start, pairs_offset, file->size()))) {
     ReportSeekFailure();
     return FailedLookUp(text_number);
   }
