@@ -1,11 +1,13 @@
 // The users file of a new folder, its passwords, groups and members, and a whole
 // working session on a new folder through the record operations.
 
+#include <QFile>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/file_paths.h"
 #include "data/change_log.h"
 #include "data/entry_record.h"
 #include "data_fixture.h"
@@ -87,6 +89,49 @@ TEST_F(UsersFileTest, AccentsAndCaseOfPasswordsFold) {
   CopyTextField(user.user.password, sizeof user.user.password, "Old");
   EXPECT_TRUE(UserPasswordMatches(&user, "old"));
   EXPECT_FALSE(UserPasswordMatches(&user, "new"));
+}
+
+// Fault guarded: a users file was created although the master's password could not
+// be hashed, and a record whose hash was empty then opened with no password.
+TEST_F(UsersFileTest, AUsersFileWhoseMasterPasswordCannotBeHashedIsNotLeftBehind) {
+  struct Hash {
+    const char* what;
+    PasswordHashFunction function;
+  };
+  const Hash failing[] = {
+      {"hash fails", [](char*, const char*, size_t) { return -1; }},
+      {"hash gives nothing", [](char* out, const char*, size_t) { return out[0] = 0, 0; }},
+  };
+  for (const Hash& hash : failing) {
+    SCOPED_TRACE(hash.what);
+    boxes_.clear();
+    const PasswordHashFunction previous = SetPasswordHashFunction(hash.function);
+    EXPECT_EQ(OpenUsers(), rm::kStatusCannotCreate);
+    SetPasswordHashFunction(previous);
+    EXPECT_FALSE(QFile::exists(NativePath(Main()[kUsersFile].path))) << "no users file is left";
+    EXPECT_EQ(boxes_.size(), 1u) << "the failure is reported";
+
+    UserFileRecord user;
+    InitUserFileRecord(kUserRecordKind, &user);
+    SetPasswordHashFunction(hash.function);
+    EXPECT_EQ(SetUserPassword(&user, "s3cret"), -1);
+    SetPasswordHashFunction(previous);
+    EXPECT_EQ(user.user.passwordHash[0], 0) << "the record stays as it was";
+    for (const char* typed : {"", "s3cret"}) EXPECT_FALSE(UserPasswordMatches(&user, typed)) << typed;
+  }
+  EXPECT_EQ(OpenUsers(), 0) << "with a working hash the file is made";
+}
+
+TEST_F(UsersFileTest, ARecordWithNeitherHashNorClearPasswordAcceptsNoPassword) {
+  UserFileRecord user;
+  InitUserFileRecord(kUserRecordKind, &user);
+  for (const char* typed : {"", "anything"}) EXPECT_FALSE(UserPasswordMatches(&user, typed)) << typed;
+  // A hash in use wins over a clear field (never both in a record we write).
+  CopyTextField(user.user.password, sizeof user.user.password, "Old");
+  ASSERT_EQ(SetUserPassword(&user, "new"), 0);
+  EXPECT_EQ(user.user.password[0], 0) << "the clear field is emptied";
+  EXPECT_TRUE(UserPasswordMatches(&user, "new"));
+  EXPECT_FALSE(UserPasswordMatches(&user, "old"));
 }
 
 TEST_F(UsersFileTest, GroupsAndTheirMembers) {
