@@ -12,12 +12,7 @@ namespace {
 
 constexpr int kDefaultColumnWidth = 40;
 
-std::string PlainAmount(double amount, int decimals, bool) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 15), amount);
-  return text;
-}
-AmountFormatter amountFormatter = PlainAmount;
+AmountFormatter amountFormatter = FormatAmountText;
 
 // Reads the values of a node one after the other; a value that would run past the
 // block reads as empty.
@@ -131,7 +126,7 @@ void PaintCombined(const EntryRowColumn& column, const uint8_t* block, int cellL
 }  // namespace
 
 void SetAmountFormatter(AmountFormatter formatter) {
-  amountFormatter = formatter ? formatter : PlainAmount;
+  amountFormatter = formatter ? formatter : FormatAmountText;
 }
 
 void PaintEntryRow(const EntryRowNode& node, const std::vector<EntryRowColumn>& columns,

@@ -57,8 +57,9 @@ class EntryRowCanvas {
   virtual void DrawAt(int x, int y, const std::string& text, bool rightAligned) = 0;
 };
 
-// Amounts in cells go through the number formatter of the field layer, which
-// installs it; until then amounts show with their decimals and no grouping.
+// Amounts in cells go through the core's amount formatting (the user's separators,
+// grouping by the column's thousands flag); another formatter may take its place,
+// null puts the core's back.
 using AmountFormatter = std::string (*)(double amount, int decimals, bool thousands);
 void SetAmountFormatter(AmountFormatter formatter);
 
