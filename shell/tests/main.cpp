@@ -32,11 +32,13 @@ QMenu* PopupHolding(CMainFrame& frame, QAction* item) {
   return nullptr;
 }
 
-// What the user does: "menu" opens File and clicks Exit; "keys" opens File as
-// Alt+F does and types X; "command" sends the framework's Exit command.
-void ChooseExit(const QByteArray& how) {
+// One step of what the user does, repeated until the program is gone (a busy
+// machine may not have shown the menu yet): "menu" opens File and clicks Exit;
+// "keys" opens File as Alt+F does and types X; "command" sends the framework's
+// Exit command.
+void StepTowardsExit(const QByteArray& how) {
   auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget());
-  if (!frame) return;
+  if (!frame || !frame->isVisible()) return;
   if (how == "command") {
     PostMessage(MainFrameWindow, WM_COMMAND, ID_APP_EXIT, 0);
     return;
@@ -44,27 +46,30 @@ void ChooseExit(const QByteArray& how) {
   QAction* exit = FindMenuCommand(frame->menuBar(), kExitCommand);
   QMenu* file = exit ? PopupHolding(*frame, exit) : nullptr;
   if (!file) return;
-  frame->menuBar()->setActiveAction(file->menuAction());
-  QTimer::singleShot(100, [how, file, exit] {
-    if (how == "keys") {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-      QApplication::sendEvent(file, &press);
-      return;
-    }
-    const QPoint at = file->actionGeometry(exit).center();
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent click(type, at, file->mapToGlobal(at), Qt::LeftButton,
-                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-      QApplication::sendEvent(file, &click);
-    }
-  });
+  if (!file->isVisible()) {
+    frame->menuBar()->setActiveAction(file->menuAction());
+    return;
+  }
+  if (how == "keys") {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(file, &press);
+    return;
+  }
+  const QPoint at = file->actionGeometry(exit).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, file->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(file, &click);
+  }
 }
 
 int RunProgramUntilExit(const QByteArray& how) {
   SetProgramFolder(CRV_PROGRAM_DIR);
   SetSplashMinimumDisplayTime(0);
   CMainApp app;
-  QTimer::singleShot(200, [how] { ChooseExit(how); });
+  QTimer steps;
+  QObject::connect(&steps, &QTimer::timeout, [how] { StepTowardsExit(how); });
+  steps.start(200);
   return app.RunProgram();
 }
 
