@@ -56,11 +56,8 @@ RecordModuleHooks BuildRecordModuleHooks(DataFileNumber file) {
       hooks.postOpen = ChangeLogPostOpenHook;
       break;
     case kEntryFile:
-      hooks.preOpen = EntryPreOpenHook;
-      hooks.close = EntryCloseHook;
+      Set(hooks, EntryPreOpenHook, EntryCloseHook, EntryPostReadHook, EntryPreWriteHook);
       hooks.postOpen = EntryPostOpenHook;
-      hooks.postRead = EntryPostReadHook;
-      hooks.preWrite = EntryPreWriteHook;
       hooks.conflict = EntryConflictHook;
       break;
     case kUsersFile:

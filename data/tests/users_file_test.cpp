@@ -10,6 +10,7 @@
 #include "core/file_paths.h"
 #include "data/change_log.h"
 #include "data/entry_record.h"
+#include "data/file_structure.h"
 #include "data_fixture.h"
 
 namespace {
@@ -132,6 +133,42 @@ TEST_F(UsersFileTest, ARecordWithNeitherHashNorClearPasswordAcceptsNoPassword) {
   EXPECT_EQ(user.user.password[0], 0) << "the clear field is emptied";
   EXPECT_TRUE(UserPasswordMatches(&user, "new"));
   EXPECT_FALSE(UserPasswordMatches(&user, "old"));
+}
+
+// CopyUserRecords copies each user's hash with its record: the same users in
+// another file, each keeping its own password and no other.
+TEST_F(UsersFileTest, CopiedUsersKeepTheirOwnPasswordsAndNoOther) {
+  ASSERT_EQ(OpenUsers(), 0);
+  UserFileRecord anna;
+  InitUserFileRecord(kUserRecordKind, &anna);
+  CopyTextField(anna.user.name, kUserNameSize, "ANNA");
+  ASSERT_EQ(SetUserPassword(&anna, "s3cret"), 0);
+  char key[256] = {};
+  uint32_t length = kUserFileRecordSize;
+  ASSERT_EQ(InsertRecord(kUsersFile, &anna, &length, key, 0, Main()), 0);
+
+  constexpr DataFileNumber kCopy = 33;
+  ASSERT_EQ(SetUpDynamicFile(kCopy, Main()[kUsersFile].displayText, Main()[kUsersFile].recordLength,
+                             kUsersFile, -1, -1),
+            0);
+  JoinFolderPath(Main()[kCopy].path, DataPath().c_str(), "USERS2.CRV");
+  int existed = 0;
+  ASSERT_EQ(CloneFileStructure(kUsersFile, kCopy, -1, &existed, GetUsersFileOwnerName()), 0);
+  ASSERT_EQ(OpenDataFile(kCopy, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  CopyUserRecords(kUsersFile, kCopy);
+  struct User {
+    const char* name;
+    const char* password;
+    const char* other;
+  };
+  for (const User& u : {User{"MASTER", "Welcome", "s3cret"}, User{"ANNA", "s3cret", "Welcome"}}) {
+    ASSERT_EQ(GetUserFileRecord(kCopy, u.name, kUserRecordKind, kNoLock, nullptr), 0) << u.name;
+    EXPECT_TRUE(UserPasswordMatches(&UserRecordBuffer.user, u.password)) << u.name;
+    EXPECT_FALSE(UserPasswordMatches(&UserRecordBuffer.user, u.other)) << u.name;
+  }
+  CloseDataFile(kCopy, Main());
+  FreeDynamicFile(kCopy);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(UsersFileTest, GroupsAndTheirMembers) {
