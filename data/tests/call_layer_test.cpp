@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/extended_get.h"
 #include "data/id_counter.h"
+#include "data/record_chunks.h"
 #include "data/record_modules.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "data_fixture.h"
@@ -221,6 +223,46 @@ TEST_F(CallLayerTest, FileLockedAtOpenIsWaitedOutUnlessShareModeThree) {
   EXPECT_EQ(Open(3), rm::kStatusFileLocked);
   EXPECT_EQ(waitLog.begins, 1);
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The one lock-wait loop serves the extended gets and the chunk operations as it
+// serves the record operations: two lock answers waited out, then the record.
+TEST_F(CallLayerTest, ExtendedGetsAndChunksWaitOutALockLikeTheRecordOperations) {
+  ASSERT_EQ(Open(), 0);
+  ExtendedGetFilter* filter = CreateExtendedGetFilter(1, 0);
+  ASSERT_NE(filter, nullptr);
+  ASSERT_EQ(AddExtractorField(filter, 0, 4), 1);
+  uint8_t chunk[8] = {};
+  struct Case {
+    const char* what;
+    int operation;
+    std::function<int()> run;
+  };
+  const Case cases[] = {
+      {"extended get", rm::kExtendedGetNext,
+       [&] {
+         return RunExtendedGet(rm::kExtendedGetNext, -1, kSlot, filter, nullptr, nullptr, key_, 0,
+                               nullptr, MainFileTable());
+       }},
+      {"chunk write", rm::kUpdateChunk,
+       [&] { return WriteRecordChunkAt(kSlot, chunk, sizeof chunk, key_, 0, 10, MainFileTable()); }},
+      {"chunk read", rm::kGetDirect,
+       [&] {
+         uint32_t length = sizeof chunk;
+         return ReadRecordChunkAt(kSlot, chunk, &length, 0, 10, MainFileTable());
+       }},
+  };
+  for (const Case& c : cases) {
+    SetLockWaitSeam(PatientWait());
+    fake_.Script(c.operation, {rm::kStatusRecordLocked, rm::kStatusFileLocked, 0});
+    EXPECT_EQ(c.run(), 0) << c.what;
+    EXPECT_EQ(waitLog.begins, 1) << c.what;
+    EXPECT_EQ(waitLog.lastKind, 2) << c.what;
+    EXPECT_EQ(waitLog.polls, 2) << c.what;
+    EXPECT_EQ(waitLog.ends, 1) << c.what;
+  }
+  FreeExtendedGetFilter(filter);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
 }
 
 TEST_F(CallLayerTest, StandInLockWaitCancelsAfterOneRetry) {
