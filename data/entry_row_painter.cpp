@@ -6,6 +6,7 @@
 
 #include "core/amounts.h"
 #include "core/date_time.h"
+#include "core/main_frame_seams.h"
 #include "data/entry_record.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 constexpr int kDefaultColumnWidth = 40;
 
 AmountFormatter amountFormatter = FormatAmountText;
+EntryRowRefreshSeam refreshSeam;
 
 // Reads the values of a node one after the other; a value that would run past the
 // block reads as empty.
@@ -129,9 +131,24 @@ void SetAmountFormatter(AmountFormatter formatter) {
   amountFormatter = formatter ? formatter : FormatAmountText;
 }
 
-void PaintEntryRow(const EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
+void SetEntryRowRefreshSeam(const EntryRowRefreshSeam& seam) { refreshSeam = seam; }
+
+bool RefreshMarkedEntryRow(EntryRowNode& node) {
+  if (!node.markedForReread || !refreshSeam.rereadNode) return false;
+  // Not while a dialog holds the main window, a print job walks the list or the
+  // main frame is busy: the re-read would read files under their feet.
+  const HWND main = GetMainFrameWindow();
+  if (!main || !IsWindowEnabled(main)) return false;
+  if (refreshSeam.printJobRunning && refreshSeam.printJobRunning()) return false;
+  if (refreshSeam.mainFrameBusy && refreshSeam.mainFrameBusy()) return false;
+  refreshSeam.rereadNode(node);
+  return true;
+}
+
+void PaintEntryRow(EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
                    bool valuesPrefixed, const int* columnEdges, int left, int top, int rowHeight,
                    int lineHeight, EntryRowCanvas& canvas) {
+  RefreshMarkedEntryRow(node);
   ValueReader reader(node.values, node.values ? node.size : 0);
   if (valuesPrefixed) reader.Skip(2);
   int cellLeft = left;

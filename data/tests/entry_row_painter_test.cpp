@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QWidget>
 
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/date_time.h"
 #include "core/locale_settings.h"
+#include "core/main_frame_seams.h"
 #include "data/entry_row_painter.h"
 
 namespace {
@@ -154,6 +156,61 @@ TEST_F(EntryRowPainter, AmountsFollowTheColumnsGroupingAndTheUsersSeparators) {
     ASSERT_EQ(canvas.cells.size(), 1u);
     EXPECT_EQ(canvas.cells[0].text, c.shown) << c.locale << " " << c.amount;
   }
+}
+
+// The painter's first step: a node marked for re-reading is read again before its
+// cells are painted, but only while no dialog, print job or busy frame holds the
+// program.
+struct RefreshState {
+  static inline int rereads = 0;
+  static inline bool printing = false;
+  static inline bool busy = false;
+};
+
+TEST_F(EntryRowPainter, AMarkedNodeIsReadAgainOnlyWhileNothingHoldsTheProgram) {
+  struct Case {
+    const char* what;
+    bool marked;
+    bool mainWindow;
+    bool enabled;
+    bool printing;
+    bool busy;
+    bool reread;
+  };
+  const Case cases[] = {
+      {"marked, all free", true, true, true, false, false, true},
+      {"not marked", false, true, true, false, false, false},
+      {"no main window", true, false, true, false, false, false},
+      {"main window disabled", true, true, false, false, false, false},
+      {"printing", true, true, true, true, false, false},
+      {"main frame busy", true, true, true, false, true, false},
+  };
+  SetEntryRowRefreshSeam({[](EntryRowNode& node) {
+                            ++RefreshState::rereads;
+                            node.name = "fresh";
+                            node.markedForReread = false;
+                          },
+                          [] { return RefreshState::printing; }, [] { return RefreshState::busy; }});
+  QWidget mainWindow;
+  EntryRowColumn name;
+  name.flags = kColumnShowsName;
+  for (const Case& c : cases) {
+    RefreshState::rereads = 0;
+    RefreshState::printing = c.printing;
+    RefreshState::busy = c.busy;
+    mainWindow.setEnabled(c.enabled);
+    if (c.mainWindow) SetMainFrameWindowSource([&mainWindow] { return HWND(&mainWindow); });
+    else SetMainFrameWindowSource({});
+    EntryRowNode node{nullptr, 0, "stale", ""};
+    node.markedForReread = c.marked;
+    RecordingCanvas canvas;
+    PaintEntryRow(node, {name}, false, nullptr, 0, 0, 15, 15, canvas);
+    ASSERT_EQ(canvas.cells.size(), 1u);
+    EXPECT_EQ(canvas.cells[0].text, c.reread ? "fresh" : "stale") << c.what;
+    EXPECT_EQ(RefreshState::rereads, c.reread ? 1 : 0) << c.what;
+  }
+  SetMainFrameWindowSource({});
+  SetEntryRowRefreshSeam({});
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ struct WiredSeam {
 };
 
 // The seams whose filling library is built. A seam of a library still to come
-// (lock wait, busy window, calendar hook, folder conversion, tool window) joins
-// this table when that library adds its Install...Seams() to the wiring.
+// (lock wait, busy window, calendar hook, folder conversion, folder password, tool
+// window, mail help, the list rows' refresh) joins this table when that library
+// adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
