@@ -196,7 +196,7 @@ int LookUpMessageQuietly(int message, int code, int* text_number) {
   return 0;
 }
 
-void ReportErrorV(int message, int code, int severity, FormatArgs args) {
+int ReportErrorV(int message, int code, int severity, FormatArgs args) {
   const StableArgs stable(args);
   ErrorDepthGuard depth;
   int text_number = kGenericText;
@@ -204,7 +204,7 @@ void ReportErrorV(int message, int code, int severity, FormatArgs args) {
   std::string caption = FormatText(GetText(33039), title, code);
   if (caption.size() > kCaptionMax) caption.resize(kCaptionMax);
   const std::string text = FormatChecked(GetText(text_number), stable.args(), kMessageMax);
-  ShowErrorBox(caption, text, severity);
+  return ShowErrorBox(caption, text, severity);
 }
 
 void ReportFileAccessError(int message, int code, int flag) {
@@ -220,9 +220,10 @@ void ShowMessageV(int text, int severity, FormatArgs args) {
   ShowErrorBox({}, message, severity);
 }
 
-void ShowErrorBox(std::string_view caption, std::string_view message, int severity) {
+int ShowErrorBox(std::string_view caption, std::string_view message, int severity) {
   const AlarmCheckHold hold;
   const HWND owner = BeginMessageBox();
-  MessageBox(owner, message, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  const int answer = MessageBox(owner, message, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   EndMessageBox();
+  return answer;
 }
