@@ -30,6 +30,8 @@ int RunTableValuesEditor(HWND owner, uint16_t fieldNumber, int textLimit) {
 
 void SetUserGroupComboSeam(UserGroupComboSeam seam) { g_userGroupCombo = seam; }
 
+bool IsUserGroupComboSeamInstalled() { return g_userGroupCombo != nullptr; }
+
 void FillUserGroupCombo(HWND combo) {
   if (g_userGroupCombo) g_userGroupCombo(combo);
 }

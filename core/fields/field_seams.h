@@ -27,6 +27,7 @@ int RunTableValuesEditor(HWND owner, uint16_t fieldNumber, int textLimit);
 using UserGroupComboSeam = void (*)(HWND combo);
 void SetUserGroupComboSeam(UserGroupComboSeam seam);
 void FillUserGroupCombo(HWND combo);
+bool IsUserGroupComboSeamInstalled();
 
 // Fills every seam of lower libraries that this one serves: the folder password
 // prompt of the data layer and the typed-time reader of the core. Called once at

@@ -4,6 +4,7 @@
 #include "shell/tests/shell_fixture.h"
 
 #include "core/desktop_settings.h"
+#include "core/fields/field_seams.h"
 #include "core/main_frame_seams.h"
 #include "data/data_seams.h"
 #include "platform/ui/menus.h"
@@ -27,6 +28,8 @@ const WiredSeam kWiredSeams[] = {
     {"main window title (shell)", [] { return IsDataSeamInstalled(DataSeam::kMainWindowTitle); }},
     {"regional settings refresh (shell)", [] { return IsDataSeamInstalled(DataSeam::kRegionalSettings); }},
     {"default printer (shell)", [] { return IsDataSeamInstalled(DataSeam::kDefaultPrinter); }},
+    {"folder password prompt (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kFolderPassword); }},
+    {"owners lookup list (folders)", IsUserGroupComboSeamInstalled},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -39,6 +42,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetMainWindowTitleSeam(nullptr);
   SetRegionalSettingsSeam(nullptr);
   SetDefaultPrinterSeam(nullptr);
+  SetFolderPasswordSeam(nullptr);
+  SetUserGroupComboSeam(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
