@@ -1,6 +1,7 @@
 #include "platform/ui/dialog_builder.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/private/message_scroll_bar.h"
 #include "platform/ui/private/standard_controls.h"
 #include "platform/ui/window_messages.h"
 
@@ -167,7 +168,7 @@ QWidget* MakeList(QWidget* parent, const DialogControl& c) {
 }
 
 QWidget* MakeScrollBar(QWidget* parent, const DialogControl& c) {
-    return new QScrollBar((c.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    return new MessageScrollBar((c.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent, nullptr);
 }
 
 // The canonical spelling of a standard class, or empty for a custom one.

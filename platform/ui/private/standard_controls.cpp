@@ -2,6 +2,7 @@
 
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/private/window_record.h"
+#include "platform/ui/scroll_bars.h"
 #include "platform/ui/window_messages.h"
 
 #include <QAbstractButton>
@@ -337,20 +338,17 @@ LRESULT ListProc(HWND window, QListWidget* l, UINT message, WPARAM wParam, LPARA
     }
 }
 
-LRESULT ScrollBarProc(HWND window, QScrollBar* s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ScrollBarProc(HWND window, QScrollBar*, UINT message, WPARAM wParam, LPARAM lParam) {
     ProgrammaticChange quiet;
     switch (message) {
-    case SBM_SETPOS: {
-        const int old = s->value();
-        s->setValue(static_cast<int>(wParam));
-        return old;
-    }
-    case SBM_GETPOS: return s->value();
-    case SBM_SETRANGE: s->setRange(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case SBM_SETPOS: return SetScrollPos(window, SB_CTL, static_cast<int>(wParam), lParam != 0);
+    case SBM_GETPOS: return GetScrollPos(window, SB_CTL);
+    case SBM_SETRANGE: SetScrollRange(window, SB_CTL, static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case SBM_GETRANGE:
-        if (wParam) *reinterpret_cast<int*>(wParam) = s->minimum();
-        if (lParam) *reinterpret_cast<int*>(lParam) = s->maximum();
+        GetScrollRange(window, SB_CTL, reinterpret_cast<int*>(wParam), reinterpret_cast<int*>(lParam));
         return 0;
+    case SBM_SETSCROLLINFO: return SetScrollInfo(window, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lParam), wParam != 0);
+    case SBM_GETSCROLLINFO: return GetScrollInfo(window, SB_CTL, reinterpret_cast<SCROLLINFO*>(lParam)) ? 1 : 0;
     default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
