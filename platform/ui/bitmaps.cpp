@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 
 namespace {
@@ -96,7 +97,14 @@ const ResourceModule* ModuleOr(const ResourceModule* module) { return module ? m
 
 std::string KeyOf(const ResourceId& id) { return id.IsName() ? FoldResourceName(id.name) : "#" + std::to_string(id.number); }
 
+std::set<const void*>& LoadedIcons() {
+    static std::set<const void*> icons;
+    return icons;
+}
+
 }  // namespace
+
+bool IsLoadedIcon(const void* icon) { return icon && LoadedIcons().count(icon) != 0; }
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, std::uint32_t rop) {
     return Transfer(dest, x, y, width, height, source, sx, sy, width, height, rop);
@@ -176,6 +184,7 @@ HICON LoadIconResource(const ResourceModule* module, const ResourceId& id) {
     if (image.isNull()) return nullptr;
     auto icon = std::make_unique<GdiIcon>(GdiIcon{std::move(image)});
     HICON h = icon.get();
+    LoadedIcons().insert(h);
     icons[key] = std::move(icon);
     return h;
 }
@@ -195,6 +204,7 @@ HICON LoadStandardIcon(int id) {
     if (!slot) {
         const QImage image = QApplication::style()->standardIcon(which).pixmap(32, 32).toImage();
         slot = std::make_unique<GdiIcon>(GdiIcon{image.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+        LoadedIcons().insert(slot.get());
     }
     return slot.get();
 }

@@ -1,7 +1,9 @@
 #include "platform/ui/dialog_builder.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/private/message_scroll_bar.h"
+#include "platform/ui/private/owner_draw_controls.h"
 #include "platform/ui/private/standard_controls.h"
 #include "platform/ui/window_messages.h"
 
@@ -20,6 +22,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -75,6 +78,7 @@ QWidget* MakeButton(QWidget* parent, const DialogControl& c, const QString& text
     }
     case BS_AUTORADIOBUTTON: return new QRadioButton(text, parent);
     case BS_GROUPBOX: return new QGroupBox(text, parent);
+    case BS_OWNERDRAW: return MakeOwnerDrawButton(text, parent);
     default: {
         auto* b = new QPushButton(text, parent);
         b->setAutoDefault(false);
@@ -125,6 +129,23 @@ QWidget* MakeStatic(QWidget* parent, const DialogControl& c, const QString& text
         f->setFrameShadow(kind == SS_ETCHEDFRAME ? QFrame::Sunken : QFrame::Plain);
         return f;
     }
+    case SS_OWNERDRAW: return MakeOwnerDrawStatic(parent);
+    case SS_ICON:
+    case SS_BITMAP: {
+        // The text names the image resource ("NAME" or "#12").
+        auto* l = new QLabel(parent);
+        const ResourceId id = c.text.size() > 1 && c.text[0] == '#'
+                                  ? ResourceId(static_cast<uint32_t>(std::strtoul(c.text.c_str() + 1, nullptr, 10)))
+                                  : ResourceId::Named(c.text);
+        if (kind == SS_ICON) {
+            if (HICON icon = LoadIconResource(nullptr, id)) l->setPixmap(QPixmap::fromImage(icon->image));
+        } else if (HBITMAP bitmap = LoadBitmapResource(nullptr, id)) {
+            l->setPixmap(QPixmap::fromImage(bitmap->image));
+            DeleteObject(bitmap);
+        }
+        if (c.style & SS_CENTERIMAGE) l->setAlignment(Qt::AlignCenter);
+        return l;
+    }
     case SS_ETCHEDHORZ:
     case SS_ETCHEDVERT: {
         auto* f = new QFrame(parent);
@@ -148,7 +169,8 @@ QWidget* MakeStatic(QWidget* parent, const DialogControl& c, const QString& text
 }
 
 QWidget* MakeCombo(QWidget* parent, const DialogControl& c) {
-    auto* b = new QComboBox(parent);
+    const bool ownerDraw = c.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE);
+    QComboBox* b = MakeComboBox(parent, ownerDraw, c.style & CBS_OWNERDRAWVARIABLE);
     const uint32_t kind = c.style & 0x3;
     if (kind != CBS_DROPDOWNLIST) {
         b->setEditable(true);
@@ -164,6 +186,7 @@ QWidget* MakeList(QWidget* parent, const DialogControl& c) {
     else if (c.style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     else if (c.style & LBS_MULTIPLESEL) l->setSelectionMode(QAbstractItemView::MultiSelection);
     else l->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (c.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) MakeListOwnerDrawn(l, c.style & LBS_OWNERDRAWVARIABLE);
     return l;
 }
 

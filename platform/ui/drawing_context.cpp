@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -147,6 +148,24 @@ void Bevel(QPainter* p, const QRect& r, UINT flags, const QColor& topLeft, const
 }
 
 }  // namespace
+
+// ---- objects' lifetime ----
+
+namespace {
+std::unordered_set<const GdiObject*>& LiveObjects() {
+    static std::unordered_set<const GdiObject*> objects;
+    return objects;
+}
+}  // namespace
+
+GdiObject::GdiObject(Kind kind) : kind_(kind) { LiveObjects().insert(this); }
+
+GdiObject::~GdiObject() { LiveObjects().erase(this); }
+
+bool GdiObject::IsLive(const void* object, Kind kind) {
+    auto it = LiveObjects().find(static_cast<const GdiObject*>(object));
+    return it != LiveObjects().end() && (*it)->kind() == kind;
+}
 
 // ---- the context ----
 

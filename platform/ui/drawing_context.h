@@ -60,8 +60,11 @@ static_assert(offsetof(LOGFONT, lfFaceName) == 28);
 class GdiObject {
 public:
     enum class Kind { Pen, Brush, Font, Bitmap };
-    explicit GdiObject(Kind kind) : kind_(kind) {}
-    virtual ~GdiObject() = default;
+    explicit GdiObject(Kind kind);
+    virtual ~GdiObject();
+    // Whether a value that came back as a message answer is a live object of the
+    // kind (a procedure may answer 1 or garbage where a handle was expected).
+    static bool IsLive(const void* object, Kind kind);
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     Kind kind() const { return kind_; }
@@ -377,6 +380,8 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, std::uint32_t rop);
 HBITMAP LoadBitmapResource(const ResourceModule* module, const ResourceId& id);
 HICON LoadIconResource(const ResourceModule* module, const ResourceId& id);
 HICON LoadStandardIcon(int id);
+// Whether a value (a message parameter) is an icon that the layer loaded.
+bool IsLoadedIcon(const void* icon);
 SIZE GetIconSize(HICON icon);
 bool DrawIcon(HDC dc, int x, int y, HICON icon);
 // width or height 0: the icon's own size.
