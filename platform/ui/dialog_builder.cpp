@@ -2,6 +2,7 @@
 
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/drawing_context.h"
+#include "platform/ui/private/common_control_widgets.h"
 #include "platform/ui/private/message_scroll_bar.h"
 #include "platform/ui/private/owner_draw_controls.h"
 #include "platform/ui/private/standard_controls.h"
@@ -247,7 +248,8 @@ void RegisterControlClass(std::string_view className, ControlFactory factory) {
 void UnregisterControlClass(std::string_view className) { ControlClasses().erase(FoldResourceName(className)); }
 
 bool IsControlClassRegistered(std::string_view className) {
-    return !StandardClassOf(className).empty() || ControlClasses().count(FoldResourceName(className)) != 0;
+    return !StandardClassOf(className).empty() || !CommonControlClassOf(className).empty() ||
+           ControlClasses().count(FoldResourceName(className)) != 0;
 }
 
 QWidget* CreateDialogControl(QWidget* dialog, const DialogControl& c, const DialogBaseUnits& units, std::string* error) {
@@ -260,6 +262,8 @@ QWidget* CreateDialogControl(QWidget* dialog, const DialogControl& c, const Dial
     else if (standard == kComboBoxClass) w = MakeCombo(dialog, c);
     else if (standard == kListBoxClass) w = MakeList(dialog, c);
     else if (standard == kScrollBarClass) w = MakeScrollBar(dialog, c);
+    else if (const std::string common = CommonControlClassOf(c.class_name); !common.empty())
+        w = MakeCommonControl(dialog, common, c.style);
     else if (auto it = ControlClasses().find(FoldResourceName(c.class_name)); it != ControlClasses().end()) {
         w = it->second(dialog, c);
         if (w && w->parentWidget() != dialog) w->setParent(dialog);
