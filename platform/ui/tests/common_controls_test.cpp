@@ -6,6 +6,8 @@
 #include "platform/ui/tests/test_support.h"
 #include "platform/ui/window_classes.h"
 
+#include <QBuffer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTabBar>
@@ -88,6 +90,40 @@ TEST_F(CommonControlsTest, TemplateWithEveryNewControlLoadsAndAnUnknownClassIsNa
     EXPECT_FALSE(PopulateDialog(other, bad, &error));
     EXPECT_NE(error.find("SysNoSuchControl32"), std::string::npos) << error;
     delete other;
+}
+
+TEST_F(CommonControlsTest, StaticsShowTheirIconOrBitmapInsteadOfItsName) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(QColor(20, 40, 200));
+    auto bytes = [&](const char* format) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&buffer, format)) << format;
+        return std::vector<std::uint8_t>(data.begin(), data.end());
+    };
+    ResourceModuleWriter writer;
+    writer.Add(RT_GROUP_ICON, ResourceId::Named("APPICON"), bytes("ICO"));
+    writer.Add(RT_BITMAP, ResourceId(12), bytes("BMP"));
+    auto module = ResourceModule::FromBytes(writer.Serialize(), nullptr);
+    ASSERT_TRUE(module);
+    const ResourceModule* previous = SetDialogResourceModule(module.get());
+    DialogControl icon = Control(20, "STATIC", SS_ICON);
+    icon.text = "APPICON";
+    DialogControl bitmap = Control(21, "STATIC", SS_BITMAP);
+    bitmap.text = "#12";
+    std::string error;
+    const bool built = Populate({icon, bitmap}, &error);
+    SetDialogResourceModule(previous);
+    ASSERT_TRUE(built) << error;
+    for (int id : {20, 21}) {
+        auto* label = qobject_cast<QLabel*>(GetDlgItem(host_, id).widget());
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_TRUE(label->text().isEmpty()) << id;
+        const QImage shown = label->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull()) << id;
+        EXPECT_EQ(shown.pixelColor(5, 5).rgb(), QColor(20, 40, 200).rgb()) << id;
+    }
 }
 
 TEST_F(CommonControlsTest, TabControlKeepsItsTabsAndAsksBeforeChanging) {

@@ -6,6 +6,7 @@
 #include "platform/ui/window_geometry.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -39,7 +40,9 @@ bool Recorded(UINT m) {
     case WM_CAPTURECHANGED:
     case WM_HSCROLL:
     case WM_VSCROLL:
-    case WM_DESTROY: return true;
+    case WM_DESTROY:
+    case WM_KEYDOWN:
+    case WM_CHAR: return true;
     default: return false;
     }
 }
@@ -187,6 +190,21 @@ TEST_F(WindowClassTest, WheelAndResizeArriveAsMessages) {
     RECT client;
     GetClientRect(child, &client);
     EXPECT_EQ(client, (RECT{0, 0, 140, 60}));
+}
+
+TEST_F(WindowClassTest, KeysAndCharactersReachTheFocusWindow) {
+    HWND child = MakeChild();
+    SetFocus(child);
+    ASSERT_EQ(GetFocus(), child);
+    g_seen.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(child.widget(), &press);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(child.widget(), &down);
+    ASSERT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN}));
+    EXPECT_EQ(g_seen[0].wParam, WPARAM('A'));
+    EXPECT_EQ(g_seen[1].wParam, WPARAM('a'));
+    EXPECT_EQ(g_seen[2].wParam, WPARAM(VK_DOWN));
 }
 
 TEST_F(WindowClassTest, DestroySendsDestroyAlsoWhenTheParentGoes) {
