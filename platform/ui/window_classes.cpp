@@ -410,7 +410,7 @@ bool DefaultClassWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (!w) return false;
         const HBRUSH brush = w->windowClass().hbrBackground;
         auto* dc = reinterpret_cast<HDC>(wParam);
-        if (!brush || !dc) return true;
+        if (!brush || !DrawingContext::IsLive(dc)) return true;
         RECT client = FromQRect(w->clientRect());
         FillRect(dc, &client, brush);
         *result = 1;
