@@ -152,7 +152,9 @@ TEST_F(WindowClassTest, MouseSequenceArrivesInOrderWithCaptureAcrossTheEdge) {
         EXPECT_EQ(g_seen[i].lParam, expected[i].lParam) << i;
     }
     EXPECT_FALSE(GetCapture());
-    (void)child;
+    POINT inside{5, 5};
+    ClientToScreen(child, &inside);
+    EXPECT_EQ(WindowFromPoint(inside), child);
 }
 
 TEST_F(WindowClassTest, SecondClickIsADoubleClickOnlyForClassesThatAskForIt) {
