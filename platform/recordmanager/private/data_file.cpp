@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -173,8 +174,11 @@ std::string ScanSql(Seek seek, const KeyDef* key) {
   if (key && form.op) cond += " AND " + c + " IS NOT NULL";
   std::string sql = "SELECT pos, chg, len, data";
   if (key) sql += ", " + c;
-  sql += " FROM crv_record WHERE " + cond + " ORDER BY " + (backward ? desc : asc) + " LIMIT ?3";
-  return sql;
+  sql += " FROM crv_record WHERE " + cond;
+  // One value of a unique key is one record at most; ordering it would make SQLite
+  // sort through a temporary tree on every exact read.
+  if (!(seek == Seek::kEqual && key && !dup)) sql += " ORDER BY " + (backward ? desc : asc);
+  return sql + " LIMIT ?3";
 }
 
 }  // namespace
@@ -284,8 +288,21 @@ int DataFile::OpenConnection() {
   sqlite3_finalize(stmt);
   if (id != kApplicationId) return kStatusNotRecordManagerFile;
   Exec("PRAGMA synchronous = NORMAL");
-  Exec("PRAGMA cache_size = -16384");
+  SizeCache();
   return kOk;
+}
+
+// Reads by a key visit the table in the key's order, each record a step down the
+// table's tree. Once the file is large the tree's inner pages alone outgrow a
+// small cache and every record costs a second read from the system, so the
+// cache grows with the file: 1/32 of it, from 16 MB up to 128 MB (pages are only
+// taken as they are read).
+void DataFile::SizeCache() {
+  constexpr int64_t kLeast = 16 << 20, kMost = 128 << 20;
+  struct stat info {};
+  const int64_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
+  const int64_t bytes = std::min(std::max(size / 32, kLeast), kMost);
+  Exec(("PRAGMA cache_size = -" + std::to_string(bytes >> 10)).c_str());
 }
 
 int DataFile::Exec(const char* sql) {

@@ -148,6 +148,7 @@ class DataFile {
   DataFile() = default;
   ~DataFile();
   int OpenConnection();
+  void SizeCache();
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
