@@ -277,17 +277,6 @@ void BuildFiles() {
   if (keepFiles) std::fclose(std::fopen(built.c_str(), "w"));
 }
 
-// Reads a file through once, so that each side starts its figures from the
-// same state of the system's file cache (the file built last would be warm).
-void Warm(const fs::path& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) return;
-  std::vector<char> buffer(1 << 20);
-  while (std::fread(buffer.data(), 1, buffer.size(), in) == buffer.size()) {
-  }
-  std::fclose(in);
-}
-
 void RemoveInsertFiles() {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(workDir, ignored)) {
@@ -298,7 +287,27 @@ void RemoveInsertFiles() {
 // ---------------------------------------------------------------------------
 // Figures
 
+// Reads a file through once, so that each side starts its figure from the same
+// state of the system's file cache. Without it the figures time the disk: the
+// file built or read last is warm, and on a busy machine the two files of a
+// million records do not both stay in the cache.
+void Warm(const fs::path& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return;
+  std::vector<char> buffer(1 << 20);
+  while (std::fread(buffer.data(), 1, buffer.size(), in) == buffer.size()) {
+  }
+  std::fclose(in);
+}
+
+fs::path EntriesFile(const char* suffix) {
+  return workDir / ("entries-" + std::to_string(recordCount) + suffix);
+}
+
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
+  if (name.rfind("inserts.", 0) != 0) {
+    Warm(EntriesFile(name.size() > 4 && name.substr(name.size() - 4) == ".raw" ? ".sqlite" : ".crv"));
+  }
   for (auto _ : state) {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
@@ -519,9 +528,6 @@ int main(int argc, char** argv) {
   }
   std::printf("building %d records in %s\n", recordCount, workDir.c_str());
   BuildFiles();
-  for (const char* suffix : {".crv", ".sqlite"}) {
-    Warm(workDir / ("entries-" + std::to_string(recordCount) + suffix));
-  }
 
   const int passes = 5;
   benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
