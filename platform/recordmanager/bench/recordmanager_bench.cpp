@@ -239,12 +239,17 @@ struct RawFile {
 EngineFile engineFile;
 RawFile rawFile;
 
+// The shared files of this size: ".crv" the engine's, ".sqlite" the raw one.
+std::string EntriesFile(const char* suffix) {
+  return (workDir / ("entries-" + std::to_string(recordCount) + suffix)).string();
+}
+
 void BuildFiles() {
   std::mt19937 random(42);
   records.reserve(recordCount);
   for (int i = 0; i < recordCount; ++i) records.push_back(MakeRecord(i, random));
-  const std::string base = (workDir / ("entries-" + std::to_string(recordCount))).string();
-  const std::string enginePath = base + ".crv", rawPath = base + ".sqlite", built = base + ".built";
+  const std::string enginePath = EntriesFile(".crv"), rawPath = EntriesFile(".sqlite"),
+                    built = EntriesFile(".built");
   if (keepFiles && fs::exists(built)) {
     if (!engineFile.Open(enginePath, false)) {
       std::fprintf(stderr, "cannot open %s\n", enginePath.c_str());
@@ -280,7 +285,7 @@ void BuildFiles() {
 void RemoveInsertFiles() {
   std::error_code ignored;
   for (const auto& entry : fs::directory_iterator(workDir, ignored)) {
-    if (entry.path().filename().string().rfind("inserts-", 0) == 0) fs::remove(entry.path(), ignored);
+    if (entry.path().filename().string().starts_with("inserts-")) fs::remove(entry.path(), ignored);
   }
 }
 
@@ -291,7 +296,7 @@ void RemoveInsertFiles() {
 // state of the system's file cache. Without it the figures time the disk: the
 // file built or read last is warm, and on a busy machine the two files of a
 // million records do not both stay in the cache.
-void Warm(const fs::path& path) {
+void Warm(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return;
   std::vector<char> buffer(1 << 20);
@@ -300,14 +305,8 @@ void Warm(const fs::path& path) {
   std::fclose(in);
 }
 
-fs::path EntriesFile(const char* suffix) {
-  return workDir / ("entries-" + std::to_string(recordCount) + suffix);
-}
-
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
-  if (name.rfind("inserts.", 0) != 0) {
-    Warm(EntriesFile(name.size() > 4 && name.substr(name.size() - 4) == ".raw" ? ".sqlite" : ".crv"));
-  }
+  if (!name.starts_with("inserts.")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
   for (auto _ : state) {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
