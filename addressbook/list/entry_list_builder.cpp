@@ -478,17 +478,8 @@ ItemNode* EntryListBuilder::NextEntryNode()
         ItemNode* parked = nullptr;
         if (ItemNode* row = TakeCurrentEntryNode(&parked)) return row;
     }
-    char name[325];
-    void* data = MakeEntryListNode(name, 0, kRowQuick, nullptr);
-    ItemNode* row = data ? AppendItem(name, data) : nullptr;
-    if (!row) {
-        if (data) {
-            FreeEntryNodeData(data);
-            FreeMemory(data);
-        }
-        ShowMessage(kTextNoMemoryForRow, 2);
-        return nullptr;
-    }
+    ItemNode* row = AppendEntryRow(kRowQuick);
+    if (!row) return nullptr;
     ++rowsBuilt;
     foundIndex_.Add(row);
     return row;

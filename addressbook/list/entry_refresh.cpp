@@ -247,10 +247,7 @@ int StepMarkedEntryRefresh()
             void* data = MakeEntryListNode(name, RowHistory(r.next->data), kRowFull, nullptr);
             ItemNode* row = data ? ReplaceRow(r.next, name, data, &window, false) : nullptr;
             if (!row) {
-                if (data) {
-                    FreeEntryNodeData(data);
-                    FreeMemory(data);
-                }
+                FreeEntryRowData(data);
                 ShowMessage(kTextNoMemoryForRow, 2);
                 failed = true;
             } else {
@@ -382,7 +379,6 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
 {
     static EntryRecord saved;
     std::memcpy(&saved, &EntryBuffer, sizeof saved);
-    const uint16_t alternate = static_cast<uint16_t>(EntryBuffer.listRowWord);
     char name[325];
     EntryBuffer.listRowWord = 0;
     void* withoutAlternate = MakeEntryListNode(nullptr, 0, kRowFull, nullptr);
@@ -391,7 +387,6 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
     std::memcpy(&EntryBuffer, &saved, sizeof saved);
     const char* id = saved.key.IDentification;
     const uint16_t contact = saved.key.Contact_Number;
-    (void)alternate;
 
     ItemNode* target = nullptr;
     if (currentRef && *currentRef && (*currentRef)->data &&
@@ -426,7 +421,6 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
             TakeNew takeNew = [&](const ColumnDefinition& column) {
                 if (column.flags & kNameFlag2) return true;
                 const uint32_t kind = column.flags & kValueKindMask;
-                if (kind != kValueText && kind != kValueYesNo) return false;
                 if (kind != kValueText) return false;
                 if (column.flags & kNameFlag1) return !(individual && ownAddress);
                 if (column.flags & kParentData) return !ownAddress;
@@ -443,13 +437,9 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
     update(false);
     WithList(&CurrentListState->items, [&] { update(true); });
 
-    for (void* unused : {asIs, withoutAlternate}) {
-        if (!unused) continue;
-        FreeEntryNodeData(unused);
-        FreeMemory(unused);
-    }
+    FreeEntryRowData(asIs);
+    FreeEntryRowData(withoutAlternate);
     std::memcpy(&EntryBuffer, &saved, sizeof saved);
-    (void)alsoContacts;
 }
 
 int RefreshCurrentEntryNode()
@@ -459,10 +449,7 @@ int RefreshCurrentEntryNode()
         if (!row) return false;
         char name[325];
         void* data = MakeEntryListNode(name, RowHistory(row->data), kRowFull, nullptr);
-        if (data && !ReplaceRow(row, name, data, addressBookWindow, true)) {
-            FreeEntryNodeData(data);
-            FreeMemory(data);
-        }
+        if (data && !ReplaceRow(row, name, data, addressBookWindow, true)) FreeEntryRowData(data);
         return true;
     };
     bool done = false;
@@ -522,18 +509,15 @@ void RefreshEntryListRows(const void* newRow, char kind)
     std::memcpy(CurrentListState, &ContactsListState, sizeof(ListState));
     if ((CurrentListState->allFieldFlags & kParentData) && contactsWindow) {
         const uint16_t contact = EntryBuffer.key.Contact_Number;
-        const int16_t alternate = EntryBuffer.listRowWord;
         EntryBuffer.key.Contact_Number = 0;
         EntryBuffer.listRowWord = 0;
         void* node = MakeEntryListNode(nullptr, 0, kRowFull, nullptr);
         EntryBuffer.key.Contact_Number = contact;
         if (node) {
             WithList(&contactsWindow->List(), [&] { RebuildEntryRows(node, contactsWindow, kind); });
-            FreeEntryNodeData(node);
-            FreeMemory(node);
+            FreeEntryRowData(node);
             contactsWindow->Update();
         }
-        (void)alternate;
     }
     std::memcpy(&ContactsListState, CurrentListState, sizeof(ListState));
     PopListState(CurrentListState);
@@ -580,16 +564,7 @@ ItemNode* TakeOrAddEntryRow(int combineMode, int reread, int keyNumber, void* ke
                                        MainFileTable()) == 0;
         alternate = static_cast<uint16_t>(EntryBuffer.listRowWord);
     }
-    char name[325];
-    void* data = MakeEntryListNode(name, 0, kRowFull, nullptr);
-    ItemNode* row = data ? AppendItem(name, data) : nullptr;
-    if (!row) {
-        if (data) {
-            FreeEntryNodeData(data);
-            FreeMemory(data);
-        }
-        ShowMessage(kTextNoMemoryForRow, 2);
-    }
+    ItemNode* row = AppendEntryRow(kRowFull);
     if (remembered) {
         uint32_t now = 0;
         uint32_t length = sizeof now;

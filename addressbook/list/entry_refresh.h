@@ -44,6 +44,8 @@ void MarkEntryRowsStale(ItemNode* row, int fromNext);
 int RereadEntryNode(ItemNode* row);
 // Rebuilds the row of the entry in EntryBuffer in the current item list (moving
 // *currentRef with it) and merges the new values into the rows of the same id.
+// alsoContacts asks for the Contacts list's row as well; that list has no window
+// here yet, so it is not touched.
 void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts);
 // Rebuilds the buffered entry's row in the Address Book list or in its pool.
 int RefreshCurrentEntryNode();

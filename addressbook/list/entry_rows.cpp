@@ -623,6 +623,25 @@ void FreeEntryNodeData(void* data)
     FreeReferences(data, state.columns, state.columnCount, state.allFieldFlags);
 }
 
+void FreeEntryRowData(void* data)
+{
+    if (!data) return;
+    FreeEntryNodeData(data);
+    FreeMemory(data);
+}
+
+ItemNode* AppendEntryRow(int mode)
+{
+    char name[325];
+    void* data = MakeEntryListNode(name, 0, mode, nullptr);
+    ItemNode* row = data ? AppendItem(name, data) : nullptr;
+    if (!row) {
+        FreeEntryRowData(data);
+        ShowMessage(kTextNoMemoryForRow, 2);
+    }
+    return row;
+}
+
 void RebuildRowsForColumns(const ColumnDefinition* oldColumns, int oldCount,
                            uint32_t oldAllFieldFlags)
 {

@@ -108,6 +108,11 @@ int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int s
 int LoadParentEntryData();
 // Frees the referenced blocks of a row's values and zeroes the references.
 void FreeEntryNodeData(void* data);
+// The same, and the block itself, for a row data block that no list holds.
+void FreeEntryRowData(void* data);
+// Builds the buffered entry's row and appends it to the current list under its
+// display name; null (message 33271 shown, nothing kept) when memory runs out.
+ItemNode* AppendEntryRow(int mode);
 // After the columns changed: every row of the current item list gets a
 // placeholder row for the new columns (old blocks freed by the old columns).
 void RebuildRowsForColumns(const ColumnDefinition* oldColumns, int oldCount,
