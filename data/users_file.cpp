@@ -10,6 +10,7 @@
 #include "core/text_store.h"
 #include "data/create_hook_open.h"
 #include "data/data_seams.h"
+#include "data/exact_password.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
@@ -128,6 +129,7 @@ int SetUserPassword(void* userRecord, const char* password) {
     return -1;
   }
   sodium_memzero(folded.data(), folded.size());
+  if (SetUserExactPassword(user, password) != 0) return -1;
   CopyTextField(user->passwordHash, sizeof user->passwordHash, hash);
   std::memset(user->password, 0, sizeof user->password);
   return 0;
