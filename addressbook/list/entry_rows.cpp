@@ -18,6 +18,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "folders/access.h"
 
 int ParentDataEnabled = 1;
 
@@ -36,8 +37,6 @@ constexpr int kAddressBlockStart = 822;
 constexpr int kAddressBlockEnd = 1542;  // one past the last byte taken from a parent
 
 FileTable* rowTable = nullptr;
-OwnerAccessTest accessTest = nullptr;
-GroupDescriptionLookup groupLookup = nullptr;
 CategoriesRightTest categoriesRight = nullptr;
 
 // The record the parent reads go to, so EntryBuffer keeps the row's own entry.
@@ -134,8 +133,7 @@ std::string OwnerText()
     char name[kOwnerFieldSize] = {};
     for (int i = 1; i < 7 && owner[i] && owner[i] != kGroupNamePad; ++i) name[i - 1] = owner[i];
     char description[64] = {};
-    if (!groupLookup) return name;
-    if (groupLookup(owner, description) == 0) return description;
+    if (GetGroupDescription(owner, description) == 0) return description;
     std::string format = Text(kTextDeletedGroup, "%1 (Deleted)");
     size_t at = format.find("%1");
     if (at != std::string::npos) format.replace(at, 2, name);
@@ -227,15 +225,15 @@ uint16_t RowContactNumber(const void* data)
 
 FileTable& RowReadTable() { return rowTable ? *rowTable : MainFileTable(); }
 void SetRowReadTable(FileTable* table) { rowTable = table; }
-void SetOwnerAccessTest(OwnerAccessTest test) { accessTest = test; }
-void SetGroupDescriptionLookup(GroupDescriptionLookup lookup) { groupLookup = lookup; }
 void SetCategoriesRightTest(CategoriesRightTest test) { categoriesRight = test; }
 
 int CanAccessRecordOwner(int privateFlag, const char* owner, int othersRight)
 {
-    if (accessTest) return accessTest(privateFlag, owner, othersRight);
-    if (privateFlag == 0 || othersRight) return 1;
-    return strncmp(owner, CurrentUserId, kOwnerFieldSize) == 0 ? 1 : 0;
+    // The owner field holds no terminator when it is full.
+    char ownerText[kOwnerFieldSize + 1] = {};
+    std::memcpy(ownerText, owner, kOwnerFieldSize);
+    return CanAccessOwner(kCurrentGroupTable, CurrentUserId, privateFlag, ownerText,
+                          othersRight ? kRightSeesOthersPrivate : 0, SecurityOn);
 }
 
 int CanSeeDefinition(int fieldNumber)

@@ -72,17 +72,10 @@ extern int ParentDataEnabled;
 FileTable& RowReadTable();
 void SetRowReadTable(FileTable* table);
 
-// Whether the current user may see a record with this private flag and owner.
-// Until the folders layer's access test is installed here, a record is visible
-// when it is public, owned by the current user, or othersRight is set.
-using OwnerAccessTest = int (*)(int privateFlag, const char* owner, int othersRight);
-void SetOwnerAccessTest(OwnerAccessTest test);
+// Whether the current user may see a record with this private flag and owner:
+// the folders layer's owner test with the current user's groups and the folder's
+// group-ownership switch; othersRight is the user's right to see others' records.
 int CanAccessRecordOwner(int privateFlag, const char* owner, int othersRight);
-// The description of a group owner (out: 40 bytes); 0, or -1 when the group no
-// longer exists. Until installed, every group is taken as existing and shown by
-// the name its key carries.
-using GroupDescriptionLookup = int (*)(const char* groupKey, char* out);
-void SetGroupDescriptionLookup(GroupDescriptionLookup lookup);
 // Whether the user may open the Categories window (user-defined values in rows);
 // on until the shell installs the window-kind check.
 using CategoriesRightTest = int (*)();
