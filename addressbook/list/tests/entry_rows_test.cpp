@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/tests/row_fixture.h"
 #include "core/memory.h"
@@ -249,6 +250,59 @@ TEST_F(EntryRowsTest, MoveBlankRowsFirstKeepsTheOrderOfBothGroups)
         EXPECT_EQ(GetItemCount(), static_cast<int>(c.days.size()));
         EXPECT_EQ(GetLastItem()->next, nullptr);
     }
+}
+
+}  // namespace
+}  // namespace list_test
+
+namespace list_test {
+namespace {
+
+// Rebuilding rows after a changed record takes the parent-data columns always,
+// the name-form columns only for an individual, and every other value from the
+// row itself.
+TEST_F(EntryRowsTest, RebuiltRowsTakeOnlyTheColumnsThatDependOnTheChange)
+{
+    SetColumn(0, 1222, 0x101, 0x104, 39);  // city, from the parent
+    SetColumn(1, 902, 0x101, 0x101, 39);   // company, a name form
+    SetColumn(2, 1382, 0x101, 0x100, 39);  // country, the row's own
+    SetColumn(3, 2363, 0x201, 0x204, 12);  // a date, always the row's own
+    auto build = [](const char* city, const char* company, const char* country, int day) {
+        SetEntry("32", "R1", 1, "Row");
+        CopyTextField(EntryBuffer.city, 80, city);
+        CopyTextField(EntryBuffer.Company, 80, company);
+        CopyTextField(EntryBuffer.country, 80, country);
+        EntryBuffer.changeDateValue = CalendarDate{2020, 1, day};
+        return MakeEntryListNode(nullptr, 0, kRowFull, nullptr);
+    };
+    void* oldRow = build("Oldtown", "OldCo", "Here", 1);
+    void* newRow = build("Newtown", "NewCo", "There", 2);
+    struct Case {
+        char kind;
+        const char* company;
+    } cases[] = {{'2', "NewCo"}, {'1', "OldCo"}, {'3', "OldCo"}};
+    for (const Case& c : cases) {
+        uint8_t out[kEntryRowBufferSize];
+        auto values = [](void* row) { return static_cast<uint8_t*>(row) + kRowValuesOffset; };
+        auto end = [](void* row) { return static_cast<uint8_t*>(row) + GetMemoryBlockSize(row) - 1; };
+        const int length = BuildEntryRowData(c.kind, CurrentListState->columns, 4, 2, values(oldRow),
+                                             end(oldRow), values(newRow), end(newRow), out, sizeof out);
+        const uint8_t* p = out + 2;
+        auto text = [&] {
+            std::string t(reinterpret_cast<const char*>(p) + 1, p[0]);
+            p += 1 + p[0];
+            return t;
+        };
+        EXPECT_EQ(text(), "Newtown") << c.kind;
+        EXPECT_EQ(text(), c.company) << c.kind;
+        EXPECT_EQ(text(), "Here") << c.kind;
+        CalendarDate date;
+        std::memcpy(&date, p, sizeof date);
+        EXPECT_EQ(date.day, 1) << c.kind;
+        EXPECT_EQ(length, static_cast<int>(p + sizeof date - out));
+    }
+    FreeEntryRowData(oldRow);
+    FreeEntryRowData(newRow);
 }
 
 }  // namespace
