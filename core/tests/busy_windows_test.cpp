@@ -110,6 +110,8 @@ TEST_F(BusyWindowsTest, EndBusyCallsBackOnceWithTheStepNumberAndPutsEverythingBa
   ASSERT_TRUE(window);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(IsWindowEnabled(Owner()));
+  EXPECT_TRUE(GetDlgItem(window, IDCANCEL).widget()->isEnabled())
+      << "the disabled owner leaves the window it owns usable";
   EXPECT_FALSE(AlarmCheckEnabled) << "no alarm check while the busy window is up";
   EXPECT_EQ(GetDlgItemText(window, 102), GetText(392));
   EXPECT_EQ(GetDlgItemText(window, 104), GetText(394));
