@@ -54,6 +54,7 @@ struct BusyState {
   int32_t stepNumber = 0;
   HWND listWindow;
   bool showing = true;
+  bool begun = false;  // between a begin and its end
 };
 BusyState busy;
 
@@ -74,14 +75,6 @@ void CentreOnScreen(HWND dialog) {
   if (!w) return;
   const QScreen* s = w->screen() ? w->screen() : QApplication::primaryScreen();
   if (s) w->move(s->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
-}
-
-void DestroyScreen(PVSCREEN& screen, HWND& window) {
-  const HWND w = window;
-  if (screen) PvEndScreen(screen, 0);
-  if (IsWindow(w)) DestroyWindow(w);
-  screen = 0;
-  window = HWND();
 }
 
 // Hands every message a callback of code 2 for the list window while messages
@@ -117,7 +110,13 @@ int PumpForBusy(HWND list, int32_t value) {
 }
 
 void BeginBusyState(HWND owner, BusyCallback callback, int32_t period) {
-  busy.savedAlarm = AlarmCheckEnabled;
+  // A second busy window replaces the first: the old one would stay on the screen
+  // with nobody left to end it.
+  DestroyWaitScreen(busy.screen, busy.window);
+  // Replacing a begun state keeps the gate as it was before the first begin, or
+  // the alarm check would stay off for good after the end.
+  if (!busy.begun) busy.savedAlarm = AlarmCheckEnabled;
+  busy.begun = true;
   AlarmCheckEnabled = false;
   busy.cancel = 0;
   busy.callback = std::move(callback);
@@ -131,8 +130,9 @@ void CloseBusy(HWND owner, bool callBack, bool enableFrame) {
   if (callBack && busy.callback) busy.callback(kBusyEnd, owner, busy.stepNumber);
   if (enableFrame && IsWindow(GetMainFrameWindow())) EnableWindow(GetMainFrameWindow(), true);
   if (IsWindow(owner)) EnableWindow(owner, true);
-  DestroyScreen(busy.screen, busy.window);
-  AlarmCheckEnabled = busy.savedAlarm;
+  DestroyWaitScreen(busy.screen, busy.window);
+  if (busy.begun) AlarmCheckEnabled = busy.savedAlarm;
+  busy.begun = false;
   busy.listWindow = HWND();
 }
 
@@ -258,6 +258,7 @@ void SetBar(UINT message, uint32_t value) {
 }
 
 void CreateProgressDialog(HWND owner) {
+  DestroyWaitScreen(progress.screen, progress.window);
   RegisterPercentBarClass();
   progress.screen = PvLoadScreen(nullptr, kProgressScreen, owner, [](HWND d, UINT m, WPARAM w, LPARAM l) {
     return WaitDialogProcedure(kProgressDialog, d, m, w, l);
@@ -441,7 +442,7 @@ void EndProgress(HWND owner, bool enableFrame) {
   }
   if (enableFrame && IsWindow(GetMainFrameWindow())) EnableWindow(GetMainFrameWindow(), true);
   if (IsWindow(owner)) EnableWindow(owner, true);
-  DestroyScreen(progress.screen, progress.window);
+  DestroyWaitScreen(progress.screen, progress.window);
   AlarmCheckEnabled = progress.savedAlarm;
   progress.range = 0;
   progress.position = 0;
@@ -495,4 +496,12 @@ intptr_t WaitDialogProcedure(const WaitDialogKind& kind, HWND dialog, UINT messa
     default: break;
   }
   return PvDefDialogProc(dialog, message, wParam, lParam);
+}
+
+void DestroyWaitScreen(intptr_t& screen, HWND& window) {
+  const HWND w = window;
+  if (screen) PvEndScreen(screen, 0);
+  if (IsWindow(w)) DestroyWindow(w);
+  screen = 0;
+  window = HWND();
 }

@@ -128,3 +128,6 @@ struct WaitDialogKind {
 };
 intptr_t WaitDialogProcedure(const WaitDialogKind& kind, HWND dialog, UINT message, uintptr_t wParam,
                              intptr_t lParam);
+// Ends a modeless screen of these windows and destroys its window at once (the run
+// time alone would only hide it until the event loop runs); both are cleared.
+void DestroyWaitScreen(intptr_t& screen, HWND& window);

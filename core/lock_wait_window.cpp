@@ -108,11 +108,7 @@ int PollLockWaitWindow() {
 void EndLockWaitWindow() {
   if (IsWindow(wait.owner)) EnableWindow(wait.owner, true);
   EndMessageBox();
-  const HWND dialog = wait.dialog;
-  if (wait.screen) PvEndScreen(wait.screen, 0);
-  if (IsWindow(dialog)) DestroyWindow(dialog);
-  wait.screen = 0;
-  wait.dialog = HWND();
+  DestroyWaitScreen(wait.screen, wait.dialog);
   wait.owner = HWND();
   AlarmCheckEnabled = wait.savedAlarm;
 }

@@ -130,6 +130,20 @@ TEST_F(BusyWindowsTest, EndBusyCallsBackOnceWithTheStepNumberAndPutsEverythingBa
   EXPECT_EQ(log.Count(kBusyEnd), 1) << "closing a window that is gone calls nobody back";
 }
 
+// Fault guarded: a busy window begun over another left the first on the screen and
+// the alarm check off for good after the end.
+TEST_F(BusyWindowsTest, ASecondBeginReplacesTheFirstWindowAndKeepsTheGateToRestore) {
+  ASSERT_EQ(BeginBusy(Owner(), {}, 5, 5), 1);
+  const HWND first = GetBusyWindow();
+  ASSERT_EQ(BeginBusy(Owner(), {}, 5, 1), 1);
+  EXPECT_NE(GetBusyWindow(), first);
+  EXPECT_FALSE(IsWindowVisible(first));
+  EndBusy(Owner());
+  EXPECT_TRUE(AlarmCheckEnabled);
+  EndBusy(Owner());
+  EXPECT_TRUE(AlarmCheckEnabled) << "a second end keeps the gate as the first left it";
+}
+
 TEST_F(BusyWindowsTest, KindsWithoutAWindowStillPumpAndReportCancel) {
   const struct {
     int kind;
