@@ -1,13 +1,8 @@
 #include "core/fields/icon_list_box.h"
 
-#include "platform/ui/window_geometry.h"
+#include "core/fields/control_subclass.h"
 
-// What the subclass procedures need, shared with them so that a procedure left
-// on a window after this object is gone does nothing.
-struct IconListBox::Shared {
-    IconListBox* owner = nullptr;
-    HWND listBox;
-};
+#include "platform/ui/window_geometry.h"
 
 namespace {
 
@@ -28,61 +23,40 @@ void FreeAllItems(HWND listBox) {
 
 }  // namespace
 
-IconListBox::IconListBox() : shared_(std::make_shared<Shared>()), brush_(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {
-    shared_->owner = this;
-}
+IconListBox::IconListBox() : brush_(CreateSolidBrush(GetSysColor(COLOR_BTNFACE))) {}
 
 IconListBox::~IconListBox() {
-    if (shared_->listBox) FreeAllItems(shared_->listBox);
-    shared_->owner = nullptr;
+    if (listBox_) FreeAllItems(listBox_);
+    alive_.reset();
     DeleteObject(brush_);
 }
 
-HWND IconListBox::GetSafeHwnd() const { return shared_->listBox; }
+HWND IconListBox::GetSafeHwnd() const { return listBox_; }
 
 bool IconListBox::Attach(HWND listBox) {
-    if (!IsWindow(listBox) || shared_->listBox) return false;
-    shared_->listBox = listBox;
+    if (!IsWindow(listBox) || listBox_) return false;
+    listBox_ = listBox;
     CallClassProc(listBox, LB_SETITEMHEIGHT, 0, kItemHeight);
-
-    std::weak_ptr<Shared> weak = shared_;
-    auto previousList = std::make_shared<WindowProcedure>();
-    *previousList = SubclassWindow(listBox, [weak, previousList](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        auto shared = weak.lock();
-        if (shared && shared->owner) {
-            if (m == LB_DELETESTRING) {
-                IconListBox::Item* item = ItemOf(w, wp);
-                const LRESULT result = CallWindowProc(*previousList, w, m, wp, lp);
-                if (result != LB_ERR) IconListBox::FreeRecord(item);
-                return result;
-            }
-            if (m == LB_RESETCONTENT || m == WM_DESTROY) FreeAllItems(w);
+    SubclassWhileAlive(listBox, alive_,
+                       [](const WindowProcedure& previous, HWND w, UINT m, WPARAM wp, LPARAM lp)
+                           -> std::optional<LRESULT> {
+                           if (m == LB_DELETESTRING) {
+                               Item* item = ItemOf(w, wp);
+                               const LRESULT result = CallWindowProc(previous, w, m, wp, lp);
+                               if (result != LB_ERR) FreeRecord(item);
+                               return result;
+                           }
+                           if (m == LB_RESETCONTENT || m == WM_DESTROY) FreeAllItems(w);
+                           return std::nullopt;
+                       });
+    ReflectParentMessages(listBox, alive_, [this](UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        switch (m) {
+        case WM_MEASUREITEM: MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp)); return 1;
+        case WM_DRAWITEM: DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp)); return 1;
+        case WM_CTLCOLORLISTBOX: return reinterpret_cast<LRESULT>(brush_);
+        default: return std::nullopt;
         }
-        return CallWindowProc(*previousList, w, m, wp, lp);
     });
-
-    HWND parent = GetParent(listBox);
-    if (parent) {
-        auto previousParent = std::make_shared<WindowProcedure>();
-        *previousParent = SubclassWindow(parent, [weak, previousParent](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            auto shared = weak.lock();
-            if (shared && shared->owner && shared->listBox) {
-                const UINT id = static_cast<UINT>(GetDlgCtrlID(shared->listBox));
-                if (m == WM_MEASUREITEM && lp && reinterpret_cast<MEASUREITEMSTRUCT*>(lp)->CtlID == id) {
-                    shared->owner->MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lp));
-                    return 1;
-                }
-                if (m == WM_DRAWITEM && lp && reinterpret_cast<const DRAWITEMSTRUCT*>(lp)->hwndItem == shared->listBox) {
-                    shared->owner->DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-                    return 1;
-                }
-                if (m == WM_CTLCOLORLISTBOX && HandleFromParam(lp) == shared->listBox) {
-                    return reinterpret_cast<LRESULT>(shared->owner->ControlBrush());
-                }
-            }
-            return CallWindowProc(*previousParent, w, m, wp, lp);
-        });
-    }
     InvalidateRect(listBox);
     return true;
 }
@@ -90,14 +64,14 @@ bool IconListBox::Attach(HWND listBox) {
 LRESULT IconListBox::AddItem(std::string_view text, HICON icon) {
     auto* item = new Item{std::string(text), icon};
     ++g_recordsInUse;
-    const LRESULT index = SendMessage(shared_->listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    const LRESULT index = SendMessage(listBox_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     if (index < 0) FreeRecord(item);
     return index;
 }
 
 const IconListBox::Item* IconListBox::GetItem(int index) const {
-    if (!shared_->listBox || index < 0) return nullptr;
-    return ItemOf(shared_->listBox, static_cast<WPARAM>(index));
+    if (!listBox_ || index < 0) return nullptr;
+    return ItemOf(listBox_, static_cast<WPARAM>(index));
 }
 
 void IconListBox::MeasureItem(MEASUREITEMSTRUCT* measure) const { measure->itemHeight = kItemHeight; }

@@ -48,7 +48,7 @@ public:
     static void FreeRecord(Item* item);
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
+    HWND listBox_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>();
     HBRUSH brush_ = nullptr;
 };
