@@ -2,6 +2,7 @@
 
 #include "core/error_report.h"
 #include "core/fields/control_subclass.h"
+#include "core/fields/dialog_items.h"
 #include "core/fields/list_appearance.h"
 #include "core/fields/list_appearance_seams.h"
 #include "core/help_context.h"
@@ -45,20 +46,6 @@ ColourSet SystemColours() {
             GetSysColor(COLOR_WINDOW),        GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)};
 }
 
-DialogControl Control(int id, const char* className, const std::string& text, std::uint32_t style, int x, int y,
-                      int cx, int cy) {
-    DialogControl c;
-    c.id = id;
-    c.class_name = className;
-    c.text = text;
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    return c;
-}
-
 DialogTemplate ChooserTemplate() {
     DialogTemplate t;
     t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
@@ -66,20 +53,20 @@ DialogTemplate ChooserTemplate() {
     t.cy = 150;
     t.caption = "Colors";
     t.controls = {
-        Control(kColorCaption, kStaticClass, "", 0, 7, 7, 206, 10),
-        Control(kColorRoleCombo, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 7, 20, 120, 60),
-        Control(kColorPickButton, kButtonClass, "&Pick...", WS_TABSTOP, 134, 20, 50, 13),
-        Control(IDC_STATIC, kStaticClass, "Red:", 0, 7, 40, 25, 10),
-        Control(kColorRedEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 32, 38, 24, 12),
-        Control(IDC_STATIC, kStaticClass, "Green:", 0, 62, 40, 25, 10),
-        Control(kColorGreenEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 88, 38, 24, 12),
-        Control(IDC_STATIC, kStaticClass, "Blue:", 0, 118, 40, 20, 10),
-        Control(kColorBlueEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 140, 38, 24, 12),
-        Control(kColorRowSample, kStaticClass, "", SS_OWNERDRAW | SS_NOTIFY, 7, 58, 206, 18),
-        Control(kColorSelectedSample, kStaticClass, "", SS_OWNERDRAW | SS_NOTIFY, 7, 80, 206, 18),
-        Control(kColorDefaultsButton, kButtonClass, "&Defaults", WS_TABSTOP, 7, 128, 50, 14),
-        Control(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 109, 128, 50, 14),
-        Control(IDCANCEL, kButtonClass, "Cancel", WS_TABSTOP, 163, 128, 50, 14),
+        DialogItem(kColorCaption, kStaticClass, "", 0, 7, 7, 206, 10),
+        DialogItem(kColorRoleCombo, kComboBoxClass, "", CBS_DROPDOWNLIST | WS_TABSTOP, 7, 20, 120, 60),
+        DialogItem(kColorPickButton, kButtonClass, "&Pick...", WS_TABSTOP, 134, 20, 50, 13),
+        DialogItem(IDC_STATIC, kStaticClass, "Red:", 0, 7, 40, 25, 10),
+        DialogItem(kColorRedEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 32, 38, 24, 12),
+        DialogItem(IDC_STATIC, kStaticClass, "Green:", 0, 62, 40, 25, 10),
+        DialogItem(kColorGreenEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 88, 38, 24, 12),
+        DialogItem(IDC_STATIC, kStaticClass, "Blue:", 0, 118, 40, 20, 10),
+        DialogItem(kColorBlueEdit, kEditClass, "", WS_BORDER | WS_TABSTOP, 140, 38, 24, 12),
+        DialogItem(kColorRowSample, kStaticClass, "", SS_OWNERDRAW | SS_NOTIFY, 7, 58, 206, 18),
+        DialogItem(kColorSelectedSample, kStaticClass, "", SS_OWNERDRAW | SS_NOTIFY, 7, 80, 206, 18),
+        DialogItem(kColorDefaultsButton, kButtonClass, "&Defaults", WS_TABSTOP, 7, 128, 50, 14),
+        DialogItem(IDOK, kButtonClass, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 109, 128, 50, 14),
+        DialogItem(IDCANCEL, kButtonClass, "Cancel", WS_TABSTOP, 163, 128, 50, 14),
     };
     for (const int id : {kColorRedEdit, kColorGreenEdit, kColorBlueEdit}) {
         for (DialogControl& c : t.controls) {

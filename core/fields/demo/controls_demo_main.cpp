@@ -8,6 +8,7 @@
 
 #include "core/fields/bitmap_pair.h"
 #include "core/fields/color_chooser.h"
+#include "core/fields/dialog_items.h"
 #include "core/fields/dib_static.h"
 #include "core/fields/font_pickers.h"
 #include "core/fields/icon_list_box.h"
@@ -76,29 +77,11 @@ DialogTemplate InfoTemplate() {
     t.cx = 200;
     t.cy = 70;
     t.caption = "About this page";
-    DialogControl text;
-    text.id = IDC_STATIC;
-    text.class_name = kStaticClass;
-    text.text = "This page keeps the letters of the entry.";
-    text.style = WS_CHILD | WS_VISIBLE;
-    text.x = 7;
-    text.y = 7;
-    text.cx = 186;
-    text.cy = 20;
-    DialogControl more = text;
-    more.id = kMoreInformationButton;
-    more.class_name = kButtonClass;
-    more.text = "More Information";
-    more.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    more.x = 7;
-    more.y = 48;
-    more.cx = 80;
-    more.cy = 14;
-    DialogControl close = more;
-    close.id = IDCANCEL;
-    close.text = "Close";
-    close.x = 143;
-    close.cx = 50;
+    const DialogControl text = DialogItem(IDC_STATIC, kStaticClass, "This page keeps the letters of the entry.", 0, 7,
+                                          7, 186, 20);
+    const DialogControl more =
+        DialogItem(kMoreInformationButton, kButtonClass, "More Information", WS_TABSTOP, 7, 48, 80, 14);
+    const DialogControl close = DialogItem(IDCANCEL, kButtonClass, "Close", WS_TABSTOP, 143, 48, 50, 14);
     t.controls = {text, more, close};
     return t;
 }

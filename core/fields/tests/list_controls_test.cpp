@@ -2,6 +2,7 @@
 
 #include "core/fields/custom_button_window.h"
 #include "core/fields/multi_check_list_box.h"
+#include "core/fields/tests/control_window_fixture.h"
 #include "core/fields/view_combo_box.h"
 #include "platform/resources/dialog_template.h"
 #include "platform/ui/app.h"
@@ -16,33 +17,7 @@
 
 namespace {
 
-void RunQueue() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-LRESULT HolderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
-class HolderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WNDCLASS wc;
-        wc.lpszClassName = "ListControlsHolder";
-        wc.lpfnWndProc = &HolderProc;
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        RegisterClass(wc);
-        holder_ = CreateWindowEx(0, "ListControlsHolder", "", WS_VISIBLE, 0, 0, 320, 240, HWND());
-        ASSERT_TRUE(holder_);
-        QWidget* top = holder_.widget();
-        top->show();
-        top->activateWindow();
-        QApplication::setActiveWindow(top);
-        RunQueue();
-    }
-    void TearDown() override { delete holder_.widget(); }
-    HWND holder_;
-};
+using HolderTest = ControlWindowTest;
 
 // ---- View combo box ----
 
@@ -183,9 +158,7 @@ TEST_F(MultiCheckTest, AClickAnywhereOnAnItemTogglesItsCheck) {
 TEST_F(MultiCheckTest, TheCheckBoxNeverShowsTheSelection) {
     box_.SetCheck(0, 1);
     SendMessage(list_, LB_SETSEL, 1, 0);
-    UpdateWindow(list_);
-    RunQueue();
-    const QImage image = list_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = Shown(list_);
     RECT item;
     SendMessage(list_, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
     const int y = item.top + 1;

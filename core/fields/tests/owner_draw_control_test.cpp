@@ -1,6 +1,7 @@
 // The wizard bar's owner-drawn buttons and the picture button.
 
 #include "core/fields/owner_draw_control.h"
+#include "core/fields/tests/control_window_fixture.h"
 #include "platform/resources/dialog_template.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/timers.h"
@@ -14,10 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void RunQueue() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
 
 TEST(LitPanelColour, LightYellowByDisplayDepth) {
     const std::pair<int, COLORREF> cases[] = {{4, 0x80FFFF}, {8, 0x80FFFF}, {16, 0xB0FFFF}, {24, 0xB0FFFF}, {32, 0xB0FFFF}};
@@ -33,41 +30,29 @@ TEST(BitmapButton, PictureByState) {
     for (const auto& [state, image] : cases) EXPECT_EQ(BitmapButton::ImageForState(state), image) << state;
 }
 
-LRESULT BarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
 constexpr int kWidth = 120;
 constexpr int kHeight = 26;
 constexpr COLORREF kFace = RGB(200, 210, 220);
 
 // A wizard bar with two owner-drawn buttons, and the program's resource module
 // (the buttons' small icons).
-class WizardButtonTest : public ::testing::Test {
+class WizardButtonTest : public ControlWindowTest {
 protected:
     void SetUp() override {
+        ControlWindowTest::SetUp();
+        bar_ = holder_;
         std::string error;
         module_ = ResourceModule::Load(CRV_PROGRAM_DIR "/KVRES32.res", &error);
         ASSERT_TRUE(module_) << error;
         previousModule_ = SetDialogResourceModule(module_.get());
-        WNDCLASS wc;
-        wc.lpszClassName = "WizardBarTest";
-        wc.lpfnWndProc = &BarProc;
-        RegisterClass(wc);
-        bar_ = CreateWindowEx(0, "WizardBarTest", "", WS_VISIBLE, 0, 0, 300, 80, HWND());
         for (int id : {201, 202}) {
             ASSERT_TRUE(CreateWindowEx(0, "BUTTON", "Letter", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 5,
                                        5 + (id - 201) * 30, kWidth, kHeight, bar_, id));
         }
-        QWidget* top = bar_.widget();
-        top->show();
-        top->activateWindow();
-        QApplication::setActiveWindow(top);
-        RunQueue();
     }
     void TearDown() override {
-        delete bar_.widget();
         SetDialogResourceModule(previousModule_);
+        ControlWindowTest::TearDown();
     }
     static QImage Picture(const BitmapButton& button, int image) { return button.GetImage(image)->image; }
 

@@ -2,6 +2,7 @@
 
 #include "core/fields/bitmap_pair.h"
 #include "core/fields/dib_static.h"
+#include "core/fields/tests/control_window_fixture.h"
 #include "platform/resources/dialog_template.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
@@ -148,11 +149,6 @@ protected:
         SetMessageBoxAnswerSink(previousSink_);
         delete holder_.widget();
         PictureTest::TearDown();
-    }
-    QImage Shown(HWND window) {
-        UpdateWindow(window);
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        return window.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     HWND holder_;
     MessageBoxAnswerSink previousSink_;

@@ -1,9 +1,11 @@
 // The percentage bar, the icon list box and the information dialog.
 
 #include "core/event_sounds.h"
+#include "core/fields/dialog_items.h"
 #include "core/fields/icon_list_box.h"
 #include "core/fields/info_page_dialog.h"
 #include "core/fields/percentage_bar.h"
+#include "core/fields/tests/control_window_fixture.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
 
@@ -14,38 +16,7 @@
 
 namespace {
 
-void RunQueue() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-LRESULT PlainParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(window, message, wParam, lParam);
-}
-
-// A visible top-level window of a registered class, to hold the controls.
-class ParentWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WNDCLASS wc;
-        wc.lpszClassName = "ControlsTestParent";
-        wc.lpfnWndProc = &PlainParentProc;
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        RegisterClass(wc);
-        parent_ = CreateWindowEx(0, "ControlsTestParent", "", WS_VISIBLE, 0, 0, 300, 200, HWND());
-        ASSERT_TRUE(parent_);
-        parent_.widget()->show();
-        RunQueue();
-    }
-    void TearDown() override { delete parent_.widget(); }
-
-    QImage Grab(HWND window) {
-        UpdateWindow(window);
-        RunQueue();
-        return window.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-
-    HWND parent_;
-};
+using ParentWindowTest = ControlWindowTest;
 
 // ---- Percentage bar ----
 
@@ -61,9 +32,9 @@ class PercentageBarPaint : public ParentWindowTest, public ::testing::WithParamI
 TEST_P(PercentageBarPaint, FillsItsShareInTheValuesColourAndWritesTheNumberWhenThereIsRoom) {
     const BarCase& c = GetParam();
     PercentageBar bar;
-    ASSERT_TRUE(bar.Create(parent_, RECT{10, 10, 110, 30}, 900));
+    ASSERT_TRUE(bar.Create(holder_, RECT{10, 10, 110, 30}, 900));
     ASSERT_EQ(bar.SetPercent(c.value), 1);
-    const QImage image = Grab(bar.GetSafeHwnd());
+    const QImage image = Shown(bar.GetSafeHwnd());
     ASSERT_EQ(image.width(), 100);
     const QRgb window = ToQColor(GetSysColor(COLOR_WINDOW)).rgb();
 
@@ -103,7 +74,7 @@ protected:
     void SetUp() override {
         ParentWindowTest::SetUp();
         list_ = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED, 5, 5, 200,
-                               150, parent_, 77);
+                               150, holder_, 77);
         ASSERT_TRUE(list_);
         recordsBefore_ = IconListBox::RecordsInUse();
     }
@@ -124,7 +95,7 @@ TEST_F(IconListBoxTest, ItemsCarryTheirTextAndIconInRowsOf36) {
     EXPECT_EQ(SendMessage(list_, LB_GETITEMHEIGHT, 0, 0), IconListBox::kItemHeight);
 
     // The text stands 40 pixels in; the first row is drawn on the control.
-    const QImage image = Grab(list_);
+    const QImage image = Shown(list_);
     const QRgb background = image.pixel(image.width() - 5, image.height() - 5);
     int inked = 0;
     for (int y = 2; y < 34; ++y)
@@ -174,19 +145,9 @@ DialogTemplate InfoTemplate() {
     t.cx = 160;
     t.cy = 60;
     t.caption = "About this page";
-    DialogControl more;
-    more.id = kMoreInformationButton;
-    more.class_name = "BUTTON";
-    more.text = "More Information";
-    more.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    more.x = 5;
-    more.y = 40;
-    more.cx = 70;
-    more.cy = 14;
-    DialogControl close = more;
-    close.id = IDCANCEL;
-    close.text = "Close";
-    close.x = 85;
+    const DialogControl more =
+        DialogItem(kMoreInformationButton, "BUTTON", "More Information", WS_TABSTOP, 5, 40, 70, 14);
+    const DialogControl close = DialogItem(IDCANCEL, "BUTTON", "Close", WS_TABSTOP, 85, 40, 70, 14);
     t.controls = {more, close};
     return t;
 }
