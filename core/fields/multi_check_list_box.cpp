@@ -3,12 +3,43 @@
 #include "core/fields/control_subclass.h"
 #include "platform/ui/window_geometry.h"
 
+#include <QAbstractScrollArea>
+#include <QMouseEvent>
+#include <QPointer>
+
 #include <string>
 
 namespace {
 
 constexpr std::uintptr_t kChecked = 1;
 constexpr std::uintptr_t kDisabled = 2;
+
+// The window layer turns the input of a window's own widget into messages, but a
+// list box's rows take the mouse in the scroll area's viewport. Its left clicks
+// are given to the list box's procedure here (the event itself goes on to the
+// list, which selects as usual).
+class ViewportClicks : public QObject {
+public:
+    ViewportClicks(QWidget* viewport, HWND listBox, std::weak_ptr<int> alive)
+        : QObject(viewport), listBox_(listBox), alive_(std::move(alive)) {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() != Qt::LeftButton || !listBox_ || alive_.expired()) return false;
+        const QPoint at = mouse->position().toPoint();
+        SendMessage(listBox_, e->type() == QEvent::MouseButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONDBLCLK, MK_LBUTTON,
+                    MAKELPARAM(static_cast<std::uint16_t>(at.x()), static_cast<std::uint16_t>(at.y())));
+        return false;
+    }
+
+private:
+    HWND listBox_;
+    std::weak_ptr<int> alive_;
+};
 
 }  // namespace
 
@@ -35,6 +66,7 @@ bool MultiCheckListBox::Attach(HWND listBox) {
                            default: return std::nullopt;
                            }
                        });
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(listBox.widget())) new ViewportClicks(area->viewport(), listBox, alive_);
     ReflectParentMessages(listBox, alive_, [this](UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
         if (m != WM_DRAWITEM) return std::nullopt;
         DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lp));

@@ -10,7 +10,9 @@
 #include "platform/ui/window_geometry.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -183,6 +185,27 @@ TEST_F(HolderTest, CustomButtonsReachTheDialogOnlyInTheirRange) {
         SendCommand(window.GetSafeHwnd(), id, BN_CLICKED, button);
     }
     EXPECT_EQ(selections.ids, (std::vector<int>{101, 117, 132}));
+}
+
+}  // namespace
+
+namespace {
+
+// The click as the mouse makes it, through the list's own input.
+TEST_F(MultiCheckTest, AMouseClickOnTheTextChecksTheItem) {
+    RECT item;
+    SendMessage(list_, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    auto* view = qobject_cast<QAbstractScrollArea*>(list_.widget());
+    QWidget* target = view ? view->viewport() : list_.widget();
+    const QPointF at(120, (item.top + item.bottom) / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(Checks(), (std::vector<int>{0, 1, 0, 0, 0}));
+    EXPECT_GT(SendMessage(list_, LB_GETSEL, 1, 0), 0) << "and selects it";
 }
 
 }  // namespace
