@@ -253,6 +253,7 @@ bool SampleClickIsText(int x, int y, int width, int height) {
 }
 
 int RunColorChooser(int captionTextId, HWND owner, HWND list, int applyToAll) {
+    const bool forList = static_cast<bool>(list);
     ColourSet colours = SystemColours();
     for (int i = 0; i < 4; ++i) {
         std::intptr_t value = 0;
@@ -271,6 +272,9 @@ int RunColorChooser(int captionTextId, HWND owner, HWND list, int applyToAll) {
     RemoveMessageFilterHook(hook);
     PopHelpContext();
     if (answer != IDOK) return 0;
+    // A list closed while the dialog was up: its colours would otherwise go to
+    // the Calendar, which stands for "no list window".
+    if (forList && !IsWindow(list)) return 0;
 
     colours = dialog.Colours();
     const int clear = dialog.DefaultsChosen() ? 1 : 0;

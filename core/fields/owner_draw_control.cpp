@@ -102,7 +102,10 @@ bool OwnerDrawControl::Take(HWND parent, int id) {
     HWND button = GetDlgItem(parent, id);
     if (!button) return false;
     if (GetSafeHwnd()) return GetSafeHwnd() == button;
-    return AttachButton(button);
+    if (!AttachButton(button)) return false;
+    // The mouse passing over the button (no key held) must reach it.
+    button.widget()->setMouseTracking(true);
+    return true;
 }
 
 SIZE OwnerDrawControl::ButtonSize() const {

@@ -360,6 +360,20 @@ TEST_F(ColorChooserTest, ApplyToAllReachesEveryOpenListAndEveryKind) {
     EXPECT_EQ(lists_.calendarRepaints, 1);
 }
 
+// Colours for a list that closed while the dialog was up must not go to the Calendar.
+TEST_F(ColorChooserTest, AListClosedMeanwhileTakesNothing) {
+    HWND notes = NewList(10052);
+    Fill(notes);
+    EXPECT_EQ(Run(notes, 0, [this, notes](HWND dialog) {
+                  delete notes.widget();
+                  windows_.pop_back();
+                  Choose(dialog, IDOK);
+              }),
+              0);
+    EXPECT_TRUE(lists_.calendar.empty());
+    EXPECT_EQ(Stored("Calendar List 3", "Colors"), "<none>");
+}
+
 TEST(ColorSamples, ClickNearTheEdgesOrOnTheLeftEditsTheText) {
     struct {
         int x, y;

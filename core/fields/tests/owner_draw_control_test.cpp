@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,19 @@ TEST_F(WizardButtonTest, HoverTakesTheFocusAndTheTimerRunsTheButtonOnce) {
     SetFocus(GetDlgItem(bar_, 202));
     RunQueue();
     EXPECT_FALSE(KillTimer(self, kWizardFocusTimer)) << "losing the focus stops it";
+}
+
+TEST_F(WizardButtonTest, TheMousePassingOverAButtonFocusesIt) {
+    OwnerDrawControl button;
+    ASSERT_TRUE(button.SetLook(bar_, 202, 0, -12, 400, "Sans", "Fax", 0, 0, 0));
+    SetFocus(GetDlgItem(bar_, 201));
+    RunQueue();
+    QWidget* widget = button.GetSafeHwnd().widget();
+    const QPointF at(20, 10);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    RunQueue();
+    EXPECT_EQ(GetFocus(), button.GetSafeHwnd());
 }
 
 TEST_F(WizardButtonTest, PicturesFromResourcesSizeTheButton) {
