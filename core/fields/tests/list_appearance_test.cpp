@@ -5,6 +5,7 @@
 #include "core/fields/font_pickers.h"
 #include "core/fields/list_appearance.h"
 #include "core/fields/list_appearance_seams.h"
+#include "core/help_context.h"
 #include "core/tests/registry_fixture.h"
 #include "platform/resources/dialog_template.h"
 #include "platform/ui/window_classes.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -372,6 +374,37 @@ TEST_F(ColorChooserTest, AListClosedMeanwhileTakesNothing) {
               0);
     EXPECT_TRUE(lists_.calendar.empty());
     EXPECT_EQ(Stored("Calendar List 3", "Colors"), "<none>");
+}
+
+std::vector<std::pair<WPARAM, LPARAM>> g_helpCommands;
+
+LRESULT HelpTargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) g_helpCommands.emplace_back(wParam, lParam);
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(ColorChooserTest, F1AsksForTheDialogsHelpWhileItIsOpen) {
+    WNDCLASS wc;
+    wc.lpszClassName = "ColorHelpTarget";
+    wc.lpfnWndProc = &HelpTargetProc;
+    RegisterClass(wc);
+    HWND target = CreateWindowEx(0, "ColorHelpTarget", "", 0, 0, 0, 10, 10, HWND());
+    SetHelpTarget(target, 0xE146);
+    g_helpCommands.clear();
+    std::uint16_t during = 0;
+    Run(NewList(10053), 0, [&](HWND dialog) {
+        during = TopHelpContext();
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog.widget();
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(focus, &f1);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        Choose(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(during, kColorChooserHelpContext);
+    EXPECT_EQ(TopHelpContext(), 0);
+    EXPECT_EQ(g_helpCommands, (std::vector<std::pair<WPARAM, LPARAM>>{{0xE146, kColorChooserHelpContext}}));
+    SetHelpTarget(HWND(), 0);
+    delete target.widget();
 }
 
 TEST(ColorSamples, ClickNearTheEdgesOrOnTheLeftEditsTheText) {
