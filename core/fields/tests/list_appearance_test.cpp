@@ -256,6 +256,32 @@ TEST_F(FontComboTest, FacesOnceAndTheSizesOfTheSelectedFace) {
     EXPECT_EQ(GetWindowText(size_), "200") << "a size the face does not list stays as typed";
 }
 
+TEST_F(ListAppearanceTest, AListsFontShowsInTheFormatBarsCombos) {
+    std::string scalable;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::isSmoothlyScalable(family)) scalable = family.toStdString();
+    ASSERT_FALSE(scalable.empty());
+    QWidget bar;
+    HWND face = CreateWindowEx(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 100, &bar, 1);
+    HWND size = CreateWindowEx(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 30, 60, 100, &bar, 2);
+    FillFontFaceCombo(nullptr, face);
+    HWND list = NewList(10010);
+    lists_.faces[list.widget()] = scalable;
+    lists_.numbers[list.widget()] = {{kPropertySize, 14}, {kPropertyStyle, 5}};
+    int bold = -1, italic = -1, underline = -1;
+    ReadTargetFont(list, face, size, &bold, &italic, &underline);
+    EXPECT_EQ(GetWindowText(face), scalable);
+    EXPECT_EQ(GetWindowText(size), " 14");
+    EXPECT_EQ(LastFontSizeUsed(), 14);
+    EXPECT_EQ((std::vector<int>{bold, italic, underline}), (std::vector<int>{1, 0, 1}));
+
+    lists_.faces[list.widget()] = "No Such Face Anywhere";
+    lists_.numbers[list.widget()][kPropertySize] = 0;
+    ReadTargetFont(list, face, size, &bold, &italic, &underline);
+    EXPECT_EQ(SendMessage(face, CB_GETCURSEL, 0, 0), 0) << "a face not there: the first";
+    EXPECT_EQ(LastFontSizeUsed(), 14) << "only a positive size is remembered";
+}
+
 // ---- Colour dialog ----
 
 HWND ChooserDialog() { return HWND(QApplication::activeModalWidget()); }
