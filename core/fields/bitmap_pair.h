@@ -49,7 +49,7 @@ public:
     // (DrawCentredTransparent); any other answers which - 1.
     virtual int DrawTransparent(HDC dc, int x, int y, COLORREF transparent, int which);
     // The normal bitmap centred over the alternate one, both without
-    // `transparent`, put together off screen and copied to (x, y) in one piece.
+    // `transparent`, put together off screen and copied to (x, y) at once.
     virtual int DrawCentredTransparent(HDC dc, int x, int y, COLORREF transparent);
 
     const DrawableBitmap& Normal() const { return normal_; }
