@@ -139,8 +139,8 @@ QWidget* MakeStatic(QWidget* parent, const DialogControl& c, const QString& text
                                   ? ResourceId(static_cast<uint32_t>(std::strtoul(c.text.c_str() + 1, nullptr, 10)))
                                   : ResourceId::Named(c.text);
         if (kind == SS_ICON) {
-            if (HICON icon = LoadIconResource(nullptr, id)) l->setPixmap(QPixmap::fromImage(icon->image));
-        } else if (HBITMAP bitmap = LoadBitmapResource(nullptr, id)) {
+            if (HICON icon = LoadIcon(nullptr, id)) l->setPixmap(QPixmap::fromImage(icon->image));
+        } else if (HBITMAP bitmap = LoadBitmap(nullptr, id)) {
             l->setPixmap(QPixmap::fromImage(bitmap->image));
             DeleteObject(bitmap);
         }

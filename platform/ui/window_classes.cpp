@@ -315,6 +315,13 @@ bool ClassWindow::handleInput(QEvent* e) {
         }
     }
     QPointer<ClassWindow> alive(this);
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && !g_capture) {
+        const LRESULT activate =
+            SendMessage(HWND(this), WM_MOUSEACTIVATE, static_cast<WPARAM>(HandleToParam(HWND(window()))),
+                        MAKELPARAM(HTCLIENT, static_cast<std::uint16_t>(messages[0].message)));
+        if (!alive || activate == MA_ACTIVATEANDEAT || activate == MA_NOACTIVATEANDEAT) return true;
+    }
     if (IsMouseEvent(e->type()) && (!g_capture || g_capture == this)) {
         SendMessage(HWND(this), WM_SETCURSOR, static_cast<WPARAM>(HandleToParam(HWND(this))),
                     MAKELPARAM(HTCLIENT, static_cast<std::uint16_t>(messages[0].message)));
@@ -427,6 +434,13 @@ bool DefaultClassWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
             w->setCursor(*w->windowClass().hCursor);
             *result = 1;
         }
+        return true;
+    }
+    case WM_MOUSEACTIVATE: {
+        QWidget* self = window.widget();
+        if (self && !self->isWindow() && self->parentWidget())
+            *result = SendMessage(HWND(self->parentWidget()), WM_MOUSEACTIVATE, wParam, lParam);
+        if (*result == 0) *result = MA_ACTIVATE;
         return true;
     }
     case WM_CONTEXTMENU: {

@@ -22,7 +22,8 @@
 //   SetTimer/KillTimer, WM_TIMER                                     timers.h
 //   message loop: idle processing, WH_MSGFILTER hooks,
 //     PreTranslateMessage walk, pumping during long operations       message_pump.h
-//   window geometry, InvalidateRect, UpdateWindow, GetSystemMetrics window_geometry.h
+//   window geometry, InvalidateRect, UpdateWindow, WindowFromPoint,
+//     GetSystemMetrics                                                window_geometry.h
 //   window classes (RegisterClass, CreateWindowEx, CREATESTRUCT),
 //     extra window values, BeginPaint/EndPaint, GetDC/ReleaseDC,
 //     ValidateRect, ScrollWindow, SetCapture/ReleaseCapture,

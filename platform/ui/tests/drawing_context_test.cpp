@@ -100,7 +100,7 @@ TEST_F(DrawingContextTest, TextFillsAndBitmapsMatchQPainter) {
         return writer.Serialize();
     }(), nullptr);
     ASSERT_TRUE(module);
-    HBITMAP bitmap = LoadBitmapResource(module.get(), ResourceId::Named("quarters"));
+    HBITMAP bitmap = LoadBitmap(module.get(), ResourceId::Named("quarters"));
     ASSERT_NE(bitmap, nullptr);
     BITMAP info;
     ASSERT_EQ(GetObject(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
@@ -150,6 +150,24 @@ TEST_F(DrawingContextTest, TextFillsAndBitmapsMatchQPainter) {
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(DeleteObject(yellow));
     EXPECT_TRUE(DeleteObject(bitmap));
+
+    // The greys of a 3-D picture become the system's colours when asked.
+    QImage greys(3, 1, QImage::Format_RGB32);
+    greys.setPixel(0, 0, qRgb(128, 128, 128));
+    greys.setPixel(1, 0, qRgb(192, 192, 192));
+    greys.setPixel(2, 0, qRgb(1, 2, 3));
+    auto greyModule = ResourceModule::FromBytes([&] {
+        ResourceModuleWriter writer;
+        writer.Add(RT_BITMAP, ResourceId(7), BmpBytes(greys));
+        return writer.Serialize();
+    }(), nullptr);
+    HBITMAP mapped = LoadBitmap(greyModule.get(), ResourceId(7), LR_LOADMAP3DCOLORS);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(0, 0)), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(1, 0)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(2, 0)), RGB(1, 2, 3));
+    DeleteObject(mapped);
+    EXPECT_EQ(LoadBitmap(greyModule.get(), ResourceId(8)), nullptr);
 }
 
 TEST_F(DrawingContextTest, ShapesClipAndOriginFollowThePlatformsEdges) {
