@@ -51,7 +51,7 @@ DrawableBitmap* BitmapPair::Slot(int which) {
 }
 
 int BitmapPair::LoadBitmap(const ResourceId& id, int which) {
-    if (DrawableBitmap* slot = Slot(which)) slot->Attach(LoadBitmapResource(nullptr, id));
+    if (DrawableBitmap* slot = Slot(which)) slot->Attach(::LoadBitmap(nullptr, id));
     return 1;
 }
 

@@ -6,8 +6,7 @@
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
 
-#include <QImage>
-#include <QImageReader>
+#include <filesystem>
 
 namespace {
 
@@ -31,11 +30,9 @@ LRESULT DibStaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }
 
+// Names are Windows-1252 bytes; the file system takes the path as text.
 HBITMAP LoadPictureFile(const std::string& path) {
-    QImageReader reader(AnsiToQString(path));
-    QImage image = reader.read();
-    if (image.isNull()) return nullptr;
-    return new GdiBitmap(image.convertToFormat(QImage::Format_RGB32));
+    return LoadBitmapFile(std::filesystem::path(AnsiToQString(path).toStdString()));
 }
 
 }  // namespace
@@ -77,7 +74,7 @@ void DibStatic::LoadImage(std::string_view name, int fromResources) {
     Release();
 
     if (fits) {
-        picture_ = fromResources_ ? LoadBitmapResource(nullptr, ResourceId::Named(name_)) : LoadPictureFile(name_);
+        picture_ = fromResources_ ? ::LoadBitmap(nullptr, ResourceId::Named(name_)) : LoadPictureFile(name_);
     }
     if (!picture_) MessageBox(window_, kBitmapFailedToLoad, "Error", MB_OK);
 

@@ -6,7 +6,7 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 
-#include <QImageReader>
+#include <filesystem>
 
 #include <cmath>
 #include <cstring>
@@ -147,7 +147,7 @@ bool OwnerDrawControl::Attach(HWND parent, int id, const ResourceId& first, int 
     if (fromResources) {
         for (int i = 0; i < 4; ++i) {
             const bool none = !ids[i].IsName() && ids[i].number == 0;
-            SetImage(i, none ? nullptr : LoadBitmapResource(nullptr, ids[i]));
+            SetImage(i, none ? nullptr : ::LoadBitmap(nullptr, ids[i]));
         }
         const SIZE size = BitmapSize(GetImage(kIdle));
         if (size.cx > 0) {
@@ -160,7 +160,7 @@ bool OwnerDrawControl::Attach(HWND parent, int id, const ResourceId& first, int 
     } else {
         const SIZE size = ButtonSize();
         for (int i = 0; i < 4; ++i) {
-            HBITMAP picture = LoadBitmapResource(nullptr, ids[i]);
+            HBITMAP picture = ::LoadBitmap(nullptr, ids[i]);
             HBITMAP panel = NewPanel(size, backgroundBrush_);
             if (panel) {
                 HDC dc = CreateCompatibleDC(nullptr);
@@ -187,7 +187,7 @@ void OwnerDrawControl::Render() {
             HDC dc = CreateCompatibleDC(nullptr);
             HBITMAP previous = SelectObject(dc, panel);
             DrawFrame(dc, i, size);
-            HBITMAP icon = LoadBitmapResource(nullptr, kIconIds[i]);
+            HBITMAP icon = ::LoadBitmap(nullptr, kIconIds[i]);
             const SIZE iconSize = BitmapSize(icon);
             CopyBitmap(dc, icon, 5, (size.cy - iconSize.cy) / 2);
             if (icon) DeleteObject(icon);
@@ -326,10 +326,9 @@ std::optional<LRESULT> OwnerDrawControl::OnReflected(UINT message, WPARAM, LPARA
 }
 
 int ImageStatic::LoadBitmapFile(std::string_view fileName) {
-    QImageReader reader(AnsiToQString(fileName));
-    const QImage image = reader.read();
-    if (image.isNull()) return 0;
-    SetImage(kIdle, new GdiBitmap(image.convertToFormat(QImage::Format_RGB32)));
+    HBITMAP picture = ::LoadBitmapFile(std::filesystem::path(AnsiToQString(fileName).toStdString()));
+    if (!picture) return 0;
+    SetImage(kIdle, picture);
     if (GetSafeHwnd()) {
         InvalidateRect(GetSafeHwnd());
         UpdateWindow(GetSafeHwnd());
