@@ -26,12 +26,17 @@ namespace {
 
 HBITMAP NamedBitmap(const char* name)
 {
-    // Loaded once for the program's life, as the platform's shared bitmaps are.
+    // Loaded once for the program's life, as the platform's shared bitmaps are;
+    // tried again while the resource module is not open yet.
     static std::map<std::string, HBITMAP> loaded;
     auto it = loaded.find(name);
-    if (it == loaded.end())
-        it = loaded.emplace(name, LoadBitmapResource(nullptr, ResourceId::Named(name))).first;
-    return it->second;
+    if (it != loaded.end())
+        return it->second;
+    const ResourceModule* module = GetResourceModule();
+    HBITMAP bitmap = module != nullptr ? LoadBitmapResource(module, ResourceId::Named(name)) : nullptr;
+    if (bitmap != nullptr)
+        loaded.emplace(name, bitmap);
+    return bitmap;
 }
 
 int Position(const ItemNode* node)
