@@ -343,6 +343,25 @@ TEST_F(ListWindowTest, HeaderClickSortsAndASecondClickReverses)
     EXPECT_EQ(beeps_, 0);
 }
 
+TEST_F(ListWindowTest, TabMovesTheSortColumnAndWrapsOutsideADialog)
+{
+    HWND list = MakeList(10, 200);
+    SetFocus(list);
+    g_hostMessages.clear();
+    Key(list, Qt::Key_Tab);
+    LoadListWindowList(list);
+    EXPECT_EQ(GetItemSortColumn(), 1);
+    EXPECT_EQ(DataValue(GetFirstItem()), 1) << "sorted by the new column";
+    bool told = false;
+    for (const HostMessage& m : g_hostMessages)
+        told = told || (m.message == WM_COMMAND && HIWORD(m.wParam) == 7);
+    EXPECT_TRUE(told);
+    Key(list, Qt::Key_Tab);
+    Key(list, Qt::Key_Tab);
+    LoadListWindowList(list);
+    EXPECT_EQ(GetItemSortColumn(), 0) << "past the last column back to the first";
+}
+
 TEST_F(ListWindowTest, HeaderOfAListWithoutSortableColumnsBeeps)
 {
     HWND list = MakeList(5, 200);
