@@ -1,0 +1,50 @@
+#pragma once
+// What the window framework needs of libraries above it. Each higher library fills
+// its entry at start-up (the program's seam wiring); until then the defaults below
+// answer, doing the least: no calendar view, no rights, no mail store.
+//
+//   calendarViewType, dailyCalendarWindow   filled by the calendar library
+//   mayOpenDataWindow, rightsWord            filled by folders/ (users, rights, access test)
+//   mailStoreOpen, emailAllowsDocumentDrop,
+//     notifyEmailDragEnd                     filled by the e-mail library
+//   prepareAddressBookSort                   filled by the Address Book list engine
+//   showFrameTip, activateDataWindowOf,
+//     activeDataView                         filled by the application shell
+//   viewKindOf                               filled by the base views
+
+#include "platform/ui/window_handle.h"
+
+#include <functional>
+
+struct FrameworkSeams {
+    // The open Calendar's view as its command id (33147 monthly, 33148 weekly,
+    // 33149 daily, 33156 two-month); 0 while no calendar tells.
+    std::function<int()> calendarViewType;
+    // The daily calendar's window; its first child is the day's list in daily view.
+    std::function<HWND()> dailyCalendarWindow;
+    // Bit 0 (may open) of the current user's rights word for the window of a
+    // placement id 10050 to 10053. Default: refused, so that nothing opens unchecked.
+    std::function<bool(int placementId)> mayOpenDataWindow;
+    // The current user's rights word `word` (0 to 5, the words at 994, 998, 1000,
+    // 1002, 1006, 1008 of the user's record). Default: 0 (no rights).
+    std::function<unsigned(int word)> rightsWord;
+    std::function<bool()> mailStoreOpen;
+    std::function<bool()> emailAllowsDocumentDrop;
+    std::function<void()> notifyEmailDragEnd;
+    // The Address Book prepares its sort by a column before its list is sorted.
+    std::function<void(HWND list, int column)> prepareAddressBookSort;
+    // The main frame shows its next tip of a kind (2 marked rows, 3 dragging).
+    std::function<void(int kind)> showFrameTip;
+    // Brings the data window that holds the window to the front; false when the
+    // window belongs to no open data window.
+    std::function<bool(HWND window)> activateDataWindowOf;
+    // The view of the active data window, or null.
+    std::function<HWND()> activeDataView;
+    // The view kind of the base view that owns a window (walking up its parents),
+    // -1 when no view owns it. Filled by the base views.
+    std::function<int(HWND window)> viewKindOf;
+};
+
+FrameworkSeams& GetFrameworkSeams();
+// Puts every entry back to its default.
+void ResetFrameworkSeams();
