@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 
 namespace {
@@ -96,7 +97,33 @@ const ResourceModule* ModuleOr(const ResourceModule* module) { return module ? m
 
 std::string KeyOf(const ResourceId& id) { return id.IsName() ? FoldResourceName(id.name) : "#" + std::to_string(id.number); }
 
+HBITMAP BitmapFrom(QImage image, UINT flags) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (flags & LR_LOADMAP3DCOLORS) {
+        const std::pair<QRgb, COLORREF> map[] = {{qRgb(128, 128, 128), GetSysColor(COLOR_BTNSHADOW)},
+                                                 {qRgb(192, 192, 192), GetSysColor(COLOR_BTNFACE)},
+                                                 {qRgb(223, 223, 223), GetSysColor(COLOR_3DLIGHT)}};
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                for (const auto& [from, to] : map)
+                    if (line[x] == from) {
+                        line[x] = Rgb(to);
+                        break;
+                    }
+        }
+    }
+    return new GdiBitmap(std::move(image));
+}
+
+std::set<const void*>& LoadedIcons() {
+    static std::set<const void*> icons;
+    return icons;
+}
+
 }  // namespace
+
+bool IsLoadedIcon(const void* icon) { return icon && LoadedIcons().count(icon) != 0; }
 
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, std::uint32_t rop) {
     return Transfer(dest, x, y, width, height, source, sx, sy, width, height, rop);
@@ -153,17 +180,23 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, std::uint32_t rop) {
     }
 }
 
-HBITMAP LoadBitmapResource(const ResourceModule* module, const ResourceId& id) {
+HBITMAP LoadBitmap(const ResourceModule* module, const ResourceId& id, UINT flags) {
     module = ModuleOr(module);
     if (!module) return nullptr;
     const auto bytes = module->Find(RT_BITMAP, id);
     if (!bytes) return nullptr;
     QImage image;
     if (!image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "BMP")) return nullptr;
-    return new GdiBitmap(image.convertToFormat(QImage::Format_RGB32));
+    return BitmapFrom(std::move(image), flags);
 }
 
-HICON LoadIconResource(const ResourceModule* module, const ResourceId& id) {
+HBITMAP LoadBitmapFile(const std::filesystem::path& file, UINT flags) {
+    QImage image;
+    if (!image.load(QString::fromStdString(file.string()))) return nullptr;
+    return BitmapFrom(std::move(image), flags);
+}
+
+HICON LoadIcon(const ResourceModule* module, const ResourceId& id) {
     module = ModuleOr(module);
     if (!module) return nullptr;
     static std::map<std::pair<const ResourceModule*, std::string>, std::unique_ptr<GdiIcon>> icons;
@@ -176,6 +209,7 @@ HICON LoadIconResource(const ResourceModule* module, const ResourceId& id) {
     if (image.isNull()) return nullptr;
     auto icon = std::make_unique<GdiIcon>(GdiIcon{std::move(image)});
     HICON h = icon.get();
+    LoadedIcons().insert(h);
     icons[key] = std::move(icon);
     return h;
 }
@@ -195,6 +229,7 @@ HICON LoadStandardIcon(int id) {
     if (!slot) {
         const QImage image = QApplication::style()->standardIcon(which).pixmap(32, 32).toImage();
         slot = std::make_unique<GdiIcon>(GdiIcon{image.convertToFormat(QImage::Format_ARGB32_Premultiplied)});
+        LoadedIcons().insert(slot.get());
     }
     return slot.get();
 }

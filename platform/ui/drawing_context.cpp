@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -148,6 +149,31 @@ void Bevel(QPainter* p, const QRect& r, UINT flags, const QColor& topLeft, const
 
 }  // namespace
 
+// ---- objects' lifetime ----
+
+namespace {
+std::unordered_set<const GdiObject*>& LiveObjects() {
+    static std::unordered_set<const GdiObject*> objects;
+    return objects;
+}
+}  // namespace
+
+static std::unordered_set<const DrawingContext*>& LiveContexts() {
+    static std::unordered_set<const DrawingContext*> contexts;
+    return contexts;
+}
+
+bool DrawingContext::IsLive(const void* dc) { return LiveContexts().count(static_cast<const DrawingContext*>(dc)) != 0; }
+
+GdiObject::GdiObject(Kind kind) : kind_(kind) { LiveObjects().insert(this); }
+
+GdiObject::~GdiObject() { LiveObjects().erase(this); }
+
+bool GdiObject::IsLive(const void* object, Kind kind) {
+    auto it = LiveObjects().find(static_cast<const GdiObject*>(object));
+    return it != LiveObjects().end() && (*it)->kind() == kind;
+}
+
 // ---- the context ----
 
 GdiBitmap::~GdiBitmap() { delete painter; }
@@ -166,6 +192,7 @@ void GdiBitmap::releasePainter() {
 }
 
 DrawingContext::DrawingContext() : memory(true) {
+    LiveContexts().insert(this);
     state.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     state.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     state.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -173,6 +200,7 @@ DrawingContext::DrawingContext() : memory(true) {
 }
 
 DrawingContext::DrawingContext(GdiBitmap* surface) : bitmap_(surface), surface_(true) {
+    LiveContexts().insert(this);
     state.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     state.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     state.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -180,6 +208,7 @@ DrawingContext::DrawingContext(GdiBitmap* surface) : bitmap_(surface), surface_(
 }
 
 DrawingContext::DrawingContext(QPainter* lent) : lent_(lent) {
+    LiveContexts().insert(this);
     state.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
     state.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     state.font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -189,6 +218,7 @@ DrawingContext::DrawingContext(QPainter* lent) : lent_(lent) {
 }
 
 DrawingContext::~DrawingContext() {
+    LiveContexts().erase(this);
     auto release = [this](const State& s) {
         Deselect(s.pen);
         Deselect(s.brush);

@@ -30,6 +30,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 
 class DrawingContext;
@@ -60,8 +61,11 @@ static_assert(offsetof(LOGFONT, lfFaceName) == 28);
 class GdiObject {
 public:
     enum class Kind { Pen, Brush, Font, Bitmap };
-    explicit GdiObject(Kind kind) : kind_(kind) {}
-    virtual ~GdiObject() = default;
+    explicit GdiObject(Kind kind);
+    virtual ~GdiObject();
+    // Whether a value that came back as a message answer is a live object of the
+    // kind (a procedure may answer 1 or garbage where a handle was expected).
+    static bool IsLive(const void* object, Kind kind);
     GdiObject(const GdiObject&) = delete;
     GdiObject& operator=(const GdiObject&) = delete;
     Kind kind() const { return kind_; }
@@ -374,9 +378,16 @@ bool PatBlt(HDC dc, int x, int y, int width, int height, std::uint32_t rop);
 // Bitmaps and icons of the resource module, by name or number (null when missing
 // or not an image); a null module means the program's resource module. A loaded
 // bitmap belongs to the caller; icons are shared.
-HBITMAP LoadBitmapResource(const ResourceModule* module, const ResourceId& id);
-HICON LoadIconResource(const ResourceModule* module, const ResourceId& id);
+// LR_LOADMAP3DCOLORS turns the greys of 3-D pictures (128, 192 and 223) into the
+// shadow, face and light colours of the system.
+inline constexpr UINT LR_LOADMAP3DCOLORS = 0x1000;
+HBITMAP LoadBitmap(const ResourceModule* module, const ResourceId& id, UINT flags = 0);
+// A .bmp (or any image Qt reads) from a file; null when it cannot be read.
+HBITMAP LoadBitmapFile(const std::filesystem::path& file, UINT flags = 0);
+HICON LoadIcon(const ResourceModule* module, const ResourceId& id);
 HICON LoadStandardIcon(int id);
+// Whether a value (a message parameter) is an icon that the layer loaded.
+bool IsLoadedIcon(const void* icon);
 SIZE GetIconSize(HICON icon);
 bool DrawIcon(HDC dc, int x, int y, HICON icon);
 // width or height 0: the icon's own size.

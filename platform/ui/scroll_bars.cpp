@@ -16,8 +16,12 @@ MessageScrollBar* BarOf(HWND window, int bar) {
 
 // Shows or hides a window's bar as its range asks; controls always show.
 void UpdateVisibility(HWND window, int bar, MessageScrollBar* s, bool disableNoScroll) {
-    if (bar == SB_CTL) return;
     const bool scrollable = s->Scrollable();
+    // A control never hides; asked to, it is disabled while it cannot scroll.
+    if (bar == SB_CTL) {
+        if (disableNoScroll) s->setEnabled(scrollable);
+        return;
+    }
     const bool show = scrollable || disableNoScroll;
     s->setEnabled(scrollable);
     if (s->isHidden() == !show) return;

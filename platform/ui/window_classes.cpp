@@ -311,10 +311,17 @@ bool ClassWindow::handleInput(QEvent* e) {
         for (int i = 0; i < n; ++i) {
             if (messages[i].message == WM_LBUTTONDBLCLK) messages[i].message = WM_LBUTTONDOWN;
             else if (messages[i].message == WM_RBUTTONDBLCLK) messages[i].message = WM_RBUTTONDOWN;
-            else if (messages[i].message == WM_MBUTTONDBLCLK) messages[i].message = WM_MBUTTONDOWN;
+            else if (messages[i].message == kMiddleButtonDoubleClick) messages[i].message = WM_MBUTTONDOWN;
         }
     }
     QPointer<ClassWindow> alive(this);
+    const bool press = e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    if (press && !g_capture) {
+        const LRESULT activate =
+            SendMessage(HWND(this), WM_MOUSEACTIVATE, static_cast<WPARAM>(HandleToParam(HWND(window()))),
+                        MAKELPARAM(HTCLIENT, static_cast<std::uint16_t>(messages[0].message)));
+        if (!alive || activate == MA_ACTIVATEANDEAT || activate == MA_NOACTIVATEANDEAT) return true;
+    }
     if (IsMouseEvent(e->type()) && (!g_capture || g_capture == this)) {
         SendMessage(HWND(this), WM_SETCURSOR, static_cast<WPARAM>(HandleToParam(HWND(this))),
                     MAKELPARAM(HTCLIENT, static_cast<std::uint16_t>(messages[0].message)));
@@ -410,7 +417,7 @@ bool DefaultClassWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (!w) return false;
         const HBRUSH brush = w->windowClass().hbrBackground;
         auto* dc = reinterpret_cast<HDC>(wParam);
-        if (!brush || !dc) return true;
+        if (!brush || !DrawingContext::IsLive(dc)) return true;
         RECT client = FromQRect(w->clientRect());
         FillRect(dc, &client, brush);
         *result = 1;
@@ -427,6 +434,13 @@ bool DefaultClassWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
             w->setCursor(*w->windowClass().hCursor);
             *result = 1;
         }
+        return true;
+    }
+    case WM_MOUSEACTIVATE: {
+        QWidget* self = window.widget();
+        if (self && !self->isWindow() && self->parentWidget())
+            *result = SendMessage(HWND(self->parentWidget()), WM_MOUSEACTIVATE, wParam, lParam);
+        if (*result == 0) *result = MA_ACTIVATE;
         return true;
     }
     case WM_CONTEXTMENU: {

@@ -11,7 +11,9 @@
 // Messages such a window receives: WM_CREATE (CREATESTRUCT*; -1 fails the
 // creation), WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_PAINT, WM_ERASEBKGND (HDC in
 // wParam; the default fills the class background), WM_SETFOCUS, WM_KILLFOCUS,
-// WM_SETCURSOR (the default asks the parent, then shows the class cursor),
+// WM_MOUSEACTIVATE before each button press (wParam the top-level window; the
+// default asks the parent, else MA_ACTIVATE; an ...ANDEAT answer swallows the
+// press), WM_SETCURSOR (the default asks the parent, then shows the class cursor),
 // WM_MOUSEMOVE, the button messages (double clicks only for CS_DBLCLKS classes;
 // otherwise a second click is a second WM_?BUTTONDOWN), WM_MOUSEWHEEL and
 // WM_MOUSEHWHEEL (the window under the mouse gets them; the default passes them
@@ -118,6 +120,12 @@ bool ScrollWindow(HWND window, int dx, int dy, const RECT* scroll = nullptr, con
 HWND SetCapture(HWND window);  // returns the window that had it
 bool ReleaseCapture();
 HWND GetCapture();
+
+// WM_MOUSEACTIVATE answers.
+inline constexpr LRESULT MA_ACTIVATE = 1;
+inline constexpr LRESULT MA_ACTIVATEANDEAT = 2;
+inline constexpr LRESULT MA_NOACTIVATE = 3;
+inline constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 
 inline constexpr UINT TME_LEAVE = 0x0002;
 inline constexpr UINT TME_CANCEL = 0x80000000;

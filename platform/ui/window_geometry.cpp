@@ -82,6 +82,8 @@ bool UpdateWindow(HWND window) {
     return true;
 }
 
+HWND WindowFromPoint(POINT screen) { return HWND(QApplication::widgetAt(ToQPoint(screen))); }
+
 bool IsWindowVisible(HWND window) {
     QWidget* w = window.widget();
     return w && w->isVisible();

@@ -13,12 +13,17 @@
 //     (SubclassWindow/CallWindowProc), DefWindowProc, WM_COMMAND
 //     (SendCommand/NotifyParent), control ids, GetDlgItem, window
 //     texts, GetWindowLong-style values, GetKeyState, input hooks     window_messages.h
-//   standard control messages (EM_, BM_, CB_, LB_, SBM_)             answered by the controls' class
+//   standard control messages (EM_, BM_, CB_, LB_, SBM_, STM_,
+//     WM_SETFONT/WM_GETFONT)                                         answered by the controls' class
 //                                                                    procedures (window_messages.h)
+//   owner draw (WM_MEASUREITEM, WM_DRAWITEM), WM_CTLCOLOR*          owner_draw.h
+//   tab control, tree view, animation, progress bar, spin control,
+//     WM_NOTIFY and their notification codes                         common_controls.h
 //   SetTimer/KillTimer, WM_TIMER                                     timers.h
 //   message loop: idle processing, WH_MSGFILTER hooks,
 //     PreTranslateMessage walk, pumping during long operations       message_pump.h
-//   window geometry, InvalidateRect, UpdateWindow, GetSystemMetrics window_geometry.h
+//   window geometry, InvalidateRect, UpdateWindow, WindowFromPoint,
+//     GetSystemMetrics                                                window_geometry.h
 //   window classes (RegisterClass, CreateWindowEx, CREATESTRUCT),
 //     extra window values, BeginPaint/EndPaint, GetDC/ReleaseDC,
 //     ValidateRect, ScrollWindow, SetCapture/ReleaseCapture,
@@ -57,6 +62,7 @@
 #include "platform/ui/carets.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/command_target.h"
+#include "platform/ui/common_controls.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/ctl3d.h"
@@ -73,6 +79,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/property_sheet.h"
 #include "platform/ui/scroll_bars.h"
 #include "platform/ui/splitter.h"

@@ -26,6 +26,8 @@ public:
     explicit DrawingContext(QPainter* lent);
     ~DrawingContext();
     DrawingContext(const DrawingContext&) = delete;
+    // Whether a value that came as a message parameter is a context that exists.
+    static bool IsLive(const void* dc);
     DrawingContext& operator=(const DrawingContext&) = delete;
 
     struct State {

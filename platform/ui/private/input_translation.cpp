@@ -23,7 +23,7 @@ InputContext g_input;
 // focus-out before the focus-in and names neither's partner.
 QPointer<QWidget> g_lastFocusOut;
 
-WPARAM MouseKeyState(const QMouseEvent* e) {
+WPARAM MouseKeyState(const QSinglePointEvent* e) {
     WPARAM state = 0;
     if (e->buttons() & Qt::LeftButton) state |= MK_LBUTTON;
     if (e->buttons() & Qt::RightButton) state |= MK_RBUTTON;
@@ -38,7 +38,7 @@ UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     switch (type) {
     case QEvent::MouseButtonPress: return left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
     case QEvent::MouseButtonRelease: return left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
-    case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : WM_MBUTTONDBLCLK;
+    case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : kMiddleButtonDoubleClick;
     default: return WM_MOUSEMOVE;
     }
 }
@@ -156,12 +156,7 @@ int TranslateInputEvent(QWidget* receiver, QEvent* event, MSG out[2]) {
         const QPoint angle = e->angleDelta();
         const bool horizontal = angle.y() == 0 && angle.x() != 0;
         const int delta = horizontal ? angle.x() : angle.y();
-        WPARAM state = 0;
-        if (e->buttons() & Qt::LeftButton) state |= MK_LBUTTON;
-        if (e->buttons() & Qt::RightButton) state |= MK_RBUTTON;
-        if (e->buttons() & Qt::MiddleButton) state |= MK_MBUTTON;
-        if (e->modifiers() & Qt::ShiftModifier) state |= MK_SHIFT;
-        if (e->modifiers() & Qt::ControlModifier) state |= MK_CONTROL;
+        const WPARAM state = MouseKeyState(e);
         // The wheel's point is in screen coordinates, unlike the other mouse messages.
         const QPoint at = e->globalPosition().toPoint();
         out[0] = MSG{hwnd, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,

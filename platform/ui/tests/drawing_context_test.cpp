@@ -100,7 +100,7 @@ TEST_F(DrawingContextTest, TextFillsAndBitmapsMatchQPainter) {
         return writer.Serialize();
     }(), nullptr);
     ASSERT_TRUE(module);
-    HBITMAP bitmap = LoadBitmapResource(module.get(), ResourceId::Named("quarters"));
+    HBITMAP bitmap = LoadBitmap(module.get(), ResourceId::Named("quarters"));
     ASSERT_NE(bitmap, nullptr);
     BITMAP info;
     ASSERT_EQ(GetObject(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
@@ -150,6 +150,24 @@ TEST_F(DrawingContextTest, TextFillsAndBitmapsMatchQPainter) {
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(DeleteObject(yellow));
     EXPECT_TRUE(DeleteObject(bitmap));
+
+    // The greys of a 3-D picture become the system's colours when asked.
+    QImage greys(3, 1, QImage::Format_RGB32);
+    greys.setPixel(0, 0, qRgb(128, 128, 128));
+    greys.setPixel(1, 0, qRgb(192, 192, 192));
+    greys.setPixel(2, 0, qRgb(1, 2, 3));
+    auto greyModule = ResourceModule::FromBytes([&] {
+        ResourceModuleWriter writer;
+        writer.Add(RT_BITMAP, ResourceId(7), BmpBytes(greys));
+        return writer.Serialize();
+    }(), nullptr);
+    HBITMAP mapped = LoadBitmap(greyModule.get(), ResourceId(7), LR_LOADMAP3DCOLORS);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(0, 0)), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(1, 0)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(FromQColor(mapped->image.pixelColor(2, 0)), RGB(1, 2, 3));
+    DeleteObject(mapped);
+    EXPECT_EQ(LoadBitmap(greyModule.get(), ResourceId(8)), nullptr);
 }
 
 TEST_F(DrawingContextTest, ShapesClipAndOriginFollowThePlatformsEdges) {
@@ -189,6 +207,55 @@ TEST_F(DrawingContextTest, ShapesClipAndOriginFollowThePlatformsEdges) {
          }) {
         EXPECT_EQ(p.pixel(probe.x, probe.y), probe.colour) << probe.what;
     }
+    DeleteObject(red);
+}
+
+TEST_F(DrawingContextTest, GuideLineDrawnOutsidePaintIsInvertedAwayAgain) {
+    HBRUSH grey = CreateSolidBrush(RGB(90, 120, 150));
+    g_paint = [&](HDC dc) {
+        RECT all{0, 0, 120, 90};
+        FillRect(dc, &all, grey);
+    };
+    const QImage before = Painted();
+    auto guide = [&] {
+        HDC dc = GetDC(window_);
+        HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+        HPEN old = SelectObject(dc, dotted);
+        const int mode = SetROP2(dc, R2_NOT);
+        MoveToEx(dc, 40, 0);
+        LineTo(dc, 40, 90);
+        SetROP2(dc, mode);
+        SelectObject(dc, old);
+        DeleteObject(dotted);
+        ReleaseDC(window_, dc);
+        RunQueue(2);
+        return window_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = guide();
+    EXPECT_EQ(shown.pixel(40, 0), qRgb(255 - 90, 255 - 120, 255 - 150)) << "the first dot inverts";
+    EXPECT_EQ(shown.pixel(41, 0), before.pixel(41, 0));
+    EXPECT_EQ(guide(), before) << "a second guide at the same place restores the picture";
+    DeleteObject(grey);
+}
+
+TEST_F(DrawingContextTest, ScrollWindowMovesThePictureAndInvalidatesWhatItUncovered) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    bool first = true;
+    g_paint = [&](HDC dc) {
+        if (!first) return;  // later paints leave the invalid part unpainted (white)
+        RECT band{0, 10, 120, 20};
+        FillRect(dc, &band, red);
+    };
+    Painted();
+    first = false;
+    ASSERT_TRUE(ScrollWindow(window_, 0, -10));
+    RECT invalid;
+    ASSERT_TRUE(GetUpdateRect(window_, &invalid, false));
+    EXPECT_EQ(invalid, (RECT{0, 80, 120, 90}));
+    UpdateWindow(window_);
+    const QImage p = window_.widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(p.pixel(5, 0), qRgb(255, 0, 0)) << "the band moved up by ten rows";
+    EXPECT_EQ(p.pixel(5, 12), qRgb(255, 255, 255));
     DeleteObject(red);
 }
 

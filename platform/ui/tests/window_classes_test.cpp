@@ -6,6 +6,7 @@
 #include "platform/ui/window_geometry.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -26,6 +27,7 @@ struct Seen {
 // What the window under test received, and what it does on a few of them.
 std::vector<Seen> g_seen;
 bool g_captureOnPress = false;
+LRESULT g_mouseActivateAnswer = 0;  // 0: the default
 
 bool Recorded(UINT m) {
     switch (m) {
@@ -37,15 +39,19 @@ bool Recorded(UINT m) {
     case WM_LBUTTONDBLCLK:
     case WM_MOUSEWHEEL:
     case WM_CAPTURECHANGED:
+    case WM_MOUSEACTIVATE:
     case WM_HSCROLL:
     case WM_VSCROLL:
-    case WM_DESTROY: return true;
+    case WM_DESTROY:
+    case WM_KEYDOWN:
+    case WM_CHAR: return true;
     default: return false;
     }
 }
 
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Recorded(message)) g_seen.push_back({message, wParam, lParam});
+    if (message == WM_MOUSEACTIVATE && g_mouseActivateAnswer) return g_mouseActivateAnswer;
     if (message == WM_LBUTTONDOWN && g_captureOnPress) SetCapture(window);
     if (message == WM_LBUTTONUP && GetCapture() == window) ReleaseCapture();
     if (message == WM_CREATE) {
@@ -67,6 +73,7 @@ protected:
     void SetUp() override {
         g_seen.clear();
         g_captureOnPress = false;
+        g_mouseActivateAnswer = 0;
         WNDCLASS wc;
         wc.lpszClassName = "TestInputClass";
         wc.lpfnWndProc = &RecordingProc;
@@ -131,6 +138,7 @@ TEST_F(WindowClassTest, MouseSequenceArrivesInOrderWithCaptureAcrossTheEdge) {
     Mouse(QEvent::MouseMove, {270, 190}, Qt::NoButton, Qt::NoButton);  // capture released: not the child's
 
     const std::vector<Seen> expected{
+        {WM_MOUSEACTIVATE, static_cast<WPARAM>(HandleToParam(HWND(top_))), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)},
         {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10)},
         {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 15)},
         {WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 120)},
@@ -144,7 +152,9 @@ TEST_F(WindowClassTest, MouseSequenceArrivesInOrderWithCaptureAcrossTheEdge) {
         EXPECT_EQ(g_seen[i].lParam, expected[i].lParam) << i;
     }
     EXPECT_FALSE(GetCapture());
-    (void)child;
+    POINT inside{5, 5};
+    ClientToScreen(child, &inside);
+    EXPECT_EQ(WindowFromPoint(inside), child);
 }
 
 TEST_F(WindowClassTest, SecondClickIsADoubleClickOnlyForClassesThatAskForIt) {
@@ -159,11 +169,25 @@ TEST_F(WindowClassTest, SecondClickIsADoubleClickOnlyForClassesThatAskForIt) {
         Mouse(QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
         Mouse(QEvent::MouseButtonDblClick, {5, 5}, Qt::LeftButton, Qt::LeftButton);
         const UINT second = std::string(name) == "TestInputClass" ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
-        EXPECT_EQ(Messages(0).back(), second) << name << ": " << ::testing::PrintToString(Messages());
+        const std::vector<UINT> expected{WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEACTIVATE, second};
+        EXPECT_EQ(Messages(), expected) << name;
         DestroyWindow(w);
         RunQueue();
     }
     UnregisterClass("TestNoDoubleClicks");
+}
+
+TEST_F(WindowClassTest, MouseActivateAnswerCanSwallowThePress) {
+    MakeChild();
+    g_mouseActivateAnswer = MA_NOACTIVATEANDEAT;
+    g_seen.clear();
+    Mouse(QEvent::MouseButtonPress, {60, 60}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_MOUSEACTIVATE}));
+    g_mouseActivateAnswer = MA_ACTIVATE;
+    Mouse(QEvent::MouseButtonRelease, {60, 60}, Qt::LeftButton, Qt::NoButton);
+    g_seen.clear();
+    Mouse(QEvent::MouseButtonPress, {60, 60}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
 }
 
 TEST_F(WindowClassTest, WheelAndResizeArriveAsMessages) {
@@ -187,6 +211,21 @@ TEST_F(WindowClassTest, WheelAndResizeArriveAsMessages) {
     RECT client;
     GetClientRect(child, &client);
     EXPECT_EQ(client, (RECT{0, 0, 140, 60}));
+}
+
+TEST_F(WindowClassTest, KeysAndCharactersReachTheFocusWindow) {
+    HWND child = MakeChild();
+    SetFocus(child);
+    ASSERT_EQ(GetFocus(), child);
+    g_seen.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(child.widget(), &press);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(child.widget(), &down);
+    ASSERT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_KEYDOWN}));
+    EXPECT_EQ(g_seen[0].wParam, WPARAM('A'));
+    EXPECT_EQ(g_seen[1].wParam, WPARAM('a'));
+    EXPECT_EQ(g_seen[2].wParam, WPARAM(VK_DOWN));
 }
 
 TEST_F(WindowClassTest, DestroySendsDestroyAlsoWhenTheParentGoes) {
