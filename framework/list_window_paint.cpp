@@ -30,7 +30,7 @@ HBITMAP NamedBitmap(const char* name)
     static std::map<std::string, HBITMAP> loaded;
     auto it = loaded.find(name);
     if (it == loaded.end())
-        it = loaded.emplace(name, LoadBitmapResource(nullptr, ResourceId::Named(name))).first;
+        it = loaded.emplace(name, LoadBitmap(nullptr, ResourceId::Named(name))).first;
     return it->second;
 }
 

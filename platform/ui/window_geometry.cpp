@@ -106,10 +106,6 @@ bool BringWindowToTop(HWND window) {
     return true;
 }
 
-HWND WindowFromPoint(POINT screen) {
-    return QApplication::widgetAt(screen.x, screen.y);
-}
-
 int GetSystemMetrics(int index) {
     QScreen* screen = QGuiApplication::primaryScreen();
     switch (index) {
