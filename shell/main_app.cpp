@@ -1,5 +1,7 @@
 #include "shell/main_app.h"
 
+#include "data/user_file_record.h"
+
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/crc16.h"
@@ -198,6 +200,9 @@ bool CMainApp::InitInstance() {
     CloseTextStore();
     return false;
   }
+  // The administrator's id and the users files' owner come from the texts: a
+  // folder opened or made before any data directory is set needs them.
+  LoadUsersFileSettings();
 
   Seams().initOleDocuments();
   for (int i = 0; i < 4; ++i) {
