@@ -8,6 +8,8 @@
 #include "core/main_frame_seams.h"
 #include "data/data_seams.h"
 #include "platform/ui/menus.h"
+#include "folders/folder_seams.h"
+#include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
 
 namespace {
@@ -30,6 +32,10 @@ const WiredSeam kWiredSeams[] = {
     {"default printer (shell)", [] { return IsDataSeamInstalled(DataSeam::kDefaultPrinter); }},
     {"folder password prompt (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kFolderPassword); }},
     {"owners lookup list (folders)", IsUserGroupComboSeamInstalled},
+    {"data windows closing for a folder (shell)",
+     [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor consent for a folder (shell)",
+     [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -44,6 +50,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetDefaultPrinterSeam(nullptr);
   SetFolderPasswordSeam(nullptr);
   SetUserGroupComboSeam(nullptr);
+  SetFolderWindowSeams(FolderWindowSeams{});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
