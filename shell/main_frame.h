@@ -177,6 +177,10 @@ class CMainFrame : public CMDIFrameWnd {
   void MapWindowCommands();
   // The common steps of every opener for a window kind of the opener table.
   QWidget* OpenDataWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
+  void OpenFollowingWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
+  // Tells the frame it is being closed, hides it, destroys it through the MDI
+  // client and forgets it as an open window.
+  void DestroyDataFrame(QWidget* frame);
   // Brings an open frame to the front (restored when minimised) with the focus.
   void BringToFront(QWidget* frame);
   // 1 when the Address Book or the Hotlist is open, else the one-time question;

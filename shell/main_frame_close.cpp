@@ -40,6 +40,16 @@ QMdiSubWindow* FirstUnownedChild(QMdiArea* client) {
 
 }  // namespace
 
+void CMainFrame::DestroyDataFrame(QWidget* frame) {
+  ::SendMessage(HWND(frame), WM_FRAME_DESTROYING);
+  frame->hide();
+  ::SendMessage(HWND(MDIGetClient()), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(frame))));
+  // The frame is deleted once control is back in the event loop; it is no open
+  // window from now on.
+  for (int c = 0; c < kDataFrameClassCount; ++c)
+    if (DataFrame(static_cast<DataFrameClass>(c)) == frame) SetDataFrame(static_cast<DataFrameClass>(c), nullptr);
+}
+
 void CMainFrame::CloseAllDataWindows(int save) {
   if (save == 1) SaveWindowStates();
   const int saved = LayoutSavingEnabled;
@@ -48,13 +58,7 @@ void CMainFrame::CloseAllDataWindows(int save) {
   QMdiArea* client = MDIGetClient();
   client->hide();
   while (QMdiSubWindow* child = FirstUnownedChild(client)) {
-    ::SendMessage(HWND(child), WM_FRAME_DESTROYING);
-    child->hide();
-    ::SendMessage(HWND(client), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(child))));
-    // The frame is deleted once control is back in the event loop; it is no
-    // open window from now on.
-    for (int c = 0; c < kDataFrameClassCount; ++c)
-      if (DataFrame(static_cast<DataFrameClass>(c)) == child) SetDataFrame(static_cast<DataFrameClass>(c), nullptr);
+    DestroyDataFrame(child);
     // A child that is no frame of ours leaves the list here.
     if (client->subWindowList().contains(child)) client->removeSubWindow(child);
   }
@@ -174,14 +178,9 @@ void CMainFrame::CloseWindowsWithoutRight() {
       {DataFrameClass::kDiary, 8},          {DataFrameClass::kIncomeExpense, 9}, {DataFrameClass::kSplit, 10},
       {DataFrameClass::kEmail, 11},         {DataFrameClass::kTabWindow, 2},  {DataFrameClass::kPersonalTabWindow, 8},
   };
-  QMdiArea* client = MDIGetClient();
   for (const auto& [frameClass, check] : kChecks) {
     QWidget* frame = DataFrame(frameClass);
-    if (!frame || CanOpenWindowKind(check)) continue;
-    ::SendMessage(HWND(frame), WM_FRAME_DESTROYING);
-    frame->hide();
-    ::SendMessage(HWND(client), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(frame))));
-    SetDataFrame(frameClass, nullptr);
+    if (frame && !CanOpenWindowKind(check)) DestroyDataFrame(frame);
   }
 }
 

@@ -216,31 +216,26 @@ void CMainFrame::OpenContactsWindow() {
 
 void CMainFrame::OpenRelatedEntriesWindow() { OpenContactsWindow(); }
 
-void CMainFrame::OpenUserFieldsWindow() {
+// Categories, Notes and Documents follow the current entry: in splitter mode
+// they are tabs of the split window; otherwise their own frames, which need the
+// Address Book or the Hotlist open.
+void CMainFrame::OpenFollowingWindow(int check, int templateIndex, DataFrameClass frameClass, int description) {
   if (TheApp && TheApp->IsSplitterMode()) {
-    if (CanOpenWindowKind(kCheckCategories) || !FolderIsOpen) OpenSplitWindow(0);
+    if (CanOpenWindowKind(check) || !FolderIsOpen) OpenSplitWindow(0);
     return;
   }
-  if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckCategories)) return;
-  OpenDataWindow(kCheckCategories, kCategories.templateIndex, kCategories.frameClass, 34149);
+  if (FolderIsOpen && !NeedAddressBookOrHotlist(check)) return;
+  OpenDataWindow(check, templateIndex, frameClass, description);
 }
 
-void CMainFrame::OpenNotesWindow() {
-  if (TheApp && TheApp->IsSplitterMode()) {
-    if (CanOpenWindowKind(kCheckNotes) || !FolderIsOpen) OpenSplitWindow(0);
-    return;
-  }
-  if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckNotes)) return;
-  OpenDataWindow(kCheckNotes, kNotes.templateIndex, kNotes.frameClass, 34150);
+void CMainFrame::OpenUserFieldsWindow() {
+  OpenFollowingWindow(kCheckCategories, kCategories.templateIndex, kCategories.frameClass, 34149);
 }
+
+void CMainFrame::OpenNotesWindow() { OpenFollowingWindow(kCheckNotes, kNotes.templateIndex, kNotes.frameClass, 34150); }
 
 void CMainFrame::OpenDocumentsWindow() {
-  if (TheApp && TheApp->IsSplitterMode()) {
-    if (CanOpenWindowKind(kCheckDocuments) || !FolderIsOpen) OpenSplitWindow(0);
-    return;
-  }
-  if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckDocuments)) return;
-  OpenDataWindow(kCheckDocuments, kDocuments.templateIndex, kDocuments.frameClass, 34151);
+  OpenFollowingWindow(kCheckDocuments, kDocuments.templateIndex, kDocuments.frameClass, 34151);
 }
 
 void CMainFrame::OpenHotlistWindow() {
@@ -295,8 +290,7 @@ void CMainFrame::BroadcastToDataWindows(int code) { Seams().broadcastToDataWindo
 
 void CMainFrame::OnFolderClosed() {
   if (QWidget* email = DataFrame(DataFrameClass::kEmail)) {
-    ::SendMessage(HWND(MDIGetClient()), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(email))));
-    SetDataFrame(DataFrameClass::kEmail, nullptr);
+    DestroyDataFrame(email);
   }
   BroadcastToDataWindows(1035);
   if (!GetWindowTableSlot(kKindAddressBook) && CanOpenWindowKind(kCheckAddressBook))
