@@ -279,6 +279,10 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
   bool usable;
   if (!byPath) {
     usable = OpenUsers(kUsersFile, configured, 0) == 0;
+  } else if (!FileExists((std::string(path) + "/" + kFolderMarkerFile).c_str())) {
+    // A folder without a users file gets one with the configured owner: probing
+    // the older owners would make it with an old owner and then offer to convert it.
+    usable = OpenUsers(users, configured, 0) == 0;
   } else {
     char owner[9] = {};
     usable = GetUsersFileOwner(owner, users) == 1 && CheckCompatibilityWith(users, owner) == 1;

@@ -11,6 +11,10 @@
 //   showFrameTip, activateDataWindowOf,
 //     activeDataView                         filled by the application shell
 //   viewKindOf                               filled by the base views
+//   inputWaiting, startActivityAnimation,
+//     stopActivityAnimation, runApplicationIdle filled by the application shell
+//   setViewStatusText                        filled by the data-window operations
+//   macroPlaying                             filled by the macro library
 
 #include "platform/ui/window_handle.h"
 
@@ -43,6 +47,22 @@ struct FrameworkSeams {
     // The view kind of the base view that owns a window (walking up its parents),
     // -1 when no view owns it. Filled by the base views.
     std::function<int(HWND window)> viewKindOf;
+
+    // Keyboard or mouse input is waiting to be handled: a loader's step then reads
+    // nothing. Filled by the application shell; default: none waiting.
+    std::function<bool()> inputWaiting;
+    // A keystroke macro is being played back (the loaders then wait). Filled by the
+    // macro library; default: none.
+    std::function<bool()> macroPlaying;
+    // The status-line text of the view that holds a list window (empty clears it).
+    // Filled by the data-window operations; default: nothing shown.
+    std::function<void(HWND view, const char* text)> setViewStatusText;
+    // The main frame's busy animation, counted: every start is matched by a stop.
+    // Filled by the application shell; default: nothing runs.
+    std::function<void()> startActivityAnimation;
+    std::function<void()> stopActivityAnimation;
+    // One pass of the application's idle processing (menus and bars kept current).
+    std::function<void()> runApplicationIdle;
 };
 
 FrameworkSeams& GetFrameworkSeams();

@@ -1,5 +1,8 @@
 #include "shell/main_app.h"
 
+#include "data/user_file_record.h"
+#include "platform/ui/dialog_builder.h"
+
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/crc16.h"
@@ -131,6 +134,7 @@ CMainApp::~CMainApp() {
   if (frame_) delete frame_.data();
   WindowMenuHandle = nullptr;
   SecondWindowMenu = nullptr;
+  if (GetDialogResourceModule() == GetResourceModule()) SetDialogResourceModule(nullptr);
   if (ResourceModuleHandle && ResourceModuleHandle == GetResourceModule()) ResourceModuleHandle = nullptr;
   if (TheApp == this) TheApp = nullptr;
 }
@@ -198,6 +202,9 @@ bool CMainApp::InitInstance() {
     CloseTextStore();
     return false;
   }
+  // The administrator's id and the users files' owner come from the texts: a
+  // folder opened or made before any data directory is set needs them.
+  LoadUsersFileSettings();
 
   Seams().initOleDocuments();
   for (int i = 0; i < 4; ++i) {
@@ -215,6 +222,9 @@ bool CMainApp::InitInstance() {
   const ResourceModule* module = GetResourceModule();
   if (!module) return false;
   ResourceModuleHandle = module;
+  // The program's dialogs (the login, the folder dialogs, the shell's own) are
+  // built from this module's templates.
+  SetDialogResourceModule(module);
   LoadMenusAndAccelerators();
   Seams().appendUserMenuEntries(ClientListMenu());
   Seams().updateMailMenuItem(ClientListMenu());
@@ -383,6 +393,7 @@ int CMainApp::ExitInstance() {
   Seams().freeMailingAddressLines();
   Seams().releaseOpportunitySetupFields();
   Seams().freeEntryRowBuffer();
+  if (GetDialogResourceModule() == GetResourceModule()) SetDialogResourceModule(nullptr);
   if (ResourceModuleHandle && ResourceModuleHandle == GetResourceModule()) ResourceModuleHandle = nullptr;
   CloseTextStore();
   profile_.WriteString("Split Window", "Splitter Mode", splitterMode_ == 1 ? "Yes" : "No");

@@ -53,6 +53,9 @@ class CMainApp : public CWinApp {
   int IdleStage() const { return idleStage_; }
   int StartupListChoice() const { return startupListChoice_; }
   int IsEmbedded() const { return embedded_; }
+  int ShowCommand() const { return showCommand_; }
+  void SetTabWindowMode(int on) { tabWindowMode_ = on; }
+  void SetPersonalWindowMode(int on) { personalWindowMode_ = on; }
   int HelpSuppressed = 0;
 
   void RunBaseIdle();

@@ -102,6 +102,8 @@ CMainFrame::CMainFrame() {
     return 0;
   });
 
+  MapWindowCommands();
+
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (auto* sub = qvariant_cast<QMdiSubWindow*>(action->property(kWindowListProperty))) {
       MDIGetClient()->setActiveSubWindow(sub);
@@ -294,10 +296,6 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
 
 bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT command = LOWORD(wParam);
-  if (command == kExitCommand || command == ID_APP_EXIT) {
-    SendMessage(WM_CLOSE);
-    return true;
-  }
   if (Seams().dispatchCommand(*this, command, lParam)) return true;
   return CMDIFrameWnd::OnCommand(wParam, lParam);
 }
@@ -311,53 +309,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   SendMessage(WM_CLOSE);
-}
-
-void CMainFrame::OnClose() {
-  if (IsDestroying()) return;
-  if (!CanCloseConversations()) return;
-  CloseAllDataWindows(1);
-  DestroyFrame();
-}
-
-void CMainFrame::CloseAllDataWindows(int save) {
-  (void)save;  // the window layout is saved by its own subsystem once it exists
-  const int saved = LayoutSavingEnabled;
-  LayoutSavingEnabled = 0;
-  QMdiArea* client = MDIGetClient();
-  client->hide();
-  while (!client->subWindowList().isEmpty()) {
-    QMdiSubWindow* child = client->subWindowList().first();
-    ::SendMessage(HWND(child), WM_FRAME_DESTROYING);
-    child->hide();
-    ::SendMessage(HWND(client), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(child))));
-    // A child that is no frame of ours leaves the list here.
-    if (client->subWindowList().contains(child)) client->removeSubWindow(child);
-  }
-  client->show();
-  LayoutSavingEnabled = saved;
-}
-
-void CMainFrame::OnDestroy() {
-  if (destroyed_) return;
-  destroyed_ = true;
-  if (timerId_) {
-    KillTimer(HWND(this), timerId_);
-    timerId_ = 0;
-  }
-  Seams().closeHelp();
-  Seams().stopMacroRecorder(1, 1);
-  CloseAllDataFiles();
-  if (const int status = StopRecordManager()) ReportRecordError(status, 2, 32843);
-  Seams().dbTerminate();
-  CloseErrorFile();
-  if (TheApp) TheApp->DestroyClientListMenu();
-  Seams().shutdownTelephony();
-  // The splash window goes with its owner.
-  if (GetSplashWindow()) DestroyWindow(GetSplashWindow());
-  MdiClientWindow = HWND();
-  MainFrameWindow = HWND();
-  if (TheApp) TheApp->OnMainFrameDestroyed();
 }
 
 bool CMainFrame::HasCommandHandler(UINT command) {

@@ -18,6 +18,9 @@
 #include <string>
 
 class CStatusBar;
+
+// The status line's text while a folder is open without a logged-in user.
+inline constexpr int32_t kNoUserLoggedInText = 34261;
 class QMenu;
 
 // The data-window frame classes the frame keeps a pointer for, in member order.
@@ -98,13 +101,70 @@ class CMainFrame : public CMDIFrameWnd {
   // subsystem's handler takes.
   static bool HasCommandHandler(UINT command);
 
-  // WM_CLOSE: asks the conversations, closes the data windows and destroys the
-  // frame.
+  // ---- Start-up (main_frame_startup.cpp) --------------------------------------------
+  // Message 0x40C: the engine check, a received file, the folder and its login, the
+  // windows of the last run, telephony, the help tours and the tip of the day.
+  void OnDeferredStartup();
+  // Command 10046: reopens the data windows whose stored show state is above 0.
+  void OpenStartupWindows();
+  void OnHelpToursRequest(WPARAM wParam);
+  void OnTipOfTheDayRequest();
+  // Stores which data windows are open and which one is active, for the next
+  // start's OpenStartupWindows.
+  void SaveWindowStates();
+  // The split window's "Show Address Book" setting: 1 when its upper pane shows
+  // the Address Book, 0 the Hotlist.
+  int IsSplitAddressBookShown() const;
+  // The Personal window's stored tab: 8 Journal, 9 Income/Expense, 10 E-mail.
+  int PersonalWindowTab() const;
+  // Whether a user is logged in to the open folder (a folder opened without a
+  // login opens no data window).
+  bool IsUserLoggedIn() const { return userLoggedIn_; }
+  void SetUserLoggedIn(bool loggedIn) { userLoggedIn_ = loggedIn; }
+
+  // ---- Closing (main_frame_close.cpp) -------------------------------------------------
+  // WM_CLOSE: Shift held saves only; otherwise asks the conversations and the
+  // document editor, saves the bars, closes every data window and destroys the
+  // frame (or hides it while automation clients hold the program).
   void OnClose() override;
   // Closes every data window; save 1 saves the layout first.
   void CloseAllDataWindows(int save);
+  // Commands 32826 and 10015: closes every data window and data file; the next
+  // start opens no folder.
+  void OnCloseFolder();
+  // Commands 57665 and 10016.
+  void OnExit();
+  // Commands 32829 and 10040: logs in again to the open folder; every data window
+  // the new user may not open is closed, the others reload.
+  void OnLogin();
+  // 0 when Windows may not end now (a busy window is up).
+  int OnQueryEndSession();
   // WM_DESTROY: releases in order what the program holds for the frame's life.
   void OnDestroy() override;
+
+  // ---- Data windows (window_openers.cpp) ------------------------------------------------
+  // 1 when the logged-in user may open the window of that check number (0
+  // Opportunities ... 11 E-mail); 0 without a folder or for a number above 11.
+  int CanOpenWindowKind(int number) const;
+  void OpenOpportunitiesWindow();
+  void OpenAddressBookWindow();
+  void OpenSplitWindow(int start);
+  void OpenContactsWindow();
+  void OpenRelatedEntriesWindow();
+  void OpenUserFieldsWindow();
+  void OpenNotesWindow();
+  void OpenDocumentsWindow();
+  void OpenHotlistWindow();
+  void OpenCalendarWindow();
+  void OpenJournalWindow();
+  void OpenExpensesWindow();
+  void OpenEmailWindow();
+  // Dialog 202: which of the two lists to open first; 1 when one was opened.
+  int OpenAddressBookOrHotlistFirst();
+  // Passes a code (1035, 1037, 1042) to every data window's active view.
+  void BroadcastToDataWindows(int code);
+  // Message 0x40B: closes the E-mail window and broadcasts 1035.
+  void OnFolderClosed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -114,6 +174,20 @@ class CMainFrame : public CMDIFrameWnd {
   int OnCreate();
   void OnTimerTick();
   void UpdateWindowListMenu();
+  void MapWindowCommands();
+  // The common steps of every opener for a window kind of the opener table.
+  QWidget* OpenDataWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
+  void OpenFollowingWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
+  // Tells the frame it is being closed, hides it, destroys it through the MDI
+  // client and forgets it as an open window.
+  void DestroyDataFrame(QWidget* frame);
+  // Brings an open frame to the front (restored when minimised) with the focus.
+  void BringToFront(QWidget* frame);
+  // 1 when the Address Book or the Hotlist is open, else the one-time question;
+  // 0 when the opener must stop.
+  int NeedAddressBookOrHotlist(int check);
+  // The new user's rights: closes each data window the user may not open.
+  void CloseWindowsWithoutRight();
 
   CStatusBar* statusBar_ = nullptr;
   std::array<QPointer<QWidget>, kDataFrameClassCount> dataFrames_{};
@@ -131,6 +205,8 @@ class CMainFrame : public CMDIFrameWnd {
   std::map<int, QPointer<QWidget>> bars_;
   std::string barStateSection_;
   int startupRunning_ = 0;
+  int startedMinimised_ = 0;
+  bool userLoggedIn_ = false;
   bool destroyed_ = false;  // OnDestroy has run
   int smartTipStart_[4] = {};
 

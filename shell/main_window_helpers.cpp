@@ -71,7 +71,7 @@ int CanCloseConversations() {
 
 int CheckEngineVersion() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const int version = GetRecordManagerVersion(nullptr);
+  const int version = Seams().recordManagerVersion();
   QApplication::restoreOverrideCursor();
   if (version >= kMinimumEngineVersion) return 0;
   StopRecordManager();

@@ -7,7 +7,10 @@
 #include "data/data_seams.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
+#include "folders/folder_seams.h"
 #include "shell/main_app.h"
+#include "shell/main_frame.h"
+#include "shell/shell_seams.h"
 #include "shell/program_state.h"
 
 #include <QMenu>
@@ -34,6 +37,12 @@ void RefreshRegionalSettings() {
 
 }  // namespace
 
+void CloseDataWindowsForFolder() {
+  if (TheApp && TheApp->Frame()) TheApp->Frame()->CloseAllDataWindows(1);
+}
+
+int DocumentEditorConsents() { return Seams().notifyDocumentEditor() ? 0 : 1; }
+
 bool QueryDefaultPrinter(DefaultPrinterInfo* info) {
   const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
   if (printer.isNull() || printer.printerName().isEmpty()) return false;
@@ -48,4 +57,8 @@ void InstallMainWindowSeams() {
   SetMainMenuCheckSeam(CheckMainMenuItem);
   SetRegionalSettingsSeam(RefreshRegionalSettings);
   SetDefaultPrinterSeam(QueryDefaultPrinter);
+  FolderWindowSeams folder = GetFolderWindowSeams();
+  folder.closeAllDataWindows = CloseDataWindowsForFolder;
+  folder.notifyDocumentEditor = DocumentEditorConsents;
+  SetFolderWindowSeams(folder);
 }

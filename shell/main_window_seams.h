@@ -2,9 +2,14 @@
 // What the shell fills in for the libraries below it: the main frame's window and
 // its MDI client, the main window's caption, the check marks of the main menus,
 // the refresh after a change of the regional settings and the system's default
-// printer.
+// printer; the data windows' part in opening a folder.
 
 void InstallMainWindowSeams();
+
+// What opening a folder asks of the data windows: every one closes (the layout
+// saved first); the document editor consents (1) unless it was asked to close.
+void CloseDataWindowsForFolder();
+int DocumentEditorConsents();
 
 struct DefaultPrinterInfo;
 // The system's default printer as Qt knows it: false when there is none. Only the

@@ -47,6 +47,18 @@ extern int MainWindowClosingForEditor;
 extern int FolderClosingForEditor;
 extern int EditorClosing;
 
+// Set by the document editor link while it handles a request of the editor: the
+// folder and the program may not close meanwhile.
+extern int EditorRequestBusy;
+// Set while the E-mail opener starts the mail system; the main window's close is
+// ignored meanwhile.
+extern int MailSystemStarting;
+// While set the ribbon ignores window activations (start-up windows, closing all).
+extern int RibbonSuspended;
+// 0 while every data window closes, so that each frame's deactivation does not
+// redraw the menu bar.
+extern int MenuBarRedraw;
+
 // The text shown in the status line's message pane when nothing else is.
 extern int32_t ReadyTextNumber;
 inline constexpr int32_t kStandardReadyText = 937;

@@ -1,9 +1,13 @@
 #include "shell/shell_seams.h"
 
+#include "core/error_report.h"
 #include "core/text_store.h"
+#include "data/record_calls.h"
+#include "folders/open_folder.h"
 #include "data/file_table.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
+#include "shell/accelerators.h"
 #include "shell/frame_menu.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
@@ -16,6 +20,17 @@
 #include <QMenu>
 
 namespace {
+
+constexpr int kStartupFileUnreadableText = 34262;
+
+// Received files are read by data exchange; until it exists the start names the
+// file, says that it cannot be read and goes on without a folder from it.
+int RefuseStartupFile(CMainFrame&, int kind, char* folder, std::string*) {
+  if (kind == 0) return 0;
+  ShowInfoMessage(kStartupFileUnreadableText, static_cast<const char*>(folder));
+  folder[0] = 0;
+  return 0;
+}
 
 // The status line's text while no folder is open.
 constexpr int32_t kNoFolderText = 4462;
@@ -101,8 +116,28 @@ ShellSeams StandIns() {
   s.dispatchCommand = [](CMainFrame&, UINT, LPARAM) { return false; };
   s.hasCommandHandler = [](UINT) { return false; };
   s.updateMenu = GrayCommandsWithoutHandler;
-  s.deferredStartup = RunStandInDeferredStartup;
+  s.deferredStartup = [](CMainFrame& frame) { frame.OnDeferredStartup(); };
   s.mainTimerTick = BasicTimerTick;
+
+  s.recordManagerVersion = [] { return GetRecordManagerVersion(nullptr); };
+  s.handleStartupFile = RefuseStartupFile;
+  s.openFolder = [](CMainFrame& frame, const char* path) {
+    return OpenFolder(HWND(&frame), path, path && path[0] ? 1 : 0, nullptr);
+  };
+  s.startTelephony = [](CMainFrame&, int) {};
+  s.runHelpTours = [](CMainFrame&) {};
+  s.runTipOfTheDay = [](CMainFrame&) {};
+  s.runStartupWizards = [](CMainFrame&) {};
+  s.chooseStartupList = [](CMainFrame&) {};
+  s.notifyDocumentEditor = [] { return 0; };
+  s.closeLibraryDocuments = [] { return true; };
+  s.saveBars = [](CMainFrame&) {};
+  s.closeDdeConversations = [] {};
+  s.startMailSystem = [](CMainFrame&) { return 1; };
+  s.openWindowFiles = [](int) { return true; };
+  s.busyWindowUp = [] { return false; };
+  s.shiftHeld = [] { return CurrentKeyModifiers().shift; };
+  s.automationHoldsProgram = [] { return false; };
   return s;
 }
 

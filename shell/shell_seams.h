@@ -127,6 +127,52 @@ struct ShellSeams {
   std::function<void(CMainFrame& frame)> deferredStartup;
   // The 500 ms timer's work (tick count since the timer started).
   std::function<void(CMainFrame& frame, unsigned tick)> mainTimerTick;
+
+  // ---- The deferred start-up, the folder and closing ------------------------------------
+  // The record manager engine's version: major * 100 + minor; -1002 when no engine
+  // is present, 0 when it did not answer.
+  std::function<int()> recordManagerVersion;
+  // A received file named on the command line (CommandLineFileKind 1 mailed
+  // folder, 2 e-mail transfer file, 3 transfer file): -1 ends the start; 1 it was
+  // imported into *target, which is now the current folder; 0 the start goes on
+  // with CommandLineFolder (a mailed folder's unpacked folder, or empty). The
+  // stand-in reads no such file: it says so and answers 0 with no folder.
+  std::function<int(CMainFrame& frame, int kind, char* folder, std::string* target)> handleStartupFile;
+  // Opens the folder at path with its checks and the login; an empty path logs in
+  // again to the open folder. 1 open and logged in, 0 no login, else failed or
+  // cancelled (OpenFolder's results).
+  std::function<int(CMainFrame& frame, const char* path)> openFolder;
+  // Installs the telephony providers and, when a folder was opened, starts
+  // telephony with the user's dialing preference.
+  std::function<void(CMainFrame& frame, int opened)> startTelephony;
+  std::function<void(CMainFrame& frame)> runHelpTours;
+  std::function<void(CMainFrame& frame)> runTipOfTheDay;
+  std::function<void(CMainFrame& frame)> runStartupWizards;
+  // The user's choice of the list the Address Book starts with.
+  std::function<void(CMainFrame& frame)> chooseStartupList;
+  // Asks a linked document editor to close first: non-zero when it was asked (the
+  // editor link repeats the close once the editor has gone).
+  std::function<int()> notifyDocumentEditor;
+  // The company library closes its documents: false when the user cancelled.
+  std::function<bool()> closeLibraryDocuments;
+  // Saves the bar state, the MDI background and the bars' positions.
+  std::function<void(CMainFrame& frame)> saveBars;
+  // Ends the DDE server conversations, the planner link and the DDE client
+  // conversations.
+  std::function<void()> closeDdeConversations;
+  // Starts the mail system for the E-mail window: non-zero when it runs.
+  std::function<int(CMainFrame& frame)> startMailSystem;
+  // Opens the data files the window of that check number needs: false (reported)
+  // stops its opener.
+  std::function<bool(int check)> openWindowFiles;
+  // True while a busy window is up.
+  std::function<bool()> busyWindowUp;
+  // Whether Shift is held as the main window closes (the stand-in asks the key
+  // state).
+  std::function<bool()> shiftHeld;
+  // True while automation clients still hold the program: the main window's
+  // close hides it instead of ending the program.
+  std::function<bool()> automationHoldsProgram;
 };
 
 // The program-wide seams.

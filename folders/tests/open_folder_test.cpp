@@ -29,6 +29,9 @@ TEST_F(FoldersTest, EmptyDirectoryOpensAsMasterWithItsFilesMadeOnDemand) {
   MultiUserFolder = 1;
   EXPECT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpened);
   EXPECT_TRUE(FileExists((folder + "/KVZU.CRV").c_str())) << "the users file was made";
+  // Fault guarded: the new users file was made with an old owner, reported as an
+  // error and offered for conversion.
+  EXPECT_TRUE(boxes_.empty()) << boxes_.size() << " boxes, the first: " << (boxes_.empty() ? "" : boxes_[0].text);
   EXPECT_STREQ(CurrentUserId, "MASTER");
   EXPECT_EQ(MultiUserFolder, 0);
   EXPECT_EQ(SecurityOn, 0);

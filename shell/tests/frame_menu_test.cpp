@@ -78,7 +78,8 @@ TEST_F(FrameMenuTest, TheProgramsMenusLoadAndOfferOnlyWhatIsHandled) {
   EXPECT_TRUE(FindMenuCommand(file, 10016)->isEnabled()) << "Exit is the frame's own";
   EXPECT_FALSE(FindMenuCommand(file, 10022)->isEnabled()) << "opening a folder comes later";
   EXPECT_TRUE(FindMenuCommand(window, 10238)->isEnabled());
-  EXPECT_FALSE(FindMenuCommand(window, 10239)->isEnabled());
+  EXPECT_TRUE(FindMenuCommand(window, 10239)->isEnabled()) << "the frame's openers take the window commands";
+  EXPECT_FALSE(FindMenuCommand(window, 10018)->isEnabled()) << "arranging the windows comes later";
 }
 
 TEST_F(FrameMenuTest, AMenuItemReachesTheFrameAsItsCommand) {

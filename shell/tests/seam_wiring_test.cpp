@@ -8,6 +8,8 @@
 #include "core/main_frame_seams.h"
 #include "data/data_seams.h"
 #include "platform/ui/menus.h"
+#include "folders/folder_seams.h"
+#include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
 
 namespace {
@@ -32,6 +34,10 @@ const WiredSeam kWiredSeams[] = {
     {"owners lookup list (folders)", IsUserGroupComboSeamInstalled},
     {"record-lock wait (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kLockWait); }},
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
+    {"data windows closing for a folder (shell)",
+     [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor consent for a folder (shell)",
+     [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -48,6 +54,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetUserGroupComboSeam(nullptr);
   SetLockWaitSeam(LockWaitSeam{});
   SetBusyWindowSeam(BusyWindowSeam{});
+  SetFolderWindowSeams(FolderWindowSeams{});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

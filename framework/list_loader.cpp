@@ -1,0 +1,211 @@
+#include "framework/list_loader.h"
+
+#include "core/error_report.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+
+#include <cstring>
+
+namespace {
+
+bool InputWaiting()
+{
+    const auto& seam = GetFrameworkSeams().inputWaiting;
+    return seam && seam();
+}
+
+bool MacroPlaying()
+{
+    const auto& seam = GetFrameworkSeams().macroPlaying;
+    return seam && seam();
+}
+
+// Sorts the current list with its node compare under the wait cursor.
+void SortWithWaitCursor()
+{
+    HCURSOR previous = SetCursor(LoadStandardCursor(IDC_WAIT));
+    SetItemListSorted(0);
+    SortItemList();
+    SetCursor(previous);
+}
+
+}  // namespace
+
+HWND GetViewListWindow(HWND view)
+{
+    return view ? GetFirstChildWindow(view) : HWND{};
+}
+
+ListLoader::ListLoader(char* keyBuffer, std::uint16_t* contactNumber)
+    : keyBuffer_(keyBuffer), contactNumber_(contactNumber)
+{
+    InitItemListState(&batch_);
+}
+
+ListLoader::~ListLoader()
+{
+    FreeSavedItemList(&batch_);
+}
+
+HWND ListLoader::GetSourceView()
+{
+    return GetCurrentEntryView();
+}
+
+ItemNode* ListLoader::GetFirstItem()
+{
+    return ::GetFirstItem();
+}
+
+int ListLoader::Step(HWND list, HWND sourceView, int flags)
+{
+    if (!opened_) {
+        Prepare();
+        if (Open() == 0)
+            opened_ = 1;
+    }
+    if (MacroPlaying()) {
+        status_ = kLoaderReading;
+        sourceView_ = sourceView;
+        return status_;
+    }
+    if (!IsWindow(sourceView)) {
+        status_ = kLoaderNothingToLoad;
+    } else {
+        if (opened_)
+            BeginEntry(list, sourceView, flags);
+        if (status_ == kLoaderReading && !InputWaiting())
+            LoadBatch(list, 0);
+    }
+    sourceView_ = sourceView;
+    return status_;
+}
+
+int ListLoader::BeginEntry(HWND list, HWND sourceView, int /*flags*/)
+{
+    ItemNode** sourceCurrent = GetListWindowCurrentItemRef(GetViewListWindow(sourceView));
+    const ItemNode* entry = sourceCurrent ? *sourceCurrent : nullptr;
+    if (entry && entry->data && keyBuffer_) {
+        const char* data = static_cast<const char*>(entry->data);
+        std::memcpy(keyBuffer_, data, kEntryIdLength);
+        keyBuffer_[kEntryIdLength] = '\0';
+        if (contactNumber_)
+            std::memcpy(contactNumber_, data + kEntryIdLength, sizeof *contactNumber_);
+    }
+    FreeSavedItemList(&batch_);
+    if (ListWindowData* window = GetListWindowData(list)) {
+        FreeSavedItemList(&window->list);
+        window->current = nullptr;
+        window->topNode = nullptr;
+    }
+    firstShown_ = nullptr;
+    batchCounter_ = 0;
+    return 1;
+}
+
+int ListLoader::LoadBatch(HWND list, int /*unused*/)
+{
+    HWND source = GetSourceView();
+    if (!source)
+        return status_;
+    sourceCurrent_ = GetListWindowCurrentItemRef(GetViewListWindow(source));
+    if (!sourceCurrent_ || !*sourceCurrent_)
+        return status_;
+    if (status_ == kLoaderReading) {
+        if (!PushItemList()) {
+            ReportError(32772, 0, 2);
+        } else {
+            LoadItemListState(&batch_);
+            ReadBatch(list, 1);
+            StoreItemListState(&batch_);
+            const bool handOver = status_ != kLoaderReading || firstBatch_ || batchCounter_ == kLoaderBatchesPerHandOver;
+            if (!handOver) {
+                ++batchCounter_;
+            } else if (ListWindowData* window = GetListWindowData(list)) {
+                HandOver(list, &window->list);
+                FreeSavedItemList(&batch_);
+            }
+            if (!PopItemList())
+                ReportError(32773, 0, 1);
+        }
+    }
+    if (titlePending_) {
+        UpdateTitle(list);
+        titlePending_ = 0;
+    }
+    return status_;
+}
+
+// The rows of the batch list go to the end of the window's list (the rows already
+// listed stay behind in the batch); on the last batch the list is sorted once.
+void ListLoader::HandOver(HWND list, ItemListState* /*windowList*/)
+{
+    ListWindowData* window = LoadListWindowList(list);
+    ItemNode* firstMoved = nullptr;
+    ItemNode* node = batch_.head;
+    while (node && node->previous)
+        node = node->previous;
+    while (node) {
+        ItemNode* next = node->next;
+        if (!IsAlreadyListed(node)) {
+            MoveItemFromSavedList(node, &batch_);
+            if (!firstMoved)
+                firstMoved = node;
+        }
+        node = next;
+    }
+    const bool ended = status_ != kLoaderReading;
+    if (ended)
+        SortWithWaitCursor();
+    if (!window->current) {
+        window->current = ::GetFirstItem();
+        if (!firstShown_)
+            firstShown_ = window->current;
+    }
+    StoreListWindowList(list);
+    if (firstBatch_) {
+        ResetListWindowView(list, window->current, true, true);
+        firstBatch_ = 0;
+    } else {
+        if (ended) {
+            if (window->current == firstShown_) {
+                LoadListWindowList(list);
+                window->current = ::GetFirstItem();
+            }
+            UpdateListWindow(list, window->current, true, true);
+        } else {
+            UpdateListWindowIfChanged(list, window->current, firstMoved, true);
+        }
+        if (HWND header = GetListHeaderWindow(list))
+            SendMessage(header, WM_LIST_HEADER_REFRESH, 1, 0);
+    }
+    titlePending_ = 1;
+    if (batchCounter_ == kLoaderBatchesPerHandOver)
+        batchCounter_ = 0;
+    if (ended) {
+        LoadListWindowList(list);
+        rowsListed_ = GetItemCount();
+    }
+}
+
+void ListLoader::Reset()
+{
+    if (!PushItemList()) {
+        ReportError(32772, 0, 2);
+        opened_ = 0;
+        return;
+    }
+    if (readDescriptor_) {
+        FreeExtendedGetFilter(readDescriptor_);
+        readDescriptor_ = nullptr;
+    }
+    FreeSavedItemList(&batch_);
+    CloseFiles();
+    if (!PopItemList())
+        ReportError(32773, 0, 1);
+    opened_ = 0;
+}

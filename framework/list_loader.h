@@ -1,0 +1,95 @@
+#pragma once
+// The incremental list loader of a window that follows the current Address Book
+// entry (Contacts, Notes, Documents, Related Entries ...). The window's list is
+// filled a batch at a time in idle time, so that moving through the Address Book
+// never waits for it. A concrete loader says how to open its files, read the next
+// rows and title the window; this base steps, hands rows over to the list window
+// and refreshes it.
+//
+// Hand-over cadence: every batch is read into the loader's own list; the rows reach
+// the window on the first batch, then once every 21 batches, and when reading ends
+// (when the list is sorted once). A step reads nothing while input is waiting.
+#include "data/extended_get.h"
+#include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
+
+#include <cstdint>
+
+// Status values: 0 while rows remain; any other value ends reading.
+inline constexpr int kLoaderReading = 0;
+inline constexpr int kLoaderNothingToLoad = 9;
+// Flags of Step that make BeginEntry restart the listing whatever the entry.
+inline constexpr int kLoaderForceRestart = 0xFFFF;
+// Batches read between two hand-overs after the first.
+inline constexpr int kLoaderBatchesPerHandOver = 20;
+// Length of the entry id at the start of an entry node's data; the 16-bit contact
+// number follows it.
+inline constexpr int kEntryIdLength = 24;
+
+class ListLoader {
+public:
+    // keyBuffer receives the followed entry's id (kEntryIdLength bytes and a NUL);
+    // contactNumber, when given, its 16-bit contact number.
+    ListLoader(char* keyBuffer, std::uint16_t* contactNumber);
+    virtual ~ListLoader();
+    ListLoader(const ListLoader&) = delete;
+    ListLoader& operator=(const ListLoader&) = delete;
+
+    // One step (the view's WM_LOADER_STEP: wParam the source view, lParam the flags).
+    virtual int Step(HWND list, HWND sourceView, int flags);
+    // One batch; also what the idle processing runs for each open following window.
+    // Returns the status: 0 while rows remain.
+    virtual int LoadBatch(HWND list, int unused = 0);
+    virtual int Open() { return OpenFiles(); }
+    // Closes everything; the next step prepares and opens again.
+    virtual void Reset();
+    // A forced step for the source view's current entry.
+    virtual int Restart(HWND list) { return Step(list, GetSourceView(), kLoaderForceRestart); }
+    // Starts the listing for the source view's current entry: takes its id (and
+    // contact number), empties the batch and the window's list. Concrete loaders
+    // restart only when the entry changed, or always for kLoaderForceRestart, and
+    // set firstBatch_ again when the new entry's first rows are to show at once.
+    virtual int BeginEntry(HWND list, HWND sourceView, int flags);
+    // The first node of the current list.
+    virtual ItemNode* GetFirstItem();
+    // The view whose list holds the current entry.
+    virtual HWND GetSourceView();
+
+    int GetStatus() const { return status_; }
+    int GetRowsListed() const { return rowsListed_; }
+    bool IsOpened() const { return opened_ != 0; }
+    HWND GetLastSourceView() const { return sourceView_; }
+
+protected:
+    virtual void Prepare() = 0;
+    virtual int OpenFiles() = 0;  // 0 on success
+    virtual void CloseFiles() = 0;
+    // Reads the next rows into the current list (the batch list while it runs) and
+    // sets the status to nonzero when reading has ended.
+    virtual void ReadBatch(HWND list, int flag) = 0;
+    virtual void UpdateTitle(HWND list) = 0;
+    // Nonzero when the row must not reach the window.
+    virtual int IsAlreadyListed(ItemNode* node) = 0;
+
+    int status_ = kLoaderNothingToLoad;
+    int titlePending_ = 0;
+    ItemListState batch_;
+    char* keyBuffer_;
+    std::uint16_t* contactNumber_;
+    ItemNode** sourceCurrent_ = nullptr;
+    ExtendedGetFilter* readDescriptor_ = nullptr;  // the concrete loader's multi-record read; freed by Reset
+    int firstRead_ = 1;
+    int rowsListed_ = 0;
+    int firstBatch_ = 1;
+    int opened_ = 0;
+    int batchCounter_ = 0;
+    ItemNode* firstShown_ = nullptr;
+    HWND sourceView_;
+
+private:
+    void HandOver(HWND list, ItemListState* windowList);
+};
+
+// The view that a following window's loader takes its entry from is a data view
+// whose first child is its list window.
+HWND GetViewListWindow(HWND view);

@@ -1,0 +1,117 @@
+#pragma once
+// Shared by the loader and view tests: a stand-in Address Book (a view whose list
+// window holds entry nodes: a 24-character entry id and a 16-bit contact number)
+// and a host for the list a loader fills.
+
+#include "core/file_paths.h"
+#include "core/memory.h"
+#include "core/text_store.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/tests/test_support.h"
+#include "platform/ui/window_classes.h"
+#include "platform/ui/window_messages.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+inline LRESULT PlainHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(host, message, wParam, lParam);
+}
+
+// The data block of an entry node.
+inline void* EntryData(const std::string& id, std::uint16_t contact)
+{
+    char* data = static_cast<char*>(AllocateMemory(32));
+    std::memset(data, 0, 32);
+    std::snprintf(data, 25, "%-24s", id.c_str());
+    std::memcpy(data + 24, &contact, sizeof contact);
+    return data;
+}
+
+class LoaderFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(CRV_PROGRAM_DIR);
+        ASSERT_EQ(OpenTextStore(), 0);
+        ASSERT_TRUE(RegisterListWindowClasses());
+        WNDCLASS host;
+        host.lpszClassName = "TestLoaderHost";
+        host.lpfnWndProc = &PlainHostProc;
+        RegisterClass(host);
+        ResetFrameworkSeams();
+        ClearWindowTable();
+        ResetItemList();
+        top_ = new QWidget;
+        top_->resize(640, 480);
+        top_->show();
+    }
+    void TearDown() override
+    {
+        delete top_;
+        ResetItemList();
+        ResetFrameworkSeams();
+        ClearWindowTable();
+        CloseTextStore();
+        SetProgramFolder(nullptr);
+    }
+
+    // A host window with a list window of the given rows (names; entry data when ids
+    // are given), the first row current.
+    HWND MakeListHost(const std::vector<std::string>& names, bool entries, int x = 0)
+    {
+        HWND host = CreateWindowEx(0, "TestLoaderHost", "", WS_CHILD | WS_VISIBLE, x, 0, 300, 300, HWND(top_), 1);
+        ResetItemList();
+        std::uint16_t contact = 0;
+        for (const std::string& name : names)
+            AppendItem(name.c_str(), entries ? EntryData(name, contact++) : nullptr);
+        SetItemListSorted(1);
+        ListWindowCreation creation;
+        creation.columnCount = 1;
+        creation.headerLines = 1;
+        creation.controlId = 5;
+        HWND list = CreateListWindow(host, creation);
+        ResetItemList();
+        return host;
+    }
+
+    // The stand-in Address Book: the view of the current entry and of the main list.
+    HWND MakeAddressBook(const std::vector<std::string>& ids)
+    {
+        HWND view = MakeListHost(ids, true, 320);
+        SetCurrentEntryView(view);
+        SetMainListView(view);
+        return view;
+    }
+
+    static HWND ListOf(HWND view) { return GetFirstChildWindow(view); }
+    static ItemNode* Current(HWND view) { return *GetListWindowCurrentItemRef(ListOf(view)); }
+    static std::vector<std::string> Names(HWND view)
+    {
+        std::vector<std::string> names;
+        PushItemList();
+        LoadListWindowList(ListOf(view));
+        for (ItemNode* node = GetFirstItem(); node; node = node->next)
+            names.push_back(node->name);
+        PopItemList();
+        return names;
+    }
+    static void MoveCurrent(HWND view, int position)
+    {
+        PushItemList();
+        ItemNode** current = BindListWindowList(ListOf(view));
+        *current = GetItemAt(position);
+        PopItemList();
+    }
+
+    QWidget* top_ = nullptr;
+};

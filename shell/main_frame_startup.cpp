@@ -1,0 +1,281 @@
+// The frame's part of the start: the deferred start-up once the message loop runs,
+// the windows of the last run, the help tours and the tip of the day; and the
+// stored states from which the next start reopens the windows.
+
+#include "shell/main_frame.h"
+
+#include "core/checked_format.h"
+#include "core/registry_access.h"
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "core/window_placement.h"
+#include "data/config_file.h"
+#include "data/file_table.h"
+#include "folders/folder_directory.h"
+#include "framework/window_table.h"
+#include "shell/frame_messages.h"
+#include "shell/main_app.h"
+#include "shell/main_window_helpers.h"
+#include "shell/program_state.h"
+#include "shell/shell_seams.h"
+#include "shell/splash_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPlacementSubKeyText = 906;
+constexpr int kPlacementFormatText = 905;
+constexpr int kWindowsOpenValueText = 918;
+constexpr int kActiveKindValueText = 919;
+constexpr const char* kZoomedValue = "Zoomed";
+constexpr int kNoFolderReadyText = 4462;
+// The Personal window's stored tab: 8 Journal, 9 Income/Expense, 10 E-mail.
+constexpr int kPersonalTabIncomeExpense = 9;
+constexpr UINT kRestoreLayoutCommand = 10210;
+constexpr UINT kIncomeExpenseCommand = 32772;
+constexpr UINT kMinimizeRequest = 0x810;
+constexpr UINT WM_MDIICONARRANGE = 0x0228;
+// The stored active kind of the split window (and of a kind unknown to an older
+// layout): the Address Book or the Hotlist, as the split window shows.
+constexpr int kSplitActiveKind = 99;
+
+constexpr int kSplitSetting = 5686;
+constexpr int kAddressBookSetting = 909;
+constexpr int kPersonalSetting = 6115;
+
+// Which stored setting holds the show state of each frame class, and the window
+// kind it counts as when it is the active one.
+struct FrameState {
+  DataFrameClass frameClass;
+  int setting;
+  int kind;
+};
+constexpr FrameState kFrameStates[] = {
+    {DataFrameClass::kClient, 909, kKindAddressBook},
+    {DataFrameClass::kContact, 910, kKindContacts},
+    {DataFrameClass::kTabWindow, 910, kKindContacts},
+    {DataFrameClass::kCategory, 911, kKindUserFields},
+    {DataFrameClass::kNotes, 912, kKindNotes},
+    {DataFrameClass::kDocuments, 913, kKindDocuments},
+    {DataFrameClass::kCalendar, 914, kKindCalendar},
+    {DataFrameClass::kDiary, 915, kKindJournal},
+    {DataFrameClass::kHotlist, 916, kKindHotlist},
+    {DataFrameClass::kIncomeExpense, 917, kKindIncomeExpense},
+    {DataFrameClass::kOpportunities, 2400, kKindOpportunities},
+    {DataFrameClass::kSplit, 5686, kSplitActiveKind},
+    {DataFrameClass::kEmail, 6100, kKindEmail},
+    {DataFrameClass::kPersonalTabWindow, 6115, kKindJournal},
+};
+
+// The stored show state of a window (0 when none is stored).
+int StoredShowState(int setting) {
+  std::int32_t show = 0;
+  return ReadWindowPlacement(setting, &show, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) ? show : 0;
+}
+
+bool Shown(int setting) { return StoredShowState(setting) > 0; }
+
+std::int32_t ReadProgramValue(const char* name, std::int32_t fallback) {
+  return ReadRegistryDword(kUserScope, nullptr, name, fallback);
+}
+
+}  // namespace
+
+void CMainFrame::OnDeferredStartup() {
+  if (CheckEngineVersion()) {
+    SendMessage(WM_CLOSE);
+    return;
+  }
+  WholeLayoutSaved = 0;
+  int opened = 0;
+
+  std::string target;
+  const int received = Seams().handleStartupFile(*this, CommandLineFileKind, CommandLineFolder, &target);
+  if (received == -1) {
+    SendMessage(WM_CLOSE);
+    return;
+  }
+  if (received == 1) {
+    SplashControl(HWND(this), kSplashRepaint);
+    SetDataDirectory(target.c_str());
+    userLoggedIn_ = true;
+    OpenStartupWindows();
+    opened = 1;
+  } else {
+    char path[kFolderLocationSize + 1] = {};
+    char name[70] = {};
+    if (CommandLineFolder[0]) std::snprintf(path, sizeof path, "%s", CommandLineFolder);
+    else ReadDefaultDirectory(path, name, sizeof path, sizeof name);
+    auto noFolder = [] {
+      SetMainWindowTitle("");
+      SetCurrentFolderName("");
+      SetCurrentFolderPath("");
+    };
+    if (!path[0] || ChangeDirectory(path) != 0) {
+      noFolder();
+    } else {
+      SetMainWindowTitle(name[0] ? name : path);
+      SetCurrentFolderName(name);
+      SetCurrentFolderPath(path);
+      SplashControl(HWND(this), kSplashRepaint);
+      const int result = Seams().openFolder(*this, path);
+      SplashControl(HWND(this), kSplashRepaint);
+      userLoggedIn_ = result == 1;
+      if (result == 1) {
+        ReadyTextNumber = kStandardReadyText;
+        SetDataDirectory(path);
+        OpenStartupWindows();
+        opened = 1;
+      } else if (result == 0) {
+        // The data directory is set but nobody logged in: the openers refuse and
+        // the status line says why.
+        SetDataDirectory(path);
+        ReadyTextNumber = kNoUserLoggedInText;
+      } else {
+        noFolder();
+      }
+    }
+  }
+
+  if (!FolderIsOpen) ReadyTextNumber = kNoFolderReadyText;
+  for (QMdiSubWindow* child : MDIGetClient()->subWindowList()) child->update();
+  RefreshStatusBar(1);
+  // The frame is drawn before the splash window's wait, so that the wait shows
+  // the program and not an empty window.
+  repaint();
+  SplashControl(HWND(this), kSplashClose);
+  ShowDefaultStatusText();
+  const bool minimised = TheApp && TheApp->ShowCommand() == SW_SHOWMINNOACTIVE;
+  if (minimised) ::SendMessage(HWND(MDIGetClient()), WM_MDIICONARRANGE);
+  if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
+  Seams().startTelephony(*this, opened);
+  PostMessage(WM_HELP_TOURS, 1);
+  RefreshStatusBar(1);
+  startedMinimised_ = minimised ? 1 : 0;
+  if (minimised) {
+    PostMessage(kMinimizeRequest);
+  } else {
+    startupRunning_ = 0;
+  }
+  if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0)
+    Seams().runStartupWizards(*this);
+}
+
+void CMainFrame::OpenStartupWindows() {
+  const bool split = TheApp && TheApp->IsSplitterMode();
+  const bool addressBookRight = CanOpenWindowKind(1);
+  if (addressBookRight && StoredShowState(split ? kSplitSetting : kAddressBookSetting) > 0)
+    Seams().chooseStartupList(*this);
+
+  QMdiArea* client = MDIGetClient();
+  client->hide();
+  RibbonSuspended = 1;
+  WholeLayoutSaved = 0;
+
+  if (ReadProgramValue(GetText(kWindowsOpenValueText), 0) != 0) {
+    if (split) {
+      if (addressBookRight && Shown(kSplitSetting)) OpenSplitWindow(IsSplitAddressBookShown() ? 0 : 6);
+    } else {
+      if (addressBookRight && Shown(909)) OpenAddressBookWindow();
+      if (Shown(916)) OpenHotlistWindow();
+      if (addressBookRight && Shown(910)) OpenContactsWindow();
+      if (CanOpenWindowKind(3) && Shown(911)) OpenUserFieldsWindow();
+      if (CanOpenWindowKind(4) && Shown(912)) OpenNotesWindow();
+      if (CanOpenWindowKind(5) && Shown(913)) OpenDocumentsWindow();
+    }
+    if (CanOpenWindowKind(0) && Shown(2400)) OpenOpportunitiesWindow();
+    if (Shown(6100)) OpenEmailWindow();
+    if (Shown(914)) OpenCalendarWindow();
+    if (split && TheApp->IsPersonalWindowMode()) {
+      if (Shown(kPersonalSetting)) {
+        if (PersonalWindowTab() == kPersonalTabIncomeExpense) {
+          OpenExpensesWindow();
+          PostMessage(WM_COMMAND, kIncomeExpenseCommand);
+        } else {
+          OpenJournalWindow();
+        }
+      }
+    } else {
+      if (Shown(915)) OpenJournalWindow();
+      if (Shown(917)) OpenExpensesWindow();
+    }
+  } else {
+    if (addressBookRight) {
+      if (split) OpenSplitWindow(0);
+      else OpenAddressBookWindow();
+    }
+    if (!startedMinimised_) PostMessage(WM_COMMAND, kRestoreLayoutCommand);
+  }
+
+  int active = ReadProgramValue(GetText(kActiveKindValueText), -1);
+  if (active == -1 || active == kSplitActiveKind) active = IsSplitAddressBookShown() ? kKindAddressBook : kKindHotlist;
+  QWidget* frame = nullptr;
+  if (split && (active == kKindAddressBook || active == kKindHotlist)) frame = DataFrame(DataFrameClass::kSplit);
+  for (const FrameState& state : kFrameStates)
+    if (!frame && state.kind == active) frame = DataFrame(state.frameClass);
+  if (frame) {
+    BringToFront(frame);
+    if (ReadProgramValue(kZoomedValue, 0) == 1)
+      if (QMdiSubWindow* child = client->activeSubWindow()) child->showMaximized();
+  }
+
+  client->show();
+  RibbonSuspended = 0;
+  ShowDefaultStatusText();
+}
+
+void CMainFrame::SaveWindowStates() {
+  const std::string subKey = GetText(kPlacementSubKeyText);
+  const std::string format = GetText(kPlacementFormatText);
+  QMdiArea* client = MDIGetClient();
+  QMdiSubWindow* activeChild = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
+  int anyOpen = 0, activeKind = -1, zoomed = 0;
+  std::map<int, std::string> placements;
+  for (const FrameState& state : kFrameStates) {
+    auto* frame = qobject_cast<QMdiSubWindow*>(DataFrame(state.frameClass));
+    std::string& text = placements[state.setting];
+    if (!frame) {
+      if (text.empty()) text = FormatText(format, 0, 0, 0, 0, 0, 1, 1, 1);
+      continue;
+    }
+    anyOpen = 1;
+    const int show = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
+    const QRect r = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
+    text = FormatText(format, show, r.left(), r.top(), r.bottom() + 1, r.right() + 1, 1, 1, 1);
+    if (frame == activeChild) {
+      activeKind = state.kind;
+      zoomed = frame->isMaximized() ? 1 : 0;
+    }
+  }
+  for (const auto& [setting, text] : placements)
+    WriteRegistryString(kUserScope, subKey.c_str(), GetText(setting), text.c_str());
+  WriteRegistryDword(kUserScope, nullptr, GetText(kWindowsOpenValueText), anyOpen);
+  WriteRegistryDword(kUserScope, nullptr, GetText(kActiveKindValueText), activeKind);
+  WriteRegistryDword(kUserScope, nullptr, kZoomedValue, zoomed);
+}
+
+void CMainFrame::OnHelpToursRequest(WPARAM wParam) {
+  if (isEnabled() && !startedMinimised_) {
+    Seams().runHelpTours(*this);
+    ShowDefaultStatusText();
+  }
+  if (wParam == 1) PostMessage(WM_TIP_OF_THE_DAY);
+}
+
+void CMainFrame::OnTipOfTheDayRequest() {
+  if (!isEnabled() || startedMinimised_) return;
+  Seams().runTipOfTheDay(*this);
+  ShowDefaultStatusText();
+}
+
+int CMainFrame::IsSplitAddressBookShown() const {
+  if (!TheApp) return 1;
+  return TheApp->Profile().GetString("Split Window", "Show Address Book", "Yes") == "No" ? 0 : 1;
+}
+
+int CMainFrame::PersonalWindowTab() const {
+  return TheApp ? TheApp->Profile().GetInt("Personal Window", "Tab", 8) : 8;
+}

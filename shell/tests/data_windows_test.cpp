@@ -1,0 +1,436 @@
+// The frame's data windows over a start: the folder opened and logged into at
+// start, the openers' outcomes, the windows of the last run, closing the folder,
+// logging in again and closing the program.
+
+#include "shell/tests/shell_fixture.h"
+
+#include "core/registry_access.h"
+#include "data/config_file.h"
+#include "data/id_counter.h"
+#include "data/user_file_record.h"
+#include "folders/folder_directory.h"
+#include "platform/ui/window_messages.h"
+#include "shell/frame_messages.h"
+#include "shell/open_list_choice_dialog.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRightsAddressBook = 0;
+constexpr int kRightsNotes = 4;
+
+class DataWindowsTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(folders_.isValid());
+    // Opening a folder makes it the current directory; it goes with the test.
+    workingDirectory_ = QDir::currentPath();
+    EditorRequestBusy = 0;
+    MailSystemStarting = 0;
+  }
+  void TearDown() override {
+    EditorRequestBusy = 0;
+    MailSystemStarting = 0;
+    ShellFixture::TearDown();
+    CloseAllDataFiles();
+    QDir::setCurrent(workingDirectory_);
+  }
+
+  std::string FolderPath(const char* name) {
+    QDir(folders_.path()).mkpath(name);
+    return folders_.filePath(name).toStdString();
+  }
+
+  // A program started on a new folder, logged in as MASTER, with the windows in
+  // frames of their own (no split window, tab window or Personal window) and none
+  // open yet.
+  CMainFrame* StartInFolder() {
+    CMainFrame* frame = Start("/P:" + FolderPath("folder"));
+    if (!frame) return nullptr;
+    app_->SetSplitterMode(0);
+    app_->SetTabWindowMode(0);
+    app_->SetPersonalWindowMode(0);
+    frame->CloseAllDataWindows(0);
+    Pump();
+    boxes_.clear();
+    return frame;
+  }
+
+  static int Windows(CMainFrame* frame) { return static_cast<int>(frame->MdiClient()->subWindowList().size()); }
+
+  // Answers the next dialog 202 with the list chosen (0 Address Book, 1 Hotlist)
+  // or cancels it (-1); records which choices it offered.
+  void AnswerListChoice(int choice) {
+    QTimer::singleShot(0, [this, choice] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<OpenListChoiceDialog*>(w);
+        if (!dialog || !dialog->isVisible()) continue;
+        offered_ = {IsWindowEnabled(dialog->GetDlgItem(1094)), IsWindowEnabled(dialog->GetDlgItem(1095))};
+        preset_ = IsDlgButtonChecked(dialog->GetSafeHwnd(), 1095) == BST_CHECKED ? 1 : 0;
+        if (choice < 0) {
+          dialog->OnCancel();
+        } else {
+          CheckDlgButton(dialog->GetSafeHwnd(), 1094, choice == 0 ? BST_CHECKED : 0);
+          CheckDlgButton(dialog->GetSafeHwnd(), 1095, choice == 1 ? BST_CHECKED : 0);
+          dialog->OnOK();
+        }
+        return;
+      }
+      AnswerListChoice(choice);  // not shown yet
+    });
+  }
+
+  QTemporaryDir folders_;
+  QString workingDirectory_;
+  std::pair<bool, bool> offered_{};
+  int preset_ = -1;
+};
+
+TEST_F(DataWindowsTest, AnEmptyFolderOnTheCommandLineOpensLogsInAndShowsTheAddressBook) {
+  CMainFrame* frame = Start("/P:" + FolderPath("fresh"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_NE(FolderIsOpen, 0) << BoxTexts();
+  EXPECT_TRUE(frame->IsUserLoggedIn()) << BoxTexts();
+  EXPECT_STREQ(CurrentUserId, "MASTER");
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+  ASSERT_EQ(Windows(frame), 1) << "the first start shows the Address Book";
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr) << "in splitter mode, as the split window";
+}
+
+TEST_F(DataWindowsTest, OpenerOutcomes) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const UserFileRecord userRecord = UserRecordBuffer;
+
+  // 1. No folder: the message, and nothing opens.
+  CloseAllDataFiles();
+  frame->OpenCalendarWindow();
+  EXPECT_EQ(Windows(frame), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("do not currently have an open Address Book folder"), std::string::npos);
+  boxes_.clear();
+
+  // 2. A data directory without a login: nothing opens and the status line says why.
+  SetDataDirectory(FolderPath("folder").c_str());
+  frame->SetUserLoggedIn(false);
+  frame->OpenCalendarWindow();
+  EXPECT_EQ(Windows(frame), 0);
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+  EXPECT_EQ(frame->StatusPaneText(0), GetText(kNoUserLoggedInText));
+  frame->SetUserLoggedIn(true);
+
+  // 3. No right: nothing opens and nothing is said.
+  UserRecordBuffer.user.rights[kRightsNotes] = 0;
+  frame->OpenHotlistWindow();
+  ASSERT_EQ(Windows(frame), 1);
+  frame->OpenNotesWindow();
+  EXPECT_EQ(Windows(frame), 1);
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+  UserRecordBuffer = userRecord;
+
+  // 4. Open already: brought to the front, not opened twice; a minimised one is restored.
+  frame->OpenCalendarWindow();
+  auto* calendar = qobject_cast<QMdiSubWindow*>(frame->DataFrame(DataFrameClass::kCalendar));
+  ASSERT_NE(calendar, nullptr);
+  frame->OpenHotlistWindow();
+  EXPECT_EQ(Windows(frame), 2);
+  calendar->showMinimized();
+  frame->SendMessage(WM_COMMAND, 32771);
+  EXPECT_EQ(Windows(frame), 2);
+  EXPECT_FALSE(calendar->isMinimized());
+  EXPECT_EQ(frame->MdiClient()->activeSubWindow(), calendar);
+}
+
+TEST_F(DataWindowsTest, AWindowThatFollowsTheEntryAsksForTheAddressBookOrHotlistFirst) {
+  struct Case {
+    const char* what;
+    int answer;             // -1 cancel, 0 Address Book, 1 Hotlist
+    bool addressBookRight;
+    DataFrameClass opened;  // besides Notes
+    int windows;
+  };
+  const Case cases[] = {
+      {"cancelled: nothing opens", -1, true, DataFrameClass::kHotlist, 0},
+      {"the Hotlist, then Notes", 1, true, DataFrameClass::kHotlist, 2},
+      {"the Address Book, then Notes", 0, true, DataFrameClass::kClient, 2},
+      {"without the Address Book right the Hotlist is preset", 1, false, DataFrameClass::kHotlist, 2},
+  };
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const UserFileRecord userRecord = UserRecordBuffer;
+  for (const Case& c : cases) {
+    frame->CloseAllDataWindows(0);
+    UserRecordBuffer = userRecord;
+    if (!c.addressBookRight) UserRecordBuffer.user.rights[kRightsAddressBook] = 0;
+    AnswerListChoice(c.answer);
+    frame->OpenNotesWindow();
+    EXPECT_EQ(Windows(frame), c.windows) << c.what;
+    EXPECT_EQ(offered_, std::make_pair(c.addressBookRight, true)) << c.what;
+    EXPECT_EQ(preset_, c.addressBookRight ? 0 : 1) << c.what;
+    if (c.windows) {
+      EXPECT_NE(frame->DataFrame(c.opened), nullptr) << c.what;
+      EXPECT_NE(frame->DataFrame(DataFrameClass::kNotes), nullptr) << c.what;
+    }
+  }
+  UserRecordBuffer = userRecord;
+}
+
+TEST_F(DataWindowsTest, TheEmailOpenerNeedsAFolderBeforeItStartsTheMailSystem) {
+  int starts = 0;
+  Seams().startMailSystem = [&](CMainFrame&) {
+    EXPECT_EQ(MailSystemStarting, 1);
+    return ++starts, 1;
+  };
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  CloseAllDataFiles();
+  frame->OpenEmailWindow();
+  EXPECT_EQ(starts, 0) << "fault guarded: the mail system started before the folder check";
+  EXPECT_EQ(boxes_.size(), 1u);
+
+  SetDataDirectory(FolderPath("folder").c_str());
+  frame->OpenEmailWindow();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(MailSystemStarting, 0);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kEmail), nullptr);
+  frame->OpenEmailWindow();
+  EXPECT_EQ(starts, 1) << "an open E-mail window needs no second start";
+}
+
+TEST_F(DataWindowsTest, TheWindowsOfTheLastRunComeBack) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->OpenHotlistWindow();
+  frame->OpenNotesWindow();
+  frame->OpenCalendarWindow();
+  frame->OpenHotlistWindow();  // the active one
+  ASSERT_EQ(Windows(frame), 3);
+  frame->CloseAllDataWindows(1);
+  Pump();
+  ASSERT_EQ(Windows(frame), 0);
+
+  frame->OpenStartupWindows();
+  EXPECT_EQ(Windows(frame), 3);
+  for (DataFrameClass c : {DataFrameClass::kHotlist, DataFrameClass::kNotes, DataFrameClass::kCalendar})
+    EXPECT_NE(frame->DataFrame(c), nullptr) << static_cast<int>(c);
+  EXPECT_EQ(frame->MdiClient()->activeSubWindow(), frame->DataFrame(DataFrameClass::kHotlist));
+
+  // With no window open at the last exit the Address Book opens.
+  frame->CloseAllDataWindows(0);
+  Pump();
+  frame->SaveWindowStates();
+  frame->OpenStartupWindows();
+  EXPECT_EQ(Windows(frame), 1);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr);
+}
+
+TEST_F(DataWindowsTest, ClosingAndStartingAgainBringsBackTheSameWindows) {
+  const std::string folder = FolderPath("again");
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr);
+  frame->OpenCalendarWindow();
+  ASSERT_EQ(Windows(frame), 2);
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  app_->ExitInstance();
+  app_.reset();
+  Pump();
+  CloseAllDataFiles();
+
+  frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_EQ(Windows(frame), 2);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kCalendar), nullptr);
+}
+
+struct EngineCase {
+  const char* name;
+  int version;
+  bool runs;
+  const char* message;  // part of the box shown, or "" for none
+};
+
+class EngineVersionTest : public DataWindowsTest, public ::testing::WithParamInterface<EngineCase> {};
+
+TEST_P(EngineVersionTest, TheEngineDecidesWhetherTheStartGoesOn) {
+  const EngineCase& c = GetParam();
+  Seams().recordManagerVersion = [&] { return c.version; };
+  int tours = 0;
+  Seams().runHelpTours = [&](CMainFrame&) { ++tours; };
+  CMainFrame* frame = Start();
+  Pump();
+  EXPECT_EQ(LiveMainFrames(), c.runs ? 1 : 0);
+  EXPECT_EQ(tours, c.runs ? 1 : 0) << "the help tours follow the start";
+  if (c.message[0]) {
+    ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
+  } else {
+    EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+  }
+  if (c.runs) {
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(FolderIsOpen, 0);
+    EXPECT_EQ(frame->StartupRunning(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, EngineVersionTest,
+                         ::testing::Values(EngineCase{"usable", 615, true, ""},
+                                           EngineCase{"too_old", 614, false, "version"},
+                                           EngineCase{"not_present", -1002, false, "engine"},
+                                           EngineCase{"no_answer", 0, false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataWindowsTest, TheStartGoesOnPastAReceivedFileItCannotReadYet) {
+  const std::string file = folders_.filePath("incoming.MTI").toStdString();
+  QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
+  CMainFrame* frame = Start(file);
+  ASSERT_NE(frame, nullptr);
+  Pump();
+  EXPECT_EQ(LiveMainFrames(), 1);
+  ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
+  EXPECT_NE(boxes_[0].text.find("cannot be read yet"), std::string::npos) << BoxTexts();
+  EXPECT_EQ(FolderIsOpen, 0) << "the file names no folder";
+}
+
+TEST_F(DataWindowsTest, AFolderOpenedWithoutALoginOpensNoWindow) {
+  Seams().openFolder = [](CMainFrame&, const char*) { return 0; };
+  CMainFrame* frame = Start("/P:" + FolderPath("nobody"));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(FolderIsOpen, 0) << "the data directory is set";
+  EXPECT_FALSE(frame->IsUserLoggedIn());
+  EXPECT_EQ(Windows(frame), 0);
+  EXPECT_EQ(frame->StatusPaneText(0), GetText(kNoUserLoggedInText));
+  frame->SendMessage(WM_COMMAND, 32771);
+  EXPECT_EQ(Windows(frame), 0);
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+}
+
+TEST_F(DataWindowsTest, ClosingTheFolderClosesItsWindowsAndClearsTheDefaultFolder) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr);
+  frame->OpenCalendarWindow();
+  SaveDefaultDirectory(FolderPath("folder").c_str(), "Folder");
+
+  EditorRequestBusy = 1;
+  frame->SendMessage(WM_COMMAND, 10015);
+  EXPECT_NE(FolderIsOpen, 0) << "refused while the editor's request runs";
+  EXPECT_EQ(boxes_.size(), 1u);
+  EditorRequestBusy = 0;
+
+  frame->SendMessage(WM_COMMAND, 10015);
+  EXPECT_EQ(FolderIsOpen, 0);
+  EXPECT_EQ(Windows(frame), 0);
+  EXPECT_FALSE(frame->IsUserLoggedIn());
+  char path[300] = "x", name[80] = "x";
+  ReadDefaultDirectory(path, name, sizeof path, sizeof name);
+  EXPECT_STREQ(path, "");
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(GetCurrentFolderPath(), "");
+}
+
+TEST_F(DataWindowsTest, LoggingInAgainClosesTheWindowsTheNewUserMayNotOpen) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr);
+  frame->OpenHotlistWindow();
+  frame->OpenNotesWindow();
+  frame->OpenCalendarWindow();
+  ASSERT_EQ(Windows(frame), 3);
+  std::vector<int> codes;
+  std::vector<int> windowsAtReload;
+  Seams().broadcastToDataWindows = [&](int code) {
+    if (code != 1035) return;  // the idle passes' view-bar notices
+    codes.push_back(code);
+    windowsAtReload.push_back(frame->DataFrame(DataFrameClass::kNotes) ? 1 : 0);
+  };
+
+  // A cancelled login keeps the user and every window.
+  Seams().openFolder = [](CMainFrame&, const char* path) { return path[0] ? 1 : 2; };
+  frame->SendMessage(WM_COMMAND, 32829);
+  Pump();
+  EXPECT_EQ(Windows(frame), 3);
+  EXPECT_TRUE(codes.empty());
+  EXPECT_TRUE(frame->IsUserLoggedIn());
+
+  // A user without the Notes right: Notes closes, the others reload after it.
+  const UserFileRecord userRecord = UserRecordBuffer;
+  Seams().openFolder = [](CMainFrame&, const char*) {
+    UserRecordBuffer.user.rights[kRightsNotes] = 0;
+    return 1;
+  };
+  frame->SendMessage(WM_COMMAND, 10040);
+  Pump();
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kNotes), nullptr);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kHotlist), nullptr);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kCalendar), nullptr);
+  EXPECT_EQ(codes, std::vector<int>{1035});
+  EXPECT_EQ(windowsAtReload, std::vector<int>{0}) << "the reload comes after the windows were closed";
+  UserRecordBuffer = userRecord;
+}
+
+struct CloseCase {
+  const char* name;
+  std::function<void()> arrange;
+  bool closes;        // the frame is gone
+  bool hidden;        // the frame stays, hidden
+  bool windowsKept;   // the data window stays open
+  int boxes;
+};
+
+class ClosePathTest : public DataWindowsTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosePathTest, TheMainWindowsClose) {
+  const CloseCase& c = GetParam();
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr);
+  frame->OpenCalendarWindow();
+  int barsSaved = 0;
+  Seams().saveBars = [&](CMainFrame&) { ++barsSaved; };
+  c.arrange();
+  QPointer<CMainFrame> watched = frame;
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(watched.isNull() || LiveMainFrames() == 0, c.closes);
+  EXPECT_EQ(static_cast<int>(boxes_.size()), c.boxes) << BoxTexts();
+  if (!c.closes) {
+    ASSERT_FALSE(watched.isNull());
+    EXPECT_EQ(frame->isHidden(), c.hidden);
+    EXPECT_EQ(Windows(frame), c.windowsKept ? 1 : 0);
+  }
+  EXPECT_EQ(WholeLayoutSaved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ClosePathTest,
+    ::testing::Values(
+        CloseCase{"while_the_mail_system_starts", [] { MailSystemStarting = 1; }, false, false, true, 0},
+        CloseCase{"shift_saves_only", [] { Seams().shiftHeld = [] { return true; }; }, false, false, true, 0},
+        CloseCase{"while_an_editor_request_runs", [] { EditorRequestBusy = 1; }, false, false, true, 1},
+        CloseCase{"the_editor_closes_first", [] { Seams().notifyDocumentEditor = [] { return 1; }; }, false, false,
+                  true, 0},
+        CloseCase{"hidden_for_automation", [] { Seams().automationHoldsProgram = [] { return true; }; }, false, true,
+                  false, 0},
+        CloseCase{"ends", [] {}, true, false, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataWindowsTest, TheFramesDestructionReleasesInOrder) {
+  std::vector<std::string> steps;
+  Seams().closeHelp = [&] { steps.push_back("help"); };
+  Seams().stopMacroRecorder = [&](int, int) { steps.push_back("macro recorder"); };
+  Seams().dbTerminate = [&] { steps.push_back("dbase"); };
+  Seams().shutdownTelephony = [&] { steps.push_back("telephony"); };
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr);
+  steps.clear();
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  EXPECT_EQ(steps, (std::vector<std::string>{"help", "macro recorder", "dbase", "telephony"}));
+  EXPECT_EQ(FolderIsOpen, 0) << "the data files are closed";
+  EXPECT_FALSE(MainFrameWindow);
+}
+
+}  // namespace
