@@ -33,7 +33,7 @@ HBITMAP NamedBitmap(const char* name)
     if (it != loaded.end())
         return it->second;
     const ResourceModule* module = GetResourceModule();
-    HBITMAP bitmap = module != nullptr ? LoadBitmapResource(module, ResourceId::Named(name)) : nullptr;
+    HBITMAP bitmap = module != nullptr ? LoadBitmap(module, ResourceId::Named(name)) : nullptr;
     if (bitmap != nullptr)
         loaded.emplace(name, bitmap);
     return bitmap;

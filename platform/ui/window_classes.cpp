@@ -311,7 +311,7 @@ bool ClassWindow::handleInput(QEvent* e) {
         for (int i = 0; i < n; ++i) {
             if (messages[i].message == WM_LBUTTONDBLCLK) messages[i].message = WM_LBUTTONDOWN;
             else if (messages[i].message == WM_RBUTTONDBLCLK) messages[i].message = WM_RBUTTONDOWN;
-            else if (messages[i].message == kMiddleButtonDoubleClick) messages[i].message = WM_MBUTTONDOWN;
+            else if (messages[i].message == WM_MBUTTONDBLCLK) messages[i].message = WM_MBUTTONDOWN;
         }
     }
     QPointer<ClassWindow> alive(this);

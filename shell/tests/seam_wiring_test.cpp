@@ -3,14 +3,18 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/entry_refresh.h"
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
 #include "core/main_frame_seams.h"
+#include "core/main_timer_tick.h"
 #include "data/data_seams.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
 #include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
+#include "shell/shell_seams.h"
 
 namespace {
 
@@ -38,6 +42,17 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
+    {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
+    {"idle step of the running search (Address Book list)",
+     [] {
+       auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
+       return step && *step == &StepCurrentSearch;
+     }},
+    {"idle refresh of stale rows (Address Book list)",
+     [] {
+       auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
+       return step && *step == &StepMarkedEntryRefresh;
+     }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -55,6 +70,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetLockWaitSeam(LockWaitSeam{});
   SetBusyWindowSeam(BusyWindowSeam{});
   SetFolderWindowSeams(FolderWindowSeams{});
+  GetMainTimerSeams().showNextSmartTip = nullptr;
+  Seams().stepCurrentSearch = [](int) { return 0; };
+  Seams().stepMarkedEntryRefresh = [] { return 0; };
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
