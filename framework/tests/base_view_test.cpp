@@ -1,0 +1,261 @@
+// The data views: a following view steps its loader and reloads when the current
+// entry moves, previous/next follow the list's ends, the frame routes commands,
+// and the web page command's refusals and hand-over to the desktop.
+
+#include "framework/base_view.h"
+
+#include "core/event_sounds.h"
+#include "core/main_frame_seams.h"
+#include "core/programs.h"
+#include "framework/base_documents.h"
+#include "platform/ui/message_box.h"
+
+#include <QUrl>
+
+#include "loader_fixture.h"
+
+namespace {
+
+class TestFollowingView : public CBaseFollowingView {
+public:
+    explicit TestFollowingView(QWidget* parent)
+    {
+        setParent(parent);
+        resize(300, 200);
+        ResetItemList();
+        ListWindowCreation creation;
+        creation.columnCount = 1;
+        creation.headerLines = 1;
+        CreateListWindow(GetSafeHwnd(), creation);
+        ResetItemList();
+        SetLoader(std::make_unique<CountingLoader>(25));
+        show();
+    }
+    CountingLoader* Loader() { return static_cast<CountingLoader*>(GetLoader()); }
+    HWND List() { return GetFirstChildWindow(GetSafeHwnd()); }
+};
+
+class BaseViewTest : public LoaderFixture {
+protected:
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        boxes_.clear();
+        sounds_.clear();
+        SetMessageBoxAnswerSink([this](const MessageBoxRequest& box) {
+            boxes_.push_back(box.text);
+            return IDOK;
+        });
+        SetSoundOutput({[this](const QString& file) { sounds_.push_back(file.toStdString()); return true; }, [this] { sounds_.push_back("beep"); }});
+    }
+    void TearDown() override
+    {
+        SetSoundOutput({});
+        SetMessageBoxAnswerSink([](const MessageBoxRequest& box) {
+            ADD_FAILURE() << "unexpected message box: " << box.text;
+            return IDOK;
+        });
+        LoaderFixture::TearDown();
+    }
+
+    static int Step(TestFollowingView& view, HWND book)
+    {
+        return static_cast<int>(SendMessage(view.GetSafeHwnd(), WM_LOADER_STEP,
+                                            static_cast<WPARAM>(HandleToParam(book)), 0));
+    }
+    std::vector<std::string> boxes_;
+    std::vector<std::string> sounds_;
+};
+
+TEST_F(BaseViewTest, FollowingViewReloadsWhenTheCurrentEntryMoves)
+{
+    HWND book = MakeAddressBook({"ENTRY1", "ENTRY2", "ENTRY3"});
+    TestFollowingView view(top_);
+    std::vector<std::size_t> shown;
+    for (int step = 0; step < 25; ++step) {
+        Step(view, book);
+        shown.push_back(Names(view.GetSafeHwnd()).size());
+    }
+    EXPECT_EQ(shown[0], 1u);    // the first batch at once
+    EXPECT_EQ(shown[20], 1u);   // 20 batches only read
+    EXPECT_EQ(shown[21], 22u);  // the 21st after the first hands over
+    EXPECT_EQ(shown[24], 25u);  // the end: everything, sorted once
+    EXPECT_EQ(view.Loader()->listedFor.substr(0, 6), "ENTRY1");
+
+    MoveCurrent(book, 2);
+    Step(view, book);
+    const auto names = Names(view.GetSafeHwnd());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].substr(0, 6), "ENTRY3");
+    EXPECT_EQ(view.Loader()->restarts, 2);
+}
+
+TEST_F(BaseViewTest, PreviousAndNextFollowTheListEnds)
+{
+    HWND book = MakeAddressBook({"ENTRY1", "ENTRY2", "ENTRY3"});
+    TestFollowingView view(top_);
+    struct Case {
+        int position;
+        bool previous, next;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        MoveCurrent(book, c.position);
+        EXPECT_EQ(view.IsCommandEnabled(kCommandPreviousEntry), c.previous) << c.position;
+        EXPECT_EQ(view.IsCommandEnabled(kCommandNextEntry), c.next) << c.position;
+        CCmdUI previous(kCommandPreviousEntry), next(kCommandNextEntry);
+        previous.DoUpdate(&view);
+        next.DoUpdate(&view);
+        EXPECT_EQ(previous.enabled, c.previous);
+        EXPECT_EQ(next.enabled, c.next);
+    }
+    // Next moves the current entry one row; at the last row it stays.
+    MoveCurrent(book, 1);
+    EXPECT_TRUE(view.OnCommand(kCommandNextEntry, 0));
+    EXPECT_EQ(Current(book)->position, 2);
+    EXPECT_TRUE(view.OnCommand(kCommandNextEntry, 0));
+    EXPECT_EQ(Current(book)->position, 2);
+    EXPECT_TRUE(view.OnCommand(kCommandPreviousEntry, 0));
+    EXPECT_EQ(Current(book)->position, 1);
+}
+
+TEST_F(BaseViewTest, NoCurrentEntryDisablesBoth)
+{
+    MakeAddressBook({});
+    TestFollowingView view(top_);
+    EXPECT_EQ(view.IsCommandEnabled(kCommandPreviousEntry), 0);
+    EXPECT_EQ(view.IsCommandEnabled(kCommandNextEntry), 0);
+    EXPECT_TRUE(view.OnCommand(kCommandNextEntry, 0));
+}
+
+TEST_F(BaseViewTest, DestroyingTheViewResetsItsLoader)
+{
+    HWND book = MakeAddressBook({"ENTRY1"});
+    auto* view = new TestFollowingView(top_);
+    Step(*view, book);
+    int closed = -1;
+    struct Watch : CountingLoader {
+        int* closedOut;
+        Watch(int* out) : CountingLoader(3), closedOut(out) {}
+        void CloseFiles() override { ++*closedOut; }
+    };
+    view->SetLoader(std::make_unique<Watch>(&closed));
+    closed = 0;
+    view->OnDestroy();
+    EXPECT_EQ(view->GetLoader(), nullptr);
+    EXPECT_EQ(closed, 1);
+    delete view;
+}
+
+TEST_F(BaseViewTest, TipsCycle)
+{
+    QWidget mainFrame;
+    SetMainFrameWindowSource([&] { return HWND(&mainFrame); });
+    std::vector<int> tips;
+    GetFrameworkSeams().showTip = [&](int text, int) { tips.push_back(text); };
+    CBaseView view;
+    for (int i = 0; i < 3; ++i)
+        view.ShowNextTip(0);
+    EXPECT_EQ(tips, (std::vector<int>{40450, 40451, 40450}));
+    SetMainFrameWindowSource(nullptr);
+}
+
+TEST_F(BaseViewTest, WebAddressesOnly)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com", true},  {"HTTPS://example.com/x", true}, {"mailto:a@b.c", true},
+        {" https://x.y ", true},       {"http://", false},              {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},     {"C:\\Windows\\calc.exe", false}, {"javascript:alert(1)", false},
+        {"www.example.com", true},    {"", false},
+    };
+    for (const auto& [text, web] : cases)
+        EXPECT_EQ(IsWebAddress(text), web) << text;
+}
+
+class WebPageTest : public BaseViewTest {
+protected:
+    void SetUp() override
+    {
+        BaseViewTest::SetUp();
+        book_ = MakeAddressBook({"ENTRY1"});
+        GetFrameworkSeams().activeDataView = [this] { return book_; };
+        opened_.clear();
+        SetUrlOpener([this](const QUrl& address) {
+            opened_.push_back(address.toString().toStdString());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetUrlOpener({});
+        BaseViewTest::TearDown();
+    }
+    HWND book_;
+    std::vector<std::string> opened_;
+    CBaseView view_;
+};
+
+TEST_F(WebPageTest, WithoutAFieldShowsBox34436)
+{
+    view_.OpenWebPage();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], ProgramString(34436));
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(WebPageTest, Refusals)
+{
+    GetFrameworkSeams().webPageField = [] { return 12; };
+    GetFrameworkSeams().mayViewFieldDefinition = [](int) { return false; };
+    view_.OpenWebPage();
+    GetFrameworkSeams().mayViewFieldDefinition = [](int) { return true; };
+    view_.OpenWebPage();  // an empty field
+    GetFrameworkSeams().entryFieldText = [](const std::string&, int, int) { return std::string("http://x.y"); };
+    GetFrameworkSeams().mayAccessEntry = [](const std::string&, int) { return false; };
+    view_.OpenWebPage();
+    EXPECT_EQ(boxes_, (std::vector<std::string>{ProgramString(34164), ProgramString(34437), ProgramString(34437)}));
+    EXPECT_TRUE(opened_.empty());
+    GetFrameworkSeams().activeDataView = [] { return HWND{}; };
+    view_.OpenWebPage();
+    EXPECT_EQ(boxes_.size(), 3u) << "no active view: only a sound";
+    ClearWindowTable();
+    GetFrameworkSeams().activeDataView = [this] { return book_; };
+    view_.OpenWebPage();
+    EXPECT_EQ(boxes_.back(), ProgramString(34438));
+}
+
+TEST_F(WebPageTest, HandsTheAddressToTheShellAndNotesIt)
+{
+    GetFrameworkSeams().webPageField = [] { return 12; };
+    GetFrameworkSeams().mayViewFieldDefinition = [](int) { return true; };
+    GetFrameworkSeams().mayAccessEntry = [](const std::string&, int) { return true; };
+    // Contact 0 (the entry) has an address; the current node is contact 0 too.
+    std::string text = "https://corvantix.example/";
+    GetFrameworkSeams().entryFieldText = [&](const std::string& id, int contact, int field) {
+        EXPECT_EQ(id.substr(0, 6), "ENTRY1");
+        EXPECT_EQ(field, 12);
+        return contact == 0 ? text : std::string();
+    };
+    std::vector<std::string> notes;
+    GetFrameworkSeams().addWebPageNote = [&](const std::string&, int, const std::string& address) {
+        notes.push_back(address);
+    };
+    view_.OpenWebPage();
+    EXPECT_EQ(opened_, (std::vector<std::string>{text}));
+    EXPECT_EQ(notes, (std::vector<std::string>{text}));
+    EXPECT_TRUE(boxes_.empty());
+    // A field's text that is no web or mail address is never opened.
+    text = "/bin/sh";
+    view_.OpenWebPage();
+    EXPECT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST_F(BaseViewTest, FrameRoutesAddressBookCommandsToTheAddressBook)
+{
+    EXPECT_TRUE(IsAddressBookCommand(10101));
+    EXPECT_TRUE(IsAddressBookCommand(33404));
+    EXPECT_FALSE(IsAddressBookCommand(10119));
+    EXPECT_FALSE(IsAddressBookCommand(34143));
+}
+
+}  // namespace
