@@ -259,3 +259,24 @@ TEST_F(BaseViewTest, FrameRoutesAddressBookCommandsToTheAddressBook)
 }
 
 }  // namespace
+
+#include "framework/install_framework_seams.h"
+
+namespace {
+
+TEST_F(BaseViewTest, SeamsAnswerForTheBaseViews)
+{
+    HWND book = MakeAddressBook({"ENTRY1"});
+    TestFollowingView view(top_);
+    view.SetViewKind(kViewNotes);
+    InstallFrameworkSeams();
+    EXPECT_EQ(GetFrameworkSeams().viewKindOf(view.List()), kViewNotes);
+    EXPECT_EQ(GetFrameworkSeams().viewKindOf(book), -1);
+    // The shell's idle step: 0 while rows remain, the end status after.
+    Step(view, book);
+    EXPECT_EQ(StepFollowingViewLoader(&view, 3, 0), 0);
+    QWidget plain;
+    EXPECT_EQ(StepFollowingViewLoader(&plain, 3, 0), 1);
+}
+
+}  // namespace
