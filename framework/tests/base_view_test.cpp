@@ -22,12 +22,7 @@ public:
     {
         setParent(parent);
         resize(300, 200);
-        ResetItemList();
-        ListWindowCreation creation;
-        creation.columnCount = 1;
-        creation.headerLines = 1;
-        CreateListWindow(GetSafeHwnd(), creation);
-        ResetItemList();
+        CreateViewList(GetSafeHwnd());
         SetLoader(std::make_unique<CountingLoader>(25));
         show();
     }

@@ -27,13 +27,7 @@ public:
     {
         setParent(parent);
         resize(300, 400);
-        ResetItemList();
-        ListWindowCreation creation;
-        creation.columnCount = 1;
-        creation.headerLines = 1;
-        creation.painter = &NamePainter;
-        CreateListWindow(GetSafeHwnd(), creation);
-        ResetItemList();
+        CreateViewList(GetSafeHwnd(), &NamePainter);
         DefineListColumn(GetFirstChildWindow(GetSafeHwnd()), 0, 30, kButtonTextColour, "Notes", 0, nullptr);
         SetLoader(std::make_unique<CountingLoader>(rows));
     }

@@ -12,6 +12,8 @@
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/window_classes.h"
 
+#include "loader_fixture.h"
+
 #include <QWidget>
 
 #include <cstdio>
@@ -79,11 +81,7 @@ public:
     {
         setParent(parent);
         resize(300, 200);
-        ResetItemList();
-        ListWindowCreation creation;
-        creation.columnCount = 1;
-        CreateListWindow(GetSafeHwnd(), creation);
-        ResetItemList();
+        CreateViewList(GetSafeHwnd());
         SetLoader(std::make_unique<NotesFileLoader>());
     }
 };
@@ -153,16 +151,7 @@ protected:
         SetMainListView(book);
         return book;
     }
-    static std::vector<std::string> Names(HWND view)
-    {
-        std::vector<std::string> names;
-        PushItemList();
-        LoadListWindowList(GetFirstChildWindow(view));
-        for (ItemNode* node = GetFirstItem(); node; node = node->next)
-            names.push_back(node->name);
-        PopItemList();
-        return names;
-    }
+    static std::vector<std::string> Names(HWND view) { return ListNames(view); }
     static void Step(NotesView& view, HWND book)
     {
         SendMessage(view.GetSafeHwnd(), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(book)), 0);
