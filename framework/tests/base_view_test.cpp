@@ -9,6 +9,7 @@
 #include "core/programs.h"
 #include "framework/base_documents.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_geometry.h"
 
 #include <QUrl>
 
@@ -272,6 +273,49 @@ TEST_F(BaseViewTest, SeamsAnswerForTheBaseViews)
     EXPECT_EQ(StepFollowingViewLoader(&view, 3, 0), 0);
     QWidget plain;
     EXPECT_EQ(StepFollowingViewLoader(&plain, 3, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseViewTest, ViewBarPlacementCodesMoveTheList)
+{
+    MakeAddressBook({"ENTRY1"});
+    GetFrameworkSeams().createViewBar = [this](HWND view, bool visible) {
+        return CreateWindowEx(0, "TestLoaderHost", "", WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 300, 40, view,
+                              kViewBarId);
+    };
+    TestFollowingView view(top_);
+    view.OnInitialUpdate();
+    ASSERT_TRUE(view.GetViewBar());
+    QWidget* list = view.List().widget();
+    const int below = list->y();
+    SetViewBarInWindows(0);
+    view.OnViewBarNotify(kViewBarsInToolArea);
+    EXPECT_FALSE(IsWindowVisible(view.GetViewBar()));
+    const int top = list->y();
+    EXPECT_EQ(below - top, view.GetViewBarHeight());
+    SetViewBarInWindows(1);
+    view.OnViewBarNotify(kViewBarsInWindows);
+    EXPECT_TRUE(IsWindowVisible(view.GetViewBar()));
+    EXPECT_EQ(list->y(), below);
+}
+
+TEST_F(BaseViewTest, WithoutViewBarsInWindowsTheListFillsTheView)
+{
+    SetViewBarInWindows(0);
+    bool madeVisible = true;
+    GetFrameworkSeams().createViewBar = [&](HWND view, bool visible) {
+        madeVisible = visible;
+        return CreateWindowEx(0, "TestLoaderHost", "", WS_CHILD, 0, 0, 300, 40, view, kViewBarId);
+    };
+    TestFollowingView view(top_);
+    const int top = view.List().widget()->y();
+    view.OnInitialUpdate();
+    EXPECT_FALSE(madeVisible);
+    EXPECT_EQ(view.List().widget()->y(), top);
+    SetViewBarInWindows(1);
 }
 
 }  // namespace
