@@ -319,3 +319,85 @@ TEST_F(BaseViewTest, WithoutViewBarsInWindowsTheListFillsTheView)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, int>> g_routed;
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        g_routed.emplace_back(window, LOWORD(wParam));
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+class RecordingView : public CBaseView {
+public:
+    std::vector<int> commands;
+    RecordingView()
+    {
+        MapCommand(777, [this] { commands.push_back(777); });
+    }
+};
+
+class FrameRoutingTest : public BaseViewTest {
+protected:
+    void SetUp() override
+    {
+        BaseViewTest::SetUp();
+        WNDCLASS recording;
+        recording.lpszClassName = "TestRecording";
+        recording.lpfnWndProc = &RecordingProc;
+        RegisterClass(recording);
+        g_routed.clear();
+        mainFrame_ = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+        SetMainFrameWindowSource([this] { return mainFrame_; });
+        frame_ = new CBaseMDIChildWnd;
+        notes_ = new RecordingView;
+        frame_->setWidget(notes_);
+        frame_->SetActiveView(notes_, false);
+    }
+    void TearDown() override
+    {
+        delete frame_;
+        SetMainFrameWindowSource(nullptr);
+        BaseViewTest::TearDown();
+    }
+    HWND mainFrame_;
+    CBaseMDIChildWnd* frame_;
+    RecordingView* notes_;
+};
+
+TEST_F(FrameRoutingTest, CommandsGoToTheActiveView)
+{
+    EXPECT_TRUE(frame_->OnCommand(777, 0));
+    EXPECT_EQ(notes_->commands, (std::vector<int>{777}));
+    EXPECT_FALSE(frame_->OnCommand(778, 0)) << "unhandled: the frame's own handling";
+}
+
+TEST_F(FrameRoutingTest, AddressBookCommandsReachTheAddressBook)
+{
+    HWND book = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+    SetWindowTableSlot(kKindAddressBook, book);
+    HWND activated{};
+    GetFrameworkSeams().activateDataWindowOf = [&](HWND window) {
+        activated = window;
+        return true;
+    };
+    EXPECT_TRUE(frame_->OnCommand(10101, 0));
+    EXPECT_EQ(activated, book);
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{book, 10101}}));
+}
+
+TEST_F(FrameRoutingTest, WithoutAnAddressBookItIsOpenedFirst)
+{
+    HWND opened = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+    GetFrameworkSeams().activeDataView = [&] { return opened; };
+    EXPECT_TRUE(frame_->OnCommand(10101, 0));
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{mainFrame_, 10010}}));
+    RunQueue(2);
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{mainFrame_, 10010}, {opened, 10101}}));
+    EXPECT_TRUE(notes_->commands.empty());
+}
+
+}  // namespace
