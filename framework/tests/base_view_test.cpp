@@ -401,3 +401,29 @@ TEST_F(FrameRoutingTest, WithoutAnAddressBookItIsOpenedFirst)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BaseViewTest, WriteANoteNeedsAnEntryAViewAndTheNoteRights)
+{
+    HWND book = MakeAddressBook({"ENTRY1"});
+    GetFrameworkSeams().activeDataView = [&] { return book; };
+    struct Case {
+        unsigned word0, word3;
+        bool enabled;
+    };
+    const Case cases[] = {{0x1, 0x3, true}, {0x0, 0x3, false}, {0x1, 0x1, false}, {0x1, 0x2, false}, {0xFF, 0xFF, true}};
+    CBaseView view;
+    for (const Case& c : cases) {
+        GetFrameworkSeams().rightsWord = [&](int word) { return word == 0 ? c.word0 : word == 3 ? c.word3 : 0u; };
+        CCmdUI ui(kCommandWriteNote);
+        ui.DoUpdate(&view);
+        EXPECT_EQ(ui.enabled, c.enabled) << c.word0 << " " << c.word3;
+    }
+    ClearWindowTable();
+    CCmdUI ui(kCommandWriteNote);
+    ui.DoUpdate(&view);
+    EXPECT_FALSE(ui.enabled) << "no entry selected";
+}
+
+}  // namespace
