@@ -9,6 +9,7 @@
 #include "core/programs.h"
 #include "framework/base_documents.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_geometry.h"
 
 #include <QUrl>
 
@@ -22,12 +23,7 @@ public:
     {
         setParent(parent);
         resize(300, 200);
-        ResetItemList();
-        ListWindowCreation creation;
-        creation.columnCount = 1;
-        creation.headerLines = 1;
-        CreateListWindow(GetSafeHwnd(), creation);
-        ResetItemList();
+        CreateViewList(GetSafeHwnd());
         SetLoader(std::make_unique<CountingLoader>(25));
         show();
     }
@@ -256,6 +252,178 @@ TEST_F(BaseViewTest, FrameRoutesAddressBookCommandsToTheAddressBook)
     EXPECT_TRUE(IsAddressBookCommand(33404));
     EXPECT_FALSE(IsAddressBookCommand(10119));
     EXPECT_FALSE(IsAddressBookCommand(34143));
+}
+
+}  // namespace
+
+#include "framework/install_framework_seams.h"
+
+namespace {
+
+TEST_F(BaseViewTest, SeamsAnswerForTheBaseViews)
+{
+    HWND book = MakeAddressBook({"ENTRY1"});
+    TestFollowingView view(top_);
+    view.SetViewKind(kViewNotes);
+    InstallFrameworkSeams();
+    EXPECT_EQ(GetFrameworkSeams().viewKindOf(view.List()), kViewNotes);
+    EXPECT_EQ(GetFrameworkSeams().viewKindOf(book), -1);
+    // The shell's idle step: 0 while rows remain, the end status after.
+    Step(view, book);
+    EXPECT_EQ(StepFollowingViewLoader(&view, 3, 0), 0);
+    QWidget plain;
+    EXPECT_EQ(StepFollowingViewLoader(&plain, 3, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseViewTest, ViewBarPlacementCodesMoveTheList)
+{
+    MakeAddressBook({"ENTRY1"});
+    GetFrameworkSeams().createViewBar = [this](HWND view, bool visible) {
+        return CreateWindowEx(0, "TestLoaderHost", "", WS_CHILD | (visible ? WS_VISIBLE : 0), 0, 0, 300, 40, view,
+                              kViewBarId);
+    };
+    TestFollowingView view(top_);
+    view.OnInitialUpdate();
+    ASSERT_TRUE(view.GetViewBar());
+    QWidget* list = view.List().widget();
+    const int below = list->y();
+    SetViewBarInWindows(0);
+    view.OnViewBarNotify(kViewBarsInToolArea);
+    EXPECT_FALSE(IsWindowVisible(view.GetViewBar()));
+    const int top = list->y();
+    EXPECT_EQ(below - top, view.GetViewBarHeight());
+    SetViewBarInWindows(1);
+    view.OnViewBarNotify(kViewBarsInWindows);
+    EXPECT_TRUE(IsWindowVisible(view.GetViewBar()));
+    EXPECT_EQ(list->y(), below);
+}
+
+TEST_F(BaseViewTest, WithoutViewBarsInWindowsTheListFillsTheView)
+{
+    SetViewBarInWindows(0);
+    bool madeVisible = true;
+    GetFrameworkSeams().createViewBar = [&](HWND view, bool visible) {
+        madeVisible = visible;
+        return CreateWindowEx(0, "TestLoaderHost", "", WS_CHILD, 0, 0, 300, 40, view, kViewBarId);
+    };
+    TestFollowingView view(top_);
+    const int top = view.List().widget()->y();
+    view.OnInitialUpdate();
+    EXPECT_FALSE(madeVisible);
+    EXPECT_EQ(view.List().widget()->y(), top);
+    SetViewBarInWindows(1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, int>> g_routed;
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        g_routed.emplace_back(window, LOWORD(wParam));
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+class RecordingView : public CBaseView {
+public:
+    std::vector<int> commands;
+    RecordingView()
+    {
+        MapCommand(777, [this] { commands.push_back(777); });
+    }
+};
+
+class FrameRoutingTest : public BaseViewTest {
+protected:
+    void SetUp() override
+    {
+        BaseViewTest::SetUp();
+        WNDCLASS recording;
+        recording.lpszClassName = "TestRecording";
+        recording.lpfnWndProc = &RecordingProc;
+        RegisterClass(recording);
+        g_routed.clear();
+        mainFrame_ = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+        SetMainFrameWindowSource([this] { return mainFrame_; });
+        frame_ = new CBaseMDIChildWnd;
+        notes_ = new RecordingView;
+        frame_->setWidget(notes_);
+        frame_->SetActiveView(notes_, false);
+    }
+    void TearDown() override
+    {
+        delete frame_;
+        SetMainFrameWindowSource(nullptr);
+        BaseViewTest::TearDown();
+    }
+    HWND mainFrame_;
+    CBaseMDIChildWnd* frame_;
+    RecordingView* notes_;
+};
+
+TEST_F(FrameRoutingTest, CommandsGoToTheActiveView)
+{
+    EXPECT_TRUE(frame_->OnCommand(777, 0));
+    EXPECT_EQ(notes_->commands, (std::vector<int>{777}));
+    EXPECT_FALSE(frame_->OnCommand(778, 0)) << "unhandled: the frame's own handling";
+}
+
+TEST_F(FrameRoutingTest, AddressBookCommandsReachTheAddressBook)
+{
+    HWND book = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+    SetWindowTableSlot(kKindAddressBook, book);
+    HWND activated{};
+    GetFrameworkSeams().activateDataWindowOf = [&](HWND window) {
+        activated = window;
+        return true;
+    };
+    EXPECT_TRUE(frame_->OnCommand(10101, 0));
+    EXPECT_EQ(activated, book);
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{book, 10101}}));
+}
+
+TEST_F(FrameRoutingTest, WithoutAnAddressBookItIsOpenedFirst)
+{
+    HWND opened = CreateWindowEx(0, "TestRecording", "", WS_CHILD, 0, 0, 10, 10, HWND(top_), 0);
+    GetFrameworkSeams().activeDataView = [&] { return opened; };
+    EXPECT_TRUE(frame_->OnCommand(10101, 0));
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{mainFrame_, 10010}}));
+    RunQueue(2);
+    EXPECT_EQ(g_routed, (std::vector<std::pair<HWND, int>>{{mainFrame_, 10010}, {opened, 10101}}));
+    EXPECT_TRUE(notes_->commands.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BaseViewTest, WriteANoteNeedsAnEntryAViewAndTheNoteRights)
+{
+    HWND book = MakeAddressBook({"ENTRY1"});
+    GetFrameworkSeams().activeDataView = [&] { return book; };
+    struct Case {
+        unsigned word0, word3;
+        bool enabled;
+    };
+    const Case cases[] = {{0x1, 0x3, true}, {0x0, 0x3, false}, {0x1, 0x1, false}, {0x1, 0x2, false}, {0xFF, 0xFF, true}};
+    CBaseView view;
+    for (const Case& c : cases) {
+        GetFrameworkSeams().rightsWord = [&](int word) { return word == 0 ? c.word0 : word == 3 ? c.word3 : 0u; };
+        CCmdUI ui(kCommandWriteNote);
+        ui.DoUpdate(&view);
+        EXPECT_EQ(ui.enabled, c.enabled) << c.word0 << " " << c.word3;
+    }
+    ClearWindowTable();
+    CCmdUI ui(kCommandWriteNote);
+    ui.DoUpdate(&view);
+    EXPECT_FALSE(ui.enabled) << "no entry selected";
 }
 
 }  // namespace

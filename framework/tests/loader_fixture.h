@@ -38,6 +38,32 @@ inline void* EntryData(const std::string& id, std::uint16_t contact)
     return data;
 }
 
+// Gives a view its list window (one column, a one-line header), as a data view's
+// creation does; the caller's current list ends empty.
+inline HWND CreateViewList(HWND view, ListRowPainter painter = nullptr)
+{
+    ResetItemList();
+    ListWindowCreation creation;
+    creation.columnCount = 1;
+    creation.headerLines = 1;
+    creation.painter = painter;
+    HWND list = CreateListWindow(view, creation);
+    ResetItemList();
+    return list;
+}
+
+// The names of the rows of a view's list window, in order.
+inline std::vector<std::string> ListNames(HWND view)
+{
+    std::vector<std::string> names;
+    PushItemList();
+    LoadListWindowList(GetFirstChildWindow(view));
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        names.push_back(node->name);
+    PopItemList();
+    return names;
+}
+
 class LoaderFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,16 +122,7 @@ protected:
 
     static HWND ListOf(HWND view) { return GetFirstChildWindow(view); }
     static ItemNode* Current(HWND view) { return *GetListWindowCurrentItemRef(ListOf(view)); }
-    static std::vector<std::string> Names(HWND view)
-    {
-        std::vector<std::string> names;
-        PushItemList();
-        LoadListWindowList(ListOf(view));
-        for (ItemNode* node = GetFirstItem(); node; node = node->next)
-            names.push_back(node->name);
-        PopItemList();
-        return names;
-    }
+    static std::vector<std::string> Names(HWND view) { return ListNames(view); }
     static void MoveCurrent(HWND view, int position)
     {
         PushItemList();
