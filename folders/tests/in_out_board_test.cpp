@@ -113,7 +113,7 @@ class InOutBoardTest : public FoldersTest {
   static std::string BookedUntil(int hour, int minute, const char* text = "") {
     char time[32] = {};
     FormatTimeText(time, hour, minute, 0, 0);
-    std::string remark = std::string(GetText(32847)) + time;
+    std::string remark = std::string("Booked until ") + time;
     return text[0] ? remark + " : " + text : remark;
   }
 
