@@ -1,7 +1,5 @@
-// The in/out board (dialog 466) and the user status dialog (467).
-//
-// The rows are shown one text line each in a list box until the list host control
-// takes them over with its columns, bitmaps and sorting.
+// The in/out board (dialog 466) and the user status dialog (467). The board's
+// rows live in the list host control (1289), one PegBoardRow per node.
 
 #include <algorithm>
 #include <cstring>
@@ -10,12 +8,15 @@
 
 #include "core/collation.h"
 #include "core/error_report.h"
+#include "core/memory.h"
 #include "core/text_store.h"
 #include "data/appointment_records.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "folders/in_out_board.h"
+#include "framework/list_host.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
@@ -41,6 +42,10 @@ constexpr int kUserGoneText = 32861;
 constexpr int kUserGone = 4;
 constexpr int kNoAppointmentText = 6166;
 constexpr int kAppointmentRefusedText = 6165;
+constexpr int kFirstHeading = 6159;
+constexpr int kBoardColumns = 6;
+// Right edges of the columns, in characters.
+constexpr int kColumnEdges[kBoardColumns] = {8, 18, 24, 49, 79, 109};
 
 FileTable& Table() { return MainFileTable(); }
 
@@ -50,44 +55,77 @@ void ReleaseUsersFile() {
   UnlockRecord(kUsersFile, unused, &length, rm::kUnlockAll, Table());
 }
 
-std::string RowText(const PegBoardRow& row) {
-  const int status = row.status >= 0 && row.status <= kBoardNoRsvp ? row.status : kBoardUnknown;
-  std::string text = GetText(kStatusTexts[status]);
-  for (const char* part : {row.userId, row.remark, row.firstName, row.secondName}) text += std::string("\t") + part;
-  return text;
+const char* StatusText(int32_t status) {
+  return GetText(kStatusTexts[status >= 0 && status <= kBoardNoRsvp ? status : kBoardUnknown]);
+}
+
+// Status, user, the appointment's bitmap (not drawn yet), remark and the entry's
+// two names, each in its column on one line.
+void PaintRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height, int,
+              const ListColumn* columns, int) {
+  const auto* row = static_cast<const PegBoardRow*>(node ? node->data : nullptr);
+  if (!row) return;
+  const char* texts[kBoardColumns] = {StatusText(row->status), row->userId, "", row->remark, row->firstName,
+                                      row->secondName};
+  // The first character width of a row is the list's own (the current-row mark).
+  int left = charWidth;
+  for (int column = 0; column < kBoardColumns; ++column) {
+    RECT cell{left + xOffset + 2, y, columns[column].rightEdgePx + xOffset - 2, y + height};
+    left = columns[column].rightEdgePx;
+    SetTextColor(dc, columns[column].textColour);
+    DrawText(dc, texts[column], -1, &cell, DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+  }
 }
 
 struct Board {
   HWND dialog;
-  std::vector<PegBoardRow> rows;
 
-  HWND List() const { return GetDlgItem(dialog, kRowList); }
+  HWND Host() const { return GetDlgItem(dialog, kRowList); }
+  LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return SendMessage(Host(), message, wParam, lParam);
+  }
   const PegBoardRow* Current() const {
-    int index = static_cast<int>(SendMessage(List(), LB_GETCURSEL));
-    return index >= 0 && index < static_cast<int>(rows.size()) ? &rows[index] : nullptr;
+    if (Send(kHostCount) <= 0) return nullptr;
+    LRESULT data = Send(kHostDataAt, Send(kHostCurrentPosition));
+    return data == -1 ? nullptr : reinterpret_cast<const PegBoardRow*>(data);
   }
   void UpdateAppointmentButton() const {
     const PegBoardRow* row = Current();
     EnableWindow(GetDlgItem(dialog, kAppointmentButton), row && row->fromAppointment);
   }
 
+  void SetUp() const {
+    Send(kHostSetColumnCount, kBoardColumns);
+    Send(kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&PaintRow));
+    const int charWidth = static_cast<int>(Send(kHostCharWidth));
+    int left = 0;
+    for (int column = 0; column < kBoardColumns; ++column) {
+      Send(kHostSetHeading, column, reinterpret_cast<LPARAM>(GetText(kFirstHeading + column)));
+      Send(kHostSetColumnWidth, column, (kColumnEdges[column] - left) * charWidth);
+      left = kColumnEdges[column];
+    }
+  }
+
   // Fills again; the user's row is made current, else the current user's, else the
   // first.
   void Fill(const std::string& user) {
     SetCursor(LoadStandardCursor(IDC_WAIT));
-    rows = FillPegBoard();
+    std::vector<PegBoardRow> rows = FillPegBoard();
     std::sort(rows.begin(), rows.end(),
               [](const PegBoardRow& a, const PegBoardRow& b) { return CollateCompare(a.userId, b.userId) < 0; });
-    SendMessage(List(), LB_RESETCONTENT);
+    Send(kHostFreeAll);
     int current = -1;
     int own = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-      std::string text = RowText(rows[i]);
-      SendMessage(List(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      auto* block = static_cast<PegBoardRow*>(AllocateMemory(sizeof(PegBoardRow)));
+      if (!block) break;
+      *block = rows[i];
+      Send(kHostAppend, 0, reinterpret_cast<LPARAM>(block));
       if (CollateCompare(rows[i].userId, user.c_str()) == 0) current = static_cast<int>(i);
       if (CollateCompare(rows[i].userId, CurrentUserId) == 0) own = static_cast<int>(i);
     }
-    if (!rows.empty()) SendMessage(List(), LB_SETCURSEL, current >= 0 ? current : own);
+    Send(kHostShowFromFirst);
+    if (!rows.empty()) Send(kHostShowAt, current >= 0 ? current : own);
     UpdateAppointmentButton();
     SetCursor(nullptr);
   }
@@ -194,19 +232,26 @@ int RunUserStatusDialog(HWND parent, const char* userId) {
 }
 
 void RunPegBoardDialog(HWND parent) {
+  if (!RegisterListHostClass()) return;
   Board board;
   auto procedure = [&board](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
     board.dialog = dialog;
     if (message == WM_INITDIALOG) {
+      board.SetUp();
       board.Fill(CurrentUserId);
       return 1;
     }
     if (message != WM_COMMAND) return 0;
     switch (LOWORD(wParam)) {
-      case kRowList:
-        if (HIWORD(wParam) == LBN_SELCHANGE) board.UpdateAppointmentButton();
-        if (HIWORD(wParam) == LBN_DBLCLK) board.UserStatus();
+      case kRowList: {
+        // 1: another row became current; 10 to 15: a double click in column 0 to 5.
+        const int code = HIWORD(wParam);
+        const PegBoardRow* row = board.Current();
+        if (code == 1) board.UpdateAppointmentButton();
+        else if (code >= 12 && code <= 15 && row && row->fromAppointment) board.Appointment();
+        else if (code >= 10 && code <= 15) board.UserStatus();
         return 1;
+      }
       case kStatusButton: board.UserStatus(); return 1;
       case kAppointmentButton: board.Appointment(); return 1;
       case kRefreshButton: {

@@ -14,6 +14,7 @@
 #include "data/appointment_records.h"
 #include "folders/in_out_board.h"
 #include "folders/tests/folders_fixture.h"
+#include "framework/list_host.h"
 
 namespace {
 
@@ -229,6 +230,30 @@ TEST_F(InOutBoardTest, OpeningAnotherUsersAppointmentPassesTheAccessTest) {
     EXPECT_EQ(MayOpenBoardAppointment(&appointment), c.expected);
   }
   CloseDataFile(kUsersFile, table);
+}
+
+TEST_F(InOutBoardTest, BoardShowsEveryUserWithTheCurrentUsersRowCurrent) {
+  SetNow(9, 30);
+  MakeFolder(0, "", 2, {{9, 0, 10, 0, "Review"}});
+  std::strcpy(CurrentUserId, "ANN");
+  auto rowAt = [](HWND host, LRESULT position) {
+    return reinterpret_cast<const PegBoardRow*>(SendMessage(host, kHostDataAt, position));
+  };
+  OnDialogs({[&](HWND board) {
+    HWND host = GetDlgItem(board, 1289);
+    ASSERT_EQ(SendMessage(host, kHostCount), 4);
+    EXPECT_STREQ(rowAt(host, 0)->userId, "ANN");
+    EXPECT_STREQ(rowAt(host, SendMessage(host, kHostCurrentPosition))->userId, "ANN");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(board, 1292)));
+    // Another row without an appointment turns the Appointment button off.
+    SendMessage(host, kHostShowAt, 1);
+    SendCommand(board, 1289, 1, host);
+    EXPECT_STREQ(rowAt(host, SendMessage(host, kHostCurrentPosition))->userId, "BOB");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(board, 1292)));
+    Press(board, IDCANCEL);
+  }});
+  RunPegBoardDialog(HWND());
+  EXPECT_TRUE(AllDialogsHandled());
 }
 
 }  // namespace
