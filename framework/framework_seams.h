@@ -15,10 +15,18 @@
 //     stopActivityAnimation, runApplicationIdle filled by the application shell
 //   setViewStatusText                        filled by the data-window operations
 //   macroPlaying                             filled by the macro library
+//   createViewBar, formatBarCommand, showTip filled by the tool-bar library
+//   mailSystemsInstalled                     filled by the e-mail library
+//   selectedEntryIdentity                    filled by the window operations
+//   webPageField, entryFieldText,
+//     mayViewFieldDefinition                 filled by the field definitions
+//   mayAccessEntry                           filled by folders/ (the access test)
+//   addWebPageNote                           filled by the Address Book windows
 
 #include "platform/ui/window_handle.h"
 
 #include <functional>
+#include <string>
 
 struct FrameworkSeams {
     // The open Calendar's view as its command id (33147 monthly, 33148 weekly,
@@ -63,6 +71,32 @@ struct FrameworkSeams {
     std::function<void()> stopActivityAnimation;
     // One pass of the application's idle processing (menus and bars kept current).
     std::function<void()> runApplicationIdle;
+
+    // The view bar of a data view (a child of the view with id 204), made by the
+    // tool-bar library; default: none, and the list fills the view.
+    std::function<HWND(HWND view, bool visible)> createViewBar;
+    // The format bar's bold, italic, underline and colour commands. Filled by the
+    // tool-bar library; default: nothing.
+    std::function<void(int command)> formatBarCommand;
+    // The main frame's tip bar shows an executable string.
+    std::function<void(int text, int flag)> showTip;
+    // The mail layer reports installed mail systems. Default: none.
+    std::function<bool()> mailSystemsInstalled;
+    // The entry the window shows as current (Address Book, Contacts or the
+    // Opportunities window): its id and contact number; false when none. Default:
+    // the current entry of the current-entry list.
+    std::function<bool(HWND window, std::string* id, int* contact)> selectedEntryIdentity;
+    // The web page field (the field definition marked as the web page): its number,
+    // 0 when the folder has none. Filled by the field definitions; default: 0.
+    std::function<int()> webPageField;
+    // May the user see that field definition? Default: only definition 0 (none).
+    std::function<bool(int field)> mayViewFieldDefinition;
+    // The field's text for the entry and contact number. Default: empty.
+    std::function<std::string(const std::string& id, int contact, int field)> entryFieldText;
+    // The access test for an entry and contact (folders/). Default: refused.
+    std::function<bool(const std::string& id, int contact)> mayAccessEntry;
+    // The automatic history note of kind 7 for an opened web page. Default: nothing.
+    std::function<void(const std::string& id, int contact, const std::string& address)> addWebPageNote;
 };
 
 FrameworkSeams& GetFrameworkSeams();

@@ -35,6 +35,24 @@ void SortWithWaitCursor()
 
 }  // namespace
 
+ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(ItemNode*)>& stays)
+{
+    ItemNode* first = nullptr;
+    ItemNode* node = from->head;
+    while (node && node->previous)
+        node = node->previous;
+    while (node) {
+        ItemNode* next = node->next;
+        if (!stays(node)) {
+            MoveItemFromSavedList(node, from);
+            if (!first)
+                first = node;
+        }
+        node = next;
+    }
+    return first;
+}
+
 HWND GetViewListWindow(HWND view)
 {
     return view ? GetFirstChildWindow(view) : HWND{};
@@ -125,8 +143,8 @@ int ListLoader::LoadBatch(HWND list, int /*unused*/)
             const bool handOver = status_ != kLoaderReading || firstBatch_ || batchCounter_ == kLoaderBatchesPerHandOver;
             if (!handOver) {
                 ++batchCounter_;
-            } else if (ListWindowData* window = GetListWindowData(list)) {
-                HandOver(list, &window->list);
+            } else if (GetListWindowData(list)) {
+                HandOver(list);
                 FreeSavedItemList(&batch_);
             }
             if (!PopItemList())
@@ -142,22 +160,10 @@ int ListLoader::LoadBatch(HWND list, int /*unused*/)
 
 // The rows of the batch list go to the end of the window's list (the rows already
 // listed stay behind in the batch); on the last batch the list is sorted once.
-void ListLoader::HandOver(HWND list, ItemListState* /*windowList*/)
+void ListLoader::HandOver(HWND list)
 {
     ListWindowData* window = LoadListWindowList(list);
-    ItemNode* firstMoved = nullptr;
-    ItemNode* node = batch_.head;
-    while (node && node->previous)
-        node = node->previous;
-    while (node) {
-        ItemNode* next = node->next;
-        if (!IsAlreadyListed(node)) {
-            MoveItemFromSavedList(node, &batch_);
-            if (!firstMoved)
-                firstMoved = node;
-        }
-        node = next;
-    }
+    ItemNode* firstMoved = MoveRowsFromSavedList(&batch_, [this](ItemNode* node) { return IsAlreadyListed(node) != 0; });
     const bool ended = status_ != kLoaderReading;
     if (ended)
         SortWithWaitCursor();

@@ -14,6 +14,7 @@
 #include "platform/ui/window_handle.h"
 
 #include <cstdint>
+#include <functional>
 
 // Status values: 0 while rows remain; any other value ends reading.
 inline constexpr int kLoaderReading = 0;
@@ -87,8 +88,12 @@ protected:
     HWND sourceView_;
 
 private:
-    void HandOver(HWND list, ItemListState* windowList);
+    void HandOver(HWND list);
 };
+
+// Moves the nodes of a stored list, in order, to the end of the current list,
+// leaving behind those that `stays` accepts; returns the first node moved, or null.
+ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(ItemNode*)>& stays);
 
 // The view that a following window's loader takes its entry from is a data view
 // whose first child is its list window.

@@ -4,6 +4,7 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "framework/framework_seams.h"
+#include "framework/list_loader.h"
 #include "framework/list_window.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/messages.h"
@@ -113,7 +114,7 @@ int RecordListLoader::Step(int kind)
         } else {
             if (moved) {
                 if (!*current)
-                    *current = firstMoved_;
+                    *current = firstMoved_ ? firstMoved_ : moved;
                 StoreListWindowList(list_);
                 UpdateListWindowIfChanged(list_, *current, moved, false);
             }
@@ -135,22 +136,14 @@ int RecordListLoader::Step(int kind)
 
 ItemNode* RecordListLoader::MoveAcceptedRows()
 {
+    // A window that holds only this loader's rows takes every row without asking.
     const bool onlyOurs = GetItemCount() == movedCount_;
-    ItemNode* first = nullptr;
-    ItemNode* node = own_.head;
-    while (node && node->previous)
-        node = node->previous;
-    while (node) {
-        ItemNode* next = node->next;
-        if (onlyOurs || !IsAlreadyListed(node)) {
-            MoveItemFromSavedList(node, &own_);
-            ++movedCount_;
-            if (!first)
-                first = node;
-        }
-        node = next;
-    }
-    return first;
+    return MoveRowsFromSavedList(&own_, [this, onlyOurs](ItemNode* node) {
+        if (!onlyOurs && IsAlreadyListed(node))
+            return true;
+        ++movedCount_;
+        return false;
+    });
 }
 
 void RecordListLoader::Fill(ItemListState* state, std::intptr_t argument)

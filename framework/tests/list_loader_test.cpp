@@ -11,60 +11,6 @@
 
 namespace {
 
-// Lists the rows "<entry id> row NN" for the followed entry, one per batch, in
-// descending order so that the final sort shows.
-class CountingLoader : public ListLoader {
-public:
-    explicit CountingLoader(int rowsPerEntry) : ListLoader(key_, &contact_), rowsPerEntry_(rowsPerEntry) {}
-
-    int prepared = 0, opened = 0, closed = 0, titles = 0, restarts = 0;
-    std::string alreadyListed;  // a row with this name is never handed over
-    std::string listedFor;
-
-protected:
-    void Prepare() override { ++prepared; }
-    int OpenFiles() override
-    {
-        ++opened;
-        return 0;
-    }
-    void CloseFiles() override { ++closed; }
-    // Restarts only for another entry than the one listed, or when forced.
-    int BeginEntry(HWND list, HWND source, int flags) override
-    {
-        const ItemNode* entry = *GetListWindowCurrentItemRef(GetViewListWindow(source));
-        const std::string id = entry ? std::string(static_cast<const char*>(entry->data), kEntryIdLength) : "";
-        if (flags == kLoaderForceRestart || id != listedFor) {
-            ListLoader::BeginEntry(list, source, flags);
-            firstBatch_ = 1;
-            ++restarts;
-            listedFor = id;
-            next_ = rowsPerEntry_;
-            status_ = kLoaderReading;
-        }
-        return 1;
-    }
-    void ReadBatch(HWND, int) override
-    {
-        if (next_ > 0) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%.6s row %02d", key_, next_);
-            AppendItem(name, nullptr);
-            --next_;
-        }
-        if (next_ == 0)
-            status_ = 1;
-    }
-    void UpdateTitle(HWND) override { ++titles; }
-    int IsAlreadyListed(ItemNode* node) override { return alreadyListed == node->name; }
-
-private:
-    char key_[kEntryIdLength + 1] = {};
-    std::uint16_t contact_ = 0;
-    int rowsPerEntry_;
-    int next_ = 0;
-};
-
 class ListLoaderTest : public LoaderFixture {};
 
 TEST_F(ListLoaderTest, FirstBatchAtOnceThenEvery21stStepAndOneSortAtTheEnd)

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/text_store.h"
 #include "framework/framework_seams.h"
+#include "framework/list_loader.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/tests/test_support.h"
@@ -35,6 +36,32 @@ inline void* EntryData(const std::string& id, std::uint16_t contact)
     std::snprintf(data, 25, "%-24s", id.c_str());
     std::memcpy(data + 24, &contact, sizeof contact);
     return data;
+}
+
+// Gives a view its list window (one column, a one-line header), as a data view's
+// creation does; the caller's current list ends empty.
+inline HWND CreateViewList(HWND view, ListRowPainter painter = nullptr)
+{
+    ResetItemList();
+    ListWindowCreation creation;
+    creation.columnCount = 1;
+    creation.headerLines = 1;
+    creation.painter = painter;
+    HWND list = CreateListWindow(view, creation);
+    ResetItemList();
+    return list;
+}
+
+// The names of the rows of a view's list window, in order.
+inline std::vector<std::string> ListNames(HWND view)
+{
+    std::vector<std::string> names;
+    PushItemList();
+    LoadListWindowList(GetFirstChildWindow(view));
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        names.push_back(node->name);
+    PopItemList();
+    return names;
 }
 
 class LoaderFixture : public ::testing::Test {
@@ -95,16 +122,7 @@ protected:
 
     static HWND ListOf(HWND view) { return GetFirstChildWindow(view); }
     static ItemNode* Current(HWND view) { return *GetListWindowCurrentItemRef(ListOf(view)); }
-    static std::vector<std::string> Names(HWND view)
-    {
-        std::vector<std::string> names;
-        PushItemList();
-        LoadListWindowList(ListOf(view));
-        for (ItemNode* node = GetFirstItem(); node; node = node->next)
-            names.push_back(node->name);
-        PopItemList();
-        return names;
-    }
+    static std::vector<std::string> Names(HWND view) { return ListNames(view); }
     static void MoveCurrent(HWND view, int position)
     {
         PushItemList();
@@ -114,4 +132,58 @@ protected:
     }
 
     QWidget* top_ = nullptr;
+};
+
+// Lists the rows "<entry id> row NN" for the followed entry, one per batch, in
+// descending order so that the final sort shows.
+class CountingLoader : public ListLoader {
+public:
+    explicit CountingLoader(int rowsPerEntry) : ListLoader(key_, &contact_), rowsPerEntry_(rowsPerEntry) {}
+
+    int prepared = 0, opened = 0, closed = 0, titles = 0, restarts = 0;
+    std::string alreadyListed;  // a row with this name is never handed over
+    std::string listedFor;
+
+protected:
+    void Prepare() override { ++prepared; }
+    int OpenFiles() override
+    {
+        ++opened;
+        return 0;
+    }
+    void CloseFiles() override { ++closed; }
+    // Restarts only for another entry than the one listed, or when forced.
+    int BeginEntry(HWND list, HWND source, int flags) override
+    {
+        const ItemNode* entry = *GetListWindowCurrentItemRef(GetViewListWindow(source));
+        const std::string id = entry ? std::string(static_cast<const char*>(entry->data), kEntryIdLength) : "";
+        if (flags == kLoaderForceRestart || id != listedFor) {
+            ListLoader::BeginEntry(list, source, flags);
+            firstBatch_ = 1;
+            ++restarts;
+            listedFor = id;
+            next_ = rowsPerEntry_;
+            status_ = kLoaderReading;
+        }
+        return 1;
+    }
+    void ReadBatch(HWND, int) override
+    {
+        if (next_ > 0) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%.6s row %02d", key_, next_);
+            AppendItem(name, nullptr);
+            --next_;
+        }
+        if (next_ == 0)
+            status_ = 1;
+    }
+    void UpdateTitle(HWND) override { ++titles; }
+    int IsAlreadyListed(ItemNode* node) override { return alreadyListed == node->name; }
+
+private:
+    char key_[kEntryIdLength + 1] = {};
+    std::uint16_t contact_ = 0;
+    int rowsPerEntry_;
+    int next_ = 0;
 };

@@ -1,0 +1,13 @@
+#pragma once
+// What the window framework fills at start-up, and what it offers the application
+// shell for its own seams.
+class QWidget;
+
+// Fills the framework seams that the framework's own base views answer (the view
+// kind of the base view that owns a window).
+void InstallFrameworkSeams();
+
+// One idle batch of the list loader of a following view (for the shell's list-loader
+// step): the loader's status, 0 while it still has rows to read; 1 for a window
+// that is no following view or has no loader.
+int StepFollowingViewLoader(QWidget* view, int kind, int stage);
