@@ -12,7 +12,7 @@
 // Waits for a record or file locked by another user: begin (file, status, kind 1
 // opening or 2 other) → non-zero when the wait runs; poll → non-zero when the user
 // cancelled; end. The stand-in lets one retry through and then answers cancelled.
-// Filled in by the busy-and-wait windows (not built yet).
+// Filled in by the dialog fields (core/fields) with the core's lock-wait window.
 struct LockWaitSeam {
   int (*begin)(DataFileNumber file, int status, int kind);
   int (*poll)();
@@ -47,7 +47,7 @@ void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam);
 int CheckFolderConversion(const char* folder);
 
 // The busy window's lines and its Cancel button, used while indexes are built.
-// Filled in by the busy-and-wait windows (not built yet).
+// Filled in by the dialog fields (core/fields) with the core's busy window.
 struct BusyWindowSeam {
   void (*setLine)(int line, const char* text);
   int (*step)();  // lets the window process its messages; non-zero when cancelled

@@ -1,6 +1,7 @@
 #include "data/install_data_seams.h"
 
 #include "core/main_frame_seams.h"
+#include "core/main_timer_tick.h"
 #include "data/extended_get.h"
 #include "data/file_table.h"
 
@@ -14,4 +15,7 @@ void UnlockAllRecordsOfOpenFile(int data_file) {
 
 }  // namespace
 
-void InstallDataSeams() { SetRecordUnlockSeam(UnlockAllRecordsOfOpenFile); }
+void InstallDataSeams() {
+  SetRecordUnlockSeam(UnlockAllRecordsOfOpenFile);
+  GetMainTimerSeams().folderOpen = [] { return FolderIsOpen != 0; };
+}

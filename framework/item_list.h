@@ -122,7 +122,7 @@ ItemCompare GetItemListCompare();
 // Sorts the current list with compare (null: the list's own). A list of fewer than
 // two nodes or one already flagged sorted is left in its order. Afterwards the list is
 // flagged sorted and numbered; a list that was sorted now is reversed when its
-// descending flag is set. Nodes keep their data; equal nodes may end up in any order.
+// descending flag is set. Nodes keep their data; equal nodes keep their order.
 void SortItemList(ItemCompare compare = nullptr);
 
 // --- Nodes -----------------------------------------------------------------

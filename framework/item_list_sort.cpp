@@ -18,7 +18,7 @@ void SortItemList(ItemCompare compare)
     if (!alreadySorted && list.count >= 2) {
         ItemNode* head = GetFirstItem();
         ItemNode* tail = GetLastItem();
-        QuickSortLinkedList(head, tail, [compare](const ItemNode* node, const ItemNode* pivot) {
+        SortLinkedList(head, tail, [compare](const ItemNode* node, const ItemNode* pivot) {
             return compare(node, pivot);
         });
         SetItemListHead(head);

@@ -26,12 +26,17 @@ namespace {
 
 HBITMAP NamedBitmap(const char* name)
 {
-    // Loaded once for the program's life, as the platform's shared bitmaps are.
+    // Loaded once for the program's life, as the platform's shared bitmaps are;
+    // tried again while the resource module is not open yet.
     static std::map<std::string, HBITMAP> loaded;
     auto it = loaded.find(name);
-    if (it == loaded.end())
-        it = loaded.emplace(name, LoadBitmap(nullptr, ResourceId::Named(name))).first;
-    return it->second;
+    if (it != loaded.end())
+        return it->second;
+    const ResourceModule* module = GetResourceModule();
+    HBITMAP bitmap = module != nullptr ? LoadBitmap(module, ResourceId::Named(name)) : nullptr;
+    if (bitmap != nullptr)
+        loaded.emplace(name, bitmap);
+    return bitmap;
 }
 
 int Position(const ItemNode* node)
@@ -226,28 +231,33 @@ void SetListVerticalScrollBar(HWND list, ListWindowData* data)
     SetScrollInfo(list, SB_VERT, &info, true);
 }
 
+namespace {
+
+// After the owner changed the list (the window's list current): number it, find the
+// top node again, and put the node, when given, in the current row or the lowest
+// full row above it.
+void PlaceListTop(ListWindowData* data, ItemNode* node)
+{
+    if (!data->list.numbered) {
+        NumberItems(0);
+        StoreItemListState(&data->list);
+    }
+    data->topNode = nullptr;
+    ComputeTopLimit(data);
+    int top = data->top;
+    if (node != nullptr)
+        top = Position(node) - std::max(0, std::min(data->currentRow, LastFullRow(data)));
+    SetListTop(data, std::clamp(top, 0, data->topLimit));
+}
+
+}  // namespace
+
 void UpdateListWindow(HWND list, ItemNode* node, bool recomputeHorizontal, bool erase)
 {
     ListWindowData* data = StoreListWindowList(list);
     if (data == nullptr)
         return;
-    if (!data->list.numbered) {
-        NumberItems(0);
-        StoreItemListState(&data->list);
-    }
-    // The owner may have changed the list: the top node is found again.
-    data->topNode = nullptr;
-    ComputeTopLimit(data);
-    int top = data->top;
-    if (node != nullptr) {
-        int row = std::min(data->currentRow, data->pageRows - 1);
-        if (data->partialRow != 0 && row == data->pageRows - 1)
-            row = data->pageRows - 2;
-        row = std::max(0, row);
-        top = Position(node) - row;
-    }
-    top = std::clamp(top, 0, data->topLimit);
-    SetListTop(data, top);
+    PlaceListTop(data, node);
     SetListVerticalScrollBar(list, data);
     ItemNode* shown = node != nullptr ? node : data->current;
     data->currentRow = shown != nullptr ? Position(shown) - data->top : 0;
@@ -263,18 +273,7 @@ int UpdateListWindowIfChanged(HWND list, ItemNode* node, ItemNode* other, bool e
     const int oldRow = data->currentRow;
     const int oldTop = data->top;
     const int oldLimit = data->topLimit;
-    if (!data->list.numbered) {
-        NumberItems(0);
-        StoreItemListState(&data->list);
-    }
-    data->topNode = nullptr;
-    ComputeTopLimit(data);
-    int top = data->top;
-    if (node != nullptr) {
-        int row = std::max(0, std::min(data->currentRow, LastFullRow(data)));
-        top = Position(node) - row;
-    }
-    SetListTop(data, std::clamp(top, 0, data->topLimit));
+    PlaceListTop(data, node);
     if (data->top != oldTop || data->topLimit != oldLimit)
         SetListVerticalScrollBar(list, data);
     ItemNode* shown = node != nullptr ? node : data->current;

@@ -56,7 +56,6 @@ constexpr std::array<const char*, kDataFrameClassCount> kFrameClassNames = {
     "CDiaryWnd",       "CIncomeExpenseWnd", "CCrvSplitWnd",     "CTabWindowWnd",      "CPersonalTabWindowWnd",
 };
 
-constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr int kViewBarId = 183;
 constexpr UINT kUserPaneIndicator = 34219;
 

@@ -1,8 +1,10 @@
 #include "core/fields/field_seams.h"
 
+#include "core/busy_windows.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
 #include "core/fields/folder_password.h"
+#include "core/lock_wait_window.h"
 #include "data/data_seams.h"
 
 namespace {
@@ -14,6 +16,18 @@ UserGroupComboSeam g_userGroupCombo = nullptr;
 int AskFolderPasswordSeam(void* owner, char* password, int32_t text1, int32_t text2, int32_t text3) {
   return AskFolderPasswordDialog(owner ? HWND(static_cast<QWidget*>(owner)) : HWND(), password,
                                  kFolderPasswordSize, text1, text2, text3);
+}
+
+int BeginLockWaitSeam(DataFileNumber, int status, int kind) { return BeginLockWaitWindow(status, kind); }
+
+// Index building steps the busy window between two indexes; Cancel can only have
+// been pressed while one is up (the flag stays set from the last one otherwise).
+int StepBusyWindowSeam() {
+  if (!GetBusyWindow()) {
+    PumpPendingMessages();
+    return 0;
+  }
+  return PumpBusyMessages();
 }
 
 }  // namespace
@@ -39,4 +53,6 @@ void FillUserGroupCombo(HWND combo) {
 void InstallFieldSeams() {
   SetFolderPasswordSeam(&AskFolderPasswordSeam);
   SetTimeTextParser(&ParseTimeText);
+  SetLockWaitSeam(LockWaitSeam{&BeginLockWaitSeam, &PollLockWaitWindow, &EndLockWaitWindow});
+  SetBusyWindowSeam(BusyWindowSeam{&SetBusyText, &StepBusyWindowSeam});
 }

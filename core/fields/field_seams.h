@@ -29,7 +29,7 @@ void SetUserGroupComboSeam(UserGroupComboSeam seam);
 void FillUserGroupCombo(HWND combo);
 bool IsUserGroupComboSeamInstalled();
 
-// Fills every seam of lower libraries that this one serves: the folder password
-// prompt of the data layer and the typed-time reader of the core. Called once at
-// start-up.
+// Fills every seam of lower libraries that this one serves: the data layer's folder
+// password prompt, lock wait (the core's lock-wait window) and busy window (the
+// core's busy window), and the core's typed-time reader. Called once at start-up.
 void InstallFieldSeams();

@@ -98,7 +98,7 @@ TEST(ListSortTest, SortsEveryShapeIntoOrderKeepingEachNodeOnce)
     };
     for (const auto& keys : inputs) {
         TestList list(keys);
-        QuickSortLinkedList(list.head, list.tail, CompareKeys);
+        SortLinkedList(list.head, list.tail, CompareKeys);
 
         std::vector<const TestNode*> nodes = list.Walk();
         ASSERT_EQ(nodes.size(), keys.size());
@@ -121,22 +121,50 @@ TEST(ListSortTest, CompareIsAlwaysCalledAgainstANodeOfTheList)
     std::set<const TestNode*> members;
     for (const TestNode& node : list.storage)
         members.insert(&node);
-    QuickSortLinkedList(list.head, list.tail, [&](const TestNode* a, const TestNode* pivot) {
+    SortLinkedList(list.head, list.tail, [&](const TestNode* a, const TestNode* pivot) {
         EXPECT_TRUE(members.count(a) && members.count(pivot));
         return CompareKeys(a, pivot);
     });
     EXPECT_EQ(list.Walk().size(), 50u);
 }
 
-// A compare that contradicts itself (everything greater, the pivot too) makes the
-// partition meet at the first node; the sort must still end.
+// A compare that contradicts itself must still let the sort end with every node.
 TEST(ListSortTest, ContradictoryCompareEndsAndKeepsAllNodes)
 {
     for (int answer : {1, -1, 0}) {
         TestList list(Scrambled(40, 5));
-        QuickSortLinkedList(list.head, list.tail, [answer](const TestNode*, const TestNode*) { return answer; });
+        SortLinkedList(list.head, list.tail, [answer](const TestNode*, const TestNode*) { return answer; });
         EXPECT_EQ(list.Walk().size(), 40u) << "answer " << answer;
     }
+}
+
+// Regression: equal keys made the sort quadratic (a 1,000,000-row list of one name
+// never finished sorting). Every shape stays within n log2 n compares.
+TEST(ListSortTest, EqualSortedAndReversedKeysTakeAboutNLogNCompares)
+{
+    constexpr int n = 4096;  // log2 n = 12
+    for (const std::vector<int>& keys : {std::vector<int>(n, 3), Range(1, n), Range(n, 1)}) {
+        TestList list(keys);
+        long compares = 0;
+        SortLinkedList(list.head, list.tail, [&compares](const TestNode* a, const TestNode* b) {
+            ++compares;
+            return CompareKeys(a, b);
+        });
+        EXPECT_LE(compares, 12L * n);
+        EXPECT_EQ(list.Walk().size(), static_cast<std::size_t>(n));
+    }
+}
+
+// Equal nodes keep their order, so a list sorted again by another column keeps
+// its earlier order among equals.
+TEST(ListSortTest, EqualNodesKeepTheirOrder)
+{
+    TestList list({2, 1, 2, 1, 2});
+    SortLinkedList(list.head, list.tail, CompareKeys);
+    std::vector<int> ids;
+    for (const TestNode* node : list.Walk())
+        ids.push_back(node->id);
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 0, 2, 4}));
 }
 
 }  // namespace

@@ -236,6 +236,17 @@ TEST_F(ListWindowTest, RowsHaveLinesTimesLineHeightPlusFourAndAreDrawnRightOfThe
     EXPECT_EQ(GetPixel(dc, kListMargin + data->charWidth + 2, y), kPainterColour);
     EXPECT_NE(GetPixel(dc, kListMargin + 2, y), kPainterColour);
     EXPECT_NE(GetPixel(dc, 10, y), kPainterColour) << "the margin keeps its row button";
+    // The current row (row 0) carries the "SELECT" arrow in its margin, 16 pixels
+    // left of the rows; the others do not.
+    auto blackInMargin = [&](int row) {
+        int black = 0;
+        for (int py = row * data->rowHeight + 1; py < (row + 1) * data->rowHeight - 1; ++py)
+            for (int px = kListMargin - 16; px < kListMargin - 5; ++px)
+                black += GetPixel(dc, px, py) == RGB(0, 0, 0) ? 1 : 0;
+        return black;
+    };
+    EXPECT_GT(blackInMargin(0), 5);
+    EXPECT_EQ(blackInMargin(1), 0);
     ReleaseDC(list, dc);
 }
 
@@ -330,6 +341,25 @@ TEST_F(ListWindowTest, HeaderClickSortsAndASecondClickReverses)
     LoadListWindowList(list);
     EXPECT_EQ(GetItemSortColumn(), 1);
     EXPECT_EQ(beeps_, 0);
+}
+
+TEST_F(ListWindowTest, TabMovesTheSortColumnAndWrapsOutsideADialog)
+{
+    HWND list = MakeList(10, 200);
+    SetFocus(list);
+    g_hostMessages.clear();
+    Key(list, Qt::Key_Tab);
+    LoadListWindowList(list);
+    EXPECT_EQ(GetItemSortColumn(), 1);
+    EXPECT_EQ(DataValue(GetFirstItem()), 1) << "sorted by the new column";
+    bool told = false;
+    for (const HostMessage& m : g_hostMessages)
+        told = told || (m.message == WM_COMMAND && HIWORD(m.wParam) == 7);
+    EXPECT_TRUE(told);
+    Key(list, Qt::Key_Tab);
+    Key(list, Qt::Key_Tab);
+    LoadListWindowList(list);
+    EXPECT_EQ(GetItemSortColumn(), 0) << "past the last column back to the first";
 }
 
 TEST_F(ListWindowTest, HeaderOfAListWithoutSortableColumnsBeeps)

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -155,3 +157,19 @@ void RemoveMessageFilterHook(int id) {
 }
 
 void PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void PumpMessagesFor(int milliseconds, const std::function<bool()>& stop) {
+    if (milliseconds <= 0) return;
+    const QDeadlineTimer deadline(milliseconds);
+    // The single shot is what wakes the queue's wait at the deadline when no
+    // message comes.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&wake, &QTimer::timeout, [&] {
+        if (!deadline.hasExpired()) wake.start(static_cast<int>(deadline.remainingTime()) + 1);
+    });
+    wake.start(milliseconds);
+    while (!deadline.hasExpired() && !(stop && stop()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}

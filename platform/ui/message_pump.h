@@ -44,3 +44,8 @@ void RemoveMessageFilterHook(int id);
 
 // Handles everything waiting in the queue and returns (busy steps, lock waits).
 void PumpWaitingMessages();
+
+// Handles messages as they arrive for `milliseconds`, or until `stop` answers true
+// (asked after each batch). While nothing is waiting it sleeps in the queue's own
+// wait, woken by the next message or the deadline: it never spins the processor.
+void PumpMessagesFor(int milliseconds, const std::function<bool()>& stop);

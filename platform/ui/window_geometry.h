@@ -21,9 +21,6 @@ bool IsWindowVisible(HWND window);
 bool IsIconic(HWND window);
 bool IsZoomed(HWND window);
 bool BringWindowToTop(HWND window);
-// The window of this program under a screen point (the innermost child); null
-// over another program's window or none.
-HWND WindowFromPoint(POINT screen);
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

@@ -18,7 +18,7 @@ struct WiredSeam {
 };
 
 // The seams whose filling library is built. A seam of a library still to come
-// (lock wait, busy window, calendar hook, folder conversion, folder password, tool
+// (calendar hook, folder conversion, folder password, tool
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
@@ -30,6 +30,8 @@ const WiredSeam kWiredSeams[] = {
     {"default printer (shell)", [] { return IsDataSeamInstalled(DataSeam::kDefaultPrinter); }},
     {"folder password prompt (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kFolderPassword); }},
     {"owners lookup list (folders)", IsUserGroupComboSeamInstalled},
+    {"record-lock wait (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kLockWait); }},
+    {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -44,6 +46,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetDefaultPrinterSeam(nullptr);
   SetFolderPasswordSeam(nullptr);
   SetUserGroupComboSeam(nullptr);
+  SetLockWaitSeam(LockWaitSeam{});
+  SetBusyWindowSeam(BusyWindowSeam{});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

@@ -1,0 +1,181 @@
+// The Address Book list against plain SQLite reads of the same entry file.
+//
+//   addressbook_list_bench [--full] [--folder DIR]
+//
+// Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
+// generator, or reuses one it filled before, then measures, best of three:
+//   first_screen   List All until its first page of rows is shown, against
+//                  reading as many records straight from the SQLite file;
+//   list_all       List All to its end (rows built, moved and sorted), against a
+//                  raw SQLite scan of every record of the same file;
+//   second_list_all a List All that replaces the list (every row reused from the
+//                  pool), against the first List All.
+// Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
+
+#include <QApplication>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/entry_rows.h"
+#include "addressbook/list/fixture/fixture_folder.h"
+#include "addressbook/list/list_state.h"
+#include "core/error_report.h"
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "data/entry_record.h"
+#include "data/user_file_record.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPageRows = 40;
+constexpr int kRuns = 3;
+
+class BenchWindow : public EntryListWindow {
+ public:
+    BenchWindow()
+    {
+        InitItemListState(&list);
+        list.compare = CompareEntryNodes;
+        list.freeData = FreeEntryNodeData;
+    }
+    ItemListState& List() override { return list; }
+    ItemNode* CurrentRow() const override { return current; }
+    void SetCurrentRow(ItemNode* row) override { current = row; }
+    int PageRows() const override { return kPageRows; }
+    ItemListState list{};
+    ItemNode* current = nullptr;
+};
+
+double Seconds(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Best(const std::function<double()>& run)
+{
+    double best = 1e100;
+    for (int i = 0; i < kRuns; ++i) best = std::min(best, run());
+    return best;
+}
+
+void ClearLists(BenchWindow& window)
+{
+    FreeSavedItemList(&window.list);
+    FreeSavedItemList(&CurrentListState->items);
+    window.current = nullptr;
+}
+
+// A List All to its end; the seconds it took.
+double ListAll(BenchWindow& window, int mode)
+{
+    return Seconds([&] {
+        EntryScanBuilder search(&window, mode);
+        search.Run(0);
+        while (search.Step(4) == kStatusRunning) {
+        }
+        search.Finish(0);
+    });
+}
+
+// Reads `limit` records (all with -1) of the entry file straight from SQLite.
+int RawRead(const std::string& path, int limit)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM crv_record LIMIT ?", -1, &stmt, nullptr);
+    sqlite3_bind_int(stmt, 1, limit);
+    int rows = 0;
+    size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        bytes += sqlite3_column_bytes(stmt, 0);
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return bytes ? rows : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetProgramFolder(QCoreApplication::applicationDirPath().toLocal8Bit().constData());
+    OpenTextStore();
+    OpenErrorFile();
+    LoadUsersFileSettings();
+    int entries = 100000;
+    fs::path folder;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
+        else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    }
+    if (folder.empty()) folder = fs::temp_directory_path() / ("crv-ablist-bench-" + std::to_string(entries));
+    std::strcpy(CurrentUserId, "MASTER");
+
+    const fs::path done = folder / "fixture.done";
+    if (!fs::exists(done)) {
+        fs::remove_all(folder);
+        FixtureCounts counts;
+        const double filling = Seconds([&] {
+            if (int status = FillFixtureFolder(folder.string().c_str(), entries, 1, &counts)) {
+                std::fprintf(stderr, "fixture stopped with status %d\n", status);
+                std::exit(1);
+            }
+        });
+        std::printf("fixture: %d entries, %d values, %d notes in %.1f s\n", counts.entries,
+                    counts.values, counts.notes, filling);
+        std::ofstream(done) << entries << "\n";
+    }
+    SetDataDirectory(folder.string().c_str());
+    ResetListState(0);
+    ParentDataEnabled = 1;
+    const std::string entryFile = (folder / GetFixedFileName(kEntryFile)).string();
+
+    BenchWindow window;
+    const double firstScreen = Best([&] {
+        ClearLists(window);
+        return Seconds([&] {
+            EntryScanBuilder search(&window, kCombineNewList);
+            search.Run(1);
+            search.Finish(1);
+        });
+    });
+    const double rawFirstScreen = Best([&] { return Seconds([&] { RawRead(entryFile, kPageRows); }); });
+
+    double listAll = 1e100, secondListAll = 1e100;
+    for (int i = 0; i < kRuns; ++i) {
+        ClearLists(window);
+        listAll = std::min(listAll, ListAll(window, kCombineNewList));
+        secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
+    }
+    const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
+    const int rows = window.list.count;
+    ClearLists(window);
+
+    std::printf("rows listed: %d\n", rows);
+    std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
+    std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
+                secondListAll);
+    std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
+    std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
+    std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
+    return 0;
+}

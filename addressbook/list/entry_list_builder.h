@@ -1,0 +1,163 @@
+#pragma once
+// The entry list builder: the base of everything that fills the Address Book
+// list with entries (the search kinds, the saved-list loader). A builder reads
+// the data files through its own record context, collects matching entries as
+// rows in a private found list, and moves them into the list window in batches
+// during idle time while the user keeps working. It applies the combine modes
+// and keeps the rows a search took out of view in the list state's pool, each
+// with a history byte, so that the next searches reuse them and a search can be
+// undone. One builder at a time is the running search (CurrentSearch).
+//
+// Rows are found by entry id and contact number through hash indexes of the
+// found list, the list window's list and the pool, so a search costs time in
+// proportion to its matches, not to the size of the list.
+
+#include <cstdint>
+
+#include "addressbook/list/entry_list_window.h"
+#include "addressbook/list/entry_row_index.h"
+#include "addressbook/list/list_state.h"
+#include "data/entry_record.h"
+#include "data/extended_get.h"
+#include "data/record_context.h"
+#include "framework/item_list.h"
+
+// Combine modes.
+inline constexpr int kCombineAdd = 0;
+inline constexpr int kCombineWithin = 1;
+inline constexpr int kCombineReplace = 2;
+inline constexpr int kCombineKeepMarked = 3;
+inline constexpr int kCombineNewList = 4;
+
+inline constexpr int kStatusRunning = 0;
+inline constexpr int kStatusDone = 9;
+inline constexpr int kTextSearchProgress = 5913;
+inline constexpr int kTextSorting = 5926;
+
+// The history byte: bit n set = the row was shown n searches before. Marking a
+// row found shifts the byte left and sets bit 0.
+void MarkRowFound(ItemNode* row);
+
+class EntryListBuilder : public RecordContext {
+ public:
+    EntryListBuilder(EntryListWindow* window, void* conversation);
+    ~EntryListBuilder() override;
+
+    virtual int Run(int fillFirstPage);
+    virtual void Prepare() = 0;
+    virtual void Finish(int abandon);
+    virtual void EndScan() {}
+    virtual int Step(int stage);
+    virtual void Fetch(int stage) = 0;
+    virtual void ColumnsChanged() {}
+
+    void MergeResults(ItemListState* source, int mode);
+    void RestoreSourceEntries(ItemListState* source);
+    int DefineEntryExtract();
+    int AddColumnExtract(int count, const ColumnDefinition* columns);
+    ItemNode* NextEntryNode();
+    ItemNode* TakeCurrentEntryNode(ItemNode** out);
+    ItemNode* FindSourceNode(const char* entryId, uint16_t contactNumber);
+    ItemNode* FindBufferedEntryNode();
+    // Moves a pool row to the end of the current (found) list.
+    ItemNode* TakeParkedNode(ItemNode* row);
+    int IsEntryInCurrentList(const ItemNode* row);
+    void FreeFoundNodes(int withPush);
+    ItemNode* TakeFoundNodes();
+    void ShowProgress();
+    // {maximum reject count, records to return} for the next extended get.
+    void GetStepCodes(int stage, uint16_t out[2], int keyed);
+
+    int status = kStatusDone;
+    int mayAccessOthers = 0;
+    int combineMode = kCombineReplace;
+    EntryListWindow* listWindow;
+    uint8_t keyBuffer[42] = {};
+    int foundCount = 0;
+    ItemListState foundList{};
+    int firstBatch = 1;
+    int stepCount = 0;
+    int batchSteps = 20;
+    int progressTextId = kTextSearchProgress;
+    int keyNumber = 0;
+    ItemNode* walkNode = nullptr;
+    void* conversation;
+    ExtendedGetFilter* filter = nullptr;
+    int firstRecordPending = 1;
+    int needNotesFile = 0;
+    int needDocumentsFile = 0;
+    int physicalScan = 0;
+    int playSounds = 1;
+    int expectedCount = 0;
+    int progressDots = 1;
+    int merged = 0;
+    int stepped = 0;
+    int checkFoundDuplicates = 1;
+    int sortAtEnd = 1;
+    int positionStatus = -1;
+    char firstKey[24] = {};
+    uint16_t firstContact = 0;
+    // Rows built anew (not reused); for tests and benchmarks.
+    int rowsBuilt = 0;
+
+ protected:
+    // The rows of the list window with its callbacks, current for the work.
+    void LoadWindowList();
+    void StoreWindowList();
+
+ private:
+    void EnsureListIndex();
+    void EnsurePoolIndex();
+    void CloseFiles();
+
+    EntryRowIndex foundIndex_;
+    EntryRowIndex listIndex_;
+    EntryRowIndex poolIndex_;
+    bool listIndexed_ = false;
+    bool poolIndexed_ = false;
+    bool filesOpened_[8] = {};
+    RecordContext rowContext_;
+    bool rowFilesOpened_[3] = {};
+};
+
+// Whether input waits in the message queue (the builders then ask for one record
+// per step); the shell installs the real test.
+using InputWaitingTest = bool (*)();
+void SetInputWaitingTest(InputWaitingTest test);
+// One idle pass of the application, run by builders after moving rows.
+using ApplicationIdleStep = void (*)();
+void SetApplicationIdleStep(ApplicationIdleStep step);
+
+extern EntryListBuilder* CurrentSearch;
+// 1 while a search runs and its step returned 0; else finishes and deletes it.
+int StepCurrentSearch(int stage);
+void EndCurrentSearch(int abandon);
+ItemListState* GetSearchFoundList();
+void NotifySearchColumnsChanged();
+int IsAddressBookSearchRunning();
+int HasCurrentSearch();
+
+// The pool ageing and combine-mode handling for callers without a builder; the
+// row to keep current (mode 0) or null.
+ItemNode* MergeFoundEntries(EntryListWindow& window, ItemListState* source, int mode);
+void EndMergeFoundEntries(EntryListWindow& window, ItemNode* current, ItemListState* source,
+                          int mode);
+// Puts back the list as it was before the last search (up to seven times).
+void UndoLastSearch(EntryListWindow& window);
+
+// Lists every entry (companies, individuals, contacts) that passes the access
+// test, in physical order, in any combine mode: the plain scan the List All
+// commands and the benchmarks run.
+class EntryScanBuilder : public EntryListBuilder {
+ public:
+    EntryScanBuilder(EntryListWindow* window, int mode);
+    ~EntryScanBuilder() override;
+    void Prepare() override;
+    void Fetch(int stage) override;
+    void EndScan() override;
+    void ColumnsChanged() override;
+
+ private:
+    ItemListState source_{};
+    EntryRecord* record_;
+};

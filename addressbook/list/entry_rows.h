@@ -1,0 +1,134 @@
+#pragma once
+// The rows of the Address Book, Contacts and Related Entries lists. Each row is
+// an ItemNode whose name is the entry's display name and whose data block holds
+// the entry's key, kind, history and the values of the current list state's
+// columns, converted once when the row is built so that painting, sorting and
+// type-ahead never read the data files.
+//
+// Row data block (AllocateMemory, zero-filled, 31 + values + 1 bytes):
+//   0  24  entry id, NUL-terminated
+//   24  2  contact number
+//   26  2  0
+//   28  1  kind character ('1' company, '2' individual, '3' contact,
+//          '4' alternate address, '5' Default Entry)
+//   29  1  history byte: bit n = the row was shown n searches ago
+//   30  1  1 = values incomplete or stale, to be rebuilt in idle time
+//   31  …  the values: the 2-byte alternate-address number when the state's
+//          allFieldFlags has bit 0x4, then one value per column without flag 8:
+//          kind 0x000 a pointer-sized reference to a block of sub-field values,
+//          0x200 a 12-byte CalendarDate, 0x800 an 8-byte amount, anything else
+//          counted text (length byte, characters, no terminator).
+// The values never pass 3,060 bytes: a text that would is cut to end exactly at
+// the limit and later columns are left out, so every reader walks within the
+// block's allocated size and treats a missing value as blank.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "addressbook/list/list_state.h"
+#include "data/file_table.h"
+#include "framework/item_list.h"
+
+inline constexpr int kRowContactOffset = 24;
+inline constexpr int kRowKindOffset = 28;
+inline constexpr int kRowHistoryOffset = 29;
+inline constexpr int kRowStaleOffset = 30;
+inline constexpr int kRowValuesOffset = 31;
+inline constexpr int kCombinedBlockLimit = 5100;
+inline constexpr int kCountedTextLimit = 255;
+
+// Build modes of MakeEntryListNode.
+inline constexpr int kRowFull = 0;
+inline constexpr int kRowPlaceholder = 1;
+inline constexpr int kRowQuick = 2;
+
+// Texts the rows use.
+inline constexpr int kTextPublicOwner = 6054;
+inline constexpr int kTextDeletedGroup = 1475;
+inline constexpr int kTextYes = 1974;
+inline constexpr int kTextNo = 1973;
+inline constexpr int kTextSplitOffYes = 2690;
+inline constexpr int kTextSplitOffNo = 2691;
+inline constexpr int kTextSplitOffOther = 2692;
+inline constexpr int kTextEntryMissing = 1601;
+inline constexpr int kTextEntryTypeFirst = 34607;
+inline constexpr int kTextEntryTypeOther = 34613;
+inline constexpr int kTextNoMemoryForRow = 33271;
+
+inline constexpr int kEntryTypeFieldNumber = 333;
+
+// Accessors of a row's data block.
+inline const char* RowEntryId(const void* data) { return static_cast<const char*>(data); }
+uint16_t RowContactNumber(const void* data);
+inline char RowKind(const void* data) { return static_cast<const char*>(data)[kRowKindOffset]; }
+inline uint8_t& RowHistory(void* data) { return static_cast<uint8_t*>(data)[kRowHistoryOffset]; }
+inline uint8_t& RowStale(void* data) { return static_cast<uint8_t*>(data)[kRowStaleOffset]; }
+
+// While on (it starts on), rows whose columns show parent data read the parent.
+extern int ParentDataEnabled;
+
+// The file table that row building reads files 1, 2 and 10 through: the main
+// table unless a builder put its own record context's in place.
+FileTable& RowReadTable();
+void SetRowReadTable(FileTable* table);
+
+// Whether the current user may see a record with this private flag and owner:
+// the folders layer's owner test with the current user's groups and the folder's
+// group-ownership switch; othersRight is the user's right to see others' records.
+int CanAccessRecordOwner(int privateFlag, const char* owner, int othersRight);
+// Whether the user may open the Categories window (user-defined values in rows);
+// on until the shell installs the window-kind check.
+using CategoriesRightTest = int (*)();
+void SetCategoriesRightTest(CategoriesRightTest test);
+
+// A new row data block for the entry in EntryBuffer, or null (no memory, or a
+// parent read failed in modes 0 and 2). nameOut (325 bytes) receives the display
+// name. Mode 1 keeps the head of oldData and fills placeholders.
+void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* oldData);
+// The value of one column (or sub-field) into out, at most room bytes; the bytes
+// written, or -1 when a value that cannot be cut does not fit. *incomplete is set
+// when quick mode left something for later.
+int ColumnValue(uint8_t* out, int room, const ColumnDefinition& column, int subIndex, int mode,
+                int* incomplete);
+// The combined block of a column (at least 1 byte), or null without memory.
+uint8_t* CombinedColumnValue(const ColumnDefinition& column, int mode, int* incomplete);
+// A user-defined field column's value into out (counted text, 12-byte date or
+// 8-byte amount); the bytes written, -1 when it does not fit.
+int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int subIndex,
+                   int mode, int* incomplete);
+// Merges the parent entry's address block and display name into EntryBuffer;
+// 0 or a record-manager status.
+int LoadParentEntryData();
+// Frees the referenced blocks of a row's values and zeroes the references.
+void FreeEntryNodeData(void* data);
+// The same, and the block itself, for a row data block that no list holds.
+void FreeEntryRowData(void* data);
+// Builds the buffered entry's row and appends it to the current list under its
+// display name; null (message 33271 shown, nothing kept) when memory runs out.
+ItemNode* AppendEntryRow(int mode);
+// After the columns changed: every row of the current item list gets a
+// placeholder row for the new columns (old blocks freed by the old columns).
+void RebuildRowsForColumns(const ColumnDefinition* oldColumns, int oldCount,
+                           uint32_t oldAllFieldFlags);
+
+// The list callbacks.
+int CompareEntryNodes(const ItemNode* a, const ItemNode* b);
+int CompareEntryTypeAhead(const ItemNode* row, const char* typed, int length, int phase);
+// Installs the three row callbacks (compare, type-ahead, free) on the current list.
+void UseEntryRowCallbacks();
+
+// Where column `index`'s value starts in a row, or null when the row holds none
+// (flag 8, or left out at the size limit). *end receives the block's end.
+const uint8_t* FindColumnValue(const void* data, int index, const uint8_t** end);
+// The display text of a stored value (out: 256 bytes); kindOut the value kind.
+void ValueText(const uint8_t* value, const uint8_t* end, char* out,
+               const ColumnDefinition& column, uint32_t* kindOut);
+char* AlignTextInField(char* buffer, const char* text, int width, int alignment, int textLength);
+// After a sort by `column`: rows without a value come first, the order of the
+// others kept.
+void MoveBlankRowsFirst(int column);
+// Whether a row's value in a column is blank (empty text, no month, zero amount).
+bool IsBlankColumnValue(const void* data, int column);
+// The row of the current item list with that id (collated) and contact number.
+ItemNode* FindEntryNode(const char* entryId, uint16_t contactNumber);
+int CanSeeDefinition(int fieldNumber);

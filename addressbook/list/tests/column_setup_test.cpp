@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "addressbook/list/column_setup.h"
+#include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/tests/list_folder_fixture.h"
+#include "data/field_definitions.h"
+#include "data/record_calls.h"
+#include "data/saved_lists.h"
+#include "data/user_file_record.h"
+
+namespace list_test {
+namespace {
+
+constexpr const char* kLayoutName = "AbColumns";
+constexpr const char* kSetupName = "Address Book Columns";
+
+ColumnDescriptor Field(int id, double width, const char* heading)
+{
+    ColumnDescriptor d;
+    EXPECT_TRUE(DescriptorForFieldId(id, &d.head)) << id;
+    d.head.width = width;
+    d.heading = heading;
+    return d;
+}
+
+// Name; city; a combined column of phone, state and the region table field; the
+// "Customer Since" date field.
+std::vector<uint8_t> LayoutBody(const FixtureCounts& counts)
+{
+    ColumnSetupBody body;
+    body.linesPerRow = 2;
+    body.columns.push_back({Field(324, 25, "Name"), {}});
+    body.columns.push_back({Field(310, 15, "City"), {}});
+    SetupColumn combined;
+    combined.column.head.source = kSourceCombined;
+    combined.column.head.length = 3;
+    combined.column.head.width = 20;
+    combined.column.heading = "Reach";
+    combined.subFields = {Field(314, 20, "Phone"), Field(311, 20, "State")};
+    ColumnDescriptor region;
+    region.head = DescriptorForUserField(counts.tableField, 0x001D);
+    region.heading = "Region";
+    combined.subFields.push_back(region);
+    body.columns.push_back(combined);
+    ColumnDescriptor since;
+    since.head = DescriptorForUserField(counts.dateField, 0x010C);
+    since.head.width = 12;
+    since.heading = "Since";
+    body.columns.push_back({since, {}});
+    std::vector<uint8_t> bytes(kSavedDefinitionRecordSize, 0);
+    EXPECT_TRUE(WriteColumnSetupBody(body, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+class ColumnSetupTest : public ListFolderTest {
+ protected:
+    void SetUp() override
+    {
+        ListFolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The program's modules again, with the column layout and its texts.
+        CloseTextStore();
+        ResourceModuleWriter strings;
+        for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
+        for (const auto& [number, text] : records_test::kRecordTexts) strings.AddString(number, text);
+        strings.AddString(kTextAddressBookLayout, kLayoutName);
+        strings.AddString(kTextAddressBookSetupName, kSetupName);
+        std::string error;
+        ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
+        ResourceModuleWriter resources;
+        for (const auto& [name, body] : records_test::StandardDocuments())
+            resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
+        resources.Add(kColumnLayoutResourceType, ResourceId::Named(kLayoutName), LayoutBody(counts));
+        ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
+        ASSERT_EQ(OpenTextStore(), 0);
+    }
+
+    int16_t UserNumber()
+    {
+        EXPECT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+        GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, nullptr);
+        CloseDataFile(kUsersFile, Main());
+        return GetUserSetupNumber(&UserRecordBuffer, kAddressBookList);
+    }
+};
+
+TEST_F(ColumnSetupTest, BodiesReadBackAndBadBodiesAreRefused)
+{
+    const auto bytes = LayoutBody(counts);
+    ColumnSetupBody body;
+    ASSERT_TRUE(ParseColumnSetupBody(bytes.data(), bytes.size(), &body));
+    ASSERT_EQ(body.columns.size(), 4u);
+    EXPECT_EQ(body.linesPerRow, 2);
+    EXPECT_EQ(body.columns[2].subFields.size(), 3u);
+    EXPECT_EQ(body.columns[2].subFields[1].heading, "State");
+    EXPECT_EQ(FieldIdForDescriptor(body.columns[0].column.head), 324);
+    EXPECT_EQ(FieldIdForDescriptor(body.columns[2].subFields[0].head), 314);
+
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 120);
+    EXPECT_FALSE(ParseColumnSetupBody(cut.data(), cut.size(), &body));
+    std::vector<uint8_t> tooMany = bytes;
+    tooMany[kSetupCountOffset] = 13;
+    EXPECT_FALSE(ParseColumnSetupBody(tooMany.data(), tooMany.size(), &body));
+    std::vector<uint8_t> longText = bytes;
+    longText[kSetupDescriptorsOffset + 21] = 200;  // variable part beyond 153 bytes
+    EXPECT_FALSE(ParseColumnSetupBody(longText.data(), longText.size(), &body));
+}
+
+TEST_F(ColumnSetupTest, ChooserFieldsAndUserFieldsGiveTheirDescriptors)
+{
+    ColumnFieldDescriptor d;
+    EXPECT_FALSE(DescriptorForFieldId(326, &d));
+    EXPECT_FALSE(DescriptorForFieldId(330, &d));
+    ASSERT_TRUE(DescriptorForFieldId(305, &d));
+    EXPECT_EQ(d.fieldOffset, 52);
+    EXPECT_EQ(d.flags, 0x105);
+    for (int id : {302, 305, 324, 325, 312, 332}) {
+        ASSERT_TRUE(DescriptorForFieldId(id, &d));
+        EXPECT_EQ(FieldIdForDescriptor(d), id);
+    }
+    const struct {
+        int16_t type;
+        uint16_t flags;
+    } types[] = {{0x001D, 0x400}, {0x010C, 0x200}, {0x0208, 0x840}, {0x0328, 0x100}};
+    for (const auto& t : types) EXPECT_EQ(DescriptorForUserField(5, t.type).flags, t.flags);
+    EXPECT_EQ(DescriptorForUserField(333, 0x0328).flags, 0x400);
+}
+
+TEST_F(ColumnSetupTest, DefaultSetupIsAppliedSavedAndReadBack)
+{
+    EXPECT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    const ListState& state = *CurrentListState;
+    ASSERT_EQ(state.columnCount, 4);
+    ASSERT_NE(state.columns[2].subFields, nullptr);
+    EXPECT_EQ(state.columns[2].subFields->count, 3);
+    // Only the first sub-field counts for the first line: the phone's 0x40, not
+    // the region's 0x400.
+    EXPECT_TRUE(state.firstLineFlags & 0x40);
+    EXPECT_FALSE(state.firstLineFlags & 0x400);
+    EXPECT_TRUE(state.allFieldFlags & 0x400);
+    EXPECT_EQ(window.headings[1], "City");
+    EXPECT_EQ(window.lines, 2);
+    const int16_t number = UserNumber();
+    ASSERT_GT(number, 0);
+    EXPECT_EQ(state.setupNumber, number);
+
+    // A second load finds the same set-up instead of making another.
+    EXPECT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    EXPECT_EQ(UserNumber(), number);
+
+    window.widths[1] = 33;
+    ASSERT_EQ(SaveColumnSetup(window, kAddressBookList), 0);
+    ClearListStateColumns(CurrentListState);
+    ASSERT_EQ(ResetListState(1), 1);
+    window.widths.assign(4, 0);
+    EXPECT_EQ(ApplyColumnSetup(window, number), 1);
+    EXPECT_EQ(window.widths[1], 33);
+    EXPECT_EQ(CurrentListState->columns[1].width, 33);
+    EXPECT_EQ(CurrentListState->columns[2].subFields->count, 3);
+    EXPECT_EQ(window.headings[2], "Reach");
+
+    // Only a width changed: no row needs rebuilding.
+    window.widths[0] = 40;
+    ASSERT_EQ(SaveColumnSetup(window, kAddressBookList), 0);
+    EXPECT_EQ(ApplyColumnSetup(window, number), 0);
+    EXPECT_EQ(window.widths[0], 40);
+}
+
+TEST_F(ColumnSetupTest, FieldTheUserMayNotSeeIsShownWithWidthZero)
+{
+    ASSERT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    const int16_t number = UserNumber();
+    // The date field's definition becomes private to another user.
+    ASSERT_EQ(Open(kDefinitionFile), 0);
+    uint16_t key[3] = {kFieldDefinition, counts.dateField, 0};
+    DefinitionRecord definition{};
+    uint32_t length = sizeof definition;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 0, kLockWait, Main()), 0);
+    definition.privateFlag = 1;
+    CopyTextField(definition.owner, sizeof definition.owner, "OTHER");
+    length = sizeof definition;
+    ASSERT_EQ(UpdateRecord(kDefinitionFile, &definition, &length, key, 0, Main()), 0);
+    CloseDataFile(kDefinitionFile, Main());
+
+    ApplyColumnSetup(window, number);
+    EXPECT_EQ(window.widths[3], 0);
+    EXPECT_EQ(window.headings[3], "");
+    EXPECT_EQ(window.widths[1], 15);
+}
+
+// After a column change every row shows placeholders at once; one row is rebuilt
+// per idle pass and the list is sorted once at the end.
+TEST_F(ColumnSetupTest, ColumnChangeRebuildsOneRowPerPassAndSortsOnce)
+{
+    ASSERT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    const int16_t number = UserNumber();
+    ClearListStateColumns(CurrentListState);
+    ResetListState(1);
+    Search(kCombineNewList);
+    StartRefresh(0);
+    const int rows = static_cast<int>(window.Rows().size());
+    ASSERT_GT(rows, 10);
+
+    auto staleRows = [&] {
+        int stale = 0;
+        PushItemList();
+        LoadItemListState(&window.list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) stale += RowStale(n->data);
+        PopItemList();
+        return stale;
+    };
+    SetAddressBookColumns(window, number);
+    EXPECT_EQ(staleRows(), rows);
+    EXPECT_TRUE(IsMarkedEntryRefreshActive());
+    window.headerRefreshes.clear();
+    int passes = 0;
+    while (StepMarkedEntryRefresh()) {
+        ++passes;
+        EXPECT_EQ(staleRows(), rows - passes);
+        ASSERT_LT(passes, rows + 5);
+    }
+    EXPECT_EQ(staleRows(), 0);
+    EXPECT_EQ(std::count(window.headerRefreshes.begin(), window.headerRefreshes.end(), 0), 1);
+    PushItemList();
+    LoadItemListState(&window.list);
+    EXPECT_TRUE(IsItemListSorted());
+    for (ItemNode* n = GetFirstItem(); n && n->next; n = n->next) EXPECT_LE(CompareEntryNodes(n, n->next), 0);
+    // A region value was read for every row: the combined block holds three values.
+    ItemNode* first = GetFirstItem();
+    const uint8_t* end;
+    const uint8_t* reference = FindColumnValue(first->data, 2, &end);
+    ASSERT_NE(reference, nullptr);
+    const uint8_t* block;
+    std::memcpy(&block, reference, sizeof block);
+    ASSERT_NE(block, nullptr);
+    PopItemList();
+}
+
+}  // namespace
+}  // namespace list_test
