@@ -169,6 +169,11 @@ CBaseView::CBaseView()
 
 CBaseView::~CBaseView() = default;
 
+int CBaseView::WindowKind() const
+{
+    return GetViewWindowKind(HWND(const_cast<CBaseView*>(this)));
+}
+
 CBaseOleDocument* CBaseView::GetBaseDocument() const
 {
     return dynamic_cast<CBaseOleDocument*>(GetDocument());

@@ -11,6 +11,7 @@
 // entry. CBaseMDIChildWnd is the frame of a data window: it routes commands to its
 // active view (the Address Book's own commands to the Address Book) and passes
 // broadcasts on.
+#include "framework/data_window_operations.h"
 #include "framework/list_loader.h"
 #include "platform/ui/frames.h"
 #include "platform/ui/view.h"
@@ -63,7 +64,7 @@ bool IsWebAddress(const std::string& text);
 // current-entry view and lets that view refresh (message 1030); its answer.
 LRESULT ScrollCurrentEntryList(HWND caller, int code);
 
-class CBaseView : public CView {
+class CBaseView : public CView, public DataViewInterface {
     Q_OBJECT
 public:
     CBaseView();
@@ -77,7 +78,10 @@ public:
     int GetViewBarIndent() const { return viewBarIndent_; }
 
     // The view's message for status-bar pane 1.
-    void SetStatusText(const std::string& text) { statusText_ = text; }
+    void SetStatusText(const std::string& text) override { statusText_ = text; }
+    // The window kind whose window-table slot holds this view, -1 when none.
+    int WindowKind() const override;
+    const char* RunTimeClassName() const override { return "CBaseView"; }
     const std::string& GetStatusText() const { return statusText_; }
 
     // Shows the next tip on the tip bar: the ids cycle first to last.
@@ -130,6 +134,8 @@ public:
     // The view takes the loader over; the previous one is reset and deleted.
     void SetLoader(std::unique_ptr<ListLoader> loader);
     ListLoader* GetLoader() const { return loader_.get(); }
+    ListLoader* GetListLoader() override { return loader_.get(); }
+    const char* RunTimeClassName() const override { return "CBaseFollowingView"; }
 
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;

@@ -1,4 +1,5 @@
 #include "framework/data_window_operations.h"
+#include "framework/base_view_seams.h"
 
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
@@ -170,4 +171,5 @@ void InstallFrameworkSeams() {
   seams.showNextSmartTip = &ShowNextSmartTip;
   seams.paintPhoneLogAlert = &PaintPhoneLogAlert;
   seams.swapFrameTimerValue = &SwapMainFrameTimerValue;
+  InstallBaseViewSeams();
 }

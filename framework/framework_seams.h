@@ -11,9 +11,7 @@
 //   showFrameTip, activateDataWindowOf,
 //     activeDataView                         filled by the application shell
 //   viewKindOf                               filled by the base views
-//   inputWaiting, startActivityAnimation,
-//     stopActivityAnimation, runApplicationIdle filled by the application shell
-//   setViewStatusText                        filled by the data-window operations
+//   inputWaiting                             filled by the application shell
 //   macroPlaying                             filled by the macro library
 //   createViewBar, formatBarCommand, showTip filled by the tool-bar library
 //   mailSystemsInstalled                     filled by the e-mail library
@@ -62,15 +60,6 @@ struct FrameworkSeams {
     // A keystroke macro is being played back (the loaders then wait). Filled by the
     // macro library; default: none.
     std::function<bool()> macroPlaying;
-    // The status-line text of the view that holds a list window (empty clears it).
-    // Filled by the data-window operations; default: nothing shown.
-    std::function<void(HWND view, const char* text)> setViewStatusText;
-    // The main frame's busy animation, counted: every start is matched by a stop.
-    // Filled by the application shell; default: nothing runs.
-    std::function<void()> startActivityAnimation;
-    std::function<void()> stopActivityAnimation;
-    // One pass of the application's idle processing (menus and bars kept current).
-    std::function<void()> runApplicationIdle;
 
     // The view bar of a data view (a child of the view with id 204), made by the
     // tool-bar library; default: none, and the list fills the view.

@@ -3,6 +3,7 @@
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/list_loader.h"
 #include "framework/list_window.h"
@@ -23,8 +24,7 @@ constexpr int kSynchronousFirstStep = 15;
 
 void RunIdleOnce()
 {
-    if (const auto& seam = GetFrameworkSeams().runApplicationIdle)
-        seam();
+    RunApplicationIdle();
 }
 
 }  // namespace
@@ -42,8 +42,7 @@ int RecordLoaderReadMode(int kind)
 RecordListLoader::RecordListLoader(HWND list, int modeValue) : list_(list), modeValue_(modeValue)
 {
     InitItemListState(&own_);
-    if (const auto& seam = GetFrameworkSeams().startActivityAnimation)
-        seam();
+    StartActivityAnimation();
 }
 
 RecordListLoader::~RecordListLoader()
@@ -51,8 +50,7 @@ RecordListLoader::~RecordListLoader()
     FreeSavedItemList(&own_);
     if (filter_)
         FreeExtendedGetFilter(filter_);
-    if (const auto& seam = GetFrameworkSeams().stopActivityAnimation)
-        seam();
+    StopActivityAnimation();
 }
 
 bool RecordListLoader::HasWindow() const
@@ -62,8 +60,7 @@ bool RecordListLoader::HasWindow() const
 
 void RecordListLoader::ShowStatusText(const char* text)
 {
-    if (const auto& seam = GetFrameworkSeams().setViewStatusText)
-        seam(GetParent(list_), text);
+    SetViewStatusText(GetParent(list_), text);
 }
 
 int RecordListLoader::Start(bool synchronous)

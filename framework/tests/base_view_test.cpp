@@ -256,7 +256,7 @@ TEST_F(BaseViewTest, FrameRoutesAddressBookCommandsToTheAddressBook)
 
 }  // namespace
 
-#include "framework/install_framework_seams.h"
+#include "framework/base_view_seams.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ TEST_F(BaseViewTest, SeamsAnswerForTheBaseViews)
     HWND book = MakeAddressBook({"ENTRY1"});
     TestFollowingView view(top_);
     view.SetViewKind(kViewNotes);
-    InstallFrameworkSeams();
+    InstallBaseViewSeams();
     EXPECT_EQ(GetFrameworkSeams().viewKindOf(view.List()), kViewNotes);
     EXPECT_EQ(GetFrameworkSeams().viewKindOf(book), -1);
     // The shell's idle step: 0 while rows remain, the end status after.

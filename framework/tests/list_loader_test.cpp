@@ -5,6 +5,11 @@
 #include "framework/list_loader.h"
 #include "framework/record_list_loader.h"
 
+#include "core/main_frame_seams.h"
+#include "framework/data_window_operations.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/view.h"
+
 #include "loader_fixture.h"
 
 #include <algorithm>
@@ -161,19 +166,26 @@ private:
 
 class RecordListLoaderTest : public LoaderFixture {};
 
+// A view that keeps its status text, as the data views do.
+class StatusView : public CView, public DataViewInterface {
+public:
+    explicit StatusView(QWidget* parent) { setParent(parent); resize(300, 300); }
+    int WindowKind() const override { return -1; }
+    void SetStatusText(const std::string& text) override { texts.push_back(text); }
+    const char* RunTimeClassName() const override { return "StatusView"; }
+    std::vector<std::string> texts;
+};
+
 TEST_F(RecordListLoaderTest, ProgressDotsGrowFromTwoToTwelveThenRunOneToTwelve)
 {
-    HWND view = MakeListHost({}, false);
-    std::vector<std::size_t> dots;
-    GetFrameworkSeams().setViewStatusText = [&](HWND shown, const char* text) {
-        EXPECT_EQ(shown, view);
-        const std::string line = text;
-        if (!line.empty())
-            dots.push_back(static_cast<std::size_t>(std::count(line.begin(), line.end(), '.')));
-    };
-    NumberLoader loader(ListOf(view), 1000);
+    StatusView view(top_);
+    HWND list = CreateViewList(view.GetSafeHwnd());
+    NumberLoader loader(list, 1000);
     for (int i = 0; i < 23; ++i)
         loader.ShowProgress();
+    std::vector<std::size_t> dots;
+    for (const std::string& text : view.texts)
+        dots.push_back(static_cast<std::size_t>(std::count(text.begin(), text.end(), '.')));
     std::vector<std::size_t> expected;
     for (std::size_t n = 2; n <= 12; ++n)
         expected.push_back(n);
@@ -185,11 +197,14 @@ TEST_F(RecordListLoaderTest, ProgressDotsGrowFromTwoToTwelveThenRunOneToTwelve)
 TEST_F(RecordListLoaderTest, SynchronousStartMovesTheFirstRowsAfterFiveSteps)
 {
     HWND view = MakeListHost({}, false);
+    CMDIFrameWnd mainFrame;
+    SetMainFrameWindowSource([&] { return HWND(&mainFrame); });
     int animations = 0;
-    GetFrameworkSeams().startActivityAnimation = [&] { ++animations; };
-    GetFrameworkSeams().stopActivityAnimation = [&] { --animations; };
+    MainFrameHost host;
+    host.activityAnimation = [&](int delta) { animations += delta; };
+    SetMainFrameHost(host);
     {
-        NumberLoader other(ListOf(view), 1);
+        auto other = std::make_unique<NumberLoader>(ListOf(view), 1);
         NumberLoader loader(ListOf(view), 1000);
         EXPECT_EQ(loader.Start(true), 0);
         EXPECT_EQ(loader.modes.size(), 5u);
@@ -205,9 +220,13 @@ TEST_F(RecordListLoaderTest, SynchronousStartMovesTheFirstRowsAfterFiveSteps)
         loader.Step(1);
         EXPECT_EQ(Names(view).size(), 25u);
         EXPECT_EQ(animations, 2);
+        // Deleting one loader while another lives keeps the animation running.
+        other.reset();
+        EXPECT_EQ(animations, 1);
     }
-    // Deleting one loader while another lives keeps the animation running.
     EXPECT_EQ(animations, 0);
+    SetMainFrameHost({});
+    SetMainFrameWindowSource({});
 }
 
 TEST_F(RecordListLoaderTest, ReadModeByStepKind)

@@ -1,4 +1,4 @@
-#include "framework/install_framework_seams.h"
+#include "framework/base_view_seams.h"
 
 #include "framework/base_view.h"
 #include "framework/framework_seams.h"
@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-void InstallFrameworkSeams()
+void InstallBaseViewSeams()
 {
     GetFrameworkSeams().viewKindOf = [](HWND window) {
         for (QWidget* widget = window.widget(); widget; widget = widget->parentWidget())

@@ -4,8 +4,8 @@
 class QWidget;
 
 // Fills the framework seams that the framework's own base views answer (the view
-// kind of the base view that owns a window).
-void InstallFrameworkSeams();
+// kind of the base view that owns a window); part of InstallFrameworkSeams.
+void InstallBaseViewSeams();
 
 // One idle batch of the list loader of a following view (for the shell's list-loader
 // step): the loader's status, 0 while it still has rows to read; 1 for a window
