@@ -5,6 +5,7 @@
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
+#include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "shell/shell_seams.h"
 #include "shell/main_window_seams.h"
@@ -15,8 +16,9 @@ void InstallProgramSeams() {
   InstallFieldSeams();
   InstallFolderSeams();
   InstallFrameworkSeams();
-  // The idle loop steps the running Address Book search and the rows other
-  // windows marked as stale.
+  // The idle loop steps the following views' loaders, the running Address Book
+  // search and the rows other windows marked as stale.
+  Seams().stepListLoader = &StepFollowingViewLoader;
   Seams().stepCurrentSearch = &StepCurrentSearch;
   Seams().stepMarkedEntryRefresh = &StepMarkedEntryRefresh;
 }

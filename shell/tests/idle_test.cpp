@@ -21,6 +21,10 @@ class IdleTest : public ShellFixture {
  protected:
   void SetUp() override {
     ShellFixture::SetUp();
+    // The program's start-up wiring fills the idle steps; the test's own go in
+    // after it.
+    frame_ = Start();
+    ASSERT_NE(frame_, nullptr);
     Seams().stepListLoader = [this](QWidget* view, int kind, int stage) {
       steps_.push_back({names_[view], kind, stage});
       return busy_.count(view) ? 0 : 1;
@@ -31,8 +35,6 @@ class IdleTest : public ShellFixture {
       return searchRuns_;
     };
     Seams().stepMarkedEntryRefresh = [this] { return ++markedRefreshes_, 0; };
-    frame_ = Start();
-    ASSERT_NE(frame_, nullptr);
     // The passes of the start itself do not count.
     searchStages_.clear();
     markedRefreshes_ = 0;

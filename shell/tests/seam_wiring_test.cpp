@@ -12,6 +12,7 @@
 #include "data/data_seams.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
+#include "framework/base_view_seams.h"
 #include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
@@ -43,6 +44,11 @@ const WiredSeam kWiredSeams[] = {
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
+    {"idle step of the following views' loaders (framework)",
+     [] {
+       auto* step = Seams().stepListLoader.target<int (*)(QWidget*, int, int)>();
+       return step && *step == &StepFollowingViewLoader;
+     }},
     {"idle step of the running search (Address Book list)",
      [] {
        auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
@@ -71,6 +77,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetBusyWindowSeam(BusyWindowSeam{});
   SetFolderWindowSeams(FolderWindowSeams{});
   GetMainTimerSeams().showNextSmartTip = nullptr;
+  Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
