@@ -1,5 +1,10 @@
 #include "core/amounts.h"
 
+#include "core/locale_settings.h"
+
+#include <algorithm>
+#include <cstdio>
+
 #include <bit>
 #include <cstring>
 
@@ -26,4 +31,26 @@ int CompareAmountRange(double* from, double* to, bool store) {
     *to = high;
   }
   return CompareAmounts(low, high);
+}
+
+std::string FormatAmountText(double amount, int decimals, bool grouping) {
+  if (IsBlankAmount(amount)) return {};
+  decimals = std::clamp(decimals, 0, 15);
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.*f", decimals, amount < 0 ? -amount : amount);
+  std::string text(digits);
+  const size_t point = text.find('.');
+  std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  // Rounding can turn a small negative amount into zero: no minus then.
+  const bool negative = amount < 0 && text.find_first_not_of("0.") != std::string::npos;
+  char thousands[kNumberSeparatorSize] = {};
+  char decimal[kNumberSeparatorSize] = {};
+  GetThousandSeparator(thousands);
+  GetDecimalSeparator(decimal);
+  if (grouping && thousands[0])
+    for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, thousands);
+  std::string result = negative ? "-" + whole : whole;
+  if (!fraction.empty()) result += (decimal[0] ? std::string(decimal) : ".") + fraction;
+  return result;
 }

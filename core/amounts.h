@@ -6,6 +6,7 @@
 // (any NaN). Blank amounts sort below every other amount.
 
 #include <cstdint>
+#include <string>
 
 // The blank amount, filled at start-up (and already right before that).
 extern double BlankAmount;
@@ -19,3 +20,9 @@ int CompareAmounts(double a, double b);
 // CompareAmounts(from, to) after taking a blank from as 0 and then a blank to as
 // from; the two are written back when store is set. 1 means an inverted range.
 int CompareAmountRange(double* from, double* to, bool store);
+
+// An amount as text with the user's decimal separator and the given number of
+// decimals (0 to 15), its integer digits grouped by threes with the user's
+// thousands separator when asked; a minus sign leads a negative amount. Blank
+// amounts give an empty text.
+std::string FormatAmountText(double amount, int decimals, bool grouping);

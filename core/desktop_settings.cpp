@@ -35,6 +35,8 @@ void SetMainMenuCheckSeam(std::function<void(int command, bool checked)> seam) {
   g_menuCheck = std::move(seam);
 }
 
+bool IsMainMenuCheckSeamInstalled() { return bool(g_menuCheck); }
+
 void TransferDesktopSettings(bool read, std::int32_t* setting1, std::int32_t* setting2,
                              std::int32_t* setting3, std::int32_t* setting4,
                              std::int32_t* setting5, std::int32_t* option) {

@@ -15,8 +15,9 @@ inline constexpr int kLayoutSavingCommand = 10169;
 inline constexpr int kIconBarDialogKind = 5;
 
 // Sets or clears the check mark of a command's item in both main menus; the main
-// frame fills it in. Without it nothing is marked.
+// frame fills it in (the shell). Without it nothing is marked.
 void SetMainMenuCheckSeam(std::function<void(int command, bool checked)> seam);
+bool IsMainMenuCheckSeamInstalled();
 
 // Moves five 32-bit settings (value names texts 975, 976, 2009, 2010, 2011) and the
 // layout-saving option (text 2306) between the caller's variables and the registry;

@@ -112,7 +112,8 @@ int OpenErrorFile() {
     return -1;
   }
   int32_t index_start = 0;
-  if (CheckTextFileHeader(*file, 3, 1, 0, &index_start) != 0) {
+  // A file cut right after its header is as damaged as one with a wrong header.
+  if (CheckTextFileHeader(*file, 3, 1, 0, &index_start) != 0 || file->size() < index_start + 8) {
     file->close();
     ShowInfoMessage(1005);
     return -1;
@@ -152,7 +153,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
     if (s.depth < kSilentErrorDepth) ShowMessage(32882, 3);
     return FailedLookUp(text_number);
   }
-  if (!SeekTo(*file, s.index_start + title_offset)) {
+  if (!SeekTo(*file, IndexedPosition(s.index_start, title_offset, file->size()))) {
     ReportSeekFailure();
     return FailedLookUp(text_number);
   }
@@ -166,7 +167,7 @@ const char* LookUpMessage(int message, int code, int* text_number) {
   s.title[static_cast<size_t>(title_read)] = '\0';
   s.title[kTitleBlock - 1] = '\0';  // at most 40 characters
 
-  if (!SeekTo(*file, s.index_start + pairs_offset)) {
+  if (!SeekTo(*file, IndexedPosition(s.index_start, pairs_offset, file->size()))) {
     ReportSeekFailure();
     return FailedLookUp(text_number);
   }
@@ -195,7 +196,7 @@ int LookUpMessageQuietly(int message, int code, int* text_number) {
   return 0;
 }
 
-void ReportErrorV(int message, int code, int severity, FormatArgs args) {
+int ReportErrorV(int message, int code, int severity, FormatArgs args) {
   const StableArgs stable(args);
   ErrorDepthGuard depth;
   int text_number = kGenericText;
@@ -203,7 +204,7 @@ void ReportErrorV(int message, int code, int severity, FormatArgs args) {
   std::string caption = FormatText(GetText(33039), title, code);
   if (caption.size() > kCaptionMax) caption.resize(kCaptionMax);
   const std::string text = FormatChecked(GetText(text_number), stable.args(), kMessageMax);
-  ShowErrorBox(caption, text, severity);
+  return ShowErrorBox(caption, text, severity);
 }
 
 void ReportFileAccessError(int message, int code, int flag) {
@@ -219,9 +220,10 @@ void ShowMessageV(int text, int severity, FormatArgs args) {
   ShowErrorBox({}, message, severity);
 }
 
-void ShowErrorBox(std::string_view caption, std::string_view message, int severity) {
+int ShowErrorBox(std::string_view caption, std::string_view message, int severity) {
   const AlarmCheckHold hold;
   const HWND owner = BeginMessageBox();
-  MessageBox(owner, message, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  const int answer = MessageBox(owner, message, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL);
   EndMessageBox();
+  return answer;
 }

@@ -52,12 +52,13 @@ const char* LookUpMessage(int message, int code, int* text_number);
 int LookUpMessageQuietly(int message, int code, int* text_number);
 
 // ---- Reports -----------------------------------------------------------------------
-// The severity is accepted and not used: every error shows the error icon.
-void ReportErrorV(int message, int code, int severity, FormatArgs args);
+// The severity is accepted and not used: every error shows the error icon. The
+// result is the box's answer (IDOK once the user closed it).
+int ReportErrorV(int message, int code, int severity, FormatArgs args);
 template <typename... Args>
-void ReportError(int message, int code, int severity, const Args&... args) {
+int ReportError(int message, int code, int severity, const Args&... args) {
   const auto collected = CollectFormatArgs(args...);
-  ReportErrorV(message, code, severity, collected);
+  return ReportErrorV(message, code, severity, collected);
 }
 
 // Caption text 3318; the message's text formatted with the code and text 3319
@@ -73,7 +74,7 @@ void ShowMessage(int text, int severity, const Args&... args) {
 }
 
 // The box behind the reports: error icon, OK, owned by BeginMessageBox's window.
-void ShowErrorBox(std::string_view caption, std::string_view message, int severity);
+int ShowErrorBox(std::string_view caption, std::string_view message, int severity);
 
 // ---- Message boxes -----------------------------------------------------------------
 // Text numbers are taken as 16 bits; `style` adds further MB_* bits (low 16 bits,

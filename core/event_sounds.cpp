@@ -4,6 +4,9 @@
 #include "core/registry_access.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QUrl>
 #include <array>
 
 namespace {
@@ -19,7 +22,34 @@ void StandardBeep() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 
-bool StandardPlay(const QString&) { return false; }
+SoundOutput& Output();
+
+// Qt Multimedia's sound effect, one per sound, gone when it has played. A file that
+// turns out not to play (no such sound format, no audio output) gives the beep once
+// its loading has failed; a missing file gives it at once.
+bool StandardPlay(const QString& file) {
+  if (!QCoreApplication::instance() || !QFileInfo(file).isFile()) return false;
+  auto* effect = new QSoundEffect(QCoreApplication::instance());
+  auto settle = [effect] {
+    switch (effect->status()) {
+      case QSoundEffect::Ready:
+        effect->play();
+        break;
+      case QSoundEffect::Error:
+        effect->deleteLater();
+        Output().beep();
+        break;
+      default:
+        break;
+    }
+  };
+  QObject::connect(effect, &QSoundEffect::statusChanged, effect, settle);
+  QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+    if (!effect->isPlaying()) effect->deleteLater();
+  });
+  effect->setSource(QUrl::fromLocalFile(file));
+  return true;
+}
 
 SoundOutput& Output() {
   static SoundOutput output{StandardPlay, StandardBeep};
@@ -45,6 +75,8 @@ void PlayEventSound(int event) {
   if (length == 0) return;
   if (!Output().play(NativePath(path))) Output().beep();
 }
+
+void PlayAlarmSound() { PlayEventSound(kSoundAlarm); }
 
 void SetSoundOutput(SoundOutput output) {
   Output().play = output.play ? std::move(output.play) : StandardPlay;

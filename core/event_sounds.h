@@ -20,11 +20,14 @@ const char* EventSoundName(int event);
 
 // An event outside 1 to 5 beeps. Never fails.
 void PlayEventSound(int event);
+// The alarm check's sound: event 1.
+void PlayAlarmSound();
 
 // How sounds come out. `play` starts a sound file (a local path) without waiting
-// and answers whether it could; `beep` is the platform's default message beep.
-// Without Qt Multimedia the standard player can play nothing, so a chosen sound
-// gives the beep. Empty functions restore the standard ones.
+// and answers whether it could start; `beep` is the platform's default message
+// beep. The standard player is Qt Multimedia's sound effect (WAV files): a missing
+// file answers false, and a file whose loading fails later gives the beep then.
+// Empty functions restore the standard ones.
 struct SoundOutput {
   std::function<bool(const QString& file)> play;
   std::function<void()> beep;

@@ -38,3 +38,6 @@ void SetRecordUnlockSeam(std::function<void(int data_file)> unlock) {
 void UnlockAllRecordsOfFile(int data_file) {
   if (TheSeams().unlock) TheSeams().unlock(data_file);
 }
+
+bool IsMainFrameWindowSourceInstalled() { return bool(TheSeams().main_frame); }
+bool IsRecordUnlockSeamInstalled() { return bool(TheSeams().unlock); }

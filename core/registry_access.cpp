@@ -26,13 +26,19 @@ size_t NameCount(int scope) { return scope == kMachineScope ? 4 : 3; }
 
 bool IsEmpty(const char* text) { return !text || !*text; }
 
-// The program key for writing: text 1000 opened, the rest created.
+// The program key for writing. Text 1000 is the registry's own software key: in the
+// machine scope it is opened (an installation made it), in the user scope it is
+// created when missing, as the system registry has it for every user; a new
+// user's settings are written all the same. The rest is created.
 HKEY OpenProgramKeyForWriting(int scope) {
   if (!LoadRegistryKeyNames()) return nullptr;
   HKEY key = nullptr;
-  if (RegOpenKeyEx(RootOf(scope), g_keyNames[0].c_str(), 0, kProgramKeyAccess, &key) !=
-      ERROR_SUCCESS)
-    return nullptr;
+  const LSTATUS opened =
+      scope == kUserScope
+          ? RegCreateKeyEx(RootOf(scope), g_keyNames[0].c_str(), 0, nullptr,
+                           REG_OPTION_NON_VOLATILE, kProgramKeyAccess, nullptr, &key, nullptr)
+          : RegOpenKeyEx(RootOf(scope), g_keyNames[0].c_str(), 0, kProgramKeyAccess, &key);
+  if (opened != ERROR_SUCCESS) return nullptr;
   for (size_t i = 1; i < NameCount(scope); ++i) {
     HKEY next = nullptr;
     LSTATUS status = RegCreateKeyEx(key, g_keyNames[i].c_str(), 0, nullptr,

@@ -6,7 +6,8 @@
 // folder):
 //   scope 0, machine   HKEY_LOCAL_MACHINE \ 1000 \ 1001 \ 1002 \ 1003
 //   scope 1, user      HKEY_CURRENT_USER  \ 1000 \ 1001 \ 1002
-// Text 1000 must exist as a key already; the keys below it are created on demand.
+// Writing creates the keys below text 1000 on demand, and in the user scope text
+// 1000 itself when missing; in the machine scope it must exist already.
 //
 // The helpers here never report a failure: a missing key or value reads as the
 // caller's default and a failed write answers false. Reads open keys for reading

@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kNoNumber = -1;
 constexpr int32_t kFreshlyOpened = 65535;  // matches no entry (0 to 32767)
 constexpr size_t kMessageBlock = 256;
+constexpr int64_t kMessageIndexEntry = 4;
 constexpr size_t kModuleTextMax = 253;
 constexpr int kSilentDepth = 3;
 
@@ -104,7 +105,7 @@ const char* MessageFileText(int32_t entry) {
     if (report) ShowMessage(32880, 3);
     return FailedLookup();
   }
-  if (!SeekTo(*file, s.index_start + offset)) {
+  if (!SeekTo(*file, IndexedPosition(s.index_start, offset, file->size()))) {
     if (report) ReportError(32770, -1, 3, s.message_path);
     return FailedLookup();
   }
@@ -127,6 +128,11 @@ std::string TextStoreFilePath(std::string_view file_name) {
   std::string path = GetProgramFolderPath();
   path += file_name;
   return path;
+}
+
+int64_t IndexedPosition(int64_t index_start, int32_t offset, int64_t file_size) {
+  if (offset < 0 || index_start + offset >= file_size) return -1;
+  return index_start + offset;
 }
 
 int CheckTextFileHeader(std::string_view first_bytes, int major, int minor, int patch,
@@ -172,7 +178,9 @@ int OpenTextStore() {
       return -2;
     }
     int32_t index_start = 0;
-    const int header = CheckTextFileHeader(*file, 2, 1, 0, &index_start);
+    int header = CheckTextFileHeader(*file, 2, 1, 0, &index_start);
+    // A file cut right after its header would answer every lookup with a failure.
+    if (header == 0 && file->size() < index_start + kMessageIndexEntry) header = -1;
     if (header != 0) {
       ShowInfoMessage(1004);
       file->close();

@@ -26,8 +26,9 @@ class ResourceModule;
 
 // 0 when all three sources are open; -1 string or resource module missing or
 // damaged (or the message file's header could not be read), -2 message file
-// missing (message 1003 shown), -3 message file of a wrong kind or version
-// (message 1004 shown). Steps already done are skipped when called again.
+// missing (message 1003 shown), -3 message file of a wrong kind or version, or
+// without a whole index entry after its header (message 1004 shown). Steps
+// already done are skipped when called again.
 int OpenTextStore();
 // Releases whatever is open; safe to call when nothing is.
 void CloseTextStore();
@@ -62,6 +63,12 @@ int CheckTextFileHeader(QIODevice& file, int major, int minor, int patch, int32_
 // The same check on bytes already read from the start of a file.
 int CheckTextFileHeader(std::string_view first_bytes, int major, int minor, int patch,
                         int32_t* index_start);
+
+// The file position an index offset names: index start + offset when that lies
+// after the index start and inside a file of `file_size` bytes, else -1, which
+// no seek reaches. A damaged or crafted offset must not point back into the
+// header or past the end of the file.
+int64_t IndexedPosition(int64_t index_start, int32_t offset, int64_t file_size);
 
 // The program folder (GetProgramFolder) followed by the file name: the program
 // path (Windows-1252) that the store and the error file open and name in reports.

@@ -15,7 +15,7 @@
 inline constexpr std::int32_t kPlacementUnset = INT32_MIN;
 
 // The main frame's MDI client window, looked up on every read (none until the main
-// frame exists or after it is destroyed).
+// frame exists or after it is destroyed). Filled in by the shell.
 void SetMdiClientWindowSource(std::function<HWND()> source);
 HWND GetMdiClientWindow();
 

@@ -232,12 +232,21 @@ std::vector<uint8_t> BuildCreateBuffer(const FileCreationParameters& p) {
     rm::KeySegmentSpec segmentDefinition{};
     segmentDefinition.position = static_cast<uint16_t>(s.offset + 1);
     segmentDefinition.length = s.length;
-    uint16_t flags = s.keyFlags | rm::kKeyExtendedType;
-    if (s.type == B) flags |= rm::kKeyBinary;
+    // Binary and string segments are the record manager's standard types (flag 4,
+    // or no type flag at all); only the others name an extended type, with flag 256.
+    // A binary segment compares as an unsigned little-endian number either way.
+    uint16_t flags = s.keyFlags;
+    uint8_t extendedType = 0;
+    if (s.type == B) {
+      flags |= rm::kKeyBinary;
+    } else if (s.type != S) {
+      flags |= rm::kKeyExtendedType;
+      extendedType = s.type;
+    }
     if (s.upper) flags |= rm::kKeyAlternate;
     if (i + 1 < segments && p.segments[i + 1].key == s.key) flags |= rm::kKeySegmented;
     segmentDefinition.flags = flags;
-    segmentDefinition.extendedType = s.type;
+    segmentDefinition.extendedType = extendedType;
     segmentDefinition.nullValue = s.nullValue;
     std::memcpy(out, &segmentDefinition, sizeof segmentDefinition);
     out += sizeof segmentDefinition;

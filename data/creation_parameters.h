@@ -15,8 +15,9 @@ struct SegmentParameter {
   uint16_t keyFlags;   // duplicates 1, modifiable 2, null key 8, any-segment null 512
   uint16_t length;
   uint16_t offset;
-  uint8_t type;        // extended type: 14 binary, 11 zstring, 0 string, 3 date, 4 time,
-                       // 2 float, 15 autoincrement
+  uint8_t type;        // 14 binary and 0 string (written as the standard types: flag 4,
+                       // or none), or an extended type written with flag 256: 11 zstring,
+                       // 3 date, 4 time, 2 float, 15 autoincrement
   bool upper;          // compared through the alternate collating sequence
   uint8_t nullValue;
 };

@@ -75,3 +75,17 @@ void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam) { folderConver
 int CheckFolderConversion(const char* folder) {
   return folderConversionCheck ? folderConversionCheck(folder) : 0;
 }
+
+bool IsDataSeamInstalled(DataSeam seam) {
+  switch (seam) {
+    case DataSeam::kLockWait: return lockWait.begin != StandInBegin;
+    case DataSeam::kCalendarHook: return calendarHook != nullptr;
+    case DataSeam::kMainWindowTitle: return mainWindowTitle != nullptr;
+    case DataSeam::kFolderConversionCheck: return folderConversionCheck != nullptr;
+    case DataSeam::kBusyWindow: return busyWindow.setLine && busyWindow.step;
+    case DataSeam::kFolderPassword: return folderPassword != nullptr;
+    case DataSeam::kDefaultPrinter: return defaultPrinter != nullptr;
+    case DataSeam::kRegionalSettings: return regionalSettings != nullptr;
+  }
+  return false;
+}

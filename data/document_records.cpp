@@ -46,9 +46,12 @@ int32_t FindUnusedDocumentNumber() {
     uint32_t length = kDocumentRecordSize;
     int status = GetRecord(rm::kGetEqual, kDocumentFile, scratch.data(), &length, key, 0,
                            kKeyOnly, table);
-    if (status) return number;
+    if (status == rm::kStatusKeyNotFound) return number;
+    // Any other failure (file not open, a read error, a lock given up) says
+    // nothing about the number: it is no free number.
+    if (status != rm::kOk) return -1;
   }
-  return 0;
+  return -1;
 }
 
 int AddDefaultDocuments(DataFileNumber file, FileTable& table) {

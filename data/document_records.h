@@ -55,7 +55,8 @@ void ClearDocumentKey(void* key);
 // Zeroes 12,490 bytes; owner CurrentUserId, words 46 and 48 zero, dated today and
 // now. 0.
 int InitDocumentRecord(void* record);
-// The first document number from 1 that file 5 (open) does not hold.
+// The first document number from 1 that file 5 (open) does not hold; -1 when a
+// read fails otherwise than with key not found (that failure is reported).
 int32_t FindUnusedDocumentNumber();
 // Puts the standard documents into a documents file just created; 0 or the status
 // that stopped it (a document that fails does not stop the others).

@@ -6,18 +6,15 @@
 
 #include "core/amounts.h"
 #include "core/date_time.h"
+#include "core/main_frame_seams.h"
 #include "data/entry_record.h"
 
 namespace {
 
 constexpr int kDefaultColumnWidth = 40;
 
-std::string PlainAmount(double amount, int decimals, bool) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 15), amount);
-  return text;
-}
-AmountFormatter amountFormatter = PlainAmount;
+AmountFormatter amountFormatter = FormatAmountText;
+EntryRowRefreshSeam refreshSeam;
 
 // Reads the values of a node one after the other; a value that would run past the
 // block reads as empty.
@@ -131,12 +128,27 @@ void PaintCombined(const EntryRowColumn& column, const uint8_t* block, int cellL
 }  // namespace
 
 void SetAmountFormatter(AmountFormatter formatter) {
-  amountFormatter = formatter ? formatter : PlainAmount;
+  amountFormatter = formatter ? formatter : FormatAmountText;
 }
 
-void PaintEntryRow(const EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
+void SetEntryRowRefreshSeam(const EntryRowRefreshSeam& seam) { refreshSeam = seam; }
+
+bool RefreshMarkedEntryRow(EntryRowNode& node) {
+  if (!node.markedForReread || !refreshSeam.rereadNode) return false;
+  // Not while a dialog holds the main window, a print job walks the list or the
+  // main frame is busy: the re-read would read files under their feet.
+  const HWND main = GetMainFrameWindow();
+  if (!main || !IsWindowEnabled(main)) return false;
+  if (refreshSeam.printJobRunning && refreshSeam.printJobRunning()) return false;
+  if (refreshSeam.mainFrameBusy && refreshSeam.mainFrameBusy()) return false;
+  refreshSeam.rereadNode(node);
+  return true;
+}
+
+void PaintEntryRow(EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
                    bool valuesPrefixed, const int* columnEdges, int left, int top, int rowHeight,
                    int lineHeight, EntryRowCanvas& canvas) {
+  RefreshMarkedEntryRow(node);
   ValueReader reader(node.values, node.values ? node.size : 0);
   if (valuesPrefixed) reader.Skip(2);
   int cellLeft = left;

@@ -43,7 +43,28 @@ struct EntryRowNode {
   size_t size = 0;
   std::string name;
   std::string secondName;
+  // Set by the list engine when another window changed the entry; the re-read
+  // clears it.
+  bool markedForReread = false;
+  void* listNode = nullptr;  // the list engine's own node, for the re-read
 };
+
+// What the painter needs of the Address Book list windows and the printing and
+// busy state around them before it paints a row. Filled in by the Address Book
+// list windows (not built yet); until then nothing is re-read.
+struct EntryRowRefreshSeam {
+  // Reads the node's entry from file 1 again, replaces its extracted values and
+  // clears its mark.
+  void (*rereadNode)(EntryRowNode& node) = nullptr;
+  bool (*printJobRunning)() = nullptr;
+  bool (*mainFrameBusy)() = nullptr;
+};
+void SetEntryRowRefreshSeam(const EntryRowRefreshSeam& seam);
+
+// The painter's first step: a node marked for re-reading has its entry read again
+// while the main window is enabled, no print job is running and the main frame is
+// not busy. True when it was re-read.
+bool RefreshMarkedEntryRow(EntryRowNode& node);
 
 class EntryRowCanvas {
  public:
@@ -57,13 +78,15 @@ class EntryRowCanvas {
   virtual void DrawAt(int x, int y, const std::string& text, bool rightAligned) = 0;
 };
 
-// Amounts in cells go through the number formatter of the field layer, which
-// installs it; until then amounts show with their decimals and no grouping.
+// Amounts in cells go through the core's amount formatting (the user's separators,
+// grouping by the column's thousands flag); another formatter may take its place,
+// null puts the core's back.
 using AmountFormatter = std::string (*)(double amount, int decimals, bool thousands);
 void SetAmountFormatter(AmountFormatter formatter);
 
+// Refreshes a marked node (RefreshMarkedEntryRow), then paints its cells.
 // columnEdges: the right edge of each column, or null for 40 pixels per column;
 // valuesPrefixed: the values begin after the 2-byte list-row word.
-void PaintEntryRow(const EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
+void PaintEntryRow(EntryRowNode& node, const std::vector<EntryRowColumn>& columns,
                    bool valuesPrefixed, const int* columnEdges, int left, int top, int rowHeight,
                    int lineHeight, EntryRowCanvas& canvas);

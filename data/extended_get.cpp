@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "data/data_seams.h"
 #include "data/field_values.h"
+#include "data/lock_wait.h"
 #include "data/record_calls.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
@@ -22,10 +23,6 @@ uint16_t Get16(const uint8_t* at) {
   uint16_t value;
   std::memcpy(&value, at, 2);
   return value;
-}
-
-bool IsLockStatus(int status) {
-  return status == rm::kStatusRecordLocked || status == rm::kStatusFileLocked;
 }
 
 void DropBuffer(ExtendedGetFilter* filter) {
@@ -188,18 +185,7 @@ int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
   };
   const int previousKey = d.currentKeyNumber;
   d.currentKeyNumber = keyNumber;
-  int status = call();
-  for (;;) {
-    if (IsLockStatus(status)) {
-      if (BeginLockWait(file, status, 2)) {
-        while (IsLockStatus(status) && !PollLockWait()) status = call();
-        EndLockWait();
-      }
-      if (IsLockStatus(status)) break;
-      continue;
-    }
-    break;
-  }
+  const int status = CallPastLocks(file, call);
   // The record manager wrote an answer (count first) only with these statuses;
   // otherwise the buffer still holds the request, which is nothing to take out.
   const bool answer = status == rm::kOk || status == rm::kStatusEndOfFile ||

@@ -34,9 +34,11 @@ struct ParsedDefinition {
 };
 
 // Walks the segments (at most 28) until as many keys have ended as the head
-// counts.
+// counts, never beyond `size` bytes: a definition cut short gives the keys that
+// ended inside it.
 ParsedDefinition ParseDefinition(const uint8_t* definition, size_t size) {
   ParsedDefinition parsed;
+  if (!definition || size < kHeadSize) return parsed;
   std::memcpy(&parsed.head, definition, kHeadSize);
   DefinedKey current;
   size_t offset = kHeadSize;
@@ -183,11 +185,11 @@ int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceDefinitio
   return 0;
 }
 
-int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
-                              int32_t closingText, FileTable& table) {
+int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, size_t size,
+                              int enabled, int32_t closingText, FileTable& table) {
   if (!enabled) return 0;
   SetBusyLine(1, GetText(3251));
-  ParsedDefinition parsed = ParseDefinition(definition, rm::kStatBufferSize);
+  ParsedDefinition parsed = ParseDefinition(definition, size);
   int result = 0;
   const int keyCount = static_cast<int>(parsed.keys.size());
   for (const DefinedKey& key : parsed.keys) {
@@ -214,10 +216,10 @@ int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, in
   return result;
 }
 
-int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
-                            FileTable& table) {
+int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, size_t size,
+                            int enabled, FileTable& table) {
   if (!enabled) return 0;
-  ParsedDefinition parsed = ParseDefinition(definition, rm::kStatBufferSize);
+  ParsedDefinition parsed = ParseDefinition(definition, size);
   for (const DefinedKey& key : parsed.keys) {
     char keyBuffer[kKeyBufferSize] = {};
     uint32_t length = 0;

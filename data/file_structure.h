@@ -3,6 +3,7 @@
 // dropped one by one as supplemental indexes (for bulk loads), through the record
 // manager's own file definitions: what stat answers, create takes.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "data/file_table.h"
@@ -22,11 +23,12 @@ int CloneFileStructure(DataFileNumber source, DataFileNumber target, int createK
 int AddSupplementalIndexes(DataFileNumber target, const uint8_t* sourceDefinition,
                            int segmentCount, const uint8_t* collatingSequence, FileTable& table);
 
-// Adds every key of a definition to the open file as a supplemental index, with
-// progress in the busy window; its Cancel stops after the index being built.
-int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
-                              int32_t closingText, FileTable& table);
+// Adds every key of a definition (`size` bytes, a file's stat as GetFileStat gives
+// it) to the open file as a supplemental index, with progress in the busy window;
+// its Cancel stops after the index being built. Nothing beyond `size` is read.
+int CreateSupplementalIndexes(DataFileNumber file, const uint8_t* definition, size_t size,
+                              int enabled, int32_t closingText, FileTable& table);
 // Drops every key of a definition from the open file, stopping at the first
 // failure (returned unreported).
-int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, int enabled,
-                            FileTable& table);
+int DropSupplementalIndexes(DataFileNumber file, const uint8_t* definition, size_t size,
+                            int enabled, FileTable& table);

@@ -1,5 +1,10 @@
 #include "data/file_table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstring>
 
@@ -189,6 +194,8 @@ int SetUpDynamicFile(DataFileNumber slot, int32_t displayText, uint32_t recordLe
                      DataFileNumber changeLogFile, FileTable& table) {
   if (slot < kFirstDynamicSlot || slot >= kFileTableSize) return -1;
   FileDescriptor& d = table[slot];
+  // A slot in use keeps its buffers and its open file; FreeDynamicFile first.
+  if (d.path || d.positionBlock) return -1;
   char* path = static_cast<char*>(AllocateMemory(kFilePathSize));
   auto* block = static_cast<uint8_t*>(AllocateMemory(kPositionBlockBytes));
   if (!path || !block) {
@@ -233,3 +240,20 @@ void FreeDynamicFile(DataFileNumber slot, FileTable& table) {
 }
 
 void FreeDynamicFile(DataFileNumber slot) { FreeDynamicFile(slot, MainFileTable()); }
+
+int OpenFileWithMode(const char* path, int mode) {
+  if (!path || !*path) return -1;
+  const QString native = NativePath(path);
+  if (mode & OF_PARSE) return 0;
+  if (mode & OF_EXIST) return QFileInfo(native).isFile() ? 0 : -1;
+  if (mode & OF_DELETE) return QFile::remove(native) ? 0 : -1;
+  int flags = O_CLOEXEC;
+  switch (mode & 3) {
+    case OF_WRITE: flags |= O_WRONLY; break;
+    case OF_READWRITE: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+  }
+  if (mode & OF_CREATE) flags = (flags & ~O_ACCMODE) | O_RDWR | O_CREAT | O_TRUNC;
+  const int handle = ::open(QFile::encodeName(native).constData(), flags, 0666);
+  return handle < 0 ? -1 : handle;
+}

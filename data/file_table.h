@@ -109,7 +109,8 @@ void CloseAllDataFiles();
 
 // Fills dynamic slot `slot`; kindSource is a fixed file whose post-open, post-read,
 // pre-write and conflict hooks are copied (-1 for none) and which becomes the
-// slot's kind. The caller then writes the slot's path. 0 or -1.
+// slot's kind. The caller then writes the slot's path. 0, or -1 for a number that
+// is no dynamic slot, a slot already set up (not yet freed) or no memory.
 int SetUpDynamicFile(DataFileNumber slot, int32_t displayText, uint32_t recordLength,
                      DataFileNumber kindSource, DataFileNumber idCounterFile,
                      DataFileNumber changeLogFile, FileTable& table);
@@ -124,6 +125,22 @@ void FreeDynamicFile(DataFileNumber slot);
 const char* GetFixedFileName(DataFileNumber file);
 int32_t GetFixedDisplayText(DataFileNumber file);
 uint32_t GetFixedRecordLength(DataFileNumber file);
+
+// The platform's OpenFile flags that OpenFileWithMode takes: the access in the low
+// two bits (read 0, write 1, read and write 2); the sharing bits (0x10 to 0x40) are
+// accepted and left to the file system.
+inline constexpr int OF_READ = 0x0000;
+inline constexpr int OF_WRITE = 0x0001;
+inline constexpr int OF_READWRITE = 0x0002;
+inline constexpr int OF_PARSE = 0x0100;
+inline constexpr int OF_DELETE = 0x0200;
+inline constexpr int OF_CREATE = 0x1000;
+inline constexpr int OF_EXIST = 0x4000;
+// Opens a program path (either separator) by those flags: a file handle (closed
+// with close()) or -1. OF_CREATE makes the file (emptied when it exists); OF_EXIST
+// answers 0 when the file exists, OF_DELETE 0 when it was deleted, OF_PARSE 0 for
+// any path, each -1 otherwise; none of those three leaves a handle open.
+int OpenFileWithMode(const char* path, int mode);
 
 // Appends `name` to `directory` into out (kFilePathSize bytes), adding a separator
 // when the directory has none at its end.

@@ -236,7 +236,11 @@ int SetUpSecondDatabaseLogFiles(DataFileNumber counterSlot, DataFileNumber logSl
   };
   int status = 0;
   if (counterSlot != -1) status = setUp(counterSlot, kIdCounterFile);
-  if (status == 0 && logSlot != -1) status = setUp(logSlot, kChangeLogFile);
+  if (status == 0 && logSlot != -1) {
+    status = setUp(logSlot, kChangeLogFile);
+    // The counter's slot was set up by this call: it goes again with the failure.
+    if (status && counterSlot != -1) FreeDynamicFile(counterSlot, table);
+  }
   if (status) return status;
 
   const struct {

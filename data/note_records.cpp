@@ -4,7 +4,7 @@
 
 #include "data/id_counter.h"
 #include "data/record_calls.h"
-#include "data/task_records.h"
+#include "data/record_module_helpers.h"
 #include "data/user_file_record.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 

@@ -5,7 +5,7 @@
 #include "core/error_report.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
-#include "data/task_records.h"
+#include "data/record_module_helpers.h"
 
 namespace {
 constexpr int kKeyBufferSize = 256;
@@ -46,16 +46,6 @@ int OpportunityExists(const char* id, uint16_t number, int ask, FileTable& table
 
 OpportunityRecord* CurrentOpportunity() {
   return static_cast<OpportunityRecord*>(MainFileTable()[kOpportunityFile].workBuffer);
-}
-
-int WorkBufferPreOpenHook(DataFileNumber file, FileTable& table) {
-  if (table.IsMain() && AllocateFileWorkBuffer(file, table[file].recordLength, table)) return -1;
-  return PreOpenGlue(file, table);
-}
-
-void WorkBufferCloseHook(DataFileNumber file, FileTable& table) {
-  CloseGlue(file, table);
-  if (table.IsMain()) FreeFileWorkBuffer(file, table);
 }
 
 void OpportunityPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {

@@ -111,11 +111,6 @@ int OpportunityExists(const char* id, uint16_t number, int ask, FileTable& table
 // table (null otherwise).
 OpportunityRecord* CurrentOpportunity();
 
-// Pre-open and close of files 15 to 27: a program-wide work buffer of one record
-// while the file is open through the shared table (a context's table does not
-// take one), and the id-counter and change-log files.
-int WorkBufferPreOpenHook(DataFileNumber file, FileTable& table);
-void WorkBufferCloseHook(DataFileNumber file, FileTable& table);
 // Files 16 and 26 pack and unpack their dates.
 void OpportunityPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t OpportunityPreWriteHook(DataFileNumber file, int operation, void* record,

@@ -14,6 +14,7 @@
 #include "data/data_seams.h"
 #include "data/extended_get.h"
 #include "data/id_counter.h"
+#include "data/lock_wait.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
@@ -41,13 +42,6 @@ bool notifyingInsert = false;
 bool notifyingModify = false;
 bool notifyingDelete = false;
 
-bool IsLockStatus(int status) {
-  return status == rm::kStatusRecordLocked || status == rm::kStatusFileLocked;
-}
-bool IsOpenLockStatus(int status) {
-  return IsLockStatus(status) || status == rm::kStatusIncompatibleMode ||
-         status == rm::kStatusPermissionDenied;
-}
 bool IsShortReadStatus(int status) {
   return status == rm::kStatusDataBufferTooShort || status == rm::kStatusVariablePartDamaged;
 }
@@ -76,26 +70,6 @@ bool IsOpenOperation(int operation) {
          operation == rm::kCreate;
 }
 
-// Repeats `call` while it answers a lock status and the user has not cancelled.
-template <typename Call>
-int WaitOutLock(DataFileNumber file, int status, int kind, Call call,
-                bool (*isLock)(int) = IsLockStatus) {
-  if (!BeginLockWait(file, status, kind)) return status;
-  while (isLock(status) && !PollLockWait()) status = call();
-  EndLockWait();
-  return status;
-}
-
-// Calls, and waits out a lock status the answer is with the user's leave
-// (`wait` false: not at all). A lock status comes back only when the wait was
-// cancelled or not wanted.
-template <typename Call>
-int CallPastLocks(DataFileNumber file, Call call, bool wait = true) {
-  int status = call();
-  if (wait && IsLockStatus(status)) status = WaitOutLock(file, status, 2, call);
-  return status;
-}
-
 }  // namespace
 
 int CallRecordManager(int operation, void* positionBlock, void* data, uint32_t* length,
@@ -118,9 +92,9 @@ int ReportRecordError(int status, int severity, int32_t displayText) {
   RecordErrorShowing = 1;
   char name[256];
   std::snprintf(name, sizeof name, "%s", GetText(displayText & 0xFFFF));
-  ReportError(32933, status, severity, name);
+  const int answer = ReportError(32933, status, severity, name);
   RecordErrorShowing = 0;
-  return 0;
+  return answer;
 }
 
 void SetOpenRetryPause(OpenRetryPause pause) { openRetryPause = pause ? pause : RealPause; }
@@ -326,10 +300,12 @@ int GetVariableRecord(int operation, DataFileNumber file, void* data, uint32_t* 
   int previousKey = d.currentKeyNumber;
   d.currentKeyNumber = keyNumber;
   const int status = CallPastLocks(file, call, lockType != kLockNoWait);
-  if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) {
+  // A read of a prefix by another key leaves the file's current key as it was, found
+  // or not (a key number 0 that was current is not put back).
+  if ((status == rm::kOk || status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) &&
+      previousKey != 0)
     d.currentKeyNumber = previousKey;
-    return status;
-  }
+  if (status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile) return status;
   // A partial record of a variable-length file is what the caller asked for.
   const bool partial = status == rm::kStatusDataBufferTooShort && *length <= requested;
   if (status != rm::kOk && !partial) {

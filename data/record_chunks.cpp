@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "data/data_seams.h"
+#include "data/lock_wait.h"
 #include "data/record_calls.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
@@ -19,21 +20,6 @@ constexpr int kKeyBufferSize = 256;
 
 void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
-bool IsLockStatus(int status) {
-  return status == rm::kStatusRecordLocked || status == rm::kStatusFileLocked;
-}
-
-// Calls `call` again while another user holds the lock and the user waits.
-template <typename Call>
-int WithLockWait(DataFileNumber file, int status, Call call) {
-  if (!IsLockStatus(status)) return status;
-  if (BeginLockWait(file, status, 2)) {
-    while (IsLockStatus(status) && !PollLockWait()) status = call();
-    EndLockWait();
-  }
-  return status;
-}
-
 // Operation 53 with `size` bytes of `buffer`. Silent: 0, 5, 103 and a lock the
 // user gave up waiting for.
 int UpdateChunk(DataFileNumber file, uint8_t* buffer, uint32_t size, void* keyBuffer,
@@ -46,7 +32,7 @@ int UpdateChunk(DataFileNumber file, uint8_t* buffer, uint32_t size, void* keyBu
     return CallRecordManager(rm::kUpdateChunk, d.positionBlock, buffer, &length, key, keyNumber);
   };
   d.currentKeyNumber = keyNumber;
-  int status = WithLockWait(file, call(), call);
+  int status = CallPastLocks(file, call);
   if (status == rm::kOk || status == rm::kStatusDuplicateKey ||
       status == rm::kStatusInvalidChunkOffset || IsLockStatus(status))
     return status;
@@ -95,7 +81,7 @@ int ReadChunk(DataFileNumber file, uint32_t subfunction, void* destination, uint
     return CallRecordManager(rm::kGetDirect, d.positionBlock, buffer, &answered, key,
                              rm::kGetChunk);
   };
-  int status = WithLockWait(file, call(), call);
+  int status = CallPastLocks(file, call);
   switch (status) {
     case rm::kOk:
     case rm::kStatusKeyNotFound:

@@ -1,9 +1,9 @@
 #pragma once
-// The hooks of the record modules of files 0, 2 to 8, 10, 11 and 15 to 27, put
-// over the shared ones a fixed file starts with.
+// The hooks of every fixed data file, built in this one place: the shared ones a
+// file starts with and what its own record module does instead.
 
 #include "data/record_modules.h"
 
-// Replaces in `hooks` what the file's own record module does (nothing for files
-// whose module is elsewhere).
-void ApplyRecordModuleHooks(DataFileNumber file, RecordModuleHooks& hooks);
+// The hooks of a fixed file (none for the calendar file and numbers beyond the
+// fixed files).
+RecordModuleHooks BuildRecordModuleHooks(DataFileNumber file);

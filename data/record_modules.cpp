@@ -1,56 +1,16 @@
 #include "data/record_modules.h"
 
-#include "data/change_log.h"
-#include "data/creation_parameters.h"
-#include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_module_hooks.h"
-#include "data/user_file_record.h"
 
 namespace {
-
-RecordModuleHooks SharedHooks(DataFileNumber file) {
-  RecordModuleHooks hooks;
-  if (file == kCalendarFile || file >= kFixedFileCount) return hooks;
-  hooks.create = CreateHookFromParameters;
-  if (file == kIdCounterFile) return hooks;
-  if (file == kChangeLogFile) {
-    hooks.preOpen = ChangeLogPreOpenHook;
-    hooks.close = ChangeLogCloseHook;
-    hooks.create = ChangeLogCreateHook;
-    hooks.postOpen = ChangeLogPostOpenHook;
-    return hooks;
-  }
-  hooks.preOpen = SharedPreOpenHook;
-  hooks.close = SharedCloseHook;
-  if (RecordIdKeyNumber(file) >= 0) hooks.postOpen = SharedPostOpenHook;
-  bool postRead = file == 1 || file == 2 || (file >= 4 && file <= 7) || file == 9 ||
-                  file == 10 || file >= 16;
-  if (postRead) hooks.postRead = SharedPostReadHook;
-  if (file != 15) hooks.preWrite = SharedPreWriteHook;
-  if (file == kEntryFile) {
-    hooks.preOpen = EntryPreOpenHook;
-    hooks.close = EntryCloseHook;
-    hooks.postOpen = EntryPostOpenHook;
-    hooks.postRead = EntryPostReadHook;
-    hooks.preWrite = EntryPreWriteHook;
-    hooks.conflict = EntryConflictHook;
-  } else if (file == kUsersFile) {
-    hooks.preOpen = UsersPreOpenHook;
-    hooks.close = UsersCloseHook;
-    hooks.postRead = UsersPostReadHook;
-    hooks.preWrite = UsersPreWriteHook;
-  }
-  ApplyRecordModuleHooks(file, hooks);
-  return hooks;
-}
 
 RecordModuleHooks* ModuleTable() {
   static RecordModuleHooks table[kFixedFileCount];
   static bool filled = false;
   if (!filled) {
-    for (DataFileNumber f = 0; f < kFixedFileCount; ++f) table[f] = SharedHooks(f);
+    for (DataFileNumber f = 0; f < kFixedFileCount; ++f) table[f] = BuildRecordModuleHooks(f);
     filled = true;
   }
   return table;

@@ -9,7 +9,7 @@
 #include "data/create_hook_open.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
-#include "data/task_records.h"
+#include "data/record_module_helpers.h"
 
 namespace {
 

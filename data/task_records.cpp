@@ -4,6 +4,7 @@
 
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_module_helpers.h"
 
 TaskRecord TaskBuffer;
 
@@ -14,16 +15,6 @@ int InitTaskRecord(void* record) {
   std::memset(r, 0, sizeof *r);
   CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
   return 0;
-}
-
-uint32_t TextEndedLength(char* text, uint32_t offset, uint32_t width) {
-  size_t n = strnlen(text, width);
-  if (n == width) {
-    // The terminator would land in the memory part behind the text.
-    n = width - 1;
-    text[n] = 0;
-  }
-  return offset + static_cast<uint32_t>(n) + 1;
 }
 
 void TaskPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {

@@ -70,10 +70,6 @@ void ClearTaskKey(void* key);
 // Zeroes 484 bytes; owner CurrentUserId. 0.
 int InitTaskRecord(void* record);
 
-// The stored length of a record whose text ends it: offset + text + terminator.
-// A text without a terminator in its `width` bytes is cut to width - 1.
-uint32_t TextEndedLength(char* text, uint32_t offset, uint32_t width);
-
 void TaskPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t TaskPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
                           FileTable& table);

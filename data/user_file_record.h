@@ -190,12 +190,18 @@ extern int UsersFileCreated;
 
 // ---- Passwords --------------------------------------------------------------------
 // Stores the hash of the password's folded form; 0, or -1 when hashing failed
-// (out of memory), leaving the record as it was.
+// (out of memory) or gave nothing, leaving the record as it was.
 int SetUserPassword(void* userRecord, const char* password);
 // Whether a typed password is the user's, letter case and accents ignored. A
-// record of an older folder with a password in the clear is compared through the
-// collation order.
+// record with a hash is checked against it; a record without one is compared
+// through the collation order only when it is of an older folder whose clear
+// password field is in use; a record with neither accepts no password.
 bool UserPasswordMatches(const void* userRecord, const char* typed);
+// The slow hash behind SetUserPassword: writes a zero-ended crypto_pwhash string
+// of at most 128 bytes into out; 0, or non-zero on failure. Tests put a failing
+// one here; null restores libsodium's. Returns the function that was in effect.
+using PasswordHashFunction = int (*)(char* out, const char* folded, size_t length);
+PasswordHashFunction SetPasswordHashFunction(PasswordHashFunction hash);
 
 // ---- Records ----------------------------------------------------------------------
 int InitUserFileRecord(int kind, void* record);
@@ -226,11 +232,15 @@ int GetNextGroup(DataFileNumber file, char* key, char* descriptionOut);
 // members. Slot index, or -1 at the end.
 int GetFirstMember(const void* key, char* userIdOut);
 int GetNextMember(int slot, const void* key, char* userIdOut);
+// Copies every record from the first user record on into another users file, each
+// user with its own password hash (the same users, under the same ids).
 void CopyUserRecords(DataFileNumber sourceFile, DataFileNumber targetFile);
 int UnlockCurrentRecord(DataFileNumber file);
 int GetTimeSlotMinutes();
 
-// Writes the master user and the settings record into a new users file.
+// Writes the master user and the settings record into a new users file. When the
+// master's password cannot be hashed the new file is removed again and the result
+// is status 25 (reported).
 int CreateUsersFile(DataFileNumber file, FileTable& table);
 
 // Hooks of file 9.

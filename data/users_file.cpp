@@ -1,5 +1,6 @@
 #include <sodium.h>
 
+#include <QFile>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "core/collation.h"
 #include "core/date_time.h"
+#include "core/file_paths.h"
 #include "core/text_store.h"
 #include "data/create_hook_open.h"
 #include "data/data_seams.h"
@@ -69,6 +71,14 @@ bool SodiumReady() {
   return ready;
 }
 
+int SodiumPasswordHash(char* out, const char* folded, size_t length) {
+  if (!SodiumReady()) return -1;
+  return crypto_pwhash_str(out, folded, length, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                           crypto_pwhash_MEMLIMIT_INTERACTIVE);
+}
+
+PasswordHashFunction passwordHash = SodiumPasswordHash;
+
 
 void ApplyDefaultPrinter(UserRecord& user) {
   DefaultPrinterInfo info;
@@ -117,18 +127,22 @@ void LoadUsersFileSettings() {
 
 // ---- Passwords --------------------------------------------------------------------
 
+PasswordHashFunction SetPasswordHashFunction(PasswordHashFunction hash) {
+  const PasswordHashFunction previous = passwordHash;
+  passwordHash = hash ? hash : SodiumPasswordHash;
+  return previous;
+}
+
 int SetUserPassword(void* userRecord, const char* password) {
   auto* user = static_cast<UserRecord*>(userRecord);
-  if (!SodiumReady()) return -1;
   std::string folded = FoldPassword(password);
-  char hash[crypto_pwhash_STRBYTES];
+  char hash[crypto_pwhash_STRBYTES] = {};
   static_assert(crypto_pwhash_STRBYTES <= kUserPasswordHashSize);
-  if (crypto_pwhash_str(hash, folded.data(), folded.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    sodium_memzero(folded.data(), folded.size());
-    return -1;
-  }
+  const int status = passwordHash(hash, folded.data(), folded.size());
   sodium_memzero(folded.data(), folded.size());
+  // An empty hash would leave a record that no password opens; it counts as a
+  // failure as much as the hash's own.
+  if (status != 0 || hash[0] == 0) return -1;
   if (SetUserExactPassword(user, password) != 0) return -1;
   CopyTextField(user->passwordHash, sizeof user->passwordHash, hash);
   std::memset(user->password, 0, sizeof user->password);
@@ -138,8 +152,11 @@ int SetUserPassword(void* userRecord, const char* password) {
 bool UserPasswordMatches(const void* userRecord, const char* typed) {
   const auto* user = static_cast<const UserRecord*>(userRecord);
   if (user->passwordHash[0] == 0) {
+    // Only a record of an older folder, its clear password field in use, is
+    // compared the old way; a record with neither opens with no password at all.
     char stored[kUserPasswordSize + 1] = {};
     std::memcpy(stored, user->password, kUserPasswordSize);
+    if (stored[0] == 0) return false;
     return CollateCompare(stored, typed ? typed : "") == 0;
   }
   if (!SodiumReady()) return false;
@@ -484,6 +501,9 @@ int GetNextMember(int slot, const void* key, char* userIdOut) {
 }
 
 void CopyUserRecords(DataFileNumber sourceFile, DataFileNumber targetFile) {
+  // Each record goes over whole, password hash included: the target file gets the
+  // same users under the same ids, so each keeps its own password; no record
+  // changes its name on the way.
   std::vector<uint8_t> record(kUserFileRecordSize);
   char key[kKeyBufferSize];
   MakeKey(key, kUserRecordKind, "");
@@ -516,14 +536,23 @@ int GetTimeSlotMinutes() {
 }
 
 int CreateUsersFile(DataFileNumber file, FileTable& table) {
+  // The master user starts from a cleared record (no password hash of anyone
+  // else's) and gets the initial password's hash. A users file whose master has no
+  // password would open for nobody, so when hashing fails the new file goes again.
+  InitUserFileRecord(kUserRecordKind, &UserRecordBuffer);
+  UserRecord& master = UserRecordBuffer.user;
+  CopyTextField(master.name, sizeof master.name, MasterUserName);
+  if (SetUserPassword(&master, GetInitialMasterPassword()) != 0) {
+    std::memset(&UserRecordBuffer, 0, sizeof UserRecordBuffer);
+    QFile::remove(NativePath(table[file].path));
+    ReportRecordError(rm::kStatusCannotCreate, 2, table[file].displayText);
+    return rm::kStatusCannotCreate;
+  }
+
   CreateHookOpen nested(file, table);
   int status = OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0);
   if (status) return status;
 
-  InitUserFileRecord(kUserRecordKind, &UserRecordBuffer);
-  UserRecord& master = UserRecordBuffer.user;
-  CopyTextField(master.name, sizeof master.name, MasterUserName);
-  SetUserPassword(&master, GetInitialMasterPassword());
   ApplyDefaultPrinter(master);
   std::memset(master.fieldPermissions, 0xFF, sizeof master.fieldPermissions);
   char key[kKeyBufferSize] = {};

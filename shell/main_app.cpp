@@ -11,6 +11,8 @@
 #include "core/system_info.h"
 #include "core/text_store.h"
 #include "core/window_placement.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "shell/accelerators.h"
@@ -20,6 +22,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
 #include "shell/program_state.h"
+#include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
 
 #include <QApplication>
@@ -116,8 +119,7 @@ CDocTemplate* GetDocumentTemplate(int index) { return TheApp ? TheApp->DocumentT
 CMainApp::CMainApp(std::string commandLine, int showCommand)
     : CWinApp("Corvantix"), commandLine_(std::move(commandLine)), showCommand_(showCommand) {
   TheApp = this;
-  SetMainFrameWindowSource([] { return MainFrameWindow; });
-  SetMdiClientWindowSource([] { return MdiClientWindow; });
+  InstallProgramSeams();
   MapCommand(ID_APP_ABOUT, [] { SendMessage(MainFrameWindow, WM_COMMAND, kAboutCommand, 0); });
   MapCommand(ID_HELP, [this] { OnHelp(); });
   // The framework's File New opens the first template's document; File Open and
@@ -147,6 +149,12 @@ int CMainApp::RunProgram() {
 }
 
 bool CMainApp::InitInstance() {
+  // Settings that cannot be saved are said once, as the program starts, rather than
+  // lost without a word at its end.
+  if (const QString problem = RegistryWriteProblem(); !problem.isEmpty())
+    MessageBox(HWND(), QStringToAnsi(problem + " Settings changed in this session will not be saved."),
+               "Corvantix", MB_OK | MB_ICONWARNING);
+
   // The profile key (company and product, texts of the resource module) places
   // every setting read below, and the collation table is set up too before the text
   // store opens: so the module is loaded here for those two steps alone and let go
@@ -438,5 +446,7 @@ void CMainApp::DestroyClientListMenu() {
 }
 
 void CMainApp::OnMainFrameDestroyed() {
-  if (loopRunning_) QCoreApplication::quit();
+  // Not quit(): Qt's quit first asks every window to close and gives up when one
+  // refuses; the program has decided to end here, whatever window is still up.
+  if (loopRunning_) QCoreApplication::exit(0);
 }

@@ -306,8 +306,12 @@ bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CMainFrame::closeEvent(QCloseEvent* event) {
   // The window's close button asks as WM_CLOSE does; the frame decides itself
   // whether and when it goes.
+  if (IsDestroying()) {
+    event->accept();
+    return;
+  }
   event->ignore();
-  if (!IsDestroying()) SendMessage(WM_CLOSE);
+  SendMessage(WM_CLOSE);
 }
 
 void CMainFrame::OnClose() {

@@ -143,6 +143,7 @@ TEST_F(ErrorReportTest, OpenErrorFileFailures) {
       {"missing", true, "", "missing errors"},
       {"message file's version", false, std::string("B\x1A\x01\x23\xFA\x02\x01\x00", 8), "damaged errors"},
       {"empty", false, "", "damaged errors"},
+      {"cut right after its header", false, std::string("B\x1A\x01\x23\xFA\x03\x01\x00", 8), "damaged errors"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,6 +157,42 @@ TEST_F(ErrorReportTest, OpenErrorFileFailures) {
     EXPECT_EQ(OpenErrorFile(), -1);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, c.shown);
+  }
+}
+
+// A damaged or crafted offset read the header's bytes as a title or as pairs.
+TEST_F(ErrorReportTest, IndexOffsetsOutsideTheFileAreRefused) {
+  struct Case {
+    const char* name;
+    int64_t field;  // 0 the title offset, 4 the pair-list offset
+    std::function<int32_t(const Extent&)> offset;
+  };
+  const auto banner = [](const Extent& e) { return static_cast<int32_t>(-e.index_start); };
+  const auto version = [](const Extent&) { return -1; };
+  const auto past_end = [](const Extent& e) { return static_cast<int32_t>(e.size - e.index_start); };
+  const auto far_past_end = [](const Extent&) { return INT32_MAX; };
+  const Case cases[] = {
+      {"title back to the banner", 0, banner},       {"title back to the version bytes", 0, version},
+      {"title past the end", 0, past_end},           {"title far past the end", 0, far_past_end},
+      {"pairs back to the banner", 4, banner},       {"pairs back to the version bytes", 4, version},
+      {"pairs past the end", 4, past_end},           {"pairs far past the end", 4, far_past_end},
+  };
+  const std::string path = PathOf(kErrorFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseTextStore();
+    CloseErrorFile();
+    WriteTextStore(kMessages, kPairLists);
+    PatchIndex(kErrorFile, 8 * (32900 & 0x7FFF) + c.field, c.offset(ExtentOf(kErrorFile)));
+    ASSERT_EQ(OpenTextStore(), 0);
+    ASSERT_EQ(OpenErrorFile(), 0);
+    boxes_.clear();
+    int text_number = 0;
+    EXPECT_STREQ(LookUpMessage(32900, 12, &text_number), "Error");
+    EXPECT_EQ(text_number, 32770);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "generic text " + path);
+    EXPECT_STREQ(LookUpMessage(32901, 5, &text_number), "Specific or generic");
   }
 }
 

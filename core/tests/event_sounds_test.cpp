@@ -2,7 +2,12 @@
 
 #include "core/tests/registry_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace {
@@ -62,6 +67,33 @@ TEST_F(EventSoundsTest, EachEventPlaysItsChosenSoundOrStaysSilent) {
     PlayEventSound(c.event);
     EXPECT_EQ(played_, c.played) << c.event;
     EXPECT_EQ(beeps_, c.beeps) << c.event;
+  }
+}
+
+// The standard player with the test's beep: a chosen file that is missing or that
+// is no sound gives the beep (the latter once its loading has failed).
+TEST_F(EventSoundsTest, TheStandardPlayerBeepsForAFileItCannotPlay) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString noSound = QDir(folder.path()).filePath("notes.wav");
+  QFile file(noSound);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("this is no sound at all");
+  file.close();
+  struct Case {
+    const char* what;
+    QString path;
+  };
+  const Case cases[] = {{"missing", QDir(folder.path()).filePath("missing.wav")}, {"no sound", noSound}};
+  for (const Case& c : cases) {
+    SetSoundOutput({{}, [this] { ++beeps_; }});
+    beeps_ = 0;
+    ChooseSound("KV_Alarm", c.path.toLocal8Bit().constData());
+    PlayAlarmSound();
+    // A cap against a hang while the sound loads, not a speed target.
+    QDeadlineTimer cap(30000);
+    while (beeps_ == 0 && !cap.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(beeps_, 1) << c.what;
   }
 }
 

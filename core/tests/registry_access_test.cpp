@@ -2,6 +2,8 @@
 
 #include "core/tests/registry_fixture.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <cstring>
 
 namespace {
@@ -40,15 +42,57 @@ TEST_F(RegistryAccessTest, TheProgramKeyHasThreeNamesForTheUserAndFourForTheMach
   EXPECT_EQ(ReadRegistryDword(kUserScope, "Program", "AutomationAttachEnabled", 0), 0);
 }
 
-TEST_F(RegistryAccessTest, WithoutTheFirstKeyNothingIsCreated) {
-  HKEY root = nullptr;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, nullptr, 0, KEY_ALL_ACCESS, &root), ERROR_SUCCESS);
-  ASSERT_EQ(RegDeleteKey(root, RootName().c_str()), ERROR_SUCCESS);
-  RegCloseKey(root);
+TEST_F(RegistryAccessTest, WithoutTheFirstKeyTheUserScopeMakesItAndTheMachineScopeWritesNothing) {
+  // Fault guarded: a new user's settings were never saved, since nothing made the
+  // software key (text 1000) of the user scope.
+  admin = true;
+  for (HKEY scopeRoot : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    HKEY root = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(scopeRoot, nullptr, 0, KEY_ALL_ACCESS, &root), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKey(root, RootName().c_str()), ERROR_SUCCESS);
+    RegCloseKey(root);
+  }
 
-  EXPECT_EQ(OpenUserProgramKey(), nullptr);
-  EXPECT_FALSE(WriteRegistryString(kUserScope, "StartUp", "DefDirPath", "C:\\Data"));
-  EXPECT_TRUE(SubKeys(HKEY_CURRENT_USER, "").empty());
+  EXPECT_TRUE(WriteRegistryString(kUserScope, "StartUp", "DefDirPath", "C:\\Data"));
+  EXPECT_EQ(SubKeys(HKEY_CURRENT_USER, ""), std::vector<std::string>{RootName()});
+  char text[40] = {};
+  ReadRegistryString(kUserScope, "StartUp", "DefDirPath", "", text, 39);
+  EXPECT_STREQ(text, "C:\\Data");
+
+  EXPECT_EQ(OpenMachineProgramKey(), nullptr);
+  EXPECT_FALSE(WriteRegistryDword(kMachineScope, "Program", "AutomationAttachEnabled", 1));
+  EXPECT_TRUE(SubKeys(HKEY_LOCAL_MACHINE, "").empty());
+  admin = false;
+}
+
+// A setting saved into an empty registry folder is read by the next start of the
+// program: a process of its own reads it back (this test executable, started with
+// CRV_READ_SETTING; see main.cpp).
+TEST(RegistryAccessNewUser, ASettingSavedIntoAnEmptyRegistryIsReadByANewProcess) {
+  QTemporaryDir registry;
+  ASSERT_TRUE(registry.isValid());
+  SetRegistryFolder(registry.path());
+  SetProgramFolder(CRV_PROGRAM_DIR);
+  ASSERT_EQ(OpenTextStore(), 0);
+  ForgetRegistryKeyNames();
+  const bool written = WriteRegistryDword(kUserScope, "StartUp", "View List", 7);
+  CloseTextStore();
+  ForgetRegistryKeyNames();
+  SetProgramFolder(nullptr);
+  SetRegistryFolder(QString());
+  ASSERT_TRUE(written);
+
+  QProcess reader;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("CRV_REGISTRY_DIR", registry.path());
+  environment.insert("CRV_READ_SETTING", "StartUp|View List");
+  reader.setProcessEnvironment(environment);
+  reader.start(QCoreApplication::applicationFilePath(), {});
+  // A cap against a hang, not a speed target.
+  ASSERT_TRUE(reader.waitForFinished(60000)) << reader.errorString().toStdString();
+  EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  EXPECT_EQ(reader.readAllStandardOutput().trimmed().toStdString(), "7");
 }
 
 TEST_F(RegistryAccessTest, KeyNamesThatCannotBeReadYetAreReadLater) {

@@ -10,6 +10,7 @@
 #include "platform/resources/resource_module.h"
 #include "platform/ui/message_box.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,32 @@ class ProgramFolderTest : public ::testing::Test {
   void WriteBytes(const std::string& name, const std::string& bytes) {
     std::string error;
     ASSERT_TRUE(WriteBinaryFile(PathOf(name), bytes, &error)) << error;
+  }
+
+  std::string ReadBytes(const std::string& name) const {
+    QFile file(QString::fromStdString(PathOf(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll().toStdString();
+  }
+
+  // Where a text file of the folder has its index, and how long it is.
+  struct Extent {
+    int64_t index_start;
+    int64_t size;
+  };
+  Extent ExtentOf(const std::string& name) const {
+    const std::string bytes = ReadBytes(name);
+    return {static_cast<int64_t>(bytes.find('\x1A')) + 7, static_cast<int64_t>(bytes.size())};
+  }
+
+  // Puts a little-endian 32-bit value `at` bytes after the index start.
+  void PatchIndex(const std::string& name, int64_t at, int32_t value) {
+    std::string bytes = ReadBytes(name);
+    const size_t where = bytes.find('\x1A') + 7 + static_cast<size_t>(at);
+    for (size_t i = 0; i < 4; ++i) {
+      bytes[where + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    }
+    WriteBytes(name, bytes);
   }
 
   void WriteMessages(const MessageFileWriter& writer) {

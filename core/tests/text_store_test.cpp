@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace text_files_test {
@@ -73,6 +74,38 @@ TEST_F(TextStoreTest, FailedLookupsReportAndAnswerAnEmptyText) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, c.shown);
     EXPECT_STREQ(GetText(32802), "gamma");  // the store works on
+  }
+}
+
+// A damaged or crafted index offset read the header's bytes as a text.
+TEST_F(TextStoreTest, IndexOffsetsOutsideTheTextsAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<int32_t(const Extent&)> offset;
+    bool short_read;  // else refused before reading
+  };
+  const Case cases[] = {
+      {"back to the banner", [](const Extent& e) { return static_cast<int32_t>(-e.index_start); }, false},
+      {"back to the version bytes", [](const Extent&) { return -1; }, false},
+      {"the most negative", [](const Extent&) { return INT32_MIN; }, false},
+      {"just past the end", [](const Extent& e) { return static_cast<int32_t>(e.size - e.index_start); }, false},
+      {"far past the end", [](const Extent&) { return INT32_MAX; }, false},
+      {"the last byte", [](const Extent& e) { return static_cast<int32_t>(e.size - e.index_start - 1); }, true},
+  };
+  const std::string path = PathOf(kMessageFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseTextStore();
+    CloseErrorFile();
+    WriteTextStore();
+    PatchIndex(kMessageFile, 4 * (32800 & 0x7FFF), c.offset(ExtentOf(kMessageFile)));
+    ASSERT_EQ(OpenTextStore(), 0);
+    ASSERT_EQ(OpenErrorFile(), 0);
+    boxes_.clear();
+    EXPECT_STREQ(GetText(32800), "");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, c.short_read ? "short read of " + path + ", 2 expected" : "generic text " + path);
+    EXPECT_STREQ(GetText(32802), "gamma");
   }
 }
 
@@ -173,6 +206,10 @@ TEST_F(TextStoreTest, OpenFailsOnAMissingOrDamagedFile) {
       {"version 2.2.0", kMessageFile, Header("B", 2, 2, 0), false, -3, "damaged messages", nullptr},
       {"error file's version", kMessageFile, Header("B", 3, 1, 0), false, -3, "damaged messages", nullptr},
       {"empty message file", kMessageFile, "", false, -1, "damaged messages", nullptr},
+      // Opened as good, it failed every lookup.
+      {"cut right after its header", kMessageFile, Header("B", 2, 1, 0), false, -3, "damaged messages", nullptr},
+      {"index entry cut short", kMessageFile, Header("B", 2, 1, 0) + std::string("\x08\0\0", 3), false, -3,
+       "damaged messages", nullptr},
       {"string module missing", kStringModuleFile, "", true, -1, nullptr, kStringModuleFile},
       {"string module damaged", kStringModuleFile, "not a module", false, -1, nullptr, kStringModuleFile},
       {"resource module missing", kResourceModuleFile, "", true, -1, nullptr, kResourceModuleFile},

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/extended_get.h"
+#include "data/id_counter.h"
+#include "data/record_chunks.h"
 #include "data/record_modules.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "data_fixture.h"
@@ -222,6 +225,46 @@ TEST_F(CallLayerTest, FileLockedAtOpenIsWaitedOutUnlessShareModeThree) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// The one lock-wait loop serves the extended gets and the chunk operations as it
+// serves the record operations: two lock answers waited out, then the record.
+TEST_F(CallLayerTest, ExtendedGetsAndChunksWaitOutALockLikeTheRecordOperations) {
+  ASSERT_EQ(Open(), 0);
+  ExtendedGetFilter* filter = CreateExtendedGetFilter(1, 0);
+  ASSERT_NE(filter, nullptr);
+  ASSERT_EQ(AddExtractorField(filter, 0, 4), 1);
+  uint8_t chunk[8] = {};
+  struct Case {
+    const char* what;
+    int operation;
+    std::function<int()> run;
+  };
+  const Case cases[] = {
+      {"extended get", rm::kExtendedGetNext,
+       [&] {
+         return RunExtendedGet(rm::kExtendedGetNext, -1, kSlot, filter, nullptr, nullptr, key_, 0,
+                               nullptr, MainFileTable());
+       }},
+      {"chunk write", rm::kUpdateChunk,
+       [&] { return WriteRecordChunkAt(kSlot, chunk, sizeof chunk, key_, 0, 10, MainFileTable()); }},
+      {"chunk read", rm::kGetDirect,
+       [&] {
+         uint32_t length = sizeof chunk;
+         return ReadRecordChunkAt(kSlot, chunk, &length, 0, 10, MainFileTable());
+       }},
+  };
+  for (const Case& c : cases) {
+    SetLockWaitSeam(PatientWait());
+    fake_.Script(c.operation, {rm::kStatusRecordLocked, rm::kStatusFileLocked, 0});
+    EXPECT_EQ(c.run(), 0) << c.what;
+    EXPECT_EQ(waitLog.begins, 1) << c.what;
+    EXPECT_EQ(waitLog.lastKind, 2) << c.what;
+    EXPECT_EQ(waitLog.polls, 2) << c.what;
+    EXPECT_EQ(waitLog.ends, 1) << c.what;
+  }
+  FreeExtendedGetFilter(filter);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+}
+
 TEST_F(CallLayerTest, StandInLockWaitCancelsAfterOneRetry) {
   ASSERT_EQ(Open(), 0);
   fake_.Script(rm::kGetEqual + 400, {84, 84, 84, 0});
@@ -306,6 +349,58 @@ TEST_F(CallLayerTest, SuppressedErrorsShowNothing) {
   EXPECT_EQ(ReportRecordError(7, 2, 2), 1);
   EXPECT_TRUE(boxes_.empty());
   RecordErrorsSuppressed = 0;
+}
+
+// Fault guarded: setting up a slot in use leaked its buffers and reset its open
+// file; a second folder's set-up that failed half-way kept the first slot.
+TEST_F(CallLayerTest, ASlotInUseIsNotSetUpAgainAndAFailedSecondFolderFreesItsSlots) {
+  ASSERT_EQ(Open(), 0);
+  const char* path = Slot().path;
+  EXPECT_EQ(SetUpDynamicFile(kSlot, 2, kRecordLength, -1, -1, -1), -1);
+  EXPECT_EQ(Slot().path, path);
+  EXPECT_EQ(Slot().openCount, 1) << "the open file stays open";
+
+  constexpr DataFileNumber kCounterSlot = 33;
+  int existed = 0;
+  EXPECT_NE(SetUpSecondDatabaseLogFiles(kCounterSlot, kSlot, DataPath().c_str(), &existed, 0), 0);
+  EXPECT_EQ(MainFileTable()[kCounterSlot].path, nullptr);
+  EXPECT_EQ(MainFileTable()[kCounterSlot].positionBlock, nullptr);
+  EXPECT_EQ(Slot().path, path) << "the slot in use is not the failed set-up's to free";
+}
+
+// Fault guarded: the report's own answer was dropped and 0 returned.
+TEST_F(CallLayerTest, ARecordErrorReportAnswersWithTheBoxsAnswer) {
+  EXPECT_EQ(ReportRecordError(rm::kStatusIoError, 2, 2), IDOK);
+  EXPECT_EQ(ReportedStatuses(), std::vector<int>{rm::kStatusIoError});
+}
+
+// Fault guarded: a variable read that found its record left the file on the read's
+// key instead of the one that was current.
+TEST_F(CallLayerTest, VariableReadsPutTheCurrentKeyNumberBack) {
+  struct Case {
+    int status;
+    int previousKey;
+    int expectedKey;
+  };
+  const Case cases[] = {
+      {rm::kOk, 2, 2},
+      {rm::kStatusKeyNotFound, 2, 2},
+      {rm::kStatusEndOfFile, 2, 2},
+      {rm::kOk, 0, 3},  // a key number 0 is not put back
+      {rm::kStatusIoError, 2, 3},
+  };
+  ASSERT_EQ(Open(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Slot().currentKeyNumber = c.previousKey;
+    fake_.Script(rm::kGetEqual, {c.status});
+    uint8_t record[kRecordLength] = {};
+    uint32_t length = sizeof record;
+    EXPECT_EQ(GetVariableRecord(rm::kGetEqual, kSlot, record, &length, key_, 3, kNoLock,
+                                MainFileTable()),
+              c.status);
+    EXPECT_EQ(Slot().currentKeyNumber, c.expectedKey);
+  }
 }
 
 TEST_F(CallLayerTest, VariableReadOfAShortBufferGivesThePrefix) {

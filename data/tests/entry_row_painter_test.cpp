@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+#include <QWidget>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/locale_settings.h"
+#include "core/main_frame_seams.h"
 #include "data/entry_row_painter.h"
 
 namespace {
@@ -44,7 +49,19 @@ void Put(std::vector<uint8_t>& to, const T& value) {
   to.insert(to.end(), bytes, bytes + sizeof value);
 }
 
-TEST(EntryRowPainter, CellsAndTheLinesOfACombinedColumn) {
+// Amounts show by the user's separators, so the locale is pinned.
+class EntryRowPainter : public ::testing::Test {
+ protected:
+  void SetUp() override { UseLocale("en_US"); }
+  void TearDown() override { UseLocale(nullptr); }
+  void UseLocale(const char* name) {
+    QLocale::setDefault(name ? QLocale(QString::fromLatin1(name)) : saved_);
+    ForgetRegionalSettings();
+  }
+  QLocale saved_;
+};
+
+TEST_F(EntryRowPainter, CellsAndTheLinesOfACombinedColumn) {
   std::vector<uint8_t> block;
   PutText(block, "555");
   PutText(block, "1");
@@ -93,7 +110,7 @@ TEST(EntryRowPainter, CellsAndTheLinesOfACombinedColumn) {
   EXPECT_EQ(canvas.pieces, pieces);
 }
 
-TEST(EntryRowPainter, ShortValueBlockPaintsEmptyCells) {
+TEST_F(EntryRowPainter, ShortValueBlockPaintsEmptyCells) {
   std::vector<uint8_t> values;
   values.push_back(200);  // a length beyond the block
   EntryRowColumn text;
@@ -108,6 +125,92 @@ TEST(EntryRowPainter, ShortValueBlockPaintsEmptyCells) {
   EXPECT_EQ(canvas.cells[0].right, 40);
   EXPECT_EQ(canvas.cells[1].text, "");
   EXPECT_EQ(canvas.cells[1].x, 40);
+}
+
+// Fault guarded: amounts in rows ignored the column's grouping and the user's
+// separators.
+TEST_F(EntryRowPainter, AmountsFollowTheColumnsGroupingAndTheUsersSeparators) {
+  struct Case {
+    const char* locale;
+    double amount;
+    int decimals;
+    bool thousands;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"en_US", 1234567.891, 2, true, "1,234,567.89"}, {"en_US", 1234567.891, 2, false, "1234567.89"},
+      {"en_US", -1234.6, 0, true, "-1,235"},           {"de_DE", 1234567.891, 2, true, "1.234.567,89"},
+      {"en_US", 999.0, 1, true, "999.0"},
+  };
+  for (const Case& c : cases) {
+    UseLocale(c.locale);
+    std::vector<uint8_t> values;
+    Put(values, c.amount);
+    EntryRowColumn amount;
+    amount.flags = kColumnAmount;
+    amount.decimals = c.decimals;
+    amount.thousands = c.thousands;
+    EntryRowNode node{values.data(), values.size(), "", ""};
+    RecordingCanvas canvas;
+    PaintEntryRow(node, {amount}, false, nullptr, 0, 0, 15, 15, canvas);
+    ASSERT_EQ(canvas.cells.size(), 1u);
+    EXPECT_EQ(canvas.cells[0].text, c.shown) << c.locale << " " << c.amount;
+  }
+}
+
+// The painter's first step: a node marked for re-reading is read again before its
+// cells are painted, but only while no dialog, print job or busy frame holds the
+// program.
+struct RefreshState {
+  static inline int rereads = 0;
+  static inline bool printing = false;
+  static inline bool busy = false;
+};
+
+TEST_F(EntryRowPainter, AMarkedNodeIsReadAgainOnlyWhileNothingHoldsTheProgram) {
+  struct Case {
+    const char* what;
+    bool marked;
+    bool mainWindow;
+    bool enabled;
+    bool printing;
+    bool busy;
+    bool reread;
+  };
+  const Case cases[] = {
+      {"marked, all free", true, true, true, false, false, true},
+      {"not marked", false, true, true, false, false, false},
+      {"no main window", true, false, true, false, false, false},
+      {"main window disabled", true, true, false, false, false, false},
+      {"printing", true, true, true, true, false, false},
+      {"main frame busy", true, true, true, false, true, false},
+  };
+  SetEntryRowRefreshSeam({[](EntryRowNode& node) {
+                            ++RefreshState::rereads;
+                            node.name = "fresh";
+                            node.markedForReread = false;
+                          },
+                          [] { return RefreshState::printing; }, [] { return RefreshState::busy; }});
+  QWidget mainWindow;
+  EntryRowColumn name;
+  name.flags = kColumnShowsName;
+  for (const Case& c : cases) {
+    RefreshState::rereads = 0;
+    RefreshState::printing = c.printing;
+    RefreshState::busy = c.busy;
+    mainWindow.setEnabled(c.enabled);
+    if (c.mainWindow) SetMainFrameWindowSource([&mainWindow] { return HWND(&mainWindow); });
+    else SetMainFrameWindowSource({});
+    EntryRowNode node{nullptr, 0, "stale", ""};
+    node.markedForReread = c.marked;
+    RecordingCanvas canvas;
+    PaintEntryRow(node, {name}, false, nullptr, 0, 0, 15, 15, canvas);
+    ASSERT_EQ(canvas.cells.size(), 1u);
+    EXPECT_EQ(canvas.cells[0].text, c.reread ? "fresh" : "stale") << c.what;
+    EXPECT_EQ(RefreshState::rereads, c.reread ? 1 : 0) << c.what;
+  }
+  SetMainFrameWindowSource({});
+  SetEntryRowRefreshSeam({});
 }
 
 }  // namespace

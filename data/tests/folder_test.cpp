@@ -1,6 +1,8 @@
 // A new folder on the real record manager: files created on their first open,
 // record ids, the change log, the users file, entries end to end.
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 
@@ -125,6 +127,38 @@ TEST_F(FolderTest, FirstOpenCreatesTheFileWithItsCreationParameters) {
     EXPECT_EQ(got.flags & ~rm::kKeySupplemental, want.flags) << i;
   }
   EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(FolderTest, OpenFileWithModeFollowsTheOpenFileFlags) {
+  const std::string path = DataPath() + "\\NOTE.TXT";  // a program path
+  struct Case {
+    const char* what;
+    int mode;
+    bool handle;  // a handle comes back (else 0)
+    int result;   // without a handle: 0 or -1
+  };
+  const Case cases[] = {
+      {"missing: exists?", OF_EXIST, false, -1},
+      {"missing: read", OF_READ, false, -1},
+      {"create", OF_CREATE | OF_WRITE, true, 0},
+      {"exists?", OF_EXIST, false, 0},
+      {"read", OF_READ, true, 0},
+      {"read and write", OF_READWRITE, true, 0},
+      {"parse", OF_PARSE, false, 0},
+      {"delete", OF_DELETE, false, 0},
+      {"deleted: exists?", OF_EXIST, false, -1},
+      {"deleted: delete", OF_DELETE, false, -1},
+  };
+  for (const Case& c : cases) {
+    const int result = OpenFileWithMode(path.c_str(), c.mode);
+    if (c.handle) {
+      EXPECT_GT(result, 0) << c.what;
+      if (result > 0) close(result);
+    } else {
+      EXPECT_EQ(result, c.result) << c.what;
+    }
+  }
+  EXPECT_EQ(OpenFileWithMode("", OF_READ), -1);
 }
 
 TEST_F(FolderTest, CalendarFileIsLookedForInTheProgramFolder) {
@@ -488,7 +522,7 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
     std::memcpy(&head, stat.data(), sizeof head);
     return head.keyCount;
   };
-  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), 1, Main()), 0);
+  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), definition.size(), 1, Main()), 0);
   EXPECT_EQ(keyCount(), 0);
 
   // Cancel in the busy window: the index being built is kept, nothing after it.
@@ -497,7 +531,7 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
   SetBusyWindowSeam(BusyWindowSeam{
       [](int line, const char* text) { busyLines.push_back(std::to_string(line) + ":" + text); },
       [] { return ++busySteps >= 2 ? 1 : 0; }});
-  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), 1, 405, Main()), -1);
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), definition.size(), 1, 405, Main()), -1);
   EXPECT_EQ(keyCount(), 2);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, "cancelled");
@@ -507,12 +541,12 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
 
   // Dropping stops at the first key that is not there (the third), unreported.
   boxes_.clear();
-  EXPECT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), 1, Main()),
+  EXPECT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), definition.size(), 1, Main()),
             rm::kStatusInvalidKeyNumber);
   EXPECT_EQ(keyCount(), 0);
   EXPECT_TRUE(boxes_.empty());
   SetBusyWindowSeam(BusyWindowSeam{});
-  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), 1, 405, Main()), 0);
+  EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, definition.data(), definition.size(), 1, 405, Main()), 0);
   EXPECT_EQ(keyCount(), 8);
   // The name key orders the entries again.
   char key[256] = {};
@@ -520,6 +554,15 @@ TEST_F(FolderTest, IndexesDroppedForABulkLoadAndBuiltAgain) {
   uint32_t length = kEntryRecordSize;
   ASSERT_EQ(GetRecord(rm::kGetFirst, kEntryFile, &r, &length, key, 1, kNoLock, Main()), 0);
   EXPECT_STREQ(r.Last_Name, "A");
+
+  // Fault guarded: a definition was read as if it always filled a stat buffer.
+  // Cut short (the head alone, then the head and half a segment), it gives no key.
+  ASSERT_EQ(DropSupplementalIndexes(kEntryFile, definition.data(), definition.size(), 1, Main()), 0);
+  for (const size_t size : {sizeof(rm::FileSpecHeader), sizeof(rm::FileSpecHeader) + 8}) {
+    const std::vector<uint8_t> cut(definition.begin(), definition.begin() + static_cast<long>(size));
+    EXPECT_EQ(CreateSupplementalIndexes(kEntryFile, cut.data(), cut.size(), 1, 405, Main()), 0);
+    EXPECT_EQ(keyCount(), 0);
+  }
 }
 
 }  // namespace

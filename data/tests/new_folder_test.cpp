@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -43,6 +45,211 @@ constexpr FileExpectation kFiles[] = {
     {26, 246, 1024, 9, 4, 12},   {27, 220, 512, 9, 3, 4},
 };
 
+// Every key of every file as the folder's files are defined, key by key: "length
+// at offset type", UPPER for the alternate collating sequence, "null v" for the
+// null value of a key whose records are left out when any segment is null.
+struct KeyListing {
+  DataFileNumber file;
+  const char* keys;
+};
+const KeyListing kKeyListings[] = {
+    {0,
+     "key 0 (unique, modifiable): 2 at 22 binary + 16 at 24 zstring UPPER; "
+     "key 1 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {1,
+     "key 0 (unique, modifiable): 24 at 24 zstring UPPER + 2 at 48 binary; "
+     "key 1 (duplicates, modifiable): 2 at 50 zstring UPPER + 40 at 52 zstring UPPER; "
+     "key 2 (duplicates, modifiable, null key): 40 at 1222 zstring UPPER; "
+     "key 3 (duplicates, modifiable, null key): 40 at 1302 zstring UPPER; "
+     "key 4 (duplicates, modifiable, null key): 20 at 1462 zstring UPPER; "
+     "key 5 (duplicates, modifiable, null key): 40 at 902 zstring UPPER; "
+     "key 6 (duplicates, modifiable, null key): 22 at 174 zstring UPPER; "
+     "key 7 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {2,
+     "key 0 (unique, modifiable): 24 at 0 zstring UPPER + 2 at 24 binary + 2 at 26 binary + 2 at 28 binary; "
+     "key 1 (duplicates, modifiable): 2 at 26 binary, null 0 + 2 at 28 binary, null 0 + 24 at 0 zstring UPPER, null 0; "
+     "key 2 (duplicates, modifiable): 2 at 26 binary, null 0 + 8 at 36 float, null 255 + 24 at 0 zstring UPPER, null 0; "
+     "key 3 (duplicates, modifiable): 2 at 26 binary, null 0 + 4 at 32 date, null 255 + 24 at 0 zstring UPPER, null 0; "
+     "key 4 (duplicates, modifiable): 2 at 26 binary, null 0 + 40 at 44 zstring UPPER, null 255 + 24 at 0 zstring UPPER, null 0; "
+     "key 5 (duplicates, modifiable): 2 at 26 binary, null 0 + 2 at 32 binary, null 255 + 24 at 0 zstring UPPER, null 0"},
+    {3,
+     "key 0 (duplicates, modifiable): 2 at 22 binary + 2 at 24 binary + 16 at 26 string UPPER + 2 at 42 binary + 2 at 44 binary; "
+     "key 1 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {4,
+     "key 0 (duplicates, modifiable): 12 at 8 zstring UPPER + 4 at 20 date + 4 at 24 time; "
+     "key 1 (duplicates, modifiable): 12 at 8 zstring UPPER + 24 at 28 zstring UPPER + 2 at 52 binary + 2 at 54 binary + 2 at 64 binary + 4 at 56 date + 4 at 60 time; "
+     "key 2 (duplicates, modifiable): 12 at 8 zstring UPPER + 2 at 72 binary + 4 at 20 date + 4 at 24 time; "
+     "key 3 (duplicates, modifiable): 24 at 28 zstring UPPER + 2 at 52 binary + 4 at 20 date + 4 at 24 time; "
+     "key 4 (unique, modifiable, null key): 24 at 74 zstring UPPER + 2 at 98 binary + 4 at 100 binary + 4 at 104 binary; "
+     "key 5 (duplicates, modifiable): 12 at 8 zstring UPPER + 2 at 108 binary + 4 at 112 date + 4 at 116 time; "
+     "key 6 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {5,
+     "key 0 (unique): 4 at 50 autoinc; "
+     "key 1 (duplicates, modifiable): 24 at 20 zstring UPPER + 2 at 44 binary + 2 at 48 binary; "
+     "key 2 (duplicates, modifiable): 4 at 90 date + 4 at 94 time; "
+     "key 3 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {6,
+     "key 0 (duplicates, modifiable): 24 at 20 zstring UPPER + 2 at 44 binary + 2 at 46 binary + 4 at 50 date + 4 at 54 time; "
+     "key 1 (duplicates, modifiable): 4 at 50 date + 4 at 54 time; "
+     "key 2 (duplicates, modifiable): 2 at 46 binary + 4 at 50 date + 4 at 54 time; "
+     "key 3 (duplicates, modifiable): 24 at 20 zstring UPPER + 2 at 44 binary + 4 at 50 date + 4 at 54 time; "
+     "key 4 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {7,
+     "key 0 (duplicates, modifiable): 12 at 8 zstring UPPER + 4 at 20 date + 4 at 24 time; "
+     "key 1 (duplicates, modifiable): 24 at 44 zstring UPPER + 2 at 68 binary + 4 at 20 date + 4 at 24 time; "
+     "key 2 (duplicates, modifiable): 12 at 8 zstring UPPER + 2 at 74 binary + 4 at 28 date + 4 at 32 time; "
+     "key 3 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {8,
+     "key 0 (unique): 2 at 8 autoinc; "
+     "key 1 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {9,
+     "key 0 (unique, modifiable): 2 at 0 binary + 12 at 2 zstring UPPER"},
+    {10,
+     "key 0 (unique, modifiable): 2 at 8 binary + 2 at 10 binary + 2 at 12 binary; "
+     "key 1 (duplicates, modifiable): 32 at 102 zstring UPPER + 2 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 18 binary; "
+     "key 3 (duplicates, modifiable): 2 at 8 binary + 2 at 20 binary; "
+     "key 4 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {11,
+     "key 0 (unique, modifiable): 2 at 8 binary + 2 at 10 binary; "
+     "key 1 (unique): 4 at 0 binary + 4 at 4 binary"},
+    {12,
+     "key 0 (unique, modifiable): 2 at 0 binary"},
+    {15,
+     "key 0 (unique): 2 at 0 binary + 2 at 2 binary + 2 at 4 binary + 2 at 6 binary; "
+     "key 1 (duplicates, modifiable): 2 at 2 binary + 2 at 4 binary + 12 at 8 zstring UPPER; "
+     "key 2 (duplicates, modifiable): 2 at 2 binary + 12 at 8 zstring UPPER + 2 at 4 binary; "
+     "key 3 (duplicates, modifiable): 2 at 2 binary + 80 at 20 zstring UPPER"},
+    {16,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique, modifiable): 24 at 34 zstring UPPER + 2 at 58 binary; "
+     "key 2 (duplicates, modifiable): 24 at 8 zstring UPPER + 2 at 32 binary; "
+     "key 3 (duplicates, modifiable): 4 at 98 binary"},
+    {17,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 12 binary"},
+    {18,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (duplicates): 4 at 8 binary; "
+     "key 2 (duplicates): 2 at 16 binary; "
+     "key 3 (unique): 4 at 8 binary + 4 at 12 binary; "
+     "key 4 (duplicates): 4 at 8 binary + 2 at 16 binary; "
+     "key 5 (unique): 4 at 12 binary + 4 at 8 binary"},
+    {19,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary"},
+    {20,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (duplicates): 4 at 8 binary; "
+     "key 2 (duplicates): 2 at 16 binary; "
+     "key 3 (unique): 4 at 8 binary + 4 at 12 binary; "
+     "key 4 (duplicates): 4 at 8 binary + 2 at 16 binary; "
+     "key 5 (unique): 4 at 12 binary + 4 at 8 binary"},
+    {21,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 12 binary"},
+    {22,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 12 binary"},
+    {23,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (duplicates): 4 at 8 binary; "
+     "key 2 (duplicates): 2 at 16 binary; "
+     "key 3 (unique): 4 at 8 binary + 4 at 12 binary; "
+     "key 4 (duplicates): 4 at 8 binary + 2 at 16 binary; "
+     "key 5 (unique): 4 at 12 binary + 4 at 8 binary"},
+    {24,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 12 binary"},
+    {25,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (duplicates): 4 at 8 binary; "
+     "key 2 (duplicates): 2 at 16 binary; "
+     "key 3 (unique): 4 at 8 binary + 4 at 12 binary; "
+     "key 4 (duplicates): 4 at 8 binary + 2 at 16 binary; "
+     "key 5 (unique): 4 at 12 binary + 4 at 8 binary"},
+    {26,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (duplicates): 24 at 8 zstring UPPER + 2 at 32 binary; "
+     "key 2 (duplicates): 24 at 8 zstring UPPER + 2 at 32 binary + 2 at 42 binary; "
+     "key 3 (unique): 24 at 8 zstring UPPER + 2 at 32 binary + 4 at 34 binary + 4 at 38 binary + 2 at 42 binary"},
+    {27,
+     "key 0 (unique): 4 at 0 binary + 4 at 4 binary; "
+     "key 1 (unique): 4 at 8 binary; "
+     "key 2 (duplicates, modifiable): 2 at 12 binary"},
+
+};
+
+// One key segment as the record manager's stat must show it.
+struct WantedSegment {
+  uint16_t position;  // counted from 1
+  uint16_t length;
+  uint16_t flags;
+  uint8_t extendedType;
+  uint8_t nullValue;
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + separator.size())
+    parts.push_back(text.substr(start, at - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The segments of a listing, with the flags the record manager knows: duplicates
+// 1, modifiable 2, binary 4, null key 8, segmented 16, alternate sequence 32,
+// extended type 256 (only for the types that are no standard type), any segment
+// null 512.
+std::vector<WantedSegment> ParseListing(const std::string& listing) {
+  struct Type {
+    const char* name;
+    uint16_t flags;
+    uint8_t extendedType;
+  };
+  const Type kTypes[] = {{"binary", 4, 0}, {"string", 0, 0}, {"zstring", 256, 11}, {"date", 256, 3},
+                         {"time", 256, 4}, {"float", 256, 2}, {"autoinc", 256, 15}};
+  std::vector<WantedSegment> wanted;
+  for (const std::string& key : Split(listing, "; ")) {
+    const size_t open = key.find('('), close = key.find("): ");
+    const std::string attributes = key.substr(open + 1, close - open - 1);
+    const std::vector<std::string> segments = Split(key.substr(close + 3), " + ");
+    uint16_t keyFlags = 0;
+    for (const std::string& attribute : Split(attributes, ", "))
+      keyFlags |= attribute == "duplicates" ? 1 : attribute == "modifiable" ? 2 : attribute == "null key" ? 8 : 0;
+    if (key.find(", null ", close) != std::string::npos) keyFlags |= 512;
+    for (size_t i = 0; i < segments.size(); ++i) {
+      char typeName[16] = {};
+      unsigned length = 0, offset = 0;
+      EXPECT_EQ(std::sscanf(segments[i].c_str(), "%u at %u %15s", &length, &offset, typeName), 3) << segments[i];
+      std::string type = typeName;
+      if (!type.empty() && type.back() == ',') type.pop_back();
+      WantedSegment w{static_cast<uint16_t>(offset + 1), static_cast<uint16_t>(length), keyFlags, 0, 0};
+      bool known = false;
+      for (const Type& t : kTypes)
+        if (type == t.name) {
+          w.flags |= t.flags;
+          w.extendedType = t.extendedType;
+          known = true;
+        }
+      EXPECT_TRUE(known) << type;
+      if (segments[i].find(" UPPER") != std::string::npos) w.flags |= 32;
+      if (i + 1 < segments.size()) w.flags |= 16;
+      if (const size_t null = segments[i].find(", null "); null != std::string::npos)
+        w.nullValue = static_cast<uint8_t>(std::atoi(segments[i].c_str() + null + 7));
+      wanted.push_back(w);
+    }
+  }
+  return wanted;
+}
+
+// Compared with the files' definitions as listed, not with the code's own create
+// buffer, so that a wrong offset, type or flag in the creation parameters shows.
 TEST_F(RecordsTest, NewFolderGetsEveryDataFileWithItsCreationParameters) {
   ASSERT_EQ(CreateMissingDataFiles(Main()), 0);
   for (const FileExpectation& want : kFiles) {
@@ -59,18 +266,20 @@ TEST_F(RecordsTest, NewFolderGetsEveryDataFileWithItsCreationParameters) {
     EXPECT_EQ(head.fileFlags, want.flags);
     EXPECT_EQ(head.keyCount, want.keys);
 
-    // Each segment as it was asked for at creation.
-    std::vector<uint8_t> created = BuildCreateBuffer(*GetCreationParameters(want.file));
-    ASSERT_EQ(created.size(), 16u + 16u * want.segments + 265u);
-    for (int s = 0; s < want.segments; ++s) {
-      rm::KeySegmentSpec asked, got;
-      std::memcpy(&asked, created.data() + 16 + 16 * s, sizeof asked);
+    const KeyListing* listing = nullptr;
+    for (const KeyListing& l : kKeyListings)
+      if (l.file == want.file) listing = &l;
+    ASSERT_NE(listing, nullptr);
+    const std::vector<WantedSegment> segments = ParseListing(listing->keys);
+    ASSERT_EQ(segments.size(), want.segments);
+    for (size_t s = 0; s < segments.size(); ++s) {
+      rm::KeySegmentSpec got;
       std::memcpy(&got, stat.data() + 16 + 16 * s, sizeof got);
-      EXPECT_EQ(got.position, asked.position) << "segment " << s;
-      EXPECT_EQ(got.length, asked.length) << "segment " << s;
-      EXPECT_EQ(got.flags & 0x3FF, asked.flags & 0x3FF) << "segment " << s;
-      EXPECT_EQ(got.extendedType, asked.extendedType) << "segment " << s;
-      EXPECT_EQ(got.nullValue, asked.nullValue) << "segment " << s;
+      EXPECT_EQ(got.position, segments[s].position) << "segment " << s;
+      EXPECT_EQ(got.length, segments[s].length) << "segment " << s;
+      EXPECT_EQ(got.flags & 0x3FF, segments[s].flags) << "segment " << s;
+      EXPECT_EQ(got.extendedType, segments[s].extendedType) << "segment " << s;
+      EXPECT_EQ(got.nullValue, segments[s].nullValue) << "segment " << s;
     }
   }
 }
@@ -150,6 +359,8 @@ TEST_F(RecordsTest, UnusedDocumentNumberFillsTheFirstGap) {
   ASSERT_EQ(DeleteRecord(kDocumentFile, buffer.data(), &length, key, 0, Main()), 0);
   EXPECT_EQ(FindUnusedDocumentNumber(), 2);
   CloseDataFile(kDocumentFile, Main());
+  // Fault guarded: a failed read (here: the file is closed) was taken for number 1.
+  EXPECT_EQ(FindUnusedDocumentNumber(), -1);
 }
 
 TEST_F(RecordsTest, DocumentsFileMadeWhileStandardDocumentsAreOffStaysEmpty) {

@@ -1,13 +1,16 @@
 // The users file of a new folder, its passwords, groups and members, and a whole
 // working session on a new folder through the record operations.
 
+#include <QFile>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/file_paths.h"
 #include "data/change_log.h"
 #include "data/entry_record.h"
+#include "data/file_structure.h"
 #include "data_fixture.h"
 
 namespace {
@@ -87,6 +90,85 @@ TEST_F(UsersFileTest, AccentsAndCaseOfPasswordsFold) {
   CopyTextField(user.user.password, sizeof user.user.password, "Old");
   EXPECT_TRUE(UserPasswordMatches(&user, "old"));
   EXPECT_FALSE(UserPasswordMatches(&user, "new"));
+}
+
+// Fault guarded: a users file was created although the master's password could not
+// be hashed, and a record whose hash was empty then opened with no password.
+TEST_F(UsersFileTest, AUsersFileWhoseMasterPasswordCannotBeHashedIsNotLeftBehind) {
+  struct Hash {
+    const char* what;
+    PasswordHashFunction function;
+  };
+  const Hash failing[] = {
+      {"hash fails", [](char*, const char*, size_t) { return -1; }},
+      {"hash gives nothing", [](char* out, const char*, size_t) { return out[0] = 0, 0; }},
+  };
+  for (const Hash& hash : failing) {
+    SCOPED_TRACE(hash.what);
+    boxes_.clear();
+    const PasswordHashFunction previous = SetPasswordHashFunction(hash.function);
+    EXPECT_EQ(OpenUsers(), rm::kStatusCannotCreate);
+    SetPasswordHashFunction(previous);
+    EXPECT_FALSE(QFile::exists(NativePath(Main()[kUsersFile].path))) << "no users file is left";
+    EXPECT_EQ(boxes_.size(), 1u) << "the failure is reported";
+
+    UserFileRecord user;
+    InitUserFileRecord(kUserRecordKind, &user);
+    SetPasswordHashFunction(hash.function);
+    EXPECT_EQ(SetUserPassword(&user, "s3cret"), -1);
+    SetPasswordHashFunction(previous);
+    EXPECT_EQ(user.user.passwordHash[0], 0) << "the record stays as it was";
+    for (const char* typed : {"", "s3cret"}) EXPECT_FALSE(UserPasswordMatches(&user, typed)) << typed;
+  }
+  EXPECT_EQ(OpenUsers(), 0) << "with a working hash the file is made";
+}
+
+TEST_F(UsersFileTest, ARecordWithNeitherHashNorClearPasswordAcceptsNoPassword) {
+  UserFileRecord user;
+  InitUserFileRecord(kUserRecordKind, &user);
+  for (const char* typed : {"", "anything"}) EXPECT_FALSE(UserPasswordMatches(&user, typed)) << typed;
+  // A hash in use wins over a clear field (never both in a record we write).
+  CopyTextField(user.user.password, sizeof user.user.password, "Old");
+  ASSERT_EQ(SetUserPassword(&user, "new"), 0);
+  EXPECT_EQ(user.user.password[0], 0) << "the clear field is emptied";
+  EXPECT_TRUE(UserPasswordMatches(&user, "new"));
+  EXPECT_FALSE(UserPasswordMatches(&user, "old"));
+}
+
+// CopyUserRecords copies each user's hash with its record: the same users in
+// another file, each keeping its own password and no other.
+TEST_F(UsersFileTest, CopiedUsersKeepTheirOwnPasswordsAndNoOther) {
+  ASSERT_EQ(OpenUsers(), 0);
+  UserFileRecord anna;
+  InitUserFileRecord(kUserRecordKind, &anna);
+  CopyTextField(anna.user.name, kUserNameSize, "ANNA");
+  ASSERT_EQ(SetUserPassword(&anna, "s3cret"), 0);
+  char key[256] = {};
+  uint32_t length = kUserFileRecordSize;
+  ASSERT_EQ(InsertRecord(kUsersFile, &anna, &length, key, 0, Main()), 0);
+
+  constexpr DataFileNumber kCopy = 33;
+  ASSERT_EQ(SetUpDynamicFile(kCopy, Main()[kUsersFile].displayText, Main()[kUsersFile].recordLength,
+                             kUsersFile, -1, -1),
+            0);
+  JoinFolderPath(Main()[kCopy].path, DataPath().c_str(), "USERS2.CRV");
+  int existed = 0;
+  ASSERT_EQ(CloneFileStructure(kUsersFile, kCopy, -1, &existed, GetUsersFileOwnerName()), 0);
+  ASSERT_EQ(OpenDataFile(kCopy, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  CopyUserRecords(kUsersFile, kCopy);
+  struct User {
+    const char* name;
+    const char* password;
+    const char* other;
+  };
+  for (const User& u : {User{"MASTER", "Welcome", "s3cret"}, User{"ANNA", "s3cret", "Welcome"}}) {
+    ASSERT_EQ(GetUserFileRecord(kCopy, u.name, kUserRecordKind, kNoLock, nullptr), 0) << u.name;
+    EXPECT_TRUE(UserPasswordMatches(&UserRecordBuffer.user, u.password)) << u.name;
+    EXPECT_FALSE(UserPasswordMatches(&UserRecordBuffer.user, u.other)) << u.name;
+  }
+  CloseDataFile(kCopy, Main());
+  FreeDynamicFile(kCopy);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(UsersFileTest, GroupsAndTheirMembers) {

@@ -325,6 +325,11 @@ void SetRegistryFolder(const QString& folder) {
   RegistryStore::SetFolder(folder);
 }
 
+QString RegistryWriteProblem() {
+  std::lock_guard guard(g_lock);
+  return RegistryStore::WriteProblem();
+}
+
 RegistryAdminCheck SetRegistryAdminCheck(RegistryAdminCheck check) {
   std::lock_guard guard(g_lock);
   RegistryAdminCheck previous = g_adminCheck;

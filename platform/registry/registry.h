@@ -130,6 +130,11 @@ LSTATUS RegDeleteKey(HKEY key, const char* subKey);
 // before the change must not be used after it.
 void SetRegistryFolder(const QString& folder);
 
+// Empty when the user's settings can be written where they are kept; else a sentence
+// that says what is wrong (the folder is a file, or it may not be written), for the
+// program to tell the user once at start.
+QString RegistryWriteProblem();
+
 // Decides whether the caller may write the machine scope. The default answers true
 // for root on Unix-like systems; on Windows the registry decides itself. A null check
 // restores the default. Returns the check that was in effect.

@@ -1,6 +1,10 @@
 #include "platform/ui/dialog_builder.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/drawing_context.h"
+#include "platform/ui/private/common_control_widgets.h"
+#include "platform/ui/private/message_scroll_bar.h"
+#include "platform/ui/private/owner_draw_controls.h"
 #include "platform/ui/private/standard_controls.h"
 #include "platform/ui/window_messages.h"
 
@@ -19,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <cstdlib>
 #include <map>
 #include <utility>
 #include <vector>
@@ -74,6 +79,7 @@ QWidget* MakeButton(QWidget* parent, const DialogControl& c, const QString& text
     }
     case BS_AUTORADIOBUTTON: return new QRadioButton(text, parent);
     case BS_GROUPBOX: return new QGroupBox(text, parent);
+    case BS_OWNERDRAW: return MakeOwnerDrawButton(text, parent);
     default: {
         auto* b = new QPushButton(text, parent);
         b->setAutoDefault(false);
@@ -124,6 +130,23 @@ QWidget* MakeStatic(QWidget* parent, const DialogControl& c, const QString& text
         f->setFrameShadow(kind == SS_ETCHEDFRAME ? QFrame::Sunken : QFrame::Plain);
         return f;
     }
+    case SS_OWNERDRAW: return MakeOwnerDrawStatic(parent);
+    case SS_ICON:
+    case SS_BITMAP: {
+        // The text names the image resource ("NAME" or "#12").
+        auto* l = new QLabel(parent);
+        const ResourceId id = c.text.size() > 1 && c.text[0] == '#'
+                                  ? ResourceId(static_cast<uint32_t>(std::strtoul(c.text.c_str() + 1, nullptr, 10)))
+                                  : ResourceId::Named(c.text);
+        if (kind == SS_ICON) {
+            if (HICON icon = LoadIcon(nullptr, id)) l->setPixmap(QPixmap::fromImage(icon->image));
+        } else if (HBITMAP bitmap = LoadBitmap(nullptr, id)) {
+            l->setPixmap(QPixmap::fromImage(bitmap->image));
+            DeleteObject(bitmap);
+        }
+        if (c.style & SS_CENTERIMAGE) l->setAlignment(Qt::AlignCenter);
+        return l;
+    }
     case SS_ETCHEDHORZ:
     case SS_ETCHEDVERT: {
         auto* f = new QFrame(parent);
@@ -147,7 +170,8 @@ QWidget* MakeStatic(QWidget* parent, const DialogControl& c, const QString& text
 }
 
 QWidget* MakeCombo(QWidget* parent, const DialogControl& c) {
-    auto* b = new QComboBox(parent);
+    const bool ownerDraw = c.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE);
+    QComboBox* b = MakeComboBox(parent, ownerDraw, c.style & CBS_OWNERDRAWVARIABLE);
     const uint32_t kind = c.style & 0x3;
     if (kind != CBS_DROPDOWNLIST) {
         b->setEditable(true);
@@ -163,11 +187,12 @@ QWidget* MakeList(QWidget* parent, const DialogControl& c) {
     else if (c.style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     else if (c.style & LBS_MULTIPLESEL) l->setSelectionMode(QAbstractItemView::MultiSelection);
     else l->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (c.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) MakeListOwnerDrawn(l, c.style & LBS_OWNERDRAWVARIABLE);
     return l;
 }
 
 QWidget* MakeScrollBar(QWidget* parent, const DialogControl& c) {
-    return new QScrollBar((c.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+    return new MessageScrollBar((c.style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent, nullptr);
 }
 
 // The canonical spelling of a standard class, or empty for a custom one.
@@ -223,7 +248,8 @@ void RegisterControlClass(std::string_view className, ControlFactory factory) {
 void UnregisterControlClass(std::string_view className) { ControlClasses().erase(FoldResourceName(className)); }
 
 bool IsControlClassRegistered(std::string_view className) {
-    return !StandardClassOf(className).empty() || ControlClasses().count(FoldResourceName(className)) != 0;
+    return !StandardClassOf(className).empty() || !CommonControlClassOf(className).empty() ||
+           ControlClasses().count(FoldResourceName(className)) != 0;
 }
 
 QWidget* CreateDialogControl(QWidget* dialog, const DialogControl& c, const DialogBaseUnits& units, std::string* error) {
@@ -236,6 +262,8 @@ QWidget* CreateDialogControl(QWidget* dialog, const DialogControl& c, const Dial
     else if (standard == kComboBoxClass) w = MakeCombo(dialog, c);
     else if (standard == kListBoxClass) w = MakeList(dialog, c);
     else if (standard == kScrollBarClass) w = MakeScrollBar(dialog, c);
+    else if (const std::string common = CommonControlClassOf(c.class_name); !common.empty())
+        w = MakeCommonControl(dialog, common, c.style);
     else if (auto it = ControlClasses().find(FoldResourceName(c.class_name)); it != ControlClasses().end()) {
         w = it->second(dialog, c);
         if (w && w->parentWidget() != dialog) w->setParent(dialog);

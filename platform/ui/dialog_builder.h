@@ -5,7 +5,8 @@
 // multi-line), STATIC (QLabel, QFrame for rectangles and etched lines), BUTTON
 // (QPushButton for push and default buttons, QCheckBox, QRadioButton grouped from
 // one WS_GROUP to the next, QGroupBox), COMBOBOX (QComboBox, editable unless
-// CBS_DROPDOWNLIST), LISTBOX (QListWidget), SCROLLBAR (QScrollBar). Any other class
+// CBS_DROPDOWNLIST), LISTBOX (QListWidget), SCROLLBAR (QScrollBar), and the common
+// controls of common_controls.h; owner-drawn kinds as owner_draw.h says. Any other class
 // name must be registered (RegisterControlClass) before a dialog that names it is
 // built, or the dialog fails, as a dialog with an unknown class fails on Windows.
 

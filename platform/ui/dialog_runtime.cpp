@@ -295,7 +295,10 @@ HWND PvShowModeless(PVSCREEN screen) {
     PvPutAllFields(screen);
     ScreenDialog* d = s->dialog();
     d->show();
-    d->activateWindow();
+    // A window that takes no focus (the splash) is shown without activation: Qt
+    // would refuse it with a warning.
+    if (!(d->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !d->testAttribute(Qt::WA_ShowWithoutActivating))
+        d->activateWindow();
     return HWND(d);
 }
 

@@ -21,8 +21,10 @@ public:
         if (procedure_) {
             const DLGPROC procedure = procedure_;
             const INT_PTR handled = procedure(self, message, wParam, lParam);
-            // WM_INITDIALOG answers the procedure's own value (whether to set the focus).
-            if (message == WM_INITDIALOG) return handled;
+            // WM_INITDIALOG answers the procedure's own value (whether to set the focus),
+            // and so do the colour messages (the brush itself).
+            if (message == WM_INITDIALOG || (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC))
+                return handled;
             if (handled) {
                 WindowRecord* r = WindowRecord::Of(this, false);
                 return r ? r->dialogResult : 0;

@@ -56,6 +56,7 @@ inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_SETTINGCHANGE = 0x001A;
 inline constexpr UINT WM_WININICHANGE = WM_SETTINGCHANGE;
 inline constexpr UINT WM_ACTIVATEAPP = 0x001C;
+inline constexpr UINT WM_CANCELMODE = 0x001F;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 inline constexpr UINT WM_NEXTDLGCTL = 0x0028;
@@ -97,12 +98,15 @@ inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_MOUSEHWHEEL = 0x020E;
+inline constexpr UINT WM_CAPTURECHANGED = 0x0215;
 inline constexpr UINT WM_MDICREATE = 0x0220;
 inline constexpr UINT WM_MDIDESTROY = 0x0221;
 inline constexpr UINT WM_MDIACTIVATE = 0x0222;
 inline constexpr UINT WM_MDIRESTORE = 0x0223;
 inline constexpr UINT WM_MDIGETACTIVE = 0x0229;
 inline constexpr UINT WM_DROPFILES = 0x0233;
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3;
 inline constexpr UINT WM_CUT = 0x0300;
 inline constexpr UINT WM_COPY = 0x0301;
 inline constexpr UINT WM_PASTE = 0x0302;
@@ -189,6 +193,26 @@ inline constexpr UINT SBM_SETPOS = 0x00E0;
 inline constexpr UINT SBM_GETPOS = 0x00E1;
 inline constexpr UINT SBM_SETRANGE = 0x00E2;
 inline constexpr UINT SBM_GETRANGE = 0x00E3;
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+// Scroll codes, the low word of WM_HSCROLL / WM_VSCROLL's wParam (the high word
+// carries the thumb position for the two thumb codes).
+inline constexpr std::uint16_t SB_LINEUP = 0;
+inline constexpr std::uint16_t SB_LINELEFT = 0;
+inline constexpr std::uint16_t SB_LINEDOWN = 1;
+inline constexpr std::uint16_t SB_LINERIGHT = 1;
+inline constexpr std::uint16_t SB_PAGEUP = 2;
+inline constexpr std::uint16_t SB_PAGELEFT = 2;
+inline constexpr std::uint16_t SB_PAGEDOWN = 3;
+inline constexpr std::uint16_t SB_PAGERIGHT = 3;
+inline constexpr std::uint16_t SB_THUMBPOSITION = 4;
+inline constexpr std::uint16_t SB_THUMBTRACK = 5;
+inline constexpr std::uint16_t SB_TOP = 6;
+inline constexpr std::uint16_t SB_LEFT = 6;
+inline constexpr std::uint16_t SB_BOTTOM = 7;
+inline constexpr std::uint16_t SB_RIGHT = 7;
+inline constexpr std::uint16_t SB_ENDSCROLL = 8;
 
 // Notification codes, the high word of WM_COMMAND's wParam.
 inline constexpr std::uint16_t BN_CLICKED = 0;
@@ -228,6 +252,15 @@ inline constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 inline constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 inline constexpr LRESULT DLGC_STATIC = 0x0100;
 inline constexpr LRESULT DLGC_BUTTON = 0x2000;
+
+// WM_SIZE's wParam; WM_SETCURSOR's hit-test code (lParam's low word).
+inline constexpr WPARAM SIZE_RESTORED = 0;
+inline constexpr WPARAM SIZE_MINIMIZED = 1;
+inline constexpr WPARAM SIZE_MAXIMIZED = 2;
+inline constexpr std::uint16_t HTCLIENT = 1;
+// One notch of the wheel (the high word of WM_MOUSEWHEEL's wParam, signed).
+inline constexpr int WHEEL_DELTA = 120;
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<std::int16_t>(HIWORD(w)); }
 
 // WM_ACTIVATE's low word.
 inline constexpr std::uint16_t WA_INACTIVE = 0;

@@ -1,5 +1,7 @@
 #include "platform/ui/window_geometry.h"
 
+#include "platform/ui/private/class_window.h"
+
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
@@ -16,7 +18,7 @@ bool GetWindowRect(HWND window, RECT* rect) {
 bool GetClientRect(HWND window, RECT* rect) {
     QWidget* w = window.widget();
     if (!w || !rect) return false;
-    *rect = RECT{0, 0, w->width(), w->height()};
+    *rect = FromQRect(ClientAreaOf(w));
     return true;
 }
 
@@ -53,9 +55,13 @@ bool MapWindowPoints(HWND from, HWND to, POINT* points, int count) {
     return true;
 }
 
-bool InvalidateRect(HWND window, const RECT* rect, bool) {
+bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
     QWidget* w = window.widget();
     if (!w) return false;
+    if (auto* c = dynamic_cast<ClassWindow*>(w)) {
+        c->invalidate(rect ? QRegion(ToQRect(*rect)) : QRegion(c->clientRect()), erase);
+        return true;
+    }
     if (rect) w->update(ToQRect(*rect));
     else w->update();
     return true;
@@ -64,9 +70,19 @@ bool InvalidateRect(HWND window, const RECT* rect, bool) {
 bool UpdateWindow(HWND window) {
     QWidget* w = window.widget();
     if (!w) return false;
+    if (auto* c = dynamic_cast<ClassWindow*>(w)) {
+        // Only a shown window paints, and only what is invalid.
+        if (c->isVisible() && !c->invalid.isEmpty()) {
+            c->paintNow();
+            c->update();
+        }
+        return true;
+    }
     w->repaint();
     return true;
 }
+
+HWND WindowFromPoint(POINT screen) { return HWND(QApplication::widgetAt(ToQPoint(screen))); }
 
 bool IsWindowVisible(HWND window) {
     QWidget* w = window.widget();

@@ -15,6 +15,8 @@ bool ScreenToClient(HWND window, POINT* point);
 bool MapWindowPoints(HWND from, HWND to, POINT* points, int count);
 bool InvalidateRect(HWND window, const RECT* rect = nullptr, bool erase = true);
 bool UpdateWindow(HWND window);
+// The innermost shown window of this program at a screen point (null: none).
+HWND WindowFromPoint(POINT screen);
 bool IsWindowVisible(HWND window);
 bool IsIconic(HWND window);
 bool IsZoomed(HWND window);

@@ -2,6 +2,7 @@
 
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/app.h"
+#include "platform/ui/private/class_window.h"
 #include "platform/ui/private/input_translation.h"
 #include "platform/ui/private/standard_controls.h"
 #include "platform/ui/private/window_record.h"
@@ -18,7 +19,7 @@ void RequestIdleAfterMessage();  // message_pump.cpp
 namespace {
 
 bool IsInputMessage(UINT m) {
-    return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL) ||
+    return (m >= WM_KEYDOWN && m <= WM_SYSCHAR) || (m >= WM_MOUSEMOVE && m <= WM_MOUSEHWHEEL) ||
            m == WM_SETFOCUS || m == WM_KILLFOCUS;
 }
 
@@ -95,6 +96,7 @@ LRESULT CallClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* w = window.widget();
     if (!w) return 0;
+    if (LRESULT answer = 0; DefaultClassWindowMessage(window, message, wParam, lParam, &answer)) return answer;
     if (IsInputMessage(message)) {
         NoteInputDefaultReached();
         return 0;

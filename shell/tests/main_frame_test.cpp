@@ -8,6 +8,9 @@
 #include "shell/frame_messages.h"
 
 #include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -222,6 +225,37 @@ TEST_F(MainFrameTest, TheExitCommandsCloseTheProgram) {
     Pump();
     EXPECT_TRUE(watch.isNull()) << command;
     app_.reset();
+  }
+}
+
+// The program as a user runs it, in a process of its own: an exit command ends the
+// process with code 0 after the application's exit wrote its settings.
+// Fault guarded: the quit was cancelled by the hidden main frame, so the process
+// never ended and nothing of the exit was saved.
+TEST(ProgramExit, TheExitCommandsEndTheProcessWithTheSettingsSaved) {
+  for (const char* how : {"menu", "keys", "command"}) {
+    SCOPED_TRACE(how);
+    QTemporaryDir registry;  // a new user's: empty
+    ASSERT_TRUE(registry.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("CRV_REGISTRY_DIR", registry.path());
+    environment.insert("CRV_SHELL_CHILD", how);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    // A cap against a hang, not a speed target.
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) program.kill();
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+
+    SetRegistryFolder(registry.path());
+    AppProfile profile;
+    profile.SetRegistryKey("Corvantix Technologies", "Corvantix");
+    EXPECT_EQ(profile.GetString("Split Window", "Splitter Mode", "(none)"), "Yes");
+    SetRegistryFolder(QString());
   }
 }
 

@@ -143,11 +143,33 @@ TEST(SplashBitmap, TheProgramsOwnSplashFileIsUsable) {
 
 class SplashWindowTest : public ShellFixture {};
 
+// The warnings Qt prints while an object lives.
+class QtWarnings {
+ public:
+  QtWarnings() { previous_ = qInstallMessageHandler(Record); }
+  ~QtWarnings() { qInstallMessageHandler(previous_); }
+  static inline std::vector<std::string> seen;
+
+ private:
+  static void Record(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) seen.push_back(text.toStdString());
+  }
+  QtMessageHandler previous_;
+};
+
 TEST_F(SplashWindowTest, ShownDisabledWithThePictureAndClosedOnRequest) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   ASSERT_FALSE(GetSplashWindow()) << "the start closed it";
-  SplashControl(HWND(frame), kSplashShow);
+  QtWarnings::seen.clear();
+  {
+    // Fault guarded: showing the splash asked Qt to activate a window that takes
+    // no focus, and every start printed Qt's warning.
+    const QtWarnings warnings;
+    SplashControl(HWND(frame), kSplashShow);
+  }
+  for (const std::string& warning : QtWarnings::seen)
+    EXPECT_EQ(warning.find("WindowDoesNotAcceptFocus"), std::string::npos) << warning;
   QWidget* splash = GetSplashWindow().widget();
   ASSERT_NE(splash, nullptr);
   EXPECT_TRUE(splash->isVisible());

@@ -353,3 +353,20 @@ TEST_F(StartupTest, ACommandLineFolderThatCannotBeMadeEndsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fault guarded: a settings folder that could not be written was ignored in silence.
+TEST_F(StartupTest, ASettingsFolderThatCannotBeWrittenIsToldOnceAtTheStart) {
+  const QString file = QDir(registryFolder_.path()).filePath("settings-file");
+  QFile blocker(file);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetRegistryFolder(file);
+  ASSERT_NE(Start(), nullptr) << "the program runs all the same";
+  ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
+  EXPECT_NE(boxes_[0].text.find(file.toStdString()), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONWARNING);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The record-manager engine beside raw SQLite on the same data: Address Book
 // entries of 2,038 bytes with the entry file's eight keys.
 //
-//   recordmanager_bench [--full] [benchmark flags]
+//   recordmanager_bench [--full] [--keep <folder>] [benchmark flags]
 //
 // 200,000 records (1,000,000 with --full). Figures: get first + get next to the
 // end by the name key, 10,000 random get equal, an extended get of the whole file
@@ -9,6 +9,9 @@
 // for raw SQLite (one table, the same key columns and indexes, WAL, synchronous
 // NORMAL) in the same run; the run ends with one line per figure:
 //   RATIO <name> <engine time / raw SQLite time>
+// --keep builds the two files in <folder> and leaves them there; a later run with
+// the same folder and size uses them again (for profiling one figure with
+// --benchmark_filter without building a million records each time).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -40,6 +43,7 @@ constexpr uint16_t kPerCall = 200;
 
 int recordCount = 200000;
 fs::path workDir;
+bool keepFiles = false;
 std::map<std::string, double> best;     // figure name -> best seconds
 std::map<std::string, double> bestCpu;  // the same in processor time
 
@@ -235,12 +239,27 @@ struct RawFile {
 EngineFile engineFile;
 RawFile rawFile;
 
+// The shared files of this size: ".crv" the engine's, ".sqlite" the raw one.
+std::string EntriesFile(const char* suffix) {
+  return (workDir / ("entries-" + std::to_string(recordCount) + suffix)).string();
+}
+
 void BuildFiles() {
   std::mt19937 random(42);
   records.reserve(recordCount);
   for (int i = 0; i < recordCount; ++i) records.push_back(MakeRecord(i, random));
-  const std::string enginePath = (workDir / "entries.crv").string();
-  const std::string rawPath = (workDir / "entries.sqlite").string();
+  const std::string enginePath = EntriesFile(".crv"), rawPath = EntriesFile(".sqlite"),
+                    built = EntriesFile(".built");
+  if (keepFiles && fs::exists(built)) {
+    if (!engineFile.Open(enginePath, false)) {
+      std::fprintf(stderr, "cannot open %s\n", enginePath.c_str());
+      std::exit(1);
+    }
+    rawFile.Open(rawPath, false);
+    return;
+  }
+  fs::remove(built);
+  fs::remove(rawPath);
   if (!engineFile.Open(enginePath, true)) {
     std::fprintf(stderr, "cannot create %s\n", enginePath.c_str());
     std::exit(1);
@@ -256,12 +275,38 @@ void BuildFiles() {
   Exec(rawFile.db, "BEGIN");
   for (const std::string& rec : records) rawFile.Insert(rec);
   Exec(rawFile.db, "COMMIT");
+  // The raw file is built in one transaction, which leaves a log as large as the
+  // file; left in place it would crowd the engine's file out of the system's
+  // file cache and time the disk instead of the engines.
+  Exec(rawFile.db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (keepFiles) std::fclose(std::fopen(built.c_str(), "w"));
+}
+
+void RemoveInsertFiles() {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(workDir, ignored)) {
+    if (entry.path().filename().string().starts_with("inserts-")) fs::remove(entry.path(), ignored);
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Figures
 
+// Reads a file through once, so that each side starts its figure from the same
+// state of the system's file cache. Without it the figures time the disk: the
+// file built or read last is warm, and on a busy machine the two files of a
+// million records do not both stay in the cache.
+void Warm(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return;
+  std::vector<char> buffer(1 << 20);
+  while (std::fread(buffer.data(), 1, buffer.size(), in) == buffer.size()) {
+  }
+  std::fclose(in);
+}
+
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
+  if (!name.starts_with("inserts.")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
   for (auto _ : state) {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
@@ -459,6 +504,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--full") == 0) {
       recordCount = 1000000;
+    } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
+      keepFiles = true;
+      workDir = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
@@ -471,7 +519,12 @@ int main(int argc, char** argv) {
   upper[0xE9] = 'E';
   upper[0xF6] = 'O';
   char pattern[] = "/tmp/crv-rm-bench-XXXXXX";
-  workDir = mkdtemp(pattern);
+  if (keepFiles) {
+    fs::create_directories(workDir);
+    RemoveInsertFiles();
+  } else {
+    workDir = mkdtemp(pattern);
+  }
   std::printf("building %d records in %s\n", recordCount, workDir.c_str());
   BuildFiles();
 
@@ -490,7 +543,11 @@ int main(int argc, char** argv) {
   engineFile.Close();
   rawFile.Close();
   std::error_code ignored;
-  fs::remove_all(workDir, ignored);
+  if (keepFiles) {
+    RemoveInsertFiles();
+  } else {
+    fs::remove_all(workDir, ignored);
+  }
   // Processor time first, for reading runs on a busy machine; the RATIO lines
   // (elapsed time) end the output.
   const char* figures[] = {"scan", "get_equal", "extended_get", "inserts"};

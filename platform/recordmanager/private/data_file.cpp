@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -62,7 +63,9 @@ RowView ViewOf(sqlite3_stmt* stmt, bool withKey) {
   RowView view;
   view.pos = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
   view.chg = sqlite3_column_int64(stmt, 1);
-  view.length = static_cast<uint32_t>(sqlite3_column_int64(stmt, 2));
+  // A length no record can have stays one, so that the record's check refuses it.
+  const int64_t length = sqlite3_column_int64(stmt, 2);
+  view.length = length >= 0 && length <= UINT32_MAX ? static_cast<uint32_t>(length) : UINT32_MAX;
   view.stored = BlobOf(stmt, 3);
   view.storedLength = static_cast<uint32_t>(sqlite3_column_bytes(stmt, 3));
   view.keyEnc = nullptr;
@@ -171,8 +174,11 @@ std::string ScanSql(Seek seek, const KeyDef* key) {
   if (key && form.op) cond += " AND " + c + " IS NOT NULL";
   std::string sql = "SELECT pos, chg, len, data";
   if (key) sql += ", " + c;
-  sql += " FROM crv_record WHERE " + cond + " ORDER BY " + (backward ? desc : asc) + " LIMIT ?3";
-  return sql;
+  sql += " FROM crv_record WHERE " + cond;
+  // One value of a unique key is one record at most; ordering it would make SQLite
+  // sort through a temporary tree on every exact read.
+  if (!(seek == Seek::kEqual && key && !dup)) sql += " ORDER BY " + (backward ? desc : asc);
+  return sql + " LIMIT ?3";
 }
 
 }  // namespace
@@ -217,6 +223,11 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
   opened->lockPath_ = LockPathFor(real);
   int status = opened->OpenConnection();
   if (status == kOk) status = opened->LoadStructure();
+  if (status == kOk) status = opened->CheckPositions();
+  // A file left by a process that ended without closing it is recovered by this
+  // open; its write-ahead log goes into the file itself, so that a copy of the
+  // data file alone holds everything.
+  if (status == kOk) opened->Checkpoint();
   if (status != kOk) {
     delete opened;
     return status;
@@ -230,7 +241,25 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
 void DataFile::Release() {
   if (--refs_ > 0) return;
   Registry().erase(path_);
+  // Closed, the data file holds all its data even while another process keeps
+  // the log open.
+  ForgetStatements();
+  Checkpoint();
   delete this;
+}
+
+// A passive checkpoint copies what the log holds into the file without waiting
+// for other processes' readers or writers.
+void DataFile::Checkpoint() {
+  if (db_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void DataFile::Abandon() {
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt;
+       stmt = sqlite3_next_stmt(db_, stmt)) {
+    sqlite3_reset(stmt);
+  }
+  Rollback();
 }
 
 DataFile::~DataFile() {
@@ -259,8 +288,21 @@ int DataFile::OpenConnection() {
   sqlite3_finalize(stmt);
   if (id != kApplicationId) return kStatusNotRecordManagerFile;
   Exec("PRAGMA synchronous = NORMAL");
-  Exec("PRAGMA cache_size = -16384");
+  SizeCache();
   return kOk;
+}
+
+// Reads by a key visit the table in the key's order, each record a step down the
+// table's tree. Once the file is large the tree's inner pages alone outgrow a
+// small cache and every record costs a second read from the system, so the
+// cache grows with the file: 1/32 of it, from 16 MB up to 128 MB (pages are only
+// taken as they are read).
+void DataFile::SizeCache() {
+  constexpr int64_t kLeast = 16 << 20, kMost = 128 << 20;
+  struct stat info {};
+  const int64_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
+  const int64_t bytes = std::min(std::max(size / 32, kLeast), kMost);
+  Exec(("PRAGMA cache_size = -" + std::to_string(bytes >> 10)).c_str());
 }
 
 int DataFile::Exec(const char* sql) {
@@ -308,82 +350,163 @@ void DataFile::Rollback() {
 void DataFile::BumpChanges() { counters_->changes.fetch_add(1, std::memory_order_acq_rel); }
 void DataFile::BumpStructure() { counters_->structure.fetch_add(1, std::memory_order_acq_rel); }
 
+namespace {
+
+// A whole number read back from the file, refused outside [low, high] rather
+// than cut to the field that holds it.
+bool ColumnIn(sqlite3_stmt* stmt, int column, int64_t low, int64_t high, int64_t* value) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_INTEGER) return false;
+  *value = sqlite3_column_int64(stmt, column);
+  return *value >= low && *value <= high;
+}
+
+template <typename T>
+bool ColumnIn(sqlite3_stmt* stmt, int column, int64_t low, int64_t high, T* value) {
+  int64_t wide = 0;
+  if (!ColumnIn(stmt, column, low, high, &wide)) return false;
+  *value = static_cast<T>(wide);
+  return true;
+}
+
+struct StatementGuard {
+  sqlite3_stmt* stmt = nullptr;
+  ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+}  // namespace
+
+// Everything read here comes from a file that any member of a workgroup can
+// write: each value is checked against what the engine itself would have
+// written before anything relies on it, and a file that fails answers 30.
 int DataFile::LoadStructure() {
   seenStructure_ = counters_->structure.load(std::memory_order_acquire);
   FileDefinition definition;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_,
-                         "SELECT record_length, page_size, file_flags, preallocated_pages, "
-                         "next_column, owner_mode, owner_salt, owner_verifier FROM crv_file "
-                         "WHERE id = 1",
-                         -1, &stmt, nullptr) != SQLITE_OK) {
-    return kStatusNotRecordManagerFile;
-  }
-  if (sqlite3_step(stmt) != SQLITE_ROW) {
-    sqlite3_finalize(stmt);
-    return kStatusNotRecordManagerFile;
-  }
-  definition.recordLength = static_cast<uint16_t>(sqlite3_column_int(stmt, 0));
-  definition.pageSize = static_cast<uint16_t>(sqlite3_column_int(stmt, 1));
-  definition.fileFlags = static_cast<uint16_t>(sqlite3_column_int(stmt, 2));
-  definition.preallocatedPages = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
-  nextColumn_ = sqlite3_column_int(stmt, 4);
+  int nextColumn = 0;
   int ownerMode = kNoOwner;
   OwnerSalt salt{};
   OwnerVerifier verifier{};
-  if (sqlite3_column_type(stmt, 5) != SQLITE_NULL &&
-      sqlite3_column_bytes(stmt, 6) == static_cast<int>(salt.size()) &&
-      sqlite3_column_bytes(stmt, 7) == static_cast<int>(verifier.size())) {
-    ownerMode = sqlite3_column_int(stmt, 5);
-    std::memcpy(salt.data(), sqlite3_column_blob(stmt, 6), salt.size());
-    std::memcpy(verifier.data(), sqlite3_column_blob(stmt, 7), verifier.size());
-  }
-  sqlite3_finalize(stmt);
-
-  if (sqlite3_prepare_v2(db_, "SELECT name, map FROM crv_acs ORDER BY number", -1, &stmt,
-                         nullptr) != SQLITE_OK) {
-    return kStatusNotRecordManagerFile;
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    AcsDef acs;
-    if (sqlite3_column_bytes(stmt, 0) == 8) std::memcpy(acs.name.data(), sqlite3_column_blob(stmt, 0), 8);
-    if (sqlite3_column_bytes(stmt, 1) == 256) std::memcpy(acs.map.data(), sqlite3_column_blob(stmt, 1), 256);
-    definition.acs.push_back(acs);
-  }
-  sqlite3_finalize(stmt);
-
-  if (sqlite3_prepare_v2(db_,
-                         "SELECT number, col, supplemental, seg_offset, length, flags, "
-                         "extended_type, null_value, acs_number FROM crv_key "
-                         "ORDER BY number, segment",
-                         -1, &stmt, nullptr) != SQLITE_OK) {
-    return kStatusNotRecordManagerFile;
-  }
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    int number = sqlite3_column_int(stmt, 0);
-    if (definition.keys.empty() || definition.keys.back().number != number) {
-      KeyDef key;
-      key.number = number;
-      key.column = sqlite3_column_int(stmt, 1);
-      key.supplemental = sqlite3_column_int(stmt, 2) != 0;
-      definition.keys.push_back(key);
+  {
+    StatementGuard q;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT record_length, page_size, file_flags, preallocated_pages, "
+                           "next_column, owner_mode, owner_salt, owner_verifier, record_count "
+                           "FROM crv_file WHERE id = 1",
+                           -1, &q.stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(q.stmt) != SQLITE_ROW) {
+      return kStatusNotRecordManagerFile;
     }
-    KeySegment seg;
-    seg.offset = static_cast<uint16_t>(sqlite3_column_int(stmt, 3));
-    seg.length = static_cast<uint16_t>(sqlite3_column_int(stmt, 4));
-    seg.flags = static_cast<uint16_t>(sqlite3_column_int(stmt, 5));
-    seg.extendedType = static_cast<uint8_t>(sqlite3_column_int(stmt, 6));
-    seg.nullValue = static_cast<uint8_t>(sqlite3_column_int(stmt, 7));
-    seg.acsNumber = static_cast<uint8_t>(sqlite3_column_int(stmt, 8));
-    definition.keys.back().segments.push_back(seg);
+    int64_t recordCount = 0;
+    if (!ColumnIn(q.stmt, 0, 1, UINT16_MAX, &definition.recordLength) ||
+        !ColumnIn(q.stmt, 1, 0, UINT16_MAX, &definition.pageSize) ||
+        !ColumnIn(q.stmt, 2, 0, UINT16_MAX, &definition.fileFlags) ||
+        !ColumnIn(q.stmt, 3, 0, UINT16_MAX, &definition.preallocatedPages) ||
+        !ColumnIn(q.stmt, 4, 0, INT32_MAX, &nextColumn) ||
+        !ColumnIn(q.stmt, 8, 0, UINT32_MAX, &recordCount)) {
+      return kStatusNotRecordManagerFile;
+    }
+    if (sqlite3_column_type(q.stmt, 5) != SQLITE_NULL) {
+      if (!ColumnIn(q.stmt, 5, 0, kOwnerNameForAnyAccessEncrypted, &ownerMode) ||
+          sqlite3_column_bytes(q.stmt, 6) != static_cast<int>(salt.size()) ||
+          sqlite3_column_bytes(q.stmt, 7) != static_cast<int>(verifier.size())) {
+        return kStatusNotRecordManagerFile;
+      }
+      std::memcpy(salt.data(), sqlite3_column_blob(q.stmt, 6), salt.size());
+      std::memcpy(verifier.data(), sqlite3_column_blob(q.stmt, 7), verifier.size());
+    }
   }
-  sqlite3_finalize(stmt);
+  {
+    StatementGuard q;
+    if (sqlite3_prepare_v2(db_, "SELECT number, name, map FROM crv_acs ORDER BY number", -1,
+                           &q.stmt, nullptr) != SQLITE_OK) {
+      return kStatusNotRecordManagerFile;
+    }
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+      // Segments name their sequence by its place in this list.
+      int64_t number = -1;
+      if (!ColumnIn(q.stmt, 0, 0, UINT8_MAX, &number) ||
+          number != static_cast<int64_t>(definition.acs.size()) ||
+          sqlite3_column_bytes(q.stmt, 1) != 8 || sqlite3_column_bytes(q.stmt, 2) != 256) {
+        return kStatusNotRecordManagerFile;
+      }
+      AcsDef acs;
+      std::memcpy(acs.name.data(), sqlite3_column_blob(q.stmt, 1), 8);
+      std::memcpy(acs.map.data(), sqlite3_column_blob(q.stmt, 2), 256);
+      definition.acs.push_back(acs);
+    }
+    if (rc != SQLITE_DONE) return kStatusNotRecordManagerFile;
+  }
+  {
+    StatementGuard q;
+    if (sqlite3_prepare_v2(db_,
+                           "SELECT number, segment, col, supplemental, seg_offset, length, flags, "
+                           "extended_type, null_value, acs_number FROM crv_key "
+                           "ORDER BY number, segment",
+                           -1, &q.stmt, nullptr) != SQLITE_OK) {
+      return kStatusNotRecordManagerFile;
+    }
+    int rc;
+    while ((rc = sqlite3_step(q.stmt)) == SQLITE_ROW) {
+      int number = 0;
+      int segment = 0;
+      int column = 0;
+      int supplemental = 0;
+      KeySegment seg;
+      if (!ColumnIn(q.stmt, 0, 0, INT32_MAX, &number) ||
+          !ColumnIn(q.stmt, 1, 0, INT32_MAX, &segment) ||
+          !ColumnIn(q.stmt, 2, 0, nextColumn - 1, &column) ||
+          !ColumnIn(q.stmt, 3, 0, 1, &supplemental) ||
+          !ColumnIn(q.stmt, 4, 0, UINT16_MAX, &seg.offset) ||
+          !ColumnIn(q.stmt, 5, 0, UINT16_MAX, &seg.length) ||
+          !ColumnIn(q.stmt, 6, 0, UINT16_MAX, &seg.flags) ||
+          !ColumnIn(q.stmt, 7, 0, UINT8_MAX, &seg.extendedType) ||
+          !ColumnIn(q.stmt, 8, 0, UINT8_MAX, &seg.nullValue) ||
+          !ColumnIn(q.stmt, 9, 0, UINT8_MAX, &seg.acsNumber)) {
+        return kStatusNotRecordManagerFile;
+      }
+      if (definition.keys.empty() || definition.keys.back().number != number) {
+        KeyDef key;
+        key.number = number;
+        key.column = column;
+        key.supplemental = supplemental != 0;
+        definition.keys.push_back(key);
+      }
+      KeyDef& key = definition.keys.back();
+      // Segments are numbered from 0 without gaps, all in the key's column.
+      if (segment != static_cast<int>(key.segments.size()) || column != key.column) {
+        return kStatusNotRecordManagerFile;
+      }
+      key.segments.push_back(seg);
+    }
+    if (rc != SQLITE_DONE) return kStatusNotRecordManagerFile;
+  }
+  if (CheckDefinition(definition) != kOk) return kStatusNotRecordManagerFile;
 
   if (ownerMode != ownerMode_ || salt != salt_) dataKey_.reset();
   ownerMode_ = ownerMode;
   salt_ = salt;
   verifier_ = verifier;
+  nextColumn_ = nextColumn;
   definition_ = std::move(definition);
+  return kOk;
+}
+
+// Positions are 32-bit; a row beyond them could not be told apart from another.
+int DataFile::CheckPositions() {
+  StatementGuard q;
+  if (sqlite3_prepare_v2(db_,
+                         "SELECT (SELECT min(pos) FROM crv_record), "
+                         "(SELECT max(pos) FROM crv_record)",
+                         -1, &q.stmt, nullptr) != SQLITE_OK ||
+      sqlite3_step(q.stmt) != SQLITE_ROW) {
+    return kStatusNotRecordManagerFile;
+  }
+  if (sqlite3_column_type(q.stmt, 0) == SQLITE_NULL) return kOk;
+  int64_t position = 0;
+  if (!ColumnIn(q.stmt, 0, 1, UINT32_MAX, &position) ||
+      !ColumnIn(q.stmt, 1, 1, UINT32_MAX, &position)) {
+    return kStatusNotRecordManagerFile;
+  }
   return kOk;
 }
 
@@ -589,15 +712,39 @@ int DataFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
   return status;
 }
 
+uint32_t DataFile::MaxRecordLength() const {
+  return (definition_.fileFlags & kFileVariableLength) ? kMaxRecordLength
+                                                        : definition_.recordLength;
+}
+
 bool DataFile::Materialize(uint32_t pos, const uint8_t* stored, uint32_t storedLength,
                            uint32_t length, std::string* bytes) const {
+  if (length < definition_.recordLength || length > MaxRecordLength()) return false;
   if (encrypted()) {
     if (!dataKey_ || !OpenRecord(*dataKey_, pos, stored, storedLength, bytes)) return false;
   } else {
+    if (storedLength > length) return false;
     bytes->assign(reinterpret_cast<const char*>(stored), storedLength);
   }
-  // Blank truncation keeps the record's length, not its trailing blanks.
+  // Blank truncation keeps the record's length and its fixed part, not the
+  // trailing blanks behind it.
+  if (bytes->size() > length || bytes->size() < definition_.recordLength) return false;
   if (bytes->size() < length) bytes->append(length - bytes->size(), ' ');
+  return true;
+}
+
+bool DataFile::RecordBytes(uint32_t pos, const uint8_t* stored, uint32_t storedLength,
+                           uint32_t length, std::string* scratch, const uint8_t** bytes,
+                           uint32_t* size) const {
+  if (!encrypted() && storedLength == length) {
+    if (length < definition_.recordLength || length > MaxRecordLength()) return false;
+    *bytes = stored;
+    *size = length;
+    return true;
+  }
+  if (!Materialize(pos, stored, storedLength, length, scratch)) return false;
+  *bytes = reinterpret_cast<const uint8_t*>(scratch->data());
+  *size = static_cast<uint32_t>(scratch->size());
   return true;
 }
 

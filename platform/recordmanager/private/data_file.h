@@ -70,6 +70,9 @@ struct RecordRow {
 
 inline constexpr int kNoOwner = -1;
 
+// The longest record a variable-length file holds.
+inline constexpr uint32_t kMaxRecordLength = 64u << 20;
+
 class DataFile {
  public:
   // The shared state of the data file at `path`, opened when this process has no
@@ -112,9 +115,21 @@ class DataFile {
   // Status 0, or 43 when no record has this position.
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row);
 
-  // A stored record's bytes as written. False when the seal does not open.
+  // A stored record's bytes as written. False when the record is damaged: its
+  // length outside what the file holds (less than the fixed part, more than the
+  // longest record), stored bytes that do not fit that length, or a seal that does
+  // not open.
   bool Materialize(uint32_t pos, const uint8_t* stored, uint32_t storedLength, uint32_t length,
                    std::string* bytes) const;
+  // As Materialize, but points *bytes at the stored bytes themselves when they are
+  // the record as written, and fills `scratch` only when they are not.
+  bool RecordBytes(uint32_t pos, const uint8_t* stored, uint32_t storedLength, uint32_t length,
+                   std::string* scratch, const uint8_t** bytes, uint32_t* size) const;
+  uint32_t MaxRecordLength() const;
+
+  // After a failure that may have left a statement stepping or a transaction
+  // open (an exception out of an operation): resets and rolls back.
+  void Abandon();
 
   // Writes; each is one transaction. `record` is the full record; autoincrement
   // fields holding 0 receive their number in it.
@@ -133,7 +148,10 @@ class DataFile {
   DataFile() = default;
   ~DataFile();
   int OpenConnection();
+  void SizeCache();
   int LoadStructure();
+  int CheckPositions();
+  void Checkpoint();
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
   int Exec(const char* sql);

@@ -24,7 +24,6 @@ struct BlockHandle {
 constexpr uint32_t kBlockMagic = 0x50565243;  // "CRVP"
 static_assert(sizeof(BlockHandle) <= kPositionBlockSize);
 
-constexpr uint32_t kMaxRecordLength = 64u << 20;
 constexpr int kMaxBatch = 256;
 // Read-ahead stops at this many bytes, for files of long records.
 constexpr size_t kMaxBatchBytes = 1u << 20;
@@ -51,7 +50,7 @@ bool Delivered(int status) { return status == kOk || status == kStatusDataBuffer
 
 // Paths come from a world of backslashes; both separators are accepted.
 std::string PathIn(const uint8_t* bytes, int limit) {
-  std::string path = TextIn(bytes, limit > 0 ? limit : 255);
+  std::string path = TextIn(bytes, limit);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
@@ -94,7 +93,17 @@ int Engine::Call(int operation, void* positionBlock, void* data, uint32_t* dataL
   a.keyBuffer = static_cast<uint8_t*>(keyBuffer);
   a.keyLength = keyLength;
   a.keyNumber = keyNumber;
-  return Dispatch(a);
+  // Callers get a status, never an exception (memory running out included);
+  // what the failed operation had started is undone.
+  try {
+    return Dispatch(a);
+  } catch (...) {
+    for (auto& [id, cursor] : cursors_) {
+      cursor->ahead.clear();
+      cursor->file->Abandon();
+    }
+    return kStatusIoError;
+  }
 }
 
 int Engine::Dispatch(CallArgs& a) {
@@ -288,12 +297,17 @@ int Engine::ReadRecord(const Cursor& c, const RecordRow& row, std::string* bytes
   return kOk;
 }
 
+// The key length is the key buffer's size: the engine never reads or writes
+// past it, and one too short for the key (0 or less included) answers 21.
+int Engine::KeyBufferFits(const CallArgs& a, const KeyDef* key) {
+  if (!key || !a.keyBuffer) return kOk;
+  return a.keyLength < key->Length() ? kStatusKeyBufferTooShort : kOk;
+}
+
 int Engine::WriteKeyBuffer(CallArgs& a, const KeyDef* key, const uint8_t* record) {
   if (!key || !a.keyBuffer) return kOk;
+  if (int status = KeyBufferFits(a, key)) return status;
   ExtractKey(*key, record, &raw_);
-  if (a.keyLength > 0 && static_cast<size_t>(a.keyLength) < raw_.size()) {
-    return kStatusKeyBufferTooShort;
-  }
   std::memcpy(a.keyBuffer, raw_.data(), raw_.size());
   return kOk;
 }
@@ -301,21 +315,21 @@ int Engine::WriteKeyBuffer(CallArgs& a, const KeyDef* key, const uint8_t* record
 // Hands a record to the caller: its key value into the key buffer, its bytes (or
 // as many as the buffer holds, with 22) into the data buffer.
 int Engine::Deliver(CallArgs& a, Cursor& c, const RecordRow& row, const KeyDef* key) {
-  // Stored bytes that are the record as written go out as they are.
-  const std::string* record = &row.stored;
-  if (c.file->encrypted() || row.stored.size() != row.length) {
-    if (int status = ReadRecord(c, row, &scratch_)) return status;
-    record = &scratch_;
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  if (!c.file->RecordBytes(row.pos, reinterpret_cast<const uint8_t*>(row.stored.data()),
+                           static_cast<uint32_t>(row.stored.size()), row.length, &scratch_,
+                           &bytes, &size)) {
+    return kStatusIoError;
   }
-  const auto* bytes = reinterpret_cast<const uint8_t*>(record->data());
   if (int status = WriteKeyBuffer(a, key, bytes)) return status;
   if (a.keyOnly) return kOk;
   if (!a.data) return kStatusDataBufferTooShort;
-  const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(record->size()), *a.dataLength);
+  const uint32_t n = std::min<uint32_t>(size, *a.dataLength);
   std::memcpy(a.data, bytes, n);
   *a.dataLength = n;
   c.chunkCursor = n;
-  return n < record->size() ? kStatusDataBufferTooShort : kOk;
+  return n < size ? kStatusDataBufferTooShort : kOk;
 }
 
 void Engine::PlaceOn(Cursor& c, const RecordRow& row, int path) {
@@ -376,7 +390,11 @@ int Engine::FillAhead(Cursor& c, Seek seek, const KeyDef* key, const std::string
 // what the caller gets is what it locked (a row gone in between answers
 // `goneStatus`); then hands it over and makes it the current record. `row` may
 // lie in the read-ahead, which a failed re-read empties.
-int Engine::TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus) {
+// A damaged record answers 2, yet the cursor moves onto it (*moved), so that
+// a walk goes on past it with the next get next or step.
+int Engine::TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus,
+                    bool* moved) {
+  *moved = false;
   if (int status = LockRecord(a, c, row.pos)) return status;
   if (a.lockBias) {
     if (int status = c.file->FetchAt(row.pos, key, &row)) {
@@ -386,7 +404,10 @@ int Engine::TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, i
     }
   }
   int status = Deliver(a, c, row, key);
-  if (Delivered(status)) PlaceOn(c, row, key ? key->number : -1);
+  if (Delivered(status) || status == kStatusIoError) {
+    PlaceOn(c, row, key ? key->number : -1);
+    *moved = true;
+  }
   return status;
 }
 
@@ -484,7 +505,7 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
       break;
     default: {
       if (!a.keyBuffer) return kStatusKeyBufferTooShort;
-      if (a.keyLength > 0 && a.keyLength < key->Length()) return kStatusKeyBufferTooShort;
+      if (int status = KeyBufferFits(a, key)) return status;
       EncodeKey(*key, a.keyBuffer, c.file->definition().acs, &enc);
       switch (a.operation) {
         case kGetEqual:
@@ -514,8 +535,9 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
     status = kStatusEndOfFile;
   }
   if (status == kStatusEndOfFile && a.operation == kGetEqual) status = kStatusKeyNotFound;
-  if (status == kOk) status = TakeRow(a, c, c.ahead[0], key, kStatusRecordLocked);
-  if (!Delivered(status)) {
+  bool moved = false;
+  if (status == kOk) status = TakeRow(a, c, c.ahead[0], key, kStatusRecordLocked, &moved);
+  if (!moved) {
     c.ahead.clear();
     return status;
   }
@@ -536,8 +558,9 @@ int Engine::GetNextOrPrevious(CallArgs& a, Cursor& c, int direction) {
     const Seek seek = direction > 0 ? Seek::kAfter : Seek::kBefore;
     if (int status = FillAhead(c, seek, key, c.pathEnc, direction, 2)) return status;
   }
-  int status = TakeRow(a, c, c.ahead[c.aheadNext], key, kStatusRecordLocked);
-  if (Delivered(status)) ++c.aheadNext;
+  bool moved = false;
+  int status = TakeRow(a, c, c.ahead[c.aheadNext], key, kStatusRecordLocked, &moved);
+  if (moved) ++c.aheadNext;
   return status;
 }
 
@@ -565,8 +588,9 @@ int Engine::Step(CallArgs& a, Cursor& c) {
   if (!(relative && c.pathKey == -1 && AheadUsable(c, -1, direction))) {
     if (int status = FillAhead(c, seek, nullptr, std::string(), direction, 1)) return status;
   }
-  int status = TakeRow(a, c, c.ahead[c.aheadNext], nullptr, kStatusRecordLocked);
-  if (Delivered(status)) ++c.aheadNext;
+  bool moved = false;
+  int status = TakeRow(a, c, c.ahead[c.aheadNext], nullptr, kStatusRecordLocked, &moved);
+  if (moved) ++c.aheadNext;
   return status;
 }
 
@@ -584,8 +608,9 @@ int Engine::GetDirect(CallArgs& a, Cursor& c) {
   const KeyDef* key = c.file->Key(a.keyNumber);
   RecordRow row;
   if (int status = c.file->FetchAt(pos, key, &row)) return status;
-  int status = TakeRow(a, c, row, key, kStatusInvalidRecordAddress);
-  if (Delivered(status)) c.ahead.clear();
+  bool moved = false;
+  int status = TakeRow(a, c, row, key, kStatusInvalidRecordAddress, &moved);
+  if (moved) c.ahead.clear();
   return status;
 }
 
@@ -594,6 +619,8 @@ int Engine::GetDirect(CallArgs& a, Cursor& c) {
 
 int Engine::Insert(CallArgs& a, Cursor& c) {
   if (c.readOnly) return kStatusAccessDenied;
+  if (a.keyNumber < 0) return kStatusInvalidKeyNumber;
+  if (int status = KeyBufferFits(a, c.file->Key(a.keyNumber))) return status;
   std::string record;
   if (int status = CallerRecord(a, c, &record)) return status;
   const auto length = static_cast<uint32_t>(record.size());
@@ -623,6 +650,7 @@ int Engine::Insert(CallArgs& a, Cursor& c) {
 
 int Engine::Update(CallArgs& a, Cursor& c) {
   if (int status = MayChangeCurrent(c)) return status;
+  if (int status = KeyBufferFits(a, c.file->Key(a.keyNumber))) return status;
   std::string record;
   if (int status = CallerRecord(a, c, &record)) return status;
   if (int status = c.file->Update(c.pos, &c.chg, record)) return status;
@@ -792,18 +820,30 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
   bool examined = false;
   RecordRow last;
   std::string plain;
-  bool unreadable = false;
+  auto note = [&](const RowView& view) {
+    examined = true;
+    last.pos = view.pos;
+    last.chg = view.chg;
+    last.length = view.length;
+    last.keyNull = view.keyEnc == nullptr;
+    last.keyEnc.assign(reinterpret_cast<const char*>(view.keyEnc ? view.keyEnc : view.stored),
+                       view.keyEnc ? view.keyEncLength : 0);
+  };
 
   int scan = c.file->Scan(seek, key, c.pathEnc, c.pos, -1, [&](const RowView& view) {
-    const uint8_t* record = view.stored;
-    uint32_t length = view.storedLength;
-    if (c.file->encrypted() || view.storedLength != view.length) {
-      if (!c.file->Materialize(view.pos, view.stored, view.storedLength, view.length, &plain)) {
-        unreadable = true;
-        return false;
+    const uint8_t* record = nullptr;
+    uint32_t length = 0;
+    if (!c.file->RecordBytes(view.pos, view.stored, view.storedLength, view.length, &plain,
+                             &record, &length)) {
+      // A damaged record ends the answer before it; met first, it answers 2
+      // with the position on it, so that the next call goes on past it.
+      if (count == 0) {
+        note(view);
+        status = kStatusIoError;
+      } else {
+        status = kOk;
       }
-      record = reinterpret_cast<const uint8_t*>(plain.data());
-      length = static_cast<uint32_t>(plain.size());
+      return false;
     }
     if (FilterPasses(request, record, length, fileAcs)) {
       size_t extracted = 0;
@@ -814,6 +854,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
         status = count == 0 ? kStatusDataBufferTooShort : kOk;
         return false;
       }
+      // The request's extractor keeps each record's share within its 16-bit length.
       const uint16_t size16 = static_cast<uint16_t>(extracted);
       answer.append(reinterpret_cast<const char*>(&size16), 2);
       answer.append(reinterpret_cast<const char*>(&view.pos), 4);
@@ -832,22 +873,16 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
         status = kStatusRejectCountReached;
       }
     }
-    examined = true;
-    last.pos = view.pos;
-    last.chg = view.chg;
-    last.length = view.length;
-    last.keyNull = view.keyEnc == nullptr;
-    last.keyEnc.assign(reinterpret_cast<const char*>(view.keyEnc ? view.keyEnc : view.stored),
-                       view.keyEnc ? view.keyEncLength : 0);
+    note(view);
     if (status != kStatusEndOfFile) return false;
-    if (request.recordCount && count >= request.recordCount) {
+    // The answer counts its records in 16 bits.
+    if ((request.recordCount && count >= request.recordCount) || count == UINT16_MAX) {
       status = kOk;
       return false;
     }
     return true;
   });
   if (scan) return scan;
-  if (unreadable) return kStatusIoError;
   if (status == kStatusDataBufferTooShort) return status;
   std::memcpy(answer.data(), &count, 2);
   std::memcpy(a.data, answer.data(), answer.size());

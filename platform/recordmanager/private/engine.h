@@ -112,13 +112,15 @@ class Engine : public RecordManager {
   void DropRecordLocks(Cursor& c, uint32_t pos);
   int Deliver(CallArgs& a, Cursor& c, const RecordRow& row, const KeyDef* key);
   void PlaceOn(Cursor& c, const RecordRow& row, int path);
+  static int KeyBufferFits(const CallArgs& a, const KeyDef* key);
   int WriteKeyBuffer(CallArgs& a, const KeyDef* key, const uint8_t* record);
   int ExclusiveForOwnerChange(Cursor& c);
   void EndExclusiveForOwnerChange(Cursor& c);
   bool AheadUsable(const Cursor& c, int path, int direction) const;
   int FillAhead(Cursor& c, Seek seek, const KeyDef* key, const std::string& enc, int direction,
                 int firstBatch);
-  int TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus);
+  int TakeRow(CallArgs& a, Cursor& c, RecordRow& row, const KeyDef* key, int goneStatus,
+              bool* moved);
   int CallerRecord(const CallArgs& a, const Cursor& c, std::string* record);
   // A change of the current record needs one, write access, and no other
   // holder's lock on it.

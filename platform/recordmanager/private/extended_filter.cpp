@@ -61,11 +61,16 @@ int ParseExtendedRequest(const uint8_t* data, uint32_t length, ExtendedRequest* 
   std::memcpy(&extractor, data + at, sizeof extractor);
   at += sizeof extractor;
   request->recordCount = extractor.recordCount;
+  // Each record of the answer gives its extracted length in 16 bits: a request
+  // that could extract more is refused rather than answered with a cut length.
+  uint32_t extracted = 0;
   for (int i = 0; i < extractor.fieldCount; ++i) {
     if (at + sizeof(ExtendedExtractorField) > end) return kStatusInvalidDescriptor;
     ExtendedExtractorField field;
     std::memcpy(&field, data + at, sizeof field);
     at += sizeof field;
+    extracted += field.length;
+    if (extracted > UINT16_MAX) return kStatusInvalidDescriptor;
     request->fields.push_back({field.length, field.offset});
   }
   return kOk;

@@ -119,6 +119,27 @@ int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileDefinition* defi
   return kOk;
 }
 
+int CheckDefinition(const FileDefinition& definition) {
+  if (definition.recordLength == 0) return kStatusInvalidRecordLength;
+  if (definition.keys.size() > kMaxKeys) return kStatusInvalidKeyCount;
+  for (size_t k = 0; k < definition.keys.size(); ++k) {
+    const KeyDef& key = definition.keys[k];
+    if (key.number < 0 || key.number >= kMaxKeys) return kStatusInvalidKeyCount;
+    if (key.segments.empty() || key.segments.size() > kMaxSegments) return kStatusInvalidKeyCount;
+    for (size_t other = 0; other < k; ++other) {
+      if (definition.keys[other].number == key.number ||
+          definition.keys[other].column == key.column) {
+        return kStatusInvalidKeyCount;
+      }
+    }
+    for (const KeySegment& seg : key.segments) {
+      if (int status = CheckSegment(seg, definition.recordLength)) return status;
+      if (seg.UsesAcs() && definition.acs.empty()) return kStatusInvalidAlternateSequence;
+    }
+  }
+  return kOk;
+}
+
 int ParseIndexBuffer(const uint8_t* data, uint32_t length, uint16_t recordLength, KeyDef* key,
                      std::optional<AcsDef>* acs) {
   if (!data) return kStatusDataBufferTooShort;

@@ -26,6 +26,12 @@ struct FileDefinition {
 // 48 (collating sequence missing or malformed), 49 (length wrong for the type).
 int ParseCreateBuffer(const uint8_t* data, uint32_t length, FileDefinition* definition);
 
+// A definition read back from a data file, checked as create checks one: status
+// 0, or the status create would have given it. Also: key numbers unique and below
+// 119, a column of its own for each key, and a collating sequence present when
+// a segment needs one.
+int CheckDefinition(const FileDefinition& definition);
+
 // The data of create supplemental index: one key's segments, then optionally a
 // collating sequence. Checks the segments against the record length as above.
 int ParseIndexBuffer(const uint8_t* data, uint32_t length, uint16_t recordLength, KeyDef* key,

@@ -96,6 +96,8 @@ TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
 
   Block exclusive;
   ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0) << "no open left behind";
+  // The open recovered the file: its log went into the data file itself.
+  EXPECT_GE(RecordsInDataFileAlone(path), last - 1000 + 1 + 3);
   std::string rec;
   for (int32_t id = 1000; id <= last; ++id) {
     std::string key = Le32(id);

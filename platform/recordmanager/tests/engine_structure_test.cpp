@@ -161,7 +161,7 @@ TEST_F(Structure, FileWithoutKeysStillInsertsAndSteps) {
   EXPECT_TRUE(KeyNumbers().empty());
   std::string rec = Record(32);
   PutU32(&rec, 0, 8);
-  ASSERT_EQ(Insert(pb, rec, -1), 0);
+  ASSERT_EQ(Insert(pb, rec), 0);
   std::vector<int32_t> stepped;
   uint32_t length = 0;
   for (int op = rm::kStepFirst;; op = rm::kStepNext) {

@@ -1,5 +1,6 @@
 #include "rm_test_support.h"
 
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <cstring>
@@ -240,6 +241,26 @@ std::string Date(int day, int month, int year) {
 std::string Time(int hour, int minute, int second, int hundredths) {
   return std::string{static_cast<char>(hundredths), static_cast<char>(second),
                      static_cast<char>(minute), static_cast<char>(hour)};
+}
+
+int64_t RecordsInDataFileAlone(const std::string& path) {
+  const std::string copy = path + ".alone";
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return -1;
+  sqlite3* db = nullptr;
+  int64_t count = -1;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM crv_record", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  std::filesystem::remove(copy, error);
+  return count;
 }
 
 std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward) {

@@ -88,6 +88,10 @@ void PutU32(std::string* record, size_t offset, uint32_t value);
 uint16_t U16(const std::string& bytes, size_t offset);
 uint32_t U32(const std::string& bytes, size_t offset);
 
+// The records a copy of the data file alone (without its log) holds, -1 when it
+// cannot be read.
+int64_t RecordsInDataFileAlone(const std::string& path);
+
 // The ids (the first four bytes) of every record in the order of key `keyNumber`.
 std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward = false);
 

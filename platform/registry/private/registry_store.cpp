@@ -1,6 +1,7 @@
 #include "platform/registry/private/registry_store.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -74,6 +75,26 @@ RegistryStore& RegistryStore::Of(RegistryScope scope) {
     store.reset(new RegistryStore(std::move(settings), native));
   }
   return *store;
+}
+
+QString RegistryStore::WriteProblem() {
+  const QString folder = ActiveFolder();
+  if (folder.isEmpty()) {
+    QSettings& settings = *Of(RegistryScope::CurrentUser).settings_;
+    return settings.isWritable() ? QString()
+                                 : QStringLiteral("The settings file %1 cannot be written.").arg(settings.fileName());
+  }
+  const QFileInfo info(folder);
+  if (info.exists() && !info.isDir())
+    return QStringLiteral("The settings folder %1 is a file, not a folder.").arg(folder);
+  if (!info.exists() && !QDir().mkpath(folder))
+    return QStringLiteral("The settings folder %1 cannot be created.").arg(folder);
+  if (!QFileInfo(folder).isWritable())
+    return QStringLiteral("The settings folder %1 cannot be written.").arg(folder);
+  const QFileInfo file(QDir(folder).filePath("HKEY_CURRENT_USER.ini"));
+  if (file.exists() && !file.isWritable())
+    return QStringLiteral("The settings file %1 cannot be written.").arg(file.filePath());
+  return {};
 }
 
 void RegistryStore::SetFolder(const QString& folder) {

@@ -31,6 +31,8 @@ class RegistryStore {
   // The store of a scope; SetFolder replaces both.
   static RegistryStore& Of(RegistryScope scope);
   static void SetFolder(const QString& folder);
+  // Empty when the user scope's settings can be written; else what is wrong.
+  static QString WriteProblem();
 
   // The stored spellings of an existing key's path, or nothing when a key is missing.
   std::optional<QStringList> Resolve(const QStringList& names);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
 #include <string>
@@ -332,6 +333,28 @@ TEST_F(RegistryTest, RefusesBadCallsWithTheirErrors) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.status, c.expected) << c.what;
   EXPECT_TRUE(ValueNames(key).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A settings folder where nothing can be saved is told, not ignored.
+TEST(RegistryWriteProblemTest, NamesAFolderThatIsAFileAndAcceptsAWritableOne) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  SetRegistryFolder(folder.path());
+  EXPECT_EQ(RegistryWriteProblem(), QString());
+
+  const QString file = QDir(folder.path()).filePath("not-a-folder");
+  QFile blocker(file);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetRegistryFolder(file);
+  const QString problem = RegistryWriteProblem();
+  EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
+  EXPECT_TRUE(problem.contains("is a file")) << problem.toStdString();
+  SetRegistryFolder(QString());
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ class ExpressionParser {
   ExpressionParser(RcTokenSource& in, RcDiagnostics& diag, bool unknown_is_zero)
       : in_(in), diag_(diag), unknown_is_zero_(unknown_is_zero) {}
 
+  // The parser recurses once per parenthesis and per unary operator: a hostile
+  // "((((..." or "----..." would otherwise run out of stack.
+  static constexpr int kMaxNesting = 256;
+
   // Levels from the loosest: 0 ||, 1 &&, 2 |, 3 ^, 4 &, 5 == !=, 6 < > <= >=,
   // 7 << >>, 8 + -, 9 * / %.
   RcValue Binary(int level) {
@@ -143,6 +147,7 @@ class ExpressionParser {
     if (t.Is("-") || t.Is("+") || t.Is("~") || t.Is("!") ||
         t.IsWord("NOT")) {
       const RcToken op = in_.Next();
+      const Nested nested(*this, op);
       RcValue v = Unary();
       if (op.Is("-")) v.value = static_cast<int64_t>(0 - static_cast<uint64_t>(v.value));
       else if (op.Is("!")) v.value = !v.value;
@@ -163,6 +168,7 @@ class ExpressionParser {
         diag_.Fail(t, "unknown name '" + t.text + "' (no #define for it)");
       case RcToken::Kind::kPunct:
         if (t.text == "(") {
+          const Nested nested(*this, t);
           RcValue v = Binary(0);
           const RcToken close = in_.Next();
           if (!close.Is(")")) diag_.Fail(close, "expected ')'");
@@ -176,9 +182,24 @@ class ExpressionParser {
                                                 : "expected a number, found '" + t.text + "'");
   }
 
+  class Nested {
+   public:
+    Nested(ExpressionParser& parser, const RcToken& at) : parser_(parser) {
+      if (++parser_.nesting_ > kMaxNesting)
+        parser_.diag_.Fail(at, "expression nested more than " + std::to_string(kMaxNesting) + " deep");
+    }
+    ~Nested() { --parser_.nesting_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    ExpressionParser& parser_;
+  };
+
   RcTokenSource& in_;
   RcDiagnostics& diag_;
   bool unknown_is_zero_;
+  int nesting_ = 0;
 };
 
 }  // namespace
@@ -413,6 +434,7 @@ RcToken RcPreprocessor::NextExpanded() {
       pending_.pop_front();
     } else {
       t = NextRaw();
+      expanded_ = 0;
     }
     if (t.kind != RcToken::Kind::kIdentifier) return t;
     auto it = macros_.find(t.text);
@@ -427,6 +449,15 @@ RcToken RcPreprocessor::NextExpanded() {
 // where the name stood (for messages) and one expansion deeper.
 void RcPreprocessor::Expand(const Macro& macro, const RcToken& name, std::deque<RcToken>* ahead) {
   if (name.expansion_depth >= 32) diag_.Fail(name, "#define " + name.text + " refers to itself");
+  if (expanded_ == 0) outermost_ = name.text;
+  expanded_ += macro.body.size();
+  script_expanded_ += macro.body.size();
+  if (expanded_ > kMaxExpansionTokens)
+    diag_.Fail(name, "#define " + outermost_ + " expands to more than " +
+                         std::to_string(kMaxExpansionTokens) + " tokens");
+  if (script_expanded_ > kMaxScriptExpansionTokens)
+    diag_.Fail(name, "the #defines of the script expand to more than " +
+                         std::to_string(kMaxScriptExpansionTokens) + " tokens");
   for (auto body = macro.body.rbegin(); body != macro.body.rend(); ++body) {
     RcToken copy = *body;
     copy.file = name.file;
@@ -537,6 +568,9 @@ void RcPreprocessor::Directive(Source& s) {
         if (directive == "ifndef") value = !value;
       }
     }
+    if (conditions_.size() >= kMaxConditionNesting)
+      diag_.Fail(name, "#" + directive + " nested more than " + std::to_string(kMaxConditionNesting) +
+                           " deep");
     conditions_.push_back({parent && value, parent && value, false, parent});
     return;
   }
@@ -624,6 +658,7 @@ bool RcPreprocessor::EvaluateCondition(std::vector<RcToken> tokens, const RcToke
   // `defined X` and `defined(X)` become 0 or 1 first; other names are expanded.
   std::vector<RcToken> out;
   std::deque<RcToken> work(tokens.begin(), tokens.end());
+  expanded_ = 0;
   while (!work.empty()) {
     RcToken t = std::move(work.front());
     work.pop_front();

@@ -103,6 +103,14 @@ class RcPreprocessor : public RcTokenSource {
     bool parent_active;
   };
 
+  // Bounds that keep a hostile script from exhausting memory or time: nested
+  // #if; the tokens one name may grow into (a chain of #defines that each double
+  // the one before grows without end long before a name repeats); and the tokens
+  // all names of a script grow into (a long #define used on every line).
+  static constexpr size_t kMaxConditionNesting = 256;
+  static constexpr size_t kMaxExpansionTokens = 65536;
+  static constexpr size_t kMaxScriptExpansionTokens = size_t{1} << 20;
+
   RcToken NextExpanded();
   RcToken NextRaw();
   void Expand(const Macro& macro, const RcToken& name, std::deque<RcToken>* ahead);
@@ -119,6 +127,9 @@ class RcPreprocessor : public RcTokenSource {
   std::vector<Condition> conditions_;
   std::map<std::string, Macro> macros_;
   std::deque<RcToken> pending_;  // a #define's tokens still to be read
+  std::string outermost_;        // the name whose expansion is being read
+  size_t expanded_ = 0;          // tokens it has grown into
+  size_t script_expanded_ = 0;   // tokens all names have grown into so far
   std::optional<RcToken> peeked_;
   const std::string* last_file_ = nullptr;
   int last_line_ = 0;

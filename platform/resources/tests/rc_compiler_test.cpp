@@ -11,6 +11,13 @@
 
 namespace {
 
+struct ErrorCase {
+  const char* what;
+  std::string source;
+  int line;
+  const char* message;
+};
+
 // Scripts, headers and data files held in memory under /src.
 class RcCompilerTest : public ::testing::Test {
  protected:
@@ -58,6 +65,19 @@ class RcCompilerTest : public ::testing::Test {
       return {};
     }
     return {d->begin(), d->end()};
+  }
+
+  // Each source alone fails with one error at its line naming the cause.
+  template <size_t N>
+  void ExpectErrors(const ErrorCase (&cases)[N]) {
+    for (const ErrorCase& c : cases) {
+      writer_ = ResourceModuleWriter();
+      EXPECT_FALSE(Compile(c.source)) << c.what;
+      ASSERT_EQ(errors_.size(), 1u) << c.what;
+      const std::string prefix = "/src/app.rc:" + std::to_string(c.line) + ": error: ";
+      EXPECT_EQ(errors_[0].rfind(prefix, 0), 0u) << c.what << ": " << errors_[0];
+      EXPECT_NE(errors_[0].find(c.message), std::string::npos) << c.what << ": " << errors_[0];
+    }
   }
 
   std::map<std::string, std::string> files_;
@@ -308,13 +328,6 @@ TEST_F(RcCompilerTest, ConditionsAndDefines) {
   EXPECT_EQ(module_->string_count(), 4u);
 }
 
-struct ErrorCase {
-  const char* what;
-  const char* source;
-  int line;
-  const char* message;
-};
-
 TEST_F(RcCompilerTest, BadInputGivesTheLineAndACause) {
   const ErrorCase cases[] = {
       {"open string", "STRINGTABLE\nBEGIN\n  1 \"no end\nEND\n", 3, "not closed"},
@@ -343,14 +356,46 @@ TEST_F(RcCompilerTest, BadInputGivesTheLineAndACause) {
       {"unsupported kind", "1 VERSIONINFO\n", 1, "not supported"},
       {"open comment", "/* one\ntwo\n", 1, "comment is not closed"},
   };
-  for (const ErrorCase& c : cases) {
-    writer_ = ResourceModuleWriter();
-    EXPECT_FALSE(Compile(c.source)) << c.what;
-    ASSERT_EQ(errors_.size(), 1u) << c.what;
-    const std::string prefix = "/src/app.rc:" + std::to_string(c.line) + ": error: ";
-    EXPECT_EQ(errors_[0].rfind(prefix, 0), 0u) << c.what << ": " << errors_[0];
-    EXPECT_NE(errors_[0].find(c.message), std::string::npos) << c.what << ": " << errors_[0];
-  }
+  ExpectErrors(cases);
+}
+
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Each #define doubles the one before: A<n> grows into 2^n tokens.
+std::string DoublingDefines(int count) {
+  std::string out = "#define A0 1\n";
+  for (int i = 1; i <= count; ++i)
+    out += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+  return out;
+}
+
+// Past a bound the compiler stops with an error instead of running out of stack
+// or memory, or running for minutes.
+TEST_F(RcCompilerTest, HostileSourcesStopAtABoundWithTheLine) {
+  // A30 grows into 2^30 tokens while no name is nested more than 30 deep.
+  const std::string defines = DoublingDefines(30);  // lines 1 to 31
+  // 60000 tokens, used on lines 3 and on: the 18th use passes 2^20 tokens.
+  const std::string long_define = "#define L " + Repeat("1,", 30000) + "\n";
+  const ErrorCase cases[] = {
+      {"deep parentheses", "STRINGTABLE BEGIN\n" + Repeat("(", 100000) + "1" + Repeat(")", 100000) +
+                               " \"x\" END\n", 2, "nested more than 256 deep"},
+      {"deep unary operators", "\nSTRINGTABLE BEGIN\n" + Repeat("-~!", 40000) + "1 \"x\" END\n", 3,
+       "nested more than 256 deep"},
+      {"deep parentheses in #if", "\n#if " + Repeat("(", 100000) + "1\n#endif\n", 2, "nested more than 256 deep"},
+      {"#if nested too deeply", Repeat("#if 1\n", 100000), 257, "#if nested more than 256 deep"},
+      {"#ifdef nested too deeply", Repeat("#ifdef X\n", 300), 257, "#ifdef nested more than 256 deep"},
+      {"doubling #defines", defines + "1 RCDATA BEGIN\n A30\nEND\n", 33,
+       "#define A30 expands to more than 65536 tokens"},
+      {"doubling #defines in #if", defines + "#if A30\n#endif\n", 32,
+       "#define A30 expands to more than 65536 tokens"},
+      {"a long #define used often", long_define + "1 RCDATA BEGIN\n" + Repeat("L\n", 100) + "END\n", 20,
+       "expand to more than 1048576 tokens"},
+  };
+  ExpectErrors(cases);
 }
 
 TEST_F(RcCompilerTest, ANumberOrIdGivenInTwoScriptsNamesBothPlaces) {

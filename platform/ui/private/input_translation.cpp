@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 
@@ -22,7 +23,7 @@ InputContext g_input;
 // focus-out before the focus-in and names neither's partner.
 QPointer<QWidget> g_lastFocusOut;
 
-WPARAM MouseKeyState(const QMouseEvent* e) {
+WPARAM MouseKeyState(const QSinglePointEvent* e) {
     WPARAM state = 0;
     if (e->buttons() & Qt::LeftButton) state |= MK_LBUTTON;
     if (e->buttons() & Qt::RightButton) state |= MK_RBUTTON;
@@ -37,7 +38,7 @@ UINT MouseMessage(QEvent::Type type, Qt::MouseButton button) {
     switch (type) {
     case QEvent::MouseButtonPress: return left ? WM_LBUTTONDOWN : right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
     case QEvent::MouseButtonRelease: return left ? WM_LBUTTONUP : right ? WM_RBUTTONUP : WM_MBUTTONUP;
-    case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : 0;
+    case QEvent::MouseButtonDblClick: return left ? WM_LBUTTONDBLCLK : right ? WM_RBUTTONDBLCLK : kMiddleButtonDoubleClick;
     default: return WM_MOUSEMOVE;
     }
 }
@@ -136,7 +137,8 @@ int TranslateInputEvent(QWidget* receiver, QEvent* event, MSG out[2]) {
     }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
         const QPoint p = e->position().toPoint();
         // Windows gives a click to the window under the mouse alone; a child that
@@ -146,6 +148,20 @@ int TranslateInputEvent(QWidget* receiver, QEvent* event, MSG out[2]) {
         if (message == 0) return 0;
         out[0] = MSG{hwnd, message, MouseKeyState(e),
                      MAKELPARAM(static_cast<std::uint16_t>(p.x()), static_cast<std::uint16_t>(p.y()))};
+        return 1;
+    }
+    case QEvent::Wheel: {
+        auto* e = static_cast<QWheelEvent*>(event);
+        if (QWidget* child = receiver->childAt(e->position().toPoint()); child && child != receiver) return 0;
+        const QPoint angle = e->angleDelta();
+        const bool horizontal = angle.y() == 0 && angle.x() != 0;
+        const int delta = horizontal ? angle.x() : angle.y();
+        const WPARAM state = MouseKeyState(e);
+        // The wheel's point is in screen coordinates, unlike the other mouse messages.
+        const QPoint at = e->globalPosition().toPoint();
+        out[0] = MSG{hwnd, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL,
+                     MAKEWPARAM(static_cast<std::uint16_t>(state), static_cast<std::uint16_t>(delta)),
+                     MAKELPARAM(static_cast<std::uint16_t>(at.x()), static_cast<std::uint16_t>(at.y()))};
         return 1;
     }
     case QEvent::FocusIn: {

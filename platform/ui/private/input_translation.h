@@ -9,6 +9,10 @@
 #include <QWidget>
 #include <functional>
 
+// The middle button's double click (0x0209); the application shell keeps its own
+// name for it, so the layer does not export one.
+inline constexpr UINT kMiddleButtonDoubleClick = 0x0209;
+
 // Up to two messages for one event (a key press gives WM_KEYDOWN and WM_CHAR);
 // 0 when the event is not translated for this receiver (also when it is a copy of
 // a mouse event propagated from a child, or a key event that is not the focus

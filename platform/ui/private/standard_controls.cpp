@@ -2,6 +2,10 @@
 
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/private/window_record.h"
+#include "platform/ui/drawing_context.h"
+#include "platform/ui/owner_draw.h"
+#include "platform/ui/private/owner_draw_controls.h"
+#include "platform/ui/scroll_bars.h"
 #include "platform/ui/window_messages.h"
 
 #include <QAbstractButton>
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -183,7 +188,64 @@ LRESULT ButtonProc(HWND window, QAbstractButton* b, UINT message, WPARAM wParam,
     }
 }
 
+// The messages that differ for owner-drawn list and combo boxes: items without
+// texts (their values stand in), item heights. Nothing for the rest.
+template <typename AddItem, typename ItemCount>
+std::optional<LRESULT> OwnerDrawItems(QWidget* control, UINT message, WPARAM wParam, LPARAM lParam, bool combo,
+                                      AddItem addItem, ItemCount itemCount) {
+    const int count = itemCount();
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    const bool inRange = index >= 0 && index < count;
+    const LRESULT error = combo ? CB_ERR : LB_ERR;
+    const bool noStrings = KeepsNoStrings(control);
+    auto data = [&](int i) {
+        QAbstractItemModel* model = combo ? static_cast<QComboBox*>(control)->model() : static_cast<QListWidget*>(control)->model();
+        return static_cast<LPARAM>(model->index(i, 0).data(Qt::UserRole).toLongLong());
+    };
+    const UINT add = combo ? CB_ADDSTRING : LB_ADDSTRING, insert = combo ? CB_INSERTSTRING : LB_INSERTSTRING;
+    if ((message == add || message == insert) && noStrings) {
+        const int at = message == add || index < 0 || index > count ? count : index;
+        addItem(at, QString(), lParam);
+        if (HasVariableItems(control)) MeasureItem(control, at);
+        return at;
+    }
+    if (noStrings && message == (combo ? CB_GETLBTEXT : LB_GETTEXT)) {
+        if (!inRange) return error;
+        if (lParam) *reinterpret_cast<std::uintptr_t*>(lParam) = static_cast<std::uintptr_t>(data(index));
+        return static_cast<LRESULT>(sizeof(std::uintptr_t));
+    }
+    if (noStrings && message == (combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN))
+        return inRange ? static_cast<LRESULT>(sizeof(std::uintptr_t)) : error;
+    if (noStrings && (message == (combo ? CB_FINDSTRING : LB_FINDSTRING) ||
+                      message == (combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT))) {
+        for (int k = 0; k < count; ++k) {
+            const int i = (std::max(index + 1, 0) + k) % count;
+            if (data(i) == lParam) return i;
+        }
+        return error;
+    }
+    if (message == (combo ? CB_SETITEMHEIGHT : LB_SETITEMHEIGHT)) {
+        const int height = LOWORD(static_cast<std::uintptr_t>(lParam));
+        if (height <= 0 || height > 255) return error;
+        SetItemHeightOf(control, HasVariableItems(control) ? index : -1, height);
+        if (auto* l = qobject_cast<QListWidget*>(control)) l->doItemsLayout();
+        return 0;
+    }
+    if (message == (combo ? CB_GETITEMHEIGHT : LB_GETITEMHEIGHT)) {
+        if (!IsOwnerDrawn(control)) return QFontMetrics(control->font()).height();
+        return ItemHeightOf(control, HasVariableItems(control) ? index : -1);
+    }
+    return std::nullopt;
+}
+
 LRESULT ComboProc(HWND window, QComboBox* c, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto answer = OwnerDrawItems(
+            c, message, wParam, lParam, true,
+            [c](int at, const QString& text, LPARAM value) {
+                c->insertItem(at, text, QVariant::fromValue<qlonglong>(value));
+            },
+            [c] { return c->count(); }))
+        return *answer;
     auto itemText = [c](int i) { return c->itemText(i); };
     const int count = c->count();
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
@@ -251,6 +313,14 @@ LRESULT ComboProc(HWND window, QComboBox* c, UINT message, WPARAM wParam, LPARAM
 }
 
 LRESULT ListProc(HWND window, QListWidget* l, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto answer = OwnerDrawItems(
+            l, message, wParam, lParam, false,
+            [l](int at, const QString& text, LPARAM value) {
+                l->insertItem(at, text);
+                l->item(at)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(value));
+            },
+            [l] { return l->count(); }))
+        return *answer;
     auto itemText = [l](int i) { return l->item(i)->text(); };
     const int count = l->count();
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
@@ -263,11 +333,13 @@ LRESULT ListProc(HWND window, QListWidget* l, UINT message, WPARAM wParam, LPARA
         const QString text = AnsiToQString(TextArg(lParam));
         const int at = (StyleOf(l) & LBS_SORT) ? SortedPosition(text, count, itemText) : count;
         l->insertItem(at, text);
+        if (HasVariableItems(l)) MeasureItem(l, at);
         return at;
     }
     case LB_INSERTSTRING: {
         const int at = index < 0 || index > count ? count : index;
         l->insertItem(at, AnsiToQString(TextArg(lParam)));
+        if (HasVariableItems(l)) MeasureItem(l, at);
         return at;
     }
     case LB_DELETESTRING:
@@ -332,31 +404,48 @@ LRESULT ListProc(HWND window, QListWidget* l, UINT message, WPARAM wParam, LPARA
         l->setCurrentRow(index, QItemSelectionModel::NoUpdate);
         return 0;
     case LB_GETCARETINDEX: return l->currentRow();
+    case LB_GETITEMRECT:
+        if (!inRange || lParam == 0) return LB_ERR;
+        *reinterpret_cast<RECT*>(lParam) = FromQRect(l->visualItemRect(l->item(index)));
+        return 1;
+    case LB_ITEMFROMPOINT: {
+        const QModelIndex at = l->indexAt(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        // The high word is 1 when the point lies outside every item.
+        return at.isValid() ? at.row() : MAKELPARAM(static_cast<std::uint16_t>(std::max(0, count - 1)), 1);
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
-LRESULT ScrollBarProc(HWND window, QScrollBar* s, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT ScrollBarProc(HWND window, QScrollBar*, UINT message, WPARAM wParam, LPARAM lParam) {
     ProgrammaticChange quiet;
     switch (message) {
-    case SBM_SETPOS: {
-        const int old = s->value();
-        s->setValue(static_cast<int>(wParam));
-        return old;
-    }
-    case SBM_GETPOS: return s->value();
-    case SBM_SETRANGE: s->setRange(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case SBM_SETPOS: return SetScrollPos(window, SB_CTL, static_cast<int>(wParam), lParam != 0);
+    case SBM_GETPOS: return GetScrollPos(window, SB_CTL);
+    case SBM_SETRANGE: SetScrollRange(window, SB_CTL, static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
     case SBM_GETRANGE:
-        if (wParam) *reinterpret_cast<int*>(wParam) = s->minimum();
-        if (lParam) *reinterpret_cast<int*>(lParam) = s->maximum();
+        GetScrollRange(window, SB_CTL, reinterpret_cast<int*>(wParam), reinterpret_cast<int*>(lParam));
         return 0;
+    case SBM_SETSCROLLINFO: return SetScrollInfo(window, SB_CTL, reinterpret_cast<const SCROLLINFO*>(lParam), wParam != 0);
+    case SBM_GETSCROLLINFO: return GetScrollInfo(window, SB_CTL, reinterpret_cast<SCROLLINFO*>(lParam)) ? 1 : 0;
     default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
 LRESULT LabelProc(HWND window, QLabel* l, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case STM_SETICON:
+        if (!IsLoadedIcon(reinterpret_cast<const void*>(wParam))) return 0;
+        l->setPixmap(QPixmap::fromImage(reinterpret_cast<HICON>(wParam)->image));
+        return 0;
+    case STM_SETIMAGE:
+        // IMAGE_BITMAP 0 with a live bitmap, IMAGE_ICON 1 with an icon the layer loaded.
+        if (wParam == 0 && GdiObject::IsLive(reinterpret_cast<const void*>(lParam), GdiObject::Kind::Bitmap))
+            l->setPixmap(QPixmap::fromImage(reinterpret_cast<HBITMAP>(lParam)->image));
+        else if (wParam == 1 && IsLoadedIcon(reinterpret_cast<const void*>(lParam)))
+            l->setPixmap(QPixmap::fromImage(reinterpret_cast<HICON>(lParam)->image));
+        return 0;
     case WM_SETTEXT: l->setText(AnsiToQString(TextArg(lParam))); return 1;
     case WM_GETTEXT: return CopyOut(l->text(), wParam, lParam);
     case WM_GETTEXTLENGTH: return TextLength(l->text());
@@ -406,6 +495,12 @@ private:
 
 LRESULT StandardControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* w = window.widget();
+    if (w && message == WM_SETFONT) {
+        if (GdiObject::IsLive(reinterpret_cast<const void*>(wParam), GdiObject::Kind::Font))
+            w->setFont(reinterpret_cast<HFONT>(wParam)->font);
+        return 0;
+    }
+    if (w && message == WM_GETFONT) return reinterpret_cast<LRESULT>(FontHandleFor(w->font()));
     if (auto* e = qobject_cast<QLineEdit*>(w)) return EditProc(window, e, message, wParam, lParam);
     if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return MultiLineEditProc(window, e, message, wParam, lParam);
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return ButtonProc(window, b, message, wParam, lParam);
@@ -418,6 +513,7 @@ LRESULT StandardControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 void ConnectStandardNotifications(QWidget* control) {
+    InstallControlColours(control);
     if (auto* e = qobject_cast<QLineEdit*>(control)) {
         // Windows sends EN_CHANGE for the program's own changes too.
         QObject::connect(e, &QLineEdit::textChanged, e, [e] { NotifyParent(HWND(e), EN_CHANGE); });

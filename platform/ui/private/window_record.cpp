@@ -55,7 +55,7 @@ WindowRecord::~WindowRecord() {
 }
 
 void WindowRecord::translateInput() {
-    if (translating_ || !widget_) return;
+    if (translating_ || translatesOwnInput || !widget_) return;
     InstallMessagePump();  // it tracks the focus changes that WM_SETFOCUS reports
     translating_ = true;
     widget_->installEventFilter(this);

@@ -37,6 +37,8 @@ public:
     std::intptr_t userData = 0;
     std::intptr_t dialogResult = 0;  // DWLP_MSGRESULT of a dialog procedure
     std::map<std::uintptr_t, QTimer*> timers;
+    // The widget turns its own input into messages (a registered class's window).
+    bool translatesOwnInput = false;
 
     // Turns the widget's key, mouse and focus events into messages for its
     // procedure (see window_messages.h).
