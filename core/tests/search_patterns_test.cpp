@@ -63,7 +63,7 @@ TEST(SearchPatterns, MatchSearchRange) {
       {"*b", "*d", "xxa", false},        {"*b", "*d", "xxe", false},
       {"*b", "*d", "xxd", true},         {"*s?n", "", "Jackson", true},
       // With patterns in the rest, the tail is compared as a range open upwards.
-      {"*s?n", "", "Jacksox", true},     {"*s?n", "", "Jacksan", false},
+      {"*s?n", "", "Jacksox", true},     {"*s?n", "", "Jacksam", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchSearchRange(c.from, c.to, c.value) == 0, c.inside)
