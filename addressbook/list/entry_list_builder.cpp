@@ -617,6 +617,21 @@ void UndoLastSearch(EntryListWindow& window)
 
 // ---- The plain scan ------------------------------------------------------------------
 
+void EntryListBuilder::CollectBufferedEntry()
+{
+    ItemNode* row;
+    if (combineMode == kCombineWithin) {
+        row = FindBufferedEntryNode();
+        if (row) TakeParkedNode(row);
+    } else {
+        row = NextEntryNode();
+    }
+    if (row) {
+        walkNode = combineMode == kCombineAdd ? walkNode : row;
+        ++foundCount;
+    }
+}
+
 EntryScanBuilder::EntryScanBuilder(EntryListWindow* window, int mode)
     : EntryListBuilder(window, nullptr),
       record_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord))))
@@ -687,17 +702,7 @@ void EntryScanBuilder::Fetch(int stage)
         if (kind == '4' || kind == '5') continue;
         if (!CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
             continue;
-        ItemNode* row;
-        if (combineMode == kCombineWithin) {
-            row = FindBufferedEntryNode();
-            if (row) TakeParkedNode(row);
-        } else {
-            row = NextEntryNode();
-        }
-        if (row) {
-            walkNode = combineMode == kCombineAdd ? walkNode : row;
-            ++foundCount;
-        }
+        CollectBufferedEntry();
     }
     status = runStatus;
 }

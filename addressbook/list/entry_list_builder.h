@@ -62,6 +62,9 @@ class EntryListBuilder : public RecordContext {
     // Moves a pool row to the end of the current (found) list.
     ItemNode* TakeParkedNode(ItemNode* row);
     int IsEntryInCurrentList(const ItemNode* row);
+    // The buffered entry joins the found list: in combine mode 1 its existing row
+    // moves there, otherwise a row is built; foundCount counts it.
+    void CollectBufferedEntry();
     void FreeFoundNodes(int withPush);
     ItemNode* TakeFoundNodes();
     void ShowProgress();

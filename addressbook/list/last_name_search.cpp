@@ -122,17 +122,7 @@ void LastNameSearch::Fetch(int stage)
             return;
         }
         if (!accepted) continue;
-        ItemNode* row;
-        if (combineMode == kCombineWithin) {
-            row = FindBufferedEntryNode();
-            if (row) TakeParkedNode(row);
-        } else {
-            row = NextEntryNode();
-        }
-        if (row) {
-            walkNode = combineMode == kCombineAdd ? walkNode : row;
-            ++foundCount;
-        }
+        CollectBufferedEntry();
     }
     status = runStatus;
 }
