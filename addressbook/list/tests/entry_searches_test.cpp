@@ -1,5 +1,5 @@
-// The last-name search over a fixture folder, compared with a plain filter over
-// every record of the folder written here.
+// The last-name and entry-id searches over a fixture folder, compared with plain
+// filters over every record of the folder written here.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/list/last_name_search.h"
+#include "addressbook/list/entry_searches.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/collation.h"
 #include "data/record_calls.h"
@@ -20,7 +20,7 @@ namespace {
 
 std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
 
-class LastNameSearchTest : public ListFolderTest {
+class EntrySearchTest : public ListFolderTest {
  protected:
     void SetUp() override
     {
@@ -52,18 +52,7 @@ class LastNameSearchTest : public ListFolderTest {
     {
         std::set<std::string> rows;
         for (const EntryRecord& r : records) {
-            const std::string name = Name(r);
-            bool met;
-            if (!to.empty()) {
-                met = CollateCompare(name.c_str(), from.c_str()) >= 0 &&
-                      CollateCompareN(name.c_str(), to.c_str(), static_cast<int>(to.size())) <= 0;
-            } else if (!from.empty() && from[0] == '*') {
-                const std::string end = from.substr(1);
-                met = name.size() >= end.size() &&
-                      CollateCompare(name.substr(name.size() - end.size()).c_str(), end.c_str()) == 0;
-            } else {
-                met = CollateCompareN(from.c_str(), name.c_str(), static_cast<int>(from.size())) == 0;
-            }
+            const bool met = Met(from, to, Name(r));
             const uint16_t contact = r.key.Contact_Number;
             if (!met || r.nameKind[0] != 'I' || r.RecType[0] == '5') continue;
             if (contact == 0 ? !individuals : (contact > 59999 || !contacts)) continue;
@@ -85,8 +74,58 @@ class LastNameSearchTest : public ListFolderTest {
         while (search.Step(4) == kStatusRunning) {
         }
         search.Finish(0);
-        const auto rows = window.Rows();
-        return {rows.begin(), rows.end()};
+        return AsSet(window.Rows());
+    }
+
+    static bool Met(const std::string& from, const std::string& to, const std::string& value)
+    {
+        if (!to.empty())
+            return CollateCompare(value.c_str(), from.c_str()) >= 0 &&
+                   CollateCompareN(value.c_str(), to.c_str(), static_cast<int>(to.size())) <= 0;
+        if (!from.empty() && from[0] == '*') {
+            const std::string end = from.substr(1);
+            return value.size() >= end.size() &&
+                   CollateCompare(value.substr(value.size() - end.size()).c_str(), end.c_str()) == 0;
+        }
+        return CollateCompareN(from.c_str(), value.c_str(), static_cast<int>(from.size())) == 0;
+    }
+
+    // Entries by their id, of the kinds asked for (companies, individuals, contacts).
+    std::set<std::string> ExpectedIds(const std::string& from, const std::string& to, const bool kinds[3]) const
+    {
+        std::set<std::string> rows;
+        for (const EntryRecord& r : records) {
+            const char kind = r.RecType[0];
+            if (kind < '1' || kind > '3' || !kinds[kind - '1']) continue;
+            if (!Met(from, to, std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)))) continue;
+            if (CanAccessRecordOwner(r.privateFlag, r.owner, 0) != 1) continue;
+            rows.insert(Row(r));
+        }
+        return rows;
+    }
+
+    std::set<std::string> RunIds(const std::string& text, int mode, const bool kinds[3])
+    {
+        EntryIdSearchCriteria criteria;
+        std::strncpy(criteria.text, text.c_str(), sizeof criteria.text - 1);
+        criteria.combineMode = mode;
+        criteria.includeCompanies = kinds[0];
+        criteria.includeIndividuals = kinds[1];
+        criteria.includeContacts = kinds[2];
+        EntryIdSearch search(&window, criteria);
+        search.Run(0);
+        while (search.Step(4) == kStatusRunning) {
+        }
+        search.Finish(0);
+        return AsSet(window.Rows());
+    }
+
+    std::string SomeId(int nth) const
+    {
+        std::vector<std::string> ids;
+        for (const EntryRecord& r : records) ids.emplace_back(r.key.IDentification, strnlen(r.key.IDentification, 24));
+        std::sort(ids.begin(), ids.end());
+        return ids[static_cast<size_t>(nth) % ids.size()];
     }
 
     // A person's name from the folder, so that the cases find something.
@@ -102,7 +141,7 @@ class LastNameSearchTest : public ListFolderTest {
     std::vector<EntryRecord> records;
 };
 
-TEST_F(LastNameSearchTest, FindsWhatAPlainFilterFinds)
+TEST_F(EntrySearchTest, FindsWhatAPlainFilterFinds)
 {
     const std::string a = SomeName(3), b = SomeName(17);
     const std::string low = std::min(a, b).substr(0, 2), high = std::max(a, b).substr(0, 3);
@@ -128,7 +167,7 @@ TEST_F(LastNameSearchTest, FindsWhatAPlainFilterFinds)
     }
 }
 
-TEST_F(LastNameSearchTest, CombineModesAddNarrowAndUndo)
+TEST_F(EntrySearchTest, CombineModesAddNarrowAndUndo)
 {
     const std::string a = SomeName(2).substr(0, 1), b = SomeName(30).substr(0, 1);
     const auto first = Expected(a, "", true, true);
@@ -149,6 +188,46 @@ TEST_F(LastNameSearchTest, CombineModesAddNarrowAndUndo)
     EXPECT_EQ(AsSet(window.Rows()), both);
     UndoLastSearch(window);
     EXPECT_EQ(AsSet(window.Rows()), first);
+}
+
+TEST_F(EntrySearchTest, EntryIdSearchFindsWhatAPlainFilterFinds)
+{
+    const std::string a = SomeId(5), b = SomeId(40);
+    const bool all[3] = {true, true, true}, companies[3] = {true, false, false},
+               persons[3] = {false, true, true};
+    struct Case { std::string from, to; const bool* kinds; };
+    const Case cases[] = {
+        {a, "", all},
+        {a.substr(0, a.size() - 1), "", companies},
+        {a.substr(0, a.size() - 1), "", persons},
+        {a, b, all},
+        {"*" + a.substr(a.size() - 1), "", all},  // read in physical order
+        {"", "", all},
+    };
+    for (const Case& c : cases) {
+        const std::string text = c.to.empty() ? c.from : c.from + ".." + c.to;
+        SCOPED_TRACE(text);
+        const auto expected = ExpectedIds(c.from, c.to, c.kinds);
+        EXPECT_EQ(RunIds(text, kCombineReplace, c.kinds), expected);
+    }
+    EXPECT_FALSE(ExpectedIds(a, b, all).empty());
+}
+
+// Within the list the candidates are the rows shown, taken from the pool.
+TEST_F(EntrySearchTest, EntryIdSearchWithinTheListKeepsOnlyShownRows)
+{
+    const bool all[3] = {true, true, true};
+    const std::string name = SomeName(4).substr(0, 1);
+    const auto shown = Run(name.c_str(), kCombineReplace);
+    ASSERT_FALSE(shown.empty());
+    const std::string id = shown.begin()->substr(0, shown.begin()->find('/'));
+    std::set<std::string> expected;
+    for (const std::string& row : ExpectedIds(id.substr(0, id.size() - 1), "", all))
+        if (shown.count(row)) expected.insert(row);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(RunIds(id.substr(0, id.size() - 1), kCombineWithin, all), expected);
+    UndoLastSearch(window);
+    EXPECT_EQ(AsSet(window.Rows()), shown);
 }
 
 }  // namespace
