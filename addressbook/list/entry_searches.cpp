@@ -70,28 +70,13 @@ void KeyedEntrySearch::Position()
 
 void KeyedEntrySearch::Fetch(int stage)
 {
-    uint16_t limits[2];
-    GetStepCodes(stage, limits, !physicalScan);
     int runStatus = 0;
     bool pending = firstRecordPending;
-    if (!pending) {
-        uint32_t length = 0;
-        runStatus = RunExtendedGet(physicalScan ? rm::kExtendedStepNext : rm::kExtendedGetNext, -1,
-                                   kEntryFile, filter, nullptr, &length, keyBuffer,
-                                   physicalScan ? 0 : keyNumber, limits, Table());
-        if (runStatus != 0 && runStatus != kStatusDone) {
-            status = runStatus;
-            return;
-        }
+    if (!pending && (runStatus = RunEntryBatch(stage, !physicalScan)) != 0 && runStatus != kStatusDone) {
+        status = runStatus;
+        return;
     }
-    for (;;) {
-        if (pending) {
-            pending = false;
-            std::memcpy(&EntryBuffer, record_, sizeof(EntryRecord));
-        } else {
-            InitEntryRecord(&EntryBuffer);
-            if (NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) != 0) break;
-        }
+    while (LoadBatchRecord(pending, record_)) {
         const int accepted = Accept();
         if (accepted < 0) {
             status = kStatusDone;

@@ -163,7 +163,9 @@ TEST_F(EntrySearchTest, FindsWhatAPlainFilterFinds)
         SCOPED_TRACE(text + (c.individuals ? " +individuals" : "") + (c.contacts ? " +contacts" : ""));
         const auto expected = Expected(c.from, c.to, c.individuals, c.contacts);
         EXPECT_EQ(Run(text.c_str(), kCombineReplace, c.individuals, c.contacts), expected);
-        if (c.findsSome) EXPECT_FALSE(expected.empty());
+        if (c.findsSome) {
+            EXPECT_FALSE(expected.empty());
+        }
     }
 }
 
