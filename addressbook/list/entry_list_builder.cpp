@@ -617,6 +617,41 @@ void UndoLastSearch(EntryListWindow& window)
 
 // ---- The plain scan ------------------------------------------------------------------
 
+int EntryListBuilder::RunEntryBatch(int stage, int keyed)
+{
+    uint16_t limits[2];
+    GetStepCodes(stage, limits, keyed);
+    uint32_t length = 0;
+    return RunExtendedGet(keyed ? rm::kExtendedGetNext : rm::kExtendedStepNext, -1, kEntryFile, filter,
+                          nullptr, &length, keyBuffer, keyed ? keyNumber : 0, limits, Table());
+}
+
+bool EntryListBuilder::LoadBatchRecord(bool& pending, const EntryRecord* first)
+{
+    if (pending) {
+        pending = false;
+        std::memcpy(&EntryBuffer, first, sizeof(EntryRecord));
+        return true;
+    }
+    InitEntryRecord(&EntryBuffer);
+    return NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) == 0;
+}
+
+void EntryListBuilder::CollectBufferedEntry()
+{
+    ItemNode* row;
+    if (combineMode == kCombineWithin) {
+        row = FindBufferedEntryNode();
+        if (row) TakeParkedNode(row);
+    } else {
+        row = NextEntryNode();
+    }
+    if (row) {
+        walkNode = combineMode == kCombineAdd ? walkNode : row;
+        ++foundCount;
+    }
+}
+
 EntryScanBuilder::EntryScanBuilder(EntryListWindow* window, int mode)
     : EntryListBuilder(window, nullptr),
       record_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord))))
@@ -662,42 +697,18 @@ void EntryScanBuilder::Prepare()
 
 void EntryScanBuilder::Fetch(int stage)
 {
-    uint16_t limits[2];
-    GetStepCodes(stage, limits, 0);
     int runStatus = 0;
     bool pending = firstRecordPending;
-    if (!pending) {
-        uint32_t length = 0;
-        runStatus = RunExtendedGet(rm::kExtendedStepNext, -1, kEntryFile, filter, nullptr, &length,
-                                   keyBuffer, 0, limits, Table());
-        if (runStatus != 0 && runStatus != kStatusDone) {
-            status = runStatus;
-            return;
-        }
+    if (!pending && (runStatus = RunEntryBatch(stage, 0)) != 0 && runStatus != kStatusDone) {
+        status = runStatus;
+        return;
     }
-    for (;;) {
-        if (pending) {
-            pending = false;
-            std::memcpy(&EntryBuffer, record_, sizeof(EntryRecord));
-        } else {
-            InitEntryRecord(&EntryBuffer);
-            if (NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) != 0) break;
-        }
+    while (LoadBatchRecord(pending, record_)) {
         const char kind = EntryBuffer.RecType[0];
         if (kind == '4' || kind == '5') continue;
         if (!CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
             continue;
-        ItemNode* row;
-        if (combineMode == kCombineWithin) {
-            row = FindBufferedEntryNode();
-            if (row) TakeParkedNode(row);
-        } else {
-            row = NextEntryNode();
-        }
-        if (row) {
-            walkNode = combineMode == kCombineAdd ? walkNode : row;
-            ++foundCount;
-        }
+        CollectBufferedEntry();
     }
     status = runStatus;
 }

@@ -62,6 +62,16 @@ class EntryListBuilder : public RecordContext {
     // Moves a pool row to the end of the current (found) list.
     ItemNode* TakeParkedNode(ItemNode* row);
     int IsEntryInCurrentList(const ItemNode* row);
+    // The buffered entry joins the found list: in combine mode 1 its existing row
+    // moves there, otherwise a row is built; foundCount counts it.
+    void CollectBufferedEntry();
+    // One extended get of file 1 with the filter: following keyNumber (keyed) or
+    // in physical order; the record manager's status (0, 9 at the end).
+    int RunEntryBatch(int stage, int keyed);
+    // Loads EntryBuffer with the next record of the batch: first (the record the
+    // positioning read) while pending is set, which it clears, else the next
+    // extracted one. false when the batch is used up.
+    bool LoadBatchRecord(bool& pending, const EntryRecord* first);
     void FreeFoundNodes(int withPush);
     ItemNode* TakeFoundNodes();
     void ShowProgress();

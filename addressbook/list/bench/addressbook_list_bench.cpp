@@ -9,7 +9,10 @@
 //   list_all       List All to its end (rows built, moved and sorted), against a
 //                  raw SQLite scan of every record of the same file;
 //   second_list_all a List All that replaces the list (every row reused from the
-//                  pool), against the first List All.
+//                  pool), against the first List All;
+//   search_last_name a last-name search by a prefix into a new list, against a
+//                  raw SQLite scan that keeps the persons whose names begin with
+//                  the prefix under the same collation in C++.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -26,7 +29,9 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/fixture/fixture_folder.h"
+#include "addressbook/list/entry_searches.h"
 #include "addressbook/list/list_state.h"
+#include "core/collation.h"
 #include "core/error_report.h"
 #include "core/file_paths.h"
 #include "core/text_store.h"
@@ -111,6 +116,44 @@ int RawRead(const std::string& path, int limit)
     return bytes ? rows : 0;
 }
 
+// The persons whose last names begin with the prefix, read straight from SQLite.
+int RawLastNames(const std::string& path, const char* prefix)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM crv_record", -1, &stmt, nullptr);
+    const int length = static_cast<int>(std::strlen(prefix));
+    int found = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* record = static_cast<const EntryRecord*>(sqlite3_column_blob(stmt, 0));
+        if (sqlite3_column_bytes(stmt, 0) < static_cast<int>(offsetof(EntryRecord, listRowWord))) continue;
+        if (record->nameKind[0] == 'I' && record->RecType[0] != '5' && record->key.Contact_Number < 60000 &&
+            CollateCompareN(prefix, record->Last_Name, length) == 0)
+            ++found;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return found;
+}
+
+double LastNames(BenchWindow& window, const char* prefix, int* rows)
+{
+    ClearLists(window);
+    LastNameSearchCriteria criteria;
+    std::strcpy(criteria.text, prefix);
+    criteria.combineMode = kCombineNewList;
+    const double seconds = Seconds([&] {
+        LastNameSearch search(&window, criteria);
+        search.Run(0);
+        while (search.Step(4) == kStatusRunning) {
+        }
+        search.Finish(0);
+    });
+    *rows = window.list.count;
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -170,6 +213,13 @@ int main(int argc, char** argv)
     const int rows = window.list.count;
     ClearLists(window);
 
+    const char* const prefix = "Jo";
+    int lastNameRows = 0, rawLastNameRows = 0;
+    const double lastName = Best([&] { return LastNames(window, prefix, &lastNameRows); });
+    const double rawLastName =
+        Best([&] { return Seconds([&] { rawLastNameRows = RawLastNames(entryFile, prefix); }); });
+    ClearLists(window);
+
     std::printf("rows listed: %d\n", rows);
     std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
     std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
@@ -177,5 +227,8 @@ int main(int argc, char** argv)
     std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
     std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
     std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
+    std::printf("last name \"%s\": %d rows in %.3f s, raw scan %d persons in %.3f s\n", prefix,
+                lastNameRows, lastName, rawLastNameRows, rawLastName);
+    std::printf("RATIO search_last_name %.2f\n", lastName / rawLastName);
     return 0;
 }
