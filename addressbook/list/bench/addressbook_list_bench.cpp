@@ -160,10 +160,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    SetProgramFolder(QCoreApplication::applicationDirPath().toLocal8Bit().constData());
-    OpenTextStore();
-    OpenErrorFile();
-    LoadUsersFileSettings();
+    PrepareFixtureProgram(QCoreApplication::applicationDirPath().toLocal8Bit().constData());
     int entries = 100000;
     fs::path folder;
     for (int i = 1; i < argc; ++i) {
