@@ -42,6 +42,8 @@ Result AskHost(const Member& member, Result neutral, Args&&... args) {
 
 void SetMainFrameHost(MainFrameHost newHost) { host = std::move(newHost); }
 
+bool IsMainFrameHostInstalled() { return bool(host.kindFrameWindow); }
+
 HWND GetActiveView() {
   CMDIFrameWnd* main = MainFrame();
   if (!main) return HWND();

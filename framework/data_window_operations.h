@@ -65,6 +65,8 @@ struct MainFrameHost {
   std::function<HWND(int kind)> listWindowOfKind;  // the list window of the Address Book (0) or Contacts (1)
 };
 void SetMainFrameHost(MainFrameHost host);
+// Whether the shell has filled the host (the start-up wiring's test asks).
+bool IsMainFrameHostInstalled();
 
 // Window kinds the operations name.
 inline constexpr int kAddressBookKind = 0;

@@ -8,6 +8,7 @@
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
+#include "framework/data_window_operations.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
@@ -33,6 +34,46 @@ void CheckMainMenuItem(int command, bool checked) {
 void RefreshRegionalSettings() {
   ForgetRegionalSettings();
   if (QWidget* client = MdiClientWindow.widget()) client->update();
+}
+
+// The frame the main frame keeps for a window kind, as the data-window operations
+// number the kinds.
+HWND KindFrameWindow(int kind) {
+  CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+  if (!frame) return HWND();
+  static const std::pair<int, DataFrameClass> kinds[] = {
+      {0, DataFrameClass::kClient},        {1, DataFrameClass::kContact},
+      {2, DataFrameClass::kCategory},      {3, DataFrameClass::kNotes},
+      {4, DataFrameClass::kDocuments},     {5, DataFrameClass::kCalendar},
+      {6, DataFrameClass::kHotlist},       {7, DataFrameClass::kDiary},
+      {8, DataFrameClass::kIncomeExpense}, {9, DataFrameClass::kOpportunities},
+      {10, DataFrameClass::kEmail},        {11, DataFrameClass::kRelatedEntries},
+      {98, DataFrameClass::kPersonalTabWindow}, {99, DataFrameClass::kSplit},
+  };
+  for (const auto& [number, frameClass] : kinds)
+    if (number == kind) return HWND(frame->DataFrame(frameClass));
+  return HWND();
+}
+
+MainFrameHost MainFrameOperations() {
+  MainFrameHost host;
+  host.kindFrameWindow = KindFrameWindow;
+  host.splitMode = [] { return TheApp ? TheApp->IsSplitterMode() : 0; };
+  host.mayOpen = [](int kind) {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    return frame ? frame->CanOpenWindowKind(kind) : 0;
+  };
+  host.setStatusPaneText = [](int pane, const std::string& text) {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    return frame ? frame->SetStatusPaneText(pane, text) : 0;
+  };
+  host.refreshStatusBar = [] {
+    if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->RefreshStatusBar(1);
+  };
+  host.keepStatusMessage = [](const std::string& text) {
+    if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->KeepStatusMessage(text);
+  };
+  return host;
 }
 
 }  // namespace
@@ -61,4 +102,5 @@ void InstallMainWindowSeams() {
   folder.closeAllDataWindows = CloseDataWindowsForFolder;
   folder.notifyDocumentEditor = DocumentEditorConsents;
   SetFolderWindowSeams(folder);
+  SetMainFrameHost(MainFrameOperations());
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
 #include "framework/base_view_seams.h"
+#include "framework/data_window_operations.h"
 #include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
@@ -43,6 +44,7 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
+    {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
     {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
     {"idle step of the following views' loaders (framework)",
      [] {
@@ -77,6 +79,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetBusyWindowSeam(BusyWindowSeam{});
   SetFolderWindowSeams(FolderWindowSeams{});
   GetMainTimerSeams().showNextSmartTip = nullptr;
+  SetMainFrameHost({});
   Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
