@@ -104,8 +104,8 @@ LockHolder HoldLock(const std::string& what, const std::string& path, int millis
 }
 
 int CreateSharedFile(const std::string& path) {
-  std::string spec(sizeof(rm::FileSpecHeader) + sizeof(rm::KeySegmentSpec), '\0');
-  auto* header = reinterpret_cast<rm::FileSpecHeader*>(spec.data());
+  std::string definition(sizeof(rm::FileSpecHeader) + sizeof(rm::KeySegmentSpec), '\0');
+  auto* header = reinterpret_cast<rm::FileSpecHeader*>(definition.data());
   header->recordLength = 40;
   header->pageSize = 1024;
   header->keyCount = 1;
@@ -114,11 +114,11 @@ int CreateSharedFile(const std::string& path) {
   segment.length = 4;
   segment.flags = rm::kKeyExtendedType;
   segment.extendedType = rm::kTypeInteger;
-  std::memcpy(spec.data() + sizeof(rm::FileSpecHeader), &segment, sizeof segment);
+  std::memcpy(definition.data() + sizeof(rm::FileSpecHeader), &segment, sizeof segment);
   Block block;
   std::string key = PathKey(path);
-  uint32_t length = static_cast<uint32_t>(spec.size());
-  if (int status = RecordManagerCall(rm::kCreate, block.bytes, spec.data(), &length, key.data(), 255, 0))
+  uint32_t length = static_cast<uint32_t>(definition.size());
+  if (int status = RecordManagerCall(rm::kCreate, block.bytes, definition.data(), &length, key.data(), 255, 0))
     return status;
   if (int status = OpenFile(block, path, 0)) return status;
   for (int32_t id = 1; id <= 3; ++id) {
