@@ -2,6 +2,7 @@
 #include "framework/base_view_seams.h"
 
 #include "core/main_frame_seams.h"
+#include "core/fields/field_seams.h"
 #include "core/main_timer_tick.h"
 #include "platform/ui/app.h"
 #include "platform/ui/frames.h"
@@ -169,6 +170,11 @@ int AskEntryHookBeforeDelete(HWND listWindow, const void* entry, int flag) {
 }
 
 void InstallFrameworkSeams() {
+  // A dialog field's help goes to the first pane of the main window's status line.
+  SetFieldStatusTextSeam([](const char* text) {
+    SetStatusText(0, text ? text : "");
+    return true;
+  });
   MainTimerSeams& seams = GetMainTimerSeams();
   seams.showNextSmartTip = &ShowNextSmartTip;
   seams.paintPhoneLogAlert = &PaintPhoneLogAlert;

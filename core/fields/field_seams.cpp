@@ -34,6 +34,8 @@ int StepBusyWindowSeam() {
 
 void SetFieldStatusTextSeam(FieldStatusTextSeam seam) { g_statusText = seam; }
 
+bool IsFieldStatusTextSeamInstalled() { return g_statusText != nullptr; }
+
 bool ShowFieldStatusText(const char* text) { return g_statusText != nullptr && g_statusText(text); }
 
 void SetTableValuesEditorSeam(TableValuesEditorSeam seam) { g_tableValuesEditor = seam; }

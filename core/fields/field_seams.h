@@ -10,6 +10,7 @@
 // when there is no status bar; the stand-in has none.
 using FieldStatusTextSeam = bool (*)(const char* text);
 void SetFieldStatusTextSeam(FieldStatusTextSeam seam);
+bool IsFieldStatusTextSeamInstalled();
 bool ShowFieldStatusText(const char* text);
 
 // The table-values editor of a user-defined table field (filled by the

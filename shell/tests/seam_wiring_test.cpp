@@ -14,6 +14,7 @@
 #include "folders/folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
 #include "shell/main_window_seams.h"
 #include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
@@ -45,6 +46,9 @@ const WiredSeam kWiredSeams[] = {
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
+    {"dialog fields' status-line help (framework)", IsFieldStatusTextSeamInstalled},
+    {"rights words of the window framework (folders)", [] { return bool(GetFrameworkSeams().rightsWord); }},
+    {"data windows opened by rights (folders)", [] { return bool(GetFrameworkSeams().mayOpenDataWindow); }},
     {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
     {"idle step of the following views' loaders (framework)",
      [] {
@@ -80,6 +84,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetFolderWindowSeams(FolderWindowSeams{});
   GetMainTimerSeams().showNextSmartTip = nullptr;
   SetMainFrameHost({});
+  SetFieldStatusTextSeam(nullptr);
+  GetFrameworkSeams().rightsWord = nullptr;
+  GetFrameworkSeams().mayOpenDataWindow = nullptr;
   Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
