@@ -2,13 +2,23 @@
 
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/entry_rows.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "shell/shell_seams.h"
+#include "shell/main_app.h"
+#include "shell/main_frame.h"
 #include "shell/main_window_seams.h"
+
+namespace {
+
+// The may-open check number of the Categories window.
+constexpr int kCategoriesWindowCheck = 3;
+
+}  // namespace
 
 void InstallProgramSeams() {
   InstallDataSeams();
@@ -21,4 +31,11 @@ void InstallProgramSeams() {
   Seams().stepListLoader = &StepFollowingViewLoader;
   Seams().stepCurrentSearch = &StepCurrentSearch;
   Seams().stepMarkedEntryRefresh = &StepMarkedEntryRefresh;
+  // Builders let the application run an idle pass after moving rows; category
+  // values show in rows only to a user who may open the Categories window.
+  SetApplicationIdleStep(&RunApplicationIdle);
+  SetCategoriesRightTest([] {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;
+  });
 }

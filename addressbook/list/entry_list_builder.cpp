@@ -147,6 +147,7 @@ void ReturnSourceToPool(ItemListState* source)
 
 void SetInputWaitingTest(InputWaitingTest test) { inputWaiting = test; }
 void SetApplicationIdleStep(ApplicationIdleStep step) { idleStep = step; }
+bool IsApplicationIdleStepInstalled() { return idleStep != nullptr; }
 
 void MarkRowFound(ItemNode* row)
 {

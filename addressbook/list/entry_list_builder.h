@@ -137,6 +137,7 @@ void SetInputWaitingTest(InputWaitingTest test);
 // One idle pass of the application, run by builders after moving rows.
 using ApplicationIdleStep = void (*)();
 void SetApplicationIdleStep(ApplicationIdleStep step);
+bool IsApplicationIdleStepInstalled();
 
 extern EntryListBuilder* CurrentSearch;
 // 1 while a search runs and its step returned 0; else finishes and deletes it.

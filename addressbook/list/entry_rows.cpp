@@ -226,6 +226,7 @@ uint16_t RowContactNumber(const void* data)
 FileTable& RowReadTable() { return rowTable ? *rowTable : MainFileTable(); }
 void SetRowReadTable(FileTable* table) { rowTable = table; }
 void SetCategoriesRightTest(CategoriesRightTest test) { categoriesRight = test; }
+bool IsCategoriesRightTestInstalled() { return categoriesRight != nullptr; }
 
 int CanAccessRecordOwner(int privateFlag, const char* owner, int othersRight)
 {

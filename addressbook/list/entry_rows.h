@@ -80,6 +80,7 @@ int CanAccessRecordOwner(int privateFlag, const char* owner, int othersRight);
 // on until the shell installs the window-kind check.
 using CategoriesRightTest = int (*)();
 void SetCategoriesRightTest(CategoriesRightTest test);
+bool IsCategoriesRightTestInstalled();
 
 // A new row data block for the entry in EntryBuffer, or null (no memory, or a
 // parent read failed in modes 0 and 2). nameOut (325 bytes) receives the display

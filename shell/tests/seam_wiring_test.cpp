@@ -5,6 +5,7 @@
 
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/entry_rows.h"
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
 #include "core/main_frame_seams.h"
@@ -55,6 +56,8 @@ const WiredSeam kWiredSeams[] = {
        auto* step = Seams().stepListLoader.target<int (*)(QWidget*, int, int)>();
        return step && *step == &StepFollowingViewLoader;
      }},
+    {"application idle pass of the search builders (framework)", IsApplicationIdleStepInstalled},
+    {"categories right of the Address Book rows (shell)", IsCategoriesRightTestInstalled},
     {"idle step of the running search (Address Book list)",
      [] {
        auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
@@ -85,6 +88,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetMainTimerSeams().showNextSmartTip = nullptr;
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
+  SetApplicationIdleStep(nullptr);
+  SetCategoriesRightTest(nullptr);
   GetFrameworkSeams().rightsWord = nullptr;
   GetFrameworkSeams().mayOpenDataWindow = nullptr;
   Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
