@@ -706,7 +706,7 @@ void EntryScanBuilder::Fetch(int stage)
     }
     while (LoadBatchRecord(pending, record_)) {
         const char kind = EntryBuffer.RecType[0];
-        if (kind == '4' || kind == '5') continue;
+        if (kind == '4' || kind == '5' || !KindIncluded()) continue;
         if (!CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
             continue;
         CollectBufferedEntry();
