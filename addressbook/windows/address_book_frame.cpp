@@ -1,0 +1,43 @@
+#include "addressbook/windows/address_book_window.h"
+
+#include "addressbook/list/address_book_list.h"
+#include "framework/data_window_operations.h"
+
+CClientWnd::CClientWnd()
+{
+    windowCommandId = kAddressBookWindowCommand;
+    MapMessage(WM_CHECK_ADDRESS_BOOK_RIGHT, [this](WPARAM, LPARAM) -> LRESULT {
+        NotifyActiveView(kRecheckAddressBookRight);
+        return 1;
+    });
+}
+
+LRESULT CClientWnd::BeforeClose(WPARAM, LPARAM)
+{
+    if (auto* view = dynamic_cast<CClientView*>(GetRoutedView())) {
+        view->OnFolderNotify(0);
+        view->CloseFollowingWindows();
+        view->PrepareClose();
+    }
+    return 0;
+}
+
+int CClientWnd::NotifyActiveView(int code)
+{
+    auto* view = dynamic_cast<CClientView*>(GetRoutedView());
+    if (!view) return 0;
+    switch (code) {
+    case kUserLoggedIn:
+    case kFolderReplacing:
+    case kRecheckAddressBookRight:
+    case kFolderOpened: view->OnViewBarNotify(code); break;
+    default: break;
+    }
+    return 0;
+}
+
+void CClientWnd::OnClose()
+{
+    if (auto* view = dynamic_cast<CClientView*>(GetRoutedView())) view->PrepareClose();
+    CBaseMDIChildWnd::OnClose();
+}
