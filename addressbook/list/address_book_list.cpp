@@ -79,6 +79,17 @@ void KeepingCurrentList(Work work)
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
 }
 
+// The view's caption, which its frame shows too.
+void ShowViewCaption(HWND view, const std::string& title)
+{
+    SetWindowText(view, title);
+    for (QWidget* w = view.widget(); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
+            SetWindowText(HWND(frame), title);
+            break;
+        }
+}
+
 ItemNode* FirstRow(ItemListState& list)
 {
     ItemNode* node = list.head;
@@ -94,14 +105,17 @@ void PaintEntryRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int ch
     int left = 0;
     for (int c = 0; c < count; ++c) {
         const int right = columns[c].rightEdgePx;
-        const uint8_t* end = nullptr;
-        const uint8_t* value = FindColumnValue(node->data, c, &end);
+        const ColumnDefinition& column = CurrentListState->columns[c];
         char text[256] = {};
-        if (value) {
+        if (column.flags & kColumnNoValue) {
+            // A column without a stored value shows the row's name: the display
+            // name the row was built with.
+            std::strncpy(text, node->name, sizeof text - 1);
+        } else if (const uint8_t* end = nullptr, *value = FindColumnValue(node->data, c, &end); value) {
             uint32_t kind = 0;
-            ValueText(value, end, text, CurrentListState->columns[c], &kind);
+            ValueText(value, end, text, column, &kind);
         }
-        RECT cell{left + xOffset + charWidth / 2, y, right + xOffset - 1, y + height};
+        RECT cell{left + xOffset + charWidth, y, right + xOffset - 1, y + height};
         const UINT align = (columns[c].flags & kColumnRightAligned) ? DT_RIGHT : DT_LEFT;
         DrawText(dc, text, static_cast<int>(std::strlen(text)), &cell,
                  align | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
@@ -204,13 +218,12 @@ void AddressBookListWindow::SetTitle(const std::string& title)
 {
     HWND view = GetParent(list_);
     if (!view) return;
-    SetWindowText(view, title);
-    // The frame shows its view's caption.
-    for (QWidget* w = view.widget(); w; w = w->parentWidget())
-        if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
-            SetWindowText(HWND(frame), title);
-            break;
-        }
+    // A builder clears its progress title when it ends: the counts come back.
+    if (title.empty() && view == GetWindowTableSlot(kKindAddressBook)) {
+        UpdateAddressBookTitle(view, 1, 0, 0);
+        return;
+    }
+    ShowViewCaption(view, title);
 }
 
 void AddressBookListWindow::UpdateCountsTitle() { UpdateAddressBookTitle(GetParent(list_), 1, 0, 0); }
@@ -443,11 +456,7 @@ void UpdateAddressBookTitle(HWND view, int countRows, int notify, int loadList)
     if (loadList && window) LoadItemListState(&window->List());
     const std::string title = countRows ? AddressBookCountsTitle(counts[0], counts[1], counts[2])
                                         : AddressBookCountsTitle(0, 0, 0);
-    if (window) {
-        window->SetTitle(title);
-    } else {
-        SetWindowText(view, title);
-    }
+    ShowViewCaption(view, title);
 }
 
 void ClearAddressBookList()

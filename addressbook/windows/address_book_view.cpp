@@ -126,6 +126,7 @@ int CClientView::OnCreate()
 void CClientView::OnInitialUpdate()
 {
     CBaseView::OnInitialUpdate();
+    if (auto* frame = dynamic_cast<CClientWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
     BuildViewBar();
     FillColumnSetupCombo();
     if (CClientDoc* document = GetClientDocument())

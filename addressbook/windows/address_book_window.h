@@ -107,6 +107,8 @@ class CClientWnd : public CBaseMDIChildWnd {
     LRESULT BeforeClose(WPARAM wParam, LPARAM lParam) override;
     int NotifyActiveView(int code) override;
     void OnClose() override;
+    // The saved placement (text 909); without one the frame covers the MDI client.
+    void ApplySavedPlacement();
 };
 
 // The template of the Address Book window (document template index 1).
