@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -194,19 +195,47 @@ int AddressBookListWindow::PageRows() const
     return data ? data->pageRows : 0;
 }
 
-void AddressBookListWindow::ResetView(ItemNode* row)
+// The list code calls these while the rows it works on are the current item list,
+// not yet stored back into the window's record; the list window's own operations
+// would store the current list into the window. So they run from the event loop,
+// once the list code has stored the rows, on the row then current.
+void AddressBookListWindow::ResetView(ItemNode*) { RequestRepaint(kPendingResetView); }
+
+void AddressBookListWindow::ResetTop(ItemNode*) { RequestRepaint(kPendingResetTop); }
+
+void AddressBookListWindow::Update() { RequestRepaint(kPendingUpdate); }
+
+void AddressBookListWindow::RequestRepaint(int what)
 {
-    KeepingCurrentList([&] { ResetListWindowView(list_, row, true, false); });
+    pending_ |= what;
+    if (scheduled_ || !qApp) return;
+    scheduled_ = true;
+    QPointer<QWidget> widget = list_.widget();
+    QMetaObject::invokeMethod(
+        qApp,
+        [widget] {
+            if (widget && g_listWindow && g_listWindow->Handle().widget() == widget) g_listWindow->RunPendingRepaint();
+        },
+        Qt::QueuedConnection);
 }
 
-void AddressBookListWindow::ResetTop(ItemNode* row)
+void AddressBookListWindow::RunPendingRepaint()
 {
-    KeepingCurrentList([&] { ResetListWindowTop(list_, row, true, false); });
-}
-
-void AddressBookListWindow::Update()
-{
-    KeepingCurrentList([&] { RepaintListWindow(list_, true); });
+    scheduled_ = false;
+    const int what = pending_;
+    pending_ = 0;
+    if (!IsAlive()) return;
+    if (what & kPendingCounts) UpdateAddressBookTitle(GetParent(list_), 1, 0, 0);
+    if (!(what & ~kPendingCounts)) return;
+    KeepingCurrentList([&] {
+        ItemNode* row = CurrentRow();
+        if (what & kPendingResetView)
+            ResetListWindowView(list_, row, true, false);
+        else if (what & kPendingResetTop)
+            ResetListWindowTop(list_, row, true, false);
+        else
+            RepaintListWindow(list_, true);
+    });
 }
 
 void AddressBookListWindow::RefreshHeader(int /*what*/)
@@ -218,9 +247,10 @@ void AddressBookListWindow::SetTitle(const std::string& title)
 {
     HWND view = GetParent(list_);
     if (!view) return;
-    // A builder clears its progress title when it ends: the counts come back.
+    // A builder clears its progress title when it ends: the counts come back once
+    // it has stored its rows.
     if (title.empty() && view == GetWindowTableSlot(kKindAddressBook)) {
-        UpdateAddressBookTitle(view, 1, 0, 0);
+        RequestRepaint(kPendingCounts);
         return;
     }
     ShowViewCaption(view, title);
@@ -232,19 +262,14 @@ void AddressBookListWindow::NotifyCurrentEntryChanged() { SendMessage(GetParent(
 
 bool AddressBookListWindow::ParentIsCurrentEntryView() const { return GetParent(list_) == GetCurrentEntryView(); }
 
-void AddressBookListWindow::SetColumnCount(int count)
-{
-    KeepingCurrentList([&] { SetListColumnCount(list_, count); });
-}
+void AddressBookListWindow::SetColumnCount(int count) { SetListColumnCount(list_, count); }
 
 void AddressBookListWindow::DefineColumn(int index, const std::string& heading, int widthChars, uint32_t colour,
                                          uint32_t flags)
 {
-    KeepingCurrentList([&] {
-        const ListColumn* columns = GetListColumnEdges(list_);
-        const int left = index > 0 && columns ? columns[index - 1].rightEdge : 0;
-        DefineListColumn(list_, index, left + widthChars, colour, heading.c_str(), flags, nullptr);
-    });
+    const ListColumn* columns = GetListColumnEdges(list_);
+    const int left = index > 0 && columns ? columns[index - 1].rightEdge : 0;
+    DefineListColumn(list_, index, left + widthChars, colour, heading.c_str(), flags, nullptr);
 }
 
 int AddressBookListWindow::ColumnWidthChars(int index) const
@@ -263,10 +288,7 @@ std::string AddressBookListWindow::ColumnHeading(int index) const
 
 int AddressBookListWindow::LinesPerRow() const { return GetListRowLines(list_); }
 
-void AddressBookListWindow::SetLinesPerRow(int lines)
-{
-    KeepingCurrentList([&] { SetListRowLines(list_, lines); });
-}
+void AddressBookListWindow::SetLinesPerRow(int lines) { SetListRowLines(list_, lines); }
 
 AddressBookListWindow* GetAddressBookList() { return g_listWindow.get(); }
 

@@ -78,9 +78,20 @@ class AddressBookListWindow : public EntryListWindow {
     int LinesPerRow() const override;
     void SetLinesPerRow(int lines) override;
 
+    // The repaints asked for since the event loop last ran them.
+    void RunPendingRepaint();
+
  private:
+    static constexpr int kPendingUpdate = 1;
+    static constexpr int kPendingResetTop = 2;
+    static constexpr int kPendingResetView = 4;
+    static constexpr int kPendingCounts = 8;
+    void RequestRepaint(int what);
+
     HWND list_;
     ItemListState empty_{};
+    int pending_ = 0;
+    bool scheduled_ = false;
 };
 
 // The list window's adapter while the Address Book list window exists, else null.
