@@ -504,10 +504,12 @@ bool EntryFieldSearch::PrepareOwner()
   }
   const char* deleted = GetText(kTextDeletedOwner);
   const char* shared = GetText(kTextSharedOwner);
-  if (deleted && CollateCompare(criteria_.from, deleted) == 0 && mayAccessOthers) {
+  if (!deleted || !deleted[0]) deleted = "Deleted";
+  if (!shared || !shared[0]) shared = "Public";
+  if (CollateCompare(criteria_.from, deleted) == 0 && mayAccessOthers) {
     deletedGroupsOnly = 1;
     criteria_.from[0] = criteria_.to[0] = criteria_.text[0] = '\0';
-  } else if (shared && CollateCompare(criteria_.from, shared) == 0) {
+  } else if (CollateCompare(criteria_.from, shared) == 0) {
     sharedOwnerOnly = 1;
     criteria_.from[0] = criteria_.to[0] = criteria_.text[0] = '\0';
   }
