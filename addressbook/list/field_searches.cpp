@@ -100,16 +100,6 @@ bool AccessAllowed(const EntryRecord& entry, int mayAccessOthers)
   return CanAccessRecordOwner(entry.privateFlag, entry.owner, mayAccessOthers) == 1;
 }
 
-// Puts a "*" before the text, so that a range compares the ends of the numbers;
-// the text is cut to keep its terminator inside the size bytes.
-void PrefixStar(char* text, size_t size)
-{
-  const size_t length = std::min(strnlen(text, size), size - 2);
-  std::memmove(text + 1, text, length);
-  text[0] = '*';
-  text[length + 1] = '\0';
-}
-
 // type not '4' AND not '5' (or type not '3' AND not '5' for the address kinds).
 void AddKindTerms(ExtendedGetFilter* filter, uint8_t first, bool more)
 {
@@ -532,8 +522,8 @@ void EntryFieldSearch::Prepare()
     key = kNoKey;
   } else if (IsPhoneCommand(command_)) {
     if (criteria_.to[0]) {
-      PrefixStar(criteria_.from, sizeof criteria_.from);
-      PrefixStar(criteria_.to, sizeof criteria_.to);
+      PrefixStar(criteria_.from, static_cast<int>(sizeof criteria_.from));
+      PrefixStar(criteria_.to, static_cast<int>(sizeof criteria_.to));
       typedPhones = 1;
       key = kNoKey;
     } else {
