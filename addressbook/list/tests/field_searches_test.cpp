@@ -17,6 +17,8 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_context.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
 
 namespace list_test {
 namespace {
@@ -391,6 +393,132 @@ TEST_F(FieldSearchTest, SecondSearchWithinTheResultsAndUndo)
     EXPECT_EQ(Run(kCommandSearchPosition, "Man", kCombineWithin, 0, 1, 1), within);
     UndoLastSearch(window);
     EXPECT_EQ(AsSet(window.Rows()), byCity);
+}
+
+}  // namespace
+}  // namespace list_test
+
+namespace list_test {
+namespace {
+
+// Entries owned by groups: JOE belongs to Sales and Techs, not to Suppor; the
+// group Gone was deleted.
+class OwnerGroupSearchTest : public FieldSearchTest {
+ protected:
+    void SetUp() override
+    {
+        FieldSearchTest::SetUp();
+        if (HasFatalFailure()) return;
+        savedSecurity = SecurityOn;
+        savedRights = UserRecordBuffer.user.rights[0];
+        FileTable& table = MainFileTable();
+        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, table, 0), 0);
+        UserFileRecord record;
+        for (const auto& [name, member] : std::vector<std::pair<std::string, std::string>>{
+                 {"Sales", "JOE"}, {"Suppor", "ANN"}, {"Techs", "JOE"}}) {
+            char key[12] = {};
+            ASSERT_EQ(AddGroupRecord(kUsersFile, &record, ("The " + name).c_str(), name.c_str(), key), 0);
+            ASSERT_EQ(AddGroupMember(kUsersFile, &record, key, member.c_str()), 0);
+            groupKeys[name] = std::string(key, strnlen(key, sizeof key));
+        }
+        char gone[12] = {};
+        MakeGroupKeyName("Gone", gone);
+        groupKeys["Gone"] = std::string(gone, strnlen(gone, sizeof gone));
+        LoadGroupTable(kCurrentGroupTable, kUsersFile, "JOE");
+        CloseDataFile(kUsersFile, table);
+        SecurityOn = 1;
+
+        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, table, 0), 0);
+        const char* const owners[] = {"Sales", "Suppor", "Techs", "Gone"};
+        int n = 0;
+        for (EntryRecord r : records) {
+            if (r.RecType[0] == '4' || n++ % 3 != 0) continue;
+            r.privateFlag = 1;
+            const std::string& key = groupKeys[owners[(n / 3) % 4]];
+            std::memset(r.owner, 0, sizeof r.owner);
+            std::memcpy(r.owner, key.data(), std::min(key.size(), sizeof r.owner));
+            uint32_t length = kEntryFilePartSize;
+            EntryKey entryKey = r.key;
+            EntryRecord old{};
+            uint32_t oldLength = sizeof old;
+            ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &old, &oldLength, &entryKey, 0, kNoLock, table), 0);
+            ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &entryKey, 0, table), 0);
+        }
+        CloseDataFile(kEntryFile, table);
+        ReadAll();
+    }
+    void TearDown() override
+    {
+        ClearGroupTable(kCurrentGroupTable);
+        SecurityOn = savedSecurity;
+        UserRecordBuffer.user.rights[0] = savedRights;
+        FieldSearchTest::TearDown();
+    }
+
+    std::set<std::string> OwnedBy(const std::set<std::string>& groups, bool othersRight) const
+    {
+        std::set<std::string> rows;
+        for (const EntryRecord& r : records) {
+            if (r.RecType[0] == '4' || r.RecType[0] == '5') continue;
+            const std::string owner = Text(r.owner, 12);
+            bool owned = false;
+            for (const std::string& g : groups) owned |= groupKeys.at(g) == owner;
+            if (owned && CanAccessRecordOwner(1, r.owner, othersRight) == 1) rows.insert(Row(r));
+        }
+        return rows;
+    }
+
+    std::map<std::string, std::string> groupKeys;
+    int savedSecurity = 0;
+    int16_t savedRights = 0;
+};
+
+TEST_F(OwnerGroupSearchTest, GroupRangesListTheEntriesOfTheSelectedGroupsTheUserMaySee)
+{
+    struct Case { std::string text; bool othersRight; std::set<std::string> groups; };
+    const Case cases[] = {
+        {"[The Sales]", false, {"Sales"}},
+        // Not one of JOE's groups and no right to see others: nothing.
+        {"[The Suppor]", false, {}},
+        {"[The Suppor]", true, {"Suppor"}},
+        // Suppor lies in the range, but JOE may not see its private entries.
+        {"[The Sales]..[The Techs]", false, {"Sales", "Techs"}},
+        {"[The Sales]..[The Techs]", true, {"Sales", "Suppor", "Techs"}},
+        // A group text that names none of the user's groups exactly finds nothing
+        // without the right; with it, the groups whose names begin with it.
+        {"[The T]", false, {}},
+        {"[The T]", true, {"Techs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.othersRight ? " +others" : ""));
+        UserRecordBuffer.user.rights[0] = c.othersRight ? kRightSeesOthersPrivate : 0;
+        const auto expected = OwnedBy(c.groups, c.othersRight);
+        if (!c.groups.empty()) EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(Run(kCommandSearchOwner, c.text, kCombineReplace, 1, 1, 1), expected);
+        // The user's own groups are as before the search.
+        char description[48] = {};
+        EXPECT_EQ(FindMemberGroupByDescription("The Suppor", description), -1);
+        EXPECT_EQ(FindMemberGroupByDescription("The Sales", description), 0);
+    }
+}
+
+TEST_F(OwnerGroupSearchTest, DeletedListsEntriesOfGroupsThatNoLongerExistOnlyWithTheRight)
+{
+    UserRecordBuffer.user.rights[0] = kRightSeesOthersPrivate;
+    const auto gone = OwnedBy({"Gone"}, true);
+    EXPECT_FALSE(gone.empty());
+    EXPECT_EQ(Run(kCommandSearchOwner, "Deleted", kCombineReplace, 1, 1, 1), gone);
+    // Without the right the text is a user name, and no user is called that.
+    UserRecordBuffer.user.rights[0] = 0;
+    EXPECT_TRUE(Run(kCommandSearchOwner, "Deleted", kCombineReplace, 1, 1, 1).empty());
+}
+
+TEST_F(OwnerGroupSearchTest, RangeFromAGroupToAUserIsRefusedAndLeavesTheList)
+{
+    const auto before = Run(kCommandSearchOwner, "[The Sales]", kCombineReplace, 1, 1, 1);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(Run(kCommandSearchOwner, "[The Sales]..JOE", kCombineReplace, 1, 1, 1), before);
+    EXPECT_EQ(Run(kCommandSearchOwner, "ANN..[The Techs]", kCombineReplace, 1, 1, 1), before);
 }
 
 }  // namespace
