@@ -56,10 +56,10 @@ int FindEntryByIdAndContact(EntryListWindow* window, const ExactEntryCriteria& c
       StoreItemListState(&window->List());
     }
   } else if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0) == 0) {
-    EntryKey key = MakeEntryKey(from, criteria.contactNumber);
-    uint32_t length = sizeof(EntryRecord);
-    const bool read = GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, &key, 0, kNoLock,
-                                MainFileTable()) == 0;
+    char key[256] = {};
+    const EntryKey entryKey = MakeEntryKey(from, criteria.contactNumber);
+    std::memcpy(key, &entryKey, sizeof entryKey);
+    const bool read = ReadEntryByKey(MainFileTable(), from, criteria.contactNumber, rm::kGetEqual, EntryBuffer);
     const std::string entryId(EntryBuffer.key.IDentification,
                               strnlen(EntryBuffer.key.IDentification, kEntryIdSize));
     if (read && MatchSearchText(from, to, entryId.c_str()) == 0 &&
@@ -67,7 +67,7 @@ int FindEntryByIdAndContact(EntryListWindow* window, const ExactEntryCriteria& c
         CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner,
                              UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate) == 1) {
       LoadItemListState(&window->List());
-      found = TakeOrAddEntryRow(mode, 1, 0, &key);
+      found = TakeOrAddEntryRow(mode, 1, 0, key);
       StoreItemListState(&window->List());
     }
     CloseDataFile(kEntryFile, MainFileTable());
@@ -108,9 +108,7 @@ void EntryRetrieval::Prepare()
 
 bool EntryRetrieval::ReadEntry(const char* id, uint16_t contactNumber, int operation)
 {
-  EntryKey key = MakeEntryKey(id, contactNumber);
-  uint32_t length = sizeof(EntryRecord);
-  return GetRecord(operation, kEntryFile, &EntryBuffer, &length, &key, 0, kNoLock, Table()) == 0;
+  return ReadEntryByKey(Table(), id, contactNumber, operation, EntryBuffer);
 }
 
 void EntryRetrieval::Fetch(int)
