@@ -57,7 +57,7 @@ class FieldSearchTest : public ListFolderTest {
         std::memset(savedUser, 0, sizeof savedUser);
         std::memcpy(savedUser, CurrentUserId, sizeof savedUser);
         CopyUser("JOE");
-        ReadAll();
+        records = ReadEntryRecords();
         // Owners and private flags to tell the access rules apart, and contacts that
         // use their entry's alternate address.
         ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
@@ -105,7 +105,7 @@ class FieldSearchTest : public ListFolderTest {
             }
         }
         CloseDataFile(kEntryFile, MainFileTable());
-        ReadAll();
+        records = ReadEntryRecords();
     }
     void TearDown() override
     {
@@ -122,21 +122,6 @@ class FieldSearchTest : public ListFolderTest {
     {
         std::memset(r.owner, 0, sizeof r.owner);
         std::memcpy(r.owner, owner, std::strlen(owner));
-    }
-
-    void ReadAll()
-    {
-        records.clear();
-        RecordContext context;
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, context.Table(), 0), 0);
-        EntryRecord record{};
-        uint32_t length = sizeof record;
-        for (int s = StepFirstRecord(kEntryFile, &record, &length, context.Table()); s == 0;
-             s = StepNextRecord(kEntryFile, &record, &length, context.Table())) {
-            records.push_back(record);
-            length = sizeof record;
-        }
-        CloseDataFile(kEntryFile, context.Table());
     }
 
     static std::string Id(const EntryRecord& r) { return Text(r.key.IDentification, 24); }
@@ -445,7 +430,7 @@ class OwnerGroupSearchTest : public FieldSearchTest {
             ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &entryKey, 0, table), 0);
         }
         CloseDataFile(kEntryFile, table);
-        ReadAll();
+        records = ReadEntryRecords();
     }
     void TearDown() override
     {
