@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/search_text.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/collation.h"
 #include "data/id_counter.h"
@@ -376,8 +377,42 @@ TEST_F(FieldSearchTest, SecondSearchWithinTheResultsAndUndo)
             Text(r.Position, 40).empty() == false && Met("Man", "", Text(r.Position, 40)))
             within.insert(Row(r));
     EXPECT_EQ(Run(kCommandSearchPosition, "Man", kCombineWithin, 0, 1, 1), within);
+    EXPECT_EQ(LastCombineMode, kCombineWithin);
     UndoLastSearch(window);
     EXPECT_EQ(AsSet(window.Rows()), byCity);
+    // Adding: the rows of both searches.
+    const std::string first = Some(offsetof(EntryRecord, First_Name), 40, 3).substr(0, 1);
+    FieldSearchCriteria criteria;
+    criteria.includeCompanies = 0;
+    criteria.includeContacts = 1;
+    std::set<std::string> both = byCity;
+    for (const std::string& row : ExpectedOwn(criteria, [&](const EntryRecord& r) {
+             return Visible(r) && Met(first, "", Text(r.First_Name, 40));
+         }))
+        both.insert(row);
+    EXPECT_EQ(Run(kCommandSearchFirstName, first, kCombineAdd, 0, 1, 1), both);
+    UndoLastSearch(window);
+    EXPECT_EQ(AsSet(window.Rows()), byCity);
+}
+
+TEST(PrefixStarTest, TheStarNeverWritesPastTheBuffer)
+{
+    struct Case { const char* text; int size; const char* expected; };
+    const Case cases[] = {
+        {"123", 22, "*123"},
+        {"123456789012345678901", 22, "*12345678901234567890"},  // 21 characters: the last is cut
+        {"", 22, "*"},
+        {"12", 3, "*1"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::memset(buffer, 'Z', sizeof buffer);
+        std::strcpy(buffer, c.text);
+        PrefixStar(buffer, c.size);
+        EXPECT_STREQ(buffer, c.expected) << c.text;
+        for (int i = c.size; i < static_cast<int>(sizeof buffer) && i > static_cast<int>(std::strlen(c.text)); ++i)
+            EXPECT_EQ(buffer[i], 'Z') << c.text << " at " << i;
+    }
 }
 
 }  // namespace
