@@ -35,6 +35,55 @@ struct CriteriaLayout {
 
 constexpr CriteriaLayout kLastNameLayout{kLastNameCriteriaDialog, 51226, 0, 104, 105, 107, 110, false};
 constexpr CriteriaLayout kEntryIdLayout{kEntryIdCriteriaDialog, 51233, 104, 105, 106, 108, 111, false};
+constexpr CriteriaLayout kCityLayout{kCityCriteriaDialog, 51229, 104, 105, 106, 108, 111, true};
+constexpr CriteriaLayout kStateLayout{kStateCriteriaDialog, 51230, 104, 105, 106, 108, 111, true};
+constexpr CriteriaLayout kPostalCodeLayout{kPostalCodeCriteriaDialog, 51231, 104, 105, 106, 108, 111, false};
+constexpr CriteriaLayout kCompanyLayout{kCompanyCriteriaDialog, 51238, 104, 105, 106, 108, 111, true};
+constexpr CriteriaLayout kFieldLayout{kFieldCriteriaDialog, 51239, 104, 105, 106, 108, 111, true};
+
+// The field searches by command. The shared dialog (149) takes its label, caption
+// and lookup tag from texts (0: the template's own); the company box is cleared
+// and locked where only people carry the field.
+struct FieldCommandDialog {
+    int command;
+    const CriteriaLayout* layout;
+    int labelText;
+    int captionText;
+    int tagText;
+    RangeKind range;
+    int rangeSize;
+    int checkSize;
+    bool companiesLocked;
+    int32_t startContacts;
+};
+
+constexpr FieldCommandDialog kFieldCommandDialogs[] = {
+    {kCommandSearchCompany, &kCompanyLayout, 0, 0, 0, RangeKind::kText, 40, 40, false, 0},
+    {kCommandSearchCity, &kCityLayout, 0, 0, 0, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchState, &kStateLayout, 0, 0, 0, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchPostalCode, &kPostalCodeLayout, 0, 0, 0, RangeKind::kLimited, 20, 20, false, 1},
+    {kCommandSearchPhone1, &kFieldLayout, 289, 290, 0, RangeKind::kLimited, 22, 22, false, 1},
+    {kCommandSearchFirstName, &kFieldLayout, 279, 280, 0, RangeKind::kText, 40, 40, true, 1},
+    {kCommandSearchPosition, &kFieldLayout, 281, 282, 947, RangeKind::kLimited, 40, 40, true, 1},
+    {kCommandSearchAddress1, &kFieldLayout, 0, 0, 948, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchAddress2, &kFieldLayout, 283, 284, 949, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchCountry, &kFieldLayout, 285, 286, 950, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchAnyPhone, &kFieldLayout, 2694, 2695, 0, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchPhone2, &kFieldLayout, 291, 292, 0, RangeKind::kLimited, 22, 22, false, 1},
+    {kCommandSearchPhone3, &kFieldLayout, 293, 294, 0, RangeKind::kLimited, 22, 22, false, 1},
+    {kCommandSearchPhone4, &kFieldLayout, 295, 296, 0, RangeKind::kLimited, 22, 22, false, 1},
+    {kCommandSearchAddress3, &kFieldLayout, 385, 386, 0, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchAddress4, &kFieldLayout, 387, 388, 0, RangeKind::kLimited, 40, 40, false, 1},
+    {kCommandSearchOwner, &kFieldLayout, 287, 288, 951, RangeKind::kNone, 40, 40, false, 1},
+};
+
+const FieldCommandDialog* FindFieldCommandDialog(int command)
+{
+    for (const FieldCommandDialog& row : kFieldCommandDialogs)
+        if (row.command == command)
+            return &row;
+    return nullptr;
+}
 
 // One run of a criteria dialog: the layout, the variables its fields are bound
 // to, and what the range button and OK do with the text.
@@ -366,6 +415,80 @@ int AskEntryIdCriteria(HWND owner, EntryIdSearchCriteria& criteria)
     edited.combineMode = run.combine;
     criteria = edited;
     return 1;
+}
+
+namespace {
+
+// The dialog of a field search command; `templateNumber` 0 takes whichever the
+// command has, otherwise the command must belong to that template.
+int AskFieldCommandCriteria(HWND owner, FieldSearchCriteria& criteria, int command, int templateNumber)
+{
+    const FieldCommandDialog* row = FindFieldCommandDialog(command);
+    if (!row || (templateNumber != 0 && row->layout->templateNumber != templateNumber))
+        return 0;
+    FieldSearchCriteria edited = criteria;
+    edited.includeCompanies = 1;
+    edited.includeIndividuals = 1;
+    edited.includeContacts = row->startContacts;
+    CriteriaRun run;
+    run.layout = row->layout;
+    run.companies = &edited.includeCompanies;
+    run.individuals = &edited.includeIndividuals;
+    run.contacts = &edited.includeContacts;
+    run.text = edited.text;
+    run.textSize = sizeof edited.text;
+    run.range = row->range;
+    run.rangeSize = row->rangeSize;
+    run.checkSize = row->checkSize;
+    run.companiesLocked = row->companiesLocked;
+    const auto customise = [row](PVSCREEN screen, HWND window) {
+        if (row->layout != &kFieldLayout)
+            return;
+        PvSetUserData(screen, row->command);
+        if (row->labelText)
+            SetDlgItemText(window, kCriteriaLabelField, GetText(row->labelText));
+        if (row->captionText)
+            PvSetScreenTitle(screen, GetText(row->captionText));
+        if (row->tagText)
+            PvSetFieldTag(screen, kCriteriaTextField, GetText(row->tagText));
+    };
+    if (RunCriteriaDialog(owner, run, customise) != 1)
+        return 0;
+    edited.combineMode = run.combine;
+    criteria = edited;
+    return 1;
+}
+
+}  // namespace
+
+int AskCityCriteria(HWND owner, FieldSearchCriteria& criteria)
+{
+    return AskFieldCommandCriteria(owner, criteria, kCommandSearchCity, kCityCriteriaDialog);
+}
+
+int AskStateCriteria(HWND owner, FieldSearchCriteria& criteria)
+{
+    return AskFieldCommandCriteria(owner, criteria, kCommandSearchState, kStateCriteriaDialog);
+}
+
+int AskPostalCodeCriteria(HWND owner, FieldSearchCriteria& criteria)
+{
+    return AskFieldCommandCriteria(owner, criteria, kCommandSearchPostalCode, kPostalCodeCriteriaDialog);
+}
+
+int AskCompanyCriteria(HWND owner, FieldSearchCriteria& criteria)
+{
+    return AskFieldCommandCriteria(owner, criteria, kCommandSearchCompany, kCompanyCriteriaDialog);
+}
+
+int AskFieldCriteria(HWND owner, FieldSearchCriteria& criteria, int command)
+{
+    return AskFieldCommandCriteria(owner, criteria, command, kFieldCriteriaDialog);
+}
+
+int AskFieldSearchCriteria(HWND owner, FieldSearchCriteria& criteria, int command)
+{
+    return AskFieldCommandCriteria(owner, criteria, command, 0);
 }
 
 int AskTextRange(HWND owner, char* from, char* to)

@@ -14,6 +14,7 @@
 // 32857, 32858, 32876 and 32883) and keeps the dialog open after its message.
 
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/field_searches.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_handle.h"
 
@@ -52,6 +53,18 @@ inline constexpr int kEntryIdRangePartSize = 24;
 // cannot be shown: the record is left as it was.
 int AskLastNameCriteria(HWND owner, LastNameSearchCriteria& criteria);
 int AskEntryIdCriteria(HWND owner, EntryIdSearchCriteria& criteria);
+int AskCityCriteria(HWND owner, FieldSearchCriteria& criteria);
+int AskStateCriteria(HWND owner, FieldSearchCriteria& criteria);
+int AskPostalCodeCriteria(HWND owner, FieldSearchCriteria& criteria);
+int AskCompanyCriteria(HWND owner, FieldSearchCriteria& criteria);
+// The shared dialog of the other field searches (phones, first name, position,
+// address lines, country, owner): its caption, label, lookup list, range dialog
+// and checked length follow the search command. 0 for a command it does not serve.
+int AskFieldCriteria(HWND owner, FieldSearchCriteria& criteria, int command);
+// The criteria dialog of any field search command, as the table of commands
+// assigns it (company, city, state, postal code, or the shared one); 0 for a
+// command that is not a field search.
+int AskFieldSearchCriteria(HWND owner, FieldSearchCriteria& criteria, int command);
 
 // The range dialogs fill the two part buffers (kTextRangePartSize,
 // kEntryIdRangePartSize or `size` bytes each) and return 1 on OK, 0 otherwise;

@@ -12,11 +12,13 @@
 #include "framework/window_table.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/tests/test_support.h"
 #include "platform/ui/window_messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -81,6 +83,8 @@ class SearchDialogsTest : public ::testing::Test {
         QTimer::singleShot(0, [this, drive] {
             QWidget* dialog = QApplication::activeModalWidget();
             ASSERT_NE(dialog, nullptr);
+            // Focus changes need the dialog to be the active window.
+            ShowActive(dialog);
             drive(HWND(dialog));
             RunQueue(2);
             if (QApplication::activeModalWidget() == dialog) {
@@ -98,12 +102,15 @@ class SearchDialogsTest : public ::testing::Test {
     }
     static bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) != 0; }
     static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
-    // The text typed into the dialog's text field.
+    // The text typed into the dialog's text field, or into the lookup list that
+    // covers it while it has the focus.
     static void Enter(HWND dialog, const char* text)
     {
         auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(dialog, kCriteriaTextField).widget());
         ASSERT_NE(edit, nullptr);
         edit->setText(QString::fromLatin1(text));
+        if (auto* lookup = qobject_cast<QComboBox*>(QApplication::focusWidget()); lookup && lookup->isEditable())
+            lookup->setEditText(QString::fromLatin1(text));
     }
 
     std::vector<std::string> boxes;
@@ -293,35 +300,48 @@ TEST_F(SearchDialogsTest, HelpContextIsPushedWhileTheDialogRuns)
     EXPECT_EQ(TopHelpContext(), before);
 }
 
-// The range button opens the from..to dialog on the text split at its first "..",
-// and writes the parts back joined; an empty to gives the from part alone.
+// The range button opens the command's from..to dialog on the text split at its
+// first "..", and writes the parts back joined; an empty to gives the from part
+// alone. In a lookup dialog the text comes from the lookup list over the field.
 TEST_F(SearchDialogsTest, RangeButtonSplitsAndJoinsTheText)
 {
     struct Case {
+        int command;  // 0: the last-name dialog
         const char* typed;
-        const char* from;   // what the range dialog shows
+        int rangeTemplate;
+        std::intptr_t rangeUserValue;
+        const char* from;  // what the range dialog shows
         const char* to;
         const char* newFrom;  // typed into it, nullptr: Cancel
         const char* newTo;
-        const char* result;   // the text field afterwards
+        const char* result;  // the text field afterwards, and the text OK gives
     };
     const Case cases[] = {
-        {"Adams..Baker", "Adams", "Baker", "Cole", "", "Cole"},
-        {"Adams", "Adams", "", "Adams", "Dunn", "Adams..Dunn"},
-        {"A..B..C", "A", "B..C", "A", "B", "A..B"},
-        {"Adams..Baker", "Adams", "Baker", nullptr, nullptr, "Adams..Baker"},
+        {0, "Adams..Baker", kTextRangeDialog, 0, "Adams", "Baker", "Cole", "", "Cole"},
+        {0, "Adams", kTextRangeDialog, 0, "Adams", "", "Adams", "Dunn", "Adams..Dunn"},
+        {0, "A..B..C", kTextRangeDialog, 0, "A", "B..C", "A", "B", "A..B"},
+        {0, "Adams..Baker", kTextRangeDialog, 0, "Adams", "Baker", nullptr, nullptr, "Adams..Baker"},
+        {kCommandSearchCity, "Berlin..Bonn", kLimitedTextRangeDialog, 39, "Berlin", "Bonn", "Aachen", "Bonn",
+         "Aachen..Bonn"},
+        {kCommandSearchPostalCode, "12345678901234567890..2", kLimitedTextRangeDialog, 19, "1234567890123456789",
+         "2", "1", "2", "1..2"},
+        {kCommandSearchPhone1, "555", kLimitedTextRangeDialog, 21, "555", "", "555", "556", "555..556"},
+        {kCommandSearchFirstName, "Al..Bo", kTextRangeDialog, 0, "Al", "Bo", "Al", "", "Al"},
     };
     OpenAddressBook(1, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         std::string shownFrom, shownTo, after;
+        std::intptr_t userValue = -1;
         WhenShown([&](HWND dialog) {
             Enter(dialog, c.typed);
             QTimer::singleShot(0, [&] {
                 QWidget* range = QApplication::activeModalWidget();
                 ASSERT_NE(range, nullptr);
                 ASSERT_NE(range, dialog.widget());
-                EXPECT_EQ(RunningSearchDialog(kTextRangeDialog), PvGetScreen(HWND(range)));
+                const PVSCREEN screen = RunningSearchDialog(c.rangeTemplate);
+                EXPECT_EQ(screen, PvGetScreen(HWND(range)));
+                userValue = PvGetUserData(screen);
                 shownFrom = GetDlgItemText(HWND(range), kRangeFromField);
                 shownTo = GetDlgItemText(HWND(range), kRangeToField);
                 if (!c.newFrom) {
@@ -332,15 +352,25 @@ TEST_F(SearchDialogsTest, RangeButtonSplitsAndJoinsTheText)
                 SetDlgItemText(HWND(range), kRangeToField, c.newTo);
                 Click(HWND(range), IDOK);
             });
-            Click(dialog, 110);
+            Click(dialog, c.command ? 111 : 110);
             after = GetDlgItemText(dialog, kCriteriaTextField);
-            Click(dialog, IDCANCEL);
+            Click(dialog, IDOK);
         });
-        LastNameSearchCriteria criteria;
-        EXPECT_EQ(AskLastNameCriteria(HWND(), criteria), 0);
+        std::string given;
+        if (c.command) {
+            FieldSearchCriteria criteria;
+            EXPECT_EQ(AskFieldSearchCriteria(HWND(), criteria, c.command), 1);
+            given = criteria.text;
+        } else {
+            LastNameSearchCriteria criteria;
+            EXPECT_EQ(AskLastNameCriteria(HWND(), criteria), 1);
+            given = criteria.text;
+        }
         EXPECT_EQ(shownFrom, c.from);
         EXPECT_EQ(shownTo, c.to);
+        EXPECT_EQ(userValue, c.rangeUserValue);
         EXPECT_EQ(after, c.result);
+        EXPECT_EQ(given, c.result);
     }
 }
 
@@ -377,6 +407,140 @@ TEST_F(SearchDialogsTest, RangeDialogsFillTheirPartsWithinTheirSize)
         EXPECT_EQ(std::string(from.data()), std::string(static_cast<std::size_t>(c.size) - 1, 'M'));
         EXPECT_STREQ(to.data(), "N");
         EXPECT_EQ(from[static_cast<std::size_t>(c.size)], 'x') << "nothing written past the buffer";
+    }
+}
+
+// The shared field dialog follows its command: caption, label, lookup tag, the
+// kinds offered, the range button; the other field dialogs their own template.
+TEST_F(SearchDialogsTest, FieldDialogsFollowTheirCommand)
+{
+    struct Case {
+        int command;
+        int templateNumber;
+        int caption;  // text number, 0: the template's
+        int label;
+        int tag;      // 0: the template's tag
+        bool companiesOffered;
+        bool contactsChecked;
+        bool rangeEnabled;
+        std::uint16_t help;
+    };
+    const Case cases[] = {
+        {kCommandSearchCompany, kCompanyCriteriaDialog, 0, 0, 0, true, false, true, 51238},
+        {kCommandSearchCity, kCityCriteriaDialog, 0, 0, 0, true, true, true, 51229},
+        {kCommandSearchState, kStateCriteriaDialog, 0, 0, 0, true, true, true, 51230},
+        {kCommandSearchPostalCode, kPostalCodeCriteriaDialog, 0, 0, 0, true, true, true, 51231},
+        {kCommandSearchPhone1, kFieldCriteriaDialog, 290, 289, 0, true, true, true, 51239},
+        {kCommandSearchFirstName, kFieldCriteriaDialog, 280, 279, 0, false, true, true, 51239},
+        {kCommandSearchPosition, kFieldCriteriaDialog, 282, 281, 947, false, true, true, 51239},
+        {kCommandSearchAddress1, kFieldCriteriaDialog, 0, 0, 948, true, true, true, 51239},
+        {kCommandSearchAddress2, kFieldCriteriaDialog, 284, 283, 949, true, true, true, 51239},
+        {kCommandSearchCountry, kFieldCriteriaDialog, 286, 285, 950, true, true, true, 51239},
+        {kCommandSearchAnyPhone, kFieldCriteriaDialog, 2695, 2694, 0, true, true, true, 51239},
+        {kCommandSearchPhone4, kFieldCriteriaDialog, 296, 295, 0, true, true, true, 51239},
+        {kCommandSearchAddress4, kFieldCriteriaDialog, 388, 387, 0, true, true, true, 51239},
+        {kCommandSearchOwner, kFieldCriteriaDialog, 288, 287, 951, true, true, false, 51239},
+    };
+    OpenAddressBook(2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        boxes.clear();
+        std::string caption, label, tag;
+        bool companiesEnabled = false, companies = false, contacts = false, range = false, rangeOpened = false;
+        std::intptr_t userValue = 0;
+        std::uint16_t help = 0;
+        WhenShown([&](HWND dialog) {
+            const PVSCREEN screen = RunningSearchDialog(c.templateNumber);
+            ASSERT_EQ(screen, PvGetScreen(dialog));
+            caption = QStringToAnsi(dialog.widget()->windowTitle());
+            label = GetDlgItemText(dialog, kCriteriaLabelField);
+            tag = PvGetFieldTag(screen, kCriteriaTextField);
+            companiesEnabled = Enabled(dialog, 104);
+            companies = Checked(dialog, 104);
+            contacts = Checked(dialog, 106);
+            range = Enabled(dialog, 111);
+            userValue = PvGetUserData(screen);
+            help = TopHelpContext();
+            if (!c.rangeEnabled) {
+                // A range dialog that opened anyway is closed again and counted.
+                QTimer::singleShot(0, [&] {
+                    QWidget* top = QApplication::activeModalWidget();
+                    if (top && top != dialog.widget()) {
+                        rangeOpened = true;
+                        Click(HWND(top), IDCANCEL);
+                    }
+                });
+                SendCommand(dialog, 111, BN_CLICKED, GetDlgItem(dialog, 111));
+                RunQueue(1);
+            }
+            Click(dialog, IDOK);
+        });
+        FieldSearchCriteria criteria;
+        criteria.includeCompanies = 0;
+        ASSERT_EQ(AskFieldSearchCriteria(HWND(), criteria, c.command), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        if (c.caption) {
+            EXPECT_EQ(caption, GetText(c.caption));
+            EXPECT_EQ(label, GetText(c.label));
+        } else {
+            EXPECT_NE(caption, "");
+            EXPECT_NE(label, "");
+        }
+        if (c.tag)
+            EXPECT_EQ(tag, GetText(c.tag));
+        EXPECT_EQ(companiesEnabled, c.companiesOffered);
+        EXPECT_EQ(companies, c.companiesOffered);
+        EXPECT_EQ(criteria.includeCompanies, c.companiesOffered ? 1 : 0);
+        EXPECT_EQ(contacts, c.contactsChecked);
+        EXPECT_EQ(criteria.includeContacts, c.contactsChecked ? 1 : 0);
+        EXPECT_EQ(range, c.rangeEnabled);
+        EXPECT_FALSE(rangeOpened);
+        EXPECT_EQ(help, c.help);
+        if (c.templateNumber == kFieldCriteriaDialog)
+            EXPECT_EQ(userValue, c.command);
+    }
+    FieldSearchCriteria criteria;
+    EXPECT_EQ(AskFieldSearchCriteria(HWND(), criteria, 10063), 0) << "not a field search";
+    EXPECT_EQ(AskFieldCriteria(HWND(), criteria, kCommandSearchCity), 0) << "the city has its own dialog";
+}
+
+// OK checks the parts as long as the command's field: a difference past them
+// does not count.
+TEST_F(SearchDialogsTest, FieldDialogsCheckTheLengthOfTheirField)
+{
+    struct Case {
+        int command;
+        int length;    // the checked part: the text differs in its last character
+        int message;
+    };
+    const Case cases[] = {
+        {kCommandSearchPostalCode, 20, 0},
+        {kCommandSearchPostalCode, 19, kMsgFromAboveTo},
+        {kCommandSearchPhone2, 22, 0},
+        {kCommandSearchPhone2, 21, kMsgFromAboveTo},
+        {kCommandSearchAnyPhone, 22, kMsgFromAboveTo},
+        {kCommandSearchCity, 40, 0},
+        {kCommandSearchCompany, 39, kMsgFromAboveTo},
+    };
+    OpenAddressBook(2, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.command << " " << c.length);
+        boxes.clear();
+        const std::string stem(static_cast<std::size_t>(c.length) - 1, 'B');
+        const std::string text = stem + "Z.." + stem + "A";
+        WhenShown([&](HWND dialog) {
+            Enter(dialog, text.c_str());
+            Click(dialog, IDOK);
+        });
+        FieldSearchCriteria criteria;
+        EXPECT_EQ(AskFieldSearchCriteria(HWND(), criteria, c.command), c.message == 0 ? 1 : 0);
+        if (c.message == 0) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(std::string(criteria.text), text);
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], GetText(c.message));
+        }
     }
 }
 
