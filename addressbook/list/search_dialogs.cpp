@@ -333,8 +333,11 @@ int RunCriteriaDialog(HWND owner, CriteriaRun& run, Customise customise)
     const int boxes[] = {layout.companiesBox, layout.individualsBox, layout.contactsBox};
     int32_t* flags[] = {run.companies, run.individuals, run.contacts};
     for (int i = 0; i < 3; ++i)
-        if (boxes[i] && flags[i])
+        if (boxes[i] && flags[i]) {
             PvBindField(screen, boxes[i], flags[i], sizeof(int32_t));
+            PvSetFieldCallback(screen, boxes[i], &HelpOnFocusCallback);
+        }
+    PvSetFieldCallback(screen, layout.rangeButton, &HelpOnFocusCallback);
     for (int i = 0; i < 3; ++i) {
         PvBindField(screen, layout.radioBase + i, &run.combine, sizeof run.combine);
         PvSetFieldCallback(screen, layout.radioBase + i, &CombineRadioCallback);
@@ -369,55 +372,30 @@ int RunCriteriaDialog(HWND owner, CriteriaRun& run, Customise customise)
     return result == IDOK ? 1 : 0;
 }
 
-int RunCriteriaDialog(HWND owner, CriteriaRun& run)
+// Runs the dialog on a copy of the record that starts with every kind but
+// possibly the contacts included; the caller's record gets the copy on OK only.
+template <typename Criteria, typename Customise>
+int AskCriteria(HWND owner, Criteria& criteria, CriteriaRun run, int32_t startContacts, Customise customise)
 {
-    return RunCriteriaDialog(owner, run, [](PVSCREEN, HWND) {});
-}
-
-}  // namespace
-
-int AskLastNameCriteria(HWND owner, LastNameSearchCriteria& criteria)
-{
-    LastNameSearchCriteria edited = criteria;
+    Criteria edited = criteria;
+    if constexpr (requires { edited.includeCompanies; }) {
+        edited.includeCompanies = 1;
+        run.companies = &edited.includeCompanies;
+    }
     edited.includeIndividuals = 1;
-    edited.includeContacts = 1;
-    CriteriaRun run;
-    run.layout = &kLastNameLayout;
+    edited.includeContacts = startContacts;
     run.individuals = &edited.includeIndividuals;
     run.contacts = &edited.includeContacts;
     run.text = edited.text;
     run.textSize = sizeof edited.text;
-    if (RunCriteriaDialog(owner, run) != 1)
+    if (RunCriteriaDialog(owner, run, customise) != 1)
         return 0;
     edited.combineMode = run.combine;
     criteria = edited;
     return 1;
 }
 
-int AskEntryIdCriteria(HWND owner, EntryIdSearchCriteria& criteria)
-{
-    EntryIdSearchCriteria edited = criteria;
-    edited.includeCompanies = 1;
-    edited.includeIndividuals = 1;
-    edited.includeContacts = 1;
-    CriteriaRun run;
-    run.layout = &kEntryIdLayout;
-    run.companies = &edited.includeCompanies;
-    run.individuals = &edited.includeIndividuals;
-    run.contacts = &edited.includeContacts;
-    run.text = edited.text;
-    run.textSize = sizeof edited.text;
-    run.range = RangeKind::kEntryId;
-    run.rangeSize = kEntryIdRangePartSize;
-    run.checkSize = kEntryIdRangePartSize;
-    if (RunCriteriaDialog(owner, run) != 1)
-        return 0;
-    edited.combineMode = run.combine;
-    criteria = edited;
-    return 1;
-}
-
-namespace {
+void KeepTemplate(PVSCREEN, HWND) {}
 
 // The dialog of a field search command; `templateNumber` 0 takes whichever the
 // command has, otherwise the command must belong to that template.
@@ -426,17 +404,8 @@ int AskFieldCommandCriteria(HWND owner, FieldSearchCriteria& criteria, int comma
     const FieldCommandDialog* row = FindFieldCommandDialog(command);
     if (!row || (templateNumber != 0 && row->layout->templateNumber != templateNumber))
         return 0;
-    FieldSearchCriteria edited = criteria;
-    edited.includeCompanies = 1;
-    edited.includeIndividuals = 1;
-    edited.includeContacts = row->startContacts;
     CriteriaRun run;
     run.layout = row->layout;
-    run.companies = &edited.includeCompanies;
-    run.individuals = &edited.includeIndividuals;
-    run.contacts = &edited.includeContacts;
-    run.text = edited.text;
-    run.textSize = sizeof edited.text;
     run.range = row->range;
     run.rangeSize = row->rangeSize;
     run.checkSize = row->checkSize;
@@ -452,14 +421,27 @@ int AskFieldCommandCriteria(HWND owner, FieldSearchCriteria& criteria, int comma
         if (row->tagText)
             PvSetFieldTag(screen, kCriteriaTextField, GetText(row->tagText));
     };
-    if (RunCriteriaDialog(owner, run, customise) != 1)
-        return 0;
-    edited.combineMode = run.combine;
-    criteria = edited;
-    return 1;
+    return AskCriteria(owner, criteria, run, row->startContacts, customise);
 }
 
 }  // namespace
+
+int AskLastNameCriteria(HWND owner, LastNameSearchCriteria& criteria)
+{
+    CriteriaRun run;
+    run.layout = &kLastNameLayout;
+    return AskCriteria(owner, criteria, run, 1, &KeepTemplate);
+}
+
+int AskEntryIdCriteria(HWND owner, EntryIdSearchCriteria& criteria)
+{
+    CriteriaRun run;
+    run.layout = &kEntryIdLayout;
+    run.range = RangeKind::kEntryId;
+    run.rangeSize = kEntryIdRangePartSize;
+    run.checkSize = kEntryIdRangePartSize;
+    return AskCriteria(owner, criteria, run, 1, &KeepTemplate);
+}
 
 int AskCityCriteria(HWND owner, FieldSearchCriteria& criteria)
 {
