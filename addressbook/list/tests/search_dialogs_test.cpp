@@ -288,6 +288,24 @@ TEST_F(SearchDialogsTest, CancelLeavesTheRecordAsItWas)
     EXPECT_EQ(criteria.combineMode, kCombineAdd);
 }
 
+TEST_F(SearchDialogsTest, AMissingTemplateGivesZeroSilently)
+{
+    const ResourceModule* module = SetDialogResourceModule(nullptr);
+    const std::uint16_t help = TopHelpContext();
+    LastNameSearchCriteria lastName;
+    std::strcpy(lastName.text, "Kept");
+    EXPECT_EQ(AskLastNameCriteria(HWND(), lastName), 0);
+    EXPECT_STREQ(lastName.text, "Kept");
+    FieldSearchCriteria field;
+    EXPECT_EQ(AskFieldSearchCriteria(HWND(), field, kCommandSearchOwner), 0);
+    char from[kTextRangePartSize] = "a", to[kTextRangePartSize] = "b";
+    EXPECT_EQ(AskTextRange(HWND(), from, to), 0);
+    EXPECT_STREQ(from, "a");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(TopHelpContext(), help);
+    SetDialogResourceModule(module);
+}
+
 TEST_F(SearchDialogsTest, HelpContextIsPushedWhileTheDialogRuns)
 {
     OpenAddressBook(1, 0);
