@@ -7,6 +7,9 @@
 #include "core/help_context.h"
 #include "core/search_patterns.h"
 #include "core/text_store.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/new_folder.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,6 +46,12 @@ class SearchDialogsTest : public ::testing::Test {
         });
         ASSERT_EQ(OpenTextStore(), 0);
         previousModule_ = SetDialogResourceModule(GetResourceModule());
+        // The lookup lists of the text fields read the definitions of an open folder.
+        ASSERT_TRUE(folder_.isValid());
+        CloseAllDataFiles();
+        std::strcpy(CurrentUserId, "MASTER");
+        SetDataDirectory(folder_.path().toStdString().c_str());
+        ASSERT_EQ(CreateMissingDataFiles(MainFileTable()), 0);
         savedMode_ = LastCombineMode;
         ClearWindowTable();
         ResetItemList();
@@ -52,6 +62,7 @@ class SearchDialogsTest : public ::testing::Test {
         delete view_;
         ResetItemList();
         LastCombineMode = savedMode_;
+        CloseAllDataFiles();
         SetDialogResourceModule(previousModule_);
         CloseTextStore();
         SetProgramFolder(nullptr);
@@ -121,6 +132,7 @@ class SearchDialogsTest : public ::testing::Test {
     const ResourceModule* previousModule_ = nullptr;
     int savedMode_ = 0;
     QWidget* view_ = nullptr;
+    QTemporaryDir folder_;
 };
 
 TEST_F(SearchDialogsTest, OkRefusesABadRangeWithItsMessageAndStaysOpen)
