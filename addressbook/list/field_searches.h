@@ -7,6 +7,8 @@
 // search with MakeFieldSearch.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "addressbook/list/entry_searches.h"
 
@@ -64,6 +66,10 @@ int FieldSearchTextSize(int command);
 // code, 149 the others; 0 for a command that is not a field search.
 int FieldSearchDialogId(int command);
 
+// Reads file 1 by key 0 (entry id, contact number) through the table into out;
+// true when a record was read.
+bool ReadEntryByKey(FileTable& table, const char* id, uint16_t contactNumber, int operation, EntryRecord& out);
+
 // The search for a field command, not yet run; null for another command. The
 // caller stores it as CurrentSearch and calls Run(0).
 std::unique_ptr<EntryListBuilder> MakeFieldSearch(EntryListWindow* window, int command,
@@ -78,6 +84,7 @@ std::unique_ptr<EntryListBuilder> MakeFieldSearch(EntryListWindow* window, int c
 class AddressFieldSearch : public KeyedEntrySearch {
  public:
     AddressFieldSearch(EntryListWindow* window, int command, const FieldSearchCriteria& criteria);
+    ~AddressFieldSearch() override;
     void Prepare() override;
     void Fetch(int stage) override;
     void EndScan() override;
@@ -87,27 +94,39 @@ class AddressFieldSearch : public KeyedEntrySearch {
 
  private:
     int Accept() const override;
-    const char* SearchedValue(const EntryRecord& entry) const;
-    void AddEntryWithContacts(const EntryRecord& matched, uint32_t position);
-    void StartCompanyPhase();
-    void CompanyPhaseStep(int stage);
-    void AddCompanyWithContacts(uint32_t position);
+    const char* SearchedValue(const EntryRecord& entry, std::string& out) const;
     bool IncludedKind(char kind) const;
-    bool TakeOrBuildRow();
+    // Reads file 1 by key 0 through the search's second context, which leaves the
+    // scan's position alone.
+    bool ReadEntry(const char* id, uint16_t contactNumber, int operation, EntryRecord& out);
+    // The buffered record read whole into matched_; an alternate address takes its
+    // main entry's owner, private flag and names. false when it cannot be read.
+    bool MatchedAddressOwner();
+    // false when a row could not be built (the search ends).
+    bool AddEntryWithContacts();
+    bool AddRecord(const EntryRecord& entry);
+    void StartCompanyPhase();
+    void TakeParkedCompanies();
+    void CompanyPhaseStep(int stage);
+    bool AddCompanyWithContacts();
 
     int command_;
     FieldSearchCriteria criteria_;
     size_t fieldOffset_ = 0;
     int fieldLength_ = kFieldSearchSize;
     int testCompanyNames_ = 0;
-    bool inCompanyPhase_ = false;
+    bool companyPending_ = false;
+    bool copyAddress_ = true;
     EntryRecord* matched_ = nullptr;
+    RecordContext lookup_;
+    bool lookupOpen_ = false;
 };
 
 // Phones (one, or any of the four), first name, position and owner.
 class EntryFieldSearch : public KeyedEntrySearch {
  public:
     EntryFieldSearch(EntryListWindow* window, int command, const FieldSearchCriteria& criteria);
+    ~EntryFieldSearch() override;
     void Prepare() override;
     void Fetch(int stage) override;
     void EndScan() override;
@@ -121,12 +140,14 @@ class EntryFieldSearch : public KeyedEntrySearch {
  private:
     int Accept() const override;
     bool FieldMatches(const EntryRecord& entry) const;
+    bool OwnerAccess(const EntryRecord& entry) const;
+    // false after the warning of a range from a group to a user.
     bool PrepareOwner();
 
     int command_;
     FieldSearchCriteria criteria_;
-    int phoneIndex_ = -1;  // 0 to 3; -1 every phone (10113) or not a phone
     size_t fieldOffset_ = 0;
     int fieldLength_ = kFieldSearchSize;
     bool groupsSelected_ = false;
+    std::vector<std::string> selectedGroups_;  // owner keys of the selected groups
 };
