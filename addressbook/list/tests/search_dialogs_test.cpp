@@ -474,6 +474,7 @@ TEST_F(SearchDialogsTest, FieldDialogsFollowTheirCommand)
     OpenAddressBook(2, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
+        EXPECT_EQ(FieldSearchDialogId(c.command), c.templateNumber) << "the search asks the same dialog";
         boxes.clear();
         std::string caption, label, tag;
         bool companiesEnabled = false, companies = false, contacts = false, range = false, rangeOpened = false;
