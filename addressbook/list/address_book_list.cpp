@@ -12,7 +12,9 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/entry_retrievals.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
 #include "core/checked_format.h"
@@ -157,13 +159,19 @@ EntryListWindow* ListOfView(HWND view)
     return GetParent(g_listWindow->Handle()) == view ? g_listWindow.get() : nullptr;
 }
 
+// The builder becomes the running search and takes its first step at once.
+void StartBuilder(std::unique_ptr<EntryListBuilder> builder)
+{
+    if (!builder) return;
+    CurrentSearch = builder.release();
+    CurrentSearch->Run(0);
+}
+
 template <typename Builder, typename... Args>
 void StartSearch(EntryListWindow& window, Args&&... args)
 {
     EndCurrentSearch(0);
-    auto* builder = new Builder(&window, std::forward<Args>(args)...);
-    CurrentSearch = builder;
-    builder->Run(0);
+    StartBuilder(std::make_unique<Builder>(&window, std::forward<Args>(args)...));
 }
 
 }  // namespace
@@ -361,21 +369,39 @@ void CloseAddressBookFiles()
 
 // ---- Commands ------------------------------------------------------------------------
 
-AddressBookSearchDialogs& GetAddressBookSearchDialogs()
+namespace {
+
+AddressBookSearchDialogs ProgramSearchDialogs()
 {
-    static AddressBookSearchDialogs dialogs;
+    AddressBookSearchDialogs dialogs;
+    dialogs.lastName = &AskLastNameCriteria;
+    dialogs.entryId = &AskEntryIdCriteria;
+    dialogs.field = &AskFieldSearchCriteria;
     return dialogs;
 }
+
+}  // namespace
+
+AddressBookSearchDialogs& GetAddressBookSearchDialogs()
+{
+    static AddressBookSearchDialogs dialogs = ProgramSearchDialogs();
+    return dialogs;
+}
+
+void ResetAddressBookSearchDialogs() { GetAddressBookSearchDialogs() = ProgramSearchDialogs(); }
 
 bool IsAddressBookTableCommand(int command)
 {
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+    if (IsFieldSearchCommand(command)) return bool(dialogs.field);
     switch (command) {
     case kCommandLastNameSearch: return bool(dialogs.lastName);
     case kCommandEntryIdSearch: return bool(dialogs.entryId);
     case kCommandListCompaniesIndividuals:
     case kCommandListContacts:
     case kCommandListAll:
+    case kCommandRetrieveContacts:
+    case kCommandRetrieveParents:
     case kCommandUndoSearch:
     case kCommandResetHistory:
     case kCommandKeepMarked:
@@ -390,11 +416,21 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     EntryListWindow* window = ListOfView(view);
     if (!window || !IsAddressBookTableCommand(command)) return -1;
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+    if (IsFieldSearchCommand(command)) {
+        FieldSearchCriteria criteria;
+        criteria.combineMode = LastCombineMode;
+        if (dialogs.field(owner, criteria, command) != 1) return 0;
+        EndCurrentSearch(0);
+        StartBuilder(MakeFieldSearch(window, command, criteria));
+        LastSearchCommand = command;
+        UpdateAddressBookTitle(view, 1, 0, 0);
+        return 0;
+    }
     switch (command) {
     case kCommandLastNameSearch: {
         LastNameSearchCriteria criteria;
         criteria.combineMode = LastCombineMode;
-        if (dialogs.lastName(owner, criteria) != IDOK) return 0;
+        if (dialogs.lastName(owner, criteria) != 1) return 0;
         StartSearch<LastNameSearch>(*window, criteria);
         LastSearchCommand = command;
         break;
@@ -402,7 +438,7 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     case kCommandEntryIdSearch: {
         EntryIdSearchCriteria criteria;
         criteria.combineMode = LastCombineMode;
-        if (dialogs.entryId(owner, criteria) != IDOK) return 0;
+        if (dialogs.entryId(owner, criteria) != 1) return 0;
         StartSearch<EntryIdSearch>(*window, criteria);
         LastSearchCommand = command;
         break;
@@ -410,6 +446,8 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;
     case kCommandListCompaniesIndividuals: StartSearch<ListAllSearch>(*window, kListCompaniesIndividuals); break;
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;
+    case kCommandRetrieveContacts: StartSearch<RetrieveContactsSearch>(*window); break;
+    case kCommandRetrieveParents: StartSearch<RetrieveParentsSearch>(*window); break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
         UndoLastSearch(*window);

@@ -116,7 +116,7 @@ class AddressBookListTest : public ListFolderTest {
     void TearDown() override
     {
         EndCurrentSearch(1);
-        GetAddressBookSearchDialogs() = {};
+        ResetAddressBookSearchDialogs();
         delete host_;  // the list window goes with it and closes the files
         SetWindowTableSlot(kKindAddressBook, HWND());
         ListFolderTest::TearDown();
@@ -185,7 +185,7 @@ class AddressBookListTest : public ListFolderTest {
     }
 
     // The last-name dialog answers with this range and combine mode.
-    void LastNameDialogGives(const std::string& range, int mode, int answer = IDOK)
+    void LastNameDialogGives(const std::string& range, int mode, int answer = 1)
     {
         GetAddressBookSearchDialogs().lastName = [range, mode, answer](HWND, LastNameSearchCriteria& criteria) {
             std::strncpy(criteria.text, range.c_str(), sizeof criteria.text - 1);
@@ -277,7 +277,7 @@ TEST_F(AddressBookListTest, ACancelledDialogStartsNoSearch)
     ASSERT_EQ(Command(kCommandListAll), 0);
     const std::set<std::string> before = Shown();
     const int lastCommand = LastSearchCommand;
-    LastNameDialogGives("A..B", kCombineReplace, IDCANCEL);
+    LastNameDialogGives("A..B", kCombineReplace, 0);
     EXPECT_EQ(RunAddressBookCommand(view_, HWND(), kCommandLastNameSearch, nullptr), 0);
     EXPECT_EQ(CurrentSearch, nullptr);
     EXPECT_EQ(Shown(), before);
@@ -290,6 +290,7 @@ TEST_F(AddressBookListTest, CommandsOutsideTheTableAreLeftToTheCaller)
     SetWindowText(view_, "kept");
     EXPECT_EQ(RunAddressBookCommand(view_, HWND(), 10010, nullptr), -1);
     // Without its dialog a search command is not in the table either.
+    GetAddressBookSearchDialogs().lastName = nullptr;
     EXPECT_EQ(RunAddressBookCommand(view_, HWND(), kCommandLastNameSearch, nullptr), -1);
     EXPECT_FALSE(IsAddressBookTableCommand(kCommandLastNameSearch));
     EXPECT_EQ(Title(), "kept");
@@ -317,6 +318,43 @@ TEST_F(AddressBookListTest, HistoryCommandsClearTheHistoryAndKeepTheMarkedRows)
     ASSERT_EQ(marked.size(), 2u);
     ASSERT_EQ(Command(kCommandKeepMarked), 0);
     EXPECT_EQ(Shown(), marked);
+}
+
+TEST_F(AddressBookListTest, FieldSearchCommandsAskTheirOwnDialogAndAreRecorded)
+{
+    const int kFieldCommands[] = {10101, 10102, 10103, 10104, 10107, 10108, 10109, 10110, 10111,
+                                  10112, 10113, 10114, 10115, 10116, 10121, 10122, 10400};
+    for (int command : kFieldCommands) {
+        int asked = 0;
+        GetAddressBookSearchDialogs().field = [&asked](HWND, FieldSearchCriteria& criteria, int which) {
+            asked = which;
+            std::strncpy(criteria.text, "A..Z", sizeof criteria.text - 1);
+            return 1;
+        };
+        ASSERT_TRUE(IsAddressBookTableCommand(command)) << command;
+        EXPECT_EQ(Command(command), 0) << command;
+        EXPECT_EQ(asked, command);
+        EXPECT_EQ(LastSearchCommand, command);
+    }
+}
+
+TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
+{
+    ASSERT_EQ(Command(kCommandListCompaniesIndividuals), 0);
+    EXPECT_EQ(Command(kCommandRetrieveContacts), 0);
+    EXPECT_EQ(Shown(), Expected([](const EntryRecord&) { return true; }))
+        << "every listed company and individual brings its contacts";
+
+    ASSERT_EQ(Command(kCommandListContacts), 0);
+    EXPECT_EQ(Command(kCommandRetrieveParents), 0);
+    std::set<std::string> parents;
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] == '3' && CanAccessRecordOwner(r.privateFlag, r.owner, 0) == 1)
+            parents.insert(std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)) + "/0");
+    const std::set<std::string> shown = Shown();
+    const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
+    for (const std::string& parent : parents)
+        if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
 }
 
 }  // namespace
