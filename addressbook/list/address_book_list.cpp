@@ -236,6 +236,9 @@ void AddressBookListWindow::RunPendingRepaint()
     if (what & kPendingCounts) UpdateAddressBookTitle(GetParent(list_), 1, 0, 0);
     if (!(what & ~kPendingCounts)) return;
     KeepingCurrentList([&] {
+        // The window's operations store the current list into the window: its
+        // own rows are made current first.
+        LoadListWindowList(list_);
         ItemNode* row = CurrentRow();
         if (what & kPendingResetView)
             ResetListWindowView(list_, row, true, false);

@@ -3,6 +3,7 @@
 // undo; the history commands; the title with its counts; the argument checks of
 // the command layer's search commands.
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <map>
@@ -179,8 +180,11 @@ class AddressBookListTest : public ListFolderTest {
     int Command(int command)
     {
         const int answer = RunAddressBookCommand(view_, HWND(), command, nullptr);
-        while (StepCurrentSearch(4)) {
-        }
+        // The list window repaints from the event loop, between the steps as in the
+        // program; a repaint must never change the rows.
+        QCoreApplication::processEvents();
+        while (StepCurrentSearch(4)) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         return answer;
     }
 
