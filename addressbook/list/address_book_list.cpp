@@ -167,6 +167,19 @@ void StartBuilder(std::unique_ptr<EntryListBuilder> builder)
     CurrentSearch->Run(0);
 }
 
+// Asks for a search's criteria (the dialog preselects the last combine mode) and
+// starts the search made from them; false when the dialog was cancelled.
+template <typename Criteria, typename Ask, typename Make>
+bool AskAndStart(const Ask& ask, const Make& make)
+{
+    Criteria criteria;
+    criteria.combineMode = LastCombineMode;
+    if (ask(criteria) != 1) return false;
+    EndCurrentSearch(0);
+    StartBuilder(make(criteria));
+    return true;
+}
+
 template <typename Builder, typename... Args>
 void StartSearch(EntryListWindow& window, Args&&... args)
 {
@@ -420,32 +433,29 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     if (!window || !IsAddressBookTableCommand(command)) return -1;
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
     if (IsFieldSearchCommand(command)) {
-        FieldSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.field(owner, criteria, command) != 1) return 0;
-        EndCurrentSearch(0);
-        StartBuilder(MakeFieldSearch(window, command, criteria));
+        if (!AskAndStart<FieldSearchCriteria>(
+                [&](FieldSearchCriteria& c) { return dialogs.field(owner, c, command); },
+                [&](const FieldSearchCriteria& c) { return MakeFieldSearch(window, command, c); }))
+            return 0;
         LastSearchCommand = command;
         UpdateAddressBookTitle(view, 1, 0, 0);
         return 0;
     }
     switch (command) {
-    case kCommandLastNameSearch: {
-        LastNameSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.lastName(owner, criteria) != 1) return 0;
-        StartSearch<LastNameSearch>(*window, criteria);
+    case kCommandLastNameSearch:
+        if (!AskAndStart<LastNameSearchCriteria>(
+                [&](LastNameSearchCriteria& c) { return dialogs.lastName(owner, c); },
+                [&](const LastNameSearchCriteria& c) { return std::make_unique<LastNameSearch>(window, c); }))
+            return 0;
         LastSearchCommand = command;
         break;
-    }
-    case kCommandEntryIdSearch: {
-        EntryIdSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.entryId(owner, criteria) != 1) return 0;
-        StartSearch<EntryIdSearch>(*window, criteria);
+    case kCommandEntryIdSearch:
+        if (!AskAndStart<EntryIdSearchCriteria>(
+                [&](EntryIdSearchCriteria& c) { return dialogs.entryId(owner, c); },
+                [&](const EntryIdSearchCriteria& c) { return std::make_unique<EntryIdSearch>(window, c); }))
+            return 0;
         LastSearchCommand = command;
         break;
-    }
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;
     case kCommandListCompaniesIndividuals: StartSearch<ListAllSearch>(*window, kListCompaniesIndividuals); break;
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;

@@ -32,6 +32,7 @@ constexpr int kViewBarHeight = 30;
 constexpr int kLabelWidth = 55;
 constexpr int kComboWidth = 192;
 constexpr int kEveryEvent = 0xFFFF;
+constexpr int kTransferEvent = 0x1000;
 // The windows that follow the current entry: Contacts, Categories, Notes,
 // Documents, E-mail and Related Entries.
 constexpr int kFollowingKinds[] = {kKindContacts, kKindUserFields, kKindNotes,
@@ -77,6 +78,12 @@ CClientView::CClientView()
                                   reinterpret_cast<void*>(lParam));
             return 1;
         });
+    // The command layer's transfer of entries to another folder.
+    MapMessage(WM_TRANSFER_ENTRIES, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        if (list_ && GetListWindowData(list_) && GetListWindowData(list_)->current)
+            FireListWindowEvent(kTransferEvent, list_, kEveryEvent, static_cast<std::intptr_t>(wParam), nullptr);
+        return 1;
+    });
     MapMessage(WM_QUERY_SHOWN, [this](WPARAM, LPARAM) -> LRESULT {
         QWidget* frame = window();
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -271,7 +278,7 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
         return true;
     }
     if (command == 10177) {
-        FireListWindowEvent(0x1000, list_, kEveryEvent, 0, nullptr);
+        FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;
     }
     for (int i = 0; i < 3; ++i)
