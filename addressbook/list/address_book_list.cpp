@@ -14,9 +14,9 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/entry_retrievals.h"
 #include "addressbook/list/entry_searches.h"
-#include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
+#include "addressbook/list/search_dialogs.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -128,13 +128,15 @@ void PaintEntryRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int ch
 
 void OnAddressBookListDestroyed(HWND list)
 {
+    // A search still filling the window takes rows from the pool: it ends first.
+    const bool ours = g_listWindow && g_listWindow->Handle() == list;
+    if (ours && CurrentSearch && CurrentSearch->listWindow == g_listWindow.get()) EndCurrentSearch(1);
     FreeSavedItemList(&CurrentListState->items);
     InitItemListState(&CurrentListState->items);
     CurrentListState->items.freeData = FreeEntryNodeData;
     ClearListStateColumns(CurrentListState);
     CloseAddressBookFiles();
-    if (g_listWindow && g_listWindow->Handle() == list) {
-        if (CurrentSearch && CurrentSearch->listWindow == g_listWindow.get()) EndCurrentSearch(1);
+    if (ours) {
         SetAddressBookListWindow(nullptr);
         g_listWindow.reset();
     }
