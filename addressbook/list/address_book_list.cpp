@@ -330,6 +330,17 @@ void DefineDefaultAddressBookColumns(HWND list)
     }
 }
 
+void ResetAddressBookColumns(HWND list)
+{
+    AddressBookListWindow* window = GetAddressBookList();
+    if (!window || window->Handle() != list) return;
+    ClearListStateColumns(CurrentListState);
+    if (!ResetListState(1)) return;
+    DefineDefaultAddressBookColumns(list);
+    LoadColumnSetupForList(*window, kAddressBookList);
+    window->Update();
+}
+
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
 {
     WaitCursor wait;

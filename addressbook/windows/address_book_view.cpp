@@ -310,6 +310,8 @@ int CClientView::OnViewBarNotify(int code)
         ClearAddressBookList();
         UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
         if (code == kUserLoggedIn) {
+            // The new user's columns and column set-ups.
+            ResetAddressBookColumns(list_);
             if (CClientDoc* document = GetClientDocument()) document->FreeList();
             FillColumnSetupCombo();
         }
@@ -324,7 +326,9 @@ int CClientView::OnViewBarNotify(int code)
     case kFolderOpened:
         if (list_) {
             UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
+            ResetAddressBookColumns(list_);
             PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
+            if (CClientDoc* document = GetClientDocument()) document->FreeList();
             FillColumnSetupCombo();
         }
         return CBaseView::OnViewBarNotify(code);

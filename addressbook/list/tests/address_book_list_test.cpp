@@ -361,4 +361,14 @@ TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
         if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
 }
 
+TEST_F(AddressBookListTest, ResettingTheColumnsBringsBackTheFourDefaults)
+{
+    SetListColumnCount(list_, 2);
+    CurrentListState->columnCount = 2;
+    ResetAddressBookColumns(list_);
+    EXPECT_EQ(GetListColumnCount(list_), 4);
+    EXPECT_EQ(CurrentListState->columnCount, 4);
+    EXPECT_EQ(CurrentListState->setupNumber, 0) << "the fixture's user has no set-up of its own";
+}
+
 }  // namespace
