@@ -260,7 +260,8 @@ void AddressBookListWindow::RunPendingRepaint()
         else if (what & kPendingResetTop)
             ResetListWindowTop(list_, row, true, false);
         else
-            RepaintListWindow(list_, true);
+            // The rows may have been sorted: the top row is found again by its place.
+            UpdateListWindow(list_, nullptr, true, false);
     });
 }
 
