@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -290,6 +291,12 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
     if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
     return CBaseView::OnCommand(wParam, lParam);
+}
+
+void CClientView::focusInEvent(QFocusEvent* event)
+{
+    CBaseView::focusInEvent(event);
+    if (list_ && list_.widget()) list_.widget()->setFocus();
 }
 
 void CClientView::OnFolderNotify(int code) { EndCurrentSearch(code == 0 ? 1 : 0); }

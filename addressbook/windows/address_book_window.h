@@ -92,6 +92,9 @@ class CClientView : public CBaseView {
     // A list event (message 0x401).
     LRESULT OnListEvent(int eventCode, HWND list);
 
+ protected:
+    void focusInEvent(QFocusEvent* event) override;
+
  private:
     void BuildViewBar();
     void ClearFollowingLists();
