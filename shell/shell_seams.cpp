@@ -1,6 +1,7 @@
 #include "shell/shell_seams.h"
 
 #include "core/error_report.h"
+#include "core/main_timer_tick.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "folders/open_folder.h"
@@ -49,14 +50,11 @@ void GrayCommandsWithoutHandler(QMenu* popup) {
   }
 }
 
-// The timer work that needs nothing of the later subsystems: the folder-seen mark
-// and the bar repaint every eighth tick while one is asked for.
-void BasicTimerTick(CMainFrame& frame, unsigned tick) {
+// The frame marks the folder as seen, then the program's periodic work runs: the
+// bars' delayed repaint, the tool windows' refresh, tips and the alarm check.
+void RunMainTimerTick(CMainFrame& frame, unsigned) {
   if (FolderIsOpen) frame.SetFolderSeen(1);
-  if (BarRepaintRequested && tick % 8 == 0) {
-    BarRepaintRequested = 0;
-    PostMessage(HWND(&frame), WM_REPAINT_BARS);
-  }
+  MainTimerTick(HWND(&frame), WM_TIMER, kMainTimerId, 0);
 }
 
 ShellSeams StandIns() {
@@ -117,7 +115,7 @@ ShellSeams StandIns() {
   s.hasCommandHandler = [](UINT) { return false; };
   s.updateMenu = GrayCommandsWithoutHandler;
   s.deferredStartup = [](CMainFrame& frame) { frame.OnDeferredStartup(); };
-  s.mainTimerTick = BasicTimerTick;
+  s.mainTimerTick = RunMainTimerTick;
 
   s.recordManagerVersion = [] { return GetRecordManagerVersion(nullptr); };
   s.handleStartupFile = RefuseStartupFile;
