@@ -203,6 +203,37 @@ double LastNames(BenchWindow& window, const char* prefix, int* rows)
     return seconds;
 }
 
+struct SearchFigure {
+    int rows = 0;
+    int rawRows = 0;
+    double seconds = 0;
+    double raw = 0;
+};
+
+// Best of three of our search (after setUp, on cleared lists) and of the raw scan
+// that answers the same question.
+SearchFigure Measure(BenchWindow& window, const std::function<void()>& setUp,
+                     const std::function<std::unique_ptr<EntryListBuilder>()>& make, const std::function<int()>& raw)
+{
+    SearchFigure figure;
+    figure.seconds = Best([&] {
+        ClearLists(window);
+        if (setUp) setUp();
+        const double seconds = RunSearch(make);
+        figure.rows = window.list.count;
+        return seconds;
+    });
+    figure.raw = Best([&] { return Seconds([&] { figure.rawRows = raw(); }); });
+    return figure;
+}
+
+void Report(const char* name, const char* what, const SearchFigure& figure)
+{
+    std::printf("%s: %d rows in %.3f s, raw scan %d in %.3f s\n", what, figure.rows, figure.seconds, figure.rawRows,
+                figure.raw);
+    std::printf("RATIO %s %.2f\n", name, figure.seconds / figure.raw);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -280,107 +311,68 @@ int main(int argc, char** argv)
     // A city pattern: the scan keeps the address owners and adds their contacts
     // (which follow their entry in the file).
     const char* const cityPattern = "*ton";
-    int cityRows = 0, rawCityRows = 0;
-    const double city = Best([&] {
-        ClearLists(window);
-        const double seconds = RunSearch([&] {
-            return MakeFieldSearch(&window, kCommandSearchCity, Criteria(cityPattern, kCombineNewList, 1));
-        });
-        cityRows = window.list.count;
-        return seconds;
-    });
-    const double rawCity = Best([&] {
-        return Seconds([&] {
-            std::unordered_set<std::string> owners;
-            rawCityRows = RawScan(entryFile, [&](const EntryRecord& r) {
-                const char kind = r.RecType[0];
-                if (kind == '3') return r.listRowWord == 0 && owners.count(Id(r)) > 0;
-                if (kind == '5' || kind == '4') return false;
-                const std::string value(r.city, strnlen(r.city, 40));
-                if (MatchSearchText(cityPattern, "", value.c_str()) != 0) return false;
-                owners.insert(Id(r));
-                return true;
-            });
-        });
-    });
-    std::printf("city \"%s\": %d rows in %.3f s, raw scan %d in %.3f s\n", cityPattern, cityRows, city,
-                rawCityRows, rawCity);
-    std::printf("RATIO search_city_wildcard %.2f\n", city / rawCity);
+    Report("search_city_wildcard", "city *ton with contacts",
+           Measure(window, nullptr,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria(cityPattern, kCombineNewList, 1)); },
+                   [&] {
+                       std::unordered_set<std::string> owners;
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           const char kind = r.RecType[0];
+                           if (kind == '3') return r.listRowWord == 0 && owners.count(Id(r)) > 0;
+                           if (kind == '5' || kind == '4') return false;
+                           const std::string value(r.city, strnlen(r.city, 40));
+                           if (MatchSearchText(cityPattern, "", value.c_str()) != 0) return false;
+                           owners.insert(Id(r));
+                           return true;
+                       });
+                   }));
 
-    const char* const phoneEnd = "012";
-    int phoneRows = 0, rawPhoneRows = 0;
-    const double phone = Best([&] {
-        ClearLists(window);
-        const double seconds = RunSearch([&] {
-            return MakeFieldSearch(&window, kCommandSearchPhone1, Criteria(phoneEnd, kCombineNewList, 1));
-        });
-        phoneRows = window.list.count;
-        return seconds;
-    });
-    const double rawPhone = Best([&] {
-        return Seconds([&] {
-            rawPhoneRows = RawScan(entryFile, [&](const EntryRecord& r) {
-                if (r.RecType[0] == '4' || r.RecType[0] == '5') return false;
-                std::string digits;
-                for (const char* c = r.phones[0].number; c < r.phones[0].number + 22 && *c; ++c)
-                    if (*c >= '0' && *c <= '9') digits += *c;
-                return digits.size() >= 3 && digits.compare(digits.size() - 3, 3, phoneEnd) == 0;
-            });
-        });
-    });
-    std::printf("phone 1 ending \"%s\": %d rows in %.3f s, raw scan %d in %.3f s\n", phoneEnd, phoneRows, phone,
-                rawPhoneRows, rawPhone);
-    std::printf("RATIO search_phone_end %.2f\n", phone / rawPhone);
+    const std::string phoneEnd = "012";
+    Report("search_phone_end", "phone 1 ending 012",
+           Measure(window, nullptr,
+                   [&] {
+                       return MakeFieldSearch(&window, kCommandSearchPhone1, Criteria(phoneEnd.c_str(), kCombineNewList, 1));
+                   },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           if (r.RecType[0] == '4' || r.RecType[0] == '5') return false;
+                           std::string digits;
+                           for (const char* c = r.phones[0].number; c < r.phones[0].number + 22 && *c; ++c)
+                               if (*c >= '0' && *c <= '9') digits += *c;
+                           return digits.size() >= phoneEnd.size() &&
+                                  digits.compare(digits.size() - phoneEnd.size(), phoneEnd.size(), phoneEnd) == 0;
+                       });
+                   }));
 
-    int ownerRows = 0, rawOwnerRows = 0;
-    const double owner = Best([&] {
-        ClearLists(window);
-        const double seconds = RunSearch([&] {
-            return MakeFieldSearch(&window, kCommandSearchOwner, Criteria("Public", kCombineNewList, 1));
-        });
-        ownerRows = window.list.count;
-        return seconds;
-    });
-    const double rawOwner = Best([&] {
-        return Seconds([&] {
-            rawOwnerRows = RawScan(entryFile, [&](const EntryRecord& r) {
-                return r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0;
-            });
-        });
-    });
-    std::printf("owner shared: %d rows in %.3f s, raw scan %d in %.3f s\n", ownerRows, owner, rawOwnerRows,
-                rawOwner);
-    std::printf("RATIO search_owner %.2f\n", owner / rawOwner);
+    Report("search_owner", "owner: the shared label",
+           Measure(window, nullptr,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchOwner, Criteria("Public", kCombineNewList, 1)); },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           return r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0;
+                       });
+                   }));
 
     // Within the results: a city range first, then the position within it.
-    int withinRows = 0, rawWithinRows = 0;
     std::unordered_set<std::string> firstRows;
-    const double within = Best([&] {
-        ClearLists(window);
+    const auto cityRange = [&] {
         RunSearch([&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria("B..D", kCombineReplace, 1)); });
         firstRows.clear();
         ItemNode* first = window.list.head;
         while (first && first->previous) first = first->previous;
         for (ItemNode* n = first; n; n = n->next)
             firstRows.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
-        const double seconds = RunSearch([&] {
-            return MakeFieldSearch(&window, kCommandSearchPosition, Criteria("Man", kCombineWithin, 1));
-        });
-        withinRows = window.list.count;
-        return seconds;
-    });
-    const double rawWithin = Best([&] {
-        return Seconds([&] {
-            rawWithinRows = RawScan(entryFile, [&](const EntryRecord& r) {
-                if (r.RecType[0] != '2' && r.RecType[0] != '3') return false;
-                if (!firstRows.count(Id(r) + "/" + std::to_string(r.key.Contact_Number))) return false;
-                return CollateCompareN("Man", r.Position, 3) == 0;
-            });
-        });
-    });
-    std::printf("position within a city range: %d of %zu rows in %.3f s, raw scan %d in %.3f s\n", withinRows,
-                firstRows.size(), within, rawWithinRows, rawWithin);
-    std::printf("RATIO search_within %.2f\n", within / rawWithin);
+    };
+    Report("search_within", "position Man within the city range B..D",
+           Measure(window, cityRange,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchPosition, Criteria("Man", kCombineWithin, 1)); },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           if (r.RecType[0] != '2' && r.RecType[0] != '3') return false;
+                           if (!firstRows.count(Id(r) + "/" + std::to_string(r.key.Contact_Number))) return false;
+                           return CollateCompareN("Man", r.Position, 3) == 0;
+                       });
+                   }));
     ClearLists(window);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/search_text.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/collation.h"
 #include "data/id_counter.h"
@@ -57,7 +58,7 @@ class FieldSearchTest : public ListFolderTest {
         std::memset(savedUser, 0, sizeof savedUser);
         std::memcpy(savedUser, CurrentUserId, sizeof savedUser);
         CopyUser("JOE");
-        ReadAll();
+        records = ReadEntryRecords();
         // Owners and private flags to tell the access rules apart, and contacts that
         // use their entry's alternate address.
         ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
@@ -105,7 +106,7 @@ class FieldSearchTest : public ListFolderTest {
             }
         }
         CloseDataFile(kEntryFile, MainFileTable());
-        ReadAll();
+        records = ReadEntryRecords();
     }
     void TearDown() override
     {
@@ -122,21 +123,6 @@ class FieldSearchTest : public ListFolderTest {
     {
         std::memset(r.owner, 0, sizeof r.owner);
         std::memcpy(r.owner, owner, std::strlen(owner));
-    }
-
-    void ReadAll()
-    {
-        records.clear();
-        RecordContext context;
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, context.Table(), 0), 0);
-        EntryRecord record{};
-        uint32_t length = sizeof record;
-        for (int s = StepFirstRecord(kEntryFile, &record, &length, context.Table()); s == 0;
-             s = StepNextRecord(kEntryFile, &record, &length, context.Table())) {
-            records.push_back(record);
-            length = sizeof record;
-        }
-        CloseDataFile(kEntryFile, context.Table());
     }
 
     static std::string Id(const EntryRecord& r) { return Text(r.key.IDentification, 24); }
@@ -391,8 +377,42 @@ TEST_F(FieldSearchTest, SecondSearchWithinTheResultsAndUndo)
             Text(r.Position, 40).empty() == false && Met("Man", "", Text(r.Position, 40)))
             within.insert(Row(r));
     EXPECT_EQ(Run(kCommandSearchPosition, "Man", kCombineWithin, 0, 1, 1), within);
+    EXPECT_EQ(LastCombineMode, kCombineWithin);
     UndoLastSearch(window);
     EXPECT_EQ(AsSet(window.Rows()), byCity);
+    // Adding: the rows of both searches.
+    const std::string first = Some(offsetof(EntryRecord, First_Name), 40, 3).substr(0, 1);
+    FieldSearchCriteria criteria;
+    criteria.includeCompanies = 0;
+    criteria.includeContacts = 1;
+    std::set<std::string> both = byCity;
+    for (const std::string& row : ExpectedOwn(criteria, [&](const EntryRecord& r) {
+             return Visible(r) && Met(first, "", Text(r.First_Name, 40));
+         }))
+        both.insert(row);
+    EXPECT_EQ(Run(kCommandSearchFirstName, first, kCombineAdd, 0, 1, 1), both);
+    UndoLastSearch(window);
+    EXPECT_EQ(AsSet(window.Rows()), byCity);
+}
+
+TEST(PrefixStarTest, TheStarNeverWritesPastTheBuffer)
+{
+    struct Case { const char* text; int size; const char* expected; };
+    const Case cases[] = {
+        {"123", 22, "*123"},
+        {"123456789012345678901", 22, "*12345678901234567890"},  // 21 characters: the last is cut
+        {"", 22, "*"},
+        {"12", 3, "*1"},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::memset(buffer, 'Z', sizeof buffer);
+        std::strcpy(buffer, c.text);
+        PrefixStar(buffer, c.size);
+        EXPECT_STREQ(buffer, c.expected) << c.text;
+        for (int i = c.size; i < static_cast<int>(sizeof buffer) && i > static_cast<int>(std::strlen(c.text)); ++i)
+            EXPECT_EQ(buffer[i], 'Z') << c.text << " at " << i;
+    }
 }
 
 }  // namespace
@@ -445,7 +465,7 @@ class OwnerGroupSearchTest : public FieldSearchTest {
             ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &entryKey, 0, table), 0);
         }
         CloseDataFile(kEntryFile, table);
-        ReadAll();
+        records = ReadEntryRecords();
     }
     void TearDown() override
     {
