@@ -83,8 +83,9 @@ enum class RefusalReason : int {
   kLibraryOpen,
   kNothingToUndo,
   kAddressBookClosed,  // the Address Book may not be opened now
+  kNotAvailable,       // nothing in this program runs the command yet
 };
-inline constexpr int kRefusalReasonCount = 17;
+inline constexpr int kRefusalReasonCount = 18;
 
 struct CommandVerdict {
   bool allowed = true;
