@@ -9,6 +9,8 @@
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
+#include "framework/window_table.h"
+#include "shell/frame_handlers.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
@@ -266,6 +268,9 @@ CommandState CurrentCommandState() {
     s.activeHasCurrentRow = true;
   }
   s.libraryOpen = frame->IsLibraryOpen();
+  // The look saves and restores the current item list; only worth it while the
+  // Address Book is open.
+  s.undoSearchPossible = !s.libraryOpen && GetKindListWindow(0) && UndoSearchPossible();
   s.folderSeen = frame->FolderSeen() != 0;
   s.splitMode = s.folderOpen && IsSplitMode() != 0;
   s.canOpenAddressBook = frame->CanOpenWindowKind(kCheckAddressBook) != 0;
