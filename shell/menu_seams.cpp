@@ -12,7 +12,11 @@
 #include "shell/user_menu_entries.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
 
 namespace {
 
@@ -22,6 +26,24 @@ const char* const kPromptConnectedProperty = "crvPromptConnected";
 const MenuPromptTable& PromptTable() {
   static const MenuPromptTable table;
   return table;
+}
+
+// Grayed items can be highlighted, as on Windows, so that their prompts (which say
+// why they are grayed) show; choosing one still does nothing.
+class GrayedItemsHighlightStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* MenuStyle() {
+  static QPointer<QStyle> style;
+  if (!style) style = new GrayedItemsHighlightStyle(QApplication::style()->name());
+  return style;
 }
 
 CMainFrame* Frame() { return TheApp ? TheApp->Frame() : nullptr; }
@@ -83,6 +105,7 @@ void ShowItemPrompt(QAction* action) {
 void ConnectPrompts(QMenu* popup, bool topLevel) {
   if (popup->property(kPromptConnectedProperty).toBool()) return;
   popup->setProperty(kPromptConnectedProperty, true);
+  popup->setStyle(MenuStyle());
   QObject::connect(popup, &QMenu::hovered, popup, [](QAction* action) { ShowItemPrompt(action); });
   if (topLevel)
     QObject::connect(popup, &QMenu::aboutToHide, popup, [] {

@@ -139,6 +139,13 @@ TEST_F(MenuNames, LongNamesAreCutAndAmpersandsDoubled) {
   for (const auto& c : cases) EXPECT_EQ(ShortenMenuName(c.name), c.label) << c.name;
 }
 
+TEST_F(MenuNames, EveryRefusalSaysWhyInTheProgramsTexts) {
+  ASSERT_NE(Start(), nullptr);
+  EXPECT_EQ(RefusalText(RefusalReason::kNone), "");
+  for (int reason = 1; reason < kRefusalReasonCount; ++reason)
+    EXPECT_NE(RefusalText(static_cast<RefusalReason>(reason)), "") << reason;
+}
+
 class RefusedCommands : public ShellFixture {
  protected:
   void SetUp() override {
