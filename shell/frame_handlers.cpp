@@ -49,7 +49,24 @@ constexpr size_t kSelectedByteOffset = 29;
 constexpr UINT kStateCommands[] = {10338, 32795, 57635, 57634, 57637, 33054, 33256, 33306, 33227, 34111, 34106,
                                    10009, 34665, 32798, 32794, 33047, 33048, 34140, kUndoSearchCommand};
 
+// Private messages handed on to their owners.
+struct ForwardedMessage {
+  UINT message;
+  FrameMessageHandler FrameMessageTargets::*target;
+};
+constexpr ForwardedMessage kForwardedMessages[] = {
+    {1038, &FrameMessageTargets::editorLink},  {1057, &FrameMessageTargets::macroCommand},
+    {2046, &FrameMessageTargets::macroCommand}, {1086, &FrameMessageTargets::dial},
+    {1089, &FrameMessageTargets::plannerLink}, {1096, &FrameMessageTargets::addDocument},
+    {1124, &FrameMessageTargets::telephonyEvent},
+};
+
 }  // namespace
+
+FrameMessageTargets& GetFrameMessageTargets() {
+  static FrameMessageTargets targets;
+  return targets;
+}
 
 FrameSheets& GetFrameSheets() {
   static FrameSheets sheets;
@@ -128,6 +145,11 @@ void MapFrameHandlers(CMainFrame& frame) {
       RunOnMasterSettingsRecord([] { return GetFrameSheets().preferences(0); });
     });
 
+  for (const ForwardedMessage& forwarded : kForwardedMessages)
+    frame.MapMessage(forwarded.message, [&frame, forwarded](WPARAM wParam, LPARAM lParam) -> LRESULT {
+      const FrameMessageHandler& handler = GetFrameMessageTargets().*forwarded.target;
+      return handler ? handler(HWND(&frame), forwarded.message, wParam, lParam) : 0;
+    });
   frame.MapMessage(kBringToFrontMessage, [&frame](WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (wParam != kBringToFrontW || lParam != kBringToFrontL) return 0;
     if (frame.isMinimized()) frame.showNormal();

@@ -4,6 +4,8 @@
 // sheets over the administrator's settings record, and the request of a second
 // start of the program to bring this one to the front.
 
+#include "platform/ui/messages.h"
+
 #include <functional>
 
 class CMainFrame;
@@ -17,6 +19,21 @@ struct FrameSheets {
   std::function<bool(int page)> preferences;
 };
 FrameSheets& GetFrameSheets();
+
+// The private messages of the main frame whose handlers other subsystems own
+// (the document editor link, the macro recorder, telephony, the planner link,
+// adding a document). Each is filled when its subsystem is built; a message whose
+// handler is missing is ignored.
+using FrameMessageHandler = std::function<LRESULT(HWND frame, UINT message, WPARAM wParam, LPARAM lParam)>;
+struct FrameMessageTargets {
+  FrameMessageHandler editorLink;     // 1038
+  FrameMessageHandler macroCommand;   // 1057 and 2046
+  FrameMessageHandler dial;           // 1086
+  FrameMessageHandler plannerLink;    // 1089
+  FrameMessageHandler addDocument;    // 1096
+  FrameMessageHandler telephonyEvent;  // 1124
+};
+FrameMessageTargets& GetFrameMessageTargets();
 
 // Maps the handlers, the command states and the private messages onto the frame.
 void MapFrameHandlers(CMainFrame& frame);

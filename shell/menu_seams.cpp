@@ -109,6 +109,7 @@ void ConnectPrompts(QMenu* popup, bool topLevel) {
   QObject::connect(popup, &QMenu::hovered, popup, [](QAction* action) { ShowItemPrompt(action); });
   if (topLevel)
     QObject::connect(popup, &QMenu::aboutToHide, popup, [] {
+      Seams().pauseAnimations(false);
       if (CMainFrame* frame = Frame()) frame->ShowDefaultStatusText();
     });
   for (QAction* action : popup->actions())
@@ -117,6 +118,8 @@ void ConnectPrompts(QMenu* popup, bool topLevel) {
 
 void ShapeFramePopup(QMenu* popup) {
   if (!popup) return;
+  // The logo bar's and status line's animations rest while a menu is open.
+  Seams().pauseAnimations(true);
   RenderMenuModel(CurrentMenuModel(), popup);
   ConnectPrompts(popup, true);
   ShowSubmenuPrompt(popup);

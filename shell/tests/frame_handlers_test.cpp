@@ -109,4 +109,23 @@ TEST_F(FrameHandlersTest, OnlyTheRightParametersBringTheProgramToTheFront) {
   EXPECT_FALSE(frame->isMinimized());
 }
 
+TEST_F(FrameHandlersTest, PrivateMessagesReachTheirOwnersAndAreIgnoredWithoutOne) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  auto record = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    seen.emplace_back(message, wParam);
+    return 7;
+  };
+  EXPECT_EQ(frame->SendMessage(1086, 1, 0), 0) << "no telephony yet";
+  GetFrameMessageTargets().macroCommand = record;
+  GetFrameMessageTargets().dial = record;
+  EXPECT_EQ(frame->SendMessage(1057, 2, 0), 7);
+  EXPECT_EQ(frame->SendMessage(2046, 3, 0), 7);
+  EXPECT_EQ(frame->SendMessage(1086, 4, 0), 7);
+  EXPECT_EQ(frame->SendMessage(1124, 5, 0), 0);
+  GetFrameMessageTargets() = FrameMessageTargets{};
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, WPARAM>>{{1057, 2}, {2046, 3}, {1086, 4}}));
+}
+
 }  // namespace
