@@ -13,7 +13,6 @@
 #include "shell/frame_handlers.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
-#include "shell/shell_seams.h"
 
 #include <cstring>
 
@@ -256,10 +255,10 @@ CommandState CurrentCommandState() {
 
   CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
   if (!frame) return s;
-  QWidget* view = Seams().activeDataView();
-  s.activeView = view != nullptr;
-  if (view) {
-    s.activeWindowKind = framework.viewKindOf ? framework.viewKindOf(HWND(view)) : -1;
+  const HWND view = GetActiveView();
+  s.activeView = bool(view);
+  if (s.activeView) {
+    s.activeWindowKind = GetActiveViewKind();
     s.activeNewEntryRight = CheckWindowRight(33047);
     s.activeDeleteEntryRight = CheckWindowRight(33048);
     // Whether the list is empty or has a current row belongs to the list engine;

@@ -112,7 +112,7 @@ bool UndoSearchPossible() {
 
 void RequestUndoSearch(CMainFrame& frame) {
   if (HWND view = GetKindListWindow(kAddressBookKind)) ActivateDataWindow(view);
-  if (Seams().activeDataView() && UndoSearchPossible()) {
+  if (GetActiveView() && UndoSearchPossible()) {
     PostMessage(HWND(&frame), WM_COMMAND, kUndoSearchRun, 0);
     return;
   }

@@ -4,10 +4,15 @@
 #include "shell/menu_prompts.h"
 
 #include "core/text_store.h"
+#include "platform/ui/menus.h"
+#include "shell/menu_model.h"
+#include "shell/program_state.h"
 #include "shell/tests/shell_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
 #include <map>
 
 namespace {
@@ -79,6 +84,30 @@ TEST_F(MenuPromptTexts, TheProgramsModulesHoldThePromptsOfItsMenus) {
   EXPECT_EQ(CommandPrompt(table, 61536, sources), GetText(867));
   EXPECT_EQ(CommandPrompt(table, 57634, sources), "Copies the selection to the Clipboard");
   for (const int text : {870, 871, 872, 892}) EXPECT_STRNE(GetText(text), "") << text;
+}
+
+TEST_F(MenuPromptTexts, TheStatusLineShowsThePromptAndWhyAnItemIsGrayed) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  QMenu* window = WindowMenuHandle;
+  ASSERT_NE(window, nullptr);
+  Seams().updateMenu(window);  // as the pop-up drops down
+  EXPECT_EQ(frame->StatusPaneText(0), GetText(895)) << "the start menu's fourth pop-up";
+
+  QAction* addressBook = FindMenuCommand(window, 10238);
+  ASSERT_NE(addressBook, nullptr);
+  ASSERT_FALSE(addressBook->isEnabled()) << "no folder";
+  emit window->hovered(addressBook);
+  EXPECT_EQ(frame->StatusPaneText(0), std::string(GetText(742)) + "  " + RefusalText(RefusalReason::kNoFolder));
+
+  QAction* exit = FindMenuCommand(app_->InitMenu(), 10016);
+  ASSERT_NE(exit, nullptr);
+  Seams().updateMenu(app_->InitMenu()->actions()[0]->menu());
+  emit app_->InitMenu()->actions()[0]->menu()->hovered(exit);
+  EXPECT_EQ(frame->StatusPaneText(0), GetText(747));
+
+  emit window->aboutToHide();
+  EXPECT_EQ(frame->StatusPaneText(0), GetText(ReadyTextNumber)) << "the menu closed";
 }
 
 }  // namespace
