@@ -223,6 +223,9 @@ constexpr size_t kOpportunitySetupRightsOffset = 1096;
 constexpr size_t kOpportunityRightsOffset = 1098;
 constexpr size_t kCommandRestrictionOffset = 1548;
 constexpr int kCheckAddressBook = 1;
+constexpr int kCalendarKind = 5;
+constexpr int kMonthlyCalendarView = 33147;
+constexpr int kTwoMonthCalendarView = 33156;
 
 }  // namespace
 
@@ -259,6 +262,9 @@ CommandState CurrentCommandState() {
   s.activeView = bool(view);
   if (s.activeView) {
     s.activeWindowKind = GetActiveViewKind();
+    const int calendarView = framework.calendarViewType ? framework.calendarViewType() : 0;
+    s.calendarNoList = s.activeWindowKind == kCalendarKind &&
+                       (calendarView == kMonthlyCalendarView || calendarView == kTwoMonthCalendarView);
     s.activeNewEntryRight = CheckWindowRight(33047);
     s.activeDeleteEntryRight = CheckWindowRight(33048);
     // Whether the list is empty or has a current row belongs to the list engine;

@@ -2,6 +2,7 @@
 
 #include "core/text_store.h"
 #include "framework/framework_seams.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
 #include "shell/frame_menu.h"
 #include "shell/main_app.h"
@@ -116,11 +117,23 @@ void ConnectPrompts(QMenu* popup, bool topLevel) {
     if (QMenu* sub = action->menu()) ConnectPrompts(sub, false);
 }
 
+DataWindowSubmenuShaper& SubmenuShaper() {
+  static DataWindowSubmenuShaper shaper;
+  return shaper;
+}
+
+constexpr int kSubmenuLabelLimit = 39;
+
 void ShapeFramePopup(QMenu* popup) {
   if (!popup) return;
   // The logo bar's and status line's animations rest while a menu is open.
   Seams().pauseAnimations(true);
-  RenderMenuModel(CurrentMenuModel(), popup);
+  const MenuModel model = CurrentMenuModel();
+  bool data = false;
+  int position = -1, count = 0;
+  if (SubmenuShaper() && model.state.activeView && TopLevelPosition(popup, &data, &position, &count) && data)
+    SubmenuShaper()(popup, QStringToAnsi(popup->title()).substr(0, kSubmenuLabelLimit), model.state);
+  RenderMenuModel(model, popup);
   ConnectPrompts(popup, true);
   ShowSubmenuPrompt(popup);
 }
@@ -132,6 +145,8 @@ void UpdateMailMenuItem(QMenu* dataWindowMenu) {
   const bool installed = framework.mailSystemsInstalled && framework.mailSystemsInstalled();
   if (QAction* item = FindMenuCommand(dataWindowMenu, kSendMailCommand)) item->setEnabled(installed);
 }
+
+void SetDataWindowSubmenuShaper(DataWindowSubmenuShaper shaper) { SubmenuShaper() = std::move(shaper); }
 
 void InstallMenuSeams() {
   ShellSeams& seams = Seams();
