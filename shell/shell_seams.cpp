@@ -14,8 +14,10 @@
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
+#include "shell/menu_seams.h"
 #include "shell/program_state.h"
 #include "shell/splash_window.h"
+#include "shell/user_menu_entries.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -110,8 +112,8 @@ ShellSeams StandIns() {
   s.restoreBarState = [](CMainFrame&, const char*) {};
   s.viewBarInToolbar = [] { return 0; };
   s.showSharedViewBar = [](CMainFrame&, int) {};
-  s.appendUserMenuEntries = [](QMenu*) {};
-  s.updateMailMenuItem = [](QMenu*) {};
+  s.appendUserMenuEntries = AppendUserMenuEntries;
+  s.updateMailMenuItem = UpdateMailMenuItem;
   s.pauseAnimations = [](bool) {};
   s.preTranslateToolWindows = [](const MSG&) { return false; };
   s.showBarContextMenu = [](CMainFrame&, QWidget*) {};
