@@ -5,11 +5,15 @@
 #include "shell/tests/shell_fixture.h"
 
 #include "framework/window_table.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_dispatcher.h"
 #include "shell/command_owners.h"
+#include "shell/program_state.h"
 
+#include <QAction>
 #include <QMdiArea>
+#include <QMenu>
 #include <cstdint>
 #include <string>
 
@@ -116,25 +120,61 @@ class CommandDispatcherTest : public ShellFixture {
   std::vector<UINT> reachedMap_;
 };
 
-// Every table entry whose owner runs it alone reaches that owner with its number,
-// from a menu or an accelerator alike.
-TEST_F(CommandDispatcherTest, EachOwnersCommandReachesItsOwnerWhateverTheHighWord) {
+// Every table entry whose owner runs it alone reaches that owner with its number
+// and the caller's argument.
+TEST_F(CommandDispatcherTest, EachOwnersCommandReachesItsOwner) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr) << BoxTexts();
   for (UINT command = 0; command < 40000; ++command) {
     const CoreCommand* entry = FindCoreCommand(command);
     if (!entry || entry->work || entry->owner == CommandOwner::kCount) continue;
-    for (const std::uint16_t high : {0, 1}) {
-      calls_.clear();
-      Record(entry->owner);
-      Send(frame, command, 7, high);
-      ASSERT_EQ(calls_.size(), 1u) << command << " " << entry->action;
-      EXPECT_EQ(calls_[0].owner, entry->owner) << command;
-      EXPECT_EQ(calls_[0].command, command);
-      EXPECT_EQ(calls_[0].lParam, 7) << command;
-      EXPECT_STREQ(CommandOwnerName(entry->owner), entry->action) << command;
-    }
+    calls_.clear();
+    Record(entry->owner);
+    EXPECT_TRUE(DispatchCoreCommand(*frame, command, 7)) << command;
+    ASSERT_EQ(calls_.size(), 1u) << command << " " << entry->action;
+    EXPECT_EQ(calls_[0].owner, entry->owner) << command;
+    EXPECT_EQ(calls_[0].command, command);
+    EXPECT_EQ(calls_[0].lParam, 7) << command;
+    EXPECT_STREQ(CommandOwnerName(entry->owner), entry->action) << command;
   }
+}
+
+TEST_F(CommandDispatcherTest, TheHighWordOfTheCommandDoesNotCount) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  Record(CommandOwner::kFolderBackup);
+  Record(CommandOwner::kInfoBox);
+  for (const UINT command : {10044u, 10310u})
+    for (const std::uint16_t high : {0, 1, 0x300}) Send(frame, command, 0, high);
+  ASSERT_EQ(calls_.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(calls_[i].command, i < 3 ? 10044u : 10310u) << i;
+}
+
+// The menu item's state and the command's fate have one source: a command whose
+// item is grayed does nothing when an accelerator (high word 1) sends it.
+TEST_F(CommandDispatcherTest, ACommandRefusedInTheMenuIsRefusedByAcceleratorToo) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_FALSE(FolderIsOpen);
+  std::vector<UINT> dispatched;
+  Seams().dispatchCommand = [&](CMainFrame&, UINT command, LPARAM) {
+    dispatched.push_back(command);
+    return true;
+  };
+  QMenu* window = WindowMenuHandle;
+  ASSERT_NE(window, nullptr);
+  Seams().updateMenu(window);
+  for (const UINT command : {10238u, 10239u, 10246u, 10257u, 34617u}) {
+    QAction* item = FindMenuCommand(window, command);
+    ASSERT_NE(item, nullptr) << command;
+    EXPECT_FALSE(item->isEnabled()) << command;
+    Send(frame, command, 0, 1);
+  }
+  EXPECT_TRUE(dispatched.empty());
+  // An item that is offered runs by accelerator as from the menu.
+  EXPECT_TRUE(FindMenuCommand(window, 10164)->isEnabled());
+  Send(frame, 10164, 0, 1);
+  EXPECT_EQ(dispatched, std::vector<UINT>{10164});
 }
 
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenGreyedAndExplained) {
@@ -174,6 +214,9 @@ TEST_F(CommandDispatcherTest, LoginNeverReachesTheMessageMap) {
 TEST_F(CommandDispatcherTest, UserBarButtonsRunOnTheirBarElseReachTheMap) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
+  // The custom buttons act on the active data window.
+  QWidget activeView;
+  Seams().activeDataView = [&]() -> QWidget* { return &activeView; };
   QWidget bar;
   SetCommandOwner(CommandOwner::kUserBarButton, [&](HWND, UINT command, LPARAM lParam) {
     if (HandleFromParam(lParam) != HWND(&bar)) return 0;

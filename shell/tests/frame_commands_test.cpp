@@ -10,6 +10,7 @@
 #include "folders/folder_directory.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
+#include "shell/command_dispatcher.h"
 #include "shell/command_owners.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
@@ -396,7 +397,7 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
     EXPECT_EQ(OpportunityWizardDue(), c.wizard) << c.what;
     started.clear();
     calls_.clear();
-    Send(frame, 10258);
+    DispatchCoreCommand(*frame, 10258, 0);
     EXPECT_EQ(started.size(), c.wizard ? 1u : 0u) << c.what;
     if (!started.empty()) {
       EXPECT_NE(started[0].find("ZIRWiz.dll"), std::string::npos);
@@ -440,7 +441,7 @@ TEST_P(MacroGuardTest, StoredMacrosWaitForThePlayerAndEndARecording) {
   Record(CommandOwner::kMacroCommand);
   GetCommandStateSources().macroRecorder = [&] { return c.state; };
   FolderCommand arguments({"Weekly Report"});
-  Send(frame, c.command, c.command == 10219 ? reinterpret_cast<LPARAM>(&arguments) : 0);
+  DispatchCoreCommand(*frame, c.command, c.command == 10219 ? reinterpret_cast<LPARAM>(&arguments) : 0);
   ASSERT_EQ(calls_.size(), c.passed ? 1u : 0u) << c.what;
   if (!c.passed) return;
   EXPECT_EQ(calls_[0].command, c.passedCommand) << c.what;
