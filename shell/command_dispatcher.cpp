@@ -1,6 +1,5 @@
 #include "shell/command_dispatcher.h"
 
-#include "core/text_store.h"
 #include "framework/window_table.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
@@ -12,9 +11,6 @@
 #include <iterator>
 
 namespace {
-
-// The status line's answer to a command whose owner is not built yet.
-constexpr int kCommandNotAvailableText = 34297;
 
 constexpr UINT kFirstUserBarCommand = 101;
 constexpr UINT kLastUserBarCommand = 132;
@@ -155,8 +151,6 @@ constexpr CoreCommand kCoreCommands[] = {
 
 bool Available(const CoreCommand& entry) { return entry.owner == kNone || HasCommandOwner(entry.owner); }
 
-void SayNotAvailable(CMainFrame& frame) { frame.SetStatusMessage(GetText(kCommandNotAvailableText)); }
-
 // A core command that nothing in the base class's routing takes may be one of the
 // Address Book's: its view runs it (message 1080) or answers that it is not.
 bool RunAsAddressBookCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
@@ -187,10 +181,10 @@ bool DispatchCoreCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
   switch (RouteOfCommand(command)) {
     case CommandRoute::kTable: {
       const CoreCommand& entry = *FindCoreCommand(command);
-      if (!Available(entry)) {
-        SayNotAvailable(frame);
-        return true;
-      }
+      // A command whose owner is not built yet is taken and does nothing: its menu
+      // item is greyed, and the program's own requests (the start-up's layout
+      // restore) pass quietly.
+      if (!Available(entry)) return true;
       if (entry.work) entry.work(frame, command, lParam);
       else PassOn(frame, command, lParam, entry.owner);
       return true;
@@ -201,8 +195,7 @@ bool DispatchCoreCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
     }
     case CommandRoute::kDocumentVerb: {
       const auto& show = GetCommandOwner(CommandOwner::kShowCurrentDocument);
-      if (!show) SayNotAvailable(frame);
-      else show(HWND(&frame), command - kFirstVerbCommand, lParam);
+      if (show) show(HWND(&frame), command - kFirstVerbCommand, lParam);
       return true;
     }
     case CommandRoute::kBaseClass:

@@ -2,9 +2,9 @@
 // The work of the core's commands that other subsystems own, as the main frame's
 // command dispatcher reaches it. Each owner fills its operation at start-up. Until
 // it does, its commands are not available: the dispatcher still takes their
-// numbers (they never reach the message map) but runs nothing and says so on the
-// status line, and CoreCommandAvailable answers false, so that their menu items
-// are greyed.
+// numbers (they never reach the message map) but runs nothing, and
+// CoreCommandAvailable answers false, so that their menu items are greyed with
+// the reason in their prompt.
 
 #include "platform/ui/window_handle.h"
 

@@ -177,14 +177,13 @@ TEST_F(CommandDispatcherTest, ACommandRefusedInTheMenuIsRefusedByAcceleratorToo)
   EXPECT_EQ(dispatched, std::vector<UINT>{10164});
 }
 
-TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenGreyedAndExplained) {
+TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(CMainFrame::HasCommandHandler(10044));
   MapRecorders(frame, {10044});
   Send(frame, 10044);
   EXPECT_TRUE(reachedMap_.empty()) << "a table command never goes on to the map";
-  EXPECT_EQ(frame->StatusPaneText(1), "This command is not available yet.");
 
   Record(CommandOwner::kFolderBackup);
   EXPECT_TRUE(CMainFrame::HasCommandHandler(10044));
