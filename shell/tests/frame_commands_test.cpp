@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -283,6 +285,48 @@ TEST_F(FrameCommandsTest, AFolderCommandThatStopsChangesNothing) {
   Send(frame, 10216, 0);
   EXPECT_TRUE(broadcasts_.empty());
   EXPECT_FALSE(FolderIsOpen);
+}
+
+TEST_F(FrameCommandsTest, AFolderNamedByACommandOpensByItsCanonicalPathBetweenTheTwoFolderNotices) {
+  const QString workingDirectory = QDir::currentPath();
+  QTemporaryDir folders;
+  ASSERT_TRUE(QDir(folders.path()).mkpath("sales"));
+  const std::string sales = QDir::toNativeSeparators(folders.filePath("sales")).toStdString();
+  CMainFrame* frame = Start("/P:" + sales);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  ASSERT_TRUE(FolderIsOpen) << BoxTexts();
+
+  // The folder directory of this test knows the folder by its name and path.
+  SaveFolderDirectoryLocation(QDir::toNativeSeparators(folders.path()).toStdString().c_str());
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  std::memset(&FolderEntry, 0, sizeof FolderEntry);
+  std::snprintf(FolderEntry.name, sizeof FolderEntry.name, "%s", "Sales");
+  std::snprintf(FolderEntry.path, sizeof FolderEntry.path, "%s", sales.c_str());
+  ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+  CloseFolderDirectory();
+
+  Send(frame, 10015);
+  ASSERT_FALSE(FolderIsOpen);
+  std::vector<std::string> steps;
+  Seams().broadcastToDataWindows = [&](int code) {
+    steps.push_back(std::to_string(code) + (FolderIsOpen ? " open" : " closed"));
+  };
+
+  // A path that only leads elsewhere is refused however it is spelt.
+  FolderCommand elsewhere({"OpenFolder", "", sales + "/../other"});
+  Send(frame, 10216, reinterpret_cast<LPARAM>(&elsewhere));
+  EXPECT_TRUE(steps.empty());
+  EXPECT_FALSE(FolderIsOpen);
+
+  FolderCommand named({"OpenFolder", "", sales + "/reports/.."});
+  Send(frame, 10216, reinterpret_cast<LPARAM>(&named));
+  EXPECT_EQ(steps, (std::vector<std::string>{"1037 closed", "1042 open"})) << BoxTexts();
+  EXPECT_TRUE(FolderIsOpen);
+  EXPECT_TRUE(frame->IsUserLoggedIn());
+  EXPECT_STREQ(GetCurrentFolderPath(), sales.c_str());
+  app_.reset();
+  CloseAllDataFiles();
+  QDir::setCurrent(workingDirectory);
 }
 
 // ---- Lists ------------------------------------------------------------------------------------------
