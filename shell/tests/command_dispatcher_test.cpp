@@ -4,6 +4,8 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "data/user_file_record.h"
+#include "folders/open_folder.h"
 #include "framework/window_table.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
@@ -15,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -175,6 +178,59 @@ TEST_F(CommandDispatcherTest, ACommandRefusedInTheMenuIsRefusedByAcceleratorToo)
   EXPECT_TRUE(FindMenuCommand(window, 10164)->isEnabled());
   Send(frame, 10164, 0, 1);
   EXPECT_EQ(dispatched, std::vector<UINT>{10164});
+}
+
+// The rights and restrictions that grey an item refuse its command whichever way
+// it comes, before the dispatcher passes it to its owner.
+TEST_F(CommandDispatcherTest, RightsAndRestrictionsRefuseOwnersCommandsFromAnySource) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  const UserFileRecord saved = UserRecordBuffer;
+  const int16_t savedExchange = UserValue1566;
+  auto setRights = [](int16_t value) {
+    for (int16_t& word : UserRecordBuffer.user.rights) word = value;
+    // The opportunity set-up and opportunity rights words of the user record.
+    for (const size_t offset : {size_t{1096}, size_t{1098}})
+      std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + offset, &value, sizeof value);
+  };
+  struct Case {
+    UINT command;
+    CommandOwner owner;
+  };
+  const Case cases[] = {
+      {10258, CommandOwner::kOpportunitySetup}, {10305, CommandOwner::kDeleteNotesByDate},
+      {10306, CommandOwner::kDeleteDocumentsByDate}, {10055, CommandOwner::kUserFieldDefinitions},
+      {10042, CommandOwner::kImportExport},     {10178, CommandOwner::kSetupTransfer},
+      {10182, CommandOwner::kSetupTransfer},
+  };
+  for (const Case& c : cases) Record(c.owner);
+  FolderIsOpen = 1;
+  frame->SetUserLoggedIn(true);
+  struct State {
+    const char* what;
+    int16_t rights;
+    int16_t exchange;
+    bool runs;
+  };
+  for (const State& state : {State{"no rights", 0, 0, false}, State{"every right", -1, 0, true},
+                             State{"output restricted", -1, 1, true}}) {
+    setRights(state.rights);
+    UserValue1566 = state.exchange;
+    for (const Case& c : cases) {
+      // The transfers to another folder go by the output restriction, the others
+      // by the rights words.
+      const bool transfer = c.command >= 10178 && c.command <= 10182;
+      const bool expected = transfer ? state.exchange == 0 : state.runs;
+      for (const std::uint16_t high : {0, 1}) {
+        calls_.clear();
+        Send(frame, c.command, 0, high);
+        EXPECT_EQ(calls_.size(), expected ? 1u : 0u) << state.what << " " << c.command << " high word " << high;
+      }
+    }
+  }
+  FolderIsOpen = 0;
+  UserRecordBuffer = saved;
+  UserValue1566 = savedExchange;
 }
 
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
