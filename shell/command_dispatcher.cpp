@@ -209,7 +209,11 @@ bool CoreCommandAvailable(UINT command) {
     case CommandRoute::kTable: return Available(*FindCoreCommand(command));
     case CommandRoute::kUserBar: return HasCommandOwner(CommandOwner::kUserBarButton);
     case CommandRoute::kDocumentVerb: return HasCommandOwner(CommandOwner::kShowCurrentDocument);
-    case CommandRoute::kBaseClass: return false;
+    case CommandRoute::kBaseClass: {
+      const auto& addressBook = GetCommandStateSources().addressBookCommand;
+      return command >= kFirstCoreCommand && command <= kLastCoreCommand && addressBook &&
+             GetWindowTableSlot(kKindAddressBook) && addressBook(command);
+    }
   }
   return false;
 }

@@ -45,7 +45,8 @@ CommandRoute RouteOfCommand(UINT command);
 bool DispatchCoreCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 
 // Whether the command does something now: its table entry's owner (if it needs
-// one) has filled its operation. Commands the table does not hold answer false.
+// one) has filled its operation; outside the table, an Address Book command while
+// the Address Book's view is open. Other commands answer false.
 bool CoreCommandAvailable(UINT command);
 
 // Message 1080 to the Address Book view: wParam the command, lParam the

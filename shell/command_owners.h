@@ -108,6 +108,9 @@ struct CommandStateSources {
   // The Calendar view's type (33147 monthly, 33148 weekly, 33149 daily, 33156 two
   // months); 0 when there is no Calendar view.
   std::function<int()> calendarViewType;
+  // The Address Book list runs the command when its view receives it as message
+  // 1080 (the list engine's own table of commands).
+  std::function<bool(UINT command)> addressBookCommand;
 };
 CommandStateSources& GetCommandStateSources();
 MacroRecorderState CurrentMacroRecorderState();

@@ -328,6 +328,13 @@ TEST_F(CommandDispatcherTest, CoreCommandsNobodyElseTakesGoToTheAddressBookView)
   Send(frame, 20000);  // outside the core's numbers
   EXPECT_EQ(view.commands, (std::vector<UINT>{10100, 10103}));
   EXPECT_EQ(reachedMap_, (std::vector<UINT>{10101}));
+
+  // The menus offer what the list engine runs, while its view is open.
+  GetCommandStateSources().addressBookCommand = [](UINT command) { return command == 10100; };
+  EXPECT_TRUE(CoreCommandAvailable(10100));
+  EXPECT_FALSE(CoreCommandAvailable(10103));
+  SetWindowTableSlot(kKindAddressBook, HWND());
+  EXPECT_FALSE(CoreCommandAvailable(10100));
 }
 
 }  // namespace
