@@ -61,8 +61,8 @@ enum class CommandOwner {
                              // no user bar
   kRefreshWindow,            // the list of a window kind (5 Calendar, 6 Hotlist,
                              // 9 Opportunities, 10 E-mail) reloads: the kind is the command
-  kWizardStart,              // the opportunity set-up wizard: lParam the wizard file's path
-                             // (const char*); 0 when it did not load or lacks its export
+  kWizardStart,              // the opportunity set-up wizard: lParam a WizardStartRequest*;
+                             // 0 when it did not load or lacks its export
   kWizardBar,                // the wizard bar: command 1 reload, 0 destroy it
   kCount
 };
@@ -75,6 +75,15 @@ class FolderCommand;
 struct CopyFolderRequest {
   char* path;
   const FolderCommand* command;
+};
+
+// What the opportunity set-up wizard is started with: its file in the program
+// folder and the copy of the current user's record that its start block points
+// to, with the password field masked ("XXXXXXXXXXX") and the password hash
+// cleared, so that an outside library never sees either.
+struct WizardStartRequest {
+  const char* path;
+  const void* userRecord;  // a UserFileRecord of 2,590 bytes
 };
 
 // frame: the main frame's window; command: the number as the dispatcher passes it

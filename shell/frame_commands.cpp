@@ -7,6 +7,7 @@
 #include "core/file_paths.h"
 #include "core/registry_access.h"
 #include "data/file_table.h"
+#include "data/user_file_record.h"
 #include "folders/folder_command.h"
 #include "folders/folder_directory.h"
 #include "framework/window_table.h"
@@ -25,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -66,6 +68,7 @@ constexpr const char* kWizardPattern = "*Wiz.dl?";
 constexpr const char* kOpportunityWizardFile = "ZIRWiz.dll";
 constexpr const char* kOpportunityWizardKey = "Wizards\\ZirStratLib";
 constexpr const char* kShowWizardValue = "ShowWizard";
+constexpr const char* kMaskedPassword = "XXXXXXXXXXX";
 
 const char* const kCalendarOpenText = "Please close the calendar and try again.";
 
@@ -340,13 +343,24 @@ std::vector<std::string> ProgramWizardFiles() {
   return files;
 }
 
+const void* WizardUserRecordCopy() {
+  static UserFileRecord copy;
+  copy = UserRecordBuffer;
+  std::memset(copy.user.password, 0, sizeof copy.user.password);
+  std::memcpy(copy.user.password, kMaskedPassword, std::strlen(kMaskedPassword));
+  std::memset(copy.user.passwordHash, 0, sizeof copy.user.passwordHash);
+  return &copy;
+}
+
 int RunOpportunitySetupCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
   if (OpportunityWizardDue() && HasCommandOwner(CommandOwner::kWizardStart)) {
     const QDir folder(QDir(NativePath(GetProgramFolderPath().c_str())).filePath(kWizardFolder));
     const std::string wizard = ProgramPath(folder.filePath(kOpportunityWizardFile));
     // A wizard that does not load or lacks its entry point is skipped.
-    if (folder.exists(kOpportunityWizardFile))
-      RunOwner(frame, CommandOwner::kWizardStart, command, reinterpret_cast<LPARAM>(wizard.c_str()));
+    if (folder.exists(kOpportunityWizardFile)) {
+      const WizardStartRequest request{wizard.c_str(), WizardUserRecordCopy()};
+      RunOwner(frame, CommandOwner::kWizardStart, command, reinterpret_cast<LPARAM>(&request));
+    }
   }
   return RunOwner(frame, CommandOwner::kOpportunitySetup, command, lParam);
 }

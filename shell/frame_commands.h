@@ -65,6 +65,9 @@ bool OpportunityWizardDue();
 // program's own folder is searched: an Address Book folder is shared by every user
 // of a workgroup, and any of them could put a library there.
 std::vector<std::string> ProgramWizardFiles();
+// The copy of the current user's record that the wizard receives: the password
+// field masked, the password hash cleared. Rewritten on every call.
+const void* WizardUserRecordCopy();
 // 10428: the holiday editor, refused while the Calendar is open.
 int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 

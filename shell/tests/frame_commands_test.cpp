@@ -6,6 +6,7 @@
 
 #include "core/desktop_settings.h"
 #include "core/registry_access.h"
+#include "data/user_file_record.h"
 #include "folders/folder_command.h"
 #include "folders/folder_directory.h"
 #include "framework/window_table.h"
@@ -427,8 +428,16 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
 
   Record(CommandOwner::kOpportunitySetup);
   std::vector<std::string> started;
+  std::strcpy(UserRecordBuffer.user.password, "secret");
+  std::strcpy(UserRecordBuffer.user.passwordHash, "$argon2id$v=19$hash");
   SetCommandOwner(CommandOwner::kWizardStart, [&](HWND, UINT, LPARAM lParam) {
-    started.emplace_back(reinterpret_cast<const char*>(lParam));
+    const auto* request = reinterpret_cast<const WizardStartRequest*>(lParam);
+    started.emplace_back(request->path);
+    // The outside library never sees the password or its hash.
+    const auto* user = static_cast<const UserFileRecord*>(request->userRecord);
+    EXPECT_STREQ(user->user.password, "XXXXXXXXXXX");
+    EXPECT_STREQ(user->user.passwordHash, "");
+    EXPECT_STREQ(user->user.name, UserRecordBuffer.user.name);
     return 1;
   });
   struct Case {
@@ -450,6 +459,8 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
   }
   SetProgramFolder(CRV_PROGRAM_DIR);
   SetCurrentFolderPath("");
+  std::memset(UserRecordBuffer.user.password, 0, sizeof UserRecordBuffer.user.password);
+  std::memset(UserRecordBuffer.user.passwordHash, 0, sizeof UserRecordBuffer.user.passwordHash);
 }
 
 TEST_F(FrameCommandsTest, TheHolidayEditorWaitsUntilTheCalendarIsClosed) {
