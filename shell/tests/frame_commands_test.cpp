@@ -18,6 +18,7 @@
 #include "shell/help_service.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -346,6 +347,26 @@ class RecordingView : public QWidget, public MessageHandler {
   };
   std::vector<Message> messages;
 };
+
+TEST_F(FrameCommandsTest, LoggingInAgainTellsTheEmailWindowOfTheNewUser) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  RecordingView mail;
+  SetWindowTableSlot(kKindEmail, HWND(&mail));
+  int answer = 2;  // refused
+  Seams().openFolder = [&](CMainFrame&, const char*) { return answer; };
+  FolderIsOpen = 1;
+  for (const int result : {2, 1}) {
+    answer = result;
+    mail.messages.clear();
+    Send(frame, 10040);
+    Pump();
+    const bool told = std::any_of(mail.messages.begin(), mail.messages.end(),
+                                  [](const RecordingView::Message& m) { return m.message == 0x285E; });
+    EXPECT_EQ(told, result == 1) << result;
+  }
+  FolderIsOpen = 0;
+}
 
 TEST_F(FrameCommandsTest, RefreshStepsTheFollowingListsAndSendsEveryListEvent) {
   CMainFrame* frame = Start();
