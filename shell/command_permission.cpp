@@ -9,9 +9,10 @@
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
+#include "framework/window_table.h"
+#include "shell/frame_handlers.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
-#include "shell/shell_seams.h"
 
 #include <cstring>
 
@@ -222,6 +223,9 @@ constexpr size_t kOpportunitySetupRightsOffset = 1096;
 constexpr size_t kOpportunityRightsOffset = 1098;
 constexpr size_t kCommandRestrictionOffset = 1548;
 constexpr int kCheckAddressBook = 1;
+constexpr int kCalendarKind = 5;
+constexpr int kMonthlyCalendarView = 33147;
+constexpr int kTwoMonthCalendarView = 33156;
 
 }  // namespace
 
@@ -254,10 +258,13 @@ CommandState CurrentCommandState() {
 
   CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
   if (!frame) return s;
-  QWidget* view = Seams().activeDataView();
-  s.activeView = view != nullptr;
-  if (view) {
-    s.activeWindowKind = framework.viewKindOf ? framework.viewKindOf(HWND(view)) : -1;
+  const HWND view = GetActiveView();
+  s.activeView = bool(view);
+  if (s.activeView) {
+    s.activeWindowKind = GetActiveViewKind();
+    const int calendarView = framework.calendarViewType ? framework.calendarViewType() : 0;
+    s.calendarNoList = s.activeWindowKind == kCalendarKind &&
+                       (calendarView == kMonthlyCalendarView || calendarView == kTwoMonthCalendarView);
     s.activeNewEntryRight = CheckWindowRight(33047);
     s.activeDeleteEntryRight = CheckWindowRight(33048);
     // Whether the list is empty or has a current row belongs to the list engine;
@@ -266,6 +273,9 @@ CommandState CurrentCommandState() {
     s.activeHasCurrentRow = true;
   }
   s.libraryOpen = frame->IsLibraryOpen();
+  // The look saves and restores the current item list; only worth it while the
+  // Address Book is open.
+  s.undoSearchPossible = !s.libraryOpen && GetKindListWindow(0) && UndoSearchPossible();
   s.folderSeen = frame->FolderSeen() != 0;
   s.splitMode = s.folderOpen && IsSplitMode() != 0;
   s.canOpenAddressBook = frame->CanOpenWindowKind(kCheckAddressBook) != 0;

@@ -33,6 +33,9 @@ struct CommandState {
   // A data view is active, and its window kind (WindowKind numbering; -1 none).
   bool activeView = false;
   int activeWindowKind = -1;
+  // The active window is the Calendar in its monthly or two-month view, which has
+  // no list window.
+  bool calendarNoList = false;
   // The active view's list has no rows / has a current row.
   bool activeListEmpty = true;
   bool activeHasCurrentRow = false;

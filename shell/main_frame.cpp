@@ -16,6 +16,7 @@
 #include "platform/ui/timers.h"
 #include "shell/accelerators.h"
 #include "shell/command_permission.h"
+#include "shell/frame_handlers.h"
 #include "shell/frame_menu.h"
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
@@ -105,6 +106,7 @@ CMainFrame::CMainFrame() {
   });
 
   MapWindowCommands();
+  MapFrameHandlers(*this);
 
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (auto* sub = qvariant_cast<QMdiSubWindow*>(action->property(kWindowListProperty))) {

@@ -2,6 +2,7 @@
 
 #include "core/text_store.h"
 #include "framework/framework_seams.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
 #include "shell/frame_menu.h"
 #include "shell/main_app.h"
@@ -12,7 +13,11 @@
 #include "shell/user_menu_entries.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyle>
 
 namespace {
 
@@ -22,6 +27,24 @@ const char* const kPromptConnectedProperty = "crvPromptConnected";
 const MenuPromptTable& PromptTable() {
   static const MenuPromptTable table;
   return table;
+}
+
+// Grayed items can be highlighted, as on Windows, so that their prompts (which say
+// why they are grayed) show; choosing one still does nothing.
+class GrayedItemsHighlightStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+QStyle* MenuStyle() {
+  static QPointer<QStyle> style;
+  if (!style) style = new GrayedItemsHighlightStyle(QApplication::style()->name());
+  return style;
 }
 
 CMainFrame* Frame() { return TheApp ? TheApp->Frame() : nullptr; }
@@ -83,18 +106,34 @@ void ShowItemPrompt(QAction* action) {
 void ConnectPrompts(QMenu* popup, bool topLevel) {
   if (popup->property(kPromptConnectedProperty).toBool()) return;
   popup->setProperty(kPromptConnectedProperty, true);
+  popup->setStyle(MenuStyle());
   QObject::connect(popup, &QMenu::hovered, popup, [](QAction* action) { ShowItemPrompt(action); });
   if (topLevel)
     QObject::connect(popup, &QMenu::aboutToHide, popup, [] {
+      Seams().pauseAnimations(false);
       if (CMainFrame* frame = Frame()) frame->ShowDefaultStatusText();
     });
   for (QAction* action : popup->actions())
     if (QMenu* sub = action->menu()) ConnectPrompts(sub, false);
 }
 
+DataWindowSubmenuShaper& SubmenuShaper() {
+  static DataWindowSubmenuShaper shaper;
+  return shaper;
+}
+
+constexpr int kSubmenuLabelLimit = 39;
+
 void ShapeFramePopup(QMenu* popup) {
   if (!popup) return;
-  RenderMenuModel(CurrentMenuModel(), popup);
+  // The logo bar's and status line's animations rest while a menu is open.
+  Seams().pauseAnimations(true);
+  const MenuModel model = CurrentMenuModel();
+  bool data = false;
+  int position = -1, count = 0;
+  if (SubmenuShaper() && model.state.activeView && TopLevelPosition(popup, &data, &position, &count) && data)
+    SubmenuShaper()(popup, QStringToAnsi(popup->title()).substr(0, kSubmenuLabelLimit), model.state);
+  RenderMenuModel(model, popup);
   ConnectPrompts(popup, true);
   ShowSubmenuPrompt(popup);
 }
@@ -106,6 +145,8 @@ void UpdateMailMenuItem(QMenu* dataWindowMenu) {
   const bool installed = framework.mailSystemsInstalled && framework.mailSystemsInstalled();
   if (QAction* item = FindMenuCommand(dataWindowMenu, kSendMailCommand)) item->setEnabled(installed);
 }
+
+void SetDataWindowSubmenuShaper(DataWindowSubmenuShaper shaper) { SubmenuShaper() = std::move(shaper); }
 
 void InstallMenuSeams() {
   ShellSeams& seams = Seams();
