@@ -7,7 +7,9 @@
 #include "data/user_file_record.h"
 #include "folders/open_folder.h"
 #include "framework/window_table.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_dispatcher.h"
 #include "shell/command_owners.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <cstdint>
 #include <cstring>
@@ -270,8 +273,13 @@ TEST_F(CommandDispatcherTest, UserBarButtonsRunOnTheirBarElseReachTheMap) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   // The custom buttons act on the active data window.
-  QWidget activeView;
-  Seams().activeDataView = [&]() -> QWidget* { return &activeView; };
+  auto* child = new CMDIChildWnd;
+  auto* view = new CView;
+  child->OnCreateClient(view);
+  frame->AddChildFrame(child);
+  child->SetActiveView(view);
+  child->show();
+  frame->MdiClient()->setActiveSubWindow(child);
   QWidget bar;
   SetCommandOwner(CommandOwner::kUserBarButton, [&](HWND, UINT command, LPARAM lParam) {
     if (HandleFromParam(lParam) != HWND(&bar)) return 0;
