@@ -51,14 +51,14 @@ int RestoreLayout(CMainFrame& frame, UINT command, LPARAM) {
   return GetCommandOwner(CommandOwner::kRestoreLayout)(HWND(&frame), command, 0);
 }
 
-// Set-up records go to another folder between the opening and closing of the
-// files the transfer needs; the owner does all three.
+// An owner's operation runs the whole command (the set-up transfer, say, opens its
+// files, runs its dialog and closes them).
 int PassOn(CMainFrame& frame, UINT command, LPARAM lParam, CommandOwner owner) {
   return GetCommandOwner(owner)(HWND(&frame), command, lParam);
 }
 
-// Every number the dispatcher runs itself or passes to its owner, in number order
-// within each group.
+// Every number the dispatcher runs itself or passes to its owner, grouped by what
+// the commands do.
 constexpr CoreCommand kCoreCommands[] = {
     // Windows of the frame.
     {10017, 10017, "TileSubWindows", kNone, RunArrangeCommand},
