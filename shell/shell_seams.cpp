@@ -9,7 +9,9 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
 #include "shell/accelerators.h"
+#include "shell/command_dispatcher.h"
 #include "shell/frame_menu.h"
+#include "shell/help_service.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
@@ -102,7 +104,7 @@ ShellSeams StandIns() {
   s.dbInitialize = [](int, int) {};
   s.dbTerminate = [] {};
   s.shutdownTelephony = [] {};
-  s.closeHelp = [] {};
+  s.closeHelp = &CloseHelp;
 
   s.createBars = [](CMainFrame&) { return true; };
   s.restoreBarState = [](CMainFrame&, const char*) {};
@@ -113,8 +115,8 @@ ShellSeams StandIns() {
   s.pauseAnimations = [](bool) {};
   s.preTranslateToolWindows = [](const MSG&) { return false; };
   s.showBarContextMenu = [](CMainFrame&, QWidget*) {};
-  s.dispatchCommand = [](CMainFrame&, UINT, LPARAM) { return false; };
-  s.hasCommandHandler = [](UINT) { return false; };
+  s.dispatchCommand = &DispatchCoreCommand;
+  s.hasCommandHandler = &CoreCommandAvailable;
   s.updateMenu = GrayCommandsWithoutHandler;
   s.deferredStartup = [](CMainFrame& frame) { frame.OnDeferredStartup(); };
   s.mainTimerTick = RunMainTimerTick;
