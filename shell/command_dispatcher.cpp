@@ -1,5 +1,6 @@
 #include "shell/command_dispatcher.h"
 
+#include "core/main_timer_tick.h"
 #include "framework/window_table.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
@@ -43,7 +44,7 @@ int HelpToursOnRequest(CMainFrame& frame, UINT, LPARAM) {
 // pending repaint is dropped.
 int ResetLayout(CMainFrame& frame, UINT command, LPARAM lParam) {
   if (QWidget* split = frame.DataFrame(DataFrameClass::kSplit)) split->update();
-  BarRepaintRequested = 0;
+  MainTimer().barRepaintRequest = 0;
   return GetCommandOwner(CommandOwner::kResetLayout)(HWND(&frame), command, lParam);
 }
 
