@@ -13,6 +13,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_seams.h"
+#include "shell/menu_seams.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void InstallProgramSeams() {
   InstallFieldSeams();
   InstallFolderSeams();
   InstallFrameworkSeams();
+  InstallMenuSeams();
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.
   Seams().stepListLoader = &StepFollowingViewLoader;
