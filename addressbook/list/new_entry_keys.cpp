@@ -37,23 +37,6 @@ const char* SettingsRecordName()
 
 using IdInUse = std::function<bool(const char* id)>;
 
-// Counts the counter up until the id is free, at most once round all its values.
-int TakeFreeId(int16_t& counter, const CalendarDate& today, uint32_t databaseNumber, char letter,
-               const IdInUse& inUse, char* out)
-{
-    uint16_t value = static_cast<uint16_t>(counter);
-    for (int tries = 0; tries < kCounterValues; ++tries) {
-        ++value;
-        FormatNewEntryId(out, today, value, databaseNumber, letter);
-        if (!inUse(out)) {
-            counter = static_cast<int16_t>(value);
-            return 0;
-        }
-    }
-    out[0] = '\0';
-    return kNewIdsUsedUp;
-}
-
 // Reads the settings record under its lock, takes the next free id of the counter
 // and writes the counter back. switchNeeded: only while the word at 46 is set (or
 // forced).
@@ -69,11 +52,11 @@ int ReserveId(int16_t SystemRecord::*counter, char letter, const IdInUse& inUse,
     int result = kNewIdNotGenerated;
     if (!switchNeeded || forceKey || settings.system.word46) {
         const CalendarDate today = GetTodayDate();
-        int16_t value = settings.system.*counter;
-        result = TakeFreeId(value, today, static_cast<uint32_t>(GetDatabaseNumber(kEntryFile)), letter,
+        uint16_t value = static_cast<uint16_t>(settings.system.*counter);
+        result = FindFreeNewId(&value, today, static_cast<uint32_t>(GetDatabaseNumber(kEntryFile)), letter,
                             inUse, out);
         if (result == 0) {
-            settings.system.*counter = value;
+            settings.system.*counter = static_cast<int16_t>(value);
             uint32_t length = kUserFileRecordSize;
             char key[64] = {};
             if (UpdateRecord(kUsersFile, &settings, &length, key, 0, MainFileTable()) != 0) {
@@ -90,6 +73,22 @@ int ReserveId(int16_t SystemRecord::*counter, char letter, const IdInUse& inUse,
 bool EntryIdTaken(const char* id) { return EntryIdExists(id) == 1; }
 
 }  // namespace
+
+int FindFreeNewId(uint16_t* counter, const CalendarDate& today, uint32_t databaseNumber, char letter,
+                  const std::function<bool(const char* id)>& inUse, char* out)
+{
+    uint16_t value = *counter;
+    for (int tries = 0; tries < kCounterValues; ++tries) {
+        ++value;
+        FormatNewEntryId(out, today, value, databaseNumber, letter);
+        if (!inUse(out)) {
+            *counter = value;
+            return 0;
+        }
+    }
+    out[0] = '\0';
+    return kNewIdsUsedUp;
+}
 
 void FormatNewEntryId(char* out, const CalendarDate& today, uint16_t counter, uint32_t databaseNumber,
                       char letter)

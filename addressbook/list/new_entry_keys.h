@@ -15,6 +15,7 @@
 // the id looked up is the id handed out even across midnight.
 
 #include <cstdint>
+#include <functional>
 
 #include "addressbook/list/entry_list_window.h"
 #include "core/date_time.h"
@@ -43,6 +44,12 @@ inline constexpr uint32_t kCopiedNotesBit = 4096;
 // The 22-character id (and its terminator) into out, which holds 24 bytes.
 void FormatNewEntryId(char* out, const CalendarDate& today, uint16_t counter,
                       uint32_t databaseNumber, char letter);
+
+// The search behind every id maker: counts the counter up until inUse answers
+// false, at most once round its 65,536 values. 0 with the id in out (24 bytes)
+// and the counter moved; kNewIdsUsedUp with out empty and the counter unchanged.
+int FindFreeNewId(uint16_t* counter, const CalendarDate& today, uint32_t databaseNumber, char letter,
+                  const std::function<bool(const char* id)>& inUse, char* out);
 
 // The Default Entry's id of the current user: text 402 followed by CurrentUserId
 // (a shared buffer).
