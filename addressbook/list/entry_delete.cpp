@@ -153,7 +153,7 @@ int DeleteEntryAndDependants(const char* entryId, uint16_t contactNumber, uint32
     }
     if (status == 0) status = CollectRelatedLinks(entryId, contactNumber, doomed);
     if (status == 0 && contactNumber == 0)
-        status = CollectEntryRecords(entryId, 1, 0xFFFF, gone, doomed);
+        status = CollectEntryRecords(entryId, 1, 0xFFFF, gone, doomed, true);
     if (status == 0 && !gone) status = CollectEntryRecords(entryId, contactNumber, contactNumber, false, doomed);
     if (status == 0) status = LockDoomedRecords(doomed);
     if (status == 0) {

@@ -38,11 +38,12 @@ int Position(const DependantFile& kind, uint8_t* key, uint32_t* position)
     return GetRecordPosition(kind.file, position, &length, key, kind.keyNumber, MainFileTable());
 }
 
-void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t position, const EntryKey& key)
+void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t position, const EntryKey& key,
+               bool dropKeyLock = false)
 {
     for (const DoomedRecord& d : doomed)
         if (d.file == kind.file && d.position == position) return;
-    doomed.push_back({kind.file, kind.keyNumber, kind.bufferSize, position, key});
+    doomed.push_back({kind.file, kind.keyNumber, kind.bufferSize, position, key, dropKeyLock});
 }
 
 }  // namespace
@@ -101,7 +102,8 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
     return EndOfWalk(status) ? 0 : status;
 }
 
-int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed)
+int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed,
+                        bool dropKeyLocks)
 {
     static EntryRecord record;
     uint8_t key[64] = {};
@@ -118,7 +120,7 @@ int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHid
         if (take) {
             uint32_t position = 0;
             if (int failed = Position(kEntryRecords, key, &position)) return failed;
-            AddDoomed(doomed, kEntryRecords, position, record.key);
+            AddDoomed(doomed, kEntryRecords, position, record.key, dropKeyLocks);
         }
         length = kEntryRecordSize;
         status = GetRecord(rm::kGetNext, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
@@ -149,7 +151,7 @@ int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& d
         length = sizeof link;
         status = GetRecord(rm::kGetNext, kLinkFile, &link, &length, key, 2, kNoLock, MainFileTable());
     }
-    if (!EndOfWalk(status)) return status;
+    if (status != 0 && !EndOfWalk(status)) return status;
 
     // The second party has no key: the whole file is walked.
     length = sizeof link;
@@ -204,6 +206,7 @@ int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits)
         }
         if (status) return status;
         if (d.file == kAppointmentFile && bits) *bits |= kDeletedAppointment;
+        if (d.file == kEntryFile && d.dropKeyLock) ReleaseEntryKeyLock(kFieldValueFile, &d.entryKey);
     }
     return 0;
 }

@@ -37,6 +37,7 @@ struct DoomedRecord {
     uint32_t bufferSize;
     uint32_t position;
     EntryKey entryKey;  // file 1: the key whose application lock is taken
+    bool dropKeyLock;   // file 1: the lock record goes with the record
 };
 using DoomedRecords = std::vector<DoomedRecord>;
 
@@ -52,8 +53,10 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
 // Related-entry links where the entry is the first party (by key 2) or the second
 // (a walk of the whole file); contact number 0: every contact number of the id.
 int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& doomed);
-// The entry records {id, from..to} of file 1.
-int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed);
+// The entry records {id, from..to} of file 1; dropKeyLocks: their lock records
+// in file 2 are deleted with them (contacts of a deleted entry).
+int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed,
+                        bool dropKeyLocks = false);
 // Locks every record without waiting (entry records also by their entry key): 0,
 // or the status of the first that could not be locked.
 int LockDoomedRecords(const DoomedRecords& doomed);

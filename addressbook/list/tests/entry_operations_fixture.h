@@ -46,6 +46,7 @@ class EntryOperationsTest : public ListFolderTest {
         for (DataFileNumber file : kOperationFiles) ASSERT_EQ(Open(file), 0) << file;
         previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
             boxes.push_back(request.text);
+            if ((request.style & MB_TYPEMASK) == MB_OKCANCEL) ++questions;
             return boxAnswer;
         });
     }
@@ -143,6 +144,9 @@ class EntryOperationsTest : public ListFolderTest {
         CopyTextField(link.linkedId, sizeof link.linkedId, firstId);
         link.linkedNumber = firstContact;
         link.linkKind = kRelatedEntryLinkKind;
+        // Key 3 is unique over the first party, kind and these two numbers.
+        static int32_t serial = 0;
+        link.long34 = ++serial;
         auto* bytes = reinterpret_cast<uint8_t*>(&link);
         CopyTextField(reinterpret_cast<char*>(bytes + 44), 24, secondId);
         std::memcpy(bytes + 68, &secondContact, sizeof secondContact);
@@ -152,11 +156,12 @@ class EntryOperationsTest : public ListFolderTest {
     // Every record of a file.
     static int CountAll(DataFileNumber file)
     {
-        static uint8_t record[16384];
+        static uint8_t record[65536];
         uint32_t length = sizeof record;
         int count = 0;
         int status = StepFirstRecord(file, record, &length, MainFileTable());
-        while (status == 0) {
+        // A document longer than one read answers 22 and still counts.
+        while (status == 0 || status == rm::kStatusDataBufferTooShort) {
             ++count;
             length = sizeof record;
             status = StepNextRecord(file, record, &length, MainFileTable());
@@ -230,6 +235,7 @@ class EntryOperationsTest : public ListFolderTest {
     }
 
     std::vector<std::string> boxes;
+    int questions = 0;
     int boxAnswer = IDOK;
 
  private:
