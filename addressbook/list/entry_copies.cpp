@@ -110,6 +110,7 @@ std::string RecordFingerprint(const DependantFile& kind, const void* record, uin
 
 void CollectFingerprints(const DependantFile& kind, const char* id, Fingerprints& out)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record(kind.bufferSize);
     uint8_t key[256] = {};
     const EntryKey from = MakeEntryKey(id, 0);
@@ -117,7 +118,7 @@ void CollectFingerprints(const DependantFile& kind, const char* id, Fingerprints
     uint32_t length = kind.bufferSize;
     int status = GetRecord(rm::kGetGreaterOrEqual, kind.file, record.data(), &length, key, kind.keyNumber, kNoLock,
                            MainFileTable());
-    while (status == 0) {
+    while (IsRecordRead(status)) {
         EntryKey entry;
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, 0)) break;
@@ -140,6 +141,7 @@ void CollectFingerprints(const DependantFile& kind, const char* id, Fingerprints
 int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange range, const char* targetId,
                    const ContactNumberMap& map, Fingerprints* known, bool* copied)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record(kind.bufferSize);
     std::vector<uint8_t> copy(kind.bufferSize);
     uint8_t key[256] = {};
@@ -148,7 +150,7 @@ int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange ra
     uint32_t length = kind.bufferSize;
     int status = GetRecord(rm::kGetGreaterOrEqual, kind.file, record.data(), &length, key, kind.keyNumber, kNoLock,
                            MainFileTable());
-    while (status == 0) {
+    while (IsRecordRead(status)) {
         EntryKey entry;
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, 0) || entry.Contact_Number > range.to) break;
@@ -191,12 +193,12 @@ int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange ra
         }
         std::memcpy(record.data(), &position, sizeof position);
         length = kind.bufferSize;
-        if (int lost = GetRecordDirect(kind.file, record.data(), &length, key, kind.keyNumber, kNoLock,
-                                       MainFileTable()))
-            return lost;
+        const int back = GetRecordDirect(kind.file, record.data(), &length, key, kind.keyNumber, kNoLock,
+                                         MainFileTable());
+        if (!IsRecordRead(back)) return back;
         length = kind.bufferSize;
         status = GetRecord(rm::kGetNext, kind.file, record.data(), &length, key, kind.keyNumber, kNoLock,
                            MainFileTable());
     }
-    return status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ? 0 : status;
+    return IsRecordRead(status) || status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile ? 0 : status;
 }

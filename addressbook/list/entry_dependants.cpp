@@ -30,7 +30,12 @@ namespace {
 constexpr uint32_t kLinkSecondIdOffset = 44;
 constexpr uint32_t kLinkSecondContactOffset = 68;
 
-bool EndOfWalk(int status) { return status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile; }
+// A walk that ended at another entry's record (read whole or not) or at the end.
+bool EndOfWalk(int status)
+{
+    return status == 0 || status == rm::kStatusDataBufferTooShort || status == rm::kStatusKeyNotFound ||
+           status == rm::kStatusEndOfFile;
+}
 
 int Position(const DependantFile& kind, uint8_t* key, uint32_t* position)
 {
@@ -47,6 +52,10 @@ void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t positi
 }
 
 }  // namespace
+
+bool IsRecordRead(int status) { return status == 0 || status == rm::kStatusDataBufferTooShort; }
+QuietShortReads::QuietShortReads() : saved_(GetReportShortReads()) { SetReportShortReads(0); }
+QuietShortReads::~QuietShortReads() { SetReportShortReads(saved_); }
 
 bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber)
 {
@@ -69,6 +78,7 @@ bool MaySeeRecord(const void* record, const DependantFile& kind)
 int CollectDependants(const DependantFile& kind, const char* id, uint16_t contactNumber, bool skipHidden,
                       DoomedRecords& doomed)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record(kind.bufferSize);
     uint8_t key[256] = {};
     const EntryKey from = MakeEntryKey(id, contactNumber);
@@ -76,7 +86,7 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
     uint32_t length = kind.bufferSize;
     int status = GetRecord(rm::kGetGreaterOrEqual, kind.file, record.data(), &length, key, kind.keyNumber,
                            kNoLock, MainFileTable());
-    while (status == 0) {
+    while (IsRecordRead(status)) {
         EntryKey entry;
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, contactNumber)) break;
@@ -151,7 +161,7 @@ int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& d
         length = sizeof link;
         status = GetRecord(rm::kGetNext, kLinkFile, &link, &length, key, 2, kNoLock, MainFileTable());
     }
-    if (status != 0 && !EndOfWalk(status)) return status;
+    if (!EndOfWalk(status)) return status;
 
     // The second party has no key: the whole file is walked.
     length = sizeof link;
@@ -175,6 +185,7 @@ int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& d
 
 int LockDoomedRecords(const DoomedRecords& doomed)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record;
     for (const DoomedRecord& d : doomed) {
         if (d.file == kEntryFile) {
@@ -184,15 +195,16 @@ int LockDoomedRecords(const DoomedRecords& doomed)
         std::memcpy(record.data(), &d.position, sizeof d.position);
         uint32_t length = d.bufferSize;
         uint8_t key[256] = {};
-        if (int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait,
-                                         MainFileTable()))
-            return status;
+        const int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait,
+                                           MainFileTable());
+        if (!IsRecordRead(status)) return status;
     }
     return 0;
 }
 
 int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record;
     for (const DoomedRecord& d : doomed) {
         record.assign(d.bufferSize, 0);
@@ -200,7 +212,7 @@ int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits)
         uint32_t length = d.bufferSize;
         uint8_t key[256] = {};
         int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait, MainFileTable());
-        if (status == 0) {
+        if (IsRecordRead(status)) {
             length = d.bufferSize;
             status = DeleteRecord(d.file, record.data(), &length, key, d.keyNumber, MainFileTable());
         }

@@ -64,6 +64,21 @@ int LockDoomedRecords(const DoomedRecords& doomed);
 // the status of the first failure.
 int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits);
 
+// A read of a record longer than the buffer (a long document) answers 22 with
+// the buffer filled: for these walks that is a record read. While one lives,
+// such reads are not reported.
+bool IsRecordRead(int status);
+class QuietShortReads {
+ public:
+    QuietShortReads();
+    ~QuietShortReads();
+    QuietShortReads(const QuietShortReads&) = delete;
+    QuietShortReads& operator=(const QuietShortReads&) = delete;
+
+ private:
+    int saved_;
+};
+
 // True when the record's EntryKey has this id (and, for a non-zero contact
 // number, this contact number).
 bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber);

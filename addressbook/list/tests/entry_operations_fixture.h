@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "data/note_records.h"
 #include "data/opportunity_records.h"
 #include "data/record_calls.h"
+#include "data/record_chunks.h"
 #include "data/task_records.h"
 #include "data/user_file_record.h"
 #include "platform/ui/message_box.h"
@@ -105,17 +107,26 @@ class EntryOperationsTest : public ListFolderTest {
         CopyTextField(note.text, sizeof note.text, text);
         ASSERT_EQ(Insert(kNoteFile, &note, kNoteRecordSize), 0);
     }
+    // A body longer than one buffer is appended in a second chunk.
     void AddDocument(const char* id, uint16_t contact, const char* title, const std::string& body)
     {
         static DocumentRecord document;
         InitDocumentRecord(&document);
         document.entry = MakeEntryKey(id, contact);
         CopyTextField(document.title, sizeof document.title, title);
-        std::memcpy(document.contents, body.data(), body.size());
+        const size_t first = std::min(body.size(), sizeof document.contents);
+        std::memcpy(document.contents, body.data(), first);
         document.contentsLength = static_cast<int32_t>(body.size());
         document.documentDateValue = CalendarDate{2026, 4, 1};
         document.documentTimeValue = ClockTime{8, 0, 0};
-        ASSERT_EQ(Insert(kDocumentFile, &document, kDocumentHeadSize + static_cast<uint32_t>(body.size())), 0);
+        ASSERT_EQ(Insert(kDocumentFile, &document, kDocumentHeadSize + static_cast<uint32_t>(first)), 0);
+        if (body.size() > first) {
+            uint32_t rest = static_cast<uint32_t>(body.size() - first);
+            uint8_t key[256] = {};
+            ASSERT_EQ(AppendRecordChunk(kDocumentFile, body.data() + first, &rest, key, 0, kChunkAppendMode,
+                                        MainFileTable()),
+                      0);
+        }
     }
     void AddAppointment(const char* id, uint16_t contact, const char* text)
     {
