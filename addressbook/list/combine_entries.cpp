@@ -57,15 +57,6 @@ bool EntryNumberTaken(const std::string& id, int number)
     return FindEntryByKey(id.c_str(), static_cast<uint16_t>(number), 0) == 0;
 }
 
-int ReadEntryRecord(const std::string& id, uint16_t contact, EntryRecord* record, int lockType)
-{
-    uint8_t key[64] = {};
-    const EntryKey k = MakeEntryKey(id.c_str(), contact);
-    std::memcpy(key, &k, sizeof k);
-    uint32_t length = kEntryRecordSize;
-    return GetRecord(rm::kGetEqual, kEntryFile, record, &length, key, 0, lockType, MainFileTable());
-}
-
 // Found and the user's to see: 0; else the message is shown and -1 answered.
 int CheckUsable(int status, const EntryRecord& record)
 {
@@ -115,7 +106,7 @@ class Combiner {
     int CombineOne(const MarkedRow& row)
     {
         static EntryRecord source;
-        if (CheckUsable(ReadEntryRecord(row.id, 0, &source, kNoLock), source)) return -1;
+        if (CheckUsable(ReadEntryRecord(row.id.c_str(), 0, &source, kNoLock), source)) return -1;
         map_.clear();
         CopyRange dependants{0, kLastContactNumber};
         if (row.contact == 0) {
@@ -123,7 +114,7 @@ class Combiner {
             if (CopyEntryRecords(row.id, 1, kLastContactNumber)) return -1;
         } else {
             static EntryRecord contact;
-            if (CheckUsable(ReadEntryRecord(row.id, row.contact, &contact, kNoLock), contact)) return -1;
+            if (CheckUsable(ReadEntryRecord(row.id.c_str(), row.contact, &contact, kNoLock), contact)) return -1;
             const uint16_t mailing = static_cast<uint16_t>(contact.listRowWord);
             if (mailing != 0 && CopyEntryRecords(row.id, mailing, mailing)) return -1;
             if (CopyEntryRecords(row.id, row.contact, row.contact)) return -1;
@@ -186,17 +177,14 @@ class Combiner {
     int CopyEntryRecords(const std::string& sourceId, uint16_t from, uint16_t to)
     {
         static EntryRecord record;
-        uint8_t key[64] = {};
+        uint8_t key[256] = {};
         const EntryKey start = MakeEntryKey(sourceId.c_str(), from);
         std::memcpy(key, &start, sizeof start);
         uint32_t length = kEntryRecordSize;
         int status = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
         while (status == 0 && BelongsTo(record.key, sourceId.c_str(), 0) && record.key.Contact_Number <= to) {
-            uint32_t position = 0, positionLength = sizeof position;
-            uint8_t positionKey[64];
-            std::memcpy(positionKey, key, sizeof key);
-            if (int failed = GetRecordPosition(kEntryFile, &position, &positionLength, positionKey, 0, MainFileTable()))
-                return failed;
+            uint32_t position = 0;
+            if (int failed = CurrentRecordPosition(kEntryFile, key, 0, &position)) return failed;
             if (MaySeeRecord(&record, kEntryRecords)) {
                 if (int stop = CopyEntryRecord(record)) return stop;
             }
@@ -271,7 +259,7 @@ int CombineEntries(EntryListWindow* window)
 
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kAppointmentFile, kTaskFile};
     if (!files.ok) return -1;
-    const int read = ReadEntryRecord(keptId, 0, &EntryBuffer, kEntryLockWait);
+    const int read = ReadEntryRecord(keptId.c_str(), 0, &EntryBuffer, kEntryLockWait);
     if (CheckUsable(read, EntryBuffer)) {
         UnlockAllRecords(kFieldValueFile);
         return -1;
@@ -294,7 +282,7 @@ int CombineEntries(EntryListWindow* window)
     if (combiner.moved) {
         // The kept entry is written once, with the numbering fields raised.
         static EntryRecord stored;
-        if (ReadEntryRecord(keptId, 0, &stored, kLockWait) == 0) {
+        if (ReadEntryRecord(keptId.c_str(), 0, &stored, kLockWait) == 0) {
             uint32_t length = kEntryRecordSize;
             uint8_t key[64] = {};
             std::memcpy(key, &combiner.kept.key, sizeof combiner.kept.key);
@@ -338,7 +326,7 @@ int CombineSelectedContacts(EntryListWindow* window)
     if (!ok || marked.empty()) return 0;
 
     static EntryRecord kept;
-    if (CheckUsable(ReadEntryRecord(id, keptContact, &kept, kEntryLockWait), kept)) {
+    if (CheckUsable(ReadEntryRecord(id.c_str(), keptContact, &kept, kEntryLockWait), kept)) {
         UnlockAllRecords(kFieldValueFile);
         return -1;
     }

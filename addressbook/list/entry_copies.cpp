@@ -123,13 +123,9 @@ void CollectFingerprints(const DependantFile& kind, const char* id, Fingerprints
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, 0)) break;
         uint16_t crc = 0;
-        if (kind.file == kDocumentFile) {
-            uint32_t position = 0, positionLength = sizeof position;
-            uint8_t positionKey[256];
-            std::memcpy(positionKey, key, sizeof key);
-            GetRecordPosition(kind.file, &position, &positionLength, positionKey, kind.keyNumber, MainFileTable());
+        uint32_t position = 0;
+        if (kind.file == kDocumentFile && CurrentRecordPosition(kind.file, key, kind.keyNumber, &position) == 0)
             crc = DocumentContentCrc(position);
-        }
         const std::string fingerprint = RecordFingerprint(kind, record.data(), entry.Contact_Number, crc);
         if (!fingerprint.empty()) out.insert(fingerprint);
         length = kind.bufferSize;
@@ -160,12 +156,8 @@ int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange ra
             std::memcpy(&field, record.data() + kind.fieldNumberOffset, sizeof field);
             take = field < kFirstNonUserField;
         }
-        uint32_t position = 0, positionLength = sizeof position;
-        uint8_t positionKey[256];
-        std::memcpy(positionKey, key, sizeof key);
-        if (int failed = GetRecordPosition(kind.file, &position, &positionLength, positionKey, kind.keyNumber,
-                                           MainFileTable()))
-            return failed;
+        uint32_t position = 0;
+        if (int failed = CurrentRecordPosition(kind.file, key, kind.keyNumber, &position)) return failed;
         if (take) {
             const uint16_t contact = map ? map(entry.Contact_Number) : entry.Contact_Number;
             const uint16_t crc = kind.file == kDocumentFile ? DocumentContentCrc(position) : 0;

@@ -37,10 +37,9 @@ bool EndOfWalk(int status)
            status == rm::kStatusEndOfFile;
 }
 
-int Position(const DependantFile& kind, uint8_t* key, uint32_t* position)
+int Position(const DependantFile& kind, const uint8_t* key, uint32_t* position)
 {
-    uint32_t length = sizeof *position;
-    return GetRecordPosition(kind.file, position, &length, key, kind.keyNumber, MainFileTable());
+    return CurrentRecordPosition(kind.file, key, kind.keyNumber, position);
 }
 
 void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t position, const EntryKey& key,
@@ -52,6 +51,23 @@ void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t positi
 }
 
 }  // namespace
+
+int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lockType)
+{
+    uint8_t key[64] = {};
+    const EntryKey k = MakeEntryKey(id, contactNumber);
+    std::memcpy(key, &k, sizeof k);
+    uint32_t length = kEntryRecordSize;
+    return GetRecord(rm::kGetEqual, kEntryFile, record, &length, key, 0, lockType, MainFileTable());
+}
+
+int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position)
+{
+    uint8_t scratch[256];
+    std::memcpy(scratch, key, sizeof scratch);
+    uint32_t length = sizeof *position;
+    return GetRecordPosition(file, position, &length, scratch, keyNumber, MainFileTable());
+}
 
 bool IsRecordRead(int status) { return status == 0 || status == rm::kStatusDataBufferTooShort; }
 QuietShortReads::QuietShortReads() : saved_(GetReportShortReads()) { SetReportShortReads(0); }
@@ -116,7 +132,7 @@ int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHid
                         bool dropKeyLocks)
 {
     static EntryRecord record;
-    uint8_t key[64] = {};
+    uint8_t key[256] = {};
     const EntryKey start = MakeEntryKey(id, from);
     std::memcpy(key, &start, sizeof start);
     uint32_t length = kEntryRecordSize;

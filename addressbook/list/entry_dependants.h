@@ -79,6 +79,12 @@ class QuietShortReads {
     int saved_;
 };
 
+// Reads the entry {id, contact number} of file 1 (get equal, key 0).
+int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lockType);
+// The position of the file's current record; key: the walk's 256-byte key
+// buffer, left as it was.
+int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position);
+
 // True when the record's EntryKey has this id (and, for a non-zero contact
 // number, this contact number).
 bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber);

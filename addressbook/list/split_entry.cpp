@@ -68,15 +68,6 @@ LRESULT CheckNewEntryIdField(HWND field, UINT message, WPARAM wParam, LPARAM lPa
     return PvCallFieldDefault(field, message, wParam, lParam);
 }
 
-int ReadEntry(const char* id, uint16_t contact, EntryRecord* record)
-{
-    uint8_t key[64] = {};
-    const EntryKey k = MakeEntryKey(id, contact);
-    std::memcpy(key, &k, sizeof k);
-    uint32_t length = kEntryRecordSize;
-    return GetRecord(rm::kGetEqual, kEntryFile, record, &length, key, 0, kNoLock, MainFileTable());
-}
-
 int InsertEntry(EntryRecord* record)
 {
     record->id = RecordId{};
@@ -123,16 +114,14 @@ void TurnIntoFirstContact(EntryRecord& record, const char* newId)
 void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split)
 {
     static EntryRecord record;
-    uint8_t key[64] = {};
+    uint8_t key[256] = {};
     const EntryKey start = MakeEntryKey(oldId, 1);
     std::memcpy(key, &start, sizeof start);
     uint32_t length = kEntryRecordSize;
     int status = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
     while (status == 0 && BelongsTo(record.key, oldId, 0)) {
-        uint32_t position = 0, positionLength = sizeof position;
-        uint8_t positionKey[64];
-        std::memcpy(positionKey, key, sizeof key);
-        if (GetRecordPosition(kEntryFile, &position, &positionLength, positionKey, 0, MainFileTable())) return;
+        uint32_t position = 0;
+        if (CurrentRecordPosition(kEntryFile, key, 0, &position)) return;
         if (MaySeeRecord(&record, kEntryRecords)) {
             static EntryRecord copy;
             copy = record;
@@ -159,7 +148,7 @@ void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split)
 
 void AddRow(EntryListWindow* window, const char* id, uint16_t contact)
 {
-    if (ReadEntry(id, contact, &EntryBuffer) != 0) return;
+    if (ReadEntryRecord(id, contact, &EntryBuffer, kNoLock) != 0) return;
     char name[400] = {};
     void* data = MakeEntryListNode(name, 0, kRowFull, nullptr);
     if (ItemNode* row = data ? InsertItemSorted(name, data) : nullptr) window->SetCurrentRow(row);
@@ -215,7 +204,7 @@ int SplitCompanyEntry(EntryListWindow* window)
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kAppointmentFile, kTaskFile};
     if (!files.ok) return 0;
     const std::string oldId = RowEntryId(window->CurrentRow()->data);
-    if (ReadEntry(oldId.c_str(), 0, &EntryBuffer) != 0 || !MaySeeRecord(&EntryBuffer, kEntryRecords)) {
+    if (ReadEntryRecord(oldId.c_str(), 0, &EntryBuffer, kNoLock) != 0 || !MaySeeRecord(&EntryBuffer, kEntryRecords)) {
         ShowMessage(kTextSplitEntryUnreadable, 2);
         return 0;
     }

@@ -129,16 +129,9 @@ TEST_F(CombineEntriesTest, AMarkedContactComesAloneWithItsRecords)
 TEST_F(CombineEntriesTest, ContactNumbersThatWouldPass59999StopTheCombine)
 {
     AddEntry("KEEP", 59999, '3', "Last", "Acme Ltd");
-    {
-        EntryRecord stored = ReadEntry("KEEP", 0);
-        stored.highestContact = 59999;
-        uint32_t length = kEntryRecordSize;
-        EntryKey key = stored.key;
-        ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, &key, 0, kLockWait, Main()), 0);
-        length = kEntryRecordSize;
-        ASSERT_EQ(UpdateRecord(kEntryFile, &stored, &length, &key, 0, Main()), 0);
-        UnlockAllRecords(kEntryFile);
-    }
+    EntryRecord kept = ReadEntry("KEEP", 0);
+    kept.highestContact = 59999;
+    UpdateEntry(kept);
     AddEntry("DUPE", 3, '3', "Green", "Acme Limited");
     ListAndMark({"DUPE/0"});
     MakeCurrent("KEEP/0");

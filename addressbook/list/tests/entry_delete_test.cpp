@@ -160,12 +160,7 @@ TEST_P(EntryDeleteRightsTest, TheDeleteRightAndTheOwnerDecide)
     // Made private after it was listed.
     EntryRecord stored = ReadEntry("PRIV", 0);
     stored.privateFlag = c.privateFlag;
-    uint32_t length = kEntryRecordSize;
-    EntryKey key = stored.key;
-    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, &key, 0, kLockWait, Main()), 0);
-    length = kEntryRecordSize;
-    ASSERT_EQ(UpdateRecord(kEntryFile, &stored, &length, &key, 0, Main()), 0);
-    UnlockAllRecords(kEntryFile);
+    UpdateEntry(stored);
     UserRecordBuffer.user.rights[0] = c.rights;
     DeleteSelectedEntries(&window, 1);
     EXPECT_EQ(EntryExists("PRIV", 0), !c.deleted);

@@ -213,6 +213,17 @@ class EntryOperationsTest : public ListFolderTest {
         return record;
     }
 
+    // Writes an entry record back over the stored one of its key.
+    void UpdateEntry(EntryRecord record)
+    {
+        static EntryRecord stored;
+        ASSERT_EQ(ReadEntryRecord(record.key.IDentification, record.key.Contact_Number, &stored, kLockWait), 0);
+        uint32_t length = kEntryRecordSize;
+        EntryKey key = record.key;
+        ASSERT_EQ(UpdateRecord(kEntryFile, &record, &length, &key, 0, MainFileTable()), 0);
+        UnlockAllRecords(kEntryFile);
+    }
+
     // Lists every entry and marks the rows of the ids given ("id/contact").
     void ListAndMark(const std::vector<std::string>& marked)
     {
