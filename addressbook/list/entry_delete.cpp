@@ -201,6 +201,20 @@ int DeleteEntryAndDependants(const char* entryId, uint16_t contactNumber, uint32
     return status;
 }
 
+int DiscardNewEntry(const char* entryId)
+{
+    if (!entryId || !*entryId) return 0;
+    OpenFiles files{kEntryFile, kFieldValueFile};
+    if (!files.ok) return rm::kStatusNotOpen;
+    const bool exists = FindEntryByKey(entryId, 0, 0) == 0;
+    const int status = DeleteEntryAndDependants(entryId, 0, nullptr, 1, exists ? 0 : 1);
+    if (status == 0) {
+        const EntryKey key = MakeEntryKey(entryId, 0);
+        ReleaseEntryKeyLock(kFieldValueFile, &key);
+    }
+    return status;
+}
+
 int CheckEntryBeforeDelete(EntryListWindow* window, ItemNode* row)
 {
     if (!row || !row->data) return kSkipTheEntry;

@@ -266,6 +266,21 @@ TEST_F(EntryDeleteTest, AnEntryHeldByAnotherUserIsRetriedSkippedOrEndsTheDelete)
     }
 }
 
+TEST_F(EntryDeleteTest, ACancelledNewEntryLeavesNothingUnderItsId)
+{
+    const auto before = CountFiles();
+    AddEntry("NEW", 0, '1', "Being Added");
+    AddEntry("NEW", 1, '3', "First Contact");
+    AddValue("NEW", 0, counts.textField, "X");
+    AddNote("NEW", 0, "copied from the Default Entry");
+    const EntryKey key = MakeEntryKey("NEW", 0);
+    ASSERT_EQ(LockEntryKey(kFieldValueFile, &key, kLockNoWait), 0);
+    EXPECT_EQ(DiscardNewEntry("NEW"), 0);
+    UnlockAllRecords(kFieldValueFile);
+    EXPECT_EQ(CountFiles(), before);
+    EXPECT_EQ(DiscardNewEntry("NEVER-SAVED"), 0);
+}
+
 TEST_F(EntryDeleteTest, FieldValuesOfAKeyGoButTheLockRecordStays)
 {
     EXPECT_EQ(DeleteFieldValuesOfKey("ACME", 1), 0);
