@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "addressbook/list/column_setup.h"
+#include "addressbook/list/combine_entries.h"
+#include "addressbook/list/entry_delete.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -17,6 +19,7 @@
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/list/search_dialogs.h"
+#include "addressbook/list/split_entry.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -51,6 +54,7 @@ constexpr int kTextIndividuals = 5911;
 constexpr int kTextOneContact = 5964;
 constexpr int kTextContacts = 5912;
 constexpr int kTextEntryTypeUnknown = 34613;
+constexpr int kListEventDelete = 4;
 
 std::unique_ptr<AddressBookListWindow> g_listWindow;
 AddressBookEventHandler g_eventHandler = nullptr;
@@ -361,8 +365,8 @@ HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
         creation.columnCount = 4;
         creation.controlId = kAddressBookListId;
         std::uint32_t options = kAddressBookListOptions;
-        if (rightsWord & kRightAddEntries) options = kAddressBookListOptionsAdd;
-        if (rightsWord & kRightDeleteEntries) options |= kAddressBookListOptionsDelete;
+        if (rightsWord & kAddressBookRightAdd) options = kAddressBookListOptionsAdd;
+        if (rightsWord & kAddressBookRightDelete) options |= kAddressBookListOptionsDelete;
         creation.options = options;
         list = CreateListWindow(hostView, creation);
     });
@@ -432,6 +436,8 @@ bool IsAddressBookTableCommand(int command)
     case kCommandListAll:
     case kCommandRetrieveContacts:
     case kCommandRetrieveParents:
+    case kCommandSplitEntry:
+    case kCommandCombineEntries:
     case kCommandUndoSearch:
     case kCommandResetHistory:
     case kCommandKeepMarked:
@@ -475,6 +481,14 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;
     case kCommandRetrieveContacts: StartSearch<RetrieveContactsSearch>(*window); break;
     case kCommandRetrieveParents: StartSearch<RetrieveParentsSearch>(*window); break;
+    case kCommandSplitEntry:
+        EndCurrentSearch(0);
+        SplitCompanyEntry(window);
+        break;
+    case kCommandCombineEntries:
+        EndCurrentSearch(0);
+        CombineEntries(window);
+        break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
         UndoLastSearch(*window);
@@ -564,8 +578,11 @@ int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t 
 {
     WaitCursor wait;
     switch (code) {
+    case kListEventDelete:
+        if (AddressBookListWindow* window = GetAddressBookList(); window && window->Handle() == list)
+            DeleteSelectedEntries(window, 1);
+        break;
     case 2:
-    case 4:
     case 16:
     case 64:
     case 0x1000:

@@ -25,10 +25,10 @@ inline constexpr std::uint32_t kAddressBookListOptionsAdd = 0x3652;
 inline constexpr std::uint32_t kAddressBookListOptionsDelete = 0x24;
 
 // Rights of the Address Book rights word (the first of the user's six).
-inline constexpr unsigned kRightAddressBook = 0x1;
-inline constexpr unsigned kRightAddEntries = 0x2;
-inline constexpr unsigned kRightChangeEntries = 0x4;
-inline constexpr unsigned kRightDeleteEntries = 0x8;
+inline constexpr unsigned kAddressBookRightOpen = 0x1;
+inline constexpr unsigned kAddressBookRightAdd = 0x2;
+inline constexpr unsigned kAddressBookRightChange = 0x4;
+inline constexpr unsigned kAddressBookRightDelete = 0x8;
 
 // Texts of the title and of the four default columns.
 inline constexpr int kTextAddressBookCaption = 210;
@@ -47,6 +47,8 @@ inline constexpr int kCommandResetHistory = 10098;
 inline constexpr int kCommandRetrieveContacts = 10117;
 inline constexpr int kCommandRetrieveParents = 10118;
 inline constexpr int kCommandKeepMarked = 10119;
+inline constexpr int kCommandSplitEntry = 10142;
+inline constexpr int kCommandCombineEntries = 10143;
 inline constexpr int kCommandClearList = 10124;
 inline constexpr int kCommandEndSearch = 10323;
 inline constexpr int kCommandListAll = 33130;
@@ -149,9 +151,10 @@ void ClearAddressBookList();
 // The list window's event procedure.
 int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, std::intptr_t arg2,
                          void* further);
-// What an insert (2), delete (4), edit (16), drop (64) or transfer (0x1000) event
-// does to the list: the entry editors and the transfer belong to other parts of
-// the program, which fill this in. Null: the event changes nothing.
+// What an insert (2), edit (16), drop (64) or transfer (0x1000) event does to the
+// list (the delete event 4 deletes the marked entries here): the entry editors,
+// the drop dialogs and the transfer belong to other parts of the program, which
+// fill this in. Null: the event changes nothing.
 using AddressBookEventHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,
                                          std::intptr_t arg2);
 void SetAddressBookEventHandler(AddressBookEventHandler handler);

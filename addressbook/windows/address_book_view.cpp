@@ -111,7 +111,7 @@ CClientView::CClientView()
     // The Address Book commands: those the table runs are enabled, the others stay
     // grey.
     for (auto [first, last] : {std::pair{10063, 10063}, {10094, 10098}, {10101, 10119}, {10121, 10122},
-                               {10124, 10124}, {10184, 10184}, {10303, 10303}, {10323, 10323}, {10400, 10400},
+                               {10124, 10124}, {10142, 10143}, {10184, 10184}, {10303, 10303}, {10323, 10323}, {10400, 10400},
                                {10416, 10417}, {kCommandListAll, kCommandListAll}})
         MapUpdateRange(static_cast<UINT>(first), static_cast<UINT>(last),
                        [](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(static_cast<int>(ui->m_nID))); });
@@ -291,7 +291,7 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
     for (int i = 0; i < 3; ++i)
         if (command == kNewEntryCommands[i]) {
             // 10324 a contact for a new company, 10325 a company, 10326 an individual.
-            if (AddressBookRights() & kRightAddEntries) FireListWindowEvent(kListEventNew, list_, kEveryEvent, 3 - i, nullptr);
+            if (AddressBookRights() & kAddressBookRightAdd) FireListWindowEvent(kListEventNew, list_, kEveryEvent, 3 - i, nullptr);
             return true;
         }
     if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
@@ -329,7 +329,7 @@ int CClientView::OnViewBarNotify(int code)
             FillColumnSetupCombo();
         }
         if (code != kFolderReplacing) {
-            if (!(AddressBookRights() & kRightAddressBook)) {
+            if (!(AddressBookRights() & kAddressBookRightOpen)) {
                 CloseDataWindow(GetSafeHwnd());
                 return 1;
             }
