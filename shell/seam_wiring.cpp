@@ -1,13 +1,16 @@
 #include "shell/seam_wiring.h"
 
+#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "shell/command_owners.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -18,6 +21,8 @@ namespace {
 
 // The may-open check number of the Categories window.
 constexpr int kCategoriesWindowCheck = 3;
+// The Address Book window's document template (the order of GetDocumentTemplate).
+constexpr int kAddressBookTemplateIndex = 1;
 
 }  // namespace
 
@@ -40,4 +45,16 @@ void InstallProgramSeams() {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
     return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;
   });
+  // The menus offer the Address Book commands that its list engine runs.
+  GetCommandStateSources().addressBookCommand = [](UINT command) {
+    return IsAddressBookTableCommand(static_cast<int>(command));
+  };
+  // The Address Book window comes from its own template; any other index stays
+  // with what made templates before.
+  auto previousTemplates = Seams().createDocumentTemplate;
+  Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
+    CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
+    if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
+    return made;
+  };
 }

@@ -3,6 +3,8 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include <memory>
+
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -11,11 +13,13 @@
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
+#include "platform/ui/document.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "shell/command_owners.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
@@ -64,6 +68,14 @@ const WiredSeam kWiredSeams[] = {
        auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
        return step && *step == &StepCurrentSearch;
      }},
+    {"Address Book commands the menus offer (Address Book list)",
+     [] { return bool(GetCommandStateSources().addressBookCommand); }},
+    {"Address Book window template (Address Book windows)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
+       return made != nullptr;
+     }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -97,6 +109,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
+  GetCommandStateSources().addressBookCommand = nullptr;
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
