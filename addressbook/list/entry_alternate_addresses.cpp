@@ -129,8 +129,12 @@ class AlternateAddressPage : public EntryEditorPage {
 
     bool OnSetActive() override
     {
-        // Other pages write into EntryBuffer meanwhile: each visit starts from it.
-        if (filled_) Fill();
+        // Other pages write into EntryBuffer while this one is left: each later
+        // visit starts again from it.
+        if (left_) {
+            left_ = false;
+            Fill();
+        }
         return true;
     }
 
@@ -155,7 +159,6 @@ class AlternateAddressPage : public EntryEditorPage {
     void Fill() override
     {
         EntryEditorContext& c = Context();
-        filled_ = true;
         if (!c.Adding && EntryBuffer.listRowWord != 0 &&
             !EntryExists(EntryBuffer.key.IDentification, static_cast<uint16_t>(EntryBuffer.listRowWord)))
             EntryBuffer.listRowWord = 0;
@@ -183,6 +186,7 @@ class AlternateAddressPage : public EntryEditorPage {
     {
         EntryEditorContext& c = Context();
         if (!c.HasSnapshot) return true;
+        left_ = true;
         if (!c.Adding && c.Snapshot.listRowWord != 0 &&
             !EntryExists(c.Snapshot.key.IDentification, static_cast<uint16_t>(c.Snapshot.listRowWord)))
             c.Snapshot.listRowWord = 0;
@@ -496,7 +500,7 @@ class AlternateAddressPage : public EntryEditorPage {
         ReleaseEntryLocks();
     }
 
-    bool filled_ = false;
+    bool left_ = false;
 };
 
 }  // namespace
@@ -524,7 +528,8 @@ std::vector<std::string> MailingAddressLines(const EntryRecord& entry, const std
 
 int ClearMailingAddressReferences(uint16_t number, EntryRecord* snapshot)
 {
-    OpenFiles open({kEntryFile});
+    // File 2 holds the entry-key locks.
+    OpenFiles open({kEntryFile, kFieldValueFile});
     if (!open.ok) return 0;
     const EntryRecord kept = EntryBuffer;
     int ok = 1;

@@ -188,7 +188,9 @@ class FieldValuesPage : public EntryEditorPage {
 
     void Scroll(int code, int thumb)
     {
-        const int last = std::max(0, CountFieldValueRows(Context().FieldValueList) - 1);
+        const int rows = CountFieldValueRows(Context().FieldValueList);
+        if (rows <= kRows) return;
+        const int last = rows - 1;
         int next = position_;
         switch (code) {
         case SB_LINEUP: --next; break;
