@@ -1,0 +1,66 @@
+#pragma once
+// The records that hang on an Address Book entry, file by file, as the delete,
+// combine and split operations walk them: where each record keeps its EntryKey,
+// owner and private flag, and the key that begins with the EntryKey.
+
+#include <cstdint>
+#include <vector>
+
+#include "data/file_table.h"
+#include "data/record_heads.h"
+
+// Related-entry links live among the opportunity links of data file 26.
+inline constexpr DataFileNumber kLinkFile = 26;
+inline constexpr uint16_t kRelatedEntryLinkKind = 14;
+
+struct DependantFile {
+    DataFileNumber file;
+    int keyNumber;          // a key that begins with the EntryKey
+    uint32_t bufferSize;    // the file's whole record buffer
+    uint32_t entryOffset;   // where the EntryKey lies
+    int ownerOffset;        // -1: the record has no owner that limits who sees it
+    int privateOffset;      // -1: no private flag
+    int fieldNumberOffset;  // field values: the field number (lock records are kept)
+};
+
+extern const DependantFile kFieldValueDependants;
+extern const DependantFile kNoteDependants;
+extern const DependantFile kDocumentDependants;
+extern const DependantFile kAppointmentDependants;
+extern const DependantFile kTaskDependants;
+extern const DependantFile kEntryRecords;
+
+// One record found for deletion, by its position.
+struct DoomedRecord {
+    DataFileNumber file;
+    int keyNumber;
+    uint32_t bufferSize;
+    uint32_t position;
+    EntryKey entryKey;  // file 1: the key whose application lock is taken
+};
+using DoomedRecords = std::vector<DoomedRecord>;
+
+// Whether the current user may see a record with this private flag and owner
+// (with the right to see the records of others).
+bool MaySeeRecord(const void* record, const DependantFile& kind);
+
+// The dependants of {id, contact number} in one file (contact number 0: those of
+// every contact number). A record the user may not see answers
+// kDependantNotAccessible, or is left out when skipHidden is set. 0 or a status.
+int CollectDependants(const DependantFile& kind, const char* id, uint16_t contactNumber, bool skipHidden,
+                      DoomedRecords& doomed);
+// Related-entry links where the entry is the first party (by key 2) or the second
+// (a walk of the whole file); contact number 0: every contact number of the id.
+int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& doomed);
+// The entry records {id, from..to} of file 1.
+int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed);
+// Locks every record without waiting (entry records also by their entry key): 0,
+// or the status of the first that could not be locked.
+int LockDoomedRecords(const DoomedRecords& doomed);
+// Deletes them in order; bits (may be null) receives 1 for an appointment. 0 or
+// the status of the first failure.
+int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits);
+
+// True when the record's EntryKey has this id (and, for a non-zero contact
+// number, this contact number).
+bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber);
