@@ -560,7 +560,7 @@ int ClearMailingAddressReferences(uint16_t number, EntryRecord* snapshot)
             if (UpdateEntry(&EntryBuffer) != 0) ok = 0;
             else RefreshCurrentEntryNode();
         }
-        ReleaseEntryKeyLock(kFieldValueFile, &EntryBuffer.key);
+        // The key lock stays until the editor's caller releases the entry-key locks.
         if (edited) snapshot->listRowWord = 0;
         if (!ok) break;
     }

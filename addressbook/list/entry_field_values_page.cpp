@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "addressbook/list/entry_editor.h"
+#include "addressbook/list/new_entry_keys.h"
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -215,21 +216,13 @@ class FieldValuesPage : public EntryEditorPage {
     int position_ = 0;
 };
 
-const char* DefaultEntryIdForEditor()
-{
-    static char id[64];
-    std::snprintf(id, sizeof id, "%s%s", GetText(402), CurrentUserId);
-    id[23] = 0;
-    return id;
-}
-
 }  // namespace
 
 void LoadEditorFieldValues(EntryEditorContext& c, bool addEmpty)
 {
     const unsigned bits = EntryValueTypeBits(EntryBuffer.RecType[0], c.GlobalEdit, c.NewTopLevel);
     if (c.Adding && !c.GlobalEdit)
-        LoadEntryFieldValues(DefaultEntryIdForEditor(), 0, bits, true, addEmpty, &c.FieldValueList);
+        LoadEntryFieldValues(GetDefaultEntryId(), 0, bits, true, addEmpty, &c.FieldValueList);
     else
         LoadEntryFieldValues(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number, bits, false, addEmpty,
                              &c.FieldValueList);
