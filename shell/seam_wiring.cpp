@@ -3,6 +3,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The may-open check number of the Categories window.
 constexpr int kCategoriesWindowCheck = 3;
+// The Address Book window's document template (the order of GetDocumentTemplate).
+constexpr int kAddressBookTemplateIndex = 1;
 
 }  // namespace
 
@@ -38,4 +41,12 @@ void InstallProgramSeams() {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
     return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;
   });
+  // The Address Book window comes from its own template; any other index stays
+  // with what made templates before.
+  auto previousTemplates = Seams().createDocumentTemplate;
+  Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
+    CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
+    if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
+    return made;
+  };
 }

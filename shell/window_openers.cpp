@@ -14,6 +14,7 @@
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
+#include "platform/ui/view.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
@@ -137,7 +138,13 @@ QWidget* CMainFrame::OpenDataWindow(int check, int templateIndex, DataFrameClass
   }
   if (!Seams().openWindowFiles(check)) return nullptr;
   if (CDocTemplate* docTemplate = GetDocumentTemplate(templateIndex)) {
-    if (!docTemplate->OpenDocumentFile({}, true)) return nullptr;
+    CDocument* document = docTemplate->OpenDocumentFile({}, true);
+    if (!document) return nullptr;
+    // The frame the template made is this kind's window from now on; the table
+    // lets it go by itself when the frame is deleted.
+    if (!DataFrame(frameClass) && !document->GetViews().empty())
+      if (auto* made = dynamic_cast<QMdiSubWindow*>(document->GetViews().front()->GetParentFrame()))
+        SetDataFrame(frameClass, made);
     QWidget* frame = DataFrame(frameClass);
     if (auto* child = qobject_cast<QMdiSubWindow*>(frame); child && child->isMinimized()) child->showNormal();
     return frame;

@@ -7,6 +7,7 @@
 
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/private/open_files.h"
+#include "core/collation.h"
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "core/text_store.h"
@@ -555,4 +556,23 @@ int SaveColumnSetup(EntryListWindow& window, int listKind)
     }
     if (status) return status;
     return StoreUserSetupNumber(listKind, state.setupNumber);
+}
+
+std::vector<ColumnSetupChoice> ReadColumnSetupChoices(int wantedNumber)
+{
+    std::vector<ColumnSetupChoice> choices;
+    OpenFiles files{kSavedDefinitionFile, kUsersFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return choices;
+    ReadCurrentUser(kNoLock);
+    ForEachSetupRecord(scratch.record, [&](const SavedDefinitionRecord& r) {
+        // The set-up in use is offered even where its owner hides it now.
+        if (CanAccessRecordOwner(r.privateFlag, r.owner, 0) || r.number == wantedNumber)
+            choices.push_back({std::string(r.name, strnlen(r.name, sizeof r.name)), static_cast<int>(r.number)});
+        return true;
+    });
+    std::stable_sort(choices.begin(), choices.end(), [](const ColumnSetupChoice& a, const ColumnSetupChoice& b) {
+        return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    return choices;
 }

@@ -120,3 +120,12 @@ int SaveColumnSetup(EntryListWindow& window, int listKind);
 // Applies a chosen set-up to the Address Book: rows of the pool, of the running
 // search and of the window get placeholders, and the refresh rebuilds them.
 void SetAddressBookColumns(EntryListWindow& window, int number);
+// The named set-ups of the Address Book's "Columns:" combo: every kind-2 record of
+// file 11 whose owner lets the current user see it, and the one numbered
+// wantedNumber whatever its owner, sorted by name under the collation. Empty when
+// file 11 or 9 cannot be opened.
+struct ColumnSetupChoice {
+    std::string name;
+    int number = 0;
+};
+std::vector<ColumnSetupChoice> ReadColumnSetupChoices(int wantedNumber);

@@ -523,8 +523,15 @@ void EntryListBuilder::GetStepCodes(int stage, uint16_t out[2], int keyed)
 
 int StepCurrentSearch(int stage)
 {
+    // A step runs idle passes and may show a message box, whose loop idles too:
+    // an idle pass inside a step must not step the search again.
+    static bool stepping = false;
     if (!CurrentSearch) return 0;
-    if (CurrentSearch->Step(stage) == kStatusRunning) return 1;
+    if (stepping) return 1;
+    stepping = true;
+    const int result = CurrentSearch->Step(stage);
+    stepping = false;
+    if (result == kStatusRunning) return 1;
     EndCurrentSearch(0);
     return 0;
 }
@@ -706,7 +713,7 @@ void EntryScanBuilder::Fetch(int stage)
     }
     while (LoadBatchRecord(pending, record_)) {
         const char kind = EntryBuffer.RecType[0];
-        if (kind == '4' || kind == '5') continue;
+        if (kind == '4' || kind == '5' || !KindIncluded()) continue;
         if (!CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
             continue;
         CollectBufferedEntry();

@@ -168,6 +168,10 @@ class EntryScanBuilder : public EntryListBuilder {
     void EndScan() override;
     void ColumnsChanged() override;
 
+ protected:
+    // Whether the buffered entry's kind is listed; every kind but '4' and '5'.
+    virtual bool KindIncluded() const { return true; }
+
  private:
     ItemListState source_{};
     EntryRecord* record_;

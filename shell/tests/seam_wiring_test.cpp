@@ -3,6 +3,8 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include <memory>
+
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -11,6 +13,7 @@
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
+#include "platform/ui/document.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
 #include "framework/base_view_seams.h"
@@ -62,6 +65,12 @@ const WiredSeam kWiredSeams[] = {
      [] {
        auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
        return step && *step == &StepCurrentSearch;
+     }},
+    {"Address Book window template (Address Book windows)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
+       return made != nullptr;
      }},
     {"idle refresh of stale rows (Address Book list)",
      [] {

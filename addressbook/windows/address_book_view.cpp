@@ -1,0 +1,351 @@
+#include "addressbook/windows/address_book_window.h"
+
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QMdiSubWindow>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include "addressbook/list/address_book_list.h"
+#include "addressbook/list/column_setup.h"
+#include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/list_state.h"
+#include "core/error_report.h"
+#include "core/main_frame_seams.h"
+#include "core/text_store.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+
+namespace {
+
+constexpr int kPushFailed = 32772;
+constexpr int kPopFailed = 32773;
+constexpr int kViewBarHeight = 30;
+constexpr int kLabelWidth = 55;
+constexpr int kComboWidth = 192;
+constexpr int kEveryEvent = 0xFFFF;
+// The windows that follow the current entry: Contacts, Categories, Notes,
+// Documents, E-mail and Related Entries.
+constexpr int kFollowingKinds[] = {kKindContacts, kKindUserFields, kKindNotes,
+                                   kKindDocuments, kKindEmail, kKindRelatedEntries};
+// The commands that open Contacts, Categories, Notes and Documents.
+constexpr int kOpenFollowingCommands[] = {32775, 32773, 32776, 32777};
+constexpr int kNewEntryCommands[] = {10324, 10325, 10326};
+
+// The system's running time stands in for the milliseconds since system start.
+qint64 MillisecondsSinceStart()
+{
+    return QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+}
+
+unsigned AddressBookRights()
+{
+    const auto& rights = GetFrameworkSeams().rightsWord;
+    return rights ? rights(0) : 0;
+}
+
+}  // namespace
+
+CClientView::CClientView()
+{
+    SetViewKind(kViewAddressBook);
+    firstTipId_ = kFirstAddressBookTip;
+    lastTipId_ = kLastAddressBookTip;
+    nextTipId_ = kFirstAddressBookTip + static_cast<int>(MillisecondsSinceStart() % 46);
+
+    MapMessage(WM_ENTRY_LIST_EVENT, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return OnListEvent(HIWORD(wParam), HandleFromParam(static_cast<std::intptr_t>(lParam)));
+    });
+    MapMessage(WM_LIST_EVENT, [this](WPARAM, LPARAM lParam) { return OnEntryChanged(static_cast<int>(lParam)); });
+    MapMessage(WM_CHOOSE_STARTUP_LIST, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        // Of the start-up choices, the list of every entry: the saved lists and the
+        // choice dialog belong to the saved-list commands.
+        if (wParam) RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), kCommandListAll, nullptr);
+        return 0;
+    });
+    for (UINT message : {WM_RUN_ADDRESS_BOOK_COMMAND, WM_RUN_SET_COLUMNS_COMMAND})
+        MapMessage(message, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+            RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),
+                                  reinterpret_cast<void*>(lParam));
+            return 1;
+        });
+    MapMessage(WM_QUERY_SHOWN, [this](WPARAM, LPARAM) -> LRESULT {
+        QWidget* frame = window();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w)) frame = w;
+        return frame && frame->isMinimized() ? 0 : 1;
+    });
+    MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
+        ActivateDataWindow(GetSafeHwnd());
+        return 1;
+    });
+    MapMessage(WM_LIST_DROPPED, [this](WPARAM, LPARAM) -> LRESULT {
+        PostMessage(WM_ENTRY_LIST_EVENT, MAKEWPARAM(0, kListEventDrop), HandleToParam(list_));
+        return 0;
+    });
+    MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
+    MapUpdate(kCommandColumnSetup, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandColumnSetup)); });
+    MapUpdate(kCommandSearchAllFields, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandSearchAllFields)); });
+    // The Search menu's commands that the table runs; the others stay grey.
+    for (int command : {kCommandLastNameSearch, kCommandEntryIdSearch, kCommandListAll, kCommandListCompaniesIndividuals,
+                        kCommandListContacts, kCommandUndoSearch, kCommandResetHistory, kCommandKeepMarked,
+                        kCommandClearList, kCommandEndSearch})
+        MapUpdate(static_cast<UINT>(command),
+                  [command](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(command)); });
+}
+
+CClientView::~CClientView() = default;
+
+CClientDoc* CClientView::GetClientDocument() const { return dynamic_cast<CClientDoc*>(GetDocument()); }
+
+int CClientView::OnCreate()
+{
+    if (CBaseView::OnCreate() == -1) return -1;
+    if (OpenAddressBookFiles() != 0) return -1;
+    SetViewKind(kViewAddressBook);
+    list_ = CreateAddressBookList(GetSafeHwnd(), AddressBookRights());
+    if (!list_) {
+        CloseAddressBookFiles();
+        return -1;
+    }
+    SetWindowTableSlot(kKindAddressBook, GetSafeHwnd());
+    const char* caption = GetText(kTextAddressBookCaption);
+    SetWindowText(GetSafeHwnd(), caption ? caption : "");
+    SendMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
+    return 0;
+}
+
+void CClientView::OnInitialUpdate()
+{
+    CBaseView::OnInitialUpdate();
+    if (auto* frame = dynamic_cast<CClientWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
+    BuildViewBar();
+    FillColumnSetupCombo();
+    if (CClientDoc* document = GetClientDocument())
+        label_->setText(AnsiToQString(document->GetCaption1()));
+    SyncFilterCombo();
+    LayoutView(width(), height());
+}
+
+void CClientView::BuildViewBar()
+{
+    if (bar_) return;
+    // The tool-bar library's view bar when it makes one; otherwise a bar of the
+    // view's own with the same controls.
+    QWidget* host = viewBar_ ? viewBar_.widget() : nullptr;
+    bar_ = host ? host : new QWidget(this);
+    bar_->setObjectName(QStringLiteral("AddressBookViewBar"));
+    if (!host) {
+        auto* layout = new QHBoxLayout(bar_);
+        layout->setContentsMargins(4, 2, 4, 2);
+        layout->setSpacing(4);
+    }
+    label_ = new QLabel(bar_);
+    label_->setObjectName(QString::number(kColumnsLabelId));
+    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label_->setFixedWidth(kLabelWidth);
+    combo_ = new QComboBox(bar_);
+    combo_->setObjectName(QString::number(kColumnSetupComboId));
+    combo_->setFixedWidth(kComboWidth);
+    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        ApplyColumnSetupChoice(index, combo_->itemData(index).toInt());
+    });
+    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
+        layout->addWidget(label_);
+        layout->addWidget(combo_);
+        const CClientDoc* document = GetClientDocument();
+        const std::vector<std::int32_t> buttons =
+            document ? document->GetViewBarButtons() : std::vector<std::int32_t>{};
+        for (std::int32_t command : buttons) {
+            if (command == 0) continue;
+            auto* button = new QToolButton(bar_);
+            button->setObjectName(QString::number(command));
+            // The status-line prompt's short form after its line break.
+            const std::string prompt = ProgramString(command);
+            const size_t cut = prompt.find('\n');
+            button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
+            connect(button, &QToolButton::clicked, this,
+                    [this, command] { SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
+            layout->addWidget(button);
+        }
+        layout->addStretch(1);
+    }
+    bar_->show();
+    viewBarHeight_ = kViewBarHeight;
+}
+
+int CClientView::LayoutView(int width, int height)
+{
+    if (!bar_ || viewBar_) return CBaseView::LayoutView(width, height);
+    bar_->setGeometry(0, 0, width, kViewBarHeight);
+    if (list_) LayoutListWindow(GetSafeHwnd(), width, height, kViewBarHeight);
+    return 1;
+}
+
+void CClientView::FillColumnSetupCombo()
+{
+    if (CClientDoc* document = GetClientDocument()) document->FillViewCombo(combo_);
+}
+
+void CClientView::SyncFilterCombo()
+{
+    CClientDoc* document = GetClientDocument();
+    if (!document || !combo_) return;
+    const int index = FindViewComboItem(document->GetListSetting(1));
+    if (index >= 0) combo_->setCurrentIndex(index);
+}
+
+int CClientView::FindViewComboItem(int setupId) const
+{
+    if (!combo_ || setupId == -1) return -1;
+    return combo_->findData(setupId);
+}
+
+int CClientView::ApplyColumnSetupChoice(int index, int setupId)
+{
+    CClientDoc* document = GetClientDocument();
+    AddressBookListWindow* list = GetAddressBookList();
+    if (index < 0 || !document || !list) return 0;
+    document->SetListSetting(setupId, 1);
+    document->selectionInProgress = true;
+    SetAddressBookColumns(*list, setupId);
+    document->selectionInProgress = false;
+    SyncFilterCombo();
+    return 1;
+}
+
+void CClientView::OnActivateView(bool activate, CView* activated, CView* deactivated)
+{
+    if (activate) {
+        SetCurrentEntryView(GetSafeHwnd());
+        SetMainListView(GetSafeHwnd());
+        PostMessage(WM_LIST_EVENT, 0, 0);
+        ShowNextTip(0);
+    }
+    CBaseView::OnActivateView(activate, activated, deactivated);
+}
+
+LRESULT CClientView::OnListEvent(int eventCode, HWND list)
+{
+    FireListWindowEvent(eventCode, list ? list : list_, 0, 0, nullptr);
+    return 0;
+}
+
+LRESULT CClientView::OnEntryChanged(int eventCode)
+{
+    if (!PushItemList()) {
+        ReportError(kPushFailed, 0, 2);
+        return 0;
+    }
+    for (int kind : kFollowingKinds)
+        if (HWND follower = GetWindowTableSlot(kind))
+            ::SendMessage(follower, WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(GetSafeHwnd())),
+                          eventCode);
+    if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+    return 0;
+}
+
+bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int command = LOWORD(wParam);
+    HWND mainFrame = GetMainFrameWindow();
+    if (command >= 10050 && command <= 10053) {
+        const int kind = command - 10050 + kKindContacts;
+        if (HWND open = GetWindowTableSlot(kind))
+            ActivateDataWindow(open);
+        else
+            ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(kOpenFollowingCommands[command - 10050]), 0);
+        return true;
+    }
+    if (command == 10054) {
+        for (int open : kOpenFollowingCommands) ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(open), 0);
+        return true;
+    }
+    if (command == 10177) {
+        FireListWindowEvent(0x1000, list_, kEveryEvent, 0, nullptr);
+        return true;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (command == kNewEntryCommands[i]) {
+            // 10324 a contact for a new company, 10325 a company, 10326 an individual.
+            if (AddressBookRights() & kRightAddEntries) FireListWindowEvent(kListEventNew, list_, kEveryEvent, 3 - i, nullptr);
+            return true;
+        }
+    if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
+    if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
+    return CBaseView::OnCommand(wParam, lParam);
+}
+
+void CClientView::OnFolderNotify(int code) { EndCurrentSearch(code == 0 ? 1 : 0); }
+
+void CClientView::ClearFollowingLists()
+{
+    // The following windows reload (and so empty) on the forced code.
+    OnEntryChanged(kEveryEvent);
+}
+
+int CClientView::OnViewBarNotify(int code)
+{
+    switch (code) {
+    case kUserLoggedIn:
+    case kFolderReplacing:
+    case kRecheckAddressBookRight:
+        ClearFollowingLists();
+        ClearAddressBookList();
+        UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
+        if (code == kUserLoggedIn) {
+            if (CClientDoc* document = GetClientDocument()) document->FreeList();
+            FillColumnSetupCombo();
+        }
+        if (code != kFolderReplacing) {
+            if (!(AddressBookRights() & kRightAddressBook)) {
+                CloseDataWindow(GetSafeHwnd());
+                return 1;
+            }
+            if (code == kUserLoggedIn) PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
+        }
+        return CBaseView::OnViewBarNotify(code);
+    case kFolderOpened:
+        if (list_) {
+            UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
+            PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
+            FillColumnSetupCombo();
+        }
+        return CBaseView::OnViewBarNotify(code);
+    default: return CBaseView::OnViewBarNotify(code);
+    }
+}
+
+int CClientView::IsCommandEnabled(int command)
+{
+    if (command == kCommandColumnSetup) return 1;
+    if (command == kCommandSearchAllFields) return IsAddressBookSearchRunning() ? 0 : 1;
+    return CBaseView::IsCommandEnabled(command);
+}
+
+void CClientView::PrepareClose() { EndCurrentSearch(1); }
+
+void CClientView::CloseFollowingWindows()
+{
+    if (IsSplitMode()) return;
+    for (int kind : {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments, kKindRelatedEntries})
+        if (HWND follower = GetWindowTableSlot(kind)) CloseDataWindow(follower);
+}
+
+void CClientView::OnDestroy()
+{
+    OnFolderNotify(0);
+    CBaseView::OnDestroy();
+    HWND self = GetSafeHwnd();
+    if (GetCurrentEntryView() == self) SetCurrentEntryView(HWND());
+    if (GetMainListView() == self) SetMainListView(HWND());
+    if (GetWindowTableSlot(kKindAddressBook) == self) SetWindowTableSlot(kKindAddressBook, HWND());
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The Address Book window: an MDI child frame (CClientWnd) with one view
+// (CClientView) of one document (CClientDoc). The view hosts the Address Book
+// list window and a view bar with the "Columns:" label, the combo of named column
+// set-ups and the Column Setup and Search All Fields buttons. While its frame is
+// active the view is the source of the current entry: every list event and every
+// activation is relayed (message 0x407) to the windows that follow the entry.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/base_documents.h"
+#include "framework/base_view.h"
+
+class CDocTemplate;
+class QComboBox;
+class QLabel;
+class QWidget;
+
+// Messages of the view.
+inline constexpr UINT WM_CHOOSE_STARTUP_LIST = 0x436;
+inline constexpr UINT WM_RUN_ADDRESS_BOOK_COMMAND = 0x438;
+inline constexpr UINT WM_RUN_SET_COLUMNS_COMMAND = 0x43F;
+inline constexpr UINT WM_CHECK_ADDRESS_BOOK_RIGHT = 0x426;
+inline constexpr UINT WM_LIST_DROPPED = 0x7EC;
+
+inline constexpr int kColumnSetupComboId = 34404;
+inline constexpr int kColumnsLabelId = 188;
+inline constexpr int kAddressBookWindowCommand = 32814;
+inline constexpr int kTextColumnsCaption = 34305;
+inline constexpr int kFirstAddressBookTip = 40000;
+inline constexpr int kLastAddressBookTip = 40046;
+
+// Broadcast codes of folders and users.
+inline constexpr int kUserLoggedIn = 1035;
+inline constexpr int kFolderReplacing = 1037;
+inline constexpr int kFolderOpened = 1042;
+inline constexpr int kRecheckAddressBookRight = 1062;
+
+class CClientDoc : public CBaseOleDocument {
+ public:
+    CClientDoc();
+    const char* GetClassName() const override { return "CClientDoc"; }
+    bool OnNewDocument() override;
+
+    // Fills the combo with the column set-ups the user may see and selects the one
+    // in use (list setting 1 then holds its id, 0 when none); while a choice is
+    // being applied it only selects that choice again. The item count.
+    int FillViewCombo(QComboBox* combo);
+    void ClearViewCombo(QComboBox* combo);
+
+    bool selectionInProgress = false;
+};
+
+class CClientView : public CBaseView {
+ public:
+    CClientView();
+    ~CClientView() override;
+    const char* RunTimeClassName() const override { return "CClientView"; }
+
+    CClientDoc* GetClientDocument() const;
+    HWND GetListWindow() const { return list_; }
+    QComboBox* ColumnSetupCombo() const { return combo_; }
+
+    int OnCreate() override;
+    void OnInitialUpdate() override;
+    void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    void OnFolderNotify(int code) override;
+    int OnViewBarNotify(int code) override;
+    int IsCommandEnabled(int command) override;
+    int LayoutView(int width, int height) override;
+
+    // Applies the combo's choice: 1 when applied, 0 when not.
+    int ApplyColumnSetupChoice(int index, int setupId);
+    void FillColumnSetupCombo();
+    // Selects the item of the document's list setting 1 (nothing when missing).
+    void SyncFilterCombo();
+    // The index of the first combo item with that set-up id; -1 when none.
+    int FindViewComboItem(int setupId) const;
+    // The last-used list is kept; outside split mode the windows that follow the
+    // current entry lose their source.
+    void PrepareClose();
+    // Outside split mode: closes the Contacts, Categories, Notes, Documents and
+    // Related Entries windows.
+    void CloseFollowingWindows();
+
+    // The current entry changed (message 0x406): relayed to the following windows.
+    LRESULT OnEntryChanged(int eventCode);
+    // A list event (message 0x401).
+    LRESULT OnListEvent(int eventCode, HWND list);
+
+ private:
+    void BuildViewBar();
+    void ClearFollowingLists();
+
+    HWND list_;
+    QWidget* bar_ = nullptr;
+    QLabel* label_ = nullptr;
+    QComboBox* combo_ = nullptr;
+};
+
+class CClientWnd : public CBaseMDIChildWnd {
+ public:
+    CClientWnd();
+    LRESULT BeforeClose(WPARAM wParam, LPARAM lParam) override;
+    int NotifyActiveView(int code) override;
+    void OnClose() override;
+    // The saved placement (text 909); without one the frame covers the MDI client.
+    void ApplySavedPlacement();
+};
+
+// The template of the Address Book window (document template index 1).
+CDocTemplate* CreateAddressBookTemplate(int resource);
