@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "platform/ui/window_handle.h"
+
+struct DefinitionRecord;
 
 // Value types (the high byte of a definition's value format).
 inline constexpr uint8_t kTableValue = 0;
@@ -74,3 +77,10 @@ int WriteEntryFieldValues(EditorFieldValues* values, const char* id, uint16_t co
 // The largest number a number field with these decimals takes:
 // 999,999,999,999,999 divided by ten per decimal.
 double NumberFieldBound(int decimals);
+
+// The new-field dialog of the field definitions (mode 2, from the entry editor):
+// fills the definition (name, value format, applies-to bits) and answers non-zero
+// when confirmed. Filled by the library that defines user-defined fields; while it
+// is null the editor's new-field button is hidden.
+using NewUserFieldDialog = int (*)(HWND owner, int valueCount, DefinitionRecord* definition);
+extern NewUserFieldDialog NewUserFieldRunner;

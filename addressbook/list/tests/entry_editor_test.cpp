@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QListWidget>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -403,6 +405,91 @@ TEST_F(FieldValuesPageTest, NumberFieldKeepsWithinItsBound)
     ASSERT_EQ(LoadEntryFieldValues("NUM1", 0, kAppliesIndividual, false, false, &values), 0);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_DOUBLE_EQ(values[0].number, 9999999999999.99);
+}
+
+// Clicks a button of a dialog made in code.
+void Click(HWND dialog, int id)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id).widget())) button->click();
+}
+
+// The row of a field in the page, -1 when it is not shown.
+int RowOf(HWND page, const std::string& label)
+{
+    for (int row = 0; row < 10; ++row)
+        if (GetDlgItemText(page, 203 + 2 * row) == label) return row;
+    return -1;
+}
+
+TEST_F(FieldValuesPageTest, TypingIntoATableRowOpensItsValues)
+{
+    ASSERT_EQ(Insert(NewEntry("TBL1", 0, "2", "Smith")), 0);
+    ASSERT_EQ(Read("TBL1", 0, &EntryBuffer), 0);
+    std::string before, shown, chosen;
+    RunEditor(
+        [&] {
+            ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+            const HWND page = Page(kFieldValuesPage);
+            const int row = RowOf(page, "Region:");
+            ASSERT_GE(row, 0);
+            before = GetDlgItemText(page, 204 + 2 * row);
+            AnswerNextDialog([&](HWND dialog) {
+                auto* list = dialog.widget()->findChild<QListWidget*>();
+                if (!list) {
+                    Click(dialog, IDCANCEL);
+                    FAIL() << "no value list";
+                }
+                list->item(1)->setCheckState(Qt::Checked);
+                chosen = list->item(1)->text().toStdString();
+                Click(dialog, IDOK);
+            });
+            SendMessage(GetDlgItem(page, 204 + 2 * row), WM_CHAR, 'n', 0);
+            shown = GetDlgItemText(page, 204 + 2 * row);
+            Press(CurrentEntryEditor(), IDOK);
+        },
+        0, 0);
+    EXPECT_EQ(before, "");
+    EXPECT_FALSE(chosen.empty());
+    EXPECT_EQ(shown, chosen);
+    EditorFieldValues values;
+    ASSERT_EQ(LoadEntryFieldValues("TBL1", 0, kAppliesIndividual, false, false, &values), 0);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].text, chosen);
+}
+
+int DefineHobby(HWND, int, DefinitionRecord* definition)
+{
+    CopyTextField(definition->name, sizeof definition->name, "Hobby");
+    definition->valueFormat = 0x0328;
+    definition->appliesTo = kAppliesIndividual;
+    return 1;
+}
+
+TEST_F(FieldValuesPageTest, NewFieldJoinsTheRowsWhenItApplies)
+{
+    ASSERT_EQ(Insert(NewEntry("NEWF1", 0, "2", "Smith")), 0);
+    ASSERT_EQ(Read("NEWF1", 0, &EntryBuffer), 0);
+    bool hidden = false, shown = false;
+    RunEditor(
+        [&] {
+            ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+            hidden = !GetDlgItem(Page(kFieldValuesPage), 201).widget()->isVisible();
+            Press(CurrentEntryEditor(), IDCANCEL);
+        },
+        0, 0);
+    NewUserFieldRunner = &DefineHobby;
+    ASSERT_EQ(Read("NEWF1", 0, &EntryBuffer), 0);
+    RunEditor(
+        [&] {
+            ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+            Press(Page(kFieldValuesPage), 201);
+            shown = RowOf(Page(kFieldValuesPage), "Hobby:") >= 0;
+            Press(CurrentEntryEditor(), IDCANCEL);
+        },
+        0, 0);
+    NewUserFieldRunner = nullptr;
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(shown);
 }
 
 TEST(FieldValueRowsTest, TableValuesOfOneFieldFormOneRow)
