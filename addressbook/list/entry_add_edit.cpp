@@ -44,30 +44,6 @@ char* At(EntryRecord& r, int offset) { return reinterpret_cast<char*>(&r) + offs
 const char* At(const EntryRecord& r, int offset) { return reinterpret_cast<const char*>(&r) + offset; }
 std::string Text(const EntryRecord& r, int offset) { return FieldText(At(r, offset), FieldWidth(offset)); }
 
-int ReadKey(const char* id, uint16_t contact, int lockType, EntryRecord* into)
-{
-    EntryKey key = MakeEntryKey(id, contact);
-    char buffer[256] = {};
-    std::memcpy(buffer, &key, sizeof key);
-    uint32_t length = kEntryRecordSize;
-    return GetRecord(rm::kGetEqual, kEntryFile, into, &length, buffer, 0, lockType, MainFileTable());
-}
-
-int Update(EntryRecord* record)
-{
-    char buffer[256] = {};
-    std::memcpy(buffer, &record->key, sizeof record->key);
-    uint32_t length = kEntryRecordSize;
-    return UpdateRecord(kEntryFile, record, &length, buffer, 0, MainFileTable());
-}
-
-int InsertEntry(EntryRecord* record)
-{
-    char buffer[256] = {};
-    uint32_t length = kEntryRecordSize;
-    return InsertRecord(kEntryFile, record, &length, buffer, 0, MainFileTable());
-}
-
 // Record locks of file 1 and the entry-key locks of file 2 (their lock records stay).
 void ReleaseLocks()
 {
@@ -195,7 +171,7 @@ int AddEntry(EntryListWindow* window, HWND owner, int type, int namesGiven, cons
         const EntryRecord stored = EntryBuffer;
         EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
         EntryBuffer.changeFlags |= 0x80000000u;
-        const int status = InsertEntry(&EntryBuffer);
+        const int status = InsertEntryRecord(&EntryBuffer);
         if (status == 0) {
             const EntryRecord inserted = EntryBuffer;
             int writeStatus = 0;
@@ -238,7 +214,7 @@ int ReadEntryForEdit(ItemNode* row, int lockType)
     }
     const char* id = RowEntryId(row->data);
     const uint16_t contact = RowContactNumber(row->data);
-    const int status = ReadKey(id, contact, lockType, &EntryBuffer);
+    const int status = ReadEntryRecord(id, contact, lockType, &EntryBuffer);
     if (status == rm::kStatusKeyNotFound) {
         ShowInfoMessage(kMessageEntryMissing);
         return -1;
@@ -261,14 +237,14 @@ int EditEntryRow(EntryListWindow* window, HWND owner, ItemNode* row)
         const EntryRecord* parentEntry = nullptr;
         if (EntryBuffer.key.Contact_Number != 0) {
             const EntryRecord edited = EntryBuffer;
-            if (ReadKey(edited.key.IDentification, 0, kNoLock, &parent) == 0) parentEntry = &parent;
+            if (ReadEntryRecord(edited.key.IDentification, 0, kNoLock, &parent) == 0) parentEntry = &parent;
             EntryBuffer = edited;
         }
         const int wasPublic = EntryBuffer.privateFlag == 0;
         const int result = RunEntryDialog(owner, 0, 0, 0, nullptr, parentEntry, 0);
         if (result == 1) {
             ValidateEntryName(0, wasPublic);
-            if (Update(&EntryBuffer) == 0) {
+            if (UpdateEntryRecord(&EntryBuffer) == 0) {
                 WithWindowList(window, [&] {
                     ItemNode* current = window->CurrentRow();
                     ReplaceEntryNode(&current, 1);
@@ -287,7 +263,7 @@ int EditDefaultEntry(EntryListWindow* window, HWND owner)
     OpenFiles files({kEntryFile, kFieldValueFile});
     if (!files.ok) return 3;
     const char* id = GetDefaultEntryId();
-    int status = ReadKey(id, 0, kNoLock, &EntryBuffer);
+    int status = ReadEntryRecord(id, 0, kNoLock, &EntryBuffer);
     if (status == rm::kStatusKeyNotFound) {
         InitEntryRecord(&EntryBuffer);
         EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
@@ -300,7 +276,7 @@ int EditDefaultEntry(EntryListWindow* window, HWND owner)
         EntryBuffer.contactOption = 1;
         std::memcpy(EntryBuffer.RecType, "5\0", 2);
         std::memcpy(EntryBuffer.nameKind, "I\0", 2);
-        status = InsertEntry(&EntryBuffer);
+        status = InsertEntryRecord(&EntryBuffer);
         if (status == rm::kStatusDuplicateKey) status = 0;
         if (status) return status;
     } else if (status) {
@@ -321,9 +297,9 @@ int EditDefaultEntry(EntryListWindow* window, HWND owner)
     if (row) EditEntryRow(window, owner, row);
     else {
         // Without a list window the entry is edited on its own.
-        if (ReadKey(id, 0, kEntryLockWait, &EntryBuffer) == 0 && RunEntryDialog(owner, 0, 0, 0, nullptr, nullptr, 0) == 1) {
+        if (ReadEntryRecord(id, 0, kEntryLockWait, &EntryBuffer) == 0 && RunEntryDialog(owner, 0, 0, 0, nullptr, nullptr, 0) == 1) {
             ValidateEntryName(0, EntryBuffer.privateFlag == 0);
-            Update(&EntryBuffer);
+            UpdateEntryRecord(&EntryBuffer);
         }
         ReleaseLocks();
     }
@@ -400,7 +376,6 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
     BeginBusy(HWND(), {}, 0, 5);
     SetBusyText(1, GetText(kTextGlobalEditBusy));
     int lastStatus = 0;
-    const unsigned othersRight = EditorRightsWord(0) & kRightSeesOthersPrivate;
     for (size_t i = 0; i < keys.size(); ++i) {
         const char* id = keys[i].first.c_str();
         const uint16_t contact = keys[i].second;
@@ -408,7 +383,7 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
         std::snprintf(progress, sizeof progress, "%zu / %zu", i + 1, keys.size());
         SetBusyText(4, progress);
         if (PollBusy(HWND(), static_cast<int32_t>(i))) break;
-        lastStatus = ReadKey(id, contact, kEntryLockWait, &EntryBuffer);
+        lastStatus = ReadEntryRecord(id, contact, kEntryLockWait, &EntryBuffer);
         if (lastStatus != 0 || !MayAccess(EntryBuffer)) {
             ReleaseLocks();
             continue;
@@ -450,13 +425,13 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
         const uint16_t alternate = static_cast<uint16_t>(EntryBuffer.listRowWord);
         if (hasAddress && !isContact && alternate < kFirstAlternateNumber)
             addressChanged = ApplyTemplateAddress(source, company) != 0;
-        lastStatus = Update(&EntryBuffer);
+        lastStatus = UpdateEntryRecord(&EntryBuffer);
         const EntryRecord edited = EntryBuffer;
         if (lastStatus == 0 && hasAddress && (isContact || alternate >= kFirstAlternateNumber)) {
             // The address lives in another record: the alternate address in use, or
             // for a contact its main entry.
             const uint16_t holder = alternate >= kFirstAlternateNumber ? alternate : 0;
-            if (ReadKey(id, holder, holder ? kLockWait : kEntryLockWait, &EntryBuffer) == 0 && MayAccess(EntryBuffer)) {
+            if (ReadEntryRecord(id, holder, holder ? kLockWait : kEntryLockWait, &EntryBuffer) == 0 && MayAccess(EntryBuffer)) {
                 const bool holderCompany = EntryBuffer.RecType[0] == '1';
                 if (isContact && holder == 0 && holderCompany && edited.listRowWord != 0) {
                     const std::string name = Text(source, 902);
@@ -468,7 +443,7 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
                 } else {
                     addressChanged = ApplyTemplateAddress(source, holderCompany && holder == 0) != 0;
                 }
-                if (addressChanged) Update(&EntryBuffer);
+                if (addressChanged) UpdateEntryRecord(&EntryBuffer);
             }
             EntryBuffer = edited;
         }

@@ -5,14 +5,11 @@
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/private/open_files.h"
 #include "core/error_report.h"
-#include "core/fields/field_manager.h"
 #include "core/fields/number_text.h"
-#include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
-#include "platform/ui/cursors.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
 
@@ -44,15 +41,6 @@ std::string Bracketed(const char* description)
 
 std::string OwnerText(const char* owner) { return std::string(owner, strnlen(owner, kOwnerFieldSize)); }
 
-bool SameOwner(const std::string& a, const std::string& b) { return a == b; }
-
-const AddressPageField* FieldOfControl(int control)
-{
-    for (const AddressPageField& f : AddressPageFields())
-        if (f.control == control) return &f;
-    return nullptr;
-}
-
 int FieldOffset(const AddressPageField& f)
 {
     if (f.control == kCompanyNameControl && EntryBuffer.RecType[0] == '1') return offsetof(EntryRecord, Last_Name);
@@ -72,14 +60,8 @@ bool EntryIdTaken(const char* id)
 {
     OpenFiles open({kEntryFile});
     if (!open.ok) return true;
-    EntryKey key{};
-    std::strncpy(key.IDentification, id, sizeof key.IDentification - 1);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
     EntryRecord scratch;
-    uint32_t length = sizeof scratch;
-    return GetRecord(rm::kGetEqual, kEntryFile, &scratch, &length, keyBuffer, 0, kKeyOnly, MainFileTable()) !=
-           rm::kStatusKeyNotFound;
+    return ReadEntryRecord(id, 0, kKeyOnly, &scratch) != rm::kStatusKeyNotFound;
 }
 
 class AddressPage : public EntryEditorPage {
@@ -273,7 +255,7 @@ OwnerDecision DecideOwnerChange(const OwnerRuleInput& in)
     else return d;
     if (in.kind == '3' && in.lastNameEmpty) return d;
     if (!in.adding) {
-        if (SameOwner(d.owner, in.oldOwner) && (d.privateFlag != 0) == (in.oldPrivate != 0)) return d;
+        if (d.owner == in.oldOwner && (d.privateFlag != 0) == (in.oldPrivate != 0)) return d;
         const bool otherUser = !in.oldOwner.empty() && !IsGroupOwner(in.oldOwner.c_str()) && in.oldOwner != in.currentUser;
         if (otherUser && (in.oldPrivate != 0 || in.publicChoice)) return d;
     }
@@ -384,40 +366,22 @@ int SettleNewEntryType(HWND parent, int requestedType)
 
 int ChooseNewEntryType(HWND parent)
 {
-    SetCursor(LoadStandardCursor(IDC_WAIT));
-    std::string company = FieldText(EntryBuffer.Company, sizeof EntryBuffer.Company);
     std::string shown;
-    for (char ch : company) {
+    for (char ch : FieldText(EntryBuffer.Company, sizeof EntryBuffer.Company)) {
         if (ch == '&') shown += '&';
         shown += ch;
     }
     if (shown.size() > 84) shown.resize(84);
-    const PVSCREEN screen = PvLoadScreen(
-        nullptr, kEntryTypeDialog, parent,
-        [shown](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (message == WM_INITDIALOG) {
-                SetDlgItemText(window, 104, shown);
-                PushHelpContext(kHelpEntryType);
-                SetCursor(nullptr);
-                return 1;
-            }
-            return PvDefDialogProc(window, message, wParam, lParam);
-        });
-    SetCursor(nullptr);
-    if (!screen) return 0;
-    PvSetHook(screen, &ScreenKeyHook);
     int32_t contactChecked = 1, individualChecked = 0;
-    PvBindField(screen, 102, &contactChecked, sizeof contactChecked);
-    PvBindField(screen, 103, &individualChecked, sizeof individualChecked);
-    const INT_PTR result = PvRunModal(screen);
-    if (result == -1) {
-        ReportDialogCreateFailure();
-        return 0;
-    }
-    PopHelpContext();
+    const INT_PTR result = RunEditorScreen(
+        parent, kEntryTypeDialog, kHelpEntryType,
+        [&](PVSCREEN screen) {
+            PvBindField(screen, 102, &contactChecked, sizeof contactChecked);
+            PvBindField(screen, 103, &individualChecked, sizeof individualChecked);
+        },
+        [&](HWND window) { SetDlgItemText(window, 104, shown); });
     if (result != IDOK) return 0;
-    if (contactChecked) std::memcpy(EntryBuffer.RecType, "31", 2);
-    else std::memcpy(EntryBuffer.RecType, "2\0", 2);
+    std::memcpy(EntryBuffer.RecType, contactChecked ? "31" : "2\0", 2);
     return 1;
 }
 

@@ -13,7 +13,6 @@
 #include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
-#include "platform/ui/cursors.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
 
@@ -61,27 +60,11 @@ std::string Text80(const EntryRecord& r, int offset) { return FieldText(At(r, of
 int RunAddressDialog(HWND parent, int newMode, int dialog, const DialogField* fields, size_t count,
                      uint16_t help)
 {
-    SetCursor(LoadStandardCursor(IDC_WAIT));
-    const PVSCREEN screen = PvLoadScreen(nullptr, dialog, parent,
-                                         [help](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-                                             if (message == WM_INITDIALOG) {
-                                                 PushHelpContext(help);
-                                                 SetCursor(nullptr);
-                                                 return 1;
-                                             }
-                                             return PvDefDialogProc(window, message, wParam, lParam);
-                                         });
-    SetCursor(nullptr);
-    if (!screen) return 0;
-    PvSetHook(screen, &ScreenKeyHook);
     const EntryRecord before = EntryBuffer;
-    for (size_t i = 0; i < count; ++i) PvBindField(screen, fields[i].control, At(EntryBuffer, fields[i].offset), 80);
-    const INT_PTR result = PvRunModal(screen);
-    if (result == -1) {
-        ReportDialogCreateFailure();
-        return 0;
-    }
-    PopHelpContext();
+    const INT_PTR result = RunEditorScreen(parent, dialog, help, [&](PVSCREEN screen) {
+        for (size_t i = 0; i < count; ++i)
+            PvBindField(screen, fields[i].control, At(EntryBuffer, fields[i].offset), 80);
+    });
     if (result != IDOK) {
         EntryBuffer = before;
         return 0;
@@ -95,30 +78,10 @@ int RunAddressDialog(HWND parent, int newMode, int dialog, const DialogField* fi
     return newMode ? 1 : changed ? 1 : 0;
 }
 
-// Reads {id, number} into the record: the status.
-int ReadEntry(const char* id, uint16_t number, EntryRecord* record, int lockType)
-{
-    EntryKey key{};
-    std::strncpy(key.IDentification, id, sizeof key.IDentification - 1);
-    key.Contact_Number = number;
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
-    uint32_t length = sizeof *record;
-    return GetRecord(rm::kGetEqual, kEntryFile, record, &length, keyBuffer, 0, lockType, MainFileTable());
-}
-
 bool EntryExists(const char* id, uint16_t number)
 {
     EntryRecord scratch;
-    return ReadEntry(id, number, &scratch, kKeyOnly) == 0;
-}
-
-int UpdateEntry(EntryRecord* record)
-{
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &record->key, sizeof record->key);
-    uint32_t length = kEntryRecordSize;
-    return UpdateRecord(kEntryFile, record, &length, keyBuffer, 0, MainFileTable());
+    return ReadEntryRecord(id, number, kKeyOnly, &scratch) == 0;
 }
 
 void ReleaseEntryLocks() { UnlockAllRecords(kEntryFile); }
@@ -290,8 +253,8 @@ class AlternateAddressPage : public EntryEditorPage {
             EntryBuffer = c.Snapshot;
         } else {
             OpenFiles open({kEntryFile});
-            found = open.ok && ReadEntry(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), &EntryBuffer,
-                                         kNoLock) == 0;
+            found = open.ok && ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kNoLock,
+                                               &EntryBuffer) == 0;
         }
         if (found) {
             const EntryRecord& s = c.Snapshot;
@@ -332,10 +295,10 @@ class AlternateAddressPage : public EntryEditorPage {
         c.Snapshot.listRowWord = static_cast<int16_t>(number);
         if (!c.Adding) {
             EntryRecord entry;
-            if (ReadEntry(c.Snapshot.key.IDentification, c.Snapshot.key.Contact_Number, &entry, kLockWait) == 0) {
+            if (ReadEntryRecord(c.Snapshot.key.IDentification, c.Snapshot.key.Contact_Number, kLockWait, &entry) == 0) {
                 entry.listRowWord = static_cast<int16_t>(number);
                 entry.changedFieldMask |= kMaskMailingAddress;
-                UpdateEntry(&entry);
+                UpdateEntryRecord(&entry);
                 // The record holds the new number: the page's leaving compares with it.
                 c.SnapshotMailingNumber = static_cast<uint16_t>(number);
                 c.Snapshot.changedFieldMask |= kMaskMailingAddress;
@@ -415,7 +378,7 @@ class AlternateAddressPage : public EntryEditorPage {
         if (number <= 0) return;
         OpenFiles open({kEntryFile});
         InitEntryRecord(&EntryBuffer);
-        const int status = ReadEntry(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), &EntryBuffer, kLockWait);
+        const int status = ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kLockWait, &EntryBuffer);
         if (status == rm::kStatusKeyNotFound) {
             ShowMessageAndUnlock(kMessageMissingAddress, kEntryFile);
             return;
@@ -425,7 +388,7 @@ class AlternateAddressPage : public EntryEditorPage {
         const bool company = kind == '1' || (kind != '2' && (c.NewTopLevel || Parent().RecType[0] == '1'));
         const int result = company ? RunCompanyAddressDialog(Page(), 0) : RunIndividualAddressDialog(Page(), 0);
         if (result == 1 && (EditorRightsWord(4) & 0x4)) {
-            if (UpdateEntry(&EntryBuffer) == 0) {
+            if (UpdateEntryRecord(&EntryBuffer) == 0) {
                 const std::string description = Text80(EntryBuffer, 52);
                 const LRESULT i = SendDlgItemMessage(Page(), kAddressList, LB_GETCURSEL);
                 SendDlgItemMessage(Page(), kAddressList, LB_DELETESTRING, static_cast<WPARAM>(i));
@@ -469,14 +432,14 @@ class AlternateAddressPage : public EntryEditorPage {
         if (number <= 0 || !AskOkCancel(kTextDeleteQuestion, 0)) return;
         OpenFiles open({kEntryFile});
         EntryRecord record;
-        int status = ReadEntry(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), &record, kLockWait);
+        int status = ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kLockWait, &record);
         if (status == 0) {
             if (!c.NewTopLevel) {
                 if (!ClearMailingAddressReferences(static_cast<uint16_t>(number), &c.Snapshot)) {
                     ReleaseEntryLocks();
                     return;
                 }
-                status = ReadEntry(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), &record, kLockWait);
+                status = ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kLockWait, &record);
             }
             if (status == 0) {
                 char keyBuffer[256] = {};
@@ -553,11 +516,11 @@ int ClearMailingAddressReferences(uint16_t number, EntryRecord* snapshot)
             ok = 0;
             break;
         }
-        if (ReadEntry(key.IDentification, static_cast<uint16_t>(contact), &EntryBuffer, kLockWait) == 0 &&
+        if (ReadEntryRecord(key.IDentification, static_cast<uint16_t>(contact), kLockWait, &EntryBuffer) == 0 &&
             static_cast<uint16_t>(EntryBuffer.listRowWord) == number) {
             EntryBuffer.changedFieldMask |= kMaskMailingAddress;
             EntryBuffer.listRowWord = 0;
-            if (UpdateEntry(&EntryBuffer) != 0) ok = 0;
+            if (UpdateEntryRecord(&EntryBuffer) != 0) ok = 0;
             else RefreshCurrentEntryNode();
         }
         // The key lock stays until the editor's caller releases the entry-key locks.

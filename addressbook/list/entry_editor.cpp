@@ -6,10 +6,13 @@
 
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/private/open_files.h"
+#include "core/error_report.h"
+#include "core/fields/field_manager.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "framework/framework_seams.h"
+#include "platform/ui/cursors.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/window_messages.h"
 
@@ -301,6 +304,59 @@ std::string EntryEditorCaption(const EntryEditorContext& c)
     if (c.Adding) return FillText(2649, c.ParentEntry ? DisplayName(*c.ParentEntry) : std::string());
     if (kind == '1' || kind == '2') return DisplayName(EntryBuffer);
     return FillText(2648, DisplayName(EntryBuffer), c.ParentEntry ? DisplayName(*c.ParentEntry) : std::string());
+}
+
+int ReadEntryRecord(const char* id, uint16_t contact, int lockType, EntryRecord* into)
+{
+    EntryKey key{};
+    std::strncpy(key.IDentification, id, sizeof key.IDentification - 1);
+    key.Contact_Number = contact;
+    char buffer[256] = {};
+    std::memcpy(buffer, &key, sizeof key);
+    uint32_t length = kEntryRecordSize;
+    return GetRecord(rm::kGetEqual, kEntryFile, into, &length, buffer, 0, lockType, MainFileTable());
+}
+
+int UpdateEntryRecord(EntryRecord* record)
+{
+    char buffer[256] = {};
+    std::memcpy(buffer, &record->key, sizeof record->key);
+    uint32_t length = kEntryRecordSize;
+    return UpdateRecord(kEntryFile, record, &length, buffer, 0, MainFileTable());
+}
+
+int InsertEntryRecord(EntryRecord* record)
+{
+    char buffer[256] = {};
+    uint32_t length = kEntryRecordSize;
+    return InsertRecord(kEntryFile, record, &length, buffer, 0, MainFileTable());
+}
+
+INT_PTR RunEditorScreen(HWND parent, int dialog, uint16_t help, const std::function<void(PVSCREEN)>& bind,
+                        const std::function<void(HWND)>& init)
+{
+    SetCursor(LoadStandardCursor(IDC_WAIT));
+    const PVSCREEN screen =
+        PvLoadScreen(nullptr, dialog, parent, [help, init](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (message == WM_INITDIALOG) {
+                if (init) init(window);
+                PushHelpContext(help);
+                SetCursor(nullptr);
+                return 1;
+            }
+            return PvDefDialogProc(window, message, wParam, lParam);
+        });
+    SetCursor(nullptr);
+    if (!screen) return 0;
+    PvSetHook(screen, &ScreenKeyHook);
+    bind(screen);
+    const INT_PTR result = PvRunModal(screen);
+    if (result == -1) {
+        ReportDialogCreateFailure();
+        return 0;
+    }
+    PopHelpContext();
+    return result;
 }
 
 int RemoveEntryRecords(const char* entryId)

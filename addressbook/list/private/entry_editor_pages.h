@@ -3,9 +3,12 @@
 // filled when it is first shown and saved when it is left or OK is pressed on it
 // (a save that refuses keeps the user on the page).
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "addressbook/list/entry_editor.h"
+#include "platform/ui/dialog_runtime.h"
 #include "platform/ui/property_sheet.h"
 
 class EntryEditorPage : public CPropertyPage {
@@ -43,6 +46,17 @@ void PrepareEntryDialogPages(EntryEditorContext& context);
 
 // Loads the editor's user-defined values (with empty rows when asked).
 void LoadEditorFieldValues(EntryEditorContext& context, bool addEmpty);
+
+// Record helpers of file 1 (key 0): the record manager's status.
+int ReadEntryRecord(const char* id, uint16_t contact, int lockType, EntryRecord* into);
+int UpdateEntryRecord(EntryRecord* record);
+int InsertEntryRecord(EntryRecord* record);
+
+// Runs a screen of the resource module owned by parent: bind attaches the
+// variables, the screen pushes `help` while it is up. The screen's result, 0 when
+// it could not be shown (the failure reported).
+INT_PTR RunEditorScreen(HWND parent, int dialog, uint16_t help, const std::function<void(PVSCREEN)>& bind,
+                        const std::function<void(HWND)>& init = {});
 
 // Control helpers of the pages.
 void EnableControl(HWND page, int id, bool enable);
