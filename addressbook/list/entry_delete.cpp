@@ -19,6 +19,10 @@
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
+#include "core/fields/field_manager.h"
+#include "core/help_context.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/dialog_runtime.h"
 #include "platform/ui/message_box.h"
 
 int LastDeleteHookAnswer = 1;
@@ -31,15 +35,39 @@ RecordInUseQuestion inUseQuestion = nullptr;
 EntryDeleteHook deleteHook = nullptr;
 DeleteNotifications notifications;
 
-int AskWithMessageBox(const char* rowName)
+constexpr int kRecordInUseDialog = 128;
+constexpr int kRecordInUseText = 101;
+constexpr int kSkipButton = 102;
+constexpr uint16_t kHelpRecordInUse = 51351;
+
+INT_PTR RecordInUseDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Retry, skip (Ignore) or cancel everything (Abort).
-    const std::string text = FormatText(GetText(kTextEntryInUse), rowName);
-    HWND owner = BeginMessageBox();
-    const int answer = MessageBox(owner, text, GetText(405), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
-    EndMessageBox();
-    if (answer == IDRETRY) return kInUseRetry;
-    if (answer == IDIGNORE) return kInUseSkip;
+    if (message == WM_INITDIALOG) {
+        PushHelpContext(kHelpRecordInUse);
+        SetCursor(nullptr);
+        return 1;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == kSkipButton) {
+        PvEndScreen(PvGetScreen(window), kSkipButton);
+        return 1;
+    }
+    return PvDefDialogProc(window, message, wParam, lParam);
+}
+
+// Dialog 128: Retry (OK), Skip (102) or Cancel.
+int AskWithDialog(const char* rowName)
+{
+    const PVSCREEN screen = PvLoadScreen(nullptr, kRecordInUseDialog, HWND(), &RecordInUseDialogProc);
+    if (!screen) {
+        ReportDialogCreateFailure();
+        return kInUseCancel;
+    }
+    PvSetHook(screen, &ScreenKeyHook);
+    SetDlgItemText(PvGetScreenWindow(screen), kRecordInUseText, FormatText(GetText(kTextEntryInUse), rowName));
+    const INT_PTR result = PvRunModal(screen);
+    PopHelpContext();
+    if (result == IDOK) return kInUseRetry;
+    if (result == kSkipButton) return kInUseSkip;
     return kInUseCancel;
 }
 
@@ -89,7 +117,7 @@ std::string RowName(const ItemNode* row) { return row ? std::string(row->name) :
 void SetRecordInUseQuestion(RecordInUseQuestion question) { inUseQuestion = question; }
 int AskRecordInUse(const char* rowName)
 {
-    return inUseQuestion ? inUseQuestion(rowName) : AskWithMessageBox(rowName);
+    return inUseQuestion ? inUseQuestion(rowName) : AskWithDialog(rowName);
 }
 void SetEntryDeleteHook(EntryDeleteHook hook) { deleteHook = hook; }
 void SetDeleteNotifications(const DeleteNotifications& value) { notifications = value; }
@@ -153,7 +181,7 @@ int DeleteEntryAndDependants(const char* entryId, uint16_t contactNumber, uint32
     }
     if (status == 0) status = CollectRelatedLinks(entryId, contactNumber, doomed);
     if (status == 0 && contactNumber == 0)
-        status = CollectEntryRecords(entryId, 1, 0xFFFF, gone, doomed);
+        status = CollectEntryRecords(entryId, 1, 0xFFFF, gone, doomed, true);
     if (status == 0 && !gone) status = CollectEntryRecords(entryId, contactNumber, contactNumber, false, doomed);
     if (status == 0) status = LockDoomedRecords(doomed);
     if (status == 0) {
@@ -170,6 +198,20 @@ int DeleteEntryAndDependants(const char* entryId, uint16_t contactNumber, uint32
     // A contact's company or individual records that something of it changed.
     if (status == 0 && contactNumber != 0 && !gone)
         TouchEntryRecord(kTouchContactDeleted, entryId, 0, kLockWait);
+    return status;
+}
+
+int DiscardNewEntry(const char* entryId)
+{
+    if (!entryId || !*entryId) return 0;
+    OpenFiles files{kEntryFile, kFieldValueFile};
+    if (!files.ok) return rm::kStatusNotOpen;
+    const bool exists = FindEntryByKey(entryId, 0, 0) == 0;
+    const int status = DeleteEntryAndDependants(entryId, 0, nullptr, 1, exists ? 0 : 1);
+    if (status == 0) {
+        const EntryKey key = MakeEntryKey(entryId, 0);
+        ReleaseEntryKeyLock(kFieldValueFile, &key);
+    }
     return status;
 }
 

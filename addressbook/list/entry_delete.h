@@ -90,6 +90,12 @@ int CheckEntryBeforeDelete(EntryListWindow* window, ItemNode* row);
 // kDependantNotAccessible, or the status of a failed read.
 int DeleteEntryAndDependants(const char* entryId, uint16_t contactNumber, uint32_t* resultBits,
                              int withDocuments, int entryGone);
+// Takes back a new entry that was cancelled: the entry {id, 0}, its contacts,
+// alternate addresses and every dependant under the id, whether the id was
+// generated or typed, and its lock record. 0, or the status of the first failure
+// (another user holding one of them: nothing is removed).
+int DiscardNewEntry(const char* entryId);
+
 // The field values of a key (also an opportunity's), lock records kept; a
 // contact number of 0 takes those of every contact number. 0 or a status.
 int DeleteFieldValuesOfKey(const char* id, uint16_t number);

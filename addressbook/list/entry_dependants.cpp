@@ -30,22 +30,48 @@ namespace {
 constexpr uint32_t kLinkSecondIdOffset = 44;
 constexpr uint32_t kLinkSecondContactOffset = 68;
 
-bool EndOfWalk(int status) { return status == rm::kStatusKeyNotFound || status == rm::kStatusEndOfFile; }
-
-int Position(const DependantFile& kind, uint8_t* key, uint32_t* position)
+// A walk that ended at another entry's record (read whole or not) or at the end.
+bool EndOfWalk(int status)
 {
-    uint32_t length = sizeof *position;
-    return GetRecordPosition(kind.file, position, &length, key, kind.keyNumber, MainFileTable());
+    return status == 0 || status == rm::kStatusDataBufferTooShort || status == rm::kStatusKeyNotFound ||
+           status == rm::kStatusEndOfFile;
 }
 
-void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t position, const EntryKey& key)
+int Position(const DependantFile& kind, const uint8_t* key, uint32_t* position)
+{
+    return CurrentRecordPosition(kind.file, key, kind.keyNumber, position);
+}
+
+void AddDoomed(DoomedRecords& doomed, const DependantFile& kind, uint32_t position, const EntryKey& key,
+               bool dropKeyLock = false)
 {
     for (const DoomedRecord& d : doomed)
         if (d.file == kind.file && d.position == position) return;
-    doomed.push_back({kind.file, kind.keyNumber, kind.bufferSize, position, key});
+    doomed.push_back({kind.file, kind.keyNumber, kind.bufferSize, position, key, dropKeyLock});
 }
 
 }  // namespace
+
+int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lockType)
+{
+    uint8_t key[64] = {};
+    const EntryKey k = MakeEntryKey(id, contactNumber);
+    std::memcpy(key, &k, sizeof k);
+    uint32_t length = kEntryRecordSize;
+    return GetRecord(rm::kGetEqual, kEntryFile, record, &length, key, 0, lockType, MainFileTable());
+}
+
+int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position)
+{
+    uint8_t scratch[256];
+    std::memcpy(scratch, key, sizeof scratch);
+    uint32_t length = sizeof *position;
+    return GetRecordPosition(file, position, &length, scratch, keyNumber, MainFileTable());
+}
+
+bool IsRecordRead(int status) { return status == 0 || status == rm::kStatusDataBufferTooShort; }
+QuietShortReads::QuietShortReads() : saved_(GetReportShortReads()) { SetReportShortReads(0); }
+QuietShortReads::~QuietShortReads() { SetReportShortReads(saved_); }
 
 bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber)
 {
@@ -68,6 +94,7 @@ bool MaySeeRecord(const void* record, const DependantFile& kind)
 int CollectDependants(const DependantFile& kind, const char* id, uint16_t contactNumber, bool skipHidden,
                       DoomedRecords& doomed)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record(kind.bufferSize);
     uint8_t key[256] = {};
     const EntryKey from = MakeEntryKey(id, contactNumber);
@@ -75,7 +102,7 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
     uint32_t length = kind.bufferSize;
     int status = GetRecord(rm::kGetGreaterOrEqual, kind.file, record.data(), &length, key, kind.keyNumber,
                            kNoLock, MainFileTable());
-    while (status == 0) {
+    while (IsRecordRead(status)) {
         EntryKey entry;
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, contactNumber)) break;
@@ -101,10 +128,11 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
     return EndOfWalk(status) ? 0 : status;
 }
 
-int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed)
+int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed,
+                        bool dropKeyLocks)
 {
     static EntryRecord record;
-    uint8_t key[64] = {};
+    uint8_t key[256] = {};
     const EntryKey start = MakeEntryKey(id, from);
     std::memcpy(key, &start, sizeof start);
     uint32_t length = kEntryRecordSize;
@@ -118,7 +146,7 @@ int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHid
         if (take) {
             uint32_t position = 0;
             if (int failed = Position(kEntryRecords, key, &position)) return failed;
-            AddDoomed(doomed, kEntryRecords, position, record.key);
+            AddDoomed(doomed, kEntryRecords, position, record.key, dropKeyLocks);
         }
         length = kEntryRecordSize;
         status = GetRecord(rm::kGetNext, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
@@ -173,6 +201,7 @@ int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& d
 
 int LockDoomedRecords(const DoomedRecords& doomed)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record;
     for (const DoomedRecord& d : doomed) {
         if (d.file == kEntryFile) {
@@ -182,15 +211,16 @@ int LockDoomedRecords(const DoomedRecords& doomed)
         std::memcpy(record.data(), &d.position, sizeof d.position);
         uint32_t length = d.bufferSize;
         uint8_t key[256] = {};
-        if (int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait,
-                                         MainFileTable()))
-            return status;
+        const int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait,
+                                           MainFileTable());
+        if (!IsRecordRead(status)) return status;
     }
     return 0;
 }
 
 int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits)
 {
+    QuietShortReads quiet;
     std::vector<uint8_t> record;
     for (const DoomedRecord& d : doomed) {
         record.assign(d.bufferSize, 0);
@@ -198,12 +228,13 @@ int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits)
         uint32_t length = d.bufferSize;
         uint8_t key[256] = {};
         int status = GetRecordDirect(d.file, record.data(), &length, key, d.keyNumber, kLockNoWait, MainFileTable());
-        if (status == 0) {
+        if (IsRecordRead(status)) {
             length = d.bufferSize;
             status = DeleteRecord(d.file, record.data(), &length, key, d.keyNumber, MainFileTable());
         }
         if (status) return status;
         if (d.file == kAppointmentFile && bits) *bits |= kDeletedAppointment;
+        if (d.file == kEntryFile && d.dropKeyLock) ReleaseEntryKeyLock(kFieldValueFile, &d.entryKey);
     }
     return 0;
 }

@@ -37,6 +37,7 @@ struct DoomedRecord {
     uint32_t bufferSize;
     uint32_t position;
     EntryKey entryKey;  // file 1: the key whose application lock is taken
+    bool dropKeyLock;   // file 1: the lock record goes with the record
 };
 using DoomedRecords = std::vector<DoomedRecord>;
 
@@ -52,14 +53,37 @@ int CollectDependants(const DependantFile& kind, const char* id, uint16_t contac
 // Related-entry links where the entry is the first party (by key 2) or the second
 // (a walk of the whole file); contact number 0: every contact number of the id.
 int CollectRelatedLinks(const char* id, uint16_t contactNumber, DoomedRecords& doomed);
-// The entry records {id, from..to} of file 1.
-int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed);
+// The entry records {id, from..to} of file 1; dropKeyLocks: their lock records
+// in file 2 are deleted with them (contacts of a deleted entry).
+int CollectEntryRecords(const char* id, uint16_t from, uint16_t to, bool skipHidden, DoomedRecords& doomed,
+                        bool dropKeyLocks = false);
 // Locks every record without waiting (entry records also by their entry key): 0,
 // or the status of the first that could not be locked.
 int LockDoomedRecords(const DoomedRecords& doomed);
 // Deletes them in order; bits (may be null) receives 1 for an appointment. 0 or
 // the status of the first failure.
 int DeleteDoomedRecords(const DoomedRecords& doomed, uint32_t* bits);
+
+// A read of a record longer than the buffer (a long document) answers 22 with
+// the buffer filled: for these walks that is a record read. While one lives,
+// such reads are not reported.
+bool IsRecordRead(int status);
+class QuietShortReads {
+ public:
+    QuietShortReads();
+    ~QuietShortReads();
+    QuietShortReads(const QuietShortReads&) = delete;
+    QuietShortReads& operator=(const QuietShortReads&) = delete;
+
+ private:
+    int saved_;
+};
+
+// Reads the entry {id, contact number} of file 1 (get equal, key 0).
+int ReadEntryRecord(const char* id, uint16_t contactNumber, void* record, int lockType);
+// The position of the file's current record; key: the walk's 256-byte key
+// buffer, left as it was.
+int CurrentRecordPosition(DataFileNumber file, const uint8_t* key, int keyNumber, uint32_t* position);
 
 // True when the record's EntryKey has this id (and, for a non-zero contact
 // number, this contact number).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include "data/note_records.h"
 #include "data/opportunity_records.h"
 #include "data/record_calls.h"
+#include "data/record_chunks.h"
 #include "data/task_records.h"
 #include "data/user_file_record.h"
 #include "platform/ui/message_box.h"
@@ -46,6 +48,7 @@ class EntryOperationsTest : public ListFolderTest {
         for (DataFileNumber file : kOperationFiles) ASSERT_EQ(Open(file), 0) << file;
         previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
             boxes.push_back(request.text);
+            if ((request.style & MB_TYPEMASK) == MB_OKCANCEL) ++questions;
             return boxAnswer;
         });
     }
@@ -104,17 +107,26 @@ class EntryOperationsTest : public ListFolderTest {
         CopyTextField(note.text, sizeof note.text, text);
         ASSERT_EQ(Insert(kNoteFile, &note, kNoteRecordSize), 0);
     }
+    // A body longer than one buffer is appended in a second chunk.
     void AddDocument(const char* id, uint16_t contact, const char* title, const std::string& body)
     {
         static DocumentRecord document;
         InitDocumentRecord(&document);
         document.entry = MakeEntryKey(id, contact);
         CopyTextField(document.title, sizeof document.title, title);
-        std::memcpy(document.contents, body.data(), body.size());
+        const size_t first = std::min(body.size(), sizeof document.contents);
+        std::memcpy(document.contents, body.data(), first);
         document.contentsLength = static_cast<int32_t>(body.size());
         document.documentDateValue = CalendarDate{2026, 4, 1};
         document.documentTimeValue = ClockTime{8, 0, 0};
-        ASSERT_EQ(Insert(kDocumentFile, &document, kDocumentHeadSize + static_cast<uint32_t>(body.size())), 0);
+        ASSERT_EQ(Insert(kDocumentFile, &document, kDocumentHeadSize + static_cast<uint32_t>(first)), 0);
+        if (body.size() > first) {
+            uint32_t rest = static_cast<uint32_t>(body.size() - first);
+            uint8_t key[256] = {};
+            ASSERT_EQ(AppendRecordChunk(kDocumentFile, body.data() + first, &rest, key, 0, kChunkAppendMode,
+                                        MainFileTable()),
+                      0);
+        }
     }
     void AddAppointment(const char* id, uint16_t contact, const char* text)
     {
@@ -143,6 +155,9 @@ class EntryOperationsTest : public ListFolderTest {
         CopyTextField(link.linkedId, sizeof link.linkedId, firstId);
         link.linkedNumber = firstContact;
         link.linkKind = kRelatedEntryLinkKind;
+        // Key 3 is unique over the first party, kind and these two numbers.
+        static int32_t serial = 0;
+        link.long34 = ++serial;
         auto* bytes = reinterpret_cast<uint8_t*>(&link);
         CopyTextField(reinterpret_cast<char*>(bytes + 44), 24, secondId);
         std::memcpy(bytes + 68, &secondContact, sizeof secondContact);
@@ -152,11 +167,12 @@ class EntryOperationsTest : public ListFolderTest {
     // Every record of a file.
     static int CountAll(DataFileNumber file)
     {
-        static uint8_t record[16384];
+        static uint8_t record[65536];
         uint32_t length = sizeof record;
         int count = 0;
         int status = StepFirstRecord(file, record, &length, MainFileTable());
-        while (status == 0) {
+        // A document longer than one read answers 22 and still counts.
+        while (status == 0 || status == rm::kStatusDataBufferTooShort) {
             ++count;
             length = sizeof record;
             status = StepNextRecord(file, record, &length, MainFileTable());
@@ -197,6 +213,17 @@ class EntryOperationsTest : public ListFolderTest {
         return record;
     }
 
+    // Writes an entry record back over the stored one of its key.
+    void UpdateEntry(EntryRecord record)
+    {
+        static EntryRecord stored;
+        ASSERT_EQ(ReadEntryRecord(record.key.IDentification, record.key.Contact_Number, &stored, kLockWait), 0);
+        uint32_t length = kEntryRecordSize;
+        EntryKey key = record.key;
+        ASSERT_EQ(UpdateRecord(kEntryFile, &record, &length, &key, 0, MainFileTable()), 0);
+        UnlockAllRecords(kEntryFile);
+    }
+
     // Lists every entry and marks the rows of the ids given ("id/contact").
     void ListAndMark(const std::vector<std::string>& marked)
     {
@@ -230,6 +257,7 @@ class EntryOperationsTest : public ListFolderTest {
     }
 
     std::vector<std::string> boxes;
+    int questions = 0;
     int boxAnswer = IDOK;
 
  private:

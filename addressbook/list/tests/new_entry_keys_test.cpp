@@ -158,19 +158,11 @@ TEST_F(NewEntryKeysTest, PrepareNewEntryPresetsFromTheDefaultEntry)
     CopyTextField(CurrentUserId, sizeof CurrentUserId, "MASTER");
     const std::string defaultId = GetDefaultEntryId();
     AddEntry(defaultId.c_str(), 0, '5', "Template", "Template Co");
-    {
-        EntryRecord stored = ReadEntry(defaultId.c_str(), 0);
-        stored.splitOffContact = 0x0301;
-        stored.contactOption = 0x0200;
-        stored.highestContact = 12;
-        uint32_t length = kEntryRecordSize;
-        uint8_t key[64] = {};
-        std::memcpy(key, &stored.key, sizeof stored.key);
-        ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, key, 0, kLockWait, Main()), 0);
-        length = kEntryRecordSize;
-        ASSERT_EQ(UpdateRecord(kEntryFile, &stored, &length, key, 0, Main()), 0);
-        UnlockAllRecords(kEntryFile);
-    }
+    EntryRecord stored = ReadEntry(defaultId.c_str(), 0);
+    stored.splitOffContact = 0x0301;
+    stored.contactOption = 0x0200;
+    stored.highestContact = 12;
+    UpdateEntry(stored);
     EntryBuffer.RecType[0] = '2';
     EntryBuffer.RecType[1] = '\0';
     int found = 0;
