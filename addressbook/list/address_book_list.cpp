@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -11,7 +12,9 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/entry_retrievals.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
 #include "core/checked_format.h"
@@ -156,13 +159,19 @@ EntryListWindow* ListOfView(HWND view)
     return GetParent(g_listWindow->Handle()) == view ? g_listWindow.get() : nullptr;
 }
 
+// The builder becomes the running search and takes its first step at once.
+void StartBuilder(std::unique_ptr<EntryListBuilder> builder)
+{
+    if (!builder) return;
+    CurrentSearch = builder.release();
+    CurrentSearch->Run(0);
+}
+
 template <typename Builder, typename... Args>
 void StartSearch(EntryListWindow& window, Args&&... args)
 {
     EndCurrentSearch(0);
-    auto* builder = new Builder(&window, std::forward<Args>(args)...);
-    CurrentSearch = builder;
-    builder->Run(0);
+    StartBuilder(std::make_unique<Builder>(&window, std::forward<Args>(args)...));
 }
 
 }  // namespace
@@ -194,19 +203,50 @@ int AddressBookListWindow::PageRows() const
     return data ? data->pageRows : 0;
 }
 
-void AddressBookListWindow::ResetView(ItemNode* row)
+// The list code calls these while the rows it works on are the current item list,
+// not yet stored back into the window's record; the list window's own operations
+// would store the current list into the window. So they run from the event loop,
+// once the list code has stored the rows, on the row then current.
+void AddressBookListWindow::ResetView(ItemNode*) { RequestRepaint(kPendingResetView); }
+
+void AddressBookListWindow::ResetTop(ItemNode*) { RequestRepaint(kPendingResetTop); }
+
+void AddressBookListWindow::Update() { RequestRepaint(kPendingUpdate); }
+
+void AddressBookListWindow::RequestRepaint(int what)
 {
-    KeepingCurrentList([&] { ResetListWindowView(list_, row, true, false); });
+    pending_ |= what;
+    if (scheduled_ || !qApp) return;
+    scheduled_ = true;
+    QPointer<QWidget> widget = list_.widget();
+    QMetaObject::invokeMethod(
+        qApp,
+        [widget] {
+            if (widget && g_listWindow && g_listWindow->Handle().widget() == widget) g_listWindow->RunPendingRepaint();
+        },
+        Qt::QueuedConnection);
 }
 
-void AddressBookListWindow::ResetTop(ItemNode* row)
+void AddressBookListWindow::RunPendingRepaint()
 {
-    KeepingCurrentList([&] { ResetListWindowTop(list_, row, true, false); });
-}
-
-void AddressBookListWindow::Update()
-{
-    KeepingCurrentList([&] { RepaintListWindow(list_, true); });
+    scheduled_ = false;
+    const int what = pending_;
+    pending_ = 0;
+    if (!IsAlive()) return;
+    if (what & kPendingCounts) UpdateAddressBookTitle(GetParent(list_), 1, 0, 0);
+    if (!(what & ~kPendingCounts)) return;
+    KeepingCurrentList([&] {
+        // The window's operations store the current list into the window: its
+        // own rows are made current first.
+        LoadListWindowList(list_);
+        ItemNode* row = CurrentRow();
+        if (what & kPendingResetView)
+            ResetListWindowView(list_, row, true, false);
+        else if (what & kPendingResetTop)
+            ResetListWindowTop(list_, row, true, false);
+        else
+            RepaintListWindow(list_, true);
+    });
 }
 
 void AddressBookListWindow::RefreshHeader(int /*what*/)
@@ -218,9 +258,10 @@ void AddressBookListWindow::SetTitle(const std::string& title)
 {
     HWND view = GetParent(list_);
     if (!view) return;
-    // A builder clears its progress title when it ends: the counts come back.
+    // A builder clears its progress title when it ends: the counts come back once
+    // it has stored its rows.
     if (title.empty() && view == GetWindowTableSlot(kKindAddressBook)) {
-        UpdateAddressBookTitle(view, 1, 0, 0);
+        RequestRepaint(kPendingCounts);
         return;
     }
     ShowViewCaption(view, title);
@@ -232,19 +273,14 @@ void AddressBookListWindow::NotifyCurrentEntryChanged() { SendMessage(GetParent(
 
 bool AddressBookListWindow::ParentIsCurrentEntryView() const { return GetParent(list_) == GetCurrentEntryView(); }
 
-void AddressBookListWindow::SetColumnCount(int count)
-{
-    KeepingCurrentList([&] { SetListColumnCount(list_, count); });
-}
+void AddressBookListWindow::SetColumnCount(int count) { SetListColumnCount(list_, count); }
 
 void AddressBookListWindow::DefineColumn(int index, const std::string& heading, int widthChars, uint32_t colour,
                                          uint32_t flags)
 {
-    KeepingCurrentList([&] {
-        const ListColumn* columns = GetListColumnEdges(list_);
-        const int left = index > 0 && columns ? columns[index - 1].rightEdge : 0;
-        DefineListColumn(list_, index, left + widthChars, colour, heading.c_str(), flags, nullptr);
-    });
+    const ListColumn* columns = GetListColumnEdges(list_);
+    const int left = index > 0 && columns ? columns[index - 1].rightEdge : 0;
+    DefineListColumn(list_, index, left + widthChars, colour, heading.c_str(), flags, nullptr);
 }
 
 int AddressBookListWindow::ColumnWidthChars(int index) const
@@ -263,10 +299,7 @@ std::string AddressBookListWindow::ColumnHeading(int index) const
 
 int AddressBookListWindow::LinesPerRow() const { return GetListRowLines(list_); }
 
-void AddressBookListWindow::SetLinesPerRow(int lines)
-{
-    KeepingCurrentList([&] { SetListRowLines(list_, lines); });
-}
+void AddressBookListWindow::SetLinesPerRow(int lines) { SetListRowLines(list_, lines); }
 
 AddressBookListWindow* GetAddressBookList() { return g_listWindow.get(); }
 
@@ -339,21 +372,39 @@ void CloseAddressBookFiles()
 
 // ---- Commands ------------------------------------------------------------------------
 
-AddressBookSearchDialogs& GetAddressBookSearchDialogs()
+namespace {
+
+AddressBookSearchDialogs ProgramSearchDialogs()
 {
-    static AddressBookSearchDialogs dialogs;
+    AddressBookSearchDialogs dialogs;
+    dialogs.lastName = &AskLastNameCriteria;
+    dialogs.entryId = &AskEntryIdCriteria;
+    dialogs.field = &AskFieldSearchCriteria;
     return dialogs;
 }
+
+}  // namespace
+
+AddressBookSearchDialogs& GetAddressBookSearchDialogs()
+{
+    static AddressBookSearchDialogs dialogs = ProgramSearchDialogs();
+    return dialogs;
+}
+
+void ResetAddressBookSearchDialogs() { GetAddressBookSearchDialogs() = ProgramSearchDialogs(); }
 
 bool IsAddressBookTableCommand(int command)
 {
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+    if (IsFieldSearchCommand(command)) return bool(dialogs.field);
     switch (command) {
     case kCommandLastNameSearch: return bool(dialogs.lastName);
     case kCommandEntryIdSearch: return bool(dialogs.entryId);
     case kCommandListCompaniesIndividuals:
     case kCommandListContacts:
     case kCommandListAll:
+    case kCommandRetrieveContacts:
+    case kCommandRetrieveParents:
     case kCommandUndoSearch:
     case kCommandResetHistory:
     case kCommandKeepMarked:
@@ -368,11 +419,21 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     EntryListWindow* window = ListOfView(view);
     if (!window || !IsAddressBookTableCommand(command)) return -1;
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
+    if (IsFieldSearchCommand(command)) {
+        FieldSearchCriteria criteria;
+        criteria.combineMode = LastCombineMode;
+        if (dialogs.field(owner, criteria, command) != 1) return 0;
+        EndCurrentSearch(0);
+        StartBuilder(MakeFieldSearch(window, command, criteria));
+        LastSearchCommand = command;
+        UpdateAddressBookTitle(view, 1, 0, 0);
+        return 0;
+    }
     switch (command) {
     case kCommandLastNameSearch: {
         LastNameSearchCriteria criteria;
         criteria.combineMode = LastCombineMode;
-        if (dialogs.lastName(owner, criteria) != IDOK) return 0;
+        if (dialogs.lastName(owner, criteria) != 1) return 0;
         StartSearch<LastNameSearch>(*window, criteria);
         LastSearchCommand = command;
         break;
@@ -380,7 +441,7 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     case kCommandEntryIdSearch: {
         EntryIdSearchCriteria criteria;
         criteria.combineMode = LastCombineMode;
-        if (dialogs.entryId(owner, criteria) != IDOK) return 0;
+        if (dialogs.entryId(owner, criteria) != 1) return 0;
         StartSearch<EntryIdSearch>(*window, criteria);
         LastSearchCommand = command;
         break;
@@ -388,6 +449,8 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;
     case kCommandListCompaniesIndividuals: StartSearch<ListAllSearch>(*window, kListCompaniesIndividuals); break;
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;
+    case kCommandRetrieveContacts: StartSearch<RetrieveContactsSearch>(*window); break;
+    case kCommandRetrieveParents: StartSearch<RetrieveParentsSearch>(*window); break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
         UndoLastSearch(*window);

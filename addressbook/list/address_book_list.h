@@ -10,6 +10,8 @@
 #include <string>
 
 #include "addressbook/list/entry_list_window.h"
+#include "addressbook/list/entry_searches.h"
+#include "addressbook/list/field_searches.h"
 #include "framework/list_window.h"
 #include "platform/ui/window_handle.h"
 
@@ -42,6 +44,8 @@ inline constexpr int kCommandListContacts = 10095;
 inline constexpr int kCommandEntryIdSearch = 10096;
 inline constexpr int kCommandUndoSearch = 10097;
 inline constexpr int kCommandResetHistory = 10098;
+inline constexpr int kCommandRetrieveContacts = 10117;
+inline constexpr int kCommandRetrieveParents = 10118;
 inline constexpr int kCommandKeepMarked = 10119;
 inline constexpr int kCommandClearList = 10124;
 inline constexpr int kCommandEndSearch = 10323;
@@ -78,9 +82,20 @@ class AddressBookListWindow : public EntryListWindow {
     int LinesPerRow() const override;
     void SetLinesPerRow(int lines) override;
 
+    // The repaints asked for since the event loop last ran them.
+    void RunPendingRepaint();
+
  private:
+    static constexpr int kPendingUpdate = 1;
+    static constexpr int kPendingResetTop = 2;
+    static constexpr int kPendingResetView = 4;
+    static constexpr int kPendingCounts = 8;
+    void RequestRepaint(int what);
+
     HWND list_;
     ItemListState empty_{};
+    int pending_ = 0;
+    bool scheduled_ = false;
 };
 
 // The list window's adapter while the Address Book list window exists, else null.
@@ -109,15 +124,15 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
 bool IsAddressBookTableCommand(int command);
 
 // The criteria dialogs the table runs for a menu command: each fills the search's
-// criteria and answers IDOK, or anything else when cancelled. Filled by the
-// dialogs library; while a runner is missing its command is not in the table.
-struct LastNameSearchCriteria;
-struct EntryIdSearchCriteria;
+// criteria and answers 1 when confirmed, 0 when cancelled. They start as the
+// program's dialogs; a command whose dialog is taken away leaves the table.
 struct AddressBookSearchDialogs {
     std::function<int(HWND owner, LastNameSearchCriteria& criteria)> lastName;
     std::function<int(HWND owner, EntryIdSearchCriteria& criteria)> entryId;
+    std::function<int(HWND owner, FieldSearchCriteria& criteria, int command)> field;
 };
 AddressBookSearchDialogs& GetAddressBookSearchDialogs();
+void ResetAddressBookSearchDialogs();
 
 // countRows: the title with the counts of companies, individuals and contacts;
 // notify: message 1030 to the view first; loadList: the list window's list is

@@ -82,16 +82,6 @@ std::string CompanyText(const EntryRecord& entry)
   return FieldText(entry, offsetof(EntryRecord, Company), 80);
 }
 
-// Puts "*" before the text, cutting its end where the buffer would overflow.
-void PrefixStar(char* text)
-{
-  const std::size_t length = strnlen(text, kCriterionTextSize - 1);
-  const std::size_t kept = length < kCriterionTextSize - 2 ? length : kCriterionTextSize - 2;
-  std::memmove(text + 1, text, kept);
-  text[0] = '*';
-  text[kept + 1] = '\0';
-}
-
 int Order(int a, int b)
 {
   return a < b ? -1 : a > b ? 1 : 0;
@@ -154,8 +144,8 @@ void CompileSearchCriterion(SearchCriterion& criterion, CriteriaNeeds& needs)
     ReverseDigitsInPlace(criterion.toText, kCriterionTextSize);
   } else {
     criterion.hasWildcard = 1;
-    PrefixStar(criterion.fromText);
-    PrefixStar(criterion.toText);
+    PrefixStar(criterion.fromText, kCriterionTextSize);
+    PrefixStar(criterion.toText, kCriterionTextSize);
   }
 }
 

@@ -36,3 +36,14 @@ void ReverseDigitsInPlace(char* text, int size)
     ReverseDigits(text, reversed, static_cast<std::size_t>(std::min(size, 256)));
     std::strcpy(text, reversed);
 }
+
+void PrefixStar(char* text, int size)
+{
+    if (size < 2)
+        return;
+    const std::size_t room = static_cast<std::size_t>(size);
+    const std::size_t kept = std::min(strnlen(text, room - 1), room - 2);
+    std::memmove(text + 1, text, kept);
+    text[0] = '*';
+    text[kept + 1] = '\0';
+}

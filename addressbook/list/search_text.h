@@ -20,3 +20,7 @@ int MatchSearchPattern(const char* pattern, const char* value);
 // hold numbers this way, so a prefix test compares typed digits with the number's
 // end. size is the text's buffer; the result is cut to fit it and to 255 digits.
 void ReverseDigitsInPlace(char* text, int size);
+
+// Puts "*" before the text in a buffer of size bytes, so that a range compares the
+// ends of the values (phone ranges); the end is cut where the buffer would overflow.
+void PrefixStar(char* text, int size);

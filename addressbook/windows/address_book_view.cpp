@@ -94,12 +94,13 @@ CClientView::CClientView()
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandColumnSetup)); });
     MapUpdate(kCommandSearchAllFields, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandSearchAllFields)); });
-    // The Search menu's commands that the table runs; the others stay grey.
-    for (int command : {kCommandLastNameSearch, kCommandEntryIdSearch, kCommandListAll, kCommandListCompaniesIndividuals,
-                        kCommandListContacts, kCommandUndoSearch, kCommandResetHistory, kCommandKeepMarked,
-                        kCommandClearList, kCommandEndSearch})
-        MapUpdate(static_cast<UINT>(command),
-                  [command](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(command)); });
+    // The Address Book commands: those the table runs are enabled, the others stay
+    // grey.
+    for (auto [first, last] : {std::pair{10063, 10063}, {10094, 10098}, {10101, 10119}, {10121, 10122},
+                               {10124, 10124}, {10184, 10184}, {10303, 10303}, {10323, 10323}, {10400, 10400},
+                               {10416, 10417}, {kCommandListAll, kCommandListAll}})
+        MapUpdateRange(static_cast<UINT>(first), static_cast<UINT>(last),
+                       [](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(static_cast<int>(ui->m_nID))); });
 }
 
 CClientView::~CClientView() = default;

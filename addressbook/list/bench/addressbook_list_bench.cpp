@@ -12,7 +12,18 @@
 //                  pool), against the first List All;
 //   search_last_name a last-name search by a prefix into a new list, against a
 //                  raw SQLite scan that keeps the persons whose names begin with
-//                  the prefix under the same collation in C++.
+//                  the prefix under the same collation in C++;
+//   search_city_wildcard a city pattern with a leading "*" (a physical scan) with
+//                  the contacts that use each address found, against a raw scan
+//                  that tests the cities with the same pattern matcher and keeps
+//                  the contacts of the entries it kept;
+//   search_phone_end phone 1 by its last digits (the reversed-digits key), against
+//                  a raw scan that compares the ends of the numbers' digits;
+//   search_owner   the owner search for the shared label (every public entry),
+//                  against a raw scan that keeps the public entries;
+//   search_within  a position search within the rows of a city search (mode 1),
+//                  against a raw scan that keeps the rows of the first result whose
+//                  position begins with the text.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -24,12 +35,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <unordered_set>
 #include <string>
 
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/fixture/fixture_folder.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/field_searches.h"
+#include "addressbook/list/search_text.h"
+#include "core/search_patterns.h"
 #include "addressbook/list/list_state.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -116,25 +132,58 @@ int RawRead(const std::string& path, int limit)
     return bytes ? rows : 0;
 }
 
-// The persons whose last names begin with the prefix, read straight from SQLite.
-int RawLastNames(const std::string& path, const char* prefix)
+// Every record of the entry file straight from SQLite through `keep`; the number kept.
+int RawScan(const std::string& path, const std::function<bool(const EntryRecord&)>& keep)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT data FROM crv_record", -1, &stmt, nullptr);
-    const int length = static_cast<int>(std::strlen(prefix));
     int found = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         const auto* record = static_cast<const EntryRecord*>(sqlite3_column_blob(stmt, 0));
         if (sqlite3_column_bytes(stmt, 0) < static_cast<int>(offsetof(EntryRecord, listRowWord))) continue;
-        if (record->nameKind[0] == 'I' && record->RecType[0] != '5' && record->key.Contact_Number < 60000 &&
-            CollateCompareN(prefix, record->Last_Name, length) == 0)
-            ++found;
+        if (keep(*record)) ++found;
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return found;
+}
+
+// The persons whose last names begin with the prefix, read straight from SQLite.
+int RawLastNames(const std::string& path, const char* prefix)
+{
+    const int length = static_cast<int>(std::strlen(prefix));
+    return RawScan(path, [&](const EntryRecord& record) {
+        return record.nameKind[0] == 'I' && record.RecType[0] != '5' && record.key.Contact_Number < 60000 &&
+               CollateCompareN(prefix, record.Last_Name, length) == 0;
+    });
+}
+
+std::string Id(const EntryRecord& record)
+{
+    return std::string(record.key.IDentification, strnlen(record.key.IDentification, 24));
+}
+
+// Runs a search to its end; the seconds it took.
+double RunSearch(const std::function<std::unique_ptr<EntryListBuilder>()>& make)
+{
+    std::unique_ptr<EntryListBuilder> search = make();
+    return Seconds([&] {
+        search->Run(0);
+        while (search->Step(4) == kStatusRunning) {
+        }
+        search->Finish(0);
+    });
+}
+
+FieldSearchCriteria Criteria(const char* text, int mode, int contacts)
+{
+    FieldSearchCriteria criteria;
+    std::strcpy(criteria.text, text);
+    criteria.combineMode = mode;
+    criteria.includeContacts = contacts;
+    return criteria;
 }
 
 double LastNames(BenchWindow& window, const char* prefix, int* rows)
@@ -152,6 +201,37 @@ double LastNames(BenchWindow& window, const char* prefix, int* rows)
     });
     *rows = window.list.count;
     return seconds;
+}
+
+struct SearchFigure {
+    int rows = 0;
+    int rawRows = 0;
+    double seconds = 0;
+    double raw = 0;
+};
+
+// Best of three of our search (after setUp, on cleared lists) and of the raw scan
+// that answers the same question.
+SearchFigure Measure(BenchWindow& window, const std::function<void()>& setUp,
+                     const std::function<std::unique_ptr<EntryListBuilder>()>& make, const std::function<int()>& raw)
+{
+    SearchFigure figure;
+    figure.seconds = Best([&] {
+        ClearLists(window);
+        if (setUp) setUp();
+        const double seconds = RunSearch(make);
+        figure.rows = window.list.count;
+        return seconds;
+    });
+    figure.raw = Best([&] { return Seconds([&] { figure.rawRows = raw(); }); });
+    return figure;
+}
+
+void Report(const char* name, const char* what, const SearchFigure& figure)
+{
+    std::printf("%s: %d rows in %.3f s, raw scan %d in %.3f s\n", what, figure.rows, figure.seconds, figure.rawRows,
+                figure.raw);
+    std::printf("RATIO %s %.2f\n", name, figure.seconds / figure.raw);
 }
 
 }  // namespace
@@ -227,5 +307,72 @@ int main(int argc, char** argv)
     std::printf("last name \"%s\": %d rows in %.3f s, raw scan %d persons in %.3f s\n", prefix,
                 lastNameRows, lastName, rawLastNameRows, rawLastName);
     std::printf("RATIO search_last_name %.2f\n", lastName / rawLastName);
+
+    // A city pattern: the scan keeps the address owners and adds their contacts
+    // (which follow their entry in the file).
+    const char* const cityPattern = "*ton";
+    Report("search_city_wildcard", "city *ton with contacts",
+           Measure(window, nullptr,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria(cityPattern, kCombineNewList, 1)); },
+                   [&] {
+                       std::unordered_set<std::string> owners;
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           const char kind = r.RecType[0];
+                           if (kind == '3') return r.listRowWord == 0 && owners.count(Id(r)) > 0;
+                           if (kind == '5' || kind == '4') return false;
+                           const std::string value(r.city, strnlen(r.city, 40));
+                           if (MatchSearchText(cityPattern, "", value.c_str()) != 0) return false;
+                           owners.insert(Id(r));
+                           return true;
+                       });
+                   }));
+
+    const std::string phoneEnd = "012";
+    Report("search_phone_end", "phone 1 ending 012",
+           Measure(window, nullptr,
+                   [&] {
+                       return MakeFieldSearch(&window, kCommandSearchPhone1, Criteria(phoneEnd.c_str(), kCombineNewList, 1));
+                   },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           if (r.RecType[0] == '4' || r.RecType[0] == '5') return false;
+                           std::string digits;
+                           for (const char* c = r.phones[0].number; c < r.phones[0].number + 22 && *c; ++c)
+                               if (*c >= '0' && *c <= '9') digits += *c;
+                           return digits.size() >= phoneEnd.size() &&
+                                  digits.compare(digits.size() - phoneEnd.size(), phoneEnd.size(), phoneEnd) == 0;
+                       });
+                   }));
+
+    Report("search_owner", "owner: the shared label",
+           Measure(window, nullptr,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchOwner, Criteria("Public", kCombineNewList, 1)); },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           return r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0;
+                       });
+                   }));
+
+    // Within the results: a city range first, then the position within it.
+    std::unordered_set<std::string> firstRows;
+    const auto cityRange = [&] {
+        RunSearch([&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria("B..D", kCombineReplace, 1)); });
+        firstRows.clear();
+        ItemNode* first = window.list.head;
+        while (first && first->previous) first = first->previous;
+        for (ItemNode* n = first; n; n = n->next)
+            firstRows.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+    };
+    Report("search_within", "position Man within the city range B..D",
+           Measure(window, cityRange,
+                   [&] { return MakeFieldSearch(&window, kCommandSearchPosition, Criteria("Man", kCombineWithin, 1)); },
+                   [&] {
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           if (r.RecType[0] != '2' && r.RecType[0] != '3') return false;
+                           if (!firstRows.count(Id(r) + "/" + std::to_string(r.key.Contact_Number))) return false;
+                           return CollateCompareN("Man", r.Position, 3) == 0;
+                       });
+                   }));
+    ClearLists(window);
     return 0;
 }

@@ -26,16 +26,7 @@ class EntrySearchTest : public ListFolderTest {
     {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        RecordContext context;
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, context.Table(), 0), 0);
-        EntryRecord record{};
-        uint32_t length = sizeof record;
-        for (int s = StepFirstRecord(kEntryFile, &record, &length, context.Table()); s == 0;
-             s = StepNextRecord(kEntryFile, &record, &length, context.Table())) {
-            records.push_back(record);
-            length = sizeof record;
-        }
-        CloseDataFile(kEntryFile, context.Table());
+        records = ReadEntryRecords();
         ASSERT_EQ(static_cast<int>(records.size()), counts.entries);
     }
 

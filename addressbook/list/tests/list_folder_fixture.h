@@ -15,6 +15,8 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/fixture/fixture_folder.h"
 #include "addressbook/list/list_state.h"
+#include "data/record_calls.h"
+#include "data/record_context.h"
 #include "data/tests/records_fixture.h"
 
 namespace list_test {
@@ -84,6 +86,23 @@ class FakeListWindow : public EntryListWindow {
     std::vector<std::string> headings;
     std::vector<int> widths;
 };
+
+// Every record of file 1 in physical order, read through a context of its own.
+inline std::vector<EntryRecord> ReadEntryRecords()
+{
+    std::vector<EntryRecord> records;
+    RecordContext context;
+    if (OpenDataFile(kEntryFile, 0, "", 0, context.Table(), 0) != 0) return records;
+    EntryRecord record{};
+    uint32_t length = sizeof record;
+    for (int s = StepFirstRecord(kEntryFile, &record, &length, context.Table()); s == 0;
+         s = StepNextRecord(kEntryFile, &record, &length, context.Table())) {
+        records.push_back(record);
+        length = sizeof record;
+    }
+    CloseDataFile(kEntryFile, context.Table());
+    return records;
+}
 
 class ListFolderTest : public records_test::RecordsTest {
  protected:

@@ -1,0 +1,63 @@
+#pragma once
+// The "SearchBy(keyword,text,numbers...)" command texts that macros, DDE and the
+// automation layer send to the Address Book list. The caller's text travels
+// escaped: a backslash before each ',', '(', ')' and '\', so that a name holding a
+// comma or a parenthesis can never shift the arguments that follow it.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addressbook/list/entry_searches.h"
+#include "addressbook/list/field_searches.h"
+
+inline constexpr int kCommandSearchLastName = 10063;
+inline constexpr int kCommandSearchEntryId = 10096;
+inline constexpr int kCommandFindExactEntry = 10215;
+
+// Keyword texts of the string module.
+inline constexpr int kTextKeywordLastName = 1681;
+inline constexpr int kTextKeywordCompany = 1682;
+inline constexpr int kTextKeywordEntryId = 1683;
+inline constexpr int kTextKeywordExactEntry = 1684;
+inline constexpr int kTextKeywordFirstName = 1743;
+inline constexpr int kTextKeywordPosition = 1744;
+
+struct ExactEntryCriteria {
+  char id[kEntryIdSize] = {};
+  uint16_t contactNumber = 0;
+  int32_t combineMode = kCombineAdd;
+};
+
+// What one command text asks for: the search command and the criteria of its kind
+// (the other records keep their defaults).
+struct SearchByRequest {
+  int command = 0;
+  LastNameSearchCriteria lastName;
+  EntryIdSearchCriteria entryId;
+  FieldSearchCriteria field;
+  ExactEntryCriteria exact;
+};
+
+// Results of ReadSearchByCommand.
+inline constexpr int kSearchByRead = 0;
+inline constexpr int kSearchByMalformed = 1;       // not "SearchBy(...)", or a dangling '\'
+inline constexpr int kSearchByUnknownKeyword = 2;
+inline constexpr int kSearchByBadNumber = 3;       // a number argument that is not one, or out of range
+
+std::string EscapeSearchByText(std::string_view text);
+// "SearchBy(keyword,text,n1,n2,...)" with the text escaped.
+std::string FormatSearchByCommand(std::string_view keyword, std::string_view text,
+                                  std::initializer_list<int> numbers);
+// The arguments between the parentheses with the escapes undone; false when the
+// text is not a complete "SearchBy(...)" form.
+bool SplitSearchByCommand(std::string_view command, std::vector<std::string>& arguments);
+// Maps the keyword (through the collation, on the keyword texts) to its search
+// command and fills that kind's criteria: arguments that are missing take the
+// kind's defaults, texts are cut to what the kind keeps.
+int ReadSearchByCommand(std::string_view command, SearchByRequest& out);
+// The keyword of a search command, for building command texts; empty for a
+// command without one.
+std::string SearchByKeyword(int command);

@@ -1,0 +1,364 @@
+// The Address Book list window and its command table: the searches the table
+// starts, compared with plain filters over the same records; combine modes and
+// undo; the history commands; the title with its counts; the argument checks of
+// the command layer's search commands.
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "addressbook/list/address_book_list.h"
+#include "addressbook/list/entry_searches.h"
+#include "addressbook/list/tests/list_folder_fixture.h"
+#include "core/checked_format.h"
+#include "core/collation.h"
+#include "core/text_store.h"
+#include "data/record_calls.h"
+#include "framework/window_table.h"
+#include "platform/ui/dialog.h"
+
+namespace {
+
+using list_test::ListFolderTest;
+
+// ---- Arguments of the command layer --------------------------------------------------
+
+class TableArguments : public CommandArguments {
+ public:
+    explicit TableArguments(std::map<int, long> values) : values_(std::move(values)) {}
+    bool ArgumentLong(int position, long* value) const override
+    {
+        const auto it = values_.find(position);
+        if (it == values_.end()) return false;
+        *value = it->second;
+        return true;
+    }
+
+ private:
+    std::map<int, long> values_;
+};
+
+struct ArgumentCase {
+    const char* what;
+    int command;
+    std::map<int, long> values;
+    int expected;
+};
+
+const ArgumentCase kArgumentCases[] = {
+    {"last name, all valid", 10063, {{3, 2}, {4, 1}, {5, 0}}, -1},
+    {"last name, mode 3 is out of range", 10063, {{3, 3}, {4, 1}, {5, 0}}, 3},
+    {"last name, the second flag missing", 10063, {{3, 0}, {4, 1}}, 5},
+    {"position: two flags are enough", 10108, {{3, 1}, {4, 0}, {5, 1}}, -1},
+    {"entry id needs a third flag", 10096, {{3, 1}, {4, 1}, {5, 1}}, 6},
+    {"entry id, a flag of 2", 10096, {{3, 1}, {4, 2}, {5, 1}, {6, 0}}, 4},
+    {"city, all valid", 10101, {{3, 0}, {4, 0}, {5, 0}, {6, 1}}, -1},
+    {"all fields: the mode at 6", 33404, {{6, 0}, {7, 0}, {8, 1}, {9, 1}}, -1},
+    {"note search without its mode", 10106, {{3, 0}, {7, 0}, {8, 0}, {9, 0}}, 6},
+    {"last change: the mode at 4, flags 5 to 7", 10184, {{4, 2}, {5, 0}, {6, 1}, {7, 5}}, 7},
+    {"exact entry: a mode and no flags", 10215, {{4, 1}}, -1},
+    {"exact entry: a negative mode", 10215, {{4, -1}}, 4},
+    {"retrieve contacts: only a mode at 3", 10113, {{3, 0}}, -1},
+    {"any other command without its mode", 12345, {}, 3},
+};
+
+TEST(ValidateSearchArgumentsTest, AnswersTheFirstMissingOrOutOfRangePosition)
+{
+    for (const ArgumentCase& c : kArgumentCases)
+        EXPECT_EQ(ValidateSearchArguments(c.command, TableArguments(c.values)), c.expected) << c.what;
+}
+
+TEST(EntryTypeCodeTest, CodesByKindText)
+{
+    const struct {
+        const char* text;
+        int code;
+    } kCases[] = {{"1", 1}, {"2", 2}, {"31", 3}, {"32", 4}, {"4", 5}, {"5", 6}, {"3", 0}, {"33", 0}, {"6", 0}, {"", 0}};
+    for (const auto& c : kCases) EXPECT_EQ(EntryTypeCode(c.text), c.code) << '"' << c.text << '"';
+    EXPECT_EQ(EntryTypeCode(nullptr), 0);
+}
+
+// ---- The command table over a fixture folder ------------------------------------------
+
+const std::map<uint32_t, std::string> kTitleTexts = {
+    {210, "Address Book"},   {935, "%d in all: %s"}, {5910, "%d companies"}, {5911, "%d individuals"},
+    {5912, "%d contacts"},   {5962, "%d company"},   {5963, "%d individual"}, {5964, "%d contact"},
+};
+
+class AddressBookListTest : public ListFolderTest {
+ protected:
+    void SetUp() override
+    {
+        ListFolderTest::SetUp();
+        if (HasFatalFailure()) return;
+        CloseTextStore();
+        ResourceModuleWriter strings;
+        for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
+        for (const auto& [number, text] : records_test::kRecordTexts) strings.AddString(number, text);
+        for (const auto& [number, text] : kTitleTexts) strings.AddString(number, text);
+        std::string error;
+        ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
+        ASSERT_EQ(OpenTextStore(), 0);
+
+        ASSERT_EQ(OpenAddressBookFiles(), 0);
+        host_ = new QWidget;
+        host_->resize(600, 400);
+        view_ = HWND(host_);
+        SetWindowTableSlot(kKindAddressBook, view_);
+        list_ = CreateAddressBookList(view_, 0xF);
+        ASSERT_TRUE(list_);
+        ASSERT_NE(GetAddressBookList(), nullptr);
+        ReadRecords();
+    }
+    void TearDown() override
+    {
+        EndCurrentSearch(1);
+        ResetAddressBookSearchDialogs();
+        delete host_;  // the list window goes with it and closes the files
+        SetWindowTableSlot(kKindAddressBook, HWND());
+        ListFolderTest::TearDown();
+    }
+
+    void ReadRecords()
+    {
+        EntryRecord record;
+        uint32_t length = sizeof record;
+        for (int status = StepFirstRecord(kEntryFile, &record, &length, MainFileTable()); status == 0;
+             status = StepNextRecord(kEntryFile, &record, &length, MainFileTable())) {
+            records.push_back(record);
+            length = sizeof record;
+        }
+        ASSERT_EQ(static_cast<int>(records.size()), counts.entries);
+    }
+
+    static std::string Row(const EntryRecord& r)
+    {
+        return std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)) + "/" +
+               std::to_string(r.key.Contact_Number);
+    }
+
+    // The rows of the entries that pass `keep` and the access test.
+    template <typename Keep>
+    std::set<std::string> Expected(Keep keep) const
+    {
+        std::set<std::string> rows;
+        for (const EntryRecord& r : records)
+            if (r.RecType[0] != '4' && r.RecType[0] != '5' && keep(r) &&
+                CanAccessRecordOwner(r.privateFlag, r.owner, 0) == 1)
+                rows.insert(Row(r));
+        return rows;
+    }
+
+    // Last names of individuals and contacts from `from` up to what begins with `to`.
+    std::set<std::string> NamesBetween(const std::string& from, const std::string& to) const
+    {
+        return Expected([&](const EntryRecord& r) {
+            const std::string name(r.Last_Name, strnlen(r.Last_Name, 40));
+            return r.nameKind[0] == 'I' && CollateCompare(name.c_str(), from.c_str()) >= 0 &&
+                   CollateCompareN(name.c_str(), to.c_str(), static_cast<int>(to.size())) <= 0;
+        });
+    }
+
+    std::set<std::string> Shown()
+    {
+        std::set<std::string> rows;
+        for (ItemNode* n = FirstShown(); n; n = n->next)
+            rows.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+        return rows;
+    }
+    ItemNode* FirstShown()
+    {
+        ItemNode* n = GetAddressBookList()->List().head;
+        while (n && n->previous) n = n->previous;
+        return n;
+    }
+
+    int Command(int command)
+    {
+        const int answer = RunAddressBookCommand(view_, HWND(), command, nullptr);
+        // The list window repaints from the event loop, between the steps as in the
+        // program; a repaint must never change the rows.
+        QCoreApplication::processEvents();
+        while (StepCurrentSearch(4)) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return answer;
+    }
+
+    // The last-name dialog answers with this range and combine mode.
+    void LastNameDialogGives(const std::string& range, int mode, int answer = 1)
+    {
+        GetAddressBookSearchDialogs().lastName = [range, mode, answer](HWND, LastNameSearchCriteria& criteria) {
+            std::strncpy(criteria.text, range.c_str(), sizeof criteria.text - 1);
+            criteria.combineMode = mode;
+            return answer;
+        };
+    }
+
+    std::string Title() { return GetWindowText(view_); }
+
+    QWidget* host_ = nullptr;
+    HWND view_;
+    HWND list_;
+    std::vector<EntryRecord> records;
+};
+
+TEST_F(AddressBookListTest, ListAllCommandsListTheirKinds)
+{
+    const struct {
+        int command;
+        std::set<std::string> expected;
+    } kCases[] = {
+        {kCommandListAll, Expected([](const EntryRecord&) { return true; })},
+        {kCommandListCompaniesIndividuals, Expected([](const EntryRecord& r) { return r.key.Contact_Number == 0; })},
+        {kCommandListContacts, Expected([](const EntryRecord& r) { return r.RecType[0] == '3'; })},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Command(c.command), 0);
+        EXPECT_EQ(Shown(), c.expected) << c.command;
+        EXPECT_FALSE(c.expected.empty());
+    }
+}
+
+TEST_F(AddressBookListTest, TheTitleCountsTheKindsShown)
+{
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    int kinds[3] = {};
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] >= '1' && r.RecType[0] <= '3' && CanAccessRecordOwner(r.privateFlag, r.owner, 0) == 1)
+            ++kinds[r.RecType[0] - '1'];
+    const std::string parts = FormatText("%d companies", kinds[0]) + ", " + FormatText("%d individuals", kinds[1]) +
+                              ", " + FormatText("%d contacts", kinds[2]);
+    EXPECT_EQ(Title(), FormatText("%d in all: %s", kinds[0] + kinds[1] + kinds[2], parts.c_str()));
+
+    EXPECT_EQ(Command(kCommandClearList), 0);
+    EXPECT_EQ(Title(), "Address Book") << "no rows: the caption alone";
+}
+
+TEST_F(AddressBookListTest, OneCompanyAndThreeContactsSkipTheIndividuals)
+{
+    EXPECT_EQ(AddressBookCountsTitle(1, 0, 3), "4 in all: 1 company, 3 contacts");
+    EXPECT_EQ(AddressBookCountsTitle(0, 1, 0), "1 in all: 1 individual");
+    EXPECT_EQ(AddressBookCountsTitle(0, 0, 0), "Address Book");
+}
+
+TEST_F(AddressBookListTest, CombineModesAndUndoOverLastNameSearches)
+{
+    const std::set<std::string> first = NamesBetween("A", "M");
+    const std::set<std::string> within = NamesBetween("G", "Z");
+    const std::set<std::string> added = NamesBetween("N", "P");
+    ASSERT_FALSE(first.empty());
+
+    LastNameDialogGives("A..M", kCombineReplace);
+    ASSERT_EQ(Command(kCommandLastNameSearch), 0);
+    EXPECT_EQ(Shown(), first);
+    EXPECT_EQ(LastSearchCommand, kCommandLastNameSearch);
+
+    LastNameDialogGives("G..Z", kCombineWithin);
+    ASSERT_EQ(Command(kCommandLastNameSearch), 0);
+    std::set<std::string> both;
+    for (const std::string& row : first)
+        if (within.count(row)) both.insert(row);
+    EXPECT_EQ(Shown(), both) << "mode 1 keeps what both searches find";
+
+    LastNameDialogGives("N..P", kCombineAdd);
+    ASSERT_EQ(Command(kCommandLastNameSearch), 0);
+    std::set<std::string> more = both;
+    more.insert(added.begin(), added.end());
+    EXPECT_EQ(Shown(), more) << "mode 0 adds to what is shown";
+
+    ASSERT_EQ(Command(kCommandUndoSearch), 0);
+    EXPECT_EQ(Shown(), both);
+    ASSERT_EQ(Command(kCommandUndoSearch), 0);
+    EXPECT_EQ(Shown(), first);
+}
+
+TEST_F(AddressBookListTest, ACancelledDialogStartsNoSearch)
+{
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    const std::set<std::string> before = Shown();
+    const int lastCommand = LastSearchCommand;
+    LastNameDialogGives("A..B", kCombineReplace, 0);
+    EXPECT_EQ(RunAddressBookCommand(view_, HWND(), kCommandLastNameSearch, nullptr), 0);
+    EXPECT_EQ(CurrentSearch, nullptr);
+    EXPECT_EQ(Shown(), before);
+    EXPECT_EQ(LastSearchCommand, lastCommand);
+}
+
+TEST_F(AddressBookListTest, CommandsOutsideTheTableAreLeftToTheCaller)
+{
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    SetWindowText(view_, "kept");
+    EXPECT_EQ(RunAddressBookCommand(view_, HWND(), 10010, nullptr), -1);
+    // Without its dialog a search command is not in the table either.
+    GetAddressBookSearchDialogs().lastName = nullptr;
+    EXPECT_EQ(RunAddressBookCommand(view_, HWND(), kCommandLastNameSearch, nullptr), -1);
+    EXPECT_FALSE(IsAddressBookTableCommand(kCommandLastNameSearch));
+    EXPECT_EQ(Title(), "kept");
+}
+
+TEST_F(AddressBookListTest, HistoryCommandsClearTheHistoryAndKeepTheMarkedRows)
+{
+    LastNameDialogGives("A..M", kCombineReplace);
+    ASSERT_EQ(Command(kCommandLastNameSearch), 0);
+    LastNameDialogGives("N..Z", kCombineReplace);
+    ASSERT_EQ(Command(kCommandLastNameSearch), 0);
+    ASSERT_GT(CurrentListState->items.count, 0) << "the first search's rows wait in the pool";
+
+    ASSERT_EQ(Command(kCommandResetHistory), 0);
+    EXPECT_EQ(CurrentListState->items.count, 0);
+    for (ItemNode* n = FirstShown(); n; n = n->next) EXPECT_EQ(RowHistory(n->data), 0);
+
+    std::set<std::string> marked;
+    int place = 0;
+    for (ItemNode* n = FirstShown(); n; n = n->next, ++place)
+        if (place == 1 || place == 3) {
+            n->flags |= kItemMarked;
+            marked.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+        }
+    ASSERT_EQ(marked.size(), 2u);
+    ASSERT_EQ(Command(kCommandKeepMarked), 0);
+    EXPECT_EQ(Shown(), marked);
+}
+
+TEST_F(AddressBookListTest, FieldSearchCommandsAskTheirOwnDialogAndAreRecorded)
+{
+    const int kFieldCommands[] = {10101, 10102, 10103, 10104, 10107, 10108, 10109, 10110, 10111,
+                                  10112, 10113, 10114, 10115, 10116, 10121, 10122, 10400};
+    for (int command : kFieldCommands) {
+        int asked = 0;
+        GetAddressBookSearchDialogs().field = [&asked](HWND, FieldSearchCriteria& criteria, int which) {
+            asked = which;
+            std::strncpy(criteria.text, "A..Z", sizeof criteria.text - 1);
+            return 1;
+        };
+        ASSERT_TRUE(IsAddressBookTableCommand(command)) << command;
+        EXPECT_EQ(Command(command), 0) << command;
+        EXPECT_EQ(asked, command);
+        EXPECT_EQ(LastSearchCommand, command);
+    }
+}
+
+TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
+{
+    ASSERT_EQ(Command(kCommandListCompaniesIndividuals), 0);
+    EXPECT_EQ(Command(kCommandRetrieveContacts), 0);
+    EXPECT_EQ(Shown(), Expected([](const EntryRecord&) { return true; }))
+        << "every listed company and individual brings its contacts";
+
+    ASSERT_EQ(Command(kCommandListContacts), 0);
+    EXPECT_EQ(Command(kCommandRetrieveParents), 0);
+    std::set<std::string> parents;
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] == '3' && CanAccessRecordOwner(r.privateFlag, r.owner, 0) == 1)
+            parents.insert(std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)) + "/0");
+    const std::set<std::string> shown = Shown();
+    const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
+    for (const std::string& parent : parents)
+        if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The Address Book view's relay of the current entry to the windows that follow
+// it, its place in the window table, and the information pane's layout.
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/client_info.h"
+#include "framework/window_table.h"
+#include "platform/ui/wnd.h"
+
+namespace {
+
+// A window that notes the loader steps it is asked for.
+class Follower : public QWidget, public CWnd {
+ public:
+    Follower()
+    {
+        MapMessage(WM_LOADER_STEP, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+            steps.emplace_back(HandleFromParam(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
+            return 0;
+        });
+    }
+    QWidget* GetWidget() override { return this; }
+    std::vector<std::pair<HWND, int>> steps;
+};
+
+class AddressBookViewTest : public ::testing::Test {
+ protected:
+    void TearDown() override { ClearWindowTable(); }
+};
+
+TEST_F(AddressBookViewTest, TheCurrentEntryIsRelayedToTheFollowingWindowsOnly)
+{
+    CClientView view;
+    std::map<int, std::unique_ptr<Follower>> windows;
+    for (int kind = 0; kind < kWindowKindCount; ++kind) {
+        windows[kind] = std::make_unique<Follower>();
+        SetWindowTableSlot(kind, HWND(windows[kind].get()));
+    }
+    view.OnEntryChanged(16);
+    const std::vector<int> following = {kKindContacts, kKindUserFields, kKindNotes,
+                                        kKindDocuments, kKindEmail, kKindRelatedEntries};
+    for (int kind = 0; kind < kWindowKindCount; ++kind) {
+        const bool follows = std::find(following.begin(), following.end(), kind) != following.end();
+        if (follows) {
+            ASSERT_EQ(windows[kind]->steps.size(), 1u) << "kind " << kind;
+            EXPECT_EQ(windows[kind]->steps[0].first, HWND(&view));
+            EXPECT_EQ(windows[kind]->steps[0].second, 16);
+        } else {
+            EXPECT_TRUE(windows[kind]->steps.empty()) << "kind " << kind << " does not follow the entry";
+        }
+    }
+}
+
+TEST_F(AddressBookViewTest, ActivationMakesTheViewTheEntrySourceAndDestructionClearsIt)
+{
+    auto view = std::make_unique<CClientView>();
+    const HWND handle(view.get());
+    SetWindowTableSlot(kKindAddressBook, handle);
+    view->OnActivateView(true, view.get(), nullptr);
+    EXPECT_EQ(GetCurrentEntryView(), handle);
+    EXPECT_EQ(GetMainListView(), handle);
+
+    view->OnDestroy();
+    EXPECT_EQ(GetCurrentEntryView(), HWND());
+    EXPECT_EQ(GetMainListView(), HWND());
+    EXPECT_EQ(GetWindowTableSlot(kKindAddressBook), HWND());
+}
+
+TEST_F(AddressBookViewTest, ColumnSetupIsAlwaysEnabledAndSearchAllFieldsWhileNoSearchRuns)
+{
+    CClientView view;
+    EXPECT_EQ(view.IsCommandEnabled(33202), 1);
+    EXPECT_EQ(view.IsCommandEnabled(33404), 1);
+    EXPECT_EQ(view.IsCommandEnabled(10050), 0);
+}
+
+TEST(ClientInfoTest, ResizingFillsTheFirstChildAndTheOneAfterIt)
+{
+    const struct {
+        int children;
+        int filled;
+    } kCases[] = {{1, 1}, {2, 2}, {3, 2}};
+    for (const auto& c : kCases) {
+        CClientInfo pane;
+        std::vector<QWidget*> children;
+        for (int i = 0; i < c.children; ++i) {
+            children.push_back(new QWidget(&pane));
+            children.back()->setGeometry(5, 5, 10, 10);
+        }
+        pane.resize(300, 200);
+        pane.show();
+        for (int i = 0; i < c.children; ++i) {
+            const QRect expected = i < c.filled ? QRect(0, 0, 300, 200) : QRect(5, 5, 10, 10);
+            EXPECT_EQ(children[i]->geometry(), expected) << c.children << " children, child " << i;
+        }
+    }
+}
+
+}  // namespace
