@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/list/entry_delete.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/new_entry_keys.h"
@@ -200,7 +201,7 @@ int AddEntry(EntryListWindow* window, HWND owner, int type, int namesGiven, cons
         }
     } else if (generated.IDentification[0]) {
         // Records the editor stored under the generated id (alternate addresses).
-        RemoveEntryRecords(generated.IDentification);
+        DiscardNewEntry(generated.IDentification);
     }
     ReleaseLocks();
     return -1;

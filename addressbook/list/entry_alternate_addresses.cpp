@@ -32,6 +32,7 @@ inline constexpr int kTextMainAddress = 80;
 inline constexpr int kTextFor = 18;
 inline constexpr int kTextDeleteQuestion = 941;
 inline constexpr int kMessageMissingAddress = 33132;
+inline constexpr int kMessageNumbersUsedUp = 33512;
 inline constexpr uint16_t kLastContactNumber = 59999;
 inline constexpr uint16_t kLastAlternateNumber = 65535;
 // Change kinds of TouchEntryRecord for an alternate address edited or deleted.
@@ -319,7 +320,10 @@ class AlternateAddressPage : public EntryEditorPage {
         uint32_t number = std::max<uint32_t>(parent.contactMark, kFirstAlternateNumber);
         while (number <= kLastAlternateNumber && EntryExists(c.Snapshot.key.IDentification, static_cast<uint16_t>(number)))
             ++number;
-        if (number > kLastAlternateNumber) return;
+        if (number > kLastAlternateNumber) {
+            ShowInfoMessage(kMessageNumbersUsedUp);
+            return;
+        }
         const EntryRecord kept = EntryBuffer;
         InitEntryRecord(&EntryBuffer);
         PutFieldText(EntryBuffer.owner, sizeof EntryBuffer.owner, FieldText(CurrentUserId, kOwnerFieldSize));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "addressbook/list/entry_delete.h"
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/private/open_files.h"
 #include "core/error_report.h"
@@ -359,32 +360,6 @@ INT_PTR RunEditorScreen(HWND parent, int dialog, uint16_t help, const std::funct
     return result;
 }
 
-int RemoveEntryRecords(const char* entryId)
-{
-    if (!entryId || !entryId[0]) return 0;
-    OpenFiles open({kEntryFile});
-    if (!open.ok) return 0;
-    int removed = 0;
-    EntryKey key{};
-    std::strncpy(key.IDentification, entryId, sizeof key.IDentification - 1);
-    char keyBuffer[256] = {};
-    std::memcpy(keyBuffer, &key, sizeof key);
-    EntryRecord record;
-    uint32_t length = sizeof record;
-    int status = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record, &length, keyBuffer, 0, kLockWait,
-                           MainFileTable());
-    while (status == 0 && std::strncmp(record.key.IDentification, key.IDentification, 24) == 0) {
-        length = sizeof record;
-        if (DeleteRecord(kEntryFile, &record, &length, keyBuffer, 0, MainFileTable()) != 0) break;
-        ++removed;
-        std::memcpy(keyBuffer, &key, sizeof key);
-        length = sizeof record;
-        status = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record, &length, keyBuffer, 0, kLockWait,
-                           MainFileTable());
-    }
-    return removed;
-}
-
 HWND CurrentEntryEditor() { return OpenSheet ? OpenSheet->GetSafeHwnd() : HWND(); }
 
 HWND EntryEditorPageWindow(int pageId)
@@ -477,7 +452,7 @@ int RunEntryDialog(HWND parent, int adding, int addingContact, int globalEdit, E
     if (c.NewTopLevel && !result) {
         // Only a saved address page has checked that no entry had this id, so only
         // then can records under it be this editor's own.
-        if (c.Saved) RemoveEntryRecords(EntryBuffer.key.IDentification);
+        if (c.Saved) DiscardNewEntry(EntryBuffer.key.IDentification);
         if (!c.Saved) EntryBuffer.key.IDentification[0] = 0;
     }
     return result;

@@ -77,9 +77,9 @@ extern int GlobalEditFieldValueMode;
 // 1 only when the entry record itself changed (the user-defined values are
 // already written); 0 on Cancel.
 //
-// Cancelling a new company or individual whose address page was saved removes
-// every record of file 1 stored under its id while the editor ran (alternate
-// addresses), whether the id was generated or typed.
+// Cancelling a new company or individual whose address page was saved takes back
+// every record stored under its id while the editor ran (alternate addresses),
+// whether the id was generated or typed.
 int RunEntryDialog(HWND parent, int adding, int addingContact, int globalEdit, EditorFieldValues* values,
                    const EntryRecord* parentEntry, int requestedType);
 
@@ -101,7 +101,3 @@ int EntryTypeText(const EntryRecord& entry);
 
 // The rights word w (0 = first) of the current user.
 unsigned EditorRightsWord(int w);
-
-// Deletes every record of file 1 with this id (contact numbers 0 to 65535).
-// The number deleted.
-int RemoveEntryRecords(const char* entryId);
