@@ -191,6 +191,13 @@ class NotePage : public EntryEditorPage {
     }
 };
 
+// The tab shows the page template's caption before the page is first built.
+std::string PageCaption(int pageId)
+{
+    const auto pageTemplate = LoadDialogTemplate(GetDialogResourceModule(), ResourceId(static_cast<uint32_t>(pageId)));
+    return pageTemplate ? pageTemplate->caption : std::string();
+}
+
 }  // namespace
 
 unsigned EditorRightsWord(int w)
@@ -200,7 +207,7 @@ unsigned EditorRightsWord(int w)
 }
 
 EntryEditorPage::EntryEditorPage(int pageId, EntryEditorContext* context)
-    : CPropertyPage(static_cast<UINT>(pageId)), pageId_(pageId), context_(context)
+    : CPropertyPage(static_cast<UINT>(pageId), PageCaption(pageId)), pageId_(pageId), context_(context)
 {
 }
 
@@ -320,6 +327,12 @@ int ReadEntryRecord(const char* id, uint16_t contact, int lockType, EntryRecord*
 
 int UpdateEntryRecord(EntryRecord* record)
 {
+    // An update writes the record the file is positioned on; the pages read other
+    // records of file 1 meanwhile (alternate addresses, the parent entry), so the
+    // record is found again first.
+    static EntryRecord stored;
+    if (int status = ReadEntryRecord(record->key.IDentification, record->key.Contact_Number, kNoLock, &stored))
+        return status;
     char buffer[256] = {};
     std::memcpy(buffer, &record->key, sizeof record->key);
     uint32_t length = kEntryRecordSize;

@@ -49,6 +49,7 @@ void LoadEditorFieldValues(EntryEditorContext& context, bool addEmpty);
 
 // Record helpers of file 1 (key 0): the record manager's status.
 int ReadEntryRecord(const char* id, uint16_t contact, int lockType, EntryRecord* into);
+// Positions the file on the stored record of the same key first.
 int UpdateEntryRecord(EntryRecord* record);
 int InsertEntryRecord(EntryRecord* record);
 

@@ -115,6 +115,38 @@ TEST_F(AddEditTest, EditedRowShowsTheChangeAtOnce)
     EXPECT_EQ(window.Rows().back(), id + "/0");
 }
 
+// The alternate-address page left file 1 positioned on another record, and the
+// edited entry was then not stored.
+TEST_F(AddEditTest, EditAfterShowingAlternateAddressesStoresTheEntry)
+{
+    EntryRecord company = NewEntry("POS1", 0, "1", "Acme Holdings");
+    company.listRowWord = static_cast<int16_t>(60000);
+    ASSERT_EQ(Insert(company), 0);
+    ASSERT_EQ(Insert(NewEntry("POS1", 60000, "41", "Warehouse")), 0);
+    Search(kCombineNewList);
+    ItemNode* row = nullptr;
+    PushItemList();
+    LoadItemListState(&window.list);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next)
+        if (std::string(RowEntryId(n->data)) == "POS1") row = n;
+    PopItemList();
+    ASSERT_NE(row, nullptr);
+    QTimer::singleShot(0, [&] {
+        SelectEntryEditorPage(kAlternateAddressPage);
+        SelectEntryEditorPage(kAddressPage);
+        SetDlgItemText(Page(kAddressPage), 116, "Acme Holdings ASA");
+        Press(CurrentEntryEditor(), IDOK);
+        if (!EditorEnded()) Press(CurrentEntryEditor(), IDCANCEL);
+    });
+    EditEntryRow(&window, HWND(), row);
+    EntryRecord r;
+    ASSERT_EQ(Read("POS1", 0, &r), 0);
+    EXPECT_STREQ(r.Last_Name, "Acme Holdings ASA");
+    EXPECT_EQ(static_cast<uint16_t>(r.listRowWord), 60000);
+    ASSERT_EQ(Read("POS1", 60000, &r), 0);
+    EXPECT_STREQ(r.Last_Name, "Warehouse");
+}
+
 TEST_F(AddEditTest, DefaultEntryIsMadeWhenMissingAndEdited)
 {
     QTimer::singleShot(0, [&] {
