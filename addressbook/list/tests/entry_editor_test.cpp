@@ -167,6 +167,31 @@ TEST_P(AddEntryTest, SettlesTheKindFromTheNames)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddEntryTest, ::testing::ValuesIn(kAddCases));
 
+TEST_F(EditorTest, ContactAddedToAnEntryNeedsOnlyItsNames)
+{
+    const EntryRecord parent = NewEntry("PARENT1", 0, "1", "Acme Ltd");
+    ASSERT_EQ(Insert(parent), 0);
+    InitEntryRecord(&EntryBuffer);
+    std::memcpy(EntryBuffer.RecType, "31", 2);
+    EntryBuffer.key = MakeEntryKey("PARENT1", 1);
+    std::string caption;
+    bool idLocked = false;
+    const int result = RunEditor(
+        [&] {
+            caption = GetWindowText(CurrentEntryEditor());
+            idLocked = !IsWindowEnabled(GetDlgItem(Page(kAddressPage), 147));
+            SetDlgItemText(Page(kAddressPage), 109, "Jones");
+            Press(CurrentEntryEditor(), IDOK);
+        },
+        1, 0, nullptr, &parent);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(caption, "New Contact of Acme Ltd");
+    EXPECT_TRUE(idLocked);
+    EXPECT_STREQ(EntryBuffer.Last_Name, "Jones");
+    EXPECT_EQ(std::string(EntryBuffer.RecType, 2), "31");
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(EditorTest, NewEntryIdThatIsTakenIsRefused)
 {
     ASSERT_EQ(Insert(NewEntry("TAKEN", 0, "2", "Jones")), 0);
