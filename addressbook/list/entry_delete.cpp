@@ -32,9 +32,13 @@ namespace {
 constexpr uint32_t kTouchContactDeleted = 32;
 
 RecordInUseQuestion inUseQuestion = nullptr;
+ConfirmDeleteQuestion confirmQuestion = nullptr;
 EntryDeleteHook deleteHook = nullptr;
 DeleteNotifications notifications;
 
+constexpr int kConfirmDeleteDialog = 129;
+constexpr int kConfirmDeleteText = 102;
+constexpr uint16_t kHelpConfirmDelete = 51219;
 constexpr int kRecordInUseDialog = 128;
 constexpr int kRecordInUseText = 101;
 constexpr int kSkipButton = 102;
@@ -52,6 +56,32 @@ INT_PTR RecordInUseDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 1;
     }
     return PvDefDialogProc(window, message, wParam, lParam);
+}
+
+INT_PTR ConfirmDeleteDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        PushHelpContext(kHelpConfirmDelete);
+        SetCursor(nullptr);
+        return 1;
+    }
+    return PvDefDialogProc(window, message, wParam, lParam);
+}
+
+bool ConfirmWithDialog(int markedCount)
+{
+    const PVSCREEN screen = PvLoadScreen(nullptr, kConfirmDeleteDialog, HWND(), &ConfirmDeleteDialogProc);
+    if (!screen) {
+        ReportDialogCreateFailure();
+        return false;
+    }
+    PvSetHook(screen, &ScreenKeyHook);
+    const std::string text = markedCount == 1 ? std::string(GetText(kTextConfirmDeleteOne))
+                                              : FormatText(GetText(kTextConfirmDeleteMany), markedCount);
+    SetDlgItemText(PvGetScreenWindow(screen), kConfirmDeleteText, text);
+    const INT_PTR result = PvRunModal(screen);
+    PopHelpContext();
+    return result == IDOK;
 }
 
 // Dialog 128: Retry (OK), Skip (102) or Cancel.
@@ -118,6 +148,11 @@ void SetRecordInUseQuestion(RecordInUseQuestion question) { inUseQuestion = ques
 int AskRecordInUse(const char* rowName)
 {
     return inUseQuestion ? inUseQuestion(rowName) : AskWithDialog(rowName);
+}
+void SetConfirmDeleteQuestion(ConfirmDeleteQuestion question) { confirmQuestion = question; }
+bool ConfirmDeleteEntries(int markedCount)
+{
+    return confirmQuestion ? confirmQuestion(markedCount) : ConfirmWithDialog(markedCount);
 }
 void SetEntryDeleteHook(EntryDeleteHook hook) { deleteHook = hook; }
 void SetDeleteNotifications(const DeleteNotifications& value) { notifications = value; }
@@ -362,9 +397,7 @@ uint32_t DeleteSelectedEntries(EntryListWindow* window, int fromAddressBook)
     int marked = 0;
     WithList(&window->List(), [&] { marked = CountMarkedItems(); });
     if (marked == 0) return 0;
-    const bool confirmed = marked == 1 ? AskOkCancel(kTextConfirmDeleteOne, 0)
-                                       : AskOkCancel(kTextConfirmDeleteMany, 0, marked);
-    if (!confirmed) return 0;
+    if (!ConfirmDeleteEntries(marked)) return 0;
     const uint32_t bits = DeleteMarkedEntryNodes(window, marked, fromAddressBook);
     if ((bits & kDeletedAppointment) && notifications.appointmentsChanged) notifications.appointmentsChanged();
     if (fromAddressBook) {

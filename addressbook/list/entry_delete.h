@@ -54,6 +54,13 @@ using RecordInUseQuestion = int (*)(const char* rowName);
 void SetRecordInUseQuestion(RecordInUseQuestion question);
 int AskRecordInUse(const char* rowName);
 
+// The first question of a delete (dialog 129, text 6022 for one row, else 429
+// with the count): true for OK. Tests may put their own answer here (null
+// restores the dialog).
+using ConfirmDeleteQuestion = bool (*)(int markedCount);
+void SetConfirmDeleteQuestion(ConfirmDeleteQuestion question);
+bool ConfirmDeleteEntries(int markedCount);
+
 // The outside delete hook of the list's view (an automation client may refuse):
 // 1 allows deleting the entry {id, contact number}. Null, the default, allows all.
 // The framework's views fill it when they have a hook.

@@ -35,8 +35,6 @@ constexpr size_t kAddressBlockSize = 720;
 
 SplitDialogRunner dialogRunner = nullptr;
 void (*calendarRefresh)() = nullptr;
-// The request of the dialog that runs (one at a time: it is modal).
-SplitRequest* runningRequest = nullptr;
 
 INT_PTR SplitEntryDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -177,7 +175,6 @@ int RunSplitEntryDialog(HWND parent, SplitRequest& request)
         return 0;
     }
     PvSetHook(screen, &ScreenKeyHook);
-    runningRequest = &request;
     PvBindField(screen, kOldIdField, request.oldId, sizeof request.oldId);
     PvBindField(screen, kNewIdField, request.newId, sizeof request.newId);
     PvBindField(screen, kSplitCompanyField, &request.splitCompany, sizeof request.splitCompany);
@@ -188,8 +185,8 @@ int RunSplitEntryDialog(HWND parent, SplitRequest& request)
         request.splitCompany = 0;
         PvDisableField(screen, kSplitCompanyField);
     }
+    PvSetFocusField(screen, kNewIdField);
     const INT_PTR result = PvRunModal(screen);
-    runningRequest = nullptr;
     PopHelpContext();
     if (result == -1) {
         ReportDialogCreateFailure();

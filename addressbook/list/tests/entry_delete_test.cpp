@@ -12,6 +12,13 @@
 namespace list_test {
 namespace {
 
+int confirmed = 0;
+bool Confirm(int)
+{
+    ++confirmed;
+    return true;
+}
+
 int inUseAsked = 0;
 int inUseAnswer = kInUseSkip;
 int AnswerInUse(const char*)
@@ -29,6 +36,8 @@ class EntryDeleteTest : public EntryOperationsTest {
         inUseAsked = 0;
         inUseAnswer = kInUseSkip;
         SetRecordInUseQuestion(&AnswerInUse);
+        SetConfirmDeleteQuestion(&Confirm);
+        confirmed = 0;
         // ACME: a company with two contacts, an alternate address and one record
         // of every dependant kind; OTHER keeps its own and links to ACME.
         AddEntry("ACME", 0, '1', "Acme Ltd");
@@ -55,6 +64,7 @@ class EntryDeleteTest : public EntryOperationsTest {
     void TearDown() override
     {
         SetRecordInUseQuestion(nullptr);
+        SetConfirmDeleteQuestion(nullptr);
         EntryOperationsTest::TearDown();
     }
     // Counts of ACME's records per file (with every contact number).
@@ -107,7 +117,8 @@ TEST_F(EntryDeleteTest, ACompanyGoesWithEveryDependantAndItsRowsLeaveTheList)
 
     for (const char* row : {"ACME/0", "ACME/1", "ACME/2"}) EXPECT_FALSE(Shown(row)) << row;
     EXPECT_TRUE(Shown("OTHER/0"));
-    EXPECT_EQ(questions, 2) << "asked twice";
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(questions, 1) << "and asked again";
 }
 
 TEST_F(EntryDeleteTest, AContactFromTheContactsListKeepsItsCompany)
@@ -188,6 +199,7 @@ TEST_F(EntryDeleteTest, APrivateDependantOfAnotherUserKeepsTheEntryWhole)
     EXPECT_EQ(AcmeRecords(), before);
     EXPECT_TRUE(Shown("ACME/0"));
     EXPECT_GT(boxes.size(), static_cast<size_t>(questions)) << "the kept entry is reported";
+    EXPECT_EQ(confirmed, 1);
 }
 
 // Regression: a record held by another user stopped the delete half-way.

@@ -249,6 +249,14 @@ TEST_F(EntryDialogsTest, CancelInTheSplitDialogMakesNothing)
     EXPECT_EQ(CountFiles(), before);
 }
 
+TEST_F(EntryDialogsTest, TheDeleteConfirmationAnswersOkOrCancel)
+{
+    for (const int button : {IDOK, IDCANCEL}) {
+        WhenShown([&](QWidget* dialog) { Click(dialog, button); });
+        EXPECT_EQ(ConfirmDeleteEntries(3), button == IDOK) << button;
+    }
+}
+
 TEST_F(EntryDialogsTest, TheInUseDialogAnswersRetrySkipOrCancel)
 {
     const struct {
