@@ -2,6 +2,7 @@
 
 #include "core/desktop_settings.h"
 #include "core/error_report.h"
+#include "core/event_sounds.h"
 #include "core/help_context.h"
 #include "core/locale_settings.h"
 #include "core/system_info.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/timers.h"
 #include "shell/accelerators.h"
+#include "shell/command_permission.h"
+#include "shell/frame_handlers.h"
 #include "shell/frame_menu.h"
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
@@ -103,6 +106,7 @@ CMainFrame::CMainFrame() {
   });
 
   MapWindowCommands();
+  MapFrameHandlers(*this);
 
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (auto* sub = qvariant_cast<QMdiSubWindow*>(action->property(kWindowListProperty))) {
@@ -296,6 +300,12 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
 
 bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT command = LOWORD(wParam);
+  // A command is refused exactly when its menu item would be grayed, however it
+  // comes (accelerator, tool-bar button, macro, automation).
+  if (!CommandPermission(command, CurrentCommandState()).allowed) {
+    PlayEventSound(kSoundActionNotAllowed);
+    return true;
+  }
   if (Seams().dispatchCommand(*this, command, lParam)) return true;
   return CMDIFrameWnd::OnCommand(wParam, lParam);
 }

@@ -10,6 +10,7 @@
 #include "data/file_table.h"
 #include "data/record_calls.h"
 #include "folders/folder_directory.h"
+#include "framework/window_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/window_messages.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr int kEditorBusyMessage = 953;
 constexpr int kBusyEndSessionMessage = 452;
 constexpr int kOpenFolderTipText = 34263;
+constexpr UINT kMailUserChanged = 0x285E;
 
 // The first child of the MDI client that no other window owns.
 QMdiSubWindow* FirstUnownedChild(QMdiArea* client) {
@@ -163,6 +165,8 @@ void CMainFrame::OnLogin() {
     CloseWindowsWithoutRight();
     PostMessage(WM_FOLDER_CLOSED);
     for (QMdiSubWindow* child : MDIGetClient()->subWindowList()) child->update();
+    // The E-mail window reloads for the new user.
+    if (const HWND mail = GetWindowTableSlot(kKindEmail)) ::PostMessage(mail, kMailUserChanged);
   }
   ShowDefaultStatusText();
   RefreshStatusBar(1);

@@ -10,7 +10,6 @@ char CommandLineFolder[kCommandLineFolderSize] = {};
 int CommandLineFileKind = 0;
 int LayoutSavingEnabled = 1;
 int WholeLayoutSaved = 0;
-int BarRepaintRequested = 0;
 int MainWindowClosingForEditor = 0;
 int FolderClosingForEditor = 0;
 int EditorClosing = 0;

@@ -38,10 +38,6 @@ extern int CommandLineFileKind;
 extern int LayoutSavingEnabled;
 extern int WholeLayoutSaved;
 
-// Set by whoever changes what the bars show without repainting them; the main
-// timer then posts the bar repaint and clears it.
-extern int BarRepaintRequested;
-
 // The document editor link's hand-over flags, cleared when the frame is created.
 extern int MainWindowClosingForEditor;
 extern int FolderClosingForEditor;

@@ -14,6 +14,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_seams.h"
+#include "shell/menu_seams.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void InstallProgramSeams() {
   InstallFieldSeams();
   InstallFolderSeams();
   InstallFrameworkSeams();
+  InstallMenuSeams();
   // The Address Book list's insert and edit events run the entry editor.
   InstallEntryEditorSeams();
   // The idle loop steps the following views' loaders, the running Address Book

@@ -1,6 +1,7 @@
 #include "shell/shell_seams.h"
 
 #include "core/error_report.h"
+#include "core/main_timer_tick.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "folders/open_folder.h"
@@ -8,12 +9,16 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
 #include "shell/accelerators.h"
+#include "shell/command_dispatcher.h"
 #include "shell/frame_menu.h"
+#include "shell/help_service.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
+#include "shell/menu_seams.h"
 #include "shell/program_state.h"
 #include "shell/splash_window.h"
+#include "shell/user_menu_entries.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -49,14 +54,11 @@ void GrayCommandsWithoutHandler(QMenu* popup) {
   }
 }
 
-// The timer work that needs nothing of the later subsystems: the folder-seen mark
-// and the bar repaint every eighth tick while one is asked for.
-void BasicTimerTick(CMainFrame& frame, unsigned tick) {
+// The frame marks the folder as seen, then the program's periodic work runs: the
+// bars' delayed repaint, the tool windows' refresh, tips and the alarm check.
+void RunMainTimerTick(CMainFrame& frame, unsigned) {
   if (FolderIsOpen) frame.SetFolderSeen(1);
-  if (BarRepaintRequested && tick % 8 == 0) {
-    BarRepaintRequested = 0;
-    PostMessage(HWND(&frame), WM_REPAINT_BARS);
-  }
+  MainTimerTick(HWND(&frame), WM_TIMER, kMainTimerId, 0);
 }
 
 ShellSeams StandIns() {
@@ -102,22 +104,22 @@ ShellSeams StandIns() {
   s.dbInitialize = [](int, int) {};
   s.dbTerminate = [] {};
   s.shutdownTelephony = [] {};
-  s.closeHelp = [] {};
+  s.closeHelp = &CloseHelp;
 
   s.createBars = [](CMainFrame&) { return true; };
   s.restoreBarState = [](CMainFrame&, const char*) {};
   s.viewBarInToolbar = [] { return 0; };
   s.showSharedViewBar = [](CMainFrame&, int) {};
-  s.appendUserMenuEntries = [](QMenu*) {};
-  s.updateMailMenuItem = [](QMenu*) {};
+  s.appendUserMenuEntries = AppendUserMenuEntries;
+  s.updateMailMenuItem = UpdateMailMenuItem;
   s.pauseAnimations = [](bool) {};
   s.preTranslateToolWindows = [](const MSG&) { return false; };
   s.showBarContextMenu = [](CMainFrame&, QWidget*) {};
-  s.dispatchCommand = [](CMainFrame&, UINT, LPARAM) { return false; };
-  s.hasCommandHandler = [](UINT) { return false; };
+  s.dispatchCommand = &DispatchCoreCommand;
+  s.hasCommandHandler = &CoreCommandAvailable;
   s.updateMenu = GrayCommandsWithoutHandler;
   s.deferredStartup = [](CMainFrame& frame) { frame.OnDeferredStartup(); };
-  s.mainTimerTick = BasicTimerTick;
+  s.mainTimerTick = RunMainTimerTick;
 
   s.recordManagerVersion = [] { return GetRecordManagerVersion(nullptr); };
   s.handleStartupFile = RefuseStartupFile;

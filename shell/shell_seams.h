@@ -98,7 +98,7 @@ struct ShellSeams {
   std::function<void(int files, int mode)> dbInitialize;   // the dBASE reader
   std::function<void()> dbTerminate;
   std::function<void()> shutdownTelephony;
-  std::function<void()> closeHelp;
+  std::function<void()> closeHelp;  // the shell's help window (help_service.h)
 
   // ---- The shell's own later parts ---------------------------------------------------
   // The frame's bars (all but the status bar, which the frame makes itself): false
@@ -117,7 +117,8 @@ struct ShellSeams {
   std::function<void(CMainFrame& frame, QWidget* bar)> showBarContextMenu;
   // The core's command dispatcher and the frame's remaining command handlers:
   // true when the command was handled. hasCommandHandler tells the menus which
-  // commands do something.
+  // commands do something. Both are the shell's own dispatcher
+  // (command_dispatcher.h) unless a test replaces them.
   std::function<bool(CMainFrame& frame, UINT command, LPARAM lParam)> dispatchCommand;
   std::function<bool(UINT command)> hasCommandHandler;
   // Shapes a submenu of the frame's menu as it drops down.

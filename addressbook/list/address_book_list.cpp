@@ -14,9 +14,9 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/entry_retrievals.h"
 #include "addressbook/list/entry_searches.h"
-#include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
+#include "addressbook/list/search_dialogs.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -128,13 +128,15 @@ void PaintEntryRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int ch
 
 void OnAddressBookListDestroyed(HWND list)
 {
+    // A search still filling the window takes rows from the pool: it ends first.
+    const bool ours = g_listWindow && g_listWindow->Handle() == list;
+    if (ours && CurrentSearch && CurrentSearch->listWindow == g_listWindow.get()) EndCurrentSearch(1);
     FreeSavedItemList(&CurrentListState->items);
     InitItemListState(&CurrentListState->items);
     CurrentListState->items.freeData = FreeEntryNodeData;
     ClearListStateColumns(CurrentListState);
     CloseAddressBookFiles();
-    if (g_listWindow && g_listWindow->Handle() == list) {
-        if (CurrentSearch && CurrentSearch->listWindow == g_listWindow.get()) EndCurrentSearch(1);
+    if (ours) {
         SetAddressBookListWindow(nullptr);
         g_listWindow.reset();
     }
@@ -165,6 +167,19 @@ void StartBuilder(std::unique_ptr<EntryListBuilder> builder)
     if (!builder) return;
     CurrentSearch = builder.release();
     CurrentSearch->Run(0);
+}
+
+// Asks for a search's criteria (the dialog preselects the last combine mode) and
+// starts the search made from them; false when the dialog was cancelled.
+template <typename Criteria, typename Ask, typename Make>
+bool AskAndStart(const Ask& ask, const Make& make)
+{
+    Criteria criteria;
+    criteria.combineMode = LastCombineMode;
+    if (ask(criteria) != 1) return false;
+    EndCurrentSearch(0);
+    StartBuilder(make(criteria));
+    return true;
 }
 
 template <typename Builder, typename... Args>
@@ -245,7 +260,8 @@ void AddressBookListWindow::RunPendingRepaint()
         else if (what & kPendingResetTop)
             ResetListWindowTop(list_, row, true, false);
         else
-            RepaintListWindow(list_, true);
+            // The rows may have been sorted: the top row is found again by its place.
+            UpdateListWindow(list_, nullptr, true, false);
     });
 }
 
@@ -313,6 +329,17 @@ void DefineDefaultAddressBookColumns(HWND list)
         DefineListColumn(list, c, kDefaultRightEdges[c], kHeadingColour, heading ? heading : "", kDefaultColumnFlags,
                          nullptr);
     }
+}
+
+void ResetAddressBookColumns(HWND list)
+{
+    AddressBookListWindow* window = GetAddressBookList();
+    if (!window || window->Handle() != list) return;
+    ClearListStateColumns(CurrentListState);
+    if (!ResetListState(1)) return;
+    DefineDefaultAddressBookColumns(list);
+    LoadColumnSetupForList(*window, kAddressBookList);
+    window->Update();
 }
 
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
@@ -420,32 +447,29 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     if (!window || !IsAddressBookTableCommand(command)) return -1;
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
     if (IsFieldSearchCommand(command)) {
-        FieldSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.field(owner, criteria, command) != 1) return 0;
-        EndCurrentSearch(0);
-        StartBuilder(MakeFieldSearch(window, command, criteria));
+        if (!AskAndStart<FieldSearchCriteria>(
+                [&](FieldSearchCriteria& c) { return dialogs.field(owner, c, command); },
+                [&](const FieldSearchCriteria& c) { return MakeFieldSearch(window, command, c); }))
+            return 0;
         LastSearchCommand = command;
         UpdateAddressBookTitle(view, 1, 0, 0);
         return 0;
     }
     switch (command) {
-    case kCommandLastNameSearch: {
-        LastNameSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.lastName(owner, criteria) != 1) return 0;
-        StartSearch<LastNameSearch>(*window, criteria);
+    case kCommandLastNameSearch:
+        if (!AskAndStart<LastNameSearchCriteria>(
+                [&](LastNameSearchCriteria& c) { return dialogs.lastName(owner, c); },
+                [&](const LastNameSearchCriteria& c) { return std::make_unique<LastNameSearch>(window, c); }))
+            return 0;
         LastSearchCommand = command;
         break;
-    }
-    case kCommandEntryIdSearch: {
-        EntryIdSearchCriteria criteria;
-        criteria.combineMode = LastCombineMode;
-        if (dialogs.entryId(owner, criteria) != 1) return 0;
-        StartSearch<EntryIdSearch>(*window, criteria);
+    case kCommandEntryIdSearch:
+        if (!AskAndStart<EntryIdSearchCriteria>(
+                [&](EntryIdSearchCriteria& c) { return dialogs.entryId(owner, c); },
+                [&](const EntryIdSearchCriteria& c) { return std::make_unique<EntryIdSearch>(window, c); }))
+            return 0;
         LastSearchCommand = command;
         break;
-    }
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;
     case kCommandListCompaniesIndividuals: StartSearch<ListAllSearch>(*window, kListCompaniesIndividuals); break;
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;

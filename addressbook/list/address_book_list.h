@@ -106,6 +106,9 @@ AddressBookListWindow* GetAddressBookList();
 // reset. rightsWord is the user's Address Book rights word.
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord);
 void DefineDefaultAddressBookColumns(HWND list);
+// Back to the four default columns, then the current user's column set-up. The
+// rows shown keep their old values until the next list replaces them.
+void ResetAddressBookColumns(HWND list);
 
 // Data files 1, 2, 6, 9, 10, 5, 11 and 26 of the main table: 0 when all opened,
 // else 1 with the ones opened before the failure closed again.

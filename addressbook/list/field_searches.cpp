@@ -289,11 +289,16 @@ bool AddressFieldSearch::ReadEntry(const char* id, uint16_t contactNumber, int o
 
 bool AddressFieldSearch::MatchedAddressOwner()
 {
-  // The whole record: the batch extracted only some fields.
+  // A company or individual is read whole when its entry is read for its contacts;
+  // until then the extracted fields stand for it.
+  if (EntryBuffer.RecType[0] != '4') {
+    std::memcpy(matched_, &EntryBuffer, sizeof(EntryRecord));
+    return true;
+  }
+  // An alternate address stands for its main entry: it is read whole (the batch
+  // extracted only some fields) and takes the main entry's owner and names.
   if (!ReadEntry(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number, rm::kGetEqual, *matched_))
     return false;
-  if (matched_->RecType[0] != '4') return true;
-  // An alternate address stands for its main entry.
   EntryRecord& main = *record_;
   EntryRecord saved;
   std::memcpy(&saved, record_, sizeof saved);
@@ -341,6 +346,7 @@ bool AddressFieldSearch::AddEntryWithContacts()
                                                 sizeof entry.key.IDentification) != 0 ||
         entry.key.Contact_Number > kHighestContactNumber)
       break;
+    if (addressSource == 0 && entry.key.Contact_Number == 0) std::memcpy(matched_, &entry, sizeof entry);
     const bool companyOrItsContact = entry.RecType[0] == '1' || (entry.RecType[0] == '3' && entry.RecType[1] == '1');
     if (static_cast<uint16_t>(entry.listRowWord) != addressSource && !(companySearch && companyOrItsContact))
       continue;
@@ -435,8 +441,6 @@ bool AddressFieldSearch::AddCompanyWithContacts()
   std::memcpy(&saved, record_, sizeof saved);
   char id[sizeof entry.key.IDentification];
   std::memcpy(id, EntryBuffer.key.IDentification, sizeof id);
-  // The rows of the company's contacts keep their own addresses.
-  matched_->key.Contact_Number = 0;
   bool ok = true;
   for (bool found = ReadEntry(id, 0, rm::kGetGreaterOrEqual, entry); found && ok;
        found = criteria_.includeContacts &&

@@ -42,6 +42,7 @@ inline constexpr int kTextSharedOwner = 6054;
 inline constexpr int kTextMixedOwnerRange = 6055;
 inline constexpr int kTextDeletedOwner = 10010;
 
+// The search reads `text`; it splits it into `from` and `to` itself.
 struct FieldSearchCriteria {
   int32_t includeIndividuals = 1;  // type '2'
   int32_t includeCompanies = 1;    // type '1'

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFocusEvent>
 #include <QMdiSubWindow>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,7 @@ constexpr int kViewBarHeight = 30;
 constexpr int kLabelWidth = 55;
 constexpr int kComboWidth = 192;
 constexpr int kEveryEvent = 0xFFFF;
+constexpr int kTransferEvent = 0x1000;
 // The windows that follow the current entry: Contacts, Categories, Notes,
 // Documents, E-mail and Related Entries.
 constexpr int kFollowingKinds[] = {kKindContacts, kKindUserFields, kKindNotes,
@@ -77,6 +79,12 @@ CClientView::CClientView()
                                   reinterpret_cast<void*>(lParam));
             return 1;
         });
+    // The command layer's transfer of entries to another folder.
+    MapMessage(WM_TRANSFER_ENTRIES, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        if (list_ && GetListWindowData(list_) && GetListWindowData(list_)->current)
+            FireListWindowEvent(kTransferEvent, list_, kEveryEvent, static_cast<std::intptr_t>(wParam), nullptr);
+        return 1;
+    });
     MapMessage(WM_QUERY_SHOWN, [this](WPARAM, LPARAM) -> LRESULT {
         QWidget* frame = window();
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -271,7 +279,7 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
         return true;
     }
     if (command == 10177) {
-        FireListWindowEvent(0x1000, list_, kEveryEvent, 0, nullptr);
+        FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;
     }
     for (int i = 0; i < 3; ++i)
@@ -283,6 +291,12 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
     if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
     return CBaseView::OnCommand(wParam, lParam);
+}
+
+void CClientView::focusInEvent(QFocusEvent* event)
+{
+    CBaseView::focusInEvent(event);
+    if (list_ && list_.widget()) list_.widget()->setFocus();
 }
 
 void CClientView::OnFolderNotify(int code) { EndCurrentSearch(code == 0 ? 1 : 0); }
@@ -303,6 +317,8 @@ int CClientView::OnViewBarNotify(int code)
         ClearAddressBookList();
         UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
         if (code == kUserLoggedIn) {
+            // The new user's columns and column set-ups.
+            ResetAddressBookColumns(list_);
             if (CClientDoc* document = GetClientDocument()) document->FreeList();
             FillColumnSetupCombo();
         }
@@ -317,7 +333,9 @@ int CClientView::OnViewBarNotify(int code)
     case kFolderOpened:
         if (list_) {
             UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
+            ResetAddressBookColumns(list_);
             PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
+            if (CClientDoc* document = GetClientDocument()) document->FreeList();
             FillColumnSetupCombo();
         }
         return CBaseView::OnViewBarNotify(code);

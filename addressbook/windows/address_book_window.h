@@ -23,6 +23,7 @@ inline constexpr UINT WM_RUN_ADDRESS_BOOK_COMMAND = 0x438;
 inline constexpr UINT WM_RUN_SET_COLUMNS_COMMAND = 0x43F;
 inline constexpr UINT WM_CHECK_ADDRESS_BOOK_RIGHT = 0x426;
 inline constexpr UINT WM_LIST_DROPPED = 0x7EC;
+inline constexpr UINT WM_TRANSFER_ENTRIES = 0x439;
 
 inline constexpr int kColumnSetupComboId = 34404;
 inline constexpr int kColumnsLabelId = 188;
@@ -90,6 +91,9 @@ class CClientView : public CBaseView {
     LRESULT OnEntryChanged(int eventCode);
     // A list event (message 0x401).
     LRESULT OnListEvent(int eventCode, HWND list);
+
+ protected:
+    void focusInEvent(QFocusEvent* event) override;
 
  private:
     void BuildViewBar();

@@ -3,6 +3,7 @@
 
 #include "shell/frame_menu.h"
 
+#include "data/user_file_record.h"
 #include "platform/ui/menus.h"
 #include "shell/tests/shell_fixture.h"
 
@@ -77,9 +78,17 @@ TEST_F(FrameMenuTest, TheProgramsMenusLoadAndOfferOnlyWhatIsHandled) {
   Seams().updateMenu(window);
   EXPECT_TRUE(FindMenuCommand(file, 10016)->isEnabled()) << "Exit is the frame's own";
   EXPECT_FALSE(FindMenuCommand(file, 10022)->isEnabled()) << "opening a folder comes later";
-  EXPECT_TRUE(FindMenuCommand(window, 10238)->isEnabled());
-  EXPECT_TRUE(FindMenuCommand(window, 10239)->isEnabled()) << "the frame's openers take the window commands";
+  EXPECT_FALSE(FindMenuCommand(window, 10238)->isEnabled()) << "no folder is open";
+  EXPECT_FALSE(FindMenuCommand(window, 10239)->isEnabled()) << "no folder is open";
   EXPECT_FALSE(FindMenuCommand(window, 10018)->isEnabled()) << "arranging the windows comes later";
+
+  FolderIsOpen = 1;
+  frame->SetUserLoggedIn(true);
+  const int16_t rights = UserRecordBuffer.user.rights[0];
+  UserRecordBuffer.user.rights[0] = 0x1;
+  Seams().updateMenu(window);
+  EXPECT_TRUE(FindMenuCommand(window, 10238)->isEnabled()) << "the frame's openers take the window commands";
+  UserRecordBuffer.user.rights[0] = rights;
 }
 
 TEST_F(FrameMenuTest, AMenuItemReachesTheFrameAsItsCommand) {

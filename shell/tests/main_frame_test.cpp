@@ -3,6 +3,7 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "core/main_timer_tick.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
@@ -59,20 +60,24 @@ TEST_F(MainFrameTest, WithoutAStoredPlacementCoversTheScreenWidthAndTwoThirdsAnd
   EXPECT_EQ(frame->normalGeometry().height(), screen.height() * 2 / 3);
 }
 
-TEST_F(MainFrameTest, TimerTicksRepaintTheBarsOnEveryEighthTickWhileAsked) {
+TEST_F(MainFrameTest, TheFramesTimerDrivesTheProgramsTickAndItsBarRepaints) {
+  // Fault guarded: the frame ran a tick of its own and the program's periodic work
+  // (bar repaints, tool windows, tips, alarms) never ran.
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   int repaints = 0;
   frame->MapMessage(WM_REPAINT_BARS, [&](WPARAM, LPARAM) -> LRESULT { return ++repaints; });
-  BarRepaintRequested = 1;
+  MainTimer() = MainTimerState{};
+  MainTimer().tickCount = 1;
+  MainTimer().barRepaintRequest = 1;
   for (unsigned tick = 1; tick <= 7; ++tick) Seams().mainTimerTick(*frame, tick);
   Pump();
   EXPECT_EQ(repaints, 0);
-  EXPECT_EQ(BarRepaintRequested, 1);
+  EXPECT_EQ(MainTimer().barRepaintRequest, 1);
   Seams().mainTimerTick(*frame, 8);
   Pump();
   EXPECT_EQ(repaints, 1);
-  EXPECT_EQ(BarRepaintRequested, 0);
+  EXPECT_EQ(MainTimer().barRepaintRequest, 0);
   FolderIsOpen = 1;
   Seams().mainTimerTick(*frame, 9);
   EXPECT_EQ(frame->FolderSeen(), 1);

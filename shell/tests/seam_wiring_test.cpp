@@ -21,6 +21,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "shell/main_window_seams.h"
+#include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
 
@@ -79,6 +80,7 @@ const WiredSeam kWiredSeams[] = {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
        return step && *step == &StepMarkedEntryRefresh;
      }},
+    {"frame menus shaped by rights, folder and macro state (shell)", IsMenuShapingInstalled},
 };
 
 class SeamWiringTest : public ShellFixture {};

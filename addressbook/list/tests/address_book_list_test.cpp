@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "addressbook/list/address_book_list.h"
+#include "addressbook/list/column_setup.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "data/saved_lists.h"
 #include "framework/window_table.h"
 #include "platform/ui/dialog.h"
 
@@ -359,6 +361,49 @@ TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
     const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
     for (const std::string& parent : parents)
         if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
+}
+
+TEST_F(AddressBookListTest, ResettingTheColumnsBringsBackTheFourDefaults)
+{
+    SetListColumnCount(list_, 2);
+    CurrentListState->columnCount = 2;
+    ResetAddressBookColumns(list_);
+    EXPECT_EQ(GetListColumnCount(list_), 4);
+    EXPECT_EQ(CurrentListState->columnCount, 4);
+    EXPECT_EQ(CurrentListState->setupNumber, 0) << "the fixture's user has no set-up of its own";
+}
+
+TEST_F(AddressBookListTest, TheColumnsComboOffersTheSetUpsTheUserMaySee)
+{
+    const struct {
+        uint16_t number;
+        const char* owner;  // null: the current user
+        int16_t privateFlag;
+        const char* name;
+    } kSetups[] = {{101, "OTHER", 1, "Hidden"}, {102, "OTHER", 0, "Shared"}, {103, nullptr, 1, "Mine"},
+                   {104, "OTHER", 1, "In use"}};
+    for (const auto& setup : kSetups) {
+        auto record = std::make_unique<SavedDefinitionRecord>();
+        InitSavedDefinitionRecord(record.get());
+        record->kind = kColumnSetupKind;
+        record->number = setup.number;
+        std::memcpy(record->owner, setup.owner ? setup.owner : CurrentUserId,
+                    std::min(sizeof record->owner, std::strlen(setup.owner ? setup.owner : CurrentUserId)));
+        record->privateFlag = setup.privateFlag;
+        std::strncpy(record->name, setup.name, sizeof record->name - 1);
+        uint32_t length = kSavedDefinitionRecordSize;
+        char key[8] = {};
+        ASSERT_EQ(InsertRecord(11, record.get(), &length, key, 0, MainFileTable()), 0) << setup.name;
+    }
+    auto offered = [](int wanted) {
+        std::vector<std::string> names;
+        for (const ColumnSetupChoice& choice : ReadColumnSetupChoices(wanted))
+            if (choice.number >= 101 && choice.number <= 104) names.push_back(choice.name);
+        return names;
+    };
+    EXPECT_EQ(offered(0), (std::vector<std::string>{"Mine", "Shared"}));
+    EXPECT_EQ(offered(104), (std::vector<std::string>{"In use", "Mine", "Shared"}))
+        << "the set-up in use is offered whoever owns it";
 }
 
 }  // namespace

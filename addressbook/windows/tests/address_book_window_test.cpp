@@ -37,24 +37,33 @@ class AddressBookViewTest : public ::testing::Test {
 
 TEST_F(AddressBookViewTest, TheCurrentEntryIsRelayedToTheFollowingWindowsOnly)
 {
-    CClientView view;
-    std::map<int, std::unique_ptr<Follower>> windows;
-    for (int kind = 0; kind < kWindowKindCount; ++kind) {
-        windows[kind] = std::make_unique<Follower>();
-        SetWindowTableSlot(kind, HWND(windows[kind].get()));
-    }
-    view.OnEntryChanged(16);
-    const std::vector<int> following = {kKindContacts, kKindUserFields, kKindNotes,
-                                        kKindDocuments, kKindEmail, kKindRelatedEntries};
-    for (int kind = 0; kind < kWindowKindCount; ++kind) {
-        const bool follows = std::find(following.begin(), following.end(), kind) != following.end();
-        if (follows) {
-            ASSERT_EQ(windows[kind]->steps.size(), 1u) << "kind " << kind;
-            EXPECT_EQ(windows[kind]->steps[0].first, HWND(&view));
-            EXPECT_EQ(windows[kind]->steps[0].second, 16);
-        } else {
-            EXPECT_TRUE(windows[kind]->steps.empty()) << "kind " << kind << " does not follow the entry";
+    // (message to the view, its lParam, the code the followers receive)
+    const struct {
+        UINT message;
+        LPARAM lParam;
+        int code;
+    } kCases[] = {{WM_LIST_EVENT, 16, 16}, {WM_LIST_EVENT, 0, 0}};
+    for (const auto& c : kCases) {
+        CClientView view;
+        std::map<int, std::unique_ptr<Follower>> windows;
+        for (int kind = 0; kind < kWindowKindCount; ++kind) {
+            windows[kind] = std::make_unique<Follower>();
+            SetWindowTableSlot(kind, HWND(windows[kind].get()));
         }
+        ::SendMessage(HWND(&view), c.message, 0, c.lParam);
+        const std::vector<int> following = {kKindContacts, kKindUserFields, kKindNotes,
+                                            kKindDocuments, kKindEmail, kKindRelatedEntries};
+        for (int kind = 0; kind < kWindowKindCount; ++kind) {
+            const bool follows = std::find(following.begin(), following.end(), kind) != following.end();
+            if (follows) {
+                ASSERT_EQ(windows[kind]->steps.size(), 1u) << "message " << c.message << ", kind " << kind;
+                EXPECT_EQ(windows[kind]->steps[0].first, HWND(&view));
+                EXPECT_EQ(windows[kind]->steps[0].second, c.code);
+            } else {
+                EXPECT_TRUE(windows[kind]->steps.empty()) << "kind " << kind << " does not follow the entry";
+            }
+        }
+        ClearWindowTable();
     }
 }
 

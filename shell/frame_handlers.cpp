@@ -1,0 +1,160 @@
+#include "shell/frame_handlers.h"
+
+#include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/list_state.h"
+#include "core/error_report.h"
+#include "core/event_sounds.h"
+#include "core/help_context.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/extended_get.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "framework/item_list.h"
+#include "framework/window_operations.h"
+#include "framework/window_table.h"
+#include "platform/ui/command_target.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_handle.h"
+#include "platform/ui/window_messages.h"
+#include "shell/command_permission.h"
+#include "shell/main_frame.h"
+#include "shell/shell_seams.h"
+
+#include <QWidget>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr UINT kPrintOptionsCommand = 32800;
+constexpr UINT kPreferencesCommand = 10035;
+constexpr UINT kUndoSearchCommand = 32984;
+constexpr UINT kUndoSearchRun = 10097;
+constexpr UINT kDeleteEntryButton = 33048;
+constexpr UINT kDeleteEntryCommand = 10026;
+constexpr UINT kPhoneLogButtons[] = {32795, 32929};
+constexpr UINT kCallListCommand = 10211;
+constexpr WPARAM kBringToFrontW = 1234;
+constexpr LPARAM kBringToFrontL = 56789;
+constexpr int kSaveListFailed = 32772;
+constexpr int kRestoreListFailed = 32773;
+// Rights word 4 (notes), bit 0: may open the Notes.
+constexpr int kNotesRightWord = 3;
+constexpr size_t kSelectedByteOffset = 29;
+
+// The commands whose state the frame's own update handlers give.
+constexpr UINT kStateCommands[] = {10338, 32795, 57635, 57634, 57637, 33054, 33256, 33306, 33227, 34111, 34106,
+                                   10009, 34665, 32798, 32794, 33047, 33048, 34140, kUndoSearchCommand};
+
+// Private messages handed on to their owners.
+struct ForwardedMessage {
+  UINT message;
+  FrameMessageHandler FrameMessageTargets::*target;
+};
+constexpr ForwardedMessage kForwardedMessages[] = {
+    {1038, &FrameMessageTargets::editorLink},  {1057, &FrameMessageTargets::macroCommand},
+    {2046, &FrameMessageTargets::macroCommand}, {1086, &FrameMessageTargets::dial},
+    {1089, &FrameMessageTargets::plannerLink}, {1096, &FrameMessageTargets::addDocument},
+    {1124, &FrameMessageTargets::telephonyEvent},
+};
+
+}  // namespace
+
+FrameMessageTargets& GetFrameMessageTargets() {
+  static FrameMessageTargets targets;
+  return targets;
+}
+
+FrameSheets& GetFrameSheets() {
+  static FrameSheets sheets;
+  return sheets;
+}
+
+int RunOnMasterSettingsRecord(const std::function<bool()>& sheet) {
+  FileTable& table = MainFileTable();
+  if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, table, 0) != 0) return -1;
+  // The users file's buffer holds the logged-in user's record, whose rights every
+  // window reads: the administrator's record only borrows it.
+  const auto ownRecord = std::make_unique<UserFileRecord>(UserRecordBuffer);
+  int result = 0;
+  if (GetUserFileRecord(kUsersFile, MasterUserName, kUserRecordKind, kLockWait, nullptr) == 0) {
+    result = sheet() ? 1 : 2;
+    if (result == 2) PopHelpContext();
+  }
+  UnlockAllRecords(kUsersFile, table);
+  GetUserFileRecord(kUsersFile, MasterUserName, kUserRecordKind, kNoLock, nullptr);
+  UserRecordBuffer = *ownRecord;
+  CloseDataFile(kUsersFile, table);
+  return result;
+}
+
+int IsAnyEntrySelected() {
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+    const auto* data = static_cast<const uint8_t*>(node->data);
+    if (data && (data[kSelectedByteOffset] & 0x1)) return 1;
+  }
+  return 0;
+}
+
+bool UndoSearchPossible() {
+  if (PushItemList() != 0) {
+    ShowMessage(kSaveListFailed, 2);
+    return false;
+  }
+  if (HWND list = GetKindListWindow(kAddressBookKind)) BindActiveListWindow(list);
+  const bool possible = (CurrentListState->items.count > 0 || IsAnyEntrySelected()) && !IsAddressBookSearchRunning();
+  if (PopItemList() != 0) ShowMessage(kRestoreListFailed, 1);
+  return possible;
+}
+
+void RequestUndoSearch(CMainFrame& frame) {
+  if (HWND view = GetKindListWindow(kAddressBookKind)) ActivateDataWindow(view);
+  if (GetActiveView() && UndoSearchPossible()) {
+    PostMessage(HWND(&frame), WM_COMMAND, kUndoSearchRun, 0);
+    return;
+  }
+  PlayEventSound(kSoundActionNotAllowed);
+}
+
+void MapFrameHandlers(CMainFrame& frame) {
+  for (const UINT command : kStateCommands)
+    frame.MapUpdate(command, [command](CCmdUI* ui) {
+      ui->Enable(CommandPermission(command, CurrentCommandState()).allowed);
+    });
+  frame.MapUpdateRange(101, 132, [](CCmdUI* ui) { ui->Enable(CurrentCommandState().activeView); });
+
+  frame.MapCommand(kUndoSearchCommand, [&frame] { RequestUndoSearch(frame); });
+  frame.MapCommand(kDeleteEntryButton, [&frame] {
+    if (CheckWindowRight(kDeleteEntryButton)) PostMessage(HWND(&frame), WM_COMMAND, kDeleteEntryCommand, 0);
+  });
+  for (const UINT button : kPhoneLogButtons)
+    frame.MapCommand(button, [&frame] {
+      const FrameworkSeams& framework = GetFrameworkSeams();
+      const unsigned notes = FolderIsOpen && framework.rightsWord ? framework.rightsWord(kNotesRightWord) : 0;
+      if (notes & 0x1) PostMessage(HWND(&frame), WM_COMMAND, kCallListCommand, 0);
+      else PlayEventSound(kSoundActionNotAllowed);
+    });
+  // The sheets have handlers only once the preferences subsystem gives them.
+  if (GetFrameSheets().pageSetup)
+    frame.MapCommand(kPrintOptionsCommand, [] { RunOnMasterSettingsRecord(GetFrameSheets().pageSetup); });
+  if (GetFrameSheets().preferences)
+    frame.MapCommand(kPreferencesCommand, [] {
+      RunOnMasterSettingsRecord([] { return GetFrameSheets().preferences(0); });
+    });
+
+  for (const ForwardedMessage& forwarded : kForwardedMessages)
+    frame.MapMessage(forwarded.message, [&frame, forwarded](WPARAM wParam, LPARAM lParam) -> LRESULT {
+      const FrameMessageHandler& handler = GetFrameMessageTargets().*forwarded.target;
+      return handler ? handler(HWND(&frame), forwarded.message, wParam, lParam) : 0;
+    });
+  frame.MapMessage(kBringToFrontMessage, [&frame](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (wParam != kBringToFrontW || lParam != kBringToFrontL) return 0;
+    if (frame.isMinimized()) frame.showNormal();
+    HWND popup = GetLastActivePopup(HWND(&frame));
+    SetForegroundWindow(popup ? popup : HWND(&frame));
+    return 0;
+  });
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The run-time shape of the frame's two menus: which items are enabled and
+// check-marked, whether the administrator's User ID List item is there, and why an
+// item is grayed. The shape is a function of a CommandState snapshot (a menu
+// model); RenderMenuModel puts it onto the Qt menu as a pop-up is about to show.
+
+#include "shell/command_permission.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+inline constexpr uint32_t kUserIdListCommand = 10402;
+
+struct MenuItemState {
+  bool enabled = true;
+  bool checked = false;
+  RefusalReason reason = RefusalReason::kNone;
+  // Nothing in the program runs this command yet (reason kNotAvailable).
+  bool unavailable = false;
+};
+
+struct MenuModel {
+  CommandState state;
+  // Whether a command does something at all in this program.
+  std::function<bool(uint32_t command)> handled;
+  // 10402 belongs on the users pop-up (administrator only).
+  bool userIdListShown = false;
+
+  MenuItemState Item(uint32_t command) const;
+};
+
+MenuModel BuildMenuModel(const CommandState& state, std::function<bool(uint32_t command)> handled);
+
+// Shapes a pop-up and the pop-ups inside it: every item's enabled and checked
+// state, and the User ID List item inserted at the top of the users pop-up (the
+// first pop-up holding 10402, 10406 or 10410) or removed from it.
+void RenderMenuModel(const MenuModel& model, QMenu* popup);
+
+// A menu label built from an entry or item name: a name shorter than 28
+// characters whole, a longer one cut to 27 and followed by text 5674; then every
+// '&' doubled, at most 49 characters.
+std::string ShortenMenuName(const std::string& name);
+
+// The text that says why a grayed item is grayed; empty for kNone.
+std::string RefusalText(RefusalReason reason);
