@@ -10,7 +10,9 @@
 #include "addressbook/list/entry_list_window.h"
 #include "framework/item_list.h"
 
-inline constexpr int kMessageEntryMissing = 33132;
+// Message 33132 of the message file already says something else (a folder
+// missing from the folder directory): a missing entry says 33510.
+inline constexpr int kMessageEntryMissing = 33510;
 inline constexpr int kMessageEntryNotVisible = 33150;
 inline constexpr int kMessageDuplicateId = 33321;
 inline constexpr int kTextDefaultEntryName = 2585;
@@ -27,7 +29,7 @@ int AddEntry(EntryListWindow* window, HWND owner, int type, int namesGiven, cons
 
 // Reads the row's entry (contact number 0 for companies and individuals) into
 // EntryBuffer with the lock: 0; 4 when there is no row (message 33150); -1 when
-// the entry is missing (33132), not visible (33150), or another status.
+// the entry is missing (33510), not visible (33150), or another status.
 int ReadEntryForEdit(ItemNode* row, int lockType);
 
 // Edits the row's entry; an accepted change is stored and the row rebuilt. -1.

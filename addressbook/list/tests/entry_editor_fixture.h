@@ -31,7 +31,7 @@ inline const std::map<uint32_t, std::string> kEditorTexts = {
     {6000, "New Individual"}, {6054, "Public"}, {34602, "security changed"}, {34603, "ownership changed"}};
 inline const std::map<int, std::string> kEditorMessages = {
     {32770, "generic %s"}, {32777, "out of memory %d"}, {32881, "Error"}, {32882, "no message"},
-    {32995, "bad date"}, {33132, "missing address"}, {33321, "id taken"}, {33322, "no name"}};
+    {32995, "bad date"}, {33510, "missing entry"}, {33321, "id taken"}, {33322, "no name"}};
 
 class EditorTest : public ListFolderTest {
  protected:
