@@ -7,6 +7,7 @@
 #include "addressbook/list/entry_address_page.h"
 #include "addressbook/list/tests/entry_editor_fixture.h"
 #include "data/user_file_record.h"
+#include "folders/access.h"
 
 namespace list_test {
 namespace {
@@ -193,6 +194,32 @@ TEST_F(AddEditTest, GlobalEditChangesTheCityOfTheMarkedCompaniesAndIndividuals)
         EXPECT_STREQ(r.city, e.city);
         EXPECT_EQ((r.changedFieldMask & 0x800) != 0, e.city[0] && std::strcmp(e.city, "Own Town") != 0);
     }
+}
+
+TEST_F(AddEditTest, GlobalOwnerChangeSkipsEntriesSeenOnlyByTheRightToSeeOthers)
+{
+    rights[0] &= ~kRightNoPrivateRecords;
+    EntryRecord mine = NewEntry("OWN1", 0, "2", "Mine");
+    EntryRecord others = NewEntry("OWN2", 0, "2", "Others");
+    CopyTextField(others.owner, sizeof others.owner, "OTHER");
+    others.privateFlag = 1;
+    ASSERT_EQ(Insert(mine), 0);
+    ASSERT_EQ(Insert(others), 0);
+    Search(kCombineNewList);
+    window.Mark(PlacesOf({"OWN1/0", "OWN2/0"}));
+    ASSERT_EQ(window.Rows().size() > 0, true);
+    QTimer::singleShot(0, [&] {
+        SendDlgItemMessage(Page(kAddressPage), 152, CB_SETCURSEL, 1);  // the current user
+        Press(CurrentEntryEditor(), IDOK);
+        if (!EditorEnded()) Press(CurrentEntryEditor(), IDCANCEL);
+    });
+    GlobalEditEntries(&window, HWND());
+    EntryRecord r;
+    ASSERT_EQ(Read("OWN1", 0, &r), 0);
+    EXPECT_STREQ(r.owner, "MASTER");
+    EXPECT_EQ(r.privateFlag, 1);
+    ASSERT_EQ(Read("OWN2", 0, &r), 0);
+    EXPECT_STREQ(r.owner, "OTHER");
 }
 
 // A cancelled new entry left the alternate addresses it had stored under its
