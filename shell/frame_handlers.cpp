@@ -100,13 +100,13 @@ int IsAnyEntrySelected() {
 }
 
 bool UndoSearchPossible() {
-  if (PushItemList() != 0) {
+  if (!PushItemList()) {
     ShowMessage(kSaveListFailed, 2);
     return false;
   }
   if (HWND list = GetKindListWindow(kAddressBookKind)) BindActiveListWindow(list);
   const bool possible = (CurrentListState->items.count > 0 || IsAnyEntrySelected()) && !IsAddressBookSearchRunning();
-  if (PopItemList() != 0) ShowMessage(kRestoreListFailed, 1);
+  if (!PopItemList()) ShowMessage(kRestoreListFailed, 1);
   return possible;
 }
 

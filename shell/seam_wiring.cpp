@@ -1,5 +1,6 @@
 #include "shell/seam_wiring.h"
 
+#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_editor_seams.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
@@ -10,6 +11,7 @@
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "shell/command_owners.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -46,6 +48,10 @@ void InstallProgramSeams() {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
     return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;
   });
+  // The menus offer the Address Book commands that its list engine runs.
+  GetCommandStateSources().addressBookCommand = [](UINT command) {
+    return IsAddressBookTableCommand(static_cast<int>(command));
+  };
   // The Address Book window comes from its own template; any other index stays
   // with what made templates before.
   auto previousTemplates = Seams().createDocumentTemplate;

@@ -73,6 +73,12 @@ CClientView::CClientView()
         if (wParam) RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), kCommandListAll, nullptr);
         return 0;
     });
+    // The main frame's dispatcher: 0 when the list engine ran the command, -1 when
+    // it is none of its own.
+    MapMessage(kAddressBookCommandMessage, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),
+                                     reinterpret_cast<void*>(lParam));
+    });
     for (UINT message : {WM_RUN_ADDRESS_BOOK_COMMAND, WM_RUN_SET_COLUMNS_COMMAND})
         MapMessage(message, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
             RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),

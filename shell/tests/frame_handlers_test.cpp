@@ -69,6 +69,15 @@ TEST_F(FrameHandlersTest, UndoSearchWithNothingToUndoPostsNothing) {
   EXPECT_TRUE(dispatched_.empty());
 }
 
+// Fault guarded: the look took a successful save for a failure, reported it and
+// left the list saved, so every idle pass deepened the stack until it overflowed.
+TEST(SelectedEntries, TheUndoLookKeepsTheSavedListsAsTheyWere) {
+  ResetItemList();
+  const int depth = GetItemListStackDepth();
+  for (int pass = 0; pass < 20; ++pass) UndoSearchPossible();
+  EXPECT_EQ(GetItemListStackDepth(), depth);
+}
+
 TEST(SelectedEntries, AnyRowWithTheSelectedBitCounts) {
   ResetItemList();
   EXPECT_EQ(IsAnyEntrySelected(), 0) << "empty list";

@@ -20,6 +20,7 @@
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "shell/command_owners.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
@@ -69,6 +70,8 @@ const WiredSeam kWiredSeams[] = {
        auto* step = Seams().stepCurrentSearch.target<int (*)(int)>();
        return step && *step == &StepCurrentSearch;
      }},
+    {"Address Book commands the menus offer (Address Book list)",
+     [] { return bool(GetCommandStateSources().addressBookCommand); }},
     {"Address Book window template (Address Book windows)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -108,6 +111,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepListLoader = [](QWidget*, int, int) { return 1; };
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
+  GetCommandStateSources().addressBookCommand = nullptr;
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
