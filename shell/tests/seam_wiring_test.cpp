@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "addressbook/list/entry_editor_seams.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -37,6 +38,7 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
+    {"Address Book list's insert and edit events (entry editor)", IsEntryEditorEventHandlerInstalled},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
