@@ -39,6 +39,18 @@
 namespace {
 
 constexpr std::uintptr_t kMainTimerId = 1;
+// The Address Book item marks the Window pop-up of a menu.
+constexpr uint32_t kAddressBookWindowCommand = 10238;
+
+QMenu* FindWindowSubmenu(const QMenu* bar) {
+  for (QAction* action : bar->actions()) {
+    QMenu* popup = action->menu();
+    if (!popup) continue;
+    for (const QAction* item : popup->actions())
+      if (CommandOfAction(item) == kAddressBookWindowCommand) return popup;
+  }
+  return nullptr;
+}
 constexpr UINT kMainTimerPeriod = 500;
 constexpr int kMainWindowPlacement = 908;
 constexpr int kBarStateSectionText = 41210;
@@ -107,6 +119,7 @@ CMainFrame::CMainFrame() {
 
   MapWindowCommands();
   MapFrameHandlers(*this);
+  connect(MDIGetClient(), &QMdiArea::subWindowActivated, this, [this] { UpdateFrameMenuForChild(); });
 
   connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
     if (auto* sub = qvariant_cast<QMdiSubWindow*>(action->property(kWindowListProperty))) {
@@ -341,6 +354,21 @@ void CMainFrame::SetFrameMenu(QMenu* menu, QMenu* windowMenu) {
       Seams().updateMenu(popup);
       if (popup == windowListMenu_) UpdateWindowListMenu();
     });
+  }
+}
+
+void CMainFrame::UpdateFrameMenuForChild() {
+  if (!TheApp) return;
+  // The current child stays current while the whole program is in the background,
+  // when the area reports no active window; it decides the menu.
+  const bool dataWindow = MDIGetClient()->currentSubWindow() != nullptr;
+  QMenu* menu = dataWindow ? TheApp->ClientListMenu() : TheApp->InitMenu();
+  if (!menu || menu == frameMenu_) return;
+  if (dataWindow) {
+    SetFrameMenu(menu, nullptr);
+    SecondWindowMenu = FindWindowSubmenu(menu);
+  } else {
+    SetFrameMenu(menu, WindowMenuHandle);
   }
 }
 

@@ -58,6 +58,9 @@ class CMainFrame : public CMDIFrameWnd {
   // list of the MDI windows when given.
   void SetFrameMenu(QMenu* menu, QMenu* windowMenu);
   QMenu* frameMenu() const { return frameMenu_; }
+  // The data-window menu while an MDI child is current, else the start menu with
+  // its window list; called whenever the current child changes.
+  void UpdateFrameMenuForChild();
 
   // Status line.
   void ShowDefaultStatusText();

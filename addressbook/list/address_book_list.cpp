@@ -572,6 +572,7 @@ void ClearAddressBookList()
 // ---- Events --------------------------------------------------------------------------
 
 void SetAddressBookEventHandler(AddressBookEventHandler handler) { g_eventHandler = handler; }
+AddressBookEventHandler GetAddressBookEventHandler() { return g_eventHandler; }
 
 int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, std::intptr_t arg2,
                          void* /*further*/)

@@ -158,6 +158,7 @@ int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t 
 using AddressBookEventHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,
                                          std::intptr_t arg2);
 void SetAddressBookEventHandler(AddressBookEventHandler handler);
+AddressBookEventHandler GetAddressBookEventHandler();
 
 // Frees the parked rows, keeps only the marked rows when keepMarkedOnly, clears
 // every remaining row's history and shows the list from its first row.

@@ -8,8 +8,6 @@ namespace {
 inline constexpr int kInsertEvent = 2;
 inline constexpr int kEditEvent = 16;
 
-bool installed = false;
-
 void EntryOperationsListEvent(int code, HWND list, ItemNode* row, std::intptr_t, std::intptr_t)
 {
     AddressBookListWindow* window = GetAddressBookList();
@@ -32,7 +30,6 @@ void EntryOperationsListEvent(int code, HWND list, ItemNode* row, std::intptr_t,
 void InstallEntryEditorSeams()
 {
     SetAddressBookEventHandler(&EntryOperationsListEvent);
-    installed = true;
 }
 
-bool IsEntryEditorEventHandlerInstalled() { return installed; }
+bool IsEntryEditorEventHandlerInstalled() { return GetAddressBookEventHandler() == &EntryOperationsListEvent; }

@@ -314,6 +314,7 @@ TEST_F(DataWindowsTest, ClosingTheFolderClosesItsWindowsAndClearsTheDefaultFolde
   CMainFrame* frame = StartInFolder();
   ASSERT_NE(frame, nullptr);
   frame->OpenCalendarWindow();
+  EXPECT_EQ(frame->frameMenu(), app_->ClientListMenu()) << "a data window brings the data-window menu";
   SaveDefaultDirectory(FolderPath("folder").c_str(), "Folder");
 
   EditorRequestBusy = 1;
@@ -325,6 +326,7 @@ TEST_F(DataWindowsTest, ClosingTheFolderClosesItsWindowsAndClearsTheDefaultFolde
   frame->SendMessage(WM_COMMAND, 10015);
   EXPECT_EQ(FolderIsOpen, 0);
   EXPECT_EQ(Windows(frame), 0);
+  EXPECT_EQ(frame->frameMenu(), app_->InitMenu()) << "without data windows the start menu comes back";
   EXPECT_FALSE(frame->IsUserLoggedIn());
   char path[300] = "x", name[80] = "x";
   ReadDefaultDirectory(path, name, sizeof path, sizeof name);

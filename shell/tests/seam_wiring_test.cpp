@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "addressbook/list/entry_editor_seams.h"
+#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -112,6 +113,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
   GetCommandStateSources().addressBookCommand = nullptr;
+  SetAddressBookEventHandler(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
