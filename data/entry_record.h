@@ -67,6 +67,10 @@ struct EntryRecord {
 #pragma pack(pop)
 
 inline constexpr uint32_t kEntryRecordSize = 2411;
+// Contact numbers of an entry's records: 0 the entry itself, 1 to 59,999 its
+// contacts, 60,000 and above its alternate addresses.
+inline constexpr uint16_t kLastContactNumber = 59999;
+inline constexpr uint16_t kFirstAlternateNumber = 60000;
 inline constexpr uint32_t kEntryFilePartSize = 2038;
 static_assert(sizeof(EntryRecord) == kEntryRecordSize);
 static_assert(offsetof(EntryRecord, owner) == 10);

@@ -10,6 +10,7 @@
 
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/combine_entries.h"
+#include "addressbook/list/entry_add_edit.h"
 #include "addressbook/list/entry_delete.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
@@ -438,6 +439,8 @@ bool IsAddressBookTableCommand(int command)
     case kCommandRetrieveParents:
     case kCommandSplitEntry:
     case kCommandCombineEntries:
+    case kCommandEditDefaultEntry:
+    case kCommandGlobalEdit:
     case kCommandUndoSearch:
     case kCommandResetHistory:
     case kCommandKeepMarked:
@@ -489,6 +492,10 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
         EndCurrentSearch(0);
         CombineEntries(window);
         break;
+    case kCommandEditDefaultEntry: EditDefaultEntry(window, owner); break;
+    // The user's edit restriction is checked with the command's permission, before
+    // the command reaches the list.
+    case kCommandGlobalEdit: GlobalEditEntries(window, owner); break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
         UndoLastSearch(*window);

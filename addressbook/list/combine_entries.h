@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "addressbook/list/entry_list_window.h"
+#include "data/entry_record.h"
 
 inline constexpr int kTextCombineQuestion = 416;
 inline constexpr int kTextCombineBusy = 417;
@@ -22,9 +23,6 @@ inline constexpr int kTextCombineBusyCancel = 2706;
 inline constexpr int kTextEntryToCombineMissing = 33510;
 inline constexpr int kTextEntryToCombineDenied = 33150;
 inline constexpr int kTextNumbersUsedUp = 33512;
-
-inline constexpr uint16_t kFirstAlternateNumber = 60000;
-inline constexpr uint16_t kLastContactNumber = 59999;
 
 // Change bits that CombineSelectedContacts reports to the change log.
 inline constexpr uint32_t kCombinedValues = 64;

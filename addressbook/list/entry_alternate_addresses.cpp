@@ -33,7 +33,6 @@ inline constexpr int kTextFor = 18;
 inline constexpr int kTextDeleteQuestion = 941;
 inline constexpr int kMessageMissingAddress = 33510;
 inline constexpr int kMessageNumbersUsedUp = 33512;
-inline constexpr uint16_t kLastContactNumber = 59999;
 inline constexpr uint16_t kLastAlternateNumber = 65535;
 // Change kinds of TouchEntryRecord for an alternate address edited or deleted.
 inline constexpr uint32_t kTouchAlternateEdited = 2;

@@ -44,8 +44,6 @@ inline constexpr uint32_t kChangeAlternateAdded = 1;
 inline constexpr uint32_t kChangeAlternateEdited = 2;
 inline constexpr uint32_t kChangeAlternateDeleted = 4;
 
-inline constexpr uint16_t kFirstAlternateNumber = 60000;
-
 struct EntryEditorContext {
     int Saved = 0;
     int Adding = 0;
