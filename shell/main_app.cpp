@@ -173,8 +173,9 @@ bool CMainApp::InitInstance() {
   const std::string product = ModuleString(earlyModule, kProductText);
   if (!company.empty() && !product.empty()) profile_.SetRegistryKey(company, product);
 
-  splitterMode_ = 1;
-  if (strcasecmp(profile_.GetString("Split Window", "Splitter Mode", "Yes").c_str(), "No") == 0) splitterMode_ = 0;
+  splitterSetting_ = 1;
+  if (strcasecmp(profile_.GetString("Split Window", "Splitter Mode", "Yes").c_str(), "No") == 0) splitterSetting_ = 0;
+  splitterMode_ = splitterSetting_ && Seams().splitWindowBuilt() ? 1 : 0;
   tabWindowMode_ = 1;
   personalWindowMode_ = 1;
   startupListChoice_ = profile_.GetInt("StartUp", "View List", 0);
@@ -396,13 +397,14 @@ int CMainApp::ExitInstance() {
   if (GetDialogResourceModule() == GetResourceModule()) SetDialogResourceModule(nullptr);
   if (ResourceModuleHandle && ResourceModuleHandle == GetResourceModule()) ResourceModuleHandle = nullptr;
   CloseTextStore();
-  profile_.WriteString("Split Window", "Splitter Mode", splitterMode_ == 1 ? "Yes" : "No");
+  profile_.WriteString("Split Window", "Splitter Mode", splitterSetting_ == 1 ? "Yes" : "No");
   return 0;
 }
 
 int CMainApp::SetSplitterMode(int on) {
   const int previous = splitterMode_;
   splitterMode_ = on;
+  splitterSetting_ = on;
   return previous;
 }
 

@@ -91,6 +91,7 @@ class CMainApp : public CWinApp {
   std::array<CDocTemplate*, kDocumentTemplateCount> templates_{};
   int idleStage_ = 4;
   int splitterMode_ = 1;
+  int splitterSetting_ = 1;  // the user's choice, written back at exit
   int tabWindowMode_ = 1;
   int personalWindowMode_ = 1;
   int idleRefresh_ = 1;

@@ -65,6 +65,10 @@ struct ShellSeams {
   // The document template of index 0 to 14 (the order of GetDocumentTemplate),
   // created with its resource number; null while that window is not built.
   std::function<CDocTemplate*(int index, int resource)> createDocumentTemplate;
+  // Whether the split window (the Address Book beside its following windows) is
+  // built; filled by its library. Until then the program runs with separate
+  // windows whatever the user's splitter setting says, and keeps the setting.
+  std::function<bool()> splitWindowBuilt;
   std::function<bool(const WindowClassInfo& windowClass)> registerWindowClass;
   // The active view of a data-window frame, null when none (the stand-in asks the
   // frame of the window layer).

@@ -91,6 +91,7 @@ class DataWindowsTest : public ShellFixture {
 };
 
 TEST_F(DataWindowsTest, AnEmptyFolderOnTheCommandLineOpensLogsInAndShowsTheAddressBook) {
+  Seams().splitWindowBuilt = [] { return true; };
   CMainFrame* frame = Start("/P:" + FolderPath("fresh"));
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_NE(FolderIsOpen, 0) << BoxTexts();
@@ -202,6 +203,7 @@ TEST_F(DataWindowsTest, TheEmailOpenerNeedsAFolderBeforeItStartsTheMailSystem) {
 }
 
 TEST_F(DataWindowsTest, TheWindowsOfTheLastRunComeBack) {
+  Seams().splitWindowBuilt = [] { return true; };
   CMainFrame* frame = StartInFolder();
   ASSERT_NE(frame, nullptr) << BoxTexts();
   frame->OpenHotlistWindow();
@@ -244,7 +246,7 @@ TEST_F(DataWindowsTest, ClosingAndStartingAgainBringsBackTheSameWindows) {
   frame = Start("/P:" + folder);
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_EQ(Windows(frame), 2);
-  EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr) << "the Address Book in its own frame";
   EXPECT_NE(frame->DataFrame(DataFrameClass::kCalendar), nullptr);
 }
 

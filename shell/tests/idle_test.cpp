@@ -135,7 +135,7 @@ TEST_F(IdleTest, WithNothingPendingTheStatusLineAndMarkedRowsAreServed) {
 }
 
 TEST_F(IdleTest, HiddenViewsOfTheSplitWindowGetTheLeastWork) {
-  ASSERT_EQ(app_->IsSplitterMode(), 1);
+  app_->SetSplitterMode(1);
   frame_->SetDataFrame(DataFrameClass::kSplit, new QWidget(frame_));
   TabView("CClientView", false, false);
   TabView("CContactView", true, true);

@@ -133,6 +133,7 @@ TEST_F(StartupTest, WithAFolderOpenTheStatusLineShowsTheReadyText) {
 }
 
 TEST_F(StartupTest, ExecutableTextsGiveTheProfileKeyAndTheModesTheirDefaults) {
+  Seams().splitWindowBuilt = [] { return true; };
   ASSERT_NE(Start(), nullptr) << BoxTexts();
   EXPECT_EQ(app_->Profile().keyPath(), "Software\\Corvantix Technologies\\Corvantix");
   EXPECT_EQ(app_->IsSplitterMode(), 1);
@@ -153,6 +154,7 @@ TEST_F(StartupTest, SplitterModeFollowsTheProfileAndIsWrittenBackAtExit) {
   const Case cases[] = {
       {nullptr, 1, "Yes"}, {"No", 0, "No"}, {"no", 0, "No"}, {"NO", 0, "No"}, {"Yes", 1, "Yes"}, {"maybe", 1, "Yes"},
   };
+  Seams().splitWindowBuilt = [] { return true; };
   for (const Case& c : cases) {
     AppProfile profile;
     profile.SetRegistryKey("Corvantix Technologies", "Corvantix");
@@ -172,6 +174,18 @@ TEST_F(StartupTest, SplitterModeFollowsTheProfileAndIsWrittenBackAtExit) {
     app_.reset();
     Pump();
   }
+}
+
+TEST_F(StartupTest, WithoutTheSplitWindowTheWindowsAreSeparateAndTheSettingIsKept) {
+  // Fault guarded: the default setting opened a window that does not exist yet
+  // instead of the Address Book, and a run without it must not lose the choice.
+  AppProfile profile;
+  profile.SetRegistryKey("Corvantix Technologies", "Corvantix");
+  profile.WriteString("Split Window", "Splitter Mode", "Yes");
+  ASSERT_NE(Start(), nullptr) << BoxTexts();
+  EXPECT_EQ(app_->IsSplitterMode(), 0);
+  app_->ExitInstance();
+  EXPECT_EQ(profile.GetString("Split Window", "Splitter Mode", "?"), "Yes");
 }
 
 TEST_F(StartupTest, StartedForAutomationStaysHiddenAndRegistersNoTypeLibrary) {
