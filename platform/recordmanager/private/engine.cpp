@@ -530,8 +530,10 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
     }
   }
   // One row: a get equal is often alone. A walk that follows starts its
-  // read-ahead from here and grows it.
-  int status = FillAhead(c, seek, key, enc, direction, 1);
+  // read-ahead from here and grows it; a get greater (or equal) mostly starts
+  // one, so the record after comes with it.
+  const int firstBatch = seek == Seek::kGreaterOrEqual || seek == Seek::kGreater ? 2 : 1;
+  int status = FillAhead(c, seek, key, enc, direction, firstBatch);
   if (status == kOk && a.operation == kGetEqual && c.ahead[0].keyEnc != enc) {
     status = kStatusEndOfFile;
   }
