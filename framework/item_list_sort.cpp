@@ -13,6 +13,19 @@ int ItemNameCompare(const ItemNode* a, const ItemNode* b)
     return CollateCompareN(a->name, b->name, 32767);
 }
 
+void LinkItemsInOrder(ItemNode* const* nodes, size_t count)
+{
+    ItemNode* previous = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        nodes[i]->previous = previous;
+        if (previous) previous->next = nodes[i];
+        previous = nodes[i];
+    }
+    if (previous) previous->next = nullptr;
+    SetItemListHead(count ? nodes[0] : nullptr);
+    SetItemListTail(previous);
+}
+
 void SortItemList(ItemCompare compare)
 {
     ItemListState& list = g_currentItemList;
@@ -36,22 +49,14 @@ void SortItemList(ItemCompare compare)
             std::stable_sort(nodes.begin(), nodes.end(), [compare](const ItemNode* a, const ItemNode* b) {
                 return compare(a, b) < 0;
             });
-            ItemNode* previous = nullptr;
-            for (ItemNode* node : nodes) {
-                node->previous = previous;
-                if (previous) previous->next = node;
-                previous = node;
-            }
-            previous->next = nullptr;
-            head = nodes.front();
-            tail = nodes.back();
+            LinkItemsInOrder(nodes.data(), nodes.size());
         } else {
             SortLinkedList(head, tail, [compare](const ItemNode* node, const ItemNode* pivot) {
                 return compare(node, pivot);
             });
+            SetItemListHead(head);
+            SetItemListTail(tail);
         }
-        SetItemListHead(head);
-        SetItemListTail(tail);
     }
     list.sorted = 1;
     // A list flagged sorted is in its order already, descending ones too: turning it

@@ -807,15 +807,7 @@ void MoveBlankRowsFirst(int index)
         (IsBlankColumnValue(node->data, index) ? blank : filled).push_back(node);
     if (blank.empty() || filled.empty()) return;
     blank.insert(blank.end(), filled.begin(), filled.end());
-    ItemNode* previous = nullptr;
-    for (ItemNode* node : blank) {
-        node->previous = previous;
-        if (previous) previous->next = node;
-        previous = node;
-    }
-    previous->next = nullptr;
-    SetItemListHead(blank.front());
-    SetItemListTail(blank.back());
+    LinkItemsInOrder(blank.data(), blank.size());
     NumberItems(1);
 }
 
