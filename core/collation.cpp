@@ -69,10 +69,24 @@ void RestoreBuiltInCollationTable()
     g_tableSet = true;
 }
 
+// The compares below run inside every sort and search: they read the table once,
+// and equal bytes, which map to equal values, skip the lookup.
+namespace {
+
+int Mapped(const std::uint8_t* table, char c)
+{
+    return static_cast<std::int8_t>(table[static_cast<unsigned char>(c)]);
+}
+
+}  // namespace
+
 int CollateCompare(const char* a, const char* b)
 {
+    const std::uint8_t* table = Table();
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        int difference = CollateValue(*a) - CollateValue(*b);
+        if (*a == *b)
+            continue;
+        int difference = Mapped(table, *a) - Mapped(table, *b);
         if (difference != 0)
             return Sign(difference);
     }
@@ -83,8 +97,9 @@ int CollateCompare(const char* a, const char* b)
 
 int CollateCompareN(const char* a, const char* b, int n)
 {
+    const std::uint8_t* table = Table();
     for (int i = 0; i < n; ++i) {
-        int difference = CollateValue(a[i]) - CollateValue(b[i]);
+        int difference = a[i] == b[i] ? 0 : Mapped(table, a[i]) - Mapped(table, b[i]);
         if (difference != 0)
             return Sign(difference);
         // Equal values here with a at its end mean b has ended too, or b's
@@ -100,8 +115,11 @@ int CollateCompareCounted(const unsigned char* a, const unsigned char* b)
     int lengthA = a[0];
     int lengthB = b[0];
     int shorter = std::min(lengthA, lengthB);
+    const std::uint8_t* table = Table();
     for (int i = 1; i <= shorter; ++i) {
-        int difference = CollateValue(static_cast<char>(a[i])) - CollateValue(static_cast<char>(b[i]));
+        if (a[i] == b[i])
+            continue;
+        int difference = Mapped(table, static_cast<char>(a[i])) - Mapped(table, static_cast<char>(b[i]));
         if (difference != 0)
             return Sign(difference);
     }

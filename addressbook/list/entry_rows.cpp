@@ -41,6 +41,12 @@ CategoriesRightTest categoriesRight = nullptr;
 
 // The record the parent reads go to, so EntryBuffer keeps the row's own entry.
 EntryRecord parentRecord;
+// While a builder's step reads rows through its own table, parentRecord may still
+// hold the main record read for the contact before: the contacts of one entry
+// follow each other, and their parent is read once per step. A new table (each
+// step sets and clears one) forgets it, so nothing older than a step is reused.
+bool parentKept = false;
+EntryKey keptParentKey{};
 
 uint32_t ValueKind(const ColumnDefinition& column) { return column.flags & kValueKindMask; }
 bool IsCombined(const ColumnDefinition& column)
@@ -224,7 +230,11 @@ uint16_t RowContactNumber(const void* data)
 }
 
 FileTable& RowReadTable() { return rowTable ? *rowTable : MainFileTable(); }
-void SetRowReadTable(FileTable* table) { rowTable = table; }
+void SetRowReadTable(FileTable* table)
+{
+    rowTable = table;
+    parentKept = false;
+}
 void SetCategoriesRightTest(CategoriesRightTest test) { categoriesRight = test; }
 bool IsCategoriesRightTestInstalled() { return categoriesRight != nullptr; }
 
@@ -375,8 +385,13 @@ int LoadParentEntryData()
     FileTable& table = RowReadTable();
     auto read = [&](uint16_t contactNumber) {
         EntryKey key = MakeEntryKey(EntryBuffer.key.IDentification, contactNumber);
+        if (parentKept && contactNumber == 0 && std::memcmp(&key, &keptParentKey, sizeof key) == 0)
+            return 0;
         uint32_t length = sizeof parentRecord;
-        return GetRecord(rm::kGetEqual, kEntryFile, &parentRecord, &length, &key, 0, kNoLock, table);
+        const int status = GetRecord(rm::kGetEqual, kEntryFile, &parentRecord, &length, &key, 0, kNoLock, table);
+        parentKept = status == 0 && contactNumber == 0 && rowTable != nullptr;
+        if (parentKept) keptParentKey = key;
+        return status;
     };
     auto takeAddress = [&] {
         std::memcpy(EntryFieldAddress(kAddressBlockStart),
@@ -792,15 +807,7 @@ void MoveBlankRowsFirst(int index)
         (IsBlankColumnValue(node->data, index) ? blank : filled).push_back(node);
     if (blank.empty() || filled.empty()) return;
     blank.insert(blank.end(), filled.begin(), filled.end());
-    ItemNode* previous = nullptr;
-    for (ItemNode* node : blank) {
-        node->previous = previous;
-        if (previous) previous->next = node;
-        previous = node;
-    }
-    previous->next = nullptr;
-    SetItemListHead(blank.front());
-    SetItemListTail(blank.back());
+    LinkItemsInOrder(blank.data(), blank.size());
     NumberItems(1);
 }
 

@@ -339,9 +339,11 @@ bool AddressFieldSearch::AddEntryWithContacts()
   std::memcpy(&saved, record_, sizeof saved);
   bool ok = true;
   for (bool found = ReadEntry(matched_->key.IDentification, 0, rm::kGetGreaterOrEqual, entry); found && ok;
+       // Key 0 is unique: the next record on it is the first at or after the next
+       // contact number, and it comes from the read-ahead of the read before.
        found = criteria_.includeContacts &&
                ReadEntry(entry.key.IDentification, static_cast<uint16_t>(entry.key.Contact_Number + 1),
-                         rm::kGetGreaterOrEqual, entry)) {
+                         rm::kGetNext, entry)) {
     if (entry.RecType[0] == '4' || std::strncmp(entry.key.IDentification, matched_->key.IDentification,
                                                 sizeof entry.key.IDentification) != 0 ||
         entry.key.Contact_Number > kHighestContactNumber)

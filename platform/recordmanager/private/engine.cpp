@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "platform/recordmanager/private/lock_file.h"
@@ -529,8 +530,10 @@ int Engine::GetByKey(CallArgs& a, Cursor& c) {
     }
   }
   // One row: a get equal is often alone. A walk that follows starts its
-  // read-ahead from here and grows it.
-  int status = FillAhead(c, seek, key, enc, direction, 1);
+  // read-ahead from here and grows it; a get greater (or equal) mostly starts
+  // one, so the record after comes with it.
+  const int firstBatch = seek == Seek::kGreaterOrEqual || seek == Seek::kGreater ? 2 : 1;
+  int status = FillAhead(c, seek, key, enc, direction, firstBatch);
   if (status == kOk && a.operation == kGetEqual && c.ahead[0].keyEnc != enc) {
     status = kStatusEndOfFile;
   }
@@ -820,8 +823,10 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
   bool examined = false;
   RecordRow last;
   std::string plain;
+  size_t noted = 0;
   auto note = [&](const RowView& view) {
     examined = true;
+    ++noted;
     last.pos = view.pos;
     last.chg = view.chg;
     last.length = view.length;
@@ -830,7 +835,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
                        view.keyEnc ? view.keyEncLength : 0);
   };
 
-  int scan = c.file->Scan(seek, key, c.pathEnc, c.pos, -1, [&](const RowView& view) {
+  const std::function<bool(const RowView&)> visit = [&](const RowView& view) {
     const uint8_t* record = nullptr;
     uint32_t length = 0;
     if (!c.file->RecordBytes(view.pos, view.stored, view.storedLength, view.length, &plain,
@@ -881,15 +886,65 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
       return false;
     }
     return true;
-  });
-  if (scan) return scan;
-  if (status == kStatusDataBufferTooShort) return status;
+  };
+  const int path = key ? key->number : -1;
+  const uint32_t startPos = c.pos;
+  const std::string startEnc = c.pathEnc;
+  bool fromAhead = false;
+  int scan;
+  if (seek == Seek::kAfter || seek == Seek::kBefore) {
+    // A walk goes on through the read-ahead, as get next and step do: one read of
+    // the file serves many calls (each of them asks for a few records only), and
+    // rows read before any write since are still what the file holds.
+    fromAhead = true;
+    scan = kOk;
+    for (bool more = true; more;) {
+      if (!((key || c.pathKey == -1) && AheadUsable(c, path, direction))) {
+        const int wanted = std::clamp<int>(request.recordCount, 1, kMaxBatch);
+        scan = FillAhead(c, seek, key, c.pathEnc, direction, wanted);
+        if (scan == kStatusEndOfFile) {
+          scan = kOk;
+          break;
+        }
+        if (scan) break;
+      }
+      while (c.aheadNext < c.ahead.size()) {
+        const RecordRow& row = c.ahead[c.aheadNext++];
+        RowView view{row.pos, row.chg, row.length,
+                     reinterpret_cast<const uint8_t*>(row.stored.data()),
+                     static_cast<uint32_t>(row.stored.size()),
+                     row.keyNull ? nullptr : reinterpret_cast<const uint8_t*>(row.keyEnc.data()),
+                     static_cast<uint32_t>(row.keyEnc.size())};
+        const size_t before = noted;
+        if (!visit(view)) {
+          // A row the answer left out is where the next call starts.
+          if (noted == before) --c.aheadNext;
+          more = false;
+          break;
+        }
+        // The next batch is read from the last row taken.
+        c.pos = row.pos;
+        c.pathEnc = row.keyEnc;
+      }
+    }
+  } else {
+    scan = c.file->Scan(seek, key, c.pathEnc, c.pos, -1, visit);
+  }
+  if (scan || status == kStatusDataBufferTooShort) {
+    c.pos = startPos;
+    c.pathEnc = startEnc;
+    c.ahead.clear();
+    return scan ? scan : status;
+  }
   std::memcpy(answer.data(), &count, 2);
   std::memcpy(a.data, answer.data(), answer.size());
   *a.dataLength = static_cast<uint32_t>(answer.size());
   if (examined) {
-    PlaceOn(c, last, key ? key->number : -1);
-    c.ahead.clear();
+    PlaceOn(c, last, path);
+    if (!fromAhead) c.ahead.clear();
+  } else if (fromAhead) {
+    c.pos = startPos;
+    c.pathEnc = startEnc;
   }
   return status;
 }

@@ -207,4 +207,77 @@ TEST_F(ExtendedGet, MalformedDescriptorsAreRefused) {
   EXPECT_EQ(Run(rm::kExtendedGetNext, claimsMore, 0, 40).status, rm::kStatusDataBufferTooShort);
 }
 
+// Extended gets that go on from a walk take rows read ahead by an earlier call;
+// these rows must never outlive a write, nor skip one the answer had no room for.
+struct ContinuedWalk {
+  const char* name;
+  int operation;
+  int keyNumber;  // of the walk; the step walks physical order
+};
+
+class ExtendedGetContinued : public ExtendedGet, public testing::WithParamInterface<ContinuedWalk> {
+ protected:
+  // Stands on id 1 for the walk of the case.
+  void Start() {
+    std::string rec(48, '\0');
+    uint32_t length = 48;
+    if (GetParam().operation == rm::kExtendedStepNext) {
+      ASSERT_EQ(RecordManagerCall(rm::kStepFirst, pb.bytes, rec.data(), &length, nullptr, 255, 0), 0);
+    } else {
+      ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, GetParam().keyNumber), 0);
+    }
+  }
+  Answer Next(uint16_t count, uint32_t size = 4096) {
+    return Run(GetParam().operation, Request("EG", 0).Field(4, 0).Field(12, 20).Build(count),
+               GetParam().keyNumber, size);
+  }
+};
+
+TEST_P(ExtendedGetContinued, AWriteByAnotherBlockIsSeenByTheNextCall) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // One record of the two the call reads ahead.
+  Answer first = Next(1);
+  ASSERT_EQ(first.status, 0);
+  ASSERT_EQ(first.records.size(), 1u);
+  // Another open changes the city of every record after the first answer.
+  Block other;
+  ASSERT_EQ(Open(other, path), 0);
+  std::string rec;
+  ASSERT_EQ(Get(other, rm::kGetFirst, &rec, nullptr, 0), 0);
+  for (int status = 0; status == 0; status = Get(other, rm::kGetNext, &rec, nullptr, 0)) {
+    Put(&rec, 20, Z("Lima", 12));
+    ASSERT_EQ(Update(other, rec), 0);
+  }
+  Close(other);
+  Answer rest = Next(100);
+  EXPECT_EQ(rest.status, rm::kStatusEndOfFile);
+  ASSERT_EQ(rest.records.size(), 22u) << "no record lost or repeated";
+  for (auto& [pos, bytes] : rest.records) EXPECT_EQ(bytes.substr(4, 4), "Lima") << "read before the write";
+}
+
+TEST_P(ExtendedGetContinued, ARecordWithoutRoomComesFirstInTheNextCall) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(Next(1).records.size(), 1u);
+  // Room for two answered records (2 + 2 * 22 bytes) of the five asked for.
+  Answer cut = Next(5, 46 + 21);
+  ASSERT_EQ(cut.status, 0);
+  ASSERT_EQ(cut.records.size(), 2u);
+  Answer next = Next(1);
+  ASSERT_EQ(next.records.size(), 1u);
+  std::vector<uint32_t> ids;
+  for (const Answer* answer : {&cut, &next})
+    for (auto& [pos, bytes] : answer->records) ids.push_back(U32(bytes, 0));
+  ASSERT_EQ(ids.size(), 3u) << "the record left out is neither skipped nor repeated";
+  // Physical order is the order of insertion, which key 0 (the id) follows too.
+  const std::vector<int32_t> walk = Walk(GetParam().keyNumber);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{static_cast<uint32_t>(walk[2]), static_cast<uint32_t>(walk[3]),
+                                        static_cast<uint32_t>(walk[4])}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, ExtendedGetContinued,
+                         testing::Values(ContinuedWalk{"ByName", rm::kExtendedGetNext, 1},
+                                         ContinuedWalk{"ById", rm::kExtendedGetNext, 0},
+                                         ContinuedWalk{"Physical", rm::kExtendedStepNext, 0}),
+                         [](const testing::TestParamInfo<ContinuedWalk>& info) { return info.param.name; });
+
 }  // namespace
