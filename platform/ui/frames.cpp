@@ -167,6 +167,11 @@ CDocument* CMDIFrameWnd::GetActiveDocument() {
     return child ? child->GetActiveDocument() : nullptr;
 }
 
+bool CMDIFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCommand(wParam, lParam)) return true;
+    return CFrameWnd::OnCommand(wParam, lParam);
+}
+
 bool CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe) {
     if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(id, code, ui, probe)) return true;
     if (CWnd::OnCmdMsg(id, code, ui, probe)) return true;

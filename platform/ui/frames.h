@@ -87,6 +87,9 @@ public:
     bool AddChildFrame(CMDIChildWnd* child);
 
     CDocument* GetActiveDocument() override;
+    // A command goes to the active child frame first (which hands it to its view);
+    // only when the child does not take it does the frame's own routing run.
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Active child frame (its view and document first), own table, application.
     bool OnCmdMsg(UINT id, int code, CCmdUI* ui, bool probe) override;
     // The idle update of tool bars and status indicators (from the application's
