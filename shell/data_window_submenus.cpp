@@ -30,8 +30,6 @@ constexpr int kEmptySubmenuText = 18;
 // Options of a list window that let the user mark rows.
 constexpr uint32_t kMarkingOptions = 0x5a0;
 
-using Kind = WindowKind;
-
 std::string Text(int number) {
   const char* text = GetText(number);
   return text ? std::string(text) : std::string();
@@ -50,25 +48,27 @@ std::string FormatText(int number, const std::string& value) {
 
 bool Has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
 
+// Adds items to a pop-up, at its end or before one of its items.
 class Builder {
  public:
-  explicit Builder(QMenu* menu) : menu_(menu) {}
+  explicit Builder(QMenu* menu, QAction* before = nullptr) : menu_(menu), before_(before) {}
 
   QAction* Item(uint32_t command, const std::string& label, bool enabled = true) {
     auto* action = new QAction(AnsiToQString(label), menu_);
     action->setData(QVariant::fromValue(command));
-    menu_->addAction(action);
+    menu_->insertAction(before_, action);
     if (!enabled) Gray(action);
     return action;
   }
   QAction* Item(uint32_t command, int text, bool enabled = true) { return Item(command, Text(text), enabled); }
-  void Separator() { menu_->addSeparator(); }
-  QMenu* Popup(int text, bool enabled = true) {
-    auto* popup = new QMenu(AnsiToQString(Text(text)), menu_);
-    menu_->addMenu(popup);
+  void Separator() { menu_->insertSeparator(before_); }
+  QMenu* Popup(const std::string& label, bool enabled = true) {
+    auto* popup = new QMenu(AnsiToQString(label), menu_);
+    menu_->insertMenu(before_, popup);
     if (!enabled) popup->menuAction()->setEnabled(false);
     return popup;
   }
+  QMenu* Popup(int text, bool enabled = true) { return Popup(Text(text), enabled); }
 
   static void Gray(QAction* action) {
     if (!action) return;
@@ -78,6 +78,7 @@ class Builder {
 
  private:
   QMenu* menu_;
+  QAction* before_;
 };
 
 // Every item of the pop-up (and its pop-ups) with the command.
@@ -110,6 +111,219 @@ std::string CurrentRowLabel(int text, int fallback, const SubmenuListFacts& list
   if (list.present && list.hasCurrentRow && !list.currentName.empty())
     return FormatText(text, ShortenMenuName(list.currentName));
   return Text(fallback);
+}
+
+// --- File -------------------------------------------------------------------
+
+constexpr uint32_t kPrintCommand = 10041;
+constexpr uint32_t kOutputCommand = 10177;
+constexpr uint32_t kExportCommand = 10043;
+constexpr int kOutputPopupText = 6040;
+
+int IndexOf(QMenu* popup, QAction* action) { return static_cast<int>(popup->actions().indexOf(action)); }
+
+QAction* TopLevelCommand(QMenu* popup, uint32_t command) {
+  for (QAction* action : popup->actions())
+    if (CommandOfAction(action) == command) return action;
+  return nullptr;
+}
+
+bool HoldsAny(QMenu* popup, std::initializer_list<uint32_t> commands) {
+  for (QAction* action : popup->actions())
+    for (const uint32_t command : commands)
+      if (CommandOfAction(action) == command) return true;
+  return false;
+}
+
+// The top-level pop-up that holds one of the commands.
+QAction* PopupHolding(QMenu* popup, std::initializer_list<uint32_t> commands) {
+  for (QAction* action : popup->actions())
+    if (action->menu() && HoldsAny(action->menu(), commands)) return action;
+  return nullptr;
+}
+
+QAction* ActionAt(QMenu* popup, int index) {
+  const QList<QAction*> actions = popup->actions();
+  return index >= 0 && index < actions.size() ? actions[index] : nullptr;
+}
+
+void InsertSeparatorAt(QMenu* popup, int index) {
+  auto* separator = new QAction(popup);
+  separator->setSeparator(true);
+  popup->insertAction(ActionAt(popup, index), separator);
+}
+
+void RemoveAction(QMenu* popup, QAction* action) {
+  popup->removeAction(action);
+  if (action->parent() == popup) delete action;
+}
+
+// Where the print entries go, with a grayed placeholder there when nothing to
+// replace stands at that place.
+int PrintEntriesPosition(QMenu* popup) {
+  if (QAction* print = PopupHolding(popup, {10153, 10154, 10155, 10157, 10158, 10159, 10160, 10167, 10251, 10252,
+                                             10261, 10262, 10263, 10264, 10265, 10266, 10283, 10284}))
+    return IndexOf(popup, print);
+  if (QAction* print = TopLevelCommand(popup, kPrintCommand)) return IndexOf(popup, print);
+  int position = -1;
+  if (QAction* options = TopLevelCommand(popup, 10221)) {
+    position = IndexOf(popup, options) + 1;
+  } else {
+    for (const uint32_t command : {10040u, 10015u, 10022u, 10023u})
+      if (QAction* found = TopLevelCommand(popup, command)) {
+        InsertSeparatorAt(popup, IndexOf(popup, found) + 1);
+        position = IndexOf(popup, found) + 2;
+        break;
+      }
+    if (position < 0) {
+      InsertSeparatorAt(popup, 0);
+      position = 0;
+    }
+  }
+  auto* placeholder = new QAction(popup);
+  placeholder->setEnabled(false);
+  popup->insertAction(ActionAt(popup, position), placeholder);
+  return position;
+}
+
+int OutputKindText(int kind) {
+  switch (kind) {
+    case kKindCalendar: return 1409;
+    case kKindIncomeExpense: return 1408;
+    case kKindJournal: return 1407;
+    case kKindHotlist: return 1410;
+    default: return 1406;
+  }
+}
+
+std::string WithoutFirstAmpersand(std::string text) {
+  const size_t at = text.find('&');
+  if (at != std::string::npos) text.erase(at, 1);
+  return text;
+}
+
+// The output item 10177: found, inserted, or put into an output pop-up with the
+// other output command standing where it would go; then labelled and enabled.
+void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
+  const SubmenuListFacts& list = facts.list;
+  QAction* item = nullptr;
+  bool inPopup = false;
+  if (QAction* holder = PopupHolding(popup, {10178, 10179, 10180, 10181, 10182})) {
+    item = TopLevelCommand(holder->menu(), kOutputCommand);
+    inPopup = true;
+  } else {
+    QAction* found = nullptr;
+    for (uint32_t command = kOutputCommand; command <= 10182 && !found; ++command)
+      found = TopLevelCommand(popup, command);
+    if (!found) {
+      QAction* at = PopupHolding(popup, {10305, 10306});
+      if (!at) at = TopLevelCommand(popup, 10305);
+      if (!at) at = TopLevelCommand(popup, 10306);
+      if (!at) {
+        QAction* exit = TopLevelCommand(popup, 10016);
+        at = exit ? ActionAt(popup, IndexOf(popup, exit) - 1) : nullptr;
+      }
+      item = Builder(popup, at).Item(kOutputCommand, std::string());
+    } else if (CommandOfAction(found) == kOutputCommand) {
+      item = found;
+    } else {
+      const uint32_t replaced = CommandOfAction(found);
+      const std::string oldLabel = QStringToAnsi(found->text());
+      const size_t cut = Text(kOutputPopupText).size() + 1;
+      Builder inner(Builder(popup, found).Popup(kOutputPopupText));
+      item = inner.Item(kOutputCommand, std::string());
+      inner.Item(replaced, oldLabel.size() > cut ? oldLabel.substr(cut) : std::string());
+      RemoveAction(popup, found);
+      inPopup = true;
+    }
+  }
+  if (!item) return;
+  const std::string kindLabel = Text(OutputKindText(state.activeWindowKind));
+  item->setText(AnsiToQString(inPopup ? kindLabel
+                                      : Text(kOutputPopupText) + " " + WithoutFirstAmpersand(kindLabel)));
+  item->setProperty(kGrayedByShapingProperty, false);
+  item->setEnabled(true);
+  const bool outputList = list.present && (list.options & 0x1000);
+  bool enabled = outputList && !list.empty;
+  if (state.activeWindowKind == kKindCalendar && state.calendarNoList) enabled = true;
+  if (state.activeWindowKind == kKindIncomeExpense) enabled = outputList && list.rowCount >= 6;
+  if (!enabled || state.outputRestricted) Builder::Gray(item);
+}
+
+void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
+  const int kind = state.activeWindowKind;
+  const SubmenuListFacts& list = facts.list;
+  const auto word = [&state](int n) { return state.rights[n - 1]; };
+  const bool empty = list.present && list.empty;
+
+  const int position = PrintEntriesPosition(popup);
+  if (QAction* old = ActionAt(popup, position)) RemoveAction(popup, old);
+  for (const uint32_t command : {10167u, 10153u, 10154u, 10155u, 10157u, 10158u, 10159u, 10160u, 10251u, 10252u,
+                                 kPrintCommand})
+    while (QAction* left = TopLevelCommand(popup, command)) RemoveAction(popup, left);
+
+  if (QAction* exportItem = TopLevelCommand(popup, kExportCommand)) {
+    exportItem->setProperty(kGrayedByShapingProperty, false);
+    const bool entries = kind == kKindAddressBook || kind == kKindContacts || kind == kKindRelatedEntries;
+    if (!(entries && list.present && !list.empty && !state.outputRestricted)) Builder::Gray(exportItem);
+  }
+
+  Builder entries(popup, ActionAt(popup, position));
+  const bool mayPrint = Has(word(1), 0x1) && list.present && !list.empty;
+  switch (kind) {
+    case kKindAddressBook:
+    case kKindContacts:
+    case kKindRelatedEntries:
+    case kKindHotlist: {
+      const bool hotlist = kind == kKindHotlist;
+      Builder print(entries.Popup(664, !empty));
+      if (hotlist) {
+        print.Item(10167, 665, !empty);
+        print.Separator();
+      }
+      print.Item(10153, 666, mayPrint);
+      print.Item(10154, 667, mayPrint);
+      print.Item(10155, 668, mayPrint);
+      print.Separator();
+      if (!hotlist) print.Item(10157, 669, mayPrint);
+      print.Item(10158, 670, mayPrint);
+      print.Item(10159, 671, mayPrint);
+      print.Item(10160, 672, mayPrint && Has(word(4), 0x1));
+      if (!hotlist) {
+        print.Separator();
+        print.Item(10425, 6178, mayPrint);
+      }
+      print.Separator();
+      print.Item(10251, 2289, mayPrint);
+      if (hotlist) print.Item(10252, 2290);
+      break;
+    }
+    case kKindCalendar: {
+      Builder print(entries.Popup(664));
+      print.Item(kPrintCommand, 2293, !empty);
+      print.Item(10252, 2290);
+      break;
+    }
+    case kKindOpportunities: {
+      Builder print(entries.Popup(664));
+      print.Item(kPrintCommand, 2777, !empty);
+      print.Item(10312, 3781, !empty);
+      static constexpr std::pair<uint32_t, int> kGroups[][2] = {{{10261, 2778}, {10266, 2883}},
+                                                                  {{10262, 2779}, {10263, 2880}},
+                                                                  {{10264, 2881}, {10265, 2882}},
+                                                                  {{10283, 3709}, {10284, 3710}}};
+      for (const auto& group : kGroups) {
+        print.Separator();
+        for (const auto& [command, text] : group) print.Item(command, text);
+      }
+      break;
+    }
+    default:
+      entries.Item(kPrintCommand, 738, !empty);
+      break;
+  }
+
+  ShapeOutputItem(popup, state, facts);
 }
 
 // --- Search ---------------------------------------------------------------
@@ -456,6 +670,8 @@ void ShapeDataWindowSubmenu(QMenu* popup, DataWindowSubmenu which, const Command
       ShapeEntry(popup, facts);
       break;
     case DataWindowSubmenu::kFile:
+      ShapeFile(popup, state, facts);
+      break;
     case DataWindowSubmenu::kOther:
       break;
   }
@@ -481,6 +697,7 @@ SubmenuListFacts ReadListFacts(HWND window) {
     facts.currentIsContact = current->data && RowContactNumber(current->data) != 0;
   }
   for (ItemNode* node = first; node; node = node->next) {
+    ++facts.rowCount;
     if (!(node->flags & kItemMarked)) continue;
     ++facts.markedCount;
     if (node != first && node != current) facts.otherRowMarked = true;
@@ -527,7 +744,7 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
 
 void UpdateDataWindowSubmenu(QMenu* popup, const std::string& label, const CommandState& state) {
   const DataWindowSubmenu which = RecogniseDataWindowSubmenu(label);
-  if (which == DataWindowSubmenu::kOther || which == DataWindowSubmenu::kFile) return;
+  if (which == DataWindowSubmenu::kOther) return;
   SubmenuFacts facts;
   if (!ReadSubmenuFacts(state, &facts)) return;
   ShapeDataWindowSubmenu(popup, which, state, facts);

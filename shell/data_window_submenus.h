@@ -2,8 +2,9 @@
 // The data-window menu's pop-ups shaped for the active window's kind each time one
 // drops down. The pop-ups are recognised by their labels (texts 221, 223, 225,
 // 227, 2031 and 6129 of the string module): the Edit, View and Search pop-ups are
-// emptied and rebuilt, the Note and Entry pop-ups get items enabled or relabelled,
-// every other pop-up is left alone. The frame's command rules run over the result
+// emptied and rebuilt, the File pop-up keeps its items and gets the kind's print
+// entries and output item, the Note and Entry pop-ups get items enabled or
+// relabelled, every other pop-up is left alone. The frame's command rules run over the result
 // afterwards; an item grayed here stays grayed (kGrayedByShapingProperty).
 //
 // The shaping is split in two so that tables of states can test it: what the
@@ -31,6 +32,7 @@ struct SubmenuListFacts {
   bool currentIsContact = false;
   // The display name of the current row (Windows-1252).
   std::string currentName;
+  int rowCount = 0;
   int markedCount = 0;
   // Some row other than the first and the current one is marked.
   bool otherRowMarked = false;

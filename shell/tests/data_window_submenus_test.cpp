@@ -333,6 +333,109 @@ TEST_F(DataWindowSubmenus, NoteItemNeedsACurrentEntryAndTheRights) {
   }
 }
 
+// The data-window menu's File pop-up as the frame's menu template has it.
+std::unique_ptr<QMenu> FilePopup(std::vector<uint32_t> commands = {10022, 10023, 10015, 10040, 0, 10041, 10221, 0,
+                                                                   10042, 10043, 0, 10305, 10306, 0, 10016}) {
+  auto popup = std::make_unique<QMenu>();
+  for (const uint32_t command : commands) {
+    if (command == 0)
+      popup->addSeparator();
+    else
+      popup->addAction("item " + QString::number(command))->setData(QVariant::fromValue(command));
+  }
+  return popup;
+}
+
+// The top level of a pop-up: command numbers, "-" for separators, "P" for pop-ups.
+std::string Layout(QMenu* popup) {
+  std::string layout;
+  for (QAction* action : popup->actions()) {
+    if (!layout.empty()) layout += ' ';
+    layout += action->isSeparator() ? "-" : action->menu() ? "P" : std::to_string(CommandOfAction(action));
+  }
+  return layout;
+}
+
+TEST_F(DataWindowSubmenus, FilePopupGetsThePrintEntriesAndTheOutputItem) {
+  const struct {
+    const char* name;
+    std::function<void(CommandState&, SubmenuFacts&)> change;
+    std::string layout;
+    bool printEnabled, outputEnabled, exportEnabled;
+    std::string outputLabel;
+  } cases[] = {
+      {"Address Book with rows", [](CommandState&, SubmenuFacts& f) { CompanyRowCurrent(f); },
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, true, true,
+       "Output Entries..."},
+      {"Address Book empty", [](CommandState&, SubmenuFacts&) {},
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", false, false, false,
+       "Output Entries..."},
+      {"output restricted",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.outputRestricted = true;
+       },
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, false, false,
+       "Output Entries..."},
+      {"Income/Expense with five rows",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.activeWindowKind = kKindIncomeExpense;
+         f.list.rowCount = 5;
+       },
+       "10022 10023 10015 10040 - 10041 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, false, false,
+       "Output Transactions..."},
+      {"Income/Expense with six rows",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.activeWindowKind = kKindIncomeExpense;
+         f.list.rowCount = 6;
+       },
+       "10022 10023 10015 10040 - 10041 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, true, false,
+       "Output Transactions..."},
+  };
+  for (const auto& c : cases) {
+    CommandState state = AddressBookWithEveryRight();
+    SubmenuFacts facts = AddressBookFacts();
+    c.change(state, facts);
+    const auto popup = FilePopup();
+    // A second opening finds what the first one built and builds it again.
+    for (int opening = 0; opening < 2; ++opening)
+      ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, state, facts);
+    EXPECT_EQ(Layout(popup.get()), c.layout) << c.name;
+    QAction* print = popup->actions()[5];
+    const bool printEnabled = print->menu() ? print->menu()->menuAction()->isEnabled() : print->isEnabled();
+    EXPECT_EQ(printEnabled, c.printEnabled) << c.name;
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10177)->isEnabled(), c.outputEnabled) << c.name;
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10043)->isEnabled(), c.exportEnabled) << c.name;
+    EXPECT_EQ(Label(popup.get(), 10177), c.outputLabel) << c.name;
+  }
+}
+
+TEST_F(DataWindowSubmenus, FilePopupPlacesThePrintEntriesWhereThereIsNoPrintItem) {
+  SubmenuFacts facts = AddressBookFacts();
+  CompanyRowCurrent(facts);
+  auto popup = FilePopup({10022, 10040, 10016});
+  ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+  // The output item goes one above Exit.
+  EXPECT_EQ(Layout(popup.get()), "10022 10040 - 10177 P 10016") << "a separator after 10040, then the entries";
+  QMenu* print = popup->actions()[4]->menu();
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(Layout(print), "10153 10154 10155 - 10157 10158 10159 10160 - 10425 - 10251");
+
+  // Another output command standing alone goes into an output pop-up with 10177.
+  popup = FilePopup({10041, 10178, 10016});
+  popup->actions()[1]->setText("Output Letters...");
+  ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+  EXPECT_EQ(Layout(popup.get()), "P P 10016");
+  QMenu* output = popup->actions()[1]->menu();
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(QStringToAnsi(output->title()), GetText(6040));
+  EXPECT_EQ(Layout(output), "10177 10178");
+  EXPECT_EQ(Label(output, 10177), GetText(1406));
+  EXPECT_EQ(Label(output, 10178), "Letters...");
+}
+
 TEST_F(DataWindowSubmenus, CommandRulesKeepWhatTheShapingGrayed) {
   // Fault guarded: the frame's command pass re-enabled items the pop-up's own rules grayed.
   const auto popup = Shape(DataWindowSubmenu::kSearch, AddressBookWithEveryRight(), AddressBookFacts());
