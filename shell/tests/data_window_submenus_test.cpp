@@ -5,6 +5,8 @@
 #include "shell/data_window_submenus.h"
 
 #include "core/text_store.h"
+#include "data/file_table.h"
+#include "framework/item_list.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
@@ -13,7 +15,9 @@
 #include "shell/tests/shell_fixture.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
@@ -442,6 +446,57 @@ TEST_F(DataWindowSubmenus, CommandRulesKeepWhatTheShapingGrayed) {
   RenderMenuModel(BuildMenuModel(AddressBookWithEveryRight(), [](uint32_t) { return true; }), popup.get());
   EXPECT_FALSE(FindMenuCommand(popup.get(), 10117)->isEnabled());
   EXPECT_TRUE(FindMenuCommand(popup.get(), 10063)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The running program's own path: the Address Book window of a new folder, its
+// data-window menu, and the pop-up shaped as it is about to drop down.
+class DataWindowSubmenusInProgram : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(folders_.isValid());
+    workingDirectory_ = QDir::currentPath();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    CloseAllDataFiles();
+    QDir::setCurrent(workingDirectory_);
+  }
+
+  QTemporaryDir folders_;
+  QString workingDirectory_;
+};
+
+TEST_F(DataWindowSubmenusInProgram, TheAddressBookWindowsSearchPopupIsShapedFromItsList) {
+  QDir(folders_.path()).mkpath("folder");
+  CMainFrame* frame = Start("/P:" + folders_.filePath("folder").toStdString());
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  app_->SetSplitterMode(0);
+  frame->CloseAllDataWindows(0);
+  Pump();
+  frame->OpenAddressBookWindow();
+  Pump();
+  ASSERT_TRUE(GetKindListWindow(kKindAddressBook)) << BoxTexts();
+
+  QMenu* search = nullptr;
+  for (QAction* action : app_->ClientListMenu()->actions())
+    if (action->menu() && QStringToAnsi(action->menu()->title()) == GetText(227)) search = action->menu();
+  ASSERT_NE(search, nullptr);
+  const int depth = GetItemListStackDepth();
+  emit search->aboutToShow();
+  EXPECT_EQ(GetItemListStackDepth(), depth) << "the current item list is restored";
+  search->hide();
+
+  ASSERT_NE(FindMenuCommand(search, 10063), nullptr) << "the Address Book's searches";
+  EXPECT_EQ(FindMenuCommand(search, 10000), nullptr) << "the template's item is replaced";
+  EXPECT_EQ(Label(search, 10144), "&Go to Name...") << "the sorting column's heading";
+  // The new folder's list is empty: nothing to retrieve or undo.
+  for (const uint32_t command : {10117u, 10118u, 10097u})
+    EXPECT_FALSE(FindMenuCommand(search, command)->isEnabled()) << command;
 }
 
 }  // namespace
