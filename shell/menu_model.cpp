@@ -66,7 +66,7 @@ void ShapeItems(const MenuModel& model, QMenu* popup) {
     const uint32_t command = CommandOfAction(action);
     if (command == 0) continue;
     const MenuItemState item = model.Item(command);
-    action->setEnabled(item.enabled);
+    action->setEnabled(item.enabled && !action->property(kGrayedByShapingProperty).toBool());
     if (command == kSplitModeCommand) {
       action->setCheckable(true);
       action->setChecked(item.checked);

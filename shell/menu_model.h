@@ -14,6 +14,9 @@
 class QMenu;
 
 inline constexpr uint32_t kUserIdListCommand = 10402;
+// An item property: the pop-up's own shaping grayed the item, which the command
+// rules then leave grayed.
+inline constexpr const char* kGrayedByShapingProperty = "crvGrayedByShaping";
 
 struct MenuItemState {
   bool enabled = true;

@@ -148,6 +148,8 @@ void UpdateMailMenuItem(QMenu* dataWindowMenu) {
 
 void SetDataWindowSubmenuShaper(DataWindowSubmenuShaper shaper) { SubmenuShaper() = std::move(shaper); }
 
+const DataWindowSubmenuShaper& GetDataWindowSubmenuShaper() { return SubmenuShaper(); }
+
 void InstallMenuSeams() {
   ShellSeams& seams = Seams();
   seams.updateMenu = ShapeFramePopup;

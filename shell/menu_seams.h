@@ -24,3 +24,4 @@ void UpdateMailMenuItem(QMenu* dataWindowMenu);
 using DataWindowSubmenuShaper =
     std::function<void(QMenu* popup, const std::string& label, const CommandState& state)>;
 void SetDataWindowSubmenuShaper(DataWindowSubmenuShaper shaper);
+const DataWindowSubmenuShaper& GetDataWindowSubmenuShaper();

@@ -12,6 +12,7 @@
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "shell/command_owners.h"
+#include "shell/data_window_submenus.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -34,6 +35,8 @@ void InstallProgramSeams() {
   InstallFolderSeams();
   InstallFrameworkSeams();
   InstallMenuSeams();
+  // The data-window menu's pop-ups are shaped for the active window's kind.
+  InstallDataWindowSubmenuSeams();
   // The Address Book list's insert and edit events run the entry editor.
   InstallEntryEditorSeams();
   // The idle loop steps the following views' loaders, the running Address Book

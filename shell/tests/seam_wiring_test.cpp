@@ -22,6 +22,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "shell/command_owners.h"
+#include "shell/data_window_submenus.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
@@ -85,6 +86,7 @@ const WiredSeam kWiredSeams[] = {
        return step && *step == &StepMarkedEntryRefresh;
      }},
     {"frame menus shaped by rights, folder and macro state (shell)", IsMenuShapingInstalled},
+    {"data-window pop-ups shaped by window kind (shell)", IsDataWindowSubmenuShaperInstalled},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -113,6 +115,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepCurrentSearch = [](int) { return 0; };
   Seams().stepMarkedEntryRefresh = [] { return 0; };
   GetCommandStateSources().addressBookCommand = nullptr;
+  SetDataWindowSubmenuShaper(nullptr);
   SetAddressBookEventHandler(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 

@@ -1,0 +1,502 @@
+// The data-window menu's pop-ups shaped for the Address Book window and the other
+// kinds, from tables of list states; the frame's command rules leave the items the
+// shaping grayed alone.
+
+#include "shell/data_window_submenus.h"
+
+#include "core/text_store.h"
+#include "data/file_table.h"
+#include "framework/item_list.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/menus.h"
+#include "shell/frame_menu.h"
+#include "shell/menu_model.h"
+#include "shell/tests/shell_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+namespace {
+
+CommandState AddressBookWithEveryRight() {
+  CommandState s;
+  s.folderOpen = true;
+  s.rights.fill(0xFFFF);
+  s.activeView = true;
+  s.activeWindowKind = kKindAddressBook;
+  return s;
+}
+
+// An Address Book list as the Address Book window makes it for a user who may add
+// and delete entries.
+SubmenuFacts AddressBookFacts() {
+  SubmenuFacts f;
+  f.list.present = true;
+  f.list.options = 0x3652 | 0x24;
+  f.list.columnTitles = {"Name", "City", "State", "Postal Code"};
+  f.list.sortColumn = 0;
+  f.addressBookListOpen = true;
+  return f;
+}
+
+void CompanyRowCurrent(SubmenuFacts& f) {
+  f.list.empty = false;
+  f.list.hasCurrentRow = true;
+  f.list.currentIsFirst = true;
+  f.list.currentName = "Acme Tools";
+  f.addressBookListEmpty = false;
+  f.currentEntry = true;
+  f.selectedEntryName = "Acme Tools";
+}
+
+std::string Label(QMenu* popup, uint32_t command) {
+  QAction* action = FindMenuCommand(popup, command);
+  return action ? QStringToAnsi(action->text()) : std::string("<missing>");
+}
+
+std::vector<uint32_t> Commands(QMenu* popup) {
+  std::vector<uint32_t> commands;
+  for (QAction* action : popup->actions())
+    if (const uint32_t command = CommandOfAction(action)) commands.push_back(command);
+  return commands;
+}
+
+QMenu* PopupOf(QMenu* popup, const std::string& label) {
+  for (QAction* action : popup->actions())
+    if (action->menu() && QStringToAnsi(action->text()) == label) return action->menu();
+  return nullptr;
+}
+
+struct SubmenuCase {
+  const char* name;
+  std::function<void(CommandState&, SubmenuFacts&)> change;
+  std::vector<uint32_t> enabled;
+  std::vector<uint32_t> grayed;
+  std::vector<uint32_t> absent;
+};
+
+class DataWindowSubmenus : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_NE(Start(), nullptr) << BoxTexts();
+  }
+
+  std::unique_ptr<QMenu> Shape(DataWindowSubmenu which, const CommandState& state, const SubmenuFacts& facts) {
+    auto popup = std::make_unique<QMenu>();
+    popup->addAction("stale item")->setData(QVariant::fromValue(uint32_t(1)));
+    ShapeDataWindowSubmenu(popup.get(), which, state, facts);
+    return popup;
+  }
+
+  void Check(DataWindowSubmenu which, const SubmenuCase& c) {
+    CommandState state = AddressBookWithEveryRight();
+    SubmenuFacts facts = AddressBookFacts();
+    c.change(state, facts);
+    const auto popup = Shape(which, state, facts);
+    EXPECT_EQ(FindMenuCommand(popup.get(), 1), nullptr) << c.name << ": the pop-up is emptied first";
+    for (const uint32_t command : c.enabled) {
+      QAction* action = FindMenuCommand(popup.get(), command);
+      EXPECT_TRUE(action && action->isEnabled()) << c.name << ": " << command << " enabled";
+    }
+    for (const uint32_t command : c.grayed) {
+      QAction* action = FindMenuCommand(popup.get(), command);
+      EXPECT_TRUE(action && !action->isEnabled()) << c.name << ": " << command << " grayed";
+    }
+    for (const uint32_t command : c.absent)
+      EXPECT_EQ(FindMenuCommand(popup.get(), command), nullptr) << c.name << ": " << command << " absent";
+  }
+};
+
+TEST_F(DataWindowSubmenus, RecognisesThePopupsByTheirLabels) {
+  const struct {
+    int text;
+    DataWindowSubmenu which;
+  } cases[] = {{221, DataWindowSubmenu::kFile},   {223, DataWindowSubmenu::kEdit},
+               {225, DataWindowSubmenu::kView},   {227, DataWindowSubmenu::kSearch},
+               {2031, DataWindowSubmenu::kNote},  {6129, DataWindowSubmenu::kEntry}};
+  for (const auto& c : cases) EXPECT_EQ(RecogniseDataWindowSubmenu(GetText(c.text)), c.which) << c.text;
+  EXPECT_EQ(RecogniseDataWindowSubmenu("&Tools"), DataWindowSubmenu::kOther);
+  EXPECT_EQ(RecogniseDataWindowSubmenu("&search"), DataWindowSubmenu::kOther) << "the comparison is exact";
+}
+
+TEST_F(DataWindowSubmenus, SearchPopupOfTheAddressBook) {
+  const SubmenuCase cases[] = {
+      {"empty list", [](CommandState&, SubmenuFacts&) {},
+       {10063, 10101, 10102, 10096, 33404}, {10117, 10118, 10144, 10097, 10098}, {10323, 33207}},
+      {"rows, nothing to undo", [](CommandState&, SubmenuFacts& f) { CompanyRowCurrent(f); },
+       {10063, 10117, 10118, 10144}, {10097, 10098}, {10323}},
+      {"rows and an earlier search",
+       [](CommandState&, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         f.undoSearchPossible = true;
+       },
+       {10117, 10118, 10144, 10097, 10098}, {}, {10323}},
+      {"a search running",
+       [](CommandState&, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         f.undoSearchPossible = true;
+         f.addressBookSearchRunning = true;
+       },
+       {10323}, {10063, 10101, 10102, 10103, 10104, 10096, 10107, 33404, 10106, 10303, 10117, 10118, 10144, 10097, 10098},
+       {}},
+      {"Address Book closed (another kind's window)",
+       [](CommandState& s, SubmenuFacts& f) {
+         s.activeWindowKind = kKindNotes;
+         f.addressBookListOpen = false;
+         f.undoSearchPossible = true;
+       },
+       {10063}, {10117, 10118, 10144, 10097, 10098}, {}},
+      {"Journal", [](CommandState& s, SubmenuFacts&) { s.activeWindowKind = kKindJournal; }, {33207, 33208}, {},
+       {10063, 10097}},
+  };
+  for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kSearch, c);
+}
+
+TEST_F(DataWindowSubmenus, SearchPopupsOrderAndRunningSearchEntry) {
+  CommandState state = AddressBookWithEveryRight();
+  SubmenuFacts facts = AddressBookFacts();
+  facts.list.sortColumn = 1;
+  facts.addressBookSortTitle = "City";
+  auto popup = Shape(DataWindowSubmenu::kSearch, state, facts);
+  const std::vector<uint32_t> top = {10063, 10101, 10102, 10103, 10104, 10096, 10107, 33404,
+                                     10106, 10303, 10117, 10118, 10144, 10097, 10098};
+  EXPECT_EQ(Commands(popup.get()), top);
+  QMenu* fields = PopupOf(popup.get(), GetText(719));
+  ASSERT_NE(fields, nullptr);
+  EXPECT_TRUE(fields->menuAction()->isEnabled());
+  EXPECT_EQ(Commands(fields).size(), 13u);
+  EXPECT_EQ(Label(popup.get(), 10144), "&Go to City...");
+
+  facts.addressBookListOpen = false;
+  popup = Shape(DataWindowSubmenu::kSearch, state, facts);
+  EXPECT_EQ(Label(popup.get(), 10144), GetText(5635)) << "no Address Book list window";
+
+  facts.addressBookSearchRunning = true;
+  popup = Shape(DataWindowSubmenu::kSearch, state, facts);
+  EXPECT_FALSE(PopupOf(popup.get(), GetText(719))->menuAction()->isEnabled());
+  EXPECT_EQ(CommandOfAction(popup->actions().back()), 10323u) << "appended at the end";
+}
+
+TEST_F(DataWindowSubmenus, EditPopupOfTheAddressBook) {
+  const auto marked = [](int count, bool current) {
+    return [count, current](CommandState&, SubmenuFacts& f) {
+      CompanyRowCurrent(f);
+      f.list.markedCount = count;
+      f.list.currentMarked = current;
+    };
+  };
+  const SubmenuCase cases[] = {
+      {"empty list", [](CommandState&, SubmenuFacts&) {},
+       {10024, 10324, 10325, 10326}, {10025, 10026, 10142, 10143, 10119, 10426, 10080, 10081, 10082, 10083, 10170, 10309, 10301}, {}},
+      {"company row", [](CommandState&, SubmenuFacts& f) { CompanyRowCurrent(f); },
+       {10024, 10025, 10026, 10142, 10300, 10301, 10080, 10081, 10083, 10309, 10170}, {10143, 10119, 10426, 10082}, {}},
+      {"contact row with full rights and marks",
+       [](CommandState&, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         f.list.currentIsContact = true;
+         f.list.currentName = "Ann Baker";
+         f.list.markedCount = 2;
+       },
+       {10025, 10119}, {10142, 10143}, {}},
+      {"marks without the current row", marked(2, false), {10119, 10143, 10082}, {10426}, {}},
+      {"two marked with the current one, Related Entries closed", marked(2, true), {10119, 10143}, {10426}, {}},
+      {"two marked with the current one, Related Entries open",
+       [&](CommandState& s, SubmenuFacts& f) {
+         marked(2, true)(s, f);
+         f.relatedEntriesOpen = true;
+       },
+       {10426}, {}, {}},
+      {"three marked", [&](CommandState& s, SubmenuFacts& f) {
+         marked(3, true)(s, f);
+         f.relatedEntriesOpen = true;
+       }, {10143}, {10426}, {}},
+      {"no add or delete option",
+       [](CommandState&, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         f.list.options = 0x3610;
+       },
+       {10025}, {10024, 10324, 10325, 10326, 10026}, {}},
+      {"entry edit restricted",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.entryEditRestricted = true;
+       },
+       {10142}, {10301}, {}},
+      {"only the open right",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.rights.fill(0);
+         s.rights[0] = 0x1;
+       },
+       {10025}, {10142, 10301, 10309, 10319}, {}},
+  };
+  for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
+}
+
+TEST_F(DataWindowSubmenus, EditPopupLabelsTheChangeItemWithTheCurrentName) {
+  const std::string name27(27, 'n');
+  const struct {
+    std::string name;
+    std::string label;
+    bool currentMarked;
+    int markText;
+  } cases[] = {
+      {"Acme Tools", "&Change Acme Tools...", false, 1009},
+      {"Smith & Jones", "&Change Smith && Jones...", true, 1010},
+      {name27, "&Change " + name27 + "...", false, 1009},
+      {name27 + "x", "&Change " + name27 + std::string(GetText(5674)) + "...", false, 1009},
+      {"", GetText(674), false, 1009},
+  };
+  for (const auto& c : cases) {
+    SubmenuFacts facts = AddressBookFacts();
+    CompanyRowCurrent(facts);
+    facts.list.currentName = c.name;
+    facts.list.currentMarked = c.currentMarked;
+    const auto popup = Shape(DataWindowSubmenu::kEdit, AddressBookWithEveryRight(), facts);
+    EXPECT_EQ(Label(popup.get(), 10025), c.label) << c.name;
+    EXPECT_EQ(Label(popup.get(), 10083), GetText(c.markText)) << c.name;
+  }
+  const auto popup = Shape(DataWindowSubmenu::kEdit, AddressBookWithEveryRight(), AddressBookFacts());
+  QMenu* add = PopupOf(popup.get(), GetText(5673));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(Commands(add), (std::vector<uint32_t>{10024, 10324, 10325, 10326}));
+}
+
+TEST_F(DataWindowSubmenus, ViewPopupOfTheAddressBook) {
+  const SubmenuCase cases[] = {
+      {"empty list", [](CommandState&, SubmenuFacts&) {}, {10094, 10095, 33130, 33202, 10139, 10334, 10146, 10211},
+       {10124, 10327}, {33205}},
+      {"current row", [](CommandState&, SubmenuFacts& f) { CompanyRowCurrent(f); }, {10124}, {}, {}},
+      {"no call-list right",
+       [](CommandState& s, SubmenuFacts&) { s.rights[3] = 0; }, {10094}, {10211}, {}},
+      {"Journal", [](CommandState& s, SubmenuFacts&) { s.activeWindowKind = kKindJournal; }, {10146},
+       {}, {10094, 10334, 33202}},
+  };
+  for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kView, c);
+}
+
+TEST_F(DataWindowSubmenus, SortPopupHasAnItemPerColumnAndChecksTheSortingOne) {
+  SubmenuFacts facts = AddressBookFacts();
+  facts.list.columnTitles.clear();
+  for (int i = 0; i < 13; ++i) facts.list.columnTitles.push_back("Col" + std::to_string(i));
+  facts.list.sortColumn = 10;
+  for (const bool refreshing : {false, true}) {
+    facts.markedRefreshRunning = refreshing;
+    const auto popup = Shape(DataWindowSubmenu::kView, AddressBookWithEveryRight(), facts);
+    QMenu* sort = PopupOf(popup.get(), GetText(5614));
+    ASSERT_NE(sort, nullptr);
+    const QList<QAction*> items = sort->actions();
+    ASSERT_EQ(items.size(), 12) << "at most 12 columns";
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(CommandOfAction(items[i]), 10127u + i);
+      const std::string number = i < 9 ? "&" + std::to_string(i + 1) + " " : std::string(GetText(2312 + i - 9));
+      EXPECT_EQ(QStringToAnsi(items[i]->text()), number + "Col" + std::to_string(i));
+      EXPECT_EQ(items[i]->isChecked(), i == 10 && !refreshing) << i;
+    }
+  }
+}
+
+TEST_F(DataWindowSubmenus, EntryPopupNamesItsItemsAfterTheSelectedEntry) {
+  for (const std::string& name : {std::string("Acme Tools"), std::string()}) {
+    QMenu popup;
+    for (const uint32_t command : {33403u, 10335u, 10403u}) {
+      popup.addAction("x")->setData(QVariant::fromValue(command));
+    }
+    SubmenuFacts facts;
+    facts.selectedEntryName = name;
+    ShapeDataWindowSubmenu(&popup, DataWindowSubmenu::kEntry, AddressBookWithEveryRight(), facts);
+    EXPECT_EQ(Commands(&popup), (std::vector<uint32_t>{10403, 10335, 33403})) << "re-inserted from the top";
+    EXPECT_EQ(Label(&popup, 10335), name.empty() ? GetText(5613) : "&Dial Acme Tools...");
+    EXPECT_EQ(FindMenuCommand(&popup, 10335)->isEnabled(), !name.empty());
+    EXPECT_EQ(Label(&popup, 10403), name.empty() ? GetText(6136) : "&Opportunities of Acme Tools");
+  }
+}
+
+TEST_F(DataWindowSubmenus, NoteItemNeedsACurrentEntryAndTheRights) {
+  const struct {
+    const char* name;
+    bool entry;
+    uint16_t word4;
+    bool enabled;
+  } cases[] = {{"entry and rights", true, 0x3, true}, {"no entry", false, 0x3, false}, {"no note right", true, 0x1, false}};
+  for (const auto& c : cases) {
+    QMenu popup;
+    popup.addAction("x")->setData(QVariant::fromValue(uint32_t(33403)));
+    CommandState state = AddressBookWithEveryRight();
+    state.rights[3] = c.word4;
+    SubmenuFacts facts;
+    facts.currentEntry = c.entry;
+    ShapeDataWindowSubmenu(&popup, DataWindowSubmenu::kNote, state, facts);
+    EXPECT_EQ(FindMenuCommand(&popup, 33403)->isEnabled(), c.enabled) << c.name;
+  }
+}
+
+// The data-window menu's File pop-up as the frame's menu template has it.
+std::unique_ptr<QMenu> FilePopup(std::vector<uint32_t> commands = {10022, 10023, 10015, 10040, 0, 10041, 10221, 0,
+                                                                   10042, 10043, 0, 10305, 10306, 0, 10016}) {
+  auto popup = std::make_unique<QMenu>();
+  for (const uint32_t command : commands) {
+    if (command == 0)
+      popup->addSeparator();
+    else
+      popup->addAction("item " + QString::number(command))->setData(QVariant::fromValue(command));
+  }
+  return popup;
+}
+
+// The top level of a pop-up: command numbers, "-" for separators, "P" for pop-ups.
+std::string Layout(QMenu* popup) {
+  std::string layout;
+  for (QAction* action : popup->actions()) {
+    if (!layout.empty()) layout += ' ';
+    layout += action->isSeparator() ? "-" : action->menu() ? "P" : std::to_string(CommandOfAction(action));
+  }
+  return layout;
+}
+
+TEST_F(DataWindowSubmenus, FilePopupGetsThePrintEntriesAndTheOutputItem) {
+  const struct {
+    const char* name;
+    std::function<void(CommandState&, SubmenuFacts&)> change;
+    std::string layout;
+    bool printEnabled, outputEnabled, exportEnabled;
+    std::string outputLabel;
+  } cases[] = {
+      {"Address Book with rows", [](CommandState&, SubmenuFacts& f) { CompanyRowCurrent(f); },
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, true, true,
+       "Output Entries..."},
+      {"Address Book empty", [](CommandState&, SubmenuFacts&) {},
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", false, false, false,
+       "Output Entries..."},
+      {"output restricted",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.outputRestricted = true;
+       },
+       "10022 10023 10015 10040 - P 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, false, false,
+       "Output Entries..."},
+      {"Income/Expense with five rows",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.activeWindowKind = kKindIncomeExpense;
+         f.list.rowCount = 5;
+       },
+       "10022 10023 10015 10040 - 10041 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, false, false,
+       "Output Transactions..."},
+      {"Income/Expense with six rows",
+       [](CommandState& s, SubmenuFacts& f) {
+         CompanyRowCurrent(f);
+         s.activeWindowKind = kKindIncomeExpense;
+         f.list.rowCount = 6;
+       },
+       "10022 10023 10015 10040 - 10041 10221 - 10042 10043 - 10177 10305 10306 - 10016", true, true, false,
+       "Output Transactions..."},
+  };
+  for (const auto& c : cases) {
+    CommandState state = AddressBookWithEveryRight();
+    SubmenuFacts facts = AddressBookFacts();
+    c.change(state, facts);
+    const auto popup = FilePopup();
+    // A second opening finds what the first one built and builds it again.
+    for (int opening = 0; opening < 2; ++opening)
+      ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, state, facts);
+    EXPECT_EQ(Layout(popup.get()), c.layout) << c.name;
+    QAction* print = popup->actions()[5];
+    const bool printEnabled = print->menu() ? print->menu()->menuAction()->isEnabled() : print->isEnabled();
+    EXPECT_EQ(printEnabled, c.printEnabled) << c.name;
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10177)->isEnabled(), c.outputEnabled) << c.name;
+    EXPECT_EQ(FindMenuCommand(popup.get(), 10043)->isEnabled(), c.exportEnabled) << c.name;
+    EXPECT_EQ(Label(popup.get(), 10177), c.outputLabel) << c.name;
+  }
+}
+
+TEST_F(DataWindowSubmenus, FilePopupPlacesThePrintEntriesWhereThereIsNoPrintItem) {
+  SubmenuFacts facts = AddressBookFacts();
+  CompanyRowCurrent(facts);
+  auto popup = FilePopup({10022, 10040, 10016});
+  ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+  // The output item goes one above Exit.
+  EXPECT_EQ(Layout(popup.get()), "10022 10040 - 10177 P 10016") << "a separator after 10040, then the entries";
+  QMenu* print = popup->actions()[4]->menu();
+  ASSERT_NE(print, nullptr);
+  EXPECT_EQ(Layout(print), "10153 10154 10155 - 10157 10158 10159 10160 - 10425 - 10251");
+
+  // Another output command standing alone goes into an output pop-up with 10177.
+  popup = FilePopup({10041, 10178, 10016});
+  popup->actions()[1]->setText("Output Letters...");
+  ShapeDataWindowSubmenu(popup.get(), DataWindowSubmenu::kFile, AddressBookWithEveryRight(), facts);
+  EXPECT_EQ(Layout(popup.get()), "P P 10016");
+  QMenu* output = popup->actions()[1]->menu();
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(QStringToAnsi(output->title()), GetText(6040));
+  EXPECT_EQ(Layout(output), "10177 10178");
+  EXPECT_EQ(Label(output, 10177), GetText(1406));
+  EXPECT_EQ(Label(output, 10178), "Letters...");
+}
+
+TEST_F(DataWindowSubmenus, CommandRulesKeepWhatTheShapingGrayed) {
+  // Fault guarded: the frame's command pass re-enabled items the pop-up's own rules grayed.
+  const auto popup = Shape(DataWindowSubmenu::kSearch, AddressBookWithEveryRight(), AddressBookFacts());
+  RenderMenuModel(BuildMenuModel(AddressBookWithEveryRight(), [](uint32_t) { return true; }), popup.get());
+  EXPECT_FALSE(FindMenuCommand(popup.get(), 10117)->isEnabled());
+  EXPECT_TRUE(FindMenuCommand(popup.get(), 10063)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The running program's own path: the Address Book window of a new folder, its
+// data-window menu, and the pop-up shaped as it is about to drop down.
+class DataWindowSubmenusInProgram : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(folders_.isValid());
+    workingDirectory_ = QDir::currentPath();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    CloseAllDataFiles();
+    QDir::setCurrent(workingDirectory_);
+  }
+
+  QTemporaryDir folders_;
+  QString workingDirectory_;
+};
+
+TEST_F(DataWindowSubmenusInProgram, TheAddressBookWindowsSearchPopupIsShapedFromItsList) {
+  QDir(folders_.path()).mkpath("folder");
+  CMainFrame* frame = Start("/P:" + folders_.filePath("folder").toStdString());
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  app_->SetSplitterMode(0);
+  frame->CloseAllDataWindows(0);
+  Pump();
+  frame->OpenAddressBookWindow();
+  Pump();
+  ASSERT_TRUE(GetKindListWindow(kKindAddressBook)) << BoxTexts();
+
+  QMenu* search = nullptr;
+  for (QAction* action : app_->ClientListMenu()->actions())
+    if (action->menu() && QStringToAnsi(action->menu()->title()) == GetText(227)) search = action->menu();
+  ASSERT_NE(search, nullptr);
+  const int depth = GetItemListStackDepth();
+  emit search->aboutToShow();
+  EXPECT_EQ(GetItemListStackDepth(), depth) << "the current item list is restored";
+  search->hide();
+
+  ASSERT_NE(FindMenuCommand(search, 10063), nullptr) << "the Address Book's searches";
+  EXPECT_EQ(FindMenuCommand(search, 10000), nullptr) << "the template's item is replaced";
+  EXPECT_EQ(Label(search, 10144), "&Go to Name...") << "the sorting column's heading";
+  // The new folder's list is empty: nothing to retrieve or undo.
+  for (const uint32_t command : {10117u, 10118u, 10097u})
+    EXPECT_FALSE(FindMenuCommand(search, command)->isEnabled()) << command;
+}
+
+}  // namespace
