@@ -51,9 +51,9 @@ void InstallProgramSeams() {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
     return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;
   });
-  // The menus offer the Address Book commands that its list engine runs.
+  // The menus offer the Address Book commands that its view and list engine run.
   GetCommandStateSources().addressBookCommand = [](UINT command) {
-    return IsAddressBookTableCommand(static_cast<int>(command));
+    return IsAddressBookViewCommand(static_cast<int>(command));
   };
   // The Address Book window comes from its own template; any other index stays
   // with what made templates before.

@@ -268,6 +268,13 @@ LRESULT CClientView::OnEntryChanged(int eventCode)
     return 0;
 }
 
+bool IsAddressBookViewCommand(int command)
+{
+    const auto within = [command](int first, int last) { return command >= first && command <= last; };
+    return IsAddressBookTableCommand(command) || within(10024, 10026) || within(10080, 10083) ||
+           within(10127, 10138) || within(10324, 10326) || within(10050, 10054);
+}
+
 bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int command = LOWORD(wParam);

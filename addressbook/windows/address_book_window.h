@@ -117,3 +117,8 @@ class CClientWnd : public CBaseMDIChildWnd {
 
 // The template of the Address Book window (document template index 1).
 CDocTemplate* CreateAddressBookTemplate(int resource);
+
+// Whether the Address Book view runs the command: its list engine's table, the
+// list's own add, change, delete, marking and sort commands, the three new-entry
+// commands and the opening of the windows that follow the entry.
+bool IsAddressBookViewCommand(int command);
