@@ -73,18 +73,19 @@ CClientView::CClientView()
         if (wParam) RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), kCommandListAll, nullptr);
         return 0;
     });
-    // The main frame's dispatcher: 0 when the list engine ran the command, -1 when
-    // it is none of its own.
+    // The main frame's dispatcher sends it and the command layer posts it (the
+    // same number): 0 when the list engine ran the command, -1 when it is none of
+    // its own, so that the dispatcher passes it on. A posted one's answer is lost.
+    static_assert(kAddressBookCommandMessage == WM_RUN_ADDRESS_BOOK_COMMAND);
     MapMessage(kAddressBookCommandMessage, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
         return RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),
                                      reinterpret_cast<void*>(lParam));
     });
-    for (UINT message : {WM_RUN_ADDRESS_BOOK_COMMAND, WM_RUN_SET_COLUMNS_COMMAND})
-        MapMessage(message, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
-            RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),
-                                  reinterpret_cast<void*>(lParam));
-            return 1;
-        });
+    MapMessage(WM_RUN_SET_COLUMNS_COMMAND, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), static_cast<int>(wParam),
+                              reinterpret_cast<void*>(lParam));
+        return 1;
+    });
     // The command layer's transfer of entries to another folder.
     MapMessage(WM_TRANSFER_ENTRIES, [this](WPARAM wParam, LPARAM) -> LRESULT {
         if (list_ && GetListWindowData(list_) && GetListWindowData(list_)->current)

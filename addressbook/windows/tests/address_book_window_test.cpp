@@ -90,6 +90,16 @@ TEST_F(AddressBookViewTest, ColumnSetupIsAlwaysEnabledAndSearchAllFieldsWhileNoS
     EXPECT_EQ(view.IsCommandEnabled(10050), 0);
 }
 
+TEST_F(AddressBookViewTest, TheDispatchersMessageSaysWhenTheListEngineDidNotRunTheCommand)
+{
+    // Fault guarded: the command layer's message of the same number answered 1 for
+    // every command, so the frame took the list's own commands (add, change,
+    // delete) as done and they never reached the list.
+    CClientView view;
+    for (WPARAM command : {10024, 10025, 10026, 10094})
+        EXPECT_EQ(::SendMessage(HWND(&view), 1080, command, 0), -1) << command;
+}
+
 TEST(ClientInfoTest, ResizingFillsTheFirstChildAndTheOneAfterIt)
 {
     const struct {
