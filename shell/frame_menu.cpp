@@ -33,9 +33,11 @@ void AddItems(QMenu* menu, const std::vector<MenuItem>& items) {
 
 }  // namespace
 
+void FrameMenu::DeleteLater::operator()(QMenu* menu) const { menu->deleteLater(); }
+
 std::unique_ptr<FrameMenu> FrameMenu::FromTemplate(const MenuTemplate& menu) {
   std::unique_ptr<FrameMenu> result(new FrameMenu);
-  result->bar_ = std::make_unique<QMenu>();
+  result->bar_.reset(new QMenu);
   AddItems(result->bar_.get(), menu.items);
   return result;
 }

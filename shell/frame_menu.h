@@ -33,7 +33,14 @@ class FrameMenu {
 
  private:
   FrameMenu() = default;
-  std::unique_ptr<QMenu> bar_;
+  // A menu can go while one of its items is being triggered (File > Exit destroys
+  // the frame and its menus from inside the item's signal): Qt still touches the
+  // menu after the handler returns, so it is deleted once control is back in the
+  // event loop.
+  struct DeleteLater {
+    void operator()(QMenu* menu) const;
+  };
+  std::unique_ptr<QMenu, DeleteLater> bar_;
 };
 
 // The command number of an item (0 for a pop-up or a separator). Items keep it as
