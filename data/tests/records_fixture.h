@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,16 +37,25 @@ inline std::map<std::string, std::string> StandardDocuments() {
 
 class RecordsTest : public data_test::DataTest {
  protected:
+  // Writes the program folder's string module: the data layer's and the records'
+  // texts, then whatever `more` adds. The text store must be closed.
+  void WriteProgramStrings(const std::function<void(ResourceModuleWriter&)>& more = {}) {
+    ResourceModuleWriter strings;
+    for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
+    for (const auto& [number, text] : kRecordTexts) strings.AddString(number, text);
+    if (more) more(strings);
+    std::string error;
+    ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
+  }
+
   void SetUp() override {
     data_test::DataTest::SetUp();
     if (HasFatalFailure()) return;
     CloseAllDataFiles();
     CloseTextStore();
-    ResourceModuleWriter strings;
-    for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
-    for (const auto& [number, text] : kRecordTexts) strings.AddString(number, text);
+    WriteProgramStrings();
+    if (HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
     ResourceModuleWriter resources;
     for (const auto& [name, body] : StandardDocuments())
       resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));

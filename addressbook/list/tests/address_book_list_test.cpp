@@ -98,12 +98,10 @@ class AddressBookListTest : public ListFolderTest {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
         CloseTextStore();
-        ResourceModuleWriter strings;
-        for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
-        for (const auto& [number, text] : records_test::kRecordTexts) strings.AddString(number, text);
-        for (const auto& [number, text] : kTitleTexts) strings.AddString(number, text);
-        std::string error;
-        ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
+        WriteProgramStrings([](ResourceModuleWriter& strings) {
+            for (const auto& [number, text] : kTitleTexts) strings.AddString(number, text);
+        });
+        if (HasFatalFailure()) return;
         ASSERT_EQ(OpenTextStore(), 0);
 
         ASSERT_EQ(OpenAddressBookFiles(), 0);

@@ -62,13 +62,12 @@ class ColumnSetupTest : public ListFolderTest {
         if (HasFatalFailure()) return;
         // The program's modules again, with the column layout and its texts.
         CloseTextStore();
-        ResourceModuleWriter strings;
-        for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
-        for (const auto& [number, text] : records_test::kRecordTexts) strings.AddString(number, text);
-        strings.AddString(kTextAddressBookLayout, kLayoutName);
-        strings.AddString(kTextAddressBookSetupName, kSetupName);
+        WriteProgramStrings([](ResourceModuleWriter& strings) {
+            strings.AddString(kTextAddressBookLayout, kLayoutName);
+            strings.AddString(kTextAddressBookSetupName, kSetupName);
+        });
+        if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
         ResourceModuleWriter resources;
         for (const auto& [name, body] : records_test::StandardDocuments())
             resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));

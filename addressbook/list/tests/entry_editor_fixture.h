@@ -40,12 +40,11 @@ class EditorTest : public ListFolderTest {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
         CloseTextStore();
-        ResourceModuleWriter strings;
-        for (const auto& [number, text] : data_test::kStrings) strings.AddString(number, text);
-        for (const auto& [number, text] : records_test::kRecordTexts) strings.AddString(number, text);
-        for (const auto& [number, text] : kEditorTexts) strings.AddString(number, text);
+        WriteProgramStrings([](ResourceModuleWriter& strings) {
+            for (const auto& [number, text] : kEditorTexts) strings.AddString(number, text);
+        });
+        if (HasFatalFailure()) return;
         std::string error;
-        ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
         MessageFileWriter messages;
         for (const auto& [number, text] : kEditorMessages) ASSERT_TRUE(messages.Add(number, text, &error));
         std::string bytes;
