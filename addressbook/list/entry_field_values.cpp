@@ -226,7 +226,7 @@ bool IsEmptyValue(const EditorFieldValue& v)
 
 void FillValueRecord(const EditorFieldValue& v, const EntryKey& entry, FieldValueRecord* record)
 {
-    const int type = v.type == kTableValue ? kNoFieldValue : v.type;
+    const int type = v.type == kTableValue ? static_cast<int>(kNoFieldValue) : v.type;
     InitFieldValueRecord(type, record);
     record->entry = entry;
     record->fieldNumber = v.fieldNumber;

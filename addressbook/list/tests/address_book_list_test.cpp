@@ -357,8 +357,9 @@ TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
             parents.insert(std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)) + "/0");
     const std::set<std::string> shown = Shown();
     const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
-    for (const std::string& parent : parents)
+    for (const std::string& parent : parents) {
         if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
+    }
 }
 
 TEST_F(AddressBookListTest, ResettingTheColumnsBringsBackTheFourDefaults)

@@ -527,8 +527,9 @@ TEST_F(SearchDialogsTest, FieldDialogsFollowTheirCommand)
         EXPECT_EQ(range, c.rangeEnabled);
         EXPECT_FALSE(rangeOpened);
         EXPECT_EQ(help, c.help);
-        if (c.templateNumber == kFieldCriteriaDialog)
+        if (c.templateNumber == kFieldCriteriaDialog) {
             EXPECT_EQ(userValue, c.command);
+        }
     }
     FieldSearchCriteria criteria;
     EXPECT_EQ(AskFieldSearchCriteria(HWND(), criteria, 10063), 0) << "not a field search";
