@@ -358,7 +358,9 @@ TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)
     const std::set<std::string> shown = Shown();
     const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
     for (const std::string& parent : parents) {
-        if (visible.count(parent)) EXPECT_EQ(shown.count(parent), 1u) << parent;
+        if (visible.count(parent)) {
+            EXPECT_EQ(shown.count(parent), 1u) << parent;
+        }
     }
 }
 

@@ -517,8 +517,9 @@ TEST_F(SearchDialogsTest, FieldDialogsFollowTheirCommand)
             EXPECT_NE(caption, "");
             EXPECT_NE(label, "");
         }
-        if (c.tag)
+        if (c.tag) {
             EXPECT_EQ(tag, GetText(c.tag));
+        }
         EXPECT_EQ(companiesEnabled, c.companiesOffered);
         EXPECT_EQ(companies, c.companiesOffered);
         EXPECT_EQ(criteria.includeCompanies, c.companiesOffered ? 1 : 0);
