@@ -4,6 +4,8 @@
 #include "core/main_frame_seams.h"
 #include "core/fields/field_seams.h"
 #include "core/main_timer_tick.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
 #include "platform/ui/app.h"
 #include "platform/ui/frames.h"
 #include "platform/ui/view.h"
@@ -175,8 +177,18 @@ void InstallFrameworkSeams() {
     SetStatusText(0, text ? text : "");
     return true;
   });
+  FrameworkSeams& framework = GetFrameworkSeams();
+  framework.showFrameTip = [](int kind) { ShowNextSmartTip(kind); };
+  framework.activeDataView = &GetActiveView;
+  // The window may be a view or any window inside one (a list, a pane).
+  framework.activateDataWindowOf = [](HWND window) {
+    for (HWND at = window; at; at = GetParent(at))
+      if (ActivateDataWindow(at)) return true;
+    return false;
+  };
   MainTimerSeams& seams = GetMainTimerSeams();
   seams.showNextSmartTip = &ShowNextSmartTip;
+  seams.bindFocusedListWindow = &BindFocusedListWindow;
   seams.paintPhoneLogAlert = &PaintPhoneLogAlert;
   seams.swapFrameTimerValue = &SwapMainFrameTimerValue;
   InstallBaseViewSeams();

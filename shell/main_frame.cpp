@@ -315,7 +315,8 @@ bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {
   const UINT command = LOWORD(wParam);
   // A command is refused exactly when its menu item would be grayed, however it
   // comes (accelerator, tool-bar button, macro, automation).
-  if (!CommandPermission(command, CurrentCommandState()).allowed) {
+  // The program's state is read only for a command that has a rule.
+  if (HasPermissionRule(command) && !CommandPermission(command, CurrentCommandState()).allowed) {
     PlayEventSound(kSoundActionNotAllowed);
     return true;
   }

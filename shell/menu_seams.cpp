@@ -4,6 +4,7 @@
 #include "framework/framework_seams.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/menus.h"
+#include "shell/command_owners.h"
 #include "shell/frame_menu.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -50,11 +51,7 @@ QStyle* MenuStyle() {
 CMainFrame* Frame() { return TheApp ? TheApp->Frame() : nullptr; }
 
 MenuModel CurrentMenuModel() {
-  return BuildMenuModel(CurrentCommandState(), [](uint32_t command) {
-    return command >= kFirstUserMenuCommand && command <= kLastUserMenuCommand
-               ? true
-               : CMainFrame::HasCommandHandler(command);
-  });
+  return BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
 }
 
 // The position of a pop-up in one of the two frame menus, and which menu.
@@ -153,14 +150,11 @@ const DataWindowSubmenuShaper& GetDataWindowSubmenuShaper() { return SubmenuShap
 void InstallMenuSeams() {
   ShellSeams& seams = Seams();
   seams.updateMenu = ShapeFramePopup;
-  // The user entries run here until the core's dispatcher takes them itself.
-  seams.dispatchCommand = [previous = seams.dispatchCommand](CMainFrame& frame, UINT command, LPARAM lParam) {
-    if (command >= kFirstUserMenuCommand && command <= kLastUserMenuCommand) {
-      RunUserMenuEntry(command);
-      return true;
-    }
-    return previous ? previous(frame, command, lParam) : false;
-  };
+  // The dispatcher runs the user entries through their owner's slot.
+  SetCommandOwner(CommandOwner::kUserMenuEntry, [](HWND, UINT command, LPARAM) {
+    RunUserMenuEntry(command);
+    return 1;
+  });
 }
 
 bool IsMenuShapingInstalled() {

@@ -1,5 +1,6 @@
 #include "shell/shell_seams.h"
 
+#include "core/busy_windows.h"
 #include "core/error_report.h"
 #include "core/main_timer_tick.h"
 #include "core/text_store.h"
@@ -138,7 +139,7 @@ ShellSeams StandIns() {
   s.closeDdeConversations = [] {};
   s.startMailSystem = [](CMainFrame&) { return 1; };
   s.openWindowFiles = [](int) { return true; };
-  s.busyWindowUp = [] { return false; };
+  s.busyWindowUp = [] { return bool(GetBusyWindow()); };
   s.shiftHeld = [] { return CurrentKeyModifiers().shift; };
   s.automationHoldsProgram = [] { return false; };
   return s;

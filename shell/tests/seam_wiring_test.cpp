@@ -60,6 +60,14 @@ const WiredSeam kWiredSeams[] = {
     {"rights words of the window framework (folders)", [] { return bool(GetFrameworkSeams().rightsWord); }},
     {"data windows opened by rights (folders)", [] { return bool(GetFrameworkSeams().mayOpenDataWindow); }},
     {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
+    {"main timer's focused list binding (framework)",
+     [] { return bool(GetMainTimerSeams().bindFocusedListWindow); }},
+    {"frame tips, data-window activation and the active view (framework)",
+     [] {
+       const FrameworkSeams& f = GetFrameworkSeams();
+       return f.showFrameTip && f.activateDataWindowOf && f.activeDataView;
+     }},
+    {"user menu entries (shell)", [] { return HasCommandOwner(CommandOwner::kUserMenuEntry); }},
     {"idle step of the following views' loaders (framework)",
      [] {
        auto* step = Seams().stepListLoader.target<int (*)(QWidget*, int, int)>();
@@ -105,6 +113,11 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetBusyWindowSeam(BusyWindowSeam{});
   SetFolderWindowSeams(FolderWindowSeams{});
   GetMainTimerSeams().showNextSmartTip = nullptr;
+  GetMainTimerSeams().bindFocusedListWindow = nullptr;
+  GetFrameworkSeams().showFrameTip = nullptr;
+  GetFrameworkSeams().activateDataWindowOf = nullptr;
+  GetFrameworkSeams().activeDataView = nullptr;
+  SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
   SetApplicationIdleStep(nullptr);
