@@ -508,10 +508,7 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
         break;
     case kCommandClearList:
         EndCurrentSearch(0);
-        FreeSavedItemList(&CurrentListState->items);
-        FreeSavedItemList(&window->List());
-        window->SetCurrentRow(nullptr);
-        window->ResetView(nullptr);
+        ClearEntryList(*window);
         break;
     case kCommandEndSearch: EndCurrentSearch(0); break;
     default: return -1;

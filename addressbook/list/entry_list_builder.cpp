@@ -6,6 +6,7 @@
 
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/entry_searches.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
 #include "core/memory.h"
@@ -677,24 +678,26 @@ EntryScanBuilder::~EntryScanBuilder()
     FreeMemory(record_);
 }
 
+void ClearEntryList(EntryListWindow& window)
+{
+    FreeSavedItemList(&CurrentListState->items);
+    FreeSavedItemList(&window.List());
+    window.SetCurrentRow(nullptr);
+    window.ResetView(nullptr);
+}
+
 void EntryScanBuilder::Prepare()
 {
     if (!record_) return;
     if (combineMode == kCombineNewList) {
-        // A new list: the pool and the shown rows go.
-        FreeSavedItemList(&CurrentListState->items);
-        FreeSavedItemList(&listWindow->List());
-        listWindow->SetCurrentRow(nullptr);
-        listWindow->ResetView(nullptr);
+        ClearEntryList(*listWindow);
         merged = 1;
     } else {
         MergeResults(&source_, combineMode);
     }
     filter = CreateExtendedGetFilter(1, 2);
     if (!filter) return;
-    const uint8_t alternate = '4', defaultEntry = '5';
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, 8, 4, 1, &alternate);
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, 8, 4, 0, &defaultEntry);
+    AddExcludedKindTerms(filter, '4', 0);
     DefineEntryExtract();
     physicalScan = 1;
     InitEntryRecord(record_);

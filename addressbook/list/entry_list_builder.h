@@ -155,6 +155,8 @@ void EndMergeFoundEntries(EntryListWindow& window, ItemNode* current, ItemListSt
                           int mode);
 // Puts back the list as it was before the last search (up to seven times).
 void UndoLastSearch(EntryListWindow& window);
+// Empties the list: the pool and the shown rows go, and no row is current.
+void ClearEntryList(EntryListWindow& window);
 
 // Lists every entry (companies, individuals, contacts) that passes the access
 // test, in physical order, in any combine mode: the plain scan the List All

@@ -22,21 +22,23 @@ constexpr int kComparedEqual = 33;  // through the alternate collating sequence
 constexpr int kComparedGreaterOrEqual = 37;
 constexpr uint16_t kHighestContactNumber = 59999;
 
-bool AccessAllowed(int mayAccessOthers)
-{
-    return CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers) == 1;
-}
-
-// Alternate addresses and default entries are never listed.
-void AddListableKindTerms(ExtendedGetFilter* filter, int lastConnector)
-{
-    const uint8_t alternate = '4', defaultEntry = '5';
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), 4, 1, &alternate);
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), 4, lastConnector,
-                  &defaultEntry);
-}
+constexpr int kComparedNotEqual = 4;
 
 }  // namespace
+
+bool EntryAccessAllowed(const EntryRecord& entry, int mayAccessOthers)
+{
+    return CanAccessRecordOwner(entry.privateFlag, entry.owner, mayAccessOthers) == 1;
+}
+
+void AddExcludedKindTerms(ExtendedGetFilter* filter, uint8_t excluded, int lastConnector)
+{
+    const uint8_t defaultEntry = '5';
+    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual, 1,
+                  &excluded);
+    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual,
+                  lastConnector, &defaultEntry);
+}
 
 KeyedEntrySearch::KeyedEntrySearch(EntryListWindow* window, int mode, int key)
     : EntryListBuilder(window, nullptr),
@@ -141,7 +143,7 @@ int LastNameSearch::Accept() const
     if (contact == 0 ? !criteria_.includeIndividuals
                      : contact > kHighestContactNumber || !criteria_.includeContacts)
         return 0;
-    return AccessAllowed(mayAccessOthers);
+    return EntryAccessAllowed(EntryBuffer, mayAccessOthers) ? 1 : 0;
 }
 
 EntryIdSearch::EntryIdSearch(EntryListWindow* window, const EntryIdSearchCriteria& criteria)
@@ -177,7 +179,8 @@ void EntryIdSearch::Prepare()
     physicalScan = ContainsWildcard(criteria_.from);
     filter = CreateExtendedGetFilter(1, 2);
     if (!filter) return;
-    AddListableKindTerms(filter, physicalScan ? 0 : 1);
+    // Alternate addresses and Default Entries are never listed.
+    AddExcludedKindTerms(filter, '4', physicalScan ? 0 : 1);
     if (!physicalScan)
         AddFilterTerm(filter, kFilterZString, kEntryIdSize, offsetof(EntryRecord, key),
                       kComparedGreaterOrEqual, 0, criteria_.from);
@@ -193,7 +196,7 @@ int EntryIdSearch::Accept() const
 {
     if (!Matches(EntryBuffer.key.IDentification)) return physicalScan ? 0 : -1;
     if (!KindIncluded(EntryBuffer.RecType[0])) return 0;
-    return AccessAllowed(mayAccessOthers);
+    return EntryAccessAllowed(EntryBuffer, mayAccessOthers) ? 1 : 0;
 }
 
 void EntryIdSearch::Fetch(int stage)

@@ -28,6 +28,12 @@ struct EntryIdSearchCriteria {
   char text[52] = {};
 };
 
+// Whether the user may see the entry (records of others only with the right).
+bool EntryAccessAllowed(const EntryRecord& entry, int mayAccessOthers);
+// Filter terms of the searches: the entry's type is neither `excluded` nor '5' (a
+// Default Entry); lastConnector joins the second term to what follows.
+void AddExcludedKindTerms(ExtendedGetFilter* filter, uint8_t excluded, int lastConnector);
+
 // The combine mode of the search that finished last; the criteria dialogs
 // preselect it.
 extern int LastCombineMode;

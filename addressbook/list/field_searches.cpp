@@ -75,13 +75,6 @@ bool IsPhoneCommand(int command)
          command == kCommandSearchAnyPhone;
 }
 
-// The field's text; stored fields hold no terminator when full.
-std::string FieldText(const EntryRecord& entry, size_t offset, int length)
-{
-  const char* at = reinterpret_cast<const char*>(&entry) + offset;
-  return std::string(at, strnlen(at, static_cast<size_t>(length)));
-}
-
 bool Matches(const char* from, const char* to, const std::string& value)
 {
   return MatchSearchText(from, to, value.c_str()) == 0;
@@ -95,20 +88,6 @@ bool IncludedKind(const FieldSearchCriteria& criteria, char kind)
                        : false;
 }
 
-bool AccessAllowed(const EntryRecord& entry, int mayAccessOthers)
-{
-  return CanAccessRecordOwner(entry.privateFlag, entry.owner, mayAccessOthers) == 1;
-}
-
-// type not '4' AND not '5' (or type not '3' AND not '5' for the address kinds).
-void AddKindTerms(ExtendedGetFilter* filter, uint8_t first, bool more)
-{
-  const uint8_t defaultEntry = '5';
-  AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual, 1,
-                &first);
-  AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual,
-                more ? 1 : 0, &defaultEntry);
-}
 
 void AddNotBelowTerm(ExtendedGetFilter* filter, int offset, int length, const char* from)
 {
@@ -180,9 +159,9 @@ AddressFieldSearch::~AddressFieldSearch()
 const char* AddressFieldSearch::SearchedValue(const EntryRecord& entry, std::string& out) const
 {
   if (testCompanyNames_ && entry.RecType[0] == '1')
-    out = FieldText(entry, offsetof(EntryRecord, Last_Name), fieldLength_);
+    out = EntryFieldText(entry, offsetof(EntryRecord, Last_Name), static_cast<size_t>(fieldLength_));
   else
-    out = FieldText(entry, fieldOffset_, fieldLength_);
+    out = EntryFieldText(entry, fieldOffset_, static_cast<size_t>(fieldLength_));
   return out.c_str();
 }
 
@@ -207,7 +186,7 @@ void AddressFieldSearch::Prepare()
   // Contacts never come from the scan itself: they come with the entry whose
   // address they use.
   const bool wildcard = ContainsWildcard(criteria_.from);
-  AddKindTerms(filter, '3', !wildcard);
+  AddExcludedKindTerms(filter, '3', wildcard ? 0 : 1);
   if (!wildcard) AddNotBelowTerm(filter, c->offset, c->size, criteria_.from);
   DefineEntryExtract();
   AddExtractorField(filter, c->offset, c->size);
@@ -316,7 +295,7 @@ bool AddressFieldSearch::MatchedAddressOwner()
 
 bool AddressFieldSearch::AddRecord(const EntryRecord& entry)
 {
-  if (!IncludedKind(entry.RecType[0]) || !AccessAllowed(entry, mayAccessOthers)) return true;
+  if (!IncludedKind(entry.RecType[0]) || !EntryAccessAllowed(entry, mayAccessOthers)) return true;
   std::memcpy(&EntryBuffer, &entry, sizeof entry);
   if (copyAddress_) {
     // The row shows the address the match was made on, and a contact the name of
@@ -403,7 +382,7 @@ void AddressFieldSearch::TakeParkedCompanies()
     ItemNode* next = row->next;
     if (row->data && RowKind(row->data) == '1' &&
         ReadEntry(RowEntryId(row->data), 0, rm::kGetEqual, entry) &&
-        Matches(criteria_.from, criteria_.to, FieldText(entry, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
+        Matches(criteria_.from, criteria_.to, EntryFieldText(entry, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
       TakeParkedNode(row);
       ++foundCount;
     }
@@ -423,7 +402,7 @@ void AddressFieldSearch::CompanyPhaseStep(int stage)
   while (LoadBatchRecord(pending, record_)) {
     if (EntryBuffer.nameKind[0] != 'C' ||
         !Matches(criteria_.from, criteria_.to,
-                 FieldText(EntryBuffer, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
+                 EntryFieldText(EntryBuffer, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
       runStatus = kStatusDone;
       break;
     }
@@ -555,7 +534,7 @@ void EntryFieldSearch::Prepare()
     AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual, 1, &company);
   }
   const bool fieldTerm = !typedPhones && command_ != kCommandSearchAnyPhone;
-  AddKindTerms(filter, '4', fieldTerm);
+  AddExcludedKindTerms(filter, '4', fieldTerm ? 1 : 0);
   if (fieldTerm) AddNotBelowTerm(filter, offset, fieldLength_, criteria_.from);
   DefineEntryExtract();
   if (command_ == kCommandSearchAnyPhone) {
@@ -581,7 +560,7 @@ bool EntryFieldSearch::FieldMatches(const EntryRecord& entry) const
     return false;
   }
   if (groupsSelected_ || ownerAny || deletedGroupsOnly || sharedOwnerOnly) return true;
-  return Matches(criteria_.from, criteria_.to, FieldText(entry, fieldOffset_, fieldLength_));
+  return Matches(criteria_.from, criteria_.to, EntryFieldText(entry, fieldOffset_, static_cast<size_t>(fieldLength_)));
 }
 
 bool EntryFieldSearch::OwnerAccess(const EntryRecord& entry) const
@@ -600,12 +579,12 @@ bool EntryFieldSearch::OwnerAccess(const EntryRecord& entry) const
   if (deletedGroupsOnly) {
     char description[48];
     return DecodeGroupOwner(owner, nullptr) == 0 && GetGroupDescription(owner, description) != 0 &&
-           AccessAllowed(entry, mayAccessOthers);
+           EntryAccessAllowed(entry, mayAccessOthers);
   }
   if (sharedOwnerOnly) return entry.privateFlag == 0;
   // By user names (or any user): private entries of users only.
   if (entry.privateFlag == 0 || DecodeGroupOwner(owner, nullptr) == 0) return false;
-  return AccessAllowed(entry, mayAccessOthers);
+  return EntryAccessAllowed(entry, mayAccessOthers);
 }
 
 int EntryFieldSearch::Accept() const
@@ -616,7 +595,7 @@ int EntryFieldSearch::Accept() const
   if (!FieldMatches(EntryBuffer)) return physicalScan ? 0 : -1;
   if (!IncludedKind(criteria_, kind)) return 0;
   if (command_ == kCommandSearchOwner) return OwnerAccess(EntryBuffer) ? 1 : 0;
-  return AccessAllowed(EntryBuffer, mayAccessOthers) ? 1 : 0;
+  return EntryAccessAllowed(EntryBuffer, mayAccessOthers) ? 1 : 0;
 }
 
 void EntryFieldSearch::Fetch(int stage)

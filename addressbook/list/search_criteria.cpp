@@ -62,13 +62,6 @@ const EntryFieldInfo* FindEntryField(int field)
   return nullptr;
 }
 
-// Stored texts fill their whole field when they are that long; the copy always ends.
-std::string FieldText(const EntryRecord& entry, std::size_t offset, std::size_t size)
-{
-  const char* text = reinterpret_cast<const char*>(&entry) + offset;
-  return std::string(text, strnlen(text, size));
-}
-
 bool IsPerson(const EntryRecord& entry)
 {
   return entry.RecType[0] == '2' || entry.RecType[0] == '3';
@@ -76,10 +69,10 @@ bool IsPerson(const EntryRecord& entry)
 
 std::string CompanyText(const EntryRecord& entry)
 {
-  if (entry.RecType[0] == '1') return FieldText(entry, offsetof(EntryRecord, Last_Name), 80);
+  if (entry.RecType[0] == '1') return EntryFieldText(entry, offsetof(EntryRecord, Last_Name), 80);
   if (entry.RecType[0] == '3' && entry.RecType[1] == '1')
-    return FieldText(entry, offsetof(EntryRecord, displayName), sizeof entry.displayName);
-  return FieldText(entry, offsetof(EntryRecord, Company), 80);
+    return EntryFieldText(entry, offsetof(EntryRecord, displayName), sizeof entry.displayName);
+  return EntryFieldText(entry, offsetof(EntryRecord, Company), 80);
 }
 
 int Order(int a, int b)
@@ -97,7 +90,7 @@ int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry)
   switch (info->kind) {
     case FieldKind::kPersonText:
       if (!IsPerson(entry)) return 0;
-      value = FieldText(entry, info->offset, info->size);
+      value = EntryFieldText(entry, info->offset, info->size);
       break;
     case FieldKind::kCompany:
       value = CompanyText(entry);
@@ -105,14 +98,14 @@ int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry)
     case FieldKind::kPhone:
       // Without a pattern the texts hold digits from the end, compared with the
       // number's reversed digits kept beside it.
-      value = FieldText(entry,
+      value = EntryFieldText(entry,
                         ContainsWildcard(criterion.fromText)
                             ? info->offset
                             : info->offset + offsetof(EntryPhone, reversedDigits),
                         info->size);
       break;
     case FieldKind::kText:
-      value = FieldText(entry, info->offset, info->size);
+      value = EntryFieldText(entry, info->offset, info->size);
       break;
   }
   const int met = MatchSearchText(criterion.fromText, criterion.toText, value.c_str()) == 0;

@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <cstring>
 
+std::string EntryFieldText(const EntryRecord& entry, std::size_t offset, std::size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(&entry) + offset;
+    return std::string(text, strnlen(text, size));
+}
+
 int MatchSearchText(const char* from, const char* to, const char* value)
 {
     return *to != '\0' ? MatchTextRange(from, to, value) : MatchSearchPattern(from, value);
