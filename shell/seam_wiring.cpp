@@ -1,7 +1,6 @@
 #include "shell/seam_wiring.h"
 
 #include "addressbook/list/address_book_list.h"
-#include "addressbook/list/entry_editor_seams.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -38,7 +37,6 @@ void InstallProgramSeams() {
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The Address Book list's insert and edit events run the entry editor.
-  InstallEntryEditorSeams();
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.
   Seams().stepListLoader = &StepFollowingViewLoader;

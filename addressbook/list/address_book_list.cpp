@@ -578,6 +578,12 @@ void ClearAddressBookList()
 void SetAddressBookEventHandler(AddressBookEventHandler handler) { g_eventHandler = handler; }
 AddressBookEventHandler GetAddressBookEventHandler() { return g_eventHandler; }
 
+namespace {
+
+HWND OwnerOfList(HWND list) { return list.widget() ? HWND(list.widget()->window()) : HWND(); }
+
+}  // namespace
+
 int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, std::intptr_t arg2,
                          void* /*further*/)
 {
@@ -587,9 +593,19 @@ int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t 
         if (AddressBookListWindow* window = GetAddressBookList(); window && window->Handle() == list)
             DeleteSelectedEntries(window, 1);
         break;
-    case 2:
-    case 16:
-    case 64:
+    case kListEventNew: {
+        // arg2 is the kind the new-entry commands ask for (0 from the list itself).
+        int added = 0;
+        if (AddressBookListWindow* window = GetAddressBookList(); window && window->Handle() == list)
+            AddEntry(window, OwnerOfList(list), static_cast<int>(arg2), 0, nullptr, nullptr, nullptr, &added);
+        break;
+    }
+    case kListEventOpen:
+        if (AddressBookListWindow* window = GetAddressBookList();
+            window && window->Handle() == list && current && *current)
+            EditEntryRow(window, OwnerOfList(list), *current);
+        break;
+    case kListEventDrop:
     case 0x1000:
         if (g_eventHandler) g_eventHandler(code, list, current ? *current : nullptr, arg1, arg2);
         break;

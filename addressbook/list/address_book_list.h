@@ -153,10 +153,9 @@ void ClearAddressBookList();
 // The list window's event procedure.
 int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, std::intptr_t arg2,
                          void* further);
-// What an insert (2), edit (16), drop (64) or transfer (0x1000) event does to the
-// list (the delete event 4 deletes the marked entries here): the entry editors,
-// the drop dialogs and the transfer belong to other parts of the program, which
-// fill this in. Null: the event changes nothing.
+// What a drop (64) or transfer (0x1000) event does to the list (insert, edit and
+// delete are handled here): the drop dialogs and the transfer belong to other
+// parts of the program, which fill this in. Null: the event changes nothing.
 using AddressBookEventHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,
                                          std::intptr_t arg2);
 void SetAddressBookEventHandler(AddressBookEventHandler handler);

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "addressbook/list/entry_editor_seams.h"
-#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -40,7 +38,6 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
-    {"Address Book list's insert and edit events (entry editor)", IsEntryEditorEventHandlerInstalled},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
@@ -129,7 +126,6 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepMarkedEntryRefresh = [] { return 0; };
   GetCommandStateSources().addressBookCommand = nullptr;
   SetDataWindowSubmenuShaper(nullptr);
-  SetAddressBookEventHandler(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
