@@ -9,7 +9,9 @@
 #include "framework/item_list.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/resources/accelerator_table.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/messages.h"
 #include "shell/frame_menu.h"
 #include "shell/menu_model.h"
 #include "shell/tests/shell_fixture.h"
@@ -266,6 +268,50 @@ TEST_F(DataWindowSubmenus, EditPopupLabelsTheChangeItemWithTheCurrentName) {
   QMenu* add = PopupOf(popup.get(), GetText(5673));
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(Commands(add), (std::vector<uint32_t>{10024, 10324, 10325, 10326}));
+}
+
+// The keys an accelerator names in a menu label ("Ctrl+Shift+C", "Ins").
+std::string AcceleratorKeys(const Accelerator& accelerator) {
+  std::string keys;
+  if (accelerator.flags & FCONTROL) keys += "Ctrl+";
+  if (accelerator.flags & FSHIFT) keys += "Shift+";
+  if (accelerator.flags & FALT) keys += "Alt+";
+  if (accelerator.key == VK_INSERT) return keys + "Ins";
+  if (accelerator.key == VK_DELETE) return keys + "Del";
+  return keys + static_cast<char>(accelerator.key);
+}
+
+std::string KeysOfCommand(const AcceleratorTable& table, uint32_t command) {
+  for (const Accelerator& accelerator : table)
+    if (accelerator.command == command) return AcceleratorKeys(accelerator);
+  return {};
+}
+
+TEST_F(DataWindowSubmenus, EachNewItemNamesTheKindItsCommandAddsAndItsKeys) {
+  // Fault guarded: Edit > New > Company... ran the command that adds a contact for a
+  // new company, so the user got the contact form, while Ctrl+Shift+C added a company.
+  const AcceleratorTable* keys = app_->Accelerators(0);
+  ASSERT_NE(keys, nullptr);
+  const auto popup = Shape(DataWindowSubmenu::kEdit, AddressBookWithEveryRight(), AddressBookFacts());
+  QMenu* add = PopupOf(popup.get(), GetText(5673));
+  ASSERT_NE(add, nullptr);
+  // The Address Book view adds a contact for a new company on 10324, a company on
+  // 10325 and an individual on 10326; the insert key lets the user choose.
+  const struct {
+    uint32_t command;
+    const char* kind;
+  } cases[] = {{10024, "Entry"}, {10324, "Contact for a New Company"}, {10325, "Company"}, {10326, "Individual"}};
+  for (const auto& c : cases) {
+    const std::string label = Label(add, c.command);
+    const size_t tab = label.find('\t');
+    std::string name = label.substr(0, tab);
+    std::erase(name, '&');
+    EXPECT_NE(name.find(c.kind), std::string::npos) << c.command << " labelled " << label;
+    EXPECT_EQ(name.find("Contact") != std::string::npos, c.command == 10324) << c.command << " labelled " << label;
+    const std::string bound = KeysOfCommand(*keys, c.command);
+    EXPECT_FALSE(bound.empty()) << c.command << " has keys";
+    EXPECT_EQ(tab == std::string::npos ? std::string() : label.substr(tab + 1), bound) << c.command;
+  }
 }
 
 TEST_F(DataWindowSubmenus, ViewPopupOfTheAddressBook) {
