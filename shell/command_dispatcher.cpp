@@ -35,6 +35,13 @@ int Open(CMainFrame& frame, UINT, LPARAM) {
   return 1;
 }
 
+// An Address Book list command outside the core's numbers: the Address Book's view
+// runs it (message 1080); nothing happens while the view is closed.
+int RunAddressBookListCommand(CMainFrame&, UINT command, LPARAM lParam) {
+  const HWND view = GetWindowTableSlot(kKindAddressBook);
+  return view ? static_cast<int>(SendMessage(view, WM_ADDRESS_BOOK_COMMAND, command, lParam)) : 0;
+}
+
 int HelpToursOnRequest(CMainFrame& frame, UINT, LPARAM) {
   frame.OnHelpToursRequest(0);
   return 1;
@@ -85,6 +92,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {34617, 34617, "OpenEmailWindow", kNone, Open<&CMainFrame::OpenEmailWindow>},
     {10297, 10297, "ShowActiveListPopupMenu", CommandOwner::kListPopupMenu, nullptr},
     {10334, 10334, "RefreshAllEntryRows", kNone, RunRefreshCommand},
+    {33130, 33130, "RunAddressBookCommand", kNone, RunAddressBookListCommand},
 
     // Folder and database.
     {10022, 10022, "SelectFolder", kNone, RunFolderCommand},

@@ -158,6 +158,13 @@ const Rule kRules[] = {
     {10242, 10242, [](const CommandState& s) { return ListWindow(s, 6); }},
     {10420, 10420, [](const CommandState& s) { return ListWindow(s, 1); }},
 
+    // The Address Book's list of every entry.
+    {33130, 33130,
+     [](const CommandState& s) {
+       return Need({{s.folderOpen, R::kNoFolder}, {s.addressBookOpen, R::kAddressBookClosed},
+                    {Has(s, 1, 0x1), R::kNoRight}});
+     }},
+
     // The keystroke macro recorder.
     {10172, 10172, [](const CommandState& s) { return Need({{!s.macroPaused, R::kMacroBusy}}); }},
     {10173, 10173,
@@ -275,7 +282,8 @@ CommandState CurrentCommandState() {
   s.libraryOpen = frame->IsLibraryOpen();
   // The look saves and restores the current item list; only worth it while the
   // Address Book is open.
-  s.undoSearchPossible = !s.libraryOpen && GetKindListWindow(0) && UndoSearchPossible();
+  s.addressBookOpen = bool(GetKindListWindow(0));
+  s.undoSearchPossible = !s.libraryOpen && s.addressBookOpen && UndoSearchPossible();
   s.folderSeen = frame->FolderSeen() != 0;
   s.splitMode = s.folderOpen && IsSplitMode() != 0;
   s.canOpenAddressBook = frame->CanOpenWindowKind(kCheckAddressBook) != 0;

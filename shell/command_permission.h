@@ -57,6 +57,8 @@ struct CommandState {
   bool splitMode = false;
   bool canOpenAddressBook = false;
   bool entryListOpen = false;
+  // The Address Book's list window is open (its list commands go to it).
+  bool addressBookOpen = false;
 
   bool mailInstalled = false;
   bool libraryOpen = false;

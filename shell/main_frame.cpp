@@ -25,7 +25,9 @@
 #include "shell/shell_seams.h"
 #include "shell/splash_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
@@ -35,6 +37,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -51,6 +54,28 @@ QMenu* FindWindowSubmenu(const QMenu* bar) {
   }
   return nullptr;
 }
+
+// Tells when a watched window is hidden, which is how a dialog closes (ended,
+// cancelled or destroyed while shown).
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QObject* parent, std::function<void()> hidden) : QObject(parent), hidden_(std::move(hidden)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) hidden_();
+    return false;
+  }
+
+ private:
+  std::function<void()> hidden_;
+};
+
+// The dialog the user works in: the modal one, else an active modeless dialog.
+QWidget* DialogInUse(const QWidget* frame) {
+  QWidget* dialog = QApplication::activeModalWidget();
+  if (!dialog) dialog = qobject_cast<QDialog*>(QApplication::activeWindow());
+  return dialog && dialog != frame && dialog->isVisible() ? dialog : nullptr;
+}
+
 constexpr UINT kMainTimerPeriod = 500;
 constexpr int kMainWindowPlacement = 908;
 constexpr int kBarStateSectionText = 41210;
@@ -405,7 +430,27 @@ int CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
   if (!statusBar_ || pane < 0 || pane >= statusBar_->GetCount()) return 0;
   statusBar_->SetPaneText(pane, text);
   statusBar_->repaint();
+  if (pane == 0) WatchDialogPrompt(text);
   return 1;
+}
+
+void CMainFrame::WatchDialogPrompt(const std::string& text) {
+  QWidget* dialog = DialogInUse(this);
+  if (promptingDialog_ && promptingDialog_ != dialog) promptingDialog_->removeEventFilter(dialogCloseWatcher_);
+  promptingDialog_ = dialog;
+  dialogPrompt_ = dialog ? text : std::string();
+  if (!dialog) return;
+  if (!dialogCloseWatcher_) dialogCloseWatcher_ = new HideWatcher(this, [this] { OnPromptingDialogClosed(); });
+  dialog->installEventFilter(dialogCloseWatcher_);
+}
+
+void CMainFrame::OnPromptingDialogClosed() {
+  const std::string prompt = dialogPrompt_;
+  if (promptingDialog_) promptingDialog_->removeEventFilter(dialogCloseWatcher_);
+  promptingDialog_ = nullptr;
+  dialogPrompt_.clear();
+  // A text the program wrote into the pane meanwhile stays.
+  if (StatusPaneText(0) == prompt) ShowDefaultStatusText();
 }
 
 int CMainFrame::SetStatusMessage(const std::string& text) { return SetStatusPaneText(1, text); }

@@ -191,11 +191,18 @@ class CMainFrame : public CMDIFrameWnd {
   int NeedAddressBookOrHotlist(int check);
   // The new user's rights: closes each data window the user may not open.
   void CloseWindowsWithoutRight();
+  // A text put into the first pane while a dialog is in use is that dialog's
+  // prompt: it goes when the dialog closes, and the idle text comes back.
+  void WatchDialogPrompt(const std::string& text);
+  void OnPromptingDialogClosed();
 
   CStatusBar* statusBar_ = nullptr;
   std::array<QPointer<QWidget>, kDataFrameClassCount> dataFrames_{};
   QPointer<QWidget> libraryFrame_;
   std::string keptMessage_;
+  QPointer<QWidget> promptingDialog_;
+  std::string dialogPrompt_;
+  QObject* dialogCloseWatcher_ = nullptr;
   int savedShowState_ = 0;
   QPointer<QWidget> wizardBar_;
   bool libraryOpen_ = false;

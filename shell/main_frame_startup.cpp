@@ -150,6 +150,13 @@ void CMainFrame::OnDeferredStartup() {
   ShowDefaultStatusText();
   const bool minimised = TheApp && TheApp->ShowCommand() == SW_SHOWMINNOACTIVE;
   if (minimised) ::SendMessage(HWND(MDIGetClient()), WM_MDIICONARRANGE);
+  // The first window of the program takes the keyboard once the splash window has
+  // gone, so that Alt and the menu keys work at once; without a window manager
+  // nothing else would give it to the frame.
+  if (!minimised && isVisible()) {
+    raise();
+    activateWindow();
+  }
   if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
   Seams().startTelephony(*this, opened);
   PostMessage(WM_HELP_TOURS, 1);

@@ -13,6 +13,7 @@
 #include "platform/ui/window_messages.h"
 #include "shell/command_dispatcher.h"
 #include "shell/command_owners.h"
+#include "shell/menu_model.h"
 #include "shell/program_state.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{10029, CommandRoute::kTable, "RunHelpCommand"},
         RouteCase{10036, CommandRoute::kTable, "RunHelpCommand"},
         RouteCase{10429, CommandRoute::kTable, "OnHelpToursRequest"},
+        RouteCase{33130, CommandRoute::kTable, "RunAddressBookCommand"},
         // Not in the table: the message map's and the view's.
         RouteCase{10035, CommandRoute::kBaseClass, ""},
         RouteCase{10196, CommandRoute::kBaseClass, ""},
@@ -343,6 +345,32 @@ TEST_F(CommandDispatcherTest, CoreCommandsNobodyElseTakesGoToTheAddressBookView)
   EXPECT_FALSE(CoreCommandAvailable(10103));
   SetWindowTableSlot(kKindAddressBook, HWND());
   EXPECT_FALSE(CoreCommandAvailable(10100));
+}
+
+// Fault guarded: View > All Entries stayed greyed as not available although the
+// Address Book's list runs it.
+TEST_F(CommandDispatcherTest, AllEntriesRunsInTheOpenAddressBookView) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  const UserFileRecord saved = UserRecordBuffer;
+  for (int16_t& word : UserRecordBuffer.user.rights) word = -1;
+  FolderIsOpen = 1;
+  frame->SetUserLoggedIn(true);
+  const auto offered = [] { return BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler).Item(33130); };
+
+  EXPECT_EQ(offered().reason, RefusalReason::kAddressBookClosed) << "no Address Book yet";
+  AddressBookViewStandIn view;
+  QWidget list(&view);
+  Send(frame, 33130);
+  EXPECT_TRUE(view.commands.empty());
+
+  SetWindowTableSlot(kKindAddressBook, HWND(&view));
+  EXPECT_TRUE(offered().enabled);
+  for (const std::uint16_t high : {0, 1}) Send(frame, 33130, 0, high);
+  EXPECT_EQ(view.commands, (std::vector<UINT>{33130, 33130})) << "from the menu and from the keys";
+
+  FolderIsOpen = 0;
+  UserRecordBuffer = saved;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ CommandState FullState() {
   s.mailInstalled = true;
   s.folderSeen = true;
   s.undoSearchPossible = true;
+  s.addressBookOpen = true;
   s.macroHeld = true;
   return s;
 }
@@ -109,6 +110,11 @@ const Case kCases[] = {
     {"Notes window needs word 4 view", 10241, [](CommandState& s) { s.rights[3] = 0xE; }, false, R::kNoRight},
     {"Documents window needs word 6 view", 10242, [](CommandState& s) { s.rights[5] = 0; }, false, R::kNoRight},
     {"Related Entries need word 1 view", 10420, [](CommandState& s) { s.rights[0] = 0; }, false, R::kNoRight},
+    {"all entries with the Address Book open", 33130, [](CommandState&) {}, true, R::kNone},
+    {"all entries without the Address Book", 33130, [](CommandState& s) { s.addressBookOpen = false; }, false,
+     R::kAddressBookClosed},
+    {"all entries without a folder", 33130, [](CommandState& s) { s.folderOpen = false; }, false, R::kNoFolder},
+    {"all entries need word 1 view", 33130, [](CommandState& s) { s.rights[0] = 0xE; }, false, R::kNoRight},
     {"record while paused", 10172, [](CommandState& s) { s.macroPaused = true; }, false, R::kMacroBusy},
     {"record while recording", 10172, [](CommandState& s) { s.macroRecording = true; }, true, R::kNone},
     {"play while recording", 10173, [](CommandState& s) { s.macroRecording = true; }, false, R::kMacroBusy},

@@ -13,15 +13,23 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
 #include "shell/frame_menu.h"
+#include "shell/help_service.h"
 #include "shell/menu_model.h"
 #include "shell/tests/shell_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <numeric>
+#include <regex>
 
 namespace {
 
@@ -543,6 +551,143 @@ TEST_F(DataWindowSubmenusInProgram, TheAddressBookWindowsSearchPopupIsShapedFrom
   // The new folder's list is empty: nothing to retrieve or undo.
   for (const uint32_t command : {10117u, 10118u, 10097u})
     EXPECT_FALSE(FindMenuCommand(search, command)->isEnabled()) << command;
+}
+
+// The data-window menu of the running program with the Address Book window open.
+class DataWindowMenuKeys : public DataWindowSubmenusInProgram {
+ protected:
+  CMainFrame* StartWithAddressBook() {
+    QDir(folders_.path()).mkpath("folder");
+    CMainFrame* frame = Start("/P:" + folders_.filePath("folder").toStdString());
+    if (!frame) return nullptr;
+    app_->SetSplitterMode(0);
+    frame->CloseAllDataWindows(0);
+    Pump();
+    frame->OpenAddressBookWindow();
+    Pump();
+    return GetKindListWindow(kKindAddressBook) ? frame : nullptr;
+  }
+
+  static void Key(QWidget* to, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(to, &release);
+  }
+
+  // The letter Alt chooses an item with ("&New" gives N); 0 without one.
+  static QChar Mnemonic(const QAction* action) {
+    const QString text = action->text();
+    for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size(); at = text.indexOf('&', at + 2))
+      if (text[at + 1] != '&') return text[at + 1].toUpper();
+    return QChar();
+  }
+};
+
+// Fault guarded: in the Address Book's Edit menu, opened with Alt+E, the keys did
+// nothing: N did not open the New pop-up and Down highlighted no item.
+TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndArrows) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  QMenuBar* bar = frame->menuBar();
+  for (QAction* top : bar->actions()) {
+    QMenu* popup = top->menu();
+    if (!popup) continue;
+    const std::string title = QStringToAnsi(top->text());
+    // Alt+letter opens the pop-up as the menu bar's keyboard navigation does.
+    bar->setActiveAction(top);
+    Pump();
+    ASSERT_TRUE(popup->isVisible()) << title;
+    Key(popup, Qt::Key_Down);
+    Key(popup, Qt::Key_Up);
+    QAction* first = popup->activeAction();
+    ASSERT_NE(first, nullptr) << title << ": Down and Up highlight an item";
+    EXPECT_FALSE(first->isSeparator()) << title;
+    Key(popup, Qt::Key_Down);
+    if (popup->actions().size() > 1)
+      EXPECT_NE(popup->activeAction(), first) << title << ": Down moves on";
+
+    std::map<QChar, int> letters;
+    for (QAction* item : popup->actions())
+      if (!item->isSeparator() && !Mnemonic(item).isNull()) ++letters[Mnemonic(item)];
+    for (QAction* item : popup->actions()) {
+      const QChar letter = Mnemonic(item);
+      if (item->isSeparator() || letter.isNull()) continue;
+      EXPECT_EQ(letters[letter], 1) << title << ": " << QStringToAnsi(item->text()) << " shares its letter";
+      if (!item->menu()) continue;
+      // A pop-up item's letter opens it, with its first item highlighted.
+      Key(popup, letter.unicode(), QString(letter.toLower()));
+      Pump();
+      EXPECT_EQ(popup->activeAction(), item) << title << ": " << QStringToAnsi(item->text());
+      Key(popup, Qt::Key_Right);
+      Pump();
+      EXPECT_TRUE(item->menu()->isVisible()) << title << ": " << QStringToAnsi(item->text()) << " opens";
+      if (item->menu()->isVisible()) Key(item->menu(), Qt::Key_Escape);
+      Pump();
+    }
+    popup->hide();
+    Pump();
+  }
+}
+
+// A label as a help text names it: without its letter mark, keys and dots.
+std::string PlainLabel(const QString& label) {
+  std::string plain = QStringToAnsi(label.left(label.indexOf('\t') < 0 ? label.size() : label.indexOf('\t')));
+  std::erase(plain, '&');
+  while (!plain.empty() && plain.back() == '.') plain.pop_back();
+  return plain;
+}
+
+// The menus a help text sends the user to: "the Search menu" and "Edit > New".
+std::vector<std::vector<std::string>> NamedMenuPaths(const std::string& text) {
+  std::vector<std::vector<std::string>> paths;
+  static const std::regex menu(R"(the ([A-Z][\w/-]*) menu)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), menu); it != std::sregex_iterator(); ++it)
+    paths.push_back({(*it)[1]});
+  static const std::regex path(R"(([A-Z][\w/-]*)((?: > [A-Z][\w/-]*(?: [A-Z][\w/-]*)*)+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+    std::vector<std::string> steps{(*it)[1]};
+    const std::string rest = (*it)[2];
+    for (size_t at = 0; (at = rest.find(" > ", at)) != std::string::npos; at += 3)
+      steps.push_back(rest.substr(at + 3, rest.find(" > ", at + 3) - at - 3));
+    paths.push_back(steps);
+  }
+  return paths;
+}
+
+// Fault guarded: F1 in the Address Book sent the user to the Entry menu, whose
+// items are all greyed there.
+TEST_F(DataWindowMenuKeys, TheHelpTopicsNameOnlyMenuItemsThatWork) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  for (const uint32_t topic : {53001u, kHelpContentsTopic, kHelpKeywordTopic, kHelpFinderTopic}) {
+    const std::string text = HelpTopicText(topic);
+    for (const std::vector<std::string>& path : NamedMenuPaths(text)) {
+      const std::string named = std::accumulate(std::next(path.begin()), path.end(), path[0],
+                                                [](std::string all, const std::string& step) { return all + " > " + step; });
+      QMenu* popup = nullptr;
+      for (QAction* top : frame->menuBar()->actions())
+        if (top->menu() && PlainLabel(top->text()) == path[0]) popup = top->menu();
+      ASSERT_NE(popup, nullptr) << topic << " names " << named;
+      emit popup->aboutToShow();
+      if (path.size() == 1) {
+        const QList<QAction*> items = popup->actions();
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(),
+                                [](QAction* item) { return !item->isSeparator() && item->isEnabled(); }))
+            << topic << " names " << named << ", whose items are all greyed";
+        continue;
+      }
+      QAction* item = nullptr;
+      for (size_t step = 1; step < path.size() && popup; ++step) {
+        item = nullptr;
+        for (QAction* action : popup->actions())
+          if (PlainLabel(action->text()) == path[step]) item = action;
+        popup = item ? item->menu() : nullptr;
+      }
+      ASSERT_NE(item, nullptr) << topic << " names " << named;
+      EXPECT_TRUE(item->isEnabled()) << topic << " names " << named << ", which is greyed";
+    }
+  }
 }
 
 }  // namespace

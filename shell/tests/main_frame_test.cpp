@@ -3,12 +3,16 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "core/fields/field_seams.h"
 #include "core/main_timer_tick.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -17,6 +21,8 @@
 #include <QScreen>
 #include <QToolBar>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -343,6 +349,60 @@ TEST_F(MainFrameTest, AStoredPlacementGivesTheRectangleAndOnlyMinimisedOrMaximis
     app_.reset();
     Pump();
   }
+}
+
+// Fault guarded: started without a folder, the main window did not take the
+// keyboard (Alt+F did nothing) until the user clicked into it, where no window
+// manager activates a newly shown window.
+TEST_F(MainFrameTest, TheFrameTakesTheKeyboardWhenTheStartUpEnds) {
+  QWidget elsewhere;  // the window the window system left active
+  Seams().deferredStartup = [&elsewhere](CMainFrame& frame) {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &elsewhere);
+    frame.OnDeferredStartup();
+  };
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  Pump();
+  EXPECT_EQ(QApplication::activeWindow(), frame);
+}
+
+// Fault guarded: a dialog's field prompt stayed in the status line after the
+// dialog had closed.
+TEST_F(MainFrameTest, ADialogsPromptLeavesTheStatusLineWithTheDialog) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const std::string idle = GetText(ReadyTextNumber);
+  const struct {
+    const char* how;
+    std::function<void(QDialog*)> close;
+  } cases[] = {
+      {"confirmed", [](QDialog* d) { d->accept(); }},
+      {"cancelled", [](QDialog* d) { d->reject(); }},
+      {"hidden", [](QDialog* d) { d->hide(); }},
+      {"destroyed", [](QDialog* d) { delete d; }},
+  };
+  for (const auto& c : cases) {
+    auto* dialog = new QDialog(frame);
+    dialog->setModal(true);
+    dialog->show();
+    Pump();
+    ASSERT_TRUE(ShowFieldStatusText("Enter the last name.")) << c.how;
+    ASSERT_EQ(frame->StatusPaneText(0), "Enter the last name.") << c.how;
+    QPointer<QDialog> left(dialog);
+    c.close(dialog);
+    Pump();
+    EXPECT_EQ(frame->StatusPaneText(0), idle) << c.how;
+    delete left.data();
+  }
+  // What the program itself shows outside a dialog stays.
+  frame->SetStatusPaneText(0, "Searching...");
+  auto dialog = std::make_unique<QDialog>(frame);
+  dialog->show();
+  dialog->hide();
+  EXPECT_EQ(frame->StatusPaneText(0), "Searching...");
 }
 
 }  // namespace
