@@ -590,6 +590,11 @@ TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndAr
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
   QMenuBar* bar = frame->menuBar();
+  // Two pop-ups with one letter take turns on Alt and the letter.
+  std::map<QChar, int> barLetters;
+  for (QAction* top : bar->actions()) ++barLetters[Mnemonic(top)];
+  for (QAction* top : bar->actions())
+    EXPECT_EQ(barLetters[Mnemonic(top)], 1) << QStringToAnsi(top->text()) << " shares its letter";
   for (QAction* top : bar->actions()) {
     QMenu* popup = top->menu();
     if (!popup) continue;
