@@ -160,6 +160,40 @@ TEST_F(ErrorReportTest, OpenErrorFileFailures) {
   }
 }
 
+// Regression: a program without a user (a benchmark) whose error file was missing
+// waited for ever on the box that says so. Each report now ends it with its text.
+TEST_F(ErrorReportTest, WithoutAUserAReportEndsTheProgramWithItsText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::function<void()> report;
+    const char* printed;  // extended regular expression
+  };
+  const Case cases[] = {
+      {"error file missing",
+       [this] {
+         CloseErrorFile();
+         QFile::remove(QString::fromStdString(PathOf(kErrorFile)));
+         OpenErrorFile();
+       },
+       "Info caption: missing errors"},
+      {"error report", [] { ReportError(32901, 5, 2, 84, "Notes"); },
+       "Corvantix: Specific or generic \\(5\\): file error 84: Notes"},
+      {"message without caption", [] { ShowMessage(33001, 2, 3, "x"); }, "file error 3: x"},
+      {"question", [] { AskYesNo(32800, 0); }, "Question caption: alpha"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          SetMessageBoxAnswerSink({});
+          SetUnattendedMode(UnattendedMode::kOn);
+          c.report();
+        },
+        ::testing::ExitedWithCode(kUnattendedBoxExitStatus), c.printed);
+  }
+}
+
 // A damaged or crafted offset read the header's bytes as a title or as pairs.
 TEST_F(ErrorReportTest, IndexOffsetsOutsideTheFileAreRefused) {
   struct Case {

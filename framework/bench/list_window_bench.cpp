@@ -15,6 +15,7 @@
 #include "core/collation.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
 
@@ -113,6 +114,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Nobody watches a benchmark: a box that opens ends it with its text.
+    SetUnattendedMode(UnattendedMode::kOn);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

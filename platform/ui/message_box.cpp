@@ -3,9 +3,12 @@
 #include "platform/codepage/cp1252.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,31 @@ namespace {
 MessageBoxAnswerSink& AnswerSink() {
     static MessageBoxAnswerSink sink;
     return sink;
+}
+
+UnattendedMode& Mode() {
+    static UnattendedMode mode = UnattendedMode::kAuto;
+    return mode;
+}
+
+// Qt's offscreen and minimal platforms draw nowhere: a box there waits for a click
+// that cannot come.
+bool NoScreenForBoxes() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+[[noreturn]] void EndUnattended(std::string_view text, std::string_view caption) {
+    const std::string line = UnattendedBoxLine(caption, text);
+    const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    if (!program.isEmpty()) std::fprintf(stderr, "%s: ", program.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", line.c_str());
+    // The box may come from deep inside an event handler or a unit of work, with the
+    // application object still on main's stack: running the static destructors from
+    // here could hang or crash, and the status would be lost. Written output is kept.
+    std::fflush(nullptr);
+    std::_Exit(kUnattendedBoxExitStatus);
 }
 
 struct ButtonSpec {
@@ -63,11 +91,32 @@ MessageBoxAnswerSink SetMessageBoxAnswerSink(MessageBoxAnswerSink sink) {
     return std::exchange(AnswerSink(), std::move(sink));
 }
 
+UnattendedMode SetUnattendedMode(UnattendedMode mode) { return std::exchange(Mode(), mode); }
+
+bool BoxesUnattended() {
+    switch (Mode()) {
+    case UnattendedMode::kOn: return true;
+    case UnattendedMode::kOff: return false;
+    case UnattendedMode::kAuto: break;
+    }
+    return NoScreenForBoxes();
+}
+
+std::string UnattendedBoxLine(std::string_view caption, std::string_view text) {
+    QString line = AnsiToQString(caption).simplified();
+    const QString body = AnsiToQString(text).simplified();
+    if (!line.isEmpty() && !body.isEmpty()) line += QLatin1String(": ");
+    line += body;
+    if (line.isEmpty()) line = QStringLiteral("a message box whose texts could not be read");
+    return line.toLocal8Bit().toStdString();
+}
+
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT style) {
     if (AnswerSink()) {
         MessageBoxRequest request{owner, std::string(text), std::string(caption), style};
         return AnswerSink()(request);
     }
+    if (BoxesUnattended()) EndUnattended(text, caption);
     QWidget* parent = owner.widget() ? owner.widget()->window() : nullptr;
     QMessageBox box(IconOf(style), AnsiToQString(caption), AnsiToQString(text), QMessageBox::NoButton, parent);
     if (style & (MB_SYSTEMMODAL | MB_TASKMODAL)) box.setWindowModality(Qt::ApplicationModal);

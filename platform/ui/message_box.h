@@ -2,6 +2,14 @@
 // Message boxes with the Windows styles and answers. Texts are Windows-1252 bytes.
 // Tests set an answer sink: while one is set, no box is shown and the sink's answer
 // is returned, so no test ever waits on a real modal box.
+//
+// A program nobody sits at (a benchmark, a tool) would wait for ever on a box no
+// one can see. Such programs set UnattendedMode::kOn at start: a box then writes
+// its caption and text to stderr and ends the program with kUnattendedBoxExitStatus.
+// Left at kAuto, the same happens when there is no screen a box could be seen on
+// (no widget application, or Qt's offscreen or minimal platform). A test that
+// drives a real box itself sets kOff for as long as it does. An answer sink still
+// answers before any of this.
 
 #include "platform/resources/dialog_template.h"
 #include "platform/ui/window_handle.h"
@@ -56,3 +64,14 @@ using MessageBoxAnswerSink = std::function<int(const MessageBoxRequest&)>;
 
 // Returns the previous sink. An empty sink shows real boxes again.
 MessageBoxAnswerSink SetMessageBoxAnswerSink(MessageBoxAnswerSink sink);
+
+enum class UnattendedMode { kAuto, kOn, kOff };
+inline constexpr int kUnattendedBoxExitStatus = 3;
+// Returns the previous mode.
+UnattendedMode SetUnattendedMode(UnattendedMode mode);
+// Whether a box would now end the program rather than wait (the mode, and for
+// kAuto whether a box could be seen).
+bool BoxesUnattended();
+// What an unattended box writes to stderr: "caption: text" in the locale's
+// encoding, one line; never empty, even when the texts could not be read.
+std::string UnattendedBoxLine(std::string_view caption, std::string_view text);

@@ -55,6 +55,7 @@
 #include "data/user_file_record.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -238,9 +239,11 @@ void Report(const char* name, const char* what, const SearchFigure& figure)
 
 int main(int argc, char** argv)
 {
+    // Nobody watches a benchmark: a box that opens ends it with its text.
+    SetUnattendedMode(UnattendedMode::kOn);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    PrepareFixtureProgram(QCoreApplication::applicationDirPath().toLocal8Bit().constData());
+    if (PrepareFixtureProgram(QCoreApplication::applicationDirPath().toLocal8Bit().constData()) != 0) return 1;
     int entries = 100000;
     fs::path folder;
     for (int i = 1; i < argc; ++i) {
@@ -260,8 +263,7 @@ int main(int argc, char** argv)
                 std::exit(1);
             }
         });
-        std::printf("fixture: %d entries, %d values, %d notes in %.1f s\n", counts.entries,
-                    counts.values, counts.notes, filling);
+        std::printf("fixture: %s in %.1f s\n", FixtureSummary(counts).c_str(), filling);
         std::ofstream(done) << entries << "\n";
     }
     SetDataDirectory(folder.string().c_str());

@@ -245,6 +245,36 @@ TEST_F(AddressBookListTest, OneCompanyAndThreeContactsSkipTheIndividuals)
     EXPECT_EQ(AddressBookCountsTitle(0, 0, 0), "Address Book");
 }
 
+// Regression: crvfixture's summary counted the alternate addresses as entries, so
+// its total was not the one the list's title shows after List All.
+TEST_F(AddressBookListTest, TheFixtureSummaryCountsWhatListAllShows)
+{
+    int kinds[4] = {};  // companies, individuals, contacts, alternate addresses
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] >= '1' && r.RecType[0] <= '4') ++kinds[r.RecType[0] - '1'];
+    EXPECT_EQ(counts.companies, kinds[0]);
+    EXPECT_EQ(counts.individuals, kinds[1]);
+    EXPECT_EQ(counts.contacts, kinds[2]);
+    EXPECT_EQ(counts.alternates, kinds[3]);
+    ASSERT_GT(counts.alternates, 0) << "the fixture must hold alternate addresses to show the fault";
+
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    const std::string summary = FixtureSummary(counts);
+    EXPECT_EQ(summary.substr(0, summary.find(';')), Title());
+
+    const struct {
+        FixtureCounts counts;
+        const char* summary;
+    } cases[] = {
+        {{.entries = 10, .companies = 3, .individuals = 3, .contacts = 2, .alternates = 2, .values = 30, .notes = 50},
+         "8 in all: 3 companies, 3 individuals, 2 contacts; 2 alternate addresses, 30 values, 50 notes"},
+        {{.entries = 2, .companies = 1, .alternates = 1, .values = 1, .notes = 1},
+         "1 in all: 1 company; 1 alternate address, 1 value, 1 note"},
+        {{}, "Address Book; 0 alternate addresses, 0 values, 0 notes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FixtureSummary(c.counts), c.summary);
+}
+
 TEST_F(AddressBookListTest, CombineModesAndUndoOverLastNameSearches)
 {
     const std::set<std::string> first = NamesBetween("A", "M");

@@ -1,8 +1,22 @@
 #pragma once
 // Helpers shared by the window tests: running the queue without waiting on a clock.
 
+#include "platform/ui/message_box.h"
+
 #include <QApplication>
 #include <QWidget>
+
+// Sets the boxes' unattended mode for a scope and puts the previous one back.
+class ScopedUnattendedMode {
+public:
+    explicit ScopedUnattendedMode(UnattendedMode mode) : previous_(SetUnattendedMode(mode)) {}
+    ~ScopedUnattendedMode() { SetUnattendedMode(previous_); }
+    ScopedUnattendedMode(const ScopedUnattendedMode&) = delete;
+    ScopedUnattendedMode& operator=(const ScopedUnattendedMode&) = delete;
+
+private:
+    UnattendedMode previous_;
+};
 
 // Handles what is queued, a bounded number of rounds (posted events that post more
 // need another round).

@@ -252,6 +252,8 @@ TEST(MessageBoxShown, EscapeFollowsTheButtonSet) {
         {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL, true},
         {MB_YESNO | MB_DEFBUTTON2, IDYES, false},
     };
+    // The test stands in for the user, so the offscreen platform must not end it.
+    const ScopedUnattendedMode attended(UnattendedMode::kOff);
     for (const Case& c : cases) {
         bool stayedOpen = false;
         QTimer::singleShot(0, [&] {
