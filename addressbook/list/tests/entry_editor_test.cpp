@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -603,6 +604,25 @@ TEST_F(FieldValuesPageTest, EveryEditFieldTakesNoMoreThanItsRecordKeeps)
     ASSERT_EQ(LoadEntryFieldValues("WIDE1", 0, kAppliesIndividual, false, false, &values), 0);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].text, longTextShown);
+
+    // The note of a global edit, a multi-line edit.
+    InitEntryRecord(&EntryBuffer);
+    std::memcpy(EntryBuffer.RecType, "2", 1);
+    std::string noteShown;
+    EditorFieldValues globalValues;
+    RunEditor(
+        [&] {
+            ASSERT_TRUE(SelectEntryEditorPage(kNotePage));
+            auto* note = qobject_cast<QPlainTextEdit*>(GetDlgItem(Page(kNotePage), 602).widget());
+            ASSERT_NE(note, nullptr);
+            note->insertPlainText(QString(4100, QLatin1Char('n')));
+            QCoreApplication::processEvents();
+            noteShown = GetDlgItemText(Page(kNotePage), 602);
+            Press(CurrentEntryEditor(), IDOK);
+        },
+        1, 0, &globalValues, nullptr, 1);
+    EXPECT_EQ(noteShown.size(), 4000u);
+    EXPECT_EQ(EntryEditorNoteText, noteShown);
 }
 
 TEST(FieldValueRowsTest, TableValuesOfOneFieldFormOneRow)
