@@ -157,6 +157,32 @@ TEST_F(NewFolderColumnsTest, TheComboShowsTheSetUpInUseByName)
     host.reset();  // the list window goes with its host and closes the files
 }
 
+TEST_F(NewFolderColumnsTest, TheProgramsLayoutsReadBackWithTheirHeadings)
+{
+    const struct {
+        int layoutText;
+        std::vector<std::string> headings;
+        std::vector<int> fields;
+    } kLayouts[] = {{kTextAddressBookLayout, {"Name", "City", "State", "Postal Code"}, {324, 310, 311, 312}},
+                    {kTextContactsLayout, {"Name", "Position", "Phone", "Ext."}, {324, 303, 314, 315}}};
+    for (const auto& layout : kLayouts) {
+        const std::string name = GetText(layout.layoutText);
+        SCOPED_TRACE(name);
+        auto found = GetResourceModule()->Find(ResourceId(kColumnLayoutResourceType), ResourceId::Named(name));
+        ASSERT_TRUE(found);
+        ColumnSetupBody body;
+        ASSERT_TRUE(ParseColumnSetupBody(found->data(), found->size(), &body));
+        std::vector<std::string> headings;
+        std::vector<int> fields;
+        for (const SetupColumn& column : body.columns) {
+            headings.push_back(column.column.heading);
+            fields.push_back(FieldIdForDescriptor(column.column.head));
+        }
+        EXPECT_EQ(headings, layout.headings);
+        EXPECT_EQ(fields, layout.fields);
+    }
+}
+
 TEST(ClientInfoTest, ResizingFillsTheFirstChildAndTheOneAfterIt)
 {
     const struct {
