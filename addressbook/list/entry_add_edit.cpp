@@ -10,6 +10,7 @@
 #include "addressbook/list/new_entry_keys.h"
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/private/open_files.h"
+#include "addressbook/list/split_entry.h"
 #include "core/busy_windows.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -73,6 +74,18 @@ void WithWindowList(EntryListWindow* window, Work work)
     work();
     StoreItemListState(&window->List());
     PopItemList();
+}
+
+// The row of the entry in EntryBuffer joins the window's list (the current item
+// list) as its current row; null when it could not be built.
+ItemNode* InsertEntryRow(EntryListWindow* window)
+{
+    char name[400] = {};
+    void* data = MakeEntryListNode(name, 0, kRowFull, nullptr);
+    ItemNode* row = data ? InsertItemSorted(name, data) : nullptr;
+    if (row) window->SetCurrentRow(row);
+    else FreeEntryRowData(data);
+    return row;
 }
 
 // The global edit's values written into one entry: table values are added (or, in
@@ -170,21 +183,33 @@ int AddEntry(EntryListWindow* window, HWND owner, int type, int namesGiven, cons
     EditorFieldValues values;
     if (EditEntryUntilValid(owner, 1, &values, 0, type) == 1) {
         const EntryRecord stored = EntryBuffer;
+        // A contact is never an entry of its own (contact number 0): a contact for a
+        // new company stores that company as the entry and the person as its first
+        // contact.
+        const bool newCompanyContact = stored.RecType[0] == '3' && stored.key.Contact_Number == 0;
+        if (newCompanyContact) {
+            TurnIntoCompany(EntryBuffer);
+            EntryBuffer.highestContact = 1;
+        }
         EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
         EntryBuffer.changeFlags |= 0x80000000u;
         const int status = InsertEntryRecord(&EntryBuffer);
         if (status == 0) {
-            const EntryRecord inserted = EntryBuffer;
+            EntryRecord inserted = EntryBuffer;
+            if (newCompanyContact) {
+                WithWindowList(window, [&] { InsertEntryRow(window); });
+                EntryBuffer = stored;
+                TurnIntoFirstContact(EntryBuffer, stored.key.IDentification);
+                EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
+                EntryBuffer.changeFlags |= 0x80000000u;
+                if (InsertEntryRecord(&EntryBuffer) == 0) inserted = EntryBuffer;
+            }
             int writeStatus = 0;
-            WriteEntryFieldValues(&values, inserted.key.IDentification, 0, &writeStatus);
+            // The values typed belong to the record the editor showed: the person.
+            WriteEntryFieldValues(&values, inserted.key.IDentification, inserted.key.Contact_Number, &writeStatus);
             if (added) *added = 1;
             EntryBuffer = inserted;
-            WithWindowList(window, [&] {
-                char name[400] = {};
-                void* data = MakeEntryListNode(name, 0, kRowFull, nullptr);
-                if (ItemNode* row = data ? InsertItemSorted(name, data) : nullptr) window->SetCurrentRow(row);
-                else FreeEntryRowData(data);
-            });
+            WithWindowList(window, [&] { InsertEntryRow(window); });
             if (defaultFound && std::strncmp(inserted.key.IDentification, defaultId, 24) != 0) {
                 const uint32_t bits = CopyDefaultNotes(inserted.key.IDentification, defaultId, 0, 0);
                 if (bits) TouchEntryRecord(bits, inserted.key.IDentification, 0, kLockWait);
@@ -287,13 +312,8 @@ int EditDefaultEntry(EntryListWindow* window, HWND owner)
     ItemNode* row = nullptr;
     WithWindowList(window, [&] {
         row = FindEntryNode(id, 0);
-        if (!row) {
-            char name[400] = {};
-            void* data = MakeEntryListNode(name, 0, kRowFull, nullptr);
-            row = data ? InsertItemSorted(name, data) : nullptr;
-            if (!row) FreeEntryRowData(data);
-        }
         if (row) window->SetCurrentRow(row);
+        else row = InsertEntryRow(window);
     });
     if (row) EditEntryRow(window, owner, row);
     else {

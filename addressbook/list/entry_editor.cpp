@@ -15,6 +15,7 @@
 #include "framework/framework_seams.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/dialog_window.h"
 #include "platform/ui/window_messages.h"
 
 std::string EntryEditorNoteText;
@@ -227,7 +228,14 @@ bool EntryEditorPage::OnInitDialog()
     return true;
 }
 
-bool EntryEditorPage::OnKillActive() { return Save(); }
+bool EntryEditorPage::OnKillActive()
+{
+    // Once the editor has ended (Cancel, Escape, its close box) nothing is left to
+    // correct: taking the pages out of the sheet moves its current tab, and a check
+    // then would only show boxes over a closed editor.
+    if (const auto* sheet = dynamic_cast<const DialogWindow*>(GetSheet()); sheet && sheet->isEnded()) return true;
+    return Save();
+}
 
 void EntryEditorPage::EnableOk(bool enable)
 {

@@ -3,6 +3,8 @@
 // more fields. Each row checks its value by its type before the page may be
 // scrolled, left or confirmed.
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -206,7 +208,10 @@ class FieldValuesPage : public EntryEditorPage {
                 SetDlgItemText(page, edit, v.text);
                 break;
             default:
-                SendDlgItemMessage(page, edit, EM_LIMITTEXT, v.attribute ? v.attribute : kTableLimit);
+                // A text value is stored in at most kTableLimit characters, whatever
+                // longer length its definition names.
+                SendDlgItemMessage(page, edit, EM_LIMITTEXT,
+                                   v.attribute ? std::min<int>(v.attribute, kTableLimit) : kTableLimit);
                 SetDlgItemText(page, edit, v.text);
                 break;
             }

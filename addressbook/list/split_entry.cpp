@@ -82,6 +82,8 @@ uint16_t HighestContactNumber(const char* id)
     return contacts.empty() ? 0 : contacts.back().entryKey.Contact_Number;
 }
 
+}  // namespace
+
 void TurnIntoCompany(EntryRecord& record)
 {
     std::memcpy(record.Last_Name, record.Company, sizeof record.Last_Name);
@@ -106,6 +108,8 @@ void TurnIntoFirstContact(EntryRecord& record, const char* newId)
     record.contactOption = 1;
     CopyTextField(record.nameKind, sizeof record.nameKind, "I");
 }
+
+namespace {
 
 // Contacts and alternate addresses of the old id under the new one; with the
 // company split off the contacts move up by one.

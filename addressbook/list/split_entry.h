@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "addressbook/list/entry_list_window.h"
+#include "data/entry_record.h"
 #include "platform/ui/window_handle.h"
 
 inline constexpr int kSplitEntryDialog = 131;
@@ -30,6 +31,13 @@ struct SplitRequest {
 using SplitDialogRunner = int (*)(HWND parent, SplitRequest& request);
 void SetSplitDialogRunner(SplitDialogRunner runner);
 int RunSplitEntryDialog(HWND parent, SplitRequest& request);
+
+// A person's record made the company its company text names (name, kind and
+// name marker of a company; the person's own fields cleared), and the person made
+// the first contact of the entry `id` (contact 1; the address stays with the
+// company).
+void TurnIntoCompany(EntryRecord& record);
+void TurnIntoFirstContact(EntryRecord& record, const char* id);
 
 // 0 when the id can be the new entry's: not empty and no entry {id, 0} yet.
 int CheckNewEntryId(const char* id);

@@ -37,12 +37,30 @@ HWND g_rightButtonField;
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
+// What an edit control takes when nobody limited it.
+constexpr LRESULT kNoTextLimit = 32767;
+
 bool IsClass(HWND window, const char* name) {
   const std::string cls = GetClassName(window);
   if (cls.size() != std::strlen(name)) return false;
   for (std::size_t i = 0; i < cls.size(); ++i)
     if (CollateValue(cls[i]) != CollateValue(name[i])) return false;
   return true;
+}
+
+// The control stops taking characters where the field's value is cut when it is
+// read, so that the user sees the limit while typing. The default limit goes only
+// to a control that has none yet: a dialog may have given it the size of its own
+// buffer.
+void ShowFieldLimit(HWND control, int limit, bool tagged) {
+  const auto wanted = static_cast<WPARAM>(std::max(limit, 0));
+  if (IsClass(control, "EDIT")) {
+    if (tagged || SendMessage(control, EM_GETLIMITTEXT) >= kNoTextLimit) SendMessage(control, EM_LIMITTEXT, wanted);
+  } else if (IsClass(control, "COMBOBOX")) {
+    auto* combo = qobject_cast<QComboBox*>(control.widget());
+    const bool unlimited = combo && combo->lineEdit() && combo->lineEdit()->maxLength() >= kNoTextLimit;
+    if (tagged || unlimited) SendMessage(control, CB_LIMITTEXT, wanted);
+  }
 }
 
 DialogFieldEntry* EntryOf(DialogFieldManager* manager, int id) {
@@ -300,18 +318,13 @@ int LoadDialogFieldList(HWND dialog, int listNumber) {
     const HWND control = GetDlgItem(dialog, e.id);
     if (!control) continue;
     std::string argument;
-    const bool hasLimit = FindFieldTag(e.tag, "@LIMIT", &argument);
+    const bool tagged =
+        FindFieldTag(e.tag, "@LIMIT", &argument) && (IsClass(control, "EDIT") || IsClass(control, "COMBOBOX"));
+    if (tagged) e.limit = std::atoi(argument.c_str());
+    ShowFieldLimit(control, e.limit, tagged);
     if (IsClass(control, "EDIT")) {
-      if (hasLimit) {
-        e.limit = std::atoi(argument.c_str());
-        SendMessage(control, EM_LIMITTEXT, static_cast<WPARAM>(std::max(e.limit, 0)));
-      }
       e.saved = SubclassWindow(control, &FieldEditProc);
     } else if (IsClass(control, "COMBOBOX")) {
-      if (hasLimit) {
-        e.limit = std::atoi(argument.c_str());
-        SendMessage(control, CB_LIMITTEXT, static_cast<WPARAM>(std::max(e.limit, 0)));
-      }
       e.saved = SubclassWindow(control, &OtherFieldProc);
     } else if (IsClass(control, "BUTTON") || IsClass(control, "LISTBOX")) {
       e.saved = SubclassWindow(control, &OtherFieldProc);
@@ -340,7 +353,10 @@ int GetDialogFieldLimit(HWND dialog, int id) {
 }
 
 void SetDialogFieldLimit(HWND dialog, int id, int limit) {
-  if (DialogFieldEntry* e = EntryOf(dialog, id)) e->limit = limit;
+  DialogFieldEntry* e = EntryOf(dialog, id);
+  if (!e) return;
+  e->limit = limit;
+  ShowFieldLimit(GetDlgItem(dialog, id), limit, true);
 }
 
 int GetDialogFieldTag(HWND dialog, int id, char* buffer, std::size_t n) {

@@ -508,6 +508,27 @@ TEST_F(ListWindowTest, TypeAheadMovesToTheFirstMatchAndBeepsWhenNothingMatches)
     EXPECT_LE(data->typeAheadLength, 80);
 }
 
+// Typed letters found no row: the list took the key itself and never got its
+// character, though a sent WM_CHAR searched as it should.
+TEST_F(ListWindowTest, TypedKeysSearchAsTheirCharactersDo)
+{
+    HWND host = CreateWindowEx(0, "TestListHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 1);
+    FillList(5, {"Adams", "Baker", "Brown", "Carter", "Dunn"});
+    ListWindowCreation creation;
+    creation.columnSetup = &ThreeColumns;
+    creation.painter = &RecordingPainter;
+    creation.columnCount = 3;
+    HWND list = CreateListWindow(host, creation);
+    SetFocus(list);
+    ASSERT_EQ(GetFocus(), list);
+    for (const char* typed : {"b", "r"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (typed[0] - 'a'), Qt::NoModifier, QString::fromLatin1(typed));
+        QCoreApplication::sendEvent(list.widget(), &press);
+    }
+    EXPECT_STREQ(Current(list)->name, "Brown");
+    EXPECT_EQ(beeps_, 0);
+}
+
 TEST_F(ListWindowTest, DropKindRule)
 {
     struct Case {

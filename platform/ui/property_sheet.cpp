@@ -177,6 +177,13 @@ bool CPropertySheet::PressOk() {
 }
 
 bool CPropertySheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_CLOSE) {
+        // The close box is Cancel, as in any dialog; the window's own close would
+        // only come back here and leave the sheet open.
+        SendCommand(HWND(this), IDCANCEL, BN_CLICKED, ::GetDlgItem(GetSafeHwnd(), IDCANCEL));
+        *result = 0;
+        return true;
+    }
     if (CWnd::OnWndMsg(message, wParam, lParam, result)) return true;
     if (message == WM_INITDIALOG) {
         *result = OnInitDialog() ? 1 : 0;

@@ -3,7 +3,9 @@
 // undo; the history commands; the title with its counts; the argument checks of
 // the command layer's search commands.
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -14,12 +16,17 @@
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/entry_address_page.h"
+#include "addressbook/list/entry_dependants.h"
+#include "addressbook/list/tests/entry_editor_fixture.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/dialog.h"
 
@@ -435,6 +442,142 @@ TEST_F(AddressBookListTest, TheColumnsComboOffersTheSetUpsTheUserMaySee)
     EXPECT_EQ(offered(0), (std::vector<std::string>{"Mine", "Shared"}));
     EXPECT_EQ(offered(104), (std::vector<std::string>{"In use", "Mine", "Shared"}))
         << "the set-up in use is offered whoever owns it";
+}
+
+
+// ---- Typing in the list ----------------------------------------------------------------
+
+// Typing letters into the Address Book list moved to no row: the list took each key
+// itself and the character that searches never came.
+TEST_F(AddressBookListTest, TypingMovesToTheFirstRowThatBeginsWithTheLetters)
+{
+    Command(kCommandListAll);
+    host_->show();
+    host_->activateWindow();
+    QApplication::setActiveWindow(host_);
+    SetFocus(list_);
+    ASSERT_EQ(GetFocus(), list_);
+    std::map<std::string, std::string> cityOf;
+    for (const EntryRecord& r : records) cityOf[Row(r)] = std::string(r.city, strnlen(r.city, sizeof r.city));
+    const struct {
+        const char* name;
+        int column;
+    } kSorts[] = {{"by name", 0}, {"by city", 1}};
+    for (const auto& sort : kSorts) {
+        SCOPED_TRACE(sort.name);
+        SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(10127 + sort.column), 0);
+        ASSERT_EQ(GetListWindowData(list_)->list.sortColumn, sort.column);
+        const auto textOf = [&](ItemNode* row) {
+            return sort.column == 0 ? std::string(row->name)
+                                    : cityOf[std::string(RowEntryId(row->data)) + "/" +
+                                             std::to_string(RowContactNumber(row->data))];
+        };
+        // Two letters that begin a row past the first few, and the first row they begin.
+        std::vector<ItemNode*> rows;
+        for (ItemNode* n = FirstShown(); n; n = n->next) rows.push_back(n);
+        std::string typed;
+        for (size_t i = rows.size() / 2; i < rows.size() && typed.empty(); ++i) {
+            const std::string text = textOf(rows[i]);
+            if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
+                std::isalpha(static_cast<unsigned char>(text[1])))
+                typed = text.substr(0, 2);
+        }
+        ASSERT_FALSE(typed.empty());
+        ItemNode* expected = nullptr;
+        for (ItemNode* n : rows)
+            if (!expected && CollateCompareN(textOf(n).c_str(), typed.c_str(), 2) == 0) expected = n;
+        SendMessage(list_, WM_LIST_SCROLL_LINE, SB_TOP, 0);
+        for (char ch : typed) {
+            const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (lower - 'a'), Qt::NoModifier, QString(QChar(lower)));
+            QCoreApplication::sendEvent(list_.widget(), &press);
+        }
+        ASSERT_NE(GetListWindowData(list_)->current, nullptr);
+        EXPECT_EQ(textOf(GetListWindowData(list_)->current), textOf(expected)) << "typed " << typed;
+    }
+}
+
+// ---- Adding through the list --------------------------------------------------------------
+
+class AddressBookAddTest : public AddressBookListTest {
+ protected:
+    void SetUp() override
+    {
+        AddressBookListTest::SetUp();
+        if (HasFatalFailure()) return;
+        CloseTextStore();
+        WriteProgramStrings([](ResourceModuleWriter& strings) {
+            for (const auto& [number, text] : kTitleTexts) strings.AddString(number, text);
+            for (const auto& [number, text] : list_test::kEditorTexts) strings.AddString(number, text);
+        });
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(OpenTextStore(), 0);
+        std::string error;
+        dialogs_ = ResourceModule::Load(std::string(CRV_PROGRAM_DIR) + "/KVRES32.res", &error);
+        ASSERT_TRUE(dialogs_) << error;
+        previousDialogs_ = SetDialogResourceModule(dialogs_.get());
+        GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+    }
+    void TearDown() override
+    {
+        ResetFrameworkSeams();
+        SetDialogResourceModule(previousDialogs_);
+        AddressBookListTest::TearDown();
+    }
+
+    // Adds an entry of the kind as the new-entry commands do, typing the names into
+    // the editor and confirming it.
+    void Add(int kind, const char* id, const char* lastName, const char* company)
+    {
+        QTimer::singleShot(0, [=] {
+            const HWND page = EntryEditorPageWindow(kAddressPage);
+            SetDlgItemText(page, kEntryIdControl, id);
+            SetDlgItemText(page, 109, lastName);
+            SetDlgItemText(page, 116, company);
+            SendMessage(CurrentEntryEditor(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            if (auto* d = dynamic_cast<DialogWindow*>(CurrentEntryEditor().widget()); d && !d->isEnded())
+                SendMessage(CurrentEntryEditor(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        FireListWindowEvent(kListEventNew, list_, 0xFFFF, kind, nullptr);
+    }
+
+    std::unique_ptr<ResourceModule> dialogs_;
+    const ResourceModule* previousDialogs_ = nullptr;
+};
+
+// A contact for a new company was stored as an entry of its own (contact number 0),
+// so Companies and Individuals listed it.
+TEST_F(AddressBookAddTest, ACompanysNewContactIsNeverAnEntryOfItsOwn)
+{
+    Add(kRequestCompany, "ADDCOMPANY", "", "Added Company Ltd");
+    Add(kRequestCompanyContact, "ADDCONTACT", "Addison", "Contact Company Ltd");
+    Add(kRequestIndividual, "ADDPERSON", "Addams", "");
+    EXPECT_TRUE(boxes_.empty());
+
+    std::map<std::string, std::string> kinds;  // row -> kind text
+    for (const EntryRecord& r : list_test::ReadEntryRecords())
+        if (std::strncmp(r.key.IDentification, "ADD", 3) == 0) kinds[Row(r)] = std::string(r.RecType, strnlen(r.RecType, 2));
+    EXPECT_EQ(kinds, (std::map<std::string, std::string>{{"ADDCOMPANY/0", "1"},
+                                                          {"ADDCONTACT/0", "1"},
+                                                          {"ADDCONTACT/1", "31"},
+                                                          {"ADDPERSON/0", "2"}}));
+    EntryRecord company{}, contact{};
+    ASSERT_EQ(ReadEntryRecord("ADDCONTACT", 0, &company, kNoLock), 0);
+    ASSERT_EQ(ReadEntryRecord("ADDCONTACT", 1, &contact, kNoLock), 0);
+    EXPECT_STREQ(company.Last_Name, "Contact Company Ltd");
+    EXPECT_EQ(company.highestContact, 1);
+    EXPECT_STREQ(contact.Last_Name, "Addison");
+
+    const auto added = [this] {
+        std::set<std::string> rows;
+        for (const std::string& row : Shown())
+            if (row.compare(0, 3, "ADD") == 0) rows.insert(row);
+        return rows;
+    };
+    Command(kCommandListCompaniesIndividuals);
+    EXPECT_EQ(added(), (std::set<std::string>{"ADDCOMPANY/0", "ADDCONTACT/0", "ADDPERSON/0"}));
+    Command(kCommandListContacts);
+    EXPECT_EQ(added(), (std::set<std::string>{"ADDCONTACT/1"}));
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "addressbook/list/entry_address_page.h"
@@ -515,6 +519,110 @@ TEST_F(FieldValuesPageTest, NewFieldJoinsTheRowsWhenItApplies)
     NewUserFieldRunner = nullptr;
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shown);
+}
+
+// Cancel, Escape and the close box checked every built page after the editor had
+// closed: "no name" and "bad date" boxes came up with nothing left to correct.
+TEST_F(FieldValuesPageTest, LeavingWithoutOkChecksNoField)
+{
+    ASSERT_NE(AddFieldDefinition(0x0100, "Birthday", 0), 0);
+    ASSERT_EQ(Insert(NewEntry("QUIT1", 0, "2", "Smith")), 0);
+    const struct {
+        const char* name;
+        void (*leave)(HWND editor);
+    } ways[] = {
+        {"Cancel", [](HWND editor) { Press(editor, IDCANCEL); }},
+        {"Escape",
+         [](HWND editor) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(editor.widget(), &key);
+         }},
+        {"close box", [](HWND editor) { editor.widget()->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(Read("QUIT1", 0, &EntryBuffer), 0);
+        boxes_.clear();
+        bool ended = false;
+        const int result = RunEditor(
+            [&] {
+                ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+                ASSERT_TRUE(SelectEntryEditorPage(kAddressPage));
+                const int row = RowOf(Page(kFieldValuesPage), "Birthday:");
+                ASSERT_GE(row, 0);
+                SetDlgItemText(Page(kFieldValuesPage), 204 + 2 * row, "31/31/31");
+                SetDlgItemText(Page(kAddressPage), 109, "");
+                way.leave(CurrentEntryEditor());
+                ended = EditorEnded();
+            },
+            0, 0);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(boxes_.empty()) << ::testing::PrintToString(BoxTexts());
+    }
+}
+
+// A text longer than its field was cut when saved, without a word: every edit field
+// of the editor takes no more than its record keeps, so what is shown is stored.
+TEST_F(FieldValuesPageTest, EveryEditFieldTakesNoMoreThanItsRecordKeeps)
+{
+    ASSERT_NE(AddFieldDefinition(0x03C8, "Long text", 0), 0);  // a text of 200 characters
+    ASSERT_EQ(Insert(NewEntry("WIDE1", 0, "2", "Smith")), 0);
+    ASSERT_EQ(Read("WIDE1", 0, &EntryBuffer), 0);
+    const auto typeInto = [](HWND page, int control) {
+        auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(page, control).widget());
+        if (!edit) return std::string("<no edit>");
+        edit->clear();
+        edit->insert(QString(300, QLatin1Char('7')));
+        return GetDlgItemText(page, control);
+    };
+    std::map<int, std::string> shown;
+    std::string longTextShown;
+    const int result = RunEditor(
+        [&] {
+            for (const AddressPageField& f : AddressPageFields()) {
+                SCOPED_TRACE(f.control);
+                shown[f.control] = typeInto(Page(kAddressPage), f.control);
+                EXPECT_GT(shown[f.control].size(), 0u);
+                EXPECT_LT(static_cast<int>(shown[f.control].size()), f.width);
+            }
+            ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+            const int row = RowOf(Page(kFieldValuesPage), "Long text:");
+            ASSERT_GE(row, 0);
+            longTextShown = typeInto(Page(kFieldValuesPage), 204 + 2 * row);
+            Press(CurrentEntryEditor(), IDOK);
+        },
+        0, 0);
+    EXPECT_EQ(result, 1);
+    for (const AddressPageField& f : AddressPageFields()) {
+        // Phone numbers are stored in their formatted form.
+        if (f.control == 135 || f.control == 138 || f.control == 141 || f.control == 144) continue;
+        const char* stored = reinterpret_cast<const char*>(&EntryBuffer) + f.offset;
+        EXPECT_EQ(std::string(stored, strnlen(stored, f.width)), shown[f.control]) << f.control;
+    }
+    EditorFieldValues values;
+    ASSERT_EQ(LoadEntryFieldValues("WIDE1", 0, kAppliesIndividual, false, false, &values), 0);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].text, longTextShown);
+
+    // The note of a global edit, a multi-line edit.
+    InitEntryRecord(&EntryBuffer);
+    std::memcpy(EntryBuffer.RecType, "2", 1);
+    std::string noteShown;
+    EditorFieldValues globalValues;
+    RunEditor(
+        [&] {
+            ASSERT_TRUE(SelectEntryEditorPage(kNotePage));
+            auto* note = qobject_cast<QPlainTextEdit*>(GetDlgItem(Page(kNotePage), 602).widget());
+            ASSERT_NE(note, nullptr);
+            note->insertPlainText(QString(4100, QLatin1Char('n')));
+            QCoreApplication::processEvents();
+            noteShown = GetDlgItemText(Page(kNotePage), 602);
+            Press(CurrentEntryEditor(), IDOK);
+        },
+        1, 0, &globalValues, nullptr, 1);
+    EXPECT_EQ(noteShown.size(), 4000u);
+    EXPECT_EQ(EntryEditorNoteText, noteShown);
 }
 
 TEST(FieldValueRowsTest, TableValuesOfOneFieldFormOneRow)

@@ -1,6 +1,8 @@
 // The Address Book view's relay of the current entry to the windows that follow
 // it, its place in the window table, and the information pane's layout.
 
+#include <QComboBox>
+#include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "addressbook/list/fixture/fixture_folder.h"
+#include "addressbook/list/address_book_list.h"
+#include "addressbook/list/column_setup.h"
+#include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"
+#include "core/text_store.h"
+#include "data/tests/records_fixture.h"
 #include "addressbook/windows/client_info.h"
 #include "framework/window_table.h"
 #include "platform/ui/wnd.h"
@@ -98,6 +106,81 @@ TEST_F(AddressBookViewTest, TheDispatchersMessageSaysWhenTheListEngineDidNotRunT
     CClientView view;
     for (WPARAM command : {10024, 10025, 10026, 10094})
         EXPECT_EQ(::SendMessage(HWND(&view), 1080, command, 0), -1) << command;
+}
+
+// The "Columns:" combo of a new folder was empty: the program had no column layout,
+// so no set-up was made for the user and the columns in use had no name to show.
+class NewFolderColumnsTest : public records_test::RecordsTest {
+ protected:
+    void SetUp() override
+    {
+        records_test::RecordsTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The program's own modules, as a new folder meets them.
+        CloseTextStore();
+        for (const char* module : {kStringModuleFile, kResourceModuleFile}) {
+            QFile::remove(QString::fromStdString(ProgramPath(module)));
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(CRV_PROGRAM_DIR) + "/" + module),
+                                    QString::fromStdString(ProgramPath(module))))
+                << module;
+        }
+        ASSERT_EQ(OpenTextStore(), 0);
+        FixtureCounts counts;
+        ASSERT_EQ(FillFixtureFolder(DataPath().c_str(), 3, 7, &counts, 0, 0), 0);
+        ResetItemList();
+        ClearListStateColumns(CurrentListState);
+        ASSERT_EQ(ResetListState(0), 1);
+    }
+    void TearDown() override
+    {
+        ClearListStateColumns(CurrentListState);
+        ResetListState(0);
+        records_test::RecordsTest::TearDown();
+    }
+};
+
+TEST_F(NewFolderColumnsTest, TheComboShowsTheSetUpInUseByName)
+{
+    ASSERT_EQ(OpenAddressBookFiles(), 0);
+    auto host = std::make_unique<QWidget>();
+    host->resize(600, 400);
+    ASSERT_TRUE(CreateAddressBookList(HWND(host.get()), 0xF));
+    const int inUse = CurrentListState->setupNumber;
+    EXPECT_NE(inUse, 0) << "the columns in use come from a named set-up";
+
+    CClientDoc document;
+    QComboBox combo;
+    EXPECT_GE(document.FillViewCombo(&combo), 1);
+    EXPECT_EQ(combo.currentText().toStdString(), GetText(kTextAddressBookSetupName));
+    EXPECT_EQ(combo.currentData().toInt(), inUse);
+    EXPECT_EQ(document.GetListSetting(1), inUse);
+    host.reset();  // the list window goes with its host and closes the files
+}
+
+TEST_F(NewFolderColumnsTest, TheProgramsLayoutsReadBackWithTheirHeadings)
+{
+    const struct {
+        int layoutText;
+        std::vector<std::string> headings;
+        std::vector<int> fields;
+    } kLayouts[] = {{kTextAddressBookLayout, {"Name", "City", "State", "Postal Code"}, {324, 310, 311, 312}},
+                    {kTextContactsLayout, {"Name", "Position", "Phone", "Ext."}, {324, 303, 314, 315}}};
+    for (const auto& layout : kLayouts) {
+        const std::string name = GetText(layout.layoutText);
+        SCOPED_TRACE(name);
+        auto found = GetResourceModule()->Find(ResourceId(kColumnLayoutResourceType), ResourceId::Named(name));
+        ASSERT_TRUE(found);
+        ColumnSetupBody body;
+        ASSERT_TRUE(ParseColumnSetupBody(found->data(), found->size(), &body));
+        std::vector<std::string> headings;
+        std::vector<int> fields;
+        for (const SetupColumn& column : body.columns) {
+            headings.push_back(column.column.heading);
+            fields.push_back(FieldIdForDescriptor(column.column.head));
+        }
+        EXPECT_EQ(headings, layout.headings);
+        EXPECT_EQ(fields, layout.fields);
+    }
 }
 
 TEST(ClientInfoTest, ResizingFillsTheFirstChildAndTheOneAfterIt)

@@ -44,6 +44,22 @@ TEST_F(PlainDialogTest, TheFieldListGivesLimitsTagsAndProtection) {
   EXPECT_EQ(SetDialogFieldProtected(dialog, 101, 0), 1);
 }
 
+// A field without a limit of its own was read cut to the default limit while its
+// control took any length, and a limit set later never reached the control: the
+// user could not see where the text would be cut.
+TEST_F(PlainDialogTest, EveryTextFieldStopsTakingCharactersWhereItsValueIsCut) {
+  const struct {
+    int id;
+    int limit;
+  } kCases[] = {{101, 5}, {102, kDefaultFieldLimit}, {106, 21}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(GetDialogFieldLimit(dialog, c.id), c.limit) << c.id;
+    EXPECT_EQ(Edit(c.id)->maxLength(), c.limit) << c.id;
+  }
+  SetDialogFieldLimit(dialog, 101, 3);
+  EXPECT_EQ(Edit(101)->maxLength(), 3) << "a limit set later reaches the control";
+}
+
 TEST_F(PlainDialogTest, AProtectedFieldPassesTheFocusOnInTheDirectionOfTravel) {
   Focus(101);
   Press(Qt::Key_Tab);

@@ -190,7 +190,10 @@ bool DispatchInputMessages(QEvent* event, const MSG* messages, int count,
     else
         g_input.modifiers = QGuiApplication::keyboardModifiers();
     bool swallow = false;
-    for (int i = 0; i < count && !swallow; ++i) {
+    // The character is made from the key before either is dispatched, so it follows
+    // even when the procedure took the key itself (a list window moves on arrow keys
+    // and searches on characters); only a hook that takes a message stops the rest.
+    for (int i = 0; i < count; ++i) {
         g_input.defaultReached = false;
         if (deliver(messages[i])) {
             swallow = true;

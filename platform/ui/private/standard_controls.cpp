@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
@@ -121,13 +123,42 @@ LRESULT EditProc(HWND window, QLineEdit* e, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+// The length of a multi-line edit's text as Windows counts it (a line break is CR LF).
+int WindowsTextLength(const QPlainTextEdit* e) {
+    const QString text = e->toPlainText();
+    return static_cast<int>(text.size() + text.count(QLatin1Char('\n')));
+}
+
+// EM_LIMITTEXT of a multi-line edit: what is typed or pasted beyond the limit is
+// taken back at once, as an edit control refuses it. WM_SETTEXT is not limited.
+void LimitMultiLineText(QPlainTextEdit* e, int limit) {
+    e->setProperty("crvTextLimit", limit);
+    if (e->property("crvTextLimitWatched").toBool()) return;
+    e->setProperty("crvTextLimitWatched", true);
+    QObject::connect(e->document(), &QTextDocument::contentsChange, e, [e](int position, int, int added) {
+        const int limit = e->property("crvTextLimit").toInt();
+        if (limit <= 0 || added <= 0 || e->property("crvSettingText").toBool()) return;
+        // Queued: the document is not changed from inside its own change signal; the
+        // excess goes before the next input is taken.
+        QMetaObject::invokeMethod(e, [e, position, added, limit] {
+            QTextCursor cursor(e->document());
+            cursor.setPosition(std::min(position + added, e->document()->characterCount() - 1));
+            const int lowest = position;
+            while (WindowsTextLength(e) > limit && cursor.position() > lowest) cursor.deletePreviousChar();
+            e->setTextCursor(cursor);
+        }, Qt::QueuedConnection);
+    });
+}
+
 LRESULT MultiLineEditProc(HWND window, QPlainTextEdit* e, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT: {
         // Windows line breaks are CR LF; the widget's are LF.
         QString text = AnsiToQString(TextArg(lParam));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        e->setProperty("crvSettingText", true);
         e->setPlainText(text);
+        e->setProperty("crvSettingText", false);
         return 1;
     }
     case WM_GETTEXT: {
@@ -144,7 +175,11 @@ LRESULT MultiLineEditProc(HWND window, QPlainTextEdit* e, UINT message, WPARAM w
     case EM_GETMODIFY: return e->document()->isModified() ? 1 : 0;
     case EM_SETMODIFY: e->document()->setModified(wParam != 0); return 0;
     case EM_REPLACESEL: e->insertPlainText(AnsiToQString(TextArg(lParam))); return 0;
-    case EM_LIMITTEXT: return 0;
+    case EM_LIMITTEXT: LimitMultiLineText(e, static_cast<int>(wParam)); return 0;
+    case EM_GETLIMITTEXT: {
+        const int limit = e->property("crvTextLimit").toInt();
+        return limit > 0 ? limit : 32767;
+    }
     case WM_CUT: e->cut(); return 0;
     case WM_COPY: e->copy(); return 0;
     case WM_PASTE: e->paste(); return 0;

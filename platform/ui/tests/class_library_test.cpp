@@ -278,6 +278,22 @@ TEST(PropertySheet, PagesAreBuiltWhenShownAndOkAsksEachBuiltPage) {
     EXPECT_FALSE(sounds.IsBuilt());
 }
 
+// The close box of a sheet did nothing: the window's close came back as WM_CLOSE
+// and closed the window again, which Qt ignores while it is closing.
+TEST(PropertySheet, TheCloseBoxIsCancelAndAsksNoPage) {
+    std::vector<std::string> log;
+    CPropertySheet sheet("Preferences");
+    RecordingPage general(PageTemplate("General", 101), &log);
+    sheet.AddPage(&general);
+    QTimer::singleShot(0, [&] {
+        log.clear();
+        sheet.close();
+        if (!sheet.isEnded()) sheet.EndDialog(IDABORT);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST(Dialog, InitialisesFromItsTemplateAndEndsThroughOnOk) {
     struct Answering : CDialog {
         using CDialog::CDialog;

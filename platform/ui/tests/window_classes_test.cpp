@@ -28,6 +28,7 @@ struct Seen {
 std::vector<Seen> g_seen;
 bool g_captureOnPress = false;
 LRESULT g_mouseActivateAnswer = 0;  // 0: the default
+bool g_takeKeys = false;            // WM_KEYDOWN answered without the default
 
 bool Recorded(UINT m) {
     switch (m) {
@@ -52,6 +53,7 @@ bool Recorded(UINT m) {
 LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (Recorded(message)) g_seen.push_back({message, wParam, lParam});
     if (message == WM_MOUSEACTIVATE && g_mouseActivateAnswer) return g_mouseActivateAnswer;
+    if (message == WM_KEYDOWN && g_takeKeys) return 0;
     if (message == WM_LBUTTONDOWN && g_captureOnPress) SetCapture(window);
     if (message == WM_LBUTTONUP && GetCapture() == window) ReleaseCapture();
     if (message == WM_CREATE) {
@@ -74,6 +76,7 @@ protected:
         g_seen.clear();
         g_captureOnPress = false;
         g_mouseActivateAnswer = 0;
+        g_takeKeys = false;
         WNDCLASS wc;
         wc.lpszClassName = "TestInputClass";
         wc.lpfnWndProc = &RecordingProc;
@@ -226,6 +229,20 @@ TEST_F(WindowClassTest, KeysAndCharactersReachTheFocusWindow) {
     EXPECT_EQ(g_seen[0].wParam, WPARAM('A'));
     EXPECT_EQ(g_seen[1].wParam, WPARAM('a'));
     EXPECT_EQ(g_seen[2].wParam, WPARAM(VK_DOWN));
+}
+
+// A window that handled WM_KEYDOWN itself never got the WM_CHAR of the same key, so
+// typing letters into a list window found nothing.
+TEST_F(WindowClassTest, TheCharacterFollowsAKeyTheProcedureTookItself) {
+    HWND child = MakeChild();
+    SetFocus(child);
+    g_takeKeys = true;
+    g_seen.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(child.widget(), &press);
+    ASSERT_EQ(Messages(), (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
+    EXPECT_EQ(g_seen[1].wParam, WPARAM('b'));
+    EXPECT_TRUE(press.isAccepted()) << "the key stays with the window that took it";
 }
 
 TEST_F(WindowClassTest, DestroySendsDestroyAlsoWhenTheParentGoes) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDialog>
 #include <QWidget>
@@ -166,6 +167,24 @@ TEST(Messages, FocusMessagesNameTheOtherWindow) {
     EXPECT_EQ(seen[1].message, WM_KILLFOCUS);
     EXPECT_EQ(HandleFromParam(static_cast<std::intptr_t>(seen[1].wParam)), HWND(after));
     RestoreWindowProc(HWND(watched), previous);
+}
+
+// A multi-line edit ignored EM_LIMITTEXT: a note typed past its limit was cut when
+// it was saved.
+TEST(Messages, AMultiLineEditTakesNoMoreThanItsLimit) {
+    QWidget top;
+    auto* memo = new QPlainTextEdit(&top);
+    SetWindowText(HWND(memo), "longer than the limit");
+    SendMessage(HWND(memo), EM_LIMITTEXT, 6);
+    EXPECT_EQ(SendMessage(HWND(memo), EM_GETLIMITTEXT), 6);
+    EXPECT_EQ(GetWindowText(HWND(memo)), "longer than the limit") << "WM_SETTEXT is not limited";
+    SetWindowText(HWND(memo), "");
+    memo->insertPlainText(QStringLiteral("ab\ncdefgh"));
+    RunQueue();
+    EXPECT_EQ(GetWindowText(HWND(memo)), "ab\r\ncd") << "a line break counts two";
+    memo->insertPlainText(QStringLiteral("x"));
+    RunQueue();
+    EXPECT_EQ(GetWindowText(HWND(memo)), "ab\r\ncd");
 }
 
 TEST(Messages, StandardControlsAnswerTheirMessages) {
