@@ -48,6 +48,8 @@ inline constexpr int kSetupLinesOffset = 74;
 inline constexpr int kSetupCountOffset = 88;
 inline constexpr int kSetupDescriptorsOffset = 90;
 inline constexpr int kMaxDescriptorSize = 153;
+// The widest column a set-up may give, in characters.
+inline constexpr double kMaxColumnWidth = 32767;
 inline constexpr uint32_t kColumnLayoutResourceType = 300;
 
 // List kinds.
@@ -80,7 +82,10 @@ struct ColumnSetupBody {
 };
 
 // Reads a body; false (with nothing taken) when it is cut short, holds more than
-// 12 columns or more than 20 sub-fields, or a descriptor passes its bounds.
+// 12 columns or more than 20 sub-fields, or a descriptor passes its bounds or holds
+// a value out of its range: a width that is no number or beyond kMaxColumnWidth,
+// an unknown source or value kind, or an entry field whose value would end
+// behind the entry record.
 bool ParseColumnSetupBody(const uint8_t* bytes, size_t size, ColumnSetupBody* body);
 // Writes the descriptors and the count at 88 into a record text of 16,384 bytes
 // behind the head (bytes from 88); false when they do not fit.

@@ -256,7 +256,6 @@ void ShowControl(HWND page, int id, bool show)
 
 void ProtectControl(HWND page, int id) { SendDlgItemMessage(page, id, EM_SETREADONLY, 1); }
 
-std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 void PutFieldText(char* field, size_t width, const std::string& text)
 {

@@ -193,7 +193,8 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
             text = Text(kTextNo, "No");
         } else {
             int16_t value = 0;
-            if (offset >= 0) std::memcpy(&value, EntryFieldAddress(offset), sizeof value);
+            if (offset >= 0 && offset + sizeof value <= kEntryRecordSize)
+                std::memcpy(&value, EntryFieldAddress(offset), sizeof value);
             if (offset == kSplitOffOffset) {
                 text = EntryBuffer.RecType[0] != '3' ? Text(kTextSplitOffOther, "")
                        : value ? Text(kTextSplitOffYes, "Yes")
