@@ -15,6 +15,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
 #include "platform/resources/resource_module.h"

@@ -12,6 +12,7 @@
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "framework/framework_seams.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_builder.h"
