@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kOutOfMemory = 32777;
-constexpr int kTextDamagedColumnSetup = 34614;
 // A set-up's name ends where its body's head (lines per row) begins.
 constexpr size_t kSetupNameSize = kSetupLinesOffset - offsetof(SavedDefinitionRecord, name);
 constexpr uint32_t kColumnColour = 0xFF0000;
@@ -64,14 +63,11 @@ void WriteWord(uint8_t* p, uint16_t value) { std::memcpy(p, &value, 2); }
 // amount, or the text's extracted length.
 size_t EntryValueSize(const ColumnFieldDescriptor& d)
 {
-    size_t size = d.length;
     switch (d.flags & kValueKindMask) {
-        case kValueDate: size = sizeof(CalendarDate); break;
-        case kValueAmount: size = sizeof(double); break;
-        default: break;
+        case kValueDate: return sizeof(CalendarDate);
+        case kValueAmount: return sizeof(double);
+        default: return (d.source & kValueKindMask) == kValueYesNo ? sizeof(int16_t) : d.length;
     }
-    if (d.source & kValueYesNo) size = std::max(size, sizeof(int16_t));
-    return size;
 }
 
 bool EntryValueFits(const ColumnFieldDescriptor& d)

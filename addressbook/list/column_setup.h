@@ -62,6 +62,8 @@ inline constexpr int kTextAddressBookLayout = 3284;
 inline constexpr int kTextAddressBookSetupName = 2325;
 inline constexpr int kTextContactsLayout = 6004;
 inline constexpr int kTextContactsSetupName = 6005;
+// The report of a layout or named set-up that ParseColumnSetupBody refuses.
+inline constexpr int kTextDamagedColumnSetup = 5969;
 
 // A descriptor read from a body, with its texts.
 struct ColumnDescriptor {

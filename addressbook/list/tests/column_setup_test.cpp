@@ -75,6 +75,7 @@ class ColumnSetupTest : public ListFolderTest {
         WriteProgramStrings([](ResourceModuleWriter& strings) {
             strings.AddString(kTextAddressBookLayout, kLayoutName);
             strings.AddString(kTextAddressBookSetupName, kSetupName);
+            strings.AddString(kTextDamagedColumnSetup, "Set-up %s is damaged.");
         });
         if (HasFatalFailure()) return;
         std::string error;
@@ -183,16 +184,8 @@ TEST_F(ColumnSetupTest, DescriptorsWithValuesOutOfRangeAreRefused)
          },
          false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ColumnSetupBody setup = LayoutSetup(counts);
-        c.change(c.subField ? setup.columns[2].subFields[0].head : setup.columns[0].column.head);
-        const auto bytes = BodyBytes(setup);
-        ColumnSetupBody body;
-        EXPECT_EQ(ParseColumnSetupBody(bytes.data(), bytes.size(), &body), c.accepted);
-        EXPECT_EQ(body.columns.size(), c.accepted ? 4u : 0u) << "a refused body gives nothing";
-
-        // A descriptor taken one by one is read within the record too.
+    // Each case changes a plain entry text field.
+    auto changed = [](const Case& c) {
         ColumnFieldDescriptor d{};
         d.source = kSourceEntryField;
         d.flags = kValueText;
@@ -200,6 +193,19 @@ TEST_F(ColumnSetupTest, DescriptorsWithValuesOutOfRangeAreRefused)
         d.length = 20;
         d.width = 10;
         c.change(d);
+        return d;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnSetupBody setup = LayoutSetup(counts);
+        (c.subField ? setup.columns[2].subFields[0].head : setup.columns[0].column.head) = changed(c);
+        const auto bytes = BodyBytes(setup);
+        ColumnSetupBody body;
+        EXPECT_EQ(ParseColumnSetupBody(bytes.data(), bytes.size(), &body), c.accepted);
+        EXPECT_EQ(body.columns.size(), c.accepted ? 4u : 0u) << "a refused body gives nothing";
+
+        // A descriptor taken one by one is read within the record too.
+        const ColumnFieldDescriptor d = changed(c);
         ColumnDefinition column{};
         ColumnFromDescriptor(&column, d);
         if (c.outsideRecord) {
@@ -237,8 +243,7 @@ TEST_F(ColumnSetupTest, DamagedSavedSetupIsReportedAndNotApplied)
     EXPECT_EQ(ApplyColumnSetup(window, number), 0);
     SetMessageBoxAnswerSink(previous);
     EXPECT_EQ(window.widths, widths);
-    EXPECT_EQ(boxes, (std::vector<std::string>{std::string("The column set-up ") + kSetupName +
-                                               " is damaged and was not used."}));
+    EXPECT_EQ(boxes, (std::vector<std::string>{std::string("Set-up ") + kSetupName + " is damaged."}));
 }
 
 TEST_F(ColumnSetupTest, ChooserFieldsAndUserFieldsGiveTheirDescriptors)
