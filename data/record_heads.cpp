@@ -53,3 +53,5 @@ void ZeroBehindTerminator(char* field, size_t width) {
 }
 
 size_t FieldTextLength(const char* field, size_t width) { return strnlen(field, width); }
+
+std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/date_time.h"
 
@@ -85,3 +86,10 @@ void CopyTextField(char* field, size_t width, const char* text);
 void ZeroBehindTerminator(char* field, size_t width);
 // Length of the text in a fixed field (width when it holds no terminator).
 size_t FieldTextLength(const char* field, size_t width);
+// The text of a fixed field, read within its width: up to its terminator, or every
+// byte when the field is full (a record from a file need not end its texts).
+std::string FieldText(const char* field, size_t width);
+template <size_t N>
+std::string FieldText(const char (&field)[N]) {
+  return FieldText(field, N);
+}

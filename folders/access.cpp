@@ -99,7 +99,7 @@ int LoadGroupTable(int table, DataFileNumber file, const char* userId) {
   char description[kDescriptionSize + 1] = {};
   for (int status = GetFirstGroup(file, key, description); status == 0;
        status = GetNextGroup(file, key, description)) {
-    t->groups.push_back({std::string(key, strnlen(key, kUserNameSize)), description, '0', '0'});
+    t->groups.push_back({FieldText(key, kUserNameSize), description, '0', '0'});
   }
   if (t->groups.empty()) return -1;
   int status = 0;

@@ -233,7 +233,7 @@ int AddFolderDirectoryEntry() {
   FolderEntry.flags = flags;
   // The short form is the path itself here (no 8.3 names); it is kept only when it
   // fits.
-  if (std::strlen(path) < sizeof FolderEntry.shortPath - 1)
+  if (FieldTextLength(path, sizeof path) < sizeof FolderEntry.shortPath - 1)
     CopyTextField(FolderEntry.shortPath, sizeof FolderEntry.shortPath, path);
   FolderEntry.number = number;
   uint32_t length = sizeof FolderEntry;
@@ -294,14 +294,16 @@ int SelectFolder(HWND parent, char* outPath, const FolderCommand* command, int m
   int result = command ? OpenFolderByCommand(*command) : RunFolderListDialog(parent, mode);
   CloseFolderDirectory();
   if (result != 0) {
-    CopyTextField(outPath, kFilePathSize, FolderEntry.path);
+    const std::string path = FieldText(FolderEntry.path);
+    const std::string name = FieldText(FolderEntry.name);
+    CopyTextField(outPath, kFilePathSize, path.c_str());
     // With security on the caption names the logged-in user beside the folder.
-    std::string title = FolderEntry.name;
-    if (result == 1 && SecurityOn) title = FormatText(Text(4473), FolderEntry.name, CurrentUserId);
+    std::string title = name;
+    if (result == 1 && SecurityOn) title = FormatText(Text(4473), name.c_str(), CurrentUserId);
     SetMainWindowTitle(title.c_str());
-    SaveDefaultDirectory(FolderEntry.path, FolderEntry.name);
-    SetCurrentFolderName(FolderEntry.name);
-    SetCurrentFolderPath(FolderEntry.path);
+    SaveDefaultDirectory(path.c_str(), name.c_str());
+    SetCurrentFolderName(name.c_str());
+    SetCurrentFolderPath(path.c_str());
   }
   return result;
 }
@@ -328,11 +330,12 @@ int FindFolderEntry(int byName, const char* text) {
   ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
     bool match;
     if (byName) {
-      match = CollateCompare(entry.name, text) == 0;
+      match = CollateCompare(FieldText(entry.name).c_str(), text) == 0;
     } else {
+      const std::string path = FieldText(entry.path);
       std::string stored = ProgramPath(
-          QDir::cleanPath(QFileInfo(NativePath(entry.path)).absoluteFilePath()));
-      match = CollateCompare(entry.path, text) == 0 || stored == wanted;
+          QDir::cleanPath(QFileInfo(NativePath(path.c_str())).absoluteFilePath()));
+      match = CollateCompare(path.c_str(), text) == 0 || stored == wanted;
     }
     if (match) {
       FolderEntry = entry;
@@ -352,10 +355,10 @@ int OpenFolderByCommand(const FolderCommand& command) {
     if (!found && !path.empty() && CanonicalCommandPath(command, path, kFolderPathMax, &canonical))
       found = FindFolderEntry(0, canonical.c_str()) == 1;
     if (!found && command.Error().empty()) command.SetError(GetText(4472));
-    if (found && IsUsableDirectory(FolderEntry.path) &&
-        GetFolderWindowSeams().notifyDocumentEditor()) {
+    const std::string folder = FieldText(FolderEntry.path);
+    if (found && IsUsableDirectory(folder.c_str()) && GetFolderWindowSeams().notifyDocumentEditor()) {
       GetFolderWindowSeams().destroyToolWindows();
-      switch (OpenFolder(HWND(), FolderEntry.path, 1, &command)) {
+      switch (OpenFolder(HWND(), folder.c_str(), 1, &command)) {
         case 1: result = 1; break;
         case 2: result = 0; break;
         default: result = -1; break;
@@ -396,7 +399,8 @@ int WriteFolderListFile(char* outPath) {
   int status = location[0] ? OpenFolderDirectory(false) : 0;
   if (location[0] && status == 0) {
     ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
-      std::string line = QuoteFolderListField(entry.name) + "," + QuoteFolderListField(entry.path) + "\r\n";
+      std::string line =
+          QuoteFolderListField(FieldText(entry.name)) + "," + QuoteFolderListField(FieldText(entry.path)) + "\r\n";
       return file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
     });
     CloseFolderDirectory();

@@ -89,7 +89,7 @@ struct ListDialog {
     } else if (status) {
       ShowInfoMessage(45, ItemText(Selection()).c_str());
     }
-    SetDlgItemText(dialog, kPathDisplay, status ? "" : entry->path);
+    SetDlgItemText(dialog, kPathDisplay, status ? std::string() : FieldText(entry->path));
   }
 
   void Init() {
@@ -100,8 +100,9 @@ struct ListDialog {
     }
     int selected = -1;
     ForEachFolderEntry([&](const FolderDirectoryEntry& entry) {
-      int index = AddItem(entry.name, entry.number);
-      if (selected < 0 && std::strcmp(entry.name, GetCurrentFolderName()) == 0) selected = index;
+      const std::string name = FieldText(entry.name);
+      int index = AddItem(name.c_str(), entry.number);
+      if (selected < 0 && name == GetCurrentFolderName()) selected = index;
       return true;
     });
     FolderDirectoryEntry entry;
@@ -118,16 +119,17 @@ struct ListDialog {
     FolderDirectoryEntry entry;
     int number = SelectedNumber();
     if (number < 0 || ReadFolderEntry(number, kNoLock, &entry) != 0) return;
-    if (!IsUsableDirectory(entry.path)) {
-      ShowInfoMessage(1008, entry.path);
+    const std::string path = FieldText(entry.path);
+    if (!IsUsableDirectory(path.c_str())) {
+      ShowInfoMessage(1008, path.c_str());
       return;
     }
-    if (CheckFolderConversion(entry.path) != 0) return;
+    if (CheckFolderConversion(path.c_str()) != 0) return;
     const FolderWindowSeams& seams = GetFolderWindowSeams();
     if (!seams.notifyDocumentEditor()) return;
     seams.destroyToolWindows();
     FolderEntry = entry;
-    switch (OpenFolder(dialog, entry.path, 1, nullptr)) {
+    switch (OpenFolder(dialog, path.c_str(), 1, nullptr)) {
       case kOpened: EndDialog(dialog, 1); break;
       case kOpenError: EndDialog(dialog, -1); break;
       default: break;  // declined or the login failed: the user may choose again
@@ -181,8 +183,8 @@ int RunPropertiesDialog(HWND parent, FolderDirectoryEntry* entry) {
     if (message == WM_INITDIALOG) {
       SendMessage(GetDlgItem(dialog, kPropertiesName), EM_LIMITTEXT, kFolderNameMax);
       SendMessage(GetDlgItem(dialog, kPropertiesPath), EM_LIMITTEXT, 254);
-      SetDlgItemText(dialog, kPropertiesName, entry->name);
-      SetDlgItemText(dialog, kPropertiesPath, entry->path);
+      SetDlgItemText(dialog, kPropertiesName, FieldText(entry->name));
+      SetDlgItemText(dialog, kPropertiesPath, FieldText(entry->path));
       // No folder browser on this platform yet.
       EnableWindow(GetDlgItem(dialog, kBrowseButton), false);
       return 1;
@@ -224,9 +226,9 @@ void ListDialog::Properties() {
     uint32_t length = sizeof entry;
     if (UpdateRecord(kFolderDirectorySlot, &entry, &length, key, 0, Main()) == 0) {
       SendMessage(List(), LB_DELETESTRING, index);
-      int at = AddItem(entry.name, entry.number, index);
+      int at = AddItem(FieldText(entry.name).c_str(), entry.number, index);
       SendMessage(List(), LB_SETCURSEL, at);
-      SetDlgItemText(dialog, kPathDisplay, entry.path);
+      SetDlgItemText(dialog, kPathDisplay, FieldText(entry.path));
       SetDlgItemText(dialog, IDCANCEL, GetText(900));
     }
   }

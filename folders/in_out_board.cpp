@@ -215,7 +215,7 @@ int LoadUserStatus(const char* userId, int* status, char* remark) {
 
 int SaveUserStatus(const char* userId, int status, const char* remark) {
   UserRecord& user = UserRecordBuffer.user;
-  if (CollateCompare(user.name, userId) != 0) return -1;
+  if (CollateCompare(FieldText(user.name).c_str(), userId) != 0) return -1;
   user.inOutStatus = static_cast<int16_t>(status);
   std::memset(user.inOutRemark, 0, sizeof user.inOutRemark);
   if (status == kBoardIn || status == kBoardOut) CopyText(user.inOutRemark, sizeof user.inOutRemark, remark);

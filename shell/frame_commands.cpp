@@ -6,6 +6,7 @@
 #include "core/event_sounds.h"
 #include "core/file_paths.h"
 #include "core/registry_access.h"
+#include "data/exact_password.h"
 #include "data/file_table.h"
 #include "data/user_file_record.h"
 #include "folders/folder_command.h"
@@ -349,6 +350,7 @@ const void* WizardUserRecordCopy() {
   std::memset(copy.user.password, 0, sizeof copy.user.password);
   std::memcpy(copy.user.password, kMaskedPassword, std::strlen(kMaskedPassword));
   std::memset(copy.user.passwordHash, 0, sizeof copy.user.passwordHash);
+  ClearUserExactPassword(&copy.user);
   return &copy;
 }
 

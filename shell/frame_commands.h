@@ -66,7 +66,7 @@ bool OpportunityWizardDue();
 // of a workgroup, and any of them could put a library there.
 std::vector<std::string> ProgramWizardFiles();
 // The copy of the current user's record that the wizard receives: the password
-// field masked, the password hash cleared. Rewritten on every call.
+// field masked, both password hashes cleared. Rewritten on every call.
 const void* WizardUserRecordCopy();
 // 10428: the holiday editor, refused while the Calendar is open.
 int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "addressbook/list/column_setup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
 #include "platform/resources/resource_module.h"
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr int kOutOfMemory = 32777;
+// A set-up's name ends where its body's head (lines per row) begins.
+constexpr size_t kSetupNameSize = kSetupLinesOffset - offsetof(SavedDefinitionRecord, name);
 constexpr uint32_t kColumnColour = 0xFF0000;
 // The user's three set-up numbers, in the reserved part of the user's record.
 constexpr int kUserSetupNumbersOffset = 2118;
@@ -55,10 +59,47 @@ uint16_t ReadWord(const uint8_t* p)
 
 void WriteWord(uint8_t* p, uint16_t value) { std::memcpy(p, &value, 2); }
 
+// The bytes an entry-field column reads at its offset: a yes/no word, a date, an
+// amount, or the text's extracted length.
+size_t EntryValueSize(const ColumnFieldDescriptor& d)
+{
+    switch (d.flags & kValueKindMask) {
+        case kValueDate: return sizeof(CalendarDate);
+        case kValueAmount: return sizeof(double);
+        default: return (d.source & kValueKindMask) == kValueYesNo ? sizeof(int16_t) : d.length;
+    }
+}
+
+bool EntryValueFits(const ColumnFieldDescriptor& d)
+{
+    return d.fieldOffset + EntryValueSize(d) <= kEntryRecordSize;
+}
+
+bool IsUsableWidth(double width) { return std::isfinite(width) && width >= 0 && width <= kMaxColumnWidth; }
+
+// A descriptor whose values lie where rows can use them: the width a real column
+// width (it is made an int), a known source and value kind, and an entry field
+// that ends inside the entry record.
+bool IsUsableDescriptor(const ColumnFieldDescriptor& d)
+{
+    if (!IsUsableWidth(d.width)) return false;
+    switch (d.flags & kValueKindMask) {
+        case kValueReference: case kValueText: case kValueDate: case kValueYesNo: case kValueAmount: break;
+        default: return false;
+    }
+    switch (d.source & kSourceMask) {
+        case kSourceEntryField:
+            return d.fieldOffset == 0 || EntryValueFits(d);
+        case kSourceUserField: case kSourceEntryName: case kSourceCombined: return true;
+        default: return false;
+    }
+}
+
 bool ReadDescriptor(const uint8_t* bytes, size_t size, size_t* at, ColumnDescriptor* out)
 {
     if (*at + sizeof(ColumnFieldDescriptor) > size) return false;
     std::memcpy(&out->head, bytes + *at, sizeof out->head);
+    if (!IsUsableDescriptor(out->head)) return false;
     const size_t variable = out->head.variableLength;
     if (sizeof(ColumnFieldDescriptor) + variable > kMaxDescriptorSize) return false;
     const size_t start = *at + sizeof(ColumnFieldDescriptor);
@@ -289,8 +330,7 @@ bool WriteColumnSetupBody(const ColumnSetupBody& body, uint8_t* record, size_t r
 int ColumnFromDescriptor(ColumnDefinition* column, const ColumnFieldDescriptor& d)
 {
     char* field = nullptr;
-    if ((d.source & kSourceMask) == kSourceEntryField && d.fieldOffset > 0 &&
-        d.fieldOffset < kEntryRecordSize)
+    if ((d.source & kSourceMask) == kSourceEntryField && d.fieldOffset > 0 && EntryValueFits(d))
         field = EntryFieldAddress(d.fieldOffset);
     const int changed = column->field != field || column->source != d.source ||
                         column->flags != d.flags || column->fieldNumber != d.fieldNumber ||
@@ -301,7 +341,7 @@ int ColumnFromDescriptor(ColumnDefinition* column, const ColumnFieldDescriptor& 
     column->fieldNumber = d.fieldNumber;
     column->fieldType = d.fieldType;
     column->length = d.length;
-    column->width = static_cast<int32_t>(d.width);
+    column->width = IsUsableWidth(d.width) ? static_cast<int32_t>(d.width) : 0;
     return changed;
 }
 
@@ -392,7 +432,11 @@ void LoadColumnLayout(EntryListWindow& window, int16_t* setupNumber, const char*
     if (!module || !resourceName) return;
     auto found = module->Find(ResourceId(kColumnLayoutResourceType), ResourceId::Named(resourceName));
     ColumnSetupBody body;
-    if (!found || !ParseColumnSetupBody(found->data(), found->size(), &body)) return;
+    if (!found) return;
+    if (!ParseColumnSetupBody(found->data(), found->size(), &body)) {
+        ShowMessage(kTextDamagedColumnSetup, 2, resourceName);
+        return;
+    }
 
     ListState& state = *CurrentListState;
     const int count = static_cast<int>(body.columns.size());
@@ -416,7 +460,7 @@ void LoadColumnLayout(EntryListWindow& window, int16_t* setupNumber, const char*
         }
         if (*setupNumber == 0) {
             ForEachSetupRecord(scratch.record, [&](const SavedDefinitionRecord& r) {
-                if (strncmp(r.name, setupName, sizeof r.name) == 0 && IsVisibleSetup(r)) {
+                if (FieldText(r.name, kSetupNameSize) == setupName && IsVisibleSetup(r)) {
                     *setupNumber = static_cast<int16_t>(r.number);
                     return false;
                 }
@@ -430,7 +474,7 @@ void LoadColumnLayout(EntryListWindow& window, int16_t* setupNumber, const char*
                 r->number = static_cast<uint16_t>(number);
                 r->privateFlag = 1;
                 CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
-                CopyTextField(r->name, kSetupLinesOffset - 34, setupName);
+                CopyTextField(r->name, kSetupNameSize, setupName);
                 const size_t bodyBytes =
                     std::min<size_t>(found->size(), kSavedDefinitionRecordSize) - kSetupLinesOffset;
                 std::memcpy(reinterpret_cast<uint8_t*>(r) + kSetupLinesOffset,
@@ -456,8 +500,10 @@ int ApplyColumnSetup(EntryListWindow& window, int number)
     if (ReadSetupRecord(scratch.record, number, kNoLock) != 0) return 0;
     ColumnSetupBody body;
     if (!ParseColumnSetupBody(reinterpret_cast<const uint8_t*>(scratch.record),
-                              kSavedDefinitionRecordSize, &body))
+                              kSavedDefinitionRecordSize, &body)) {
+        ShowMessage(kTextDamagedColumnSetup, 2, FieldText(scratch.record->name, kSetupNameSize).c_str());
         return 0;
+    }
     ListState& state = *CurrentListState;
     const int count = static_cast<int>(body.columns.size());
     window.SetColumnCount(count);
@@ -550,7 +596,7 @@ int SaveColumnSetup(EntryListWindow& window, int listKind)
         CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
         const char* name = GetText(listKind == kAddressBookList ? kTextAddressBookSetupName
                                                                 : kTextContactsSetupName);
-        CopyTextField(r->name, kSetupLinesOffset - 34, name ? name : "");
+        CopyTextField(r->name, kSetupNameSize, name ? name : "");
         status = InsertRecord(kSavedDefinitionFile, r, &length, key, 0, MainFileTable());
         if (status == 0) state.setupNumber = static_cast<int16_t>(number);
     }
@@ -568,7 +614,7 @@ std::vector<ColumnSetupChoice> ReadColumnSetupChoices(int wantedNumber)
     ForEachSetupRecord(scratch.record, [&](const SavedDefinitionRecord& r) {
         // The set-up in use is offered even where its owner hides it now.
         if (CanAccessRecordOwner(r.privateFlag, r.owner, 0) || r.number == wantedNumber)
-            choices.push_back({std::string(r.name, strnlen(r.name, sizeof r.name)), static_cast<int>(r.number)});
+            choices.push_back({FieldText(r.name, kSetupNameSize), static_cast<int>(r.number)});
         return true;
     });
     std::stable_sort(choices.begin(), choices.end(), [](const ColumnSetupChoice& a, const ColumnSetupChoice& b) {

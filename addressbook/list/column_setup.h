@@ -48,6 +48,8 @@ inline constexpr int kSetupLinesOffset = 74;
 inline constexpr int kSetupCountOffset = 88;
 inline constexpr int kSetupDescriptorsOffset = 90;
 inline constexpr int kMaxDescriptorSize = 153;
+// The widest column a set-up may give, in characters.
+inline constexpr double kMaxColumnWidth = 32767;
 inline constexpr uint32_t kColumnLayoutResourceType = 300;
 
 // List kinds.
@@ -60,6 +62,8 @@ inline constexpr int kTextAddressBookLayout = 3284;
 inline constexpr int kTextAddressBookSetupName = 2325;
 inline constexpr int kTextContactsLayout = 6004;
 inline constexpr int kTextContactsSetupName = 6005;
+// The report of a layout or named set-up that ParseColumnSetupBody refuses.
+inline constexpr int kTextDamagedColumnSetup = 5969;
 
 // A descriptor read from a body, with its texts.
 struct ColumnDescriptor {
@@ -80,7 +84,10 @@ struct ColumnSetupBody {
 };
 
 // Reads a body; false (with nothing taken) when it is cut short, holds more than
-// 12 columns or more than 20 sub-fields, or a descriptor passes its bounds.
+// 12 columns or more than 20 sub-fields, or a descriptor passes its bounds or holds
+// a value out of its range: a width that is no number or beyond kMaxColumnWidth,
+// an unknown source or value kind, or an entry field whose value would end
+// behind the entry record.
 bool ParseColumnSetupBody(const uint8_t* bytes, size_t size, ColumnSetupBody* body);
 // Writes the descriptors and the count at 88 into a record text of 16,384 bytes
 // behind the head (bytes from 88); false when they do not fit.

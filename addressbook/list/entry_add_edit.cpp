@@ -19,6 +19,7 @@
 #include "data/id_counter.h"
 #include "data/note_records.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "folders/access.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/text_store.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "folders/access.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
@@ -39,7 +40,7 @@ std::string Bracketed(const char* description)
     return text;
 }
 
-std::string OwnerText(const char* owner) { return std::string(owner, strnlen(owner, kOwnerFieldSize)); }
+std::string OwnerText(const char* owner) { return FieldText(owner, kOwnerFieldSize); }
 
 int FieldOffset(const AddressPageField& f)
 {

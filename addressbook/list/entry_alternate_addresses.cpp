@@ -13,6 +13,7 @@
 #include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
 

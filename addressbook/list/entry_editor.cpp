@@ -12,6 +12,7 @@
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "framework/framework_seams.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_builder.h"
@@ -264,7 +265,6 @@ void ShowControl(HWND page, int id, bool show)
 
 void ProtectControl(HWND page, int id) { SendDlgItemMessage(page, id, EM_SETREADONLY, 1); }
 
-std::string FieldText(const char* field, size_t width) { return std::string(field, strnlen(field, width)); }
 
 void PutFieldText(char* field, size_t width, const std::string& text)
 {

@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/range_text.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/item_list.h"
@@ -47,7 +48,7 @@ int FindEntryByIdAndContact(EntryListWindow* window, const ExactEntryCriteria& c
     while (row && row->previous) row = row->previous;
     for (; row && !found; row = row->next) {
       if (!row->data || RowContactNumber(row->data) != criteria.contactNumber) continue;
-      const std::string rowId(RowEntryId(row->data), strnlen(RowEntryId(row->data), kEntryIdSize));
+      const std::string rowId = FieldText(RowEntryId(row->data), kEntryIdSize);
       if (MatchSearchText(from, to, rowId.c_str()) == 0) found = row;
     }
     if (found) {
@@ -97,7 +98,7 @@ void EntryRetrieval::Prepare()
     if (!row->data || (anyMarked && !(row->flags & kItemMarked))) continue;
     const uint16_t contact = RowContactNumber(row->data);
     if (Wanted(contact))
-      rows_.push_back({std::string(RowEntryId(row->data), strnlen(RowEntryId(row->data), kEntryIdSize)), contact});
+      rows_.push_back({FieldText(RowEntryId(row->data), kEntryIdSize), contact});
   }
   StoreItemListState(&listWindow->List());
   PopItemList();

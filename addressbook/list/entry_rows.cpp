@@ -17,6 +17,7 @@
 #include "data/field_values.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
 
@@ -193,7 +194,8 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
             text = Text(kTextNo, "No");
         } else {
             int16_t value = 0;
-            if (offset >= 0) std::memcpy(&value, EntryFieldAddress(offset), sizeof value);
+            if (offset >= 0 && offset + sizeof value <= kEntryRecordSize)
+                std::memcpy(&value, EntryFieldAddress(offset), sizeof value);
             if (offset == kSplitOffOffset) {
                 text = EntryBuffer.RecType[0] != '3' ? Text(kTextSplitOffOther, "")
                        : value ? Text(kTextSplitOffYes, "Yes")
@@ -291,7 +293,8 @@ int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int s
     auto sameField = [&] {
         return value.fieldNumber == field &&
                value.entry.Contact_Number == EntryBuffer.key.Contact_Number &&
-               CollateCompare(value.entry.IDentification, EntryBuffer.key.IDentification) == 0;
+               CollateCompare(::FieldText(value.entry.IDentification).c_str(),
+                              ::FieldText(EntryBuffer.key.IDentification).c_str()) == 0;
     };
     int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock,
                            table);
@@ -411,7 +414,7 @@ int LoadParentEntryData()
     }
     if (!alternate) status = read(0);
     if (status) {
-        if (status == 4) ShowMessage(kTextEntryMissing, 2, EntryBuffer.key.IDentification);
+        if (status == 4) ShowMessage(kTextEntryMissing, 2, ::FieldText(EntryBuffer.key.IDentification).c_str());
         return status;
     }
     takeAddress();

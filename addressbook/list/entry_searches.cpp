@@ -6,6 +6,7 @@
 #include "core/range_text.h"
 #include "core/search_patterns.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "framework/item_list.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
@@ -135,7 +136,7 @@ void LastNameSearch::Prepare()
 
 int LastNameSearch::Accept() const
 {
-    const std::string name(EntryBuffer.Last_Name, strnlen(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name));
+    const std::string name = FieldText(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name);
     if (EntryBuffer.nameKind[0] != 'I' || MatchSearchText(criteria_.from, criteria_.to, name.c_str()) != 0)
         return physicalScan ? 0 : -1;
     if (EntryBuffer.RecType[0] == '5') return 0;
@@ -153,7 +154,7 @@ EntryIdSearch::EntryIdSearch(EntryListWindow* window, const EntryIdSearchCriteri
 
 bool EntryIdSearch::Matches(const char* id) const
 {
-    const std::string text(id, strnlen(id, kEntryIdSize));
+    const std::string text = FieldText(id, kEntryIdSize);
     return MatchSearchText(criteria_.from, criteria_.to, text.c_str()) == 0;
 }
 

@@ -14,6 +14,7 @@
 #include "core/search_patterns.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
 #include "folders/access.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
@@ -554,7 +555,7 @@ bool EntryFieldSearch::FieldMatches(const EntryRecord& entry) const
   if (command_ == kCommandSearchAnyPhone) {
     for (const EntryPhone& phone : entry.phones) {
       const char* field = typedPhones ? phone.number : phone.reversedDigits;
-      if (Matches(criteria_.from, criteria_.to, std::string(field, strnlen(field, kPhoneSearchSize))))
+      if (Matches(criteria_.from, criteria_.to, FieldText(field, kPhoneSearchSize)))
         return true;
     }
     return false;

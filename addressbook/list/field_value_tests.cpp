@@ -5,6 +5,7 @@
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/date_time.h"
+#include "data/record_heads.h"
 
 #include <cstring>
 #include <string>
@@ -24,20 +25,15 @@ bool MayTest(SearchCriterion& criterion, const FieldValueRecord& value)
            value.fieldNumber == static_cast<uint16_t>(criterion.fieldNumber);
 }
 
-std::string Bounded(const char* text, std::size_t size)
-{
-    return std::string(text, strnlen(text, size));
-}
-
 }  // namespace
 
 int TableValueTest(SearchCriterion& criterion, const FieldValueRecord& value, const EntryIdBounds* bounds)
 {
     if (!MayTest(criterion, value) || value.subNumber != static_cast<uint16_t>(criterion.tableValue)) return 0;
     if (!bounds) return 1;
-    const std::string id = Bounded(value.entry.IDentification, sizeof value.entry.IDentification);
-    return CollateCompare(id.c_str(), Bounded(bounds->lowest, sizeof bounds->lowest).c_str()) >= 0 &&
-           CollateCompare(id.c_str(), Bounded(bounds->highest, sizeof bounds->highest).c_str()) <= 0;
+    const std::string id = FieldText(value.entry.IDentification);
+    return CollateCompare(id.c_str(), FieldText(bounds->lowest).c_str()) >= 0 &&
+           CollateCompare(id.c_str(), FieldText(bounds->highest).c_str()) <= 0;
 }
 
 int DateValueTest(SearchCriterion& criterion, const FieldValueRecord& value, const EntryIdBounds*)
@@ -67,7 +63,7 @@ int AmountValueTest(SearchCriterion& criterion, const FieldValueRecord& value, c
 int TextValueTest(SearchCriterion& criterion, const FieldValueRecord& value, const EntryIdBounds*)
 {
     if (!MayTest(criterion, value)) return 0;
-    const std::string text = Bounded(value.textValue, sizeof value.textValue);
+    const std::string text = FieldText(value.textValue);
     return MatchSearchText(criterion.fromText, criterion.toText, text.c_str()) == 0;
 }
 

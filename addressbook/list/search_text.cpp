@@ -10,7 +10,7 @@
 std::string EntryFieldText(const EntryRecord& entry, std::size_t offset, std::size_t size)
 {
     const char* text = reinterpret_cast<const char*>(&entry) + offset;
-    return std::string(text, strnlen(text, size));
+    return FieldText(text, size);
 }
 
 int MatchSearchText(const char* from, const char* to, const char* value)

@@ -57,6 +57,32 @@ TEST(BlankValues, AllBytesFF) {
   EXPECT_TRUE(IsBlankField(&amount, sizeof amount));
 }
 
+// A field read from a file may be full to its last byte; its text then ends with
+// the field, never in the bytes behind it.
+TEST(FixedTexts, AreReadWithinTheirWidth) {
+  struct Record {
+    char field[8];
+    char behind[4];
+  };
+  const struct {
+    const char* what;
+    const char* bytes;  // the field's eight bytes
+    std::string text;
+  } cases[] = {
+      {"ended early", "abc\0defg", "abc"},
+      {"empty", "\0bcdefgh", ""},
+      {"ended in its last byte", "abcdefg\0", "abcdefg"},
+      {"full to the last byte", "abcdefgh", "abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    std::memcpy(r.field, c.bytes, sizeof r.field);
+    std::memcpy(r.behind, "XYZ", sizeof r.behind);
+    EXPECT_EQ(FieldText(r.field), c.text) << c.what;
+    EXPECT_EQ(FieldText(r.field, sizeof r.field), c.text) << c.what;
+  }
+}
+
 struct NameCase {
   const char* recType;
   const char* nameKind;

@@ -1,6 +1,10 @@
 // Opening a folder, logging in, the master password and the second-folder login.
 
+#include <QFile>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <iterator>
 
 #include "data/config_file.h"
 #include "data/exact_password.h"
@@ -284,6 +288,105 @@ TEST_F(FoldersTest, ChooseOpenAndLogInShowsFolderAndUserInTheTitle) {
   EXPECT_STREQ(GetCurrentFolderName(), "Sales");
   EXPECT_STREQ(CurrentUserId, "JOE");
   EXPECT_EQ(title, "Corvantix - Sales (JOE)");
+  SetMainWindowTitleSeam(nullptr);
+}
+
+// Regression: a directory entry whose name, path or short path filled its field
+// without a terminator was read on past the field (into the next one and beyond
+// the record) by the list file, the look-ups, the folder list and the choice.
+TEST_F(FoldersTest, FolderEntryTextsThatFillTheirFieldsAreReadWithinThem) {
+  static std::string title;
+  SetMainWindowTitleSeam([](const char* caption) { title = caption; });
+  const std::string sales = Folder("sales");
+  MakeUsersFile(sales, 1, {{"JOE", "Secret"}});
+  std::string gone = Folder("x") + "/gone/";
+  gone += std::string(sizeof FolderEntry.path - gone.size(), 'g');
+  struct Stored {
+    std::string name;  // as many characters as the field has bytes
+    std::string path;
+    char shortPathFill;
+  };
+  const Stored stored[] = {
+      {"Sales" + std::string(sizeof FolderEntry.name - 5, 'a'), sales, 'S'},
+      {"Gone" + std::string(sizeof FolderEntry.name - 4, 'b'), gone, 'T'},
+  };
+  ASSERT_EQ(gone.size(), sizeof FolderEntry.path);
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  for (size_t i = 0; i < std::size(stored); ++i) {
+    FolderDirectoryEntry entry;
+    InitFolderDirectoryEntry(&entry);
+    entry.number = static_cast<int16_t>(i + 1);
+    std::memcpy(entry.name, stored[i].name.data(), sizeof entry.name);
+    std::memcpy(entry.path, stored[i].path.data(), stored[i].path.size());
+    std::memset(entry.shortPath, stored[i].shortPathFill, sizeof entry.shortPath);
+    char key[256];
+    MakeFolderEntryKey(key, entry.number);
+    uint32_t length = sizeof entry;
+    ASSERT_EQ(InsertRecord(kFolderDirectorySlot, &entry, &length, key, 0, MainFileTable()), 0);
+  }
+  for (const Stored& s : stored) {
+    EXPECT_EQ(FindFolderEntry(1, s.name.c_str()), 1) << s.name;
+    EXPECT_EQ(FindFolderEntry(0, s.path.c_str()), 1) << s.path;
+  }
+  CloseFolderDirectory();
+
+  SaveFolderDirectoryLocation(programFolder_.c_str());
+  char listFile[kMaxPathLength] = {};
+  ASSERT_EQ(WriteFolderListFile(listFile), 0);
+  const auto listed = ReadFolderListFile(listFile);
+  QFile::remove(NativePath(listFile));
+  ASSERT_EQ(listed.size(), std::size(stored));
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].first, stored[i].name);
+    EXPECT_EQ(listed[i].second, stored[i].path);
+  }
+
+  // The folder list names both and shows each one's path; the missing folder is
+  // refused with its path, then the other is chosen and logged in to.
+  std::vector<std::string> items;
+  std::vector<std::string> shownPaths;
+  auto select = [&](HWND dialog, const std::string& name) {
+    HWND list = GetDlgItem(dialog, 102);
+    const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT));
+    for (int i = 0; i < count; ++i) {
+      char text[128] = {};
+      SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      if (text != name) continue;
+      SendMessage(list, LB_SETCURSEL, i);
+      SendCommand(dialog, 102, LBN_SELCHANGE, list);
+      shownPaths.push_back(Text(dialog, 105));
+    }
+  };
+  OnDialogs({[&](HWND dialog) {
+               HWND list = GetDlgItem(dialog, 102);
+               const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT));
+               for (int i = 0; i < count; ++i) {
+                 char text[128] = {};
+                 SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+                 items.emplace_back(text);
+               }
+               select(dialog, stored[1].name);
+               Press(dialog, IDOK);
+               select(dialog, stored[0].name);
+               Press(dialog, IDOK);
+             },
+             Login("JOE", "Secret")});
+  boxes_.clear();
+  char path[kFilePathSize] = {};
+  EXPECT_EQ(SelectFolder(HWND(), path, nullptr, 0), 1);
+  EXPECT_TRUE(AllDialogsHandled());
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(items, (std::vector<std::string>{stored[1].name, stored[0].name}));
+  EXPECT_EQ(shownPaths, (std::vector<std::string>{stored[1].path, stored[0].path}));
+  const auto refused = std::find_if(boxes_.begin(), boxes_.end(), [](const MessageBoxRequest& box) {
+    return box.text.find("could not be opened.") != std::string::npos;
+  });
+  ASSERT_NE(refused, boxes_.end());
+  EXPECT_EQ(refused->text, "The folder " + gone + " could not be opened.");
+  EXPECT_EQ(std::string(path), sales);
+  EXPECT_EQ(GetCurrentFolderName(), stored[0].name);
+  EXPECT_EQ(GetCurrentFolderPath(), sales);
+  EXPECT_EQ(title, "Corvantix - " + stored[0].name + " (JOE)");
   SetMainWindowTitleSeam(nullptr);
 }
 

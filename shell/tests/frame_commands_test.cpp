@@ -6,6 +6,7 @@
 
 #include "core/desktop_settings.h"
 #include "core/registry_access.h"
+#include "data/exact_password.h"
 #include "data/user_file_record.h"
 #include "folders/folder_command.h"
 #include "folders/folder_directory.h"
@@ -451,6 +452,7 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
   std::vector<std::string> started;
   std::strcpy(UserRecordBuffer.user.password, "secret");
   std::strcpy(UserRecordBuffer.user.passwordHash, "$argon2id$v=19$hash");
+  ASSERT_EQ(SetUserExactPassword(&UserRecordBuffer.user, "Secret"), 0);
   SetCommandOwner(CommandOwner::kWizardStart, [&](HWND, UINT, LPARAM lParam) {
     const auto* request = reinterpret_cast<const WizardStartRequest*>(lParam);
     started.emplace_back(request->path);
@@ -458,6 +460,10 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
     const auto* user = static_cast<const UserFileRecord*>(request->userRecord);
     EXPECT_STREQ(user->user.password, "XXXXXXXXXXX");
     EXPECT_STREQ(user->user.passwordHash, "");
+    // Regression: the hash of the password as typed went out with the copy.
+    const char* exact = reinterpret_cast<const char*>(&user->user) + kUserExactPasswordHashOffset;
+    EXPECT_TRUE(std::all_of(exact, exact + kUserExactPasswordHashSize, [](char c) { return c == 0; }));
+    EXPECT_FALSE(UserPasswordMatchesExactly(&user->user, "Secret"));
     EXPECT_STREQ(user->user.name, UserRecordBuffer.user.name);
     return 1;
   });
@@ -482,6 +488,7 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
   SetCurrentFolderPath("");
   std::memset(UserRecordBuffer.user.password, 0, sizeof UserRecordBuffer.user.password);
   std::memset(UserRecordBuffer.user.passwordHash, 0, sizeof UserRecordBuffer.user.passwordHash);
+  ClearUserExactPassword(&UserRecordBuffer.user);
 }
 
 TEST_F(FrameCommandsTest, TheHolidayEditorWaitsUntilTheCalendarIsClosed) {

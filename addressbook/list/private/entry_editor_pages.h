@@ -63,5 +63,4 @@ INT_PTR RunEditorScreen(HWND parent, int dialog, uint16_t help, const std::funct
 void EnableControl(HWND page, int id, bool enable);
 void ShowControl(HWND page, int id, bool show);
 void ProtectControl(HWND page, int id);
-std::string FieldText(const char* field, size_t width);
 void PutFieldText(char* field, size_t width, const std::string& text);

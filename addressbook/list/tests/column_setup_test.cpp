@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/entry_refresh.h"
@@ -9,6 +11,7 @@
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
+#include "platform/ui/message_box.h"
 
 namespace list_test {
 namespace {
@@ -27,7 +30,7 @@ ColumnDescriptor Field(int id, double width, const char* heading)
 
 // Name; city; a combined column of phone, state and the region table field; the
 // "Customer Since" date field.
-std::vector<uint8_t> LayoutBody(const FixtureCounts& counts)
+ColumnSetupBody LayoutSetup(const FixtureCounts& counts)
 {
     ColumnSetupBody body;
     body.linesPerRow = 2;
@@ -49,10 +52,17 @@ std::vector<uint8_t> LayoutBody(const FixtureCounts& counts)
     since.head.width = 12;
     since.heading = "Since";
     body.columns.push_back({since, {}});
+    return body;
+}
+
+std::vector<uint8_t> BodyBytes(const ColumnSetupBody& body)
+{
     std::vector<uint8_t> bytes(kSavedDefinitionRecordSize, 0);
     EXPECT_TRUE(WriteColumnSetupBody(body, bytes.data(), bytes.size()));
     return bytes;
 }
+
+std::vector<uint8_t> LayoutBody(const FixtureCounts& counts) { return BodyBytes(LayoutSetup(counts)); }
 
 class ColumnSetupTest : public ListFolderTest {
  protected:
@@ -65,6 +75,7 @@ class ColumnSetupTest : public ListFolderTest {
         WriteProgramStrings([](ResourceModuleWriter& strings) {
             strings.AddString(kTextAddressBookLayout, kLayoutName);
             strings.AddString(kTextAddressBookSetupName, kSetupName);
+            strings.AddString(kTextDamagedColumnSetup, "Set-up %s is damaged.");
         });
         if (HasFatalFailure()) return;
         std::string error;
@@ -105,6 +116,134 @@ TEST_F(ColumnSetupTest, BodiesReadBackAndBadBodiesAreRefused)
     std::vector<uint8_t> longText = bytes;
     longText[kSetupDescriptorsOffset + 21] = 200;  // variable part beyond 153 bytes
     EXPECT_FALSE(ParseColumnSetupBody(longText.data(), longText.size(), &body));
+}
+
+// Regression: a yes/no column at the entry record's last byte read past the entry
+// buffer, and a width of 1e300 was made an int; every value of a descriptor is
+// checked against its range before the body is taken.
+TEST_F(ColumnSetupTest, DescriptorsWithValuesOutOfRangeAreRefused)
+{
+    using Change = void (*)(ColumnFieldDescriptor&);
+    struct Case {
+        const char* what;
+        bool subField;  // the combined column's first sub-field, else the first column
+        Change change;
+        bool accepted;
+        bool outsideRecord = false;  // the value would end behind the entry record
+    };
+    const Case cases[] = {
+        {"width 1e300", false, [](ColumnFieldDescriptor& d) { d.width = 1e300; }, false},
+        {"width not a number", false, [](ColumnFieldDescriptor& d) { d.width = std::nan(""); }, false},
+        {"infinite width", false, [](ColumnFieldDescriptor& d) { d.width = HUGE_VAL; }, false},
+        {"negative width", false, [](ColumnFieldDescriptor& d) { d.width = -1; }, false},
+        {"widest width", false, [](ColumnFieldDescriptor& d) { d.width = kMaxColumnWidth; }, true},
+        {"yes/no at the last byte", false,
+         [](ColumnFieldDescriptor& d) {
+             d.source = kSourceEntryField | kValueYesNo;
+             d.fieldOffset = kEntryRecordSize - 1;
+         },
+         false, true},
+        {"yes/no ending at the record's end", false,
+         [](ColumnFieldDescriptor& d) {
+             d.source = kSourceEntryField | kValueYesNo;
+             d.fieldOffset = kEntryRecordSize - 2;
+         },
+         true},
+        {"date ending behind the record", false,
+         [](ColumnFieldDescriptor& d) {
+             d.flags = kValueDate;
+             d.fieldOffset = kEntryRecordSize - 4;
+         },
+         false, true},
+        {"amount ending behind the record", false,
+         [](ColumnFieldDescriptor& d) {
+             d.flags = kValueAmount;
+             d.fieldOffset = kEntryRecordSize - 7;
+         },
+         false, true},
+        {"text ending behind the record", false,
+         [](ColumnFieldDescriptor& d) {
+             d.fieldOffset = kEntryRecordSize - 10;
+             d.length = 40;
+         },
+         false, true},
+        {"text ending at the record's end", false,
+         [](ColumnFieldDescriptor& d) {
+             d.fieldOffset = kEntryRecordSize - 40;
+             d.length = 40;
+         },
+         true},
+        {"offset far behind the record", false, [](ColumnFieldDescriptor& d) { d.fieldOffset = 60000; }, false, true},
+        {"unknown source", false, [](ColumnFieldDescriptor& d) { d.source = 3; }, false},
+        {"unknown value kind", false, [](ColumnFieldDescriptor& d) { d.flags = 0x300; }, false},
+        {"sub-field width 1e300", true, [](ColumnFieldDescriptor& d) { d.width = 1e300; }, false},
+        {"sub-field yes/no at the last byte", true,
+         [](ColumnFieldDescriptor& d) {
+             d.source = kSourceEntryField | kValueYesNo;
+             d.fieldOffset = kEntryRecordSize - 1;
+         },
+         false},
+    };
+    // Each case changes a plain entry text field.
+    auto changed = [](const Case& c) {
+        ColumnFieldDescriptor d{};
+        d.source = kSourceEntryField;
+        d.flags = kValueText;
+        d.fieldOffset = 52;
+        d.length = 20;
+        d.width = 10;
+        c.change(d);
+        return d;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnSetupBody setup = LayoutSetup(counts);
+        (c.subField ? setup.columns[2].subFields[0].head : setup.columns[0].column.head) = changed(c);
+        const auto bytes = BodyBytes(setup);
+        ColumnSetupBody body;
+        EXPECT_EQ(ParseColumnSetupBody(bytes.data(), bytes.size(), &body), c.accepted);
+        EXPECT_EQ(body.columns.size(), c.accepted ? 4u : 0u) << "a refused body gives nothing";
+
+        // A descriptor taken one by one is read within the record too.
+        const ColumnFieldDescriptor d = changed(c);
+        ColumnDefinition column{};
+        ColumnFromDescriptor(&column, d);
+        if (c.outsideRecord) {
+            EXPECT_EQ(column.field, nullptr);
+        }
+        EXPECT_GE(column.width, 0);
+        EXPECT_LE(column.width, kMaxColumnWidth);
+    }
+}
+
+// A saved set-up that a damaged descriptor spoils is reported by its name and
+// leaves the columns as they were.
+TEST_F(ColumnSetupTest, DamagedSavedSetupIsReportedAndNotApplied)
+{
+    ASSERT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    const int16_t number = UserNumber();
+    ASSERT_GT(number, 0);
+    ASSERT_EQ(Open(kSavedDefinitionFile), 0);
+    auto record = std::make_unique<SavedDefinitionRecord>();
+    uint16_t key[2] = {kColumnSetupKind, static_cast<uint16_t>(number)};
+    uint32_t length = kSavedDefinitionRecordSize;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kSavedDefinitionFile, record.get(), &length, key, 0, kLockWait, Main()), 0);
+    const double huge = 1e300;
+    std::memcpy(reinterpret_cast<uint8_t*>(record.get()) + kSetupDescriptorsOffset + 4, &huge, sizeof huge);
+    length = kSavedDefinitionRecordSize;
+    ASSERT_EQ(UpdateRecord(kSavedDefinitionFile, record.get(), &length, key, 0, Main()), 0);
+    CloseDataFile(kSavedDefinitionFile, Main());
+
+    std::vector<std::string> boxes;
+    const MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    const std::vector<int> widths = window.widths;
+    EXPECT_EQ(ApplyColumnSetup(window, number), 0);
+    SetMessageBoxAnswerSink(previous);
+    EXPECT_EQ(window.widths, widths);
+    EXPECT_EQ(boxes, (std::vector<std::string>{std::string("Set-up ") + kSetupName + " is damaged."}));
 }
 
 TEST_F(ColumnSetupTest, ChooserFieldsAndUserFieldsGiveTheirDescriptors)
