@@ -78,9 +78,6 @@ class CombineEntriesTest : public EntryOperationsTest {
         StoreItemListState(&contacts.list);
         PopItemList();
     }
-
-    // The boxes that were no question: messages.
-    size_t Messages() const { return boxes.size() - static_cast<size_t>(questions); }
 };
 
 TEST_F(CombineEntriesTest, TwoCompaniesAreRenumberedAndDuplicatesLeftOut)
@@ -196,9 +193,9 @@ TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserRecordBuffer.user.rights[0] = c.rights;
+        const auto before = CountFiles();
         boxes.clear();
         questions = 0;
-        const auto before = CountFiles();
         FakeListWindow contacts;
         int answer;
         if (c.combineContacts) {
@@ -210,6 +207,7 @@ TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
             MakeCurrent("KEEP/0");
             answer = CombineEntries(&window);
         }
+        const std::vector<std::string> said = boxes;
         if (c.allowed) {
             EXPECT_EQ(answer, 1);
             EXPECT_NE(CountFiles(), before);
@@ -217,7 +215,7 @@ TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
             EXPECT_EQ(answer, -1);
             EXPECT_EQ(CountFiles(), before);
             EXPECT_EQ(questions, 0) << "refused before anything is asked";
-            EXPECT_EQ(Messages(), 1u) << "a message says why";
+            EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoChangeRight)}) << "a message says why";
         }
     }
 }
@@ -247,7 +245,8 @@ TEST_F(CombineEntriesTest, WhatHangsOnAContactTheUserMayNotSeeStaysWithTheSource
     EXPECT_FALSE(EntryExists("KEEP", 60002)) << "the hidden address is not copied";
     EXPECT_EQ(ReadEntry("KEEP", 2).listRowWord, 0) << "Brown's copy uses its entry's address";
     EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 3), 1) << "the source keeps them";
-    EXPECT_EQ(Messages(), 1u) << "the source kept is said";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the source kept is said";
 }
 
 TEST_F(CombineEntriesTest, AMarkedContactTheUserMayNotSeeIsKeptAndTheRestCombined)
@@ -263,7 +262,8 @@ TEST_F(CombineEntriesTest, AMarkedContactTheUserMayNotSeeIsKeptAndTheRestCombine
     EXPECT_FALSE(EntryExists("KEEP", 2)) << "Brown is not copied";
     EXPECT_EQ(NoteTexts(1), (std::vector<std::string>{"smith at dupe", "smith at keep"})) << "Smith is";
     EXPECT_EQ(CountOf(kTaskDependants, "KEEP"), 0);
-    EXPECT_EQ(Messages(), 1u) << "the contact kept is said";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the contact kept is said";
 }
 
 // Regression: the Contacts window's combine copied the records of a marked
@@ -280,7 +280,8 @@ TEST_F(CombineEntriesTest, AMarkedContactTheUserMayNotSeeKeepsItsRecords)
     EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 2), 2) << "Brown's note only";
     EXPECT_EQ(CountOf(kTaskDependants, "DUPE", 2), 1) << "Brown's task only";
     EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 3), 1);
-    EXPECT_EQ(Messages(), 1u) << "the contact kept is said";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the contact kept is said";
 }
 
 TEST(RecordFingerprintTest, SameTextDateAndTimeMatchAnotherTimeOrContactDoesNot)

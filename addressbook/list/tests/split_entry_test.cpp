@@ -184,15 +184,16 @@ TEST_F(SplitEntryTest, SplittingNeedsTheRightToAddEntries)
     for (const Case& c : {Case{0x00FD, false}, Case{0x0002, true}}) {
         SCOPED_TRACE(c.rights);
         UserRecordBuffer.user.rights[0] = c.rights;
-        boxes.clear();
         lastRequest = SplitRequest{};
         const auto before = CountFiles();
+        boxes.clear();
         EXPECT_EQ(SplitCompanyEntry(&window), c.allowed ? 1 : 0);
+        const std::vector<std::string> said = boxes;
         EXPECT_EQ(EntryExists("NEWID", 0), c.allowed);
         if (!c.allowed) {
             EXPECT_EQ(CountFiles(), before);
             EXPECT_STREQ(lastRequest.oldId, "") << "refused before the dialog";
-            EXPECT_EQ(boxes.size(), 1u) << "a message says why";
+            EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoAddRight)}) << "a message says why";
         }
     }
 }
@@ -221,7 +222,7 @@ TEST_F(SplitEntryTest, WhatHangsOnAContactTheUserMayNotSeeIsNotCopied)
             EXPECT_EQ(CountOf(kTaskDependants, answerId, number), 0) << number;
             EXPECT_EQ(CountOf(kFieldValueDependants, answerId, number), 0) << number;
         }
-        EXPECT_EQ(boxes.size(), 1u) << "what stayed behind is said";
+        EXPECT_EQ(boxes, std::vector<std::string>{Said(kTextHiddenNotCopied)}) << "what stayed behind is said";
     }
 }
 
