@@ -50,6 +50,12 @@ CommandVerdict ListWindow(const CommandState& s, int word) {
   return Need({{s.folderOpen, R::kNoFolder}, {reachable, R::kAddressBookClosed}, {Has(s, word, 0x1), R::kNoRight}});
 }
 
+// A command on the active list's entries that needs a right of the Address Book
+// word.
+CommandVerdict EntryRight(const CommandState& s, uint16_t bits) {
+  return Need({{s.activeView, R::kNoActiveWindow}, {Has(s, 1, bits), R::kNoRight}});
+}
+
 bool MacroBusy(const CommandState& s) { return s.macroRecording || s.macroPlaying || s.macroPaused; }
 
 struct Rule {
@@ -127,6 +133,12 @@ const Rule kRules[] = {
        return Need({{s.activeView, R::kNoActiveWindow}, {s.activeHasCurrentRow, R::kWrongWindow},
                     {!s.entryEditRestricted, R::kEntryEditRestricted}, {editRight, R::kNoRight}});
      }},
+
+    // Splitting an entry makes a new one; combining changes the kept entry or
+    // contact. The operations check the same rights themselves.
+    {10142, 10142, [](const CommandState& s) { return EntryRight(s, 0x2); }},
+    {10143, 10143, [](const CommandState& s) { return EntryRight(s, 0x4); }},
+    {10307, 10307, [](const CommandState& s) { return EntryRight(s, 0x4); }},
 
     // Window menu.
     {10320, 10320,

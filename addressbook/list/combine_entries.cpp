@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,13 +110,21 @@ class Combiner {
         static EntryRecord source;
         if (CheckUsable(ReadEntryRecord(row.id.c_str(), 0, &source, kNoLock), source)) return -1;
         map_.clear();
+        hidden_.clear();
+        sourceHidden_ = false;
         CopyRange dependants{0, kLastContactNumber};
         if (row.contact == 0) {
             if (CopyEntryRecords(row.id, kFirstAlternateNumber, 0xFFFF)) return -1;
             if (CopyEntryRecords(row.id, 1, kLastContactNumber)) return -1;
         } else {
             static EntryRecord contact;
-            if (CheckUsable(ReadEntryRecord(row.id.c_str(), row.contact, &contact, kNoLock), contact)) return -1;
+            const int read = ReadEntryRecord(row.id.c_str(), row.contact, &contact, kNoLock);
+            if (read == 0 && !MaySeeRecord(&contact, kEntryRecords)) {
+                // Nothing of it is taken; it stays, whole, with its entry.
+                ++sourcesKept;
+                return 0;
+            }
+            if (CheckUsable(read, contact)) return -1;
             const uint16_t mailing = static_cast<uint16_t>(contact.listRowWord);
             if (mailing != 0 && CopyEntryRecords(row.id, mailing, mailing)) return -1;
             if (CopyEntryRecords(row.id, row.contact, row.contact)) return -1;
@@ -125,13 +135,15 @@ class Combiner {
                                           &kAppointmentDependants, &kTaskDependants}) {
             if (PumpBusyMessages()) return 1;
             Fingerprints* known = kind == &kFieldValueDependants ? nullptr : &fingerprints_[kind->file];
-            bool copied = false;
-            CopyDependants(*kind, row.id.c_str(), dependants, keptId.c_str(), map, known, &copied);
-            if (copied) {
+            CopyOutcome outcome;
+            CopyDependants(*kind, row.id.c_str(), dependants, keptId.c_str(), map, known, &outcome);
+            sourceHidden_ = sourceHidden_ || outcome.hiddenLeft;
+            if (outcome.copied) {
                 moved = true;
                 if (kind == &kAppointmentDependants) appointmentsCopied = true;
             }
         }
+        if (sourceHidden_) ++sourcesKept;
         return 0;
     }
 
@@ -139,6 +151,9 @@ class Combiner {
     std::string keptId;
     bool moved = false;
     bool appointmentsCopied = false;
+    // Sources that hold records the user may not see: those records stayed, and
+    // so must the source, whole.
+    int sourcesKept = 0;
 
  private:
     struct KeptContact {
@@ -154,8 +169,10 @@ class Combiner {
         return name;
     }
 
-    uint16_t Map(uint16_t number) const
+    // None for a record the user may not see: what hangs on it stays behind.
+    std::optional<uint16_t> Map(uint16_t number) const
     {
+        if (hidden_.count(number)) return std::nullopt;
         const auto found = map_.find(number);
         return found == map_.end() ? number : found->second;
     }
@@ -187,6 +204,9 @@ class Combiner {
             if (int failed = CurrentRecordPosition(kEntryFile, key, 0, &position)) return failed;
             if (MaySeeRecord(&record, kEntryRecords)) {
                 if (int stop = CopyEntryRecord(record)) return stop;
+            } else {
+                hidden_.insert(record.key.Contact_Number);
+                sourceHidden_ = true;
             }
             std::memcpy(&record, &position, sizeof position);
             length = kEntryRecordSize;
@@ -201,7 +221,9 @@ class Combiner {
     {
         const uint16_t source = record.key.Contact_Number;
         const bool alternate = source >= kFirstAlternateNumber;
-        if (!alternate) record.listRowWord = static_cast<int16_t>(Map(static_cast<uint16_t>(record.listRowWord)));
+        // A contact whose mailing address was left behind uses its entry's address.
+        if (!alternate)
+            record.listRowWord = static_cast<int16_t>(Map(static_cast<uint16_t>(record.listRowWord)).value_or(0));
         const std::string name = NameOf(record);
         const char kind = record.RecType[0];
         for (const KeptContact& c : contacts_) {
@@ -238,8 +260,11 @@ class Combiner {
 
     std::vector<KeptContact> contacts_;
     std::map<DataFileNumber, Fingerprints> fingerprints_;
-    // The source entry's numbers in the kept entry; made anew for each source.
+    // The source entry's numbers in the kept entry, and those of its records the
+    // user may not see; made anew for each source.
     std::map<uint16_t, uint16_t> map_;
+    std::set<uint16_t> hidden_;
+    bool sourceHidden_ = false;
 };
 
 }  // namespace
@@ -249,6 +274,7 @@ void SetCombineCalendarRefresh(void (*refresh)()) { calendarRefresh = refresh; }
 int CombineEntries(EntryListWindow* window)
 {
     if (!window || !window->CurrentRow() || !window->CurrentRow()->data) return -1;
+    if (!HoldsEntryRight(kRightChangeEntries, kTextNoChangeRight)) return -1;
     const ItemNode* keptRow = window->CurrentRow();
     const std::string keptId = RowEntryId(keptRow->data);
     const std::string keptName = keptRow->name;
@@ -303,12 +329,14 @@ int CombineEntries(EntryListWindow* window)
     EndBusy(HWND());
     if (combiner.appointmentsCopied && calendarRefresh) calendarRefresh();
     UnlockAllRecords(kFieldValueFile);
+    if (combiner.sourcesKept) ShowMessage(kTextSourcesKept, 2, combiner.sourcesKept);
     return answer;
 }
 
 int CombineSelectedContacts(EntryListWindow* window)
 {
     if (!window || !window->CurrentRow() || !window->CurrentRow()->data) return -1;
+    if (!HoldsEntryRight(kRightChangeEntries, kTextNoChangeRight)) return -1;
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kTaskFile, kAppointmentFile};
     if (!files.ok) return -1;
     const ItemNode* keptRow = window->CurrentRow();
@@ -340,18 +368,29 @@ int CombineSelectedContacts(EntryListWindow* window)
                           {&kTaskDependants, kCombinedTasks}};
     uint32_t bits = 0;
     bool appointments = false;
+    int contactsKept = 0;
     const ContactNumberMap toKept = [keptContact](uint16_t) { return keptContact; };
     for (size_t i = 0; i < marked.size(); ++i) {
         if (PollBusy(HWND(), static_cast<int32_t>(i))) break;
         SetBusyText(2, marked[i].name.c_str());
+        // What hangs on a contact the user may not see stays with it.
+        static EntryRecord source;
+        if (ReadEntryRecord(id.c_str(), marked[i].contact, &source, kNoLock) == 0 &&
+            !MaySeeRecord(&source, kEntryRecords)) {
+            ++contactsKept;
+            continue;
+        }
+        bool hiddenLeft = false;
         for (const Step& step : steps) {
-            bool copied = false;
+            CopyOutcome outcome;
             CopyDependants(*step.kind, id.c_str(), {marked[i].contact, marked[i].contact}, id.c_str(), toKept,
-                           nullptr, &copied);
-            if (!copied) continue;
+                           nullptr, &outcome);
+            hiddenLeft = hiddenLeft || outcome.hiddenLeft;
+            if (!outcome.copied) continue;
             bits |= step.bit;
             if (step.kind == &kAppointmentDependants) appointments = true;
         }
+        if (hiddenLeft) ++contactsKept;
     }
     if (bits) {
         TouchEntryRecord(bits, id.c_str(), keptContact, kLockWait);
@@ -362,5 +401,6 @@ int CombineSelectedContacts(EntryListWindow* window)
     // Appointments carry no change bit, but the Calendar shows them all the same.
     if (appointments && calendarRefresh) calendarRefresh();
     UnlockAllRecords(kFieldValueFile);
+    if (contactsKept) ShowMessage(kTextSourcesKept, 2, contactsKept);
     return bits || appointments ? 1 : 0;
 }

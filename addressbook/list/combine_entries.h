@@ -8,7 +8,10 @@
 //
 // Contact numbers stay below 60,000 and alternate-address numbers below 65,536:
 // a combine that would pass them stops with kTextNumbersUsedUp and copies
-// nothing more. Records the user may not see are not copied.
+// nothing more. Records the user may not see are not copied, nor is anything that
+// hangs on them (it would land on another person's contact number); the sources
+// holding such records are counted and said, as a delete would keep them whole.
+// Both combines need the right to change entries, whoever calls them.
 
 #include <cstdint>
 
@@ -23,6 +26,8 @@ inline constexpr int kTextCombineBusyCancel = 2706;
 inline constexpr int kTextEntryToCombineMissing = 33510;
 inline constexpr int kTextEntryToCombineDenied = 33150;
 inline constexpr int kTextNumbersUsedUp = 33512;
+inline constexpr int kTextNoChangeRight = 33515;
+inline constexpr int kTextSourcesKept = 33517;
 
 // Change bits that CombineSelectedContacts reports to the change log.
 inline constexpr uint32_t kCombinedValues = 64;
@@ -31,13 +36,15 @@ inline constexpr uint32_t kCombinedDocuments = 512;
 inline constexpr uint32_t kCombinedTasks = 0x8000;
 
 // The Address Book's combine (command 10143 and the drop of one row on another):
-// 1 when the user answered OK, 0 for another answer or nothing marked, -1 when the
-// kept or a marked entry is missing or not the user's to see, or numbers ran out.
+// 1 when the user answered OK, 0 for another answer or nothing marked, -1 without
+// the right to change entries, when the kept or a marked entry is missing or not
+// the user's to see, or numbers ran out.
 int CombineEntries(EntryListWindow* window);
 
 // The Contacts window's combine (command 10307): the records of the marked
 // contacts go to the current contact of the same entry. 1 when something was
-// copied, 0 otherwise, -1 when the kept contact cannot be used.
+// copied, 0 otherwise, -1 without the right to change entries or when the kept
+// contact cannot be used.
 int CombineSelectedContacts(EntryListWindow* window);
 
 // What the Calendar window does when appointments were copied; the shell fills it.

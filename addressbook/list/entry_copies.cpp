@@ -135,8 +135,10 @@ void CollectFingerprints(const DependantFile& kind, const char* id, Fingerprints
 }
 
 int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange range, const char* targetId,
-                   const ContactNumberMap& map, Fingerprints* known, bool* copied)
+                   const ContactNumberMap& map, Fingerprints* known, CopyOutcome* outcome)
 {
+    CopyOutcome ignored;
+    if (!outcome) outcome = &ignored;
     QuietShortReads quiet;
     std::vector<uint8_t> record(kind.bufferSize);
     std::vector<uint8_t> copy(kind.bufferSize);
@@ -150,16 +152,22 @@ int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange ra
         EntryKey entry;
         std::memcpy(&entry, record.data() + kind.entryOffset, sizeof entry);
         if (!BelongsTo(entry, from.IDentification, 0) || entry.Contact_Number > range.to) break;
-        bool take = entry.Contact_Number >= range.from && MaySeeRecord(record.data(), kind);
+        bool take = entry.Contact_Number >= range.from;
         if (take && kind.fieldNumberOffset >= 0) {
             uint16_t field;
             std::memcpy(&field, record.data() + kind.fieldNumberOffset, sizeof field);
             take = field < kFirstNonUserField;
         }
+        const std::optional<uint16_t> mapped =
+            map ? map(entry.Contact_Number) : std::optional<uint16_t>(entry.Contact_Number);
+        if (take && (!mapped || !MaySeeRecord(record.data(), kind))) {
+            outcome->hiddenLeft = true;
+            take = false;
+        }
         uint32_t position = 0;
         if (int failed = CurrentRecordPosition(kind.file, key, kind.keyNumber, &position)) return failed;
         if (take) {
-            const uint16_t contact = map ? map(entry.Contact_Number) : entry.Contact_Number;
+            const uint16_t contact = *mapped;
             const uint16_t crc = kind.file == kDocumentFile ? DocumentContentCrc(position) : 0;
             const std::string fingerprint = RecordFingerprint(kind, record.data(), contact, crc);
             if (!fingerprint.empty() && known && known->count(fingerprint)) take = false;
@@ -178,7 +186,7 @@ int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange ra
                     inserted = InsertRecord(kind.file, copy.data(), &copyLength, insertKey, 0, MainFileTable());
                 }
                 if (inserted == 0) {
-                    if (copied) *copied = true;
+                    outcome->copied = true;
                     if (known && !fingerprint.empty()) known->insert(fingerprint);
                 }
             }

@@ -12,12 +12,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "addressbook/list/entry_dependants.h"
 
-using ContactNumberMap = std::function<uint16_t(uint16_t sourceContact)>;
+// The contact number a source record's copy takes; none when the record it hangs
+// on was not taken (the user may not see it), so that the copy would hang on
+// another person or on nothing.
+using ContactNumberMap = std::function<std::optional<uint16_t>(uint16_t sourceContact)>;
 using Fingerprints = std::set<std::string>;
 
 // The fingerprint of a record of the kind as it lies in the buffer (its contact
@@ -36,10 +40,15 @@ struct CopyRange {
     uint16_t to;
 };
 
+struct CopyOutcome {
+    bool copied = false;
+    // A record stayed behind because the user may not see it or what it hangs on.
+    bool hiddenLeft = false;
+};
+
 // Copies the records of the kind of {sourceId, range} to targetId with the mapped
 // contact numbers; field values only below field number 60000. Records whose
 // fingerprint is in `known` are left out (and copied ones join it, when given).
-// copied (may be null) is set when anything was copied. 0, or the status of a
-// failed read.
+// outcome (may be null) gathers what happened. 0, or the status of a failed read.
 int CopyDependants(const DependantFile& kind, const char* sourceId, CopyRange range, const char* targetId,
-                   const ContactNumberMap& map, Fingerprints* known, bool* copied);
+                   const ContactNumberMap& map, Fingerprints* known, CopyOutcome* outcome);

@@ -285,10 +285,7 @@ int CheckEntryBeforeDelete(EntryListWindow* window, ItemNode* row)
 uint32_t DeleteMarkedEntryNodes(EntryListWindow* window, int markedCount, int fromAddressBook)
 {
     if (!window) return 0;
-    if (!(UserRecordBuffer.user.rights[0] & kRightDeleteEntries)) {
-        ShowMessage(kTextNoDeleteRight, 2);
-        return 0;
-    }
+    if (!HoldsEntryRight(kRightDeleteEntries, kTextNoDeleteRight)) return 0;
     OpenFiles files{kTaskFile, kAppointmentFile};
     if (!files.ok) return 0;
     const bool asked = markedCount == 1 ? AskOkCancel(kTextAskDeleteOne, MB_DEFBUTTON2)

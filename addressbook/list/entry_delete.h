@@ -15,8 +15,6 @@
 #include "addressbook/list/entry_list_window.h"
 #include "framework/item_list.h"
 
-inline constexpr int16_t kRightDeleteEntries = 0x8;
-
 // Result bits of DeleteMarkedEntryNodes.
 inline constexpr uint32_t kDeletedAppointment = 1;
 inline constexpr uint32_t kDeletedContact = 2;

@@ -5,6 +5,7 @@
 
 #include "addressbook/list/entry_delete.h"
 #include "addressbook/list/entry_rows.h"
+#include "core/error_report.h"
 #include "data/appointment_records.h"
 #include "data/document_records.h"
 #include "data/entry_record.h"
@@ -79,6 +80,13 @@ bool BelongsTo(const EntryKey& key, const char* id, uint16_t contactNumber)
     std::memcpy(stored, key.IDentification, sizeof key.IDentification);
     if (std::strcmp(stored, id) != 0) return false;
     return contactNumber == 0 || key.Contact_Number == contactNumber;
+}
+
+bool HoldsEntryRight(int16_t right, int refusalMessage)
+{
+    if (UserRecordBuffer.user.rights[0] & right) return true;
+    ShowMessage(refusalMessage, 2);
+    return false;
 }
 
 bool MaySeeRecord(const void* record, const DependantFile& kind)

@@ -41,6 +41,15 @@ struct DoomedRecord {
 };
 using DoomedRecords = std::vector<DoomedRecord>;
 
+// Rights of the user's first rights word that the entry operations check
+// themselves, however they were reached (menu, accelerator, macro, automation).
+inline constexpr int16_t kRightAddEntries = 0x2;
+inline constexpr int16_t kRightChangeEntries = 0x4;
+inline constexpr int16_t kRightDeleteEntries = 0x8;
+
+// True when the current user holds the right; otherwise the message says why.
+bool HoldsEntryRight(int16_t right, int refusalMessage);
+
 // Whether the current user may see a record with this private flag and owner
 // (with the right to see the records of others).
 bool MaySeeRecord(const void* record, const DependantFile& kind);

@@ -484,14 +484,14 @@ bool EntryFieldSearch::PrepareOwner()
     ShowErrorMessage(kTextMixedOwnerRange);
     return false;
   }
-  const char* deleted = GetText(kTextDeletedOwner);
-  const char* shared = GetText(kTextSharedOwner);
-  if (!deleted || !deleted[0]) deleted = "Deleted";
-  if (!shared || !shared[0]) shared = "Public";
-  if (CollateCompare(criteria_.from, deleted) == 0 && mayAccessOthers) {
+  // GetText answers a shared buffer that the next call overwrites: each text is
+  // copied before the other is fetched.
+  const std::string deleted = GetText(kTextDeletedOwner);
+  const std::string shared = GetText(kTextSharedOwner);
+  if (!deleted.empty() && CollateCompare(criteria_.from, deleted.c_str()) == 0 && mayAccessOthers) {
     deletedGroupsOnly = 1;
     criteria_.from[0] = criteria_.to[0] = criteria_.text[0] = '\0';
-  } else if (CollateCompare(criteria_.from, shared) == 0) {
+  } else if (!shared.empty() && CollateCompare(criteria_.from, shared.c_str()) == 0) {
     sharedOwnerOnly = 1;
     criteria_.from[0] = criteria_.to[0] = criteria_.text[0] = '\0';
   }

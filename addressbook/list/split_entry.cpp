@@ -1,6 +1,8 @@
 #include "addressbook/list/split_entry.h"
 
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "addressbook/list/combine_entries.h"
@@ -112,8 +114,9 @@ void TurnIntoFirstContact(EntryRecord& record, const char* newId)
 namespace {
 
 // Contacts and alternate addresses of the old id under the new one; with the
-// company split off the contacts move up by one.
-void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split)
+// company split off the contacts move up by one. The numbers of those the user may
+// not see go into hidden: what hangs on them stays behind.
+void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split, std::set<uint16_t>& hidden)
 {
     static EntryRecord record;
     uint8_t key[256] = {};
@@ -139,6 +142,8 @@ void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split)
             }
             copy.key = MakeEntryKey(newId, number);
             InsertEntry(&copy);
+        } else {
+            hidden.insert(record.key.Contact_Number);
         }
         std::memcpy(&record, &position, sizeof position);
         length = kEntryRecordSize;
@@ -202,6 +207,7 @@ int RunSplitEntryDialog(HWND parent, SplitRequest& request)
 int SplitCompanyEntry(EntryListWindow* window)
 {
     if (!window || !window->CurrentRow() || !window->CurrentRow()->data) return 0;
+    if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return 0;
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kAppointmentFile, kTaskFile};
     if (!files.ok) return 0;
     const std::string oldId = RowEntryId(window->CurrentRow()->data);
@@ -244,16 +250,20 @@ int SplitCompanyEntry(EntryListWindow* window)
     }
 
     WaitCursorOn();
-    CopyEntryRecordsToNewId(oldId.c_str(), newId, split);
-    const ContactNumberMap map = [split](uint16_t number) {
+    std::set<uint16_t> hidden;
+    CopyEntryRecordsToNewId(oldId.c_str(), newId, split, hidden);
+    const ContactNumberMap map = [split, &hidden](uint16_t number) -> std::optional<uint16_t> {
+        if (hidden.count(number)) return std::nullopt;
         return split && number < kFirstAlternateNumber ? static_cast<uint16_t>(number + 1) : number;
     };
     bool appointments = false;
+    bool hiddenLeft = !hidden.empty();
     for (const DependantFile* kind : {&kFieldValueDependants, &kNoteDependants, &kDocumentDependants,
                                       &kAppointmentDependants, &kTaskDependants}) {
-        bool copied = false;
-        CopyDependants(*kind, oldId.c_str(), {0, 0xFFFF}, newId, map, nullptr, &copied);
-        if (copied && kind == &kAppointmentDependants) appointments = true;
+        CopyOutcome outcome;
+        CopyDependants(*kind, oldId.c_str(), {0, 0xFFFF}, newId, map, nullptr, &outcome);
+        hiddenLeft = hiddenLeft || outcome.hiddenLeft;
+        if (outcome.copied && kind == &kAppointmentDependants) appointments = true;
     }
     WaitCursorOff();
 
@@ -266,5 +276,6 @@ int SplitCompanyEntry(EntryListWindow* window)
     window->Update();
     window->NotifyCurrentEntryChanged();
     if (appointments && calendarRefresh) calendarRefresh();
+    if (hiddenLeft) ShowMessage(kTextHiddenNotCopied, 2);
     return 1;
 }

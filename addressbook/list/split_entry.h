@@ -4,7 +4,9 @@
 // company text can have the company split off: the new entry is then a company
 // named after it, and the person becomes its contact 1 (the other contacts move
 // up by one, alternate addresses keep their numbers). The entry split stays as
-// it was. Records the user may not see are not copied.
+// it was. Records the user may not see are not copied, nor anything that hangs on
+// them (it would hang on nothing under the new id); the user is told. Splitting
+// needs the right to add entries, whoever calls it.
 
 #include <cstdint>
 
@@ -15,6 +17,8 @@
 inline constexpr int kSplitEntryDialog = 131;
 inline constexpr int kTextSplitEntryUnreadable = 418;
 inline constexpr int kTextSplitIdUnusable = 419;
+inline constexpr int kTextNoAddRight = 33516;
+inline constexpr int kTextHiddenNotCopied = 33518;
 
 // Dialog 131: 102 the old id, 104 the new id (checked as it is left), 105 the
 // split-company box.
@@ -43,7 +47,8 @@ void TurnIntoFirstContact(EntryRecord& record, const char* id);
 int CheckNewEntryId(const char* id);
 
 // Splits the entry of the window's current row. 1 when the new entry was made,
-// 0 when cancelled or refused (the reason shown).
+// 0 when cancelled or refused (the reason shown; also without the right to add
+// entries).
 int SplitCompanyEntry(EntryListWindow* window);
 
 // What the Calendar window does when appointments were copied; the shell fills it.

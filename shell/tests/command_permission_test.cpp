@@ -136,6 +136,17 @@ const Case kCases[] = {
      R::kLibraryOpen},
     {"undo search with nothing to undo", 32984, [](CommandState& s) { s.undoSearchPossible = false; }, false,
      R::kNothingToUndo},
+    // Regression: split and both combines ran by accelerator, macro or automation
+    // for users whose rights refuse them.
+    {"split needs word 1 add", 10142, [](CommandState& s) { s.rights[0] = 0xD; }, false, R::kNoRight},
+    {"split with word 1 add", 10142, [](CommandState& s) { s.rights[0] = 0x2; }, true, R::kNone},
+    {"combine needs word 1 change", 10143, [](CommandState& s) { s.rights[0] = 0xB; }, false, R::kNoRight},
+    {"combine with word 1 change", 10143, [](CommandState& s) { s.rights = {0x4, 0, 0, 0, 0, 0}; }, true, R::kNone},
+    {"combine contacts needs word 1 change", 10307, [](CommandState& s) { s.rights[0] = 0xB; }, false,
+     R::kNoRight},
+    {"combine contacts, other words do not count", 10307,
+     [](CommandState& s) { s.rights = {0xB, 0xF, 0xF, 0xF, 0xF, 0xF}; }, false, R::kNoRight},
+    {"combine without a window", 10143, [](CommandState& s) { s.activeView = false; }, false, R::kNoActiveWindow},
     {"a command without a rule", 10022, [](CommandState& s) { s = CommandState{}; }, true, R::kNone},
     {"the high word is ignored", 0x50000 + 10402, [](CommandState& s) { s.administrator = false; }, false,
      R::kAdministratorOnly},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,24 @@ class CombineEntriesTest : public EntryOperationsTest {
         }
         std::sort(texts.begin(), texts.end());
         return texts;
+    }
+
+    // The Contacts list of an entry: the entry first, then the contacts given;
+    // marked ones marked, `current` the current row.
+    void ListContacts(FakeListWindow& contacts, const char* id, std::initializer_list<uint16_t> numbers,
+                      std::initializer_list<uint16_t> marked, uint16_t current)
+    {
+        PushItemList();
+        LoadItemListState(&contacts.list);
+        for (uint16_t contact : numbers) {
+            EntryBuffer = ReadEntry(id, contact);
+            ItemNode* row = AppendEntryRow(kRowFull);
+            ASSERT_NE(row, nullptr);
+            if (std::find(marked.begin(), marked.end(), contact) != marked.end()) row->flags |= kItemMarked;
+            if (contact == current) contacts.current = row;
+        }
+        StoreItemListState(&contacts.list);
+        PopItemList();
     }
 };
 
@@ -147,24 +166,122 @@ TEST_F(CombineEntriesTest, ContactNumbersThatWouldPass59999StopTheCombine)
 TEST_F(CombineEntriesTest, ContactsOfOneEntryAreCombinedIntoTheCurrentContact)
 {
     ListAndMark({});
-    // The Contacts list shows the entry first, then its contacts.
     FakeListWindow contacts;
-    PushItemList();
-    LoadItemListState(&contacts.list);
-    for (uint16_t contact : {0, 1, 2}) {
-        EntryRecord record = ReadEntry("DUPE", contact);
-        EntryBuffer = record;
-        ItemNode* row = AppendEntryRow(kRowFull);
-        ASSERT_NE(row, nullptr);
-        if (contact == 1) row->flags |= kItemMarked;
-        if (contact == 2) contacts.current = row;
-    }
-    StoreItemListState(&contacts.list);
-    PopItemList();
+    ListContacts(contacts, "DUPE", {0, 1, 2}, {1}, 2);
     EXPECT_EQ(CombineSelectedContacts(&contacts), 1);
     EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 2), 2);
     EXPECT_EQ(CountOf(kTaskDependants, "DUPE", 2), 1);
     EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 1), 1) << "the marked contact keeps its records";
+}
+
+// Regression: both combines ran for a user without the right to change entries
+// when they arrived other than by the menu.
+TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
+{
+    struct Case {
+        const char* name;
+        int16_t rights;
+        bool combineContacts;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"entries without the change right", 0x00FB, false, false},
+        {"entries with only the change right", 0x0004, false, true},
+        {"contacts without the change right", 0x00FB, true, false},
+        {"contacts with only the change right", 0x0004, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserRecordBuffer.user.rights[0] = c.rights;
+        const auto before = CountFiles();
+        boxes.clear();
+        questions = 0;
+        FakeListWindow contacts;
+        int answer;
+        if (c.combineContacts) {
+            ListAndMark({});
+            ListContacts(contacts, "DUPE", {0, 1, 2}, {1}, 2);
+            answer = CombineSelectedContacts(&contacts);
+        } else {
+            ListAndMark({"DUPE/0"});
+            MakeCurrent("KEEP/0");
+            answer = CombineEntries(&window);
+        }
+        const std::vector<std::string> said = boxes;
+        if (c.allowed) {
+            EXPECT_EQ(answer, 1);
+            EXPECT_NE(CountFiles(), before);
+        } else {
+            EXPECT_EQ(answer, -1);
+            EXPECT_EQ(CountFiles(), before);
+            EXPECT_EQ(questions, 0) << "refused before anything is asked";
+            EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoChangeRight)}) << "a message says why";
+        }
+    }
+}
+
+// Regression: the notes, tasks and values of a contact the user may not see were
+// copied onto the kept entry's contact of the same number, another person.
+TEST_F(CombineEntriesTest, WhatHangsOnAContactTheUserMayNotSeeStaysWithTheSource)
+{
+    AddEntry("KEEP", 3, '3', "Jones", "Acme Ltd");
+    AddEntry("DUPE", 3, '3', "Hidden", "Acme Limited", "ANN", 1);
+    AddEntry("DUPE", 60002, '4', "Hidden address", "", "ANN", 1);
+    AddNote("DUPE", 3, "about the hidden one", 6, 0);
+    AddTask("DUPE", 3, "call the hidden one");
+    AddValue("DUPE", 3, counts.textField, "H3");
+    EntryRecord brown = ReadEntry("DUPE", 1);
+    brown.listRowWord = 60002;
+    UpdateEntry(brown);
+    const int keptNotes = NotesOf(3);
+
+    ListAndMark({"DUPE/0"});
+    MakeCurrent("KEEP/0");
+    ASSERT_EQ(CombineEntries(&window), 1);
+    EXPECT_EQ(NotesOf(3), keptNotes) << "Jones gets nothing of the hidden contact";
+    EXPECT_EQ(CountOf(kTaskDependants, "KEEP", 3), 0);
+    EXPECT_EQ(CountOf(kFieldValueDependants, "KEEP", 3), 0);
+    for (uint16_t number = 4; number < 10; ++number) EXPECT_FALSE(EntryExists("KEEP", number)) << number;
+    EXPECT_FALSE(EntryExists("KEEP", 60002)) << "the hidden address is not copied";
+    EXPECT_EQ(ReadEntry("KEEP", 2).listRowWord, 0) << "Brown's copy uses its entry's address";
+    EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 3), 1) << "the source keeps them";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the source kept is said";
+}
+
+TEST_F(CombineEntriesTest, AMarkedContactTheUserMayNotSeeIsKeptAndTheRestCombined)
+{
+    ListAndMark({"DUPE/1", "DUPE/2"});
+    MakeCurrent("KEEP/0");
+    // Brown became another user's private contact after the list was made.
+    EntryRecord brown = ReadEntry("DUPE", 1);
+    CopyTextField(brown.owner, sizeof brown.owner, "ANN");
+    brown.privateFlag = 1;
+    UpdateEntry(brown);
+    ASSERT_EQ(CombineEntries(&window), 1);
+    EXPECT_FALSE(EntryExists("KEEP", 2)) << "Brown is not copied";
+    EXPECT_EQ(NoteTexts(1), (std::vector<std::string>{"smith at dupe", "smith at keep"})) << "Smith is";
+    EXPECT_EQ(CountOf(kTaskDependants, "KEEP"), 0);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the contact kept is said";
+}
+
+// Regression: the Contacts window's combine copied the records of a marked
+// contact the user may not see.
+TEST_F(CombineEntriesTest, AMarkedContactTheUserMayNotSeeKeepsItsRecords)
+{
+    AddEntry("DUPE", 3, '3', "Hidden", "Acme Limited", "ANN", 1);
+    AddNote("DUPE", 3, "about the hidden one", 6, 0);
+    AddTask("DUPE", 3, "call the hidden one");
+    ListAndMark({});
+    FakeListWindow contacts;
+    ListContacts(contacts, "DUPE", {0, 1, 2, 3}, {1, 3}, 2);
+    EXPECT_EQ(CombineSelectedContacts(&contacts), 1);
+    EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 2), 2) << "Brown's note only";
+    EXPECT_EQ(CountOf(kTaskDependants, "DUPE", 2), 1) << "Brown's task only";
+    EXPECT_EQ(CountOf(kNoteDependants, "DUPE", 3), 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kTextSourcesKept, 1)) << "the contact kept is said";
 }
 
 TEST(RecordFingerprintTest, SameTextDateAndTimeMatchAnotherTimeOrContactDoesNot)

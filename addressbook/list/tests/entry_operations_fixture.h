@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
+#include "core/checked_format.h"
 #include "core/date_time.h"
+#include "core/text_store.h"
 #include "data/appointment_records.h"
 #include "data/document_records.h"
 #include "data/entry_record.h"
@@ -38,6 +41,13 @@ class EntryOperationsTest : public ListFolderTest {
     {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
+        // The operations' messages as the program's own message file holds them.
+        CloseTextStore();
+        std::error_code copyError;
+        std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kMessageFile, ProgramPath(kMessageFile),
+                                   std::filesystem::copy_options::overwrite_existing, copyError);
+        ASSERT_FALSE(copyError) << copyError.message();
+        ASSERT_EQ(OpenTextStore(), 0);
         setenv("TZ", "UTC", 1);
         tzset();
         // 14 December 2026, 10:00 UTC.
@@ -254,6 +264,13 @@ class EntryOperationsTest : public ListFolderTest {
         StoreItemListState(&window.list);
         PopItemList();
         ASSERT_NE(window.current, nullptr) << wanted;
+    }
+
+    // The text of a message as a box shows it.
+    template <typename... Args>
+    static std::string Said(int message, const Args&... args)
+    {
+        return FormatText(GetText(message), args...);
     }
 
     std::vector<std::string> boxes;

@@ -15,11 +15,13 @@
 #include "addressbook/list/search_text.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/collation.h"
+#include "core/text_store.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_context.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
+#include "platform/resources/resource_module.h"
 
 namespace list_test {
 namespace {
@@ -55,6 +57,21 @@ class FieldSearchTest : public ListFolderTest {
     {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
+        // The owner search compares with the texts of the program's own string
+        // module, as it is built for the program.
+        std::string error;
+        const auto program = ResourceModule::Load(std::string(CRV_PROGRAM_DIR) + "/KVSTR32.res", &error);
+        ASSERT_TRUE(program) << error;
+        CloseTextStore();
+        WriteProgramStrings([&](ResourceModuleWriter& strings) {
+            for (const int number : {kTextSharedOwner, kTextMixedOwnerRange, kTextDeletedOwner}) {
+                const auto text = program->FindString(static_cast<uint32_t>(number));
+                ASSERT_TRUE(text) << number;
+                strings.AddString(static_cast<uint32_t>(number), std::string(*text));
+            }
+        });
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(OpenTextStore(), 0);
         std::memset(savedUser, 0, sizeof savedUser);
         std::memcpy(savedUser, CurrentUserId, sizeof savedUser);
         CopyUser("JOE");
@@ -522,15 +539,30 @@ TEST_F(OwnerGroupSearchTest, GroupRangesListTheEntriesOfTheSelectedGroupsTheUser
     }
 }
 
-TEST_F(OwnerGroupSearchTest, DeletedListsEntriesOfGroupsThatNoLongerExistOnlyWithTheRight)
+// Regression: with the right to see others' records, the owner text for deleted
+// groups found nothing and the public label found the deleted groups' entries.
+TEST_F(OwnerGroupSearchTest, DeletedAndPublicOwnerTextsWithAndWithoutTheRight)
 {
-    UserRecordBuffer.user.rights[0] = kRightSeesOthersPrivate;
-    const auto gone = OwnedBy({"Gone"}, true);
-    EXPECT_FALSE(gone.empty());
-    EXPECT_EQ(Run(kCommandSearchOwner, "Deleted", kCombineReplace, 1, 1, 1), gone);
-    // Without the right the text is a user name, and no user is called that.
-    UserRecordBuffer.user.rights[0] = 0;
-    EXPECT_TRUE(Run(kCommandSearchOwner, "Deleted", kCombineReplace, 1, 1, 1).empty());
+    std::set<std::string> isPublic;
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0) isPublic.insert(Row(r));
+    const std::string deleted = GetText(kTextDeletedOwner);
+    const std::string shared = GetText(kTextSharedOwner);
+    struct Case { std::string text; bool othersRight; std::set<std::string> expected; };
+    const Case cases[] = {
+        {deleted, true, OwnedBy({"Gone"}, true)},
+        // Without the right the text is a user name, and no user is called that.
+        {deleted, false, {}},
+        {shared, true, isPublic},
+        {shared, false, isPublic},
+    };
+    EXPECT_FALSE(OwnedBy({"Gone"}, true).empty());
+    EXPECT_FALSE(isPublic.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + (c.othersRight ? " +others" : ""));
+        UserRecordBuffer.user.rights[0] = c.othersRight ? kRightSeesOthersPrivate : 0;
+        EXPECT_EQ(Run(kCommandSearchOwner, c.text, kCombineReplace, 1, 1, 1), c.expected);
+    }
 }
 
 TEST_F(OwnerGroupSearchTest, RangeFromAGroupToAUserIsRefusedAndLeavesTheList)

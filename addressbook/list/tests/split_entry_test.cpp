@@ -173,6 +173,59 @@ TEST_F(SplitEntryTest, AContactAtTheLastNumberStopsTheCompanySplit)
     EXPECT_EQ(CountFiles(), before);
 }
 
+// Regression: a split ran for a user without the right to add entries when it
+// arrived other than by the menu.
+TEST_F(SplitEntryTest, SplittingNeedsTheRightToAddEntries)
+{
+    struct Case {
+        int16_t rights;
+        bool allowed;
+    };
+    for (const Case& c : {Case{0x00FD, false}, Case{0x0002, true}}) {
+        SCOPED_TRACE(c.rights);
+        UserRecordBuffer.user.rights[0] = c.rights;
+        lastRequest = SplitRequest{};
+        const auto before = CountFiles();
+        boxes.clear();
+        EXPECT_EQ(SplitCompanyEntry(&window), c.allowed ? 1 : 0);
+        const std::vector<std::string> said = boxes;
+        EXPECT_EQ(EntryExists("NEWID", 0), c.allowed);
+        if (!c.allowed) {
+            EXPECT_EQ(CountFiles(), before);
+            EXPECT_STREQ(lastRequest.oldId, "") << "refused before the dialog";
+            EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoAddRight)}) << "a message says why";
+        }
+    }
+}
+
+// Regression: the records of a contact the user may not see were copied to a
+// contact number that does not exist under the new id.
+TEST_F(SplitEntryTest, WhatHangsOnAContactTheUserMayNotSeeIsNotCopied)
+{
+    AddEntry("ANN", 3, '3', "Hidden", "Acme", "BOB", 1, '2');
+    AddNote("ANN", 3, "about the hidden one", 6, 0);
+    AddTask("ANN", 3, "call the hidden one");
+    AddValue("ANN", 3, counts.textField, "H3");
+    for (const int box : {0, 1}) {
+        SCOPED_TRACE(box);
+        MakeCurrent("ANN/0");
+        answerBox = box;
+        answerId = box ? "NEWBOX" : "NEWPLAIN";
+        boxes.clear();
+        ASSERT_EQ(SplitCompanyEntry(&window), 1);
+        EXPECT_EQ(CountOf(kNoteDependants, answerId), 2) << "ann's and the assistant's notes";
+        EXPECT_EQ(CountOf(kTaskDependants, answerId), 1) << "ann's task only";
+        // Contact number 0 would count every contact number.
+        for (uint16_t number = 1; number < 10; ++number) {
+            if (EntryExists(answerId, number)) continue;
+            EXPECT_EQ(CountOf(kNoteDependants, answerId, number), 0) << number;
+            EXPECT_EQ(CountOf(kTaskDependants, answerId, number), 0) << number;
+            EXPECT_EQ(CountOf(kFieldValueDependants, answerId, number), 0) << number;
+        }
+        EXPECT_EQ(boxes, std::vector<std::string>{Said(kTextHiddenNotCopied)}) << "what stayed behind is said";
+    }
+}
+
 TEST_F(SplitEntryTest, TheProposedIdComesFromTheCounter)
 {
     ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
