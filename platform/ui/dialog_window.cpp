@@ -58,8 +58,12 @@ void DialogWindow::endDialog(INT_PTR result) {
 INT_PTR DialogWindow::runModal() {
     if (ended_) return result_;
     modal_ = true;
+    QPointer<QWidget> ownerWindow = parentWidget() ? parentWidget()->window() : nullptr;
     exec();
     modal_ = false;
+    // The keyboard goes back to the owner, as when a modal box closes on Windows;
+    // without a window manager to hand it on it would stay with nobody.
+    if (ownerWindow && ownerWindow->isVisible()) ownerWindow->activateWindow();
     return result_;
 }
 
@@ -160,10 +164,8 @@ INT_PTR DialogBoxIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc
     if (!dialog) return -1;
     // exec() blocks input to the other windows while the dialog runs, as a modal
     // dialog box disables its owner.
-    QPointer<QWidget> ownerWindow = owner.widget() ? owner.widget()->window() : nullptr;
     const INT_PTR result = dialog->runModal();
     delete dialog;
-    if (ownerWindow) ownerWindow->activateWindow();
     return result;
 }
 

@@ -141,6 +141,7 @@ int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT
         box.installEventFilter(&blocker);
     }
     box.exec();  // a nested event loop: timers and posted messages keep running
+    if (parent && parent->isVisible()) parent->activateWindow();
     QAbstractButton* clicked = box.clickedButton();
     for (const ButtonSpec& b : buttons) {
         if (clicked && box.button(b.button) == clicked) return b.result;

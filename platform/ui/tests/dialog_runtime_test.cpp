@@ -1,9 +1,11 @@
+#include "platform/ui/dialog.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tests/test_support.h"
 #include "platform/ui/winctl32.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -350,6 +352,26 @@ TEST(TemplateDialog, ControlsNotifyTheDialogProcedureWithTheirIds) {
     DestroyWindow(dialog);
     RunQueue();
     EXPECT_FALSE(IsWindow(dialog));
+}
+
+// Closing a modal dialog (the class library's, as the entry editor is) left the keyboard with no window where no window manager
+// hands it back: the owner must be active again, whatever was active before.
+TEST(TemplateDialog, TheOwnerHasTheKeyboardAgainWhenAModalDialogEnds) {
+    QWidget owner;
+    owner.show();
+    QWidget elsewhere;
+    ASSERT_TRUE(ShowActive(&elsewhere));
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->activateWindow();
+            SendCommand(HWND(modal), IDCANCEL, BN_CLICKED, GetDlgItem(HWND(modal), IDCANCEL));
+        }
+    });
+    CDialog dialog(SampleTemplate(), &owner);
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_EQ(result, IDCANCEL);
+    RunQueue();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
 }
 
 TEST(TemplateDialog, DialogBoxReportsAMissingTemplate) {
