@@ -76,12 +76,14 @@ bool ReadPlacementIn(const std::string& subKey, int valueText, std::int32_t* sho
   std::int32_t h = kPlacementUnset;
   std::int32_t w = kPlacementUnset;
   // The differences are taken wide: an unset corner (INT32_MIN) would otherwise
-  // overflow into a large positive size.
+  // overflow into a large positive size. A rectangle without area is no placement:
+  // the layout writes 0,0,0,0 for a window that was not open, and a window given
+  // that size could not be seen.
   const std::int64_t hh = std::int64_t{p.bottom} - p.top;
   const std::int64_t ww = std::int64_t{p.right} - p.left;
   const bool rectangle = p.left != kPlacementUnset && p.top != kPlacementUnset &&
                          p.bottom != kPlacementUnset && p.right != kPlacementUnset &&
-                         hh >= 0 && ww >= 0 && hh <= INT32_MAX && ww <= INT32_MAX;
+                         hh > 0 && ww > 0 && hh <= INT32_MAX && ww <= INT32_MAX;
   if (rectangle) {
     h = static_cast<std::int32_t>(hh);
     w = static_cast<std::int32_t>(ww);

@@ -21,8 +21,8 @@ HWND GetMdiClientWindow();
 
 // Reads the placement under the value named by text `valueText`. show, flag 1 and
 // flag 2 default to 1 and the rectangle to kPlacementUnset; the rectangle stays
-// unset when any of its four numbers is, or when its height or width would be
-// negative. True when a placement was read and its show value is not 0. Any out
+// unset when any of its four numbers is, or when its height or width would not be
+// positive. True when a placement was read and its show value is not 0. Any out
 // pointer may be null.
 bool ReadWindowPlacement(int valueText, std::int32_t* show, std::int32_t* left,
                          std::int32_t* top, std::int32_t* height, std::int32_t* width,

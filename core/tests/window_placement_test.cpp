@@ -55,7 +55,11 @@ TEST_F(WindowPlacementTest, ReadsTheEightNumbersOfAPlacement) {
       // missing fields: bottom and right count 0, the flags keep 1
       {"2", true, 2, U, U, U, U, 1, 1},
       {"5,10,20", true, 5, U, U, U, U, 1, 1},
-      {"1,0,0,0,0", true, 1, 0, 0, 0, 0, 1, 1},
+      // a window not open is stored without area: opened again it must not get
+      // a size nobody can see
+      {"1,0,0,0,0", true, 1, U, U, U, U, 1, 1},
+      {"0,0,0,0,0,1,1,1", false, 0, U, U, U, U, 1, 1},
+      {"1,10,20,20,400,0,0,1", true, 1, U, U, U, U, 0, 0},
       // an unset corner never makes a size out of a wrapped difference
       {"1,-2147483648,20,300,-1,0,0,1", true, 1, U, U, U, U, 0, 0},
       {"1,10,20,300,2147483647,0,0,1", true, 1, 10, 20, 280, 2147483637, 0, 0},
