@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QApplication>
+#include <QTimer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -52,6 +54,19 @@ class HelpWindow : public QDialog {
   }
 
   std::uint32_t Topic() const { return topic_; }
+
+ protected:
+  void hideEvent(QHideEvent* event) override {
+    QDialog::hideEvent(event);
+    // Reading help is a detour: closing it gives the keyboard back to the window
+    // it was asked from when no other window has taken it, even where no window
+    // manager hands it on.
+    if (!parentWidget()) return;
+    QPointer<QWidget> owner = parentWidget()->window();
+    QTimer::singleShot(0, owner, [owner] {
+      if (owner && owner->isVisible() && !QApplication::activeWindow()) owner->activateWindow();
+    });
+  }
 
  private:
   QTextBrowser* text_ = nullptr;

@@ -18,6 +18,7 @@
 #include "shell/frame_messages.h"
 #include "shell/help_service.h"
 
+#include <QApplication>
 #include <QDir>
 #include <algorithm>
 #include <QFile>
@@ -216,6 +217,25 @@ TEST_F(FrameCommandsTest, HelpCommandsShowTheirTopicInTheHelpWindow) {
   Seams().printPreviewActive = [] { return true; };
   Send(frame, 10029);
   EXPECT_EQ(ShownHelpTopic(), 0u);
+}
+
+// Closing the help window left the keyboard with no window where no window manager
+// hands it back.
+TEST_F(FrameCommandsTest, ClosingHelpGivesTheKeyboardBackToTheFrame) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  CloseHelp();
+  Send(frame, 10029);
+  ASSERT_NE(ShownHelpTopic(), 0u);
+  QWidget* help = QApplication::activeWindow();
+  for (int i = 0; i < 50 && (!help || help == frame); ++i) {
+    QCoreApplication::processEvents();
+    help = QApplication::activeWindow();
+  }
+  ASSERT_TRUE(help && help != frame) << "the help window takes the keyboard when it opens";
+  help->close();
+  for (int i = 0; i < 50 && QApplication::activeWindow() != frame; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), frame);
 }
 
 TEST_F(FrameCommandsTest, HelpTopicsComeFromTheResourceModuleWithAHeadingLine) {
