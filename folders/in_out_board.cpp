@@ -35,13 +35,13 @@ uint16_t AppointmentWord(const AppointmentRecord& record, size_t offset) {
 bool IsShared(const AppointmentRecord& record) { return record.shareGroup != 0; }
 
 // Hour, then minute.
-int CompareHourMinute(const ClockTime& a, const ClockTime& b) {
+int CompareHourMinute(ClockTime a, ClockTime b) {
   if (a.hour != b.hour) return a.hour < b.hour ? -1 : 1;
   if (a.minute != b.minute) return a.minute < b.minute ? -1 : 1;
   return 0;
 }
 
-bool SameDate(const CalendarDate& a, const CalendarDate& b) {
+bool SameDate(CalendarDate a, CalendarDate b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
