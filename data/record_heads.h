@@ -51,6 +51,14 @@ static_assert(sizeof(StoredTime) == 4);
 
 #pragma pack(pop)
 
+// A copy of a record field. Layouts put multi-byte fields at any offset, and a
+// reference to one (a const T& parameter, an assertion, std::max) would be a
+// misaligned reference; the copy is made through the packed layout.
+template <typename T>
+constexpr T FieldValue(T field) {
+  return field;
+}
+
 // The owner of a record: a user id, "MASTER", or a group's key name.
 inline constexpr int kOwnerFieldSize = 12;
 
