@@ -142,7 +142,8 @@ void CheckCalendarForRow(PegBoardRow* row) {
   // Back-to-back appointments: the booking lasts until the end of the last one.
   // Each step moves the end strictly later, so the walk ends.
   ClockTime end = first.endTimeValue;
-  while (FindCurrentAppointment(today, end, row->userId, nullptr)) end = FieldValue(AppointmentBuffer.endTimeValue);
+  while (FindCurrentAppointment(today, end, row->userId, nullptr))
+    end = FieldValue(AppointmentBuffer.endTimeValue);
 
   char time[32] = {};
   FormatTimeText(time, end.hour, end.minute, 0, 0);

@@ -137,9 +137,9 @@ CMDIFrameWnd::CMDIFrameWnd() : mdiClient_(new MdiClient(this)) {
 }
 
 CMDIFrameWnd::~CMDIFrameWnd() {
-    // The MDI client outlives this part of the frame: QWidget deletes it, and the
-    // children it deletes activate one another on the way out. Whatever listens on
-    // the frame's behalf (here and in derived frames) must not hear that.
+    // The MDI client outlives this part of the frame: QWidget's destructor hides and
+    // deletes it, and its children activate one another on the way out. Whatever
+    // listens on the frame's behalf (here and in derived frames) must not hear that.
     mdiClient_->disconnect(this);
 }
 
