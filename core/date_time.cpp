@@ -173,26 +173,26 @@ uint32_t MakeTimeStamp() {
 // ---------------------------------------------------------------------------
 // Comparison and copies
 
-int CompareDates(const CalendarDate& a, const CalendarDate& b) {
+int CompareDates(CalendarDate a, CalendarDate b) {
   if (a.year != b.year) return a.year < b.year ? -1 : 1;
   return CompareMonthDay(a, b);
 }
 
-int CompareMonthDay(const CalendarDate& a, const CalendarDate& b) {
+int CompareMonthDay(CalendarDate a, CalendarDate b) {
   if (a.month != b.month) return a.month < b.month ? -1 : 1;
   if (a.day != b.day) return a.day < b.day ? -1 : 1;
   return 0;
 }
 
-int CompareClockTimes(const ClockTime& a, const ClockTime& b) {
+int CompareClockTimes(ClockTime a, ClockTime b) {
   if (a.hour != b.hour) return a.hour < b.hour ? -1 : 1;
   if (a.minute != b.minute) return a.minute < b.minute ? -1 : 1;
   if (a.second != b.second) return a.second < b.second ? -1 : 1;
   return 0;
 }
 
-int CompareDateTimes(const CalendarDate& dateA, const ClockTime& timeA,
-                     const CalendarDate& dateB, const ClockTime& timeB, int compareTimes) {
+int CompareDateTimes(CalendarDate dateA, ClockTime timeA,
+                     CalendarDate dateB, ClockTime timeB, int compareTimes) {
   const int dates = CompareDates(dateA, dateB);
   if (dates != 0 || compareTimes != 1) return dates;
   return CompareClockTimes(timeA, timeB);
@@ -219,9 +219,9 @@ int CompareDatesOrToday(CalendarDate* a, CalendarDate* b, bool store) {
   return CompareDates(first, second);
 }
 
-void CopyCalendarDate(CalendarDate* to, const CalendarDate& from) { *to = from; }
+void CopyCalendarDate(CalendarDate* to, CalendarDate from) { *to = from; }
 
-void CopyClockTime(ClockTime* to, const ClockTime& from) { *to = from; }
+void CopyClockTime(ClockTime* to, ClockTime from) { *to = from; }
 
 // ---------------------------------------------------------------------------
 // Day and minute arithmetic
@@ -256,12 +256,12 @@ void AddDaysToCalendarDate(CalendarDate* date, int32_t days) {
   *date = DateFromDayNumber(DayNumber(date->year, date->month, date->day) + days);
 }
 
-int32_t DaysBetweenDates(const CalendarDate& a, const CalendarDate& b) {
+int32_t DaysBetweenDates(CalendarDate a, CalendarDate b) {
   return Saturate32(DayNumber(a.year, a.month, a.day) - DayNumber(b.year, b.month, b.day));
 }
 
-int32_t DaysBetweenChecked(const CalendarDate& a, const CalendarDate& b) {
-  auto valid = [](const CalendarDate& d) {
+int32_t DaysBetweenChecked(CalendarDate a, CalendarDate b) {
+  auto valid = [](CalendarDate d) {
     return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && d.year >= 0 &&
            d.year <= 9999;
   };
@@ -308,8 +308,8 @@ void SubtractMinutes(CalendarDate* date, ClockTime* time, int32_t minutes) {
   if (date != nullptr && days != 0) AddDaysToCalendarDate(date, days);
 }
 
-int32_t MinutesBetween(const CalendarDate& dateA, const ClockTime& timeA,
-                       const CalendarDate& dateB, const ClockTime& timeB) {
+int32_t MinutesBetween(CalendarDate dateA, ClockTime timeA,
+                       CalendarDate dateB, ClockTime timeB) {
   // The signed distance from a to b. Taking the day difference as an absolute
   // value, as an earlier version did, gave 1530 instead of -1350 from
   // 2 January 8:00 to 1 January 9:30.
@@ -374,7 +374,7 @@ int FormatDateText(char* out, int year, int month, int day, int flags) {
   return FinishText(out, written);
 }
 
-int FormatDate(const CalendarDate& date, char* out, int flags) {
+int FormatDate(CalendarDate date, char* out, int flags) {
   if (IsNoDate(date)) {
     out[0] = '\0';
     return 0;
@@ -382,7 +382,7 @@ int FormatDate(const CalendarDate& date, char* out, int flags) {
   return FormatDateText(out, date.year, date.month, date.day, flags);
 }
 
-int FormatLongDate(const CalendarDate& date, char* out) {
+int FormatLongDate(CalendarDate date, char* out) {
   return FormatDate(date, out, kDateLongForm | kDateKeepFullYear);
 }
 
@@ -426,7 +426,7 @@ int FormatTimeText(char* out, int hour, int minute, int second, int flags) {
   return FinishText(out, written);
 }
 
-int FormatTime(const ClockTime& time, char* out, int flags) {
+int FormatTime(ClockTime time, char* out, int flags) {
   return FormatTimeText(out, time.hour, time.minute, time.second, flags);
 }
 

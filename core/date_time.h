@@ -1,8 +1,9 @@
 #pragma once
 // Dates, times of day and the clock.
 //
-// Dates and times are plain value types; every text produced here is Windows-1252
-// bytes in a caller's buffer. Regional settings (separators, orders, AM/PM texts)
+// Dates and times are plain value types, taken by value: record layouts hold them
+// at unaligned offsets, where a reference or pointer to one would be misaligned.
+// Every text produced here is Windows-1252 bytes in a caller's buffer. Regional settings (separators, orders, AM/PM texts)
 // come from core/locale_settings.h.
 
 #include <cstddef>
@@ -18,7 +19,7 @@ static_assert(sizeof(CalendarDate) == 12);
 static_assert(offsetof(CalendarDate, month) == 4 && offsetof(CalendarDate, day) == 8);
 
 // {0, 0, 0} is "no date".
-inline bool IsNoDate(const CalendarDate& d) { return d.year == 0 && d.month == 0 && d.day == 0; }
+inline bool IsNoDate(CalendarDate d) { return d.year == 0 && d.month == 0 && d.day == 0; }
 
 struct ClockTime {
   int32_t hour;    // 0-23
@@ -58,18 +59,18 @@ uint32_t MakeTimeStamp();
 // ---------------------------------------------------------------------------
 // Comparison and copies; all comparisons return -1, 0 or 1.
 
-int CompareDates(const CalendarDate& a, const CalendarDate& b);
-int CompareMonthDay(const CalendarDate& a, const CalendarDate& b);
-int CompareClockTimes(const ClockTime& a, const ClockTime& b);
+int CompareDates(CalendarDate a, CalendarDate b);
+int CompareMonthDay(CalendarDate a, CalendarDate b);
+int CompareClockTimes(ClockTime a, ClockTime b);
 // Dates first; the times only when the dates are equal and compareTimes is 1.
-int CompareDateTimes(const CalendarDate& dateA, const ClockTime& timeA,
-                     const CalendarDate& dateB, const ClockTime& timeB, int compareTimes);
+int CompareDateTimes(CalendarDate dateA, ClockTime timeA,
+                     CalendarDate dateB, ClockTime timeB, int compareTimes);
 // Fills missing parts before comparing: a's zero year becomes this year, a's zero
 // month this month and day; then b's zero year becomes a's year, b's zero month a's
 // month and day. The filled copies are written back when store is set.
 int CompareDatesOrToday(CalendarDate* a, CalendarDate* b, bool store);
-void CopyCalendarDate(CalendarDate* to, const CalendarDate& from);
-void CopyClockTime(ClockTime* to, const ClockTime& from);
+void CopyCalendarDate(CalendarDate* to, CalendarDate from);
+void CopyClockTime(ClockTime* to, ClockTime from);
 
 // ---------------------------------------------------------------------------
 // Day and minute arithmetic. Day counts follow the proleptic Gregorian calendar
@@ -90,10 +91,10 @@ void AddDaysToCalendarDate(CalendarDate* date, int32_t days);
 
 // Day number of a minus day number of b; no range checks (saturates at the
 // 32-bit limits).
-int32_t DaysBetweenDates(const CalendarDate& a, const CalendarDate& b);
+int32_t DaysBetweenDates(CalendarDate a, CalendarDate b);
 // The same, but 0 when either date has a month outside 1-12, a day outside 1-31 or
 // a year outside 0-9999, and limited to -32,768 ... 32,767.
-int32_t DaysBetweenChecked(const CalendarDate& a, const CalendarDate& b);
+int32_t DaysBetweenChecked(CalendarDate a, CalendarDate b);
 
 // Adds minutes to a time, carrying whole days into the date (date may be null).
 // With clamp set the date never changes: a sum reaching 24:00 stops at 23:59.
@@ -103,8 +104,8 @@ void AddMinutes(CalendarDate* date, ClockTime* time, int32_t minutes, bool clamp
 void SubtractMinutes(CalendarDate* date, ClockTime* time, int32_t minutes);
 // Minutes from moment a to moment b (negative when b is earlier); seconds are
 // ignored, and the day part follows DaysBetweenChecked (0 days for an invalid date).
-int32_t MinutesBetween(const CalendarDate& dateA, const ClockTime& timeA,
-                       const CalendarDate& dateB, const ClockTime& timeB);
+int32_t MinutesBetween(CalendarDate dateA, ClockTime timeA,
+                       CalendarDate dateB, ClockTime timeB);
 
 // ---------------------------------------------------------------------------
 // Formatting by the user's regional settings
@@ -123,8 +124,8 @@ enum DateTextFlags {
 // Returns the length of the text. Out-of-range parts are replaced by today's.
 int FormatDateText(char* out, int year, int month, int day, int flags);
 // Empty text for {0, 0, 0}.
-int FormatDate(const CalendarDate& date, char* out, int flags);
-int FormatLongDate(const CalendarDate& date, char* out);
+int FormatDate(CalendarDate date, char* out, int flags);
+int FormatLongDate(CalendarDate date, char* out);
 // Releases the month and weekday names loaded by the first FormatDateText.
 void FreeDateNames();
 
@@ -132,7 +133,7 @@ enum TimeTextFlags { kTimeWithSeconds = 1 };
 // The time in the user's clock format. Parts out of range (e.g. -1) are replaced by
 // the current time's. Returns the length.
 int FormatTimeText(char* out, int hour, int minute, int second, int flags);
-int FormatTime(const ClockTime& time, char* out, int flags);
+int FormatTime(ClockTime time, char* out, int flags);
 // Empty for 0:00; no seconds. A part of -1 means "now": the time is set to the
 // current hour and minute (second 0) as shown.
 int FormatTimeField(ClockTime* time, char* out);

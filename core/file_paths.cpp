@@ -48,7 +48,8 @@ bool HasDriveLetter(const char* path) {
 void CopyCut(char* out, std::string_view text, size_t size = kMaxPathLength) {
   if (out == nullptr) return;
   size_t n = std::min(text.size(), size - 1);
-  std::memcpy(out, text.data(), n);
+  // An empty part may be a view with no storage at all; memcpy must not see its null.
+  if (n != 0) std::memcpy(out, text.data(), n);
   out[n] = '\0';
 }
 

@@ -11,7 +11,7 @@ EntryKey MakeEntryKey(const char* id, uint16_t contactNumber) {
   return key;
 }
 
-StoredDate PackStoredDate(const CalendarDate& date) {
+StoredDate PackStoredDate(CalendarDate date) {
   if (date.month == 0) return StoredDate{0, 0, 0};
   return StoredDate{static_cast<uint8_t>(date.day), static_cast<uint8_t>(date.month),
                     static_cast<uint16_t>(date.year)};
@@ -21,7 +21,7 @@ CalendarDate UnpackStoredDate(StoredDate stored) {
   return CalendarDate{stored.year, stored.month, stored.day};
 }
 
-StoredTime PackStoredTime(const ClockTime& time, StoredTime previous) {
+StoredTime PackStoredTime(ClockTime time, StoredTime previous) {
   return StoredTime{previous.hundredths, static_cast<uint8_t>(time.second),
                     static_cast<uint8_t>(time.minute), static_cast<uint8_t>(time.hour)};
 }

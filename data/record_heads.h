@@ -52,6 +52,14 @@ static_assert(sizeof(StoredTime) == 4);
 
 #pragma pack(pop)
 
+// A copy of a record field. Layouts put multi-byte fields at any offset, and a
+// reference to one (a const T& parameter, an assertion, std::max) would be a
+// misaligned reference; the copy is made through the packed layout.
+template <typename T>
+constexpr T FieldValue(T field) {
+  return field;
+}
+
 // The owner of a record: a user id, "MASTER", or a group's key name.
 inline constexpr int kOwnerFieldSize = 12;
 
@@ -66,11 +74,11 @@ void ClearEntryKey(void* key);
 EntryKey MakeEntryKey(const char* id, uint16_t contactNumber);
 
 // The stored date {day, month, year} of a date; a date without a month stores 0.
-StoredDate PackStoredDate(const CalendarDate& date);
+StoredDate PackStoredDate(CalendarDate date);
 // Bytes taken unsigned, so a blank stored date unpacks to {65535, 255, 255}.
 CalendarDate UnpackStoredDate(StoredDate stored);
 // Hour, minute and second replaced; the stored hundredths are kept.
-StoredTime PackStoredTime(const ClockTime& time, StoredTime previous);
+StoredTime PackStoredTime(ClockTime time, StoredTime previous);
 ClockTime UnpackStoredTime(StoredTime stored);
 
 // A field that holds no value is all 0xFF, so keys declared with the null flags

@@ -35,13 +35,13 @@ uint16_t AppointmentWord(const AppointmentRecord& record, size_t offset) {
 bool IsShared(const AppointmentRecord& record) { return record.shareGroup != 0; }
 
 // Hour, then minute.
-int CompareHourMinute(const ClockTime& a, const ClockTime& b) {
+int CompareHourMinute(ClockTime a, ClockTime b) {
   if (a.hour != b.hour) return a.hour < b.hour ? -1 : 1;
   if (a.minute != b.minute) return a.minute < b.minute ? -1 : 1;
   return 0;
 }
 
-bool SameDate(const CalendarDate& a, const CalendarDate& b) {
+bool SameDate(CalendarDate a, CalendarDate b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
@@ -142,7 +142,8 @@ void CheckCalendarForRow(PegBoardRow* row) {
   // Back-to-back appointments: the booking lasts until the end of the last one.
   // Each step moves the end strictly later, so the walk ends.
   ClockTime end = first.endTimeValue;
-  while (FindCurrentAppointment(today, end, row->userId, nullptr)) end = AppointmentBuffer.endTimeValue;
+  while (FindCurrentAppointment(today, end, row->userId, nullptr))
+    end = FieldValue(AppointmentBuffer.endTimeValue);
 
   char time[32] = {};
   FormatTimeText(time, end.hour, end.minute, 0, 0);

@@ -268,6 +268,9 @@ LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
         return SettingMessage(list, message, lParam);
     if (!PushItemList()) {
         ReportError(32772, 0, 2);
+        // An append hands its block over; refused here, nobody else would free it.
+        if (message == kHostAppend || message == kHostAppend2)
+            FreeMemory(reinterpret_cast<void*>(lParam));
         return -1;
     }
     const LRESULT result = OwnListMessage(list, message, wParam, lParam);

@@ -28,7 +28,8 @@ HBITMAP NamedBitmap(const char* name)
 {
     // Loaded once for the program's life, as the platform's shared bitmaps are;
     // tried again while the resource module is not open yet.
-    static std::map<std::string, HBITMAP> loaded;
+    // Never destroyed: a map torn down at exit would leave the bitmaps unreachable.
+    static auto& loaded = *new std::map<std::string, HBITMAP>;
     auto it = loaded.find(name);
     if (it != loaded.end())
         return it->second;

@@ -258,7 +258,10 @@ LRESULT LookupListFieldCallback(HWND list, UINT message, WPARAM wParam, LPARAM l
 // ---------------------------------------------------------------------------
 // The lookup combo.
 
-struct LookupComboState {
+// Owned by the combo box as well: a box deleted with its dialog never hears
+// WM_DESTROY, and the state must go with it all the same.
+struct LookupComboState : QObject {
+  explicit LookupComboState(QObject* box) : QObject(box) {}
   HWND field;
   std::size_t completedLength = 0;
   bool autoFill = false;
@@ -530,7 +533,7 @@ int ReplaceFieldWithLookupCombo(HWND dialog, HWND field, PVSCREEN screen) {
   box->view()->setMinimumHeight(dropHeight);
   if (GetWindowStyle(field) & ES_UPPERCASE) SetWindowStyle(HWND(box->lineEdit()), ES_UPPERCASE);
 
-  auto* state = new LookupComboState;
+  auto* state = new LookupComboState(box);
   state->field = field;
   state->autoFill = HasAutoFillTag(field, screen);
   state->screen = screen;

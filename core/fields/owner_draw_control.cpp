@@ -119,10 +119,10 @@ bool OwnerDrawControl::SetLook(HWND parent, int id, int alignment, int fontHeigh
     if (!Take(parent, id)) return false;
     if (looksSet_) {
         DeleteImages();
-        DeleteObject(backgroundBrush_);
         if (font_) DeleteObject(font_);
         font_ = nullptr;
     }
+    DeleteObject(backgroundBrush_);  // the constructor made one before any look was set
     alignment_ = alignment;
     normalText_ = normalText ? normalText : GetSysColor(COLOR_BTNTEXT);
     hotText_ = hotText ? hotText : GetSysColor(COLOR_BTNTEXT);

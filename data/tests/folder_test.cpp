@@ -197,7 +197,7 @@ TEST_F(FolderTest, IdsComeInBlocksOfTenFromTheCounter) {
   for (int i = 1; i < 10; ++i)
     EXPECT_EQ(counterCallsBefore[i + 1], counterCallsBefore[i]) << "insert " << i + 1;
   EXPECT_GT(counterCallsBefore[11], counterCallsBefore[10]);
-  EXPECT_EQ(ReadCounter(1).nextSequence, 21);
+  EXPECT_EQ(FieldValue(ReadCounter(1).nextSequence), 21);
   SetRecordManager(nullptr);
 }
 
@@ -237,7 +237,7 @@ TEST_F(FolderTest, OpeningMovesTheCounterPastIdsAlreadyStored) {
   CloseAllDataFiles();
   SetDataDirectory(DataPath().c_str());
   ASSERT_EQ(Open(kEntryFile), 0);
-  EXPECT_EQ(ReadCounter(1).nextSequence, 501);
+  EXPECT_EQ(FieldValue(ReadCounter(1).nextSequence), 501);
   EntryRecord next = NewEntry("C", 0, "Name", "");
   ASSERT_EQ(InsertEntry(next), 0);
   EXPECT_EQ(next.id.sequenceNumber, 501);
@@ -396,7 +396,7 @@ TEST_F(FolderTest, EntryWriteFillsDerivedFieldsAndKeepsTheStoredPart) {
   ASSERT_EQ(ReadEntry("X1", 0, &read), 0);
   EXPECT_STREQ(read.Last_Name, " ");
   EXPECT_STREQ(read.phones[0].reversedDigits, "321");
-  EXPECT_EQ(read.changeDateValue.year, GetTodayDate().year);
+  EXPECT_EQ(FieldValue(read.changeDateValue.year), GetTodayDate().year);
   // Key 6 finds it by the last digits of its first phone.
   char key[256] = {};
   std::strcpy(key, "321");
@@ -416,15 +416,15 @@ TEST_F(FolderTest, TouchRaisesTheCompanyMarksAndFlags) {
   EXPECT_EQ(TouchEntryRecord(8, "ACME", 2, 0), 0);
   EntryRecord read;
   ASSERT_EQ(ReadEntry("ACME", 0, &read), 0);
-  EXPECT_EQ(read.highestContact, 2);
-  EXPECT_EQ(read.changeFlags, 8u | kEntryChangeFlagTouched);
+  EXPECT_EQ(FieldValue(read.highestContact), 2);
+  EXPECT_EQ(FieldValue(read.changeFlags), 8u | kEntryChangeFlagTouched);
   ASSERT_EQ(ReadEntry("ACME", 2, &read), 0);
-  EXPECT_EQ(read.changeFlags, 0u);  // kind 8 touches the company only
+  EXPECT_EQ(FieldValue(read.changeFlags), 0u);  // kind 8 touches the company only
   EXPECT_STREQ(EntryBuffer.Last_Name, "Kept");
 
   EXPECT_EQ(TouchEntryRecord(32768, "ACME", 2, 0), 0);
   ASSERT_EQ(ReadEntry("ACME", 2, &read), 0);
-  EXPECT_EQ(read.changeFlags, 32768u | kEntryChangeFlagTouched);
+  EXPECT_EQ(FieldValue(read.changeFlags), 32768u | kEntryChangeFlagTouched);
 
   EXPECT_EQ(TouchEntryRecord(4096, "NOBODY", 0, 0), rm::kStatusKeyNotFound);
   ASSERT_EQ(boxes_.size(), 1u);

@@ -306,11 +306,11 @@ TEST_F(RecordsTest, NewDocumentsFileHoldsTheStandardDocumentsWhole) {
   for (int32_t number = 1; const Want& want : wants) {
     SCOPED_TRACE(want.title);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(document->documentNumber, number++);
+    EXPECT_EQ(FieldValue(document->documentNumber), number++);
     EXPECT_STREQ(document->title, want.title);
-    EXPECT_EQ(document->documentType, 1);
+    EXPECT_EQ(FieldValue(document->documentType), 1);
     const std::string& body = bodies.at(want.resource);
-    ASSERT_EQ(document->contentsLength, static_cast<int32_t>(body.size()));
+    ASSERT_EQ(FieldValue(document->contentsLength), static_cast<int32_t>(body.size()));
     std::string contents(body.size(), '\0');
     uint32_t got = static_cast<uint32_t>(contents.size());
     ASSERT_EQ(ReadRecordChunkAt(kDocumentFile, contents.data(), &got, 0, kDocumentHeadSize, Main()),

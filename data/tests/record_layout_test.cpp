@@ -161,29 +161,29 @@ TEST(EntryRecords, NewRecordDefaults) {
   InitEntryRecord(&r);
   EXPECT_STREQ(r.RecType, "1");
   EXPECT_STREQ(r.nameKind, "I");
-  EXPECT_EQ(r.contactMark, 60000);
-  EXPECT_EQ(r.contactOption, 1);
-  EXPECT_EQ(r.highestContact, 0);
-  EXPECT_EQ(r.reserved[463], 0);
-  EXPECT_GT(r.changeDateValue.year, 2000);
+  EXPECT_EQ(FieldValue(r.contactMark), 60000);
+  EXPECT_EQ(FieldValue(r.contactOption), 1);
+  EXPECT_EQ(FieldValue(r.highestContact), 0);
+  EXPECT_EQ(FieldValue(r.reserved[463]), 0);
+  EXPECT_GT(FieldValue(r.changeDateValue.year), 2000);
 }
 
 TEST(UserFileRecords, NewUserDefaults) {
   UserFileRecord r;
   InitUserFileRecord(kUserRecordKind, &r);
   const UserRecord& u = r.user;
-  EXPECT_EQ(u.kind, 2);
+  EXPECT_EQ(FieldValue(u.kind), 2);
   EXPECT_STREQ(u.modemInit, "ATZ|~~");
   EXPECT_STREQ(u.modemHangUp, "ATH0");
-  EXPECT_EQ(u.dialing[1], 84);
-  EXPECT_EQ(u.rights[0], 0x00FF);
-  EXPECT_EQ(u.longs1012[3], -1);
-  EXPECT_EQ(u.words1028[(1066 - 1028) / 2], 30);
+  EXPECT_EQ(FieldValue(u.dialing[1]), 84);
+  EXPECT_EQ(FieldValue(u.rights[0]), 0x00FF);
+  EXPECT_EQ(FieldValue(u.longs1012[3]), -1);
+  EXPECT_EQ(FieldValue(u.words1028[(1066 - 1028) / 2]), 30);
   EXPECT_STREQ(u.text1084, "1");
-  EXPECT_EQ(u.fieldPermissions[49], 0x0F);
-  EXPECT_EQ(u.words1548[(1560 - 1548) / 2], 1);
-  EXPECT_EQ(u.words1548[(1582 - 1548) / 2], -1);
-  EXPECT_EQ(u.printers[2].layout[5], 9);
+  EXPECT_EQ(FieldValue(u.fieldPermissions[49]), 0x0F);
+  EXPECT_EQ(FieldValue(u.words1548[(1560 - 1548) / 2]), 1);
+  EXPECT_EQ(FieldValue(u.words1548[(1582 - 1548) / 2]), -1);
+  EXPECT_EQ(FieldValue(u.printers[2].layout[5]), 9);
   EXPECT_EQ(u.printers[3].layout[2], 450);
   InitUserFileRecord(kSystemRecordKind, &r);
   EXPECT_STREQ(r.system.name, "SYSTEM");

@@ -30,10 +30,10 @@ StoredDate Stored(int day, int month, int year) {
                     static_cast<uint16_t>(year)};
 }
 bool Same(StoredDate a, StoredDate b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool Same(const CalendarDate& a, const CalendarDate& b) {
+bool Same(CalendarDate a, CalendarDate b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
-bool Same(const ClockTime& a, const ClockTime& b) {
+bool Same(ClockTime a, ClockTime b) {
   return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
 }
 
@@ -73,8 +73,8 @@ std::vector<RoundTrip> Cases() {
        [](const uint8_t* r) {
          const auto& x = As<IncomeExpenseRecord>(r);
          EXPECT_STREQ(x.owner, "MASTER");
-         EXPECT_EQ(x.word20, 1);
-         EXPECT_EQ(x.kind, 1);
+         EXPECT_EQ(FieldValue(x.word20), 1);
+         EXPECT_EQ(FieldValue(x.kind), 1);
          EXPECT_STREQ(x.name, "Travel");
        }},
       {"IncomeExpenseTotal", kIncomeExpenseTotalFile, kIncomeExpenseTotalRecordSize,
@@ -91,9 +91,9 @@ std::vector<RoundTrip> Cases() {
        390,
        [](const uint8_t* r) {
          const auto& x = As<IncomeExpenseTotalRecord>(r);
-         EXPECT_EQ(x.total, 12.5);
-         EXPECT_EQ(x.amounts[31], 7.25);
-         EXPECT_EQ(x.month, 11);
+         EXPECT_EQ(FieldValue(x.total), 12.5);
+         EXPECT_EQ(FieldValue(x.amounts[31]), 7.25);
+         EXPECT_EQ(FieldValue(x.month), 11);
        }},
       {"FieldValueDate", kFieldValueFile, kFieldValueRecordSize,
        [](void* r) { return InitFieldValueRecord(kDateFieldValue, r); }, 0,
@@ -126,8 +126,8 @@ std::vector<RoundTrip> Cases() {
        [](const uint8_t* r) {
          const auto& x = As<FieldValueRecord>(r);
          EXPECT_STREQ(x.textValue, "blue");
-         EXPECT_EQ(x.dateValue.month, 0xFF) << "a blank date stays blank";
-         EXPECT_EQ(x.dateMemory.year, 65535);
+         EXPECT_EQ(FieldValue(x.dateValue.month), 0xFF) << "a blank date stays blank";
+         EXPECT_EQ(FieldValue(x.dateMemory.year), 65535);
        },
        false},
       {"Task", kTaskFile, kTaskRecordSize, InitTaskRecord, 6,
@@ -143,9 +143,9 @@ std::vector<RoundTrip> Cases() {
        [](const uint8_t* r) {
          const auto& x = As<TaskRecord>(r);
          EXPECT_TRUE(Same(x.taskDate, Stored(29, 2, 1996)));
-         EXPECT_EQ(x.taskTime.hour, 9);
-         EXPECT_EQ(x.taskTime.minute, 30);
-         EXPECT_EQ(x.taskTime.second, 15);
+         EXPECT_EQ(FieldValue(x.taskTime.hour), 9);
+         EXPECT_EQ(FieldValue(x.taskTime.minute), 30);
+         EXPECT_EQ(FieldValue(x.taskTime.second), 15);
          EXPECT_TRUE(Same(x.alarmDate, Stored(29, 2, 1996))) << "no alarm date: the task's";
          EXPECT_TRUE(Same(x.taskDateCopy, Stored(29, 2, 1996)));
          EXPECT_TRUE(Same(x.secondDateValue, kLater));
@@ -167,7 +167,7 @@ std::vector<RoundTrip> Cases() {
          const auto& x = As<DocumentRecord>(r);
          EXPECT_TRUE(Same(x.documentDate, Stored(5, 11, 2024)));
          EXPECT_TRUE(Same(x.documentDateValue, kLater));
-         EXPECT_GT(x.documentNumber, 0) << "numbered by the record manager";
+         EXPECT_GT(FieldValue(x.documentNumber), 0) << "numbered by the record manager";
          EXPECT_EQ(std::memcmp(x.contents, "abc", 3), 0);
        }},
       {"Note", kNoteFile, kNoteRecordSize, InitNoteRecord, 4,
@@ -182,7 +182,7 @@ std::vector<RoundTrip> Cases() {
        122 + 15 + 1,
        [](const uint8_t* r) {
          const auto& x = As<NoteRecord>(r);
-         EXPECT_EQ(x.layoutMark, kNoteLayoutMark);
+         EXPECT_EQ(FieldValue(x.layoutMark), kNoteLayoutMark);
          EXPECT_TRUE(Same(x.noteDate, Stored(29, 2, 1996)));
          EXPECT_TRUE(Same(x.noteTimeValue, kMorning));
          EXPECT_STREQ(x.text, "Met at the fair");
@@ -203,10 +203,10 @@ std::vector<RoundTrip> Cases() {
          const auto& x = As<AppointmentRecord>(r);
          EXPECT_TRUE(Same(x.endDate, Stored(5, 11, 2024)));
          EXPECT_TRUE(Same(x.alarmDate, Stored(5, 11, 2024)));
-         EXPECT_EQ(x.endTime.hour, 10);
-         EXPECT_EQ(x.endTime.minute, 45);
+         EXPECT_EQ(FieldValue(x.endTime.hour), 10);
+         EXPECT_EQ(FieldValue(x.endTime.minute), 45);
          EXPECT_TRUE(Same(x.endDateValue, kLater));
-         EXPECT_EQ(x.text[10], 0);
+         EXPECT_EQ(FieldValue(x.text[10]), 0);
        }},
       {"SavedListHead", 8, kSavedListRecordSize,
        [](void* r) {
@@ -223,7 +223,7 @@ std::vector<RoundTrip> Cases() {
        [](const uint8_t* r) {
          const auto& x = As<SavedListRecord>(r);
          EXPECT_STREQ(x.name, "Prospects");
-         EXPECT_GT(x.listNumber, 0) << "numbered by the record manager";
+         EXPECT_GT(FieldValue(x.listNumber), 0) << "numbered by the record manager";
        }},
       {"Definition", kDefinitionFile, kDefinitionRecordSize, InitDefinitionRecord, 4,
        [](void* r) {
@@ -236,8 +236,8 @@ std::vector<RoundTrip> Cases() {
        182,
        [](const uint8_t* r) {
          const auto& x = As<DefinitionRecord>(r);
-         EXPECT_EQ(x.word20, 1);
-         EXPECT_EQ(x.appliesTo, 7);
+         EXPECT_EQ(FieldValue(x.word20), 1);
+         EXPECT_EQ(FieldValue(x.appliesTo), 7);
          EXPECT_STREQ(x.owner, "MASTER");
          EXPECT_STREQ(x.name, "Region");
        }},
@@ -253,7 +253,7 @@ std::vector<RoundTrip> Cases() {
        [](const uint8_t* r) {
          const auto& x = As<SavedDefinitionRecord>(r);
          EXPECT_EQ(std::memcmp(x.text, "cols ", 5), 0);
-         EXPECT_EQ(x.text[16383], ' ');
+         EXPECT_EQ(FieldValue(x.text[16383]), ' ');
        }},
       {"SavedSearch", 11, kSavedDefinitionRecordSize, InitSavedDefinitionRecord, 1,
        [](void* r) {
@@ -293,7 +293,7 @@ std::vector<RoundTrip> Cases() {
          EXPECT_TRUE(Same(x.Opportunity_Start_Date, Stored(29, 2, 1996)));
          EXPECT_TRUE(Same(x.Opportunity_Projected_Close_Date, Stored(5, 11, 2024)));
          EXPECT_TRUE(Same(x.dateValues[2], kLater));
-         EXPECT_EQ(x.Opportunity_Cost, 1500.5);
+         EXPECT_EQ(FieldValue(x.Opportunity_Cost), 1500.5);
        }},
       {"Strategy", kStrategyFile, kStrategyRecordSize, InitStrategyRecord, 0,
        [](void* r) {
@@ -359,7 +359,7 @@ std::vector<RoundTrip> Cases() {
          const auto& x = As<OpportunityLinkRecord>(r);
          EXPECT_TRUE(Same(x.firstDate, Stored(29, 2, 1996)));
          EXPECT_TRUE(Same(x.secondDateValue, kLater));
-         EXPECT_EQ(x.time.hour, 9);
+         EXPECT_EQ(FieldValue(x.time.hour), 9);
          EXPECT_TRUE(Same(x.timeValue, kMorning));
        }},
   };

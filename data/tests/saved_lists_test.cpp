@@ -60,7 +60,7 @@ TEST_F(SavedListsTest, ListsOfEverySizeReadBackWhole) {
     EXPECT_STREQ(back.name, "Prospects");
     std::vector<EntryKey> read(count);
     ASSERT_EQ(ReadEntryListItems(kSavedListFile, read.data(), count, Main()), 0);
-    EXPECT_EQ(std::memcmp(read.data(), items.data(), count * sizeof(EntryKey)), 0);
+    if (count > 0) EXPECT_EQ(std::memcmp(read.data(), items.data(), count * sizeof(EntryKey)), 0);
   }
   EXPECT_TRUE(boxes_.empty());
 }

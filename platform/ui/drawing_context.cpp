@@ -369,7 +369,9 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
 }
 
 HFONT FontHandleFor(const QFont& font) {
-    static std::map<QString, HFONT> fonts;
+    // Never destroyed, like the stock objects it holds: they live as long as the
+    // program, and a map torn down at exit would leave them unreachable.
+    static auto& fonts = *new std::map<QString, HFONT>;
     HFONT& slot = fonts[font.key()];
     if (!slot) slot = MakeStock(new GdiFont(font));
     return slot;
@@ -495,7 +497,7 @@ COLORREF GetSysColor(int index) {
 }
 
 HBRUSH GetSysColorBrush(int index) {
-    static std::map<std::pair<int, COLORREF>, HBRUSH> brushes;
+    static auto& brushes = *new std::map<std::pair<int, COLORREF>, HBRUSH>;  // as the fonts above
     const COLORREF colour = GetSysColor(index);
     HBRUSH& slot = brushes[{index, colour}];
     if (!slot) slot = MakeStock(new GdiBrush(false, colour));

@@ -136,6 +136,13 @@ CMDIFrameWnd::CMDIFrameWnd() : mdiClient_(new MdiClient(this)) {
     });
 }
 
+CMDIFrameWnd::~CMDIFrameWnd() {
+    // The MDI client outlives this part of the frame: QWidget's destructor hides and
+    // deletes it, and its children activate one another on the way out. Whatever
+    // listens on the frame's behalf (here and in derived frames) must not hear that.
+    mdiClient_->disconnect(this);
+}
+
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive(bool* maximized) const {
     QMdiSubWindow* active = mdiClient_->activeSubWindow();
     // An inactive main window leaves activeSubWindow() empty; the current one is

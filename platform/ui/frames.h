@@ -78,6 +78,7 @@ class CMDIFrameWnd : public QMainWindow, public CFrameWnd {
     Q_OBJECT
 public:
     CMDIFrameWnd();
+    ~CMDIFrameWnd() override;
     QWidget* GetWidget() override { return this; }
 
     MdiClient* MDIGetClient() const { return mdiClient_; }

@@ -27,7 +27,8 @@ struct BitmapShape {
 
 std::string Bitmap(const BitmapShape& s) {
   auto put = [](std::string& b, uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    // Bytes beyond the eighth are zero (a shift by 64 or more is undefined).
+    for (int i = 0; i < n; ++i) b.push_back(i < 8 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0');
   };
   const int entries = s.bits <= 8 ? 1 << s.bits : 0;
   const int64_t height = s.height < 0 ? -int64_t{s.height} : s.height;

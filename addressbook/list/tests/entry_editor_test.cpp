@@ -279,7 +279,7 @@ TEST_F(EditorTest, EditingWithoutChangesReturnsZero)
     ASSERT_EQ(Read("EDIT2", 0, &EntryBuffer), 0);
     EntryBuffer.changedFieldMask = 0;
     EXPECT_EQ(RunEditor([] { Press(CurrentEntryEditor(), IDOK); }, 0, 0), 0);
-    EXPECT_EQ(EntryBuffer.changedFieldMask, 0u);
+    EXPECT_EQ(FieldValue(EntryBuffer.changedFieldMask), 0u);
 }
 
 // Values of 60 to 79 characters were cut to 59 on the next save.

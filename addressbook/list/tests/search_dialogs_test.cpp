@@ -73,6 +73,7 @@ class SearchDialogsTest : public ::testing::Test {
     // of them marked.
     void OpenAddressBook(int rows, int marked)
     {
+        delete view_;  // a table of cases opens one after another
         view_ = new QWidget;
         view_->resize(200, 100);
         ResetItemList();

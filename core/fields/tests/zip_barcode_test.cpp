@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, ZipBarcodeText,
 
 TEST(ZipBarcode, DisabledLeavesTheOutputAndForgetsTheRow) {
     char output[16] = "kept";
-    CreateZipBarcodeFont(GetDC(HWND()));
+    HDC screen = GetDC(HWND());
+    CreateZipBarcodeFont(screen);
+    ReleaseDC(HWND(), screen);
     ASSERT_EQ(BuildZipBarcodeText(1, output, sizeof output, 2, "12345"), 1);
     EXPECT_TRUE(IsZipBarcodeRow(1, 2));
     std::strcpy(output, "kept");

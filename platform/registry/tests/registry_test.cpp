@@ -226,7 +226,7 @@ TEST_F(RegistryTest, EnumerationRunsInNameOrderAndEndsWithNoMoreItems) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), dataSize), DwordBytes(2));
 
   // A key without values or sub-keys still exists after the store is read again.
-  RegCloseKey(root);
+  for (HKEY key : opened_) RegCloseKey(key);  // the sub-keys too, or their handles leak
   opened_.clear();
   Reload();
   HKEY apps = nullptr;

@@ -154,6 +154,37 @@ TEST_F(ClassLibraryTest, TheMainWindowIsForgottenOnceItIsDestroyedOrDeleted) {
     }
 }
 
+// Regression: deleting the main frame activated its remaining MDI children from
+// the MDI client's teardown, calling the half-destroyed frame back.
+TEST_F(ClassLibraryTest, DeletingTheMainFrameCallsNoActivationBackIntoIt) {
+    struct WatchingFrame : TestMainFrame {
+        bool* gone;
+        int* callsAfter;
+        WatchingFrame(bool* g, int* c) : gone(g), callsAfter(c) {
+            QObject::connect(MDIGetClient(), &QMdiArea::subWindowActivated, this, [this] {
+                if (*gone) ++*callsAfter;
+            });
+        }
+        ~WatchingFrame() override { *gone = true; }
+    };
+    for (int children : {1, 2, 3}) {
+        bool gone = false;
+        int callsAfter = 0;
+        auto* frame = new WatchingFrame(&gone, &callsAfter);
+        frame->show();
+        for (int i = 0; i < children; ++i) {
+            auto* child = new TestChildFrame;
+            child->OnCreateClient(new QWidget);
+            frame->AddChildFrame(child);
+            child->show();
+            child->MDIActivate();
+        }
+        delete frame;
+        RunQueue();
+        EXPECT_EQ(callsAfter, 0) << children << " children";
+    }
+}
+
 TEST_F(ClassLibraryTest, ClosingTheLastFrameClosesItsDocument) {
     g_viewEvents.clear();
     CDocument* doc = Open();
