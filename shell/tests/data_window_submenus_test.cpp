@@ -618,9 +618,8 @@ TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndAr
     for (QAction* item : popup->actions()) {
       const QChar letter = Mnemonic(item);
       if (item->isSeparator() || letter.isNull()) continue;
-      // The Edit pop-up's New pop-up is reached by its letter alone.
-      if (title == GetText(223))
-        EXPECT_EQ(letters[letter], 1) << title << ": " << QStringToAnsi(item->text()) << " shares its letter";
+      // An item's letter reaches it alone: two items on one letter only take turns.
+      EXPECT_EQ(letters[letter], 1) << title << ": " << QStringToAnsi(item->text()) << " shares its letter";
       if (!item->menu() || !item->isEnabled() || letters[letter] != 1) continue;
       // A pop-up item's letter opens it, with its first item highlighted.
       Key(popup, letter.unicode(), QString(letter.toLower()));
