@@ -199,6 +199,29 @@ bool UnlinkEntries(const char* relatedId, std::uint16_t relatedContact, const ch
     return deleted;
 }
 
+std::string LinkDescription(const OpportunityLinkRecord& link)
+{
+    return std::string(link.text, strnlen(link.text, kRelatedDescriptionLength));
+}
+
+int WriteLinkDescription(const char* entryId, std::uint16_t entryContact, const LinkId& link,
+                         const std::string& description)
+{
+    static OpportunityLinkRecord record;
+    int status = ReadEntryLink(entryId, entryContact, link, &record, true);
+    const std::string text = description.substr(0, kRelatedDescriptionLength);
+    if (status == 0 && LinkDescription(record) != text) {
+        std::memset(record.text, 0, sizeof record.text);
+        std::memcpy(record.text, text.data(), text.size());
+        char key[256];
+        MakeLinkIdKey(key, entryId, entryContact, link);
+        uint32_t length = kLinkFixedLength + static_cast<uint32_t>(text.size()) + 1;
+        status = UpdateRecord(kLinkFile, &record, &length, key, kLinkKeyById, MainFileTable());
+    }
+    UnlockAllRecords(kLinkFile);
+    return status;
+}
+
 // ---- Loader ---------------------------------------------------------------------------
 
 RelatedEntriesLoader::RelatedEntriesLoader() : ListLoader(shownId_, &shownContact_) {}

@@ -63,6 +63,13 @@ bool UnlinkEntries(const char* relatedId, std::uint16_t relatedContact, const ch
 int ReadEntryLink(const char* entryId, std::uint16_t entryContact, const LinkId& link, OpportunityLinkRecord* into,
                   bool lock);
 
+// The link's description, as the properties dialog shows it.
+std::string LinkDescription(const OpportunityLinkRecord& link);
+// Stores a new description of the link, cut to its 253 characters; an unchanged
+// one is not written. 0, or the record manager's status.
+int WriteLinkDescription(const char* entryId, std::uint16_t entryContact, const LinkId& link,
+                         const std::string& description);
+
 // Lists the entries related to the current entry: one row per link whose
 // related entry exists and is visible to the user.
 class RelatedEntriesLoader : public ListLoader {

@@ -145,6 +145,25 @@ TEST_F(RelatedEntriesTest, UnlinkingRemovesOnlyThatLink)
     EXPECT_FALSE(UnlinkEntries("REL-A", 0, "REL-B", 0)) << "already gone";
 }
 
+TEST_F(RelatedEntriesTest, ADescriptionKeepsItsFirst253Characters)
+{
+    LinkId id;
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0, &id), LinkResult::kLinked);
+    const struct {
+        size_t length;
+        size_t kept;
+    } kCases[] = {{0, 0}, {40, 40}, {253, 253}, {254, 253}, {400, 253}, {12, 12}};
+    for (const auto& c : kCases) {
+        std::string text;
+        for (size_t i = 0; i < c.length; ++i) text += static_cast<char>('a' + i % 26);
+        ASSERT_EQ(WriteLinkDescription("REL-B", 0, id, text), 0) << c.length;
+        OpportunityLinkRecord link{};
+        ASSERT_EQ(ReadEntryLink("REL-B", 0, id, &link, false), 0);
+        EXPECT_EQ(LinkDescription(link), text.substr(0, c.kept)) << c.length;
+        EXPECT_EQ(LinkRelatedId(link), "REL-A") << "the rest of the link stays";
+    }
+}
+
 TEST_F(RelatedEntriesTest, TheLoaderListsVisibleExistingRelatedEntriesOfTheCurrentEntryOnly)
 {
     for (const char* related : {"REL-A", "REL-C", "REL-P"})
