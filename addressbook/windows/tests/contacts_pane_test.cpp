@@ -163,6 +163,37 @@ TEST_F(ContactsPaneTest, TheEntrysOwnRowComesFirstInEitherOrderAndOnlyVisibleCon
     EXPECT_EQ(Rows(pane)[1], std::string(kCompany) + "/1") << "the contacts themselves follow the direction";
 }
 
+TEST_F(ContactsPaneTest, AContactStoredThroughAnotherFileTableShowsAfterTheRefresh)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    ASSERT_EQ(Rows(pane).size(), 4u);
+    {
+        // Another program's handle on the folder.
+        RecordContext other;
+        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, other.Table(), 0), 0);
+        static EntryRecord contact;
+        InitEntryRecord(&contact);
+        contact.key = MakeEntryKey(kCompany, 7);
+        contact.RecType[0] = '3';
+        contact.RecType[1] = '1';
+        CopyTextField(contact.nameKind, sizeof contact.nameKind, "I");
+        CopyTextField(contact.Last_Name, sizeof contact.Last_Name, "Elsewhere");
+        CopyTextField(contact.owner, sizeof contact.owner, "MASTER");
+        uint32_t length = kEntryRecordSize;
+        uint8_t key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &contact, &length, key, 0, other.Table()), 0);
+        CloseDataFile(kEntryFile, other.Table());
+    }
+    Load(loader, pane);
+    const auto rows = Rows(pane);
+    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/7"), rows.end());
+    EXPECT_EQ(rows.front(), std::string(kCompany) + "/0");
+}
+
 TEST_F(ContactsPaneTest, WithoutACurrentEntryThePaneIsEmpty)
 {
     HWND pane = MakeWindows({});
