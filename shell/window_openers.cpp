@@ -216,7 +216,9 @@ void CMainFrame::OpenContactsWindow() {
     return;
   }
   if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckContacts)) return;
-  if (TheApp && TheApp->IsTabWindowMode())
+  // Until the tab window has a screen of its own, the Contacts window opens in its
+  // own frame in tab mode too.
+  if (TheApp && TheApp->IsTabWindowMode() && GetDocumentTemplate(kTabWindow.templateIndex))
     OpenDataWindow(kCheckContacts, kTabWindow.templateIndex, kTabWindow.frameClass, 34148);
   else
     OpenDataWindow(kCheckContacts, kContacts.templateIndex, kContacts.frameClass, 34148);

@@ -17,6 +17,7 @@
 class CDocTemplate;
 class QComboBox;
 class QLabel;
+class QMdiSubWindow;
 class QWidget;
 
 // Messages of the view.
@@ -142,6 +143,10 @@ bool RunOpenFollowingCommand(int command, int first);
 // Sends the source view's current entry (message 0x407 with the event code) to
 // the open windows of those kinds; the caller's item list is kept.
 void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds);
+
+// The frame's saved placement of that text; without one the frame covers the
+// MDI client. It is maximised when another maximised window is open.
+void ApplySavedFramePlacement(QMdiSubWindow* frame, int placementText);
 
 // The template of the Address Book window (document template index 1).
 CDocTemplate* CreateAddressBookTemplate(int resource);

@@ -137,6 +137,8 @@ int CContactView::OnCreate()
 void CContactView::OnInitialUpdate()
 {
     CBaseView::OnInitialUpdate();
+    constexpr int kPlacementText = 910;
+    ApplySavedFramePlacement(dynamic_cast<QMdiSubWindow*>(GetParentFrame()), kPlacementText);
     BuildViewBar();
     if (CContactDoc* document = GetContactDocument()) {
         document->FillViewCombo(combo_);
