@@ -273,7 +273,7 @@ CRelatedEntriesView::CRelatedEntriesView()
                                   &RelatedEntriesListState,
                                   kRelatedEntriesList,
                                   [] { return std::unique_ptr<ListLoader>(new RelatedEntriesLoader); },
-                                  &GetCurrentEntryView,
+                                  &RelatedEntriesSource,
                                   {kKindUserFields, kKindNotes, kKindDocuments, kKindEmail}})
 {
 }

@@ -222,6 +222,12 @@ int WriteLinkDescription(const char* entryId, std::uint16_t entryContact, const 
     return status;
 }
 
+HWND RelatedEntriesSource()
+{
+    HWND current = GetCurrentEntryView();
+    return current && current != GetWindowTableSlot(kKindRelatedEntries) ? current : GetMainListView();
+}
+
 // ---- Loader ---------------------------------------------------------------------------
 
 RelatedEntriesLoader::RelatedEntriesLoader() : ListLoader(shownId_, &shownContact_) {}

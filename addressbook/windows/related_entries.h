@@ -70,6 +70,11 @@ std::string LinkDescription(const OpportunityLinkRecord& link);
 int WriteLinkDescription(const char* entryId, std::uint16_t entryContact, const LinkId& link,
                          const std::string& description);
 
+// The view whose current entry the related entries are listed for: the
+// current-entry view, but the main list's while the Related Entries view holds
+// that role itself (it would otherwise follow its own rows).
+HWND RelatedEntriesSource();
+
 // Lists the entries related to the current entry: one row per link whose
 // related entry exists and is visible to the user.
 class RelatedEntriesLoader : public ListLoader {
@@ -78,6 +83,7 @@ class RelatedEntriesLoader : public ListLoader {
     ~RelatedEntriesLoader() override;
 
     int BeginEntry(HWND list, HWND sourceView, int flags) override;
+    HWND GetSourceView() override { return RelatedEntriesSource(); }
     const char* ShownEntryId() const { return shownId_; }
 
  protected:

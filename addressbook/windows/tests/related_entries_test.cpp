@@ -184,4 +184,21 @@ TEST_F(RelatedEntriesTest, TheLoaderListsVisibleExistingRelatedEntriesOfTheCurre
     EXPECT_EQ(rows, (std::vector<std::string>{"REL-A/0", "REL-B/1"}));
 }
 
+TEST_F(RelatedEntriesTest, TheListFollowsTheCurrentEntryViewButNeverItself)
+{
+    // Fault guarded: once active, the Related Entries view was its own source and
+    // listed the entries related to its own current row.
+    QWidget related, contacts, book;
+    const struct {
+        QWidget* current;
+        QWidget* expected;
+    } kCases[] = {{&contacts, &contacts}, {&book, &book}, {&related, &book}, {nullptr, &book}};
+    SetWindowTableSlot(kKindRelatedEntries, HWND(&related));
+    SetMainListView(HWND(&book));
+    for (const auto& c : kCases) {
+        SetCurrentEntryView(c.current ? HWND(c.current) : HWND());
+        EXPECT_EQ(RelatedEntriesSource(), HWND(c.expected));
+    }
+}
+
 }  // namespace
