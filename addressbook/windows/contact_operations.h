@@ -14,7 +14,7 @@
 #include "platform/ui/window_handle.h"
 
 // Message of an entry whose contact numbers are all used.
-inline constexpr int kMessageNoFreeContactNumber = 33516;
+inline constexpr int kMessageNoFreeContactNumber = 33525;
 
 // What reading a row's main entry answered.
 enum class MainEntryRead {

@@ -25,8 +25,8 @@ inline constexpr int kContactsListId = 10050;
 inline constexpr int kRelatedEntriesListId = 32828;
 // The Related Entries list: how entries are related, and the question before
 // links are removed (one %d).
-inline constexpr int kMessageRelateByDragging = 33523;
-inline constexpr int kMessageAskUnlink = 33524;
+inline constexpr int kMessageRelateByDragging = 33532;
+inline constexpr int kMessageAskUnlink = 33533;
 // Texts of the pane's title: no entry chosen, and the entry's name (one %s).
 inline constexpr int kTextContactsNoEntry = 211;
 inline constexpr int kTextContactsOfEntry = 217;

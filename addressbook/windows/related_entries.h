@@ -23,12 +23,12 @@ inline constexpr int kLinkRelatedContactOffset = 68;
 inline constexpr int kLinkCreatorOffset = 96;
 
 // Messages of the link operations.
-inline constexpr int kMessageLinkEntryMissing = 33517;
-inline constexpr int kMessageLinkToItself = 33518;
-inline constexpr int kMessageAlreadyLinked = 33519;
-inline constexpr int kMessageNotLinked = 33520;
-inline constexpr int kMessageUnlinkFailed = 33521;
-inline constexpr int kMessageLinkDefaultEntry = 33522;
+inline constexpr int kMessageLinkEntryMissing = 33526;
+inline constexpr int kMessageLinkToItself = 33527;
+inline constexpr int kMessageAlreadyLinked = 33528;
+inline constexpr int kMessageNotLinked = 33529;
+inline constexpr int kMessageUnlinkFailed = 33530;
+inline constexpr int kMessageLinkDefaultEntry = 33531;
 // Titles of the Related Entries list: no entry, and the entry's name (one %s).
 inline constexpr int kTextNoRelatedEntries = 6117;
 inline constexpr int kTextRelatedEntriesOf = 6118;
