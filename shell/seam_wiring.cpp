@@ -5,6 +5,7 @@
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/contacts_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kCategoriesWindowCheck = 3;
 // The Address Book window's document template (the order of GetDocumentTemplate).
 constexpr int kAddressBookTemplateIndex = 1;
+constexpr int kContactsTemplateIndex = 2;
+constexpr int kRelatedEntriesTemplateIndex = 12;
 
 }  // namespace
 
@@ -59,6 +62,8 @@ void InstallProgramSeams() {
   Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
     CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
+    if (!made && index == kContactsTemplateIndex) made = CreateContactsTemplate(resource);
+    if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
     return made;
   };
 }

@@ -76,6 +76,7 @@ constexpr WindowDescription kJournal{8, DataFrameClass::kDiary, "Journal"};
 constexpr WindowDescription kIncomeExpense{9, DataFrameClass::kIncomeExpense, "Income/Expense"};
 constexpr WindowDescription kSplit{10, DataFrameClass::kSplit, "Address Book"};
 constexpr WindowDescription kEmail{11, DataFrameClass::kEmail, "E-mail"};
+constexpr WindowDescription kRelatedEntries{12, DataFrameClass::kRelatedEntries, "Related Entries"};
 constexpr WindowDescription kTabWindow{13, DataFrameClass::kTabWindow, "Contacts"};
 constexpr WindowDescription kPersonal{14, DataFrameClass::kPersonalTabWindow, "Personal"};
 
@@ -151,7 +152,7 @@ QWidget* CMainFrame::OpenDataWindow(int check, int templateIndex, DataFrameClass
   }
   const char* title = "";
   for (const WindowDescription* d : {&kOpportunities, &kAddressBook, &kContacts, &kCategories, &kNotes, &kDocuments,
-                                     &kHotlist, &kCalendar, &kJournal, &kIncomeExpense, &kSplit, &kEmail, &kTabWindow,
+                                     &kHotlist, &kCalendar, &kJournal, &kIncomeExpense, &kSplit, &kEmail, &kTabWindow, &kRelatedEntries,
                                      &kPersonal})
     if (d->frameClass == frameClass) title = d->title;
   auto* frame = new NotAvailableFrame(title);
@@ -215,13 +216,22 @@ void CMainFrame::OpenContactsWindow() {
     return;
   }
   if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckContacts)) return;
-  if (TheApp && TheApp->IsTabWindowMode())
+  // Until the tab window has a screen of its own, the Contacts window opens in its
+  // own frame in tab mode too.
+  if (TheApp && TheApp->IsTabWindowMode() && GetDocumentTemplate(kTabWindow.templateIndex))
     OpenDataWindow(kCheckContacts, kTabWindow.templateIndex, kTabWindow.frameClass, 34148);
   else
     OpenDataWindow(kCheckContacts, kContacts.templateIndex, kContacts.frameClass, 34148);
 }
 
-void CMainFrame::OpenRelatedEntriesWindow() { OpenContactsWindow(); }
+void CMainFrame::OpenRelatedEntriesWindow() {
+  if (TheApp && TheApp->IsSplitterMode()) {
+    OpenSplitWindow(0);
+    return;
+  }
+  if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckContacts)) return;
+  OpenDataWindow(kCheckContacts, kRelatedEntries.templateIndex, kRelatedEntries.frameClass, 34156);
+}
 
 // Categories, Notes and Documents follow the current entry: in splitter mode
 // they are tabs of the split window; otherwise their own frames, which need the

@@ -703,3 +703,9 @@ int ValidateSearchArguments(int command, const CommandArguments& arguments)
         if (!arguments.ArgumentLong(at, &value) || (value != 0 && value != 1)) return at;
     return -1;
 }
+
+void PaintAddressBookRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height,
+                         int lineHeight, const ListColumn* columns, int row)
+{
+    PaintEntryRow(list, node, xOffset, y, dc, charWidth, height, lineHeight, columns, row);
+}

@@ -110,6 +110,10 @@ AddressBookListWindow* GetAddressBookList();
 // reset. rightsWord is the user's Address Book rights word.
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord);
 void DefineDefaultAddressBookColumns(HWND list);
+// The row painter of the Address Book list, for the lists that show its columns
+// (the current list state's columns).
+void PaintAddressBookRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height,
+                         int lineHeight, const ListColumn* columns, int row);
 // Back to the four default columns, then the current user's column set-up. The
 // rows shown keep their old values until the next list replaces them.
 void ResetAddressBookColumns(HWND list);

@@ -36,11 +36,11 @@ bool CClientDoc::OnNewDocument()
     return true;
 }
 
-int CClientDoc::FillViewCombo(QComboBox* combo)
+int FillColumnSetupCombo(QComboBox* combo, CBaseOleDocument& document, bool selectionInProgress, int inUse)
 {
     if (!combo) return 0;
     if (selectionInProgress) {
-        const int wanted = GetListSetting(1);
+        const int wanted = document.GetListSetting(1);
         if (wanted != -1) {
             const int index = combo->findData(wanted);
             if (index >= 0) combo->setCurrentIndex(index);
@@ -48,13 +48,17 @@ int CClientDoc::FillViewCombo(QComboBox* combo)
         return combo->count();
     }
     combo->clear();
-    const int wanted = CurrentListState->setupNumber;
-    for (const ColumnSetupChoice& choice : ReadColumnSetupChoices(wanted))
+    for (const ColumnSetupChoice& choice : ReadColumnSetupChoices(inUse))
         combo->addItem(AnsiToQString(choice.name), choice.number);
-    const int index = combo->findData(wanted);
+    const int index = combo->findData(inUse);
     combo->setCurrentIndex(index);
-    SetListSetting(index >= 0 ? wanted : 0, 1);
+    document.SetListSetting(index >= 0 ? inUse : 0, 1);
     return combo->count();
+}
+
+int CClientDoc::FillViewCombo(QComboBox* combo)
+{
+    return FillColumnSetupCombo(combo, *this, selectionInProgress, CurrentListState->setupNumber);
 }
 
 void CClientDoc::ClearViewCombo(QComboBox* combo)

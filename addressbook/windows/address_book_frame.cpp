@@ -45,25 +45,31 @@ void CClientWnd::OnClose()
     CBaseMDIChildWnd::OnClose();
 }
 
-void CClientWnd::ApplySavedPlacement()
+void ApplySavedFramePlacement(QMdiSubWindow* frame, int placementText)
 {
-    constexpr int kPlacementText = 909;
+    if (!frame) return;
     std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
+    ReadWindowPlacement(placementText, &show, &left, &top, &height, &width, nullptr, nullptr);
+    QMdiArea* area = frame->mdiArea();
     if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
+        if (area) frame->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
     } else {
-        ApplyWindowPlacement(this, left, top, height, width);
+        ApplyWindowPlacement(frame, left, top, height, width);
     }
     if (show == 2 || show == -2) {
-        showMinimized();
+        frame->showMinimized();
     } else if (area) {
         // A maximised active window keeps the new one maximised too.
         for (QMdiSubWindow* other : area->subWindowList())
-            if (other != this && other->isMaximized()) {
-                showMaximized();
+            if (other != frame && other->isMaximized()) {
+                frame->showMaximized();
                 break;
             }
     }
+}
+
+void CClientWnd::ApplySavedPlacement()
+{
+    constexpr int kPlacementText = 909;
+    ApplySavedFramePlacement(this, kPlacementText);
 }

@@ -34,10 +34,6 @@ constexpr int kLabelWidth = 55;
 constexpr int kComboWidth = 192;
 constexpr int kEveryEvent = 0xFFFF;
 constexpr int kTransferEvent = 0x1000;
-// The windows that follow the current entry: Contacts, Categories, Notes,
-// Documents, E-mail and Related Entries.
-constexpr int kFollowingKinds[] = {kKindContacts, kKindUserFields, kKindNotes,
-                                   kKindDocuments, kKindEmail, kKindRelatedEntries};
 // The commands that open Contacts, Categories, Notes and Documents.
 constexpr int kOpenFollowingCommands[] = {32775, 32773, 32776, 32777};
 constexpr int kNewEntryCommands[] = {10324, 10325, 10326};
@@ -151,50 +147,73 @@ void CClientView::OnInitialUpdate()
     LayoutView(width(), height());
 }
 
-void CClientView::BuildViewBar()
+ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOleDocument* document,
+                                   const char* name, int comboWidth, const std::function<void(int, int)>& onChoice)
 {
-    if (bar_) return;
-    // The tool-bar library's view bar when it makes one; otherwise a bar of the
-    // view's own with the same controls.
-    QWidget* host = viewBar_ ? viewBar_.widget() : nullptr;
-    bar_ = host ? host : new QWidget(this);
-    bar_->setObjectName(QStringLiteral("AddressBookViewBar"));
+    ColumnsViewBar made;
+    made.bar = host ? host : new QWidget(view);
+    made.bar->setObjectName(QString::fromLatin1(name));
     if (!host) {
-        auto* layout = new QHBoxLayout(bar_);
+        auto* layout = new QHBoxLayout(made.bar);
         layout->setContentsMargins(4, 2, 4, 2);
         layout->setSpacing(4);
     }
-    label_ = new QLabel(bar_);
-    label_->setObjectName(QString::number(kColumnsLabelId));
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label_->setFixedWidth(kLabelWidth);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kColumnSetupComboId));
-    combo_->setFixedWidth(kComboWidth);
-    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        ApplyColumnSetupChoice(index, combo_->itemData(index).toInt());
-    });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        const CClientDoc* document = GetClientDocument();
+    made.label = new QLabel(made.bar);
+    made.label->setObjectName(QString::number(kColumnsLabelId));
+    made.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    made.label->setFixedWidth(kLabelWidth);
+    made.combo = new QComboBox(made.bar);
+    made.combo->setObjectName(QString::number(kColumnSetupComboId));
+    made.combo->setFixedWidth(comboWidth);
+    QComboBox* combo = made.combo;
+    QObject::connect(combo, qOverload<int>(&QComboBox::activated), view,
+                     [combo, onChoice](int index) { onChoice(index, combo->itemData(index).toInt()); });
+    if (auto* layout = qobject_cast<QHBoxLayout*>(made.bar->layout())) {
+        layout->addWidget(made.label);
+        layout->addWidget(made.combo);
         const std::vector<std::int32_t> buttons =
             document ? document->GetViewBarButtons() : std::vector<std::int32_t>{};
         for (std::int32_t command : buttons) {
             if (command == 0) continue;
-            auto* button = new QToolButton(bar_);
+            auto* button = new QToolButton(made.bar);
             button->setObjectName(QString::number(command));
             // The status-line prompt's short form after its line break.
             const std::string prompt = ProgramString(command);
             const size_t cut = prompt.find('\n');
             button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
-            connect(button, &QToolButton::clicked, this,
-                    [this, command] { SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
+            QObject::connect(button, &QToolButton::clicked, view,
+                             [view, command] { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
             layout->addWidget(button);
         }
         layout->addStretch(1);
     }
-    bar_->show();
+    made.bar->show();
+    return made;
+}
+
+void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds)
+{
+    if (!PushItemList()) {
+        ReportError(kPushFailed, 0, 2);
+        return;
+    }
+    for (int kind : kinds)
+        if (HWND follower = GetWindowTableSlot(kind))
+            ::SendMessage(follower, WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(source)), eventCode);
+    if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+}
+
+void CClientView::BuildViewBar()
+{
+    if (bar_) return;
+    // The tool-bar library's view bar when it makes one; otherwise a bar of the
+    // view's own with the same controls.
+    const ColumnsViewBar made =
+        BuildColumnsViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, GetClientDocument(), "AddressBookViewBar",
+                            kComboWidth, [this](int index, int id) { ApplyColumnSetupChoice(index, id); });
+    bar_ = made.bar;
+    label_ = made.label;
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 
@@ -257,15 +276,8 @@ LRESULT CClientView::OnListEvent(int eventCode, HWND list)
 
 LRESULT CClientView::OnEntryChanged(int eventCode)
 {
-    if (!PushItemList()) {
-        ReportError(kPushFailed, 0, 2);
-        return 0;
-    }
-    for (int kind : kFollowingKinds)
-        if (HWND follower = GetWindowTableSlot(kind))
-            ::SendMessage(follower, WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(GetSafeHwnd())),
-                          eventCode);
-    if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+    RelayCurrentEntry(GetSafeHwnd(), eventCode, {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments,
+                                                 kKindEmail, kKindRelatedEntries});
     return 0;
 }
 
@@ -276,22 +288,27 @@ bool IsAddressBookViewCommand(int command)
            within(10127, 10138) || within(10324, 10326) || within(10050, 10054);
 }
 
+bool RunOpenFollowingCommand(int command, int first)
+{
+    if (command < first || command > 10054) return false;
+    HWND mainFrame = GetMainFrameWindow();
+    if (command == 10054) {
+        for (int c = first; c <= 10053; ++c)
+            ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(kOpenFollowingCommands[c - 10050]), 0);
+        return true;
+    }
+    if (HWND open = GetWindowTableSlot(command - 10050 + kKindContacts))
+        ActivateDataWindow(open);
+    else
+        ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(kOpenFollowingCommands[command - 10050]), 0);
+    return true;
+}
+
 bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int command = LOWORD(wParam);
     HWND mainFrame = GetMainFrameWindow();
-    if (command >= 10050 && command <= 10053) {
-        const int kind = command - 10050 + kKindContacts;
-        if (HWND open = GetWindowTableSlot(kind))
-            ActivateDataWindow(open);
-        else
-            ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(kOpenFollowingCommands[command - 10050]), 0);
-        return true;
-    }
-    if (command == 10054) {
-        for (int open : kOpenFollowingCommands) ::SendMessage(mainFrame, WM_COMMAND, static_cast<WPARAM>(open), 0);
-        return true;
-    }
+    if (RunOpenFollowingCommand(command, 10050)) return true;
     if (command == 10177) {
         FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;

@@ -7,6 +7,8 @@
 // activation is relayed (message 0x407) to the windows that follow the entry.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "framework/base_documents.h"
@@ -15,6 +17,7 @@
 class CDocTemplate;
 class QComboBox;
 class QLabel;
+class QMdiSubWindow;
 class QWidget;
 
 // Messages of the view.
@@ -114,6 +117,36 @@ class CClientWnd : public CBaseMDIChildWnd {
     // The saved placement (text 909); without one the frame covers the MDI client.
     void ApplySavedPlacement();
 };
+
+// The "Columns:" label, the combo of column set-ups and the document's buttons in
+// the view bar of a list view: in host (the tool-bar library's bar) when given,
+// else in a bar of the view's own. Choosing a set-up calls onChoice(index, id).
+struct ColumnsViewBar {
+    QWidget* bar = nullptr;
+    QLabel* label = nullptr;
+    QComboBox* combo = nullptr;
+};
+ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOleDocument* document,
+                                   const char* name, int comboWidth, const std::function<void(int, int)>& onChoice);
+
+// Fills a "Columns:" combo with the column set-ups the user may see and selects
+// inUse (list setting 1 of the document then holds it, 0 when it is not there);
+// while a choice is being applied it only selects that choice again. The item
+// count.
+int FillColumnSetupCombo(QComboBox* combo, CBaseOleDocument& document, bool selectionInProgress, int inUse);
+
+// Commands 10050 to 10053 bring up the Contacts, Categories, Notes or Documents
+// window (activated when open, else opened by the main frame); 10054 all of them
+// from `first` on. False for any other command and for those below `first`.
+bool RunOpenFollowingCommand(int command, int first);
+
+// Sends the source view's current entry (message 0x407 with the event code) to
+// the open windows of those kinds; the caller's item list is kept.
+void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds);
+
+// The frame's saved placement of that text; without one the frame covers the
+// MDI client. It is maximised when another maximised window is open.
+void ApplySavedFramePlacement(QMdiSubWindow* frame, int placementText);
 
 // The template of the Address Book window (document template index 1).
 CDocTemplate* CreateAddressBookTemplate(int resource);

@@ -20,23 +20,12 @@
 #include "data/tests/records_fixture.h"
 #include "addressbook/windows/client_info.h"
 #include "framework/window_table.h"
+#include "addressbook/windows/tests/follower.h"
 #include "platform/ui/wnd.h"
 
 namespace {
 
-// A window that notes the loader steps it is asked for.
-class Follower : public QWidget, public CWnd {
- public:
-    Follower()
-    {
-        MapMessage(WM_LOADER_STEP, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
-            steps.emplace_back(HandleFromParam(static_cast<std::intptr_t>(wParam)), static_cast<int>(lParam));
-            return 0;
-        });
-    }
-    QWidget* GetWidget() override { return this; }
-    std::vector<std::pair<HWND, int>> steps;
-};
+using windows_test::Follower;
 
 class AddressBookViewTest : public ::testing::Test {
  protected:

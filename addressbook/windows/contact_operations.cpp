@@ -1,0 +1,267 @@
+#include "addressbook/windows/contact_operations.h"
+
+#include <cstring>
+#include <new>
+
+#include "addressbook/list/entry_add_edit.h"
+#include "addressbook/list/entry_editor.h"
+#include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/entry_rows.h"
+#include "addressbook/list/new_entry_keys.h"
+#include "addressbook/list/private/entry_editor_pages.h"
+#include "addressbook/list/private/open_files.h"
+#include "addressbook/windows/contacts_pane.h"
+#include "core/error_report.h"
+#include "data/extended_get.h"
+#include "data/record_calls.h"
+#include "data/record_heads.h"
+#include "folders/access.h"
+#include "framework/list_window.h"
+#include "platform/recordmanager/record_manager_codes.h"
+
+namespace {
+
+constexpr int kNoMemory = 32777;
+
+int RunProgramEntryEditor(HWND owner, int adding, EditorFieldValues* values, const EntryRecord* main)
+{
+    return RunEntryDialog(owner, adding, adding, 0, values, main, adding ? kRequestCompanyContact : 0);
+}
+
+ContactEditor& Editor()
+{
+    static ContactEditor editor = &RunProgramEntryEditor;
+    return editor;
+}
+
+void ReleaseEntryLocks()
+{
+    UnlockAllRecords(kEntryFile);
+    UnlockAllRecords(kFieldValueFile);
+}
+
+// The entry and its contacts belong to one company or individual: a contact
+// takes the main entry's kind as its second kind letter.
+bool IsCompany(const EntryRecord& main) { return main.RecType[0] == '1'; }
+
+// The buffered record's row joins the list window's list (replacing `old` when
+// given) as the current row, and the list is sorted again.
+void ShowBufferedRow(HWND list, ItemNode* old)
+{
+    ListWindowData* window = LoadListWindowList(list);
+    if (!window) return;
+    char name[400] = {};
+    void* data = nullptr;
+    WithContactsListState([&] { data = MakeEntryListNode(name, 0, kRowFull, nullptr); });
+    if (!data) {
+        StoreListWindowList(list);
+        return;
+    }
+    ItemNode* row = AppendItem(name, data);
+    if (!row) {
+        FreeEntryRowData(data);
+        ReportError(32774, 0, 2);
+        StoreListWindowList(list);
+        return;
+    }
+    if (old) {
+        row->flags = old->flags;
+        DeleteItem(old);
+    }
+    window->current = row;
+    SetItemListSorted(0);
+    SortItemList(&CompareContactNodes);
+    StoreListWindowList(list);
+    UpdateListWindow(list, row, true, true);
+}
+
+// Runs `work` with the list window's list as the current item list.
+template <typename Work>
+void InListWindow(HWND list, Work work)
+{
+    if (!PushItemList()) {
+        ReportError(32772, 0, 2);
+        return;
+    }
+    work();
+    if (!PopItemList()) ReportError(32773, 0, 1);
+}
+
+// The Default Entry's two option words give a new contact's two options: the low
+// byte under a company, the high byte under an individual.
+void SetContactOptions(const EntryRecord& main, const EntryRecord* defaultEntry)
+{
+    if (defaultEntry) {
+        const int shift = IsCompany(main) ? 0 : 8;
+        EntryBuffer.splitOffContact = static_cast<int16_t>((defaultEntry->splitOffContact >> shift) & 0xFF);
+        EntryBuffer.contactOption = static_cast<int16_t>((defaultEntry->contactOption >> shift) & 0xFF);
+    } else {
+        EntryBuffer.splitOffContact = 1;
+        EntryBuffer.contactOption = IsCompany(main) ? 1 : 0;
+    }
+}
+
+}  // namespace
+
+void SetContactEditor(ContactEditor editor) { Editor() = editor ? std::move(editor) : &RunProgramEntryEditor; }
+
+MainEntryRead ReadMainEntryForContact(const ItemNode* node, std::unique_ptr<EntryRecord>* copy)
+{
+    copy->reset(new (std::nothrow) EntryRecord{});
+    if (!*copy) {
+        ReportError(kNoMemory, 0, 2);
+        return MainEntryRead::kNoMemory;
+    }
+    if (!node || !node->data) {
+        ShowInfoMessage(kMessageEntryNotVisible);
+        return MainEntryRead::kNoNode;
+    }
+    const int status = ReadEntryRecord(RowEntryId(node->data), 0, kNoLock, copy->get());
+    if (status == rm::kStatusKeyNotFound) {
+        ShowInfoMessage(kMessageEntryMissing);
+        return MainEntryRead::kMissing;
+    }
+    if (status != 0) return MainEntryRead::kOtherStatus;
+    const EntryRecord& main = **copy;
+    if (!CanAccessRecordOwner(main.privateFlag, main.owner, EditorRightsWord(0) & kRightSeesOthersPrivate)) {
+        ShowInfoMessage(kMessageEntryNotVisible);
+        return MainEntryRead::kNotVisible;
+    }
+    return MainEntryRead::kRead;
+}
+
+bool NextFreeContactNumber(const char* entryId, std::uint16_t highest, std::uint16_t* number)
+{
+    // FindEntryByKey reads into the shared buffer.
+    const EntryRecord saved = EntryBuffer;
+    bool found = false;
+    for (std::uint32_t n = static_cast<std::uint32_t>(highest) + 1; n <= kLastContactNumber; ++n)
+        if (FindEntryByKey(entryId, static_cast<std::uint16_t>(n), 0) != 0) {
+            *number = static_cast<std::uint16_t>(n);
+            found = true;
+            break;
+        }
+    EntryBuffer = saved;
+    return found;
+}
+
+bool AddContact(HWND list, HWND owner, const ItemNode* mainRow)
+{
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    std::unique_ptr<EntryRecord> main;
+    if (ReadMainEntryForContact(mainRow, &main) != MainEntryRead::kRead) return false;
+    const char* id = main->key.IDentification;
+    std::uint16_t number = 0;
+    if (!NextFreeContactNumber(id, main->highestContact, &number)) {
+        ShowInfoMessage(kMessageNoFreeContactNumber);
+        return false;
+    }
+    std::unique_ptr<EntryRecord> defaultEntry(new (std::nothrow) EntryRecord{});
+    const char* defaultId = GetDefaultEntryId();
+    if (defaultEntry && ReadEntryRecord(defaultId, 0, kNoLock, defaultEntry.get()) != 0) defaultEntry.reset();
+
+    InitEntryRecord(&EntryBuffer);
+    EntryBuffer.RecType[0] = '3';
+    EntryBuffer.RecType[1] = main->RecType[0];
+    std::memcpy(EntryBuffer.owner, main->owner, sizeof EntryBuffer.owner);
+    EntryBuffer.privateFlag = main->privateFlag;
+    EntryBuffer.key = MakeEntryKey(id, number);
+    std::memcpy(EntryBuffer.nameKind, "I\0", 2);
+    // The phones (number, digits and extension) the main entry has.
+    for (int p = 0; p < 4; ++p)
+        if (main->phones[p].number[0] || main->phones[p].extension[0]) EntryBuffer.phones[p] = main->phones[p];
+    SetContactOptions(*main, defaultEntry.get());
+
+    EditorFieldValues values;
+    bool added = false;
+    if (Editor()(owner, 1, &values, main.get()) == 1) {
+        ValidateEntryName(0, 0);
+        EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
+        EntryBuffer.changeFlags |= 0x80000000u;
+        int status = -1;
+        while (true) {
+            if (TouchEntryRecord(kEntryChangeHighestContact, id, number, kLockWait) != 0) break;
+            EntryBuffer.key = MakeEntryKey(id, number);
+            status = InsertEntryRecord(&EntryBuffer);
+            if (status != rm::kStatusDuplicateKey) break;
+            // Another process took the number meanwhile.
+            if (!NextFreeContactNumber(id, number, &number)) {
+                ShowInfoMessage(kMessageNoFreeContactNumber);
+                break;
+            }
+        }
+        if (status == 0) {
+            added = true;
+            const EntryRecord inserted = EntryBuffer;
+            int writeStatus = 0;
+            WriteEntryFieldValues(&values, id, number, &writeStatus);
+            if (defaultEntry) {
+                const uint32_t bits = CopyDefaultFieldValues(id, defaultId, number, '3') |
+                                      CopyDefaultNotes(id, defaultId, number, 0);
+                if (bits) TouchEntryRecord(bits, id, number, kLockWait);
+            }
+            EntryBuffer = inserted;
+            InListWindow(list, [&] { ShowBufferedRow(list, nullptr); });
+        }
+    }
+    ReleaseEntryLocks();
+    return added;
+}
+
+bool EditContactFromList(HWND list, HWND owner, ItemNode* row)
+{
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    std::unique_ptr<EntryRecord> main;
+    if (ReadMainEntryForContact(row, &main) != MainEntryRead::kRead) return false;
+    bool changed = false;
+    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
+        const int wasPublic = EntryBuffer.privateFlag == 0;
+        if (Editor()(owner, 0, nullptr, main.get()) == 1) {
+            ValidateEntryName(0, wasPublic);
+            if (UpdateEntryRecord(&EntryBuffer) == 0) {
+                changed = true;
+                const EntryRecord updated = EntryBuffer;
+                TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number,
+                                 kLockWait);
+                EntryBuffer = updated;
+                InListWindow(list, [&] { ShowBufferedRow(list, row); });
+            }
+        }
+    }
+    ReleaseEntryLocks();
+    return changed;
+}
+
+bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row)
+{
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    bool changed = false;
+    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
+        const int wasPublic = EntryBuffer.privateFlag == 0;
+        if (Editor()(owner, 0, nullptr, nullptr) == 1) {
+            ValidateEntryName(0, wasPublic);
+            if (UpdateEntryRecord(&EntryBuffer) == 0) {
+                changed = true;
+                const EntryRecord updated = EntryBuffer;
+                InListWindow(list, [&] { ShowBufferedRow(list, row); });
+                // The Address Book's row of the entry shows the change too.
+                EntryBuffer = updated;
+                if (EntryListWindow* book = GetAddressBookListWindow()) {
+                    PushItemList();
+                    LoadItemListState(&book->List());
+                    if (ItemNode* node = FindEntryNode(updated.key.IDentification, 0)) {
+                        ReplaceEntryNode(&node, 0);
+                        book->Update();
+                    }
+                    StoreItemListState(&book->List());
+                    PopItemList();
+                }
+            }
+        }
+    }
+    ReleaseEntryLocks();
+    return changed;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Adding and editing contacts from the lists that show them (the Contacts pane,
+// and later the Related Entries list). Every operation reads the contact's
+// company or individual (its main entry) first and stops when the user may not
+// see it, so nothing is added to or changed under an entry of another owner.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "addressbook/list/entry_field_values.h"
+#include "data/entry_record.h"
+#include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
+
+// Message of an entry whose contact numbers are all used.
+inline constexpr int kMessageNoFreeContactNumber = 33525;
+
+// What reading a row's main entry answered.
+enum class MainEntryRead {
+    kRead,        // the working copy holds the entry
+    kNoMemory,    // error 32777 reported
+    kNoNode,      // no row given (message 33150)
+    kMissing,     // the entry is gone (message 33510)
+    kNotVisible,  // the entry belongs to someone the user may not see (message 33150)
+    kOtherStatus, // the record manager's status stopped it
+};
+
+// Reads the main entry (contact number 0) of the row's entry id into a working
+// copy of its own; EntryBuffer is left as it was.
+MainEntryRead ReadMainEntryForContact(const ItemNode* node, std::unique_ptr<EntryRecord>* copy);
+
+// The first number above `highest` that no record of the entry holds yet. False
+// when none is left below the first alternate-address number.
+bool NextFreeContactNumber(const char* entryId, std::uint16_t highest, std::uint16_t* number);
+
+// The entry editor as the contact operations run it (adding 1 for a new
+// contact): 1 when confirmed. The program's tabbed entry dialog by default; the
+// editor works on EntryBuffer and leaves the field values chosen in values.
+using ContactEditor = std::function<int(HWND owner, int adding, EditorFieldValues* values, const EntryRecord* main)>;
+void SetContactEditor(ContactEditor editor);
+
+// Adds a contact to the entry of `mainRow` (any row whose data begins with the
+// entry id): the new row joins the list window's list as its current row. True
+// when a contact was stored.
+bool AddContact(HWND list, HWND owner, const ItemNode* mainRow);
+// Edits the row's contact (its contact number not 0) and rebuilds its row.
+bool EditContactFromList(HWND list, HWND owner, ItemNode* row);
+// Edits the row's entry itself (contact number 0) and rebuilds its row.
+bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row);

@@ -1,0 +1,123 @@
+#pragma once
+// The Contacts window: an MDI child frame (CContactWnd) with one view
+// (CContactView) of one document (CContactDoc). The view hosts the contacts pane
+// and follows the main list's current entry; while its frame is active its list
+// is the current-entry list, and it relays every change of its current row
+// (message 0x407) to the windows that follow the entry.
+
+#include <memory>
+#include <vector>
+
+#include "framework/base_documents.h"
+#include "framework/base_view.h"
+
+class CDocTemplate;
+class QComboBox;
+class QLabel;
+class QWidget;
+
+inline constexpr int kContactsWindowCommand = 34148;
+inline constexpr int kFirstContactsTip = 40050;
+inline constexpr int kLastContactsTip = 40083;
+
+class CContactDoc : public CBaseFollowingDoc {
+ public:
+    CContactDoc();
+    const char* GetClassName() const override { return "CContactDoc"; }
+    bool OnNewDocument() override;
+    // The column set-ups of the Contacts list, the one in use selected (list
+    // setting 1 then holds its id). The item count.
+    int FillViewCombo(QComboBox* combo);
+
+    bool selectionInProgress = false;
+};
+
+class ContactsListWindow;
+class ListLoader;
+struct ListState;
+
+// What a view of an entry pane is made of: the Contacts window's and the
+// Related Entries window's differ only in these.
+struct EntryPaneSetup {
+    int viewKind;
+    int slot;
+    int firstTip;
+    int lastTip;
+    HWND (*createPane)(HWND host, unsigned rights);
+    ContactsListWindow* (*adapter)();
+    ListState* state;
+    int listKind;
+    std::unique_ptr<ListLoader> (*makeLoader)();
+    // The view whose current entry the pane lists (the main list view for the
+    // Contacts pane, the current-entry view for the related entries).
+    HWND (*source)();
+    std::vector<int> followers;
+};
+
+class CContactView : public CBaseFollowingView {
+ public:
+    CContactView();
+    ~CContactView() override;
+    const char* RunTimeClassName() const override { return "CContactView"; }
+
+    CContactDoc* GetContactDocument() const;
+    HWND GetListWindow() const { return list_; }
+
+    int OnCreate() override;
+    void OnInitialUpdate() override;
+    void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    int OnViewBarNotify(int code) override;
+    int IsCommandEnabled(int command) override;
+    int LayoutView(int width, int height) override;
+
+    int ApplyColumnSetupChoice(int index, int setupId);
+    // The current contact changed (message 0x406): relayed to the following windows.
+    LRESULT OnContactChanged(int eventCode);
+    // A list event (message 0x401).
+    LRESULT OnListEvent(int eventCode, HWND list);
+
+ protected:
+    explicit CContactView(EntryPaneSetup setup);
+    void focusInEvent(QFocusEvent* event) override;
+
+ private:
+    void BuildViewBar();
+
+    EntryPaneSetup setup_;
+
+    HWND list_;
+    QWidget* bar_ = nullptr;
+    QLabel* label_ = nullptr;
+    QComboBox* combo_ = nullptr;
+};
+
+// The Related Entries window: the entries related to the current entry, in a
+// pane like the Contacts window's.
+class CRelatedEntriesDoc : public CContactDoc {
+ public:
+    const char* GetClassName() const override { return "CRelatedEntriesDoc"; }
+};
+
+class CRelatedEntriesView : public CContactView {
+ public:
+    CRelatedEntriesView();
+    const char* RunTimeClassName() const override { return "CRelatedEntriesView"; }
+};
+
+class CContactWnd : public CBaseMDIChildWnd {
+ public:
+    CContactWnd();
+    int NotifyActiveView(int code) override;
+};
+
+class CRelatedEntriesWnd : public CContactWnd {
+ public:
+    CRelatedEntriesWnd();
+};
+
+CDocTemplate* CreateRelatedEntriesTemplate(int resource);
+
+// The template of the Contacts window (document template index 2).
+CDocTemplate* CreateContactsTemplate(int resource);

@@ -1,0 +1,295 @@
+// The Contacts pane over a small folder: the rows its loader lists for the main
+// list's current entry, their order, and adding contacts under an entry.
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "addressbook/list/private/entry_editor_pages.h"
+#include "addressbook/list/tests/entry_operations_fixture.h"
+#include "addressbook/windows/contact_operations.h"
+#include "addressbook/windows/contacts_pane.h"
+#include "core/memory.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/window_classes.h"
+
+namespace {
+
+constexpr const char* kCompany = "PANE-COMPANY";
+constexpr const char* kHidden = "PANE-HIDDEN";
+constexpr const char* kFull = "PANE-FULL";
+
+LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+class ContactsPaneTest : public list_test::EntryOperationsTest {
+ protected:
+    void SetUp() override
+    {
+        EntryOperationsTest::SetUp();
+        if (HasFatalFailure()) return;
+        CopyTextField(CurrentUserId, sizeof CurrentUserId, "MASTER");
+        ASSERT_TRUE(RegisterListWindowClasses());
+        WNDCLASS plain;
+        plain.lpszClassName = "TestContactsHost";
+        plain.lpfnWndProc = &PlainProc;
+        RegisterClass(plain);
+        ClearWindowTable();
+        // A company whose own name sorts after its contacts' names, contacts 1 to
+        // 3, one contact of another user kept private, and an alternate address.
+        AddEntry(kCompany, 0, '1', "Zenith");
+        AddEntry(kCompany, 1, '3', "Young");
+        AddEntry(kCompany, 2, '3', "Adams");
+        AddEntry(kCompany, 3, '3', "Brown");
+        AddEntry(kCompany, 4, '3', "Private", "", "OTHER", 1);
+        AddEntry(kCompany, 60000, '4', "Annex");
+        AddEntry(kHidden, 0, '1', "Hidden Ltd", "", "OTHER", 1);
+        AddEntry(kFull, 0, '1', "Full Inc");
+        SetContactEditor([this](HWND, int adding, EditorFieldValues*, const EntryRecord* main) {
+            ++editorRuns;
+            editorParent = main ? main->key.IDentification : "";
+            if (adding) CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, "Newcomer");
+            return editorAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        SetContactEditor({});
+        delete top_;
+        ClearWindowTable();
+        ResetItemList();
+        EntryOperationsTest::TearDown();
+    }
+
+    // The main list (its view holding a list of the given ids, the first
+    // current) and the view of the pane.
+    HWND MakeWindows(const std::vector<const char*>& ids)
+    {
+        top_ = new QWidget;
+        top_->resize(700, 300);
+        book_ = CreateWindowEx(0, "TestContactsHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
+        PushItemList();
+        ResetItemList();
+        for (const char* id : ids) {
+            char* data = static_cast<char*>(AllocateMemory(32));
+            std::memset(data, 0, 32);
+            std::snprintf(data, 25, "%s", id);
+            AppendItem(id, data);
+        }
+        ListWindowCreation creation;
+        creation.columnCount = 1;
+        CreateListWindow(book_, creation);
+        PopItemList();
+        SetMainListView(book_);
+        SetCurrentEntryView(book_);
+        host_ = CreateWindowEx(0, "TestContactsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
+        return CreateContactsPane(host_, 0xFF);
+    }
+
+    // Lets the loader read the main list's current entry to its end.
+    void Load(EntryContactsLoader& loader, HWND pane)
+    {
+        loader.Step(pane, book_, kLoaderForceRestart);
+        for (int guard = 0; guard < 100 && loader.GetStatus() == kLoaderReading; ++guard) loader.LoadBatch(pane, 0);
+    }
+
+    static std::vector<std::string> Rows(HWND pane)
+    {
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadListWindowList(pane);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next)
+            rows.push_back(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+        PopItemList();
+        return rows;
+    }
+
+    static void SortPane(HWND pane, int descending)
+    {
+        PushItemList();
+        LoadListWindowList(pane);
+        SetItemListDescending(descending);
+        SetItemListSorted(0);
+        SortItemList();
+        StoreListWindowList(pane);
+        PopItemList();
+    }
+
+    // A row naming the entry, as any list of it would hold.
+    static ItemNode* RowOf(const char* id)
+    {
+        static char data[32];
+        static ItemNode node;
+        std::memset(data, 0, sizeof data);
+        std::snprintf(data, 25, "%s", id);
+        node = ItemNode{};
+        node.data = data;
+        return &node;
+    }
+
+    QWidget* top_ = nullptr;
+    HWND book_;
+    HWND host_;
+    int editorRuns = 0;
+    int editorAnswer = 1;
+    std::string editorParent;
+};
+
+TEST_F(ContactsPaneTest, TheEntrysOwnRowComesFirstInEitherOrderAndOnlyVisibleContactsShow)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    const std::string own = std::string(kCompany) + "/0";
+    const auto shown = Rows(pane);
+    // Contact 4 is another user's private record, 60000 an alternate address.
+    EXPECT_EQ(shown, (std::vector<std::string>{own, std::string(kCompany) + "/2", std::string(kCompany) + "/3",
+                                                std::string(kCompany) + "/1"}));
+    for (int descending : {1, 0}) {
+        SortPane(pane, descending);
+        const auto rows = Rows(pane);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows.front(), own) << "descending " << descending;
+    }
+    SortPane(pane, 1);
+    EXPECT_EQ(Rows(pane)[1], std::string(kCompany) + "/1") << "the contacts themselves follow the direction";
+}
+
+TEST_F(ContactsPaneTest, AContactStoredThroughAnotherFileTableShowsAfterTheRefresh)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    ASSERT_EQ(Rows(pane).size(), 4u);
+    {
+        // Another program's handle on the folder.
+        RecordContext other;
+        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, other.Table(), 0), 0);
+        static EntryRecord contact;
+        InitEntryRecord(&contact);
+        contact.key = MakeEntryKey(kCompany, 7);
+        contact.RecType[0] = '3';
+        contact.RecType[1] = '1';
+        CopyTextField(contact.nameKind, sizeof contact.nameKind, "I");
+        CopyTextField(contact.Last_Name, sizeof contact.Last_Name, "Elsewhere");
+        CopyTextField(contact.owner, sizeof contact.owner, "MASTER");
+        uint32_t length = kEntryRecordSize;
+        uint8_t key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &contact, &length, key, 0, other.Table()), 0);
+        CloseDataFile(kEntryFile, other.Table());
+    }
+    Load(loader, pane);
+    const auto rows = Rows(pane);
+    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/7"), rows.end());
+    EXPECT_EQ(rows.front(), std::string(kCompany) + "/0");
+}
+
+TEST_F(ContactsPaneTest, WithoutACurrentEntryThePaneIsEmpty)
+{
+    HWND pane = MakeWindows({});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    EXPECT_TRUE(Rows(pane).empty());
+    EXPECT_EQ(loader.GetStatus(), kLoaderNothingToLoad);
+    EXPECT_STREQ(loader.ShownEntryId(), "");
+}
+
+TEST_F(ContactsPaneTest, ContactNumbersCountUpAroundTakenOnesAndStayBelowTheAlternates)
+{
+    const struct {
+        uint16_t highest;
+        std::vector<uint16_t> taken;
+        std::optional<uint16_t> expected;
+    } kCases[] = {
+        {0, {}, 1},
+        {0, {1, 2}, 3},
+        {2, {3, 5}, 4},
+        {59998, {}, 59999},
+        {59997, {59998, 59999}, std::nullopt},
+        {59999, {}, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        const std::string id = "NUMBERS-" + std::to_string(n++);
+        AddEntry(id.c_str(), 0, '1', "Numbers");
+        for (uint16_t taken : c.taken) AddEntry(id.c_str(), taken, '3', "Taken");
+        uint16_t number = 0;
+        const bool found = NextFreeContactNumber(id.c_str(), c.highest, &number);
+        EXPECT_EQ(found, c.expected.has_value()) << id;
+        if (c.expected) EXPECT_EQ(number, *c.expected) << id;
+    }
+}
+
+TEST_F(ContactsPaneTest, ReadingTheMainEntryAnswersEachFailureWithItsOwnCode)
+{
+    const struct {
+        const char* id;
+        MainEntryRead expected;
+    } kCases[] = {
+        {kCompany, MainEntryRead::kRead},
+        {nullptr, MainEntryRead::kNoNode},
+        {"PANE-NOBODY", MainEntryRead::kMissing},
+        {kHidden, MainEntryRead::kNotVisible},
+    };
+    for (const auto& c : kCases) {
+        std::unique_ptr<EntryRecord> copy;
+        EXPECT_EQ(ReadMainEntryForContact(c.id ? RowOf(c.id) : nullptr, &copy), c.expected)
+            << (c.id ? c.id : "no row");
+    }
+}
+
+TEST_F(ContactsPaneTest, AddingAContactStoresItUnderTheEntryOrRefusesWithoutTouchingTheFile)
+{
+    // The company's highest contact number says 3; the full entry's that all are used.
+    for (const auto& [id, highest] : {std::pair{kCompany, 3}, {kFull, 59999}}) {
+        EntryRecord entry{};
+        ASSERT_EQ(ReadEntryRecord(id, 0, &entry, kNoLock), 0);
+        entry.highestContact = static_cast<uint16_t>(highest);
+        ASSERT_EQ(UpdateEntryRecord(&entry), 0) << id;
+    }
+    const struct {
+        const char* id;
+        bool added;
+        int editorRuns;
+    } kCases[] = {
+        // Contact 4 is taken (another user's private contact): the new one is 5.
+        {kCompany, true, 1},
+        // Fault guarded: at the bound the number became an alternate address's.
+        {kFull, false, 0},
+        // Fault guarded: a contact was added under an entry the user may not see.
+        {kHidden, false, 0},
+    };
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    for (const auto& c : kCases) {
+        const size_t before = list_test::ReadEntryRecords().size();
+        editorRuns = 0;
+        EXPECT_EQ(AddContact(pane, HWND(), RowOf(c.id)), c.added) << c.id;
+        EXPECT_EQ(editorRuns, c.editorRuns) << c.id;
+        EXPECT_EQ(list_test::ReadEntryRecords().size(), before + (c.added ? 1 : 0)) << c.id;
+    }
+    EntryRecord added{};
+    ASSERT_EQ(ReadEntryRecord(kCompany, 5, &added, kNoLock), 0);
+    EXPECT_EQ(added.RecType[0], '3');
+    EXPECT_EQ(added.RecType[1], '1') << "the main entry's kind";
+    EXPECT_STREQ(added.Last_Name, "Newcomer");
+    EXPECT_EQ(editorParent, kCompany);
+    EntryRecord company{};
+    ASSERT_EQ(ReadEntryRecord(kCompany, 0, &company, kNoLock), 0);
+    EXPECT_EQ(company.highestContact, 5);
+    const auto rows = Rows(pane);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/5"), rows.end());
+}
+
+}  // namespace
