@@ -4,6 +4,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/categories/categories_window.h"
 #include "addressbook/windows/address_book_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int kCategoriesWindowCheck = 3;
 // The Address Book window's document template (the order of GetDocumentTemplate).
 constexpr int kAddressBookTemplateIndex = 1;
+constexpr int kCategoriesTemplateIndex = 3;
 
 }  // namespace
 
@@ -59,6 +61,7 @@ void InstallProgramSeams() {
   Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
     CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
+    if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     return made;
   };
 }

@@ -1,9 +1,7 @@
 #include "addressbook/windows/address_book_window.h"
 
-#include <QMdiArea>
-
 #include "addressbook/list/address_book_list.h"
-#include "core/window_placement.h"
+#include "framework/frame_placement.h"
 #include "framework/data_window_operations.h"
 
 CClientWnd::CClientWnd()
@@ -48,22 +46,5 @@ void CClientWnd::OnClose()
 void CClientWnd::ApplySavedPlacement()
 {
     constexpr int kPlacementText = 909;
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) {
-        showMinimized();
-    } else if (area) {
-        // A maximised active window keeps the new one maximised too.
-        for (QMdiSubWindow* other : area->subWindowList())
-            if (other != this && other->isMaximized()) {
-                showMaximized();
-                break;
-            }
-    }
+    ApplySavedFramePlacement(this, kPlacementText);
 }
