@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addressbook/categories/categories_commands.h"
+#include "addressbook/categories/categories_window.h"
 #include "addressbook/list/entry_rows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "core/text_store.h"
+#include "data/entry_record.h"
 #include "data/field_definitions.h"
 #include "data/record_calls.h"
 #include "framework/framework_seams.h"
@@ -208,10 +211,25 @@ int FieldValueRowGrouping(std::intptr_t nodeOrDelta, ItemNode* /*current*/, int 
     return row && previous && row->type == kRowTableValue && previous->fieldNumber == row->fieldNumber ? 1 : 0;
 }
 
-int FieldValuesPaneEvent(int code, ItemNode** /*current*/, HWND /*list*/, std::intptr_t /*arg1*/,
-                         std::intptr_t /*arg2*/, void* /*further*/)
+int FieldValuesPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, std::intptr_t /*arg2*/,
+                         void* /*further*/)
 {
+    HWND parent = GetParent(list);
     switch (code) {
+    case kListEventOpen: EditFieldValueRow(parent, list, current); break;
+    case kListEventNew:
+    case kListEventDrop:
+        if (FieldValuesPaneEntry.id[0] &&
+            FindEntryByKey(FieldValuesPaneEntry.id, FieldValuesPaneEntry.contact, 1) == 0)
+            AddFieldValues(list, parent, current);
+        break;
+    case kListEventCommand4: DeleteMarkedFieldValues(list, current); break;
+    case kPrintPaneEvent: {
+        // Printing belongs to the printing library; without it the command is grey.
+        if (FieldValuesPanePrinter print = GetFieldValuesPanePrinter())
+            print(list, HandleFromParam(arg1));
+        break;
+    }
     default: ShowInfoMessage(kTextPaneEventNotHandled); break;
     }
     return -1;
