@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "addressbook/categories/categories_pane.h"
+#include "addressbook/list/field_value_criteria.h"
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/date_time.h"
@@ -355,34 +356,6 @@ int ChooseTableValueDialog(HWND parent, const DefinitionRecord& definition, Fiel
         return 0;
     }
     return value->subNumber != before ? 1 : 0;
-}
-
-int FillTableValueList(HWND dialog, int listId, std::uint16_t fieldNumber, std::uint16_t selected)
-{
-    char key[kDefinitionKeySize] = {};
-    ClearDefinitionKey(key);
-    const std::uint16_t kind = kTableValueDefinition;
-    std::memcpy(key, &kind, 2);
-    std::memcpy(key + 2, &fieldNumber, 2);
-    DefinitionRecord record;
-    uint32_t length = sizeof record;
-    int count = 0;
-    LRESULT chosen = -1;
-    int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &record, &length, key, 0, kNoLock, MainFileTable());
-    while (status == 0 && record.kind == kTableValueDefinition && record.fieldNumber == fieldNumber) {
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
-        const LRESULT index = SendDlgItemMessage(dialog, listId, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-        if (index >= 0) {
-            SendDlgItemMessage(dialog, listId, LB_SETITEMDATA, static_cast<WPARAM>(index), record.subNumber);
-            if (record.subNumber == selected) chosen = index;
-        }
-        ++count;
-        length = sizeof record;
-        status = GetRecord(rm::kGetNext, kDefinitionFile, &record, &length, key, 0, kNoLock, MainFileTable());
-    }
-    if (chosen >= 0) SendDlgItemMessage(dialog, listId, LB_SETCURSEL, static_cast<WPARAM>(chosen));
-    return count;
 }
 
 std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber)

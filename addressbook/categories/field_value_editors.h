@@ -44,10 +44,6 @@ int EditFieldValueDialog(HWND parent, int titleText, bool addMode, const Definit
 // pressed on a value other than the one the record held.
 int ChooseTableValueDialog(HWND parent, const DefinitionRecord& definition, FieldValueRecord* value);
 
-// Fills a list box with the table values of a field (item data: the value's
-// number) and selects the one numbered `selected`. The number of values.
-int FillTableValueList(HWND dialog, int listId, std::uint16_t fieldNumber, std::uint16_t selected);
-
 // Asks for the text of a new table value of the field and adds it (to file 10 and
 // to the list box, selected). Its number, or 0 when nothing was added.
 std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber);
