@@ -67,6 +67,8 @@ public:
     using ListLoader::Restart;
     int BeginEntry(HWND list, HWND sourceView, int flags) override;
     int GetFilter() const { return filter_; }
+    // The filter the next listing applies.
+    void SetFilter(int filter) { filter_ = filter; }
 
 protected:
     void Prepare() override {}

@@ -85,7 +85,7 @@ int CCategoryView::OnCreate()
     auto loader = std::make_unique<EntryCategoriesLoader>();
     if (CCategoryDoc* document = GetCategoryDocument()) {
         const int filter = document->GetListSetting(1);
-        if (filter > kFilterAll) loader->Restart(HWND(), filter);
+        if (filter > kFilterAll) loader->SetFilter(filter);
     }
     SetLoader(std::move(loader));
     SendMessage(WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(GetCurrentEntryView())), 0);
