@@ -4,6 +4,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/categories_window.h"
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contacts_window.h"
 #include "core/fields/field_seams.h"
@@ -27,6 +28,7 @@ constexpr int kCategoriesWindowCheck = 3;
 constexpr int kAddressBookTemplateIndex = 1;
 constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
+constexpr int kCategoriesTemplateIndex = 3;
 
 }  // namespace
 
@@ -64,6 +66,7 @@ void InstallProgramSeams() {
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
     if (!made && index == kContactsTemplateIndex) made = CreateContactsTemplate(resource);
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
+    if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     return made;
   };
 }

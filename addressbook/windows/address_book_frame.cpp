@@ -1,9 +1,7 @@
 #include "addressbook/windows/address_book_window.h"
 
-#include <QMdiArea>
-
 #include "addressbook/list/address_book_list.h"
-#include "core/window_placement.h"
+#include "framework/frame_placement.h"
 #include "framework/data_window_operations.h"
 
 CClientWnd::CClientWnd()
@@ -43,29 +41,6 @@ void CClientWnd::OnClose()
 {
     if (auto* view = dynamic_cast<CClientView*>(GetRoutedView())) view->PrepareClose();
     CBaseMDIChildWnd::OnClose();
-}
-
-void ApplySavedFramePlacement(QMdiSubWindow* frame, int placementText)
-{
-    if (!frame) return;
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(placementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = frame->mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) frame->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(frame, left, top, height, width);
-    }
-    if (show == 2 || show == -2) {
-        frame->showMinimized();
-    } else if (area) {
-        // A maximised active window keeps the new one maximised too.
-        for (QMdiSubWindow* other : area->subWindowList())
-            if (other != frame && other->isMaximized()) {
-                frame->showMaximized();
-                break;
-            }
-    }
 }
 
 void CClientWnd::ApplySavedPlacement()

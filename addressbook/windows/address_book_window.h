@@ -144,9 +144,6 @@ bool RunOpenFollowingCommand(int command, int first);
 // the open windows of those kinds; the caller's item list is kept.
 void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds);
 
-// The frame's saved placement of that text; without one the frame covers the
-// MDI client. It is maximised when another maximised window is open.
-void ApplySavedFramePlacement(QMdiSubWindow* frame, int placementText);
 
 // The template of the Address Book window (document template index 1).
 CDocTemplate* CreateAddressBookTemplate(int resource);

@@ -331,7 +331,11 @@ void UnlinkMarkedRows(HWND list)
 
 EntryContactsLoader::EntryContactsLoader() : ListLoader(shownId_, &sourceContact_) {}
 
-EntryContactsLoader::~EntryContactsLoader() = default;
+EntryContactsLoader::~EntryContactsLoader()
+{
+    // A window closed while its list was loading still gives back its files.
+    if (IsOpened()) CloseFiles();
+}
 
 HWND EntryContactsLoader::GetSourceView() { return GetMainListView(); }
 

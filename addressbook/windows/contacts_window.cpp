@@ -1,5 +1,7 @@
 #include "addressbook/windows/contacts_window.h"
 
+#include "framework/frame_placement.h"
+
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFocusEvent>
@@ -138,7 +140,7 @@ void CContactView::OnInitialUpdate()
 {
     CBaseView::OnInitialUpdate();
     constexpr int kPlacementText = 910;
-    ApplySavedFramePlacement(dynamic_cast<QMdiSubWindow*>(GetParentFrame()), kPlacementText);
+    ApplySavedFramePlacement(dynamic_cast<CMDIChildWnd*>(GetParentFrame()), kPlacementText);
     BuildViewBar();
     if (CContactDoc* document = GetContactDocument()) {
         document->FillViewCombo(combo_);

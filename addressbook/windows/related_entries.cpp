@@ -232,7 +232,11 @@ HWND RelatedEntriesSource()
 
 RelatedEntriesLoader::RelatedEntriesLoader() : ListLoader(shownId_, &shownContact_) {}
 
-RelatedEntriesLoader::~RelatedEntriesLoader() = default;
+RelatedEntriesLoader::~RelatedEntriesLoader()
+{
+    // A window closed while its list was loading still gives back its files.
+    if (IsOpened()) CloseFiles();
+}
 
 int RelatedEntriesLoader::OpenFiles()
 {

@@ -1,0 +1,108 @@
+// The pane's delete command: which marked values it deletes, and that it leaves
+// no lock behind whatever step failed.
+
+#include "addressbook/windows/categories_commands.h"
+
+#include "addressbook/windows/field_value_editors.h"
+#include "categories_fixture.h"
+#include "data/extended_get.h"
+#include "data/id_counter.h"
+#include "data/user_file_record.h"
+#include "platform/ui/message_box.h"
+
+namespace categories_test {
+namespace {
+
+class DeleteTest : public CategoriesTest {
+protected:
+    void SetUp() override
+    {
+        CategoriesTest::SetUp();
+        if (HasFatalFailure()) return;
+        previousSink_ = SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDOK; });
+        ASSERT_EQ(Open(kDefinitionFile), 0);
+        ASSERT_EQ(Open(kFieldValueFile), 0);
+        ASSERT_EQ(AddDefaultFieldDefinition(kCategoryFieldNumber), 0);
+        const uint16_t vip = AddTableValueRecord(kCategoryFieldNumber, "VIP");
+        InsertTable("ENTRY1", kCategoryFieldNumber, vip);
+        CloseDataFile(kFieldValueFile, Main());
+        CloseDataFile(kDefinitionFile, Main());
+        std::strcpy(MasterUserName, "MASTER");
+    }
+    void TearDown() override
+    {
+        SetMessageBoxAnswerSink(previousSink_);
+        SetReservedFieldRightsSource(nullptr);
+        std::strcpy(CurrentUserId, "MASTER");
+        CategoriesTest::TearDown();
+    }
+    // Marks every row of the pane; with a stale row, one whose record cannot be
+    // read any more (another position).
+    void MarkAll(PaneView& view, bool withUnreadable)
+    {
+        PushItemList();
+        LoadListWindowList(view.pane);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) n->flags |= kItemMarked;
+        if (withUnreadable) {
+            FieldValueRow* row = AllocateFieldValueRow();
+            for (ItemNode* n = GetFirstItem(); n; n = n->next)
+                if (static_cast<FieldValueRow*>(n->data)->fieldNumber == code)
+                    *row = *static_cast<FieldValueRow*>(n->data);
+            row->position = 0x7FFFFF00;
+            AppendItem("ENTRY1", row)->flags |= kItemMarked;
+        }
+        StoreListWindowList(view.pane);
+        PopItemList();
+    }
+    bool AnotherUserCanLockTheEntry()
+    {
+        RecordContext other;
+        if (OpenDataFile(kFieldValueFile, 0, "", 0, other.Table(), 0) != 0) return false;
+        EntryKey key{};
+        std::strcpy(key.IDentification, "ENTRY1");
+        const bool locked = LockEntryKey(kFieldValueFile, &key, kLockNoWait, other.Table()) == 0;
+        UnlockAllRecords(kFieldValueFile, other.Table());
+        CloseDataFile(kFieldValueFile, other.Table());
+        return locked;
+    }
+
+private:
+    MessageBoxAnswerSink previousSink_;
+};
+
+struct DeleteCase {
+    unsigned reserved;
+    bool unreadable;
+    int deleted;
+    std::vector<std::string> left;  // the values left in the pane
+};
+
+class DeleteCases : public DeleteTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+// Regression: a delete that met a row it could not read kept the entry locked.
+TEST_P(DeleteCases, TheReservedFieldsValuesGoOnlyWithItsRightsAndNoLockStays)
+{
+    const DeleteCase& c = GetParam();
+    std::strcpy(CurrentUserId, "CLERK");
+    static unsigned reserved;
+    reserved = c.reserved;
+    SetReservedFieldRightsSource([] { return reserved; });
+    PaneView& view = MakeView();
+    LoadAll(view);
+    ASSERT_EQ(Shown(view).size(), 6u);
+    MarkAll(view, c.unreadable);
+    EXPECT_EQ(DeleteMarkedFieldValues(view.pane, &GetListWindowData(view.pane)->current), c.deleted);
+    std::vector<std::string> left;
+    for (const std::string& shown : Shown(view)) left.push_back(shown.substr(shown.find('=') + 1));
+    EXPECT_EQ(left, c.left);
+    EXPECT_TRUE(AnotherUserCanLockTheEntry());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rights, DeleteCases,
+                         ::testing::Values(DeleteCase{0x0, false, 5, {"VIP"}},
+                                           DeleteCase{0x4, false, 6, {}},
+                                           // A row whose record is gone leaves the pane uncounted; the locks go all the same.
+                                           DeleteCase{0x0, true, 5, {"VIP"}}));
+
+}  // namespace
+}  // namespace categories_test

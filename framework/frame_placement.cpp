@@ -1,0 +1,31 @@
+#include "framework/frame_placement.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+
+#include "core/window_placement.h"
+#include "platform/ui/frames.h"
+
+void ApplySavedFramePlacement(CMDIChildWnd* frame, int placementText)
+{
+    if (!frame) return;
+    std::int32_t show = 1, left, top, height, width;
+    ReadWindowPlacement(placementText, &show, &left, &top, &height, &width, nullptr, nullptr);
+    QMdiArea* area = frame->mdiArea();
+    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
+        if (area) frame->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
+    } else {
+        ApplyWindowPlacement(frame, left, top, height, width);
+    }
+    if (show == 2 || show == -2) {
+        frame->showMinimized();
+    } else if (area) {
+        // A maximised active window keeps the new one maximised too.
+        for (QMdiSubWindow* other : area->subWindowList())
+            if (other != frame && other->isMaximized()) {
+                frame->showMaximized();
+                break;
+            }
+    }
+}
