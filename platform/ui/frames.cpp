@@ -8,6 +8,7 @@
 #include "platform/ui/view.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QPointer>
 #include <algorithm>
 
@@ -104,6 +105,12 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event) {
     // The frame decides (and deletes itself later); Qt must not close it meanwhile.
     event->ignore();
     if (!IsDestroying()) OnClose();
+}
+
+void CMDIChildWnd::focusInEvent(QFocusEvent* event) {
+    QMdiSubWindow::focusInEvent(event);
+    CView* view = GetActiveView();
+    if (view && view->isVisible() && isAncestorOf(view)) view->setFocus(event->reason());
 }
 
 LRESULT MdiClient::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

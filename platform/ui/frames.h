@@ -62,6 +62,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The keyboard goes on to the active view: the frame itself takes no keys.
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 // The MDI client: answers WM_MDIGETACTIVE (lParam, when not 0, a bool* set to

@@ -215,6 +215,23 @@ TEST_F(ClassLibraryTest, MdiClientAnswersItsMessages) {
     EXPECT_EQ(app->GetDocTemplates().front()->GetDocuments(), std::vector<CDocument*>{second});
 }
 
+// A data window opened while the program started kept the keyboard on its frame:
+// the arrow keys moved nothing until the user clicked into the list.
+TEST_F(ClassLibraryTest, AnActivatedChildFrameHandsTheKeyboardToItsView) {
+    CDocument* document = Open();
+    ASSERT_NE(document, nullptr);
+    CView* view = document->GetViews().front();
+    // The MDI area gives the focus to the frame itself when its client takes no
+    // focus of its own, as a view that passes the keyboard on to its list does.
+    view->setFocusPolicy(Qt::NoFocus);
+    view->clearFocus();
+    ASSERT_TRUE(ShowActive(main));
+    RunQueue();
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == view || (focus && view->isAncestorOf(focus)))
+        << (focus ? focus->metaObject()->className() : "no focus");
+}
+
 TEST_F(ClassLibraryTest, PreTranslateSeesKeysFromTheFocusWindowUpToTheApplication) {
     struct Translating : QWidget, CWnd {
         std::vector<std::string>* log;
