@@ -3,6 +3,7 @@
 // reserved field.
 
 #include "addressbook/windows/field_value_editors.h"
+#include "data/record_heads.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -155,7 +156,7 @@ TEST_F(EditorsTest, AnUnchangedValueGivesNothingAndAChangedOneIsTakenIntoTheReco
             EXPECT_STREQ(value.textValue, c.typed ? c.typed : "Zed") << c.what;
         } else {
             EXPECT_EQ(shown, "12.50") << c.what << ": two decimals";
-            EXPECT_EQ(value.numberValue, c.typed ? 99.25 : 12.5) << c.what;
+            EXPECT_EQ(FieldValue(value.numberValue), c.typed ? 99.25 : 12.5) << c.what;
         }
     }
 }
