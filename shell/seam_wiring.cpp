@@ -4,6 +4,8 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/notes/notes_seams.h"
+#include "addressbook/notes/notes_window.h"
 #include "addressbook/windows/address_book_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kCategoriesWindowCheck = 3;
 // The Address Book window's document template (the order of GetDocumentTemplate).
 constexpr int kAddressBookTemplateIndex = 1;
+constexpr int kNotesTemplateIndex = 4;
 
 }  // namespace
 
@@ -34,6 +37,8 @@ void InstallProgramSeams() {
   InstallFolderSeams();
   InstallFrameworkSeams();
   InstallMenuSeams();
+  // The notes pane runs the note editor, which checks spelling with Hunspell.
+  InstallNotesSeams();
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The Address Book list's insert and edit events run the entry editor.
@@ -59,6 +64,7 @@ void InstallProgramSeams() {
   Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
     CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
+    if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
     return made;
   };
 }
