@@ -144,7 +144,11 @@ int ReadOwnerCombo(HWND combo, char* owner, int* privateFlag)
 
 bool ReadOwnerChoice(PVSCREEN screen, int fieldId, char* owner, int* privateFlag)
 {
-    HWND combo = PvGetFieldWindow(screen, fieldId);
+    return ReadOwnerComboChoice(PvGetFieldWindow(screen, fieldId), owner, privateFlag);
+}
+
+bool ReadOwnerComboChoice(HWND combo, char* owner, int* privateFlag)
+{
     if (!IsWindow(combo) || SendMessage(combo, CB_GETCURSEL, 0, 0) < 0) return false;
     const std::string text = SelectedChoice(combo, true);
     const bool isPublic = text == PublicText();

@@ -33,3 +33,5 @@ int ReadOwnerCombo(HWND combo, char* owner, int* privateFlag);
 // Takes the combo's choice into owner and privateFlag only when the change is
 // allowed: a record of another user keeps its owner. Whether it changed them.
 bool ReadOwnerChoice(PVSCREEN screen, int fieldId, char* owner, int* privateFlag);
+// The same for a plain combo box.
+bool ReadOwnerComboChoice(HWND combo, char* owner, int* privateFlag);

@@ -4,6 +4,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/notes/note_purge.h"
 #include "addressbook/notes/notes_seams.h"
 #include "addressbook/notes/notes_window.h"
 #include "addressbook/windows/address_book_window.h"
@@ -39,6 +40,10 @@ void InstallProgramSeams() {
   InstallMenuSeams();
   // The notes pane runs the note editor, which checks spelling with Hunspell.
   InstallNotesSeams();
+  SetCommandOwner(CommandOwner::kDeleteNotesByDate,
+                  [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
+  SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
+                  [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The Address Book list's insert and edit events run the entry editor.

@@ -359,3 +359,17 @@ void RefreshNotesFilter()
     const int index = view->FilterCombo()->currentIndex();
     view->ApplyFilter(index >= 0 ? view->FilterCombo()->itemData(index).toInt() : kNotesAll);
 }
+
+int WriteNoteToCurrentEntry(HWND frame)
+{
+    constexpr int kOpenNotesCommand = 10241;
+    HWND notes = GetWindowTableSlot(kKindNotes);
+    if (notes) {
+        ActivateDataWindow(notes);
+    } else {
+        SendMessage(frame, WM_COMMAND, static_cast<WPARAM>(kOpenNotesCommand), 0);
+        notes = GetWindowTableSlot(kKindNotes);
+    }
+    if (notes) SendMessage(notes, WM_WRITE_NOTE, 0, 0);
+    return 0;
+}

@@ -103,3 +103,6 @@ CDocTemplate* CreateNotesTemplate(int resource);
 void SetKindListSetting(int kind, int value, bool apply);
 // An open Notes window applies its combo's choice again.
 void RefreshNotesFilter();
+// Command 33403: brings the Notes window up (opening it through the main frame's
+// command 10241 when it is not open) and starts a new note for the current entry.
+int WriteNoteToCurrentEntry(HWND frame);
