@@ -210,8 +210,8 @@ void CNotesView::RestartLoader()
     CNotesDoc* document = GetNotesDocument();
     if (!loader) return;
     const int filter = document ? document->Filter() : kNotesAll;
-    loader->Restart(list_, filter < 0 ? kNotesAll : filter, document ? document->showAll : true,
-                    document ? document->showHistory : true);
+    loader->Restart(list_, filter < 0 ? kNotesAll : filter, document ? document->showAll : showAllOn_,
+                    document ? document->showHistory : showHistoryOn_);
 }
 
 void CNotesView::ApplyFilter(int filter)
@@ -241,6 +241,7 @@ int CNotesView::FindFilterIndex(int filter) const { return combo_ ? combo_->find
 
 void CNotesView::SetShowAll(bool on)
 {
+    showAllOn_ = on;
     if (CNotesDoc* document = GetNotesDocument()) document->showAll = on;
     if (showAll_) showAll_->setChecked(on);
     RestartLoader();
@@ -248,6 +249,7 @@ void CNotesView::SetShowAll(bool on)
 
 void CNotesView::SetShowHistory(bool on)
 {
+    showHistoryOn_ = on;
     if (CNotesDoc* document = GetNotesDocument()) document->showHistory = on;
     if (showHistory_) showHistory_->setChecked(on);
     RestartLoader();

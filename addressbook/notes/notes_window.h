@@ -84,6 +84,9 @@ class CNotesView : public CBaseFollowingView {
     QComboBox* combo_ = nullptr;
     QCheckBox* showAll_ = nullptr;
     QCheckBox* showHistory_ = nullptr;
+    // The choices while the view has no document of its own.
+    bool showAllOn_ = true;
+    bool showHistoryOn_ = true;
 };
 
 class CNotesWnd : public CBaseMDIChildWnd {
