@@ -120,9 +120,8 @@ void EntryNotesLoader::CloseFiles()
 {
     CloseDataFile(kNoteFile, context_.Table());
     ClearNotesShownEntry();
-    filter_ = kNotesAll;
-    showAll_ = true;
-    showHistory_ = true;
+    // The filter and the two choices stay: they are the window's, and a step
+    // after a reset lists the entry by them again.
     status_ = kLoaderNothingToLoad;
     opened_ = 0;
 }

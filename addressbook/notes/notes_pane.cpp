@@ -132,9 +132,11 @@ void PaintNoteRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWidt
 {
     if (!node || !node->data) return;
     const auto& row = *static_cast<const NoteRow*>(node->data);
-    int left = -xOffset;
+    // The list clips the first character width of a row; columns move with the
+    // horizontal offset.
+    int left = xOffset + charWidth;
     for (int column = 0; column < kColumnCount; ++column) {
-        const int right = columns ? columns[column].rightEdgePx - xOffset : left + 40;
+        const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40;
         char text[kNoteRowTextLength + 4];
         NoteRowColumnText(row, column, text, sizeof text);
         RECT cell{left, y, right, y + height};

@@ -133,7 +133,9 @@ int CNotesView::OnCreate()
     }
     SetWindowTableSlot(kKindNotes, GetSafeHwnd());
     SetLoader(std::make_unique<EntryNotesLoader>());
-    RestartLoader();
+    // A view made by its template gets its document's choices at the initial
+    // update; listing before that would title the window by the defaults.
+    if (GetNotesDocument()) RestartLoader();
     return 0;
 }
 

@@ -125,6 +125,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
+  SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
+  SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
   SetApplicationIdleStep(nullptr);
