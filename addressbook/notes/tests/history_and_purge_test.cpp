@@ -150,3 +150,50 @@ TEST(SpellingTest, MisspeltWordGetsSuggestions)
 
 }  // namespace
 }  // namespace notes_test
+
+namespace notes_test {
+namespace {
+
+TEST_F(StoredNotesTest, ActivityIsAppendedWhileTheNoteHasRoom)
+{
+    struct Case {
+        const char* name;
+        size_t length;  // of the note's text
+        bool appended;
+    } cases[] = {{"SumJustBelowTheLimit", 9190 - 4, true}, {"SumAtTheLimit", 9191 - 4, false}};
+    for (const Case& c : cases) {
+        static NoteRecord note;
+        InitNoteRecord(&note);
+        note.entry = MakeEntryKey("ACME", 0);
+        note.noteDateValue = {2026, 12, 14};
+        std::memset(note.text, 'n', c.length);
+        note.text[c.length] = '\0';
+        uint32_t length = kNoteTextOffset + static_cast<uint32_t>(c.length);
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);
+        uint32_t position = 0;
+        length = sizeof position;
+        ASSERT_EQ(GetRecordPosition(kNoteFile, &position, &length, key, 0, Main()), 0);
+        SetTimerNotePositions([position](uint32_t* first, uint32_t* second) {
+            *first = position;
+            *second = 0;
+        });
+        // A changed value's line is the caller's text: four characters here.
+        AppendActivityToOpenNotes(1, "ACME", 0, CalendarDate{2026, 12, 15}, ClockTime{0, 0, 0}, "abcd");
+        static NoteRecord back;
+        std::memcpy(&back, &position, sizeof position);
+        length = sizeof back;
+        ASSERT_EQ(GetRecordDirect(kNoteFile, &back, &length, key, 0, kNoLock, Main()), 0);
+        EXPECT_EQ(std::strlen(back.text) > c.length, c.appended) << c.name;
+    }
+    SetTimerNotePositions({});
+}
+
+TEST_F(StoredNotesTest, NothingToAppendToWithoutDialerOrTimer)
+{
+    EXPECT_EQ(AppendActivityToOpenNotes(2, "ACME", 0, CalendarDate{2026, 12, 15}, ClockTime{9, 0, 0}, "Lunch"), 0);
+    EXPECT_EQ(AppendActivityToOpenNotes(0, "ACME", 0, CalendarDate{2026, 12, 15}, ClockTime{9, 0, 0}, "Lunch"), 0);
+}
+
+}  // namespace
+}  // namespace notes_test
