@@ -57,6 +57,10 @@ CNotesDoc::CNotesDoc()
     descriptionId_ = kNotesWindowDescription;
     NoteSearch search;
     listSettings_[0] = GetNoteSearch(&search) ? kNotesSearch : kNotesAll;
+    // The view lists the entry as soon as it is made, before the new document's
+    // initialisation: the choices must be the user's from the start.
+    showAll = ReadYesNoSetting(kNotesSectionText, kShowAllValueText);
+    showHistory = ReadYesNoSetting(kNotesSectionText, kShowHistoryValueText);
 }
 
 CNotesDoc::~CNotesDoc()
@@ -67,10 +71,7 @@ CNotesDoc::~CNotesDoc()
 
 bool CNotesDoc::OnNewDocument()
 {
-    if (!CBaseFollowingDoc::OnNewDocument()) return false;
-    showAll = ReadYesNoSetting(kNotesSectionText, kShowAllValueText);
-    showHistory = ReadYesNoSetting(kNotesSectionText, kShowHistoryValueText);
-    return true;
+    return CBaseFollowingDoc::OnNewDocument();
 }
 
 int CNotesDoc::FillViewCombo(QComboBox* combo)
