@@ -28,7 +28,7 @@
 
 namespace notes_test {
 
-struct NoteSpec {
+struct SampleNote {
     const char* entry;
     uint16_t contact;
     const char* text;
@@ -40,7 +40,7 @@ struct NoteSpec {
 };
 
 // Monday 14 December 2026 is today.
-inline const std::vector<NoteSpec> kNotes = {
+inline const std::vector<SampleNote> kNotes = {
     {"ACME", 0, "today manual", 14, 9, 0, "ANN", 0},
     {"ACME", 0, "yesterday manual", 13, 9, 0, "ANN", 0},
     {"ACME", 0, "history today", 14, 10, 5, "ANN", 0},
@@ -104,7 +104,7 @@ class NotesTest : public records_test::RecordsTest {
         AddEntry("ACME", 0);
         AddEntry("ACME", 1);
         AddEntry("OTHER", 0);
-        for (const NoteSpec& spec : kNotes) AddNote(spec);
+        for (const SampleNote& sample : kNotes) AddNote(sample);
         previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
             boxes.push_back(request.text);
             return boxAnswer;
@@ -136,24 +136,24 @@ class NotesTest : public records_test::RecordsTest {
         char key[256] = {};
         ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
     }
-    static NoteRecord MakeNote(const NoteSpec& spec)
+    static NoteRecord MakeNote(const SampleNote& sample)
     {
         NoteRecord note;
         InitNoteRecord(&note);
-        note.entry = MakeEntryKey(spec.entry, spec.contact);
-        note.noteDateValue = spec.day > 0 ? CalendarDate{2026, 12, spec.day} : CalendarDate{2026, 11, -spec.day};
-        note.noteTimeValue = ClockTime{spec.hour, 0, 0};
-        note.noteType = spec.type;
-        CopyTextField(note.owner, sizeof note.owner, spec.user);
-        CopyTextField(note.keptOwner, sizeof note.keptOwner, spec.user);
-        note.noteFlag = spec.privateFlag;
-        CopyTextField(note.text, sizeof note.text, spec.text);
+        note.entry = MakeEntryKey(sample.entry, sample.contact);
+        note.noteDateValue = sample.day > 0 ? CalendarDate{2026, 12, sample.day} : CalendarDate{2026, 11, -sample.day};
+        note.noteTimeValue = ClockTime{sample.hour, 0, 0};
+        note.noteType = sample.type;
+        CopyTextField(note.owner, sizeof note.owner, sample.user);
+        CopyTextField(note.keptOwner, sizeof note.keptOwner, sample.user);
+        note.noteFlag = sample.privateFlag;
+        CopyTextField(note.text, sizeof note.text, sample.text);
         return note;
     }
-    void AddNote(const NoteSpec& spec)
+    void AddNote(const SampleNote& sample)
     {
         static NoteRecord note;
-        note = MakeNote(spec);
+        note = MakeNote(sample);
         uint32_t length = kNoteTextOffset + static_cast<uint32_t>(std::strlen(note.text));
         char key[256] = {};
         ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);

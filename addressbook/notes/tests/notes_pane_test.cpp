@@ -173,8 +173,8 @@ TEST_F(NotesPaneTest, DeletingKeepsProtectedNotesAndNeedsTheRight)
     };
     for (const Case& c : cases) {
         // A fresh file for each case.
-        for (const NoteSpec& spec : kNotes)
-            if (!Stored(std::string(spec.entry) + "/" + std::to_string(spec.contact) + ": " + spec.text)) AddNote(spec);
+        for (const SampleNote& sample : kNotes)
+            if (!Stored(std::string(sample.entry) + "/" + std::to_string(sample.contact) + ": " + sample.text)) AddNote(sample);
         ShowAcme();
         notesRights = c.rights;
         SetProtectOthersPrivateRecords(c.protect);
