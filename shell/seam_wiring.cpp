@@ -5,6 +5,9 @@
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/categories_window.h"
+#include "addressbook/windows/note_purge.h"
+#include "addressbook/windows/notes_seams.h"
+#include "addressbook/windows/notes_window.h"
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contacts_window.h"
 #include "core/fields/field_seams.h"
@@ -29,6 +32,7 @@ constexpr int kAddressBookTemplateIndex = 1;
 constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
+constexpr int kNotesTemplateIndex = 4;
 
 }  // namespace
 
@@ -39,6 +43,12 @@ void InstallProgramSeams() {
   InstallFolderSeams();
   InstallFrameworkSeams();
   InstallMenuSeams();
+  // The notes pane runs the note editor, which checks spelling with Hunspell.
+  InstallNotesSeams();
+  SetCommandOwner(CommandOwner::kDeleteNotesByDate,
+                  [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
+  SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
+                  [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The Address Book list's insert and edit events run the entry editor.
@@ -67,6 +77,7 @@ void InstallProgramSeams() {
     if (!made && index == kContactsTemplateIndex) made = CreateContactsTemplate(resource);
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
     if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
+    if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
     return made;
   };
 }

@@ -85,6 +85,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Notes window template (notes)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(4, 140));
+       return made != nullptr;
+     }},
+    {"note purge and write-a-note commands (notes)",
+     [] {
+       return HasCommandOwner(CommandOwner::kDeleteNotesByDate) && HasCommandOwner(CommandOwner::kNotesOfCurrentEntry);
+     }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -115,6 +125,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
+  SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
+  SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
   SetApplicationIdleStep(nullptr);

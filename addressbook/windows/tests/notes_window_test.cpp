@@ -1,0 +1,51 @@
+// The Notes view: its pane follows the stand-in Address Book's current entry
+// through the loader steps the Address Book relays, and its check boxes list
+// the entry again.
+
+#include "addressbook/windows/notes_window.h"
+#include "addressbook/windows/tests/notes_fixture.h"
+
+namespace notes_test {
+namespace {
+
+class NotesWindowTest : public NotesTest {};
+
+TEST_F(NotesWindowTest, FollowsTheAddressBookAndItsChoices)
+{
+    HWND book = MakeBook();
+    auto view = std::make_unique<CNotesView>();
+    view->setParent(top_);
+    view->resize(400, 300);
+    ASSERT_EQ(view->OnCreate(), 0);
+    EXPECT_EQ(GetWindowTableSlot(kKindNotes), HWND(view.get()));
+    HWND list = view->GetListWindow();
+    auto step = [&](int code) {
+        ::SendMessage(HWND(view.get()), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(book)), code);
+        for (int guard = 0; guard < 200 && view->GetNotesLoader()->GetStatus() == kLoaderReading; ++guard)
+            view->GetNotesLoader()->LoadBatch(list);
+    };
+    step(kLoaderForceRestart);
+    // Without a document: every date, Show All and Show History.
+    EXPECT_EQ(RowTexts(list).size(), 7u);
+
+    SelectBookRow(2);
+    step(0);
+    EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"other entry"}));
+
+    SelectBookRow(0);
+    view->SetShowAll(false);
+    for (int guard = 0; guard < 200 && view->GetNotesLoader()->GetStatus() == kLoaderReading; ++guard)
+        view->GetNotesLoader()->LoadBatch(list);
+    EXPECT_EQ(RowTexts(list).size(), 6u) << "the contact's note is left out";
+    view->SetShowHistory(false);
+    for (int guard = 0; guard < 200 && view->GetNotesLoader()->GetStatus() == kLoaderReading; ++guard)
+        view->GetNotesLoader()->LoadBatch(list);
+    EXPECT_EQ(RowTexts(list).size(), 5u) << "the history note is left out";
+
+    view->OnDestroy();
+    EXPECT_FALSE(GetWindowTableSlot(kKindNotes));
+    EXPECT_STREQ(NotesShownEntryId, "");
+}
+
+}  // namespace
+}  // namespace notes_test
