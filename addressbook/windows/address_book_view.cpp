@@ -1,4 +1,5 @@
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/view_bar.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -6,7 +7,6 @@
 #include <QMdiSubWindow>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
@@ -151,13 +151,7 @@ ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOl
                                    const char* name, int comboWidth, const std::function<void(int, int)>& onChoice)
 {
     ColumnsViewBar made;
-    made.bar = host ? host : new QWidget(view);
-    made.bar->setObjectName(QString::fromLatin1(name));
-    if (!host) {
-        auto* layout = new QHBoxLayout(made.bar);
-        layout->setContentsMargins(4, 2, 4, 2);
-        layout->setSpacing(4);
-    }
+    made.bar = MakeViewBar(view, host, name);
     made.label = new QLabel(made.bar);
     made.label->setObjectName(QString::number(kColumnsLabelId));
     made.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -171,20 +165,7 @@ ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOl
     if (auto* layout = qobject_cast<QHBoxLayout*>(made.bar->layout())) {
         layout->addWidget(made.label);
         layout->addWidget(made.combo);
-        const std::vector<std::int32_t> buttons =
-            document ? document->GetViewBarButtons() : std::vector<std::int32_t>{};
-        for (std::int32_t command : buttons) {
-            if (command == 0) continue;
-            auto* button = new QToolButton(made.bar);
-            button->setObjectName(QString::number(command));
-            // The status-line prompt's short form after its line break.
-            const std::string prompt = ProgramString(command);
-            const size_t cut = prompt.find('\n');
-            button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
-            QObject::connect(button, &QToolButton::clicked, view,
-                             [view, command] { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
-            layout->addWidget(button);
-        }
+        if (document) AddViewBarButtons(made.bar, view, document->GetViewBarButtons());
         layout->addStretch(1);
     }
     made.bar->show();

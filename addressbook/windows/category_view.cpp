@@ -1,12 +1,13 @@
 #include "addressbook/windows/categories_window.h"
 
+#include "addressbook/windows/view_bar.h"
+
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QToolButton>
 #include <memory>
 
 #include "addressbook/windows/categories_pane.h"
@@ -108,14 +109,7 @@ void CCategoryView::OnInitialUpdate()
 void CCategoryView::BuildViewBar()
 {
     if (bar_) return;
-    QWidget* host = viewBar_ ? viewBar_.widget() : nullptr;
-    bar_ = host ? host : new QWidget(this);
-    bar_->setObjectName(QStringLiteral("CategoriesViewBar"));
-    if (!host) {
-        auto* layout = new QHBoxLayout(bar_);
-        layout->setContentsMargins(4, 2, 4, 2);
-        layout->setSpacing(4);
-    }
+    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "CategoriesViewBar");
     label_ = new QLabel(bar_);
     label_->setObjectName(QString::number(kFilterLabelId));
     label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -129,16 +123,7 @@ void CCategoryView::BuildViewBar()
     if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
         layout->addWidget(label_);
         layout->addWidget(combo_);
-        for (int command : {kCommandPreviousEntry, kCommandNextEntry}) {
-            auto* button = new QToolButton(bar_);
-            button->setObjectName(QString::number(command));
-            const std::string prompt = ProgramString(command);
-            const size_t cut = prompt.find('\n');
-            button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
-            connect(button, &QToolButton::clicked, this,
-                    [this, command] { SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
-            layout->addWidget(button);
-        }
+        AddViewBarButtons(bar_, this, {kCommandPreviousEntry, kCommandNextEntry});
         layout->addStretch(1);
     }
     bar_->show();

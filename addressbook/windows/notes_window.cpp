@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QToolButton>
 
+#include "addressbook/windows/view_bar.h"
 #include "addressbook/windows/notes_pane.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -158,14 +158,7 @@ void CNotesView::OnInitialUpdate()
 void CNotesView::BuildViewBar()
 {
     if (bar_) return;
-    QWidget* host = viewBar_ ? viewBar_.widget() : nullptr;
-    bar_ = host ? host : new QWidget(this);
-    bar_->setObjectName(QStringLiteral("NotesViewBar"));
-    if (!host) {
-        auto* layout = new QHBoxLayout(bar_);
-        layout->setContentsMargins(4, 2, 4, 2);
-        layout->setSpacing(4);
-    }
+    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "NotesViewBar");
     label_ = new QLabel(bar_);
     combo_ = new QComboBox(bar_);
     combo_->setObjectName(QString::number(kNotesFilterComboId));
@@ -183,16 +176,7 @@ void CNotesView::BuildViewBar()
         layout->addWidget(combo_);
         layout->addWidget(showAll_);
         layout->addWidget(showHistory_);
-        for (int command : {kCommandPreviousEntry, kCommandNextEntry}) {
-            auto* button = new QToolButton(bar_);
-            button->setObjectName(QString::number(command));
-            const std::string prompt = ProgramString(command);
-            const size_t cut = prompt.find('\n');
-            button->setText(AnsiToQString((cut == std::string::npos ? prompt : prompt.substr(cut + 1)).c_str()));
-            connect(button, &QToolButton::clicked, this,
-                    [this, command] { SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
-            layout->addWidget(button);
-        }
+        AddViewBarButtons(bar_, this, {kCommandPreviousEntry, kCommandNextEntry});
         layout->addStretch(1);
     }
     bar_->show();

@@ -1,0 +1,39 @@
+#include "addressbook/windows/view_bar.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <string>
+
+#include "framework/base_documents.h"
+#include "framework/base_view.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/messages.h"
+
+QWidget* MakeViewBar(QWidget* view, QWidget* host, const char* name)
+{
+    QWidget* bar = host ? host : new QWidget(view);
+    bar->setObjectName(QString::fromLatin1(name));
+    if (!host) {
+        auto* layout = new QHBoxLayout(bar);
+        layout->setContentsMargins(4, 2, 4, 2);
+        layout->setSpacing(4);
+    }
+    return bar;
+}
+
+void AddViewBarButtons(QWidget* bar, CBaseView* view, const std::vector<std::int32_t>& commands)
+{
+    auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
+    if (!layout) return;
+    for (std::int32_t command : commands) {
+        if (command == 0) continue;
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QString::number(command));
+        const std::string prompt = ProgramString(command);
+        const size_t cut = prompt.find('\n');
+        button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
+        QObject::connect(button, &QToolButton::clicked, view,
+                         [view, command] { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
+        layout->addWidget(button);
+    }
+}
