@@ -11,6 +11,7 @@
 #include "core/fields/field_manager.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
+#include "data/record_heads.h"
 #include "data/id_counter.h"
 #include "data/note_records.h"
 #include "data/user_file_record.h"
@@ -49,9 +50,28 @@ struct EditorState {
     std::string remembered[4];
     DateFieldData date{};
     TimeFieldData time{};
+    // The note's date and time lie unaligned in the packed record: the fields
+    // work on these copies, which go back into the note before it is compared or
+    // written.
+    CalendarDate noteDate{};
+    ClockTime noteTime{};
     std::string entryName;
 };
 EditorState state;
+
+void BindNoteDateAndTime()
+{
+    state.noteDate = FieldValue(SharedNote.noteDateValue);
+    state.noteTime = FieldValue(SharedNote.noteTimeValue);
+    BindDateField(&state.noteDate, &state.date, 1);
+    BindTimeField(&state.noteTime, &state.time);
+}
+
+void StoreNoteDateAndTime()
+{
+    SharedNote.noteDateValue = state.noteDate;
+    SharedNote.noteTimeValue = state.noteTime;
+}
 
 std::string Text(int number)
 {
@@ -149,6 +169,7 @@ bool Accept(HWND window)
 {
     if (PvValidateScreen(state.screen) != 0) return false;
     PvGetAllFields(state.screen);
+    StoreNoteDateAndTime();
     TakeOwnerChoice();
     ReadUserCombo(window);
     PvEndScreen(state.screen, 1);
@@ -175,6 +196,7 @@ void OnStep(HWND window, int direction)
 {
     if (PvValidateScreen(state.screen) != 0) return;
     PvGetAllFields(state.screen);
+    StoreNoteDateAndTime();
     ReadUserCombo(window);
     // The same refusal rules as OK: the owner of another user's note stays.
     TakeOwnerChoice();
@@ -182,8 +204,7 @@ void OnStep(HWND window, int direction)
         UpdateStepButtons(window);
         return;
     }
-    BindDateField(&SharedNote.noteDateValue, &state.date, 1);
-    BindTimeField(&SharedNote.noteTimeValue, &state.time);
+    BindNoteDateAndTime();
     FillOwnerAndUser(window);
     PvPutAllFields(state.screen);
     SetEditable(window, (NotesRights() & kNotesRightChange) && !IsNoteProtected(SharedNote));
@@ -274,8 +295,7 @@ int RunNoteEditor(HWND parent, bool newNote, const ItemNode* entry)
     SetTitle();
     PvSetUserData(state.screen, 0);
     PvSetHook(state.screen, &ScreenKeyHook);
-    BindDateField(&SharedNote.noteDateValue, &state.date, 1);
-    BindTimeField(&SharedNote.noteTimeValue, &state.time);
+    BindNoteDateAndTime();
     PvBindField(state.screen, kNoteTextField, SharedNote.text, sizeof SharedNote.text);
     PvBindField(state.screen, kNoteDateField, &state.date, sizeof state.date.text);
     PvSetFieldCallback(state.screen, kNoteDateField, &DateFieldCallback);

@@ -81,8 +81,8 @@ NoteRow* MakeNoteRow(const NoteRecord& note, uint32_t position)
     if (!row) return nullptr;
     std::memset(row, 0, sizeof *row);
     row->position = position;
-    row->date = note.noteDateValue;
-    row->time = note.noteTimeValue;
+    row->date = FieldValue(note.noteDateValue);
+    row->time = FieldValue(note.noteTimeValue);
     row->insertion = ++insertionCounter;
     row->privateFlag = note.noteFlag;
     std::memcpy(row->user, note.owner, kOwnerFieldSize);
