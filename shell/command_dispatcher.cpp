@@ -6,6 +6,7 @@
 #include "platform/ui/window_messages.h"
 #include "shell/about_box.h"
 #include "shell/frame_commands.h"
+#include "shell/help_tours.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 
@@ -45,6 +46,11 @@ int RunAddressBookListCommand(CMainFrame&, UINT command, LPARAM lParam) {
 
 int AboutBox(CMainFrame& frame, UINT, LPARAM) {
   ShowAboutBox(&frame);
+  return 1;
+}
+
+int CompanionProgram(CMainFrame& frame, UINT, LPARAM) {
+  LaunchCompanionProgram(HWND(&frame));
   return 1;
 }
 
@@ -132,6 +138,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},
     {10429, 10429, "OnHelpToursRequest", kNone, HelpToursOnRequest},
     {10049, 10049, "ShowAboutBox", kNone, AboutBox},
+    {10414, 10414, "LaunchCompanionProgram", kNone, CompanionProgram},
 
     // Communication.
     {10166, 10166, "ActivityTimer", CommandOwner::kActivityTimer, nullptr},

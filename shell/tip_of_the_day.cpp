@@ -12,8 +12,6 @@
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_owners.h"
-#include "shell/main_frame.h"
-#include "shell/shell_seams.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -230,7 +228,6 @@ INT_PTR TipOfTheDay(QWidget* owner, int onDemand) {
 }
 
 void InstallTipOfTheDay() {
-  Seams().runTipOfTheDay = [](CMainFrame& frame) { TipOfTheDay(&frame, 0); };
   SetCommandOwner(CommandOwner::kTipOfTheDay, [](HWND frame, UINT, LPARAM) {
     return static_cast<int>(TipOfTheDay(frame.widget(), 1));
   });

@@ -69,5 +69,5 @@ TipDialogRunner SetTipDialogRunner(TipDialogRunner runner);
 // switched the tips off. The dialog's result, or 0 when nothing was shown.
 INT_PTR TipOfTheDay(QWidget* owner, int onDemand);
 
-// The main frame's start-up showing and command 10337.
+// Command 10337 (the frame's start-up showing is its seam's stand-in).
 void InstallTipOfTheDay();

@@ -13,6 +13,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
+#include "shell/help_tours.h"
 #include "shell/splash_window.h"
 #include "shell/tip_of_the_day.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   // Nobody is there to close the dialogs the program offers after its start: they
   // answer as cancelled without showing.
   SetTipDialogRunner([](TipOfTheDayDialog&) -> INT_PTR { return IDCANCEL; });
+  SetHelpToursRunner([](HelpToursDialog&) -> INT_PTR { return IDCANCEL; });
   const QByteArray child = qgetenv("CRV_SHELL_CHILD");
   if (!child.isEmpty()) return RunProgramUntilExit(child);
   ::testing::InitGoogleTest(&argc, argv);
