@@ -73,7 +73,7 @@ bool AboutDialog::OnInitDialog() {
     if (QWidget* label = GetDlgItem(id).widget()) label->installEventFilter(this);
   for (int id : kCreditTexts)
     if (QWidget* label = GetDlgItem(id).widget()) label->installEventFilter(this);
-  if (logo_.Create(dialog, 10, 8, 100, 200, 1, 1, 1)) logo_.LoadImage("IDB_ABOUT_LOGO256", 1);
+  if (logo_.Create(dialog, 10, 8, 100, 200, 1, 1, 0)) logo_.LoadImage("IDB_ABOUT_LOGO256", 1);
   return true;
 }
 

@@ -155,7 +155,7 @@ bool HelpToursDialog::OnInitDialog() {
   }
   list_->setCurrentItem(list_->topLevelItem(0));
   list_->setFocus();
-  if (logo_.Create(dialog, 10, 8, 100, 200, 1, 1, 1)) logo_.LoadImage("IDB_ABOUT_LOGO256", 1);
+  if (logo_.Create(dialog, 10, 8, 100, 200, 1, 1, 0)) logo_.LoadImage("IDB_ABOUT_LOGO256", 1);
   return false;
 }
 
