@@ -4,7 +4,9 @@
 #include "framework/window_table.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
+#include "shell/about_box.h"
 #include "shell/frame_commands.h"
+#include "shell/help_tours.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 
@@ -40,6 +42,16 @@ int Open(CMainFrame& frame, UINT, LPARAM) {
 int RunAddressBookListCommand(CMainFrame&, UINT command, LPARAM lParam) {
   const HWND view = GetWindowTableSlot(kKindAddressBook);
   return view ? static_cast<int>(SendMessage(view, WM_ADDRESS_BOOK_COMMAND, command, lParam)) : 0;
+}
+
+int AboutBox(CMainFrame& frame, UINT, LPARAM) {
+  ShowAboutBox(&frame);
+  return 1;
+}
+
+int CompanionProgram(CMainFrame& frame, UINT, LPARAM) {
+  LaunchCompanionProgram(HWND(&frame));
+  return 1;
 }
 
 int HelpToursOnRequest(CMainFrame& frame, UINT, LPARAM) {
@@ -125,6 +137,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10336, 10336, "OnWizards", CommandOwner::kWizards, nullptr},
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},
     {10429, 10429, "OnHelpToursRequest", kNone, HelpToursOnRequest},
+    {10049, 10049, "ShowAboutBox", kNone, AboutBox},
+    {10414, 10414, "LaunchCompanionProgram", kNone, CompanionProgram},
 
     // Communication.
     {10166, 10166, "ActivityTimer", CommandOwner::kActivityTimer, nullptr},

@@ -21,6 +21,7 @@
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
 #include "shell/main_window_helpers.h"
+#include "shell/mdi_background.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
 #include "shell/splash_window.h"
@@ -226,6 +227,7 @@ int CMainFrame::OnCreate() {
   char separator[kTimeSeparatorSize] = {};
   GetTimeSeparator(separator);
   MdiClientWindow = HWND(MDIGetClient());
+  AttachFrameBackground(MDIGetClient());
   TransferDesktopSettings(true, nullptr, nullptr, nullptr, nullptr, nullptr, &LayoutSavingEnabled);
   MainWindowClosingForEditor = 0;
   FolderClosingForEditor = 0;

@@ -266,7 +266,7 @@ void CMainFrame::SaveWindowStates() {
 
 void CMainFrame::OnHelpToursRequest(WPARAM wParam) {
   if (isEnabled() && !startedMinimised_) {
-    Seams().runHelpTours(*this);
+    Seams().runHelpTours(*this, wParam == 1 ? 1 : 0);
     ShowDefaultStatusText();
   }
   if (wParam == 1) PostMessage(WM_TIP_OF_THE_DAY);

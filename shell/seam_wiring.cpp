@@ -22,6 +22,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
+#include "shell/shell_extras.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ void InstallProgramSeams() {
                   [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
+  // The tip of the day, the About box, the workspace background and the tours.
+  InstallShellExtras();
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.

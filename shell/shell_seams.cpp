@@ -13,12 +13,14 @@
 #include "shell/command_dispatcher.h"
 #include "shell/frame_menu.h"
 #include "shell/help_service.h"
+#include "shell/help_tours.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
 #include "shell/menu_seams.h"
 #include "shell/program_state.h"
 #include "shell/splash_window.h"
+#include "shell/tip_of_the_day.h"
 #include "shell/user_menu_entries.h"
 
 #include <QAction>
@@ -129,8 +131,9 @@ ShellSeams StandIns() {
     return OpenFolder(HWND(&frame), path, path && path[0] ? 1 : 0, nullptr);
   };
   s.startTelephony = [](CMainFrame&, int) {};
-  s.runHelpTours = [](CMainFrame&) {};
-  s.runTipOfTheDay = [](CMainFrame&) {};
+  // The tours and the tip are the shell's own: they run unless a test watches them.
+  s.runHelpTours = [](CMainFrame& frame, int startup) { RunHelpTours(&frame, startup); };
+  s.runTipOfTheDay = [](CMainFrame& frame) { TipOfTheDay(&frame, 0); };
   s.runStartupWizards = [](CMainFrame&) {};
   s.chooseStartupList = [](CMainFrame&) {};
   s.notifyDocumentEditor = [] { return 0; };

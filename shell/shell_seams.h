@@ -150,7 +150,8 @@ struct ShellSeams {
   // Installs the telephony providers and, when a folder was opened, starts
   // telephony with the user's dialing preference.
   std::function<void(CMainFrame& frame, int opened)> startTelephony;
-  std::function<void(CMainFrame& frame)> runHelpTours;
+  // startup: 1 for the showing after start-up, 0 for the command.
+  std::function<void(CMainFrame& frame, int startup)> runHelpTours;
   std::function<void(CMainFrame& frame)> runTipOfTheDay;
   std::function<void(CMainFrame& frame)> runStartupWizards;
   // The user's choice of the list the Address Book starts with.

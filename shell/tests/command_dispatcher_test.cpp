@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{10029, CommandRoute::kTable, "RunHelpCommand"},
         RouteCase{10036, CommandRoute::kTable, "RunHelpCommand"},
         RouteCase{10429, CommandRoute::kTable, "OnHelpToursRequest"},
+        RouteCase{10049, CommandRoute::kTable, "ShowAboutBox"},
+        RouteCase{10414, CommandRoute::kTable, "LaunchCompanionProgram"},
         RouteCase{33130, CommandRoute::kTable, "RunAddressBookCommand"},
         // Not in the table: the message map's and the view's.
         RouteCase{10035, CommandRoute::kBaseClass, ""},

@@ -263,7 +263,7 @@ TEST_P(EngineVersionTest, TheEngineDecidesWhetherTheStartGoesOn) {
   const EngineCase& c = GetParam();
   Seams().recordManagerVersion = [&] { return c.version; };
   int tours = 0;
-  Seams().runHelpTours = [&](CMainFrame&) { ++tours; };
+  Seams().runHelpTours = [&](CMainFrame&, int) { ++tours; };
   CMainFrame* frame = Start();
   Pump();
   EXPECT_EQ(LiveMainFrames(), c.runs ? 1 : 0);

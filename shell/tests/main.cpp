@@ -13,7 +13,9 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
+#include "shell/help_tours.h"
 #include "shell/splash_window.h"
+#include "shell/tip_of_the_day.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,6 +80,10 @@ int RunProgramUntilExit(const QByteArray& how) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  // Nobody is there to close the dialogs the program offers after its start: they
+  // answer as cancelled without showing.
+  SetTipDialogRunner([](TipOfTheDayDialog&) -> INT_PTR { return IDCANCEL; });
+  SetHelpToursRunner([](HelpToursDialog&) -> INT_PTR { return IDCANCEL; });
   const QByteArray child = qgetenv("CRV_SHELL_CHILD");
   if (!child.isEmpty()) return RunProgramUntilExit(child);
   ::testing::InitGoogleTest(&argc, argv);
