@@ -215,8 +215,9 @@ void PaintBackground(QPainter& painter, QSize client, const QImage& picture, Bac
   }
 }
 
-MdiBackground::MdiBackground(QMdiArea* client) : QObject(client), client_(client), workspace_(client->background()) {
-  client_->viewport()->installEventFilter(this);
+MdiBackground::MdiBackground(QMdiArea* client)
+    : QObject(client), client_(client), viewport_(client->viewport()), workspace_(client->background()) {
+  viewport_->installEventFilter(this);
 }
 
 void MdiBackground::SetBackgroundBitmap(int id) {
@@ -315,7 +316,7 @@ void MdiBackground::ShowMenu(QPoint clientPoint) {
 }
 
 bool MdiBackground::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == client_->viewport()) {
+  if (watched == viewport_) {
     if (event->type() == QEvent::Resize) Repaint();
     if (event->type() == QEvent::MouseButtonPress) {
       auto* press = static_cast<QMouseEvent*>(event);

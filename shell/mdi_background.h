@@ -83,6 +83,9 @@ class MdiBackground : public QObject {
   void Repaint();
 
   QMdiArea* client_;
+  // Kept from the start: the filter also hears the viewport while the MDI area
+  // is being destroyed, when the area can no longer be asked for it.
+  QWidget* viewport_;
   int id_ = kDefaultBackground;
   int hatch_ = kHatchHorizontal;
   BackgroundDrawing drawing_ = BackgroundDrawing::kStretch;
