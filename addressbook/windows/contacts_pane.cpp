@@ -9,6 +9,7 @@
 
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/entry_delete.h"
+#include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
@@ -298,6 +299,9 @@ int RelatedEntriesPaneEvent(int code, ItemNode** current, HWND list, std::intptr
 
 void UnlinkMarkedRows(HWND list)
 {
+    // Removing links is deleting records: the list's delete event may come from a
+    // macro or automation, not only from a list that offered it.
+    if (!HoldsEntryRight(kRightDeleteEntries, kMessageUnlinkNotAllowed)) return;
     const ItemNode* entry = GetCurrentEntryItem();
     if (!entry || !entry->data || !GetListWindowData(list)) return;
     const std::string entryId = RowEntryId(entry->data);
@@ -309,7 +313,7 @@ void UnlinkMarkedRows(HWND list)
         if ((n->flags & kItemMarked) && n->data) marked.push_back(n);
     if (!marked.empty() &&
         AskYesNo(kMessageAskUnlink, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, static_cast<int>(marked.size())) ==
-            IDYES) {
+            1) {
         ListWindowData* window = GetListWindowData(list);
         for (ItemNode* n : marked) {
             const bool unlinked = UnlinkEntries(RowEntryId(n->data), RowContactNumber(n->data), entryId.c_str(),

@@ -27,6 +27,7 @@ inline constexpr int kRelatedEntriesListId = 32828;
 // links are removed (one %d).
 inline constexpr int kMessageRelateByDragging = 33532;
 inline constexpr int kMessageAskUnlink = 33533;
+inline constexpr int kMessageUnlinkNotAllowed = 33534;
 // Texts of the pane's title: no entry chosen, and the entry's name (one %s).
 inline constexpr int kTextContactsNoEntry = 211;
 inline constexpr int kTextContactsOfEntry = 217;

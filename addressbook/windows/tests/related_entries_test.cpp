@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/new_entry_keys.h"
 #include "addressbook/list/tests/entry_operations_fixture.h"
+#include "addressbook/windows/contacts_pane.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/memory.h"
 #include "framework/list_window.h"
@@ -143,6 +145,35 @@ TEST_F(RelatedEntriesTest, UnlinkingRemovesOnlyThatLink)
     EXPECT_FALSE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr));
     EXPECT_TRUE(AreEntriesLinked("REL-C", 0, "REL-B", 0, nullptr));
     EXPECT_FALSE(UnlinkEntries("REL-A", 0, "REL-B", 0)) << "already gone";
+}
+
+// Unlinking from the list relied on the list offering its delete event: a macro
+// or automation could remove links without the right to delete entries. And a Yes
+// to the question unlinked nothing: the answer was taken for the box's button id.
+TEST_F(RelatedEntriesTest, UnlinkingTheMarkedRowsNeedsTheRightToDeleteEntries)
+{
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    HWND list = MakeWindows("REL-B", 0);
+    ASSERT_EQ(Load(list), (std::vector<std::string>{"REL-A/0"}));
+    auto markAll = [list] {
+        PushItemList();
+        LoadListWindowList(list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) n->flags |= kItemMarked;
+        StoreListWindowList(list);
+        PopItemList();
+    };
+    boxAnswer = IDYES;
+    UserRecordBuffer.user.rights[0] = static_cast<int16_t>(0x00FF & ~kRightDeleteEntries);
+    markAll();
+    UnlinkMarkedRows(list);
+    EXPECT_TRUE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), Said(kMessageUnlinkNotAllowed));
+
+    UserRecordBuffer.user.rights[0] = 0x00FF;
+    markAll();
+    UnlinkMarkedRows(list);
+    EXPECT_FALSE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr)) << "a Yes to the question unlinks";
 }
 
 TEST_F(RelatedEntriesTest, ADescriptionKeepsItsFirst253Characters)
