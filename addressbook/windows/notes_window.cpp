@@ -254,6 +254,9 @@ bool CNotesView::OnCommand(WPARAM wParam, LPARAM lParam)
         return true;
     default: break;
     }
+    // New, change, delete and marking reach the notes list, as in the other data
+    // windows.
+    if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
     return CBaseFollowingView::OnCommand(wParam, lParam);
 }
 

@@ -42,6 +42,16 @@ TEST_F(NotesWindowTest, FollowsTheAddressBookAndItsChoices)
         view->GetNotesLoader()->LoadBatch(list);
     EXPECT_EQ(RowTexts(list).size(), 5u) << "the history note is left out";
 
+    // The list commands (new, change, delete, marking) reach the notes list:
+    // Edit > New Note and Insert did nothing in the Notes window.
+    view->OnCommand(10080, 0);
+    int marked = 0;
+    PushItemList();
+    LoadListWindowList(list);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) marked += (n->flags & kItemMarked) ? 1 : 0;
+    PopItemList();
+    EXPECT_EQ(marked, 5) << "Mark All marks every note";
+
     view->OnDestroy();
     EXPECT_FALSE(GetWindowTableSlot(kKindNotes));
     EXPECT_STREQ(NotesShownEntryId, "");
