@@ -55,16 +55,39 @@ struct SystemRecord {
 };
 
 // One of a user's four printer settings (lists and reports, two kinds of labels,
-// envelopes).
+// envelopes). Widths, lengths and margins are hundredths of an inch, or of a
+// centimetre while `metric` is set.
 struct PrinterSetting {
-  char device[80];       // 0
-  char printerName[11];  // 80
+  char device[80];       // 0: empty means the default printer
+  char port[11];         // 80: copied into the kind's port slot when that is empty
   char fontFace[40];     // 91
   int16_t fontPoints;    // 131
-  uint8_t unused133[8];  // 133
-  int16_t word141;       // 141
-  uint8_t unused143[6];  // 143
-  int16_t layout[6];     // 149
+  int16_t fontStyle;     // 133: 1 bold, 2 italic, 4 underline
+  int16_t binFirst;      // 135: paper bin of the first page, 0 the printer's default
+  int16_t binOther;      // 137: bin of the other pages, 0 the same as the first
+  int16_t duplex;        // 139: 0 the printer's default, 1 simplex, 2 vertical
+  int16_t landscape;     // 141
+  int16_t paperSize;     // 143: paper code, 0 the printer's default, 256 custom
+  int16_t customWidth;   // 145
+  int16_t customLength;  // 147
+  int16_t topMargin;     // 149
+  int16_t bottomMargin;  // 151
+  int16_t leftMargin;    // 153
+  int16_t rightMargin;   // 155
+  int16_t metric;        // 157
+  int16_t labelType;     // 159: 1 to 8 place labels from the device origin
+};
+
+// The label sheet, directly after the fourth printer setting.
+struct LabelSheetSettings {
+  int16_t topMargin;     // 0
+  int16_t leftMargin;    // 2
+  int16_t labelWidth;    // 4
+  int16_t labelHeight;   // 6: the vertical pitch
+  int16_t gap;           // 8: between labels across
+  int16_t across;        // 10
+  int16_t down;          // 12: 0 continuous
+  int16_t metric;        // 14
 };
 
 struct UserRecord {
@@ -78,7 +101,7 @@ struct UserRecord {
   char modemInit[80];            // 202
   char modemHangUp[40];          // 282
   PrinterSetting printers[4];    // 322
-  int16_t printLayout[8];        // 966
+  LabelSheetSettings labelSheet;  // 966
   int16_t words982[6];           // 982
   int16_t rights[8];             // 994: the UserRights at 994, 998, 1000, 1002, 1006, 1008
   int16_t calendarPrivacy;       // 1010
@@ -89,7 +112,7 @@ struct UserRecord {
   char text1084[6];              // 1084
   int16_t words1090[6];          // 1090
   uint8_t fieldPermissions[50];  // 1102
-  char printerNames[3][128];     // 1152: print kind 0; kinds 1 and 2; kind 3
+  char ports[3][128];            // 1152: print kind 0; kinds 1 and 2; kind 3
   int32_t printColours[3];       // 1536
   int16_t words1548[22];         // 1548
   uint8_t emailSettings[444];    // 1592
@@ -127,11 +150,13 @@ union UserFileRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(PrinterSetting) == 161);
-static_assert(offsetof(PrinterSetting, printerName) == 80);
+static_assert(offsetof(PrinterSetting, port) == 80);
 static_assert(offsetof(PrinterSetting, fontFace) == 91);
 static_assert(offsetof(PrinterSetting, fontPoints) == 131);
-static_assert(offsetof(PrinterSetting, word141) == 141);
-static_assert(offsetof(PrinterSetting, layout) == 149);
+static_assert(offsetof(PrinterSetting, landscape) == 141);
+static_assert(offsetof(PrinterSetting, topMargin) == 149);
+static_assert(offsetof(PrinterSetting, labelType) == 159);
+static_assert(sizeof(LabelSheetSettings) == 16);
 static_assert(sizeof(SystemRecord) == kUserFileRecordSize);
 static_assert(offsetof(SystemRecord, word46) == 46);
 static_assert(offsetof(SystemRecord, securityWord) == 48);
@@ -148,7 +173,7 @@ static_assert(offsetof(UserRecord, modemInit) == 202);
 static_assert(offsetof(UserRecord, modemHangUp) == 282);
 static_assert(offsetof(UserRecord, printers) == 322);
 static_assert(offsetof(UserRecord, printers[3]) == 805);
-static_assert(offsetof(UserRecord, printLayout) == 966);
+static_assert(offsetof(UserRecord, labelSheet) == 966);
 static_assert(offsetof(UserRecord, rights) == 994);
 static_assert(offsetof(UserRecord, calendarPrivacy) == 1010);
 static_assert(offsetof(UserRecord, longs1012) == 1012);
@@ -156,7 +181,7 @@ static_assert(offsetof(UserRecord, words1028) == 1028);
 static_assert(offsetof(UserRecord, text1072) == 1072);
 static_assert(offsetof(UserRecord, words1090) == 1090);
 static_assert(offsetof(UserRecord, fieldPermissions) == 1102);
-static_assert(offsetof(UserRecord, printerNames) == 1152);
+static_assert(offsetof(UserRecord, ports) == 1152);
 static_assert(offsetof(UserRecord, printColours) == 1536);
 static_assert(offsetof(UserRecord, words1548) == 1548);
 static_assert(offsetof(UserRecord, emailSettings) == 1592);

@@ -83,13 +83,13 @@ PasswordHashFunction passwordHash = SodiumPasswordHash;
 void ApplyDefaultPrinter(UserRecord& user) {
   DefaultPrinterInfo info;
   if (!GetDefaultPrinterInfo(&info)) {
-    user.printers[0].word141 = 1;
+    user.printers[0].landscape = 1;
     return;
   }
   for (auto& printer : user.printers) CopyTextField(printer.device, sizeof printer.device, info.device);
-  if (user.printerNames[0][0]) {
-    std::memcpy(user.printerNames[1], user.printerNames[0], sizeof user.printerNames[0]);
-    std::memcpy(user.printerNames[2], user.printerNames[0], sizeof user.printerNames[0]);
+  if (user.ports[0][0]) {
+    std::memcpy(user.ports[1], user.ports[0], sizeof user.ports[0]);
+    std::memcpy(user.ports[2], user.ports[0], sizeof user.ports[0]);
   }
   if (info.hasDriver) {
     for (auto& printer : user.printers) {
@@ -105,7 +105,7 @@ void ApplyDefaultPrinter(UserRecord& user) {
       }
     }
   }
-  user.printers[0].word141 = 1;
+  user.printers[0].landscape = 1;
 }
 
 }  // namespace
@@ -187,13 +187,21 @@ int InitUserFileRecord(int kind, void* record) {
     std::memcpy(u.dialing, dialing, sizeof dialing);
     CopyTextField(u.modemInit, sizeof u.modemInit, "ATZ|~~");
     CopyTextField(u.modemHangUp, sizeof u.modemHangUp, "ATH0");
+    // Margins top, bottom, left, right, the metric flag and the label type.
     const int16_t layouts[4][6] = {{100, 100, 100, 100, 0, 0},
                                    {100, 100, 125, 125, 0, 0},
                                    {5, 5, 10, 10, 0, 9},
                                    {200, 50, 450, 50, 0, 0}};
-    for (int i = 0; i < 4; ++i) std::memcpy(u.printers[i].layout, layouts[i], sizeof layouts[i]);
-    const int16_t printLayout[8] = {50, 19, 262, 100, 13, 3, 10, 0};
-    std::memcpy(u.printLayout, printLayout, sizeof printLayout);
+    for (int i = 0; i < 4; ++i) {
+      PrinterSetting& p = u.printers[i];
+      p.topMargin = layouts[i][0];
+      p.bottomMargin = layouts[i][1];
+      p.leftMargin = layouts[i][2];
+      p.rightMargin = layouts[i][3];
+      p.metric = layouts[i][4];
+      p.labelType = layouts[i][5];
+    }
+    u.labelSheet = {50, 19, 262, 100, 13, 3, 10, 0};
     const int16_t words982[6] = {1, 1, 1, 0, 1, 1};
     std::memcpy(u.words982, words982, sizeof words982);
     for (auto& right : u.rights) right = 0x00FF;

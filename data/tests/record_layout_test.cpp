@@ -183,8 +183,8 @@ TEST(UserFileRecords, NewUserDefaults) {
   EXPECT_EQ(FieldValue(u.fieldPermissions[49]), 0x0F);
   EXPECT_EQ(FieldValue(u.words1548[(1560 - 1548) / 2]), 1);
   EXPECT_EQ(FieldValue(u.words1548[(1582 - 1548) / 2]), -1);
-  EXPECT_EQ(FieldValue(u.printers[2].layout[5]), 9);
-  EXPECT_EQ(u.printers[3].layout[2], 450);
+  EXPECT_EQ(FieldValue(u.printers[2].labelType), 9);
+  EXPECT_EQ(u.printers[3].leftMargin, 450);
   InitUserFileRecord(kSystemRecordKind, &r);
   EXPECT_STREQ(r.system.name, "SYSTEM");
   EXPECT_EQ(r.system.word46, 1);

@@ -46,7 +46,7 @@ TEST_F(UsersFileTest, NewFileHoldsMasterAndTheFolderSettings) {
   ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
   const UserRecord& master = UserRecordBuffer.user;
   EXPECT_EQ(FieldValue(master.fieldPermissions[0]), 0xFF);
-  EXPECT_EQ(FieldValue(master.printers[0].word141), 1);
+  EXPECT_EQ(FieldValue(master.printers[0].landscape), 1);
   // The password is kept only as a hash.
   EXPECT_EQ(master.password[0], 0);
   EXPECT_EQ(std::string(master.passwordHash).rfind("$argon2", 0), 0u);
