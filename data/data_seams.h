@@ -64,11 +64,12 @@ using FolderPasswordSeam = int (*)(void* owner, char* password, int32_t text1, i
 void SetFolderPasswordSeam(FolderPasswordSeam seam);
 int AskFolderPassword(void* owner, char* password, int32_t text1, int32_t text2, int32_t text3);
 
-// The system's default printer for a folder's first user: its device text, and when
-// it has a driver, its default font and whether it offers a scalable "Arial".
-// Filled in by the shell; false when the system has no default printer.
+// The system's default printer for a folder's first user: its device text and port,
+// and when it has a driver, its default font and whether it offers a scalable
+// "Arial". Filled in by the shell; false when the system has no default printer.
 struct DefaultPrinterInfo {
   char device[80];
+  char port[128];
   bool hasDriver;
   char fontFace[40];
   int16_t fontPoints;

@@ -86,11 +86,11 @@ void ApplyDefaultPrinter(UserRecord& user) {
     user.printers[0].landscape = 1;
     return;
   }
-  for (auto& printer : user.printers) CopyTextField(printer.device, sizeof printer.device, info.device);
-  if (user.ports[0][0]) {
-    std::memcpy(user.ports[1], user.ports[0], sizeof user.ports[0]);
-    std::memcpy(user.ports[2], user.ports[0], sizeof user.ports[0]);
+  for (auto& printer : user.printers) {
+    CopyTextField(printer.device, sizeof printer.device, info.device);
+    CopyTextField(printer.port, sizeof printer.port, info.port);
   }
+  for (auto& slot : user.ports) CopyTextField(slot, sizeof slot, info.port);
   if (info.hasDriver) {
     for (auto& printer : user.printers) {
       CopyTextField(printer.fontFace, sizeof printer.fontFace, info.fontFace);
