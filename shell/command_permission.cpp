@@ -80,6 +80,7 @@ const Rule kRules[] = {
      }},
     {10015, 10015, FolderOnly},
     {10221, 10221, FolderOnly},
+    {57606, 57606, FolderOnly},
     {10040, 10040,
      [](const CommandState& s) { return Need({{!(s.folderOpen && s.folderSecurityOn), R::kPasswordsRequired}}); }},
     {10055, 10055,

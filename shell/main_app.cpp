@@ -18,9 +18,11 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
+#include "printing/print_dialogs.h"
 #include "shell/accelerators.h"
 #include "shell/command_line.h"
 #include "shell/frame_menu.h"
+#include "shell/frame_handlers.h"
 #include "shell/frame_messages.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
@@ -125,9 +127,18 @@ CMainApp::CMainApp(std::string commandLine, int showCommand)
   InstallProgramSeams();
   MapCommand(ID_APP_ABOUT, [] { SendMessage(MainFrameWindow, WM_COMMAND, kAboutCommand, 0); });
   MapCommand(ID_HELP, [this] { OnHelp(); });
-  // The framework's File New opens the first template's document; File Open and
-  // Print Setup have no default of the framework's here.
+  // The framework's File New opens the first template's document; File Open has no
+  // default of the framework's here.
   MapCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+  // Print Setup edits the printers of the print kinds in the folder's settings
+  // record, the record the page set-up of Print Options edits. The set-up keeps no
+  // help context of its own for the record's runner to take back on Cancel.
+  MapCommand(ID_FILE_PRINT_SETUP, [] {
+    RunOnMasterSettingsRecord([] {
+      RunPrinterSetupDialog(MainFrameWindow, UserRecordBuffer.user);
+      return true;
+    });
+  });
 }
 
 CMainApp::~CMainApp() {

@@ -13,9 +13,9 @@
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
 #include "shell/program_state.h"
+#include "printing/printer_settings.h"
 
 #include <QMenu>
-#include <QPrinterInfo>
 #include <QWidget>
 #include <cstdio>
 
@@ -84,12 +84,7 @@ void CloseDataWindowsForFolder() {
 
 int DocumentEditorConsents() { return Seams().notifyDocumentEditor() ? 0 : 1; }
 
-bool QueryDefaultPrinter(DefaultPrinterInfo* info) {
-  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-  if (printer.isNull() || printer.printerName().isEmpty()) return false;
-  std::snprintf(info->device, sizeof info->device, "%s", QStringToAnsi(printer.printerName()).c_str());
-  return true;
-}
+bool QueryDefaultPrinter(DefaultPrinterInfo* info) { return QueryDefaultPrinterSettings(info); }
 
 void InstallMainWindowSeams() {
   SetMainFrameWindowSource([] { return MainFrameWindow; });
