@@ -64,8 +64,6 @@ FontDialogRunner& FontRunner() {
   return runner;
 }
 
-INT_PTR RunDialog(CDialog& dialog) { return DialogRunner() ? DialogRunner()(dialog) : dialog.DoModal(); }
-
 QWidget* WidgetOf(HWND owner) { return owner.widget(); }
 
 std::string FormatTwoPlaces(double value) {
@@ -92,6 +90,8 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner) {
   DialogRunner() = std::move(runner);
   return previous;
 }
+
+INT_PTR RunPrintDialog(CDialog& dialog) { return DialogRunner() ? DialogRunner()(dialog) : dialog.DoModal(); }
 
 FontDialogRunner SetFontDialogRunner(FontDialogRunner runner) {
   FontDialogRunner previous = std::move(FontRunner());
@@ -181,7 +181,7 @@ void CustomPaperDialog::OnOK() {
 INT_PTR RunCustomPaperSizeDialog(HWND owner, PrinterSetting& setting, double maxWidth, double maxLength) {
   PushHelpContext(kCustomPaperHelpContext);
   CustomPaperDialog dialog(WidgetOf(owner), setting, maxWidth, maxLength);
-  const INT_PTR result = RunDialog(dialog);
+  const INT_PTR result = RunPrintDialog(dialog);
   PopHelpContext();
   return result;
 }
@@ -208,7 +208,7 @@ INT_PTR RunMinimumMarginsDialog(HWND owner, double left, double right, double to
   PushHelpContext(kMinimumMarginsHelpContext);
   const double margins[4] = {left, right, top, bottom};
   MinimumMarginsDialog dialog(WidgetOf(owner), margins, inches);
-  const INT_PTR result = RunDialog(dialog);
+  const INT_PTR result = RunPrintDialog(dialog);
   PopHelpContext();
   return result;
 }
@@ -420,5 +420,5 @@ void PrinterSetupDialog::OnOK() {
 
 INT_PTR RunPrinterSetupDialog(HWND owner, UserRecord& user, int kind) {
   PrinterSetupDialog dialog(WidgetOf(owner), user, kind);
-  return RunDialog(dialog);
+  return RunPrintDialog(dialog);
 }

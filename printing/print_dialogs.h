@@ -36,6 +36,8 @@ using PrintDialogRunner = std::function<INT_PTR(CDialog& dialog)>;
 PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner);
 // font: in, the font the chooser starts from; out, the chosen one. Returns
 // QDialog::Accepted or not.
+// A template dialog of the printer dialogs, through the runner when one is set.
+INT_PTR RunPrintDialog(CDialog& dialog);
 using FontDialogRunner = std::function<int(QFontDialog& dialog, QFont& font)>;
 FontDialogRunner SetFontDialogRunner(FontDialogRunner runner);
 
