@@ -289,8 +289,10 @@ void PrinterSetupDialog::ShowChoices() {
 
 void PrinterSetupDialog::ShowFont() {
   const PrinterSetting& setting = PrinterSettingOf(*working_, state_.kind);
-  const std::string line = FormatText(GetText(kFontLineText), FieldText(setting.fontFace, sizeof setting.fontFace).c_str(),
-                                      static_cast<int>(setting.fontPoints));
+  const std::string face = FieldText(setting.fontFace, sizeof setting.fontFace);
+  // Without a face of its own the kind prints in the printer's font.
+  const std::string line =
+      face.empty() ? std::string() : FormatText(GetText(kFontLineText), face.c_str(), static_cast<int>(setting.fontPoints));
   SetDlgItemText(GetSafeHwnd(), kFontLine, line);
 }
 

@@ -285,4 +285,19 @@ TEST_F(FontChooserTest, TheSetupsFontButtonChangesTheKindsFont) {
   EXPECT_EQ(written[0].printers[0].fontPoints, 12);
 }
 
+TEST_F(PrintDialogsTest, TheFontLineShowsTheKindsFont) {
+  user->printers[3].fontFace[0] = 0;
+  std::vector<std::string> lines;
+  steps[kPrinterSetupDialog] = [&lines](CDialog& dialog) {
+    lines.push_back(GetDlgItemText(dialog.GetSafeHwnd(), 119));
+    Select(dialog, kKindCombo, 2);
+    lines.push_back(GetDlgItemText(dialog.GetSafeHwnd(), 119));
+    Press(dialog, IDCANCEL);
+  };
+  RunPrinterSetupDialog(HWND(), *user, 0);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], FormatText(GetText(36154), "Arial", 10));
+  EXPECT_EQ(lines[1], "") << "a kind without a face of its own";
+}
+
 }  // namespace
