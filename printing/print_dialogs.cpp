@@ -93,6 +93,13 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner) {
 
 INT_PTR RunPrintDialog(CDialog& dialog) { return DialogRunner() ? DialogRunner()(dialog) : dialog.DoModal(); }
 
+INT_PTR RunPrintDialog(CDialog& dialog, uint16_t helpContext) {
+  PushHelpContext(helpContext);
+  const INT_PTR result = RunPrintDialog(dialog);
+  PopHelpContext();
+  return result;
+}
+
 FontDialogRunner SetFontDialogRunner(FontDialogRunner runner) {
   FontDialogRunner previous = std::move(FontRunner());
   FontRunner() = std::move(runner);
@@ -179,11 +186,8 @@ void CustomPaperDialog::OnOK() {
 }
 
 INT_PTR RunCustomPaperSizeDialog(HWND owner, PrinterSetting& setting, double maxWidth, double maxLength) {
-  PushHelpContext(kCustomPaperHelpContext);
   CustomPaperDialog dialog(WidgetOf(owner), setting, maxWidth, maxLength);
-  const INT_PTR result = RunPrintDialog(dialog);
-  PopHelpContext();
-  return result;
+  return RunPrintDialog(dialog, kCustomPaperHelpContext);
 }
 
 // ---- Minimum margins ----------------------------------------------------------------------
@@ -205,12 +209,9 @@ bool MinimumMarginsDialog::OnInitDialog() {
 }
 
 INT_PTR RunMinimumMarginsDialog(HWND owner, double left, double right, double top, double bottom, bool inches) {
-  PushHelpContext(kMinimumMarginsHelpContext);
   const double margins[4] = {left, right, top, bottom};
   MinimumMarginsDialog dialog(WidgetOf(owner), margins, inches);
-  const INT_PTR result = RunPrintDialog(dialog);
-  PopHelpContext();
-  return result;
+  return RunPrintDialog(dialog, kMinimumMarginsHelpContext);
 }
 
 // ---- Printer set-up ---------------------------------------------------------------------

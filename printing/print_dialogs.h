@@ -38,6 +38,8 @@ PrintDialogRunner SetPrintDialogRunner(PrintDialogRunner runner);
 // QDialog::Accepted or not.
 // A template dialog of the printer dialogs, through the runner when one is set.
 INT_PTR RunPrintDialog(CDialog& dialog);
+// The same with the dialog's help context pushed for as long as it runs.
+INT_PTR RunPrintDialog(CDialog& dialog, uint16_t helpContext);
 using FontDialogRunner = std::function<int(QFontDialog& dialog, QFont& font)>;
 FontDialogRunner SetFontDialogRunner(FontDialogRunner runner);
 

@@ -9,8 +9,8 @@
 
 #include "core/error_report.h"
 #include "core/file_paths.h"
-#include "core/help_context.h"
 #include "core/text_store.h"
+#include "data/field_definitions.h"
 #include "data/record_heads.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/window_messages.h"
@@ -58,6 +58,29 @@ constexpr int kTitleField = 104;
 constexpr int kFirstFontButton = 108;
 constexpr int kSecondFontButton = 109;
 constexpr int kPrinterButton = 110;
+constexpr int kOptionsButton = 107;
+// The options screen: the choice list and the box that enables it, the two style
+// buttons, the option boxes (keys 2182 to 2191 for boxes 105 to 114) and the four
+// merge-field lists.
+constexpr int kChoiceBox = 105;
+constexpr int kChoiceList = 117;
+constexpr int kChoiceKey = 2181;
+constexpr int kFirstChoiceText = 2170;
+constexpr int kLastChoiceText = 2176;
+constexpr int kStyleButtons[2] = {102, 103};
+constexpr int kStyleKey = 2196;
+constexpr int kFirstOptionBox = 105;
+constexpr int kLastOptionBox = 114;
+constexpr int kFirstOptionKey = 2182;
+constexpr int kTwoValuedBox = 110;  // key 2187: "2" when checked
+constexpr int kDependentBox = 111;  // enabled by box 112
+constexpr int kEnablingBox = 112;
+constexpr int kFieldLists[4] = {119, 121, 123, 125};
+constexpr int kNoFieldText = 2177;
+constexpr int kFirstFieldNameText = 299;
+constexpr int kLastFieldNameText = 332;
+constexpr int kLastUserFieldNumber = 59999;
+constexpr uint16_t kOptionsHelpContext = 51359;
 // The face lists of the fonts screen.
 constexpr int kFaceLists[3] = {102, 104, 106};
 
@@ -291,6 +314,9 @@ bool PlannerPrintSetupDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
       case kPrinterButton:
         if (Link().choosePrinter) Link().choosePrinter(GetSafeHwnd());
         return true;
+      case kOptionsButton:
+        RunPlannerOptionsDialog(GetSafeHwnd());
+        return true;
       default:
         break;
     }
@@ -322,11 +348,111 @@ void PlannerPrintSetupDialog::OnOK() {
 }
 
 INT_PTR RunPlannerPrintSetupDialog(HWND owner, UserRecord& user) {
-  PushHelpContext(kSetupHelpContext);
   PlannerPrintSetupDialog dialog(owner.widget(), user);
-  const INT_PTR result = RunPrintDialog(dialog);
-  PopHelpContext();
-  return result;
+  return RunPrintDialog(dialog, kSetupHelpContext);
+}
+
+// ---- The options screen -------------------------------------------------------------------
+
+namespace {
+
+class NameCollector : public DefinitionListTarget {
+ public:
+  int AddItem(const char* name) override {
+    names.push_back(name ? name : "");
+    return static_cast<int>(names.size()) - 1;
+  }
+  void SetItemData(int index, uint32_t data) override {
+    if (index >= 0 && index < static_cast<int>(names.size()) && data > kLastUserFieldNumber) names[index].clear();
+  }
+  std::vector<std::string> names;
+};
+
+}  // namespace
+
+std::vector<std::string> PlannerFieldNames() {
+  std::vector<std::string> names;
+  // Name (324) and the mailing, own-address, company-name, contact-number and kind
+  // switches (327 to 331) are no fields a planner page prints.
+  for (int text = kFirstFieldNameText; text <= kLastFieldNameText; ++text)
+    if (text != 324 && (text < 327 || text > 331)) names.push_back(TextOf(text));
+  NameCollector userFields;
+  FillDefinitionList(1, 0, 0, nullptr, userFields);
+  for (const std::string& name : userFields.names)
+    if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+PlannerOptionsDialog::PlannerOptionsDialog(QWidget* parent) : CDialog(kPlannerOptionsDialog, parent) {}
+
+bool PlannerOptionsDialog::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HWND self = GetSafeHwnd();
+  for (int text = kFirstChoiceText; text <= kLastChoiceText; ++text) {
+    const std::string choice = TextOf(text);
+    if (!choice.empty()) SendDlgItemMessage(self, kChoiceList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice.c_str()));
+  }
+  SendDlgItemMessage(self, kChoiceList, CB_SETCURSEL, std::atoi(ReadPlannerSetting(kMainSection, kChoiceKey, "0").c_str()));
+  const bool second = ReadPlannerSetting(kMainSection, kStyleKey, "1") == "3";
+  CheckDlgButton(self, kStyleButtons[0], second ? 0 : BST_CHECKED);
+  CheckDlgButton(self, kStyleButtons[1], second ? BST_CHECKED : 0);
+  for (int box = kFirstOptionBox; box <= kLastOptionBox; ++box) {
+    const std::string value = ReadPlannerSetting(kMainSection, kFirstOptionKey + box - kFirstOptionBox, "0");
+    const bool checked = box == kTwoValuedBox ? value == "2" : value == "1";
+    CheckDlgButton(self, box, checked ? BST_CHECKED : 0);
+  }
+  fieldNames_ = PlannerFieldNames();
+  const std::string none = TextOf(kNoFieldText);
+  for (int i = 0; i < 4; ++i) {
+    SendDlgItemMessage(self, kFieldLists[i], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none.c_str()));
+    for (const std::string& name : fieldNames_)
+      SendDlgItemMessage(self, kFieldLists[i], CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    const std::string saved = ReadPlannerSetting(kMainSection, kFirstFieldKey + i);
+    int selected = 0;
+    for (size_t n = 0; n < fieldNames_.size() && !saved.empty(); ++n)
+      if (fieldNames_[n] == saved) selected = static_cast<int>(n) + 1;
+    SendDlgItemMessage(self, kFieldLists[i], CB_SETCURSEL, selected);
+  }
+  EnableDependents();
+  return true;
+}
+
+void PlannerOptionsDialog::EnableDependents() {
+  HWND self = GetSafeHwnd();
+  EnableWindow(GetDlgItem(kChoiceList), IsDlgButtonChecked(self, kChoiceBox) == BST_CHECKED);
+  EnableWindow(GetDlgItem(kDependentBox), IsDlgButtonChecked(self, kEnablingBox) == BST_CHECKED);
+}
+
+bool PlannerOptionsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int id = LOWORD(wParam);
+  if (HIWORD(wParam) == BN_CLICKED && (id == kChoiceBox || id == kEnablingBox)) {
+    EnableDependents();
+    return true;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void PlannerOptionsDialog::OnOK() {
+  HWND self = GetSafeHwnd();
+  const LRESULT choice = SendDlgItemMessage(self, kChoiceList, CB_GETCURSEL);
+  WritePlannerSetting(kMainSection, kChoiceKey, std::to_string(choice >= 0 ? choice : 0));
+  WritePlannerSetting(kMainSection, kStyleKey, IsDlgButtonChecked(self, kStyleButtons[1]) == BST_CHECKED ? "3" : "1");
+  for (int box = kFirstOptionBox; box <= kLastOptionBox; ++box) {
+    const bool checked = IsDlgButtonChecked(self, box) == BST_CHECKED;
+    const char* value = box == kTwoValuedBox ? (checked ? "2" : "1") : (checked ? "1" : "0");
+    WritePlannerSetting(kMainSection, kFirstOptionKey + box - kFirstOptionBox, value);
+  }
+  for (int i = 0; i < 4; ++i) {
+    const LRESULT index = SendDlgItemMessage(self, kFieldLists[i], CB_GETCURSEL);
+    const bool named = index >= 1 && index <= static_cast<LRESULT>(fieldNames_.size());
+    WritePlannerSetting(kMainSection, kFirstFieldKey + i, named ? fieldNames_[index - 1] : "");
+  }
+  CDialog::OnOK();
+}
+
+INT_PTR RunPlannerOptionsDialog(HWND owner) {
+  PlannerOptionsDialog dialog(owner.widget());
+  return RunPrintDialog(dialog, kOptionsHelpContext);
 }
 
 // ---- The fonts screen -------------------------------------------------------------------
@@ -368,9 +494,6 @@ void PlannerFontsDialog::OnOK() {
 }
 
 INT_PTR RunPlannerFontsDialog(HWND owner) {
-  PushHelpContext(kFontsHelpContext);
   PlannerFontsDialog dialog(owner.widget());
-  const INT_PTR result = RunPrintDialog(dialog);
-  PopHelpContext();
-  return result;
+  return RunPrintDialog(dialog, kFontsHelpContext);
 }

@@ -17,6 +17,7 @@
 #include "printing/printer_settings.h"
 
 inline constexpr UINT kPlannerPrintSetupDialog = 283;
+inline constexpr UINT kPlannerOptionsDialog = 284;
 inline constexpr UINT kPlannerFontsDialog = 287;
 inline constexpr int kPlannerPrintSetupCommand = 10251;
 
@@ -76,6 +77,25 @@ class PlannerPrintSetupDialog : public CDialog {
 };
 // 1 (IDOK) after the settings were written and the planner link was started.
 INT_PTR RunPlannerPrintSetupDialog(HWND owner, UserRecord& user);
+
+// The planner's options (284): the choice list, the two styles, the option boxes
+// and the four merge fields, each read from and written to the settings file.
+class PlannerOptionsDialog : public CDialog {
+  Q_OBJECT
+ public:
+  explicit PlannerOptionsDialog(QWidget* parent);
+  bool OnInitDialog() override;
+  void OnOK() override;
+  bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void EnableDependents();
+  std::vector<std::string> fieldNames_;  // the merge-field lists' names after "none"
+};
+INT_PTR RunPlannerOptionsDialog(HWND owner);
+// The names the merge-field lists offer after "none": the entry's fields and the
+// user-defined fields (numbered up to 59,999) the user may see.
+std::vector<std::string> PlannerFieldNames();
 
 class PlannerFontsDialog : public CDialog {
   Q_OBJECT

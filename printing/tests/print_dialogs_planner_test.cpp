@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include "core/text_store.h"
 #include "data/record_heads.h"
 #include "platform/ui/window_messages.h"
@@ -166,6 +168,58 @@ TEST_F(PlannerTest, FontsWriteTheChosenFacesOrTheDefault) {
     SendMessage(self, WM_COMMAND, IDCANCEL, 0);
   };
   EXPECT_EQ(RunPlannerFontsDialog(HWND()), IDCANCEL);
+}
+
+TEST_F(PlannerTest, OptionsKeepTheirSwitchesAndFields) {
+  const std::vector<std::string> names = PlannerFieldNames();
+  ASSERT_GE(names.size(), 28u);
+  EXPECT_EQ(names[0], GetText(299));
+  EXPECT_EQ(std::count(names.begin(), names.end(), std::string(GetText(324))), 0) << "the name switch is no field";
+
+  step = [](CDialog& dialog) {
+    HWND self = dialog.GetSafeHwnd();
+    EXPECT_EQ(IsDlgButtonChecked(self, 102), static_cast<UINT>(BST_CHECKED)) << "the first style at first";
+    EXPECT_EQ(SendDlgItemMessage(self, 119, CB_GETCURSEL), 0) << "no field";
+    EXPECT_FALSE(IsWindowEnabled(dialog.GetDlgItem(117))) << "the choice list waits for its box";
+    SendDlgItemMessage(self, 119, CB_SETCURSEL, 7);  // after "none": the seventh name
+    CheckDlgButton(self, 103, BST_CHECKED);
+    CheckDlgButton(self, 102, 0);
+    CheckDlgButton(self, 105, BST_CHECKED);
+    SendMessage(self, WM_COMMAND, MAKEWPARAM(105, BN_CLICKED), 0);
+    EXPECT_TRUE(IsWindowEnabled(dialog.GetDlgItem(117)));
+    CheckDlgButton(self, 110, BST_CHECKED);
+    SendMessage(self, WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(RunPlannerOptionsDialog(HWND()), IDOK);
+  EXPECT_EQ(Setting(2179, 2192), names[6]);
+  EXPECT_EQ(Setting(2179, 2193), "");
+  EXPECT_EQ(Setting(2179, 2196), "3");
+  EXPECT_EQ(Setting(2179, 2182), "1");
+  EXPECT_EQ(Setting(2179, 2187), "2") << "the type-size box stores 2";
+  EXPECT_EQ(Setting(2179, 2188), "0");
+
+  step = [](CDialog& dialog) {
+    HWND self = dialog.GetSafeHwnd();
+    EXPECT_EQ(SendDlgItemMessage(self, 119, CB_GETCURSEL), 7);
+    EXPECT_EQ(IsDlgButtonChecked(self, 103), static_cast<UINT>(BST_CHECKED));
+    EXPECT_EQ(IsDlgButtonChecked(self, 110), static_cast<UINT>(BST_CHECKED));
+    CheckDlgButton(self, 110, 0);
+    SendMessage(self, WM_COMMAND, IDOK, 0);
+  };
+  EXPECT_EQ(RunPlannerOptionsDialog(HWND()), IDOK);
+  EXPECT_EQ(Setting(2179, 2187), "1");
+}
+
+TEST_F(PlannerTest, TheSetupOpensItsOptions) {
+  std::vector<UINT> opened;
+  step = [&opened](CDialog& dialog) {
+    opened.push_back(dialog.GetTemplateId());
+    if (dialog.GetTemplateId() == kPlannerPrintSetupDialog)
+      SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(107, BN_CLICKED), 0);
+    SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_EQ(RunPlannerPrintSetupDialog(HWND(), *user), IDCANCEL);
+  EXPECT_EQ(opened, (std::vector<UINT>{kPlannerPrintSetupDialog, kPlannerOptionsDialog}));
 }
 
 }  // namespace
