@@ -15,7 +15,9 @@
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "preferences/install_preferences.h"
 #include "shell/command_owners.h"
+#include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
@@ -46,6 +48,11 @@ void InstallProgramSeams() {
   InstallMenuSeams();
   // The notes pane runs the note editor, which checks spelling with Hunspell.
   InstallNotesSeams();
+  // The preference sheets, the settings the notes library and the folder opening
+  // follow, and the main frame's Preferences and Page Setup commands.
+  InstallPreferences();
+  GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
+  GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
