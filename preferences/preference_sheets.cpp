@@ -1,6 +1,7 @@
 #include "preferences/preference_sheets.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -276,6 +277,20 @@ int RunPageSetupSheet(HWND parent, int pageSet) {
 }
 
 // ---- Entry points ----------------------------------------------------------------------
+
+void HostPageScreen(HWND page, PVSCREEN screen) {
+  auto* host = dynamic_cast<CProtoViewPage*>(page.widget());
+  QWidget* window = PvGetScreenWindow(screen).widget();
+  if (!host || !window) return;
+  host->EmbedScreen(screen);
+  const QSize size = window->size().expandedTo(window->sizeHint());
+  host->setMinimumSize(host->minimumSize().expandedTo(size));
+  if (CPropertySheet* sheet = SheetOf(page)) {
+    sheet->adjustSize();
+    if (const QScreen* desktop = sheet->screen())
+      sheet->move(desktop->availableGeometry().center() - QPoint(sheet->width() / 2, sheet->height() / 2));
+  }
+}
 
 HWND SheetOfWindow(HWND window) {
   CPropertySheet* sheet = SheetOf(window);

@@ -130,6 +130,9 @@ int PageCancelToClose(HWND page);
 int EndPreferenceSheet(HWND sheet);
 int PressApplyButton(HWND sheet);
 int SetPreferencesCaption(HWND sheet, const std::string& text);
+// Places a page's screen into its property page and grows the sheet to show all
+// of it.
+void HostPageScreen(HWND page, PVSCREEN screen);
 // The sheet a page or a window inside it belongs to (null when none).
 HWND SheetOfWindow(HWND window);
 

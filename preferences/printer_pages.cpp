@@ -10,6 +10,10 @@
 #include <cstring>
 
 #include "core/error_report.h"
+#include "data/extended_get.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
 #include "framework/base_documents.h"
 #include "preferences/settings_page.h"
 
@@ -151,3 +155,34 @@ void InstallPrinterPages() {
     RegisterPreferencePage(spec.kind, MakeSettingsPage(page));
   }
 }
+
+int ReportFontFlag = 0;
+
+namespace {
+
+int RunPageSetupOverOwnRecord(HWND owner, int pageSet) {
+  if (!FolderIsOpen) return 0;
+  FileTable& table = MainFileTable();
+  if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, table, 0) != 0) return 0;
+  int result = 0;
+  SetEditedUserId(CurrentUserId);
+  if (GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kLockWait, nullptr) == 0)
+    result = RunPageSetupSheet(owner, pageSet);
+  UnlockAllRecords(kUsersFile, table);
+  GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, nullptr);
+  CloseDataFile(kUsersFile, table);
+  return result;
+}
+
+}  // namespace
+
+int RunReportPageSetup(HWND owner, int fontFlag) {
+  const int kept = ReportFontFlag;
+  ReportFontFlag = fontFlag;
+  const int result = RunPageSetupOverOwnRecord(owner, kPageSetupReports);
+  ReportFontFlag = kept;
+  return result;
+}
+
+int RunLabelPageSetup(HWND owner) { return RunPageSetupOverOwnRecord(owner, kPageSetupLabels); }
+int RunEnvelopePageSetup(HWND owner) { return RunPageSetupOverOwnRecord(owner, kPageSetupEnvelopes); }

@@ -31,3 +31,13 @@ int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields);
 void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool toCentimetres);
 
 void InstallPrinterPages();
+
+// The Page Setup sheet of one kind over the logged-in user's record, locked while
+// it runs: the sheet's result (1), or 0 when no folder is open or the users file
+// cannot be opened or the record read. The Reports page's font button is offered
+// when fontFlag is set (the print dialogs pass 1).
+int RunReportPageSetup(HWND owner, int fontFlag);
+int RunLabelPageSetup(HWND owner);
+int RunEnvelopePageSetup(HWND owner);
+// Whether the Reports page offers its font button (while a sheet runs).
+extern int ReportFontFlag;

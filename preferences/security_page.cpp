@@ -403,7 +403,7 @@ int SecurityPageCreate(HWND page) {
     ReportDialogCreateFailure();
     return 0;
   }
-  if (auto* host = dynamic_cast<CProtoViewPage*>(page.widget())) host->EmbedScreen(state.screen);
+  HostPageScreen(page, state.screen);
   return 1;
 }
 

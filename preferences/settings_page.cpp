@@ -100,7 +100,7 @@ PreferencePage MakeSettingsPage(std::shared_ptr<SettingsPage> page) {
       ReportDialogCreateFailure();
       return 0;
     }
-    if (auto* host = dynamic_cast<CProtoViewPage*>(pageWindow.widget())) host->EmbedScreen(page->screen);
+    HostPageScreen(pageWindow, page->screen);
     return 1;
   };
   callbacks.validate = [page] {
