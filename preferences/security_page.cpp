@@ -439,6 +439,15 @@ int RunUserOrGroupPicker(HWND owner, int mode, const char* name, std::string* ne
                                    if (message == WM_INITDIALOG) {
                                      HWND list = GetDlgItem(window, kOwnerList);
                                      FillUserGroupCombo(list, 0, true, 0, mode == 0 ? name : "", false);
+                                     if (mode == 1) {
+                                       // The group being deleted cannot take its own records.
+                                       char description[64] = {};
+                                       GetGroupDescription(name, description);
+                                       const std::string bracketed = std::string("[") + description + "]";
+                                       const auto own = SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                    reinterpret_cast<LPARAM>(bracketed.c_str()));
+                                       if (own >= 0) SendMessage(list, CB_DELETESTRING, own);
+                                     }
                                      const auto master = SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                                                      reinterpret_cast<LPARAM>(MasterUserName));
                                      SendMessage(list, CB_SETCURSEL, master >= 0 ? master : 0);
@@ -462,7 +471,8 @@ int RunUserOrGroupPicker(HWND owner, int mode, const char* name, std::string* ne
     // longer there hands over to the administrator.
     char description[40] = {}, group[kUserNameSize + 2] = {};
     StripGroupBrackets(chosen, description);
-    if (FindMemberGroupByDescription(description, group) == 0) *newOwner = group;
+    LoadGroupTable(kCurrentGroupTable, kUsersFile, CurrentUserId);
+    if (GetGroupNameByDescription(description, group) == 0) *newOwner = std::string(group, strnlen(group, kUserNameSize));
     else *newOwner = MasterUserName;
   } else {
     *newOwner = chosen;
@@ -500,6 +510,17 @@ void InstallSecurityPage() {
   RegisterPreferencePage(PrefPage::kSecurity, page);
   // A reload copies the record into the boxes; the help context belongs to the
   // page's activation alone.
+  // A deleted group's records go to the owner the administrator chooses.
+  SetGroupRecordsHandOver([](HWND parent, const char* groupKeyName) {
+    std::string newOwner;
+    const int chosen = RunUserOrGroupPicker(parent, 1, groupKeyName, &newOwner);
+    if (chosen < 0) return -1;
+    if (chosen > 0 && HandOverOwnedRecords(groupKeyName, newOwner.c_str()) < 0) {
+      ShowInfoMessage(kFailedMessage, groupKeyName + 1);
+      return -1;
+    }
+    return 0;
+  });
   SetSecurityReload([] {
     if (state.screen) LoadRights();
   });

@@ -50,9 +50,12 @@ int WriteUserRecord(const char* userId, UserFileRecord& record) {
   return UpdateRecord(kUsersFile, &record, &length, key, 0, MainFileTable()) == 0 ? kAccountDone : kAccountFailed;
 }
 
+// Whether the record's owner field names the owner: a user by his whole id, a
+// group by its key name (its continuation digits do not count).
 bool OwnerIs(const uint8_t* record, uint16_t offset, const char* owner) {
   char stored[kOwnerFieldSize + 1] = {};
   std::memcpy(stored, record + offset, kOwnerFieldSize);
+  if (DecodeGroupOwner(owner, nullptr) == 0) return CompareGroupKeyNames(stored, owner) == 0;
   return strncmp(stored, owner, kOwnerFieldSize) == 0;
 }
 

@@ -46,7 +46,7 @@ struct OwnedRecordFile {
 };
 std::span<const OwnedRecordFile> OwnedRecordFiles();
 // How many records of the owned-record files `owner` owns (-1 when a file
-// cannot be read).
+// cannot be read). An owner is a user id or a group's key name.
 long CountOwnedRecords(const char* owner);
 // Hands every record `oldOwner` owns to `newOwner`: the number handed over, or -1
 // when a file refused (what was handed over stays handed over).

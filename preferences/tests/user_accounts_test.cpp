@@ -115,7 +115,9 @@ class DeletingUsers : public PreferencesTest {
   void AddNote(const char* owner) {
     auto note = std::make_unique<NoteRecord>();
     InitNoteRecord(note.get());
-    CopyTextField(note->owner, sizeof note->owner, owner);
+    // A group's key name fills the field; a user's id is padded with zeros.
+    std::memset(note->owner, 0, sizeof note->owner);
+    std::memcpy(note->owner, owner, strnlen(owner, sizeof note->owner));
     std::strcpy(note->text, "a note");
     Insert(kNoteFile, note.get(), kNoteTextOffset + 7);
   }
@@ -145,6 +147,19 @@ TEST_F(DeletingUsers, AUserWhoOwnsNothingGoesWithoutANewOwner) {
   EXPECT_EQ(DeleteUserAccount("JOE", ""), kAccountDone);
   EXPECT_FALSE(UserExists("JOE"));
   EXPECT_EQ(CountOwnedRecords("ANN"), 4);
+}
+
+TEST_F(DeletingUsers, AGroupsRecordsGoToTheChosenOwner) {
+  LogIn("MASTER");
+  char sales[kUserNameSize] = {};
+  MakeGroupKeyName("Sales", sales);
+  AddNote(sales);
+  AddNote(sales);
+  EXPECT_EQ(CountOwnedRecords(sales), 2);
+  EXPECT_EQ(HandOverOwnedRecords(sales, "JOE"), 2);
+  EXPECT_EQ(CountOwnedRecords(sales), 0);
+  EXPECT_EQ(CountOwnedRecords("JOE"), 2);
+  EXPECT_EQ(CountOwnedRecords("ANN"), 4) << "a user's records are not the group's";
 }
 
 }  // namespace
