@@ -214,9 +214,28 @@ bool CPrefSheetBase::FinishWithOk() {
   return true;
 }
 
+bool CPrefSheetBase::ApplyAndStay() {
+  CPropertyPage* active = GetActivePage();
+  if (active && !active->OnKillActive()) return false;
+  bool all = true;
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (GetPage(i)->IsBuilt()) all = GetPage(i)->OnApply() && all;
+  // The active page was validated as if it were left, but it stays: it is
+  // activated again, which puts its help context back.
+  if (active) active->OnSetActive();
+  if (all)
+    if (QWidget* apply = ::GetDlgItem(GetSafeHwnd(), ID_APPLY_NOW).widget()) apply->setEnabled(false);
+  return all;
+}
+
 bool CPrefSheetBase::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK) {
     FinishWithOk();
+    *result = 0;
+    return true;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_APPLY_NOW) {
+    ApplyAndStay();
     *result = 0;
     return true;
   }

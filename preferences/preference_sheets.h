@@ -78,6 +78,9 @@ class CPrefSheetBase : public CProtoViewSheet {
   bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
   // The OK (or Close) button's work; false when the sheet stays open.
   bool FinishWithOk();
+  // Apply: the active page is validated, every created page applies, and the
+  // sheet stays on the active page. False when something failed.
+  bool ApplyAndStay();
   CPrefGeneralPage* FindPage(PrefPage kind) const;
 };
 

@@ -132,6 +132,20 @@ TEST_F(PreferenceSheets, OkEndsTheSheetWithOkOnceAndTheHelpContextIsPoppedOnce) 
   EXPECT_EQ(calls_.destroy[PrefPage::kFormat], 1);
 }
 
+TEST_F(PreferenceSheets, ApplyKeepsTheSheetAndItsHelpContext) {
+  Register(kAllPages);
+  CPrefSheet sheet(nullptr, 3);
+  ASSERT_TRUE(sheet.Create());
+  Press(sheet, ID_APPLY_NOW);
+  EXPECT_EQ(calls_.apply[PrefPage::kCalendar], 1);
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(TopHelpContext(), static_cast<int>(PrefPage::kCalendar) + 1) << "the page's context is back on top";
+  Press(sheet, IDOK);
+  EXPECT_EQ(sheet.result(), IDOK);
+  EXPECT_EQ(calls_.apply[PrefPage::kCalendar], 2);
+  EXPECT_EQ(TopHelpContext(), kOutsideContext);
+}
+
 TEST_F(PreferenceSheets, AFailingPageKeepsTheSheetAndCancelRunsTheDestroys) {
   Register(kAllPages);
   failing_ = PrefPage::kFormat;
