@@ -7,6 +7,7 @@
 #include "preferences/security_page.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "folders/user_groups.h"
 #include "framework/base_documents.h"
 #include "framework/window_operations.h"
+#include "framework/window_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/own_settings.h"
@@ -75,6 +77,16 @@ constexpr int kDeleteQuestion = 33759;
 constexpr int kSaveQuestion = 33760;
 constexpr int kGoneMessage = 33761;
 constexpr int kPasswordSetMessage = 33762;
+
+// The view box of each data window's rights.
+struct ViewBox {
+  int kind;
+  int box;
+};
+constexpr ViewBox kViewBoxes[] = {
+    {kKindOpportunities, 146}, {kKindAddressBook, 116}, {kKindContacts, 116}, {kKindRelatedEntries, 116},
+    {kKindUserFields, 121},    {kKindNotes, 126},       {kKindDocuments, 131},
+};
 
 struct SecurityState {
   PVSCREEN screen = 0;
@@ -142,6 +154,18 @@ void LoadRights() {
       FieldRightsComplete(UserRecordBuffer.bytes[kFieldRightsOffset], IsMasterId(EditedUserId()));
   BindSettings(state.screen, SecurityRightsSettings(), state.fields);
   PvBindField(state.screen, kFieldRightsBox, &state.fields.checks[kFieldRightsBox], sizeof(std::int32_t));
+  // The administrator keeps the view right of every data window he has open: the
+  // window would otherwise show what he may no longer see.
+  if (CurrentUserIsMaster()) {
+    const bool ownRights = IsMasterId(EditedUserId());
+    std::map<int, bool> keep;
+    for (const ViewBox& view : kViewBoxes) keep[view.box] = keep[view.box] || (ownRights && GetKindListWindow(view.kind));
+    for (const auto& [box, kept] : keep) {
+      EnableWindow(Field(box), !kept);
+      if (kept) PvDisableField(state.screen, box);
+      else PvEnableField(state.screen, box);
+    }
+  }
   PvPutAllFields(state.screen);
   state.loading = false;
 }
