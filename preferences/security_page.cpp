@@ -198,6 +198,10 @@ void PrepareScreen() {
   FillUserList();
   ShowEditedUser();
   SetSwitchCaption();
+  // The folder's system defaults have no dialog of their own yet: the button
+  // offers nothing it could not do.
+  PvDisableField(state.screen, kSystemDefaultsButton);
+  EnableWindow(GetDlgItem(Screen(), kSystemDefaultsButton), false);
   if (CurrentUserIsMaster()) {
     EnableWindow(Field(103), false);
     return;
@@ -386,7 +390,6 @@ LRESULT SecurityScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
               CurrentUserIsMaster())
             PageCancelToClose(Screen());
           break;
-        case kSystemDefaultsButton: break;
         default:
           if (id >= kFirstRightsControl && id <= kLastRightsControl) MarkPreferencesChanged();
           break;

@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/help_context.h"
 #include "folders/access.h"
+#include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/install_preferences.h"
 #include "preferences/own_settings.h"
@@ -104,6 +105,24 @@ TEST_F(RealPages, TheAdministratorSeesEveryUserAndChangesTheirRights) {
   EXPECT_EQ(sheet.result(), IDOK);
   EXPECT_EQ((StoredUser("BOB").user.rights[kNotesWord] & 1) != 0, !viewNotes);
   EXPECT_EQ(StoredUser("MASTER").user.rights[kNotesWord], masterNotes) << "the administrator's own stay";
+}
+
+TEST_F(RealPages, TheAdministratorKeepsTheViewRightOfAnOpenWindow) {
+  // An open Notes window: its view, whose first child is its list.
+  QWidget view;
+  QWidget list(&view);
+  SetWindowTableSlot(kKindNotes, HWND(&view));
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 126))) << "the Notes view box";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 116))) << "no Address Book window is open";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 127))) << "only the view right is kept";
+  // Another user's rights are his to lose.
+  ChooseUser(screen, "BOB");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 126)));
+  Press(sheet, IDCANCEL);
+  ClearWindowTable();
 }
 
 TEST_F(RealPages, StartPageThreeOpensTheCalendarPage) {
