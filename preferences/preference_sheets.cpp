@@ -272,8 +272,6 @@ CPrintSetupSheet::CPrintSetupSheet(QWidget* parent, int pageSet)
   for (PrefPage kind : PageSetupPages(pageSet_)) AddPage(new CPrefGeneralPage(kind, CaptionOf(kind), true));
 }
 
-bool CPrintSetupSheet::OnInitDialog() { return CPrefSheetBase::OnInitDialog(); }
-
 // ---- Runners ---------------------------------------------------------------------------
 
 int RunPreferenceSheet(HWND parent, int startPage) {

@@ -101,7 +101,6 @@ class CPrefSheet : public CPrefSheetBase {
 class CPrintSetupSheet : public CPrefSheetBase {
  public:
   CPrintSetupSheet(QWidget* parent, int pageSet);
-  bool OnInitDialog() override;
   int PageSet() const { return pageSet_; }
 
  private:
