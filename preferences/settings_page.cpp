@@ -18,8 +18,10 @@ char editedUser[kUserNameSize + 1] = {};
 
 constexpr UINT kFocusFirstFieldMessage = 1088;
 
+// Clicks, edits, list choices and double clicks change what a page shows.
 bool IsChangeNotification(UINT code) {
-  return code == BN_CLICKED || code == 768 /* EN_CHANGE */ || code == 1 /* CBN_SELCHANGE */ || code == 5;
+  return code == BN_CLICKED || code == 768 /* EN_CHANGE */ || code == 1 /* CBN_SELCHANGE */ || code == 2 ||
+         code == 5;
 }
 
 }  // namespace

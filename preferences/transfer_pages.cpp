@@ -4,7 +4,14 @@
 
 #include "preferences/transfer_pages.h"
 
+#include <string>
+
+#include "core/checked_format.h"
+#include "core/text_store.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
 #include "preferences/settings_page.h"
+#include "preferences/user_accounts.h"
 
 namespace {
 
@@ -55,7 +62,81 @@ const std::vector<std::int32_t> kPorts = {0, 1, 4, 5};
 // chosen and its dialogs have nothing to show.
 bool TelephonyDevicesPresent() { return false; }
 
+// The take-over list.
+constexpr std::uint16_t kTakeOverMask = 1012;
+constexpr int kTakeOverList = 103;
+constexpr int kNotTakenOverButton = 104;
+constexpr int kTakenOverButton = 105;
+constexpr std::uint32_t kUserChangedBit = 0x80000000u;
+constexpr int kFirstFieldText = 299;
+constexpr int kOwnerText = 332;
+constexpr int kOwnerBit = 28;
+constexpr int kCompanyText = 305;
+constexpr int kCompanyRowText = 1435;
+constexpr int kRowFormText = 1436;
+constexpr int kStateTexts[] = {1432, 1433, 1434};
+constexpr int kUserFieldsRowText = 1472;
+
+std::uint32_t takeOverMask = 0;
+std::vector<TakeOverRow> shownRows;
+
+std::string RowText(const TakeOverRow& row) {
+  // Each lookup shares one buffer: the name is copied before the next.
+  const std::string name = GetText(row.text);
+  const std::string state = GetText(kStateTexts[static_cast<int>(row.state)]);
+  const std::string form = GetText(kRowFormText);
+  return FormatText(form, name.c_str(), state.c_str());
+}
+
+void FillTakeOverList(PVSCREEN screen) {
+  HWND list = PvGetFieldWindow(screen, kTakeOverList);
+  if (!list) return;
+  const auto selected = SendMessage(list, LB_GETCURSEL);
+  SendMessage(list, LB_RESETCONTENT);
+  shownRows = TakeOverRows(takeOverMask);
+  for (const TakeOverRow& row : shownRows) {
+    const std::string text = RowText(row);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessage(list, LB_SETCURSEL, selected >= 0 ? selected : 0);
+}
+
+void ChangeSelectedRow(SettingsPage& page, int how) {
+  HWND list = PvGetFieldWindow(page.screen, kTakeOverList);
+  const auto index = SendMessage(list, LB_GETCURSEL);
+  if (index < 0 || index >= static_cast<LRESULT>(shownRows.size())) return;
+  const TakeOverRow& row = shownRows[static_cast<size_t>(index)];
+  const bool takenOver = how == kTakenOverButton || (how == 0 && row.state == TakeOver::kNo);
+  const std::uint32_t changed = SetTakeOver(takeOverMask, row, takenOver);
+  if (changed == takeOverMask) return;
+  takeOverMask = changed;
+  FillTakeOverList(page.screen);
+}
+
 }  // namespace
+
+std::vector<TakeOverRow> TakeOverRows(std::uint32_t mask) {
+  std::vector<TakeOverRow> rows;
+  auto state = [mask](int bit) { return (mask >> bit) & 1u ? TakeOver::kYes : TakeOver::kNo; };
+  for (int text = kFirstFieldText; text <= kOwnerText; ++text) {
+    if (text >= 324 && text <= 331) continue;
+    // First and last name, the middle initial and the id make the entry the same
+    // entry: they are never taken over.
+    const bool fixed = text == 300 || text == 301 || text == 302 || text == 322;
+    const int bit = text == kOwnerText ? kOwnerBit : text - kFirstFieldText;
+    rows.push_back({text == kCompanyText ? kCompanyRowText : text, fixed ? -1 : bit,
+                    fixed ? TakeOver::kAlways : state(bit)});
+  }
+  for (int i = 0; i < 3; ++i) rows.push_back({1437 + i, 25 + i, state(25 + i)});
+  rows.push_back({kUserFieldsRowText, -1, TakeOver::kAlways});
+  return rows;
+}
+
+std::uint32_t SetTakeOver(std::uint32_t mask, const TakeOverRow& row, bool takenOver) {
+  if (row.bit < 0) return mask;
+  const std::uint32_t bit = 1u << row.bit;
+  return (takenOver ? mask | bit : mask & ~bit) | kUserChangedBit;
+}
 
 std::span<const SettingControl> TransferPageSettings() { return kTransferSettings; }
 std::span<const SettingControl> DialingPageSettings() { return kDialingSettings; }
@@ -96,6 +177,23 @@ void SaveDialingMethod(const PageFields& fields, UserFileRecord& record) {
 
 void InstallTransferPages() {
   auto transfer = NewSettingsPage(PrefPage::kTransfer, 235, 51318, kTransferSettings);
+  transfer->prepare = [](SettingsPage& page) {
+    // Only the administrator decides which fields a transfer takes over.
+    if (!CurrentUserIsMaster())
+      for (int id : {kNotTakenOverButton, kTakenOverButton}) PvDisableField(page.screen, id);
+  };
+  transfer->loaded = [](SettingsPage& page, const UserFileRecord& record) {
+    takeOverMask = static_cast<std::uint32_t>(ReadSetting(record.bytes, kTakeOverMask, 4));
+    FillTakeOverList(page.screen);
+  };
+  transfer->command = [](SettingsPage& page, int id, int code) {
+    if (!CurrentUserIsMaster()) return;
+    if ((id == kNotTakenOverButton || id == kTakenOverButton) && code == BN_CLICKED) ChangeSelectedRow(page, id);
+    else if (id == kTakeOverList && code == LBN_DBLCLK) ChangeSelectedRow(page, 0);
+  };
+  transfer->saving = [](SettingsPage&, UserFileRecord& record) {
+    if (CurrentUserIsMaster()) WriteSetting(record.bytes, kTakeOverMask, 4, static_cast<std::int32_t>(takeOverMask));
+  };
   RegisterPreferencePage(PrefPage::kTransfer, MakeSettingsPage(transfer));
 
   auto dialing = NewSettingsPage(PrefPage::kDialing, 234, 51297, kDialingSettings);

@@ -271,4 +271,29 @@ TEST(PrinterPages, MarginsUnitsAndOrientationOfEachKindsSetting) {
   }
 }
 
+TEST(TransferPage, TheTakeOverRowsAndTheirBits) {
+  const std::vector<TakeOverRow> rows = TakeOverRows(0x00000001u | (1u << 28));
+  ASSERT_EQ(rows.size(), 30u) << "26 fields, three more rows, the user-defined fields";
+  for (const TakeOverRow& row : rows) {
+    SCOPED_TRACE(row.text);
+    const bool fixed = row.text == 300 || row.text == 301 || row.text == 302 || row.text == 322 || row.text == 1472;
+    EXPECT_EQ(row.state == TakeOver::kAlways, fixed);
+    EXPECT_FALSE(row.text >= 324 && row.text <= 331);
+  }
+  EXPECT_EQ(rows.front().state, TakeOver::kYes) << "title, bit 0";
+  const TakeOverRow& company = rows[305 - 299];
+  EXPECT_EQ(company.text, 1435);
+  EXPECT_EQ(company.bit, 6);
+  const TakeOverRow& owner = rows[25];
+  EXPECT_EQ(owner.text, 332);
+  EXPECT_EQ(owner.bit, 28);
+  EXPECT_EQ(owner.state, TakeOver::kYes);
+  EXPECT_EQ(rows[26].bit, 25);
+
+  // Taking the owner over sets its bit and the changed bit, and nothing else.
+  EXPECT_EQ(SetTakeOver(0, owner, true), (1u << 28) | 0x80000000u);
+  EXPECT_EQ(SetTakeOver(0xFFu, rows.front(), false), 0xFEu | 0x80000000u);
+  EXPECT_EQ(SetTakeOver(0x5u, rows[1], true), 0x5u) << "first name cannot change";
+}
+
 }  // namespace

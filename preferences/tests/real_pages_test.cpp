@@ -12,6 +12,7 @@
 #include "core/help_context.h"
 #include "folders/access.h"
 #include "framework/window_table.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/install_preferences.h"
 #include "preferences/own_settings.h"
@@ -123,6 +124,27 @@ TEST_F(RealPages, TheAdministratorKeepsTheViewRightOfAnOpenWindow) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 126)));
   Press(sheet, IDCANCEL);
   ClearWindowTable();
+}
+
+TEST_F(RealPages, OnlyTheAdministratorChangesWhatATransferTakesOver) {
+  for (const char* user : {"MASTER", "ANN"}) {
+    SCOPED_TRACE(user);
+    LogIn(user);
+    const uint32_t before = static_cast<uint32_t>(StoredUser(user).user.longs1012[0]);
+    CPrefSheet sheet(nullptr, 0);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kTransfer)));
+    const HWND screen = ScreenOf(sheet);
+    SendMessage(GetDlgItem(screen, 103), LB_SETCURSEL, 25);  // the owner row
+    SendCommand(screen, 105, BN_CLICKED, GetDlgItem(screen, 105));
+    Press(sheet, IDOK);
+    const uint32_t after = static_cast<uint32_t>(StoredUser(user).user.longs1012[0]);
+    if (std::string(user) == "MASTER") {
+      EXPECT_EQ(after, before | (1u << 28) | 0x80000000u);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
 }
 
 TEST_F(RealPages, StartPageThreeOpensTheCalendarPage) {
