@@ -10,6 +10,7 @@
 #include "data/extended_get.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "folders/folder_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
@@ -86,8 +87,13 @@ int RunOnMasterSettingsRecord(const std::function<bool()>& sheet) {
   }
   UnlockAllRecords(kUsersFile, table);
   GetUserFileRecord(kUsersFile, MasterUserName, kUserRecordKind, kNoLock, nullptr);
-  UserRecordBuffer = *ownRecord;
+  // The sheet may have changed the logged-in user's own settings: the windows
+  // follow his record as it now stands, or as it was when it cannot be read.
+  const bool ownRecordHeld = std::strncmp(ownRecord->user.name, CurrentUserId, kUserNameSize) == 0;
+  if (!ownRecordHeld || GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, nullptr) != 0)
+    UserRecordBuffer = *ownRecord;
   CloseDataFile(kUsersFile, table);
+  GetFolderWindowSeams().applyDisplayPreferences();
   return result;
 }
 

@@ -42,8 +42,8 @@ void MapFrameHandlers(CMainFrame& frame);
 // `sheet` runs: 1 the sheet ended with OK, 2 with Cancel (the help context of the
 // sheet is popped), 0 the record could not be read (the sheet does not run), -1 the
 // users file could not be opened. Whatever the sheet did, every lock of the users
-// file is released afterwards and the logged-in user's own record is back in the
-// users file's buffer.
+// file is released afterwards and the logged-in user's own record, read again as
+// the sheet may have changed it, is back in the users file's buffer.
 int RunOnMasterSettingsRecord(const std::function<bool()>& sheet);
 
 // 1 when any row of the current item list has the selected bit (bit 0 of the byte

@@ -15,7 +15,10 @@
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "preferences/install_preferences.h"
+#include "preferences/printer_pages.h"
 #include "shell/command_owners.h"
+#include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
@@ -34,6 +37,8 @@ constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
+// The frame's Page Setup command, which Print Options runs.
+constexpr UINT kPageSetupCommand = 32800;
 
 }  // namespace
 
@@ -46,6 +51,18 @@ void InstallProgramSeams() {
   InstallMenuSeams();
   // The notes pane runs the note editor, which checks spelling with Hunspell.
   InstallNotesSeams();
+  // The preference sheets, the settings the notes library and the folder opening
+  // follow, and the main frame's Preferences and Page Setup commands.
+  InstallPreferences();
+  GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
+  GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
+  SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {
+    SendMessage(frame, WM_COMMAND, kPageSetupCommand, 0);
+    return 0;
+  });
+  SetCommandOwner(CommandOwner::kLabelPageSetup, [](HWND frame, UINT, LPARAM) { return RunLabelPageSetup(frame); });
+  SetCommandOwner(CommandOwner::kReportPageSetup,
+                  [](HWND frame, UINT, LPARAM) { return RunReportPageSetup(frame, 0); });
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,

@@ -4,6 +4,8 @@
 #include "shell/frame_handlers.h"
 
 #include "core/memory.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "framework/item_list.h"
 #include "shell/tests/shell_fixture.h"
@@ -59,6 +61,24 @@ TEST_F(FrameHandlersTest, TheSettingsRecordIsBorrowedAndTheUsersOwnRecordComesBa
     EXPECT_EQ(std::memcmp(&UserRecordBuffer, &own, sizeof own), 0) << "the user's own record is back";
     EXPECT_EQ(MainFileTable()[kUsersFile].openCount, openCount);
   }
+}
+
+// Fault guarded: the copy of the user's own record taken before the sheet was put
+// back after it, so what the sheet had just changed in his settings (dates, history
+// notes) did not reach the running program until the next login.
+TEST_F(FrameHandlersTest, TheUsersOwnRecordIsReadAgainAfterTheSheetChangedIt) {
+  ASSERT_NE(StartInFolder(), nullptr) << BoxTexts();
+  ASSERT_EQ(std::string(UserRecordBuffer.user.name), std::string(CurrentUserId));
+  constexpr int kCompactDatesWord = (1046 - 1028) / 2;
+  const int16_t before = UserRecordBuffer.user.words1028[kCompactDatesWord];
+  const int result = RunOnMasterSettingsRecord([&] {
+    UserRecordBuffer.user.words1028[kCompactDatesWord] = static_cast<int16_t>(before ? 0 : 1);
+    uint32_t length = kUserFileRecordSize;
+    char key[64] = {};
+    return UpdateRecord(kUsersFile, &UserRecordBuffer, &length, key, 0, MainFileTable()) == 0;
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(UserRecordBuffer.user.words1028[kCompactDatesWord], before ? 0 : 1);
 }
 
 TEST_F(FrameHandlersTest, UndoSearchWithNothingToUndoPostsNothing) {

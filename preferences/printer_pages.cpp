@@ -1,0 +1,188 @@
+// The Reports, Labels and Envelopes pages: for each kind of printout its margins,
+// their unit and the orientation, kept in one of the user's printer settings; the
+// Labels page also the label sheet. They appear in both sheets.
+
+#include "preferences/printer_pages.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "data/extended_get.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "framework/base_documents.h"
+#include "preferences/settings_page.h"
+
+namespace {
+
+constexpr int kMarginMessage = 33763;
+constexpr int kOwnSheetText = 36360;
+
+// The page-setup fields of the user record are the print subsystem's; until its
+// helpers are at hand the pages reach the settings here.
+PrinterSetting& PrinterSettingOf(UserFileRecord& record, int index) { return record.user.printers[index]; }
+const PrinterSetting& PrinterSettingOf(const UserFileRecord& record, int index) { return record.user.printers[index]; }
+
+const PrinterPageSpec kSpecs[] = {
+    // kind, screen, help, setting, margins (left, right, top, bottom), inches, cm, portrait, landscape, label types
+    {PrefPage::kReports, 232, 51295, 0, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
+    {PrefPage::kLabels, 228, 51293, 2, {107, 109, 103, 105}, 111, 112, 115, 116, 118},
+    {PrefPage::kEnvelopes, 227, 51292, 3, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
+};
+
+std::int16_t* MarginOf(PrinterSetting& setting, int which) {
+  std::int16_t* margins[] = {&setting.leftMargin, &setting.rightMargin, &setting.topMargin, &setting.bottomMargin};
+  return margins[which];
+}
+
+std::vector<char> MarginText(std::int16_t hundredths) {
+  std::vector<char> text(16, '\0');
+  std::snprintf(text.data(), text.size(), "%.2f", hundredths / 100.0);
+  return text;
+}
+
+// The hundredths a margin's text stands for; false for a text that is no margin.
+bool ParseMargin(const std::vector<char>& text, std::int16_t* hundredths) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double value = std::strtod(text.data(), &end);
+  while (end && *end == ' ') ++end;
+  if (end == text.data() || (end && *end != '\0') || !(value >= 0) || value > 327.0) return false;
+  *hundredths = static_cast<std::int16_t>(std::lround(value * 100));
+  return true;
+}
+
+bool Checked(const PageFields& fields, int id) {
+  const auto found = fields.checks.find(id);
+  return found != fields.checks.end() && found->second != 0;
+}
+
+}  // namespace
+
+std::span<const PrinterPageSpec> PrinterPageSpecs() { return kSpecs; }
+
+void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields) {
+  const PrinterSetting& setting = PrinterSettingOf(record, spec.setting);
+  PrinterSetting copy = setting;
+  for (int i = 0; i < 4; ++i) fields.texts[spec.margins[i]] = MarginText(*MarginOf(copy, i));
+  fields.checks[spec.inches] = setting.metric == 0;
+  fields.checks[spec.centimetres] = setting.metric != 0;
+  fields.checks[spec.portrait] = setting.landscape == 0;
+  fields.checks[spec.landscape] = setting.landscape != 0;
+  if (spec.labelTypes) {
+    // Type 0 is the user's own sheet; a stored type the list does not offer shows
+    // no choice and stays.
+    const int type = setting.labelType;
+    fields.choices[spec.labelTypes] = type == 0 ? 0 : -1;
+  }
+}
+
+int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields) {
+  for (int id : spec.margins) {
+    std::int16_t hundredths = 0;
+    const auto found = fields.texts.find(id);
+    if (found == fields.texts.end() || !ParseMargin(found->second, &hundredths)) return id;
+  }
+  return 0;
+}
+
+void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, UserFileRecord& record) {
+  PrinterSetting& setting = PrinterSettingOf(record, spec.setting);
+  for (int i = 0; i < 4; ++i) {
+    std::int16_t hundredths = 0;
+    const auto found = fields.texts.find(spec.margins[i]);
+    // A margin whose text is no number keeps what it was.
+    if (found != fields.texts.end() && ParseMargin(found->second, &hundredths)) *MarginOf(setting, i) = hundredths;
+  }
+  if (Checked(fields, spec.inches)) setting.metric = 0;
+  if (Checked(fields, spec.centimetres)) setting.metric = 1;
+  if (Checked(fields, spec.portrait)) setting.landscape = 0;
+  if (Checked(fields, spec.landscape)) setting.landscape = 1;
+  if (spec.labelTypes) {
+    const auto found = fields.choices.find(spec.labelTypes);
+    if (found != fields.choices.end() && found->second == 0) setting.labelType = 0;
+  }
+}
+
+void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool toCentimetres) {
+  for (int id : spec.margins) {
+    std::int16_t hundredths = 0;
+    if (!ParseMargin(fields.texts[id], &hundredths)) continue;
+    const double factor = toCentimetres ? 2.54 : 0.3937;
+    fields.texts[id] = MarginText(static_cast<std::int16_t>(std::lround(hundredths * factor)));
+  }
+}
+
+void InstallPrinterPages() {
+  for (const PrinterPageSpec& spec : kSpecs) {
+    auto page = NewSettingsPage(spec.kind, spec.screen, spec.help, {});
+    page->prepare = [spec](SettingsPage& p) {
+      if (!spec.labelTypes) return;
+      // The predefined sheets come with the label definitions of the print
+      // subsystem; until then the user's own sheet is the one offered.
+      std::vector<std::string> names{ProgramString(kOwnSheetText)};
+      FillChoiceList(p.screen, spec.labelTypes, names);
+    };
+    page->loaded = [spec](SettingsPage& p, const UserFileRecord& record) {
+      LoadPrinterPage(spec, record, p.fields);
+      for (int id : spec.margins) PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
+      for (int id : {spec.inches, spec.centimetres, spec.portrait, spec.landscape})
+        PvBindField(p.screen, id, &p.fields.checks[id], sizeof(std::int32_t));
+    };
+    page->command = [spec](SettingsPage& p, int id, int code) {
+      if (code != BN_CLICKED || (id != spec.inches && id != spec.centimetres)) return;
+      // The margins follow the unit: the radio's new state against what they showed.
+      const bool wereCentimetres = Checked(p.fields, spec.centimetres);
+      PvGetAllFields(p.screen);
+      const bool toCentimetres = id == spec.centimetres;
+      if (toCentimetres == wereCentimetres) return;
+      ConvertMarginTexts(spec, p.fields, toCentimetres);
+      for (int margin : spec.margins) {
+        PvBindField(p.screen, margin, p.fields.texts[margin].data(), p.fields.texts[margin].size());
+        PvPutField(p.screen, margin);
+      }
+    };
+    page->check = [spec](SettingsPage& p) {
+      const int failed = CheckPrinterPage(spec, p.fields);
+      if (failed) ShowInfoMessage(kMarginMessage);
+      return failed;
+    };
+    page->saving = [spec](SettingsPage& p, UserFileRecord& record) { SavePrinterPage(spec, p.fields, record); };
+    RegisterPreferencePage(spec.kind, MakeSettingsPage(page));
+  }
+}
+
+int ReportFontFlag = 0;
+
+namespace {
+
+int RunPageSetupOverOwnRecord(HWND owner, int pageSet) {
+  if (!FolderIsOpen) return 0;
+  FileTable& table = MainFileTable();
+  if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, table, 0) != 0) return 0;
+  int result = 0;
+  SetEditedUserId(CurrentUserId);
+  if (GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kLockWait, nullptr) == 0)
+    result = RunPageSetupSheet(owner, pageSet);
+  UnlockAllRecords(kUsersFile, table);
+  GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, nullptr);
+  CloseDataFile(kUsersFile, table);
+  return result;
+}
+
+}  // namespace
+
+int RunReportPageSetup(HWND owner, int fontFlag) {
+  const int kept = ReportFontFlag;
+  ReportFontFlag = fontFlag;
+  const int result = RunPageSetupOverOwnRecord(owner, kPageSetupReports);
+  ReportFontFlag = kept;
+  return result;
+}
+
+int RunLabelPageSetup(HWND owner) { return RunPageSetupOverOwnRecord(owner, kPageSetupLabels); }
+int RunEnvelopePageSetup(HWND owner) { return RunPageSetupOverOwnRecord(owner, kPageSetupEnvelopes); }

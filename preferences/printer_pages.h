@@ -1,0 +1,43 @@
+#pragma once
+// The Reports, Labels and Envelopes pages of both sheets.
+
+#include <span>
+
+#include "data/user_file_record.h"
+#include "preferences/page_settings.h"
+#include "preferences/preference_sheets.h"
+
+// Which printer setting a page edits and the controls of its screen.
+struct PrinterPageSpec {
+  PrefPage kind;
+  int screen;
+  std::uint16_t help;
+  int setting;       // 0 reports, 2 labels, 3 envelopes
+  int margins[4];    // left, right, top, bottom
+  int inches;
+  int centimetres;
+  int portrait;
+  int landscape;
+  int labelTypes;    // the label type list, 0 when the page has none
+};
+std::span<const PrinterPageSpec> PrinterPageSpecs();
+
+// The margins are shown in the unit of the setting, in hundredths.
+void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields);
+void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, UserFileRecord& record);
+// 0, or the margin field whose text is no margin.
+int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields);
+// The margins' texts in the other unit.
+void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool toCentimetres);
+
+void InstallPrinterPages();
+
+// The Page Setup sheet of one kind over the logged-in user's record, locked while
+// it runs: the sheet's result (1), or 0 when no folder is open or the users file
+// cannot be opened or the record read. The Reports page's font button is offered
+// when fontFlag is set (the print dialogs pass 1).
+int RunReportPageSetup(HWND owner, int fontFlag);
+int RunLabelPageSetup(HWND owner);
+int RunEnvelopePageSetup(HWND owner);
+// Whether the Reports page offers its font button (while a sheet runs).
+extern int ReportFontFlag;

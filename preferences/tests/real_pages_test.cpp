@@ -1,0 +1,197 @@
+// The installed pages over the users file: what a user other than the
+// administrator sees on the Security page, where start page 3 opens, and the
+// settings that the running program follows as soon as they are applied.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QWidget>
+
+#include "addressbook/windows/history_notes.h"
+#include "addressbook/windows/note_rows.h"
+#include "core/date_time.h"
+#include "core/help_context.h"
+#include "folders/access.h"
+#include "framework/window_table.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "preferences/install_preferences.h"
+#include "preferences/own_settings.h"
+#include "preferences/page_settings.h"
+#include "preferences/preference_sheets.h"
+#include "preferences/security_page.h"
+#include "preferences/tests/preferences_fixture.h"
+
+namespace {
+
+using preferences_test::PreferencesTest;
+
+// The rights word of the notes, at 1002 of the user record.
+constexpr int kNotesWord = (1002 - 994) / 2;
+
+class RealPages : public PreferencesTest {
+ protected:
+  void SetUp() override {
+    PreferencesTest::SetUp();
+    InstallPreferences();
+    CompactDates = 0;
+  }
+  void TearDown() override {
+    CompactDates = 0;
+    SetProtectOthersPrivateRecords(false);
+    PreferencesTest::TearDown();
+  }
+  static HWND ScreenOf(CPrefSheet& sheet) {
+    for (QObject* child : sheet.GetActivePage()->children())
+      if (auto* w = qobject_cast<QWidget*>(child)) return HWND(w);
+    return HWND();
+  }
+  static void Press(CPropertySheet& sheet, int id) {
+    SendCommand(HWND(&sheet), id, BN_CLICKED, GetDlgItem(HWND(&sheet), id));
+  }
+  // Chooses a user in the Security page's list as a user does.
+  static void ChooseUser(HWND screen, const char* id) {
+    auto* users = qobject_cast<QComboBox*>(GetDlgItem(screen, 102).widget());
+    ASSERT_NE(users, nullptr);
+    users->setCurrentIndex(users->findText(id));
+    SendCommand(screen, 102, 1 /* CBN_SELCHANGE */, GetDlgItem(screen, 102));
+  }
+  static void Click(HWND screen, int id) {
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(screen, id).widget());
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+  }
+};
+
+TEST_F(RealPages, AUserOtherThanTheAdministratorSeesHisOwnIdWithEveryRightDisabled) {
+  LogIn("ANN");
+  const UserFileRecord before = StoredUser("ANN");
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  ASSERT_TRUE(screen);
+  auto* users = qobject_cast<QComboBox*>(GetDlgItem(screen, 102).widget());
+  ASSERT_NE(users, nullptr);
+  ASSERT_EQ(users->count(), 1);
+  EXPECT_EQ(users->itemText(0).toStdString(), "ANN");
+  for (int id = 110; id <= 161; ++id) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << id;
+  for (int id : {105, 106, 108}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 104))) << "his own password he may change";
+
+  // Whatever reaches a box, applying writes no right.
+  CheckDlgButton(screen, 116, UserRecordBuffer.user.rights[0] & 1 ? 0 : 1);
+  CheckDlgButton(screen, 159, 1);
+  Press(sheet, IDOK);
+  EXPECT_EQ(sheet.result(), IDOK);
+  const UserFileRecord after = StoredUser("ANN");
+  EXPECT_EQ(std::memcmp(after.user.rights, before.user.rights, sizeof before.user.rights), 0);
+}
+
+TEST_F(RealPages, TheAdministratorSeesEveryUserAndChangesTheirRights) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  auto* users = qobject_cast<QComboBox*>(GetDlgItem(screen, 102).widget());
+  ASSERT_NE(users, nullptr);
+  EXPECT_EQ(users->count(), 4);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 126)));
+  // Switching to BOB makes the sheet edit BOB's record.
+  ChooseUser(screen, "BOB");
+  EXPECT_STREQ(EditedUserId(), "BOB");
+  EXPECT_STREQ(UserRecordBuffer.user.name, "BOB");
+  const bool viewNotes = StoredUser("BOB").user.rights[kNotesWord] & 1;
+  const int16_t masterNotes = StoredUser("MASTER").user.rights[kNotesWord];
+  Click(screen, 126);
+  EXPECT_EQ(IsDlgButtonChecked(screen, 126) != 0, !viewNotes) << "the box shows the change";
+  Press(sheet, IDOK);
+  EXPECT_EQ(sheet.result(), IDOK);
+  EXPECT_EQ((StoredUser("BOB").user.rights[kNotesWord] & 1) != 0, !viewNotes);
+  EXPECT_EQ(StoredUser("MASTER").user.rights[kNotesWord], masterNotes) << "the administrator's own stay";
+}
+
+TEST_F(RealPages, TheAdministratorKeepsTheViewRightOfAnOpenWindow) {
+  // An open Notes window: its view, whose first child is its list.
+  QWidget view;
+  QWidget list(&view);
+  SetWindowTableSlot(kKindNotes, HWND(&view));
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 126))) << "the Notes view box";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 116))) << "no Address Book window is open";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 127))) << "only the view right is kept";
+  // Another user's rights are his to lose.
+  ChooseUser(screen, "BOB");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 126)));
+  Press(sheet, IDCANCEL);
+  ClearWindowTable();
+}
+
+TEST_F(RealPages, OnlyTheAdministratorChangesWhatATransferTakesOver) {
+  for (const char* user : {"MASTER", "ANN"}) {
+    SCOPED_TRACE(user);
+    LogIn(user);
+    const uint32_t before = static_cast<uint32_t>(StoredUser(user).user.longs1012[0]);
+    CPrefSheet sheet(nullptr, 0);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kTransfer)));
+    const HWND screen = ScreenOf(sheet);
+    SendMessage(GetDlgItem(screen, 103), LB_SETCURSEL, 25);  // the owner row
+    SendCommand(screen, 105, BN_CLICKED, GetDlgItem(screen, 105));
+    Press(sheet, IDOK);
+    const uint32_t after = static_cast<uint32_t>(StoredUser(user).user.longs1012[0]);
+    if (std::string(user) == "MASTER") {
+      EXPECT_EQ(after, before | (1u << 28) | 0x80000000u);
+    } else {
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+TEST_F(RealPages, StartPageThreeOpensTheCalendarPage) {
+  CPrefSheet sheet(nullptr, 3);
+  ASSERT_TRUE(sheet.Create());
+  auto* page = dynamic_cast<CPrefGeneralPage*>(sheet.GetActivePage());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Kind(), PrefPage::kCalendar);
+  EXPECT_EQ(SecurityScreen(), 0) << "the Security page is not made";
+  EXPECT_TRUE(GetDlgItem(ScreenOf(sheet), 106)) << "the Calendar's screen is up";
+  Press(sheet, IDCANCEL);
+}
+
+TEST_F(RealPages, DatesAndHistorySettingsTakeEffectAtOnce) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kFormat)));
+  Click(ScreenOf(sheet), 102);
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kHistory)));
+  Click(ScreenOf(sheet), 114);  // activities: personal notes
+  Click(ScreenOf(sheet), 120);  // saved appointments and tasks: both
+  Press(sheet, IDOK);
+  EXPECT_EQ(StoredUser("MASTER").user.words1028[(1046 - 1028) / 2], 1);
+  EXPECT_EQ(CompactDates, 1) << "dates are compact in the open windows";
+  EXPECT_EQ(HistorySetting(0), 2);
+  EXPECT_EQ(HistorySetting(1), 3);
+}
+
+TEST_F(RealPages, AnotherUsersSettingsLeaveTheRunningProgramAlone) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  ChooseUser(ScreenOf(sheet), "JOE");
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kFormat)));
+  Click(ScreenOf(sheet), 102);
+  Press(sheet, IDOK);
+  EXPECT_EQ(StoredUser("JOE").user.words1028[(1046 - 1028) / 2], 1);
+  EXPECT_EQ(StoredUser("MASTER").user.words1028[(1046 - 1028) / 2], 0);
+  EXPECT_EQ(CompactDates, 0);
+}
+
+TEST_F(RealPages, TheProtectionOfOthersNotesFollowsTheAdministratorsBox) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const bool before = ProtectsOthersPrivateRecords();
+  Click(ScreenOf(sheet), 160);
+  Press(sheet, IDOK);
+  EXPECT_NE(ProtectsOthersPrivateRecords(), before);
+}
+
+}  // namespace

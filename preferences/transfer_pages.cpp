@@ -1,0 +1,218 @@
+// The Transfer page (what a transfer carries and how duplicates are treated) and
+// the Dialing page (how numbers are dialled, the modem's line and strings, the
+// prefixes and area codes).
+
+#include "preferences/transfer_pages.h"
+
+#include <string>
+
+#include "core/checked_format.h"
+#include "core/text_store.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "preferences/settings_page.h"
+#include "preferences/user_accounts.h"
+
+namespace {
+
+using K = SettingKind;
+
+const SettingControl kTransferSettings[] = {
+    {K::kBit, 1030, 2, {106}, {0x01}},  {K::kBit, 1030, 2, {108}, {0x02}}, {K::kBit, 1030, 2, {109}, {0x04}},
+    {K::kBit, 1030, 2, {107}, {0x08}},  {K::kBit, 1030, 2, {110}, {0x10}}, {K::kCheck, 1032, 2, {124}, {}},
+    {K::kCheck, 1034, 2, {111}, {}},    {K::kCheck, 1036, 2, {112}, {}},   {K::kCheck, 1060, 2, {113}, {}},
+};
+
+constexpr int kByHandRadio = 102;
+constexpr int kModemRadio = 103;
+constexpr int kTapiRadio = 104;
+constexpr int kTapiProperties = 106;
+constexpr int kTapiDevice = 107;
+constexpr int kListenBox = 108;
+constexpr int kPortList = 141;
+constexpr std::uint16_t kModemPortCode = 26;
+constexpr std::uint16_t kUseTapi = 1552;
+constexpr std::int32_t kDialByHand = 3;
+
+const SettingControl kDialingSettings[] = {
+    {K::kRadio, 28, 2, {124, 125}, {'T', 'P'}},
+    {K::kChoice, 30, 2, {143}, {128, 160, 192, 224, 512}},
+    {K::kChoice, 32, 2, {147}, {0, 8, 24}},
+    {K::kChoice, 34, 2, {149}, {0, 4}},
+    {K::kChoice, 36, 2, {145}, {2, 3}},
+    {K::kText, 38, 40, {132}, {}},
+    {K::kText, 78, 40, {134}, {}},
+    {K::kText, 118, 40, {136}, {}},
+    {K::kText, 158, 40, {138}, {}},
+    {K::kChoice, 198, 2, {128}, {0, 1, 2}},
+    {K::kChoice, 200, 2, {130}, {0, 1, 2}},
+    {K::kText, 202, 40, {120}, {}},
+    {K::kText, 242, 40, {122}, {}},
+    {K::kText, 282, 40, {118}, {}},
+    {K::kText, 1072, 6, {111}, {}},
+    {K::kText, 1078, 6, {113}, {}},
+    {K::kText, 1084, 6, {115}, {}},
+    {K::kCheck, 1558, 2, {108}, {}},
+};
+
+// The ports of the port list, in its order.
+const std::vector<std::int32_t> kPorts = {0, 1, 4, 5};
+
+// Until the telephony library is there no dialling device exists: TAPI cannot be
+// chosen and its dialogs have nothing to show.
+bool TelephonyDevicesPresent() { return false; }
+
+// The take-over list.
+constexpr std::uint16_t kTakeOverMask = 1012;
+constexpr int kTakeOverList = 103;
+constexpr int kNotTakenOverButton = 104;
+constexpr int kTakenOverButton = 105;
+constexpr std::uint32_t kUserChangedBit = 0x80000000u;
+constexpr int kFirstFieldText = 299;
+constexpr int kOwnerText = 332;
+constexpr int kOwnerBit = 28;
+constexpr int kCompanyText = 305;
+constexpr int kCompanyRowText = 1435;
+constexpr int kRowFormText = 1436;
+constexpr int kStateTexts[] = {1432, 1433, 1434};
+constexpr int kUserFieldsRowText = 1472;
+
+std::uint32_t takeOverMask = 0;
+std::vector<TakeOverRow> shownRows;
+
+std::string RowText(const TakeOverRow& row) {
+  // Each lookup shares one buffer: the name is copied before the next.
+  const std::string name = GetText(row.text);
+  const std::string state = GetText(kStateTexts[static_cast<int>(row.state)]);
+  const std::string form = GetText(kRowFormText);
+  return FormatText(form, name.c_str(), state.c_str());
+}
+
+void FillTakeOverList(PVSCREEN screen) {
+  HWND list = PvGetFieldWindow(screen, kTakeOverList);
+  if (!list) return;
+  const auto selected = SendMessage(list, LB_GETCURSEL);
+  SendMessage(list, LB_RESETCONTENT);
+  shownRows = TakeOverRows(takeOverMask);
+  for (const TakeOverRow& row : shownRows) {
+    const std::string text = RowText(row);
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  SendMessage(list, LB_SETCURSEL, selected >= 0 ? selected : 0);
+}
+
+void ChangeSelectedRow(SettingsPage& page, int how) {
+  HWND list = PvGetFieldWindow(page.screen, kTakeOverList);
+  const auto index = SendMessage(list, LB_GETCURSEL);
+  if (index < 0 || index >= static_cast<LRESULT>(shownRows.size())) return;
+  const TakeOverRow& row = shownRows[static_cast<size_t>(index)];
+  const bool takenOver = how == kTakenOverButton || (how == 0 && row.state == TakeOver::kNo);
+  const std::uint32_t changed = SetTakeOver(takeOverMask, row, takenOver);
+  if (changed == takeOverMask) return;
+  takeOverMask = changed;
+  FillTakeOverList(page.screen);
+}
+
+}  // namespace
+
+std::vector<TakeOverRow> TakeOverRows(std::uint32_t mask) {
+  std::vector<TakeOverRow> rows;
+  auto state = [mask](int bit) { return (mask >> bit) & 1u ? TakeOver::kYes : TakeOver::kNo; };
+  for (int text = kFirstFieldText; text <= kOwnerText; ++text) {
+    if (text >= 324 && text <= 331) continue;
+    // First and last name, the middle initial and the id make the entry the same
+    // entry: they are never taken over.
+    const bool fixed = text == 300 || text == 301 || text == 302 || text == 322;
+    const int bit = text == kOwnerText ? kOwnerBit : text - kFirstFieldText;
+    rows.push_back({text == kCompanyText ? kCompanyRowText : text, fixed ? -1 : bit,
+                    fixed ? TakeOver::kAlways : state(bit)});
+  }
+  for (int i = 0; i < 3; ++i) rows.push_back({1437 + i, 25 + i, state(25 + i)});
+  rows.push_back({kUserFieldsRowText, -1, TakeOver::kAlways});
+  return rows;
+}
+
+std::uint32_t SetTakeOver(std::uint32_t mask, const TakeOverRow& row, bool takenOver) {
+  if (row.bit < 0) return mask;
+  const std::uint32_t bit = 1u << row.bit;
+  return (takenOver ? mask | bit : mask & ~bit) | kUserChangedBit;
+}
+
+std::span<const SettingControl> TransferPageSettings() { return kTransferSettings; }
+std::span<const SettingControl> DialingPageSettings() { return kDialingSettings; }
+
+void LoadDialingMethod(const UserFileRecord& record, PageFields& fields) {
+  const std::int32_t port = ReadSetting(record.bytes, kModemPortCode, 2);
+  const bool byHand = port == kDialByHand;
+  const bool tapi = !byHand && ReadSetting(record.bytes, kUseTapi, 2) == 1;
+  fields.checks[kByHandRadio] = byHand;
+  fields.checks[kTapiRadio] = tapi;
+  fields.checks[kModemRadio] = !byHand && !tapi;
+  int index = -1;
+  for (size_t i = 0; i < kPorts.size(); ++i)
+    if (kPorts[i] == port) index = static_cast<int>(i);
+  fields.choices[kPortList] = index;
+}
+
+void SaveDialingMethod(const PageFields& fields, UserFileRecord& record) {
+  auto checked = [&fields](int id) {
+    const auto found = fields.checks.find(id);
+    return found != fields.checks.end() && found->second != 0;
+  };
+  if (checked(kByHandRadio)) {
+    // Dialling by hand is a port code of its own, whatever the port list shows.
+    WriteSetting(record.bytes, kModemPortCode, 2, kDialByHand);
+    WriteSetting(record.bytes, kUseTapi, 2, 0);
+    return;
+  }
+  WriteSetting(record.bytes, kUseTapi, 2, checked(kTapiRadio) ? 1 : 0);
+  const auto found = fields.choices.find(kPortList);
+  const int index = found == fields.choices.end() ? -1 : found->second;
+  if (index >= 0 && index < static_cast<int>(kPorts.size()))
+    WriteSetting(record.bytes, kModemPortCode, 2, kPorts[index]);
+  else if (ReadSetting(record.bytes, kModemPortCode, 2) == kDialByHand)
+    // Leaving "by hand" without choosing a port takes the list's first offer.
+    WriteSetting(record.bytes, kModemPortCode, 2, kPorts[1]);
+}
+
+void InstallTransferPages() {
+  auto transfer = NewSettingsPage(PrefPage::kTransfer, 235, 51318, kTransferSettings);
+  transfer->prepare = [](SettingsPage& page) {
+    // Only the administrator decides which fields a transfer takes over.
+    if (!CurrentUserIsMaster())
+      for (int id : {kNotTakenOverButton, kTakenOverButton}) PvDisableField(page.screen, id);
+  };
+  transfer->loaded = [](SettingsPage& page, const UserFileRecord& record) {
+    takeOverMask = static_cast<std::uint32_t>(ReadSetting(record.bytes, kTakeOverMask, 4));
+    FillTakeOverList(page.screen);
+  };
+  transfer->command = [](SettingsPage& page, int id, int code) {
+    if (!CurrentUserIsMaster()) return;
+    if ((id == kNotTakenOverButton || id == kTakenOverButton) && code == BN_CLICKED) ChangeSelectedRow(page, id);
+    else if (id == kTakeOverList && code == LBN_DBLCLK) ChangeSelectedRow(page, 0);
+  };
+  transfer->saving = [](SettingsPage&, UserFileRecord& record) {
+    if (CurrentUserIsMaster()) WriteSetting(record.bytes, kTakeOverMask, 4, static_cast<std::int32_t>(takeOverMask));
+  };
+  RegisterPreferencePage(PrefPage::kTransfer, MakeSettingsPage(transfer));
+
+  auto dialing = NewSettingsPage(PrefPage::kDialing, 234, 51297, kDialingSettings);
+  dialing->prepare = [](SettingsPage& page) {
+    FillChoiceList(page.screen, kPortList, {"COM1", "COM2", "COM3", "COM4"});
+    FillChoiceList(page.screen, 143, {"1200", "2400", "4800", "9600", "9600+"});
+    FillChoiceList(page.screen, 145, {"7", "8"});
+    FillChoiceList(page.screen, 147, {"None", "Odd", "Even"});
+    FillChoiceList(page.screen, 149, {"1", "2"});
+    FillChoiceList(page.screen, 128, {"None", "Primary", "Alternate"});
+    FillChoiceList(page.screen, 130, {"None", "Primary", "Alternate"});
+    if (!TelephonyDevicesPresent())
+      for (int id : {kTapiRadio, kTapiProperties, kTapiDevice, kListenBox}) PvDisableField(page.screen, id);
+  };
+  dialing->loaded = [](SettingsPage& page, const UserFileRecord& record) {
+    LoadDialingMethod(record, page.fields);
+    for (int id : {kByHandRadio, kModemRadio, kTapiRadio})
+      PvBindField(page.screen, id, &page.fields.checks[id], sizeof(std::int32_t));
+  };
+  dialing->saving = [](SettingsPage& page, UserFileRecord& record) { SaveDialingMethod(page.fields, record); };
+  RegisterPreferencePage(PrefPage::kDialing, MakeSettingsPage(dialing));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The Transfer and Dialing pages of the Preferences sheet.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "data/user_file_record.h"
+#include "preferences/page_settings.h"
+
+std::span<const SettingControl> TransferPageSettings();
+std::span<const SettingControl> DialingPageSettings();
+// The dialling method (radios 102 by hand, 103 modem, 104 TAPI) and the port list
+// (141), which share the port code at offset 26.
+void LoadDialingMethod(const UserFileRecord& record, PageFields& fields);
+void SaveDialingMethod(const PageFields& fields, UserFileRecord& record);
+
+// The rows of the Transfer page's take-over list (the entry fields a duplicate
+// takes from a transferred entry), in their order, for a TransferTakeOverMask.
+enum class TakeOver { kNo, kYes, kAlways };
+struct TakeOverRow {
+  int text;  // the row's name
+  int bit;   // its bit of the mask, -1 for a row that cannot change
+  TakeOver state;
+};
+std::vector<TakeOverRow> TakeOverRows(std::uint32_t mask);
+// The mask with a row's bit set or cleared and the bit that says the user changed
+// a row; a row that cannot change leaves the mask as it was.
+std::uint32_t SetTakeOver(std::uint32_t mask, const TakeOverRow& row, bool takenOver);
+
+void InstallTransferPages();
