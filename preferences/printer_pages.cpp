@@ -4,6 +4,8 @@
 
 #include "preferences/printer_pages.h"
 
+#include "printing/printer_settings.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +26,6 @@ constexpr int kOwnSheetText = 36360;
 
 // The page-setup fields of the user record are the print subsystem's; until its
 // helpers are at hand the pages reach the settings here.
-PrinterSetting& PrinterSettingOf(UserFileRecord& record, int index) { return record.user.printers[index]; }
-const PrinterSetting& PrinterSettingOf(const UserFileRecord& record, int index) { return record.user.printers[index]; }
 
 const PrinterPageSpec kSpecs[] = {
     // kind, screen, help, setting, margins (left, right, top, bottom), inches, cm, portrait, landscape, label types
@@ -66,7 +66,7 @@ bool Checked(const PageFields& fields, int id) {
 std::span<const PrinterPageSpec> PrinterPageSpecs() { return kSpecs; }
 
 void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields) {
-  const PrinterSetting& setting = PrinterSettingOf(record, spec.setting);
+  const PrinterSetting& setting = record.user.printers[spec.setting];
   PrinterSetting copy = setting;
   for (int i = 0; i < 4; ++i) fields.texts[spec.margins[i]] = MarginText(*MarginOf(copy, i));
   fields.checks[spec.inches] = setting.metric == 0;
@@ -91,7 +91,7 @@ int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields) {
 }
 
 void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, UserFileRecord& record) {
-  PrinterSetting& setting = PrinterSettingOf(record, spec.setting);
+  PrinterSetting& setting = PrinterSettingOf(record.user, spec.setting);
   for (int i = 0; i < 4; ++i) {
     std::int16_t hundredths = 0;
     const auto found = fields.texts.find(spec.margins[i]);
