@@ -12,6 +12,7 @@
 #include "addressbook/windows/contacts_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
+#include "folders/folder_backup.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -46,6 +47,7 @@ void InstallProgramSeams() {
   InstallMenuSeams();
   // The notes pane runs the note editor, which checks spelling with Hunspell.
   InstallNotesSeams();
+  SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
