@@ -14,6 +14,7 @@
 #include "folders/folder_directory.h"
 #include "folders/folder_seams.h"
 #include "folders/open_folder.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/window_messages.h"
@@ -31,6 +32,7 @@ constexpr int kPropertiesName = 102;
 constexpr int kPropertiesPath = 104;
 constexpr int kBrowseButton = 105;
 constexpr UINT kPostChoice = 1042;
+constexpr int32_t kBrowseTitle = 4012;
 
 HWND folderDialogWindow;
 int folderDialogFlags[2];
@@ -185,11 +187,17 @@ int RunPropertiesDialog(HWND parent, FolderDirectoryEntry* entry) {
       SendMessage(GetDlgItem(dialog, kPropertiesPath), EM_LIMITTEXT, 254);
       SetDlgItemText(dialog, kPropertiesName, FieldText(entry->name));
       SetDlgItemText(dialog, kPropertiesPath, FieldText(entry->path));
-      // No folder browser on this platform yet.
-      EnableWindow(GetDlgItem(dialog, kBrowseButton), false);
       return 1;
     }
     if (message != WM_COMMAND) return 0;
+    if (LOWORD(wParam) == kBrowseButton) {
+      FileDialogRequest request;
+      request.owner = dialog;
+      request.title = GetText(kBrowseTitle);
+      request.initialFolder = GetDlgItemText(dialog, kPropertiesPath);
+      if (auto folder = GetExistingDirectory(request)) SetDlgItemText(dialog, kPropertiesPath, *folder);
+      return 1;
+    }
     if (LOWORD(wParam) == IDOK) {
       std::string name = GetDlgItemText(dialog, kPropertiesName);
       std::string path = GetDlgItemText(dialog, kPropertiesPath);

@@ -12,6 +12,7 @@
 #include "addressbook/windows/contacts_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
+#include "folders/folder_backup.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -63,6 +64,7 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kLabelPageSetup, [](HWND frame, UINT, LPARAM) { return RunLabelPageSetup(frame); });
   SetCommandOwner(CommandOwner::kReportPageSetup,
                   [](HWND frame, UINT, LPARAM) { return RunReportPageSetup(frame, 0); });
+  SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,

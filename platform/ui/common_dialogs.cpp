@@ -63,6 +63,15 @@ std::optional<std::string> GetSaveFileName(const FileDialogRequest& request) {
     return RunFileDialog(r);
 }
 
+std::optional<std::string> GetExistingDirectory(const FileDialogRequest& r) {
+    if (g_sink) return g_sink->AnswerFile(r);
+    QFileDialog dialog(OwnerWidget(r.owner), AnsiToQString(r.title), AnsiToQString(r.initialFolder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return QStringToAnsi(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+}
+
 std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& r) {
     if (g_sink) return g_sink->AnswerColor(r);
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(r.custom[static_cast<std::size_t>(i)]));

@@ -89,6 +89,9 @@ CommonDialogSink* SetCommonDialogSink(CommonDialogSink* sink);
 
 std::optional<std::string> GetOpenFileName(const FileDialogRequest& request);
 std::optional<std::string> GetSaveFileName(const FileDialogRequest& request);
+// The folder browser: an existing directory (title, initialFolder and owner of the
+// request are used); the sink answers it through AnswerFile.
+std::optional<std::string> GetExistingDirectory(const FileDialogRequest& request);
 std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& request);
 std::optional<FontChoice> ChooseFont(const FontDialogRequest& request);
 // Without a sink this asks for page range and copies in a dialog of the layer's own;

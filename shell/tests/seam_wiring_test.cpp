@@ -95,6 +95,8 @@ const WiredSeam kWiredSeams[] = {
      [] {
        return HasCommandOwner(CommandOwner::kDeleteNotesByDate) && HasCommandOwner(CommandOwner::kNotesOfCurrentEntry);
      }},
+    {"folder backup and restore commands (folders)",
+     [] { return HasCommandOwner(CommandOwner::kFolderBackup); }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -127,6 +129,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
+  SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
   SetApplicationIdleStep(nullptr);

@@ -1,0 +1,874 @@
+#include "folders/folder_backup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/checked_format.h"
+#include "core/error_report.h"
+#include "core/text_store.h"
+#include "data/creation_parameters.h"
+#include "data/file_structure.h"
+#include "data/record_calls.h"
+#include "data/record_chunks.h"
+#include "data/user_file_record.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "platform/recordmanager/record_manager_layouts.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every stored byte is combined with this mask by exclusive-or, on writing and on
+// reading alike; it only keeps the records from being read as plain text.
+constexpr uint8_t kBlockMask = 0x5A;
+constexpr uint8_t kRunMark = 0xFF;
+constexpr size_t kLongestRun = 255;
+
+constexpr int kHeaderMajor = 102;
+constexpr int kHeaderMinor = 2;
+constexpr int kHeaderPatch = 0;
+constexpr char kHeaderSignature[] = {0x1A, 0x01, 0x23, static_cast<char>(0xFA), kHeaderMajor,
+                                     kHeaderMinor, kHeaderPatch};
+
+constexpr int32_t kTableHeaderText = 33336;
+constexpr int32_t kIndexHeaderText = 33350;
+constexpr int32_t kIndexDiskText = 33382;
+constexpr int32_t kInsertDiskText = 32768;
+constexpr int32_t kOtherDiskText = 33351;
+constexpr int32_t kNotBackupDiskText = 33355;
+constexpr int32_t kNoIndexText = 33356;
+constexpr int32_t kOtherFolderText = 33383;
+constexpr int32_t kRefusedRecordsText = 33830;
+constexpr int32_t kDamagedBackupText = 33831;
+constexpr int32_t kReplaceFailedText = 33832;
+constexpr int32_t kErrorCaptionText = 41;
+constexpr int32_t kRebuildKeysText = 1149;
+
+constexpr int kOpenError = 32846;
+constexpr int kNotBackupError = 32841;
+constexpr int kReadError = 32848;
+constexpr int kWriteError = 32849;
+constexpr int kMemoryError = 32777;
+
+constexpr const char* kRestoreDirectory = "CRVRESTORE.TMP";
+
+#pragma pack(push, 1)
+struct TableHeader {
+  char directory[80];
+  char fileName[14];
+  int16_t part;
+  int16_t lastPart;  // -1 in the table's last part
+  int32_t records;
+  int32_t blocks;
+  int16_t statLength;
+  uint8_t stat[rm::kStatBufferSize];
+};
+struct IndexRecord {
+  int16_t year, month, day, hour, minute, second;
+  int16_t disk;
+  int16_t lastDisk;  // -1 on the last disk of the backup
+};
+struct BlockHead {
+  uint16_t length;
+  int16_t encoded;
+  int16_t kind;  // 0 a record, 1 the continuation of the previous one
+};
+#pragma pack(pop)
+static_assert(sizeof(TableHeader) == 837);
+static_assert(sizeof(IndexRecord) == 16);
+static_assert(sizeof(BlockHead) == 6);
+
+FileTable& Main() { return MainFileTable(); }
+
+std::string Text(int32_t number) { return GetText(number); }
+
+std::string WithSeparator(std::string directory) {
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  return directory;
+}
+
+std::string FolderOf(DataFileNumber file) {
+  return fs::path(Main()[file].path).parent_path().string();
+}
+
+// The header every backup file starts with: a text, then the signature and version.
+std::string HeaderBytes(const std::string& text) {
+  return text + std::string(kHeaderSignature, sizeof kHeaderSignature);
+}
+
+void MakeReadOnly(const std::string& path, bool readOnly) {
+  std::error_code ignored;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
+}
+
+bool IsChunked(DataFileNumber file) {
+  return file == kDocumentFile || file == 8 || file == 11;
+}
+
+// ---- Writing -----------------------------------------------------------------------
+
+enum class WriteResult { kDone, kDiskFull, kFailed };
+
+struct OpenFile {
+  std::FILE* file = nullptr;
+  std::string path;
+  ~OpenFile() { Close(); }
+  void Close() {
+    if (file) std::fclose(file);
+    file = nullptr;
+  }
+};
+
+class BackupWriter {
+ public:
+  BackupWriter(const std::vector<size_t>& rows, const BackupMedium& medium, BackupRun& run)
+      : rows_(rows), medium_(medium), run_(run) {}
+
+  int Run();
+
+ private:
+  WriteResult Write(OpenFile& file, const void* data, size_t length);
+  bool BeginDisk();
+  bool WriteIndex(int16_t lastDisk);
+  void CloseDisk(int16_t lastDisk);
+  bool StartPart(size_t row, int part);
+  bool ClosePart(int16_t lastPart);
+  WriteResult WriteBlock(const uint8_t* data, size_t length, int16_t kind);
+  int SaveTable(size_t row);
+
+  const std::vector<size_t>& rows_;
+  const BackupMedium& medium_;
+  BackupRun& run_;
+  int disk_ = 0;
+  int64_t diskBytes_ = 0;
+  std::string directory_;
+  OpenFile index_;
+  OpenFile part_;
+  long partHeaderAt_ = 0;
+  TableHeader header_{};
+  std::vector<uint8_t> blockBuffer_;
+};
+
+WriteResult BackupWriter::Write(OpenFile& file, const void* data, size_t length) {
+  if (medium_.diskCapacity > 0 && diskBytes_ + static_cast<int64_t>(length) > medium_.diskCapacity)
+    return WriteResult::kDiskFull;
+  errno = 0;
+  size_t written = std::fwrite(data, 1, length, file.file);
+  if (written == length) {
+    diskBytes_ += static_cast<int64_t>(length);
+    return WriteResult::kDone;
+  }
+  if (errno == ENOSPC || errno == 0) return WriteResult::kDiskFull;
+  return WriteResult::kFailed;
+}
+
+bool BackupWriter::WriteIndex(int16_t lastDisk) {
+  QDateTime now = QDateTime::currentDateTime();
+  IndexRecord record{static_cast<int16_t>(now.date().year()), static_cast<int16_t>(now.date().month()),
+                     static_cast<int16_t>(now.date().day()), static_cast<int16_t>(now.time().hour()),
+                     static_cast<int16_t>(now.time().minute()), static_cast<int16_t>(now.time().second()),
+                     static_cast<int16_t>(disk_), lastDisk};
+  std::string head = HeaderBytes(Text(kIndexHeaderText) +
+                                 FormatText(Text(kIndexDiskText), disk_));
+  if (std::fseek(index_.file, 0, SEEK_SET) != 0 || std::fwrite(head.data(), 1, head.size(), index_.file) != head.size() ||
+      std::fwrite(&record, 1, sizeof record, index_.file) != sizeof record || std::fflush(index_.file) != 0) {
+    ReportError(kWriteError, kWriteError, 3, index_.path.c_str());
+    return false;
+  }
+  return true;
+}
+
+void BackupWriter::CloseDisk(int16_t lastDisk) {
+  if (!index_.file) return;
+  WriteIndex(lastDisk);
+  index_.Close();
+  MakeReadOnly(index_.path, true);
+}
+
+// A new disk: ask for it, clear the backup files of the chosen rows from it and
+// write its index file.
+bool BackupWriter::BeginDisk() {
+  ++disk_;
+  diskBytes_ = 0;
+  if (medium_.removable) {
+    bool inserted = run_.insertDisk
+                        ? run_.insertDisk(disk_)
+                        : (ShowInfoMessage(kInsertDiskText, disk_, medium_.directory.c_str()), true);
+    if (!inserted) {
+      run_.stopped = true;
+      return false;
+    }
+  }
+  directory_ = WithSeparator(medium_.DirectoryOf(disk_));
+  for (size_t row : rows_) {
+    std::string path = directory_ + BackupFileName(FolderBackupTables()[row].file);
+    MakeReadOnly(path, false);
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+  index_.path = directory_ + kBackupIndexFileName;
+  MakeReadOnly(index_.path, false);
+  std::error_code ignored;
+  fs::remove(index_.path, ignored);
+  index_.file = std::fopen(index_.path.c_str(), "wb");
+  if (!index_.file) {
+    ReportError(kOpenError, kOpenError, 3, index_.path.c_str());
+    return false;
+  }
+  diskBytes_ += sizeof(IndexRecord) + 64;  // what the index file takes on the disk
+  return WriteIndex(0);
+}
+
+bool BackupWriter::StartPart(size_t row, int part) {
+  const BackupTable& table = FolderBackupTables()[row];
+  for (;;) {
+    if (!index_.file && !BeginDisk()) return false;
+    part_.path = directory_ + BackupFileName(table.file);
+    part_.file = std::fopen(part_.path.c_str(), "wb");
+    if (!part_.file) {
+      ReportError(kOpenError, kOpenError, 3, part_.path.c_str());
+      return false;
+    }
+    std::setvbuf(part_.file, nullptr, _IONBF, 0);
+    std::string head = HeaderBytes(Text(kTableHeaderText) + "\"" + FolderOf(table.file) + "\"");
+    header_.part = static_cast<int16_t>(part);
+    header_.lastPart = 0;
+    header_.records = 0;
+    header_.blocks = 0;
+    WriteResult result = Write(part_, head.data(), head.size());
+    if (result == WriteResult::kDone) {
+      partHeaderAt_ = static_cast<long>(head.size());
+      result = Write(part_, &header_, sizeof header_);
+    }
+    if (result == WriteResult::kDone) return true;
+    part_.Close();
+    std::error_code ignored;
+    fs::remove(part_.path, ignored);
+    if (result == WriteResult::kFailed || !medium_.removable) {
+      ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
+      return false;
+    }
+    CloseDisk(0);  // full: the part starts again on the next disk
+  }
+}
+
+bool BackupWriter::ClosePart(int16_t lastPart) {
+  header_.lastPart = lastPart;
+  bool written = std::fseek(part_.file, partHeaderAt_, SEEK_SET) == 0 &&
+                 std::fwrite(&header_, 1, sizeof header_, part_.file) == sizeof header_ &&
+                 std::fflush(part_.file) == 0;
+  part_.Close();
+  MakeReadOnly(part_.path, true);
+  if (!written) ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
+  return written;
+}
+
+WriteResult BackupWriter::WriteBlock(const uint8_t* data, size_t length, int16_t kind) {
+  bool encoded = false;
+  std::vector<uint8_t> stored = EncodeBackupBlock(data, length, &encoded);
+  BlockHead head{static_cast<uint16_t>(stored.size()), static_cast<int16_t>(encoded ? 1 : 0), kind};
+  blockBuffer_.assign(reinterpret_cast<const uint8_t*>(&head),
+                      reinterpret_cast<const uint8_t*>(&head) + sizeof head);
+  blockBuffer_.insert(blockBuffer_.end(), stored.begin(), stored.end());
+  long before = std::ftell(part_.file);
+  WriteResult result = Write(part_, blockBuffer_.data(), blockBuffer_.size());
+  if (result != WriteResult::kDone) {
+    // Nothing of a block that did not fit stays in the part (the file is
+    // unbuffered, so what was written is on the disk and nothing is pending).
+    if (before >= 0) {
+      std::error_code ignored;
+      fs::resize_file(part_.path, static_cast<uintmax_t>(before), ignored);
+      std::fseek(part_.file, before, SEEK_SET);
+    }
+    return result;
+  }
+  if (kind == 0) ++header_.records;
+  ++header_.blocks;
+  return result;
+}
+
+int BackupWriter::SaveTable(size_t row) {
+  const BackupTable& table = FolderBackupTables()[row];
+  FileTable& files = Main();
+  FileDescriptor& d = files[table.file];
+  std::memset(&header_, 0, sizeof header_);
+  std::snprintf(header_.directory, sizeof header_.directory, "%s", WithSeparator(FolderOf(table.file)).c_str());
+  std::snprintf(header_.fileName, sizeof header_.fileName, "%s", GetFixedFileName(table.file));
+  char key[256] = {};
+  uint32_t statLength = rm::kStatBufferSize;
+  int status = CallRecordManager(rm::kStat, d.positionBlock, header_.stat, &statLength, key, 0);
+  if (status) {
+    ReportRecordError(status, 2, d.displayText);
+    return 0;  // the table is skipped
+  }
+  header_.statLength = static_cast<int16_t>(std::min<uint32_t>(statLength, rm::kStatBufferSize));
+  rm::FileSpecHeader spec{};
+  std::memcpy(&spec, header_.stat, sizeof spec);
+  run_.records[row] = spec.recordCount;
+
+  int part = 1;
+  if (!StartPart(row, part)) return 1;
+  // The records as they are stored: the read hooks change nothing that goes into a
+  // backup.
+  const uint32_t bufferLength = d.recordLength;
+  std::vector<uint8_t> record(bufferLength * 2);
+  auto step = [&](int operation, uint32_t* length) {
+    *length = bufferLength;
+    std::memset(key, 0, sizeof key);
+    return CallRecordManager(operation, d.positionBlock, record.data(), length, key, 0);
+  };
+  uint32_t length = 0;
+  status = step(rm::kStepFirst, &length);
+  while (status == rm::kOk || status == rm::kStatusDataBufferTooShort ||
+         status == rm::kStatusVariablePartDamaged) {
+    size_t stored = length;
+    if (table.file == kNoteFile && stored > 122)
+      stored = std::min<size_t>(stored, strnlen(reinterpret_cast<const char*>(record.data()) + 122, stored - 122) + 123);
+    std::vector<std::vector<uint8_t>> blocks{{record.begin(), record.begin() + static_cast<long>(stored)}};
+    if (status == rm::kStatusDataBufferTooShort && table.chunked && length == bufferLength) {
+      uint32_t offset = length;
+      for (;;) {
+        std::vector<uint8_t> chunk(bufferLength);
+        uint32_t chunkLength = bufferLength;
+        if (ReadRecordChunkAt(table.file, chunk.data(), &chunkLength, 0, offset, files) != rm::kOk ||
+            chunkLength == 0)
+          break;
+        chunk.resize(chunkLength);
+        blocks.push_back(std::move(chunk));
+        offset += chunkLength;
+        if (chunkLength < bufferLength) break;
+      }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      int16_t kind = i == 0 ? 0 : 1;
+      WriteResult result = WriteBlock(blocks[i].data(), blocks[i].size(), kind);
+      while (result == WriteResult::kDiskFull && medium_.removable) {
+        if (!ClosePart(0)) return 1;
+        CloseDisk(0);
+        if (!StartPart(row, ++part)) return 1;
+        result = WriteBlock(blocks[i].data(), blocks[i].size(), kind);
+      }
+      if (result != WriteResult::kDone) {
+        ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
+        part_.Close();
+        return 1;
+      }
+    }
+    ++run_.processed[row];
+    if (run_.cancelled && run_.cancelled(row, run_.processed[row])) {
+      run_.stopped = true;
+      ClosePart(-1);
+      return 1;
+    }
+    status = step(rm::kStepNext, &length);
+  }
+  if (status != rm::kStatusEndOfFile) ReportRecordError(status, 2, d.displayText);
+  return ClosePart(-1) ? 0 : 1;
+}
+
+int BackupWriter::Run() {
+  FileTable& files = Main();
+  int result = 0;
+  for (size_t row : rows_) {
+    const BackupTable& table = FolderBackupTables()[row];
+    if (!fs::exists(files[table.file].path)) continue;  // a table the folder never made
+    const char* owner = table.file == kUsersFile ? GetUsersFileOwnerName() : "";
+    if (OpenDataFile(table.file, rm::kOpenReadOnly, owner, 2, files, 0) != 0) {
+      result = 1;
+      break;
+    }
+    result = SaveTable(row);
+    CloseDataFile(table.file, files);
+    if (result) break;
+  }
+  CloseDisk(-1);
+  return result;
+}
+
+// ---- Reading -----------------------------------------------------------------------
+
+// One table file opened for reading, its header checked.
+struct PartReader {
+  std::FILE* file = nullptr;
+  std::string path;
+  std::string storedFolder;  // between the quotes of the header text
+  TableHeader header{};
+  ~PartReader() {
+    if (file) std::fclose(file);
+  }
+};
+
+bool ReadExactly(std::FILE* file, void* out, size_t length) {
+  return std::fread(out, 1, length, file) == length;
+}
+
+// The header text and signature at the start of a backup file: 0 and the position
+// after them, or the header check's code.
+int CheckBackupHeader(std::FILE* file, std::string* text, long* after) {
+  char bytes[kTextFileHeaderScan + 8] = {};
+  size_t read = std::fread(bytes, 1, sizeof bytes, file);
+  int32_t indexStart = 0;
+  int code = CheckTextFileHeader(std::string_view(bytes, read), kHeaderMajor, kHeaderMinor,
+                                 kHeaderPatch, &indexStart);
+  if (code) return code;
+  *after = indexStart;
+  text->assign(bytes, static_cast<size_t>(indexStart) - sizeof kHeaderSignature);
+  return std::fseek(file, indexStart, SEEK_SET) == 0 ? 0 : -3;
+}
+
+class BackupReader {
+ public:
+  BackupReader(const std::vector<size_t>& rows, const BackupMedium& medium, bool rebuildKeys,
+               BackupRun& run)
+      : rows_(rows), medium_(medium), rebuildKeys_(rebuildKeys), run_(run) {}
+  ~BackupReader();
+
+  int Run();
+
+ private:
+  struct Target {
+    DataFileNumber slot = -1;
+    std::vector<uint8_t> stat;
+    bool finished = false;
+    bool started = false;
+  };
+
+  bool CheckDisk(int disk, int16_t* lastDisk);
+  int RestorePart(size_t row, const std::string& path);
+  int PrepareTarget(size_t row);
+  int FinishTarget(size_t row);
+  bool Refuse(const std::string& path);
+  bool ReplaceFolderFiles();
+
+  const std::vector<size_t>& rows_;
+  const BackupMedium& medium_;
+  bool rebuildKeys_;
+  BackupRun& run_;
+  std::string staging_;
+  std::vector<Target> targets_;
+  bool yesToAll_ = false;
+};
+
+BackupReader::~BackupReader() {
+  for (Target& target : targets_) {
+    if (target.slot < 0) continue;
+    while (Main()[target.slot].openCount > 0) CloseDataFile(target.slot, Main());
+    FreeDynamicFile(target.slot, Main());
+  }
+  if (!staging_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(staging_, ignored);
+  }
+}
+
+bool BackupReader::Refuse(const std::string& path) {
+  ShowErrorMessage(kDamagedBackupText, path.c_str());
+  return false;
+}
+
+bool BackupReader::CheckDisk(int disk, int16_t* lastDisk) {
+  for (;;) {
+    if (medium_.removable) {
+      bool inserted = run_.insertDisk
+                          ? run_.insertDisk(disk)
+                          : (ShowInfoMessage(kInsertDiskText, disk, medium_.directory.c_str()), true);
+      if (!inserted) {
+        run_.stopped = true;
+        return false;
+      }
+    }
+    std::string path = WithSeparator(medium_.DirectoryOf(disk)) + kBackupIndexFileName;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      if (medium_.removable && AskOkCancel(kNoIndexText, MB_ICONEXCLAMATION, path.c_str())) continue;
+      if (!medium_.removable) ReportError(kOpenError, kOpenError, 2, path.c_str());
+      run_.stopped = medium_.removable;
+      return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+    std::string text;
+    long after = 0;
+    int code = CheckBackupHeader(file, &text, &after);
+    if (code) {
+      if (medium_.removable && (code == -1 || code == -2)) {
+        std::string message = FormatText(Text(kNotBackupDiskText), path);
+        if (MessageBox(nullptr, message.c_str(), Text(kErrorCaptionText).c_str(),
+                       MB_RETRYCANCEL | MB_ICONERROR | MB_TASKMODAL) == IDRETRY)
+          continue;
+        run_.stopped = true;
+        return false;
+      }
+      ReportError(kNotBackupError, kNotBackupError, 2, path.c_str());
+      return false;
+    }
+    IndexRecord record{};
+    if (!ReadExactly(file, &record, sizeof record)) {
+      ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(sizeof record));
+      return false;
+    }
+    if (record.disk != disk) {
+      int answer = MessageBox(nullptr, FormatText(Text(kOtherDiskText), disk, static_cast<int>(record.disk)).c_str(),
+                              Text(kErrorCaptionText).c_str(),
+                              MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_TASKMODAL);
+      if (answer == IDRETRY) continue;
+      if (answer != IDIGNORE) {
+        run_.stopped = true;
+        return false;
+      }
+    }
+    *lastDisk = record.lastDisk;
+    return true;
+  }
+}
+
+int BackupReader::PrepareTarget(size_t row) {
+  const BackupTable& table = FolderBackupTables()[row];
+  Target& target = targets_[row];
+  FileTable& files = Main();
+  for (DataFileNumber slot = kFirstDynamicSlot; slot < kFileTableSize; ++slot) {
+    if (SetUpDynamicFile(slot, table.displayText, files[table.file].recordLength, -1, -1, -1, files) == 0) {
+      target.slot = slot;
+      break;
+    }
+  }
+  if (target.slot < 0) return 1;
+  JoinFolderPath(files[target.slot].path, staging_.c_str(), GetFixedFileName(table.file));
+  // The new file takes the program's own structure for the table, never one a
+  // backup file describes.
+  files[target.slot].kind = table.file;
+  if (CreateFileFromParameters(target.slot, files) != 0) return 1;
+  if (OpenDataFile(target.slot, rm::kOpenNormal, "", 0, files, 0) != 0) return 1;
+  if (rebuildKeys_) {
+    target.stat.assign(rm::kStatBufferSize, 0);
+    char key[256] = {};
+    uint32_t length = rm::kStatBufferSize;
+    int status = CallRecordManager(rm::kStat, files[target.slot].positionBlock, target.stat.data(), &length, key, 0);
+    if (status) {
+      ReportRecordError(status, 2, table.displayText);
+      return 1;
+    }
+    target.stat.resize(length);
+    DropSupplementalIndexes(target.slot, target.stat.data(), target.stat.size(), 1, files);
+  }
+  target.started = true;
+  return 0;
+}
+
+int BackupReader::FinishTarget(size_t row) {
+  const BackupTable& table = FolderBackupTables()[row];
+  Target& target = targets_[row];
+  FileTable& files = Main();
+  if (rebuildKeys_ &&
+      CreateSupplementalIndexes(target.slot, target.stat.data(), target.stat.size(), 1, kRebuildKeysText, files) != 0) {
+    CloseDataFile(target.slot, files);
+    return 1;
+  }
+  CloseDataFile(target.slot, files);
+  if (table.file == kUsersFile) {
+    if (OpenDataFile(target.slot, rm::kOpenNormal, "", 0, files, 0) != 0) return 1;
+    int status = SetFileOwner(target.slot, GetUsersFileOwnerName(), files);
+    CloseDataFile(target.slot, files);
+    if (status) {
+      ReportRecordError(status, 2, table.displayText);
+      return 1;
+    }
+  }
+  target.finished = true;
+  if (run_.refused[row] > 0)
+    ShowErrorMessage(kRefusedRecordsText, Text(table.displayText).c_str(),
+                     static_cast<long>(run_.refused[row]));
+  return 0;
+}
+
+int BackupReader::RestorePart(size_t row, const std::string& path) {
+  const BackupTable& table = FolderBackupTables()[row];
+  FileTable& files = Main();
+  PartReader part;
+  part.path = path;
+  part.file = std::fopen(path.c_str(), "rb");
+  if (!part.file) {
+    ReportError(kOpenError, kOpenError, 2, path.c_str());
+    return 1;
+  }
+  std::string text;
+  long after = 0;
+  if (int code = CheckBackupHeader(part.file, &text, &after)) {
+    ReportError(kNotBackupError, kNotBackupError, 2, path.c_str(), code);
+    return 1;
+  }
+  // The folder the table was saved from, between the quotes of the header text.
+  std::string stored;
+  if (!text.empty() && text.back() == '"') {
+    size_t open = text.rfind('"', text.size() - 2);
+    if (open != std::string::npos) stored = text.substr(open + 1, text.size() - open - 2);
+  }
+  if (!ReadExactly(part.file, &part.header, sizeof part.header)) {
+    ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(sizeof part.header));
+    return 1;
+  }
+  TableHeader& header = part.header;
+  if (stored.empty()) stored = std::string(header.directory, strnlen(header.directory, sizeof header.directory));
+  const uint32_t recordLength = files[table.file].recordLength;
+  if (header.statLength < static_cast<int16_t>(sizeof(rm::FileSpecHeader)) ||
+      header.statLength > static_cast<int16_t>(rm::kStatBufferSize) || header.records < 0 ||
+      header.blocks < header.records || header.part < 1 ||
+      std::string(header.fileName, strnlen(header.fileName, sizeof header.fileName)) !=
+          GetFixedFileName(table.file))
+    return Refuse(path), 1;
+
+  std::string here = FolderOf(table.file);
+  if (!yesToAll_ && fs::path(stored).lexically_normal() != fs::path(here).lexically_normal() &&
+      WithSeparator(stored) != WithSeparator(here)) {
+    int answer = 0;
+    if (run_.otherFolder) {
+      answer = run_.otherFolder(Text(table.displayText), here, stored);
+    } else {
+      std::string message = FormatText(Text(kOtherFolderText), Text(table.displayText), here, stored);
+      answer = AskRestoreIntoOtherFolder(message);
+    }
+    if (answer == 0) {
+      run_.stopped = true;
+      return 1;
+    }
+    if (answer == 2) yesToAll_ = true;
+  }
+  run_.records[row] += header.records;
+
+  Target& target = targets_[row];
+  if (!target.started && PrepareTarget(row) != 0) return 1;
+  // Every block is bounded by the buffers the backup was written with.
+  const size_t bufferLength = static_cast<size_t>(recordLength) * 2;
+  const size_t storedLimit = bufferLength + 7;
+  std::vector<uint8_t> stored_bytes;
+  std::vector<uint8_t> data;
+  bool haveRecord = target.started && header.part > 1;
+  char key[256] = {};
+  for (int32_t block = 0; block < header.blocks; ++block) {
+    BlockHead head{};
+    if (!ReadExactly(part.file, &head, sizeof head)) {
+      ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(sizeof head));
+      return 1;
+    }
+    if (head.length > storedLimit || (head.encoded != 0 && head.encoded != 1) ||
+        (head.kind != 0 && head.kind != 1) || (head.kind == 1 && (!haveRecord || !table.chunked)))
+      return Refuse(path), 1;
+    stored_bytes.resize(head.length);
+    if (!ReadExactly(part.file, stored_bytes.data(), head.length)) {
+      ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(head.length));
+      return 1;
+    }
+    if (!DecodeBackupBlock(stored_bytes.data(), stored_bytes.size(), head.encoded == 1, bufferLength, &data))
+      return Refuse(path), 1;
+    FileDescriptor& d = files[target.slot];
+    uint32_t length = static_cast<uint32_t>(data.size());
+    int status;
+    if (head.kind == 1) {
+      status = AppendRecordChunk(target.slot, data.data(), &length, key, 0, kChunkAppendMode, files);
+    } else {
+      std::memset(key, 0, sizeof key);
+      status = CallRecordManager(rm::kInsert, d.positionBlock, data.data(), &length, key, 0);
+      haveRecord = status == rm::kOk;
+    }
+    if (status == rm::kOk) {
+      if (head.kind == 0) ++run_.processed[row];
+    } else if (status == rm::kStatusDuplicateKey || status == rm::kStatusDataBufferTooShort) {
+      if (head.kind == 0) ++run_.refused[row];
+    } else {
+      ReportRecordError(status, 2, table.displayText);
+      return 1;
+    }
+    if (run_.cancelled && run_.cancelled(row, run_.processed[row])) {
+      run_.stopped = true;
+      return 1;
+    }
+  }
+  if (header.lastPart == -1) return FinishTarget(row);
+  return 0;
+}
+
+// Every restored file takes the place of the folder's own; the folder's files go
+// aside first and come back when one of the moves fails.
+bool BackupReader::ReplaceFolderFiles() {
+  const std::string aside = WithSeparator(staging_) + "previous";
+  std::error_code error;
+  fs::create_directory(aside, error);
+  if (error) return false;
+  struct Move {
+    std::string live, kept;
+    bool hadLive;
+  };
+  std::vector<Move> done;
+  bool failed = false;
+  for (size_t row : rows_) {
+    const BackupTable& table = FolderBackupTables()[row];
+    if (!targets_[row].finished) continue;
+    Move move{Main()[table.file].path, WithSeparator(aside) + GetFixedFileName(table.file), false};
+    std::string restored = WithSeparator(staging_) + GetFixedFileName(table.file);
+    move.hadLive = fs::exists(move.live);
+    if (move.hadLive) fs::rename(move.live, move.kept, error);
+    if (!error) fs::rename(restored, move.live, error);
+    if (error) {
+      if (move.hadLive) fs::rename(move.kept, move.live, error);
+      failed = true;
+      break;
+    }
+    done.push_back(move);
+  }
+  if (failed) {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(it->live, ignored);
+      if (it->hadLive) fs::rename(it->kept, it->live, ignored);
+    }
+    ShowErrorMessage(kReplaceFailedText, FolderOf(kEntryFile).c_str());
+  }
+  return !failed;
+}
+
+int BackupReader::Run() {
+  targets_.assign(FolderBackupTables().size(), Target{});
+  staging_ = WithSeparator(FolderOf(kEntryFile)) + kRestoreDirectory;
+  std::error_code error;
+  fs::remove_all(staging_, error);
+  fs::create_directory(staging_, error);
+  if (error) {
+    ReportError(kOpenError, kOpenError, 2, staging_.c_str());
+    return 1;
+  }
+  int16_t lastDisk = 0;
+  for (int disk = 1; lastDisk != -1; ++disk) {
+    bool allDone = true;
+    for (size_t row : rows_) allDone = allDone && targets_[row].finished;
+    if (allDone) break;
+    if (!CheckDisk(disk, &lastDisk)) return 1;
+    const std::string directory = WithSeparator(medium_.DirectoryOf(disk));
+    for (size_t row : rows_) {
+      if (targets_[row].finished) continue;
+      std::string path = directory + BackupFileName(FolderBackupTables()[row].file);
+      if (!fs::exists(path)) continue;
+      if (RestorePart(row, path) != 0) return 1;
+    }
+  }
+  // A chosen table that is not whole on the disks is not put in the folder: the
+  // folder stays as it was.
+  for (size_t row : rows_) {
+    if (targets_[row].started && !targets_[row].finished) {
+      Refuse(WithSeparator(medium_.directory) + BackupFileName(FolderBackupTables()[row].file));
+      return 1;
+    }
+  }
+  for (Target& target : targets_) {
+    if (target.slot < 0) continue;
+    while (Main()[target.slot].openCount > 0) CloseDataFile(target.slot, Main());
+  }
+  return ReplaceFolderFiles() ? 0 : 1;
+}
+
+}  // namespace
+
+std::string BackupMedium::DirectoryOf(int disk) const {
+  if (diskDirectory) {
+    std::string d = diskDirectory(disk);
+    if (!d.empty()) return d;
+  }
+  return directory;
+}
+
+const std::vector<BackupTable>& FolderBackupTables() {
+  static const std::vector<BackupTable> tables = [] {
+    // The dialog's rows first, then every other data file of the folder: a backup
+    // without the id counters, the change log, the activities or the set-up links
+    // would lose them on a restore.
+    const DataFileNumber order[] = {0,  1,  2,  3,  4,  5,  11, 6,  7,  8,  9,  10, 12, 26,
+                                    16, 19, 17, 18, 15, 13, 20, 21, 22, 23, 24, 25, 27};
+    std::vector<BackupTable> result;
+    for (DataFileNumber file : order)
+      result.push_back({file, GetFixedDisplayText(file), IsChunked(file)});
+    return result;
+  }();
+  return tables;
+}
+
+std::string BackupFileName(DataFileNumber file) {
+  std::string name = GetFixedFileName(file) ? GetFixedFileName(file) : "";
+  if (name.size() >= 3) name.replace(name.size() - 3, 3, "SAV");
+  return name;
+}
+
+std::vector<uint8_t> EncodeBackupBlock(const uint8_t* data, size_t length, bool* encoded) {
+  std::vector<uint8_t> out;
+  out.reserve(length + length / 2 + 8);
+  for (size_t i = 0; i < length;) {
+    size_t run = 1;
+    while (i + run < length && data[i + run] == data[i] && run < kLongestRun) ++run;
+    if (run >= 3 || data[i] == kRunMark) {
+      out.push_back(kRunMark);
+      out.push_back(static_cast<uint8_t>(run));
+      out.push_back(data[i]);
+    } else {
+      out.insert(out.end(), data + i, data + i + run);
+    }
+    i += run;
+  }
+  *encoded = out.size() < length;
+  if (!*encoded) out.assign(data, data + length);
+  for (uint8_t& byte : out) byte ^= kBlockMask;
+  return out;
+}
+
+bool DecodeBackupBlock(const uint8_t* stored, size_t length, bool encoded, size_t capacity,
+                       std::vector<uint8_t>* out) {
+  out->clear();
+  if (!encoded) {
+    if (length > capacity) return false;
+    out->assign(stored, stored + length);
+    for (uint8_t& byte : *out) byte ^= kBlockMask;
+    return true;
+  }
+  for (size_t i = 0; i < length;) {
+    uint8_t byte = stored[i] ^ kBlockMask;
+    if (byte != kRunMark) {
+      if (out->size() >= capacity) return false;
+      out->push_back(byte);
+      ++i;
+      continue;
+    }
+    if (i + 2 >= length) return false;  // a run cut off at the end of the block
+    size_t run = stored[i + 1] ^ kBlockMask;
+    uint8_t value = stored[i + 2] ^ kBlockMask;
+    if (run == 0 || out->size() + run > capacity) return false;
+    out->insert(out->end(), run, value);
+    i += 3;
+  }
+  return true;
+}
+
+int BackUpFolderTables(const std::vector<size_t>& rows, const BackupMedium& medium, BackupRun& run) {
+  run.processed.assign(FolderBackupTables().size(), 0);
+  run.records.assign(FolderBackupTables().size(), 0);
+  run.refused.assign(FolderBackupTables().size(), 0);
+  run.stopped = false;
+  BackupWriter writer(rows, medium, run);
+  return writer.Run();
+}
+
+int RestoreFolderTables(const std::vector<size_t>& rows, const BackupMedium& medium,
+                        bool rebuildKeys, BackupRun& run) {
+  run.processed.assign(FolderBackupTables().size(), 0);
+  run.records.assign(FolderBackupTables().size(), 0);
+  run.refused.assign(FolderBackupTables().size(), 0);
+  run.stopped = false;
+  BackupReader reader(rows, medium, rebuildKeys, run);
+  return reader.Run();
+}

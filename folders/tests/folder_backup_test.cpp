@@ -1,0 +1,312 @@
+// Folder backup and restore: the block codec, a backup brought back whole, disks
+// that fill up, and backups that are damaged or crafted.
+
+#include <QFile>
+
+#include <filesystem>
+#include <map>
+
+#include "data/document_records.h"
+#include "data/note_records.h"
+#include "data/record_chunks.h"
+#include "folders/folder_backup.h"
+#include "folders_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using folders_test::FoldersTest;
+
+struct CodecCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  bool encoded;
+};
+
+std::vector<uint8_t> Repeat(uint8_t value, size_t count) { return std::vector<uint8_t>(count, value); }
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST(BackupBlockTest, EveryRecordComesBackAsItWas) {
+  const CodecCase cases[] = {
+      {"empty", {}, false},
+      {"no runs", {1, 2, 3, 4, 5}, false},
+      {"a run of three", Join({{7}, Repeat(0, 3), {8, 9, 10, 11}}), false},
+      {"a long run", Repeat(' ', 100), true},
+      {"a run longer than one count", Repeat(0, 600), true},
+      {"single 0xFF bytes", {0xFF, 1, 0xFF, 2}, false},
+      {"0xFF runs in a long record", Join({Repeat(0xFF, 300), Repeat('a', 50), {0xFF}}), true},
+  };
+  for (const CodecCase& c : cases) {
+    bool encoded = false;
+    std::vector<uint8_t> stored = EncodeBackupBlock(c.bytes.data(), c.bytes.size(), &encoded);
+    EXPECT_EQ(encoded, c.encoded) << c.name;
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecodeBackupBlock(stored.data(), stored.size(), encoded, c.bytes.size(), &back)) << c.name;
+    EXPECT_EQ(back, c.bytes) << c.name;
+  }
+}
+
+TEST(BackupBlockTest, BlocksThatDoNotFitTheBufferAreRefused) {
+  bool encoded = false;
+  std::vector<uint8_t> runs = EncodeBackupBlock(Repeat(0, 200).data(), 200, &encoded);
+  ASSERT_TRUE(encoded);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(DecodeBackupBlock(runs.data(), runs.size(), true, 199, &out)) << "a run past the buffer";
+  EXPECT_FALSE(DecodeBackupBlock(runs.data(), runs.size() - 1, true, 1000, &out)) << "a run cut off";
+  std::vector<uint8_t> plain = EncodeBackupBlock(Repeat(1, 10).data(), 10, &encoded);
+  EXPECT_FALSE(DecodeBackupBlock(plain.data(), plain.size(), true, 5, &out)) << "plain bytes past the buffer";
+  std::vector<uint8_t> zeroRun = {uint8_t(0xFF ^ 0x5A), uint8_t(0 ^ 0x5A), uint8_t(1 ^ 0x5A)};
+  EXPECT_FALSE(DecodeBackupBlock(zeroRun.data(), zeroRun.size(), true, 100, &out)) << "a run of none";
+}
+
+// Every record of a file, in physical order, as bytes.
+std::vector<std::string> Records(DataFileNumber file) {
+  std::vector<std::string> records;
+  FileTable& table = MainFileTable();
+  if (OpenDataFile(file, rm::kOpenNormal, file == kUsersFile ? GetUsersFileOwnerName() : "", 0, table, 1))
+    return records;
+  const uint32_t size = 1 << 20;
+  std::vector<char> buffer(size);
+  char key[256] = {};
+  uint32_t length = size;
+  int status = CallRecordManager(rm::kStepFirst, table[file].positionBlock, buffer.data(), &length, key, 0);
+  while (status == rm::kOk) {
+    records.emplace_back(buffer.data(), length);
+    length = size;
+    status = CallRecordManager(rm::kStepNext, table[file].positionBlock, buffer.data(), &length, key, 0);
+  }
+  CloseDataFile(file, table);
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+class FolderBackupTest : public FoldersTest {
+ protected:
+  // A folder with notes, income and expense records and a document longer than
+  // one read.
+  void SetUp() override {
+    FoldersTest::SetUp();
+    folder_ = Folder("data");
+    ASSERT_EQ(OpenFolder(HWND(), folder_.c_str(), 1, nullptr), kOpened);
+    CloseAllDataFiles();
+    SetDataDirectory(folder_.c_str());
+    FileTable& table = MainFileTable();
+    for (DataFileNumber file : {kNoteFile, kIncomeExpenseFile, kDocumentFile})
+      ASSERT_EQ(OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0), 0) << file;
+    for (int i = 0; i < 40; ++i) {
+      NoteRecord note{};
+      std::snprintf(note.text, sizeof note.text, "Note %d %s", i, std::string(i * 10, 'x').c_str());
+      note.noteType = 1;
+      uint32_t length = sizeof note;
+      char key[256] = {};
+      ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, table), 0);
+    }
+    std::vector<uint8_t> income(156, 0);
+    for (int i = 0; i < 5; ++i) {
+      std::snprintf(reinterpret_cast<char*>(income.data()) + 20, 40, "Category %d", i);
+      uint32_t length = static_cast<uint32_t>(income.size());
+      char key[256] = {};
+      ASSERT_EQ(InsertRecord(kIncomeExpenseFile, income.data(), &length, key, 0, table), 0);
+    }
+    std::string contents;
+    for (int i = 0; i < 9000; ++i) contents += static_cast<char>('A' + i % 26) + std::to_string(i);
+    auto document = std::make_unique<DocumentRecord>();
+    std::snprintf(document->title, sizeof document->title, "Long document");
+    const size_t first = sizeof document->contents;
+    std::memcpy(document->contents, contents.data(), first);
+    document->contentsLength = static_cast<int32_t>(contents.size());
+    uint32_t length = static_cast<uint32_t>(kDocumentHeadSize + first);
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kDocumentFile, document.get(), &length, key, 0, table), 0);
+    uint32_t rest = static_cast<uint32_t>(contents.size() - first);
+    ASSERT_EQ(AppendRecordChunk(kDocumentFile, contents.data() + first, &rest, key, 0, kChunkAppendMode, table), 0);
+    CloseAllDataFiles();
+    SetDataDirectory(folder_.c_str());
+    before_ = Snapshot();
+    size_t longest = 0;
+    for (const std::string& record : before_[kDocumentFile]) longest = std::max(longest, record.size());
+    ASSERT_GT(longest, 2u * 12490u) << "the document spans several reads";
+  }
+
+  std::map<DataFileNumber, std::vector<std::string>> Snapshot() {
+    std::map<DataFileNumber, std::vector<std::string>> all;
+    for (const BackupTable& t : FolderBackupTables())
+      if (fs::exists(MainFileTable()[t.file].path)) all[t.file] = Records(t.file);
+    return all;
+  }
+
+  // The files whose records differ from the folder's at the start, with their
+  // record counts: empty when the folder holds what it held.
+  std::string ChangedFiles() {
+    std::string changed;
+    auto now = Snapshot();
+    for (const auto& [file, records] : before_) {
+      if (now[file] != records)
+        changed += " file " + std::to_string(file) + " (" + std::to_string(records.size()) + " -> " +
+                   std::to_string(now[file].size()) + " records)";
+    }
+    return changed;
+  }
+
+  std::vector<size_t> AllRows() {
+    std::vector<size_t> rows(FolderBackupTables().size());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+    return rows;
+  }
+
+  std::string folder_;
+  std::map<DataFileNumber, std::vector<std::string>> before_;
+};
+
+TEST_F(FolderBackupTest, RestoreIntoAnEmptiedFolderGivesEveryRecordBack) {
+  BackupMedium medium{Folder("backup")};
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0) << (boxes_.empty() ? "" : boxes_[0].text);
+  EXPECT_TRUE(fs::exists(medium.directory + "/KVZ.SAV"));
+  EXPECT_TRUE(fs::exists(medium.directory + "/KVZN.SAV"));
+  EXPECT_TRUE(fs::exists(medium.directory + "/KVZID.SAV")) << "the id counters are backed up";
+
+  // The tables lose records, one of them its file.
+  CloseAllDataFiles();
+  fs::remove(MainFileTable()[kNoteFile].path);
+  fs::remove(MainFileTable()[kDocumentFile].path);
+  SetDataDirectory(folder_.c_str());
+  ASSERT_TRUE(Records(kIncomeExpenseFile).size() == 5u);
+
+  BackupRun restore;
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_EQ(ChangedFiles(), "") << "every record back, with its id";
+  EXPECT_FALSE(fs::exists(folder_ + "/CRVRESTORE.TMP")) << "nothing of the restore is left behind";
+  EXPECT_EQ(restore.records[7], 40) << "the notes row counts the records of the backup";
+}
+
+TEST_F(FolderBackupTest, RestoreWithRebuiltKeysGivesTheSameRecords) {
+  BackupMedium medium{Folder("backup")};
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  BackupRun restore;
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, true, restore), 0);
+  EXPECT_EQ(ChangedFiles(), "");
+}
+
+TEST_F(FolderBackupTest, AFullDiskGoesOnOnTheNext) {
+  const std::string root = Folder("disks");
+  BackupMedium medium{root, true, 30000};
+  medium.diskDirectory = [&](int disk) { return Folder("disks/" + std::to_string(disk)); };
+  std::vector<int> asked;
+  BackupRun run;
+  run.insertDisk = [&](int disk) { asked.push_back(disk); return true; };
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0) << (boxes_.empty() ? "" : boxes_[0].text);
+  ASSERT_GE(asked.size(), 2u) << "the backup needed a second disk";
+  EXPECT_TRUE(fs::exists(root + "/2/KVZ.SAV"));
+
+  CloseAllDataFiles();
+  fs::remove(MainFileTable()[kNoteFile].path);
+  SetDataDirectory(folder_.c_str());
+  BackupRun restore;
+  restore.insertDisk = [](int) { return true; };
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0) << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_EQ(ChangedFiles(), "");
+}
+
+TEST_F(FolderBackupTest, AFullFixedDiskStopsWithAWriteError) {
+  BackupMedium medium{Folder("small"), false, 20000};
+  BackupRun run;
+  EXPECT_EQ(BackUpFolderTables(AllRows(), medium, run), 1);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().text.find("could not be written"), std::string::npos) << boxes_.back().text;
+}
+
+// Damaged or crafted backups are refused and the folder keeps its files.
+TEST_F(FolderBackupTest, DamagedBackupsAreRefusedAndTheFolderIsUnchanged) {
+  BackupMedium medium{Folder("backup")};
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  const std::string notes = medium.directory + "/KVZN.SAV";
+  QFile original(QString::fromStdString(notes));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray saved = original.readAll();
+  original.close();
+  const int headerEnd = saved.indexOf('\x1A') + 7;
+  const int firstBlock = headerEnd + 837;
+
+  struct Damage {
+    const char* name;
+    std::function<void(QByteArray&)> apply;
+  };
+  const Damage damages[] = {
+      {"a block length past the buffer",
+       [&](QByteArray& b) { b[firstBlock] = char(0xFF); b[firstBlock + 1] = char(0xFF); }},
+      {"runs past the record buffer",
+       [&](QByteArray& b) {
+         // An encoded block whose runs come to more than twice a note's length.
+         QByteArray block;
+         uint16_t length = 3 * 80;
+         block.append(reinterpret_cast<const char*>(&length), 2);
+         block.append("\x01\x00\x00\x00", 4);
+         for (int i = 0; i < 80; ++i) block.append(QByteArray("\xA5\xA5\x5A", 3));
+         b = b.left(firstBlock) + block;
+         int32_t one = 1;
+         std::memcpy(b.data() + headerEnd + 98, &one, 4);
+         std::memcpy(b.data() + headerEnd + 102, &one, 4);
+       }},
+      {"a truncated file", [&](QByteArray& b) { b.chop(b.size() - firstBlock - 20); }},
+      {"a wrong header", [&](QByteArray& b) { b[headerEnd - 3] = char(99); }},
+      {"another table's name", [&](QByteArray& b) { std::memcpy(b.data() + headerEnd + 80, "KVZC.CRV", 9); }},
+  };
+
+  for (const Damage& damage : damages) {
+    QByteArray bytes = saved;
+    damage.apply(bytes);
+    fs::permissions(notes, fs::perms::owner_write, fs::perm_options::add);
+    QFile out(QString::fromStdString(notes));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+    out.close();
+    boxes_.clear();
+    BackupRun restore;
+    EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 1) << damage.name;
+    EXPECT_FALSE(boxes_.empty()) << damage.name << ": the user is told";
+    EXPECT_EQ(ChangedFiles(), "") << damage.name << ": the folder keeps its records";
+    EXPECT_FALSE(fs::exists(folder_ + "/CRVRESTORE.TMP")) << damage.name;
+  }
+}
+
+TEST_F(FolderBackupTest, ABackupOfAnotherFolderAsksOnceWithYesToAll) {
+  BackupMedium medium{Folder("backup")};
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  const std::string other = Folder("other");
+  CloseAllDataFiles();
+  ASSERT_EQ(OpenFolder(HWND(), other.c_str(), 1, nullptr), kOpened);
+  CloseAllDataFiles();
+  SetDataDirectory(other.c_str());
+
+  int asked = 0;
+  BackupRun restore;
+  restore.otherFolder = [&](const std::string&, const std::string& here, const std::string& stored) {
+    ++asked;
+    EXPECT_NE(here, stored);
+    return 2;
+  };
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Records(kNoteFile) == before_[kNoteFile]);
+
+  // No: nothing is restored.
+  BackupRun refused;
+  refused.otherFolder = [](const std::string&, const std::string&, const std::string&) { return 0; };
+  SetDataDirectory(Folder("third").c_str());
+  EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, refused), 1);
+  EXPECT_TRUE(refused.stopped);
+  EXPECT_FALSE(fs::exists(MainFileTable()[kNoteFile].path));
+}
+
+}  // namespace
