@@ -15,6 +15,8 @@
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
+#include "printing/print_job.h"
+#include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
 #include "shell/data_window_submenus.h"
 #include "shell/shell_seams.h"
@@ -54,6 +56,10 @@ void InstallProgramSeams() {
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.
   InstallShellExtras();
+  // A print job in preview mode opens the preview window; while it is up the
+  // frame's accelerators and right-button menus rest.
+  InstallPrintPreviewWindow();
+  Seams().printPreviewActive = &PrintPreviewActive;
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.
