@@ -3,6 +3,7 @@
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "framework/data_window_operations.h"
 #include "platform/codepage/cp1252.h"
 #include "printing/print_job.h"
 
@@ -114,7 +115,8 @@ int CountPreviewPages() { return RenderPreviewPage(nullptr, INT_MAX); }
 
 void InstallPrintPreviewWindow() {
   SetPrintPreviewOpener([](HWND) {
-    auto* window = new PrintPreviewWindow;
+    // The preview belongs to the active data window's view, as its print preview.
+    auto* window = new PrintPreviewWindow(GetActiveView().widget());
     if (!window->Start()) {
       delete window;
       return false;

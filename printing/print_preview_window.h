@@ -49,5 +49,6 @@ private:
 // The number of pages the kept job lays out to (drawing nothing).
 int CountPreviewPages();
 
-// Makes mode 4 of RunPrintJob open a PrintPreviewWindow.
+// Makes mode 4 of RunPrintJob open a PrintPreviewWindow over the active data
+// window's view.
 void InstallPrintPreviewWindow();

@@ -131,6 +131,20 @@ TEST_F(PrintFixture, MarginsThatLeaveNoRoomEndTheJobWithAMessage) {
     EXPECT_EQ(boxes.texts[0], GetText(215));
 }
 
+TEST_F(PrintFixture, MarginsOutsideThePrintableAreaPrintOnlyWhenTheUserSaysOk) {
+    struct Case {
+        int answer;
+        int result;
+    };
+    for (const Case c : {Case{IDCANCEL, 1}, Case{IDOK, 0}}) {
+        UserRecordBuffer.user.printers[0].leftMargin = -10;
+        BoxRecorder boxes(c.answer);
+        EXPECT_EQ(RunPrintJob(Report(kPrintToPrinter, NumberedLines(1))) != 0, c.result != 0) << c.answer;
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], GetText(215));
+    }
+}
+
 // The preview lays the kept job out again for each page it shows.
 TEST_F(PrintFixture, PreviewReportsTheLastPageReached) {
     bool opened = false;
