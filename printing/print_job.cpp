@@ -279,7 +279,11 @@ bool PrintDrawsNow() {
   return job && job->pageNumber == previewPageToRender;
 }
 
-void FreePrintJob() { job.reset(); }
+void FreePrintJob() {
+  job.reset();
+  // The preview's copy of the job font has no use once the job is gone.
+  if (!previewReference) previewFont.reset();
+}
 
 void SetPageHeaderCallback(PageHeaderCallback callback) {
   if (job) job->header = std::move(callback);

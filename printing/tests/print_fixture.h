@@ -9,6 +9,8 @@
 #include "printing/print_job.h"
 #include "printing/printer_device.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -43,6 +45,8 @@ protected:
         SetPrinterOutputFile("");
         SetPrintPreviewOpener(nullptr);
         FreePrintJob();
+        // The progress, busy and preview windows go with the next event loop pass.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The request of a report job with one title.
