@@ -202,6 +202,20 @@ TEST_F(PrintFixture, PreviewWindowPagesThroughTheJob) {
     EXPECT_FALSE(PrintPreviewActive());
 }
 
+TEST_F(PrintFixture, APreviewFromAModalDialogHidesTheDialogUntilItEnds) {
+    QWidget dialog;
+    dialog.show();
+    SetPrintPreviewOpener([](HWND) { return BeginPrintPreview(nullptr) != nullptr; });
+    PrintJobRequest r = Report(kPrintPreview, NumberedLines(3));
+    r.owner = HWND(&dialog);
+    r.disableMainFrame = false;
+    ASSERT_EQ(RunPrintJob(std::move(r)), 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(CountPreviewPages(), 1);
+    EndPrintPreview();
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(PrintFixture, ModeFourWithoutAPreviewFailsAndKeepsNoJob) {
     EXPECT_NE(RunPrintJob(Report(kPrintPreview, NumberedLines(1))), 0);
     EXPECT_EQ(CurrentPrintJob(), nullptr);

@@ -65,6 +65,18 @@ TEST_F(RtfFixture, TheLetterPageHeadIsWrittenOnOneLine) {
     EXPECT_TRUE(pathText.empty()) << "the caller's path text is emptied";
 }
 
+TEST_F(RtfFixture, LineAdvancesWriteParagraphMarksOnlyWhenCountedUp) {
+    ASSERT_EQ(Export(kPrintToRtfFile,
+                     [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+                         PrintText(&font, dc, kind, "a");
+                         AdvancePrintLines(&font, dc, kind, -1);  // down without a paragraph mark
+                         PrintText(&font, dc, kind, "b");
+                         return AdvancePrintLines(&font, dc, kind, 1);
+                     }),
+              0);
+    EXPECT_EQ(ReadFile(rtfPath), std::string(kLetterHead) + " ab\r\n\\par}\r\n");
+}
+
 TEST_F(RtfFixture, APointSizeOfZeroBecomesTenAndUnknownFacesAreNil) {
     auto& s = UserRecordBuffer.user.printers[0];
     s.fontPoints = 0;
@@ -251,9 +263,11 @@ TEST_F(RtfFixture, AReportReadBackByAnotherReaderHasEveryText) {
         EXPECT_TRUE(body.contains(QString::fromUtf8(expected))) << expected << "\n" << body.toStdString();
 
     // The reader leaves page headers out: their group is given to it as a document.
+    // There is one, however many pages the body runs to: readers repeat it.
     const std::string file = ReadFile(rtfPath);
     const std::size_t start = file.find("{\\header");
     ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(file.find("{\\header", start + 1), std::string::npos);
     std::size_t end = start;
     for (int depth = 0; end < file.size(); ++end) {
         if (file[end] == '\\') ++end;
