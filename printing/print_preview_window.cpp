@@ -21,16 +21,27 @@
 namespace {
 constexpr int kTextNoPrinter = 214;
 constexpr int kTextPageNumber = 298;
+constexpr int kTextPrint = 33603;
+constexpr int kTextPreviousPage = 33604;
+constexpr int kTextNextPage = 33605;
+constexpr int kTextClose = 33606;
+constexpr int kTextCaption = 33607;
+
+QString Text(int number) {
+  const char* text = GetText(number);
+  return AnsiToQString(text ? text : "");
+}
 // Pages are shown at this many dots to the inch.
 constexpr int kPreviewDpi = 96;
 }  // namespace
 
 PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* print = new QPushButton(tr("&Print..."));
-  previous_ = new QPushButton(tr("Pre&vious Page"));
-  next_ = new QPushButton(tr("&Next Page"));
-  auto* close = new QPushButton(tr("&Close"));
+  setWindowTitle(Text(kTextCaption));
+  auto* print = new QPushButton(Text(kTextPrint));
+  previous_ = new QPushButton(Text(kTextPreviousPage));
+  next_ = new QPushButton(Text(kTextNextPage));
+  auto* close = new QPushButton(Text(kTextClose));
   pageText_ = new QLabel;
   auto* bar = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(print), static_cast<QWidget*>(previous_), static_cast<QWidget*>(next_),
@@ -85,7 +96,8 @@ void PrintPreviewWindow::ShowPage(int page) {
   lastReached_ = RenderPreviewPage(&painter, page);
   painter.end();
   pageView_->setPixmap(QPixmap::fromImage(image_));
-  pageText_->setText(AnsiToQString(FormatText(GetText(kTextPageNumber) ? GetText(kTextPageNumber) : "", page)));
+  const char* pageFormat = GetText(kTextPageNumber);
+  pageText_->setText(AnsiToQString(FormatText(pageFormat ? pageFormat : "", page)));
   previous_->setEnabled(page_ > 1);
   next_->setEnabled(HasNextPage());
 }

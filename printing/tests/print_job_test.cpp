@@ -185,6 +185,7 @@ TEST_F(PrintFixture, PreviewWindowPagesThroughTheJob) {
     ASSERT_EQ(RunPrintJob(Report(kPrintPreview, NumberedLines(150))), 0);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Page(), 1);
+    EXPECT_EQ(window->windowTitle(), "Print Preview");
     EXPECT_TRUE(window->HasNextPage());
     // Something was drawn on the white page.
     const QImage& image = window->PageImage();
