@@ -66,19 +66,30 @@ int MetricToHundredthsInch(int hundredthsOfCentimetre) {
   return static_cast<int>(hundredthsOfCentimetre * static_cast<double>(kInchesPerCentimetre));
 }
 
+namespace {
+int16_t MetricToInch16(int value) { return static_cast<int16_t>(MetricToHundredthsInch(value)); }
+}  // namespace
+
 void ConvertMetricSetting(PrinterSetting* s) {
   if (!s->metric) return;
   s->metric = 0;
-  for (int16_t* value : {&s->customWidth, &s->customLength, &s->topMargin, &s->bottomMargin, &s->leftMargin,
-                         &s->rightMargin})
-    *value = static_cast<int16_t>(MetricToHundredthsInch(*value));
+  // The record is packed: its fields are read and written by value, never by pointer.
+  s->customWidth = MetricToInch16(s->customWidth);
+  s->customLength = MetricToInch16(s->customLength);
+  s->topMargin = MetricToInch16(s->topMargin);
+  s->bottomMargin = MetricToInch16(s->bottomMargin);
+  s->leftMargin = MetricToInch16(s->leftMargin);
+  s->rightMargin = MetricToInch16(s->rightMargin);
 }
 
 void ConvertMetricLabelSheet(LabelSheetSettings* sheet) {
   if (!sheet->metric) return;
   sheet->metric = 0;
-  for (int16_t* value : {&sheet->topMargin, &sheet->leftMargin, &sheet->labelWidth, &sheet->labelHeight, &sheet->gap})
-    *value = static_cast<int16_t>(MetricToHundredthsInch(*value));
+  sheet->topMargin = MetricToInch16(sheet->topMargin);
+  sheet->leftMargin = MetricToInch16(sheet->leftMargin);
+  sheet->labelWidth = MetricToInch16(sheet->labelWidth);
+  sheet->labelHeight = MetricToInch16(sheet->labelHeight);
+  sheet->gap = MetricToInch16(sheet->gap);
 }
 
 void ConvertMetricPrintSettings(int kind) {

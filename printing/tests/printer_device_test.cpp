@@ -21,31 +21,31 @@ TEST(MetricPrintSettings, ConvertToHundredthsOfAnInchDroppingTheFraction) {
     s.topMargin = 100;
     s.customWidth = 2159;
     ConvertMetricSetting(&s);
-    EXPECT_EQ(s.metric, 0);
-    EXPECT_EQ(s.leftMargin, 99);
-    EXPECT_EQ(s.topMargin, 39);
-    EXPECT_EQ(s.customWidth, 849);
+    EXPECT_EQ(int{s.metric}, 0);
+    EXPECT_EQ(int{s.leftMargin}, 99);
+    EXPECT_EQ(int{s.topMargin}, 39);
+    EXPECT_EQ(int{s.customWidth}, 849);
     // Once converted, the setting is in inches and stays as it is.
     ConvertMetricSetting(&s);
-    EXPECT_EQ(s.leftMargin, 99);
+    EXPECT_EQ(int{s.leftMargin}, 99);
 
     LabelSheetSettings sheet{};
     sheet.metric = 1;
     sheet.labelWidth = 254;
     sheet.across = 3;
     ConvertMetricLabelSheet(&sheet);
-    EXPECT_EQ(sheet.labelWidth, 99);
-    EXPECT_EQ(sheet.across, 3) << "counts are no lengths";
+    EXPECT_EQ(int{sheet.labelWidth}, 99);
+    EXPECT_EQ(int{sheet.across}, 3) << "counts are no lengths";
 }
 
 TEST_F(PrintFixture, TheLabelSheetIsConvertedWithTheLabelsKindOnly) {
     UserRecordBuffer.user.labelSheet.metric = 1;
     UserRecordBuffer.user.labelSheet.topMargin = 254;
     ConvertMetricPrintSettings(0);
-    EXPECT_EQ(UserRecordBuffer.user.labelSheet.topMargin, 254);
+    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.topMargin}, 254);
     ConvertMetricPrintSettings(2);
-    EXPECT_EQ(UserRecordBuffer.user.labelSheet.topMargin, 99);
-    EXPECT_EQ(UserRecordBuffer.user.labelSheet.metric, 0);
+    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.topMargin}, 99);
+    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.metric}, 0);
 }
 
 TEST_F(PrintFixture, CustomPaperGoesToTheDeviceInTenthsOfAMillimetre) {

@@ -85,7 +85,7 @@ TEST_F(RtfFixture, APointSizeOfZeroBecomesTenAndUnknownFacesAreNil) {
     const std::string file = ReadFile(rtfPath);
     EXPECT_NE(file.find("{\\f0 \\fnil No Such Face 4711;}"), std::string::npos) << file;
     EXPECT_NE(file.find("\\f0\\fs20}"), std::string::npos) << file;
-    EXPECT_EQ(s.fontPoints, 10);
+    EXPECT_EQ(int{s.fontPoints}, 10);
 }
 
 TEST_F(RtfFixture, TextIsEscapedByteForByte) {
