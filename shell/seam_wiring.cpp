@@ -18,6 +18,8 @@
 #include "framework/data_window_operations.h"
 #include "preferences/install_preferences.h"
 #include "preferences/printer_pages.h"
+#include "printing/print_job.h"
+#include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
@@ -73,6 +75,10 @@ void InstallProgramSeams() {
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.
   InstallShellExtras();
+  // A print job in preview mode opens the preview window; while it is up the
+  // frame's accelerators and right-button menus rest.
+  InstallPrintPreviewWindow();
+  Seams().printPreviewActive = &PrintPreviewActive;
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.

@@ -1,0 +1,56 @@
+#pragma once
+// The printer of a print kind: its PrinterSetting (data/user_file_record.h) turned
+// into a QPrinter. A printer named in the setting that is not installed gives way to
+// the default printer, and the user is told once per device made. Measuring (the
+// print preview, RTF files) needs no real printer: with none installed it measures
+// on a PDF device of the same paper.
+
+#include "data/user_file_record.h"
+
+#include <QPageSize>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QPrinter;
+
+// The default printer's name and port (the port is the printer's name on this
+// platform: the spooler addresses printers by name). False when none is installed.
+bool FindDefaultPrinter(std::string* device, std::string* port);
+
+// The page size of a device-mode paper code; none for 0 (the printer's own paper),
+// 256 (custom) and codes without a standard size.
+std::optional<QPageSize::PageSizeId> PageSizeForPaperCode(int code);
+
+// Custom paper is kept in hundredths of an inch and handed to the device in tenths of
+// a millimetre, the fraction dropped: 850 becomes 2159.
+inline int HundredthsInchToTenthsMillimetre(int hundredths) { return hundredths * 254 / 100; }
+
+// Hundredths of a centimetre to hundredths of an inch, the fraction dropped: 254
+// becomes 99.
+int MetricToHundredthsInch(int hundredthsOfCentimetre);
+// Clears the setting's metric flag and converts custom width, length and the four
+// margins; a setting already in inches is left alone.
+void ConvertMetricSetting(PrinterSetting* setting);
+void ConvertMetricLabelSheet(LabelSheetSettings* sheet);
+// The same on the current user's settings in memory: the kind's setting, and the
+// label sheet for kind 2. A later save stores hundredths of an inch.
+void ConvertMetricPrintSettings(int kind);
+
+// What the device is made for: printing pages, or only measuring them.
+enum class PrinterPurpose { kPrint, kMeasure };
+
+// The printer of a setting with its orientation, paper, paper bin (the bin for other
+// pages when `otherPagesBin`), duplex and draft choice. Null when nothing can print
+// (kPrint with no printer installed and no output file).
+std::unique_ptr<QPrinter> CreatePrinterDeviceContext(const PrinterSetting& setting, bool draft,
+                                                     bool otherPagesBin, PrinterPurpose purpose);
+// Applies the setting to an existing printer (a change of bin for page 2 too).
+void ApplyPrinterSetting(QPrinter* printer, const PrinterSetting& setting, bool draft,
+                         bool otherPagesBin);
+
+// While set, every printer made for printing writes a PDF file of that path instead
+// (the tests, and a user without a printer who asks for a file). Empty: the printer.
+void SetPrinterOutputFile(std::string path);
+const std::string& PrinterOutputFile();

@@ -1,0 +1,223 @@
+#include "print_fixture.h"
+
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "printing/print_helpers.h"
+#include "printing/print_preview_window.h"
+
+#include <QFontMetrics>
+#include <QPrinter>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// A body of `lines` numbered lines, each through the line helper.
+PageBodyCallback NumberedLines(int lines) {
+    return [lines](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        for (int i = 1; i <= lines; ++i) {
+            char text[16];
+            std::snprintf(text, sizeof text, "Line %03d", i);
+            if (PrintTextLine(&font, dc, kind, text)) return 1;
+        }
+        return 0;
+    };
+}
+
+// Body lines that fit on a page below the standard header with one title: the
+// header takes the date line, a blank line, the title and two blank lines.
+int BodyLinesPerPage() {
+    const auto& s = UserRecordBuffer.user.printers[0];
+    auto printer = CreatePrinterDeviceContext(s, false, false, PrinterPurpose::kMeasure);
+    int height = 0;
+    for (const bool bold : {false, true}) {
+        const QFontMetrics m(CreatePrintFont(0, printer.get(), bold, bold, false, 1.0), printer.get());
+        height = std::max(height, m.height() + std::max(0, m.leading()));
+    }
+    const int dpi = printer->logicalDpiY();
+    const int area = 11 * dpi - (s.topMargin + s.bottomMargin) * dpi / 100;
+    return area / height - 5;
+}
+
+PrintJobRequest KeptPreview() {
+    PrintJobRequest r;
+    r.mode = kPrintKeptPreview;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(PrintFixture, ABodyOf150LinesFillsThePagesWithTheStandardHeaderOnEach) {
+    ASSERT_EQ(RunPrintJob(Report(kPrintToPrinter, NumberedLines(150))), 0);
+    const int perPage = BodyLinesPerPage();
+    ASSERT_GT(perPage, 10);
+    const std::vector<std::string> pages = PdfPages();
+    ASSERT_EQ(static_cast<int>(pages.size()), (150 + perPage - 1) / perPage);
+    int next = 1;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const std::string& page = pages[p];
+        EXPECT_NE(page.find("Page " + std::to_string(p + 1)), std::string::npos) << "page " << p + 1;
+        EXPECT_NE(page.find("Customer List"), std::string::npos) << "page " << p + 1;
+        // The header stands above the body on every page.
+        EXPECT_LT(page.find("Customer List"), page.find("Line ")) << "page " << p + 1;
+        // Every line once, in order, none lost at a page break.
+        std::size_t at = 0;
+        while ((at = page.find("Line ", at)) != std::string::npos) {
+            EXPECT_EQ(std::stoi(page.substr(at + 5, 3)), next) << "page " << p + 1;
+            ++next;
+            at += 5;
+        }
+    }
+    EXPECT_EQ(next, 151);
+    EXPECT_EQ(CurrentPrintJob(), nullptr) << "the job is freed after printing";
+}
+
+TEST_F(PrintFixture, WithoutHeaderTheFirstLinePrintsAtTheTopMargin) {
+    PrintJobRequest r = Report(kPrintToPrinter, [](PrintDc*, int, int, const QFont&, std::any& parameters) {
+        int x = 0, y = 0, top = 0, left = 0;
+        GetPrintPosition(&x, &y);
+        GetPrintMargins(&left, nullptr, &top, nullptr);
+        *std::any_cast<bool*>(parameters) = x == left && y == top;
+        return 0;
+    });
+    r.standardHeader = false;
+    bool atTop = false;
+    r.parameters = &atTop;
+    ASSERT_EQ(RunPrintJob(std::move(r)), 0);
+    EXPECT_TRUE(atTop);
+    EXPECT_EQ(PdfPages().size(), 1u) << "a body that prints nothing still gives one page";
+}
+
+TEST_F(PrintFixture, CancelStopsTheJobBeforeTheNextPage) {
+    int pagesBegun = 0;
+    PrintJobRequest r = Report(kPrintToPrinter, [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        for (int i = 1; i <= 400; ++i) {
+            // The user presses Cancel in the progress dialog during page 1.
+            if (i == 10) SendMessage(PrintAbortDialog(), WM_COMMAND, IDCANCEL, 0);
+            PrintTextLine(&font, dc, kind, "text");
+        }
+        return 0;
+    });
+    r.header = [&](PrintDc*, int, int, const QFont&, const QFont&, const QFont&, std::any&) {
+        ++pagesBegun;
+        return 0;
+    };
+    EXPECT_NE(RunPrintJob(std::move(r)), 0);
+    EXPECT_EQ(pagesBegun, 1);
+}
+
+TEST_F(PrintFixture, TheEngineFreesOnlyTheFontItMade) {
+    std::optional<QFont> empty;
+    PrintJobRequest r = Report(kPrintToPrinter, NumberedLines(1));
+    r.fontHolder = &empty;
+    ASSERT_EQ(RunPrintJob(std::move(r)), 0);
+    EXPECT_FALSE(empty.has_value());
+
+    std::optional<QFont> own = QFont("Courier New");
+    PrintJobRequest mine = Report(kPrintToPrinter, NumberedLines(1));
+    mine.fontHolder = &own;
+    ASSERT_EQ(RunPrintJob(std::move(mine)), 0);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(own->family(), "Courier New");
+}
+
+TEST_F(PrintFixture, MarginsThatLeaveNoRoomEndTheJobWithAMessage) {
+    UserRecordBuffer.user.printers[0].topMargin = 600;
+    UserRecordBuffer.user.printers[0].bottomMargin = 600;
+    BoxRecorder boxes;
+    EXPECT_NE(RunPrintJob(Report(kPrintToPrinter, NumberedLines(1))), 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], GetText(215));
+}
+
+TEST_F(PrintFixture, MarginsOutsideThePrintableAreaPrintOnlyWhenTheUserSaysOk) {
+    struct Case {
+        int answer;
+        int result;
+    };
+    for (const Case c : {Case{IDCANCEL, 1}, Case{IDOK, 0}}) {
+        UserRecordBuffer.user.printers[0].leftMargin = -10;
+        BoxRecorder boxes(c.answer);
+        EXPECT_EQ(RunPrintJob(Report(kPrintToPrinter, NumberedLines(1))) != 0, c.result != 0) << c.answer;
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], GetText(215));
+    }
+}
+
+// The preview lays the kept job out again for each page it shows.
+TEST_F(PrintFixture, PreviewReportsTheLastPageReached) {
+    bool opened = false;
+    SetPrintPreviewOpener([&](HWND) {
+        bool failed = true;
+        opened = BeginPrintPreview(&failed) != nullptr && !failed;
+        return opened;
+    });
+    const int lines = BodyLinesPerPage() + 5;  // two pages
+    ASSERT_EQ(RunPrintJob(Report(kPrintPreview, NumberedLines(lines))), 0);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(CurrentPrintJob(), nullptr) << "the job is kept for the preview";
+    EXPECT_TRUE(PrintPreviewActive());
+    struct Case {
+        int page;
+        int reached;
+    };
+    // Page 1 reaches page 2 (another page follows); page 3 of two pages stops at 2.
+    for (const Case c : {Case{1, 2}, Case{2, 2}, Case{3, 2}})
+        EXPECT_EQ(RenderPreviewPage(nullptr, c.page), c.reached) << "page " << c.page;
+    EXPECT_EQ(CountPreviewPages(), 2);
+    EndPrintPreview();
+    EXPECT_FALSE(PrintPreviewActive());
+
+    // The kept job then prints as it was previewed, and is freed.
+    ASSERT_EQ(RunPrintJob(KeptPreview()), 0);
+    EXPECT_EQ(PdfPages().size(), 2u);
+    EXPECT_EQ(CurrentPrintJob(), nullptr);
+    EXPECT_NE(RunPrintJob(KeptPreview()), 0) << "no kept job";
+}
+
+TEST_F(PrintFixture, PreviewWindowPagesThroughTheJob) {
+    PrintPreviewWindow* window = nullptr;
+    SetPrintPreviewOpener([&](HWND) {
+        window = new PrintPreviewWindow;
+        return window->Start();
+    });
+    ASSERT_EQ(RunPrintJob(Report(kPrintPreview, NumberedLines(150))), 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Page(), 1);
+    EXPECT_EQ(window->windowTitle(), "Print Preview");
+    EXPECT_TRUE(window->HasNextPage());
+    // Something was drawn on the white page.
+    const QImage& image = window->PageImage();
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y)
+        for (int x = 0; x < image.width() && !inked; ++x) inked = image.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(inked);
+    int pages = 1;
+    while (window->HasNextPage()) {
+        window->NextPage();
+        ++pages;
+    }
+    EXPECT_EQ(pages, (150 + BodyLinesPerPage() - 1) / BodyLinesPerPage());
+    window->close();
+    EXPECT_FALSE(PrintPreviewActive());
+}
+
+TEST_F(PrintFixture, APreviewFromAModalDialogHidesTheDialogUntilItEnds) {
+    QWidget dialog;
+    dialog.show();
+    SetPrintPreviewOpener([](HWND) { return BeginPrintPreview(nullptr) != nullptr; });
+    PrintJobRequest r = Report(kPrintPreview, NumberedLines(3));
+    r.owner = HWND(&dialog);
+    r.disableMainFrame = false;
+    ASSERT_EQ(RunPrintJob(std::move(r)), 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(CountPreviewPages(), 1);
+    EndPrintPreview();
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(PrintFixture, ModeFourWithoutAPreviewFailsAndKeepsNoJob) {
+    EXPECT_NE(RunPrintJob(Report(kPrintPreview, NumberedLines(1))), 0);
+    EXPECT_EQ(CurrentPrintJob(), nullptr);
+}

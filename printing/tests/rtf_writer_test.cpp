@@ -1,0 +1,282 @@
+#include "print_fixture.h"
+
+#include "printing/print_helpers.h"
+#include "printing/print_mail.h"
+#include "printing/rtf_writer.h"
+
+#include <QFile>
+
+#include <functional>
+
+namespace {
+
+const char kLetterHead[] =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 \\fswiss Arial;}}{\\colortbl\\red0\\green0\\blue0;}"
+    "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\f0\\fs20";
+
+class RtfFixture : public PrintFixture {
+protected:
+    void SetUp() override {
+        PrintFixture::SetUp();
+        rtfPath = (folder.path() + "/out.rtf").toStdString();
+        for (auto& s : UserRecordBuffer.user.printers)
+            s.topMargin = s.bottomMargin = s.leftMargin = s.rightMargin = 100;
+    }
+    void TearDown() override {
+        SetPrintMailSeam({});
+        PrintFixture::TearDown();
+    }
+
+    // The bytes the writer puts into a file for what `write` does.
+    std::string Written(const std::function<void()>& write) {
+        EXPECT_TRUE(OpenRtfFile(rtfPath));
+        write();
+        EXPECT_TRUE(CloseRtfFile());
+        return ReadFile(rtfPath);
+    }
+
+    int Export(int mode, PageBodyCallback body, bool header = false) {
+        PrintJobRequest r;
+        r.mode = mode;
+        r.rtfPath = &pathText;
+        r.standardHeader = header;
+        r.body = std::move(body);
+        pathText = rtfPath;
+        return RunPrintJob(std::move(r));
+    }
+
+    // The text of an RTF file as unrtf reads it.
+    static QString UnrtfText(const std::string& path) {
+        QProcess unrtf;
+        unrtf.start("unrtf", {"--text", QString::fromStdString(path)});
+        EXPECT_TRUE(unrtf.waitForFinished(-1));
+        return QString::fromUtf8(unrtf.readAllStandardOutput());
+    }
+
+    std::string rtfPath;
+    std::string pathText;
+};
+
+}  // namespace
+
+TEST_F(RtfFixture, TheLetterPageHeadIsWrittenOnOneLine) {
+    ASSERT_EQ(Export(kPrintToRtfFile, [](PrintDc*, int, int, const QFont&, std::any&) { return 0; }), 0);
+    EXPECT_EQ(ReadFile(rtfPath), std::string(kLetterHead) + "}\r\n");
+    EXPECT_TRUE(pathText.empty()) << "the caller's path text is emptied";
+}
+
+TEST_F(RtfFixture, LineAdvancesWriteParagraphMarksOnlyWhenCountedUp) {
+    ASSERT_EQ(Export(kPrintToRtfFile,
+                     [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+                         PrintText(&font, dc, kind, "a");
+                         AdvancePrintLines(&font, dc, kind, -1);  // down without a paragraph mark
+                         PrintText(&font, dc, kind, "b");
+                         return AdvancePrintLines(&font, dc, kind, 1);
+                     }),
+              0);
+    EXPECT_EQ(ReadFile(rtfPath), std::string(kLetterHead) + " ab\r\n\\par}\r\n");
+}
+
+TEST_F(RtfFixture, APointSizeOfZeroBecomesTenAndUnknownFacesAreNil) {
+    auto& s = UserRecordBuffer.user.printers[0];
+    s.fontPoints = 0;
+    std::snprintf(s.fontFace, sizeof s.fontFace, "No Such Face 4711");
+    ASSERT_EQ(Export(kPrintToRtfFile, [](PrintDc*, int, int, const QFont&, std::any&) { return 0; }), 0);
+    const std::string file = ReadFile(rtfPath);
+    EXPECT_NE(file.find("{\\f0 \\fnil No Such Face 4711;}"), std::string::npos) << file;
+    EXPECT_NE(file.find("\\f0\\fs20}"), std::string::npos) << file;
+    EXPECT_EQ(int{s.fontPoints}, 10);
+}
+
+TEST_F(RtfFixture, TextIsEscapedByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"an opening brace breaks the line first", [] { WriteRtfText("a{b"); }, "a\r\n\\{b\r\n"},
+        {"backslash and closing brace", [] { WriteRtfText("\\}"); }, "\\\\\r\n\\}\r\n"},
+        {"tab and form feed become words", [] { WriteRtfText("a\tb\fc"); }, "a\\tab b\\page c\r\n"},
+        {"bytes of 0x80 and above stay bytes", [] { WriteRtfText("\x80\xe9"); }, "\x80\xe9\r\n"},
+        {"line ends of multi-line text become paragraphs",
+         [] { WriteRtfMultilineText("x\r\ny\nz"); }, "x\\par \ny\\par z\r\n"},
+        {"a first line feed stays", [] { WriteRtfMultilineText("\nq"); }, "\nq\r\n"},
+        {"characters outside Windows-1252", [] { WriteRtfUnicodeText(QString::fromUtf8("\xce\xa9\xe2\x82\xac?")); },
+         "\\u937?\x80?\r\n"},
+        {"an empty text writes nothing", [] { WriteRtfText(""); }, ""},
+        {"bold twice writes one \\b, off when off nothing",
+         [] {
+             SetRtfCharacterFormat(0, "Arial", 10, true, false, false, 0, 0, 0);
+             SetRtfCharacterFormat(0, "Arial", 10, true, false, false, 0, 0, 0);
+             SetRtfCharacterFormat(0, "Arial", 10, false, false, false, 0, 0, 0);
+             SetRtfCharacterFormat(0, "Arial", 10, false, false, false, 0, 0, 0);
+         },
+         "\\f0\\fs20\\b\\b0\r\n"},
+        {"\\pard then \\intbl without a blank; \\par then text with one",
+         [] {
+             WriteRtfControlWord("pard");
+             WriteRtfControlWord("intbl");
+             WriteRtfControlWord("par");
+             WriteRtfText("t");
+         },
+         "\\pard\\intbl\\par t\r\n"},
+        {"groups drop the blank a word owes",
+         [] {
+             BeginRtfGroup();
+             WriteRtfControlWord("header");
+             EndRtfGroup();
+         },
+         "{\\header}\r\n"},
+        {"a colour other than the last writes \\cf0",
+         [] { SetRtfCharacterFormat(0, "", 0, false, false, false, 255, 0, 0); }, "\\cf0\r\n"},
+        {"margins of one inch", [] { WriteRtfMargins(1440, 1440, 720, 0); },
+         "\\margl1440\\margr1440\\margt720\\margb0\r\n"},
+        {"tab stops", [] {
+             ClearRtfTabStops();
+             RtfTabStopTable.positions[0] = 4000;
+             RtfTabStopTable.right[0] = true;
+             RtfTabStopTable.positions[1] = 2000;
+             RtfTabStopTable.centre[1] = true;
+             WriteRtfParagraphTabs(kRtfDefaultTab, 2, RtfTabStopTable);
+         },
+         "\\pard\\f0\\fs20\\tabdef720\\tqr\\tx4000\\tqc\\tx2000\\ql\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.name;
+}
+
+TEST_F(RtfFixture, LinesBreakAfterAHundredBytesButNeverInsideAControlWord) {
+    const std::string file = Written([] {
+        WriteRtfText(std::string(250, 'a'));
+        WriteRtfText(std::string(95, 'b'));
+        WriteRtfText(std::string(50, 'd'));
+        WriteRtfControlWord("paperw", true, 12240);
+        WriteRtfText("c");
+    });
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < file.size(); at = end + 2) {
+        end = file.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(file.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], std::string(100, 'a'));
+    EXPECT_EQ(lines[1], std::string(100, 'a'));
+    EXPECT_EQ(lines[2], std::string(50, 'a') + std::string(50, 'b'));
+    EXPECT_EQ(lines[3], std::string(45, 'b') + std::string(50, 'd') + "\\paperw12240 ") << "the word is completed before the break";
+    EXPECT_EQ(lines[4], "c");
+}
+
+// Regression: a write that failed was taken for a finished file.
+TEST_F(RtfFixture, AFailedWriteIsReportedAsAFailure) {
+    if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no device that is always full";
+    BoxRecorder boxes;
+    PrintJobRequest r;
+    r.mode = kPrintToRtfFile;
+    pathText = "/dev/full";
+    r.rtfPath = &pathText;
+    r.body = [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        for (int i = 0; i < 50; ++i) PrintTextLine(&font, dc, kind, "text that does not fit on the disk");
+        return 0;
+    };
+    EXPECT_NE(RunPrintJob(std::move(r)), 0);
+    ASSERT_EQ(boxes.texts.size(), 1u) << ::testing::PrintToString(boxes.texts);
+    EXPECT_NE(boxes.texts[0].find("/dev/full"), std::string::npos);
+    EXPECT_TRUE(QFile::exists("/dev/full")) << "only a file the export wrote is removed";
+    EXPECT_FALSE(RtfModeActive());
+}
+
+// Regression: a cancelled export answered 0, as if the file had been written.
+TEST_F(RtfFixture, CancelAnswersNonZeroAndRemovesTheFile) {
+    EXPECT_NE(Export(kPrintToRtfFile,
+                     [](PrintDc*, int, int, const QFont&, std::any&) {
+                         CurrentPrintJob()->cancelled = true;
+                         return 0;
+                     }),
+              0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(rtfPath)));
+    EXPECT_TRUE(pathText.empty());
+}
+
+// Regression: a file the mail layer did not send was deleted all the same.
+TEST_F(RtfFixture, AFileThatCouldNotBeMailedIsKeptAndTheUserTold) {
+    const auto body = [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        return PrintTextLine(&font, dc, kind, "mailed text");
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(HWND, const std::string&)> send;
+        bool kept;
+    };
+    std::string sentPath;
+    const Case cases[] = {
+        {"no mail layer", nullptr, true},
+        {"the mail layer refused", [](HWND, const std::string&) { return false; }, true},
+        {"sent", [&](HWND, const std::string& path) { sentPath = path; return true; }, false},
+    };
+    for (const Case& c : cases) {
+        SetPrintMailSeam({c.send});
+        BoxRecorder boxes;
+        EXPECT_EQ(Export(kPrintRtfByMail, body), 0) << c.name;
+        EXPECT_EQ(QFile::exists(QString::fromStdString(rtfPath)), c.kept) << c.name;
+        EXPECT_EQ(boxes.texts.size(), c.kept ? 1u : 0u) << c.name;
+        if (c.kept) {
+            ASSERT_FALSE(boxes.texts.empty());
+            EXPECT_NE(boxes.texts[0].find(rtfPath), std::string::npos) << "the user is told where the file is";
+        }
+        QFile::remove(QString::fromStdString(rtfPath));
+    }
+    EXPECT_EQ(sentPath, rtfPath);
+}
+
+TEST_F(RtfFixture, AReportReadBackByAnotherReaderHasEveryText) {
+    PrintJobRequest r;
+    r.mode = kPrintToRtfFile;
+    pathText = rtfPath;
+    r.rtfPath = &pathText;
+    r.title1 = "Customer {List}";
+    r.title2 = "C:\\Reports";
+    r.body = [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        for (int i = 1; i <= 80; ++i) {
+            const std::string text = "Entry " + std::to_string(i) + " Miller & Co.";
+            if (PrintTextLine(&font, dc, kind, text.c_str())) return 1;
+        }
+        std::string longText(400, 'w');
+        for (std::size_t i = 7; i < longText.size(); i += 8) longText[i] = ' ';
+        longText += " END";
+        int offset = 0;
+        while (offset != -1) {
+            PrintWrappedTextPiece(&font, dc, kind, false, &longText, 0, &offset);
+            AdvancePrintLines(&font, dc, kind, 1);
+        }
+        const int edges[] = {10, 30};
+        WriteRtfTableRowStart(dc, &font, 1, edges, 2, true);
+        WriteRtfCell("Name");
+        WriteRtfCell("Town");
+        EndRtfTableRow();
+        return 0;
+    };
+    ASSERT_EQ(RunPrintJob(std::move(r)), 0);
+    const QString body = UnrtfText(rtfPath);
+    for (int i = 1; i <= 80; ++i) EXPECT_TRUE(body.contains(QString("Entry %1 Miller & Co.").arg(i))) << i;
+    for (const char* expected : {"END", "Name", "Town"})
+        EXPECT_TRUE(body.contains(QString::fromUtf8(expected))) << expected << "\n" << body.toStdString();
+
+    // The reader leaves page headers out: their group is given to it as a document.
+    // There is one, however many pages the body runs to: readers repeat it.
+    const std::string file = ReadFile(rtfPath);
+    const std::size_t start = file.find("{\\header");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(file.find("{\\header", start + 1), std::string::npos);
+    std::size_t end = start;
+    for (int depth = 0; end < file.size(); ++end) {
+        if (file[end] == '\\') ++end;
+        else if (file[end] == '{') ++depth;
+        else if (file[end] == '}' && --depth == 0) break;
+    }
+    const std::string headerPath = rtfPath + ".header.rtf";
+    std::ofstream(headerPath, std::ios::binary) << "{\\rtf1\\ansi " << file.substr(start + 8, end - start - 8) << "}";
+    const QString header = UnrtfText(headerPath);
+    for (const char* expected : {"Customer {List}", "C:\\Reports", "Page "})
+        EXPECT_TRUE(header.contains(QString::fromUtf8(expected))) << expected << "\n" << header.toStdString();
+}
