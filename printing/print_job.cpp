@@ -1,5 +1,7 @@
 #include "printing/print_job.h"
 
+#include "data/record_heads.h"
+
 #include "core/busy_windows.h"
 #include "core/checked_format.h"
 #include "core/date_time.h"
@@ -65,13 +67,11 @@ std::string Text(int number) {
   return text ? text : "";
 }
 
-std::string SettingText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
-
 // An empty device name prints on the default printer, whose name the setting keeps.
 void FillDefaultPrinter(PrinterSetting& s) {
   if (s.device[0]) return;
   std::string device, port;
-  if (!FindDefaultPrinter(&device, &port)) return;
+  if (!FindDefaultPrinter(&device, &port, nullptr)) return;
   std::snprintf(s.device, sizeof s.device, "%s", device.c_str());
   std::snprintf(s.port, sizeof s.port, "%s", port.c_str());
 }
@@ -95,8 +95,8 @@ INT_PTR PrintAbortDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       SetDlgItemText(dialog, 101, Text(kind >= 0 && kind <= 3 ? kTextPrintingKind + kind : kTextPrintingOther));
       SetDlgItemText(dialog, 102, Text(kTextPrintingOn));
       const auto& s = SettingOf(kind);
-      SetDlgItemText(dialog, 103, FormatText(Text(kTextPrinterAndPort), SettingText(s.device, sizeof s.device).c_str(),
-                                             SettingText(s.port, sizeof s.port).c_str()));
+      SetDlgItemText(dialog, 103, FormatText(Text(kTextPrinterAndPort), FieldText(s.device, sizeof s.device).c_str(),
+                                             FieldText(s.port, sizeof s.port).c_str()));
       SetDlgItemText(dialog, 105, "");
       return 1;
     }

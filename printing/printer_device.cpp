@@ -1,6 +1,7 @@
 #include "printing/printer_device.h"
 
 #include "core/error_report.h"
+#include "data/record_heads.h"
 #include "platform/codepage/cp1252.h"
 
 #include <QPageLayout>
@@ -17,10 +18,6 @@ constexpr int kTextPrinterMissing = 33600;
 
 std::string outputFile;
 
-std::string SettingText(const char* field, std::size_t width) {
-  return std::string(field, strnlen(field, width));
-}
-
 QPrinter::PaperSource PaperSourceForBin(int bin, bool* known) {
   *known = true;
   // Device-mode bins 1 to 11 are the paper sources in the same order.
@@ -33,80 +30,15 @@ QPrinter::PaperSource PaperSourceForBin(int bin, bool* known) {
 
 }  // namespace
 
-bool FindDefaultPrinter(std::string* device, std::string* port) {
-  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-  if (info.isNull() || info.printerName().isEmpty()) return false;
-  const std::string name = QStringToAnsi(info.printerName());
-  if (device) *device = name;
-  if (port) *port = name;
-  return true;
-}
-
-std::optional<QPageSize::PageSizeId> PageSizeForPaperCode(int code) {
-  using P = QPageSize;
-  // Device-mode paper codes 1 to 41; the small variants print on the full sheet.
-  static constexpr P::PageSizeId kSizes[] = {
-      P::Letter,         P::Letter,          P::Tabloid,         P::Ledger,          P::Legal,
-      P::Statement,      P::Executive,       P::A3,              P::A4,              P::A4,
-      P::A5,             P::JisB4,           P::JisB5,           P::FanFoldGermanLegal, P::Quarto,
-      P::Imperial10x14,  P::Tabloid,         P::Note,            P::Envelope9,       P::Comm10E,
-      P::Envelope11,     P::Envelope12,      P::Envelope14,      P::AnsiC,           P::AnsiD,
-      P::AnsiE,          P::DLE,             P::C5E,             P::EnvelopeC3,      P::EnvelopeC4,
-      P::EnvelopeC6,     P::EnvelopeC65,     P::EnvelopeB4,      P::EnvelopeB5,      P::EnvelopeB6,
-      P::EnvelopeItalian, P::EnvelopeMonarch, P::EnvelopePersonal, P::FanFoldUS,     P::FanFoldGerman,
-      P::FanFoldGermanLegal};
-  if (code < 1 || code > static_cast<int>(std::size(kSizes))) return std::nullopt;
-  return kSizes[code - 1];
-}
-
-int MetricToHundredthsInch(int hundredthsOfCentimetre) {
-  // The factor has always been held in single precision, a hair below 1/2.54, and
-  // the stored settings were converted with it: 254 gives 99, not 100.
-  constexpr float kInchesPerCentimetre = 0.3937007874015748f;
-  return static_cast<int>(hundredthsOfCentimetre * static_cast<double>(kInchesPerCentimetre));
-}
-
-namespace {
-int16_t MetricToInch16(int value) { return static_cast<int16_t>(MetricToHundredthsInch(value)); }
-}  // namespace
-
-void ConvertMetricSetting(PrinterSetting* s) {
-  if (!s->metric) return;
-  s->metric = 0;
-  // The record is packed: its fields are read and written by value, never by pointer.
-  s->customWidth = MetricToInch16(s->customWidth);
-  s->customLength = MetricToInch16(s->customLength);
-  s->topMargin = MetricToInch16(s->topMargin);
-  s->bottomMargin = MetricToInch16(s->bottomMargin);
-  s->leftMargin = MetricToInch16(s->leftMargin);
-  s->rightMargin = MetricToInch16(s->rightMargin);
-}
-
-void ConvertMetricLabelSheet(LabelSheetSettings* sheet) {
-  if (!sheet->metric) return;
-  sheet->metric = 0;
-  sheet->topMargin = MetricToInch16(sheet->topMargin);
-  sheet->leftMargin = MetricToInch16(sheet->leftMargin);
-  sheet->labelWidth = MetricToInch16(sheet->labelWidth);
-  sheet->labelHeight = MetricToInch16(sheet->labelHeight);
-  sheet->gap = MetricToInch16(sheet->gap);
-}
-
 void ConvertMetricPrintSettings(int kind) {
   if (kind < 0 || kind > 3) return;
-  ConvertMetricSetting(&UserRecordBuffer.user.printers[kind]);
-  if (kind == 2) ConvertMetricLabelSheet(&UserRecordBuffer.user.labelSheet);
+  ConvertSettingToInches(UserRecordBuffer.user.printers[kind]);
+  if (kind == 2) ConvertLabelSheetToInches(UserRecordBuffer.user.labelSheet);
 }
 
 void ApplyPrinterSetting(QPrinter* printer, const PrinterSetting& s, bool draft, bool otherPagesBin) {
   // The paper first: a page size set later would keep the orientation.
-  if (s.paperSize == 256 && s.customWidth > 0 && s.customLength > 0) {
-    const QSizeF tenths(HundredthsInchToTenthsMillimetre(s.customWidth),
-                        HundredthsInchToTenthsMillimetre(s.customLength));
-    printer->setPageSize(QPageSize(tenths / 10.0, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
-  } else if (const auto id = PageSizeForPaperCode(s.paperSize)) {
-    printer->setPageSize(QPageSize(*id));
-  }
+  if (const QPageSize size = PageSizeOfSetting(s); size.isValid()) printer->setPageSize(size);
   printer->setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   const int bin = otherPagesBin && s.binOther ? s.binOther : s.binFirst;
   bool known = false;
@@ -131,11 +63,11 @@ std::unique_ptr<QPrinter> CreatePrinterDeviceContext(const PrinterSetting& s, bo
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(AnsiToQString(outputFile));
   } else {
-    const std::string wanted = SettingText(s.device, sizeof s.device);
+    const std::string wanted = FieldText(s.device, sizeof s.device);
     std::string chosen;
     if (!wanted.empty() && !QPrinterInfo::printerInfo(AnsiToQString(wanted)).isNull()) {
       chosen = wanted;
-    } else if (FindDefaultPrinter(&chosen, nullptr)) {
+    } else if (FindDefaultPrinter(&chosen, nullptr, nullptr)) {
       if (!wanted.empty()) ShowInfoMessage(kTextPrinterMissing, wanted.c_str(), chosen.c_str());
     } else if (purpose == PrinterPurpose::kPrint) {
       return nullptr;

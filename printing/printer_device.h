@@ -6,34 +6,14 @@
 // on a PDF device of the same paper.
 
 #include "data/user_file_record.h"
-
-#include <QPageSize>
+#include "printing/printer_settings.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 class QPrinter;
 
-// The default printer's name and port (the port is the printer's name on this
-// platform: the spooler addresses printers by name). False when none is installed.
-bool FindDefaultPrinter(std::string* device, std::string* port);
-
-// The page size of a device-mode paper code; none for 0 (the printer's own paper),
-// 256 (custom) and codes without a standard size.
-std::optional<QPageSize::PageSizeId> PageSizeForPaperCode(int code);
-
-// Custom paper is kept in hundredths of an inch and handed to the device in tenths of
-// a millimetre, the fraction dropped: 850 becomes 2159.
-inline int HundredthsInchToTenthsMillimetre(int hundredths) { return hundredths * 254 / 100; }
-
-// Hundredths of a centimetre to hundredths of an inch, the fraction dropped: 254
-// becomes 99.
-int MetricToHundredthsInch(int hundredthsOfCentimetre);
-// Clears the setting's metric flag and converts custom width, length and the four
-// margins; a setting already in inches is left alone.
-void ConvertMetricSetting(PrinterSetting* setting);
-void ConvertMetricLabelSheet(LabelSheetSettings* sheet);
+// Units, paper codes and the default printer are printing/printer_settings.h's.
 // The same on the current user's settings in memory: the kind's setting, and the
 // label sheet for kind 2. A later save stores hundredths of an inch.
 void ConvertMetricPrintSettings(int kind);

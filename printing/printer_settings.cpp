@@ -1,5 +1,7 @@
 #include "printing/printer_settings.h"
 
+#include "printing/printer_device.h"
+
 #include <QFontDatabase>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -151,9 +153,7 @@ bool QtMeasure(const PrinterSetting& setting, DeviceGeometry* out) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(AnsiToQString(device));
   if (info.isNull()) return false;
   QPrinter printer(info, QPrinter::HighResolution);
-  printer.setPageOrientation(setting.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  const QPageSize size = PageSizeOfSetting(setting);
-  if (size.isValid()) printer.setPageSize(size);
+  ApplyPrinterSetting(&printer, setting, false, false);
   const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
   const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
   out->dpiX = printer.logicalDpiX();
@@ -214,19 +214,27 @@ int16_t MetricToInchHundredths(int16_t hundredthsOfCentimetre) {
 
 int CustomPaperTenthsOfMillimetre(int16_t hundredthsOfInch) { return hundredthsOfInch * 254 / 100; }
 
+// The records are packed: their fields are read and written by value, never through
+// a pointer.
 void ConvertSettingToInches(PrinterSetting& setting) {
   if (setting.metric == 0) return;
   setting.metric = 0;
-  for (int16_t* value : {&setting.customWidth, &setting.customLength, &setting.topMargin, &setting.bottomMargin,
-                         &setting.leftMargin, &setting.rightMargin})
-    *value = MetricToInchHundredths(*value);
+  setting.customWidth = MetricToInchHundredths(setting.customWidth);
+  setting.customLength = MetricToInchHundredths(setting.customLength);
+  setting.topMargin = MetricToInchHundredths(setting.topMargin);
+  setting.bottomMargin = MetricToInchHundredths(setting.bottomMargin);
+  setting.leftMargin = MetricToInchHundredths(setting.leftMargin);
+  setting.rightMargin = MetricToInchHundredths(setting.rightMargin);
 }
 
 void ConvertLabelSheetToInches(LabelSheetSettings& sheet) {
   if (sheet.metric == 0) return;
   sheet.metric = 0;
-  for (int16_t* value : {&sheet.topMargin, &sheet.leftMargin, &sheet.labelWidth, &sheet.labelHeight, &sheet.gap})
-    *value = MetricToInchHundredths(*value);
+  sheet.topMargin = MetricToInchHundredths(sheet.topMargin);
+  sheet.leftMargin = MetricToInchHundredths(sheet.leftMargin);
+  sheet.labelWidth = MetricToInchHundredths(sheet.labelWidth);
+  sheet.labelHeight = MetricToInchHundredths(sheet.labelHeight);
+  sheet.gap = MetricToInchHundredths(sheet.gap);
 }
 
 // ---- Paper codes ------------------------------------------------------------------

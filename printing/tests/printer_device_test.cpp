@@ -13,27 +13,27 @@ TEST(MetricPrintSettings, ConvertToHundredthsOfAnInchDroppingTheFraction) {
     // The factor lies a hair below 1/2.54 and the fraction is dropped: whole inches
     // come out one hundredth short, as the stored settings always have.
     for (const Case c : {Case{254, 99}, Case{100, 39}, Case{0, 0}, Case{1000, 393}, Case{2540, 999}})
-        EXPECT_EQ(MetricToHundredthsInch(c.metric), c.inches) << c.metric;
+        EXPECT_EQ(MetricToInchHundredths(static_cast<int16_t>(c.metric)), c.inches) << c.metric;
 
     PrinterSetting s{};
     s.metric = 1;
     s.leftMargin = 254;
     s.topMargin = 100;
     s.customWidth = 2159;
-    ConvertMetricSetting(&s);
+    ConvertSettingToInches(s);
     EXPECT_EQ(int{s.metric}, 0);
     EXPECT_EQ(int{s.leftMargin}, 99);
     EXPECT_EQ(int{s.topMargin}, 39);
     EXPECT_EQ(int{s.customWidth}, 849);
     // Once converted, the setting is in inches and stays as it is.
-    ConvertMetricSetting(&s);
+    ConvertSettingToInches(s);
     EXPECT_EQ(int{s.leftMargin}, 99);
 
     LabelSheetSettings sheet{};
     sheet.metric = 1;
     sheet.labelWidth = 254;
     sheet.across = 3;
-    ConvertMetricLabelSheet(&sheet);
+    ConvertLabelSheetToInches(sheet);
     EXPECT_EQ(int{sheet.labelWidth}, 99);
     EXPECT_EQ(int{sheet.across}, 3) << "counts are no lengths";
 }
@@ -49,8 +49,8 @@ TEST_F(PrintFixture, TheLabelSheetIsConvertedWithTheLabelsKindOnly) {
 }
 
 TEST_F(PrintFixture, CustomPaperGoesToTheDeviceInTenthsOfAMillimetre) {
-    EXPECT_EQ(HundredthsInchToTenthsMillimetre(850), 2159);
-    EXPECT_EQ(HundredthsInchToTenthsMillimetre(1100), 2794);
+    EXPECT_EQ(CustomPaperTenthsOfMillimetre(850), 2159);
+    EXPECT_EQ(CustomPaperTenthsOfMillimetre(1100), 2794);
     auto& s = UserRecordBuffer.user.printers[0];
     s.paperSize = 256;
     s.customWidth = 850;
@@ -80,13 +80,13 @@ TEST_F(PrintFixture, PaperCodesOrientationAndBinsReachTheDevice) {
         EXPECT_EQ(printer->pageLayout().pageSize().id(), c.size) << c.code;
         EXPECT_EQ(printer->pageLayout().orientation(), c.orientation) << c.code;
     }
-    EXPECT_FALSE(PageSizeForPaperCode(0)) << "0 keeps the printer's paper";
-    EXPECT_FALSE(PageSizeForPaperCode(256));
+    EXPECT_EQ(PageSizeOfPaperCode(0), QPageSize::Custom) << "0 keeps the printer's paper";
+    EXPECT_EQ(PageSizeOfPaperCode(256), QPageSize::Custom);
 }
 
 TEST_F(PrintFixture, WithNoPrinterAndNoFileNothingPrintsButMeasuringWorks) {
     SetPrinterOutputFile("");
-    if (FindDefaultPrinter(nullptr, nullptr)) GTEST_SKIP() << "a printer is installed here";
+    if (FindDefaultPrinter(nullptr, nullptr, nullptr)) GTEST_SKIP() << "a printer is installed here";
     const auto& s = UserRecordBuffer.user.printers[0];
     EXPECT_FALSE(CreatePrinterDeviceContext(s, false, false, PrinterPurpose::kPrint));
     EXPECT_TRUE(CreatePrinterDeviceContext(s, false, false, PrinterPurpose::kMeasure));
@@ -99,7 +99,7 @@ TEST_F(PrintFixture, WithNoPrinterAndNoFileNothingPrintsButMeasuringWorks) {
 }
 
 TEST_F(PrintFixture, APrinterThatIsNotInstalledGivesWayToTheDefaultWithAMessage) {
-    if (!FindDefaultPrinter(nullptr, nullptr)) GTEST_SKIP() << "no printer is installed here";
+    if (!FindDefaultPrinter(nullptr, nullptr, nullptr)) GTEST_SKIP() << "no printer is installed here";
     SetPrinterOutputFile("");
     auto& s = UserRecordBuffer.user.printers[0];
     std::snprintf(s.device, sizeof s.device, "No Such Printer 4711");
