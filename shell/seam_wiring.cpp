@@ -10,6 +10,7 @@
 #include "addressbook/windows/notes_window.h"
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/entry_drops.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/install_folder_seams.h"
@@ -50,6 +51,8 @@ void InstallProgramSeams() {
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
                   [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
+  // A row dropped on an Address Book row relates, combines or shows entries.
+  InstallEntryDropHandler();
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.

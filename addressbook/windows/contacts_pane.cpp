@@ -14,6 +14,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/contact_operations.h"
+#include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -137,6 +138,7 @@ HWND CreatePane(HWND hostView, unsigned rightsWord, const PaneKind& kind)
             if (!PopItemList()) ReportError(kPopFailed, 0, 1);
             if (!list) return;
             CreateListGridPen(list, 0);
+            SetListRightClickHandler(list, &ShowListPopupMenu);
             SetListDestroyHandler(list, kind.destroyed);
             *kind.adapter = std::make_unique<ContactsListWindow>(list);
             LoadColumnSetupForList(**kind.adapter, kind.listKind);
@@ -232,7 +234,11 @@ HWND CreateContactsPane(HWND hostView, unsigned rightsWord)
                         &PaintPaneRow<&ContactsListState>, &ContactsPaneEvent, &OnContactsListDestroyed,
                         kContactsListId, kContactsList, &g_contacts};
     HWND list = CreatePane(hostView, rightsWord, kind);
-    if (list) SetContactsListWindow(g_contacts.get());
+    if (list) {
+        SetContactsListWindow(g_contacts.get());
+        // An entry or contact changed in the Address Book's editor shows here too.
+        SetContactRowRefresh(&RefreshContactNode);
+    }
     return list;
 }
 
