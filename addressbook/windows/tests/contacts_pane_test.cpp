@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -361,6 +362,30 @@ TEST_F(ContactsPaneTest, AContactAddedWithNamesOpensTheEditorOnThem)
     EXPECT_FALSE(AddContact(pane, HWND(), RowOf(kCompany)));
     EXPECT_TRUE(seen.empty());
     EXPECT_NE(ReadEntryRecord(kCompany, 6, &added, kNoLock), 0);
+}
+
+TEST_F(ContactsPaneTest, AnEntryWithManyContactsLoadsThemAllAcrossBatchesAndNothingOfTheNextEntry)
+{
+    // Twelve contacts take the record manager three batches; the entry after it
+    // in key order has contacts of its own.
+    constexpr const char* kMany = "PANE-MANY";
+    AddEntry(kMany, 0, '1', "Many Corp");
+    for (uint16_t n = 1; n <= 12; ++n) AddEntry(kMany, n, '3', ("Staff" + std::to_string(n)).c_str());
+    AddEntry(kMany, 60001, '4', "Depot");
+    AddEntry("PANE-MANZ", 0, '1', "Next Corp");
+    AddEntry("PANE-MANZ", 1, '3', "Neighbour");
+    HWND pane = MakeWindows({kMany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    auto rows = Rows(pane);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), std::string(kMany) + "/0");
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> expected;
+    for (int n = 0; n <= 12; ++n) expected.push_back(std::string(kMany) + "/" + std::to_string(n));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
 }
 
 }  // namespace
