@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_add_edit.h"
 #include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/entry_editor.h"
@@ -57,6 +58,35 @@ void InListWindow(HWND list, Work work)
     }
     work();
     if (!PopItemList()) ReportError(32773, 0, 1);
+}
+
+// Runs the editor on the row's record, read with its lock, under its main entry
+// (null for the entry itself). True when the change was stored: EntryBuffer then
+// holds it.
+bool EditAndStore(HWND owner, ItemNode* row, const EntryRecord* main)
+{
+    if (ReadEntryForEdit(row, kEntryLockWait) != 0) return false;
+    const int wasPublic = EntryBuffer.privateFlag == 0;
+    if (Editor()(owner, 0, nullptr, main) != 1) return false;
+    ValidateEntryName(0, wasPublic);
+    return UpdateEntryRecord(&EntryBuffer) == 0;
+}
+
+// The Address Book's row of the record in EntryBuffer is rebuilt, when the list
+// shows it.
+void RebuildAddressBookRow(EntryListWindow* window)
+{
+    if (!window) return;
+    PushItemList();
+    LoadItemListState(&window->List());
+    if (ItemNode* node = FindEntryNode(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number)) {
+        const bool current = window->CurrentRow() == node;
+        ReplaceEntryNode(&node, 0);
+        if (current) window->SetCurrentRow(node);
+    }
+    StoreItemListState(&window->List());
+    PopItemList();
+    window->Update();
 }
 
 // The Default Entry's two option words give a new contact's two options: the low
@@ -195,20 +225,12 @@ bool EditContactFromList(HWND list, HWND owner, ItemNode* row)
     if (!files.ok) return false;
     std::unique_ptr<EntryRecord> main;
     if (ReadMainEntryForContact(row, &main) != MainEntryRead::kRead) return false;
-    bool changed = false;
-    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
-        const int wasPublic = EntryBuffer.privateFlag == 0;
-        if (Editor()(owner, 0, nullptr, main.get()) == 1) {
-            ValidateEntryName(0, wasPublic);
-            if (UpdateEntryRecord(&EntryBuffer) == 0) {
-                changed = true;
-                const EntryRecord updated = EntryBuffer;
-                TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number,
-                                 kLockWait);
-                EntryBuffer = updated;
-                InListWindow(list, [&] { ReplaceContactNode(list, row); });
-            }
-        }
+    const bool changed = EditAndStore(owner, row, main.get());
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number, kLockWait);
+        EntryBuffer = updated;
+        InListWindow(list, [&] { ReplaceContactNode(list, row); });
     }
     ReleaseEntryLocks();
     return changed;
@@ -218,33 +240,40 @@ bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row)
 {
     OpenFiles files({kEntryFile, kFieldValueFile});
     if (!files.ok) return false;
-    bool changed = false;
-    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
-        const int wasPublic = EntryBuffer.privateFlag == 0;
-        if (Editor()(owner, 0, nullptr, nullptr) == 1) {
-            ValidateEntryName(0, wasPublic);
-            if (UpdateEntryRecord(&EntryBuffer) == 0) {
-                changed = true;
-                const EntryRecord updated = EntryBuffer;
-                InListWindow(list, [&] { ReplaceContactNode(list, row); });
-                // The Address Book's row of the entry shows the change too.
-                EntryBuffer = updated;
-                if (EntryListWindow* book = GetAddressBookListWindow()) {
-                    PushItemList();
-                    LoadItemListState(&book->List());
-                    if (ItemNode* node = FindEntryNode(updated.key.IDentification, 0)) {
-                        ReplaceEntryNode(&node, 0);
-                        book->Update();
-                    }
-                    StoreItemListState(&book->List());
-                    PopItemList();
-                }
-            }
-        }
+    const bool changed = EditAndStore(owner, row, nullptr);
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        InListWindow(list, [&] { ReplaceContactNode(list, row); });
+        // The Address Book's row of the entry shows the change too.
+        EntryBuffer = updated;
+        RebuildAddressBookRow(GetAddressBookListWindow());
     }
     ReleaseEntryLocks();
     return changed;
 }
+
+bool EditContactFromAddressBook(EntryListWindow* window, HWND owner, ItemNode* row)
+{
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    // Nothing is changed under a company or individual the user may not see.
+    std::unique_ptr<EntryRecord> main;
+    if (ReadMainEntryForContact(row, &main) != MainEntryRead::kRead) return false;
+    const EntryRecord saved = EntryBuffer;
+    const bool changed = EditAndStore(owner, row, main.get());
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        RebuildAddressBookRow(window);
+        EntryBuffer = updated;
+        RefreshContactNode();
+        TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number, kLockWait);
+    }
+    ReleaseEntryLocks();
+    EntryBuffer = saved;
+    return changed;
+}
+
+void InstallContactRowEditor() { SetContactRowEditor(&EditContactFromAddressBook); }
 
 void ReplaceContactNode(HWND list, ItemNode* old)
 {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "addressbook/list/entry_field_values.h"
+#include "addressbook/list/entry_list_window.h"
 #include "data/entry_record.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
@@ -57,6 +58,11 @@ bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const C
 bool EditContactFromList(HWND list, HWND owner, ItemNode* row);
 // Edits the row's entry itself (contact number 0) and rebuilds its row.
 bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row);
+// The Address Book list's edit of a contact row: the contact's rows in the
+// Address Book (window may be null) and in the Contacts list are rebuilt.
+bool EditContactFromAddressBook(EntryListWindow* window, HWND owner, ItemNode* row);
+// Makes the Address Book list edit its contact rows with the one above.
+void InstallContactRowEditor();
 
 // The row of the record in EntryBuffer joins the list window's list (the Contacts
 // or the Related Entries list, built with that list's columns) in place of old,

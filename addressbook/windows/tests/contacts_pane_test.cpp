@@ -388,4 +388,41 @@ TEST_F(ContactsPaneTest, AnEntryWithManyContactsLoadsThemAllAcrossBatchesAndNoth
     EXPECT_EQ(rows, expected);
 }
 
+// Fault guarded: a contact row of the Address Book was edited even when its
+// company belongs to someone the user may not see.
+TEST_F(ContactsPaneTest, AContactEditedFromTheAddressBookNeedsItsMainEntryAndShowsInThePane)
+{
+    AddEntry(kHidden, 1, '3', "Open Contact");
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    SetContactEditor([this](HWND, int, EditorFieldValues*, const EntryRecord*) {
+        ++editorRuns;
+        CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, "Edited");
+        return 1;
+    });
+    static char data[32];
+    static ItemNode row;
+    const struct {
+        const char* id;
+        uint16_t contact;
+        bool edited;
+    } kCases[] = {{kCompany, 2, true}, {kHidden, 1, false}};
+    for (const auto& c : kCases) {
+        std::memset(data, 0, sizeof data);
+        std::snprintf(data, 25, "%s", c.id);
+        std::memcpy(data + 24, &c.contact, sizeof c.contact);
+        row = ItemNode{};
+        row.data = data;
+        editorRuns = 0;
+        EXPECT_EQ(EditContactFromAddressBook(nullptr, HWND(), &row), c.edited) << c.id;
+        EXPECT_EQ(editorRuns, c.edited ? 1 : 0) << c.id;
+        EntryRecord stored{};
+        ASSERT_EQ(ReadEntryRecord(c.id, c.contact, &stored, kNoLock), 0);
+        EXPECT_EQ(std::string(stored.Last_Name) == "Edited", c.edited) << c.id;
+    }
+    EXPECT_NE(RowName(pane, 2).find("Edited"), std::string::npos) << "the Contacts list shows the change";
+}
+
 }  // namespace
