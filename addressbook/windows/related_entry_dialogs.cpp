@@ -71,7 +71,8 @@ bool RelatedEntryPropertiesDialog::OnInitDialog()
     SetDlgItemText(self, 1279, creator);
     if (readOnly) ::SendMessage(GetDlgItem(kDescription), EM_SETREADONLY, 1, 0);
     fullHeight_ = height();
-    if (QWidget* group = GetDlgItem(kDetailsGroup).widget()) collapsedHeight_ = fullHeight_ - group->height();
+    // Folded, the dialog ends above the details group, its title included.
+    if (QWidget* group = GetDlgItem(kDetailsGroup).widget()) collapsedHeight_ = group->y();
     else collapsedHeight_ = fullHeight_;
     detailsShown_ = true;
     ToggleDetails();
