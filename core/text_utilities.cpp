@@ -1,6 +1,9 @@
 #include "core/text_utilities.h"
 
+#include "core/text_store.h"
+
 #include <cstring>
+#include <vector>
 
 const char* FindSubstring(const char* text, const char* pattern) {
   if (text == nullptr || pattern == nullptr) return nullptr;
@@ -62,4 +65,16 @@ void DoubleAmpersands(const char* text, char* out, size_t size) {
     if (needed == 2) out[used++] = '&';
   }
   out[used] = '\0';
+}
+
+std::string ShortenMenuName(const std::string& name) {
+  constexpr int kShortenedSuffixText = 5674;
+  constexpr size_t kWholeNameLimit = 28;
+  constexpr size_t kCutLength = 27;
+  constexpr size_t kLabelLimit = 49;
+  std::string label = name;
+  if (label.size() >= kWholeNameLimit) label = label.substr(0, kCutLength) + GetText(kShortenedSuffixText);
+  std::vector<char> out(kLabelLimit + 1, '\0');
+  DoubleAmpersands(label.c_str(), out.data(), out.size());
+  return out.data();
 }

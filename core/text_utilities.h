@@ -2,6 +2,7 @@
 // Small text operations on NUL-ended Windows-1252 texts.
 
 #include <cstddef>
+#include <string>
 
 // First occurrence of pattern in text, case-sensitive; null when there is none. An
 // empty pattern is found at the start.
@@ -26,3 +27,8 @@ char* SplitNextToken(char* text, const char* delimiters);
 // holds size bytes, its NUL included; copying stops before a character (or a
 // doubled '&') that does not fit.
 void DoubleAmpersands(const char* text, char* out, size_t size);
+
+// A menu label built from an entry or item name: a name shorter than 28
+// characters whole, a longer one cut to 27 and followed by text 5674; then every
+// '&' doubled, at most 49 characters.
+std::string ShortenMenuName(const std::string& name);

@@ -16,10 +16,6 @@ constexpr uint32_t kUsersPopupCommands[] = {kUserIdListCommand, 10406, 10410};
 // The only item these rules check-mark: the Address Book in the split window.
 constexpr uint32_t kSplitModeCommand = 10320;
 constexpr const char* kUserIdListLabel = "User &ID List...";
-constexpr int kShortenedSuffixText = 5674;
-constexpr size_t kWholeNameLimit = 28;
-constexpr size_t kCutLength = 27;
-constexpr size_t kLabelLimit = 49;
 // Texts of the reasons, in RefusalReason order from kNoFolder.
 constexpr int kFirstRefusalText = 29901;
 
@@ -103,14 +99,6 @@ void RenderMenuModel(const MenuModel& model, QMenu* popup) {
   if (!popup) return;
   ShapeUsersPopup(model, popup);
   ShapeItems(model, popup);
-}
-
-std::string ShortenMenuName(const std::string& name) {
-  std::string label = name;
-  if (label.size() >= kWholeNameLimit) label = label.substr(0, kCutLength) + GetText(kShortenedSuffixText);
-  std::vector<char> out(kLabelLimit + 1, '\0');
-  DoubleAmpersands(label.c_str(), out.data(), out.size());
-  return out.data();
 }
 
 std::string RefusalText(RefusalReason reason) {

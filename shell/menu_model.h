@@ -4,6 +4,7 @@
 // item is grayed. The shape is a function of a CommandState snapshot (a menu
 // model); RenderMenuModel puts it onto the Qt menu as a pop-up is about to show.
 
+#include "core/text_utilities.h"  // ShortenMenuName
 #include "shell/command_permission.h"
 
 #include <cstdint>
@@ -42,11 +43,6 @@ MenuModel BuildMenuModel(const CommandState& state, std::function<bool(uint32_t 
 // state, and the User ID List item inserted at the top of the users pop-up (the
 // first pop-up holding 10402, 10406 or 10410) or removed from it.
 void RenderMenuModel(const MenuModel& model, QMenu* popup);
-
-// A menu label built from an entry or item name: a name shorter than 28
-// characters whole, a longer one cut to 27 and followed by text 5674; then every
-// '&' doubled, at most 49 characters.
-std::string ShortenMenuName(const std::string& name);
 
 // The text that says why a grayed item is grayed; empty for kNone.
 std::string RefusalText(RefusalReason reason);

@@ -9,7 +9,9 @@
 #include "addressbook/windows/notes_seams.h"
 #include "addressbook/windows/notes_window.h"
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/entry_drops.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
@@ -71,6 +73,10 @@ void InstallProgramSeams() {
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
                   [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
+  // A row dropped on an Address Book row relates, combines or shows entries; a
+  // contact row is edited under its company or individual.
+  InstallEntryDropHandler();
+  InstallContactRowEditor();
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.

@@ -576,6 +576,12 @@ void ClearAddressBookList()
 // ---- Events --------------------------------------------------------------------------
 
 void SetAddressBookEventHandler(AddressBookEventHandler handler) { g_eventHandler = handler; }
+
+namespace {
+ContactRowEditor g_contactRowEditor = nullptr;
+}  // namespace
+
+void SetContactRowEditor(ContactRowEditor editor) { g_contactRowEditor = editor; }
 AddressBookEventHandler GetAddressBookEventHandler() { return g_eventHandler; }
 
 namespace {
@@ -602,8 +608,12 @@ int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t 
     }
     case kListEventOpen:
         if (AddressBookListWindow* window = GetAddressBookList();
-            window && window->Handle() == list && current && *current)
-            EditEntryRow(window, OwnerOfList(list), *current);
+            window && window->Handle() == list && current && *current) {
+            if (g_contactRowEditor && (*current)->data && RowContactNumber((*current)->data) != 0)
+                g_contactRowEditor(window, OwnerOfList(list), *current);
+            else
+                EditEntryRow(window, OwnerOfList(list), *current);
+        }
         break;
     case kListEventDrop:
     case 0x1000:

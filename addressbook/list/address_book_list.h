@@ -163,6 +163,10 @@ int AddressBookListEvent(int code, ItemNode** current, HWND list, std::intptr_t 
 using AddressBookEventHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,
                                          std::intptr_t arg2);
 void SetAddressBookEventHandler(AddressBookEventHandler handler);
+// The editor of a contact row (the edit event on a row with a contact number);
+// the Contacts window fills it in. Null: EditEntryRow edits contacts too.
+using ContactRowEditor = bool (*)(EntryListWindow* window, HWND owner, ItemNode* row);
+void SetContactRowEditor(ContactRowEditor editor);
 AddressBookEventHandler GetAddressBookEventHandler();
 
 // Frees the parked rows, keeps only the marked rows when keepMarkedOnly, clears

@@ -375,6 +375,12 @@ int RereadEntryNode(ItemNode* row)
     return result;
 }
 
+namespace {
+bool (*contactRowRefresh)() = nullptr;
+}  // namespace
+
+void SetContactRowRefresh(bool (*refresh)()) { contactRowRefresh = refresh; }
+
 void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
 {
     static EntryRecord saved;
@@ -440,6 +446,10 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
     FreeEntryRowData(asIs);
     FreeEntryRowData(withoutAlternate);
     std::memcpy(&EntryBuffer, &saved, sizeof saved);
+    if (alsoContacts && contactRowRefresh) {
+        contactRowRefresh();
+        std::memcpy(&EntryBuffer, &saved, sizeof saved);
+    }
 }
 
 int RefreshCurrentEntryNode()

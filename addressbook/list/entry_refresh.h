@@ -44,9 +44,12 @@ void MarkEntryRowsStale(ItemNode* row, int fromNext);
 int RereadEntryNode(ItemNode* row);
 // Rebuilds the row of the entry in EntryBuffer in the current item list (moving
 // *currentRef with it) and merges the new values into the rows of the same id.
-// alsoContacts asks for the Contacts list's row as well; that list has no window
-// here yet, so it is not touched.
+// alsoContacts asks for the Contacts list's row as well (through the refresh
+// below).
 void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts);
+// Rebuilds the Contacts list's row of the record in EntryBuffer; the Contacts
+// window fills it in while it exists.
+void SetContactRowRefresh(bool (*refresh)());
 // Rebuilds the buffered entry's row in the Address Book list or in its pool.
 int RefreshCurrentEntryNode();
 

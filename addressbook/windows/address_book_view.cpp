@@ -1,4 +1,5 @@
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/view_bar.h"
 
 #include <QComboBox>
@@ -128,6 +129,7 @@ int CClientView::OnCreate()
         CloseAddressBookFiles();
         return -1;
     }
+    SetListRightClickHandler(list_, &ShowListPopupMenu);
     SetWindowTableSlot(kKindAddressBook, GetSafeHwnd());
     const char* caption = GetText(kTextAddressBookCaption);
     SetWindowText(GetSafeHwnd(), caption ? caption : "");

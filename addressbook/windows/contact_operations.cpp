@@ -3,14 +3,18 @@
 #include <cstring>
 #include <new>
 
+#include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_add_edit.h"
+#include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/entry_editor.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/new_entry_keys.h"
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/private/open_files.h"
+#include "addressbook/list/split_entry.h"
 #include "addressbook/windows/contacts_pane.h"
+#include "core/collation.h"
 #include "core/error_report.h"
 #include "data/extended_get.h"
 #include "data/record_calls.h"
@@ -44,37 +48,6 @@ void ReleaseEntryLocks()
 // takes the main entry's kind as its second kind letter.
 bool IsCompany(const EntryRecord& main) { return main.RecType[0] == '1'; }
 
-// The buffered record's row joins the list window's list (replacing `old` when
-// given) as the current row, and the list is sorted again.
-void ShowBufferedRow(HWND list, ItemNode* old)
-{
-    ListWindowData* window = LoadListWindowList(list);
-    if (!window) return;
-    char name[400] = {};
-    void* data = nullptr;
-    WithContactsListState([&] { data = MakeEntryListNode(name, 0, kRowFull, nullptr); });
-    if (!data) {
-        StoreListWindowList(list);
-        return;
-    }
-    ItemNode* row = AppendItem(name, data);
-    if (!row) {
-        FreeEntryRowData(data);
-        ReportError(32774, 0, 2);
-        StoreListWindowList(list);
-        return;
-    }
-    if (old) {
-        row->flags = old->flags;
-        DeleteItem(old);
-    }
-    window->current = row;
-    SetItemListSorted(0);
-    SortItemList(&CompareContactNodes);
-    StoreListWindowList(list);
-    UpdateListWindow(list, row, true, true);
-}
-
 // Runs `work` with the list window's list as the current item list.
 template <typename Work>
 void InListWindow(HWND list, Work work)
@@ -85,6 +58,35 @@ void InListWindow(HWND list, Work work)
     }
     work();
     if (!PopItemList()) ReportError(32773, 0, 1);
+}
+
+// Runs the editor on the row's record, read with its lock, under its main entry
+// (null for the entry itself). True when the change was stored: EntryBuffer then
+// holds it.
+bool EditAndStore(HWND owner, ItemNode* row, const EntryRecord* main)
+{
+    if (ReadEntryForEdit(row, kEntryLockWait) != 0) return false;
+    const int wasPublic = EntryBuffer.privateFlag == 0;
+    if (Editor()(owner, 0, nullptr, main) != 1) return false;
+    ValidateEntryName(0, wasPublic);
+    return UpdateEntryRecord(&EntryBuffer) == 0;
+}
+
+// The Address Book's row of the record in EntryBuffer is rebuilt, when the list
+// shows it.
+void RebuildAddressBookRow(EntryListWindow* window)
+{
+    if (!window) return;
+    PushItemList();
+    LoadItemListState(&window->List());
+    if (ItemNode* node = FindEntryNode(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number)) {
+        const bool current = window->CurrentRow() == node;
+        ReplaceEntryNode(&node, 0);
+        if (current) window->SetCurrentRow(node);
+    }
+    StoreItemListState(&window->List());
+    PopItemList();
+    window->Update();
 }
 
 // The Default Entry's two option words give a new contact's two options: the low
@@ -145,8 +147,11 @@ bool NextFreeContactNumber(const char* entryId, std::uint16_t highest, std::uint
     return found;
 }
 
-bool AddContact(HWND list, HWND owner, const ItemNode* mainRow)
+bool AddContact(HWND list, HWND owner, const ItemNode* mainRow) { return AddContactWithNames(list, owner, mainRow, nullptr); }
+
+bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const ContactNames* names)
 {
+    if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return false;
     OpenFiles files({kEntryFile, kFieldValueFile});
     if (!files.ok) return false;
     std::unique_ptr<EntryRecord> main;
@@ -172,6 +177,11 @@ bool AddContact(HWND list, HWND owner, const ItemNode* mainRow)
     for (int p = 0; p < 4; ++p)
         if (main->phones[p].number[0] || main->phones[p].extension[0]) EntryBuffer.phones[p] = main->phones[p];
     SetContactOptions(*main, defaultEntry.get());
+    if (names) {
+        CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, names->last.c_str());
+        CopyTextField(EntryBuffer.First_Name, sizeof EntryBuffer.First_Name, names->first.c_str());
+        CopyTextField(EntryBuffer.middleInitial, sizeof EntryBuffer.middleInitial, names->initial.c_str());
+    }
 
     EditorFieldValues values;
     bool added = false;
@@ -202,7 +212,7 @@ bool AddContact(HWND list, HWND owner, const ItemNode* mainRow)
                 if (bits) TouchEntryRecord(bits, id, number, kLockWait);
             }
             EntryBuffer = inserted;
-            InListWindow(list, [&] { ShowBufferedRow(list, nullptr); });
+            InListWindow(list, [&] { ReplaceContactNode(list, nullptr); });
         }
     }
     ReleaseEntryLocks();
@@ -215,20 +225,12 @@ bool EditContactFromList(HWND list, HWND owner, ItemNode* row)
     if (!files.ok) return false;
     std::unique_ptr<EntryRecord> main;
     if (ReadMainEntryForContact(row, &main) != MainEntryRead::kRead) return false;
-    bool changed = false;
-    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
-        const int wasPublic = EntryBuffer.privateFlag == 0;
-        if (Editor()(owner, 0, nullptr, main.get()) == 1) {
-            ValidateEntryName(0, wasPublic);
-            if (UpdateEntryRecord(&EntryBuffer) == 0) {
-                changed = true;
-                const EntryRecord updated = EntryBuffer;
-                TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number,
-                                 kLockWait);
-                EntryBuffer = updated;
-                InListWindow(list, [&] { ShowBufferedRow(list, row); });
-            }
-        }
+    const bool changed = EditAndStore(owner, row, main.get());
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number, kLockWait);
+        EntryBuffer = updated;
+        InListWindow(list, [&] { ReplaceContactNode(list, row); });
     }
     ReleaseEntryLocks();
     return changed;
@@ -238,30 +240,127 @@ bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row)
 {
     OpenFiles files({kEntryFile, kFieldValueFile});
     if (!files.ok) return false;
-    bool changed = false;
-    if (ReadEntryForEdit(row, kEntryLockWait) == 0) {
-        const int wasPublic = EntryBuffer.privateFlag == 0;
-        if (Editor()(owner, 0, nullptr, nullptr) == 1) {
-            ValidateEntryName(0, wasPublic);
-            if (UpdateEntryRecord(&EntryBuffer) == 0) {
-                changed = true;
-                const EntryRecord updated = EntryBuffer;
-                InListWindow(list, [&] { ShowBufferedRow(list, row); });
-                // The Address Book's row of the entry shows the change too.
-                EntryBuffer = updated;
-                if (EntryListWindow* book = GetAddressBookListWindow()) {
-                    PushItemList();
-                    LoadItemListState(&book->List());
-                    if (ItemNode* node = FindEntryNode(updated.key.IDentification, 0)) {
-                        ReplaceEntryNode(&node, 0);
-                        book->Update();
-                    }
-                    StoreItemListState(&book->List());
-                    PopItemList();
-                }
-            }
-        }
+    const bool changed = EditAndStore(owner, row, nullptr);
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        InListWindow(list, [&] { ReplaceContactNode(list, row); });
+        // The Address Book's row of the entry shows the change too.
+        EntryBuffer = updated;
+        RebuildAddressBookRow(GetAddressBookListWindow());
     }
     ReleaseEntryLocks();
     return changed;
+}
+
+bool EditContactFromAddressBook(EntryListWindow* window, HWND owner, ItemNode* row)
+{
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    // Nothing is changed under a company or individual the user may not see.
+    std::unique_ptr<EntryRecord> main;
+    if (ReadMainEntryForContact(row, &main) != MainEntryRead::kRead) return false;
+    const EntryRecord saved = EntryBuffer;
+    const bool changed = EditAndStore(owner, row, main.get());
+    if (changed) {
+        const EntryRecord updated = EntryBuffer;
+        RebuildAddressBookRow(window);
+        EntryBuffer = updated;
+        RefreshContactNode();
+        TouchEntryRecord(kEntryChangeContactMark, updated.key.IDentification, updated.key.Contact_Number, kLockWait);
+    }
+    ReleaseEntryLocks();
+    EntryBuffer = saved;
+    return changed;
+}
+
+void InstallContactRowEditor() { SetContactRowEditor(&EditContactFromAddressBook); }
+
+void ReplaceContactNode(HWND list, ItemNode* old)
+{
+    ListWindowData* window = LoadListWindowList(list);
+    if (!window) return;
+    // A row of the Related Entries list is built with that list's columns.
+    const ContactsListWindow* related = GetRelatedEntriesList();
+    ListState* state = related && related->Handle() == list ? &RelatedEntriesListState : &ContactsListState;
+    char name[400] = {};
+    void* data = nullptr;
+    WithListState(state, [&] { data = MakeEntryListNode(name, 0, kRowFull, nullptr); });
+    if (!data) {
+        StoreListWindowList(list);
+        return;
+    }
+    ItemNode* row = AppendItem(name, data);
+    if (!row) {
+        FreeEntryRowData(data);
+        ReportError(32774, 0, 2);
+        StoreListWindowList(list);
+        return;
+    }
+    const bool wasCurrent = !old || window->current == old || !window->current;
+    if (old) {
+        row->flags = old->flags;
+        if (window->topNode == old) window->topNode = nullptr;
+        DeleteItem(old);
+    }
+    if (wasCurrent) window->current = row;
+    SetItemListSorted(0);
+    SortItemList();
+    StoreListWindowList(list);
+    UpdateListWindow(list, window->current, true, true);
+}
+
+bool RefreshContactNode()
+{
+    const ContactsListWindow* pane = GetContactsList();
+    if (!pane) return false;
+    const char* id = EntryBuffer.key.IDentification;
+    const std::uint16_t contact = EntryBuffer.key.Contact_Number;
+    bool found = false;
+    InListWindow(pane->Handle(), [&] {
+        if (!LoadListWindowList(pane->Handle())) return;
+        ItemNode* row = nullptr;
+        for (ItemNode* n = ::GetFirstItem(); n && !row; n = n->next)
+            if (n->data && RowContactNumber(n->data) == contact &&
+                CollateCompareN(RowEntryId(n->data), id, kEntryIdLength) == 0)
+                row = n;
+        StoreListWindowList(pane->Handle());
+        if (!row) return;
+        found = true;
+        ReplaceContactNode(pane->Handle(), row);
+    });
+    return found;
+}
+
+bool RefreshContactNodeWithTitle()
+{
+    if (!RefreshContactNode()) return false;
+    // The pane is titled by its entry's own row.
+    if (EntryBuffer.key.Contact_Number == 0) {
+        char name[400] = {};
+        FormatEntryName(&EntryBuffer, name, 0);
+        if (const ContactsListWindow* pane = GetContactsList())
+            if (HWND view = GetParent(pane->Handle())) SetWindowText(view, ContactsPaneTitle(name));
+    }
+    return true;
+}
+
+bool RefreshContactNodeAndEntry()
+{
+    const bool found = RefreshContactNode();
+    const EntryRecord record = EntryBuffer;
+    RefreshCurrentEntryNode();
+    EntryBuffer = record;
+    TouchEntryRecord(kEntryChangeContactMark, record.key.IDentification, record.key.Contact_Number, kLockWait);
+    EntryBuffer = record;
+    return found;
+}
+
+bool RefreshContactRow(const char* entryId, std::uint16_t contact)
+{
+    if (!GetContactsList()) return false;
+    const EntryRecord saved = EntryBuffer;
+    bool found = false;
+    if (ReadEntryRecord(entryId, contact, kNoLock, &EntryBuffer) == 0) found = RefreshContactNode();
+    EntryBuffer = saved;
+    return found;
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "addressbook/list/entry_field_values.h"
+#include "addressbook/list/entry_list_window.h"
 #include "data/entry_record.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
@@ -44,7 +46,37 @@ void SetContactEditor(ContactEditor editor);
 // entry id): the new row joins the list window's list as its current row. True
 // when a contact was stored.
 bool AddContact(HWND list, HWND owner, const ItemNode* mainRow);
+// The same with the new contact's names filled in before the editor opens (the
+// e-mail windows add the sender of a message so).
+struct ContactNames {
+    std::string last;
+    std::string first;
+    std::string initial;
+};
+bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const ContactNames* names);
 // Edits the row's contact (its contact number not 0) and rebuilds its row.
 bool EditContactFromList(HWND list, HWND owner, ItemNode* row);
 // Edits the row's entry itself (contact number 0) and rebuilds its row.
 bool EditMainEntryFromList(HWND list, HWND owner, ItemNode* row);
+// The Address Book list's edit of a contact row: the contact's rows in the
+// Address Book (window may be null) and in the Contacts list are rebuilt.
+bool EditContactFromAddressBook(EntryListWindow* window, HWND owner, ItemNode* row);
+// Makes the Address Book list edit its contact rows with the one above.
+void InstallContactRowEditor();
+
+// The row of the record in EntryBuffer joins the list window's list (the Contacts
+// or the Related Entries list, built with that list's columns) in place of old,
+// keeping its mark and current state; with no old row it is added as the
+// current row. The list is sorted again and repainted. The caller makes the list
+// window's list current first.
+void ReplaceContactNode(HWND list, ItemNode* old);
+// The Contacts pane's row of the record in EntryBuffer is rebuilt, when the pane
+// shows it: false otherwise. WithTitle also titles the pane anew for the entry's
+// own row; AndEntry also rebuilds the entry's Address Book row and records the
+// change of the entry.
+bool RefreshContactNode();
+bool RefreshContactNodeWithTitle();
+bool RefreshContactNodeAndEntry();
+// The same for a record changed elsewhere: it is read again first. EntryBuffer is
+// kept.
+bool RefreshContactRow(const char* entryId, std::uint16_t contact);

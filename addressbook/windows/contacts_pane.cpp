@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/contact_operations.h"
+#include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -35,6 +37,8 @@ constexpr int kAppendFailed = 32774;
 constexpr std::uint32_t kContactsListOptions = 0x2610;
 constexpr std::uint32_t kContactsListOptionsAdd = 0x2652;
 constexpr std::uint32_t kContactsListOptionsDelete = 0x24;
+// An extended get's answer with its last records.
+constexpr int kExtendedGetEnded = 9;
 
 std::unique_ptr<ContactsListWindow> g_contacts;
 
@@ -137,6 +141,7 @@ HWND CreatePane(HWND hostView, unsigned rightsWord, const PaneKind& kind)
             if (!PopItemList()) ReportError(kPopFailed, 0, 1);
             if (!list) return;
             CreateListGridPen(list, 0);
+            SetListRightClickHandler(list, &ShowListPopupMenu);
             SetListDestroyHandler(list, kind.destroyed);
             *kind.adapter = std::make_unique<ContactsListWindow>(list);
             LoadColumnSetupForList(**kind.adapter, kind.listKind);
@@ -232,7 +237,11 @@ HWND CreateContactsPane(HWND hostView, unsigned rightsWord)
                         &PaintPaneRow<&ContactsListState>, &ContactsPaneEvent, &OnContactsListDestroyed,
                         kContactsListId, kContactsList, &g_contacts};
     HWND list = CreatePane(hostView, rightsWord, kind);
-    if (list) SetContactsListWindow(g_contacts.get());
+    if (list) {
+        SetContactsListWindow(g_contacts.get());
+        // An entry or contact changed in the Address Book's editor shows here too.
+        SetContactRowRefresh(&RefreshContactNode);
+    }
     return list;
 }
 
@@ -339,6 +348,25 @@ EntryContactsLoader::~EntryContactsLoader()
 {
     // A window closed while its list was loading still gives back its files.
     if (IsOpened()) CloseFiles();
+    if (filter_) FreeExtendedGetFilter(filter_);
+}
+
+void EntryContactsLoader::MakeFilter()
+{
+    if (filter_) FreeExtendedGetFilter(filter_);
+    lastBatch_ = false;
+    filter_ = CreateExtendedGetFilter(kRecordsPerBatch, 2);
+    if (!filter_) return;
+    // The entry's records up to its contacts: its id under the collation, and a
+    // contact number below the alternate addresses'.
+    char id[kEntryIdLength] = {};
+    std::memcpy(id, shownId_, strnlen(shownId_, kEntryIdLength));
+    AddFilterTerm(filter_, kFilterZString, kEntryIdLength, offsetof(EntryRecord, key),
+                  rm::kCompareEqual | rm::kCompareAlternate, rm::kConnectorAnd, id);
+    AddFilterTermNumber(filter_, kFilterUnsignedBinary, 2, offsetof(EntryRecord, key) + kEntryIdLength,
+                        rm::kCompareLess, rm::kConnectorLast, kFirstAlternateNumber);
+    // Rows are built from the stored part of the record.
+    AddExtractorField(filter_, 0, static_cast<int>(kEntryFilePartSize));
 }
 
 HWND EntryContactsLoader::GetSourceView() { return GetMainListView(); }
@@ -379,6 +407,7 @@ int EntryContactsLoader::BeginEntry(HWND list, HWND sourceView, int flags)
         status_ = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record_, &length, key_, 0, kNoLock,
                             context_.Table());
         if (status_ != 0) EmptyListWindow(list);
+        MakeFilter();
         firstPending_ = status_ == 0;
         titlePending_ = 1;
         firstBatch_ = 1;
@@ -403,8 +432,19 @@ int EntryContactsLoader::ReadNext(EntryRecord* into)
         firstPending_ = false;
         return 0;
     }
-    uint32_t length = kEntryRecordSize;
-    return GetRecord(rm::kGetNext, kEntryFile, into, &length, key_, 0, kNoLock, context_.Table());
+    if (!filter_) return rm::kStatusEndOfFile;
+    InitEntryRecord(into);
+    if (NextExtractedRecord(filter_, kEntryFile, into, nullptr, context_.Table()) == 0) return 0;
+    // The batch taken out, the next one is read unless the last said it was the
+    // end of the entry.
+    if (lastBatch_) return rm::kStatusEndOfFile;
+    uint32_t length = 0;
+    const int status = RunExtendedGet(rm::kExtendedGetNext, -1, kEntryFile, filter_, nullptr, &length, key_, 0,
+                                      nullptr, context_.Table());
+    if (status == kExtendedGetEnded) lastBatch_ = true;
+    else if (status != 0) return status;
+    InitEntryRecord(into);
+    return NextExtractedRecord(filter_, kEntryFile, into, nullptr, context_.Table()) == 0 ? 0 : rm::kStatusEndOfFile;
 }
 
 void EntryContactsLoader::ReadBatch(HWND list, int)

@@ -17,6 +17,7 @@
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/list_state.h"
 #include "data/entry_record.h"
+#include "data/extended_get.h"
 #include "data/record_context.h"
 #include "framework/list_loader.h"
 #include "platform/ui/window_handle.h"
@@ -83,7 +84,8 @@ std::string ContactsPaneTitle(const char* name);
 
 // Follows the main list's current entry: one row for the entry, one per contact
 // the user may see; records of contact number 60,000 and above (alternate
-// addresses) never show.
+// addresses) never show. After the entry's first record the record manager
+// reads the rest in batches, keeping only the entry's contacts.
 class EntryContactsLoader : public ListLoader {
  public:
     EntryContactsLoader();
@@ -105,8 +107,11 @@ class EntryContactsLoader : public ListLoader {
 
  private:
     int ReadNext(EntryRecord* into);
+    void MakeFilter();
 
     static constexpr int kRecordsPerBatch = 5;
+    ExtendedGetFilter* filter_ = nullptr;
+    bool lastBatch_ = false;
     char shownId_[kEntryIdLength + 1] = {};
     std::uint16_t sourceContact_ = 0;
     RecordContext context_;

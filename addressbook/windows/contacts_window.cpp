@@ -15,6 +15,9 @@
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contacts_pane.h"
 #include "addressbook/windows/related_entries.h"
+#include "addressbook/windows/related_entry_dialogs.h"
+#include "addressbook/windows/view_bar.h"
+#include "core/error_report.h"
 #include "core/main_frame_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
@@ -66,6 +69,12 @@ int CContactDoc::FillViewCombo(QComboBox* combo)
 }
 
 // ---- View -----------------------------------------------------------------------------
+
+void CaptionEntryButtons(QWidget* bar)
+{
+    CaptionViewBarButton(bar, kCommandPreviousEntry, kTextPreviousBookEntry);
+    CaptionViewBarButton(bar, kCommandNextEntry, kTextNextBookEntry);
+}
 
 static EntryPaneSetup ContactsPaneSetup()
 {
@@ -158,6 +167,7 @@ void CContactView::BuildViewBar()
     bar_ = made.bar;
     label_ = made.label;
     combo_ = made.combo;
+    CaptionEntryButtons(bar_);
     viewBarHeight_ = kViewBarHeight;
 }
 
@@ -278,6 +288,30 @@ CRelatedEntriesView::CRelatedEntriesView()
                                   &RelatedEntriesSource,
                                   {kKindUserFields, kKindNotes, kKindDocuments, kKindEmail}})
 {
+}
+
+bool CRelatedEntriesView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(wParam)) {
+    case kCommandRelatedEntryProperties: ShowCurrentLinkProperties(); return true;
+    case kCommandMoveTasks: ShowInfoMessage(kMessageContactsEventNotServed); return true;
+    default: return CContactView::OnCommand(wParam, lParam);
+    }
+}
+
+bool CRelatedEntriesView::ShowCurrentLinkProperties()
+{
+    // The link goes from the entry the list shows, which is not always the
+    // current entry of the main list.
+    auto* loader = dynamic_cast<RelatedEntriesLoader*>(GetLoader());
+    ItemNode** current = GetListWindowCurrentItemRef(GetListWindow());
+    if (!loader || !current || !*current || !(*current)->data || !loader->ShownEntryId()[0]) return false;
+    LinkedEntries pair;
+    pair.relatedId = RowEntryId((*current)->data);
+    pair.relatedContact = RowContactNumber((*current)->data);
+    pair.entryId = loader->ShownEntryId();
+    pair.entryContact = loader->ShownContact();
+    return ShowRelatedEntryProperties(GetSafeHwnd(), pair);
 }
 
 CRelatedEntriesWnd::CRelatedEntriesWnd() { windowCommandId = kRelatedEntriesWindowCommand; }

@@ -19,6 +19,12 @@ class QWidget;
 inline constexpr int kContactsWindowCommand = 34148;
 inline constexpr int kFirstContactsTip = 40050;
 inline constexpr int kLastContactsTip = 40083;
+// Prompts of the previous and next buttons, which move the Address Book's entry.
+inline constexpr int kTextPreviousBookEntry = 36002;
+inline constexpr int kTextNextBookEntry = 36003;
+
+// Captions the previous and next buttons of the bar as this window's.
+void CaptionEntryButtons(QWidget* bar);
 
 class CContactDoc : public CBaseFollowingDoc {
  public:
@@ -100,10 +106,16 @@ class CRelatedEntriesDoc : public CContactDoc {
     const char* GetClassName() const override { return "CRelatedEntriesDoc"; }
 };
 
+inline constexpr int kCommandRelatedEntryProperties = 10409;
+inline constexpr int kCommandMoveTasks = 10307;
+
 class CRelatedEntriesView : public CContactView {
  public:
     CRelatedEntriesView();
     const char* RunTimeClassName() const override { return "CRelatedEntriesView"; }
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The properties of the link from the listed entry to the current row's entry.
+    bool ShowCurrentLinkProperties();
 };
 
 class CContactWnd : public CBaseMDIChildWnd {

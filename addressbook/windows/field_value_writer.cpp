@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "addressbook/windows/categories_pane.h"
+#include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/field_value_rows.h"
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_refresh.h"
@@ -192,6 +193,7 @@ int CompareFieldValueRowsByNumber(const ItemNode* a, const ItemNode* b)
 
 int RefreshEntryRowForFieldValues(const char* entryId, std::uint16_t contact)
 {
+    RefreshContactRow(entryId, contact);
     EntryListWindow* window = GetAddressBookListWindow();
     if (!window || !window->IsAlive()) return 0;
     if (!PushItemList()) {

@@ -85,6 +85,7 @@ class RelatedEntriesLoader : public ListLoader {
     int BeginEntry(HWND list, HWND sourceView, int flags) override;
     HWND GetSourceView() override { return RelatedEntriesSource(); }
     const char* ShownEntryId() const { return shownId_; }
+    std::uint16_t ShownContact() const { return shownContact_; }
 
  protected:
     void Prepare() override {}

@@ -21,6 +21,18 @@ QWidget* MakeViewBar(QWidget* view, QWidget* host, const char* name)
     return bar;
 }
 
+namespace {
+
+// A prompt's caption (after its line break) and its status-line text.
+void ApplyPrompt(QToolButton* button, const std::string& prompt)
+{
+    const size_t cut = prompt.find('\n');
+    button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
+    if (cut != std::string::npos) button->setStatusTip(AnsiToQString(prompt.substr(0, cut)));
+}
+
+}  // namespace
+
 void AddViewBarButtons(QWidget* bar, CBaseView* view, const std::vector<std::int32_t>& commands)
 {
     auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
@@ -29,11 +41,15 @@ void AddViewBarButtons(QWidget* bar, CBaseView* view, const std::vector<std::int
         if (command == 0) continue;
         auto* button = new QToolButton(bar);
         button->setObjectName(QString::number(command));
-        const std::string prompt = ProgramString(command);
-        const size_t cut = prompt.find('\n');
-        button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
+        ApplyPrompt(button, ProgramString(command));
         QObject::connect(button, &QToolButton::clicked, view,
                          [view, command] { view->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0); });
         layout->addWidget(button);
     }
+}
+
+void CaptionViewBarButton(QWidget* bar, std::int32_t command, int prompt)
+{
+    if (auto* button = bar ? bar->findChild<QToolButton*>(QString::number(command)) : nullptr)
+        ApplyPrompt(button, ProgramString(prompt));
 }

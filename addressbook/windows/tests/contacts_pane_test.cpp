@@ -4,11 +4,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/private/entry_editor_pages.h"
 #include "addressbook/list/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contact_operations.h"
@@ -290,6 +293,136 @@ TEST_F(ContactsPaneTest, AddingAContactStoresItUnderTheEntryOrRefusesWithoutTouc
     EXPECT_EQ(company.highestContact, 5);
     const auto rows = Rows(pane);
     EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/5"), rows.end());
+}
+
+// The names of the pane's row of a contact, by contact number.
+std::string RowName(HWND pane, uint16_t contact)
+{
+    std::string name = "(none)";
+    PushItemList();
+    LoadListWindowList(pane);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next)
+        if (RowContactNumber(n->data) == contact) name = n->name ? n->name : "";
+    PopItemList();
+    return name;
+}
+
+// Fault guarded: a contact changed in the Address Book's entry editor, or in the
+// User-defined Fields window, kept its old row in the Contacts list.
+TEST_F(ContactsPaneTest, AContactChangedElsewhereRebuildsItsRowInThePane)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    ASSERT_NE(RowName(pane, 2).find("Adams"), std::string::npos);
+    const struct {
+        const char* how;
+        const char* newName;
+        std::function<void()> refresh;
+    } kCases[] = {
+        {"the Address Book's editor", "Baker", [] { ReplaceEntryNode(nullptr, 1); }},
+        {"a field value written", "Carter", [] { RefreshContactRow(kCompany, 2); }},
+    };
+    for (const auto& c : kCases) {
+        EntryRecord contact{};
+        ASSERT_EQ(ReadEntryRecord(kCompany, 2, &contact, kNoLock), 0);
+        CopyTextField(contact.Last_Name, sizeof contact.Last_Name, c.newName);
+        ASSERT_EQ(UpdateEntryRecord(&contact), 0);
+        EntryBuffer = contact;
+        PushItemList();
+        ResetItemList();
+        c.refresh();
+        PopItemList();
+        EXPECT_NE(RowName(pane, 2).find(c.newName), std::string::npos) << c.how;
+        EXPECT_EQ(Rows(pane).size(), 4u) << c.how << ": the row is replaced, not added";
+        EXPECT_EQ(Rows(pane).front(), std::string(kCompany) + "/0") << c.how;
+    }
+}
+
+TEST_F(ContactsPaneTest, AContactAddedWithNamesOpensTheEditorOnThem)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    std::string seen;
+    SetContactEditor([&seen](HWND, int, EditorFieldValues*, const EntryRecord*) {
+        seen = std::string(EntryBuffer.First_Name) + "|" + EntryBuffer.middleInitial + "|" + EntryBuffer.Last_Name;
+        return 1;
+    });
+    const ContactNames names{"Quill", "Ada", "B"};
+    EXPECT_TRUE(AddContactWithNames(pane, HWND(), RowOf(kCompany), &names));
+    EXPECT_EQ(seen, "Ada|B|Quill");
+    EntryRecord added{};
+    ASSERT_EQ(ReadEntryRecord(kCompany, 5, &added, kNoLock), 0);
+    EXPECT_STREQ(added.Last_Name, "Quill");
+
+    // Without the right to add entries nothing opens and nothing is stored.
+    UserRecordBuffer.user.rights[0] = static_cast<int16_t>(0x00FF & ~kRightAddEntries);
+    seen.clear();
+    EXPECT_FALSE(AddContact(pane, HWND(), RowOf(kCompany)));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_NE(ReadEntryRecord(kCompany, 6, &added, kNoLock), 0);
+}
+
+TEST_F(ContactsPaneTest, AnEntryWithManyContactsLoadsThemAllAcrossBatchesAndNothingOfTheNextEntry)
+{
+    // Twelve contacts take the record manager three batches; the entry after it
+    // in key order has contacts of its own.
+    constexpr const char* kMany = "PANE-MANY";
+    AddEntry(kMany, 0, '1', "Many Corp");
+    for (uint16_t n = 1; n <= 12; ++n) AddEntry(kMany, n, '3', ("Staff" + std::to_string(n)).c_str());
+    AddEntry(kMany, 60001, '4', "Depot");
+    AddEntry("PANE-MANZ", 0, '1', "Next Corp");
+    AddEntry("PANE-MANZ", 1, '3', "Neighbour");
+    HWND pane = MakeWindows({kMany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    auto rows = Rows(pane);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), std::string(kMany) + "/0");
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> expected;
+    for (int n = 0; n <= 12; ++n) expected.push_back(std::string(kMany) + "/" + std::to_string(n));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
+}
+
+// Fault guarded: a contact row of the Address Book was edited even when its
+// company belongs to someone the user may not see.
+TEST_F(ContactsPaneTest, AContactEditedFromTheAddressBookNeedsItsMainEntryAndShowsInThePane)
+{
+    AddEntry(kHidden, 1, '3', "Open Contact");
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    SetContactEditor([this](HWND, int, EditorFieldValues*, const EntryRecord*) {
+        ++editorRuns;
+        CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, "Edited");
+        return 1;
+    });
+    static char data[32];
+    static ItemNode row;
+    const struct {
+        const char* id;
+        uint16_t contact;
+        bool edited;
+    } kCases[] = {{kCompany, 2, true}, {kHidden, 1, false}};
+    for (const auto& c : kCases) {
+        std::memset(data, 0, sizeof data);
+        std::snprintf(data, 25, "%s", c.id);
+        std::memcpy(data + 24, &c.contact, sizeof c.contact);
+        row = ItemNode{};
+        row.data = data;
+        editorRuns = 0;
+        EXPECT_EQ(EditContactFromAddressBook(nullptr, HWND(), &row), c.edited) << c.id;
+        EXPECT_EQ(editorRuns, c.edited ? 1 : 0) << c.id;
+        EntryRecord stored{};
+        ASSERT_EQ(ReadEntryRecord(c.id, c.contact, &stored, kNoLock), 0);
+        EXPECT_EQ(std::string(stored.Last_Name) == "Edited", c.edited) << c.id;
+    }
+    EXPECT_NE(RowName(pane, 2).find("Edited"), std::string::npos) << "the Contacts list shows the change";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Contacts and Related Entries views relay their current row to the windows
 // that follow them, and hand the current-entry role back when they close.
 
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/view_bar.h"
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "platform/codepage/cp1252.h"
 #include "framework/window_table.h"
 #include "addressbook/windows/tests/follower.h"
 #include "platform/ui/wnd.h"
@@ -62,6 +67,32 @@ TEST_F(EntryPaneViewTest, ClosingTheCurrentEntryViewHandsTheRoleBackOnlyToAMainL
     view->OnDestroy();
     EXPECT_EQ(GetWindowTableSlot(kKindContacts), HWND());
     EXPECT_EQ(GetCurrentEntryView(), HWND()) << "no main list to take it";
+}
+
+// The previous and next buttons of these windows carried the Address Book's
+// captions, which speak of moving in the Address Book list itself.
+TEST_F(EntryPaneViewTest, ThePreviousAndNextButtonsSayTheyMoveTheAddressBooksEntry)
+{
+    CloseTextStore();
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    ASSERT_EQ(OpenTextStore(), 0);
+    CContactView view;
+    QWidget* bar = MakeViewBar(&view, nullptr, "TestBar");
+    AddViewBarButtons(bar, &view, {kCommandPreviousEntry, kCommandNextEntry});
+    CaptionEntryButtons(bar);
+    const struct {
+        int command;
+        const char* caption;
+    } kCases[] = {{kCommandPreviousEntry, "Previous Address Book Entry"},
+                  {kCommandNextEntry, "Next Address Book Entry"}};
+    for (const auto& c : kCases) {
+        auto* button = bar->findChild<QToolButton*>(QString::number(c.command));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(QStringToAnsi(button->text()), c.caption);
+        EXPECT_FALSE(button->statusTip().isEmpty());
+    }
+    CloseTextStore();
+    SetProgramFolder(nullptr);
 }
 
 }  // namespace

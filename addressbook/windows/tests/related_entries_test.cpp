@@ -1,6 +1,10 @@
 // Relationship links between entries: making, finding and removing them, and the
 // loader that lists an entry's related entries.
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -12,11 +16,18 @@
 #include "addressbook/list/new_entry_keys.h"
 #include "addressbook/list/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contacts_pane.h"
+#include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/related_entries.h"
+#include "addressbook/windows/related_entry_dialogs.h"
 #include "core/memory.h"
+#include "framework/base_documents.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/tests/test_support.h"
 #include "platform/ui/window_classes.h"
+#include "platform/ui/window_messages.h"
 
 namespace {
 
@@ -44,9 +55,20 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         AddEntry("REL-P", 0, '2', "Private", "", "OTHER", 1);
         AddEntry(GetDefaultEntryId(), 0, '5', "Default");
         ClearWindowTable();
+        // The program's own dialogs and their texts.
+        CloseTextStore();
+        std::error_code copyError;
+        std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kResourceModuleFile,
+                                   ProgramPath(kResourceModuleFile),
+                                   std::filesystem::copy_options::overwrite_existing, copyError);
+        ASSERT_FALSE(copyError) << copyError.message();
+        ASSERT_EQ(OpenTextStore(), 0);
+        ASSERT_NE(GetResourceModule(), nullptr);
+        previousDialogs_ = SetDialogResourceModule(GetResourceModule());
     }
     void TearDown() override
     {
+        SetDialogResourceModule(previousDialogs_);
         delete top_;
         ClearWindowTable();
         ResetItemList();
@@ -99,9 +121,242 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         return rows;
     }
 
+    // Runs drive on the modal dialog once it shows; one left open is cancelled,
+    // and one that will not close fails the case instead of hanging it.
+    static void WhenShown(std::function<void(HWND)> drive)
+    {
+        QTimer::singleShot(0, [drive] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            ShowActive(dialog);
+            RunQueue(2);
+            drive(HWND(dialog));
+            RunQueue(2);
+            if (QApplication::activeModalWidget() == dialog) Click(HWND(dialog), IDCANCEL);
+            RunQueue(2);
+            if (QApplication::activeModalWidget() == dialog) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->close();
+            }
+        });
+    }
+    static void Click(HWND dialog, int id)
+    {
+        auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id).widget());
+        ASSERT_NE(button, nullptr) << id;
+        button->click();
+    }
+    static std::string Text(HWND dialog, int id) { return GetDlgItemText(dialog, id); }
+    // A row as a dragged copy holds it; Free gives it back.
+    static ItemNode* Row(const char* id, uint16_t contact, const char* name)
+    {
+        auto* row = static_cast<ItemNode*>(AllocateMemory(sizeof(ItemNode) + std::strlen(name) + 1));
+        std::memset(row, 0, sizeof(ItemNode));
+        std::strcpy(row->name, name);
+        char* data = static_cast<char*>(AllocateMemory(64));
+        std::memset(data, 0, 64);
+        std::snprintf(data, 25, "%s", id);
+        std::memcpy(data + 24, &contact, sizeof contact);
+        row->data = data;
+        return row;
+    }
+    static void Free(std::initializer_list<ItemNode*> rows)
+    {
+        for (ItemNode* row : rows) {
+            FreeMemory(row->data);
+            FreeMemory(row);
+        }
+    }
+    static std::string StoredDescription(const char* related, const char* entry)
+    {
+        LinkId id;
+        OpportunityLinkRecord link{};
+        if (!AreEntriesLinked(related, 0, entry, 0, &id) || ReadEntryLink(entry, 0, id, &link, false) != 0)
+            return "(no link)";
+        return LinkDescription(link);
+    }
+
     QWidget* top_ = nullptr;
     HWND book_;
+    const ResourceModule* previousDialogs_ = nullptr;
 };
+
+TEST_F(RelatedEntriesTest, ThePropertiesDialogShowsTheLinkAndKeepsADescriptionOf253Characters)
+{
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    const LinkedEntries pair{"REL-A", 0, "REL-B", 0};
+    std::string related, entry, creator, detailsButton;
+    bool detailsEnabled = true;
+    WhenShown([&](HWND dialog) {
+        related = Text(dialog, 1272);
+        entry = Text(dialog, 1273);
+        creator = Text(dialog, 1279);
+        detailsButton = Text(dialog, 1007);
+        detailsEnabled = IsWindowEnabled(GetDlgItem(dialog, 1277));
+        auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(dialog, 1015).widget());
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->insertPlainText(QString(300, QLatin1Char('x')));
+        RunQueue(2);
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(ShowRelatedEntryProperties(HWND(), pair));
+    EXPECT_EQ(related, "Acme");
+    EXPECT_EQ(entry, "Bolt");
+    EXPECT_EQ(creator, "MASTER");
+    EXPECT_EQ(detailsButton, ProgramString(kTextShowLinkDetails)) << "the details open folded away";
+    EXPECT_FALSE(detailsEnabled);
+    EXPECT_EQ(StoredDescription("REL-A", "REL-B"), std::string(253, 'x')) << "typing stops at 253 characters";
+
+    // Without the right to change entries the description is read-only: OK
+    // stores nothing.
+    UserRecordBuffer.user.rights[0] = static_cast<int16_t>(0x00FF & ~kRightChangeEntries);
+    bool readOnly = false;
+    WhenShown([&](HWND dialog) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(dialog, 1015).widget());
+        ASSERT_NE(edit, nullptr);
+        readOnly = edit->isReadOnly();
+        edit->setPlainText("changed anyway");
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(ShowRelatedEntryProperties(HWND(), pair));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(StoredDescription("REL-A", "REL-B"), std::string(253, 'x'));
+
+    // Entries that are not linked, or one the user may not see, open nothing.
+    for (const LinkedEntries& none : {LinkedEntries{"REL-B", 0, "REL-A", 0}, LinkedEntries{"REL-P", 0, "REL-B", 0}})
+        EXPECT_FALSE(ShowRelatedEntryProperties(HWND(), none)) << none.relatedId;
+}
+
+TEST_F(RelatedEntriesTest, TheDetailsButtonFoldsAndUnfoldsTheCreationDetails)
+{
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    std::vector<std::pair<std::string, bool>> states;
+    std::vector<int> heights;
+    WhenShown([&](HWND dialog) {
+        for (int click = 0; click < 3; ++click) {
+            states.emplace_back(Text(dialog, 1007), IsWindowEnabled(GetDlgItem(dialog, 1278)));
+            heights.push_back(dialog.widget()->height());
+            Click(dialog, 1007);
+            RunQueue(1);
+        }
+    });
+    EXPECT_TRUE(ShowRelatedEntryProperties(HWND(), LinkedEntries{"REL-A", 0, "REL-B", 0}));
+    const std::string more = ProgramString(kTextShowLinkDetails), less = ProgramString(kTextHideLinkDetails);
+    EXPECT_EQ(states, (std::vector<std::pair<std::string, bool>>{{more, false}, {less, true}, {more, false}}));
+    ASSERT_EQ(heights.size(), 3u);
+    EXPECT_LT(heights[0], heights[1]);
+    EXPECT_EQ(heights[0], heights[2]);
+}
+
+// Fault guarded: after a new link the properties opened on the main list's
+// current entry, not on the drop target, and found no link.
+TEST_F(RelatedEntriesTest, RelatingByDropOpensThePropertiesOnTheTwoEntriesJustLinked)
+{
+    MakeWindows("REL-C", 0);  // the current entry is neither of the two
+    QWidget relatedView;
+    SetWindowTableSlot(kKindRelatedEntries, HWND(&relatedView));
+    ItemNode *dragged = Row("REL-A", 0, "Acme"), *target = Row("REL-B", 0, "Bolt");
+    std::string related, entry;
+    WhenShown([&](HWND dialog) {
+        related = Text(dialog, 1272);
+        entry = Text(dialog, 1273);
+        SetDlgItemText(dialog, 1015, "Supplier");
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(RelateEntryNodes(HWND(), dragged, target));
+    EXPECT_EQ(related, "Acme");
+    EXPECT_EQ(entry, "Bolt");
+    EXPECT_EQ(StoredDescription("REL-A", "REL-B"), "Supplier");
+
+    // Relating again, the Default Entry or a row whose entry is gone is refused
+    // with a reason and opens no dialog.
+    ItemNode* defaultRow = Row(GetDefaultEntryId(), 0, "Default");
+    static_cast<char*>(defaultRow->data)[kRowKindOffset] = '5';
+    ItemNode* gone = Row("REL-GONE", 0, "Gone Ltd");
+    const struct {
+        ItemNode* dragged;
+        ItemNode* target;
+        std::string said;
+    } kRefusals[] = {
+        {dragged, target, Said(kMessageAlreadyLinked)},
+        {defaultRow, target, Said(kMessageLinkDefaultEntry)},
+        {gone, target, Said(kMessageDroppedEntryGone, "Gone Ltd")},
+        {dragged, gone, Said(kMessageDroppedEntryGone, "Gone Ltd")},
+    };
+    for (const auto& c : kRefusals) {
+        const size_t before = boxes.size();
+        EXPECT_FALSE(RelateEntryNodes(HWND(), c.dragged, c.target)) << c.said;
+        ASSERT_EQ(boxes.size(), before + 1) << c.said;
+        EXPECT_EQ(boxes.back(), c.said);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Free({dragged, target, defaultRow, gone});
+    SetWindowTableSlot(kKindRelatedEntries, HWND());
+}
+
+TEST_F(RelatedEntriesTest, ADropFromAnotherListRelatesOrShowsTheEntryAsChosen)
+{
+    ItemNode *dragged = Row("REL-A", 0, "Acme"), *target = Row("REL-C", 0, "Dunn");
+    ItemNode* targetRef = target;
+    const struct {
+        int choice;  // the radio button clicked, 0 for Cancel
+        bool linked;
+    } kCases[] = {{0, false}, {1276, false}, {1274, true}};
+    for (const auto& c : kCases) {
+        std::string source, shownTarget;
+        WhenShown([&](HWND dialog) {
+            source = Text(dialog, 1321);
+            shownTarget = Text(dialog, 1320);
+            if (!c.choice) return;
+            Click(dialog, c.choice);
+            Click(dialog, IDOK);
+        });
+        DropEntryOnEntry(HWND(), dragged, &targetRef);
+        EXPECT_EQ(source, "Acme");
+        EXPECT_EQ(shownTarget, "Dunn");
+        EXPECT_EQ(AreEntriesLinked("REL-A", 0, "REL-C", 0, nullptr), c.linked) << c.choice;
+    }
+    Free({dragged, target});
+}
+
+TEST_F(RelatedEntriesTest, TheAddressBookDropDialogOffersOnlyWhatMayBeDone)
+{
+    const struct {
+        bool relatedOpen;
+        bool mayChange;
+        bool relate, combine, move;
+        int checked;
+        int answer;
+    } kCases[] = {
+        {true, true, true, true, true, 1274, 0},
+        {false, true, false, true, true, 1275, 1},
+        {true, false, true, false, false, 1274, 0},
+        {false, false, false, false, false, 1274, -1},
+    };
+    for (const auto& c : kCases) {
+        EntryDropDialog dialog(true);
+        dialog.action = 0;
+        dialog.relateAllowed = c.relatedOpen;
+        dialog.combineAllowed = c.mayChange;
+        bool relate = false, combine = false, move = false;
+        int checked = 0;
+        WhenShown([&](HWND self) {
+            relate = IsWindowEnabled(GetDlgItem(self, 1274));
+            combine = IsWindowEnabled(GetDlgItem(self, 1275));
+            move = IsWindowEnabled(GetDlgItem(self, 1276));
+            for (int id : {1274, 1275, 1276})
+                if (IsDlgButtonChecked(self, id) == BST_CHECKED) checked = id;
+            Click(self, IDOK);
+        });
+        const int answer = RunEntryDropDialog(dialog);
+        EXPECT_EQ(relate, c.relate);
+        EXPECT_EQ(combine, c.combine);
+        EXPECT_EQ(move, c.move);
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(answer, c.answer) << "a choice not offered is never answered";
+    }
+}
 
 TEST_F(RelatedEntriesTest, RelatingStoresOneLinkFromTheTargetAndRefusesWhatCannotBeRelated)
 {

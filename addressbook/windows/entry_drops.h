@@ -1,0 +1,34 @@
+#pragma once
+// A row dropped on a row of the Address Book list: dragged within the Address
+// Book it may relate, combine or move the two entries (dialog 468); dragged from
+// the Contacts or Related Entries list it may relate them or show the dragged
+// entry in the Address Book (dialog 460). Relating stores one link from the drop
+// target to the dragged entry and opens the link's properties on those two
+// entries while the Related Entries window is open.
+
+#include <cstdint>
+
+#include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
+
+// Message of a row whose entry is gone (one %s: the row's name).
+inline constexpr int kMessageDroppedEntryGone = 33540;
+
+// Relates the dragged row's entry to the target row's entry. Refusals (the
+// Default Entry, a deleted entry, an entry the user may not see, the entry
+// itself, an existing link) sound and say why. True when a link was stored.
+bool RelateEntryNodes(HWND owner, const ItemNode* dragged, const ItemNode* target);
+
+// The drop of an Address Book row on another (dialog 468) and of a row of
+// another entry list (dialog 460); list is the Address Book list window and
+// *targetRef the row dropped on.
+void DropContactOnEntry(HWND list, const ItemNode* dragged, ItemNode** targetRef);
+void DropEntryOnEntry(HWND list, const ItemNode* dragged, ItemNode** targetRef);
+
+// Brings the row's entry into the Address Book list as its current row. False
+// when the entry is gone or not the user's to see.
+bool ShowEntryRowInAddressBook(const ItemNode* row);
+
+// Sends the Address Book list's drop events to the two drops by the kind of
+// window the drag came from.
+void InstallEntryDropHandler();
