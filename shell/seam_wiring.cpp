@@ -48,6 +48,8 @@ void InstallProgramSeams() {
   InstallNotesSeams();
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
+  SetCommandOwner(CommandOwner::kDeleteDocumentsByDate,
+                  [](HWND frame, UINT, LPARAM) { return DeleteDocumentsByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
                   [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
   // The data-window menu's pop-ups are shaped for the active window's kind.
