@@ -405,37 +405,45 @@ int ResolveRecordOwner(int privateFlag, const char* owner, const char* targetUse
 
 // ---- Owner choices ------------------------------------------------------------------
 
+std::vector<std::string> CollectUserIds(const char* excludedUser, bool skipNoPrivate) {
+  std::vector<std::string> ids;
+  std::vector<uint8_t> record(kUserFileRecordSize);
+  char key[256] = {};
+  uint32_t length = kUserFileRecordSize;
+  int operation = rm::kGetFirst;
+  while (GetRecord(operation, kUsersFile, record.data(), &length, key, 0, kNoLock,
+                   MainFileTable()) == 0) {
+    operation = rm::kGetNext;
+    length = kUserFileRecordSize;
+    const auto* user = reinterpret_cast<const UserRecord*>(record.data());
+    if (user->kind > kUserRecordKind) break;
+    PumpWaitingMessages();
+    if (user->kind != kUserRecordKind) continue;
+    char id[kUserNameSize + 1] = {};
+    std::memcpy(id, user->name, kUserNameSize);
+    if (excludedUser && CollateCompare(id, excludedUser) == 0) continue;
+    if (skipNoPrivate && (user->rights[0] & kRightNoPrivateRecords)) continue;
+    ids.push_back(id);
+  }
+  // The walk left another user's record in the shared buffer.
+  GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, nullptr);
+  return ids;
+}
+
 std::vector<std::string> CollectOwnerChoices(bool allUsers, int ownGroups,
                                              const char* excludedUser, bool skipNoPrivate) {
   std::vector<std::string> choices;
   auto bracketed = [](const Group& g) { return "[" + g.description + "]"; };
   if (allUsers) {
-    std::vector<uint8_t> record(kUserFileRecordSize);
-    char key[256] = {};
-    uint32_t length = kUserFileRecordSize;
-    int operation = rm::kGetFirst;
-    while (GetRecord(operation, kUsersFile, record.data(), &length, key, 0, kNoLock,
-                     MainFileTable()) == 0) {
-      operation = rm::kGetNext;
-      length = kUserFileRecordSize;
-      const auto* user = reinterpret_cast<const UserRecord*>(record.data());
-      if (user->kind > kUserRecordKind) break;
-      PumpWaitingMessages();
-      if (user->kind != kUserRecordKind) continue;
-      char id[kUserNameSize + 1] = {};
-      std::memcpy(id, user->name, kUserNameSize);
-      if (excludedUser && CollateCompare(id, excludedUser) == 0) continue;
-      if (skipNoPrivate && (user->rights[0] & kRightNoPrivateRecords)) continue;
-      choices.push_back(id);
-    }
+    choices = CollectUserIds(excludedUser, skipNoPrivate);
     for (const Group& g : tables[0].groups) choices.push_back(bracketed(g));
   } else {
     if (ownGroups == 1)
       for (const Group& g : tables[0].groups)
         if (MatchesFilter(g, "3", tables[0].mode)) choices.push_back(bracketed(g));
     choices.push_back(CurrentUserId);
+    GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, nullptr);
   }
-  GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, nullptr);
   return choices;
 }
 

@@ -78,6 +78,10 @@ int ResolveRecordOwner(int privateFlag, const char* owner, const char* targetUse
                        int* outPrivateFlag, char* outOwner, DataFileNumber targetUsersFile);
 
 // ---- Owner choices ------------------------------------------------------------------
+// The ids of the users of file 9 in key order, but excludedUser and (with
+// skipNoPrivate) users that may not own private records; the current user's record
+// is read again afterwards.
+std::vector<std::string> CollectUserIds(const char* excludedUser, bool skipNoPrivate);
 // The owners offered to users, in the order the choosers show them: with allUsers
 // every user of file 9 (but excludedUser, and users that may not own private
 // records when skipNoPrivate is set) and then every group as "[" description "]";

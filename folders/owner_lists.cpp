@@ -63,16 +63,38 @@ bool MayChangeOwners()
 
 std::string OwnerDisplayText(const char* owner)
 {
-    if (!IsGroup(owner)) return OwnerText(owner);
+    return IsGroup(owner) ? GroupOwnerText(owner, kDeletedGroupText) : OwnerText(owner);
+}
+
+std::string GroupOwnerText(const char* owner, int deletedText)
+{
     char description[kEntryTextSize] = {};
     if (GetGroupDescription(owner, description) == 0 && description[0]) return "[" + std::string(description) + "]";
     char name[kOwnerFieldSize + 1] = {};
     DecodeGroupOwner(owner, name);
-    const char* deleted = GetText(kDeletedGroupText);
+    const char* deleted = GetText(deletedText);
     std::string text = deleted ? deleted : "%1 (Deleted)";
-    const size_t at = text.find("%1");
+    size_t at = text.find("%1");
+    if (at == std::string::npos) at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, name);
     return text;
+}
+
+std::vector<std::string> MemberGroupChoices()
+{
+    std::vector<std::string> choices;
+    char description[kEntryTextSize] = {};
+    for (int found = GetFirstMemberGroup(description); found == 0; found = GetNextMemberGroup(description))
+        choices.push_back("[" + std::string(description) + "]");
+    return choices;
+}
+
+OwnerChoice ResolveOwnerChoice(const std::string& text, char* group)
+{
+    if (text == PublicText()) return OwnerChoice::kPublic;
+    if (IsCurrentUser(text)) return OwnerChoice::kCurrentUser;
+    if (FindMemberGroupByDescription(text.c_str(), group) == 0) return OwnerChoice::kMemberGroup;
+    return OwnerChoice::kUnknown;
 }
 
 int FillOwnerCombo(HWND combo, const char* owner, int privateFlag, int groupMode)
@@ -96,9 +118,7 @@ int FillOwnerCombo(HWND combo, const char* owner, int privateFlag, int groupMode
         }
     }
     if (groupMode == 1) {
-        char description[kEntryTextSize] = {};
-        for (int found = GetFirstMemberGroup(description); found == 0; found = GetNextMemberGroup(description))
-            AddOnce(combo, "[" + std::string(description) + "]");
+        for (const std::string& choice : MemberGroupChoices()) AddOnce(combo, choice);
     } else if (given && IsGroup(owner) && privateFlag) {
         AddOnce(combo, display);
     }
@@ -150,18 +170,11 @@ bool ReadOwnerChoice(PVSCREEN screen, int fieldId, char* owner, int* privateFlag
 bool ReadOwnerComboChoice(HWND combo, char* owner, int* privateFlag)
 {
     if (!IsWindow(combo) || SendMessage(combo, CB_GETCURSEL, 0, 0) < 0) return false;
-    const std::string text = SelectedChoice(combo, true);
-    const bool isPublic = text == PublicText();
     char newOwner[kOwnerFieldSize + 1] = {};
-    bool group = false;
-    if (isPublic || IsCurrentUser(text)) {
-        CopyTextField(newOwner, sizeof newOwner, CurrentUserId);
-    } else if (FindMemberGroupByDescription(text.c_str(), newOwner) == 0) {
-        group = true;
-    } else {
-        return false;
-    }
-    if (!group && !IsCurrentUser(newOwner)) return false;
+    const OwnerChoice choice = ResolveOwnerChoice(SelectedChoice(combo, true), newOwner);
+    if (choice == OwnerChoice::kUnknown) return false;
+    const bool isPublic = choice == OwnerChoice::kPublic;
+    if (choice != OwnerChoice::kMemberGroup) CopyTextField(newOwner, sizeof newOwner, CurrentUserId);
     const std::string old = OwnerText(owner);
     const bool oldIsOtherUser = !old.empty() && !IsGroup(owner) && !IsCurrentUser(old);
     if (oldIsOtherUser && (*privateFlag != 0 || isPublic)) return false;

@@ -9,6 +9,9 @@
 // reference. Notes, documents and every other owned record read back through
 // these operations use that one form.
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_handle.h"
 
@@ -20,6 +23,18 @@ inline constexpr int kRightFixedOwners = 0x100;
 // The text the list shows for an owner (the user id, or "[description]" of a
 // group, or the deleted group's text with its name).
 std::string OwnerDisplayText(const char* owner);
+// "[description]" of a group reference; for a group that no longer exists the
+// text `deletedText` with the group's name in place of its "%1" or "%s".
+std::string GroupOwnerText(const char* owner, int deletedText);
+// "[description]" of every group the current user belongs to, in the order of
+// the group table.
+std::vector<std::string> MemberGroupChoices();
+
+// What a choice of an owner list stands for, its brackets taken off: the public
+// choice, the current user, or one of the user's groups (whose reference goes to
+// `group`, 13 bytes); anything else is unknown.
+enum class OwnerChoice { kPublic, kCurrentUser, kMemberGroup, kUnknown };
+OwnerChoice ResolveOwnerChoice(const std::string& text, char* group);
 
 // Fills a combo: the public choice, the user, the record's other owner when it
 // must stay choosable, the user's groups in group mode 1; selects the record's

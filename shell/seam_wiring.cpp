@@ -71,6 +71,8 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
+  SetCommandOwner(CommandOwner::kDeleteDocumentsByDate,
+                  [](HWND frame, UINT, LPARAM) { return DeleteDocumentsByDateRange(frame); });
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry,
                   [](HWND frame, UINT, LPARAM) { return WriteNoteToCurrentEntry(frame); });
   // A row dropped on an Address Book row relates, combines or shows entries; a

@@ -11,6 +11,7 @@
 #include "data/record_calls.h"
 #include "data/record_heads.h"
 #include "folders/access.h"
+#include "folders/owner_lists.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
 
@@ -33,9 +34,9 @@ char* FieldAt(int offset) { return reinterpret_cast<char*>(&EntryBuffer) + offse
 // The one group owner test: owner fields of groups begin with the group key's lead byte.
 bool IsGroupOwner(const char* owner) { return static_cast<uint8_t>(owner[0]) == kGroupOwnerLead; }
 
-std::string Bracketed(const char* description)
+// The editor's list cuts its group texts shorter than the other owner lists.
+std::string GroupText(std::string text)
 {
-    std::string text = std::string("[") + description + "]";
     if (text.size() > kGroupTextLength) text.resize(kGroupTextLength);
     return text;
 }
@@ -160,7 +161,7 @@ bool AddressPage::SaveOwner(bool* changed)
         char description[64] = {};
         StripGroupBrackets(text.c_str(), description);
         char group[kOwnerFieldSize + 1] = {};
-        if (FindMemberGroupByDescription(description, group) == 0) in.memberGroup = group;
+        if (ResolveOwnerChoice(description, group) == OwnerChoice::kMemberGroup) in.memberGroup = group;
     }
     in.ownerChoiceInUse = OwnerChoiceInUse == 1;
     in.hasEntryId = EntryBuffer.key.IDentification[0] != 0;
@@ -278,9 +279,8 @@ OwnerList BuildOwnerList(EntryEditorContext& c)
     const bool isPrivate = EntryBuffer.privateFlag != 0;
     std::string present;
     if (IsGroupOwner(owner)) {
-        char description[64] = {};
-        if (FindMemberGroup(kCurrentGroupTable, owner, description) == 0) {
-            present = Bracketed(description);
+        if (FindMemberGroup(kCurrentGroupTable, owner, nullptr) == 0) {
+            present = GroupText(GroupOwnerText(owner, kTextDeletedGroup));
             if (!SecurityOn) {
                 list.texts.push_back(present);
                 list.ownerFixed = true;
@@ -292,14 +292,7 @@ OwnerList BuildOwnerList(EntryEditorContext& c)
         } else if (!isPrivate) {
             present = current;
         } else {
-            if (GetGroupDescription(owner, description) == 0) {
-                present = Bracketed(description);
-            } else {
-                char name[16] = {};
-                DecodeGroupOwner(owner, name);
-                present = GetText(kTextDeletedGroup);
-                if (const size_t at = present.find("%s"); at != std::string::npos) present.replace(at, 2, name);
-            }
+            present = GroupText(GroupOwnerText(owner, kTextDeletedGroup));
             list.texts.push_back(present);
         }
     } else {
@@ -311,11 +304,8 @@ OwnerList BuildOwnerList(EntryEditorContext& c)
             present = user;
         }
     }
-    if (SecurityOn) {
-        char description[64] = {};
-        for (int s = GetFirstMemberGroup(description); s == 0; s = GetNextMemberGroup(description))
-            list.texts.push_back(Bracketed(description));
-    }
+    if (SecurityOn)
+        for (const std::string& choice : MemberGroupChoices()) list.texts.push_back(GroupText(choice));
     if (EntryBuffer.privateFlag != 0) {
         for (size_t i = 1; i < list.texts.size(); ++i)
             if (list.texts[i] == present) list.selected = static_cast<int>(i);

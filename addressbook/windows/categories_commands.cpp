@@ -12,6 +12,7 @@
 #include "addressbook/windows/field_value_writer.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/private/open_files.h"
+#include "core/busy_windows.h"
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "data/entry_record.h"
@@ -122,6 +123,8 @@ void ShowStoredRecord(HWND pane, const FieldValueRecord& record)
     if (!node) {
         FreeMemory(row);
         ReportError(kTextNoMemoryForRows, 0, 2);
+    } else {
+        NoteFieldValueActivity(*row, FieldValuesPaneEntry.id, FieldValuesPaneEntry.contact);
     }
     ShowPaneOn(pane, node);
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
@@ -337,9 +340,12 @@ int DeleteMarkedFieldValues(HWND pane, ItemNode** current)
     if (LockEntryKey(kFieldValueFile, &entry, kLockWait) != 0) return 0;
     ClearHiddenRowsFresh(pane, 0);
     int deleted = 0;
+    BeginBusy(pane, {}, 1, 1);
     if (PushItemList()) {
         LoadListWindowList(pane);
         for (ItemNode* node = GetFirstItem(); node;) {
+            // Cancel keeps the rows not reached yet; what went stays gone.
+            if (PollBusy(pane, deleted)) break;
             ItemNode* next = node->next;
             const FieldValueRow& row = Row(node);
             if ((node->flags & kItemMarked) &&
@@ -369,6 +375,7 @@ int DeleteMarkedFieldValues(HWND pane, ItemNode** current)
         ReportError(kPushFailed, 0, 2);
     }
     // Every lock this command took goes, the entry's own included, whatever failed.
+    EndBusy(pane);
     FinishCommand(pane, current);
     if (deleted) TouchEntryRecord(kChangeDeleted, entry.IDentification, entry.Contact_Number, kLockWait);
     return deleted;

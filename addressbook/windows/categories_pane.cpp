@@ -2,6 +2,7 @@
 
 #include <QMdiSubWindow>
 #include <QWidget>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,10 @@
 PaneEntryKey FieldValuesPaneEntry{{}, kNoPaneContact};
 
 namespace {
+
+// Comparison code of a filter term: equal under the alternate collating sequence
+// (upper and lower case alike, as the key compares entry ids).
+constexpr int kEqualIgnoringCase = 0x21;
 
 constexpr std::uint32_t kPaneOptions = 0x610;
 constexpr std::uint32_t kPaneOptionsAdd = 0x652;
@@ -278,7 +283,11 @@ int ReloadFieldValuesPane(HWND list, HWND sourceView, int code)
 
 EntryCategoriesLoader::EntryCategoriesLoader() : ListLoader(FieldValuesPaneEntry.id, &FieldValuesPaneEntry.contact) {}
 
-EntryCategoriesLoader::~EntryCategoriesLoader() { CloseFiles(); }
+EntryCategoriesLoader::~EntryCategoriesLoader()
+{
+    CloseFiles();
+    FreeExtendedGetFilter(batchFilter_);
+}
 
 int EntryCategoriesLoader::Restart(HWND list, int filter)
 {
@@ -321,6 +330,14 @@ int EntryCategoriesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
             status_ = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &record_, &length, key_, 0, kNoLock,
                                 context_.Table());
             if (status_ != 0) ResetPaneView(list, nullptr);
+            // The records of the entry id, five a call, two of another entry
+            // ending it; only the stored part of each comes back.
+            FreeExtendedGetFilter(batchFilter_);
+            batchFilter_ = CreateExtendedGetFilter(kCategoriesRecordsPerStep, 2);
+            AddFilterTerm(batchFilter_, kFilterZString, kEntryIdLength, 0, kEqualIgnoringCase, 0,
+                          start.IDentification);
+            AddExtractorField(batchFilter_, 0, offsetof(FieldValueRecord, unused164));
+            batchStatus_ = 0;
             // An entry without values still shows its empty pane and title.
             if (status_ == rm::kStatusEndOfFile || status_ == rm::kStatusKeyNotFound) {
                 status_ = kLoaderNothingToLoad;
@@ -347,12 +364,24 @@ void EntryCategoriesLoader::ReadBatch(HWND list, int /*flag*/)
     if (status_ != kLoaderReading) return;
     ListWindowData* window = GetListWindowData(list);
     for (int read = 0; read < kCategoriesRecordsPerStep; ++read) {
-        if (!firstRecord_) {
-            uint32_t length = sizeof record_;
-            const int status =
-                GetRecord(rm::kGetNext, kFieldValueFile, &record_, &length, key_, 0, kNoLock, context_.Table());
+        const bool first = firstRecord_ != 0;
+        uint32_t position = 0;
+        if (!first) {
+            int status = NextExtractedRecord(batchFilter_, kFieldValueFile, &record_, &position, context_.Table());
             if (status != 0) {
-                status_ = status == rm::kStatusEndOfFile ? kLoaderNothingToLoad : status;
+                if (batchStatus_ == 0 && batchFilter_)
+                    batchStatus_ = RunExtendedGet(rm::kExtendedGetNext, -1, kFieldValueFile, batchFilter_, nullptr,
+                                                  nullptr, key_, 0, nullptr, context_.Table());
+                else
+                    batchStatus_ = rm::kStatusEndOfFile;
+                if (batchStatus_ != 0 && batchStatus_ != rm::kStatusEndOfFile) {
+                    status_ = batchStatus_;
+                    return;
+                }
+                status = NextExtractedRecord(batchFilter_, kFieldValueFile, &record_, &position, context_.Table());
+            }
+            if (status != 0) {
+                status_ = kLoaderNothingToLoad;
                 return;
             }
         }
@@ -365,7 +394,8 @@ void EntryCategoriesLoader::ReadBatch(HWND list, int /*flag*/)
             return;
         }
         int access = 0;
-        FieldValueRow* row = BuildFieldValueRow(true, record_, context_.Table(), &access);
+        FieldValueRow* row = BuildFieldValueRow(first, record_, context_.Table(), &access);
+        if (row && !first) row->position = position;
         ItemNode* node = nullptr;
         if (row && access == 1) node = AppendItem(FieldValuesPaneEntry.id, row);
         else if (row) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "addressbook/windows/field_value_rows.h"
+#include "data/extended_get.h"
 #include "data/field_values.h"
 #include "data/record_context.h"
 #include "framework/list_loader.h"
@@ -84,6 +85,9 @@ private:
     char key_[kFieldValueKeySize] = {};
     int filter_ = kFilterAll;
     int firstRecord_ = 0;
+    // The entry's records come a batch per call of the record manager.
+    ExtendedGetFilter* batchFilter_ = nullptr;
+    int batchStatus_ = 0;  // of the last extended get: 9 when it was the last
 };
 
 // Records read per idle step.

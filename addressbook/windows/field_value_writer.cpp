@@ -1,14 +1,17 @@
 #include "addressbook/windows/field_value_writer.h"
 
 #include <cstring>
+#include <string>
 
 #include "addressbook/windows/categories_pane.h"
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/field_value_rows.h"
+#include "addressbook/windows/history_notes.h"
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/private/open_files.h"
 #include "core/amounts.h"
+#include "core/date_time.h"
 #include "core/error_report.h"
 #include "data/entry_record.h"
 #include "data/field_definitions.h"
@@ -182,6 +185,18 @@ void MoveRowsIntoPane(HWND pane, ItemListState* rows)
 
 }  // namespace
 
+void NoteFieldValueActivity(const FieldValueRow& row, const char* entryId, std::uint16_t contact)
+{
+    std::string value = row.valueText;
+    if (row.type == kRowDateValue) {
+        char text[kDateTextSize] = {};
+        if (row.month != 0) FormatLongDate(CalendarDate{row.year, row.month, row.day}, text);
+        value = text;
+    }
+    const std::string line = std::string(row.fieldName) + " - " + value;
+    AppendActivityToOpenNotes(kActivityFieldValue, entryId, contact, CalendarDate{}, ClockTime{}, line.c_str());
+}
+
 int CompareFieldValueRowsByNumber(const ItemNode* a, const ItemNode* b)
 {
     const auto& x = *static_cast<const FieldValueRow*>(a->data);
@@ -232,6 +247,7 @@ int WriteFieldValueRows(ItemListState* rows, const char* entryId, std::uint16_t 
                 if (status > 0) lastStatus = status;
                 continue;
             }
+            if (action != Action::kDelete) NoteFieldValueActivity(row, entryId, contact);
             row.previousSequence = row.sequence;
             row.changed = 0;
             changeWord |= ChangeKind(action);
@@ -254,7 +270,11 @@ int WriteFieldValueRows(ItemListState* rows, const char* entryId, std::uint16_t 
     SetItemListSorted(0);
     StoreItemListState(rows);
     RefreshEntryRowForFieldValues(entryId, contact);
-    if (!options.defer) TouchEntryRecord(static_cast<uint32_t>(changeWord), entryId, contact, kLockWait);
+    // A deferring caller writes the entry record itself, with these kinds.
+    if (options.defer)
+        EntryBuffer.changeFlags |= static_cast<uint32_t>(changeWord) | kEntryChangeFlagTouched;
+    else
+        TouchEntryRecord(static_cast<uint32_t>(changeWord), entryId, contact, kLockWait);
     const HWND pane = GetFieldValuesPane();
     if (pane && std::strncmp(FieldValuesPaneEntry.id, entryId, kEntryIdLength) == 0 &&
         FieldValuesPaneEntry.contact == contact)

@@ -11,6 +11,8 @@
 
 #include "framework/item_list.h"
 
+struct FieldValueRow;
+
 // The previous-value word written after an edit of a date, number or text value.
 inline constexpr std::uint16_t kEditedValueMark = 0x8001;
 // Entry-type mask of the merge mode: an existing value is updated, nothing else
@@ -32,6 +34,10 @@ struct FieldValueWriteOptions {
 // written ones (and `rows` is left empty).
 int WriteFieldValueRows(ItemListState* rows, const char* entryId, std::uint16_t contact,
                         const FieldValueWriteOptions& options, int* changes);
+
+// A call or timed activity under way records a value just stored in its note:
+// "field name - value", a date in its long form.
+void NoteFieldValueActivity(const FieldValueRow& row, const char* entryId, std::uint16_t contact);
 
 // Rebuilds the Address Book row of the entry from what is stored now: 1 when it
 // is listed.

@@ -56,6 +56,7 @@ void SetDialerNotes(DialerNotes notes);
 void SetTimerNotePositions(std::function<void(std::uint32_t* first, std::uint32_t* second)> positions);
 
 // Activity kinds: 1 a user-defined value changed, 2 an appointment, 3 a task.
+enum ActivityKind : int { kActivityFieldValue = 1, kActivityAppointment = 2, kActivityTask = 3 };
 // 0 when there is nowhere to append, else the result of the last append.
 int AppendActivityToOpenNotes(int kind, const char* entryId, std::uint16_t contact, const CalendarDate& date,
                               const ClockTime& time, const char* text);

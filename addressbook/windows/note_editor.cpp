@@ -5,6 +5,7 @@
 
 #include "addressbook/windows/note_rows.h"
 #include "addressbook/windows/notes_pane.h"
+#include "core/collation.h"
 #include "core/crc16.h"
 #include "core/error_report.h"
 #include "core/fields/date_fields.h"
@@ -104,8 +105,9 @@ void FillUserCombo(HWND window)
     // Only the administrator may put a note down to somebody else; the others
     // see the writer alone.
     SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(user));
-    if (std::strcmp(CurrentUserId, MasterUserName) == 0 && std::strcmp(user, CurrentUserId) != 0)
-        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(CurrentUserId));
+    if (CollateCompare(CurrentUserId, MasterUserName) == 0)
+        for (const std::string& id : CollectUserIds(user, false))
+            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
     SendMessage(combo, CB_SETCURSEL, 0, 0);
 }
 

@@ -150,14 +150,16 @@ bool SeesOthersPrivateRecords()
 void SetProtectOthersPrivateRecords(bool on) { protectOthersPrivate = on; }
 bool ProtectsOthersPrivateRecords() { return protectOthersPrivate; }
 
-bool IsNoteProtected(const NoteRecord& note)
+bool IsPrivateRecordProtected(uint16_t privateFlag, const char* ownerField)
 {
-    if (!protectOthersPrivate || note.noteFlag == 0) return false;
+    if (!protectOthersPrivate || privateFlag == 0) return false;
     char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, note.keptOwner, kOwnerFieldSize);
+    std::memcpy(owner, ownerField, kOwnerFieldSize);
     if (CollateCompare(owner, CurrentUserId) == 0) return false;
     return !(owner[0] == kGroupOwnerLead && FindMemberGroup(kCurrentGroupTable, owner, nullptr) == 0);
 }
+
+bool IsNoteProtected(const NoteRecord& note) { return IsPrivateRecordProtected(note.noteFlag, note.keptOwner); }
 
 bool MaySeeNote(const NoteRecord& note)
 {

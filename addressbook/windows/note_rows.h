@@ -73,6 +73,10 @@ bool SeesOthersPrivateRecords();
 void SetProtectOthersPrivateRecords(bool on);
 bool ProtectsOthersPrivateRecords();
 
+// A private record (note or document) whose owner field (12 bytes, not
+// terminated) is neither the user nor a group of the user's, while the protect
+// setting is on: it is not to be changed or deleted.
+bool IsPrivateRecordProtected(uint16_t privateFlag, const char* ownerField);
 // A private note of another owner that the protect setting keeps from being
 // changed or deleted: its owner is neither the user nor a group of the user's.
 bool IsNoteProtected(const NoteRecord& note);

@@ -7,6 +7,7 @@
 #include "addressbook/windows/note_rows.h"
 #include "core/collation.h"
 #include "core/crc16.h"
+#include "core/main_frame_seams.h"
 #include "core/memory.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -162,7 +163,12 @@ void DefineNoteColumns(HWND list)
     }
 }
 
+NotesPanePrinter notesPrinter = nullptr;
+
 }  // namespace
+
+void SetNotesPanePrinter(NotesPanePrinter printer) { notesPrinter = printer; }
+NotesPanePrinter GetNotesPanePrinter() { return notesPrinter; }
 
 void SetNoteEditorRun(NoteEditorRun run) { editorRun = std::move(run); }
 
@@ -206,7 +212,9 @@ int NotesPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t, std::
         if (current && *current) EditCurrentNote(list);
         break;
     case kListEventCommand4: DeleteMarkedNotes(list); break;
-    case kListEventPrint: break;
+    case kListEventPrint:
+        if (notesPrinter) notesPrinter(list, GetMainFrameWindow());
+        break;
     default: MessageBox(list, GetText(kUnknownEvent) ? GetText(kUnknownEvent) : "", "", MB_OK); break;
     }
     return -1;

@@ -23,6 +23,12 @@ extern NoteRecord SharedNote;
 using NoteEditorRun = std::function<int(HWND parent, bool newNote, const ItemNode* entry)>;
 void SetNoteEditorRun(NoteEditorRun run);
 
+// The printing of the pane (event 512) is filled in by the printing library;
+// until then the Notes window's print command is grey.
+using NotesPanePrinter = int (*)(HWND list, HWND owner);
+void SetNotesPanePrinter(NotesPanePrinter printer);
+NotesPanePrinter GetNotesPanePrinter();
+
 // Makes the pane's list window in the host; null when it cannot be made.
 HWND CreateNotesPane(HWND host);
 // The pane's list events: 2 and 64 add, 16 edits, 4 deletes the marked notes.

@@ -94,6 +94,10 @@ CNotesView::CNotesView()
     firstTipId_ = kFirstTip;
     lastTipId_ = kFirstTip + kTipCount;
     nextTipId_ = kFirstTip + static_cast<int>(QDeadlineTimer::current().deadline() % kTipCount);
+    MapUpdate(kCommandPrintList, [this](CCmdUI* ui) {
+        const ListWindowData* window = GetListWindowData(list_);
+        ui->Enable(GetNotesPanePrinter() && window && window->current);
+    });
     // A list event the Notes window fires on its own pane (the high word of wParam).
     MapMessage(WM_USER + 1, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
         ItemNode** current = GetListWindowCurrentItemRef(GetViewListWindow(GetCurrentEntryView()));

@@ -3,7 +3,16 @@
 
 #include "addressbook/windows/categories_commands.h"
 
+#include <QTimer>
+#include <filesystem>
+
 #include "addressbook/windows/field_value_editors.h"
+#include "addressbook/windows/history_notes.h"
+#include "core/busy_windows.h"
+#include "core/date_time.h"
+#include "data/entry_record.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/window_messages.h"
 #include "categories_fixture.h"
 #include "data/extended_get.h"
 #include "data/id_counter.h"
@@ -103,6 +112,81 @@ INSTANTIATE_TEST_SUITE_P(Rights, DeleteCases,
                                            DeleteCase{0x4, false, 6, {}},
                                            // A row whose record is gone leaves the pane uncounted; the locks go all the same.
                                            DeleteCase{0x0, true, 5, {"VIP"}}));
+
+TEST_F(DeleteTest, CancellingTheBusyWindowKeepsTheRowsNotReached)
+{
+    static unsigned reserved;
+    reserved = 0x4;
+    SetReservedFieldRightsSource([] { return reserved; });
+    // The program's own busy window, whose Cancel the user presses.
+    CloseTextStore();
+    std::error_code copyError;
+    std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kResourceModuleFile,
+                               ProgramPath(kResourceModuleFile), std::filesystem::copy_options::overwrite_existing,
+                               copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+    ASSERT_EQ(OpenTextStore(), 0);
+    const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+    PaneView& view = MakeView();
+    LoadAll(view);
+    const auto before = Shown(view);
+    MarkAll(view, false);
+    // Cancel is pressed as soon as the busy window is up, before the first row.
+    std::function<void(int)> cancel = [&cancel](int tries) {
+        if (HWND busy = GetBusyWindow())
+            SendCommand(busy, IDCANCEL, BN_CLICKED, GetDlgItem(busy, IDCANCEL));
+        else if (tries > 0)
+            QTimer::singleShot(0, [&cancel, tries] { cancel(tries - 1); });
+    };
+    QTimer::singleShot(0, [&cancel] { cancel(100); });
+    EXPECT_EQ(DeleteMarkedFieldValues(view.pane, &GetListWindowData(view.pane)->current), 0);
+    EXPECT_EQ(Shown(view), before);
+    EXPECT_FALSE(GetBusyWindow());
+    EXPECT_TRUE(AnotherUserCanLockTheEntry());
+    SetDialogResourceModule(previousDialogs);
+}
+
+class ActivityTest : public CategoriesTest {
+protected:
+    void SetUp() override
+    {
+        CategoriesTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Open(kEntryFile), 0);
+        static EntryRecord entry;
+        InitEntryRecord(&entry);
+        entry.key = MakeEntryKey("ENTRY1", 0);
+        entry.RecType[0] = '2';
+        uint32_t length = kEntryRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+        CloseDataFile(kEntryFile, Main());
+        SetDialerNotes({[this](std::string* text) {
+                            *text = dialerText;
+                            return true;
+                        },
+                        [this](const std::string& text) { dialerText = text; }});
+    }
+    void TearDown() override
+    {
+        SetDialerNotes({});
+        CategoriesTest::TearDown();
+    }
+    std::string dialerText;
+};
+
+// Regression: a value written during a call did not reach the call's notes.
+TEST_F(ActivityTest, AValueStoredDuringACallIsWrittenIntoItsNotes)
+{
+    PaneView& view = MakeView();
+    LoadAll(view);
+    FieldValueRecord value = Value("ENTRY1", birthday, kDateFieldValue);
+    value.dateMemory = CalendarDate{1990, 5, 17};
+    EXPECT_EQ(InsertFieldValue(&value), 0);
+    char date[kDateTextSize] = {};
+    FormatLongDate(CalendarDate{1990, 5, 17}, date);
+    EXPECT_NE(dialerText.find(std::string("Birthday - ") + date), std::string::npos) << dialerText;
+}
 
 }  // namespace
 }  // namespace categories_test

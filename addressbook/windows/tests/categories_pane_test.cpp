@@ -4,6 +4,10 @@
 #include "categories_fixture.h"
 
 #include "core/date_time.h"
+#include "data/record_calls.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace categories_test {
 namespace {
@@ -131,6 +135,45 @@ TEST_F(PaneTest, TheLoaderFollowsTheCurrentEntry)
     EXPECT_TRUE(Shown(view).empty());
     EXPECT_EQ(Title(view), "No entry");
     EXPECT_EQ(FieldValuesPaneEntry.contact, kNoPaneContact);
+}
+
+TEST_F(PaneTest, ManyValuesComeInBatchesWithTheirPositionsAndStopAtTheNextEntry)
+{
+    ASSERT_EQ(Open(kDefinitionFile), 0);
+    ASSERT_EQ(Open(kFieldValueFile), 0);
+    std::vector<std::string> expected = AllOfEntry1();
+    for (int i = 0; i < 11; ++i) {
+        const std::string name = "Zone " + std::to_string(10 + i);
+        InsertTable("ENTRY1", region, AddTableValueRecord(region, name.c_str()));
+        expected.push_back("Region=" + name);
+    }
+    // A contact of the entry has values of its own.
+    FieldValueRecord contactValue = Value("ENTRY1", code, kTextFieldValue);
+    contactValue.entry.Contact_Number = 1;
+    std::snprintf(contactValue.textValue, sizeof contactValue.textValue, "%s", "Contact's");
+    Insert(contactValue);
+    CloseDataFile(kFieldValueFile, Main());
+    CloseDataFile(kDefinitionFile, Main());
+    std::sort(expected.begin() + 3, expected.end());
+    PaneView& view = MakeView();
+    LoadAll(view);
+    EXPECT_EQ(Shown(view), expected);
+    // Each row knows its record: reading it back by position gives its value.
+    ASSERT_EQ(Open(kFieldValueFile), 0);
+    PushItemList();
+    LoadListWindowList(view.pane);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) {
+        const auto* row = static_cast<const FieldValueRow*>(n->data);
+        FieldValueRecord record;
+        std::memcpy(&record, &row->position, sizeof row->position);
+        uint32_t length = sizeof record;
+        char key[256] = {};
+        ASSERT_EQ(GetRecordDirect(kFieldValueFile, &record, &length, key, 0, kNoLock, Main()), 0) << RowText(n);
+        EXPECT_EQ(record.fieldNumber, row->fieldNumber) << RowText(n);
+        EXPECT_EQ(record.subNumber, row->sequence) << RowText(n);
+    }
+    PopItemList();
+    CloseDataFile(kFieldValueFile, Main());
 }
 
 TEST_F(PaneTest, ATableFieldsNameIsGroupedOverItsValues)

@@ -115,6 +115,27 @@ TEST_F(WriterTest, ReplacingATableValueUpdatesTheOneRecordAndTheAddressBookRow)
     EXPECT_GT(window.updates, updates) << "the entry's Address Book row was rebuilt";
 }
 
+TEST_F(WriterTest, ADeferredWriteLeavesTheEntryToItsCaller)
+{
+    LoadRows();
+    FieldValueRow* region = RowOfField(counts.tableField);
+    ASSERT_NE(region, nullptr);
+    region->previousSequence = region->sequence;
+    region->sequence = OtherRegion(region->sequence);
+    region->tableMark = kTableMarkReplaced;
+    region->changed = 1;
+    const std::vector<uint8_t> entryBefore = EntryBytes();
+    EntryBuffer.changeFlags = 0;
+    FieldValueWriteOptions options;
+    options.defer = true;
+    int changes = -1;
+    EXPECT_EQ(WriteFieldValueRows(&rows, id, contact, options, &changes), 0);
+    EXPECT_EQ(changes, kValueChanged);
+    EXPECT_EQ(EntryBytes(), entryBefore) << "the stored entry is the caller's to re-write";
+    EXPECT_EQ(EntryBuffer.changeFlags, static_cast<uint32_t>(kValueChanged) | kEntryChangeFlagTouched)
+        << "the change kinds wait in the entry buffer";
+}
+
 // Regression: a write refused for a missing definition or right still counted as
 // a change, re-wrote the entry and moved the row's previous value.
 TEST_F(WriterTest, AWriteThatDoesNotHappenChangesNothing)

@@ -5,6 +5,9 @@
 #include "addressbook/windows/note_purge.h"
 #include "addressbook/windows/spelling.h"
 #include "addressbook/windows/tests/notes_fixture.h"
+#include "data/document_records.h"
+#include "data/user_file_record.h"
+#include "framework/framework_seams.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +138,143 @@ TEST_F(StoredNotesTest, PurgeNeedsTheDeleteRight)
     const size_t before = StoredNotes().size();
     EXPECT_EQ(PurgeNotes(range, {}), -1);
     EXPECT_EQ(StoredNotes().size(), before);
+}
+
+// Documents of ACME, BOB and the company library around today, in a folder whose
+// documents file also holds the standard documents (of no entry, dated today).
+struct SampleDocument {
+    const char* entry;
+    const char* owner;
+    uint16_t privateFlag;
+    int day;  // of December 2026, or of November for negative days
+    const char* title;
+};
+const SampleDocument kDocuments[] = {
+    {"ACME", "ANN", 0, 14, "ann public"},   {"ACME", "BOB", 0, 14, "bob public"},
+    {"ACME", "BOB", 1, 14, "bob private"},  {"ACME", "ANN", 1, 13, "ann private"},
+    {"", "ANN", 0, 14, "library"},          {"ACME", "ANN", 0, -20, "last month"},
+    {"ACME", "ANN", 0, 15, "tomorrow"},
+};
+
+class DocumentPurgeTest : public NotesTest {
+ protected:
+    void SetUp() override
+    {
+        NotesTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Open(kDocumentFile), 0);
+        std::strcpy(MasterUserName, "MASTER");
+        GetFrameworkSeams().rightsWord = [this](int word) {
+            return word == 0 ? addressBookRights : word == 5 ? documentsRights : 0u;
+        };
+        for (const SampleDocument& sample : kDocuments) {
+            static DocumentRecord document;
+            InitDocumentRecord(&document);
+            document.entry = MakeEntryKey(sample.entry, 0);
+            CopyTextField(document.owner, sizeof document.owner, sample.owner);
+            document.word46 = sample.privateFlag;
+            document.documentDateValue =
+                sample.day > 0 ? CalendarDate{2026, 12, sample.day} : CalendarDate{2026, 11, -sample.day};
+            CopyTextField(document.title, sizeof document.title, sample.title);
+            uint32_t length = kDocumentHeadSize;
+            char key[256] = {};
+            ASSERT_EQ(InsertRecord(kDocumentFile, &document, &length, key, 0, Main()), 0);
+        }
+        standardDocuments_ = Titles().size() - std::size(kDocuments);
+    }
+    void TearDown() override
+    {
+        CloseDataFile(kDocumentFile, Main());
+        NotesTest::TearDown();
+    }
+    std::vector<std::string> Titles()
+    {
+        std::vector<std::string> titles;
+        static DocumentRecord document;
+        char key[256] = {};
+        uint32_t length = kDocumentHeadSize;
+        for (int status = GetVariableRecord(rm::kGetFirst, kDocumentFile, &document, &length, key, 0, kNoLock, Main());
+             status == 0;
+             status = GetVariableRecord(rm::kGetNext, kDocumentFile, &document, &length, key, 0, kNoLock, Main())) {
+            titles.push_back(document.title);
+            length = kDocumentHeadSize;
+        }
+        return titles;
+    }
+
+    unsigned documentsRights = kAllNotesRights;
+    size_t standardDocuments_ = 0;
+};
+
+struct DocumentPurgeCase {
+    const char* name;
+    const char* user;
+    unsigned addressBookRights;
+    int allDocuments;
+    bool protect;
+    std::vector<std::string> gone;
+};
+
+const DocumentPurgeCase kDocumentPurgeCases[] = {
+    {"UserTakesWhatTheyMaySee", "ANN", kRightSeesOthersPrivate, 0, false, {"ann public", "bob public", "ann private"}},
+    // Regression: the all-documents choice is the administrator's alone, whoever
+    // calls the purge.
+    {"AllAskedByAnotherUserIsRefused", "ANN", kRightSeesOthersPrivate, 1, false,
+     {"ann public", "bob public", "ann private"}},
+    {"AdministratorTakesEveryOwner", "MASTER", kRightSeesOthersPrivate, 1, false,
+     {"ann public", "bob public", "bob private", "ann private"}},
+    {"AdministratorWithoutTheOthersRight", "MASTER", 0, 1, false, {"ann public", "bob public"}},
+    {"ProtectedPrivateDocumentsStay", "MASTER", kRightSeesOthersPrivate, 1, true, {"ann public", "bob public"}},
+};
+
+class DocumentPurgeCasesTest : public DocumentPurgeTest, public ::testing::WithParamInterface<DocumentPurgeCase> {};
+
+TEST_P(DocumentPurgeCasesTest, DeletesTheDocumentsOfEntriesTheUserMay)
+{
+    const DocumentPurgeCase& c = GetParam();
+    CopyTextField(CurrentUserId, sizeof CurrentUserId, c.user);
+    addressBookRights = c.addressBookRights;
+    SetProtectOthersPrivateRecords(c.protect);
+    PurgeRange range;
+    range.start = {2026, 12, 1};
+    range.end = {2026, 12, 14};
+    range.option = c.allDocuments;
+    EXPECT_EQ(PurgeDocuments(range, {}), static_cast<int>(c.gone.size()));
+    const auto titles = Titles();
+    for (const SampleDocument& sample : kDocuments) {
+        const bool gone = std::find(c.gone.begin(), c.gone.end(), sample.title) != c.gone.end();
+        EXPECT_EQ(std::find(titles.begin(), titles.end(), sample.title) == titles.end(), gone) << sample.title;
+    }
+    // The standard documents belong to no entry: they outlive every purge.
+    EXPECT_EQ(titles.size(), std::size(kDocuments) - c.gone.size() + standardDocuments_);
+    SetProtectOthersPrivateRecords(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, DocumentPurgeCasesTest, ::testing::ValuesIn(kDocumentPurgeCases),
+                         [](const ::testing::TestParamInfo<DocumentPurgeCase>& info) { return info.param.name; });
+
+TEST_F(DocumentPurgeTest, NeedsTheDeleteRightAndStopsWhenCancelled)
+{
+    PurgeRange range;
+    range.start = {2000, 1, 1};
+    range.end = {2030, 12, 31};
+    documentsRights = kAllNotesRights & ~kDocumentsRightDelete;
+    const size_t before = Titles().size();
+    EXPECT_EQ(PurgeDocuments(range, {}), -1);
+    EXPECT_EQ(Titles().size(), before);
+    documentsRights = kAllNotesRights;
+    EXPECT_EQ(PurgeDocuments(range, [](int deleted) { return deleted == 1; }), 1);
+    EXPECT_EQ(Titles().size(), before - 1);
+}
+
+TEST_F(DocumentPurgeTest, CommandWithoutTheDeleteRightSaysSoAndAsksNothing)
+{
+    documentsRights = kAllNotesRights & ~kDocumentsRightDelete;
+    const size_t before = Titles().size();
+    EXPECT_EQ(DeleteDocumentsByDateRange(HWND()), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("right to delete documents"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Titles().size(), before);
 }
 
 TEST(SpellingTest, MisspeltWordGetsSuggestions)

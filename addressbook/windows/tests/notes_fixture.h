@@ -79,6 +79,9 @@ class NotesTest : public records_test::RecordsTest {
             ASSERT_FALSE(copyError) << file << ": " << copyError.message();
         }
         ASSERT_EQ(OpenTextStore(), 0);
+        // Month names a test of another folder loaded would make every date of
+        // the editor's fields invalid.
+        FreeDateNames();
         previousDialogs_ = SetDialogResourceModule(GetResourceModule());
         SetTimeTextParser(&ParseTimeText);
         setenv("TZ", "UTC", 1);

@@ -1,6 +1,8 @@
 // Writing, changing and deleting notes from the pane, and the rights and
 // protection each operation checks itself.
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include "addressbook/windows/note_editor.h"
 #include "addressbook/windows/tests/notes_fixture.h"
 #include "core/crc16.h"
+#include "data/user_file_record.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/tests/test_support.h"
 
@@ -231,8 +234,14 @@ class NoteEditorTest : public NotesPaneTest {
             SharedNote.noteDateValue = GetTodayDate();
             SharedNote.noteTimeValue = ClockTime{10, 0, 0};
         }
-        QTimer::singleShot(0, [drive] {
+        // The editor pumps messages while it fills its lists, before it is up:
+        // the driver waits for it.
+        std::function<void(int)> attempt = [&attempt, drive](int tries) {
             QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog && tries > 0) {
+                QTimer::singleShot(0, [&attempt, tries] { attempt(tries - 1); });
+                return;
+            }
             ASSERT_NE(dialog, nullptr);
             ShowActive(dialog);
             RunQueue(2);
@@ -245,7 +254,8 @@ class NoteEditorTest : public NotesPaneTest {
                 ADD_FAILURE() << "the editor stayed open";
                 PvEndScreen(PvGetScreen(HWND(dialog)), 0);
             }
-        });
+        };
+        QTimer::singleShot(0, [&attempt] { attempt(100); });
         return RunNoteEditor(HWND(), newNote, nullptr);
     }
     static void Click(HWND dialog, int id)
@@ -328,6 +338,47 @@ TEST_F(NoteEditorTest, StepKeepsTheOwnerOfAnotherUsersNote)
     }
     EXPECT_TRUE(found);
     SecurityOn = 0;
+}
+
+TEST_F(NoteEditorTest, OnlyTheAdministratorMayPutANoteDownToAnyUser)
+{
+    // Regression: the administrator was offered only the note's user and himself,
+    // not every user of the folder.
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    for (const char* id : {"ANN", "BOB", "CAROL"}) {
+        static UserFileRecord record;
+        InitUserFileRecord(kUserRecordKind, &record);
+        CopyTextField(record.user.name, sizeof record.user.name, id);
+        uint32_t length = kUserFileRecordSize;
+        char key[256] = {};
+        InsertRecord(kUsersFile, &record, &length, key, 0, Main());
+    }
+    SecurityOn = 1;
+    ShowAcme();
+    MakeCurrent("bob private");
+    struct Case {
+        const char* user;
+        std::vector<std::string> listed;
+    } cases[] = {{"ANN", {"BOB"}}, {"MASTER", {"BOB", "ANN", "CAROL", "MASTER"}}};
+    for (const Case& c : cases) {
+        CopyTextField(CurrentUserId, sizeof CurrentUserId, c.user);
+        std::vector<std::string> listed;
+        RunEditor(false, [&](HWND dialog) {
+            auto* combo = qobject_cast<QComboBox*>(GetDlgItem(dialog, kNoteUserField).widget());
+            ASSERT_NE(combo, nullptr);
+            for (int i = 0; i < combo->count(); ++i) listed.push_back(combo->itemText(i).toStdString());
+            EXPECT_EQ(combo->currentIndex(), 0) << "the note's user is chosen";
+        });
+        ASSERT_FALSE(listed.empty()) << c.user;
+        EXPECT_EQ(listed[0], "BOB") << c.user;
+        std::sort(listed.begin() + 1, listed.end());
+        std::vector<std::string> expected = c.listed;
+        std::sort(expected.begin() + 1, expected.end());
+        EXPECT_EQ(listed, expected) << c.user;
+    }
+    CopyTextField(CurrentUserId, sizeof CurrentUserId, "ANN");
+    SecurityOn = 0;
+    CloseDataFile(kUsersFile, Main());
 }
 
 }  // namespace

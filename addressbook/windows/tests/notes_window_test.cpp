@@ -4,6 +4,7 @@
 
 #include "addressbook/windows/notes_window.h"
 #include "addressbook/windows/tests/notes_fixture.h"
+#include "platform/ui/command_target.h"
 
 namespace notes_test {
 namespace {
@@ -55,6 +56,35 @@ TEST_F(NotesWindowTest, FollowsTheAddressBookAndItsChoices)
     view->OnDestroy();
     EXPECT_FALSE(GetWindowTableSlot(kKindNotes));
     EXPECT_STREQ(NotesShownEntryId, "");
+}
+
+TEST_F(NotesWindowTest, PrintingWaitsForThePrintingLibrary)
+{
+    HWND book = MakeBook();
+    auto view = std::make_unique<CNotesView>();
+    view->setParent(top_);
+    view->resize(400, 300);
+    ASSERT_EQ(view->OnCreate(), 0);
+    HWND list = view->GetListWindow();
+    ::SendMessage(HWND(view.get()), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(book)), kLoaderForceRestart);
+    for (int guard = 0; guard < 200 && view->GetNotesLoader()->GetStatus() == kLoaderReading; ++guard)
+        view->GetNotesLoader()->LoadBatch(list);
+    ASSERT_TRUE(GetListWindowData(list)->current);
+    static HWND printed;
+    printed = HWND();
+    for (NotesPanePrinter printer : {NotesPanePrinter(nullptr), NotesPanePrinter([](HWND pane, HWND) {
+                                         printed = pane;
+                                         return 0;
+                                     })}) {
+        SetNotesPanePrinter(printer);
+        CCmdUI ui(kCommandPrintList);
+        ui.DoUpdate(view.get());
+        EXPECT_EQ(ui.enabled, printer != nullptr);
+        view->OnCommand(kCommandPrintList, 0);
+        EXPECT_EQ(printed, printer ? list : HWND());
+    }
+    SetNotesPanePrinter(nullptr);
+    view->OnDestroy();
 }
 
 }  // namespace
