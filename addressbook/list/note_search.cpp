@@ -8,8 +8,11 @@
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "data/record_heads.h"
+#include "data/extended_get.h"
+#include "platform/recordmanager/record_manager_layouts.h"
 #include "framework/item_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,6 +24,17 @@ constexpr int kEntryDateKey = 3;
 // Notes and rows looked at in one step before the user gets a turn.
 constexpr int kNotesPerStep = 64;
 constexpr int kRowsPerStep = 16;
+// The estimate takes no notes before the program existed, nor after today.
+constexpr CalendarDate kEarliestNoteDate{1987, 11, 1};
+
+uint32_t RecordCount(DataFileNumber file, FileTable& table)
+{
+    uint8_t stat[rm::kStatBufferSize] = {};
+    if (GetFileStat(file, stat, table)) return 0;
+    rm::FileSpecHeader head;
+    std::memcpy(&head, stat, sizeof head);
+    return head.recordCount;
+}
 
 std::unique_ptr<NoteSearchFilter> noteFilter;
 KindListSettingHook kindListSetting = nullptr;
@@ -135,7 +149,8 @@ NoteSearch::NoteSearch(EntryListWindow* window, const NoteSearchCriteria& criter
     : EntryListBuilder(window, nullptr),
       criteria_(criteria),
       selector_(selector),
-      note_(static_cast<NoteRecord*>(AllocateMemory(sizeof(NoteRecord))))
+      note_(static_cast<NoteRecord*>(AllocateMemory(sizeof(NoteRecord)))),
+      entry_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord))))
 {
     combineMode = criteria.combineMode;
     needNotesFile = 1;
@@ -148,11 +163,12 @@ NoteSearch::~NoteSearch()
 {
     FreeSavedItemList(&source_);
     FreeMemory(note_);
+    FreeMemory(entry_);
 }
 
 void NoteSearch::Prepare()
 {
-    if (!note_) return;
+    if (!note_ || !entry_) return;
     if (selector_ == kWebOrderSearch || selector_ == kWebInquirySearch) {
         criteria_.noteType = kNoteTypeAny;
         const char* marker = GetText(selector_ == kWebOrderSearch ? kTextWebOrderMarker : kTextWebInquiryMarker);
@@ -176,16 +192,25 @@ void NoteSearch::Prepare()
     SetKindListSettingOf(kNotesWindowKind, kNotesFilterOn, true);
 
     MergeResults(&source_, combineMode);
-    if (combineMode == kCombineWithin) {
-        // Only the rows of the list can match: their own notes are read, not the
-        // whole notes file.
-        strategy = 2;
+    strategy = ChooseStrategy();
+    if (strategy == 2) {
         walkRow_ = CurrentListState->items.head;
         while (walkRow_ && walkRow_->previous) walkRow_ = walkRow_->previous;
         status = walkRow_ ? kStatusRunning : kStatusDone;
         return;
     }
-    strategy = 0;
+    if (strategy == 1) {
+        filter = CreateExtendedGetFilter(1, 2);
+        if (!filter) return;
+        AddExcludedKindTerms(filter, '4', 0);
+        DefineEntryExtract();
+        physicalScan = 1;
+        InitEntryRecord(entry_);
+        uint32_t length = sizeof(EntryRecord);
+        status = StepFirstRecord(kEntryFile, entry_, &length, Table());
+        positionStatus = status;
+        return;
+    }
     std::memset(noteKey_, 0, sizeof noteKey_);
     if (criteria_.noteType == kNoteTypeAny) {
         noteKeyNumber_ = kDateKey;
@@ -203,12 +228,73 @@ void NoteSearch::Prepare()
     positionStatus = status;
 }
 
-void NoteSearch::Fetch(int)
+int NoteSearch::ChooseStrategy()
+{
+    const double notes = RecordCount(kNoteFile, Table());
+    uint8_t key[256] = {};
+    uint32_t length = sizeof(NoteRecord);
+    if (GetVariableRecord(rm::kGetFirst, kNoteFile, note_, &length, key, kDateKey, kNoLock, Table()) != 0)
+        return 0;
+    CalendarDate first = note_->noteDateValue;
+    length = sizeof(NoteRecord);
+    if (GetVariableRecord(rm::kGetLast, kNoteFile, note_, &length, key, kDateKey, kNoLock, Table()) != 0) return 0;
+    CalendarDate last = note_->noteDateValue;
+    if (CompareDates(criteria_.from, last) > 0 || CompareDates(criteria_.to, first) < 0) return 0;
+    if (CompareDates(criteria_.from, first) < 0) criteria_.from = first;
+    if (CompareDates(criteria_.to, last) > 0) criteria_.to = last;
+    if (CompareDates(first, kEarliestNoteDate) < 0) first = kEarliestNoteDate;
+    if (CompareDates(last, GetTodayDate()) > 0) last = GetTodayDate();
+
+    const double span = DaysBetweenDates(last, first);
+    const double perDay = span >= 1 ? notes / span : notes;
+    const double days = DaysBetweenDates(criteria_.to, criteria_.from);
+    const double expected = std::min(days * perDay, notes);
+    const double entries = RecordCount(kEntryFile, Table());
+    double textFactor = 1.0;
+    if (criteria_.text[0]) {
+        const double perEntry = entries > 0 ? notes / entries : 0.0;
+        textFactor = span != 0 ? std::min(days, span) / span * perEntry : 1.0;
+        if (textFactor < 1.0) textFactor = 1.0;
+    }
+    if (combineMode == kCombineWithin) {
+        // The candidates are the rows the merge parked in the pool.
+        ItemNode* row = CurrentListState->items.head;
+        while (row && row->previous) row = row->previous;
+        double rows = 0;
+        for (; row; row = row->next)
+            if (row->data && Kinds().Has(RowKind(row->data))) ++rows;
+        return rows * textFactor <= expected * 0.8 ? 2 : 0;
+    }
+    return entries * textFactor <= expected * 0.4 ? 1 : 0;
+}
+
+void NoteSearch::Fetch(int stage)
 {
     if (strategy == 2)
         WalkListStep();
+    else if (strategy == 1)
+        ScanEntriesStep(stage);
     else
         ScanNotesStep();
+}
+
+void NoteSearch::ScanEntriesStep(int stage)
+{
+    int runStatus = 0;
+    bool pending = firstRecordPending;
+    if (!pending && (runStatus = RunEntryBatch(stage, 0)) != 0 && runStatus != kStatusDone) {
+        status = runStatus;
+        return;
+    }
+    while (LoadBatchRecord(pending, entry_)) {
+        const EntryKey key = EntryBuffer.key;
+        if (!Kinds().Has(EntryBuffer.RecType[0]) || !EntryAccessAllowed(EntryBuffer, mayAccessOthers)) continue;
+        const std::string id(key.IDentification, strnlen(key.IDentification, kEntryIdSize));
+        if (!EntryHasMatchingNote(id, key.Contact_Number)) continue;
+        // The note reads leave the entry's extracted fields in place.
+        CollectBufferedEntry();
+    }
+    status = runStatus;
 }
 
 bool NoteSearch::NoteMatches(const NoteRecord& note) const
@@ -249,10 +335,8 @@ void NoteSearch::ScanNotesStep()
     status = kStatusRunning;
 }
 
-bool NoteSearch::RowHasMatchingNote(const void* rowData)
+bool NoteSearch::EntryHasMatchingNote(const std::string& id, uint16_t contact)
 {
-    const std::string id(RowEntryId(rowData), strnlen(RowEntryId(rowData), kEntryIdSize));
-    const uint16_t contact = RowContactNumber(rowData);
     const bool withContacts = contact == 0 && !criteria_.includeContacts;
     std::memset(noteKey_, 0, sizeof noteKey_);
     const EntryKey key = MakeEntryKey(id.c_str(), contact);
@@ -280,11 +364,21 @@ void NoteSearch::WalkListStep()
     for (int n = 0; n < kRowsPerStep && walkRow_; ++n) {
         ItemNode* row = walkRow_;
         walkRow_ = row->next;
-        if (!row->data || !Kinds().Has(RowKind(row->data)) || !RowHasMatchingNote(row->data)) continue;
+        if (!row->data || !Kinds().Has(RowKind(row->data))) continue;
+        const std::string id(RowEntryId(row->data), strnlen(RowEntryId(row->data), kEntryIdSize));
+        if (!EntryHasMatchingNote(id, RowContactNumber(row->data))) continue;
         TakeParkedNode(row);
         ++foundCount;
     }
     status = walkRow_ ? kStatusRunning : kStatusDone;
+}
+
+void NoteSearch::ColumnsChanged()
+{
+    // Only the entry scan extracts entries.
+    if (strategy != 1 || !filter) return;
+    ResetExtractorFields(filter);
+    DefineEntryExtract();
 }
 
 void NoteSearch::EndScan()

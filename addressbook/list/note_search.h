@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "addressbook/list/entry_list_builder.h"
 #include "core/date_time.h"
@@ -113,19 +114,25 @@ class NoteSearch : public EntryListBuilder {
     void Prepare() override;
     void Fetch(int stage) override;
     void EndScan() override;
+    void ColumnsChanged() override;
 
-    // 0 scans the notes from the range's first date; 2 walks the rows of the list
-    // (combine mode 1) and reads only their notes.
+    // Chosen by the cost estimate: 0 scans the notes from the range's first date,
+    // 1 scans the entries and probes each one's notes, 2 walks the rows of the
+    // list (combine mode 1) and reads only their notes.
     int strategy = 0;
     // Notes read, for tests that check how little a strategy reads.
     int notesRead = 0;
 
  private:
+    // The strategy the estimate finds cheapest; narrows the range to the dates
+    // the notes file holds.
+    int ChooseStrategy();
     void ScanNotesStep();
+    void ScanEntriesStep(int stage);
     void WalkListStep();
-    // Whether one of the notes of the row's entry (or of its contacts, when they
-    // count for it) makes the row a match.
-    bool RowHasMatchingNote(const void* rowData);
+    // Whether one of the notes of the entry (or of its contacts, when they count
+    // for it) makes the entry a match.
+    bool EntryHasMatchingNote(const std::string& id, uint16_t contact);
     bool NoteMatches(const NoteRecord& note) const;
     IncludedKinds Kinds() const
     {
@@ -136,6 +143,7 @@ class NoteSearch : public EntryListBuilder {
     int selector_;
     ItemListState source_{};
     NoteRecord* note_;
+    EntryRecord* entry_;
     uint8_t noteKey_[256] = {};
     int noteKeyNumber_ = 1;
     ItemNode* walkRow_ = nullptr;

@@ -163,11 +163,13 @@ class NoteSearchTest : public ListFolderTest {
         NoteSearch search(&window, c, selector);
         RunToEnd(search);
         if (read) *read = search.notesRead;
+        strategy = search.strategy;
         return AsSet(window.Rows());
     }
 
     std::vector<EntryRecord> entries;
     std::vector<NoteRecord> notes;
+    int strategy = -1;  // of the last run
 };
 
 NoteSearchCriteria Criteria(const char* text, int type, CalendarDate from, CalendarDate to, bool contacts,
@@ -191,24 +193,28 @@ TEST_F(NoteSearchTest, FindsWhatAPlainFilterFinds)
         const char* name;
         NoteSearchCriteria criteria;
         bool findsSome;
+        int strategy;
     };
     NoteSearchCriteria everything = Criteria("", kNoteTypeAny, {}, {}, false);
     everything.allDates = 1;
     const Case cases[] = {
-        {"every note, contacts for their parents", everything, true},
-        {"a type in 2016", Criteria("", 112, y2016, end2016, true), true},
-        {"a type in 2015 (the fixture's notes are all type 0)", Criteria("", 113, y2015, end2015, true), false},
-        {"a text in any type, case ignored", Criteria("PRICES", kNoteTypeAny, y2016, end2016, false), true},
-        {"a text of another user's private notes", Criteria("EVE only", kNoteTypeAny, y2016, end2016, true), false},
-        {"a month only", Criteria("", kNoteTypeAny, {2016, 3, 1}, {2016, 3, 31}, true), true},
-        {"companies only", Criteria("call", 111, y2016, end2016, false, true, false), true},
-        {"a range before every note", Criteria("", kNoteTypeAny, {2001, 1, 1}, {2001, 2, 1}, true), false},
+        // More notes than 2.5 per entry in the range: the entries are scanned.
+        {"every note, contacts for their parents", everything, true, 1},
+        {"a type in 2016", Criteria("", 112, y2016, end2016, true), true, 0},
+        {"a type in 2015 (the fixture's notes are all type 0)", Criteria("", 113, y2015, end2015, true), false, 0},
+        {"a text in any type, case ignored", Criteria("PRICES", kNoteTypeAny, y2016, end2016, false), true, 0},
+        {"a text of another user's private notes", Criteria("EVE only", kNoteTypeAny, y2016, end2016, true), false,
+         0},
+        {"a month only", Criteria("", kNoteTypeAny, {2016, 3, 1}, {2016, 3, 31}, true), true, 0},
+        {"companies only", Criteria("call", 111, y2016, end2016, false, true, false), true, 0},
+        {"a range before every note", Criteria("", kNoteTypeAny, {2001, 1, 1}, {2001, 2, 1}, true), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto expected = Expected(c.criteria);
         EXPECT_EQ(Run(c.criteria), expected);
         EXPECT_EQ(!expected.empty(), c.findsSome);
+        EXPECT_EQ(strategy, c.strategy);
     }
 }
 
@@ -240,6 +246,7 @@ TEST_F(NoteSearchTest, WithinTheListOnlyTheRowsNotesAreRead)
         if (marked.count(row)) expected.insert(row);
     int read = 0;
     EXPECT_EQ(Run(c, kPlainNoteSearch, &read), expected);
+    EXPECT_EQ(strategy, 2);
     int ownNotes = 0;
     for (const NoteRecord& note : notes)
         for (const std::string& row : marked)
@@ -251,6 +258,7 @@ TEST_F(NoteSearchTest, TodayInAFolderOfOlderNotesReadsNoNote)
 {
     int read = -1;
     EXPECT_TRUE(Run(Criteria("", kNoteTypeAny, {}, {}, true), kPlainNoteSearch, &read).empty());
+    EXPECT_EQ(strategy, 0);
     EXPECT_EQ(read, 0);
 }
 
