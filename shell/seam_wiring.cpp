@@ -4,6 +4,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/note_search.h"
 #include "addressbook/windows/categories_window.h"
 #include "addressbook/windows/note_purge.h"
 #include "addressbook/windows/notes_seams.h"
@@ -31,6 +32,8 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
+
+#include <cstring>
 
 namespace {
 
@@ -79,6 +82,17 @@ void InstallProgramSeams() {
   // contact row is edited under its company or individual.
   InstallEntryDropHandler();
   InstallContactRowEditor();
+  // The note search turns the Notes window to its filter, which shows the notes
+  // the search matched.
+  SetKindListSettingHook([](int kind, int value, bool apply) { SetKindListSetting(kind, value, apply); });
+  SetNoteSearchSource([](NotesWindowSearch* search) {
+    char text[kNoteSearchTextSize] = {};
+    int32_t noteType = kNoteTypeAny;
+    if (!GetNoteSearchFilter(text, &search->start, &search->end, &noteType)) return false;
+    search->text.assign(text, strnlen(text, sizeof text));
+    search->noteType = noteType;
+    return true;
+  });
   // The data-window menu's pop-ups are shaped for the active window's kind.
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.

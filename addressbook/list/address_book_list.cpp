@@ -10,6 +10,8 @@
 
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/combine_entries.h"
+#include "addressbook/list/date_criteria_dialogs.h"
+#include "addressbook/list/duplicate_entries.h"
 #include "addressbook/list/entry_add_edit.h"
 #include "addressbook/list/entry_delete.h"
 #include "addressbook/list/entry_list_builder.h"
@@ -412,6 +414,14 @@ AddressBookSearchDialogs ProgramSearchDialogs()
     dialogs.lastName = &AskLastNameCriteria;
     dialogs.entryId = &AskEntryIdCriteria;
     dialogs.field = &AskFieldSearchCriteria;
+    dialogs.notes = [](HWND owner, NoteSearchCriteria& criteria, int selector) {
+        return selector == kPlainNoteSearch ? AskNotesCriteria(owner, criteria)
+                                            : AskEcommerceCriteria(owner, criteria, selector);
+    };
+    dialogs.lastChange = [](HWND owner, LastChangeSearchCriteria& criteria) {
+        return AskLastChangeCriteria(owner, criteria, kLastChangeSearchCaptionKind);
+    };
+    dialogs.documents = &AskDocumentCriteria;
     return dialogs;
 }
 
@@ -432,6 +442,11 @@ bool IsAddressBookTableCommand(int command)
     switch (command) {
     case kCommandLastNameSearch: return bool(dialogs.lastName);
     case kCommandEntryIdSearch: return bool(dialogs.entryId);
+    case kCommandSearchNotes:
+    case kCommandSearchWebOrders:
+    case kCommandSearchWebInquiries: return bool(dialogs.notes);
+    case kCommandSearchLastChange: return bool(dialogs.lastChange);
+    case kCommandSearchDocuments: return bool(dialogs.documents);
     case kCommandListCompaniesIndividuals:
     case kCommandListContacts:
     case kCommandListAll:
@@ -439,6 +454,7 @@ bool IsAddressBookTableCommand(int command)
     case kCommandRetrieveParents:
     case kCommandSplitEntry:
     case kCommandCombineEntries:
+    case kCommandFindDuplicates:
     case kCommandEditDefaultEntry:
     case kCommandGlobalEdit:
     case kCommandUndoSearch:
@@ -479,6 +495,33 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
             return 0;
         LastSearchCommand = command;
         break;
+    case kCommandSearchNotes:
+    case kCommandSearchWebOrders:
+    case kCommandSearchWebInquiries: {
+        const int selector = command == kCommandSearchNotes        ? kPlainNoteSearch
+                             : command == kCommandSearchWebOrders ? kWebOrderSearch
+                                                                  : kWebInquirySearch;
+        if (!AskAndStart<NoteSearchCriteria>(
+                [&](NoteSearchCriteria& c) { return dialogs.notes(owner, c, selector); },
+                [&](const NoteSearchCriteria& c) { return MakeNoteSearch(window, command, c); }))
+            return 0;
+        LastSearchCommand = command;
+        break;
+    }
+    case kCommandSearchLastChange:
+        if (!AskAndStart<LastChangeSearchCriteria>(
+                [&](LastChangeSearchCriteria& c) { return dialogs.lastChange(owner, c); },
+                [&](const LastChangeSearchCriteria& c) { return MakeLastChangeSearch(window, c); }))
+            return 0;
+        LastSearchCommand = command;
+        break;
+    case kCommandSearchDocuments:
+        if (!AskAndStart<DocumentSearchCriteria>(
+                [&](DocumentSearchCriteria& c) { return dialogs.documents(owner, c); },
+                [&](const DocumentSearchCriteria& c) { return MakeDocumentSearch(window, c); }))
+            return 0;
+        LastSearchCommand = command;
+        break;
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;
     case kCommandListCompaniesIndividuals: StartSearch<ListAllSearch>(*window, kListCompaniesIndividuals); break;
     case kCommandListContacts: StartSearch<ListAllSearch>(*window, kListContacts); break;
@@ -492,12 +535,20 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
         EndCurrentSearch(0);
         CombineEntries(window);
         break;
+    case kCommandFindDuplicates:
+        EndCurrentSearch(0);
+        FindDuplicateEntries(*window);
+        break;
     case kCommandEditDefaultEntry: EditDefaultEntry(window, owner); break;
     // The user's edit restriction is checked with the command's permission, before
     // the command reaches the list.
     case kCommandGlobalEdit: GlobalEditEntries(window, owner); break;
     case kCommandUndoSearch:
         EndCurrentSearch(0);
+        // The notes and documents windows show all again once the search that
+        // filtered them is undone.
+        SwitchOffNoteSearchFilter();
+        SwitchOffDocumentSearchFilter();
         UndoLastSearch(*window);
         StartMarkedEntryRefresh();
         break;

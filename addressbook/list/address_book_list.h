@@ -11,7 +11,10 @@
 
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/document_search.h"
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/last_change_search.h"
+#include "addressbook/list/note_search.h"
 #include "framework/list_window.h"
 #include "platform/ui/window_handle.h"
 
@@ -141,6 +144,10 @@ struct AddressBookSearchDialogs {
     std::function<int(HWND owner, LastNameSearchCriteria& criteria)> lastName;
     std::function<int(HWND owner, EntryIdSearchCriteria& criteria)> entryId;
     std::function<int(HWND owner, FieldSearchCriteria& criteria, int command)> field;
+    // selector: 0 the note search, 1 web orders, 2 web inquiries.
+    std::function<int(HWND owner, NoteSearchCriteria& criteria, int selector)> notes;
+    std::function<int(HWND owner, LastChangeSearchCriteria& criteria)> lastChange;
+    std::function<int(HWND owner, DocumentSearchCriteria& criteria)> documents;
 };
 AddressBookSearchDialogs& GetAddressBookSearchDialogs();
 void ResetAddressBookSearchDialogs();

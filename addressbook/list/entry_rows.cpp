@@ -677,6 +677,15 @@ void RebuildRowsForColumns(const ColumnDefinition* oldColumns, int oldCount,
     }
 }
 
+int CompareEntryColumn(const ItemNode* a, const ItemNode* b, int index)
+{
+    const ColumnDefinition& column = CurrentListState->columns[index];
+    if (column.flags & kColumnNoValue)
+        return column.flags & kColumnSortsByName ? CollateCompare(a->name, b->name)
+                                                 : CollateCompare(RowEntryId(a->data), RowEntryId(b->data));
+    return CompareValues(CompareValueOf(a->data, index), CompareValueOf(b->data, index));
+}
+
 int CompareEntryNodes(const ItemNode* a, const ItemNode* b)
 {
     const ListState& state = *CurrentListState;
@@ -684,17 +693,8 @@ int CompareEntryNodes(const ItemNode* a, const ItemNode* b)
     int result = 0;
     for (int i = std::max(GetItemSortColumn(), 0); i < state.columnCount && result == 0; ++i) {
         const ColumnDefinition& column = state.columns[i];
-        if (column.flags & kColumnNoValue) {
-            if (column.flags & kColumnSortsByName) {
-                result = CollateCompare(a->name, b->name);
-                namesCompared = true;
-            } else {
-                result = CollateCompare(RowEntryId(a->data), RowEntryId(b->data));
-                idsCompared = true;
-            }
-            continue;
-        }
-        result = CompareValues(CompareValueOf(a->data, i), CompareValueOf(b->data, i));
+        if (column.flags & kColumnNoValue) (column.flags & kColumnSortsByName ? namesCompared : idsCompared) = true;
+        result = CompareEntryColumn(a, b, i);
     }
     if (result == 0 && !namesCompared) result = CollateCompare(a->name, b->name);
     if (result == 0 && !idsCompared) result = CollateCompare(RowEntryId(a->data), RowEntryId(b->data));

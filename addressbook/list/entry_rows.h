@@ -114,6 +114,9 @@ void RebuildRowsForColumns(const ColumnDefinition* oldColumns, int oldCount,
 
 // The list callbacks.
 int CompareEntryNodes(const ItemNode* a, const ItemNode* b);
+// The two rows' order by one column of the current list state alone, as the
+// sort compares it.
+int CompareEntryColumn(const ItemNode* a, const ItemNode* b, int index);
 int CompareEntryTypeAhead(const ItemNode* row, const char* typed, int length, int phase);
 // Installs the three row callbacks (compare, type-ahead, free) on the current list.
 void UseEntryRowCallbacks();

@@ -496,3 +496,24 @@ PVSCREEN RunningSearchDialog(int templateNumber)
     const auto found = screens.find(templateNumber);
     return found == screens.end() ? 0 : found->second;
 }
+
+LRESULT SearchDialogHelpCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return HelpOnFocusCallback(field, message, wParam, lParam);
+}
+
+LRESULT SearchDialogRadioCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CombineRadioCallback(field, message, wParam, lParam);
+}
+
+void OfferSearchCombineModes(PVSCREEN screen, HWND window, int radioBase, int32_t& chosen)
+{
+    const CriteriaLayout layout{0, 0, 0, 0, 0, radioBase, 0, false};
+    CriteriaRun run;
+    run.layout = &layout;
+    run.screen = screen;
+    run.combine = chosen;
+    OfferCombineModes(run, window);
+    chosen = run.combine;
+}

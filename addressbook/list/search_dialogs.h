@@ -75,3 +75,11 @@ int AskEntryIdRange(HWND owner, char* from, char* to);
 
 // The screen of the criteria or range dialog of a template while it runs, else 0.
 PVSCREEN RunningSearchDialog(int templateNumber);
+
+// What the other criteria dialogs share with these: the field help on focus, the
+// radios of one group bound to one integer that holds the chosen radio's number,
+// and the offer of the combine modes (radios b, b + 1, b + 2; chosen holds the
+// chosen radio's number and moves off "within" for an empty list).
+LRESULT SearchDialogHelpCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SearchDialogRadioCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+void OfferSearchCombineModes(PVSCREEN screen, HWND window, int radioBase, int32_t& chosen);

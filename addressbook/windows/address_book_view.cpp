@@ -109,7 +109,7 @@ CClientView::CClientView()
     // The Address Book commands: those the table runs are enabled, the others stay
     // grey.
     for (auto [first, last] : {std::pair{10063, 10063}, {10094, 10098}, {10101, 10119}, {10121, 10122},
-                               {10124, 10124}, {10142, 10143}, {10184, 10184}, {10303, 10303}, {10323, 10323}, {10400, 10400},
+                               {10124, 10124}, {10142, 10144}, {10184, 10184}, {10303, 10303}, {10323, 10323}, {10400, 10400},
                                {10416, 10417}, {kCommandListAll, kCommandListAll}})
         MapUpdateRange(static_cast<UINT>(first), static_cast<UINT>(last),
                        [](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(static_cast<int>(ui->m_nID))); });

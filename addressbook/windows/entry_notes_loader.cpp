@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "addressbook/list/note_search.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -34,7 +35,7 @@ constexpr int kEventTitleOnly = 0x10;
 // Records passed over in one batch before the step gives the user a turn.
 constexpr int kRejectsPerBatch = 2;
 
-std::function<bool(NoteSearch*)> noteSearchSource;
+std::function<bool(NotesWindowSearch*)> noteSearchSource;
 
 std::string Text(int number)
 {
@@ -77,17 +78,13 @@ void ClearNotesShownEntry()
     NotesShownContact = kNoShownContact;
 }
 
-void SetNoteSearchSource(std::function<bool(NoteSearch*)> source) { noteSearchSource = std::move(source); }
+void SetNoteSearchSource(std::function<bool(NotesWindowSearch*)> source) { noteSearchSource = std::move(source); }
 
-bool GetNoteSearch(NoteSearch* search) { return noteSearchSource && noteSearchSource(search); }
+bool GetNoteSearch(NotesWindowSearch* search) { return noteSearchSource && noteSearchSource(search); }
 
 bool NoteTextContains(const char* note, const char* search)
 {
-    const int length = static_cast<int>(std::strlen(search));
-    if (length == 0) return true;
-    for (const char* at = note; *at; ++at)
-        if (CollateCompareN(at, search, 1) == 0 && CollateCompareN(at, search, length) == 0) return true;
-    return false;
+    return !search[0] || FindTextPosition(note, search) >= 0;
 }
 
 EntryNotesLoader::EntryNotesLoader() : ListLoader(NotesShownEntryId, &NotesShownContact)
@@ -160,13 +157,14 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     ListLoader::BeginEntry(list, sourceView, flags);
     list_ = list;
 
-    NoteSearch search;
+    NotesWindowSearch search;
     searchActive_ = false;
     searchText_.clear();
     if (filter_ == kNotesSearch) {
         searchActive_ = GetNoteSearch(&search);
         range_ = {search.start, search.end};
         searchText_ = search.text;
+        searchType_ = search.noteType;
     } else {
         range_ = NoteDateRangeOf(filter_, GetTodayDate());
     }
@@ -213,6 +211,7 @@ int EntryNotesLoader::Classify(const NoteRecord& note) const
     const bool outside = CompareDates(note.noteDateValue, range_.end) > 0 ||
                          CompareDates(note.noteDateValue, range_.start) < 0;
     if (outside) return 1;
+    if (searchActive_ && !NoteTypeMatches(searchType_, note.noteType)) return 3;
     if (searchActive_ && !NoteTextContains(note.text, searchText_.c_str())) return 2;
     if (note.noteType == 0 || showHistory_) return 0;
     return 3;

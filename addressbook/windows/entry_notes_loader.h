@@ -21,15 +21,17 @@ extern std::uint16_t NotesShownContact;
 inline constexpr std::uint16_t kNoShownContact = 60000;
 void ClearNotesShownEntry();
 
-// A notes search: its date range and text (filter 5).
-struct NoteSearch {
+// What the Notes window shows of a notes search: its date range, note type
+// (110 any, 111 to 115 the types 1 to 5) and text (filter 5).
+struct NotesWindowSearch {
     CalendarDate start{0, 0, 0};
     CalendarDate end{9999, 12, 31};
+    int noteType = 110;
     std::string text;
 };
 // The running notes search, filled by the search library; false when none.
-void SetNoteSearchSource(std::function<bool(NoteSearch*)> source);
-bool GetNoteSearch(NoteSearch* search);
+void SetNoteSearchSource(std::function<bool(NotesWindowSearch*)> source);
+bool GetNoteSearch(NotesWindowSearch* search);
 
 // An empty search text is found in every note; otherwise the text is looked for
 // at every place of the note under the collating sequence.
@@ -77,6 +79,7 @@ private:
     NoteDateRange range_{};
     bool searchActive_ = false;
     std::string searchText_;
+    int searchType_ = 110;
     std::string entryName_;
     // The entry whose visibility was last asked, and the answer.
     std::string seenEntry_;

@@ -55,7 +55,7 @@ CNotesDoc::CNotesDoc()
 {
     documentKind_ = kDocumentNotes;
     descriptionId_ = kNotesWindowDescription;
-    NoteSearch search;
+    NotesWindowSearch search;
     listSettings_[0] = GetNoteSearch(&search) ? kNotesSearch : kNotesAll;
     // The view lists the entry as soon as it is made, before the new document's
     // initialisation: the choices must be the user's from the start.
@@ -78,7 +78,7 @@ int CNotesDoc::FillViewCombo(QComboBox* combo)
 {
     if (!combo) return 0;
     combo->clear();
-    NoteSearch search;
+    NotesWindowSearch search;
     const int last = GetNoteSearch(&search) ? kNotesSearch : kNotesAll;
     for (int filter = kNotesToday; filter <= last; ++filter)
         combo->addItem(AnsiToQString(ProgramString(kFirstFilterText + filter).c_str()), filter);

@@ -181,7 +181,7 @@ TEST_F(DataWindowSubmenus, SearchPopupsOrderAndRunningSearchEntry) {
   ASSERT_NE(fields, nullptr);
   EXPECT_TRUE(fields->menuAction()->isEnabled());
   EXPECT_EQ(Commands(fields).size(), 13u);
-  EXPECT_EQ(Label(popup.get(), 10144), "&Go to City...");
+  EXPECT_EQ(Label(popup.get(), 10144), "Find &Duplicates by City");
 
   facts.addressBookListOpen = false;
   popup = Shape(DataWindowSubmenu::kSearch, state, facts);
@@ -547,7 +547,7 @@ TEST_F(DataWindowSubmenusInProgram, TheAddressBookWindowsSearchPopupIsShapedFrom
 
   ASSERT_NE(FindMenuCommand(search, 10063), nullptr) << "the Address Book's searches";
   EXPECT_EQ(FindMenuCommand(search, 10000), nullptr) << "the template's item is replaced";
-  EXPECT_EQ(Label(search, 10144), "&Go to Name...") << "the sorting column's heading";
+  EXPECT_EQ(Label(search, 10144), "Find &Duplicates by Name") << "the sorting column's heading";
   // The new folder's list is empty: nothing to retrieve or undo.
   for (const uint32_t command : {10117u, 10118u, 10097u})
     EXPECT_FALSE(FindMenuCommand(search, command)->isEnabled()) << command;

@@ -15,6 +15,7 @@
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
+#include "addressbook/list/duplicate_entries.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/entry_address_page.h"
 #include "addressbook/list/entry_dependants.h"
@@ -581,3 +582,46 @@ TEST_F(AddressBookAddTest, ACompanysNewContactIsNeverAnEntryOfItsOwn)
 }
 
 }  // namespace
+
+TEST_F(AddressBookListTest, DateSearchCommandsAskTheirDialogsAndRunFromTheTable)
+{
+    struct Case {
+        int command;
+        int selector;  // of the notes dialog; -1 for the others
+    };
+    const Case cases[] = {{10106, kPlainNoteSearch}, {10416, kWebOrderSearch}, {10417, kWebInquirySearch},
+                          {10184, -1}, {10303, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int asked = -2;
+        GetAddressBookSearchDialogs().notes = [&asked](HWND, NoteSearchCriteria& criteria, int selector) {
+            asked = selector;
+            criteria.allDates = 1;
+            return 1;
+        };
+        GetAddressBookSearchDialogs().lastChange = [&asked](HWND, LastChangeSearchCriteria& criteria) {
+            asked = -1;
+            criteria.from = {2000, 1, 1};
+            criteria.to = {2099, 12, 31};
+            return 1;
+        };
+        GetAddressBookSearchDialogs().documents = [&asked](HWND, DocumentSearchCriteria& criteria) {
+            asked = -1;
+            criteria.allDates = 1;
+            return 1;
+        };
+        ASSERT_TRUE(IsAddressBookTableCommand(c.command));
+        EXPECT_EQ(Command(c.command), 0);
+        EXPECT_EQ(asked, c.selector);
+        EXPECT_EQ(LastSearchCommand, c.command);
+    }
+    // Every entry was changed in the range of the last change search before the
+    // document search; the fixture's entries own no documents.
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_EQ(Command(kCommandListAll), 0);
+    ASSERT_FALSE(Shown().empty());
+    ASSERT_TRUE(IsAddressBookTableCommand(kCommandFindDuplicates));
+    EXPECT_EQ(Command(kCommandFindDuplicates), 0);
+    EXPECT_EQ(Command(kCommandUndoSearch), 0);
+    EXPECT_EQ(Shown(), Expected([](const EntryRecord&) { return true; }));
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The last-change search: the entries whose latest change lies in a date (and
+// time) range, counting the entry's own change and its notes of types 1 and 4
+// (calls and e-mails, which the program writes when the user reaches the entry).
+
+#include <cstdint>
+#include <memory>
+
+#include "addressbook/list/entry_list_builder.h"
+#include "core/date_time.h"
+#include "data/note_records.h"
+#include "data/record_context.h"
+
+inline constexpr int kCommandSearchLastChange = 10184;
+
+struct LastChangeSearchCriteria {
+  int32_t includeIndividuals = 1;
+  int32_t includeCompanies = 1;
+  int32_t includeContacts = 0;
+  int32_t combineMode = kCombineReplace;
+  CalendarDate from{0, 0, 0};  // parts left 0 are today's
+  CalendarDate to{0, 0, 0};
+  int32_t useTimes = 0;        // 0: whole days
+  ClockTime fromTime{0, 0, 0};
+  ClockTime toTime{23, 59, 59};
+};
+
+class LastChangeSearch : public EntryScanBuilder {
+ public:
+    LastChangeSearch(EntryListWindow* window, const LastChangeSearchCriteria& criteria);
+    ~LastChangeSearch() override;
+    void Prepare() override;
+    void EndScan() override;
+    void ColumnsChanged() override;
+
+    // The moment against the range's start (end): negative, 0 or positive. Times
+    // count only with useTimes; a bound without seconds takes the whole minute.
+    virtual int CompareWithFrom(CalendarDate date, ClockTime time) const;
+    virtual int CompareWithTo(CalendarDate date, ClockTime time) const;
+    // The buffered entry's latest change (its own, or a later call or e-mail
+    // note) lies in the range.
+    bool LastChangeInRange() const;
+
+ private:
+    bool KindIncluded() const override;
+    void AddChangeExtract();
+
+    LastChangeSearchCriteria criteria_;
+    // Notes are read through a table of the search's own, so that the scan of
+    // the entries keeps its place.
+    mutable RecordContext notes_;
+    bool notesOpen_ = false;
+    NoteRecord* note_;
+};
+
+// The search from its criteria, not yet run (the caller stores it as
+// CurrentSearch and calls Run(0)).
+std::unique_ptr<EntryListBuilder> MakeLastChangeSearch(EntryListWindow* window,
+                                                       const LastChangeSearchCriteria& criteria);
