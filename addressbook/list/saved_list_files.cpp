@@ -112,6 +112,10 @@ void ForgetCreatedListFiles() { CreatedFiles().clear(); }
 
 int WriteListFile(const std::string& path, const std::string& text, bool byCommand)
 {
+    // A command answers its caller with a code: no box waits for a user there.
+    const auto report = [&](int message) {
+        if (!byCommand) ShowInfoMessage(message, path.c_str());
+    };
     const QString native = NativePath(path.c_str());
     QFile file(native);
     if (byCommand) {
@@ -123,29 +127,26 @@ int WriteListFile(const std::string& path, const std::string& text, bool byComma
             return kListFileCannotCreate;
         CreatedFiles().insert(path);
     } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowInfoMessage(kMessageListFileWriteFailed, path.c_str());
+        report(kMessageListFileWriteFailed);
         return kListFileCannotCreate;
     }
     const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
     const bool flushed = file.flush();
     file.close();
     if (written != static_cast<qint64>(text.size()) || !flushed || file.error() != QFileDevice::NoError) {
-        ShowInfoMessage(kMessageListFileWriteFailed, path.c_str());
+        report(kMessageListFileWriteFailed);
         return kListFileWriteFailed;
     }
     return kListFileDone;
 }
 
-bool ReadListFile(const std::string& path, std::string* bytes)
+bool ReadListFile(const std::string& path, std::string* bytes, bool report)
 {
     QFile file(NativePath(path.c_str()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowInfoMessage(kMessageListFileUnreadable, path.c_str());
-        return false;
-    }
-    const QByteArray all = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        ShowInfoMessage(kMessageListFileUnreadable, path.c_str());
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray all = opened ? file.readAll() : QByteArray();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        if (report) ShowInfoMessage(kMessageListFileUnreadable, path.c_str());
         return false;
     }
     bytes->assign(all.constData(), static_cast<size_t>(all.size()));
@@ -156,7 +157,7 @@ int ExportSavedList(int number, const std::string& path, bool byCommand)
 {
     std::vector<EntryKey> keys;
     if (ReadSavedList(number, nullptr, &keys) != 0) {
-        ShowInfoMessage(kMessageListUnreadable, number);
+        if (!byCommand) ShowInfoMessage(kMessageListUnreadable, number);
         return kListFileListUnreadable;
     }
     return WriteListFile(path, FormatListFile(keys), byCommand);
@@ -174,17 +175,17 @@ int ExportSavedListNames(const std::string& path, bool byCommand)
     return WriteListFile(path, text, byCommand);
 }
 
-int ImportListFile(EntryListWindow& window, const std::string& path)
+int ImportListFile(EntryListWindow& window, const std::string& path, bool report)
 {
     std::string bytes;
-    if (!ReadListFile(path, &bytes)) return -1;
+    if (!ReadListFile(path, &bytes, report)) return -1;
     return ShowEntryKeys(window, ParseListFile(bytes));
 }
 
-int ImportSavedListFile(int number, const std::string& name, int type, const std::string& path)
+int ImportSavedListFile(int number, const std::string& name, int type, const std::string& path, bool report)
 {
     std::string bytes;
-    if (!ReadListFile(path, &bytes)) return 0;
+    if (!ReadListFile(path, &bytes, report)) return 0;
     const std::vector<EntryKey> keys = ParseListFile(bytes);
     if (number) return SaveKeysOver(number, keys) == 0 ? number : 0;
     int made = 0;
@@ -242,17 +243,17 @@ int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogLis
     switch (operation) {
     case 1:
         if (!window) return -100;
-        if (file) result = ImportListFile(*window, path) < 0 ? kListFileCannotRead : 0;
+        if (file) result = ImportListFile(*window, path, false) < 0 ? kListFileCannotRead : 0;
         else result = LoadSavedListNow(*window, FindSavedList(a.name));
         break;
     case 2:
         number = FindSavedList(a.name);
-        if (file) result = ImportSavedListFile(number, a.name, type, path) ? 0 : kListFileCannotRead;
+        if (file) result = ImportSavedListFile(number, a.name, type, path, false) ? 0 : kListFileCannotRead;
         else result = window ? SaveListOver(*window, number) : -100;
         break;
     case 3:
         if (file) {
-            number = ImportSavedListFile(0, a.name, type, path);
+            number = ImportSavedListFile(0, a.name, type, path, false);
             result = number ? 0 : kListFileCannotRead;
         } else {
             result = window ? SaveListAsNew(*window, a.name, type, &number) : -100;
@@ -264,12 +265,18 @@ int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogLis
         result = ExportCurrentList(*window, path, true);
         break;
     }
-    if (result == kSavedListNotOwner) {
-        ReportSavedListRefusal(result, {});
-        return -102;
-    }
     if (result == 0 && (operation == 2 || operation == 3) && a.flag == "1" && number) SetLastUsedListNumber(number);
-    return result;
+    // Errors go back as the argument they concern: the list (3) or the file (4).
+    switch (result) {
+    case 0: return 0;
+    case kSavedListNotOwner:
+    case kSavedListNotVisible:
+    case kListFileListUnreadable: return -3 - 99;
+    case kListFileCannotCreate:
+    case kListFileWriteFailed:
+    case kListFileCannotRead: return -4 - 99;
+    default: return result;
+    }
 }
 
 int CreateListToFileCommand(const std::string& name)

@@ -54,10 +54,11 @@ inline constexpr int kListFileListUnreadable = 3;
 inline constexpr int kListFileCannotRead = 4;
 
 // Writes the text to path. byCommand: only a new file or one a command created
-// in this run is written. Failures to write are reported.
+// in this run is written, and failures are answered, not shown; otherwise they
+// are reported to the user.
 int WriteListFile(const std::string& path, const std::string& text, bool byCommand);
-// The bytes of a list file; false (reported) when it cannot be read.
-bool ReadListFile(const std::string& path, std::string* bytes);
+// The bytes of a list file; false (reported when asked) when it cannot be read.
+bool ReadListFile(const std::string& path, std::string* bytes, bool report);
 
 // A saved list to a file; a list that cannot be read writes nothing and says so.
 int ExportSavedList(int number, const std::string& path, bool byCommand);
@@ -66,10 +67,11 @@ int ExportCurrentList(EntryListWindow& window, const std::string& path, bool byC
 // The names of the lists the user sees (not the last-session list), one a line.
 int ExportSavedListNames(const std::string& path, bool byCommand);
 // A list file shown in the list window; the rows shown, -1 when unreadable.
-int ImportListFile(EntryListWindow& window, const std::string& path);
+int ImportListFile(EntryListWindow& window, const std::string& path, bool report = true);
 // A list file stored over list `number` (0: as a new list named `name` of that
 // type); the list's number, or 0 when the file or the list could not be used.
-int ImportSavedListFile(int number, const std::string& name, int type, const std::string& path);
+int ImportSavedListFile(int number, const std::string& name, int type, const std::string& path,
+                        bool report = true);
 
 // ---- Commands -------------------------------------------------------------------------
 
@@ -81,7 +83,9 @@ struct CatalogListArguments {
 // -1 when the command may run, else the position of the first bad argument (the
 // command layer answers -position - 99).
 int CheckCatalogListArguments(int operation, const CatalogListArguments& arguments);
-// Runs a checked command: 0, or the conversation error -position - 99.
+// Runs the command: 0, or the conversation error -position - 99 of the argument a
+// failure concerns (3 the list: missing, another user's, unreadable; 4 the file:
+// not creatable, not written whole, not readable). Nothing is shown.
 int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogListArguments& arguments);
 // "CreateListToFile(file)": 0, -101 when the file is missing or cannot be
 // created, or a status.

@@ -303,6 +303,10 @@ TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)
     EXPECT_EQ(Items(FindSavedList("From file")).size(), Items(FindSavedList("New one")).size());
     EXPECT_EQ(window.Rows(), std::vector<std::string>{first});
 
+    As("BOB");
+    EXPECT_EQ(RunSavedListCommand(&window, 2, {"0", "Existing", "", "", "0"}), -102) << "another user's list";
+    As("MASTER");
+    EXPECT_TRUE(BoxTexts().empty()) << "a command shows nothing";
     EXPECT_EQ(CreateListToFileCommand(""), -101);
     EXPECT_EQ(CreateListToFileCommand("foreign.txt"), -101);
     ASSERT_EQ(SetLastUsedListNumber(0), 0);
