@@ -6,6 +6,7 @@
 #include "core/error_report.h"
 #include "core/event_sounds.h"
 #include "core/help_context.h"
+#include "addressbook/list/private/module_text.h"
 #include "addressbook/list/private/ok_cancel_dialog.h"
 #include "core/text_store.h"
 #include "platform/ui/dialog_window.h"
@@ -227,15 +228,17 @@ struct ChooserDialog {
         }
         const ChooserField& field = Column().fields[place];
         SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DefaultFieldLabel(field).c_str()));
-        for (int i = 0; i < 6; ++i)
-            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetText(kTextFirstSeparatorName + i)));
+        for (int i = 0; i < 6; ++i) {
+            const std::string shown = StringModuleText(kTextFirstSeparatorName + i);
+            SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+        }
         SetDlgItemText(dialog, kChooserLabelCombo, field.label);
     }
     // The stored text of a label: a separator's shown name stands for the separator.
     static std::string StoredLabel(const std::string& shown)
     {
         for (int i = 0; i < 6; ++i)
-            if (shown == GetText(kTextFirstSeparatorName + i)) return kSeparators[i];
+            if (shown == StringModuleText(kTextFirstSeparatorName + i)) return kSeparators[i];
         return shown.substr(0, kChooserLabelLength);
     }
     void StoreLabel(const std::string& shown)
@@ -354,7 +357,7 @@ int ChooseColumnFields(HWND owner, std::string* name, int* privateFlag, ColumnCh
                 const int item = static_cast<int>(SendMessage(GetDlgItem(dialog, kChooserLabelCombo), CB_GETCURSEL));
                 const int place = state.SelectedField();
                 if (item == 0 && place >= 0) state.StoreLabel(DefaultFieldLabel(model->columns[model->current].fields[place]));
-                else if (item > 0) state.StoreLabel(GetText(kTextFirstSeparatorName + item - 1));
+                else if (item > 0) state.StoreLabel(StringModuleText(kTextFirstSeparatorName + item - 1));
             } else if (code == CBN_KILLFOCUS) {
                 state.StoreLabel(GetDlgItemText(dialog, kChooserLabelCombo));
             }

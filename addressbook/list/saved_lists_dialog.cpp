@@ -5,6 +5,7 @@
 #include "addressbook/list/saved_list_files.h"
 #include "core/error_report.h"
 #include "core/help_context.h"
+#include "addressbook/list/private/module_text.h"
 #include "addressbook/list/private/ok_cancel_dialog.h"
 #include "core/text_store.h"
 #include "platform/ui/common_dialogs.h"
@@ -118,7 +119,7 @@ struct ListsDialog {
     {
         FileDialogRequest request{dialog};
         request.save = save;
-        request.filter = GetText(kTextListFileFilter);
+        request.filter = StringModuleText(kTextListFileFilter);
         request.defaultExtension = "txt";
         request.flags = save ? (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY) : (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
         return request;
