@@ -242,34 +242,9 @@ void ColumnChooserModel::SetLabel(int place, const std::string& label)
 
 std::vector<std::string> ColumnChooserModel::PreviewLines(int index) const
 {
-    std::vector<std::string> lines;
-    const ChooserColumn& column = columns[index];
-    const bool combined = column.fields.size() > 1;
-    size_t labelWidth = 0;
-    for (const ChooserField& field : column.fields)
-        if (IsSignificantLabel(field.label)) labelWidth = std::max(labelWidth, field.label.size());
-    bool atStart = true;
-    auto newLine = [&] {
-        if (!atStart) lines.emplace_back();
-        atStart = true;
-    };
-    auto put = [&](const std::string& text) {
-        if (lines.empty()) lines.emplace_back();
-        lines.back() += text;
-        atStart = false;
-    };
-    for (const ChooserField& field : column.fields) {
-        if (IsSignificantLabel(field.label) && combined) {
-            newLine();
-            // The labels end at one place, so the values line up after them.
-            put(std::string(labelWidth - field.label.size(), ' ') + field.label + field.name);
-        } else if (!field.name.empty()) {
-            if (field.label.empty()) newLine();
-            if (!atStart) put(field.label);
-            put(field.name);
-        }
-    }
-    return lines;
+    std::vector<CombinedPart> parts;
+    for (const ChooserField& field : columns[index].fields) parts.push_back({field.label, field.name});
+    return LayOutCombinedParts(parts);
 }
 
 int ColumnChooserModel::RowLines() const
