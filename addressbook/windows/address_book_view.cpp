@@ -281,7 +281,7 @@ bool IsAddressBookViewCommand(int command)
     const auto within = [command](int first, int last) { return command >= first && command <= last; };
     return IsAddressBookTableCommand(command) || within(10024, 10026) || within(10080, 10083) ||
            within(10127, 10138) || within(10324, 10326) || within(10050, 10054) || command == kCommandSavedLists ||
-           command == kCommandLastList;
+           command == kCommandLastList || command == kCommandColumnSetup;
 }
 
 bool RunOpenFollowingCommand(int command, int first)
