@@ -3,6 +3,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "framework/item_list.h"
@@ -739,6 +740,7 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   facts->markedRefreshRunning = IsMarkedEntryRefreshActive() != 0;
   facts->undoSearchPossible = state.undoSearchPossible;
   facts->relatedEntriesOpen = bool(GetKindListWindow(kKindRelatedEntries));
+  facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);
   return true;
 }
 

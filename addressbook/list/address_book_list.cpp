@@ -116,6 +116,21 @@ void PaintEntryRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int ch
     for (int c = 0; c < count; ++c) {
         const int right = columns[c].rightEdgePx;
         const ColumnDefinition& column = CurrentListState->columns[c];
+        RECT cell{left + xOffset + charWidth, y, right + xOffset - 1, y + height};
+        const UINT align = (columns[c].flags & kColumnRightAligned) ? DT_RIGHT : DT_LEFT;
+        if ((column.source & kSourceMask) == kSourceCombined) {
+            // A combined column's fields, line by line as their labels lay them out.
+            int top = y;
+            for (const std::string& line : LayOutCombinedParts(CombinedColumnParts(node->data, c, node->name))) {
+                if (top >= y + height) break;
+                RECT lineCell{cell.left, top, cell.right, std::min(top + lineHeight, y + height)};
+                DrawText(dc, line.c_str(), static_cast<int>(line.size()), &lineCell,
+                         DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                top += lineHeight;
+            }
+            left = right;
+            continue;
+        }
         char text[256] = {};
         if (column.flags & kColumnNoValue) {
             // A column without a stored value shows the row's name: the display
@@ -125,8 +140,6 @@ void PaintEntryRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int ch
             uint32_t kind = 0;
             ValueText(value, end, text, column, &kind);
         }
-        RECT cell{left + xOffset + charWidth, y, right + xOffset - 1, y + height};
-        const UINT align = (columns[c].flags & kColumnRightAligned) ? DT_RIGHT : DT_LEFT;
         DrawText(dc, text, static_cast<int>(std::strlen(text)), &cell,
                  align | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         left = right;

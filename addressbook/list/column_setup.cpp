@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
+#include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_heads.h"
@@ -188,10 +189,16 @@ int FirstUnusedSetupNumber(SavedDefinitionRecord* scratch)
     return number;
 }
 
-bool IsVisibleSetup(const SavedDefinitionRecord& r)
+bool IsSetupOwner(const SavedDefinitionRecord& r)
 {
-    return r.privateFlag == 0 || strncmp(r.owner, CurrentUserId, kOwnerFieldSize) == 0;
+    return CollateCompare(FieldText(r.owner, sizeof r.owner).c_str(), CurrentUserId) == 0;
 }
+
+bool IsVisibleSetup(const SavedDefinitionRecord& r) { return r.privateFlag == 0 || IsSetupOwner(r); }
+
+bool IsAdministrator() { return CollateCompare(CurrentUserId, MasterUserName) == 0; }
+
+bool MayChangeSetup(const SavedDefinitionRecord& r) { return IsSetupOwner(r) || IsAdministrator(); }
 
 int ReadCurrentUser(int lockType)
 {
@@ -621,4 +628,178 @@ std::vector<ColumnSetupChoice> ReadColumnSetupChoices(int wantedNumber)
         return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
     });
     return choices;
+}
+
+// ---- Stored set-ups -------------------------------------------------------------------
+
+namespace {
+
+// The head and body of a record into the command's forms.
+void TakeHead(const SavedDefinitionRecord& r, ColumnSetupHead* head)
+{
+    if (!head) return;
+    head->number = r.number;
+    head->name = FieldText(r.name, kSetupNameSize);
+    head->owner = FieldText(r.owner, sizeof r.owner);
+    head->privateFlag = r.privateFlag;
+}
+
+// Name, private flag and body over a record's head (kind, number and owner stay).
+void PutSetup(SavedDefinitionRecord* r, const std::string& name, int privateFlag, const ColumnSetupBody& body)
+{
+    std::memset(r->name, 0, sizeof r->name);
+    CopyTextField(r->name, kSetupNameSize, name.substr(0, kColumnSetupNameLength).c_str());
+    r->privateFlag = static_cast<int16_t>(privateFlag ? 1 : 0);
+    std::memset(r->text, ' ', sizeof r->text);
+    WriteColumnSetupBody(body, reinterpret_cast<uint8_t*>(r), kSavedDefinitionRecordSize);
+}
+
+// Reads set-up `number` locked for a change by the current user: 0, or why not.
+int ReadSetupForChange(SavedDefinitionRecord* r, int number)
+{
+    const int status = ReadSetupRecord(r, number, kLockWait);
+    if (status) return status;
+    if (!IsVisibleSetup(*r)) return rm::kStatusKeyNotFound;
+    return MayChangeSetup(*r) ? 0 : kColumnSetupNotOwner;
+}
+
+}  // namespace
+
+std::vector<ColumnSetupHead> ListVisibleColumnSetups()
+{
+    std::vector<ColumnSetupHead> heads;
+    OpenFiles files{kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return heads;
+    ForEachSetupRecord(scratch.record, [&](const SavedDefinitionRecord& r) {
+        if (IsVisibleSetup(r)) {
+            heads.emplace_back();
+            TakeHead(r, &heads.back());
+        }
+        return true;
+    });
+    return heads;
+}
+
+int FindColumnSetupByName(const std::string& name)
+{
+    const std::string wanted = name.substr(0, kColumnSetupNameLength);
+    int found = 0;
+    OpenFiles files{kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return 0;
+    ForEachSetupRecord(scratch.record, [&](const SavedDefinitionRecord& r) {
+        if (IsVisibleSetup(r) &&
+            CollateCompare(FieldText(r.name, kSetupNameSize).c_str(), wanted.c_str()) == 0) {
+            found = r.number;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+int ReadColumnSetup(int number, ColumnSetupHead* head, ColumnSetupBody* body)
+{
+    OpenFiles files{kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return kColumnSetupNoFiles;
+    if (int status = ReadSetupRecord(scratch.record, number, kNoLock)) return status;
+    if (!IsVisibleSetup(*scratch.record)) return rm::kStatusKeyNotFound;
+    if (body && !ParseColumnSetupBody(reinterpret_cast<const uint8_t*>(scratch.record),
+                                      kSavedDefinitionRecordSize, body)) {
+        // A damaged body opens as an empty set-up: its head can still be renamed or
+        // deleted.
+        *body = ColumnSetupBody{};
+    }
+    TakeHead(*scratch.record, head);
+    return 0;
+}
+
+bool ColumnSetupBodyFits(const ColumnSetupBody& body)
+{
+    std::vector<uint8_t> bytes(kSavedDefinitionRecordSize, ' ');
+    return WriteColumnSetupBody(body, bytes.data(), bytes.size());
+}
+
+int StoreNewColumnSetup(const std::string& name, int privateFlag, const ColumnSetupBody& body, int* number)
+{
+    if (!ColumnSetupBodyFits(body)) return kColumnSetupTooLarge;
+    OpenFiles files{kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return kColumnSetupNoFiles;
+    const int next = FirstUnusedSetupNumber(scratch.record);
+    SavedDefinitionRecord* r = scratch.record;
+    InitSavedDefinitionRecord(r);
+    r->kind = kColumnSetupKind;
+    r->number = static_cast<uint16_t>(next);
+    CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
+    PutSetup(r, name, privateFlag, body);
+    uint32_t length = kSavedDefinitionRecordSize;
+    uint16_t key[2] = {};
+    if (int status = InsertRecord(kSavedDefinitionFile, r, &length, key, 0, MainFileTable())) return status;
+    if (number) *number = next;
+    return 0;
+}
+
+int ChangeStoredColumnSetup(int number, const std::string& name, int privateFlag, const ColumnSetupBody& body)
+{
+    if (!ColumnSetupBodyFits(body)) return kColumnSetupTooLarge;
+    OpenFiles files{kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return kColumnSetupNoFiles;
+    SavedDefinitionRecord* r = scratch.record;
+    int status = ReadSetupForChange(r, number);
+    if (status == 0) {
+        PutSetup(r, name, privateFlag, body);
+        uint32_t length = kSavedDefinitionRecordSize;
+        uint16_t key[2] = {};
+        status = UpdateRecord(kSavedDefinitionFile, r, &length, key, 0, MainFileTable());
+    }
+    UnlockAllRecords(kSavedDefinitionFile, MainFileTable());
+    return status;
+}
+
+int DeleteStoredColumnSetup(int number)
+{
+    OpenFiles files{kUsersFile, kSavedDefinitionFile};
+    SetupRecord scratch;
+    if (!files.ok || !scratch.record) return kColumnSetupNoFiles;
+    // The lists open now, and the user's stored choices for the lists that are not.
+    if (ReadCurrentUser(kNoLock) == 0)
+        for (int kind : {kAddressBookList, kContactsList, kRelatedEntriesList})
+            if (GetUserSetupNumber(&UserRecordBuffer, kind) == number) return kColumnSetupInUse;
+    for (const ListState* state : {CurrentListState, &ContactsListState, &RelatedEntriesListState})
+        if (state && state->setupNumber == number) return kColumnSetupInUse;
+    SavedDefinitionRecord* r = scratch.record;
+    int status = ReadSetupForChange(r, number);
+    if (status == 0) {
+        uint32_t length = kSavedDefinitionRecordSize;
+        uint16_t key[2] = {};
+        status = DeleteRecord(kSavedDefinitionFile, r, &length, key, 0, MainFileTable());
+    }
+    UnlockAllRecords(kSavedDefinitionFile, MainFileTable());
+    return status;
+}
+
+bool MayChangeColumnSetup(const ColumnSetupHead& head)
+{
+    return CollateCompare(head.owner.c_str(), CurrentUserId) == 0 || IsAdministrator();
+}
+
+int RememberUserColumnSetup(int listKind, int number)
+{
+    OpenFiles files{kUsersFile};
+    if (!files.ok) return kColumnSetupNoFiles;
+    return StoreUserSetupNumber(listKind, static_cast<int16_t>(number));
+}
+
+void ReportColumnSetupRefusal(int answer, const std::string& owner)
+{
+    switch (answer) {
+    case kColumnSetupNotOwner: ShowInfoMessage(kMessageSetupOfAnotherUser, owner.c_str()); break;
+    case kColumnSetupTooLarge: ShowInfoMessage(kMessageSetupTooLarge); break;
+    case kColumnSetupInUse: ShowInfoMessage(kTextSetupInUse); break;
+    default: break;
+    }
 }

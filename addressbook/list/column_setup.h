@@ -136,3 +136,60 @@ struct ColumnSetupChoice {
     int number = 0;
 };
 std::vector<ColumnSetupChoice> ReadColumnSetupChoices(int wantedNumber);
+
+// ---- The stored set-ups as the Column Setup command keeps them -----------------
+//
+// A set-up is seen by every user when it is shared (private flag 0), else by its
+// owner only. Only its owner, or the administrator, changes, renames or deletes
+// a set-up; a change keeps the owner. A set-up whose descriptors would not fit
+// its record is refused before anything is written.
+
+// Answers of the operations below besides 0 and a record manager's status.
+inline constexpr int kColumnSetupNotOwner = -2;    // another user's set-up
+inline constexpr int kColumnSetupTooLarge = -3;    // the body does not fit the record
+inline constexpr int kColumnSetupInUse = -4;       // one of the current user's lists shows it
+inline constexpr int kColumnSetupNoFiles = -5;     // data file 9 or 11 could not be opened
+
+// Messages of the Column Setup command.
+inline constexpr int kMessageSetupOfAnotherUser = 33720;
+inline constexpr int kMessageSetupTooLarge = 33721;
+inline constexpr int kTextSetupInUse = 5955;
+inline constexpr int kTextDeleteSetupQuestion = 944;
+
+inline constexpr size_t kColumnSetupNameLength = 39;
+
+struct ColumnSetupHead {
+    int number = 0;
+    std::string name;
+    std::string owner;
+    int privateFlag = 0;
+};
+
+// The set-ups the current user sees, in number order.
+std::vector<ColumnSetupHead> ListVisibleColumnSetups();
+// The first set-up the current user sees whose name equals `name` under the
+// collation (at most 39 characters of it are compared); 0 when none.
+int FindColumnSetupByName(const std::string& name);
+// Head and body of a set-up the current user sees; 0, or a status (9 when it is
+// missing or private to another user).
+int ReadColumnSetup(int number, ColumnSetupHead* head, ColumnSetupBody* body);
+// Whether the body's descriptors fit a set-up record.
+bool ColumnSetupBodyFits(const ColumnSetupBody& body);
+// A new set-up under the smallest unused number, owned by the current user;
+// *number is that number. 0 or an answer above.
+int StoreNewColumnSetup(const std::string& name, int privateFlag, const ColumnSetupBody& body, int* number);
+// Rewrites a set-up's name, private flag and body; the owner stays. 0 or an
+// answer above.
+int ChangeStoredColumnSetup(int number, const std::string& name, int privateFlag, const ColumnSetupBody& body);
+// Deletes a set-up unless one of the current user's three lists uses it. Another
+// user who chose it falls back, on the next load of that list, to the default
+// set-up of the layout (LoadColumnLayout). 0 or an answer above.
+int DeleteStoredColumnSetup(int number);
+// Whether the current user may change, rename or delete the set-up: its owner or
+// the administrator.
+bool MayChangeColumnSetup(const ColumnSetupHead& head);
+// Keeps the set-up chosen for a list as the current user's (user's record).
+int RememberUserColumnSetup(int listKind, int number);
+// The message for an answer above, when it has one (the owner's name for
+// kColumnSetupNotOwner).
+void ReportColumnSetupRefusal(int answer, const std::string& owner);

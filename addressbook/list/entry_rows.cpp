@@ -822,3 +822,66 @@ ItemNode* FindEntryNode(const char* entryId, uint16_t contactNumber)
             return node;
     return nullptr;
 }
+
+std::vector<std::string> LayOutCombinedParts(const std::vector<CombinedPart>& parts)
+{
+    std::vector<std::string> lines;
+    const bool combined = parts.size() > 1;
+    size_t labelWidth = 0;
+    for (const CombinedPart& part : parts)
+        if (HasSignificantText(part.label.c_str())) labelWidth = std::max(labelWidth, part.label.size());
+    bool atStart = true;
+    auto newLine = [&] {
+        if (!atStart) lines.emplace_back();
+        atStart = true;
+    };
+    auto put = [&](const std::string& text) {
+        if (lines.empty()) lines.emplace_back();
+        lines.back() += text;
+        atStart = false;
+    };
+    for (const CombinedPart& part : parts) {
+        if (HasSignificantText(part.label.c_str()) && combined) {
+            newLine();
+            // The labels end at one place, so the values line up after them.
+            put(std::string(labelWidth - part.label.size(), ' ') + part.label + part.text);
+        } else if (!part.text.empty()) {
+            if (part.label.empty()) newLine();
+            if (!atStart) put(part.label);
+            put(part.text);
+        }
+    }
+    return lines;
+}
+
+std::vector<CombinedPart> CombinedColumnParts(const void* data, int index, const char* rowName)
+{
+    std::vector<CombinedPart> parts;
+    const ColumnDefinition& column = CurrentListState->columns[index];
+    if (!IsCombined(column) || !column.subFields) return parts;
+    const uint8_t* end;
+    const uint8_t* value = FindColumnValue(data, index, &end);
+    const uint8_t* blockEnd = nullptr;
+    const uint8_t* p = value ? ReferencedBlock(value, &blockEnd) : nullptr;
+    const int count = std::min(column.subFields->count, kMaxCombinedFields);
+    for (int j = 0; j < count; ++j) {
+        const ColumnDefinition& sub = column.subFields->fields[j];
+        CombinedPart part;
+        part.label = sub.label;
+        if (sub.flags & kColumnNoValue) {
+            part.text = rowName ? rowName : "";
+        } else if (p) {
+            const int size = StoredValueSize(sub, p, blockEnd);
+            if (size < 0) {
+                p = nullptr;
+            } else {
+                char text[256];
+                ValueText(p, blockEnd, text, sub, nullptr);
+                part.text = text;
+                p += size;
+            }
+        }
+        if (!part.text.empty()) parts.push_back(std::move(part));
+    }
+    return parts;
+}

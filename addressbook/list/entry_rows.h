@@ -24,6 +24,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "addressbook/list/list_state.h"
 #include "data/file_table.h"
@@ -133,6 +135,21 @@ char* AlignTextInField(char* buffer, const char* text, int width, int alignment,
 void MoveBlankRowsFirst(int column);
 // Whether a row's value in a column is blank (empty text, no month, zero amount).
 bool IsBlankColumnValue(const void* data, int column);
+// One field of a combined column: the label or separator put before it and its
+// text.
+struct CombinedPart {
+    std::string label;
+    std::string text;
+};
+// The lines of a combined column: a field whose label holds more than
+// punctuation and blanks starts a line with its label (the labels right-aligned
+// to the widest); one with an empty label starts a line; any other is put on the
+// line after its separator. A column of one field shows no label.
+std::vector<std::string> LayOutCombinedParts(const std::vector<CombinedPart>& parts);
+// The parts of combined column `index` of a row: each sub-field's label and
+// display text (the row's name for a sub-field without a stored value); fields
+// without a value are left out.
+std::vector<CombinedPart> CombinedColumnParts(const void* data, int index, const char* rowName);
 // The row of the current item list with that id (collated) and contact number.
 ItemNode* FindEntryNode(const char* entryId, uint16_t contactNumber);
 int CanSeeDefinition(int fieldNumber);

@@ -11,8 +11,12 @@
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
+#include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/list_state.h"
+#include "addressbook/list/saved_entry_lists.h"
+#include "addressbook/list/saved_lists_dialog.h"
+#include "data/file_table.h"
 #include "core/error_report.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
@@ -38,6 +42,8 @@ constexpr int kTransferEvent = 0x1000;
 // The commands that open Contacts, Categories, Notes and Documents.
 constexpr int kOpenFollowingCommands[] = {32775, 32773, 32776, 32777};
 constexpr int kNewEntryCommands[] = {10324, 10325, 10326};
+constexpr int kCommandSavedLists = 10139;
+constexpr int kCommandLastList = 10327;
 
 // The system's running time stands in for the milliseconds since system start.
 qint64 MillisecondsSinceStart()
@@ -65,9 +71,15 @@ CClientView::CClientView()
     });
     MapMessage(WM_LIST_EVENT, [this](WPARAM, LPARAM lParam) { return OnEntryChanged(static_cast<int>(lParam)); });
     MapMessage(WM_CHOOSE_STARTUP_LIST, [this](WPARAM wParam, LPARAM) -> LRESULT {
-        // Of the start-up choices, the list of every entry: the saved lists and the
-        // choice dialog belong to the saved-list commands.
-        if (wParam) RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), kCommandListAll, nullptr);
+        // The list the user chose to open on, else the last session's list, else
+        // every entry.
+        if (!wParam) return 0;
+        AddressBookListWindow* list = GetAddressBookList();
+        if (list && ShowLastSessionList(*list, 1)) {
+            UpdateAddressBookTitle(GetSafeHwnd(), 1, 0, 0);
+            return 0;
+        }
+        RunAddressBookCommand(GetSafeHwnd(), GetMainFrameWindow(), kCommandListAll, nullptr);
         return 0;
     });
     // The main frame's dispatcher sends it and the command layer posts it (the
@@ -105,6 +117,8 @@ CClientView::CClientView()
     });
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandColumnSetup)); });
+    MapUpdate(kCommandSavedLists, [](CCmdUI* ui) { ui->Enable(true); });
+    MapUpdate(kCommandLastList, [](CCmdUI* ui) { ui->Enable(GetLastSessionListNumber() || GetLastUsedListNumber()); });
     MapUpdate(kCommandSearchAllFields, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandSearchAllFields)); });
     // The Address Book commands: those the table runs are enabled, the others stay
     // grey.
@@ -268,7 +282,8 @@ bool IsAddressBookViewCommand(int command)
 {
     const auto within = [command](int first, int last) { return command >= first && command <= last; };
     return IsAddressBookTableCommand(command) || within(10024, 10026) || within(10080, 10083) ||
-           within(10127, 10138) || within(10324, 10326) || within(10050, 10054);
+           within(10127, 10138) || within(10324, 10326) || within(10050, 10054) || command == kCommandSavedLists ||
+           command == kCommandLastList || command == kCommandColumnSetup;
 }
 
 bool RunOpenFollowingCommand(int command, int first)
@@ -302,6 +317,21 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
             if (AddressBookRights() & kAddressBookRightAdd) FireListWindowEvent(kListEventNew, list_, kEveryEvent, 3 - i, nullptr);
             return true;
         }
+    if (command == kCommandSavedLists || command == kCommandLastList) {
+        if (AddressBookListWindow* list = GetAddressBookList()) {
+            if (command == kCommandSavedLists) RunSavedListsDialog(GetSafeHwnd(), *list);
+            else if (!ShowLastSessionList(*list, 1)) return true;
+            UpdateAddressBookTitle(GetSafeHwnd(), 1, 0, 0);
+        }
+        return true;
+    }
+    if (command == kCommandColumnSetup) {
+        RunColumnSetupCommand(GetSafeHwnd(), CurrentListState->setupNumber, kAddressBookList, nullptr,
+                              [this](int number) { ApplyColumnSetupChoice(0, number); });
+        // The set-ups may have been renamed, added or deleted in the dialog.
+        FillColumnSetupCombo();
+        return true;
+    }
     if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
     return CBaseView::OnCommand(wParam, lParam);
@@ -375,10 +405,22 @@ void CClientView::CloseFollowingWindows()
 
 void CClientView::OnDestroy()
 {
+    // The rows shown are where the next run of this user opens.
+    if (AddressBookListWindow* list = GetAddressBookList(); list && FolderIsOpen) SaveLastSessionList(*list);
     OnFolderNotify(0);
     CBaseView::OnDestroy();
     HWND self = GetSafeHwnd();
     if (GetCurrentEntryView() == self) SetCurrentEntryView(HWND());
     if (GetMainListView() == self) SetMainListView(HWND());
     if (GetWindowTableSlot(kKindAddressBook) == self) SetWindowTableSlot(kKindAddressBook, HWND());
+}
+
+int SetAddressBookListColumns(const std::string& name)
+{
+    auto* view = dynamic_cast<CClientView*>(GetWindowTableSlot(kKindAddressBook).widget());
+    if (!view) return SetListColumnsByCommand(name, kAddressBookList, nullptr);
+    const int result =
+        SetListColumnsByCommand(name, kAddressBookList, [view](int number) { view->ApplyColumnSetupChoice(0, number); });
+    view->FillColumnSetupCombo();
+    return result;
 }

@@ -135,6 +135,11 @@ ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOl
 // count.
 int FillColumnSetupCombo(QComboBox* combo, CBaseOleDocument& document, bool selectionInProgress, int inUse);
 
+// The command text "SetListColumns(name)" for the Address Book list: the visible
+// set-up of that name is applied and kept as the user's. 0, or -100 when the name
+// is missing or names no set-up the user sees.
+int SetAddressBookListColumns(const std::string& name);
+
 // Commands 10050 to 10053 bring up the Contacts, Categories, Notes or Documents
 // window (activated when open, else opened by the main frame); 10054 all of them
 // from `first` on. False for any other command and for those below `first`.

@@ -10,6 +10,7 @@
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
+#include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"
@@ -225,8 +226,10 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
     const int command = LOWORD(wParam);
     if (RunOpenFollowingCommand(command, 10051)) return true;
     if (command == kCommandColumnSetup) {
-        // The column set-up dialogs of the Contacts list are not built yet: the
-        // list keeps its columns.
+        RunColumnSetupCommand(GetSafeHwnd(), setup_.state->setupNumber, setup_.listKind, nullptr,
+                              [this](int number) { ApplyColumnSetupChoice(0, number); });
+        // The set-ups may have been renamed, added or deleted in the dialog.
+        if (CContactDoc* document = GetContactDocument()) document->FillViewCombo(combo_);
         return true;
     }
     if (command == kCommandNextEntry || command == kCommandPreviousEntry)

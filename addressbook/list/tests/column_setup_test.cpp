@@ -376,5 +376,28 @@ TEST_F(ColumnSetupTest, ColumnChangeRebuildsOneRowPerPassAndSortsOnce)
     PopItemList();
 }
 
+// Regression: the Address Book list painted a combined column's block reference
+// as its text; the column shows its fields' values after their labels.
+TEST_F(ColumnSetupTest, CombinedColumnShowsItsFieldsAfterTheirLabels)
+{
+    ASSERT_EQ(LoadColumnSetupForList(window, kAddressBookList), 0);
+    Search(kCombineNewList);
+    PushItemList();
+    LoadItemListState(&window.list);
+    int states = 0;
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) {
+        for (const CombinedPart& part : CombinedColumnParts(n->data, 2, n->name)) {
+            if (part.label != "State") continue;
+            ++states;
+            EXPECT_EQ(part.text.size(), 2u) << part.text;
+            for (char c : part.text) EXPECT_TRUE(c >= 'A' && c <= 'Z') << part.text;
+        }
+    }
+    PopItemList();
+    EXPECT_GT(states, 10);
+    EXPECT_EQ(LayOutCombinedParts({{"Phone: ", "555"}, {"St: ", "CA"}, {", ", "1"}}),
+              (std::vector<std::string>{"Phone: 555", "   St: CA, 1"}));
+}
+
 }  // namespace
 }  // namespace list_test

@@ -1,0 +1,92 @@
+#pragma once
+// Saved lists as text files of entry keys, one "id,contact\r\n" line per entry,
+// and the "CatalogList" and "CreateListToFile" command forms.
+//
+// Reading a list file: a line ends at CR LF, at a lone CR or at a lone LF; a
+// Ctrl-Z ends the text; an empty file holds no line. A line of more than 79
+// characters is skipped whole (never read as two). The text before the first
+// comma is the entry id when it has 1 to 23 characters; the decimal number after
+// it is the contact number, 0 when there is none or it is no number below 65,536.
+//
+// Files named by a command are taken only inside the folder's export directory
+// (a plain file name of at most 79 characters, created there when missing); a
+// command never replaces a file that it did not create itself in this run, and
+// proves nothing by deleting. Files the user picks in a file dialog may lie
+// anywhere and be replaced (the dialog asked).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "addressbook/list/entry_list_window.h"
+#include "data/record_heads.h"
+
+inline constexpr size_t kListFileNameLength = 79;
+inline constexpr size_t kListFileLineLength = 79;
+inline constexpr const char* kExportFolderName = "Export";
+
+// Messages of the list files.
+inline constexpr int kMessageListUnreadable = 33724;  // argument: the list's number
+inline constexpr int kMessageListFileWriteFailed = 33725;  // argument: the file
+inline constexpr int kMessageListFileUnreadable = 33726;   // argument: the file
+
+// The lines of a list file's bytes as the rules above read them.
+std::vector<std::string> ReadListFileLines(std::string_view bytes);
+// A line's key; false for a line without an id.
+bool ParseListFileLine(const std::string& line, EntryKey* key);
+// The keys of a list file's bytes (lines without an id left out).
+std::vector<EntryKey> ParseListFile(std::string_view bytes);
+std::string FormatListFile(const std::vector<EntryKey>& keys);
+
+// The folder's export directory (data folder + "Export").
+std::string ListExportDirectory();
+// Where a command's file name leads: the path inside the export directory, or ""
+// when the name is empty, too long, or holds a folder, a drive or "..".
+std::string CommandListFilePath(const std::string& name);
+// Forgets the files that the commands created (a new folder, or the tests).
+void ForgetCreatedListFiles();
+
+// Answers of the writers and readers.
+inline constexpr int kListFileDone = 0;
+inline constexpr int kListFileCannotCreate = 1;  // missing folder, or a file the command may not replace
+inline constexpr int kListFileWriteFailed = 2;
+inline constexpr int kListFileListUnreadable = 3;
+inline constexpr int kListFileCannotRead = 4;
+
+// Writes the text to path. byCommand: only a new file or one a command created
+// in this run is written, and failures are answered, not shown; otherwise they
+// are reported to the user.
+int WriteListFile(const std::string& path, const std::string& text, bool byCommand);
+// The bytes of a list file; false (reported when asked) when it cannot be read.
+bool ReadListFile(const std::string& path, std::string* bytes, bool report);
+
+// A saved list to a file; a list that cannot be read writes nothing and says so.
+int ExportSavedList(int number, const std::string& path, bool byCommand);
+// The list window's rows (the marked ones when any is marked) to a file.
+int ExportCurrentList(EntryListWindow& window, const std::string& path, bool byCommand);
+// The names of the lists the user sees (not the last-session list), one a line.
+int ExportSavedListNames(const std::string& path, bool byCommand);
+// A list file shown in the list window; the rows shown, -1 when unreadable.
+int ImportListFile(EntryListWindow& window, const std::string& path, bool report = true);
+// A list file stored over list `number` (0: as a new list named `name` of that
+// type); the list's number, or 0 when the file or the list could not be used.
+int ImportSavedListFile(int number, const std::string& name, int type, const std::string& path,
+                        bool report = true);
+
+// ---- Commands -------------------------------------------------------------------------
+
+// The arguments of "CatalogList(operation, kind, name, file, type, flag)" after the
+// operation: by position 2 to 6; missing ones empty.
+struct CatalogListArguments {
+    std::string kind, name, file, type, flag;
+};
+// -1 when the command may run, else the position of the first bad argument (the
+// command layer answers -position - 99).
+int CheckCatalogListArguments(int operation, const CatalogListArguments& arguments);
+// Runs the command: 0, or the conversation error -position - 99 of the argument a
+// failure concerns (3 the list: missing, another user's, unreadable; 4 the file:
+// not creatable, not written whole, not readable). Nothing is shown.
+int RunSavedListCommand(EntryListWindow* window, int operation, const CatalogListArguments& arguments);
+// "CreateListToFile(file)": 0, -101 when the file is missing or cannot be
+// created, or a status.
+int CreateListToFileCommand(const std::string& file);
