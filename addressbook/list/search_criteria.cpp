@@ -82,6 +82,15 @@ int Order(int a, int b)
 
 }  // namespace
 
+bool EntryCriterionField(int field, std::size_t* offset, std::size_t* size)
+{
+  const EntryFieldInfo* info = FindEntryField(field);
+  if (!info) return false;
+  *offset = info->offset;
+  *size = info->size;
+  return true;
+}
+
 int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry)
 {
   const EntryFieldInfo* info = FindEntryField(criterion.fieldNumber);
