@@ -92,6 +92,12 @@ int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry);
 // test. The company field's place depends on the entry: 0 and 0.
 bool EntryCriterionField(int field, std::size_t* offset, std::size_t* size);
 
+// The owner criterion as the owner search reads its text: empty, any owner; the
+// label of deleted groups; the label of shared entries; a group's name in
+// brackets; otherwise user names, which find private entries of users. 1 or 0,
+// negate applied.
+int TestOwnerCriterion(const SearchCriterion& criterion, const EntryRecord& entry);
+
 // Sort orders of the criteria list: match all, match any.
 int CompareCriteriaForAll(const SearchCriterion& a, const SearchCriterion& b);
 int CompareCriteriaForAny(const SearchCriterion& a, const SearchCriterion& b);

@@ -196,6 +196,9 @@ class AllFieldsSearchTest : public ListFolderTest {
                     : r.RecType[1] == '1' ? Text(effective.displayName, 325)
                                           : Text(effective.Company, 80);
             break;
+        case kFieldOwner:
+            met = r.privateFlag != 0 && MatchSearchText(c.fromText, c.toText, Text(r.owner, 12).c_str()) == 0;
+            return c.negate ? !met : met;
         default: ADD_FAILURE() << c.fieldNumber; return false;
         }
         met = MatchSearchText(c.fromText, c.toText, value.c_str()) == 0;
@@ -266,6 +269,8 @@ TEST_F(AllFieldsSearchTest, FindsWhatThePlainFilterFindsByEveryStrategy)
         {"an entry field first", 1, {EntryField(kFieldLastName, "A", "M"), TableValue(2)}, 2},
         {"a negated last name alone", 1, {EntryField(kFieldLastName, "S", "", 1)}, 2},
         {"without contacts", 1, {TableValue(2)}, 0, 0},
+        {"a user as owner: that user's private entries", 1, {EntryField(kFieldOwner, "JOE")}, 2},
+        {"not owned by that user", 1, {TableValue(2), EntryField(kFieldOwner, "JOE", "", 1)}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
