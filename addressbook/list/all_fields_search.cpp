@@ -169,7 +169,7 @@ int BuildFieldValueKey(const SearchCriterion& c, const EntryIdBounds& bounds, ui
   }
 }
 
-void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, FileTable& lookup)
+void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, const EntryReader& read)
 {
   if (!needs.needsEntryData && !needs.needsCompanyName) return;
   const uint16_t contact = entry.key.Contact_Number;
@@ -180,15 +180,15 @@ void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, F
   const bool companyContact = entry.RecType[0] == '3' && entry.RecType[1] == '1';
   bool taken = false;
   if (contact == 0) {
-    if (source != 0 && needs.needsEntryData && ReadEntryByKey(lookup, id, source, rm::kGetEqual, *other))
+    if (source != 0 && needs.needsEntryData && read(id, source, *other))
       TakeAddressBlock(entry, *other);
   } else {
-    if (source != 0 && needs.needsEntryData && ReadEntryByKey(lookup, id, source, rm::kGetEqual, *other)) {
+    if (source != 0 && needs.needsEntryData && read(id, source, *other)) {
       TakeAddressBlock(entry, *other);
       taken = true;
     }
     const bool readMain = source == 0 || !taken || (companyContact && needs.needsCompanyName);
-    if (readMain && ReadEntryByKey(lookup, id, 0, rm::kGetEqual, *other)) {
+    if (readMain && read(id, 0, *other)) {
       if (!taken) TakeAddressBlock(entry, *other);
       if (companyContact) {
         std::memset(entry.displayName, 0, sizeof entry.displayName);
@@ -206,7 +206,8 @@ AllFieldsSearch::AllFieldsSearch(EntryListWindow* window, int command, AllFields
       command_(command),
       criteria_(criteria),
       record_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord)))),
-      tested_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord))))
+      tested_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord)))),
+      main_(static_cast<EntryRecord*>(AllocateMemory(sizeof(EntryRecord))))
 {
   InitItemListState(&criteria.criteria);
   combineMode = criteria_.combineMode;
@@ -225,6 +226,7 @@ AllFieldsSearch::~AllFieldsSearch()
   if (lookupOpen_[1]) CloseDataFile(kFieldValueFile, lookup_.Table());
   FreeMemory(record_);
   FreeMemory(tested_);
+  FreeMemory(main_);
 }
 
 bool AllFieldsSearch::KindIncluded(char kind) const
@@ -256,7 +258,7 @@ void AllFieldsSearch::DefineScanExtract()
 
 void AllFieldsSearch::Prepare()
 {
-  if (!record_ || !tested_) return;
+  if (!record_ || !tested_ || !main_) return;
   list_ = CriteriaOf(criteria_.criteria);
   if (list_.empty()) return;
   MergeResults(&source_, combineMode);
@@ -422,9 +424,55 @@ void AllFieldsSearch::Fetch(int stage)
   ParentDataEnabled = parentData;
 }
 
+bool AllFieldsSearch::ReadLookupEntry(const char* id, uint16_t contactNumber, EntryRecord& out)
+{
+  if (contactNumber == 0 && mainRead_ && FieldText(main_->key.IDentification) == FieldText(id, 24)) {
+    std::memcpy(&out, main_, sizeof(EntryRecord));
+    return true;
+  }
+  if (!ReadEntryByKey(lookup_.Table(), id, contactNumber, rm::kGetEqual, out)) return false;
+  if (contactNumber == 0) {
+    std::memcpy(main_, &out, sizeof(EntryRecord));
+    mainRead_ = true;
+  }
+  return true;
+}
+
+int AllFieldsSearch::EntryCriteriaResult()
+{
+  bool any = false;
+  bool prepared = false;
+  for (SearchCriterion& c : list_) {
+    if (c.kind != kCriterionEntryField) continue;
+    if (!prepared) {
+      std::memcpy(tested_, &EntryBuffer, sizeof(EntryRecord));
+      PrepareEntryForFieldTests(*tested_, needs_, [this](const char* id, uint16_t contact, EntryRecord& out) {
+        return ReadLookupEntry(id, contact, out);
+      });
+      prepared = true;
+    }
+    any = true;
+    const int met = c.test ? c.test(c, *tested_) : 0;
+    if (criteria_.matchAll && !met) return 0;
+    if (!criteria_.matchAll && met) return 1;
+  }
+  return !any ? -1 : criteria_.matchAll ? 1 : 0;
+}
+
 void AllFieldsSearch::EvaluateRemainingCriteria(const char* id, uint16_t contactNumber, size_t first,
                                                 bool readEntry, int carried)
 {
+  // With the entry at hand its own fields are tested first: they cost no read,
+  // and the answer is the same in either order.
+  int entryResult = -2;
+  if (!readEntry) {
+    entryResult = EntryCriteriaResult();
+    if (criteria_.matchAll && entryResult == 0) return;
+    if (!criteria_.matchAll && entryResult == 1) {
+      AddEntryIfEntryCriteriaPass(id, contactNumber, false, 1);
+      return;
+    }
+  }
   int result = carried;
   for (size_t i = first; i < list_.size(); ++i) {
     SearchCriterion& c = list_[i];
@@ -440,39 +488,27 @@ void AllFieldsSearch::EvaluateRemainingCriteria(const char* id, uint16_t contact
     if (criteria_.matchAll && !result) return;
     if (!criteria_.matchAll && result) break;
   }
+  if (entryResult != -2) {
+    // The entry fields were tested already.
+    if (criteria_.matchAll || result) CollectBufferedEntry();
+    return;
+  }
   AddEntryIfEntryCriteriaPass(id, contactNumber, readEntry, result);
 }
 
 void AllFieldsSearch::AddEntryIfEntryCriteriaPass(const char* id, uint16_t contactNumber, bool readEntry, int result)
 {
   if (readEntry) {
-    if (!ReadEntryByKey(lookup_.Table(), id, contactNumber, rm::kGetEqual, *record_)) return;
+    if (!ReadLookupEntry(id, contactNumber, *record_)) return;
     std::memcpy(&EntryBuffer, record_, sizeof(EntryRecord));
   }
   if (!KindIncluded(EntryBuffer.RecType[0]) || EntryBuffer.key.Contact_Number > kHighestContactNumber ||
       !EntryAccessAllowed(EntryBuffer, mayAccessOthers))
     return;
-  bool anyEntryCriterion = false;
   bool matched = !criteria_.matchAll && result;
   if (!matched) {
-    std::memcpy(tested_, &EntryBuffer, sizeof(EntryRecord));
-    PrepareEntryForFieldTests(*tested_, needs_, lookup_.Table());
-    bool allMet = true;
-    for (SearchCriterion& c : list_) {
-      if (c.kind != kCriterionEntryField) continue;
-      anyEntryCriterion = true;
-      const int met = c.test ? c.test(c, *tested_) : 0;
-      if (criteria_.matchAll && !met) {
-        allMet = false;
-        break;
-      }
-      if (!criteria_.matchAll && met) {
-        matched = true;
-        break;
-      }
-    }
-    if (criteria_.matchAll) matched = allMet;
-    else if (!anyEntryCriterion) matched = result != 0;
+    const int entryResult = EntryCriteriaResult();
+    matched = entryResult == -1 ? result != 0 : entryResult == 1;
   }
   if (matched) CollectBufferedEntry();
 }

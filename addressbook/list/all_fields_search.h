@@ -7,6 +7,7 @@
 // walks the rows the merge parked (searching within the list).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,10 @@ int BuildFieldValueKey(const SearchCriterion& criterion, const EntryIdBounds& bo
 
 // What the entry-field tests of a contact or of an entry with an alternate
 // address see: the address it uses, and a company contact's company name.
-// `lookup` reads file 1; `entry` is changed in place.
-void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, FileTable& lookup);
+// `read` reads an entry of file 1 by id and contact number (false when there is
+// none); `entry` is changed in place.
+using EntryReader = std::function<bool(const char* id, uint16_t contactNumber, EntryRecord& out)>;
+void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, const EntryReader& read);
 
 class AllFieldsSearch : public EntryListBuilder {
  public:
@@ -83,6 +86,12 @@ class AllFieldsSearch : public EntryListBuilder {
     void EvaluateRemainingCriteria(const char* id, uint16_t contactNumber, size_t first, bool readEntry,
                                    int carried);
     void AddEntryIfEntryCriteriaPass(const char* id, uint16_t contactNumber, bool readEntry, int result);
+    // The entry-field criteria on the buffered entry: match all 1 when every one
+    // is met, match any 1 when one is; -1 without entry-field criteria.
+    int EntryCriteriaResult();
+    // Reads an entry through the search's own context; the last company or
+    // individual read is kept, as its contacts follow it.
+    bool ReadLookupEntry(const char* id, uint16_t contactNumber, EntryRecord& out);
     bool KindIncluded(char kind) const;
     void DefineScanExtract();
 
@@ -95,6 +104,8 @@ class AllFieldsSearch : public EntryListBuilder {
     bool lookupOpen_[2] = {};
     EntryRecord* record_;
     EntryRecord* tested_;
+    EntryRecord* main_;
+    bool mainRead_ = false;
     size_t cursor_ = 0;
     bool positioned_ = false;
     uint8_t valueKey_[96] = {};

@@ -28,7 +28,10 @@
 //                  value and an account code prefix, both to be met), against raw
 //                  SQLite scans of the value file and the entry file that test the
 //                  same values under the same collation and keep the visible
-//                  entries that hold both.
+//                  entries that hold both;
+//   search_all_fields_scan the same with a city pattern first: an entry field
+//                  first makes the search read every entry (a contact tested on
+//                  the city of its entry), against the same raw scans.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -459,6 +462,45 @@ int main(int argc, char** argv)
                            if (kind != '1' && kind != '2' && kind != '3') return false;
                            const std::string key = Id(r) + "/" + std::to_string(r.key.Contact_Number);
                            return withRegion.count(key) && withCode.count(key) &&
+                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                       });
+                   }));
+    SearchCriterion city{};
+    city.kind = kCriterionEntryField;
+    city.fieldNumber = kFieldCity;
+    city.fieldType = kFieldTypeText << 8 | 40;
+    std::strcpy(city.fromText, "*ton");
+    SearchCriterion north = both[1];
+    north.sequence = 1;
+    const std::vector<SearchCriterion> scanned = {city, north};
+    Report("search_all_fields_scan", "all fields: city *ton and region North",
+           Measure(window, nullptr,
+                   [&]() -> std::unique_ptr<EntryListBuilder> {
+                       AllFieldsSearchCriteria criteria;
+                       criteria.combineMode = kCombineNewList;
+                       for (const SearchCriterion& c : scanned) AppendSearchCriterion(criteria.criteria, "", c);
+                       return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
+                   },
+                   [&] {
+                       std::unordered_set<std::string> withRegion;
+                       RawRecords(valueFile, [&](const uint8_t* data, int size) {
+                           if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
+                           const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
+                           if (v->fieldNumber == static_cast<uint16_t>(north.fieldNumber) &&
+                               v->subNumber == static_cast<uint16_t>(north.tableValue))
+                               withRegion.insert(std::string(v->entry.IDentification,
+                                                             strnlen(v->entry.IDentification, 24)) +
+                                                 "/" + std::to_string(v->entry.Contact_Number));
+                       });
+                       // Contacts follow their entry in the file and use its city.
+                       std::string parentCity;
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           const char kind = r.RecType[0];
+                           if (kind == '1' || kind == '2') parentCity.assign(r.city, strnlen(r.city, 80));
+                           if (kind != '1' && kind != '2' && kind != '3') return false;
+                           const std::string value = kind == '3' ? parentCity : std::string(r.city, strnlen(r.city, 80));
+                           return MatchSearchText(city.fromText, "", value.c_str()) == 0 &&
+                                  withRegion.count(Id(r) + "/" + std::to_string(r.key.Contact_Number)) > 0 &&
                                   CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
                        });
                    }));

@@ -267,6 +267,8 @@ TEST_F(AllFieldsSearchTest, FindsWhatThePlainFilterFindsByEveryStrategy)
         {"only negated criteria", 1, {TableValue(2, 1), TableValue(4, 1)}, 2},
         {"a text pattern first: no key orders it", 1, {TextValue("*7"), TableValue(3)}, 2},
         {"an entry field first", 1, {EntryField(kFieldLastName, "A", "M"), TableValue(2)}, 2},
+        {"a city first: a contact has its entry's city", 1, {EntryField(kFieldCity, "B", "M"), TableValue(3)}, 2},
+        {"any of a city or a region", 0, {EntryField(kFieldCity, "B", "D"), TableValue(4)}, 2},
         {"a negated last name alone", 1, {EntryField(kFieldLastName, "S", "", 1)}, 2},
         {"without contacts", 1, {TableValue(2)}, 0, 0},
         {"a user as owner: that user's private entries", 1, {EntryField(kFieldOwner, "JOE")}, 2},
