@@ -21,6 +21,9 @@
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/list_all_search.h"
 #include "addressbook/list/list_state.h"
+#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/search_by_command.h"
+#include "addressbook/list/all_fields_dialog.h"
 #include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/split_entry.h"
 #include "core/checked_format.h"
@@ -435,6 +438,7 @@ AddressBookSearchDialogs ProgramSearchDialogs()
         return AskLastChangeCriteria(owner, criteria, kLastChangeSearchCaptionKind);
     };
     dialogs.documents = &AskDocumentCriteria;
+    dialogs.allFields = &AskAllFieldsCriteria;
     return dialogs;
 }
 
@@ -460,6 +464,9 @@ bool IsAddressBookTableCommand(int command)
     case kCommandSearchWebInquiries: return bool(dialogs.notes);
     case kCommandSearchLastChange: return bool(dialogs.lastChange);
     case kCommandSearchDocuments: return bool(dialogs.documents);
+    case kCommandFindExactEntry: return true;
+    case kCommandSearchAllFields:
+    case kCommandCategoriesSearch: return bool(dialogs.allFields);
     case kCommandListCompaniesIndividuals:
     case kCommandListContacts:
     case kCommandListAll:
@@ -479,10 +486,66 @@ bool IsAddressBookTableCommand(int command)
     }
 }
 
+namespace {
+
+int SearchKindOf(int command) { return command == kCommandCategoriesSearch ? kCommandSearchAllFields : command; }
+
+// A search whose criteria come from a command text: no dialog is shown, and the
+// result of reading the text goes back to the conversation. false when the text
+// was refused.
+bool RunSearchByConversation(EntryListWindow* window, int command, SearchConversation& conversation)
+{
+    SearchByRequest request;
+    int read = ReadSearchByCommand(conversation.commandText, request);
+    if (read == kSearchByRead && SearchKindOf(request.command) != SearchKindOf(command)) read = kSearchByWrongKind;
+    conversation.result = read;
+    if (read != kSearchByRead) return false;
+    std::unique_ptr<EntryListBuilder> search;
+    if (IsFieldSearchCommand(request.command)) {
+        search = MakeFieldSearch(window, request.command, request.field);
+    } else {
+        switch (request.command) {
+        case kCommandLastNameSearch: search = std::make_unique<LastNameSearch>(window, request.lastName); break;
+        case kCommandEntryIdSearch: search = std::make_unique<EntryIdSearch>(window, request.entryId); break;
+        case kCommandFindExactEntry:
+            EndCurrentSearch(0);
+            FindEntryByIdAndContact(window, request.exact);
+            return true;
+        case kCommandSearchAllFields:
+        case kCommandCategoriesSearch: {
+            AllFieldsSearchCriteria criteria;
+            {
+                OpenFiles files{kDefinitionFile};
+                ReadFieldCriterionCommand(request.categories, criteria);
+            }
+            search = std::make_unique<AllFieldsSearch>(window, kCommandSearchAllFields, criteria);
+            FreeSearchCriteria(criteria.criteria);
+            break;
+        }
+        default: break;
+        }
+    }
+    if (!search) return false;
+    search->conversation = &conversation;
+    EndCurrentSearch(0);
+    StartBuilder(std::move(search));
+    return true;
+}
+
+}  // namespace
+
 int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation)
 {
     EntryListWindow* window = ListOfView(view);
     if (!window || !IsAddressBookTableCommand(command)) return -1;
+    // A search from the command layer never waits on a dialog: a kind without a
+    // keyword of its own is refused by the text's keyword.
+    if (conversation && (IsSearchByCommand(command) || IsFieldSearchCommand(command))) {
+        if (RunSearchByConversation(window, command, *static_cast<SearchConversation*>(conversation)))
+            LastSearchCommand = SearchKindOf(command);
+        UpdateAddressBookTitle(view, 1, 0, 0);
+        return 0;
+    }
     const AddressBookSearchDialogs& dialogs = GetAddressBookSearchDialogs();
     if (IsFieldSearchCommand(command)) {
         if (!AskAndStart<FieldSearchCriteria>(
@@ -533,6 +596,26 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
                 [&](DocumentSearchCriteria& c) { return dialogs.documents(owner, c); },
                 [&](const DocumentSearchCriteria& c) { return MakeDocumentSearch(window, c); }))
             return 0;
+        LastSearchCommand = command;
+        break;
+    case kCommandSearchAllFields:
+    case kCommandCategoriesSearch: {
+        AllFieldsSearchCriteria criteria;
+        criteria.combineMode = LastCombineMode;
+        const int confirmed = dialogs.allFields(owner, criteria, kCommandSearchAllFields);
+        if (confirmed == 1) {
+            EndCurrentSearch(0);
+            StartBuilder(std::make_unique<AllFieldsSearch>(window, kCommandSearchAllFields, criteria));
+        }
+        FreeSearchCriteria(criteria.criteria);
+        if (confirmed != 1) return 0;
+        LastSearchCommand = kCommandSearchAllFields;
+        break;
+    }
+    case kCommandFindExactEntry:
+        // Without a command text there is no entry to find: the list keeps its rows.
+        EndCurrentSearch(0);
+        FindEntryByIdAndContact(window, ExactEntryCriteria{});
         LastSearchCommand = command;
         break;
     case kCommandListAll: StartSearch<ListAllSearch>(*window, kListAllEntries); break;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "addressbook/list/all_fields_search.h"
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/document_search.h"
@@ -58,7 +59,6 @@ inline constexpr int kCommandClearList = 10124;
 inline constexpr int kCommandEndSearch = 10323;
 inline constexpr int kCommandListAll = 33130;
 inline constexpr int kCommandColumnSetup = 33202;
-inline constexpr int kCommandSearchAllFields = 33404;
 
 // The list window of the Address Book, seen by the list code. The rows live in
 // the list window's own record; the title goes to the hosting view (and its
@@ -132,7 +132,8 @@ extern int LastSearchCommand;
 // 0 when command is an Address Book command (the title then shows the counts),
 // -1 otherwise (the caller passes it on). view is the Address Book view hosting
 // the list window, owner the window that owns dialogs, conversation the command
-// layer's conversation whose arguments carry the criteria (null from a menu).
+// layer's conversation whose arguments carry the criteria (null from a menu); for
+// the search commands it is a SearchConversation (search_by_command.h).
 int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation);
 // Whether RunAddressBookCommand knows the command (the menus grey the others).
 bool IsAddressBookTableCommand(int command);
@@ -148,6 +149,7 @@ struct AddressBookSearchDialogs {
     std::function<int(HWND owner, NoteSearchCriteria& criteria, int selector)> notes;
     std::function<int(HWND owner, LastChangeSearchCriteria& criteria)> lastChange;
     std::function<int(HWND owner, DocumentSearchCriteria& criteria)> documents;
+    std::function<int(HWND owner, AllFieldsSearchCriteria& criteria, int command)> allFields;
 };
 AddressBookSearchDialogs& GetAddressBookSearchDialogs();
 void ResetAddressBookSearchDialogs();

@@ -646,6 +646,17 @@ bool EntryListBuilder::LoadBatchRecord(bool& pending, const EntryRecord* first)
     return NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) == 0;
 }
 
+int EntryListBuilder::FetchEntryBatch(int stage, int keyed, const EntryRecord* first,
+                                      const std::function<bool()>& take)
+{
+    int runStatus = 0;
+    bool pending = firstRecordPending;
+    if (!pending && (runStatus = RunEntryBatch(stage, keyed)) != 0 && runStatus != kStatusDone) return runStatus;
+    while (LoadBatchRecord(pending, first))
+        if (!take()) return kStatusDone;
+    return runStatus;
+}
+
 void EntryListBuilder::CollectBufferedEntry()
 {
     ItemNode* row;
@@ -708,20 +719,13 @@ void EntryScanBuilder::Prepare()
 
 void EntryScanBuilder::Fetch(int stage)
 {
-    int runStatus = 0;
-    bool pending = firstRecordPending;
-    if (!pending && (runStatus = RunEntryBatch(stage, 0)) != 0 && runStatus != kStatusDone) {
-        status = runStatus;
-        return;
-    }
-    while (LoadBatchRecord(pending, record_)) {
+    status = FetchEntryBatch(stage, 0, record_, [this] {
         const char kind = EntryBuffer.RecType[0];
-        if (kind == '4' || kind == '5' || !KindIncluded()) continue;
-        if (!CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
-            continue;
-        CollectBufferedEntry();
-    }
-    status = runStatus;
+        if (kind == '4' || kind == '5' || !KindIncluded()) return true;
+        if (CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
+            CollectBufferedEntry();
+        return true;
+    });
 }
 
 void EntryScanBuilder::EndScan() { RestoreSourceEntries(&source_); }

@@ -13,6 +13,7 @@
 // proportion to its matches, not to the size of the list.
 
 #include <cstdint>
+#include <functional>
 
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_row_index.h"
@@ -72,6 +73,11 @@ class EntryListBuilder : public RecordContext {
     // positioning read) while pending is set, which it clears, else the next
     // extracted one. false when the batch is used up.
     bool LoadBatchRecord(bool& pending, const EntryRecord* first);
+    // One Fetch of a scan of file 1: the records of the next extended get (first
+    // the one positioning read), each loaded into EntryBuffer and handed to take,
+    // which answers false to end the scan. The batch's status, or 9 when take
+    // ended the scan.
+    int FetchEntryBatch(int stage, int keyed, const EntryRecord* first, const std::function<bool()>& take);
     void FreeFoundNodes(int withPush);
     ItemNode* TakeFoundNodes();
     void ShowProgress();

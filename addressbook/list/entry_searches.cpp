@@ -73,21 +73,11 @@ void KeyedEntrySearch::Position()
 
 void KeyedEntrySearch::Fetch(int stage)
 {
-    int runStatus = 0;
-    bool pending = firstRecordPending;
-    if (!pending && (runStatus = RunEntryBatch(stage, !physicalScan)) != 0 && runStatus != kStatusDone) {
-        status = runStatus;
-        return;
-    }
-    while (LoadBatchRecord(pending, record_)) {
+    status = FetchEntryBatch(stage, !physicalScan, record_, [this] {
         const int accepted = Accept();
-        if (accepted < 0) {
-            status = kStatusDone;
-            return;
-        }
-        if (accepted) CollectBufferedEntry();
-    }
-    status = runStatus;
+        if (accepted > 0) CollectBufferedEntry();
+        return accepted >= 0;
+    });
 }
 
 void KeyedEntrySearch::EndScan()

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addressbook/list/all_fields_search.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/field_searches.h"
 
@@ -25,6 +26,31 @@ inline constexpr int kTextKeywordExactEntry = 1684;
 inline constexpr int kTextKeywordFirstName = 1743;
 inline constexpr int kTextKeywordPosition = 1744;
 
+inline constexpr int kTextKeywordAllFields = 6011;
+inline constexpr int kTextKeywordCategories = 1771;
+
+// What the command layer hands the Address Book list with a search command (the
+// `conversation` of RunAddressBookCommand): the command text whose arguments
+// carry the criteria, and where the list answers with the result of reading it
+// (kSearchByRead when the search was started).
+struct SearchConversation {
+  std::string commandText;
+  int result = 0;
+};
+
+// The "Categories" form: one criterion on a user-defined field, by the field's
+// name; RunAddressBookCommand turns it into a criteria list.
+struct FieldCriterionRequest {
+  char fieldName[32] = {};
+  char from[40] = {};
+  char to[40] = {};
+  int32_t positive = 1;  // 0: the criterion is negated
+  int32_t combineMode = kCombineReplace;
+  int32_t includeCompanies = 1;
+  int32_t includeIndividuals = 1;
+  int32_t includeContacts = 0;
+};
+
 struct ExactEntryCriteria {
   char id[kEntryIdSize] = {};
   uint16_t contactNumber = 0;
@@ -39,6 +65,7 @@ struct SearchByRequest {
   EntryIdSearchCriteria entryId;
   FieldSearchCriteria field;
   ExactEntryCriteria exact;
+  FieldCriterionRequest categories;
 };
 
 // Results of ReadSearchByCommand.
@@ -46,6 +73,8 @@ inline constexpr int kSearchByRead = 0;
 inline constexpr int kSearchByMalformed = 1;       // not "SearchBy(...)", or a dangling '\'
 inline constexpr int kSearchByUnknownKeyword = 2;
 inline constexpr int kSearchByBadNumber = 3;       // a number argument that is not one, or out of range
+inline constexpr int kSearchByCombineRefused = 4;  // combine mode 3, which only the program itself uses
+inline constexpr int kSearchByWrongKind = 5;       // the text names another kind than the command
 
 std::string EscapeSearchByText(std::string_view text);
 // "SearchBy(keyword,text,n1,n2,...)" with the text escaped.
@@ -61,3 +90,11 @@ int ReadSearchByCommand(std::string_view command, SearchByRequest& out);
 // The keyword of a search command, for building command texts; empty for a
 // command without one.
 std::string SearchByKeyword(int command);
+// Whether a command text can carry the criteria of the command.
+bool IsSearchByCommand(int command);
+
+// The criteria list of a "Categories" form: one criterion, matched by all, on the
+// field named (file 10 open). A field that does not exist or that the user may
+// not see, or a table value the field lacks, gives a criterion no entry meets.
+// 1, or 0 when memory ran out.
+int ReadFieldCriterionCommand(const FieldCriterionRequest& request, AllFieldsSearchCriteria& criteria);

@@ -1,6 +1,12 @@
 #include "addressbook/list/search_criteria.h"
 
+#include "addressbook/list/entry_rows.h"
+#include "addressbook/list/field_searches.h"
 #include "addressbook/list/search_text.h"
+#include "core/collation.h"
+#include "core/text_store.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
 #include "core/search_patterns.h"
 #include "framework/item_list.h"
 
@@ -82,6 +88,15 @@ int Order(int a, int b)
 
 }  // namespace
 
+bool EntryCriterionField(int field, std::size_t* offset, std::size_t* size)
+{
+  const EntryFieldInfo* info = FindEntryField(field);
+  if (!info) return false;
+  *offset = info->offset;
+  *size = info->size;
+  return true;
+}
+
 int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry)
 {
   const EntryFieldInfo* info = FindEntryField(criterion.fieldNumber);
@@ -112,6 +127,39 @@ int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry)
   return criterion.negate ? !met : met;
 }
 
+int TestOwnerCriterion(const SearchCriterion& criterion, const EntryRecord& entry)
+{
+  const std::string owner = EntryFieldText(entry, offsetof(EntryRecord, owner), kOwnerFieldSize);
+  const int seesOthers = (UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate) ? kRightSeesOthersPrivate : 0;
+  const bool groupOwned = DecodeGroupOwner(owner.c_str(), nullptr) == 0;
+  const bool groupAsked = IsBracketedGroupName(criterion.fromText) == 0;
+  // GetText answers a shared buffer: each text is copied before the next.
+  const char* text = GetText(kTextDeletedOwner);
+  const std::string deleted = text ? text : "";
+  text = GetText(kTextSharedOwner);
+  const std::string shared = text ? text : "";
+  char description[64] = {};
+  int met;
+  if (!criterion.fromText[0]) {
+    met = 1;
+  } else if (!deleted.empty() && CollateCompare(criterion.fromText, deleted.c_str()) == 0) {
+    met = seesOthers && groupOwned && GetGroupDescription(owner.c_str(), description) != 0;
+  } else if (!shared.empty() && CollateCompare(criterion.fromText, shared.c_str()) == 0) {
+    met = entry.privateFlag == 0;
+  } else if (groupOwned) {
+    // Taken as private: a group's entries are found by its name only by those
+    // who may see them.
+    char asked[64] = {};
+    StripGroupBrackets(criterion.fromText, asked);
+    met = groupAsked && CanAccessRecordOwner(1, entry.owner, seesOthers) == 1 &&
+          GetGroupDescription(owner.c_str(), description) == 0 && CollateCompare(description, asked) == 0;
+  } else {
+    met = !groupAsked && entry.privateFlag != 0 &&
+          MatchSearchText(criterion.fromText, criterion.toText, owner.c_str()) == 0;
+  }
+  return criterion.negate ? !met : met;
+}
+
 void CompileSearchCriterion(SearchCriterion& criterion, CriteriaNeeds& needs)
 {
   criterion.fromText[kCriterionTextSize - 1] = '\0';
@@ -124,9 +172,11 @@ void CompileSearchCriterion(SearchCriterion& criterion, CriteriaNeeds& needs)
   }
   if (criterion.kind != kCriterionEntryField) return;
   criterion.isFieldValue = 0;
+  if (criterion.fieldNumber == kFieldOwner) {
+    criterion.test = TestOwnerCriterion;
+    return;
+  }
   const EntryFieldInfo* info = FindEntryField(criterion.fieldNumber);
-  // The owner criterion's test needs the folders layer's group selection; it is
-  // left without a test until that exists.
   criterion.test = info ? TestEntryField : nullptr;
   if (!info) return;
   if (info->needsEntryData) needs.needsEntryData = 1;

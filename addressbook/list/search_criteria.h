@@ -2,6 +2,7 @@
 // Criteria of the all-fields search: each on one field of the entry or on one
 // user-defined field, compiled into a test that tells whether an entry meets it.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/date_time.h"
@@ -85,6 +86,17 @@ int CompileSearchCriteria(ItemListState& criteria, CriteriaNeeds& needs);
 // name, position, salutation) are never met by companies, alternate addresses or
 // default entries, whatever negate says.
 int TestEntryField(const SearchCriterion& criterion, const EntryRecord& entry);
+
+// Where an entry-field criterion's text lies in the entry record (a phone: the
+// number as typed, its reversed digits following it); false for an id without a
+// test. The company field's place depends on the entry: 0 and 0.
+bool EntryCriterionField(int field, std::size_t* offset, std::size_t* size);
+
+// The owner criterion as the owner search reads its text: empty, any owner; the
+// label of deleted groups; the label of shared entries; a group's name in
+// brackets; otherwise user names, which find private entries of users. 1 or 0,
+// negate applied.
+int TestOwnerCriterion(const SearchCriterion& criterion, const EntryRecord& entry);
 
 // Sort orders of the criteria list: match all, match any.
 int CompareCriteriaForAll(const SearchCriterion& a, const SearchCriterion& b);

@@ -162,14 +162,6 @@ LRESULT CombineRadioCallback(HWND field, UINT message, WPARAM wParam, LPARAM lPa
     return PvCallFieldDefault(field, message, wParam, lParam);
 }
 
-LRESULT RangeDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        CenterWindowOnScreen(window);
-        SetCursor(nullptr);
-    }
-    return PvDefDialogProc(window, message, wParam, lParam);
-}
 
 // The from..to dialogs: both fields bound to the caller's part buffers, which the
 // run time fills only on OK.
@@ -179,7 +171,7 @@ int RunRangeDialog(HWND owner, int templateNumber, std::uint16_t helpContext, ch
     if (!from || !to || size < 2)
         return 0;
     SetCursor(LoadStandardCursor(IDC_WAIT));
-    const PVSCREEN screen = PvLoadScreen(nullptr, templateNumber, owner, &RangeDialogProc);
+    const PVSCREEN screen = PvLoadScreen(nullptr, templateNumber, owner, &CenteredDialogProc);
     if (!screen) {
         SetCursor(nullptr);
         return 0;
@@ -295,18 +287,9 @@ LRESULT CriteriaDialogProc(CriteriaRun& run, HWND window, UINT message, WPARAM w
 
 // The middle radio names the marked entries when there are any, and an empty
 // list has nothing to search within.
-void OfferCombineModes(CriteriaRun& run, HWND window)
+void OfferCombineModes(CriteriaRun& run, HWND)
 {
-    const int within = run.layout->radioBase + kCombineWithin;
-    int count = 0;
-    const bool marked = HasMarkedAddressBookEntries(&count);
-    if (marked)
-        SetDlgItemText(window, within, GetText(kTextWithinMarkedEntries));
-    if (count == 0) {
-        PvDisableField(run.screen, within);
-        if (run.combine == within)
-            run.combine = run.layout->radioBase + kCombineReplace;
-    }
+    OfferCombineRadios(run.screen, run.layout->radioBase, &run.combine);
 }
 
 // Steps 1 to 5 of every criteria dialog; `customise` adapts the loaded screen
@@ -338,10 +321,7 @@ int RunCriteriaDialog(HWND owner, CriteriaRun& run, Customise customise)
             PvSetFieldCallback(screen, boxes[i], &HelpOnFocusCallback);
         }
     PvSetFieldCallback(screen, layout.rangeButton, &HelpOnFocusCallback);
-    for (int i = 0; i < 3; ++i) {
-        PvBindField(screen, layout.radioBase + i, &run.combine, sizeof run.combine);
-        PvSetFieldCallback(screen, layout.radioBase + i, &CombineRadioCallback);
-    }
+    BindRadioGroup(screen, layout.radioBase, 3, &run.combine);
     customise(screen, window);
     if (layout.lookup) {
         // The text field becomes a lookup field from its first focus on.
@@ -488,6 +468,37 @@ int AskLimitedTextRange(HWND owner, char* from, char* to, int size)
 int AskEntryIdRange(HWND owner, char* from, char* to)
 {
     return RunRangeDialog(owner, kEntryIdRangeDialog, 51234, from, to, kEntryIdRangePartSize, false);
+}
+
+LRESULT CenteredDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        CenterWindowOnScreen(window);
+        SetCursor(nullptr);
+    }
+    return PvDefDialogProc(window, message, wParam, lParam);
+}
+
+void BindRadioGroup(PVSCREEN screen, int first, int count, int32_t* chosen)
+{
+    for (int i = 0; i < count; ++i) {
+        PvBindField(screen, first + i, chosen, sizeof *chosen);
+        PvSetFieldCallback(screen, first + i, &CombineRadioCallback);
+    }
+}
+
+void OfferCombineRadios(PVSCREEN screen, int base, int32_t* chosen)
+{
+    const int within = base + kCombineWithin;
+    int count = 0;
+    const bool marked = HasMarkedAddressBookEntries(&count);
+    if (marked)
+        SetDlgItemText(PvGetScreenWindow(screen), within, GetText(kTextWithinMarkedEntries));
+    if (count == 0) {
+        PvDisableField(screen, within);
+        if (*chosen == within)
+            *chosen = base + kCombineReplace;
+    }
 }
 
 PVSCREEN RunningSearchDialog(int templateNumber)

@@ -73,6 +73,17 @@ int AskTextRange(HWND owner, char* from, char* to);
 int AskLimitedTextRange(HWND owner, char* from, char* to, int size);
 int AskEntryIdRange(HWND owner, char* from, char* to);
 
+// The procedure of a dialog that needs nothing but the run time: centred, with
+// the wait cursor gone.
+LRESULT CenteredDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Radio buttons first..first + count - 1 bound to one variable that holds the
+// number of the chosen one.
+void BindRadioGroup(PVSCREEN screen, int first, int count, int32_t* chosen);
+// The combine trio from `base`: the middle one names the marked entries when
+// entries of the Address Book list are marked and cannot be chosen when the list
+// is empty (the last one is chosen instead).
+void OfferCombineRadios(PVSCREEN screen, int base, int32_t* chosen);
+
 // The screen of the criteria or range dialog of a template while it runs, else 0.
 PVSCREEN RunningSearchDialog(int templateNumber);
 

@@ -23,7 +23,15 @@
 //                  against a raw scan that keeps the public entries;
 //   search_within  a position search within the rows of a city search (mode 1),
 //                  against a raw scan that keeps the rows of the first result whose
-//                  position begins with the text.
+//                  position begins with the text;
+//   search_all_fields the all-fields search with two criteria (a region table
+//                  value and an account code prefix, both to be met), against raw
+//                  SQLite scans of the value file and the entry file that test the
+//                  same values under the same collation and keep the visible
+//                  entries that hold both;
+//   search_all_fields_scan the same with a city pattern first: an entry field
+//                  first makes the search read every entry (a contact tested on
+//                  the city of its entry), against the same raw scans.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -39,12 +47,18 @@
 #include <unordered_set>
 #include <string>
 
+#include "addressbook/list/all_fields_search.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/fixture/fixture_folder.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/search_by_command.h"
 #include "addressbook/list/search_text.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
+#include "data/record_calls.h"
+#include "folders/access.h"
 #include "core/search_patterns.h"
 #include "addressbook/list/list_state.h"
 #include "core/collation.h"
@@ -159,6 +173,19 @@ int RawLastNames(const std::string& path, const char* prefix)
         return record.nameKind[0] == 'I' && record.RecType[0] != '5' && record.key.Contact_Number < 60000 &&
                CollateCompareN(prefix, record.Last_Name, length) == 0;
     });
+}
+
+// Every record of another file of the folder, read straight from SQLite.
+void RawRecords(const std::string& path, const std::function<void(const uint8_t*, int)>& visit)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM crv_record", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        visit(static_cast<const uint8_t*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
 }
 
 std::string Id(const EntryRecord& record)
@@ -376,5 +403,109 @@ int main(int argc, char** argv)
                        });
                    }));
     ClearLists(window);
+
+    // The all-fields search: the criteria as the "Categories" command form names
+    // them, joined into one list that must be met whole.
+    AllFieldsSearchCriteria region, code;
+    {
+        FieldCriterionRequest byName;
+        std::strcpy(byName.fieldName, "Region");
+        std::strcpy(byName.from, "North");
+        OpenDataFile(kDefinitionFile, 0, "", 0, MainFileTable(), 0);
+        ReadFieldCriterionCommand(byName, region);
+        std::strcpy(byName.fieldName, "Account Code");
+        std::strcpy(byName.from, "A12");
+        std::strcpy(byName.to, "");
+        ReadFieldCriterionCommand(byName, code);
+        CloseDataFile(kDefinitionFile, MainFileTable());
+    }
+    // The account code first: the search follows the value key of the first
+    // criterion. Without a "to" the text criterion is a prefix; the command form
+    // gives it the from text as its upper end, which a prefix search leaves empty.
+    std::vector<SearchCriterion> both = CriteriaOf(code.criteria);
+    both.back().toText[0] = '\0';
+    for (SearchCriterion c : CriteriaOf(region.criteria)) {
+        c.sequence = 1;
+        both.push_back(c);
+    }
+    FreeSearchCriteria(region.criteria);
+    FreeSearchCriteria(code.criteria);
+    const std::string valueFile = (folder / GetFixedFileName(kFieldValueFile)).string();
+    Report("search_all_fields", "all fields: region North and account code A12*",
+           Measure(window, nullptr,
+                   [&]() -> std::unique_ptr<EntryListBuilder> {
+                       AllFieldsSearchCriteria criteria;
+                       criteria.combineMode = kCombineNewList;
+                       for (const SearchCriterion& c : both) AppendSearchCriterion(criteria.criteria, "", c);
+                       return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
+                   },
+                   [&] {
+                       const SearchCriterion& text = both[0];
+                       const SearchCriterion& table = both[1];
+                       std::unordered_set<std::string> withRegion, withCode;
+                       RawRecords(valueFile, [&](const uint8_t* data, int size) {
+                           if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
+                           const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
+                           const std::string key = std::string(v->entry.IDentification,
+                                                               strnlen(v->entry.IDentification, 24)) +
+                                                   "/" + std::to_string(v->entry.Contact_Number);
+                           if (v->fieldNumber == static_cast<uint16_t>(table.fieldNumber) &&
+                               v->subNumber == static_cast<uint16_t>(table.tableValue))
+                               withRegion.insert(key);
+                           else if (v->fieldNumber == static_cast<uint16_t>(text.fieldNumber)) {
+                               const std::string value(v->textValue, strnlen(v->textValue, 120));
+                               if (MatchSearchText(text.fromText, "", value.c_str()) == 0) withCode.insert(key);
+                           }
+                       });
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           const char kind = r.RecType[0];
+                           if (kind != '1' && kind != '2' && kind != '3') return false;
+                           const std::string key = Id(r) + "/" + std::to_string(r.key.Contact_Number);
+                           return withRegion.count(key) && withCode.count(key) &&
+                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                       });
+                   }));
+    SearchCriterion city{};
+    city.kind = kCriterionEntryField;
+    city.fieldNumber = kFieldCity;
+    city.fieldType = kFieldTypeText << 8 | 40;
+    std::strcpy(city.fromText, "*ton");
+    SearchCriterion north = both[1];
+    north.sequence = 1;
+    const std::vector<SearchCriterion> scanned = {city, north};
+    Report("search_all_fields_scan", "all fields: city *ton and region North",
+           Measure(window, nullptr,
+                   [&]() -> std::unique_ptr<EntryListBuilder> {
+                       AllFieldsSearchCriteria criteria;
+                       criteria.combineMode = kCombineNewList;
+                       for (const SearchCriterion& c : scanned) AppendSearchCriterion(criteria.criteria, "", c);
+                       return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
+                   },
+                   [&] {
+                       std::unordered_set<std::string> withRegion;
+                       RawRecords(valueFile, [&](const uint8_t* data, int size) {
+                           if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
+                           const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
+                           if (v->fieldNumber == static_cast<uint16_t>(north.fieldNumber) &&
+                               v->subNumber == static_cast<uint16_t>(north.tableValue))
+                               withRegion.insert(std::string(v->entry.IDentification,
+                                                             strnlen(v->entry.IDentification, 24)) +
+                                                 "/" + std::to_string(v->entry.Contact_Number));
+                       });
+                       // Contacts follow their entry in the file and use its city.
+                       std::string parentCity;
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           const char kind = r.RecType[0];
+                           if (kind == '1' || kind == '2') parentCity.assign(r.city, strnlen(r.city, 80));
+                           if (kind != '1' && kind != '2' && kind != '3') return false;
+                           const std::string value = kind == '3' ? parentCity : std::string(r.city, strnlen(r.city, 80));
+                           return MatchSearchText(city.fromText, "", value.c_str()) == 0 &&
+                                  withRegion.count(Id(r) + "/" + std::to_string(r.key.Contact_Number)) > 0 &&
+                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                       });
+                   }));
+    // The note text search (search_note_text) and the last-change range
+    // (search_last_change) are measured here the same way once those searches
+    // exist: ours to its end against raw scans of the notes and entry files.
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/duplicate_entries.h"
 #include "addressbook/list/entry_searches.h"
+#include "addressbook/list/search_by_command.h"
 #include "addressbook/list/entry_address_page.h"
 #include "addressbook/list/entry_dependants.h"
 #include "addressbook/list/tests/entry_editor_fixture.h"
@@ -24,6 +25,8 @@
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/text_store.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
 #include "framework/framework_seams.h"
@@ -378,6 +381,119 @@ TEST_F(AddressBookListTest, FieldSearchCommandsAskTheirOwnDialogAndAreRecorded)
         EXPECT_EQ(asked, command);
         EXPECT_EQ(LastSearchCommand, command);
     }
+}
+
+// A search from the command layer takes its criteria from the command text and
+// shows no dialog, whatever the command; a text it refuses changes nothing.
+TEST_F(AddressBookListTest, SearchByTextsRunWithoutADialogOrAreRefusedWithTheirCode)
+{
+    int dialogs = 0;
+    GetAddressBookSearchDialogs().lastName = [&](HWND, LastNameSearchCriteria&) { return ++dialogs, 1; };
+    GetAddressBookSearchDialogs().field = [&](HWND, FieldSearchCriteria&, int) { return ++dialogs, 1; };
+    GetAddressBookSearchDialogs().allFields = [&](HWND, AllFieldsSearchCriteria&, int) { return ++dialogs, 1; };
+    const auto run = [&](int command, const std::string& text) {
+        SearchConversation conversation{text};
+        conversation.result = -1;
+        EXPECT_EQ(RunAddressBookCommand(view_, HWND(), command, &conversation), 0);
+        while (StepCurrentSearch(4)) QCoreApplication::processEvents();
+        return conversation.result;
+    };
+    ASSERT_EQ(run(kCommandLastNameSearch, "SearchBy(LastName,A..M,2,1,1)"), kSearchByRead);
+    EXPECT_EQ(Shown(), NamesBetween("A", "M"));
+    EXPECT_EQ(LastSearchCommand, kCommandLastNameSearch);
+    const std::set<std::string> before = Shown();
+    struct Case {
+        int command;
+        const char* text;
+        int result;
+    };
+    const Case refused[] = {
+        {kCommandLastNameSearch, "SearchBy(LastName,Smith", kSearchByMalformed},
+        {kCommandLastNameSearch, "SearchBy(Nickname,Smith)", kSearchByUnknownKeyword},
+        {kCommandLastNameSearch, "SearchBy(LastName,Smith,2,7)", kSearchByBadNumber},
+        {kCommandLastNameSearch, "SearchBy(LastName,Smith,3)", kSearchByCombineRefused},
+        {kCommandSearchCity, "SearchBy(City,Paris,3,1,1,1)", kSearchByCombineRefused},
+        {kCommandSearchAllFields, "SearchBy(Categories,Region,North,,1,3)", kSearchByCombineRefused},
+        {kCommandFindExactEntry, "SearchBy(ClientIDContNo,0101,0,3)", kSearchByCombineRefused},
+        {kCommandLastNameSearch, "SearchBy(City,Paris)", kSearchByWrongKind},
+        // The owner search has no keyword of its own: it never opens its dialog.
+        {kCommandSearchOwner, "SearchBy(LastName,Smith)", kSearchByWrongKind},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(run(c.command, c.text), c.result);
+        EXPECT_EQ(Shown(), before);
+    }
+    EXPECT_EQ(dialogs, 0);
+}
+
+TEST_F(AddressBookListTest, TheCategoriesFormSearchesOneUserDefinedValueByNames)
+{
+    ASSERT_EQ(Open(kDefinitionFile), 0);
+    char region[64] = {};
+    ASSERT_EQ(ReadDefinitionName(counts.tableField, 2, region), 0);
+    char field[64] = {};
+    ASSERT_EQ(ReadDefinitionName(counts.tableField, 0, field), 0);
+    CloseDataFile(kDefinitionFile, Main());
+    std::set<std::string> withValue;
+    RecordContext context;
+    ASSERT_EQ(OpenDataFile(kFieldValueFile, 0, "", 0, context.Table(), 0), 0);
+    FieldValueRecord value{};
+    uint32_t length = sizeof value;
+    for (int s = StepFirstRecord(kFieldValueFile, &value, &length, context.Table()); s == 0;
+         s = StepNextRecord(kFieldValueFile, &value, &length, context.Table()), length = sizeof value)
+        if (value.fieldNumber == counts.tableField && value.subNumber == 2)
+            withValue.insert(std::string(value.entry.IDentification, strnlen(value.entry.IDentification, 24)) + "/" +
+                             std::to_string(value.entry.Contact_Number));
+    CloseDataFile(kFieldValueFile, context.Table());
+    const auto search = [&](int command, const std::string& text) {
+        SearchConversation conversation{text};
+        EXPECT_EQ(RunAddressBookCommand(view_, HWND(), command, &conversation), 0);
+        while (StepCurrentSearch(4)) QCoreApplication::processEvents();
+        return conversation.result;
+    };
+    const std::string named = FormatSearchByCommand("Categories", field, {});
+    const std::string text = named.substr(0, named.size() - 1) + "," + EscapeSearchByText(region) + ",,1,2,1,1,1)";
+    ASSERT_EQ(search(kCommandCategoriesSearch, text), kSearchByRead);
+    const std::set<std::string> expected =
+        Expected([&](const EntryRecord& r) { return withValue.count(Row(r)) > 0; });
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(Shown(), expected);
+    EXPECT_EQ(LastSearchCommand, kCommandSearchAllFields);
+    // Negated: every entry the user may see without that value.
+    const std::string negated = named.substr(0, named.size() - 1) + "," + EscapeSearchByText(region) + ",,0,2,1,1,1)";
+    ASSERT_EQ(search(kCommandSearchAllFields, negated), kSearchByRead);
+    EXPECT_EQ(Shown(), Expected([&](const EntryRecord& r) { return withValue.count(Row(r)) == 0; }));
+    // A field or a value that does not exist finds nothing.
+    for (const char* bad : {"SearchBy(Categories,No Such Field,x)", "SearchBy(Categories,Region,No Such Region)"}) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(search(kCommandCategoriesSearch, bad), kSearchByRead);
+        EXPECT_TRUE(Shown().empty());
+    }
+}
+
+TEST_F(AddressBookListTest, AllFieldsCommandsAskTheirDialogAndAreRecordedAs33404)
+{
+    for (int command : {kCommandSearchAllFields, kCommandCategoriesSearch}) {
+        int asked = 0;
+        GetAddressBookSearchDialogs().allFields = [&](HWND, AllFieldsSearchCriteria& criteria, int which) {
+            asked = which;
+            SearchCriterion city{};
+            city.kind = kCriterionEntryField;
+            city.fieldNumber = kFieldCity;
+            city.fieldType = kFieldTypeText << 8 | 40;
+            std::strcpy(city.fromText, "A");
+            std::strcpy(city.toText, "K");
+            AppendSearchCriterion(criteria.criteria, "City", city);
+            return 1;
+        };
+        ASSERT_TRUE(IsAddressBookTableCommand(command));
+        EXPECT_EQ(Command(command), 0);
+        EXPECT_EQ(asked, kCommandSearchAllFields);
+        EXPECT_EQ(LastSearchCommand, kCommandSearchAllFields);
+        EXPECT_FALSE(Shown().empty());
+    }
+    EXPECT_TRUE(IsAddressBookTableCommand(kCommandFindExactEntry));
 }
 
 TEST_F(AddressBookListTest, RetrievalsBringTheContactsAndTheirParents)

@@ -113,7 +113,11 @@ TEST_F(RetrievalTest, SearchByCommandsFillTheKindsCriteriaWithTheirDefaults)
         {"SearchBy(ClientID,1501..1502,1)", kSearchByRead, kCommandSearchEntryId, "1501..1502", 1, 1, 1, 1},
         {"SearchBy(City,Ber\\(lin\\),2,0,1,1)", kSearchByRead, kCommandSearchCity, "Ber(lin)", 2, 0, 1, 1},
         {"SearchBy(Phone3,4567)", kSearchByRead, kCommandSearchPhone3, "4567", 2, 1, 1, 0},
-        {"SearchBy(FirstName,Ann,3,0,1)", kSearchByRead, kCommandSearchFirstName, "Ann", 3, 0, 0, 1},
+        {"SearchBy(FirstName,Ann,1,0,1)", kSearchByRead, kCommandSearchFirstName, "Ann", 1, 0, 0, 1},
+        // Combine mode 3 is the program's own (finding duplicates): refused from outside.
+        {"SearchBy(FirstName,Ann,3,0,1)", kSearchByCombineRefused, kCommandSearchFirstName, "Ann", 3, 0, 0, 1},
+        {"SearchBy(ClientIDContNo,0101,2,3)", kSearchByCombineRefused, kCommandFindExactEntry, "", 0, 0, 0, 0},
+        {"SearchBy(Categories,Region,North,,1,3)", kSearchByCombineRefused, kCommandCategoriesSearch, "", 0, 0, 0, 0},
         {"SearchBy(Position,Sales)", kSearchByRead, kCommandSearchPosition, "Sales", 2, 0, 1, 0},
         {"SearchBy(Nowhere,Smith)", kSearchByUnknownKeyword, 0, "", 0, 0, 0, 0},
         {"SearchBy(LastName,Smith,7)", kSearchByBadNumber, kCommandSearchLastName, "Smith", 0, 0, 0, 0},
