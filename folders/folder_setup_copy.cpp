@@ -1,7 +1,6 @@
 #include "folders/folder_setup_copy.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstring>
 #include <functional>

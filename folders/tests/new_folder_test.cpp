@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "core/busy_windows.h"
 #include "data/document_records.h"
 #include "data/record_chunks.h"
 #include "data/sales_process_records.h"
@@ -235,6 +236,26 @@ TEST_F(NewFolderTest, SourceWithoutIdCountersGivesOnlyItsUsers) {
     EXPECT_FALSE(fs::exists(target + "/" + GetFixedFileName(file))) << file;
   SetDataDirectory(target.c_str());
   EXPECT_NE(FolderDatabaseNumber(), sourceNumber_);
+}
+
+TEST_F(NewFolderTest, CancelInTheBusyWindowStopsTheCopy) {
+  const std::string target = Folder("stopped");
+  // Cancel is pressed as soon as the busy window is up: the users are copied
+  // record by record, and the copy ends after the record being copied.
+  QTimer cancel;
+  cancel.setInterval(0);
+  QObject::connect(&cancel, &QTimer::timeout, [&cancel] {
+    if (HWND busy = GetBusyWindow()) {
+      Press(busy, IDCANCEL);
+      cancel.stop();
+    }
+  });
+  cancel.start();
+  OnDialogs({[](HWND dialog) { Press(dialog, IDOK); }});
+  EXPECT_EQ(CopyFolderSetup(HWND(), target.c_str()), kCopyStopped);
+  EXPECT_FALSE(GetBusyWindow()) << "the busy window is closed";
+  EXPECT_TRUE(fs::exists(target + "/" + GetFixedFileName(kUsersFile)));
+  EXPECT_FALSE(fs::exists(target + "/" + GetFixedFileName(kIncomeExpenseFile)));
 }
 
 TEST_F(NewFolderTest, CancelledSourceChoiceKeepsTheDialog) {
