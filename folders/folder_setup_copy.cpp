@@ -90,21 +90,29 @@ uint32_t KeepLengthPreWrite(DataFileNumber file, int operation, void* data, uint
   return length;
 }
 
-void FreeCopySlots() {
-  FileTable& files = Main();
-  for (DataFileNumber slot : {kTargetSlot, kSourceSlot, kTargetCounterSlot, kSourceCounterSlot}) {
-    while (files[slot].openCount > 0) CloseDataFile(slot, files);
-    FreeDynamicFile(slot, files);
+// The dynamic slots one table copy set up, closed and freed when it ends; a slot
+// that another operation holds is never touched.
+class CopySlots {
+ public:
+  ~CopySlots() {
+    FileTable& files = Main();
+    for (auto slot = taken_.rbegin(); slot != taken_.rend(); ++slot) {
+      while (files[*slot].openCount > 0) CloseDataFile(*slot, files);
+      FreeDynamicFile(*slot, files);
+    }
   }
-}
+  bool SetUp(DataFileNumber slot, int32_t displayText, uint32_t recordLength, DataFileNumber kindSource,
+             DataFileNumber counter, const std::string& directory, const std::string& fileName) {
+    FileTable& files = Main();
+    if (SetUpDynamicFile(slot, displayText, recordLength, kindSource, counter, -1, files) != 0) return false;
+    taken_.push_back(slot);
+    JoinFolderPath(files[slot].path, directory.c_str(), fileName.c_str());
+    return true;
+  }
 
-bool SetUpSlot(DataFileNumber slot, int32_t displayText, uint32_t recordLength, DataFileNumber kindSource,
-               DataFileNumber counter, const std::string& directory, const std::string& fileName) {
-  FileTable& files = Main();
-  if (SetUpDynamicFile(slot, displayText, recordLength, kindSource, counter, -1, files) != 0) return false;
-  JoinFolderPath(files[slot].path, directory.c_str(), fileName.c_str());
-  return true;
-}
+ private:
+  std::vector<DataFileNumber> taken_;
+};
 
 bool OpenSlot(DataFileNumber slot, int mode, const char* owner) {
   return Main()[slot].openCount > 0 || OpenDataFile(slot, mode, owner, 0, Main(), 0) == 0;
@@ -181,13 +189,14 @@ int CopyTable(HWND owner, const char* source, const char* target, const TableCop
   const uint32_t recordLength = GetFixedRecordLength(copy.file);
   int result = 0;
   int existed = 0;
+  CopySlots copySlots;
   const bool ready =
-      SetUpSlot(kSourceCounterSlot, kIdCounterDisplayText, kIdCounterRecordLength, kIdCounterFile, -1, from,
+      copySlots.SetUp(kSourceCounterSlot, kIdCounterDisplayText, kIdCounterRecordLength, kIdCounterFile, -1, from,
                 counterName) &&
-      SetUpSlot(kTargetCounterSlot, kIdCounterDisplayText, kIdCounterRecordLength, kIdCounterFile, -1, to,
+      copySlots.SetUp(kTargetCounterSlot, kIdCounterDisplayText, kIdCounterRecordLength, kIdCounterFile, -1, to,
                 counterName) &&
-      SetUpSlot(kSourceSlot, display, recordLength, -1, -1, from, fileName) &&
-      SetUpSlot(kTargetSlot, display, recordLength, copy.file, kTargetCounterSlot, to, fileName) &&
+      copySlots.SetUp(kSourceSlot, display, recordLength, -1, -1, from, fileName) &&
+      copySlots.SetUp(kTargetSlot, display, recordLength, copy.file, kTargetCounterSlot, to, fileName) &&
       OpenSlot(kSourceCounterSlot, rm::kOpenReadOnly, "") &&
       CloneFileStructure(kSourceCounterSlot, kTargetCounterSlot, -1, &existed, "", files) == 0 &&
       OpenSlot(kSourceSlot, rm::kOpenReadOnly, "") &&
@@ -201,7 +210,6 @@ int CopyTable(HWND owner, const char* source, const char* target, const TableCop
     SetBusyText(3, GetText(copy.lineText));
     result = CopyRecords(owner, copy, recordLength);
   }
-  FreeCopySlots();
   return result;
 }
 
@@ -321,8 +329,9 @@ int CopyFolderUsers(HWND owner, const char* source, const char* target) {
   int result = 0;
   int existed = 0;
   char usersOwner[16] = {};
-  const bool ready = SetUpSlot(kSourceSlot, kUsersDisplay, kUserFileRecordSize, -1, -1, from, fileName) &&
-                     SetUpSlot(kTargetSlot, kUsersDisplay, kUserFileRecordSize, -1, -1, to, fileName) &&
+  CopySlots copySlots;
+  const bool ready = copySlots.SetUp(kSourceSlot, kUsersDisplay, kUserFileRecordSize, -1, -1, from, fileName) &&
+                     copySlots.SetUp(kTargetSlot, kUsersDisplay, kUserFileRecordSize, -1, -1, to, fileName) &&
                      GetUsersFileOwner(usersOwner, kSourceSlot) == 1 && OpenSlot(kSourceSlot, rm::kOpenReadOnly, usersOwner) &&
                      CloneFileStructure(kSourceSlot, kTargetSlot, -1, &existed, "", files) == 0 &&
                      OpenSlot(kSourceSlot, rm::kOpenReadOnly, usersOwner) &&
@@ -349,7 +358,6 @@ int CopyFolderUsers(HWND owner, const char* source, const char* target) {
     int status = SetFileOwner(kTargetSlot, GetUsersFileOwnerName(), files);
     if (status) ReportRecordError(status, 2, kUsersDisplay);
   }
-  FreeCopySlots();
   return result;
 }
 

@@ -323,6 +323,25 @@ TEST_F(NewFolderTest, AutomationFormsCheckTheirArguments) {
   EXPECT_TRUE(boxes_.empty()) << "a command shows no box";
 }
 
+TEST_F(NewFolderTest, CommandsRegisterTheFolderTheyMake) {
+  const std::string base = Folder("registered");
+  char path[kFilePathSize] = {};
+  FolderCommand copyOnly({"", "Made only", base + "/only"});
+  EXPECT_EQ(CreateAndRegisterFolder(HWND(), path, &copyOnly, true), 0) << "the folder is not opened";
+  EXPECT_TRUE(fs::is_directory(base + "/only"));
+  EXPECT_FALSE(fs::exists(base + "/only/KVZU.CRV"));
+  EXPECT_STREQ(path, "");
+
+  FolderCommand opened({"", "Opened", base + "/opened"});
+  EXPECT_EQ(CreateAndRegisterFolder(HWND(), path, &opened, false), 1) << opened.Error();
+  EXPECT_EQ(std::string(path), base + "/opened");
+  EXPECT_STREQ(GetCurrentFolderName(), "Opened");
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  EXPECT_EQ(FindFolderEntry(1, "Made only"), 1);
+  EXPECT_EQ(FindFolderEntry(1, "Opened"), 1);
+  CloseFolderDirectory();
+}
+
 // Regression: a path by command was taken as given, so "x/../y" made x as well.
 TEST_F(NewFolderTest, AutomationPathsAreCanonical) {
   const std::string base = Folder("canonical");
