@@ -1,6 +1,8 @@
 // The new-folder dialog (178), its automation forms and the registration of the
 // folder made.
 
+#include <QWidget>
+
 #include <cstring>
 #include <string>
 
@@ -74,6 +76,13 @@ struct NewFolderDialog {
     // The folder browser is always at hand: the directory list beside it is not
     // needed.
     for (int id : {kCurrentDirectory, kDirectoryCaption, kDirectoryList}) ShowWindow(GetDlgItem(dialog, id), false);
+    QWidget* window = dialog.widget();
+    QWidget* caption = GetDlgItem(dialog, kDirectoryCaption).widget();
+    QWidget* list = GetDlgItem(dialog, kDirectoryList).widget();
+    if (window && caption && list) {
+      const int cut = list->geometry().bottom() + 1 - caption->geometry().top();
+      window->setFixedHeight(window->height() - cut);
+    }
   }
 
   void NameChanged() {
