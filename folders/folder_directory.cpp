@@ -293,19 +293,21 @@ int SelectFolder(HWND parent, char* outPath, const FolderCommand* command, int m
   std::memset(&FolderEntry, 0, sizeof FolderEntry);
   int result = command ? OpenFolderByCommand(*command) : RunFolderListDialog(parent, mode);
   CloseFolderDirectory();
-  if (result != 0) {
-    const std::string path = FieldText(FolderEntry.path);
-    const std::string name = FieldText(FolderEntry.name);
-    CopyTextField(outPath, kFilePathSize, path.c_str());
-    // With security on the caption names the logged-in user beside the folder.
-    std::string title = name;
-    if (result == 1 && SecurityOn) title = FormatText(Text(4473), name.c_str(), CurrentUserId);
-    SetMainWindowTitle(title.c_str());
-    SaveDefaultDirectory(path.c_str(), name.c_str());
-    SetCurrentFolderName(name.c_str());
-    SetCurrentFolderPath(path.c_str());
-  }
+  if (result != 0) MakeFolderEntryCurrent(result, outPath);
   return result;
+}
+
+void MakeFolderEntryCurrent(int result, char* outPath) {
+  const std::string path = FieldText(FolderEntry.path);
+  const std::string name = FieldText(FolderEntry.name);
+  CopyTextField(outPath, kFilePathSize, path.c_str());
+  // With security on the caption names the logged-in user beside the folder.
+  std::string title = name;
+  if (result == 1 && SecurityOn) title = FormatText(Text(4473), name.c_str(), CurrentUserId);
+  SetMainWindowTitle(title.c_str());
+  SaveDefaultDirectory(path.c_str(), name.c_str());
+  SetCurrentFolderName(name.c_str());
+  SetCurrentFolderPath(path.c_str());
 }
 
 bool CanonicalCommandPath(const FolderCommand& command, const std::string& path, size_t maxLength,

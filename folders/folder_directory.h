@@ -87,6 +87,14 @@ const char* GetCurrentFolderName();
 // makes outPath the data directory.
 int SelectFolder(HWND parent, char* outPath, const FolderCommand* command, int mode);
 int RunFolderListDialog(HWND parent, int mode);
+// The folder in FolderEntry, chosen or made and opened (result 1, or -1 when not
+// opened), becomes the current one: outPath (kFilePathSize bytes), the title, the
+// default folder, the current name and path.
+void MakeFolderEntryCurrent(int result, char* outPath);
+// A new folder made in the new-folder dialog, or by command (copyOnly for the form
+// that only makes the directory), and added to the folder directory. 1 when it was
+// made and opened, with MakeFolderEntryCurrent done; 0 otherwise and for copyOnly.
+int CreateAndRegisterFolder(HWND parent, char* outPath, const FolderCommand* command, bool copyOnly);
 // The window of the open folder dialog and the flags the folder dialogs share are
 // cleared when a folder dialog or command ends.
 void ClearFolderDialogState();

@@ -13,6 +13,7 @@
 #include "data/record_calls.h"
 #include "folders/folder_directory.h"
 #include "folders/folder_seams.h"
+#include "folders/folder_setup_copy.h"
 #include "folders/open_folder.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/cursors.h"
@@ -139,6 +140,12 @@ struct ListDialog {
   }
 
   void Properties();
+  // The folder made is open already: the dialog ends with it chosen.
+  void New() {
+    if (CreateNewFolderEntry(dialog) != 1) return;
+    AddItem(FieldText(FolderEntry.name).c_str(), FolderEntry.number);
+    EndDialog(dialog, 1);
+  }
   void Remove() {
     int index = Selection();
     int number = SelectedNumber();
@@ -283,9 +290,8 @@ int RunFolderListDialog(HWND parent, int mode) {
       case IDCANCEL: EndDialog(dialog, 0); return 1;
       case kPropertiesButton: state.Properties(); return 1;
       case kRemoveButton:
-        // New-folder mode makes folders through the new-folder dialog, which is
-        // not part of this program yet: the button does nothing there.
         if (state.mode == 0) state.Remove();
+        else state.New();
         return 1;
       case kShellButton: state.OpenInShell(); return 1;
       default: return 0;

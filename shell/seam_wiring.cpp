@@ -16,6 +16,7 @@
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
+#include "folders/folder_directory.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -72,6 +73,12 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kReportPageSetup,
                   [](HWND frame, UINT, LPARAM) { return RunReportPageSetup(frame, 0); });
   SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
+  // A new folder: from the menu through the new-folder dialog, by command from its
+  // arguments; 10218 only makes the directory and registers it.
+  SetCommandOwner(CommandOwner::kCopyFolder, [](HWND frame, UINT command, LPARAM lParam) {
+    auto* request = reinterpret_cast<CopyFolderRequest*>(lParam);
+    return request ? CreateAndRegisterFolder(frame, request->path, request->command, command == 10218) : 0;
+  });
   SetCommandOwner(CommandOwner::kDeleteNotesByDate,
                   [](HWND frame, UINT, LPARAM) { return DeleteNotesByDateRange(frame); });
   SetCommandOwner(CommandOwner::kDeleteDocumentsByDate,
