@@ -17,6 +17,7 @@
 #include "framework/data_window_operations.h"
 #include "shell/command_owners.h"
 #include "shell/data_window_submenus.h"
+#include "shell/frame_toolbars.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -54,6 +55,8 @@ void InstallProgramSeams() {
   InstallDataWindowSubmenuSeams();
   // The tip of the day, the About box, the workspace background and the tours.
   InstallShellExtras();
+  // The frame's tool bars: made, restored and saved with the frame.
+  InstallFrameToolbars();
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.
