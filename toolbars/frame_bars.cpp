@@ -114,6 +114,9 @@ void FrameBars::ShowBarsAsWanted(bool allow) {
 }
 
 void FrameBars::LoadToolbarState(const BarProfile& profile, const std::string& prefix) {
+  // Until the bars are shown below, their wishes are their own values, not what
+  // restoring Qt's state (which records every bar hidden) did to their windows.
+  MainFrameStartupFlag = 1;
   const std::string summary = prefix + kSummarySuffix;
   const int parts = profile.GetInt(summary, kLayoutPartsValue, 0);
   std::string hex;

@@ -111,6 +111,20 @@ TEST(FrameBars, FloatingBarSurvivesARestart) {
   EXPECT_EQ(info.PlacementText(), "Floating");
 }
 
+TEST(FrameBars, LoadingTheStateAgainKeepsShownBarsShown) {
+  // Regression: a second load after the start-up read the bars' wishes from their
+  // windows, which restoring Qt's state had just hidden.
+  MemoryBarProfile profile;
+  {
+    Frame first(profile);
+    first.bars.SaveToolbarState(profile, "Toolbars");
+  }
+  Frame second(profile);
+  second.bars.LoadToolbarState(profile, "Toolbars");
+  EXPECT_FALSE(second.bars.Standard()->isHidden());
+  EXPECT_FALSE(second.bars.StatusIndicator()->isHidden());
+}
+
 TEST(FrameBars, DamagedLayoutKeepsTheFirstDocking) {
   MemoryBarProfile profile;
   profile.WriteInt("Toolbars-Summary", "Layout Parts", 1);
