@@ -1,4 +1,6 @@
 #include "shell/main_window_seams.h"
+#include "shell/frame_toolbars.h"
+#include "toolbars/frame_bars.h"
 
 #include "core/desktop_settings.h"
 #include "core/locale_settings.h"
@@ -72,6 +74,14 @@ MainFrameHost MainFrameOperations() {
   };
   host.keepStatusMessage = [](const std::string& text) {
     if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->KeepStatusMessage(text);
+  };
+  // Background work moves the Status Indicator's picture.
+  host.activityAnimation = [](int delta) {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    FrameBars* bars = frame ? FrameBarsOf(*frame) : nullptr;
+    if (!bars || !bars->StatusIndicator()) return;
+    if (delta > 0) bars->StatusIndicator()->StartAnimation();
+    else bars->StatusIndicator()->StopAnimation();
   };
   return host;
 }

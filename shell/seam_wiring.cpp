@@ -27,6 +27,7 @@
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
+#include "shell/frame_toolbars.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -108,6 +109,8 @@ void InstallProgramSeams() {
   // frame's accelerators and right-button menus rest.
   InstallPrintPreviewWindow();
   Seams().printPreviewActive = &PrintPreviewActive;
+  // The frame's tool bars: made, restored and saved with the frame.
+  InstallFrameToolbars();
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.

@@ -15,6 +15,7 @@ void CToolBar::SetButtons(const std::vector<UINT>& ids) {
         a->setData(static_cast<uint>(id));
         if (id != 0) {
             QObject::connect(a, &QAction::triggered, this, [this, id] {
+                if (!CommandMayRun(id)) return;
                 QWidget* target = owner_ ? owner_ : window();
                 ::PostMessage(HWND(target), WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(id), 0), 0);
             });

@@ -37,6 +37,10 @@ public:
 
     virtual void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler);
 
+protected:
+    // Asked as a button is clicked: false keeps its command from being sent.
+    virtual bool CommandMayRun(UINT) { return true; }
+
 private:
     std::vector<QAction*> buttons_;
     QWidget* owner_ = nullptr;

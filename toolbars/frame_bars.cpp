@@ -1,0 +1,178 @@
+#include "toolbars/frame_bars.h"
+
+#include "toolbars/bar_profile.h"
+
+#include <QMainWindow>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kStandardNameText = 34215;
+constexpr int kStatusIndicatorNameText = 34497;
+constexpr int kCustomNameText = 34218;
+
+// Qt's window state is kept as hexadecimal text in parts short enough for a
+// profile value.
+constexpr const char* kLayoutPartsValue = "Layout Parts";
+constexpr const char* kLayoutPartValue = "Layout %d";
+constexpr int kLayoutPartLength = 1000;
+
+std::string Formatted(const char* format, int n) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, n);
+  return text;
+}
+
+std::string SideText(Qt::ToolBarArea area) {
+  switch (area) {
+    case Qt::LeftToolBarArea: return "Left";
+    case Qt::RightToolBarArea: return "Right";
+    case Qt::BottomToolBarArea: return "Bottom";
+    default: return "Top";
+  }
+}
+
+}  // namespace
+
+int ClampCustomBarCount(int stored) { return std::clamp(stored, 0, kMaxCustomBars); }
+
+FrameBars::FrameBars(QMainWindow& frame) : frame_(frame) {}
+
+bool FrameBars::CreateToolbars(const BarProfile& profile, const std::string& prefix) {
+  MainFrameStartupFlag = 1;
+  standard_ = new PhoneLogBar(&frame_);
+  standard_->SetName(BarText(kStandardNameText, "Standard"));
+  standard_->SetNameTitle(false);
+  standard_->setAllowedAreas(Qt::AllToolBarAreas);
+
+  statusIndicator_ = new LogoBar(&frame_);
+  statusIndicator_->SetName(BarText(kStatusIndicatorNameText, "Status Indicator"));
+  statusIndicator_->SetNameTitle(false);
+  statusIndicator_->setAllowedAreas(Qt::AllToolBarAreas);
+
+  const int count = ClampCustomBarCount(profile.GetInt(prefix + kSummarySuffix, kCustomBarCountValue, 0));
+  const std::string customName = BarText(kCustomNameText, "Custom %d");
+  for (int n = 1; n <= count; ++n) {
+    auto* bar = new CCrvToolBar(kFirstCustomBarId + static_cast<unsigned>(n) - 1, &frame_);
+    bar->SetButtonSize(24);
+    bar->SetName(Formatted(customName.c_str(), n));
+    bar->SetNameTitle(true);
+    bar->SetCustomBar(true);
+    bar->setAllowedAreas(Qt::AllToolBarAreas);
+    customBars_.emplace_back(bar);
+  }
+  DockToolbarsInitially();
+  return true;
+}
+
+void FrameBars::DockToolbarsInitially() {
+  frame_.addToolBar(Qt::TopToolBarArea, standard_);
+  for (CCrvToolBar* bar : CustomBars()) {
+    frame_.addToolBar(Qt::TopToolBarArea, bar);
+    bar->QToolBar::setVisible(false);
+  }
+  frame_.addToolBar(Qt::TopToolBarArea, statusIndicator_);
+}
+
+std::vector<CCrvToolBar*> FrameBars::CustomBars() const {
+  std::vector<CCrvToolBar*> bars;
+  for (const auto& bar : customBars_)
+    if (bar) bars.push_back(bar);
+  return bars;
+}
+
+std::vector<CCrvToolBar*> FrameBars::AllBars() const {
+  std::vector<CCrvToolBar*> bars;
+  if (standard_) bars.push_back(standard_);
+  if (statusIndicator_) bars.push_back(statusIndicator_);
+  for (CCrvToolBar* bar : CustomBars()) bars.push_back(bar);
+  return bars;
+}
+
+CCrvToolBar* FrameBars::FindBar(unsigned id) const {
+  for (CCrvToolBar* bar : AllBars())
+    if (bar->BarId() == id) return bar;
+  return nullptr;
+}
+
+void FrameBars::ShowBar(CCrvToolBar* bar, bool show) {
+  if (!bar) return;
+  bar->SetWantVisible(show);
+  if (!showingAllowed_) show = false;
+  // The base's own show: the wish was recorded above and stays as asked.
+  bar->QToolBar::setVisible(show);
+}
+
+void FrameBars::ShowBarsAsWanted(bool allow) {
+  showingAllowed_ = allow;
+  for (CCrvToolBar* bar : AllBars()) {
+    // A custom bar without buttons would show as an empty strip.
+    if (bar->IsCustomBar() && bar->GetButtonCount() == 0) continue;
+    ShowBar(bar, bar->IsWantVisible());
+  }
+}
+
+void FrameBars::LoadToolbarState(const BarProfile& profile, const std::string& prefix) {
+  // Until the bars are shown below, their wishes are their own values, not what
+  // restoring Qt's state (which records every bar hidden) did to their windows.
+  MainFrameStartupFlag = 1;
+  const std::string summary = prefix + kSummarySuffix;
+  const int parts = profile.GetInt(summary, kLayoutPartsValue, 0);
+  std::string hex;
+  for (int i = 0; i < parts; ++i) hex += profile.GetString(summary, Formatted(kLayoutPartValue, i), "");
+  const QByteArray state = QByteArray::fromHex(QByteArray::fromStdString(hex));
+  // A damaged state is refused by Qt as a whole: the first docking stays.
+  if (!state.isEmpty()) frame_.restoreState(state);
+  for (CCrvToolBar* bar : AllBars()) bar->LoadSettings(profile, prefix);
+  // The indicator shows no title, whatever the state gave it.
+  if (statusIndicator_) statusIndicator_->setWindowTitle(QString());
+  for (CCrvToolBar* bar : AllBars()) {
+    if (bar->IsCustomBar() && bar->GetButtonCount() == 0) continue;
+    ShowBar(bar, bar->IsWantVisible());
+  }
+  // From here on a bar's visibility is the user's wish.
+  MainFrameStartupFlag = 0;
+  ShowBarsAsWanted(true);
+}
+
+void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix) {
+  const std::vector<CCrvToolBar*> bars = AllBars();
+  // Qt's state records every bar hidden, so that at the next start each bar's own
+  // want-visible value decides; the bars are shown again before they write it.
+  std::vector<bool> shown;
+  for (CCrvToolBar* bar : bars) {
+    shown.push_back(!bar->isHidden());
+    bar->QToolBar::setVisible(false);
+  }
+  const std::string hex = frame_.saveState().toHex().toStdString();
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    if (shown[i]) bars[i]->QToolBar::setVisible(true);
+
+  const std::string summary = prefix + kSummarySuffix;
+  int parts = 0;
+  for (std::size_t at = 0; at < hex.size(); at += kLayoutPartLength, ++parts)
+    profile.WriteString(summary, Formatted(kLayoutPartValue, parts), hex.substr(at, kLayoutPartLength));
+  profile.WriteInt(summary, kLayoutPartsValue, parts);
+  profile.WriteInt(summary, kBarCountValue, static_cast<int>(bars.size()));
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const std::string section = prefix + Formatted(kBarSectionFormat, static_cast<int>(i));
+    profile.WriteInt(section, kBarIdValue, static_cast<int>(bars[i]->BarId()));
+    profile.WriteString(section, "Docking Side", SideText(frame_.toolBarArea(bars[i])));
+    profile.WriteString(section, "Floating", bars[i]->isFloating() ? "Yes" : "No");
+  }
+  profile.WriteInt(summary, kCustomBarCountValue, static_cast<int>(CustomBars().size()));
+  for (CCrvToolBar* bar : bars) bar->SaveSettings(profile, prefix);
+}
+
+bool FrameBars::OnBarToggle(unsigned id) {
+  CCrvToolBar* bar = FindBar(id);
+  if (!bar) return false;
+  ShowBar(bar, bar->isHidden());
+  return true;
+}
+
+bool FrameBars::IsBarShown(unsigned id) const {
+  const CCrvToolBar* bar = FindBar(id);
+  return bar && !bar->isHidden();
+}

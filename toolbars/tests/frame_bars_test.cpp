@@ -1,0 +1,137 @@
+#include "toolbars/bar_profile.h"
+#include "toolbars/frame_bars.h"
+
+#include <QMainWindow>
+#include <QApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A main window with the frame's bars, made and restored from a profile as at a
+// program start.
+struct Frame {
+  Frame(const BarProfile& profile) : bars(window) {
+    window.resize(800, 600);
+    EXPECT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
+    bars.LoadToolbarState(profile, "Toolbars");
+    window.show();
+    QApplication::processEvents();
+  }
+  QMainWindow window;
+  FrameBars bars;
+};
+
+TEST(FrameBars, CustomBarCountIsClampedToThirty) {
+  // Regression: a stored count above 30 gave custom bar 41 the Standard bar's id 360.
+  struct Case {
+    int stored, made;
+  } const cases[] = {{-3, 0}, {0, 0}, {3, 3}, {30, 30}, {45, 30}};
+  for (const Case& c : cases) {
+    MemoryBarProfile profile;
+    profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", c.stored);
+    Frame frame(profile);
+    const auto custom = frame.bars.CustomBars();
+    ASSERT_EQ(static_cast<int>(custom.size()), c.made) << c.stored;
+    for (std::size_t i = 0; i < custom.size(); ++i) {
+      EXPECT_EQ(custom[i]->BarId(), 320 + i);
+      EXPECT_TRUE(custom[i]->IsCustomBar());
+    }
+    if (c.made) EXPECT_EQ(custom.back()->GetName(), "Custom " + std::to_string(c.made));
+    EXPECT_EQ(frame.bars.FindBar(360), frame.bars.Standard());
+  }
+}
+
+TEST(FrameBars, FirstStartShowsTheBarsAtLargeSize) {
+  MemoryBarProfile profile;
+  Frame frame(profile);
+  EXPECT_FALSE(frame.bars.Standard()->isHidden());
+  EXPECT_FALSE(frame.bars.StatusIndicator()->isHidden());
+  EXPECT_EQ(frame.bars.Standard()->ButtonPixels(), 24);
+  EXPECT_EQ(frame.window.toolBarArea(frame.bars.Standard()), Qt::TopToolBarArea);
+  EXPECT_GT(frame.bars.Standard()->GetButtonCount(), 0);
+}
+
+TEST(FrameBars, VisibilityAndDockedSideSurviveARestart) {
+  MemoryBarProfile profile;
+  {
+    Frame first(profile);
+    first.window.addToolBar(Qt::LeftToolBarArea, first.bars.Standard());
+    EXPECT_TRUE(first.bars.OnBarToggle(200));  // hides the Status Indicator
+    EXPECT_FALSE(first.bars.IsBarShown(200));
+    first.bars.Standard()->ApplySizeCode(kSizeExtraLarge);
+    first.bars.SaveToolbarState(profile, "Toolbars");
+    // Saving leaves the bars as they were.
+    EXPECT_FALSE(first.bars.Standard()->isHidden());
+  }
+  EXPECT_EQ(profile.GetString("Toolbars-Bar1", "Want Visible", ""), "No");
+  Frame second(profile);
+  EXPECT_EQ(second.window.toolBarArea(second.bars.Standard()), Qt::LeftToolBarArea);
+  EXPECT_FALSE(second.bars.Standard()->isHidden());
+  EXPECT_TRUE(second.bars.StatusIndicator()->isHidden());
+  EXPECT_EQ(second.bars.Standard()->GetSizeCode(), kSizeExtraLarge);
+  EXPECT_FALSE(second.bars.OnBarToggle(197)) << "no bar has id 197: the command goes on";
+}
+
+// Qt's window state with one bar marked floating, as Qt saves a bar that the user
+// dragged off the frame: after the bar's name come its shown byte, its position
+// and preferred size, then two words of geometry whose lowest bit is "floating".
+QByteArray FloatInState(QByteArray state, const QString& objectName) {
+  QByteArray name;
+  for (const QChar c : objectName) {
+    name.append(char(c.unicode() >> 8));
+    name.append(char(c.unicode() & 0xFF));
+  }
+  const qsizetype at = state.indexOf(name);
+  if (at < 0) return {};
+  const qsizetype geometry = at + name.size() + 1 + 4 + 4;
+  const quint32 words[2] = {1u | (200u << 1) | (150u << 16), 300u | (40u << 16)};
+  for (int w = 0; w < 2; ++w)
+    for (int b = 0; b < 4; ++b) state[geometry + w * 4 + b] = char((words[w] >> (24 - 8 * b)) & 0xFF);
+  return state;
+}
+
+TEST(FrameBars, FloatingBarSurvivesARestart) {
+  MemoryBarProfile profile;
+  {
+    Frame first(profile);
+    const QByteArray floated = FloatInState(first.window.saveState(), "Bar360");
+    ASSERT_FALSE(floated.isEmpty());
+    ASSERT_TRUE(first.window.restoreState(floated));
+    ASSERT_TRUE(first.bars.Standard()->isFloating());
+    first.bars.SaveToolbarState(profile, "Toolbars");
+  }
+  EXPECT_EQ(profile.GetString("Toolbars-Bar0", "Floating", ""), "Yes");
+  Frame second(profile);
+  EXPECT_TRUE(second.bars.Standard()->isFloating());
+  EXPECT_FALSE(second.bars.Standard()->isHidden());
+  CToolbarInfo info;
+  second.bars.Standard()->GetInfo(info);
+  EXPECT_EQ(info.docked, 0);
+  EXPECT_EQ(info.PlacementText(), "Floating");
+}
+
+TEST(FrameBars, LoadingTheStateAgainKeepsShownBarsShown) {
+  // Regression: a second load after the start-up read the bars' wishes from their
+  // windows, which restoring Qt's state had just hidden.
+  MemoryBarProfile profile;
+  {
+    Frame first(profile);
+    first.bars.SaveToolbarState(profile, "Toolbars");
+  }
+  Frame second(profile);
+  second.bars.LoadToolbarState(profile, "Toolbars");
+  EXPECT_FALSE(second.bars.Standard()->isHidden());
+  EXPECT_FALSE(second.bars.StatusIndicator()->isHidden());
+}
+
+TEST(FrameBars, DamagedLayoutKeepsTheFirstDocking) {
+  MemoryBarProfile profile;
+  profile.WriteInt("Toolbars-Summary", "Layout Parts", 1);
+  profile.WriteString("Toolbars-Summary", "Layout 0", "zz00ff");
+  Frame frame(profile);
+  EXPECT_EQ(frame.window.toolBarArea(frame.bars.Standard()), Qt::TopToolBarArea);
+  EXPECT_FALSE(frame.bars.Standard()->isHidden());
+}
+
+}  // namespace
