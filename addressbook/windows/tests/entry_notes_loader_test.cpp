@@ -105,6 +105,28 @@ TEST_F(NotesTest, AnEntryWithMoreNotesThanABatchLoadsThemAllNewestFirstAndNothin
     loader.Reset();
 }
 
+// Rows need only the start of a note, but a search looks at all of its text.
+TEST_F(NotesTest, ANotesSearchFindsTextFarIntoALongNote)
+{
+    const std::string longText = std::string(1100, 'x') + " needle";
+    AddNote({"ACME", 0, longText.c_str(), 12, 9, 0, "ANN", 0});
+    SetNoteSearchSource([](NotesWindowSearch* search) {
+        search->text = "needle";
+        return true;
+    });
+    HWND book = MakeBook();
+    HWND list = CreateNotesPane(notesHost_);
+    ASSERT_TRUE(list);
+    EntryNotesLoader loader;
+    loader.Restart(list, kNotesSearch, false, true);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    const auto rows = RowTexts(list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().substr(0, 3), "xxx");
+    loader.Reset();
+    SetNoteSearchSource({});
+}
+
 struct RangeCase {
     const char* name;
     int filter;
