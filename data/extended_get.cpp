@@ -8,6 +8,8 @@
 #include "data/field_values.h"
 #include "data/lock_wait.h"
 #include "data/record_calls.h"
+#include "data/record_heads.h"
+#include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
 namespace {
@@ -240,6 +242,35 @@ int NextExtractedRecord(ExtendedGetFilter* filter, DataFileNumber file, void* re
   FileDescriptor& d = table[file];
   if (d.postRead) d.postRead(file, rm::kExtendedGetNext, record, table);
   return 0;
+}
+
+int RunNextBatch(int operation, DataFileNumber file, ExtendedGetFilter* filter, bool* ended,
+                 void* keyBuffer, int keyNumber, FileTable& table) {
+  if (!filter || *ended) return rm::kStatusEndOfFile;
+  const int status = RunExtendedGet(operation, -1, file, filter, nullptr, nullptr, keyBuffer,
+                                    keyNumber, nullptr, table);
+  if (status == rm::kStatusEndOfFile) {
+    *ended = true;
+    return 0;
+  }
+  return status;
+}
+
+int NextBatchedRecord(int operation, DataFileNumber file, ExtendedGetFilter* filter, bool* ended,
+                      void* record, uint32_t* position, void* keyBuffer, int keyNumber,
+                      FileTable& table) {
+  if (!filter) return rm::kStatusEndOfFile;
+  if (NextExtractedRecord(filter, file, record, position, table) == 0) return 0;
+  if (const int status = RunNextBatch(operation, file, filter, ended, keyBuffer, keyNumber, table))
+    return status;
+  return NextExtractedRecord(filter, file, record, position, table);
+}
+
+int AddEntryIdTerm(ExtendedGetFilter* filter, int offset, const char* entryId, int connector) {
+  char id[sizeof(EntryKey::IDentification)] = {};
+  std::memcpy(id, entryId, strnlen(entryId, sizeof id));
+  return AddFilterTerm(filter, kFilterZString, sizeof id, offset,
+                       rm::kCompareEqual | rm::kCompareAlternate, connector, id);
 }
 
 // ---- Record counts -------------------------------------------------------------------

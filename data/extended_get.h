@@ -61,6 +61,22 @@ int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
 int NextExtractedRecord(ExtendedGetFilter* filter, DataFileNumber file, void* record,
                         uint32_t* position, FileTable& table);
 
+// A loader's batches: RunNextBatch runs the next extended get (operation 36
+// forwards, 37 backwards, from the key buffer's position) unless the last one
+// ended them; *ended is set when one answers 9, its records still to be taken
+// out. 0, 9 when they had ended, or the status that stopped the get.
+int RunNextBatch(int operation, DataFileNumber file, ExtendedGetFilter* filter, bool* ended,
+                 void* keyBuffer, int keyNumber, FileTable& table);
+// The next record of the batches, a new batch read when the last is used up:
+// 0, 9 when none is left, or the status that stopped the get.
+int NextBatchedRecord(int operation, DataFileNumber file, ExtendedGetFilter* filter, bool* ended,
+                      void* record, uint32_t* position, void* keyBuffer, int keyNumber,
+                      FileTable& table);
+// The term that keeps an entry's records: the zero-terminated entry id at
+// `offset` equal to `entryId` under the alternate collating sequence, as the
+// keys compare ids.
+int AddEntryIdTerm(ExtendedGetFilter* filter, int offset, const char* entryId, int connector);
+
 // Number of records of file 1 (2), 0 on failure; keyCount receives its keys.
 uint32_t GetEntryCount(int* keyCount);
 uint32_t GetFieldValueCount(int* keyCount);

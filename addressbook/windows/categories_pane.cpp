@@ -27,10 +27,6 @@ PaneEntryKey FieldValuesPaneEntry{{}, kNoPaneContact};
 
 namespace {
 
-// Comparison code of a filter term: equal under the alternate collating sequence
-// (upper and lower case alike, as the key compares entry ids).
-constexpr int kEqualIgnoringCase = 0x21;
-
 constexpr std::uint32_t kPaneOptions = 0x610;
 constexpr std::uint32_t kPaneOptionsAdd = 0x652;
 constexpr std::uint32_t kPaneOptionsDelete = 0x24;
@@ -334,10 +330,9 @@ int EntryCategoriesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
             // ending it; only the stored part of each comes back.
             FreeExtendedGetFilter(batchFilter_);
             batchFilter_ = CreateExtendedGetFilter(kCategoriesRecordsPerStep, 2);
-            AddFilterTerm(batchFilter_, kFilterZString, kEntryIdLength, 0, kEqualIgnoringCase, 0,
-                          start.IDentification);
+            AddEntryIdTerm(batchFilter_, 0, start.IDentification, rm::kConnectorLast);
             AddExtractorField(batchFilter_, 0, offsetof(FieldValueRecord, unused164));
-            batchStatus_ = 0;
+            batchEnded_ = false;
             // An entry without values still shows its empty pane and title.
             if (status_ == rm::kStatusEndOfFile || status_ == rm::kStatusKeyNotFound) {
                 status_ = kLoaderNothingToLoad;
@@ -367,21 +362,10 @@ void EntryCategoriesLoader::ReadBatch(HWND list, int /*flag*/)
         const bool first = firstRecord_ != 0;
         uint32_t position = 0;
         if (!first) {
-            int status = NextExtractedRecord(batchFilter_, kFieldValueFile, &record_, &position, context_.Table());
+            const int status = NextBatchedRecord(rm::kExtendedGetNext, kFieldValueFile, batchFilter_, &batchEnded_,
+                                                 &record_, &position, key_, 0, context_.Table());
             if (status != 0) {
-                if (batchStatus_ == 0 && batchFilter_)
-                    batchStatus_ = RunExtendedGet(rm::kExtendedGetNext, -1, kFieldValueFile, batchFilter_, nullptr,
-                                                  nullptr, key_, 0, nullptr, context_.Table());
-                else
-                    batchStatus_ = rm::kStatusEndOfFile;
-                if (batchStatus_ != 0 && batchStatus_ != rm::kStatusEndOfFile) {
-                    status_ = batchStatus_;
-                    return;
-                }
-                status = NextExtractedRecord(batchFilter_, kFieldValueFile, &record_, &position, context_.Table());
-            }
-            if (status != 0) {
-                status_ = kLoaderNothingToLoad;
+                status_ = status == rm::kStatusEndOfFile ? kLoaderNothingToLoad : status;
                 return;
             }
         }

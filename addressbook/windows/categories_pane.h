@@ -87,7 +87,7 @@ private:
     int firstRecord_ = 0;
     // The entry's records come a batch per call of the record manager.
     ExtendedGetFilter* batchFilter_ = nullptr;
-    int batchStatus_ = 0;  // of the last extended get: 9 when it was the last
+    bool batchEnded_ = false;  // the last extended get answered 9
 };
 
 // Records read per idle step.

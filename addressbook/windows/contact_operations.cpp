@@ -1,5 +1,6 @@
 #include "addressbook/windows/contact_operations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,15 +18,19 @@
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "data/extended_get.h"
+#include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_heads.h"
 #include "folders/access.h"
 #include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/messages.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
 namespace {
 
 constexpr int kNoMemory = 32777;
+constexpr std::uint32_t kLastAlternateNumber = 65535;
 
 int RunProgramEntryEditor(HWND owner, int adding, EditorFieldValues* values, const EntryRecord* main)
 {
@@ -103,6 +108,96 @@ void SetContactOptions(const EntryRecord& main, const EntryRecord* defaultEntry)
     }
 }
 
+// EntryBuffer becomes a new contact of `main` numbered `number`: the main
+// entry's kind as its second kind letter, its owner, its phones, and the two
+// options from the Default Entry when there is one.
+void PrepareContact(const EntryRecord& main, std::uint16_t number, const EntryRecord* defaultEntry)
+{
+    InitEntryRecord(&EntryBuffer);
+    EntryBuffer.RecType[0] = '3';
+    EntryBuffer.RecType[1] = main.RecType[0];
+    std::memcpy(EntryBuffer.owner, main.owner, sizeof EntryBuffer.owner);
+    EntryBuffer.privateFlag = main.privateFlag;
+    EntryBuffer.key = MakeEntryKey(main.key.IDentification, number);
+    std::memcpy(EntryBuffer.nameKind, "I\0", 2);
+    // The phones (number, digits and extension) the main entry has.
+    for (int p = 0; p < 4; ++p)
+        if (main.phones[p].number[0] || main.phones[p].extension[0]) EntryBuffer.phones[p] = main.phones[p];
+    SetContactOptions(main, defaultEntry);
+}
+
+// Inserts the new contact in EntryBuffer under `id` after raising the entry's
+// highest contact number; a number another process took meanwhile moves it to
+// the next free one. The insert's status, -1 when the touch refused it.
+int StoreNewContact(const char* id, std::uint16_t* number)
+{
+    EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
+    EntryBuffer.changeFlags |= 0x80000000u;
+    int status = -1;
+    while (true) {
+        if (TouchEntryRecord(kEntryChangeHighestContact, id, *number, kLockWait) != 0) break;
+        EntryBuffer.key = MakeEntryKey(id, *number);
+        status = InsertEntryRecord(&EntryBuffer);
+        if (status != rm::kStatusDuplicateKey) break;
+        if (!NextFreeContactNumber(id, *number, number)) {
+            ShowInfoMessage(kMessageNoFreeContactNumber);
+            break;
+        }
+    }
+    return status;
+}
+
+// The Default Entry, or null when there is none.
+std::unique_ptr<EntryRecord> ReadDefaultEntry(const char* defaultId)
+{
+    std::unique_ptr<EntryRecord> entry(new (std::nothrow) EntryRecord{});
+    if (entry && ReadEntryRecord(defaultId, 0, kNoLock, entry.get()) != 0) entry.reset();
+    return entry;
+}
+
+// The number of the entry's record of 60,000 and above named `text` (an
+// alternate address), made when the entry has none: 0 when it could not be.
+std::uint16_t FindOrMakeNamedAlternate(const EntryRecord& main, const char* text)
+{
+    const char* id = main.key.IDentification;
+    EntryRecord record{};
+    char key[256] = {};
+    EntryKey start = MakeEntryKey(id, kFirstAlternateNumber);
+    std::memcpy(key, &start, sizeof start);
+    uint32_t length = kEntryRecordSize;
+    int status = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
+    while (status == 0 && CollateCompareN(record.key.IDentification, id, kEntryIdLength) == 0 &&
+           record.key.Contact_Number >= kFirstAlternateNumber) {
+        if (std::strncmp(record.Last_Name, text, sizeof record.Last_Name) == 0) return record.key.Contact_Number;
+        length = kEntryRecordSize;
+        status = GetRecord(rm::kGetNext, kEntryFile, &record, &length, key, 0, kNoLock, MainFileTable());
+    }
+    std::uint32_t number = std::max<std::uint32_t>(main.contactMark, kFirstAlternateNumber);
+    while (number <= kLastAlternateNumber && FindEntryByKey(id, static_cast<std::uint16_t>(number), 0) == 0) ++number;
+    if (number > kLastAlternateNumber) return 0;
+    InitEntryRecord(&record);
+    record.RecType[0] = '4';
+    record.RecType[1] = main.RecType[0];
+    CopyTextField(record.owner, sizeof record.owner, CurrentUserId);
+    record.key = MakeEntryKey(id, static_cast<std::uint16_t>(number));
+    CopyTextField(record.Last_Name, sizeof record.Last_Name, text);
+    record.changedFieldMask = 0xFFFFFFFFu;
+    record.changeFlags = 0x80000000u;
+    const EntryRecord saved = EntryBuffer;
+    status = TouchEntryRecord(kEntryChangeContactMark, id, static_cast<std::uint16_t>(number), kLockWait);
+    if (status == 0) status = InsertEntryRecord(&record);
+    EntryBuffer = saved;
+    return status == 0 ? static_cast<std::uint16_t>(number) : 0;
+}
+
+// The Default Entry's field values and notes go to the new contact too.
+void CopyDefaultRecords(const char* id, const char* defaultId, std::uint16_t number)
+{
+    const uint32_t bits =
+        CopyDefaultFieldValues(id, defaultId, number, '3') | CopyDefaultNotes(id, defaultId, number, 0);
+    if (bits) TouchEntryRecord(bits, id, number, kLockWait);
+}
+
 }  // namespace
 
 void SetContactEditor(ContactEditor editor) { Editor() = editor ? std::move(editor) : &RunProgramEntryEditor; }
@@ -162,21 +257,9 @@ bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const C
         ShowInfoMessage(kMessageNoFreeContactNumber);
         return false;
     }
-    std::unique_ptr<EntryRecord> defaultEntry(new (std::nothrow) EntryRecord{});
     const char* defaultId = GetDefaultEntryId();
-    if (defaultEntry && ReadEntryRecord(defaultId, 0, kNoLock, defaultEntry.get()) != 0) defaultEntry.reset();
-
-    InitEntryRecord(&EntryBuffer);
-    EntryBuffer.RecType[0] = '3';
-    EntryBuffer.RecType[1] = main->RecType[0];
-    std::memcpy(EntryBuffer.owner, main->owner, sizeof EntryBuffer.owner);
-    EntryBuffer.privateFlag = main->privateFlag;
-    EntryBuffer.key = MakeEntryKey(id, number);
-    std::memcpy(EntryBuffer.nameKind, "I\0", 2);
-    // The phones (number, digits and extension) the main entry has.
-    for (int p = 0; p < 4; ++p)
-        if (main->phones[p].number[0] || main->phones[p].extension[0]) EntryBuffer.phones[p] = main->phones[p];
-    SetContactOptions(*main, defaultEntry.get());
+    const std::unique_ptr<EntryRecord> defaultEntry = ReadDefaultEntry(defaultId);
+    PrepareContact(*main, number, defaultEntry.get());
     if (names) {
         CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, names->last.c_str());
         CopyTextField(EntryBuffer.First_Name, sizeof EntryBuffer.First_Name, names->first.c_str());
@@ -187,35 +270,72 @@ bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const C
     bool added = false;
     if (Editor()(owner, 1, &values, main.get()) == 1) {
         ValidateEntryName(0, 0);
-        EntryBuffer.changedFieldMask = 0xFFFFFFFFu;
-        EntryBuffer.changeFlags |= 0x80000000u;
-        int status = -1;
-        while (true) {
-            if (TouchEntryRecord(kEntryChangeHighestContact, id, number, kLockWait) != 0) break;
-            EntryBuffer.key = MakeEntryKey(id, number);
-            status = InsertEntryRecord(&EntryBuffer);
-            if (status != rm::kStatusDuplicateKey) break;
-            // Another process took the number meanwhile.
-            if (!NextFreeContactNumber(id, number, &number)) {
-                ShowInfoMessage(kMessageNoFreeContactNumber);
-                break;
-            }
-        }
+        const int status = StoreNewContact(id, &number);
         if (status == 0) {
             added = true;
             const EntryRecord inserted = EntryBuffer;
             int writeStatus = 0;
             WriteEntryFieldValues(&values, id, number, &writeStatus);
-            if (defaultEntry) {
-                const uint32_t bits = CopyDefaultFieldValues(id, defaultId, number, '3') |
-                                      CopyDefaultNotes(id, defaultId, number, 0);
-                if (bits) TouchEntryRecord(bits, id, number, kLockWait);
-            }
+            if (defaultEntry) CopyDefaultRecords(id, defaultId, number);
             EntryBuffer = inserted;
             InListWindow(list, [&] { ReplaceContactNode(list, nullptr); });
         }
     }
     ReleaseEntryLocks();
+    return added;
+}
+
+bool AddLinkedContactByName(HWND hostView, const char* name, const char* text)
+{
+    // A command adds records as the dialogs do: only with the right to add entries.
+    if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return false;
+    if (!name || !text) return false;
+    HWND list = GetViewListWindow(hostView);
+    ItemNode** currentRef = GetListWindowCurrentItemRef(list);
+    const ItemNode* current = currentRef ? *currentRef : nullptr;
+    OpenFiles files({kEntryFile, kFieldValueFile});
+    if (!files.ok) return false;
+    std::unique_ptr<EntryRecord> main;
+    if (ReadMainEntryForContact(current, &main) != MainEntryRead::kRead) return false;
+    const EntryRecord saved = EntryBuffer;
+    const char* id = main->key.IDentification;
+    bool added = false;
+    std::uint16_t number = 0;
+    if (!NextFreeContactNumber(id, main->highestContact, &number)) {
+        ShowInfoMessage(kMessageNoFreeContactNumber);
+    } else if (const std::uint16_t alternate = FindOrMakeNamedAlternate(*main, text)) {
+        const char* defaultId = GetDefaultEntryId();
+        const std::unique_ptr<EntryRecord> defaultEntry = ReadDefaultEntry(defaultId);
+        PrepareContact(*main, number, defaultEntry.get());
+        CopyTextField(EntryBuffer.Last_Name, sizeof EntryBuffer.Last_Name, name);
+        // The contact is reached by mail at the record named by the text.
+        EntryBuffer.listRowWord = static_cast<int16_t>(alternate);
+        ValidateEntryName(0, 0);
+        if (StoreNewContact(id, &number) == 0) {
+            added = true;
+            const EntryRecord inserted = EntryBuffer;
+            if (defaultEntry) CopyDefaultRecords(id, defaultId, number);
+            EntryBuffer = inserted;
+            AddressBookListWindow* book = GetAddressBookList();
+            if (book && book->Handle() == list) {
+                // The Address Book's own row, under its own columns, sorted in.
+                PushItemList();
+                LoadItemListState(&book->List());
+                if (ItemNode* row = AppendEntryRow(kRowFull)) book->SetCurrentRow(row);
+                SetItemListSorted(0);
+                SortItemList();
+                StoreItemListState(&book->List());
+                PopItemList();
+                book->Update();
+                book->UpdateCountsTitle();
+            } else if (GetListWindowData(list)) {
+                InListWindow(list, [&] { ReplaceContactNode(list, nullptr); });
+            }
+            SendMessage(hostView, WM_LIST_EVENT, 0, 0);
+        }
+    }
+    ReleaseEntryLocks();
+    EntryBuffer = saved;
     return added;
 }
 

@@ -54,6 +54,12 @@ struct ContactNames {
     std::string initial;
 };
 bool AddContactWithNames(HWND list, HWND owner, const ItemNode* mainRow, const ContactNames* names);
+// Adds, without a dialog, a contact named `name` to the entry of the current row
+// of the host view's list (the Address Book, Contacts or Related Entries list),
+// mailed at the entry's alternate address described by `text`, which is made
+// when the entry has none of that description. The new row shows in that list
+// and the host hears of the change. True when a contact was stored.
+bool AddLinkedContactByName(HWND hostView, const char* name, const char* text);
 // Edits the row's contact (its contact number not 0) and rebuilds its row.
 bool EditContactFromList(HWND list, HWND owner, ItemNode* row);
 // Edits the row's entry itself (contact number 0) and rebuilds its row.

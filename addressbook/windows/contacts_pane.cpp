@@ -37,8 +37,6 @@ constexpr int kAppendFailed = 32774;
 constexpr std::uint32_t kContactsListOptions = 0x2610;
 constexpr std::uint32_t kContactsListOptionsAdd = 0x2652;
 constexpr std::uint32_t kContactsListOptionsDelete = 0x24;
-// An extended get's answer with its last records.
-constexpr int kExtendedGetEnded = 9;
 
 std::unique_ptr<ContactsListWindow> g_contacts;
 
@@ -359,10 +357,7 @@ void EntryContactsLoader::MakeFilter()
     if (!filter_) return;
     // The entry's records up to its contacts: its id under the collation, and a
     // contact number below the alternate addresses'.
-    char id[kEntryIdLength] = {};
-    std::memcpy(id, shownId_, strnlen(shownId_, kEntryIdLength));
-    AddFilterTerm(filter_, kFilterZString, kEntryIdLength, offsetof(EntryRecord, key),
-                  rm::kCompareEqual | rm::kCompareAlternate, rm::kConnectorAnd, id);
+    AddEntryIdTerm(filter_, offsetof(EntryRecord, key), shownId_, rm::kConnectorAnd);
     AddFilterTermNumber(filter_, kFilterUnsignedBinary, 2, offsetof(EntryRecord, key) + kEntryIdLength,
                         rm::kCompareLess, rm::kConnectorLast, kFirstAlternateNumber);
     // Rows are built from the stored part of the record.
@@ -432,19 +427,9 @@ int EntryContactsLoader::ReadNext(EntryRecord* into)
         firstPending_ = false;
         return 0;
     }
-    if (!filter_) return rm::kStatusEndOfFile;
     InitEntryRecord(into);
-    if (NextExtractedRecord(filter_, kEntryFile, into, nullptr, context_.Table()) == 0) return 0;
-    // The batch taken out, the next one is read unless the last said it was the
-    // end of the entry.
-    if (lastBatch_) return rm::kStatusEndOfFile;
-    uint32_t length = 0;
-    const int status = RunExtendedGet(rm::kExtendedGetNext, -1, kEntryFile, filter_, nullptr, &length, key_, 0,
-                                      nullptr, context_.Table());
-    if (status == kExtendedGetEnded) lastBatch_ = true;
-    else if (status != 0) return status;
-    InitEntryRecord(into);
-    return NextExtractedRecord(filter_, kEntryFile, into, nullptr, context_.Table()) == 0 ? 0 : rm::kStatusEndOfFile;
+    return NextBatchedRecord(rm::kExtendedGetNext, kEntryFile, filter_, &lastBatch_, into, nullptr, key_, 0,
+                             context_.Table());
 }
 
 void EntryContactsLoader::ReadBatch(HWND list, int)

@@ -1,5 +1,6 @@
 #include "addressbook/windows/entry_notes_loader.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "addressbook/list/note_search.h"
@@ -32,8 +33,14 @@ constexpr int kOutOfMemory = 32774;
 constexpr int kEventContactChanged = 0x2;
 constexpr int kEventEntryChangedAll = 0x4;
 constexpr int kEventTitleOnly = 0x10;
-// Records passed over in one batch before the step gives the user a turn.
+// Records passed over in one extended get before the step gives the user a turn,
+// and the notes one get returns.
 constexpr int kRejectsPerBatch = 2;
+constexpr int kNotesPerBatch = 5;
+// Without a search text a row needs only the start of the text: from the layout
+// mark on, 1,024 characters of it; a search looks at the whole note.
+constexpr int kShortTail = kNoteTextOffset + 1024 - kOldNoteTextOffset;
+constexpr int kFullTail = offsetof(NoteRecord, noteDateValue) - kOldNoteTextOffset;
 
 std::function<bool(NotesWindowSearch*)> noteSearchSource;
 
@@ -95,6 +102,33 @@ EntryNotesLoader::EntryNotesLoader() : ListLoader(NotesShownEntryId, &NotesShown
 EntryNotesLoader::~EntryNotesLoader()
 {
     if (opened_) CloseFiles();
+    FreeExtendedGetFilter(batchFilter_);
+}
+
+void EntryNotesLoader::MakeFilter()
+{
+    FreeExtendedGetFilter(batchFilter_);
+    ended_ = false;
+    batchFilter_ = CreateExtendedGetFilter(kNotesPerBatch, kRejectsPerBatch);
+    if (!batchFilter_) return;
+    AddEntryIdTerm(batchFilter_, offsetof(NoteRecord, entry), NotesShownEntryId,
+                   showHistory_ ? rm::kConnectorLast : rm::kConnectorAnd);
+    // Key 0 holds the manual notes (type 0) of the entry first; the filter keeps
+    // to them.
+    if (!showHistory_)
+        AddFilterTermNumber(batchFilter_, kFilterUnsignedBinary, 2, offsetof(NoteRecord, noteType), rm::kCompareEqual,
+                            rm::kConnectorLast, 0);
+    const struct {
+        int offset;
+        int length;
+    } kFields[] = {
+        {offsetof(NoteRecord, noteDate), 4}, {offsetof(NoteRecord, owner), kOwnerFieldSize},
+        {offsetof(NoteRecord, entry), kEntryIdLength}, {offsetof(NoteRecord, entry.Contact_Number), 2},
+        {offsetof(NoteRecord, noteTime), 4}, {offsetof(NoteRecord, noteType), 2},
+        {offsetof(NoteRecord, noteFlag), 2},
+        {offsetof(NoteRecord, layoutMark), searchActive_ && !searchText_.empty() ? kFullTail : kShortTail},
+    };
+    for (const auto& field : kFields) AddExtractorField(batchFilter_, field.offset, field.length);
 }
 
 int EntryNotesLoader::Restart(HWND list, int filter, bool showAll, bool showHistory)
@@ -174,6 +208,7 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     uint32_t length = sizeof note_;
     status_ = GetVariableRecord(rm::kGetLessOrEqual, kNoteFile, &note_, &length, key_, keyNumber_, kNoLock,
                                 context_.Table());
+    MakeFilter();
     firstRead_ = 1;
     titlePending_ = 1;
     firstBatch_ = 1;
@@ -246,28 +281,35 @@ bool EntryNotesLoader::Take(uint32_t position)
 void EntryNotesLoader::ReadBatch(HWND, int)
 {
     if (status_ != kLoaderReading) return;
-    int rejected = 0;
-    const int before = GetItemCount();
-    for (;;) {
-        if (firstRead_) {
-            firstRead_ = 0;
-        } else {
-            uint32_t length = sizeof note_;
-            const int result = GetVariableRecord(rm::kGetPrevious, kNoteFile, &note_, &length, key_, keyNumber_,
-                                                 kNoLock, context_.Table());
-            if (result != 0) {
-                status_ = result == rm::kStatusEndOfFile ? kLoaderNothingToLoad : result;
-                return;
-            }
-        }
+    if (!batchFilter_) {
+        status_ = kLoaderNothingToLoad;
+        return;
+    }
+    if (firstRead_) {
+        // The newest note came with the positioning read.
+        firstRead_ = 0;
         uint32_t position = 0;
         uint32_t length = sizeof position;
         char scratch[kNoteKeySize];
         std::memcpy(scratch, key_, sizeof scratch);
         GetRecordPosition(kNoteFile, &position, &length, scratch, keyNumber_, context_.Table());
         if (!Take(position)) return;
-        if (GetItemCount() > before || ++rejected > kRejectsPerBatch) return;
     }
+    const int status =
+        RunNextBatch(rm::kExtendedGetPrevious, kNoteFile, batchFilter_, &ended_, key_, keyNumber_, context_.Table());
+    if (status != 0 && status != rm::kStatusEndOfFile) {
+        status_ = status;
+        return;
+    }
+    for (;;) {
+        // A note's text shorter than the part asked for leaves the rest of the
+        // buffer as the last note had it.
+        std::memset(&note_, 0, sizeof note_);
+        uint32_t position = 0;
+        if (NextExtractedRecord(batchFilter_, kNoteFile, &note_, &position, context_.Table()) != 0) break;
+        if (!Take(position)) return;
+    }
+    if (ended_) status_ = kLoaderNothingToLoad;
 }
 
 void EntryNotesLoader::UpdateTitle(HWND list)

@@ -1,6 +1,6 @@
 #pragma once
 // The loader of the notes pane: it follows the current Address Book entry and
-// reads that entry's notes newest first, one batch per idle step, keeping those
+// reads that entry's notes newest first, one extended get per idle step, keeping those
 // of the filter's date range (and, with Show History off, only the manual ones)
 // that the user may see. With Show All on it lists the notes of the entry and of
 // every contact of it; with it off only those of the entry or contact selected.
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "addressbook/windows/note_rows.h"
+#include "data/extended_get.h"
 #include "data/record_context.h"
 #include "framework/list_loader.h"
 
@@ -67,12 +68,16 @@ private:
     bool MaySeeEntry(const NoteRecord& note);
     // Takes the record just read: false when reading ends here.
     bool Take(uint32_t position);
+    void MakeFilter();
 
     RecordContext context_;
     HWND list_;
     NoteRecord note_{};
     char key_[kNoteKeySize] = {};
     int keyNumber_ = 3;
+    // The entry's notes, read backwards a batch at a time by the record manager.
+    ExtendedGetFilter* batchFilter_ = nullptr;
+    bool ended_ = false;
     int filter_ = kNotesAll;
     bool showAll_ = true;
     bool showHistory_ = true;

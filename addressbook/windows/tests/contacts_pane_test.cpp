@@ -426,3 +426,53 @@ TEST_F(ContactsPaneTest, AContactEditedFromTheAddressBookNeedsItsMainEntryAndSho
 }
 
 }  // namespace
+
+// A contact added by command, without a dialog: it is mailed at the entry's
+// alternate address of the given description, made when the entry has none.
+TEST_F(ContactsPaneTest, AContactAddedByNameIsLinkedToTheNamedAlternateAddressAndNeedsTheAddRight)
+{
+    HWND pane = MakeWindows({kCompany});
+    ASSERT_TRUE(pane);
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    const struct {
+        const char* name;
+        const char* text;
+        uint16_t contact;    // the new contact's number
+        uint16_t alternate;  // the record it is mailed at
+        size_t newRecords;
+    } kCases[] = {
+        // Contact 4 is taken; the company's "Annex" is alternate address 60000.
+        {"Linked", "Annex", 5, 60000, 1},
+        // No alternate address says "Branch": one is made after the taken 60000.
+        {"Branched", "Branch", 6, 60001, 2},
+    };
+    for (const auto& c : kCases) {
+        const size_t before = list_test::ReadEntryRecords().size();
+        EXPECT_TRUE(AddLinkedContactByName(host_, c.name, c.text)) << c.name;
+        EXPECT_EQ(editorRuns, 0) << "a command opens no dialog";
+        EXPECT_EQ(list_test::ReadEntryRecords().size(), before + c.newRecords) << c.name;
+        EntryRecord contact{};
+        ASSERT_EQ(ReadEntryRecord(kCompany, c.contact, &contact, kNoLock), 0) << c.name;
+        EXPECT_EQ(contact.RecType[0], '3');
+        EXPECT_STREQ(contact.Last_Name, c.name);
+        EXPECT_EQ(static_cast<uint16_t>(contact.listRowWord), c.alternate) << c.name;
+        EntryRecord alternate{};
+        ASSERT_EQ(ReadEntryRecord(kCompany, c.alternate, &alternate, kNoLock), 0) << c.name;
+        EXPECT_EQ(alternate.RecType[0], '4');
+        EXPECT_STREQ(alternate.Last_Name, c.text);
+        const auto rows = Rows(pane);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/" + std::to_string(c.contact)),
+                  rows.end())
+            << c.name;
+    }
+    EntryRecord company{};
+    ASSERT_EQ(ReadEntryRecord(kCompany, 0, &company, kNoLock), 0);
+    EXPECT_EQ(company.highestContact, 6);
+
+    // Fault guarded: the command added records for a user without the right to add entries.
+    UserRecordBuffer.user.rights[0] = static_cast<int16_t>(0x00FF & ~kRightAddEntries);
+    const size_t before = list_test::ReadEntryRecords().size();
+    EXPECT_FALSE(AddLinkedContactByName(host_, "Refused", "Depot"));
+    EXPECT_EQ(list_test::ReadEntryRecords().size(), before);
+}

@@ -78,6 +78,55 @@ TEST_F(NotesTest, FollowsTheCurrentEntryAndContact)
     loader.Reset();
 }
 
+// Fault guarded: the loader read one note per record-manager call, so an idle
+// step showed a single note, instead of a batch per extended get.
+TEST_F(NotesTest, AnEntryWithMoreNotesThanABatchLoadsThemAllNewestFirstAndNothingOfTheEntryBefore)
+{
+    // Twelve more manual notes of ACME, 19 to 8 November, and an entry that
+    // sorts just before ACME, read next when reading backwards.
+    std::vector<std::string> older;
+    for (int day = 19; day >= 8; --day) older.push_back("november " + std::to_string(day));
+    for (size_t i = 0; i < older.size(); ++i)
+        AddNote({"ACME", 0, older[i].c_str(), -(19 - static_cast<int>(i)), 9, 0, "ANN", 0});
+    AddNote({"ACLE", 0, "entry before", 14, 9, 0, "ANN", 0});
+    AddNote({"ACLE", 0, "entry before, older", -30, 9, 0, "ANN", 0});
+    HWND book = MakeBook();
+    HWND list = CreateNotesPane(notesHost_);
+    ASSERT_TRUE(list);
+    EntryNotesLoader loader;
+    loader.Restart(list, kNotesAll, false, false);
+    loader.Step(list, book, kLoaderForceRestart);
+    // The first idle step shows the newest note and the batch read after it.
+    EXPECT_EQ(RowTexts(list).size(), 6u);
+    for (int guard = 0; guard < 200 && loader.GetStatus() == kLoaderReading; ++guard) loader.LoadBatch(list);
+    std::vector<std::string> expected = {"tomorrow", "today manual", "bob private", "yesterday manual", "last month"};
+    expected.insert(expected.end(), older.begin(), older.end());
+    EXPECT_EQ(RowTexts(list), expected);
+    loader.Reset();
+}
+
+// Rows need only the start of a note, but a search looks at all of its text.
+TEST_F(NotesTest, ANotesSearchFindsTextFarIntoALongNote)
+{
+    const std::string longText = std::string(1100, 'x') + " needle";
+    AddNote({"ACME", 0, longText.c_str(), 12, 9, 0, "ANN", 0});
+    SetNoteSearchSource([](NotesWindowSearch* search) {
+        search->text = "needle";
+        return true;
+    });
+    HWND book = MakeBook();
+    HWND list = CreateNotesPane(notesHost_);
+    ASSERT_TRUE(list);
+    EntryNotesLoader loader;
+    loader.Restart(list, kNotesSearch, false, true);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    const auto rows = RowTexts(list);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().substr(0, 3), "xxx");
+    loader.Reset();
+    SetNoteSearchSource({});
+}
+
 struct RangeCase {
     const char* name;
     int filter;
