@@ -488,7 +488,17 @@ bool IsAddressBookTableCommand(int command)
 
 namespace {
 
-int SearchKindOf(int command) { return command == kCommandCategoriesSearch ? kCommandSearchAllFields : command; }
+// The command whose keyword a command text names: the web-shop searches are note
+// searches for their markers.
+int SearchKindOf(int command)
+{
+    switch (command) {
+    case kCommandCategoriesSearch: return kCommandSearchAllFields;
+    case kCommandSearchWebOrders:
+    case kCommandSearchWebInquiries: return kCommandSearchNotes;
+    default: return command;
+    }
+}
 
 // A search whose criteria come from a command text: no dialog is shown, and the
 // result of reading the text goes back to the conversation. false when the text
@@ -522,6 +532,9 @@ bool RunSearchByConversation(EntryListWindow* window, int command, SearchConvers
             FreeSearchCriteria(criteria.criteria);
             break;
         }
+        // The command, not the text, says whether a web-shop marker is sought.
+        case kCommandSearchNotes: search = MakeNoteSearch(window, command, request.notes); break;
+        case kCommandSearchLastChange: search = MakeLastChangeSearch(window, request.lastChange); break;
         default: break;
         }
     }
@@ -540,7 +553,7 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
     if (!window || !IsAddressBookTableCommand(command)) return -1;
     // A search from the command layer never waits on a dialog: a kind without a
     // keyword of its own is refused by the text's keyword.
-    if (conversation && (IsSearchByCommand(command) || IsFieldSearchCommand(command))) {
+    if (conversation && (IsSearchByCommand(SearchKindOf(command)) || IsFieldSearchCommand(command))) {
         if (RunSearchByConversation(window, command, *static_cast<SearchConversation*>(conversation)))
             LastSearchCommand = SearchKindOf(command);
         UpdateAddressBookTitle(view, 1, 0, 0);

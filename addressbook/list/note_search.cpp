@@ -211,6 +211,15 @@ void NoteSearch::Prepare()
         positionStatus = status;
         return;
     }
+    uint32_t length = sizeof(NoteRecord);
+    if (criteria_.allDates) {
+        // Every note is a candidate: the file in its own order reads fastest.
+        physicalScan = 1;
+        status = StepFirstRecord(kNoteFile, note_, &length, Table());
+        if (status == rm::kStatusEndOfFile) status = kStatusDone;
+        positionStatus = status;
+        return;
+    }
     std::memset(noteKey_, 0, sizeof noteKey_);
     if (criteria_.noteType == kNoteTypeAny) {
         noteKeyNumber_ = kDateKey;
@@ -221,7 +230,6 @@ void NoteSearch::Prepare()
         std::memcpy(noteKey_, &type, sizeof type);
         PutDate(noteKey_ + sizeof type, criteria_.from);
     }
-    uint32_t length = sizeof(NoteRecord);
     status = GetVariableRecord(rm::kGetGreaterOrEqual, kNoteFile, note_, &length, noteKey_, noteKeyNumber_, kNoLock,
                                Table());
     if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = kStatusDone;
@@ -311,8 +319,9 @@ void NoteSearch::ScanNotesStep()
     for (int n = 0; n < kNotesPerStep; ++n) {
         if (!firstRecordPending || n > 0) {
             uint32_t length = sizeof(NoteRecord);
-            const int read =
-                GetVariableRecord(rm::kGetNext, kNoteFile, note_, &length, noteKey_, noteKeyNumber_, kNoLock, Table());
+            const int read = physicalScan ? StepNextRecord(kNoteFile, note_, &length, Table())
+                                          : GetVariableRecord(rm::kGetNext, kNoteFile, note_, &length, noteKey_,
+                                                              noteKeyNumber_, kNoLock, Table());
             if (read != 0) {
                 status = read == rm::kStatusEndOfFile ? kStatusDone : read;
                 return;
@@ -321,8 +330,8 @@ void NoteSearch::ScanNotesStep()
         ++notesRead;
         // The key runs by date (by type, then date): past the range's end, or past
         // the type, nothing more can match.
-        if (CompareDates(note_->noteDateValue, criteria_.to) > 0 ||
-            !NoteTypeMatches(criteria_.noteType, note_->noteType)) {
+        if (!physicalScan && (CompareDates(note_->noteDateValue, criteria_.to) > 0 ||
+                              !NoteTypeMatches(criteria_.noteType, note_->noteType))) {
             status = kStatusDone;
             return;
         }

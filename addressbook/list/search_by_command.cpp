@@ -39,6 +39,8 @@ int ReadExactEntry(const std::vector<std::string>& arguments, SearchByRequest& o
 int ReadPersonField(const std::vector<std::string>& arguments, SearchByRequest& out);
 int ReadEntryField(const std::vector<std::string>& arguments, SearchByRequest& out);
 int ReadCategories(const std::vector<std::string>& arguments, SearchByRequest& out);
+int ReadNotes(const std::vector<std::string>& arguments, SearchByRequest& out);
+int ReadLastChange(const std::vector<std::string>& arguments, SearchByRequest& out);
 
 // One row per keyword: a new kind of search adds its row and its reader.
 constexpr Keyword kKeywords[] = {
@@ -62,6 +64,8 @@ constexpr Keyword kKeywords[] = {
     {kCommandSearchPhone4, 1749, "Phone4", ReadEntryField},
     {kCommandSearchAllFields, kTextKeywordAllFields, "AllFields", ReadCategories},
     {kCommandCategoriesSearch, kTextKeywordCategories, "Categories", ReadCategories},
+    {kCommandSearchNotes, kTextKeywordNotes, "Notes", ReadNotes},
+    {kCommandSearchLastChange, kTextKeywordLastChange, "LastChangeDate", ReadLastChange},
 };
 
 const char* KeywordText(const Keyword& k)
@@ -129,14 +133,20 @@ std::string Argument(const std::vector<std::string>& arguments, size_t at)
   return at < arguments.size() ? arguments[at] : std::string();
 }
 
+// The combine mode, then the flags.
+int ReadModeAndFlags(NumberArguments& numbers, int32_t& mode, std::initializer_list<int32_t*> flags)
+{
+  if (int read = numbers.ReadMode(mode); read != kSearchByRead) return read;
+  return numbers.ReadFlags(flags) ? kSearchByRead : kSearchByBadNumber;
+}
+
 // The text argument, then the combine mode, then the flags.
 int ReadTextModeFlags(const std::vector<std::string>& arguments, char* text, size_t size, size_t limit,
                       int32_t& mode, std::initializer_list<int32_t*> flags)
 {
   CopyCut(text, size, Argument(arguments, 1), limit);
   NumberArguments numbers(arguments, 2);
-  if (int read = numbers.ReadMode(mode); read != kSearchByRead) return read;
-  return numbers.ReadFlags(flags) ? kSearchByRead : kSearchByBadNumber;
+  return ReadModeAndFlags(numbers, mode, flags);
 }
 
 int ReadLastName(const std::vector<std::string>& arguments, SearchByRequest& out)
@@ -199,9 +209,51 @@ int ReadCategories(const std::vector<std::string>& arguments, SearchByRequest& o
   CopyCut(c.to, sizeof c.to, Argument(arguments, 3), sizeof c.to - 1);
   NumberArguments numbers(arguments, 4);
   if (!numbers.Read(c.positive, 0, 1)) return kSearchByBadNumber;
-  if (int read = numbers.ReadMode(c.combineMode); read != kSearchByRead) return read;
-  return numbers.ReadFlags({&c.includeCompanies, &c.includeIndividuals, &c.includeContacts}) ? kSearchByRead
-                                                                                              : kSearchByBadNumber;
+  return ReadModeAndFlags(numbers, c.combineMode, {&c.includeCompanies, &c.includeIndividuals, &c.includeContacts});
+}
+
+// A date as the user types it, in the order of the user's settings; missing or
+// unreadable, today.
+CalendarDate DateArgument(const std::vector<std::string>& arguments, size_t at)
+{
+  const CalendarDate today = GetTodayDate();
+  int year = today.year, month = today.month, day = today.day;
+  // Left as they were when the text cannot be read.
+  ParseDateText(Argument(arguments, at).c_str(), &year, &month, &day);
+  return CalendarDate{year, month, day};
+}
+
+// Text, from, to, note type (0 any, 1 to 5), combine mode, companies,
+// individuals, contacts.
+int ReadNotes(const std::vector<std::string>& arguments, SearchByRequest& out)
+{
+  NoteSearchCriteria& c = out.notes;
+  c.combineMode = kCombineReplace;
+  c.includeCompanies = c.includeIndividuals = 1;
+  c.includeContacts = 0;
+  c.allDates = 0;
+  CopyCut(c.text, sizeof c.text, Argument(arguments, 1), sizeof c.text - 1);
+  c.from = DateArgument(arguments, 2);
+  c.to = DateArgument(arguments, 3);
+  NumberArguments numbers(arguments, 4);
+  int32_t type = 0;
+  if (!numbers.Read(type, 0, kNoteTypeLast - kNoteTypeAny)) return kSearchByBadNumber;
+  c.noteType = kNoteTypeAny + type;
+  return ReadModeAndFlags(numbers, c.combineMode, {&c.includeCompanies, &c.includeIndividuals, &c.includeContacts});
+}
+
+// From, to, combine mode, companies, individuals, contacts; whole days.
+int ReadLastChange(const std::vector<std::string>& arguments, SearchByRequest& out)
+{
+  LastChangeSearchCriteria& c = out.lastChange;
+  c.combineMode = kCombineReplace;
+  c.includeCompanies = c.includeIndividuals = 1;
+  c.includeContacts = 0;
+  c.useTimes = 0;
+  c.from = DateArgument(arguments, 1);
+  c.to = DateArgument(arguments, 2);
+  NumberArguments numbers(arguments, 3);
+  return ReadModeAndFlags(numbers, c.combineMode, {&c.includeCompanies, &c.includeIndividuals, &c.includeContacts});
 }
 
 }  // namespace

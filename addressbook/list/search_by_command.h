@@ -13,6 +13,8 @@
 #include "addressbook/list/all_fields_search.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/last_change_search.h"
+#include "addressbook/list/note_search.h"
 
 inline constexpr int kCommandSearchLastName = 10063;
 inline constexpr int kCommandSearchEntryId = 10096;
@@ -25,6 +27,8 @@ inline constexpr int kTextKeywordEntryId = 1683;
 inline constexpr int kTextKeywordExactEntry = 1684;
 inline constexpr int kTextKeywordFirstName = 1743;
 inline constexpr int kTextKeywordPosition = 1744;
+inline constexpr int kTextKeywordNotes = 1741;
+inline constexpr int kTextKeywordLastChange = 1742;
 
 inline constexpr int kTextKeywordAllFields = 6011;
 inline constexpr int kTextKeywordCategories = 1771;
@@ -66,6 +70,8 @@ struct SearchByRequest {
   FieldSearchCriteria field;
   ExactEntryCriteria exact;
   FieldCriterionRequest categories;
+  NoteSearchCriteria notes;
+  LastChangeSearchCriteria lastChange;
 };
 
 // Results of ReadSearchByCommand.
@@ -85,7 +91,8 @@ std::string FormatSearchByCommand(std::string_view keyword, std::string_view tex
 bool SplitSearchByCommand(std::string_view command, std::vector<std::string>& arguments);
 // Maps the keyword (through the collation, on the keyword texts) to its search
 // command and fills that kind's criteria: arguments that are missing take the
-// kind's defaults, texts are cut to what the kind keeps.
+// kind's defaults, texts are cut to what the kind keeps, and a date that is
+// missing or cannot be read is today.
 int ReadSearchByCommand(std::string_view command, SearchByRequest& out);
 // The keyword of a search command, for building command texts; empty for a
 // command without one.

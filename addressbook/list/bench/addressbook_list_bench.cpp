@@ -1,6 +1,6 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
-//   addressbook_list_bench [--full] [--folder DIR]
+//   addressbook_list_bench [--full] [--folder DIR] [--notes]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three:
@@ -32,6 +32,16 @@
 //   search_all_fields_scan the same with a city pattern first: an entry field
 //                  first makes the search read every entry (a contact tested on
 //                  the city of its entry), against the same raw scans.
+//   search_note_text the entries with a note of any date holding a word (a
+//                  contact's note for its company or individual), against a raw
+//                  scan of the notes file that tests the text under the same
+//                  collation and a raw scan of the entry file that keeps the
+//                  visible companies and individuals so noted;
+//   search_last_change the companies and individuals last changed in a month
+//                  (their own change or a later call or e-mail note, theirs or
+//                  their contacts'), against raw scans of the notes and entry
+//                  files that work out each entry's latest change.
+// --notes measures only the last two.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -44,6 +54,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 
@@ -53,6 +64,8 @@
 #include "addressbook/list/fixture/fixture_folder.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/field_searches.h"
+#include "addressbook/list/last_change_search.h"
+#include "addressbook/list/note_search.h"
 #include "addressbook/list/search_by_command.h"
 #include "addressbook/list/search_text.h"
 #include "data/field_definitions.h"
@@ -66,6 +79,7 @@
 #include "core/file_paths.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
+#include "data/note_records.h"
 #include "data/user_file_record.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
@@ -262,6 +276,88 @@ void Report(const char* name, const char* what, const SearchFigure& figure)
     std::printf("RATIO %s %.2f\n", name, figure.seconds / figure.raw);
 }
 
+// The stored part of each note of the folder, straight from SQLite: its entry,
+// type, private flag, owner and date, and its text as far as the record holds it.
+void RawNotes(const std::string& path,
+              const std::function<void(const NoteRecord&, CalendarDate, const char*, size_t)>& visit)
+{
+    RawRecords(path, [&](const uint8_t* data, int size) {
+        if (size < static_cast<int>(kNoteTextOffset)) return;
+        const auto* note = reinterpret_cast<const NoteRecord*>(data);
+        const char* text = reinterpret_cast<const char*>(data) + kNoteTextOffset;
+        visit(*note, UnpackStoredDate(note->noteDate), text, strnlen(text, size - kNoteTextOffset));
+    });
+}
+
+std::string RowKey(const EntryKey& key)
+{
+    return std::string(key.IDentification, strnlen(key.IDentification, 24)) + "/" +
+           std::to_string(key.Contact_Number);
+}
+
+void MeasureNoteSearches(BenchWindow& window, const fs::path& folder, const std::string& entryFile)
+{
+    const std::string noteFile = (folder / GetFixedFileName(kNoteFile)).string();
+    const auto parentOrSelf = [](const EntryRecord& r) { return r.RecType[0] == '1' || r.RecType[0] == '2'; };
+
+    const char* const word = "renewal";
+    Report("search_note_text", "notes of any date holding \"renewal\"",
+           Measure(window, nullptr,
+                   [&] {
+                       NoteSearchCriteria criteria;
+                       std::strcpy(criteria.text, word);
+                       criteria.allDates = 1;
+                       criteria.combineMode = kCombineNewList;
+                       return MakeNoteSearch(&window, kCommandSearchNotes, criteria);
+                   },
+                   [&] {
+                       std::unordered_set<std::string> noted;
+                       std::string text;
+                       RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate, const char* value, size_t size) {
+                           if (CanAccessRecordOwner(note.noteFlag, note.keptOwner, 1) != 1) return;
+                           text.assign(value, size);
+                           if (!ContainsTextCollated(word, text.c_str())) return;
+                           // Contacts are left out: their notes count for their parent.
+                           noted.insert(std::string(note.entry.IDentification,
+                                                    strnlen(note.entry.IDentification, 24)) + "/0");
+                       });
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           return parentOrSelf(r) && noted.count(RowKey(r.key)) > 0 &&
+                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                       });
+                   }));
+
+    const CalendarDate from{2015, 6, 1}, to{2015, 6, 28};
+    Report("search_last_change", "last changed in June 2015",
+           Measure(window, nullptr,
+                   [&] {
+                       LastChangeSearchCriteria criteria;
+                       criteria.from = from;
+                       criteria.to = to;
+                       criteria.combineMode = kCombineNewList;
+                       return MakeLastChangeSearch(&window, criteria);
+                   },
+                   [&] {
+                       // The latest call or e-mail note of each company or
+                       // individual, counting its contacts' notes.
+                       std::unordered_map<std::string, CalendarDate> latestNote;
+                       RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate date, const char*, size_t) {
+                           if (note.noteType != 1 && note.noteType != 4) return;
+                           auto [at, added] = latestNote.try_emplace(
+                               std::string(note.entry.IDentification, strnlen(note.entry.IDentification, 24)), date);
+                           if (!added && CompareDates(date, at->second) > 0) at->second = date;
+                       });
+                       return RawScan(entryFile, [&](const EntryRecord& r) {
+                           if (!parentOrSelf(r) || CanAccessRecordOwner(r.privateFlag, r.owner, 1) != 1) return false;
+                           CalendarDate latest = UnpackStoredDate(r.changeDate);
+                           const auto note = latestNote.find(Id(r));
+                           if (note != latestNote.end() && CompareDates(note->second, latest) > 0) latest = note->second;
+                           return CompareDates(latest, from) >= 0 && CompareDates(latest, to) <= 0;
+                       });
+                   }));
+    ClearLists(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -273,9 +369,11 @@ int main(int argc, char** argv)
     if (PrepareFixtureProgram(QCoreApplication::applicationDirPath().toLocal8Bit().constData()) != 0) return 1;
     int entries = 100000;
     fs::path folder;
+    bool notesOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+        else if (std::strcmp(argv[i], "--notes") == 0) notesOnly = true;
     }
     if (folder.empty()) folder = fs::temp_directory_path() / ("crv-ablist-bench-" + std::to_string(entries));
     std::strcpy(CurrentUserId, "MASTER");
@@ -299,6 +397,10 @@ int main(int argc, char** argv)
     const std::string entryFile = (folder / GetFixedFileName(kEntryFile)).string();
 
     BenchWindow window;
+    if (notesOnly) {
+        MeasureNoteSearches(window, folder, entryFile);
+        return 0;
+    }
     const double firstScreen = Best([&] {
         ClearLists(window);
         return Seconds([&] {
@@ -504,8 +606,6 @@ int main(int argc, char** argv)
                                   CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
                        });
                    }));
-    // The note text search (search_note_text) and the last-change range
-    // (search_last_change) are measured here the same way once those searches
-    // exist: ours to its end against raw scans of the notes and entry files.
+    MeasureNoteSearches(window, folder, entryFile);
     return 0;
 }

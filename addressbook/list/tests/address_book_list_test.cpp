@@ -16,6 +16,8 @@
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/duplicate_entries.h"
+#include "addressbook/list/last_change_search.h"
+#include "addressbook/list/note_search.h"
 #include "addressbook/list/entry_searches.h"
 #include "addressbook/list/search_by_command.h"
 #include "addressbook/list/entry_address_page.h"
@@ -24,10 +26,13 @@
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
+#include "core/locale_settings.h"
 #include "core/text_store.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
+#include "data/note_records.h"
 #include "data/record_calls.h"
+#include "data/record_context.h"
 #include "data/saved_lists.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
@@ -470,6 +475,157 @@ TEST_F(AddressBookListTest, TheCategoriesFormSearchesOneUserDefinedValueByNames)
         ASSERT_EQ(search(kCommandCategoriesSearch, bad), kSearchByRead);
         EXPECT_TRUE(Shown().empty());
     }
+}
+
+// The note and last-change searches by command text: a date is typed as the user
+// types it and is today when missing or unreadable; the texts run without a
+// dialog, over the folder's notes and one e-mail note written today to a contact.
+TEST_F(AddressBookListTest, NoteAndLastChangeSearchByTextsRunWithoutADialog)
+{
+    // The dates are read in the order of this folder's settings; later tests read
+    // their own.
+    struct RegionalSettingsOfThisTest {
+        RegionalSettingsOfThisTest() { ForgetRegionalSettings(); }
+        ~RegionalSettingsOfThisTest() { ForgetRegionalSettings(); }
+    } regionalSettings;
+    int dialogs = 0;
+    GetAddressBookSearchDialogs().notes = [&](HWND, NoteSearchCriteria&, int) { return ++dialogs, 1; };
+    GetAddressBookSearchDialogs().lastChange = [&](HWND, LastChangeSearchCriteria&) { return ++dialogs, 1; };
+    const std::set<std::string> visible = Expected([](const EntryRecord&) { return true; });
+    const EntryRecord* contact = nullptr;
+    for (const EntryRecord& r : records)
+        if (!contact && r.RecType[0] == '3' && visible.count(Row(r)) &&
+            visible.count(std::string(r.key.IDentification, strnlen(r.key.IDentification, 24)) + "/0"))
+            contact = &r;
+    ASSERT_TRUE(contact);
+    const std::string contactRow = Row(*contact);
+    const std::string parentRow = contactRow.substr(0, contactRow.find('/')) + "/0";
+    const CalendarDate today = GetTodayDate();
+    std::vector<NoteRecord> notes;
+    {
+        RecordContext context;
+        ASSERT_EQ(OpenDataFile(kNoteFile, 0, "", 0, context.Table(), 0), 0);
+        static NoteRecord note;
+        InitNoteRecord(&note);
+        note.entry = contact->key;
+        note.noteType = 4;
+        note.noteDateValue = today;
+        note.noteTimeValue = ClockTime{9, 0, 0};
+        std::strcpy(note.text, "call back about the invoice");
+        uint32_t length = kNoteRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, context.Table()), 0);
+        length = sizeof note;
+        for (int s = StepFirstRecord(kNoteFile, &note, &length, context.Table()); s == 0;
+             s = StepNextRecord(kNoteFile, &note, &length, context.Table()), length = sizeof note)
+            notes.push_back(note);
+        CloseDataFile(kNoteFile, context.Table());
+    }
+    const auto included = [](const EntryRecord& r, int companies, int individuals, int contacts) {
+        const char kind = r.RecType[0];
+        return kind == '1' ? companies != 0 : kind == '2' ? individuals != 0 : kind == '3' && contacts != 0;
+    };
+    const auto inRange = [](CalendarDate date, CalendarDate from, CalendarDate to) {
+        return CompareDates(date, from) >= 0 && CompareDates(date, to) <= 0;
+    };
+    // The plain answers: a note of the range and type (0 any) holding the text,
+    // for its entry or, without contacts, for the contact's company or individual;
+    // the latest of an entry's own change and its call and e-mail notes (its
+    // contacts' too, for a company or individual) in the range.
+    const auto noted = [&](const std::string& text, CalendarDate from, CalendarDate to, int type, int companies,
+                           int individuals, int contacts) {
+        std::set<std::string> owners;
+        for (const NoteRecord& n : notes) {
+            const std::string value(n.text, strnlen(n.text, sizeof n.text));
+            bool holds = text.empty();
+            for (size_t at = 0; !holds && at < value.size(); ++at)
+                holds = CollateCompareN(value.c_str() + at, text.c_str(), static_cast<int>(text.size())) == 0;
+            if (!holds || n.noteFlag || !inRange(n.noteDateValue, from, to) || (type && n.noteType != type)) continue;
+            owners.insert(std::string(n.entry.IDentification, strnlen(n.entry.IDentification, 24)) + "/" +
+                          std::to_string(contacts ? n.entry.Contact_Number : 0));
+        }
+        return Expected([&](const EntryRecord& r) {
+            return owners.count(Row(r)) && included(r, companies, individuals, contacts);
+        });
+    };
+    const auto changed = [&](CalendarDate from, CalendarDate to, int companies, int individuals, int contacts) {
+        return Expected([&](const EntryRecord& r) {
+            CalendarDate latest = UnpackStoredDate(r.changeDate);
+            for (const NoteRecord& n : notes)
+                if ((n.noteType == 1 || n.noteType == 4) &&
+                    std::strncmp(n.entry.IDentification, r.key.IDentification, 24) == 0 &&
+                    (r.key.Contact_Number == 0 || n.entry.Contact_Number == r.key.Contact_Number) &&
+                    CompareDates(n.noteDateValue, latest) > 0)
+                    latest = n.noteDateValue;
+            return included(r, companies, individuals, contacts) && inRange(latest, from, to);
+        });
+    };
+    // As a user of these settings types it.
+    const auto typed = [](CalendarDate date) {
+        const int order = GetDateFormatInfo(nullptr, nullptr);
+        const int parts[3][3] = {{date.month, date.day, date.year},
+                                 {date.day, date.month, date.year},
+                                 {date.year, date.month, date.day}};
+        const int* p = parts[order >= 0 && order <= 2 ? order : 0];
+        return std::to_string(p[0]) + "/" + std::to_string(p[1]) + "/" + std::to_string(p[2]);
+    };
+    const CalendarDate jan1{2015, 1, 1}, dec31{2015, 12, 31};
+    const std::string y2015 = typed(jan1) + "," + typed(dec31);
+    struct Case {
+        int command;
+        std::string text;
+        int result;
+        std::set<std::string> rows;  // what the search shows; ignored when refused
+    };
+    const Case cases[] = {
+        {kCommandSearchNotes, "SearchBy(Notes,invoice," + y2015 + ",0,2,1,1,1)", kSearchByRead,
+         noted("invoice", jan1, dec31, 0, 1, 1, 1)},
+        // Today, any type, companies and individuals, a contact's note for its
+        // parent, the list replaced.
+        {kCommandSearchNotes, "SearchBy(Notes,call back)", kSearchByRead, {parentRow}},
+        {kCommandSearchNotes, "SearchBy(Notes,invoice," + y2015 + ",0,2,1,0,0)", kSearchByRead,
+         noted("invoice", jan1, dec31, 0, 1, 0, 0)},
+        {kCommandSearchNotes, "SearchBy(Notes,call back,,,4,2,1,1,1)", kSearchByRead, {contactRow}},
+        {kCommandSearchNotes, "SearchBy(Notes,call back,,,2)", kSearchByRead, {}},
+        // Unreadable dates are today's, not every date.
+        {kCommandSearchNotes, "SearchBy(Notes,,99/99/99,99/99/99)", kSearchByRead, {parentRow}},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate)", kSearchByRead, {parentRow}},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate,,,2,1,1,1)", kSearchByRead, {parentRow, contactRow}},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate," + typed(jan1) + "," + typed(jan1) + ")", kSearchByRead,
+         changed(jan1, jan1, 1, 1, 0)},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate," + y2015 + ",2,0,1,0)", kSearchByRead,
+         changed(jan1, dec31, 0, 1, 0)},
+        {kCommandSearchNotes, "SearchBy(Notes,call,,,6)", kSearchByBadNumber, {}},
+        {kCommandSearchNotes, "SearchBy(Notes,call,,,x)", kSearchByBadNumber, {}},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate,,,2,1,1,2)", kSearchByBadNumber, {}},
+        {kCommandSearchNotes, "SearchBy(Notes,call,,,0,3)", kSearchByCombineRefused, {}},
+        {kCommandSearchLastChange, "SearchBy(LastChangeDate,,,3)", kSearchByCombineRefused, {}},
+        {kCommandSearchLastChange, "SearchBy(Notes,call)", kSearchByWrongKind, {}},
+        {kCommandSearchNotes, "SearchBy(LastChangeDate)", kSearchByWrongKind, {}},
+        {kCommandLastNameSearch, "SearchBy(Notes,call)", kSearchByWrongKind, {}},
+        // The web-shop searches read the notes form too: never their dialog.
+        {kCommandSearchWebOrders, "SearchBy(LastChangeDate)", kSearchByWrongKind, {}},
+    };
+    EXPECT_GT(cases[0].rows.size(), 1u);
+    EXPECT_GT(cases[8].rows.size(), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::set<std::string> before = Shown();
+        const int lastBefore = LastSearchCommand;
+        SearchConversation conversation{c.text};
+        conversation.result = -1;
+        EXPECT_EQ(RunAddressBookCommand(view_, HWND(), c.command, &conversation), 0);
+        while (StepCurrentSearch(4)) QCoreApplication::processEvents();
+        ASSERT_EQ(conversation.result, c.result);
+        if (c.result == kSearchByRead) {
+            EXPECT_EQ(Shown(), c.rows);
+            EXPECT_EQ(LastSearchCommand, c.command);
+        } else {
+            EXPECT_EQ(Shown(), before);
+            EXPECT_EQ(LastSearchCommand, lastBefore);
+        }
+    }
+    EXPECT_EQ(dialogs, 0);
 }
 
 TEST_F(AddressBookListTest, AllFieldsCommandsAskTheirDialogAndAreRecordedAs33404)

@@ -154,6 +154,8 @@ TEST_F(RetrievalTest, SearchByCommandsFillTheKindsCriteriaWithTheirDefaults)
               kSearchByRead);
     EXPECT_EQ(strnlen(request.exact.id, sizeof request.exact.id), sizeof request.exact.id - 1);
     EXPECT_EQ(request.exact.contactNumber, 3);
+    ASSERT_EQ(ReadSearchByCommand(FormatSearchByCommand("Notes", std::string(60, 'x'), {}), request), kSearchByRead);
+    EXPECT_EQ(strnlen(request.notes.text, sizeof request.notes.text), 39u);
 }
 
 TEST_F(RetrievalTest, ExactEntryJoinsTheListByTheCombineMode)

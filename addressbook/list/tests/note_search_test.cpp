@@ -197,6 +197,8 @@ TEST_F(NoteSearchTest, FindsWhatAPlainFilterFinds)
     };
     NoteSearchCriteria everything = Criteria("", kNoteTypeAny, {}, {}, false);
     everything.allDates = 1;
+    NoteSearchCriteria callsEver = Criteria("call", 111, {}, {}, true);
+    callsEver.allDates = 1;
     const Case cases[] = {
         // More notes than 2.5 per entry in the range: the entries are scanned.
         {"every note, contacts for their parents", everything, true, 1},
@@ -208,6 +210,9 @@ TEST_F(NoteSearchTest, FindsWhatAPlainFilterFinds)
         {"a month only", Criteria("", kNoteTypeAny, {2016, 3, 1}, {2016, 3, 31}, true), true, 0},
         {"companies only", Criteria("call", 111, y2016, end2016, false, true, false), true, 0},
         {"a range before every note", Criteria("", kNoteTypeAny, {2001, 1, 1}, {2001, 2, 1}, true), false, 0},
+        // Over all dates the notes file is read in its own order: a note of another
+        // type is passed over, not taken for the end of the scan.
+        {"a type and a text over all dates", callsEver, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
