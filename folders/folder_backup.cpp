@@ -854,6 +854,27 @@ bool DecodeBackupBlock(const uint8_t* stored, size_t length, bool encoded, size_
   return true;
 }
 
+void CountFolderTableRecords(std::vector<int64_t>& records) {
+  FileTable& files = Main();
+  const auto& tables = FolderBackupTables();
+  records.assign(tables.size(), 0);
+  for (size_t row = 0; row < tables.size(); ++row) {
+    const DataFileNumber file = tables[row].file;
+    if (!fs::exists(files[file].path)) continue;
+    const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
+    if (OpenDataFile(file, rm::kOpenReadOnly, owner, 2, files, 1) != 0) continue;
+    uint8_t stat[rm::kStatBufferSize] = {};
+    char key[256] = {};
+    uint32_t length = sizeof stat;
+    if (CallRecordManager(rm::kStat, files[file].positionBlock, stat, &length, key, 0) == rm::kOk) {
+      rm::FileSpecHeader spec{};
+      std::memcpy(&spec, stat, sizeof spec);
+      records[row] = spec.recordCount;
+    }
+    CloseDataFile(file, files);
+  }
+}
+
 int BackUpFolderTables(const std::vector<size_t>& rows, const BackupMedium& medium, BackupRun& run) {
   run.processed.assign(FolderBackupTables().size(), 0);
   run.records.assign(FolderBackupTables().size(), 0);

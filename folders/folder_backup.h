@@ -87,6 +87,10 @@ struct BackupRun {
   bool stopped = false;
 };
 
+// The records of every table of the current folder, per row, as the record
+// manager counts them (0 for a table the folder has no file for).
+void CountFolderTableRecords(std::vector<int64_t>& records);
+
 // Backs up the rows (indexes into FolderBackupTables) of the current folder.
 // 0 when every row was saved, 1 after a failure (reported) or a stop.
 int BackUpFolderTables(const std::vector<size_t>& rows, const BackupMedium& medium, BackupRun& run);

@@ -202,7 +202,7 @@ struct TablesDialog {
         records = run.records[row];
       }
     }
-    return name + "\t" + FormatText(Text(kCountText), static_cast<long>(processed)) + "\t" +
+    return name + "   " + FormatText(Text(kCountText), static_cast<long>(processed)) + " / " +
            FormatText(Text(kCountText), static_cast<long>(records));
   }
 
@@ -293,6 +293,7 @@ int RunTablesDialog(HWND owner, int mode, bool rebuildKeys) {
           SetWindowText(dialog, Text(kRestoreTitle).c_str());
           SetDlgItemText(dialog, IDOK, Text(kRestoreOkText).c_str());
         }
+        if (state.mode) CountFolderTableRecords(state.run.records);
         state.Fill();
         return 1;
       case WM_COMMAND:

@@ -333,11 +333,14 @@ int ShowEntryKeys(EntryListWindow& window, const std::vector<EntryKey>& keys)
         ++shown;
     }
     SortItemList();
+    // The list opens on its first row, as a search's new list does: without a
+    // current row no command of the list has an entry to work on.
+    ItemNode* first = GetFirstItem();
+    window.SetCurrentRow(first);
     StoreItemListState(&window.List());
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
     CloseAddressBookFiles();
-    window.SetCurrentRow(nullptr);
-    window.ResetView(nullptr);
+    window.ResetView(first);
     window.UpdateCountsTitle();
     return shown;
 }

@@ -221,6 +221,9 @@ TEST_F(SavedEntryListsTest, LastSessionListReopensTheRowsAndIsNeverOffered)
     EXPECT_TRUE(window.Rows().empty());
     EXPECT_EQ(ShowLastSessionList(window, 1), 1);
     EXPECT_EQ(window.Rows(), rows);
+    // Fault guarded: the reopened list had no current row, so no command of the
+    // Address Book worked on it until a search replaced it.
+    EXPECT_NE(window.CurrentRow(), nullptr);
 
     // The user's chosen list wins, and the session does not overwrite anything.
     int chosen = 0;
