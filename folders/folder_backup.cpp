@@ -51,6 +51,7 @@ constexpr int32_t kOtherFolderText = 33383;
 constexpr int32_t kRefusedRecordsText = 33830;
 constexpr int32_t kDamagedBackupText = 33831;
 constexpr int32_t kReplaceFailedText = 33832;
+constexpr int32_t kNoSlotText = 33835;
 constexpr int32_t kErrorCaptionText = 41;
 constexpr int32_t kRebuildKeysText = 1149;
 
@@ -542,7 +543,10 @@ int BackupReader::PrepareTarget(size_t row) {
       break;
     }
   }
-  if (target.slot < 0) return 1;
+  if (target.slot < 0) {
+    ShowErrorMessage(kNoSlotText, Text(table.displayText).c_str());
+    return 1;
+  }
   JoinFolderPath(files[target.slot].path, staging_.c_str(), GetFixedFileName(table.file));
   // The new file takes the program's own structure for the table, never one a
   // backup file describes.
@@ -584,6 +588,9 @@ int BackupReader::FinishTarget(size_t row) {
       return 1;
     }
   }
+  // The slot is given back at once: a folder has more tables than there are slots.
+  FreeDynamicFile(target.slot, files);
+  target.slot = -1;
   target.finished = true;
   if (run_.refused[row] > 0)
     ShowErrorMessage(kRefusedRecordsText, Text(table.displayText).c_str(),

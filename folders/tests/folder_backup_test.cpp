@@ -97,6 +97,12 @@ class FolderBackupTest : public FoldersTest {
     CloseAllDataFiles();
     SetDataDirectory(folder_.c_str());
     FileTable& table = MainFileTable();
+    // A folder with more tables than the program has dynamic file slots: a restore
+    // that kept a slot per table until the end ran out of them.
+    for (DataFileNumber file : {3, 4, 7, 8, 10, 11, 16, 17, 18, 19, 26}) {
+      ASSERT_EQ(OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0), 0) << file;
+      CloseDataFile(file, table);
+    }
     for (DataFileNumber file : {kNoteFile, kIncomeExpenseFile, kDocumentFile})
       ASSERT_EQ(OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0), 0) << file;
     for (int i = 0; i < 40; ++i) {
