@@ -1,6 +1,7 @@
 #pragma once
 // What the window framework fills at start-up, and what it offers the application
 // shell for its own seams.
+class QMdiArea;
 class QWidget;
 
 // Fills the framework seams that the framework's own base views answer (the view
@@ -11,3 +12,9 @@ void InstallBaseViewSeams();
 // step): the loader's status, 0 while it still has rows to read; 1 for a window
 // that is no following view or has no loader.
 int StepFollowingViewLoader(QWidget* view, int kind, int stage);
+
+// A folder or view-bar broadcast of the main frame to every data window of the
+// MDI client: the folder codes 1035, 1037 and 1042 go to each data frame's
+// NotifyActiveView and end each data view's running work (OnFolderNotify); the
+// view-bar codes (2051 to 2065) go to every data view's OnViewBarNotify.
+void BroadcastToDataFrames(QMdiArea* client, int code);

@@ -74,6 +74,10 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kReportPageSetup,
                   [](HWND frame, UINT, LPARAM) { return RunReportPageSetup(frame, 0); });
   SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
+  // The frame's folder and view-bar broadcasts reach every data window.
+  Seams().broadcastToDataWindows = [](int code) {
+    if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);
+  };
   // A new folder: from the menu through the new-folder dialog, by command from its
   // arguments; 10218 only makes the directory and registers it.
   SetCommandOwner(CommandOwner::kCopyFolder, [](HWND frame, UINT command, LPARAM lParam) {

@@ -351,6 +351,14 @@ void CClientView::ClearFollowingLists()
     OnEntryChanged(kEveryEvent);
 }
 
+// The rows of the previous folder or user go through the list window, which lets
+// go of its current row and view with them: freeing the document's list under the
+// window left it painting freed rows.
+void CClientView::ClearShownRows()
+{
+    if (AddressBookListWindow* list = GetAddressBookList()) ClearEntryList(*list);
+}
+
 int CClientView::OnViewBarNotify(int code)
 {
     switch (code) {
@@ -363,7 +371,7 @@ int CClientView::OnViewBarNotify(int code)
         if (code == kUserLoggedIn) {
             // The new user's columns and column set-ups.
             ResetAddressBookColumns(list_);
-            if (CClientDoc* document = GetClientDocument()) document->FreeList();
+            ClearShownRows();
             FillColumnSetupCombo();
         }
         if (code != kFolderReplacing) {
@@ -379,7 +387,7 @@ int CClientView::OnViewBarNotify(int code)
             UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
             ResetAddressBookColumns(list_);
             PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
-            if (CClientDoc* document = GetClientDocument()) document->FreeList();
+            ClearShownRows();
             FillColumnSetupCombo();
         }
         return CBaseView::OnViewBarNotify(code);

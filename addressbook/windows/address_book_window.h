@@ -72,6 +72,7 @@ class CClientView : public CBaseView {
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
     void OnFolderNotify(int code) override;
+    void ClearShownRows();
     int OnViewBarNotify(int code) override;
     int IsCommandEnabled(int command) override;
     int LayoutView(int width, int height) override;

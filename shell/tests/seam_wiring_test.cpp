@@ -95,6 +95,8 @@ const WiredSeam kWiredSeams[] = {
      [] {
        return HasCommandOwner(CommandOwner::kDeleteNotesByDate) && HasCommandOwner(CommandOwner::kNotesOfCurrentEntry);
      }},
+    {"folder and view-bar broadcasts to the data windows (framework)",
+     [] { return bool(Seams().broadcastToDataWindows); }},
     {"folder backup and restore commands (folders)",
      [] { return HasCommandOwner(CommandOwner::kFolderBackup); }},
     {"idle refresh of stale rows (Address Book list)",
@@ -130,6 +132,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
+  Seams().broadcastToDataWindows = nullptr;
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
   SetApplicationIdleStep(nullptr);
