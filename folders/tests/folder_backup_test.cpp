@@ -24,6 +24,14 @@ struct CodecCase {
   bool encoded;
 };
 
+BackupMedium Medium(const std::string& directory, bool removable = false, int64_t capacity = 0) {
+  BackupMedium medium;
+  medium.directory = directory;
+  medium.removable = removable;
+  medium.diskCapacity = capacity;
+  return medium;
+}
+
 std::vector<uint8_t> Repeat(uint8_t value, size_t count) { return std::vector<uint8_t>(count, value); }
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -171,7 +179,7 @@ class FolderBackupTest : public FoldersTest {
 };
 
 TEST_F(FolderBackupTest, RestoreIntoAnEmptiedFolderGivesEveryRecordBack) {
-  BackupMedium medium{Folder("backup")};
+  BackupMedium medium = Medium(Folder("backup"));
   BackupRun run;
   ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0) << (boxes_.empty() ? "" : boxes_[0].text);
   EXPECT_TRUE(fs::exists(medium.directory + "/KVZ.SAV"));
@@ -194,7 +202,7 @@ TEST_F(FolderBackupTest, RestoreIntoAnEmptiedFolderGivesEveryRecordBack) {
 }
 
 TEST_F(FolderBackupTest, RestoreWithRebuiltKeysGivesTheSameRecords) {
-  BackupMedium medium{Folder("backup")};
+  BackupMedium medium = Medium(Folder("backup"));
   BackupRun run;
   ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
   BackupRun restore;
@@ -204,7 +212,7 @@ TEST_F(FolderBackupTest, RestoreWithRebuiltKeysGivesTheSameRecords) {
 
 TEST_F(FolderBackupTest, AFullDiskGoesOnOnTheNext) {
   const std::string root = Folder("disks");
-  BackupMedium medium{root, true, 30000};
+  BackupMedium medium = Medium(root, true, 30000);
   medium.diskDirectory = [&](int disk) { return Folder("disks/" + std::to_string(disk)); };
   std::vector<int> asked;
   BackupRun run;
@@ -223,7 +231,7 @@ TEST_F(FolderBackupTest, AFullDiskGoesOnOnTheNext) {
 }
 
 TEST_F(FolderBackupTest, AFullFixedDiskStopsWithAWriteError) {
-  BackupMedium medium{Folder("small"), false, 20000};
+  BackupMedium medium = Medium(Folder("small"), false, 20000);
   BackupRun run;
   EXPECT_EQ(BackUpFolderTables(AllRows(), medium, run), 1);
   ASSERT_FALSE(boxes_.empty());
@@ -232,7 +240,7 @@ TEST_F(FolderBackupTest, AFullFixedDiskStopsWithAWriteError) {
 
 // Damaged or crafted backups are refused and the folder keeps its files.
 TEST_F(FolderBackupTest, DamagedBackupsAreRefusedAndTheFolderIsUnchanged) {
-  BackupMedium medium{Folder("backup")};
+  BackupMedium medium = Medium(Folder("backup"));
   BackupRun run;
   ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
   const std::string notes = medium.directory + "/KVZN.SAV";
@@ -286,7 +294,7 @@ TEST_F(FolderBackupTest, DamagedBackupsAreRefusedAndTheFolderIsUnchanged) {
 }
 
 TEST_F(FolderBackupTest, ABackupOfAnotherFolderAsksOnceWithYesToAll) {
-  BackupMedium medium{Folder("backup")};
+  BackupMedium medium = Medium(Folder("backup"));
   BackupRun run;
   ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
   const std::string other = Folder("other");
