@@ -34,9 +34,24 @@ const PrinterPageSpec kSpecs[] = {
     {PrefPage::kEnvelopes, 227, 51292, 3, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
 };
 
-std::int16_t* MarginOf(PrinterSetting& setting, int which) {
-  std::int16_t* margins[] = {&setting.leftMargin, &setting.rightMargin, &setting.topMargin, &setting.bottomMargin};
-  return margins[which];
+// The record is packed: its margins are read and written by value (left, right,
+// top, bottom), never through a pointer.
+std::int16_t MarginOf(const PrinterSetting& setting, int which) {
+  switch (which) {
+    case 0: return setting.leftMargin;
+    case 1: return setting.rightMargin;
+    case 2: return setting.topMargin;
+    default: return setting.bottomMargin;
+  }
+}
+
+void SetMarginOf(PrinterSetting& setting, int which, std::int16_t value) {
+  switch (which) {
+    case 0: setting.leftMargin = value; break;
+    case 1: setting.rightMargin = value; break;
+    case 2: setting.topMargin = value; break;
+    default: setting.bottomMargin = value; break;
+  }
 }
 
 std::vector<char> MarginText(std::int16_t hundredths) {
@@ -68,7 +83,7 @@ std::span<const PrinterPageSpec> PrinterPageSpecs() { return kSpecs; }
 void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields) {
   const PrinterSetting& setting = record.user.printers[spec.setting];
   PrinterSetting copy = setting;
-  for (int i = 0; i < 4; ++i) fields.texts[spec.margins[i]] = MarginText(*MarginOf(copy, i));
+  for (int i = 0; i < 4; ++i) fields.texts[spec.margins[i]] = MarginText(MarginOf(copy, i));
   fields.checks[spec.inches] = setting.metric == 0;
   fields.checks[spec.centimetres] = setting.metric != 0;
   fields.checks[spec.portrait] = setting.landscape == 0;
@@ -96,7 +111,7 @@ void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, User
     std::int16_t hundredths = 0;
     const auto found = fields.texts.find(spec.margins[i]);
     // A margin whose text is no number keeps what it was.
-    if (found != fields.texts.end() && ParseMargin(found->second, &hundredths)) *MarginOf(setting, i) = hundredths;
+    if (found != fields.texts.end() && ParseMargin(found->second, &hundredths)) SetMarginOf(setting, i, hundredths);
   }
   if (Checked(fields, spec.inches)) setting.metric = 0;
   if (Checked(fields, spec.centimetres)) setting.metric = 1;

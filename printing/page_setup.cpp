@@ -279,8 +279,11 @@ int StorePageSetupChoices(PageSetupState& state, UserRecord& user) {
   for (int i = 0; i < 4; ++i)
     if (!ParseMarginText(*fields[i], &values[i])) return -1;
   PrinterSetting& setting = PrinterSettingOf(user, state.kind);
-  int16_t* margins[4] = {&setting.topMargin, &setting.bottomMargin, &setting.leftMargin, &setting.rightMargin};
-  for (int i = 0; i < 4; ++i) *margins[i] = static_cast<int16_t>(std::lround(values[i] * 100));
+  // The record is packed: its fields are written by value, never through a pointer.
+  setting.topMargin = static_cast<int16_t>(std::lround(values[0] * 100));
+  setting.bottomMargin = static_cast<int16_t>(std::lround(values[1] * 100));
+  setting.leftMargin = static_cast<int16_t>(std::lround(values[2] * 100));
+  setting.rightMargin = static_cast<int16_t>(std::lround(values[3] * 100));
   setting.metric = state.centimetres ? 1 : 0;
   setting.duplex = static_cast<int16_t>(state.duplex == 1 || state.duplex == 2 ? state.duplex : 0);
   setting.landscape = state.landscape ? 1 : 0;

@@ -355,9 +355,15 @@ void PrinterSetupDialog::ChooseFont() {
   PrinterSetting& setting = PrinterSettingOf(*working_, state_.kind);
   const std::string device = FieldText(setting.device, sizeof setting.device);
   const std::string port = FieldText(setting.port, sizeof setting.port);
-  if (ChoosePrintFont(GetSafeHwnd(), false, true, device.c_str(), port.c_str(), setting.fontFace,
-                      &setting.fontStyle, &setting.fontPoints, nullptr))
+  // The record is packed: its fields go through locals, never by pointer.
+  int16_t style = setting.fontStyle;
+  int16_t points = setting.fontPoints;
+  if (ChoosePrintFont(GetSafeHwnd(), false, true, device.c_str(), port.c_str(), setting.fontFace, &style, &points,
+                      nullptr)) {
+    setting.fontStyle = style;
+    setting.fontPoints = points;
     ShowFont();
+  }
 }
 
 bool PrinterSetupDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -42,8 +42,8 @@ TEST_F(PageSetupTest, LoadShowsTheSetting) {
   EXPECT_EQ(state.left, "1.25");
   EXPECT_EQ(state.right, "0.50");
   EXPECT_FALSE(state.centimetres);
-  EXPECT_EQ(state.duplex, 2);
-  EXPECT_TRUE(state.landscape);
+  EXPECT_EQ(FieldValue(state.duplex), 2);
+  EXPECT_TRUE(FieldValue(state.landscape));
   ASSERT_EQ(state.printer, 0);
   EXPECT_EQ(PrinterLine(state.printers[0]), std::string("Office") + GetText(kPrinterPortSeparatorText) + "Room 2");
   EXPECT_EQ(PrinterLine(state.printers[1]), "Labels") << "a printer without a port shows its name alone";
@@ -90,7 +90,7 @@ TEST_F(PageSetupTest, BinsAndPapersOfThePrinter) {
   EXPECT_EQ(state.firstBins[1].name, "Tray 1") << "the printer's own name";
   EXPECT_EQ(state.firstBins[2].name, GetText(kDefaultBinText + 4)) << "an unnamed bin by its text";
   EXPECT_EQ(state.firstBin, 2);
-  EXPECT_EQ(reports.binOther, 0) << "a bin that is not offered is dropped";
+  EXPECT_EQ(FieldValue(reports.binOther), 0) << "a bin that is not offered is dropped";
   EXPECT_EQ(state.otherBin, 0);
   ASSERT_EQ(state.papers.size(), 4u) << "three papers and the custom size";
   EXPECT_EQ(state.papers[1].name, GetText(kPaperNamesText + 9));
@@ -103,14 +103,14 @@ TEST_F(PageSetupTest, BinsAndPapersOfThePrinter) {
   reports.binFirst = 1;
   state.printer = 1;
   EXPECT_TRUE(RefreshPrinterCapabilities(state, *user));
-  EXPECT_EQ(reports.paperSize, 0);
-  EXPECT_EQ(reports.binFirst, 0);
+  EXPECT_EQ(FieldValue(reports.paperSize), 0);
+  EXPECT_EQ(FieldValue(reports.binFirst), 0);
   EXPECT_EQ(state.paper, -1);
   EXPECT_FALSE(state.duplexEnabled);
   // A custom paper stays even where the printer lists none.
   reports.paperSize = kCustomPaperCode;
   RefreshPrinterCapabilities(state, *user);
-  EXPECT_EQ(reports.paperSize, kCustomPaperCode);
+  EXPECT_EQ(FieldValue(reports.paperSize), kCustomPaperCode);
   ASSERT_GE(state.paper, 0);
   EXPECT_EQ(state.papers[state.paper].code, kCustomPaperCode);
 }
@@ -171,8 +171,8 @@ TEST_F(PageSetupTest, SaveStoresAndWritesTheRecord) {
   LoadPageSetupDialog(again, written[0], 0);
   EXPECT_EQ(again.top, "0.13");
   EXPECT_EQ(again.bottom, "2.00");
-  EXPECT_EQ(again.duplex, 1);
-  EXPECT_FALSE(again.landscape);
+  EXPECT_EQ(FieldValue(again.duplex), 1);
+  EXPECT_FALSE(FieldValue(again.landscape));
 }
 
 TEST_F(PageSetupTest, ABadMarginStoresNothing) {
@@ -201,16 +201,16 @@ TEST_F(PageSetupTest, UnitsConvertFieldsAndCustomPaper) {
   EXPECT_TRUE(state.centimetres);
   EXPECT_EQ(state.top, "2.54");
   EXPECT_EQ(state.left, "3.17") << "1.25 in is 3.175 cm";
-  EXPECT_EQ(user->printers[0].customWidth, 2159);
-  EXPECT_EQ(user->printers[0].customLength, 2794);
+  EXPECT_EQ(FieldValue(user->printers[0].customWidth), 2159);
+  EXPECT_EQ(FieldValue(user->printers[0].customLength), 2794);
   ConvertPageSetupUnits(state, *user, true);
   EXPECT_EQ(state.top, "2.54") << "no second conversion";
   ConvertPageSetupUnits(state, *user, false);
   EXPECT_EQ(state.top, "1.00");
-  EXPECT_EQ(user->printers[0].customWidth, 850);
-  EXPECT_EQ(user->printers[0].customLength, 1100);
+  EXPECT_EQ(FieldValue(user->printers[0].customWidth), 850);
+  EXPECT_EQ(FieldValue(user->printers[0].customLength), 1100);
   ASSERT_EQ(SavePageSetupDialog(state, *user), 0);
-  EXPECT_EQ(written.back().printers[0].metric, 0);
+  EXPECT_EQ(FieldValue(written.back().printers[0].metric), 0);
 }
 
 // Office: 600 dpi, a page of 5100 × 6600 units with a printable area of 4900 × 6400
@@ -254,13 +254,13 @@ TEST_F(PageSetupTest, ApplyStoresChoicesAndChecksMargins) {
   state.left = "0";
   MarginCheck check;
   ASSERT_TRUE(ApplyPageSetupPrinter(state, *user, &check));
-  EXPECT_EQ(user->printers[0].paperSize, 9);
-  EXPECT_EQ(user->printers[0].binFirst, 1);
-  EXPECT_EQ(user->printers[0].binOther, 4);
-  EXPECT_EQ(user->printers[0].landscape, 0);
+  EXPECT_EQ(FieldValue(user->printers[0].paperSize), 9);
+  EXPECT_EQ(FieldValue(user->printers[0].binFirst), 1);
+  EXPECT_EQ(FieldValue(user->printers[0].binOther), 4);
+  EXPECT_EQ(FieldValue(user->printers[0].landscape), 0);
   EXPECT_TRUE(check.showMinimum) << "no left margin on a printer that needs one";
   ASSERT_EQ(printers.measured.size(), 1u);
-  EXPECT_EQ(printers.measured[0].paperSize, 9) << "the page measured is the one chosen";
+  EXPECT_EQ(FieldValue(printers.measured[0].paperSize), 9) << "the page measured is the one chosen";
 
   // Centimetres are checked as inches: 0.5 cm is about 0.2 in, past the strip.
   state.left = "0.5";
@@ -299,7 +299,7 @@ TEST_F(PageSetupTest, CustomPaperOffersTheLargestSize) {
   ASSERT_EQ(offered.size(), 1u);
   EXPECT_DOUBLE_EQ(offered[0].first, 12.0);
   EXPECT_DOUBLE_EQ(offered[0].second, 327.67) << "an unknown length counts as the largest";
-  EXPECT_EQ(user->printers[0].customWidth, 800);
+  EXPECT_EQ(FieldValue(user->printers[0].customWidth), 800);
   state.centimetres = true;
   ApplyCustomPaperChoice(state, *user, runner);
   EXPECT_DOUBLE_EQ(offered[1].first, 12.0 * 2.54);

@@ -82,10 +82,10 @@ TEST_F(PrintDialogsTest, OkSavesTheShownKind) {
   };
   EXPECT_EQ(RunPrinterSetupDialog(HWND(), *user, 0), IDOK);
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].printers[0].paperSize, 9);
-  EXPECT_EQ(written[0].printers[0].landscape, 1);
-  EXPECT_EQ(written[0].printers[0].topMargin, 50);
-  EXPECT_EQ(user->printers[0].topMargin, 50) << "the caller's record follows the saved one";
+  EXPECT_EQ(FieldValue(written[0].printers[0].paperSize), 9);
+  EXPECT_EQ(FieldValue(written[0].printers[0].landscape), 1);
+  EXPECT_EQ(FieldValue(written[0].printers[0].topMargin), 50);
+  EXPECT_EQ(FieldValue(user->printers[0].topMargin), 50) << "the caller's record follows the saved one";
 }
 
 TEST_F(PrintDialogsTest, CancelChangesNothing) {
@@ -158,10 +158,10 @@ TEST_F(PrintDialogsTest, EachKindKeepsItsOwnChoices) {
   };
   EXPECT_EQ(RunPrinterSetupDialog(HWND(), *user, 0), IDOK);
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].printers[0].topMargin, 50);
-  EXPECT_EQ(written[0].printers[3].topMargin, 254);
-  EXPECT_EQ(written[0].printers[3].metric, 1);
-  EXPECT_EQ(written[0].printers[2].topMargin, 100) << "labels untouched";
+  EXPECT_EQ(FieldValue(written[0].printers[0].topMargin), 50);
+  EXPECT_EQ(FieldValue(written[0].printers[3].topMargin), 254);
+  EXPECT_EQ(FieldValue(written[0].printers[3].metric), 1);
+  EXPECT_EQ(FieldValue(written[0].printers[2].topMargin), 100) << "labels untouched";
 }
 
 TEST_F(PrintDialogsTest, AFailedWriteKeepsTheDialogOpen) {
@@ -195,8 +195,8 @@ TEST_F(PrintDialogsTest, CustomPaperStoresHundredths) {
     Press(dialog, IDOK);
   };
   EXPECT_EQ(RunCustomPaperSizeDialog(HWND(), setting, 12.0, 14.0), IDOK);
-  EXPECT_EQ(setting.customWidth, 825) << "the fraction of a hundredth dropped";
-  EXPECT_EQ(setting.customLength, 1150);
+  EXPECT_EQ(FieldValue(setting.customWidth), 825) << "the fraction of a hundredth dropped";
+  EXPECT_EQ(FieldValue(setting.customLength), 1150);
   ASSERT_EQ(boxes_.size(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(boxes_[0].text, FormatText(GetText(2472), "12.00"));
 }
@@ -282,7 +282,7 @@ TEST_F(FontChooserTest, TheSetupsFontButtonChangesTheKindsFont) {
   };
   EXPECT_EQ(RunPrinterSetupDialog(HWND(), *user, 0), IDOK);
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0].printers[0].fontPoints, 12);
+  EXPECT_EQ(FieldValue(written[0].printers[0].fontPoints), 12);
 }
 
 TEST_F(PrintDialogsTest, TheFontLineShowsTheKindsFont) {

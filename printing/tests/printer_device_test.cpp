@@ -1,3 +1,4 @@
+#include "data/record_heads.h"
 #include "print_fixture.h"
 
 #include "printing/print_helpers.h"
@@ -13,7 +14,7 @@ TEST(MetricPrintSettings, ConvertToHundredthsOfAnInchDroppingTheFraction) {
     // The factor lies a hair below 1/2.54 and the fraction is dropped: whole inches
     // come out one hundredth short, as the stored settings always have.
     for (const Case c : {Case{254, 99}, Case{100, 39}, Case{0, 0}, Case{1000, 393}, Case{2540, 999}})
-        EXPECT_EQ(MetricToInchHundredths(static_cast<int16_t>(c.metric)), c.inches) << c.metric;
+        EXPECT_EQ(MetricToInchHundredths(static_cast<int16_t>(FieldValue(c.metric))), c.inches) << FieldValue(c.metric);
 
     PrinterSetting s{};
     s.metric = 1;
@@ -42,10 +43,10 @@ TEST_F(PrintFixture, TheLabelSheetIsConvertedWithTheLabelsKindOnly) {
     UserRecordBuffer.user.labelSheet.metric = 1;
     UserRecordBuffer.user.labelSheet.topMargin = 254;
     ConvertMetricPrintSettings(0);
-    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.topMargin}, 254);
+    EXPECT_EQ(int{FieldValue(UserRecordBuffer.user.labelSheet.topMargin)}, 254);
     ConvertMetricPrintSettings(2);
-    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.topMargin}, 99);
-    EXPECT_EQ(int{UserRecordBuffer.user.labelSheet.metric}, 0);
+    EXPECT_EQ(int{FieldValue(UserRecordBuffer.user.labelSheet.topMargin)}, 99);
+    EXPECT_EQ(int{FieldValue(UserRecordBuffer.user.labelSheet.metric)}, 0);
 }
 
 TEST_F(PrintFixture, CustomPaperGoesToTheDeviceInTenthsOfAMillimetre) {

@@ -18,7 +18,7 @@ TEST(PrinterUnitsTest, MetricLengthsDropTheFraction) {
     int16_t metric;
     int16_t inches;
   } cases[] = {{254, 99}, {0, 0}, {100, 39}, {2540, 999}, {127, 49}, {850, 334}, {-254, -99}};
-  for (const auto& c : cases) EXPECT_EQ(MetricToInchHundredths(c.metric), c.inches) << c.metric;
+  for (const auto& c : cases) EXPECT_EQ(MetricToInchHundredths(FieldValue(c.metric)), c.inches) << FieldValue(c.metric);
 }
 
 TEST(PrinterUnitsTest, CustomPaperInTenthsOfMillimetre) {
@@ -37,23 +37,23 @@ TEST(PrinterUnitsTest, AMetricSettingBecomesInchesOnce) {
   setting.leftMargin = 254;
   setting.rightMargin = 0;
   ConvertSettingToInches(setting);
-  EXPECT_EQ(setting.metric, 0);
-  EXPECT_EQ(setting.customWidth, 849);
-  EXPECT_EQ(setting.customLength, 1099);
-  EXPECT_EQ(setting.topMargin, 99);
-  EXPECT_EQ(setting.bottomMargin, 49);
-  EXPECT_EQ(setting.leftMargin, 99);
-  EXPECT_EQ(setting.rightMargin, 0);
+  EXPECT_EQ(FieldValue(setting.metric), 0);
+  EXPECT_EQ(FieldValue(setting.customWidth), 849);
+  EXPECT_EQ(FieldValue(setting.customLength), 1099);
+  EXPECT_EQ(FieldValue(setting.topMargin), 99);
+  EXPECT_EQ(FieldValue(setting.bottomMargin), 49);
+  EXPECT_EQ(FieldValue(setting.leftMargin), 99);
+  EXPECT_EQ(FieldValue(setting.rightMargin), 0);
   ConvertSettingToInches(setting);
-  EXPECT_EQ(setting.leftMargin, 99) << "a setting in inches stays as it is";
+  EXPECT_EQ(FieldValue(setting.leftMargin), 99) << "a setting in inches stays as it is";
 
   LabelSheetSettings sheet{254, 254, 254, 254, 254, 3, 10, 1};
   ConvertLabelSheetToInches(sheet);
-  EXPECT_EQ(sheet.metric, 0);
+  EXPECT_EQ(FieldValue(sheet.metric), 0);
   for (int16_t value : {sheet.topMargin, sheet.leftMargin, sheet.labelWidth, sheet.labelHeight, sheet.gap})
     EXPECT_EQ(value, 99);
-  EXPECT_EQ(sheet.across, 3) << "counts are no lengths";
-  EXPECT_EQ(sheet.down, 10);
+  EXPECT_EQ(FieldValue(sheet.across), 3) << "counts are no lengths";
+  EXPECT_EQ(FieldValue(sheet.down), 10);
 }
 
 // Qt knows the device paper codes too: every code of the table must name the size
@@ -186,7 +186,7 @@ TEST_F(PrintingTest, NewFolderTakesTheDefaultPrinter) {
   EXPECT_STREQ(info.device, "Office");
   EXPECT_STREQ(info.port, "Room 2");
   EXPECT_TRUE(info.hasDriver);
-  EXPECT_GT(info.fontPoints, 0);
+  EXPECT_GT(FieldValue(info.fontPoints), 0);
 
   ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0), 0);
   auto record = std::make_unique<UserFileRecord>();
@@ -196,14 +196,14 @@ TEST_F(PrintingTest, NewFolderTakesTheDefaultPrinter) {
   for (int kind = 0; kind < kPrintKindCount; ++kind) {
     EXPECT_STREQ(master.printers[kind].device, "Office") << kind;
     EXPECT_STREQ(master.printers[kind].port, "Room 2") << kind;
-    EXPECT_GT(master.printers[kind].fontPoints, 0) << kind;
+    EXPECT_GT(FieldValue(master.printers[kind].fontPoints), 0) << kind;
   }
   for (const auto& slot : master.ports) EXPECT_STREQ(slot, "Room 2");
-  EXPECT_EQ(master.printers[0].landscape, 1);
-  EXPECT_EQ(master.printers[3].landscape, 0);
+  EXPECT_EQ(FieldValue(master.printers[0].landscape), 1);
+  EXPECT_EQ(FieldValue(master.printers[3].landscape), 0);
   if (info.hasScalableArial) {
     EXPECT_STREQ(master.printers[0].fontFace, "Arial");
-    EXPECT_EQ(master.printers[2].fontPoints, 8);
+    EXPECT_EQ(FieldValue(master.printers[2].fontPoints), 8);
   }
   CloseDataFile(kUsersFile, MainFileTable());
 }

@@ -1,6 +1,7 @@
 // File > Print Setup: the item in both File menus, and the command that edits the
 // printers of the folder's settings record and stores them in the users file.
 
+#include "data/record_heads.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "platform/ui/menus.h"
@@ -71,7 +72,7 @@ TEST_F(PrintSetupCommandTest, TheCommandStoresTheSettingsRecord) {
   auto master = std::make_unique<UserFileRecord>();
   ASSERT_EQ(GetUserFileRecord(kUsersFile, MasterUserName, kUserRecordKind, kNoLock, master.get()), 0);
   CloseDataFile(kUsersFile, MainFileTable());
-  EXPECT_EQ(master->user.printers[0].topMargin, 50);
+  EXPECT_EQ(FieldValue(master->user.printers[0].topMargin), 50);
   EXPECT_STREQ(master->user.printers[0].device, "Office");
 }
 

@@ -556,7 +556,7 @@ TEST_F(AddressBookListTest, NoteAndLastChangeSearchByTextsRunWithoutADialog)
                     std::strncmp(n.entry.IDentification, r.key.IDentification, 24) == 0 &&
                     (r.key.Contact_Number == 0 || n.entry.Contact_Number == r.key.Contact_Number) &&
                     CompareDates(n.noteDateValue, latest) > 0)
-                    latest = n.noteDateValue;
+                    std::memcpy(&latest, &n.noteDateValue, sizeof latest);
             return included(r, companies, individuals, contacts) && inRange(latest, from, to);
         });
     };

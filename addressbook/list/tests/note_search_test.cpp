@@ -334,7 +334,9 @@ class LastChangeSearchTest : public NoteSearchTest {
                 if (Id(note.entry.IDentification, 24) != id) continue;
                 if (e.key.Contact_Number != 0 && note.entry.Contact_Number != e.key.Contact_Number) continue;
                 if (note.noteType != 1 && note.noteType != 4) continue;
-                if (CompareDates(note.noteDateValue, latest) > 0) latest = note.noteDateValue;
+                CalendarDate date;
+                std::memcpy(&date, &note.noteDateValue, sizeof date);
+                if (CompareDates(date, latest) > 0) latest = date;
             }
             if (CompareDates(latest, c.from) >= 0 && CompareDates(latest, c.to) <= 0) rows.insert(RowOf(id, e.key.Contact_Number));
         }

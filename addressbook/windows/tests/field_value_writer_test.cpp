@@ -132,7 +132,7 @@ TEST_F(WriterTest, ADeferredWriteLeavesTheEntryToItsCaller)
     EXPECT_EQ(WriteFieldValueRows(&rows, id, contact, options, &changes), 0);
     EXPECT_EQ(changes, kValueChanged);
     EXPECT_EQ(EntryBytes(), entryBefore) << "the stored entry is the caller's to re-write";
-    EXPECT_EQ(EntryBuffer.changeFlags, static_cast<uint32_t>(kValueChanged) | kEntryChangeFlagTouched)
+    EXPECT_EQ(FieldValue(EntryBuffer.changeFlags), static_cast<uint32_t>(kValueChanged) | kEntryChangeFlagTouched)
         << "the change kinds wait in the entry buffer";
 }
 
