@@ -113,6 +113,13 @@ void MakeReadOnly(const std::string& path, bool readOnly) {
                   readOnly ? fs::perm_options::remove : fs::perm_options::add, ignored);
 }
 
+// The record count in a file's statistics as the record manager states them.
+uint32_t RecordCountOfStat(const uint8_t* stat) {
+  rm::FileSpecHeader head{};
+  std::memcpy(&head, stat, sizeof head);
+  return head.recordCount;
+}
+
 bool IsChunked(DataFileNumber file) {
   return file == kDocumentFile || file == 8 || file == 11;
 }
@@ -314,9 +321,7 @@ int BackupWriter::SaveTable(size_t row) {
     return 0;  // the table is skipped
   }
   header_.statLength = static_cast<int16_t>(std::min<uint32_t>(statLength, rm::kStatBufferSize));
-  rm::FileSpecHeader spec{};
-  std::memcpy(&spec, header_.stat, sizeof spec);
-  run_.records[row] = spec.recordCount;
+  run_.records[row] = RecordCountOfStat(header_.stat);
 
   int part = 1;
   if (!StartPart(row, part)) return 1;
@@ -874,9 +879,7 @@ void CountFolderTableRecords(std::vector<int64_t>& records) {
     char key[256] = {};
     uint32_t length = sizeof stat;
     if (CallRecordManager(rm::kStat, files[file].positionBlock, stat, &length, key, 0) == rm::kOk) {
-      rm::FileSpecHeader spec{};
-      std::memcpy(&spec, stat, sizeof spec);
-      records[row] = spec.recordCount;
+      records[row] = RecordCountOfStat(stat);
     }
     CloseDataFile(file, files);
   }

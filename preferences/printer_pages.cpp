@@ -24,10 +24,8 @@ namespace {
 constexpr int kMarginMessage = 33763;
 constexpr int kOwnSheetText = 36360;
 
-// The page-setup fields of the user record are the print subsystem's; until its
-// helpers are at hand the pages reach the settings here.
-
-const PrinterPageSpec kSpecs[] = {
+// Each page's screen, help context, print kind and controls.
+const PrinterPageLayout kLayouts[] = {
     // kind, screen, help, setting, margins (left, right, top, bottom), inches, cm, portrait, landscape, label types
     {PrefPage::kReports, 232, 51295, 0, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
     {PrefPage::kLabels, 228, 51293, 2, {107, 109, 103, 105}, 111, 112, 115, 116, 118},
@@ -78,26 +76,26 @@ bool Checked(const PageFields& fields, int id) {
 
 }  // namespace
 
-std::span<const PrinterPageSpec> PrinterPageSpecs() { return kSpecs; }
+std::span<const PrinterPageLayout> PrinterPageLayouts() { return kLayouts; }
 
-void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields) {
-  const PrinterSetting& setting = record.user.printers[spec.setting];
+void LoadPrinterPage(const PrinterPageLayout& page, const UserFileRecord& record, PageFields& fields) {
+  const PrinterSetting& setting = record.user.printers[page.setting];
   PrinterSetting copy = setting;
-  for (int i = 0; i < 4; ++i) fields.texts[spec.margins[i]] = MarginText(MarginOf(copy, i));
-  fields.checks[spec.inches] = setting.metric == 0;
-  fields.checks[spec.centimetres] = setting.metric != 0;
-  fields.checks[spec.portrait] = setting.landscape == 0;
-  fields.checks[spec.landscape] = setting.landscape != 0;
-  if (spec.labelTypes) {
+  for (int i = 0; i < 4; ++i) fields.texts[page.margins[i]] = MarginText(MarginOf(copy, i));
+  fields.checks[page.inches] = setting.metric == 0;
+  fields.checks[page.centimetres] = setting.metric != 0;
+  fields.checks[page.portrait] = setting.landscape == 0;
+  fields.checks[page.landscape] = setting.landscape != 0;
+  if (page.labelTypes) {
     // Type 0 is the user's own sheet; a stored type the list does not offer shows
     // no choice and stays.
     const int type = setting.labelType;
-    fields.choices[spec.labelTypes] = type == 0 ? 0 : -1;
+    fields.choices[page.labelTypes] = type == 0 ? 0 : -1;
   }
 }
 
-int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields) {
-  for (int id : spec.margins) {
+int CheckPrinterPage(const PrinterPageLayout& page, const PageFields& fields) {
+  for (int id : page.margins) {
     std::int16_t hundredths = 0;
     const auto found = fields.texts.find(id);
     if (found == fields.texts.end() || !ParseMargin(found->second, &hundredths)) return id;
@@ -105,26 +103,26 @@ int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields) {
   return 0;
 }
 
-void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, UserFileRecord& record) {
-  PrinterSetting& setting = PrinterSettingOf(record.user, spec.setting);
+void SavePrinterPage(const PrinterPageLayout& page, const PageFields& fields, UserFileRecord& record) {
+  PrinterSetting& setting = PrinterSettingOf(record.user, page.setting);
   for (int i = 0; i < 4; ++i) {
     std::int16_t hundredths = 0;
-    const auto found = fields.texts.find(spec.margins[i]);
+    const auto found = fields.texts.find(page.margins[i]);
     // A margin whose text is no number keeps what it was.
     if (found != fields.texts.end() && ParseMargin(found->second, &hundredths)) SetMarginOf(setting, i, hundredths);
   }
-  if (Checked(fields, spec.inches)) setting.metric = 0;
-  if (Checked(fields, spec.centimetres)) setting.metric = 1;
-  if (Checked(fields, spec.portrait)) setting.landscape = 0;
-  if (Checked(fields, spec.landscape)) setting.landscape = 1;
-  if (spec.labelTypes) {
-    const auto found = fields.choices.find(spec.labelTypes);
+  if (Checked(fields, page.inches)) setting.metric = 0;
+  if (Checked(fields, page.centimetres)) setting.metric = 1;
+  if (Checked(fields, page.portrait)) setting.landscape = 0;
+  if (Checked(fields, page.landscape)) setting.landscape = 1;
+  if (page.labelTypes) {
+    const auto found = fields.choices.find(page.labelTypes);
     if (found != fields.choices.end() && found->second == 0) setting.labelType = 0;
   }
 }
 
-void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool toCentimetres) {
-  for (int id : spec.margins) {
+void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool toCentimetres) {
+  for (int id : page.margins) {
     std::int16_t hundredths = 0;
     if (!ParseMargin(fields.texts[id], &hundredths)) continue;
     const double factor = toCentimetres ? 2.54 : 0.3937;
@@ -133,41 +131,41 @@ void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool to
 }
 
 void InstallPrinterPages() {
-  for (const PrinterPageSpec& spec : kSpecs) {
-    auto page = NewSettingsPage(spec.kind, spec.screen, spec.help, {});
-    page->prepare = [spec](SettingsPage& p) {
-      if (!spec.labelTypes) return;
+  for (const PrinterPageLayout& layout : kLayouts) {
+    auto page = NewSettingsPage(layout.kind, layout.screen, layout.help, {});
+    page->prepare = [layout](SettingsPage& p) {
+      if (!layout.labelTypes) return;
       // The predefined sheets come with the label definitions of the print
       // subsystem; until then the user's own sheet is the one offered.
       std::vector<std::string> names{ProgramString(kOwnSheetText)};
-      FillChoiceList(p.screen, spec.labelTypes, names);
+      FillChoiceList(p.screen, layout.labelTypes, names);
     };
-    page->loaded = [spec](SettingsPage& p, const UserFileRecord& record) {
-      LoadPrinterPage(spec, record, p.fields);
-      for (int id : spec.margins) PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
-      for (int id : {spec.inches, spec.centimetres, spec.portrait, spec.landscape})
+    page->loaded = [layout](SettingsPage& p, const UserFileRecord& record) {
+      LoadPrinterPage(layout, record, p.fields);
+      for (int id : layout.margins) PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
+      for (int id : {layout.inches, layout.centimetres, layout.portrait, layout.landscape})
         PvBindField(p.screen, id, &p.fields.checks[id], sizeof(std::int32_t));
     };
-    page->command = [spec](SettingsPage& p, int id, int code) {
-      if (code != BN_CLICKED || (id != spec.inches && id != spec.centimetres)) return;
+    page->command = [layout](SettingsPage& p, int id, int code) {
+      if (code != BN_CLICKED || (id != layout.inches && id != layout.centimetres)) return;
       // The margins follow the unit: the radio's new state against what they showed.
-      const bool wereCentimetres = Checked(p.fields, spec.centimetres);
+      const bool wereCentimetres = Checked(p.fields, layout.centimetres);
       PvGetAllFields(p.screen);
-      const bool toCentimetres = id == spec.centimetres;
+      const bool toCentimetres = id == layout.centimetres;
       if (toCentimetres == wereCentimetres) return;
-      ConvertMarginTexts(spec, p.fields, toCentimetres);
-      for (int margin : spec.margins) {
+      ConvertMarginTexts(layout, p.fields, toCentimetres);
+      for (int margin : layout.margins) {
         PvBindField(p.screen, margin, p.fields.texts[margin].data(), p.fields.texts[margin].size());
         PvPutField(p.screen, margin);
       }
     };
-    page->check = [spec](SettingsPage& p) {
-      const int failed = CheckPrinterPage(spec, p.fields);
+    page->check = [layout](SettingsPage& p) {
+      const int failed = CheckPrinterPage(layout, p.fields);
       if (failed) ShowInfoMessage(kMarginMessage);
       return failed;
     };
-    page->saving = [spec](SettingsPage& p, UserFileRecord& record) { SavePrinterPage(spec, p.fields, record); };
-    RegisterPreferencePage(spec.kind, MakeSettingsPage(page));
+    page->saving = [layout](SettingsPage& p, UserFileRecord& record) { SavePrinterPage(layout, p.fields, record); };
+    RegisterPreferencePage(layout.kind, MakeSettingsPage(page));
   }
 }
 

@@ -8,7 +8,7 @@
 #include "preferences/preference_sheets.h"
 
 // Which printer setting a page edits and the controls of its screen.
-struct PrinterPageSpec {
+struct PrinterPageLayout {
   PrefPage kind;
   int screen;
   std::uint16_t help;
@@ -20,15 +20,15 @@ struct PrinterPageSpec {
   int landscape;
   int labelTypes;    // the label type list, 0 when the page has none
 };
-std::span<const PrinterPageSpec> PrinterPageSpecs();
+std::span<const PrinterPageLayout> PrinterPageLayouts();
 
 // The margins are shown in the unit of the setting, in hundredths.
-void LoadPrinterPage(const PrinterPageSpec& spec, const UserFileRecord& record, PageFields& fields);
-void SavePrinterPage(const PrinterPageSpec& spec, const PageFields& fields, UserFileRecord& record);
+void LoadPrinterPage(const PrinterPageLayout& page, const UserFileRecord& record, PageFields& fields);
+void SavePrinterPage(const PrinterPageLayout& page, const PageFields& fields, UserFileRecord& record);
 // 0, or the margin field whose text is no margin.
-int CheckPrinterPage(const PrinterPageSpec& spec, const PageFields& fields);
+int CheckPrinterPage(const PrinterPageLayout& page, const PageFields& fields);
 // The margins' texts in the other unit.
-void ConvertMarginTexts(const PrinterPageSpec& spec, PageFields& fields, bool toCentimetres);
+void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool toCentimetres);
 
 void InstallPrinterPages();
 

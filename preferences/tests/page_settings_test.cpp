@@ -236,37 +236,37 @@ TEST(DialingPage, TheMethodAndThePortShareThePortCode) {
 }
 
 TEST(PrinterPages, MarginsUnitsAndOrientationOfEachKindsSetting) {
-  for (const PrinterPageSpec& spec : PrinterPageSpecs()) {
-    SCOPED_TRACE(spec.screen);
+  for (const PrinterPageLayout& page : PrinterPageLayouts()) {
+    SCOPED_TRACE(page.screen);
     auto record = EmptyRecord();
-    const size_t base = 322 + 161 * static_cast<size_t>(spec.setting);
+    const size_t base = 322 + 161 * static_cast<size_t>(page.setting);
     WriteSetting(record->bytes, base + 153, 2, 50);   // left
     WriteSetting(record->bytes, base + 155, 2, 75);   // right
     WriteSetting(record->bytes, base + 149, 2, 100);  // top
     WriteSetting(record->bytes, base + 151, 2, 125);  // bottom
     PageFields fields;
-    LoadPrinterPage(spec, *record, fields);
-    EXPECT_STREQ(fields.texts[spec.margins[0]].data(), "0.50");
-    EXPECT_STREQ(fields.texts[spec.margins[3]].data(), "1.25");
-    EXPECT_EQ(fields.checks[spec.inches], 1);
-    EXPECT_EQ(fields.checks[spec.portrait], 1);
+    LoadPrinterPage(page, *record, fields);
+    EXPECT_STREQ(fields.texts[page.margins[0]].data(), "0.50");
+    EXPECT_STREQ(fields.texts[page.margins[3]].data(), "1.25");
+    EXPECT_EQ(fields.checks[page.inches], 1);
+    EXPECT_EQ(fields.checks[page.portrait], 1);
 
-    ConvertMarginTexts(spec, fields, true);
-    EXPECT_STREQ(fields.texts[spec.margins[2]].data(), "2.54");
-    fields.checks[spec.inches] = 0;
-    fields.checks[spec.centimetres] = 1;
-    fields.checks[spec.portrait] = 0;
-    fields.checks[spec.landscape] = 1;
-    EXPECT_EQ(CheckPrinterPage(spec, fields), 0);
-    SavePrinterPage(spec, fields, *record);
+    ConvertMarginTexts(page, fields, true);
+    EXPECT_STREQ(fields.texts[page.margins[2]].data(), "2.54");
+    fields.checks[page.inches] = 0;
+    fields.checks[page.centimetres] = 1;
+    fields.checks[page.portrait] = 0;
+    fields.checks[page.landscape] = 1;
+    EXPECT_EQ(CheckPrinterPage(page, fields), 0);
+    SavePrinterPage(page, fields, *record);
     EXPECT_EQ(ReadSetting(record->bytes, base + 149, 2), 254);
     EXPECT_EQ(ReadSetting(record->bytes, base + 157, 2), 1) << "metric";
     EXPECT_EQ(ReadSetting(record->bytes, base + 141, 2), 1) << "landscape";
 
     // A margin that is no number is refused and keeps its value.
-    std::strcpy(fields.texts[spec.margins[1]].data(), "wide");
-    EXPECT_EQ(CheckPrinterPage(spec, fields), spec.margins[1]);
-    SavePrinterPage(spec, fields, *record);
+    std::strcpy(fields.texts[page.margins[1]].data(), "wide");
+    EXPECT_EQ(CheckPrinterPage(page, fields), page.margins[1]);
+    SavePrinterPage(page, fields, *record);
     EXPECT_EQ(ReadSetting(record->bytes, base + 155, 2), 191) << "0.75 in as centimetres, kept";
   }
 }
