@@ -231,7 +231,11 @@ int AskTableValueText(HWND owner, std::uint16_t /*fieldNumber*/, std::string* te
 
 void SetTableValueTextAsker(TableValueTextAsker asker) { g_textAsker = asker; }
 void SetReservedFieldRightsSource(ReservedFieldRightsSource source) { g_reservedRights = source; }
-unsigned ReservedFieldRights() { return g_reservedRights ? g_reservedRights() : 0; }
+unsigned ReservedFieldRights()
+{
+    if (g_reservedRights) return g_reservedRights();
+    return UserRecordBuffer.user.fieldPermissions[0];
+}
 bool HoldsReservedFieldRights() { return (ReservedFieldRights() & kReservedRights) != 0; }
 bool IsMasterUser() { return CollateCompare(CurrentUserId, MasterUserName) == 0; }
 

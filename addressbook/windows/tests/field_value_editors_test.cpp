@@ -238,4 +238,17 @@ TEST_F(EditorsTest, OnlyTheMasterAddsReservedValuesAndOnlyReservedRightsChangeTh
     }
 }
 
+TEST_F(EditorsTest, TheReservedFieldsRightsAreTheUsersFirstFieldRightsByte)
+{
+    // Fault guarded: nothing filled the rights source in the running program, so
+    // nobody but MASTER could ever change a value of the reserved field.
+    SetReservedFieldRightsSource(nullptr);
+    const uint8_t saved = UserRecordBuffer.user.fieldPermissions[0];
+    UserRecordBuffer.user.fieldPermissions[0] = 0x4;
+    EXPECT_TRUE(HoldsReservedFieldRights());
+    UserRecordBuffer.user.fieldPermissions[0] = 0x1;
+    EXPECT_FALSE(HoldsReservedFieldRights());
+    UserRecordBuffer.user.fieldPermissions[0] = saved;
+}
+
 }  // namespace
