@@ -218,6 +218,8 @@ struct TablesDialog {
       if (static_cast<size_t>(i) < selected.size() && selected[static_cast<size_t>(i)] > 0)
         SendMessage(List(), LB_SETSEL, 1, i);
     }
+    // The screen opens on "All tables", so Enter alone backs up or restores the folder.
+    if (selected.empty()) SendMessage(List(), LB_SETSEL, 1, 0);
     EnableWindow(GetDlgItem(dialog, IDOK), SendMessage(List(), LB_GETSELCOUNT) > 0);
   }
 
