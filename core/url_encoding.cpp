@@ -28,3 +28,21 @@ void UrlEncode(char* out, const char* text, size_t size) {
   }
   out[used] = '\0';
 }
+
+std::string UrlEncodeFully(std::string_view text, size_t limit) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (out.size() + (plain ? 1 : 3) > limit) break;
+    if (plain) {
+      out += byte;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}

@@ -233,9 +233,11 @@ bool CoreCommandAvailable(UINT command) {
     case CommandRoute::kUserBar: return HasCommandOwner(CommandOwner::kUserBarButton);
     case CommandRoute::kDocumentVerb: return HasCommandOwner(CommandOwner::kShowCurrentDocument);
     case CommandRoute::kBaseClass: {
+      // The Address Book's commands outside the core's numbers (its column set-up,
+      // its all-fields search) reach its view through the ordinary routing: they
+      // are there as much as the core ones it runs.
       const auto& addressBook = GetCommandStateSources().addressBookCommand;
-      return command >= kFirstCoreCommand && command <= kLastCoreCommand && addressBook &&
-             GetWindowTableSlot(kKindAddressBook) && addressBook(command);
+      return addressBook && GetWindowTableSlot(kKindAddressBook) && addressBook(command);
     }
   }
   return false;

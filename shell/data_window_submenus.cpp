@@ -3,6 +3,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/list/note_search.h"
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -12,8 +13,10 @@
 #include "platform/codepage/cp1252.h"
 #include "shell/command_permission.h"
 #include "shell/frame_menu.h"
+#include "shell/main_frame.h"
 #include "shell/menu_model.h"
 #include "shell/menu_seams.h"
+#include "shell/program_state.h"
 
 #include <QAction>
 #include <QMenu>
@@ -28,8 +31,63 @@ constexpr int kSortColumnLimit = 12;
 constexpr uint32_t kFirstSortCommand = 10127;
 constexpr uint32_t kEmptySubmenuCommand = 10900;
 constexpr int kEmptySubmenuText = 18;
+constexpr uint32_t kPreviousEntryCommand = 33223;
+constexpr uint32_t kNextEntryCommand = 33222;
 // Options of a list window that let the user mark rows.
 constexpr uint32_t kMarkingOptions = 0x5a0;
+
+// Why the shaping grays an item (texts of the frame's menus).
+constexpr int kNoCurrentRowText = 36950;
+constexpr int kNothingMarkedText = 36951;
+constexpr int kEmptyListText = 36952;
+constexpr int kNoCurrentEntryText = 36953;
+constexpr int kNoFilterText = 36954;
+constexpr int kNoPreviousEntryText = 36955;
+constexpr int kNoNextEntryText = 36956;
+constexpr int kNothingToPasteText = 36959;
+constexpr int kNoRightText = 29903;
+constexpr int kDocumentsPendingText = 36960;
+
+// What the pop-ups hold for one window kind. A frame that shows the views of
+// other kinds (the split and Personal windows) needs only a row of its own kind
+// when its active view does not report one of these.
+struct KindRow {
+  int kind;
+  // The Edit pop-up's add, change and delete labels; 0 where the kind builds its own.
+  int add, change, remove;
+  // The File pop-up's output item names what the kind puts out.
+  int outputText;
+  bool sortPopup;
+  // The View pop-up's previous and next entry items name the window (0: none);
+  // filterCommand toggles its filter, labelled filterOn while it is active, else
+  // filterOff.
+  int windowName;
+  uint32_t filterCommand;
+  int filterOn, filterOff;
+  // The Search pop-up's "View in Address Book" item (0: none).
+  uint32_t viewInAddressBook;
+};
+constexpr KindRow kKindRows[] = {
+    {kKindAddressBook, 0, 0, 0, 1406, true, 0, 0, 0, 0, 0},
+    {kKindContacts, 0, 0, 0, 1406, true, 211, 0, 0, 0, 0},
+    {kKindUserFields, 5987, 5988, 5989, 1406, false, 36957, 0, 0, 0, 0},
+    {kKindNotes, 5990, 5991, 5992, 1406, true, 36958, 10302, 2661, 2662, 0},
+    {kKindDocuments, 5993, 5994, 5995, 1406, true, 424, 10304, 2669, 2670, 0},
+    {kKindCalendar, 0, 0, 0, 1409, false, 0, 0, 0, 0, 33378},
+    {kKindHotlist, 5996, 5997, 5998, 1410, true, 0, 0, 0, 0, 33378},
+    {kKindJournal, 5999, 5600, 5601, 1407, true, 0, 0, 0, 0, 0},
+    {kKindIncomeExpense, 5602, 5603, 5604, 1408, false, 0, 0, 0, 0, 0},
+    {kKindOpportunities, 6056, 6057, 6058, 1406, true, 0, 0, 0, 0, 33360},
+    {kKindEmail, 0, 0, 0, 1406, true, 0, 0, 0, 0, 33378},
+    {kKindRelatedEntries, 0, 0, 0, 1406, true, 6117, 0, 0, 0, 0},
+};
+constexpr KindRow kOtherKindRow = {-1, 0, 0, 0, 1406, false, 0, 0, 0, 0, 0};
+
+const KindRow& RowOfKind(int kind) {
+  for (const KindRow& row : kKindRows)
+    if (row.kind == kind) return row;
+  return kOtherKindRow;
+}
 
 std::string Text(int number) {
   const char* text = GetText(number);
@@ -47,6 +105,17 @@ std::string FormatText(int number, const std::string& value) {
   return text;
 }
 
+// A text with two "%s" filled in, in order.
+std::string FormatText(int number, const std::string& first, const std::string& second) {
+  std::string text = Text(number);
+  size_t at = text.find("%s");
+  if (at == std::string::npos) return text;
+  text.replace(at, 2, first);
+  at = text.find("%s", at + first.size());
+  if (at != std::string::npos) text.replace(at, 2, second);
+  return text;
+}
+
 bool Has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
 
 // Adds items to a pop-up, at its end or before one of its items.
@@ -54,14 +123,17 @@ class Builder {
  public:
   explicit Builder(QMenu* menu, QAction* before = nullptr) : menu_(menu), before_(before) {}
 
-  QAction* Item(uint32_t command, const std::string& label, bool enabled = true) {
+  // reason: the text that says why the item is grayed (0: the general one).
+  QAction* Item(uint32_t command, const std::string& label, bool enabled = true, int reason = 0) {
     auto* action = new QAction(AnsiToQString(label), menu_);
     action->setData(QVariant::fromValue(command));
     menu_->insertAction(before_, action);
-    if (!enabled) Gray(action);
+    if (!enabled) Gray(action, reason);
     return action;
   }
-  QAction* Item(uint32_t command, int text, bool enabled = true) { return Item(command, Text(text), enabled); }
+  QAction* Item(uint32_t command, int text, bool enabled = true, int reason = 0) {
+    return Item(command, Text(text), enabled, reason);
+  }
   void Separator() { menu_->insertSeparator(before_); }
   QMenu* Popup(const std::string& label, bool enabled = true) {
     auto* popup = new QMenu(AnsiToQString(label), menu_);
@@ -71,10 +143,11 @@ class Builder {
   }
   QMenu* Popup(int text, bool enabled = true) { return Popup(Text(text), enabled); }
 
-  static void Gray(QAction* action) {
+  static void Gray(QAction* action, int reason = 0) {
     if (!action) return;
     action->setEnabled(false);
     action->setProperty(kGrayedByShapingProperty, true);
+    if (reason) action->setProperty(kGrayedReasonProperty, reason);
   }
 
  private:
@@ -83,17 +156,17 @@ class Builder {
 };
 
 // Every item of the pop-up (and its pop-ups) with the command.
-void GrayCommand(QMenu* popup, uint32_t command) {
+void GrayCommand(QMenu* popup, uint32_t command, int reason) {
   for (QAction* action : popup->actions()) {
     if (QMenu* sub = action->menu())
-      GrayCommand(sub, command);
+      GrayCommand(sub, command, reason);
     else if (CommandOfAction(action) == command)
-      Builder::Gray(action);
+      Builder::Gray(action, reason);
   }
 }
 
-void GrayCommandUnless(QMenu* popup, uint32_t command, bool enabled) {
-  if (!enabled) GrayCommand(popup, command);
+void GrayCommandUnless(QMenu* popup, uint32_t command, bool enabled, int reason = 0) {
+  if (!enabled) GrayCommand(popup, command, reason);
 }
 
 void Empty(QMenu* popup) {
@@ -187,16 +260,6 @@ int PrintEntriesPosition(QMenu* popup) {
   return position;
 }
 
-int OutputKindText(int kind) {
-  switch (kind) {
-    case kKindCalendar: return 1409;
-    case kKindIncomeExpense: return 1408;
-    case kKindJournal: return 1407;
-    case kKindHotlist: return 1410;
-    default: return 1406;
-  }
-}
-
 std::string WithoutFirstAmpersand(std::string text) {
   const size_t at = text.find('&');
   if (at != std::string::npos) text.erase(at, 1);
@@ -239,7 +302,7 @@ void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts
     }
   }
   if (!item) return;
-  const std::string kindLabel = Text(OutputKindText(state.activeWindowKind));
+  const std::string kindLabel = Text(RowOfKind(state.activeWindowKind).outputText);
   item->setText(AnsiToQString(inPopup ? kindLabel
                                       : Text(kOutputPopupText) + " " + WithoutFirstAmpersand(kindLabel)));
   item->setProperty(kGrayedByShapingProperty, false);
@@ -248,7 +311,7 @@ void ShapeOutputItem(QMenu* popup, const CommandState& state, const SubmenuFacts
   bool enabled = outputList && !list.empty;
   if (state.activeWindowKind == kKindCalendar && state.calendarNoList) enabled = true;
   if (state.activeWindowKind == kKindIncomeExpense) enabled = outputList && list.rowCount >= 6;
-  if (!enabled || state.outputRestricted) Builder::Gray(item);
+  if (!enabled || state.outputRestricted) Builder::Gray(item, enabled || !list.empty ? 0 : kEmptyListText);
 }
 
 void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
@@ -271,6 +334,7 @@ void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
 
   Builder entries(popup, ActionAt(popup, position));
   const bool mayPrint = Has(word(1), 0x1) && list.present && !list.empty;
+  const int printReason = list.present && !list.empty ? kNoRightText : kEmptyListText;
   switch (kind) {
     case kKindAddressBook:
     case kKindContacts:
@@ -279,29 +343,29 @@ void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
       const bool hotlist = kind == kKindHotlist;
       Builder print(entries.Popup(664, !empty));
       if (hotlist) {
-        print.Item(10167, 665, !empty);
+        print.Item(10167, 665, !empty, kEmptyListText);
         print.Separator();
       }
-      print.Item(10153, 666, mayPrint);
-      print.Item(10154, 667, mayPrint);
-      print.Item(10155, 668, mayPrint);
+      print.Item(10153, 666, mayPrint, printReason);
+      print.Item(10154, 667, mayPrint, printReason);
+      print.Item(10155, 668, mayPrint, printReason);
       print.Separator();
-      if (!hotlist) print.Item(10157, 669, mayPrint);
-      print.Item(10158, 670, mayPrint);
-      print.Item(10159, 671, mayPrint);
-      print.Item(10160, 672, mayPrint && Has(word(4), 0x1));
+      if (!hotlist) print.Item(10157, 669, mayPrint, printReason);
+      print.Item(10158, 670, mayPrint, printReason);
+      print.Item(10159, 671, mayPrint, printReason);
+      print.Item(10160, 672, mayPrint && Has(word(4), 0x1), mayPrint ? kNoRightText : printReason);
       if (!hotlist) {
         print.Separator();
-        print.Item(10425, 6178, mayPrint);
+        print.Item(10425, 6178, mayPrint, printReason);
       }
       print.Separator();
-      print.Item(10251, 2289, mayPrint);
+      print.Item(10251, 2289, mayPrint, printReason);
       if (hotlist) print.Item(10252, 2290);
       break;
     }
     case kKindCalendar: {
       Builder print(entries.Popup(664));
-      print.Item(kPrintCommand, 2293, !empty);
+      print.Item(kPrintCommand, 2293, !empty, kEmptyListText);
       print.Item(10252, 2290);
       break;
     }
@@ -320,7 +384,7 @@ void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
       break;
     }
     default:
-      entries.Item(kPrintCommand, 738, !empty);
+      entries.Item(kPrintCommand, 738, !empty, kEmptyListText);
       break;
   }
 
@@ -328,6 +392,16 @@ void ShapeFile(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
 }
 
 // --- Search ---------------------------------------------------------------
+
+// "View <name> in Address Book" for the entry the current row names.
+void AppendViewInAddressBookItem(Builder& menu, int kind, uint32_t command, const SubmenuFacts& facts) {
+  constexpr size_t kNameLimit = 31;
+  if (facts.linkedEntryName.empty()) return;
+  menu.Separator();
+  const bool linked = kind != kKindEmail || facts.linkedToEntry;
+  menu.Item(command, FormatText(2469, facts.linkedEntryName.substr(0, kNameLimit)),
+            facts.mayOpenAddressBook && linked, linked ? 29916 : kNoCurrentEntryText);
+}
 
 void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
   Empty(popup);
@@ -341,6 +415,7 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
         {10401, 6059}, {33352, 2887}, {10274, 2891}, {10277, 2894}, {10285, 3718}, {10272, 2889},
         {10273, 2890}, {10276, 2893}, {10271, 2888}, {10288, 6107}, {10286, 3760}};
     for (const auto& [command, text] : kItems) menu.Item(command, text);
+    AppendViewInAddressBookItem(menu, kind, RowOfKind(kind).viewInAddressBook, facts);
   } else {
     static constexpr std::pair<uint32_t, int> kSearches[] = {
         {10063, 707}, {10101, 709}, {10102, 710}, {10103, 711}, {10104, 712}, {10096, 715},
@@ -368,22 +443,14 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
         if (!action->isSeparator() && !action->menu()) Builder::Gray(action);
       menu.Item(10323, 5974);
     }
+    // The Calendar's views other than the daily one have no rows to name an entry.
+    if (const uint32_t command = RowOfKind(kind).viewInAddressBook; command && facts.list.present)
+      AppendViewInAddressBookItem(menu, kind, command, facts);
   }
   FillIfEmpty(popup);
 }
 
 // --- Edit -----------------------------------------------------------------
-
-struct EditLabels {
-  int kind;
-  int add, change, remove;
-};
-constexpr EditLabels kEditLabels[] = {
-    {kKindUserFields, 5987, 5988, 5989}, {kKindNotes, 5990, 5991, 5992},
-    {kKindDocuments, 5993, 5994, 5995},  {kKindHotlist, 5996, 5997, 5998},
-    {kKindJournal, 5999, 5600, 5601},    {kKindIncomeExpense, 5602, 5603, 5604},
-    {kKindOpportunities, 6056, 6057, 6058},
-};
 
 void AddEditEntryItems(Builder& menu, const CommandState& state, const SubmenuFacts& facts) {
   const int kind = state.activeWindowKind;
@@ -425,12 +492,12 @@ void AddEditEntryItems(Builder& menu, const CommandState& state, const SubmenuFa
     default:
       break;
   }
-  for (const EditLabels& labels : kEditLabels)
-    if (labels.kind == kind) {
-      menu.Item(10024, labels.add);
-      menu.Item(10025, labels.change);
-      menu.Item(10026, labels.remove);
-    }
+  const KindRow& row = RowOfKind(kind);
+  if (row.add) {
+    menu.Item(10024, row.add);
+    menu.Item(10025, row.change);
+    menu.Item(10026, row.remove);
+  }
 }
 
 void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
@@ -444,7 +511,7 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
   const bool someMarked = list.present && list.markedCount > 0;
 
   AddEditEntryItems(menu, state, facts);
-  if (kind == kKindRelatedEntries) menu.Item(10409, 6116, list.hasCurrentRow);
+  if (kind == kKindRelatedEntries) menu.Item(10409, 6116, list.hasCurrentRow, kNoCurrentRowText);
   if (opportunities) {
     menu.Separator();
     menu.Item(33349, 2884);
@@ -465,16 +532,16 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
   }
 
   menu.Separator();
-  menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow);
+  menu.Item(10083, list.currentMarked ? 1010 : 1009, list.hasCurrentRow, kNoCurrentRowText);
   menu.Item(10080, 680);
   menu.Item(10082, 681);
   menu.Item(10081, 682);
 
   if (opportunities) {
-    menu.Item(10119, 687, someMarked);
+    menu.Item(10119, 687, someMarked, kNothingMarkedText);
   } else if (addressBook) {
     menu.Separator();
-    menu.Item(10119, 687, someMarked);
+    menu.Item(10119, 687, someMarked, kNothingMarkedText);
     menu.Item(10143, 677);
     menu.Item(10426, 6176);
   } else if (kind == kKindContacts) {
@@ -482,31 +549,42 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Item(10307, 2701);
   } else if (kind == kKindHotlist) {
     menu.Separator();
-    menu.Item(10185, 1473, someMarked);
+    menu.Item(10185, 1473, someMarked, kNothingMarkedText);
   }
   if (!opportunities) {
     menu.Separator();
     menu.Item(10309, 2726);
   }
   // No document is ever being saved from an open object yet.
-  menu.Item(10317, 5952, false);
+  menu.Item(10317, 5952, false, kDocumentsPendingText);
   if (!opportunities) {
     menu.Item(10170, 1002);
     menu.Item(10319, 5956);
     GrayCommandUnless(popup, 10319,
-                      facts.pasteAvailable && facts.currentEntry && Has(word(6), 0x2) && Has(word(4), 0x2));
-    GrayCommandUnless(popup, 10170, facts.currentEntry);
-    GrayCommandUnless(popup, 10309, facts.currentEntry && Has(word(6), 0x2));
+                      facts.pasteAvailable && facts.currentEntry && Has(word(6), 0x2) && Has(word(4), 0x2),
+                      !facts.pasteAvailable ? kNothingToPasteText
+                      : facts.currentEntry  ? kNoRightText
+                                            : kNoCurrentEntryText);
+    GrayCommandUnless(popup, 10170, facts.currentEntry, kNoCurrentEntryText);
+    GrayCommandUnless(popup, 10309, facts.currentEntry && Has(word(6), 0x2),
+                      facts.currentEntry ? kNoRightText : kNoCurrentEntryText);
   }
 
   if (list.present) {
-    GrayCommandUnless(popup, 10025, (list.options & 0x10) && list.hasCurrentRow);
-    for (const uint32_t add : {10024u, 10324u, 10325u, 10326u}) GrayCommandUnless(popup, add, list.options & 0x2);
-    GrayCommandUnless(popup, 10026, (list.options & 0x4) && list.hasCurrentRow);
+    GrayCommandUnless(popup, 10025, (list.options & 0x10) && list.hasCurrentRow,
+                      list.options & 0x10 ? kNoCurrentRowText : kNoRightText);
+    for (const uint32_t add : {10024u, 10324u, 10325u, 10326u})
+      GrayCommandUnless(popup, add, list.options & 0x2, kNoRightText);
+    GrayCommandUnless(popup, 10026, (list.options & 0x4) && list.hasCurrentRow,
+                      list.options & 0x4 ? kNoCurrentRowText : kNoRightText);
   }
+  // The windows that follow the current entry add to that entry.
+  if (kind == kKindContacts || kind == kKindUserFields || kind == kKindDocuments || kind == kKindNotes ||
+      kind == kKindRelatedEntries)
+    GrayCommandUnless(popup, 10024, facts.currentEntry, kNoCurrentEntryText);
   if (kind == kKindHotlist) {
-    GrayCommandUnless(popup, 10150, !list.empty);
-    GrayCommandUnless(popup, 10151, !list.empty);
+    GrayCommandUnless(popup, 10150, !list.empty, kEmptyListText);
+    GrayCommandUnless(popup, 10151, !list.empty, kEmptyListText);
   }
   if (addressBook) {
     const bool mayEdit = (Has(word(2), 0x2 | 0x4) || (Has(word(1), 0x4) && Has(word(5), 0x4)) || Has(word(4), 0x2));
@@ -523,35 +601,44 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     GrayCommandUnless(popup, 10301, list.hasCurrentRow && !state.entryEditRestricted);
   }
   const bool marking = list.present && (list.options & kMarkingOptions) && list.hasCurrentRow;
-  for (const uint32_t command : {10080u, 10081u, 10083u}) GrayCommandUnless(popup, command, marking);
-  GrayCommandUnless(popup, 10082, marking && someMarked);
+  const int markingReason = list.present && !list.hasCurrentRow ? kNoCurrentRowText : 0;
+  for (const uint32_t command : {10080u, 10081u, 10083u}) GrayCommandUnless(popup, command, marking, markingReason);
+  GrayCommandUnless(popup, 10082, marking && someMarked, marking ? kNothingMarkedText : markingReason);
   FillIfEmpty(popup);
 }
 
 // --- View -----------------------------------------------------------------
-
-bool HasSortPopup(int kind) {
-  switch (kind) {
-    case kKindAddressBook:
-    case kKindHotlist:
-    case kKindNotes:
-    case kKindDocuments:
-    case kKindJournal:
-    case kKindOpportunities:
-    case kKindContacts:
-    case kKindRelatedEntries:
-    case kKindEmail:
-      return true;
-    default:
-      return false;
-  }
-}
 
 std::string SortItemLabel(int column, const std::string& title) {
   static constexpr int kLaterColumnTexts[] = {2312, 2313, 2314};
   const std::string number =
       column < 9 ? FormatText(2311, std::to_string(column + 1)) : Text(kLaterColumnTexts[column - 9]);
   return number + title;
+}
+
+// The filter switch and the previous and next entry items of a window that
+// follows the current entry.
+void AddEntryWalkItems(Builder& menu, const KindRow& row, const SubmenuFacts& facts) {
+  menu.Separator();
+  if (row.filterCommand) {
+    if (!facts.filterSet)
+      menu.Item(row.filterCommand, row.filterOff, false,
+                row.kind == kKindDocuments ? kDocumentsPendingText : kNoFilterText);
+    else
+      menu.Item(row.filterCommand, facts.filterActive ? row.filterOn : row.filterOff);
+  }
+  const std::string window = Text(row.windowName);
+  const EntryWalkFacts& walk = facts.entryWalk;
+  if (walk.present && !walk.previousName.empty())
+    menu.Item(kPreviousEntryCommand, FormatText(414, ShortenMenuName(walk.previousName), window));
+  else
+    menu.Item(kPreviousEntryCommand, FormatText(412, window), false,
+              walk.present ? kNoPreviousEntryText : kNoCurrentEntryText);
+  if (walk.present && !walk.nextName.empty())
+    menu.Item(kNextEntryCommand, FormatText(413, ShortenMenuName(walk.nextName), window));
+  else
+    menu.Item(kNextEntryCommand, FormatText(411, window), false,
+              walk.present ? kNoNextEntryText : kNoCurrentEntryText);
 }
 
 void ShapeView(QMenu* popup, const CommandState& state, const SubmenuFacts& facts) {
@@ -566,7 +653,7 @@ void ShapeView(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Item(33130, 685);
     menu.Separator();
     menu.Item(10327, 5605, facts.lastListAvailable);
-    menu.Item(10124, 686, list.hasCurrentRow);
+    menu.Item(10124, 686, list.hasCurrentRow, kNoCurrentRowText);
     menu.Separator();
   } else if (kind == kKindIncomeExpense) {
     menu.Item(33205, 690);
@@ -578,7 +665,7 @@ void ShapeView(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
   menu.Separator();
   menu.Item(33306, facts.selectedEntryName.empty() ? Text(2318)
                                                    : FormatText(2310, ShortenMenuName(facts.selectedEntryName)));
-  menu.Item(10211, 2309, state.folderOpen && Has(word(1), 0x1) && Has(word(4), 0x1));
+  menu.Item(10211, 2309, state.folderOpen && Has(word(1), 0x1) && Has(word(4), 0x1), kNoRightText);
   menu.Separator();
   if (kind == kKindAddressBook) {
     menu.Item(33202, 689);
@@ -588,7 +675,8 @@ void ShapeView(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Item(33202, 689);
     menu.Separator();
   }
-  if (HasSortPopup(kind) && list.present) {
+  const KindRow& row = RowOfKind(kind);
+  if (row.sortPopup && list.present) {
     Builder sort(menu.Popup(5614));
     const bool checks = !(kind == kKindAddressBook && facts.markedRefreshRunning);
     const int columns = std::min<int>(kSortColumnLimit, static_cast<int>(list.columnTitles.size()));
@@ -604,6 +692,7 @@ void ShapeView(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
   if (kind != kKindJournal && kind != kKindIncomeExpense) menu.Item(10334, 5615);
   if (kind == kKindOpportunities) menu.Item(33361, 6081);
   menu.Item(10146, 2315);
+  if (row.windowName) AddEntryWalkItems(menu, row, facts);
   FillIfEmpty(popup);
 }
 
@@ -729,8 +818,13 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
     facts->addressBookListEmpty = entries.empty;
     if (entries.sortColumn >= 0 && entries.sortColumn < static_cast<int>(entries.columnTitles.size()))
       facts->addressBookSortTitle = entries.columnTitles[entries.sortColumn];
-    if (entries.hasCurrentRow && !entries.currentName.empty()) {
-      ItemNode* current = *GetListWindowCurrentItemRef(addressBook);
+    ItemNode* current = entries.hasCurrentRow ? *GetListWindowCurrentItemRef(addressBook) : nullptr;
+    if (current) {
+      facts->entryWalk.present = true;
+      if (current->previous) facts->entryWalk.previousName = current->previous->name;
+      if (current->next) facts->entryWalk.nextName = current->next->name;
+    }
+    if (current && !entries.currentName.empty()) {
       facts->currentEntry = current && current->data && RowEntryId(current->data)[0] != 0;
       if (facts->currentEntry) facts->selectedEntryName = entries.currentName;
     }
@@ -740,6 +834,14 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   facts->markedRefreshRunning = IsMarkedEntryRefreshActive() != 0;
   facts->undoSearchPossible = state.undoSearchPossible;
   facts->relatedEntriesOpen = bool(GetKindListWindow(kKindRelatedEntries));
+  if (state.activeWindowKind == kKindNotes) {
+    facts->filterSet = IsNoteSearchActive() != 0;
+    facts->filterActive = GetNoteSearchFilter(nullptr, nullptr, nullptr) != 0;
+  }
+  facts->mayOpenAddressBook = state.canOpenAddressBook;
+  if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();
+  // The kinds whose rows name an entry elsewhere (tasks, appointments, messages)
+  // are not built yet: linkedEntryName stays empty and no item is added.
   facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);
   return true;
 }

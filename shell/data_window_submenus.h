@@ -42,8 +42,26 @@ struct SubmenuListFacts {
   int sortColumn = -1;
 };
 
+// The entries the previous and next entry items walk (the Address Book's list).
+struct EntryWalkFacts {
+  // The list is there and has a current row.
+  bool present = false;
+  // The names of the rows before and after the current one (empty: none).
+  std::string previousName, nextName;
+};
+
 struct SubmenuFacts {
   SubmenuListFacts list;
+  EntryWalkFacts entryWalk;
+  // The active window's search filter (Notes: the note search) is set, and on.
+  bool filterSet = false;
+  bool filterActive = false;
+  // The entry the current row names (a task's, an appointment's, a message's
+  // sender), whether the row is linked to that entry, and whether the user may
+  // open the Address Book now.
+  std::string linkedEntryName;
+  bool linkedToEntry = false;
+  bool mayOpenAddressBook = false;
   // The Address Book's list window exists; its list is empty; the heading of its
   // sorting column.
   bool addressBookListOpen = false;

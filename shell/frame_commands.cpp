@@ -1,6 +1,7 @@
 #include "shell/frame_commands.h"
 
 #include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/note_search.h"
 #include "core/desktop_settings.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
@@ -11,6 +12,7 @@
 #include "data/user_file_record.h"
 #include "folders/folder_command.h"
 #include "folders/folder_directory.h"
+#include "folders/in_out_board.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/message_box.h"
@@ -413,4 +415,20 @@ int RunMacroCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
     lParam = reinterpret_cast<LPARAM>(name.c_str());
   }
   return RunOwner(frame, CommandOwner::kMacroCommand, command, lParam);
+}
+
+void MapFrameEvents(CMainFrame& frame) {
+  constexpr UINT kNoActionCommand = 10412;
+  constexpr UINT kInOutBoardCommand = 10422;
+  constexpr UINT kNoteSearchSwitchCommand = 10302;
+  frame.MapMessage(WM_COMMANDHELP, [](WPARAM, LPARAM) -> LRESULT { return 1; });
+  frame.MapMessage(kMinimizeRequestMessage, [&frame](WPARAM, LPARAM) -> LRESULT {
+    frame.showMinimized();
+    frame.SetStartupRunning(0);
+    return 0;
+  });
+  frame.MapCommand(kNoActionCommand, [] {});
+  // The Notes window's switch of the note search's filter.
+  frame.MapCommand(kNoteSearchSwitchCommand, [] { ToggleNoteSearchFilter(1); });
+  frame.MapCommand(kInOutBoardCommand, [&frame] { RunPegBoardDialog(HWND(&frame)); });
 }

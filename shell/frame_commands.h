@@ -80,3 +80,11 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 int RunMacroCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // The name made canonical (trimmed); empty when it is not acceptable.
 std::string CanonicalMacroName(const std::string& name);
+
+// ---- Frame events and small commands ---------------------------------------------------
+// Message 0x810 (a start minimised: the frame goes to the task bar and the
+// start-up is over), message 0x365 (no context help for menu commands: 1),
+// 10412 (accepted and ignored), 10422 (the in/out board) and 10302 (the note
+// search's filter on or off).
+inline constexpr UINT kMinimizeRequestMessage = 0x810;
+void MapFrameEvents(CMainFrame& frame);

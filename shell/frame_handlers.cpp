@@ -21,8 +21,11 @@
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_permission.h"
+#include "shell/frame_commands.h"
+#include "shell/frame_popups.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
+#include "shell/web_commands.h"
 
 #include <QWidget>
 #include <cstring>
@@ -150,6 +153,10 @@ void MapFrameHandlers(CMainFrame& frame) {
     frame.MapCommand(kPreferencesCommand, [] {
       RunOnMasterSettingsRecord([] { return GetFrameSheets().preferences(0); });
     });
+
+  MapFrameEvents(frame);
+  MapWebCommands(frame);
+  MapFramePopupButtons(frame);
 
   for (const ForwardedMessage& forwarded : kForwardedMessages)
     frame.MapMessage(forwarded.message, [&frame, forwarded](WPARAM wParam, LPARAM lParam) -> LRESULT {

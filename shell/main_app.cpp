@@ -45,6 +45,8 @@ constexpr uint32_t kCompanyText = 34360;
 constexpr uint32_t kProductText = 42008;
 constexpr uint32_t kMachineProgramKeyText = 34580;
 constexpr uint32_t kAttachEnabledText = 34604;
+// The code that tells the data windows where the view bar stands.
+constexpr int kViewBarPlacementCode = 2054;
 
 // The document templates in the order they are created and registered: the index
 // of GetDocumentTemplate and the template's resource number.
@@ -383,16 +385,18 @@ bool CMainApp::OnIdle(long count) {
   }
 
   if (frame) {
-    if (Seams().viewBarInToolbar() == 1) {
-      if (!viewBarShown_) {
-        Seams().showSharedViewBar(*frame, 0);
-        viewBarShown_ = true;
-      }
-    } else {
+    // The windows hear of the view bar's placement once per change: told on
+    // every idle pass, each of them handled it again and again while the program
+    // stood still.
+    const bool inToolbar = Seams().viewBarInToolbar() == 1;
+    if (inToolbar && !viewBarShown_) {
+      Seams().showSharedViewBar(*frame, 0);
+    } else if (!inToolbar && (viewBarShown_ || !viewBarPlacementTold_)) {
       if (viewBarShown_) Seams().showSharedViewBar(*frame, 1);
-      Seams().broadcastToDataWindows(2054);
-      viewBarShown_ = false;
+      Seams().broadcastToDataWindows(kViewBarPlacementCode);
     }
+    viewBarShown_ = inToolbar;
+    viewBarPlacementTold_ = true;
   }
   return result;
 }

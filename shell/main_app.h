@@ -97,6 +97,8 @@ class CMainApp : public CWinApp {
   int idleRefresh_ = 1;
   int startupListChoice_ = 0;
   bool viewBarShown_ = false;
+  // The windows have heard of the view bar's placement at least once.
+  bool viewBarPlacementTold_ = false;
   std::array<std::string, 4> recentFiles_;
 
   std::unique_ptr<FrameMenu> initMenu_;

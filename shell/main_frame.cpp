@@ -24,6 +24,7 @@
 #include "shell/mdi_background.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 #include "shell/splash_window.h"
 
 #include <QApplication>
@@ -114,13 +115,7 @@ CMainFrame::CMainFrame() {
   setAttribute(Qt::WA_DeleteOnClose, false);
   MDIGetClient()->setObjectName("MdiClient");
 
-  // The starting points of the smart-tip sequences come from the clock, so that
-  // each run begins elsewhere.
-  const auto ticks = static_cast<unsigned long long>(QDateTime::currentMSecsSinceEpoch());
-  smartTipStart_[0] = 40450 + static_cast<int>(ticks % 99);
-  smartTipStart_[1] = 40550 + static_cast<int>(ticks % 7);
-  smartTipStart_[2] = 40600 + static_cast<int>(ticks % 5);
-  smartTipStart_[3] = 40650 + static_cast<int>(ticks % 11);
+  StartFrameSmartTips();
 
   Seams().createHookDrivers();
   startupRunning_ = 1;
@@ -365,7 +360,12 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 bool CMainFrame::HasCommandHandler(UINT command) {
   if (command == kExitCommand || command == ID_APP_EXIT || Seams().hasCommandHandler(command)) return true;
   auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget());
-  return frame && frame->OnCmdMsg(command, CN_COMMAND, nullptr, true);
+  if (!frame) return false;
+  if (frame->OnCmdMsg(command, CN_COMMAND, nullptr, true)) return true;
+  // A view that runs a command in its own OnCommand says when it may run it
+  // through an update handler on the same way.
+  CCmdUI probe(command);
+  return frame->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &probe, true);
 }
 
 void CMainFrame::SetFrameMenu(QMenu* menu, QMenu* windowMenu) {

@@ -104,6 +104,19 @@ class CMainFrame : public CMDIFrameWnd {
   // subsystem's handler takes.
   static bool HasCommandHandler(UINT command);
 
+  // ---- Services (frame_services.cpp) ------------------------------------------------------
+  // The data view that owns the view bar and its kind; the previous kind.
+  int SetCurrentView(QWidget* view, int kind);
+  int GetCurrentViewKind() const { return currentViewKind_; }
+  // Null once the recorded view's window is gone, though its kind stays recorded.
+  QWidget* GetCurrentView() const { return currentView_.data(); }
+  // The data windows (and the icon bar) take input or not, as the company library
+  // comes and goes.
+  void EnableDataWindows(bool enable);
+  // The Clipboard offers something a paste makes a document of; never while the
+  // company library is shown.
+  bool IsPasteAvailable() const;
+
   // ---- Start-up (main_frame_startup.cpp) --------------------------------------------
   // Message 0x40C: the engine check, a received file, the folder and its login, the
   // windows of the last run, telephony, the help tours and the tip of the day.
@@ -218,7 +231,6 @@ class CMainFrame : public CMDIFrameWnd {
   int startedMinimised_ = 0;
   bool userLoggedIn_ = false;
   bool destroyed_ = false;  // OnDestroy has run
-  int smartTipStart_[4] = {};
 
   const AcceleratorTable* crvTable_ = nullptr;
   const AcceleratorTable* initTable_ = nullptr;

@@ -13,6 +13,7 @@
 #include "data/file_table.h"
 #include "folders/folder_directory.h"
 #include "framework/window_table.h"
+#include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
 #include "shell/main_window_helpers.h"
@@ -36,7 +37,6 @@ constexpr int kNoFolderReadyText = 4462;
 constexpr int kPersonalTabIncomeExpense = 9;
 constexpr UINT kRestoreLayoutCommand = 10210;
 constexpr UINT kIncomeExpenseCommand = 32772;
-constexpr UINT kMinimizeRequest = 0x810;
 constexpr UINT WM_MDIICONARRANGE = 0x0228;
 // The stored active kind of the split window (and of a kind unknown to an older
 // layout): the Address Book or the Hotlist, as the split window shows.
@@ -163,7 +163,7 @@ void CMainFrame::OnDeferredStartup() {
   RefreshStatusBar(1);
   startedMinimised_ = minimised ? 1 : 0;
   if (minimised) {
-    PostMessage(kMinimizeRequest);
+    PostMessage(kMinimizeRequestMessage);
   } else {
     startupRunning_ = 0;
   }

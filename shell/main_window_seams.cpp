@@ -1,4 +1,5 @@
 #include "shell/main_window_seams.h"
+
 #include "shell/frame_toolbars.h"
 #include "toolbars/frame_bars.h"
 
@@ -15,6 +16,7 @@
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
 #include "shell/program_state.h"
+#include "shell/smart_tips.h"
 #include "printing/printer_settings.h"
 
 #include <QMenu>
@@ -82,6 +84,11 @@ MainFrameHost MainFrameOperations() {
     if (!bars || !bars->StatusIndicator()) return;
     if (delta > 0) bars->StatusIndicator()->StartAnimation();
     else bars->StatusIndicator()->StopAnimation();
+  };
+  host.showNextSmartTip = [](int kind) {
+    if (!TheApp || !TheApp->Frame()) return 0;
+    ShowNextSmartTip(kind, false);
+    return 1;
   };
   return host;
 }

@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 inline constexpr uint32_t kUserIdListCommand = 10402;
 // An item property: the pop-up's own shaping grayed the item, which the command
 // rules then leave grayed.
 inline constexpr const char* kGrayedByShapingProperty = "crvGrayedByShaping";
+// An item property: the text number that says why the pop-up's own shaping grayed
+// the item (no property: the shaping's general reason).
+inline constexpr const char* kGrayedReasonProperty = "crvGrayedReason";
 
 struct MenuItemState {
   bool enabled = true;
@@ -46,3 +50,12 @@ void RenderMenuModel(const MenuModel& model, QMenu* popup);
 
 // The text that says why a grayed item is grayed; empty for kNone.
 std::string RefusalText(RefusalReason reason);
+
+// The text naming the part of the program a command waits for, when nothing runs
+// the command yet because that part is not built; 0 when none is named.
+int PendingSubsystemText(uint32_t command);
+
+// Why a grayed item of a shown pop-up is grayed: the pop-up shaping's reason, else
+// the command rules' one, a command nothing runs naming the part it waits for.
+// Empty for an enabled item.
+std::string GrayedItemReason(const MenuModel& model, const QAction* action);

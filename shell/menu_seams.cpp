@@ -94,7 +94,7 @@ void ShowItemPrompt(QAction* action) {
   if (command == 0) return;
   std::string prompt = CommandPrompt(PromptTable(), command, DefaultMenuPromptSources());
   if (!action->isEnabled()) {
-    const std::string why = RefusalText(CurrentMenuModel().Item(command).reason);
+    const std::string why = GrayedItemReason(CurrentMenuModel(), action);
     if (!why.empty()) prompt = prompt.empty() ? why : prompt + "  " + why;
   }
   ShowPrompt(prompt);

@@ -143,4 +143,28 @@ TEST(UrlEncoding, EscapesTheListedCharactersInLowerCaseHex) {
   }
 }
 
+// Fault guarded: names sent to web searches kept quotes, backslashes, non-ASCII
+// letters and & ; = unescaped, and a double quote turned into a blank.
+TEST(UrlEncoding, FullyEncodedValuesKeepOnlyLettersAndDigitsAndStopBeforeACutEscape) {
+  const struct {
+    const char* text;
+    size_t limit;
+    const char* out;
+  } cases[] = {
+      {"Smith & Sons", 64, "Smith%20%26%20Sons"},
+      {"a\"b\\c", 64, "a%22b%5cc"},
+      {"x=1;y", 64, "x%3d1%3by"},
+      {"caf\xE9~", 64, "caf%e9%7e"},
+      {"{}[]|^`", 64, "%7b%7d%5b%5d%7c%5e%60"},
+      {"\x01\x7f", 64, "%01%7f"},
+      // An escape that would pass the limit is left out whole.
+      {"ab c", 4, "ab"},
+      {"ab c", 5, "ab%20"},
+      {"ab c", 6, "ab%20c"},
+      {"%", 2, ""},
+      {"", 8, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UrlEncodeFully(c.text, c.limit), c.out) << c.text << " within " << c.limit;
+}
+
 }  // namespace

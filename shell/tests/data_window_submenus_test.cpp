@@ -30,6 +30,7 @@
 #include <memory>
 #include <numeric>
 #include <regex>
+#include <tuple>
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST_F(DataWindowSubmenus, EntryPopupNamesItsItemsAfterTheSelectedEntry) {
     EXPECT_EQ(Commands(&popup), (std::vector<uint32_t>{10403, 10335, 33403})) << "re-inserted from the top";
     EXPECT_EQ(Label(&popup, 10335), name.empty() ? GetText(5613) : "&Dial Acme Tools...");
     EXPECT_EQ(FindMenuCommand(&popup, 10335)->isEnabled(), !name.empty());
-    EXPECT_EQ(Label(&popup, 10403), name.empty() ? GetText(6136) : "&Opportunities of Acme Tools");
+    EXPECT_EQ(Label(&popup, 10403), name.empty() ? GetText(6136) : "Draw a &Map to Acme Tools...");
   }
 }
 
@@ -391,6 +392,112 @@ TEST_F(DataWindowSubmenus, NoteItemNeedsACurrentEntryAndTheRights) {
   }
 }
 
+// Why the shaping grayed an item: its reason text, 0 for the general one.
+int ShapingReason(QMenu* popup, uint32_t command) {
+  QAction* action = FindMenuCommand(popup, command);
+  return action ? action->property(kGrayedReasonProperty).toInt() : -1;
+}
+
+// The windows that follow the current entry walk the Address Book's list: the
+// previous and next entry items name the neighbouring rows, and the Notes window's
+// filter switch says whether the note search is on.
+TEST_F(DataWindowSubmenus, ViewPopupWalksTheEntriesOfTheWindowsThatFollowThem) {
+  const struct {
+    const char* name;
+    int kind;
+    EntryWalkFacts walk;
+    bool filterSet, filterActive;
+    // Expected: previous and next labels ("" when the item is absent) and, when
+    // grayed, the reason text; the filter item's label (0: absent) and reason.
+    std::string previous;
+    int previousReason;
+    std::string next;
+    int nextReason;
+    int filterLabel, filterReason;
+  } cases[] = {
+      {"Notes between two entries", kKindNotes, {true, "Able", "Baker"}, true, true,
+       "Pre&vious Entry: Able (Notes)", 0, "Ne&xt Entry: Baker (Notes)", 0, 2661, 0},
+      {"Notes on the first entry, filter off", kKindNotes, {true, "", "Baker"}, true, false,
+       "Pre&vious Entry (Notes)", 36955, "Ne&xt Entry: Baker (Notes)", 0, 2662, 0},
+      {"Notes without a filter", kKindNotes, {true, "Able", ""}, false, false,
+       "Pre&vious Entry: Able (Notes)", 0, "Ne&xt Entry (Notes)", 36956, 2662, 36954},
+      {"Categories without an entry", kKindUserFields, {}, false, false,
+       "Pre&vious Entry (User-defined Fields)", 36953, "Ne&xt Entry (User-defined Fields)", 36953, 0, 0},
+      {"Contacts", kKindContacts, {true, "Able", "Baker"}, false, false,
+       "Pre&vious Entry: Able (Contacts)", 0, "Ne&xt Entry: Baker (Contacts)", 0, 0, 0},
+      {"Related Entries", kKindRelatedEntries, {true, "Able", "Baker"}, false, false,
+       "Pre&vious Entry: Able (Related Entries)", 0, "Ne&xt Entry: Baker (Related Entries)", 0, 0, 0},
+      {"the Address Book itself", kKindAddressBook, {true, "Able", "Baker"}, false, false, "", 0, "", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    CommandState state = AddressBookWithEveryRight();
+    state.activeWindowKind = c.kind;
+    SubmenuFacts facts = AddressBookFacts();
+    facts.entryWalk = c.walk;
+    facts.filterSet = c.filterSet;
+    facts.filterActive = c.filterActive;
+    const auto popup = Shape(DataWindowSubmenu::kView, state, facts);
+    for (const auto& [command, label, reason] : {std::tuple{33223u, c.previous, c.previousReason},
+                                                 std::tuple{33222u, c.next, c.nextReason}}) {
+      if (label.empty()) {
+        EXPECT_EQ(FindMenuCommand(popup.get(), command), nullptr) << c.name << ": " << command;
+        continue;
+      }
+      EXPECT_EQ(Label(popup.get(), command), label) << c.name;
+      EXPECT_EQ(FindMenuCommand(popup.get(), command)->isEnabled(), reason == 0) << c.name << ": " << command;
+      EXPECT_EQ(ShapingReason(popup.get(), command), reason) << c.name << ": " << command;
+    }
+    if (c.filterLabel == 0) {
+      EXPECT_EQ(FindMenuCommand(popup.get(), 10302), nullptr) << c.name;
+    } else {
+      EXPECT_EQ(Label(popup.get(), 10302), GetText(c.filterLabel)) << c.name;
+      EXPECT_EQ(ShapingReason(popup.get(), 10302), c.filterReason) << c.name;
+    }
+  }
+}
+
+TEST_F(DataWindowSubmenus, SearchPopupOffersTheEntryTheCurrentRowNames) {
+  const std::string longName = "Consolidated Precision Instruments of America";
+  const struct {
+    const char* name;
+    int kind;
+    std::string entry;
+    bool linked, mayOpen;
+    // 0: no item; else the command, enabled or grayed with the reason.
+    uint32_t command;
+    bool enabled;
+    int reason;
+  } cases[] = {
+      {"Hotlist task of an entry", kKindHotlist, "Acme Tools", false, true, 33378, true, 0},
+      {"Address Book may not open", kKindHotlist, "Acme Tools", false, false, 33378, false, 29916},
+      {"message linked to an entry", kKindEmail, "Acme Tools", true, true, 33378, true, 0},
+      {"message of no entry", kKindEmail, "Acme Tools", false, true, 33378, false, 36953},
+      {"opportunity of an entry", kKindOpportunities, longName, false, true, 33360, true, 0},
+      {"a row of no entry", kKindHotlist, "", false, true, 0, false, 0},
+      {"not for the Address Book", kKindAddressBook, "Acme Tools", false, true, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    CommandState state = AddressBookWithEveryRight();
+    state.activeWindowKind = c.kind;
+    SubmenuFacts facts = AddressBookFacts();
+    facts.linkedEntryName = c.entry;
+    facts.linkedToEntry = c.linked;
+    facts.mayOpenAddressBook = c.mayOpen;
+    const auto popup = Shape(DataWindowSubmenu::kSearch, state, facts);
+    for (const uint32_t command : {33378u, 33360u}) {
+      QAction* item = FindMenuCommand(popup.get(), command);
+      if (command != c.command) {
+        EXPECT_EQ(item, nullptr) << c.name << ": " << command;
+        continue;
+      }
+      ASSERT_NE(item, nullptr) << c.name;
+      EXPECT_EQ(QStringToAnsi(item->text()), "View " + c.entry.substr(0, 31) + " in &Address Book") << c.name;
+      EXPECT_EQ(item->isEnabled(), c.enabled) << c.name;
+      EXPECT_EQ(ShapingReason(popup.get(), command), c.reason) << c.name;
+    }
+  }
+}
+
 // The data-window menu's File pop-up as the frame's menu template has it.
 std::unique_ptr<QMenu> FilePopup(std::vector<uint32_t> commands = {10022, 10023, 10015, 10040, 0, 10041, 10221, 0,
                                                                    10042, 10043, 0, 10305, 10306, 0, 10016}) {
@@ -402,6 +509,23 @@ std::unique_ptr<QMenu> FilePopup(std::vector<uint32_t> commands = {10022, 10023,
       popup->addAction("item " + QString::number(command))->setData(QVariant::fromValue(command));
   }
   return popup;
+}
+
+// A kind no row describes (a frame that shows other kinds' views) still gets
+// working pop-ups: the general entries and the general output item.
+TEST_F(DataWindowSubmenus, AKindWithoutItsOwnRowGetsTheGeneralPopups) {
+  CommandState state = AddressBookWithEveryRight();
+  state.activeWindowKind = 99;
+  SubmenuFacts facts = AddressBookFacts();
+  CompanyRowCurrent(facts);
+  const auto view = Shape(DataWindowSubmenu::kView, state, facts);
+  EXPECT_EQ(PopupOf(view.get(), GetText(5614)), nullptr) << "no sort pop-up";
+  EXPECT_EQ(FindMenuCommand(view.get(), 33223), nullptr) << "no entry walk";
+  EXPECT_NE(FindMenuCommand(view.get(), 10146), nullptr);
+  const auto file = FilePopup();
+  ShapeDataWindowSubmenu(file.get(), DataWindowSubmenu::kFile, state, facts);
+  EXPECT_NE(FindMenuCommand(file.get(), 10041), nullptr);
+  EXPECT_EQ(Label(file.get(), 10177), std::string(GetText(6040)) + " Entries...");
 }
 
 // The top level of a pop-up: command numbers, "-" for separators, "P" for pop-ups.
@@ -633,6 +757,56 @@ TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndAr
     }
     popup->hide();
     Pump();
+  }
+}
+
+// The grayed items of a shown pop-up and its pop-ups that do not say why, and the
+// commands nothing runs that do not name the part of the program they wait for.
+void CollectUnexplained(const MenuModel& model, QMenu* popup, const std::string& path, std::string* silent,
+                        std::string* unnamed) {
+  for (QAction* action : popup->actions()) {
+    if (action->isSeparator()) continue;
+    const std::string label = path + " > " + QStringToAnsi(action->text());
+    if (QMenu* sub = action->menu()) {
+      CollectUnexplained(model, sub, label, silent, unnamed);
+      continue;
+    }
+    if (action->isEnabled()) continue;
+    const uint32_t command = CommandOfAction(action);
+    if (GrayedItemReason(model, action).empty()) *silent += "\n  " + label + " (" + std::to_string(command) + ")";
+    if (model.Item(command).unavailable && PendingSubsystemText(command) == 0)
+      *unnamed += "\n  " + label + " (" + std::to_string(command) + ")";
+  }
+}
+
+// Every item of the data-window menu, in every window kind built, either works or
+// says why it is grayed; a command nothing runs yet names what it waits for.
+TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const struct {
+    int kind;
+    void (CMainFrame::*open)();
+  } windows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
+                 {kKindContacts, &CMainFrame::OpenContactsWindow},
+                 {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
+                 {kKindNotes, &CMainFrame::OpenNotesWindow},
+                 {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
+  for (const auto& window : windows) {
+    (frame->*window.open)();
+    Pump();
+    const MenuModel model = BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
+    ASSERT_EQ(model.state.activeWindowKind, window.kind) << BoxTexts();
+    std::string silent, unnamed;
+    for (QAction* top : frame->menuBar()->actions()) {
+      QMenu* popup = top->menu();
+      if (!popup) continue;
+      emit popup->aboutToShow();
+      CollectUnexplained(model, popup, QStringToAnsi(top->text()), &silent, &unnamed);
+      popup->hide();
+    }
+    EXPECT_EQ(silent, "") << "kind " << window.kind << ": grayed without a reason";
+    EXPECT_EQ(unnamed, "") << "kind " << window.kind << ": waiting for nothing named";
   }
 }
 

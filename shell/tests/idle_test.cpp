@@ -9,6 +9,8 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,36 @@ TEST_F(IdleTest, IdleRefreshOffOrADisabledFrameStepsNothing) {
   EXPECT_TRUE(steps_.empty());
   EXPECT_EQ(pauses, std::vector<bool>{true});
   EXPECT_EQ(markedRefreshes_, 0) << "a disabled frame refreshes no rows";
+}
+
+// Fault guarded: with the view bar outside the tool-bar area every idle pass told
+// every data window again that its placement had changed.
+TEST_F(IdleTest, TheViewBarPlacementIsToldOncePerChange) {
+  std::vector<std::string> told;
+  int inToolbar = 0;
+  Seams().viewBarInToolbar = [&] { return inToolbar; };
+  Seams().showSharedViewBar = [&](CMainFrame&, int hide) { told.push_back(hide ? "hide" : "show"); };
+  Seams().broadcastToDataWindows = [&](int code) { told.push_back("broadcast " + std::to_string(code)); };
+  const struct {
+    int inToolbar;
+    std::vector<std::string> told;
+  } passes[] = {
+      {0, {}},
+      {0, {}},
+      {1, {"show"}},
+      {1, {}},
+      {0, {"hide", "broadcast 2054"}},
+      {0, {}},
+  };
+  // The first pass tells the windows where the bar stands.
+  app_->OnIdle(0);
+  int pass = 0;
+  for (const auto& p : passes) {
+    inToolbar = p.inToolbar;
+    told.clear();
+    app_->OnIdle(0);
+    EXPECT_EQ(told, p.told) << "pass " << pass++;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "shell/smart_tips.h"
+
+#include "framework/framework_seams.h"
+
+#include <QDateTime>
+#include <random>
+
+SmartTipCursors::SmartTipCursors(const std::function<int()>& random) {
+  for (size_t group = 0; group < kSmartTipGroups.size(); ++group) {
+    const SmartTipGroup& g = kSmartTipGroups[group];
+    const int span = g.last - g.first;
+    const int number = random ? random() : 0;
+    cursors_[group] = g.first + (span > 0 ? ((number % span) + span) % span : 0);
+  }
+}
+
+int SmartTipCursors::GroupOfKind(int kind) {
+  switch (kind) {
+    case kListSelectionTipKind: return 1;
+    case kDragAndDropTipKind: return 2;
+    case kToolbarTipKind: return 3;
+    default: return 0;
+  }
+}
+
+int SmartTipCursors::Next(int kind) {
+  const int group = GroupOfKind(kind);
+  const int text = cursors_[group];
+  cursors_[group] = text >= kSmartTipGroups[group].last ? kSmartTipGroups[group].first : text + 1;
+  return text;
+}
+
+namespace {
+
+SmartTipCursors& Cursors() {
+  static SmartTipCursors cursors{nullptr};
+  return cursors;
+}
+
+void ShowTip(int text, bool forced) {
+  if (const auto& show = GetFrameworkSeams().showTip) show(text, forced ? 1 : 0);
+}
+
+}  // namespace
+
+SmartTipCursors& FrameSmartTips() { return Cursors(); }
+
+void StartFrameSmartTips() {
+  // Each run begins elsewhere in every group.
+  std::minstd_rand numbers(static_cast<unsigned>(QDateTime::currentMSecsSinceEpoch()));
+  Cursors() = SmartTipCursors([&numbers] { return static_cast<int>(numbers() & 0x7FFF); });
+}
+
+void ShowNextSmartTip(int kind, bool forced) { ShowTip(Cursors().Next(kind), forced); }
+
+void ShowToolbarSmartTip(CMainFrame&) { ShowTip(Cursors().Next(kToolbarTipKind), false); }

@@ -1,0 +1,46 @@
+#pragma once
+// The frame's commands that open web pages: the maker's pages, the e-commerce and
+// mailing-list services, the company-information query and the customer web
+// search for the chosen entry. The addresses are settings of the user's profile
+// (section "Web Addresses"), with the maker's addresses as defaults; only the
+// query formats are fixed. Texts of an entry go into a query fully escaped, so
+// that nothing in a name can end its value or change the address.
+
+#include "platform/ui/window_handle.h"
+
+#include <cstdint>
+#include <string>
+
+class AppProfile;
+class CMainFrame;
+
+struct WebAddresses {
+  std::string site;                // the maker's web site; the pages are paths below it
+  std::string ecommerceService;    // 10501
+  std::string mailingListService;  // 10502
+  std::string customerSearch;      // 10413
+  std::string companyInformation;  // 10411
+};
+WebAddresses ReadWebAddresses(const AppProfile& profile);
+
+// The address a web page command opens; empty for a command that opens none.
+std::string WebPageAddress(const WebAddresses& addresses, uint32_t command);
+
+// The chosen entry's company line and contact line (Windows-1252); a company line
+// left empty means that no entry is chosen.
+struct EntryLines {
+  std::string company, contact;
+};
+// 10411: the base address alone without an entry; else the fixed query with both
+// lines, each escaped within 57 characters, the contact line only when it differs
+// from the company line in the collating order.
+std::string CompanyInformationAddress(const std::string& base, const EntryLines& entry);
+// 10413: the search page, with "?name=" and the escaped name when there is one; the
+// whole address within 254 characters.
+std::string WebNameSearchAddress(const std::string& base, const std::string& name);
+
+// The chosen entry of the active Address Book or Contacts window.
+EntryLines ChosenEntryLines();
+
+// Maps 10411, 10413, 10500 and 10502 to 10507 onto the frame.
+void MapWebCommands(CMainFrame& frame);
