@@ -50,8 +50,16 @@ QAction* AddItem(QMenu* menu, uint32_t command, int text, bool enabled = true) {
   auto* action = new QAction(AnsiToQString(GetText(text)), menu);
   action->setData(QVariant::fromValue(command));
   action->setEnabled(enabled);
+  // The command rules run over the menu afterwards and keep this graying.
+  if (!enabled) action->setProperty(kGrayedByShapingProperty, true);
   menu->addAction(action);
   return action;
+}
+
+// The command rules over a menu about to show: what nothing runs yet, or what the
+// user may not do now, is grayed as in the frame's menus.
+void ApplyCommandRules(QMenu* menu) {
+  RenderMenuModel(BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler), menu);
 }
 
 // The list window of the active view as these menus read it: the Calendar's and
@@ -80,6 +88,8 @@ bool ReadActiveList(const CommandState& state, PopupListFacts* facts) {
 }
 
 // Shows a menu loaded from the resource module, resolved, at a point.
+// The tool-bar menu's items are the bars' own toggles, which the frame's bar
+// handlers check and gray; the others follow the command rules.
 void TrackResourceMenu(CMainFrame& frame, uint32_t id, QPoint at,
                        const std::function<void(QMenu*)>& shape = {}) {
   const ResourceModule* module = GetResourceModule();
@@ -91,6 +101,7 @@ void TrackResourceMenu(CMainFrame& frame, uint32_t id, QPoint at,
     PlayEventSound(kSoundActionNotAllowed);
     return;
   }
+  if (id != kToolbarMenu) ApplyCommandRules(menu);
   TrackPopupMenu(menu, at.x(), at.y(), HWND(&frame));
 }
 
@@ -231,6 +242,7 @@ void ShowPrintMenu(CMainFrame& frame, QPoint at) {
   QMenu menu;
   switch (BuildPrintMenu(&menu, state, list)) {
     case PopupOutcome::kShow:
+      ApplyCommandRules(&menu);
       TrackPopupMenu(&menu, at.x(), at.y(), HWND(&frame));
       break;
     case PopupOutcome::kPrintAtOnce:
@@ -247,10 +259,12 @@ void ShowTransferMenu(CMainFrame& frame, QPoint at) {
   PopupListFacts list;
   if (!ReadActiveList(state, &list)) return;
   QMenu menu;
-  if (BuildTransferMenu(&menu, state, list) == PopupOutcome::kShow)
+  if (BuildTransferMenu(&menu, state, list) == PopupOutcome::kShow) {
+    ApplyCommandRules(&menu);
     TrackPopupMenu(&menu, at.x(), at.y(), HWND(&frame));
-  else
+  } else {
     PlayEventSound(kSoundActionNotAllowed);
+  }
 }
 
 void ShowToolbarMenu(CMainFrame& frame, QPoint at) {

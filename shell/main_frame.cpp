@@ -363,9 +363,13 @@ bool CMainFrame::HasCommandHandler(UINT command) {
   if (!frame) return false;
   if (frame->OnCmdMsg(command, CN_COMMAND, nullptr, true)) return true;
   // A view that runs a command in its own OnCommand says when it may run it
-  // through an update handler on the same way.
+  // through an update handler of its own. (The frame's own update handlers speak
+  // for tool-bar buttons whether or not anything runs them.)
+  QMdiArea* client = frame->MDIGetClient();
+  QMdiSubWindow* child = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
+  auto* view = dynamic_cast<CCmdTarget*>(child ? Seams().activeViewOfFrame(child) : nullptr);
   CCmdUI probe(command);
-  return frame->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &probe, true);
+  return view && view->OnCmdMsg(command, CN_UPDATE_COMMAND_UI, &probe, true);
 }
 
 void CMainFrame::SetFrameMenu(QMenu* menu, QMenu* windowMenu) {

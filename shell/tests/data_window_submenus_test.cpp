@@ -810,6 +810,31 @@ TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
   }
 }
 
+// Fault guarded: the Address Book's Columns and All Fields items and the following
+// windows' previous and next entry items were grayed as unavailable although
+// their views run them; a frame's own button state must not make a command that
+// nothing runs look available either.
+TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const struct {
+    void (CMainFrame::*open)();
+    uint32_t command;
+    bool runs;
+  } cases[] = {
+      {&CMainFrame::OpenAddressBookWindow, 33202, true},  // Columns
+      {&CMainFrame::OpenAddressBookWindow, 33404, true},  // All Fields
+      {&CMainFrame::OpenAddressBookWindow, 33306, false},  // Task List: a button state only
+      {&CMainFrame::OpenContactsWindow, 33222, true},      // Next Entry
+      {&CMainFrame::OpenNotesWindow, 33223, true},         // Previous Entry
+  };
+  for (const auto& c : cases) {
+    (frame->*c.open)();
+    Pump();
+    EXPECT_EQ(CMainFrame::HasCommandHandler(c.command), c.runs) << c.command;
+  }
+}
+
 // A label as a help text names it: without its letter mark, keys and dots.
 std::string PlainLabel(const QString& label) {
   std::string plain = QStringToAnsi(label.left(label.indexOf('\t') < 0 ? label.size() : label.indexOf('\t')));
