@@ -397,7 +397,7 @@ int OfferFolderConversion(const char* folder) {
   const int generation = OlderGenerationOf(folder);
   if (generation == 0) return 0;
   const std::string path = WithoutSeparator(folder);
-  if (AskYesNo(generation == 1 ? kOfferPreviousText : kOfferOldestText, MB_ICONQUESTION, path.c_str()) != IDYES)
+  if (AskYesNo(generation == 1 ? kOfferPreviousText : kOfferOldestText, MB_ICONQUESTION, path.c_str()) != 1)
     return 1;
   bool converted = false;
   if (generation == 1) {

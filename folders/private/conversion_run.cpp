@@ -81,8 +81,8 @@ int Run::AskReplaceTargetFile(DataFileNumber file) {
   const int answer = AskYesNoCancel(text, MB_ICONQUESTION | MB_DEFBUTTON2,
                                     std::string(GetText(Main()[file].displayText)));
   if (busyStarted_) SetBusyStepCount(0);
-  if (answer == IDYES) return 0;
-  if (answer == IDNO) return 1;
+  if (answer == 1) return 0;  // Yes: convert, replacing the file
+  if (answer == 0) return 1;  // No: keep this file as it is
   return -1;
 }
 
