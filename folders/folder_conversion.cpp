@@ -425,4 +425,6 @@ int RunConvertOldestCommand(HWND frame, UINT, LPARAM) {
 
 void SetConvertedSearchWriter(ConvertedSearchWriter writer) { searchWriter = writer; }
 
+ConvertedSearchWriter GetConvertedSearchWriter() { return searchWriter; }
+
 int WriteConvertedSearch(const ConvertedSearch& search) { return searchWriter ? searchWriter(search) : 0; }

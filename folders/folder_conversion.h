@@ -56,4 +56,5 @@ struct ConvertedSearch {
 // (addressbook/list); the stand-in stores nothing and answers 0.
 using ConvertedSearchWriter = int (*)(const ConvertedSearch& search);
 void SetConvertedSearchWriter(ConvertedSearchWriter writer);
+ConvertedSearchWriter GetConvertedSearchWriter();
 int WriteConvertedSearch(const ConvertedSearch& search);
