@@ -72,6 +72,7 @@ void OnRegionalSettingsChanged() {
 }
 
 void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam) { folderConversionCheck = seam; }
+FolderConversionCheckSeam GetFolderConversionCheckSeam() { return folderConversionCheck; }
 int CheckFolderConversion(const char* folder) {
   return folderConversionCheck ? folderConversionCheck(folder) : 0;
 }

@@ -41,9 +41,10 @@ void SendMainWindowTitle(const char* caption);
 // Looks for data files of an older generation without current ones in a folder
 // named on the command line and lets the user refuse their conversion: non-zero
 // when refused. The stand-in finds nothing to convert. Filled in by the folder
-// conversion (not built yet).
+// conversion (folders).
 using FolderConversionCheckSeam = int (*)(const char* folder);
 void SetFolderConversionCheckSeam(FolderConversionCheckSeam seam);
+FolderConversionCheckSeam GetFolderConversionCheckSeam();
 int CheckFolderConversion(const char* folder);
 
 // The busy window's lines and its Cancel button, used while indexes are built.

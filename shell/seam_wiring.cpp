@@ -1,5 +1,6 @@
 #include "shell/seam_wiring.h"
 
+#include "addressbook/list/converted_searches.h"
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
@@ -16,6 +17,8 @@
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
+#include "data/data_seams.h"
+#include "folders/folder_conversion.h"
 #include "folders/folder_directory.h"
 #include "folders/install_folder_seams.h"
 #include "framework/base_view_seams.h"
@@ -74,6 +77,12 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kReportPageSetup,
                   [](HWND frame, UINT, LPARAM) { return RunReportPageSetup(frame, 0); });
   SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
+  // Folders of the older generations: converted by command, offered when opened,
+  // their saved searches kept as the all-fields search keeps its own.
+  SetCommandOwner(CommandOwner::kConvertPreviousDatabase, RunConvertPreviousCommand);
+  SetCommandOwner(CommandOwner::kConvertOldestDatabase, RunConvertOldestCommand);
+  SetFolderConversionCheckSeam(OfferFolderConversion);
+  SetConvertedSearchWriter(StoreConvertedSearch);
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "addressbook/list/converted_searches.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -99,6 +100,13 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(Seams().broadcastToDataWindows); }},
     {"folder backup and restore commands (folders)",
      [] { return HasCommandOwner(CommandOwner::kFolderBackup); }},
+    {"conversion of older folders by command and when opened, with their saved searches (folders, Address Book list)",
+     [] {
+       return HasCommandOwner(CommandOwner::kConvertPreviousDatabase) &&
+              HasCommandOwner(CommandOwner::kConvertOldestDatabase) &&
+              GetFolderConversionCheckSeam() == &OfferFolderConversion &&
+              GetConvertedSearchWriter() == &StoreConvertedSearch;
+     }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -132,6 +140,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
+  SetCommandOwner(CommandOwner::kConvertPreviousDatabase, nullptr);
+  SetCommandOwner(CommandOwner::kConvertOldestDatabase, nullptr);
+  SetFolderConversionCheckSeam(nullptr);
+  SetConvertedSearchWriter(nullptr);
   Seams().broadcastToDataWindows = nullptr;
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/list/converted_searches.h"
 #include "addressbook/list/saved_searches.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 #include "core/text_store.h"
@@ -271,6 +272,42 @@ TEST_F(SavedSearchesTest, AListTooLongForTheRecordIsRefusedAndTheSavedOneKept)
     ASSERT_EQ(SaveCriteria(kAddressBookSearchKind, number, criteria), 1);
     ASSERT_EQ(LoadCriteria(kAddressBookSearchKind, number, loaded), 1);
     EXPECT_EQ(loaded.criteria.count, 64);
+}
+
+}  // namespace
+}  // namespace list_test
+
+namespace list_test {
+namespace {
+
+TEST_F(SavedSearchesTest, ASearchOfAnOlderFolderIsStoredUnderItsOldOwnerWithTheFieldsThatStillExist)
+{
+    ConvertedSearch search;
+    search.name = "Springfield";
+    search.owner = "EVE";
+    search.criteria = {
+        {ConvertedSearchCriterion::kEntryOffset, static_cast<int>(offsetof(EntryRecord, city)), {"Spring", "Springz"}},
+        {ConvertedSearchCriterion::kUserField, counts.textField, {"Gold"}},
+        {ConvertedSearchCriterion::kUserField, 9999, {"no such field"}},
+        {ConvertedSearchCriterion::kEntryField, kFieldPostalCode, {"12345"}},
+    };
+    ASSERT_EQ(StoreConvertedSearch(search), 0);
+    EXPECT_STREQ(CurrentUserId, "JOE") << "the converting user is put back";
+    BecomeUser("EVE");
+    const int number = FindSavedSearchByName(kAddressBookSearchKind, "Springfield");
+    ASSERT_NE(number, 0) << "the search belongs to its old owner";
+    ASSERT_EQ(LoadCriteria(kAddressBookSearchKind, number, loaded), 1);
+    const std::vector<SearchCriterion> criteria = CriteriaOf(loaded.criteria);
+    ASSERT_EQ(criteria.size(), 3u) << "a criterion on a field that is gone is left out";
+    EXPECT_EQ(criteria[0].kind, kCriterionEntryField);
+    EXPECT_EQ(criteria[0].fieldNumber, kFieldCity);
+    EXPECT_STREQ(criteria[0].fromText, "Spring");
+    EXPECT_STREQ(criteria[0].toText, "Springz");
+    EXPECT_EQ(criteria[1].kind, kCriterionFieldValue);
+    EXPECT_EQ(criteria[1].fieldNumber, counts.textField);
+    EXPECT_STREQ(criteria[1].fromText, "Gold");
+    EXPECT_STREQ(criteria[1].toText, "Gold");
+    EXPECT_EQ(criteria[2].fieldNumber, kFieldPostalCode);
 }
 
 }  // namespace
