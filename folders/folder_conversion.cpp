@@ -220,7 +220,8 @@ std::string RunFolderPathChooser(HWND owner, bool* rebuildKeys) {
             EndDialog(dialog, IDOK);
             return 1;
           case kPathChooserBrowse: {
-            FileDialogRequest request{dialog};
+            FileDialogRequest request;
+            request.owner = dialog;
             request.initialFolder = GetDlgItemText(dialog, kPathChooserPath);
             if (auto folder = GetExistingDirectory(request)) SetDlgItemText(dialog, kPathChooserPath, *folder);
             return 1;
