@@ -1,0 +1,124 @@
+#include "printing_fixture.h"
+
+#include "addressbook/windows/note_rows.h"
+#include "core/memory.h"
+#include "core/text_store.h"
+#include "data/entry_record.h"
+#include "data/note_records.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "framework/framework_seams.h"
+#include "framework/item_list.h"
+#include "printing/labels.h"
+
+#include <cstring>
+
+namespace {
+
+// A folder with the company ACME and its contacts, and the user's history-note
+// mode of labels.
+class MailingEntriesTest : public printing_test::PrintingTest {
+ protected:
+  void SetUp() override {
+    PrintingTest::SetUp();
+    if (HasFatalFailure()) return;
+    ResetFrameworkSeams();
+    GetFrameworkSeams().rightsWord = [this](int word) { return word == 3 ? notesRights : 0u; };
+    for (DataFileNumber file : {kEntryFile, kNoteFile})
+      ASSERT_EQ(OpenDataFile(file, 0, "", 0, MainFileTable(), 0), 0);
+    savedUser_ = UserRecordBuffer;
+  }
+  void TearDown() override {
+    UserRecordBuffer = savedUser_;
+    for (DataFileNumber file : {kEntryFile, kNoteFile}) CloseDataFile(file, MainFileTable());
+    ResetFrameworkSeams();
+    PrintingTest::TearDown();
+  }
+
+  void AddEntry(const char* id, uint16_t contact, bool mailing) {
+    static EntryRecord entry;
+    InitEntryRecord(&entry);
+    entry.key = MakeEntryKey(id, contact);
+    entry.RecType[0] = contact ? '3' : '1';
+    entry.RecType[1] = contact ? '1' : 0;
+    entry.splitOffContact = mailing ? 1 : 0;
+    std::snprintf(entry.Last_Name, sizeof entry.Last_Name, "%s %u", id, contact);
+    uint32_t length = kEntryRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, MainFileTable()), 0);
+  }
+
+  // The contact numbers NextMailingEntry gives for the row of an entry.
+  std::vector<int> Mailed(const char* id, bool contactsAllowed, bool includeContacts) {
+    char* data = static_cast<char*>(AllocateMemory(32));
+    std::memset(data, 0, 32);
+    std::snprintf(data, 25, "%s", id);
+    ItemNode row{};
+    row.data = data;
+    std::vector<int> contacts;
+    uint16_t contact = 0;
+    bool done = false;
+    while (NextMailingEntry(contactsAllowed, includeContacts, &contact, &done, &row) == 0 && contacts.size() < 10)
+      contacts.push_back(EntryBuffer.key.Contact_Number);
+    FreeMemory(data);
+    return contacts;
+  }
+
+  int Notes() {
+    int keys = 0;
+    return static_cast<int>(GetNoteCount(&keys));
+  }
+
+  unsigned notesRights = kNotesRightOpen | kNotesRightAdd;
+
+ private:
+  UserFileRecord savedUser_;
+};
+
+}  // namespace
+
+// Contacts marked for mailing each get their label instead of their company; with
+// none marked, or without asking for contacts, the company gets it.
+TEST_F(MailingEntriesTest, IncludingContactsGivesOneLabelPerContactMarkedForMailing) {
+  AddEntry("ACME", 0, false);
+  AddEntry("ACME", 1, true);
+  AddEntry("ACME", 2, false);
+  AddEntry("ACME", 3, true);
+  AddEntry("BETA", 0, false);
+  AddEntry("BETA", 1, false);
+  AddEntry("CORP", 0, false);
+  struct Case {
+    const char* id;
+    bool allowed, include;
+    std::vector<int> contacts;
+  } cases[] = {
+      {"ACME", true, true, {1, 3}},
+      {"ACME", true, false, {0}},
+      {"ACME", false, true, {0}},
+      {"BETA", true, true, {0}},
+      {"CORP", true, true, {0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Mailed(c.id, c.allowed, c.include), c.contacts) << c.id << " " << c.allowed << c.include;
+}
+
+// Regression: a note on the "MASTER" entry was written for a user without the
+// right to add notes.
+TEST_F(MailingEntriesTest, PrintingWritesHistoryNotesOnlyForAUserWhoMayAddNotes) {
+  struct Case {
+    int mode;
+    bool mayAdd;
+    int notes;
+  } cases[] = {
+      {0, true, 0}, {1, true, 1}, {2, true, 1}, {3, true, 2}, {1, false, 0}, {2, false, 0}, {3, false, 0},
+  };
+  int expected = 0;
+  for (const Case& c : cases) {
+    UserRecordBuffer.user.words982[1] = static_cast<int16_t>(c.mode);
+    notesRights = c.mayAdd ? (kNotesRightOpen | kNotesRightAdd) : kNotesRightOpen;
+    EXPECT_EQ(WritePrintHistoryNotes(kPrintKindLabels, "Label printed", "Doe, Jane", "ACME", 0), c.notes)
+        << "mode " << c.mode << (c.mayAdd ? " with" : " without") << " the right";
+    expected += c.notes;
+    EXPECT_EQ(Notes(), expected) << "mode " << c.mode;
+  }
+}
