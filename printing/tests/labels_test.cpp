@@ -40,15 +40,15 @@ protected:
         UserRecordBuffer.user.labelSheet.down = static_cast<int16_t>(down);
     }
 
-    int Print(int start, int copies) {
+    int Print(int start, int copies, int kind = kPrintKindLabels) {
         MailingPrintOptions o;
         o.startPosition = start;
         o.copies = copies;
         PrintJobRequest r;
         r.mode = kPrintToPrinter;
-        r.kind = kPrintKindLabels;
+        r.kind = kind;
         r.standardHeader = false;
-        r.body = PrintSingleLabel;
+        r.body = kind == kPrintKindLabels ? PrintSingleLabel : PrintSingleEnvelope;
         r.parameters = o;
         return RunPrintJob(std::move(r));
     }
@@ -127,4 +127,15 @@ TEST_F(LabelsFixture, LinesThatDoNotFitTheLabelAreLeftOut) {
     EXPECT_NE(text.find("Jane Doe"), std::string::npos);
     // One inch less a tenth holds five or six lines of ten points, never ten.
     EXPECT_EQ(text.find("L10"), std::string::npos);
+}
+
+TEST_F(LabelsFixture, EachEnvelopeTakesASheetOfItsOwnWithTheAddressInThePrintArea) {
+    ASSERT_EQ(Print(1, 3, kPrintKindEnvelopes), 0);
+    const std::vector<Word> names = Names();
+    ASSERT_EQ(names.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(names[i].page, i + 1);
+        // The envelope setting's half-inch margins place the address.
+        EXPECT_NEAR(names[i].x, 36, 3);
+    }
 }

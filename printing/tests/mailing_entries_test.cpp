@@ -9,7 +9,17 @@
 #include "data/user_file_record.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
+#include "data/id_counter.h"
+#include "folders/access.h"
+#include "framework/list_window.h"
+#include "platform/ui/window_classes.h"
+#include "printing/entry_blocks.h"
 #include "printing/labels.h"
+#include "printing/rtf_writer.h"
+
+#include <QWidget>
+#include <fstream>
+#include <sstream>
 
 #include <cstring>
 
@@ -35,14 +45,21 @@ class MailingEntriesTest : public printing_test::PrintingTest {
     PrintingTest::TearDown();
   }
 
-  void AddEntry(const char* id, uint16_t contact, bool mailing) {
+  void AddEntry(const char* id, uint16_t contact, bool mailing, const char* phone = "", const char* owner = "") {
     static EntryRecord entry;
     InitEntryRecord(&entry);
     entry.key = MakeEntryKey(id, contact);
     entry.RecType[0] = contact ? '3' : '1';
     entry.RecType[1] = contact ? '1' : 0;
+    entry.nameKind[0] = 'C';
     entry.splitOffContact = mailing ? 1 : 0;
     std::snprintf(entry.Last_Name, sizeof entry.Last_Name, "%s %u", id, contact);
+    std::snprintf(entry.phones[0].number, sizeof entry.phones[0].number, "%s", phone);
+    std::snprintf(entry.phones[0].extension, sizeof entry.phones[0].extension, "%s", phone[0] ? "Office" : "");
+    if (owner[0]) {
+      entry.privateFlag = 1;
+      std::snprintf(entry.owner, sizeof entry.owner, "%s", owner);
+    }
     uint32_t length = kEntryRecordSize;
     char key[256] = {};
     ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, MainFileTable()), 0);
@@ -76,6 +93,67 @@ class MailingEntriesTest : public printing_test::PrintingTest {
 };
 
 }  // namespace
+
+// The address list prints each entry's block with its telephone numbers and, when
+// asked, the contacts the user may see under their heading.
+TEST_F(MailingEntriesTest, TheAddressListPrintsEachEntryWithTheContactsTheUserMaySee) {
+  const std::string savedUser = CurrentUserId;
+  std::snprintf(CurrentUserId, sizeof CurrentUserId, "ANN");
+  SecurityOn = 1;
+  AddEntry("ACME", 0, false, "555-0100");
+  AddEntry("ACME", 1, false);
+  AddEntry("ACME", 2, false, "", "BOB");
+  AddEntry("ACME", 3, false);
+  WNDCLASS host;
+  host.lpszClassName = "TestAddressListHost";
+  host.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+  RegisterClass(host);
+  ASSERT_TRUE(RegisterListWindowClasses());
+  QWidget top;
+  HWND view = CreateWindowEx(0, "TestAddressListHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, HWND(&top), 1);
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(32));
+  std::memset(data, 0, 32);
+  std::snprintf(data, 25, "ACME");
+  AppendItem("ACME 0", data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  HWND list = CreateListWindow(view, creation);
+  ResetItemList();
+
+  const std::string path = DataPath() + "/addresses.rtf";
+  std::string rtfPath = path;
+  PrintJobRequest request;
+  request.mode = kPrintToRtfFile;
+  request.rtfPath = &rtfPath;
+  request.standardHeader = false;
+  request.body = PrintAddressListReport;
+  request.parameters = AddressListParameters{list, 1, true, true};
+  const int result = RunPrintJob(std::move(request));
+  std::snprintf(CurrentUserId, sizeof CurrentUserId, "%s", savedUser.c_str());
+  SecurityOn = 0;
+  PushItemList();
+  LoadListWindowList(list);
+  FreeItemList();
+  StoreListWindowList(list);
+  PopItemList();
+  ASSERT_EQ(result, 0);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string rtf = text.str();
+  const auto entry = rtf.find("ACME 0");
+  const auto phone = rtf.find("555-0100");
+  const auto heading = rtf.find(GetText(576));
+  const auto first = rtf.find("ACME 1"), third = rtf.find("ACME 3");
+  ASSERT_NE(entry, std::string::npos);
+  EXPECT_NE(phone, std::string::npos);
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_LT(entry, heading);
+  EXPECT_LT(heading, first);
+  EXPECT_LT(first, third);
+  EXPECT_EQ(rtf.find("ACME 2"), std::string::npos) << "a private contact of another user";
+}
 
 // Contacts marked for mailing each get their label instead of their company; with
 // none marked, or without asking for contacts, the company gets it.
