@@ -2,7 +2,11 @@
 
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/messages.h"
+#include "addressbook/windows/note_rows.h"
+#include "data/user_file_record.h"
+#include "framework/framework_seams.h"
 #include "printing/list_print_dialogs.h"
+#include "printing/mailing_dialogs.h"
 #include "printing/print_dialogs.h"
 
 #include <functional>
@@ -159,4 +163,118 @@ TEST_F(ListPrintDialogFixture, AnRtfChoiceAsksForTheFileAndStaysOpenWhenThatIsCa
     EXPECT_EQ(options.mode, kPrintRtfByMail);
     EXPECT_EQ(options.rtfPath, "/tmp/list.rtf");
     EXPECT_EQ(okPresses, 2);
+}
+
+// ---- Labels and envelopes ----------------------------------------------------------------
+
+namespace {
+
+class MailingDialogFixture : public ListPrintDialogFixture {
+protected:
+    void SetUp() override {
+        ListPrintDialogFixture::SetUp();
+        ResetFrameworkSeams();
+        GetFrameworkSeams().rightsWord = [this](int word) { return word == 3 ? notesRights : 0u; };
+        UserRecordBuffer.user.labelSheet.across = 3;
+        UserRecordBuffer.user.labelSheet.down = 10;
+        UserRecordBuffer.user.words982[1] = 1;  // labels leave a note on the entry
+    }
+    void TearDown() override {
+        ResetFrameworkSeams();
+        ListPrintDialogFixture::TearDown();
+    }
+    unsigned notesRights = kNotesRightOpen | kNotesRightAdd;
+};
+
+}  // namespace
+
+TEST_F(MailingDialogFixture, LabelsAreRefusedWhileTheSheetHasNoLabels) {
+    UserRecordBuffer.user.labelSheet.across = 0;
+    UserRecordBuffer.user.labelSheet.down = 0;
+    BoxRecorder boxes;
+    MailingPrintOptions options;
+    MailingDialogAnswer answer;
+    EXPECT_EQ(RunLabelPrintDialog(HWND(), nullptr, true, &options, &answer), 0);
+    EXPECT_TRUE(templates.empty());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], GetText(454));
+}
+
+TEST_F(MailingDialogFixture, TheLabelDialogHandsBackItsOptions) {
+    MailingPrintOptions options;
+    MailingDialogAnswer answer;
+    step = [](CDialog& dialog) {
+        HWND self = dialog.GetSafeHwnd();
+        SetDlgItemText(self, 103, "2");
+        SetDlgItemText(self, 109, "Label sent");
+        // The lower part opens on request.
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(self, 111)));
+        Press(dialog, 121);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(self, 111)));
+        Click(dialog, 111);
+        Click(dialog, 112);
+        SetDlgItemText(self, 116, "Attn: Accounts");
+        SendDlgItemMessage(self, 118, CB_SETCURSEL, 1);
+        Press(dialog, IDOK);
+    };
+    ASSERT_NE(RunLabelPrintDialog(HWND(), nullptr, true, &options, &answer), 0);
+    EXPECT_EQ(options.copies, 2);
+    EXPECT_EQ(answer.mode, kPrintToPrinter);
+    EXPECT_EQ(options.noteText, "Label sent");
+    EXPECT_TRUE(options.postalForm);
+    EXPECT_TRUE(options.includeContacts);
+    EXPECT_EQ(options.extraLine, "Attn: Accounts");
+    // The first field of the list: the title.
+    EXPECT_EQ(options.printField, (299u << 16) | 0xFFFF);
+}
+
+// What stays off whatever the more-options button does: the history note without
+// the right to add notes, contacts where the command allows none, and for an address
+// typed by hand everything that needs an entry.
+TEST_F(MailingDialogFixture, FieldsThatCannotApplyStayOff) {
+    struct Case {
+        const char* what;
+        bool typed, contactsAllowed;
+        unsigned rights;
+        std::vector<int> off;
+        std::vector<int> on;
+    } cases[] = {
+        {"an entry", false, true, kNotesRightOpen | kNotesRightAdd, {}, {109, 111, 112, 116, 118}},
+        {"no right to add notes", false, true, kNotesRightOpen, {108, 109}, {111, 112}},
+        {"no contacts", false, false, kNotesRightOpen | kNotesRightAdd, {112}, {109, 111}},
+        {"typed", true, false, kNotesRightOpen | kNotesRightAdd, {108, 109, 111, 112, 116, 118}, {}},
+    };
+    for (const Case& c : cases) {
+        notesRights = c.rights;
+        MailingPrintOptions options;
+        MailingDialogAnswer answer;
+        const std::string typedTitle;
+        step = [&c](CDialog& dialog) {
+            HWND self = dialog.GetSafeHwnd();
+            if (!c.typed) Press(dialog, 121);
+            for (int id : c.off) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(self, id))) << c.what << " " << id;
+            for (int id : c.on) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(self, id))) << c.what << " " << id;
+            Press(dialog, IDCANCEL);
+        };
+        EXPECT_EQ(RunLabelPrintDialog(HWND(), c.typed ? &typedTitle : nullptr, c.contactsAllowed, &options, &answer),
+                  0);
+    }
+}
+
+TEST_F(MailingDialogFixture, TheStartPositionIsTheCellChosenAndStaysOnCancel) {
+    UserRecordBuffer.user.labelSheet.down = 2;
+    struct Case {
+        int cell;  // the control of the cell clicked: positions from 3 on
+        int button;
+        int position;
+    } cases[] = {{3 + 4, IDOK, 5}, {3 + 4, IDCANCEL, 2}, {3 + 5, IDOK, 6}};
+    for (const Case& c : cases) {
+        int position = 2;
+        step = [&c](CDialog& dialog) {
+            SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(c.cell, BN_CLICKED), 0);
+            Press(dialog, c.button);
+        };
+        RunLabelStartPositionDialog(HWND(), &position);
+        EXPECT_EQ(position, c.position) << "cell " << c.cell;
+    }
 }
