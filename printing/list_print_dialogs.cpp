@@ -69,12 +69,12 @@ class ListReportDialog : public CDialog {
     CDialog::OnInitDialog();
     HWND self = GetSafeHwnd();
     CheckDlgButton(self, kListReportOutput.printer, BST_CHECKED);
-    SetDlgItemText(self, kCopiesField, std::to_string(std::max(1, o_->copies)));
+    SetDlgItemText(self, kCopiesField, std::to_string(std::max(1, o_->output.copies)));
     SetDlgItemText(self, kTitleField, o_->title);
     CheckDlgButton(self, o_->layout == 1 ? kRecordButton : kTableButton, BST_CHECKED);
     EnableWindow(GetDlgItem(kFieldNamesBox), o_->layout == 1);
-    CheckDlgButton(self, kDraftBox, o_->draft ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(self, kNoHeaderBox, o_->noHeader ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(self, kDraftBox, o_->output.draft ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(self, kNoHeaderBox, o_->output.noHeader ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(self, kTotalsBox, o_->totals ? BST_CHECKED : BST_UNCHECKED);
     return true;
   }
@@ -82,10 +82,7 @@ class ListReportDialog : public CDialog {
     const int id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED) {
       HWND self = GetSafeHwnd();
-      if (id == kListReportOutput.printer) UpdatePrintOutputControls(self, kCopiesLabel, kCopiesField, kDraftBox, true, true);
-      if (id == kListReportOutput.preview) UpdatePrintOutputControls(self, kCopiesLabel, kCopiesField, kDraftBox, false, true);
-      if (id == kListReportOutput.rtfFile || id == kListReportOutput.rtfMail)
-        UpdatePrintOutputControls(self, kCopiesLabel, kCopiesField, kDraftBox, false, false);
+      ApplyOutputChoice(self, kListReportOutput, id, kCopiesLabel, kCopiesField, kDraftBox);
       if (id == kListReportPageSetup) RunPrintPageSetup(self, kPrintKindReports);
       if (id == kTableButton || id == kRecordButton) {
         EnableWindow(GetDlgItem(kFieldNamesBox), id == kRecordButton);
@@ -97,10 +94,7 @@ class ListReportDialog : public CDialog {
   void OnOK() override {
     HWND self = GetSafeHwnd();
     ListReportOptions read = *o_;
-    if (!ReadPrintOutputChoice(self, kListReportOutput, &read.mode, &read.rtfPath)) return;
-    read.copies = std::max(1, std::atoi(GetDlgItemText(self, kCopiesField).c_str()));
-    read.draft = IsDlgButtonChecked(self, kDraftBox) == BST_CHECKED;
-    read.noHeader = IsDlgButtonChecked(self, kNoHeaderBox) == BST_CHECKED;
+    if (!ReadReportOutput(self, kListReportOutput, kCopiesField, kDraftBox, kNoHeaderBox, &read.output)) return;
     read.title = GetDlgItemText(self, kTitleField);
     read.layout = IsDlgButtonChecked(self, kRecordButton) == BST_CHECKED ? 1 : 0;
     read.fieldNames = read.layout == 1 && IsDlgButtonChecked(self, kFieldNamesBox) == BST_CHECKED;
@@ -146,10 +140,7 @@ class PrintCopiesDialog : public CDialog {
     const int id = LOWORD(wParam);
     if (HIWORD(wParam) == BN_CLICKED) {
       HWND self = GetSafeHwnd();
-      if (id == c_.output.printer) UpdatePrintOutputControls(self, c_.label, c_.copies, c_.draft, true, true);
-      if (id == c_.output.preview) UpdatePrintOutputControls(self, c_.label, c_.copies, c_.draft, false, true);
-      if (id == c_.output.rtfFile || id == c_.output.rtfMail)
-        UpdatePrintOutputControls(self, c_.label, c_.copies, c_.draft, false, false);
+      ApplyOutputChoice(self, c_.output, id, c_.label, c_.copies, c_.draft);
       if (id == c_.pageSetup) RunPrintPageSetup(self, kPrintKindReports);
       if (layout_ && (id == kFirstLayoutButton || id == kSecondLayoutButton)) {
         const bool offered = extra_ && id == kSecondLayoutButton;
@@ -162,10 +153,7 @@ class PrintCopiesDialog : public CDialog {
   void OnOK() override {
     HWND self = GetSafeHwnd();
     PrintCopiesOptions read = *o_;
-    if (!ReadPrintOutputChoice(self, c_.output, &read.mode, &read.rtfPath)) return;
-    read.copies = std::max(1, std::atoi(GetDlgItemText(self, c_.copies).c_str()));
-    read.draft = IsDlgButtonChecked(self, c_.draft) == BST_CHECKED;
-    read.noHeader = IsDlgButtonChecked(self, c_.noHeader) == BST_CHECKED;
+    if (!ReadReportOutput(self, c_.output, c_.copies, c_.draft, c_.noHeader, &read.output)) return;
     if (layout_) {
       read.layout = IsDlgButtonChecked(self, kSecondLayoutButton) == BST_CHECKED ? 1 : 0;
       read.extraOption = extra_ && read.layout == 1 && IsDlgButtonChecked(self, kExtraOptionBox) == BST_CHECKED;
@@ -208,6 +196,25 @@ void UpdatePrintOutputControls(HWND screen, int labelId, int copiesId, int optio
   if (optionId && !enableOption) CheckDlgButton(screen, optionId, BST_UNCHECKED);
   if (labelId) EnableWindow(GetDlgItem(screen, labelId), enableCopies);
   if (optionId) EnableWindow(GetDlgItem(screen, optionId), enableOption);
+}
+
+void ApplyOutputChoice(HWND screen, const PrintOutputButtons& b, int clicked, int labelId, int copiesId,
+                       int draftId) {
+  if (clicked == b.printer) UpdatePrintOutputControls(screen, labelId, copiesId, draftId, true, true);
+  if (clicked == b.preview) UpdatePrintOutputControls(screen, labelId, copiesId, draftId, false, true);
+  if (clicked == b.rtfFile || clicked == b.rtfMail)
+    UpdatePrintOutputControls(screen, labelId, copiesId, draftId, false, false);
+}
+
+bool ReadReportOutput(HWND screen, const PrintOutputButtons& buttons, int copiesId, int draftId, int noHeaderId,
+                      ReportOutput* output) {
+  ReportOutput read = *output;
+  if (!ReadPrintOutputChoice(screen, buttons, &read.mode, &read.rtfPath)) return false;
+  read.copies = std::max(1, std::atoi(GetDlgItemText(screen, copiesId).c_str()));
+  read.draft = IsDlgButtonChecked(screen, draftId) == BST_CHECKED;
+  read.noHeader = IsDlgButtonChecked(screen, noHeaderId) == BST_CHECKED;
+  *output = read;
+  return true;
 }
 
 bool ReadPrintOutputChoice(HWND screen, const PrintOutputButtons& buttons, int* mode, std::string* rtfPath) {

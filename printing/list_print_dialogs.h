@@ -28,6 +28,15 @@ struct PrintOutputButtons {
   int printer, preview, rtfFile, rtfMail;
 };
 
+// What every report's dialog chose about its output.
+struct ReportOutput {
+  int copies = 1;
+  int mode = 1;
+  std::string rtfPath;
+  bool draft = false;
+  bool noHeader = false;
+};
+
 // Asks where an RTF output goes: true with the path, false when the user cancelled
 // (the dialog stays open). The default asks with a file dialog.
 using RtfFileQuestion = std::function<bool(HWND dialog, int mode, std::string* path)>;
@@ -47,18 +56,19 @@ int RunPrintOptionDialog(CDialog& dialog, uint16_t helpContext);
 // are skipped.
 void UpdatePrintOutputControls(HWND screen, int labelId, int copiesId, int optionId, bool enableCopies,
                                bool enableOption);
+// The shared output group: a click on one of its buttons sets the copies line
+// (label, copies, draft) the way the output asks for; other ids do nothing.
+void ApplyOutputChoice(HWND screen, const PrintOutputButtons& buttons, int clicked, int labelId, int copiesId,
+                       int draftId);
+// On OK: the output, the copies, the draft and no-header boxes; false keeps the
+// dialog open (the file question was cancelled).
+bool ReadReportOutput(HWND screen, const PrintOutputButtons& buttons, int copiesId, int draftId, int noHeaderId,
+                      ReportOutput* output);
+
 // On OK: the mode of the checked button and, for the RTF choices, the file; false
 // keeps the dialog open.
 bool ReadPrintOutputChoice(HWND screen, const PrintOutputButtons& buttons, int* mode, std::string* rtfPath);
 
-// What every report's dialog chose about its output.
-struct ReportOutput {
-  int copies = 1;
-  int mode = 1;
-  std::string rtfPath;
-  bool draft = false;
-  bool noHeader = false;
-};
 // Runs a report (kind 0) once per copy, asking the print scope of the list before
 // the first; 0, or the first failure, which ends the copies.
 int RunReportCopies(HWND owner, HWND scopeOwner, HWND list, const ReportOutput& output, const std::string& title,
@@ -69,14 +79,10 @@ int RunReportCopies(HWND owner, HWND scopeOwner, HWND list, const ReportOutput& 
 int AskPrintScope(HWND owner, HWND list);
 
 struct ListReportOptions {
-  int copies = 1;
-  bool draft = false;
-  bool noHeader = false;
+  ReportOutput output;
   std::string title;  // in: the proposed title
   int layout = 0;     // 0 table, 1 record
   bool fieldNames = false;
-  int mode = 1;
-  std::string rtfPath;
   bool totals = false;
 };
 // Non-zero for OK.
@@ -84,13 +90,9 @@ int RunListReportDialog(HWND owner, ListReportOptions* options);
 
 // The shared options of the list windows' printouts.
 struct PrintCopiesOptions {
-  int copies = 1;
-  bool draft = false;
-  bool noHeader = false;
-  int layout = 0;             // the list options: 0 or 1 (radio 107 or 108)
-  bool extraOption = false;   // the list options: box 109, offered with layout 1
-  int mode = 1;
-  std::string rtfPath;
+  ReportOutput output;
+  int layout = 0;            // the list options: 0 or 1 (radio 107 or 108)
+  bool extraOption = false;  // the list options: box 109, offered with layout 1
 };
 // Output, copies, draft and header (190). Non-zero for OK.
 int RunPrintCopiesDialog(HWND owner, PrintCopiesOptions* options, bool noPreview);

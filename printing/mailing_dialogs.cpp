@@ -353,22 +353,15 @@ class AddressReportDialog : public CDialog {
     if (HIWORD(wParam) == BN_CLICKED) {
       HWND self = GetSafeHwnd();
       if (id == kReportPageSetup) RunPrintPageSetup(self, kPrintKindReports);
-      if (id == kAddressReportOutput.printer)
-        UpdatePrintOutputControls(self, kReportCopiesLabel, kReportCopies, kReportDraft, true, true);
-      if (id == kAddressReportOutput.preview)
-        UpdatePrintOutputControls(self, kReportCopiesLabel, kReportCopies, kReportDraft, false, true);
-      if (id == kAddressReportOutput.rtfFile || id == kAddressReportOutput.rtfMail)
-        UpdatePrintOutputControls(self, kReportCopiesLabel, kReportCopies, kReportDraft, false, false);
+      ApplyOutputChoice(self, kAddressReportOutput, id, kReportCopiesLabel, kReportCopies, kReportDraft);
     }
     return CDialog::OnCommand(wParam, lParam);
   }
   void OnOK() override {
     HWND self = GetSafeHwnd();
     AddressReportOptions read = *o_;
-    if (!ReadPrintOutputChoice(self, kAddressReportOutput, &read.mode, &read.rtfPath)) return;
-    read.copies = std::max(1, std::atoi(GetDlgItemText(self, kReportCopies).c_str()));
-    read.draft = Checked(self, kReportDraft);
-    read.noHeader = Checked(self, kReportNoHeader);
+    if (!ReadReportOutput(self, kAddressReportOutput, kReportCopies, kReportDraft, kReportNoHeader, &read.output))
+      return;
     read.withContacts = contactsAllowed_ && Checked(self, kReportContacts);
     read.pageBreaks = Checked(self, kReportSamePage);
     *o_ = read;

@@ -9,6 +9,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_handle.h"
 #include "printing/labels.h"
+#include "printing/list_print_dialogs.h"
 
 #include <functional>
 #include <string>
@@ -46,12 +47,8 @@ int RunLabelStartPositionDialog(HWND owner, int* position);
 int RunAddressTextDialog(HWND owner, int kind);
 
 struct AddressReportOptions {
-  int copies = 1;
-  bool draft = false;
-  bool noHeader = false;
+  ReportOutput output;
   bool withContacts = false;
   bool pageBreaks = true;  // false: a rule between entries instead of a new page
-  int mode = 1;
-  std::string rtfPath;
 };
 int RunAddressReportDialog(HWND owner, bool contactsAllowed, AddressReportOptions* options);

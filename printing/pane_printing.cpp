@@ -105,8 +105,7 @@ int PrintWholeNotes(PrintDc* dc, int kind, const QFont& font, const PaneParamete
 
 int RunPanePrint(HWND list, HWND owner, int title, const PrintCopiesOptions& options, PaneParameters parameters,
                  PageBodyCallback body) {
-  const ReportOutput output{options.copies, options.mode, options.rtfPath, options.draft, options.noHeader};
-  return RunReportCopies(list, owner, list, output, std::string(GetText(title)), nullptr, body, parameters);
+  return RunReportCopies(list, owner, list, options.output, std::string(GetText(title)), nullptr, body, parameters);
 }
 
 }  // namespace
@@ -140,7 +139,7 @@ int PrintNotesPane(HWND list, HWND owner) {
 
 int PrintFieldValuesPane(HWND list, HWND owner) {
   PrintCopiesOptions options;
-  if (!RunPrintCopiesDialog(owner, &options, false) || options.copies < 1) return 1;
+  if (!RunPrintCopiesDialog(owner, &options, false) || options.output.copies < 1) return 1;
   PaneParameters p;
   p.list = ListPrintParameters{list, FieldValueRowPrintText, false};
   p.entryId = FieldValuesPaneEntry.id;

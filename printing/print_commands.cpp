@@ -85,11 +85,10 @@ int PrintListCommand(HWND window, int listSelector) {
     options.title = GetText(kTextListReportTitle);
   }
   if (!RunListReportDialog(window, &options)) return 1;
-  const ReportOutput output{options.copies, options.mode, options.rtfPath, options.draft, options.noHeader};
   if (options.layout == 0)
-    return RunReportCopies(window, GetMainFrameWindow(), list, output, options.title, PrintListColumnHeadings,
+    return RunReportCopies(window, GetMainFrameWindow(), list, options.output, options.title, PrintListColumnHeadings,
                            PrintListRows, ListPrintParameters{list, CellFormatter(combined), options.totals});
-  return RunReportCopies(window, GetMainFrameWindow(), list, output, options.title, nullptr, PrintListRecords,
+  return RunReportCopies(window, GetMainFrameWindow(), list, options.output, options.title, nullptr, PrintListRecords,
                          ListRecordParameters{list, options.fieldNames, options.totals});
 }
 
@@ -127,8 +126,7 @@ int PrintAddressListCommand(HWND window, int listSelector) {
   AddressReportOptions options;
   if (!RunAddressReportDialog(window, listSelector != 0, &options)) return 1;
   const std::string title = GetText(kTextAddressListTitle);
-  const ReportOutput output{options.copies, options.mode, options.rtfPath, options.draft, options.noHeader};
-  return RunReportCopies(window, GetMainFrameWindow(), list, output, title, nullptr,
+  return RunReportCopies(window, GetMainFrameWindow(), list, options.output, title, nullptr,
                          PrintAddressListReport,
                          AddressListParameters{list, listSelector, options.withContacts, !options.pageBreaks});
 }

@@ -110,11 +110,11 @@ TEST_F(ListPrintDialogFixture, TheListReportDialogHandsBackTheChosenOptions) {
     };
     ASSERT_NE(RunListReportDialog(HWND(), &options), 0);
     EXPECT_EQ(options.title, "Key accounts");
-    EXPECT_EQ(options.copies, 3);
+    EXPECT_EQ(options.output.copies, 3);
     EXPECT_EQ(options.layout, 1);
     EXPECT_TRUE(options.fieldNames);
     EXPECT_TRUE(options.totals);
-    EXPECT_EQ(options.mode, kPrintToPrinter);
+    EXPECT_EQ(options.output.mode, kPrintToPrinter);
     EXPECT_TRUE(asked.empty());
 }
 
@@ -160,8 +160,8 @@ TEST_F(ListPrintDialogFixture, AnRtfChoiceAsksForTheFileAndStaysOpenWhenThatIsCa
     };
     ASSERT_NE(RunListReportDialog(HWND(), &options), 0);
     EXPECT_EQ(asked, (std::vector<int>{kPrintToRtfFile, kPrintRtfByMail, kPrintRtfByMail}));
-    EXPECT_EQ(options.mode, kPrintRtfByMail);
-    EXPECT_EQ(options.rtfPath, "/tmp/list.rtf");
+    EXPECT_EQ(options.output.mode, kPrintRtfByMail);
+    EXPECT_EQ(options.output.rtfPath, "/tmp/list.rtf");
     EXPECT_EQ(okPresses, 2);
 }
 
