@@ -13,7 +13,14 @@
 #include "folders/access.h"
 #include "framework/list_window.h"
 #include "platform/ui/window_classes.h"
+#include "addressbook/windows/categories_pane.h"
+#include "addressbook/windows/field_value_rows.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
 #include "printing/entry_blocks.h"
+#include "printing/list_print_dialogs.h"
+#include "printing/pane_printing.h"
+#include "printing/print_dialogs.h"
 #include "printing/labels.h"
 #include "printing/rtf_writer.h"
 
@@ -199,4 +206,74 @@ TEST_F(MailingEntriesTest, PrintingWritesHistoryNotesOnlyForAUserWhoMayAddNotes)
     expected += c.notes;
     EXPECT_EQ(Notes(), expected) << "mode " << c.mode;
   }
+}
+
+// The Categories pane prints the entry's address and then its values under the
+// column headings, with the options of its dialog and the entries asked for.
+TEST_F(MailingEntriesTest, TheCategoriesPanePrintsTheEntryAndItsValues) {
+  AddEntry("ACME", 0, false, "555-0100");
+  WNDCLASS host;
+  host.lpszClassName = "TestValuesHost";
+  host.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProc(w, m, wp, lp); };
+  RegisterClass(host);
+  ASSERT_TRUE(RegisterListWindowClasses());
+  QWidget top;
+  HWND view = CreateWindowEx(0, "TestValuesHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, HWND(&top), 1);
+  ResetItemList();
+  for (const auto& [name, value] : {std::pair{"Region", "North"}, std::pair{"Rating", "Gold"}}) {
+    FieldValueRow* row = AllocateFieldValueRow();
+    row->type = kRowTextValue;
+    std::snprintf(row->fieldName, sizeof row->fieldName, "%s", name);
+    std::snprintf(row->valueText, sizeof row->valueText, "%s", value);
+    AppendItem(name, row);
+  }
+  ListWindowCreation creation;
+  creation.columnCount = 2;
+  HWND list = CreateListWindow(view, creation);
+  SetListColumnCount(list, 2);
+  DefineListColumn(list, 0, 20, 0, "Field", 0, nullptr);
+  DefineListColumn(list, 1, 50, 0, "Value", 0, nullptr);
+  ResetItemList();
+  std::snprintf(FieldValuesPaneEntry.id, sizeof FieldValuesPaneEntry.id, "ACME");
+  FieldValuesPaneEntry.contact = 0;
+
+  const std::string path = DataPath() + "/values.rtf";
+  std::vector<UINT> asked;
+  const PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+    asked.push_back(dialog.GetTemplateId());
+    if (!dialog.Create()) return -1;
+    HWND self = dialog.GetSafeHwnd();
+    // The RTF file of the copies dialog; all listed entries of the scope question.
+    const int button = dialog.GetTemplateId() == kPrintCopiesDialog ? 108 : 103;
+    CheckDlgButton(self, button, BST_CHECKED);
+    SendMessage(self, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    SendMessage(self, WM_COMMAND, IDOK, 0);
+    return dialog.result();
+  });
+  const RtfFileQuestion question = SetRtfFileQuestion([&](HWND, int, std::string* out) {
+    *out = path;
+    return true;
+  });
+  const int result = PrintFieldValuesPane(list, HWND());
+  SetRtfFileQuestion(question);
+  SetPrintDialogRunner(previous);
+  ClearFieldValuesPaneEntry();
+  PushItemList();
+  LoadListWindowList(list);
+  FreeItemList();
+  StoreListWindowList(list);
+  PopItemList();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(asked, (std::vector<UINT>{kPrintCopiesDialog, kPrintScopeDialog}));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string rtf = text.str();
+  const auto entry = rtf.find("ACME 0"), heading = rtf.find("Field\\cell");
+  ASSERT_NE(entry, std::string::npos);
+  ASSERT_NE(heading, std::string::npos);
+  EXPECT_LT(entry, heading);
+  EXPECT_LT(heading, rtf.find("Region\\cell"));
+  EXPECT_NE(rtf.find("North\\cell"), std::string::npos);
+  EXPECT_NE(rtf.find("Gold\\cell"), std::string::npos);
 }
