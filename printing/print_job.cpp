@@ -270,6 +270,28 @@ int PrintOnPaper(std::optional<QFont>* holder) {
 PrintJob* CurrentPrintJob() { return job.get(); }
 bool PrintPreviewActive() { return previewActive; }
 void SetPrintFailed() { printFailed = true; }
+bool PrintFailed() { return printFailed; }
+
+bool BeginNextPrintSheet() {
+  if (!job) return false;
+  if (previewActive) {
+    ++job->pageNumber;
+    return job->pageNumber <= previewPageToRender;
+  }
+  if (RtfModeActive()) return true;
+  if (!jobPrinter || !jobPrinter->newPage()) {
+    printFailed = true;
+    return false;
+  }
+  ++job->pageNumber;
+  return true;
+}
+
+bool ShowPrintedCount(int count) {
+  if (!job) return true;
+  if (abortDialog) SendMessage(abortDialog, kAbortSetPage, count, 1);
+  return job->cancelled;
+}
 HWND PrintAbortDialog() { return abortDialog; }
 void SetPrintPreviewOpener(std::function<bool(HWND owner)> opener) { previewOpener = std::move(opener); }
 

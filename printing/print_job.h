@@ -125,6 +125,16 @@ bool PrintDrawsNow();
 bool PrintPreviewActive();
 // Marks the job failed (a page or document operation went wrong).
 void SetPrintFailed();
+bool PrintFailed();
+
+// Labels and envelopes turn their sheets themselves. On paper the first sheet is
+// open with the document and each call begins the next (false, and the job failed,
+// when the printer refuses); while previewing it counts the page and answers false
+// once the page shown has been passed.
+bool BeginNextPrintSheet();
+// The progress dialog shows how many labels or envelopes have been printed, and
+// gives Cancel its chance; the job's cancelled flag.
+bool ShowPrintedCount(int count);
 
 // The progress dialog of the job on paper, null when none (tests press its Cancel).
 HWND PrintAbortDialog();

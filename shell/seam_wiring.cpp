@@ -25,6 +25,8 @@
 #include "framework/data_window_operations.h"
 #include "preferences/install_preferences.h"
 #include "preferences/printer_pages.h"
+#include "printing/list_print_dialogs.h"
+#include "printing/print_commands.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
@@ -122,6 +124,16 @@ void InstallProgramSeams() {
   // frame's accelerators and right-button menus rest.
   InstallPrintPreviewWindow();
   Seams().printPreviewActive = &PrintPreviewActive;
+  // The print menu of the entry lists and the printing of the panes' lists; one
+  // label or envelope for the current entry; the label and envelope page set-ups.
+  InstallListPrinting();
+  SetCommandOwner(CommandOwner::kQuickPrint,
+                  [](HWND, UINT command, LPARAM) { return PrintCurrentEntryMailing(static_cast<int>(command)); });
+  SetPrintPageSetup([](HWND owner, int kind) {
+    if (kind == kPrintKindLabels) RunLabelPageSetup(owner);
+    else if (kind == kPrintKindEnvelopes) RunEnvelopePageSetup(owner);
+    else RunReportPageSetup(owner, 0);
+  });
   // The frame's tool bars: made, restored and saved with the frame.
   InstallFrameToolbars();
   // The Address Book list's insert and edit events run the entry editor.

@@ -302,11 +302,24 @@ bool RunOpenFollowingCommand(int command, int first)
     return true;
 }
 
+namespace {
+ListPrintCommandRunner listPrintRunner = nullptr;
+}
+
+void SetListPrintCommandRunner(ListPrintCommandRunner runner) { listPrintRunner = runner; }
+
+bool RunListPrintMenuCommand(HWND view, int command, int listSelector)
+{
+    if (command < 10153 || command > 10160 || command == 10156 || !listPrintRunner) return false;
+    return listPrintRunner(view, command, listSelector) == 0;
+}
+
 bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int command = LOWORD(wParam);
     HWND mainFrame = GetMainFrameWindow();
     if (RunOpenFollowingCommand(command, 10050)) return true;
+    if (RunListPrintMenuCommand(GetSafeHwnd(), command, 1)) return true;
     if (command == 10177) {
         FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;

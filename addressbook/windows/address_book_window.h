@@ -158,3 +158,13 @@ CDocTemplate* CreateAddressBookTemplate(int resource);
 // list's own add, change, delete, marking and sort commands, the three new-entry
 // commands and the opening of the windows that follow the entry.
 bool IsAddressBookViewCommand(int command);
+
+// The print menu of the entry lists (10153 to 10160, not 10156) is run by the
+// printing library: (view, command, list selector: 0 Contacts, 1 the view's own,
+// 2 Related Entries) → 0 when it took the command. Until it is installed the
+// commands go on like any other.
+using ListPrintCommandRunner = int (*)(HWND view, int command, int listSelector);
+void SetListPrintCommandRunner(ListPrintCommandRunner runner);
+// Runs a print menu command through the installed runner; false when it is none or
+// nobody took it.
+bool RunListPrintMenuCommand(HWND view, int command, int listSelector);

@@ -225,6 +225,7 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int command = LOWORD(wParam);
     if (RunOpenFollowingCommand(command, 10051)) return true;
+    if (RunListPrintMenuCommand(GetSafeHwnd(), command, setup_.slot == kKindRelatedEntries ? 2 : 0)) return true;
     if (command == kCommandColumnSetup) {
         RunColumnSetupCommand(GetSafeHwnd(), setup_.state->setupNumber, setup_.listKind, nullptr,
                               [this](int number) { ApplyColumnSetupChoice(0, number); });

@@ -1,0 +1,85 @@
+#pragma once
+// The mailing address of an Address Book entry as lines of text, for labels,
+// envelopes and the address blocks of reports: at most 13 lines of at most 239
+// characters (Windows-1252), in the order the user's address format asks for, in
+// the upper-case postal form without punctuation when asked. One table of lines
+// exists; each build replaces it.
+
+#include "data/entry_record.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+inline constexpr int kMailingAddressLines = 13;
+inline constexpr int kMailingLineLength = 239;
+
+// The user's address format.
+struct MailingAddressSettings {
+  int postalCodePlacement = 0;  // 0 end of the city line, 1 its own line after it, 2 start of the city line
+  int positionOnNameLine = 0;   // 1 the position joins the name line, 0 its own line
+  int contactCompany = 0;       // non-zero: a contact shows its company's name above its own
+  int countryPlacement = 0;     // 0 on the city line, 1 its own line after it, 2 the last line
+};
+// The current user's, from the settings record.
+MailingAddressSettings UserMailingAddressSettings();
+
+struct MailingAddressOptions {
+  bool postalForm = false;
+  bool suppressContactCompany = false;  // the contact-company setting off for this build
+  bool barcode = false;                 // a POSTNET line for the postal code
+  std::string extraLine;
+  uint32_t fieldCode = 0;  // GetFieldText's code; 0 no field line
+};
+
+// The lines of a prepared entry record (its address taken from where the entry
+// says: LoadMailingRecord), and which of them is the bar-code line (-1 none).
+std::vector<std::string> ComposeMailingAddress(const EntryRecord& record, bool contactCompanyFound,
+                                               const std::string& contactCompanyName,
+                                               const MailingAddressSettings& settings,
+                                               const MailingAddressOptions& options, const std::string& fieldLine,
+                                               int* barcodeRow);
+
+// Builds the table for the entry in EntryBuffer (record null) or a record the
+// caller prepared. 0 built, 1 failure, -1 the user may not see the entry.
+int BuildMailingAddress(const EntryRecord* record, bool contactCompanyFound, const std::string& contactCompanyName,
+                        const MailingAddressOptions& options);
+// Line i of the table, or null.
+const char* GetMailingAddressLine(int i);
+// The bar-code line of the table, -1 when none.
+int MailingAddressBarcodeRow();
+void FreeMailingAddressLines();
+// The table from a typed address: its first 13 lines, each cut to 239 characters.
+void FillMailingAddressFromText(const std::string& text);
+
+// A work copy of EntryBuffer with the address its contact or entry takes from
+// elsewhere; *companyName and the result: whether a contact's company name
+// applies; *otherRead whether other records were read into EntryBuffer.
+bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherRead);
+
+// The text of a field by its field code (built-in fields: number × 65,536 +
+// 65,535); the company of a contact comes from its company's record.
+std::string GetFieldText(const EntryRecord& record, uint32_t fieldCode);
+
+// A text field of a record, read within its width, without the blanks that pad it.
+template <std::size_t N>
+std::string RecordText(const char (&field)[N]) {
+  std::string text(field, strnlen(field, N));
+  const auto last = text.find_last_not_of(' ');
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+// Reads an entry record by its key with a get operation of the record manager
+// (data file 1, key 0); the status.
+int ReadEntryRecord(int operation, const std::string& id, uint16_t contact, EntryRecord* into);
+// The id of an entry record, without the padding of its key.
+std::string EntryIdOf(const EntryRecord& record);
+
+// The digits of a postal code and their check digit, the text the POSTNET
+// bar-code line prints; empty without digits.
+std::string BuildZipBarcodeText(const std::string& postalCode);
+// The postal form of a line: letters, digits, blanks, "&" and ":" (and "-" on the
+// postal-code line), upper case.
+std::string PostalFormLine(const std::string& line, bool postalCodeLine);
