@@ -22,6 +22,7 @@
 #include "framework/data_window_operations.h"
 #include "preferences/install_preferences.h"
 #include "preferences/printer_pages.h"
+#include "printing/pane_printers.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
@@ -113,6 +114,8 @@ void InstallProgramSeams() {
   // frame's accelerators and right-button menus rest.
   InstallPrintPreviewWindow();
   Seams().printPreviewActive = &PrintPreviewActive;
+  // The Notes and Categories panes print their entry's notes and values.
+  InstallPanePrinters();
   // The frame's tool bars: made, restored and saved with the frame.
   InstallFrameToolbars();
   // The Address Book list's insert and edit events run the entry editor.
