@@ -20,6 +20,10 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_handle.h"
 #include "platform/ui/window_messages.h"
+#include "printing/field_report.h"
+#include "printing/custom_reports.h"
+#include "printing/folder_reports.h"
+#include "printing/list_graph.h"
 #include "shell/command_permission.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_popups.h"
@@ -35,6 +39,8 @@ namespace {
 
 constexpr UINT kPrintOptionsCommand = 32800;
 constexpr UINT kPreferencesCommand = 10035;
+constexpr UINT kGraphCommand = 10338;
+constexpr UINT kCustomReportCommand = 10425;
 constexpr UINT kUndoSearchCommand = 32984;
 constexpr UINT kUndoSearchRun = 10097;
 constexpr UINT kDeleteEntryButton = 33048;
@@ -146,6 +152,22 @@ void MapFrameHandlers(CMainFrame& frame) {
       if (notes & 0x1) PostMessage(HWND(&frame), WM_COMMAND, kCallListCommand, 0);
       else PlayEventSound(kSoundActionNotAllowed);
     });
+  // The folder reports; each report checks the user's rights again itself.
+  const std::pair<UINT, int (*)(HWND)> folderReports[] = {
+      {10410, &RunFolderSummaryCommand}, {10402, &RunUserListCommand}, {10406, &RunFieldReportCommand}};
+  for (const auto& [command, run] : folderReports)
+    frame.MapCommand(command, [&frame, command = command, run = run] {
+      if (CommandPermission(command, CurrentCommandState()).allowed) run(HWND(&frame));
+    });
+  // The graph and the custom report work on the Address Book's list.
+  frame.MapCommand(kGraphCommand, [&frame] {
+    if (!CommandPermission(kGraphCommand, CurrentCommandState()).allowed) return;
+    if (HWND list = GetKindListWindow(kAddressBookKind)) OpenGraphDialog(HWND(&frame), list);
+  });
+  frame.MapCommand(kCustomReportCommand, [&frame] {
+    if (HWND list = GetKindListWindow(kAddressBookKind); list && HasWindowRight(kAddressBookRightsWord))
+      RunCustomReportCommand(HWND(&frame), list);
+  });
   // The sheets have handlers only once the preferences subsystem gives them.
   if (GetFrameSheets().pageSetup)
     frame.MapCommand(kPrintOptionsCommand, [] { RunOnMasterSettingsRecord(GetFrameSheets().pageSetup); });

@@ -1,0 +1,291 @@
+#include "printing/custom_reports.h"
+
+#include "addressbook/windows/field_value_rows.h"
+#include "addressbook/windows/note_rows.h"
+#include "core/collation.h"
+#include "core/text_store.h"
+#include "data/field_definitions.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
+#include "framework/item_list.h"
+#include "framework/window_operations.h"
+#include "core/help_context.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/window_messages.h"
+#include "printing/report_dialogs.h"
+#include "printing/report_settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFirstBuiltInText = 299;
+constexpr int kBuiltInCount = 25;
+constexpr uint16_t kFirstReservedField = 59900;
+constexpr uint16_t kLastFieldNumber = 59999;
+constexpr uint16_t kOpportunityFieldBit = 0x8000;
+constexpr const char* kSettingsKey = "Custom Reports";
+
+ProgramStarter starter;
+
+std::string Text(const char* field, size_t width) { return FieldText(field, width); }
+
+std::string PhoneExtension(const EntryPhone& phone) { return Text(phone.extension, sizeof phone.extension); }
+
+std::string BuiltInValue(const EntryRecord& e, int index) {
+  const EntryKey key = e.key;
+  switch (index) {
+    case 0: return Text(e.MrMs, sizeof e.MrMs);
+    case 1: return Text(e.First_Name, sizeof e.First_Name);
+    case 2: return Text(e.middleInitial, sizeof e.middleInitial);
+    case 3: return Text(e.Last_Name, sizeof e.Last_Name);
+    case 4: return Text(e.Position, sizeof e.Position);
+    case 5: return Text(e.salutation, sizeof e.salutation);
+    case 6: return Text(e.Company, sizeof e.Company);
+    case 7: return Text(e.address1, sizeof e.address1);
+    case 8: return Text(e.address2, sizeof e.address2);
+    case 9: return Text(e.address3, sizeof e.address3);
+    case 10: return Text(e.address4, sizeof e.address4);
+    case 11: return Text(e.city, sizeof e.city);
+    case 12: return Text(e.state, sizeof e.state);
+    case 13: return Text(e.postalCode, sizeof e.postalCode);
+    case 14: return Text(e.country, sizeof e.country);
+    case 15: case 17: case 19: case 21:
+      return Text(e.phones[(index - 15) / 2].number, sizeof e.phones[0].number);
+    case 16: case 18: case 20: case 22:
+      return PhoneExtension(e.phones[(index - 16) / 2]);
+    case 23: return Text(key.IDentification, sizeof key.IDentification);
+    case 24: return e.privateFlag ? "1" : "0";
+    default: return {};
+  }
+}
+
+bool IsPlainNumber(const std::string& value) {
+  static const QRegularExpression number("^-?[0-9]+(\\.[0-9]+)?$");
+  return number.match(QString::fromLatin1(value.data(), static_cast<int>(value.size()))).hasMatch();
+}
+
+}  // namespace
+
+bool EntryFieldByName(const EntryRecord& entry, const std::string& name, std::string* value) {
+  for (int i = 0; i < kBuiltInCount; ++i)
+    if (CollateCompare(GetText(kFirstBuiltInText + i), name.c_str()) == 0) {
+      *value = BuiltInValue(entry, i);
+      return true;
+    }
+  return false;
+}
+
+std::vector<CsvColumn> BuildCsvColumnList() {
+  std::vector<CsvColumn> columns;
+  for (int i = 0; i < kBuiltInCount; ++i) columns.push_back({GetText(kFirstBuiltInText + i), false, i, 0});
+  const bool master = std::strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0;
+  const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
+  const bool others = SeesOthersPrivateRecords();
+  DefinitionRecord d;
+  uint16_t key[3] = {kFieldDefinition, 0, 0};
+  uint32_t length = kDefinitionRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
+    char owner[kOwnerFieldSize + 1] = {};
+    std::memcpy(owner, d.owner, kOwnerFieldSize);
+    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
+                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+    const bool reserved = d.fieldNumber >= kFirstReservedField;
+    const bool offered = reserved ? master : userFields && !(d.appliesTo & kOpportunityFieldBit);
+    if (visible && offered) columns.push_back({Text(d.name, sizeof d.name), (d.valueFormat >> 8) == 2, -1, d.fieldNumber});
+    length = kDefinitionRecordSize;
+    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  }
+  return columns;
+}
+
+std::string CsvValue(const std::string& value, bool number) {
+  if (value.empty()) return {};
+  if (number && IsPlainNumber(value)) return value;
+  std::string out = "\"";
+  // A spreadsheet opening the file would run such a value as a formula.
+  if (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@') out += '\'';
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string CsvLine(const std::vector<std::string>& values, const std::vector<CsvColumn>& columns, bool header) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) line += ',';
+    // Names are always quoted, also those of number columns.
+    line += header ? CsvValue(values[i], false) : CsvValue(values[i], i < columns.size() && columns[i].number);
+  }
+  return line + "\r\n";
+}
+
+std::vector<std::string> EntryCsvValues(const EntryRecord& entry, const std::vector<CsvColumn>& columns) {
+  std::vector<std::string> values(columns.size());
+  const EntryKey key = entry.key;
+  std::vector<std::pair<uint16_t, std::string>> fieldValues;
+  if (PushItemList()) {
+    AppendEntryFieldValueRows(Text(key.IDentification, sizeof key.IDentification).c_str(), key.Contact_Number,
+                              MainFileTable());
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+      const auto* row = static_cast<const FieldValueRow*>(node->data);
+      char text[160] = {};
+      FieldValueRowText(*row, text, sizeof text);
+      fieldValues.emplace_back(row->fieldNumber, text);
+    }
+    FreeItemList();
+    PopItemList();
+  }
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].builtIn >= 0) {
+      values[i] = BuiltInValue(entry, columns[i].builtIn);
+      continue;
+    }
+    // A field of several values lists them all.
+    for (const auto& [field, text] : fieldValues)
+      if (field == columns[i].field && !text.empty()) values[i] += (values[i].empty() ? "" : "; ") + text;
+  }
+  return values;
+}
+
+std::string PrivateTemporaryFolder() {
+  QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty()) base = QDir::tempPath();
+  const QString folder = base + "/corvantix-" + QString::number(getuid());
+  QDir dir(folder);
+  if (!dir.exists() && !QDir().mkpath(folder)) return {};
+  const QFileInfo info(folder);
+  // A folder someone else made, or one others may enter, is not private.
+  if (info.isSymLink() || info.ownerId() != getuid()) return {};
+  if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+    return {};
+  return folder.toStdString();
+}
+
+bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* path) {
+  if (entries.empty()) return false;
+  const std::string folder = PrivateTemporaryFolder();
+  if (folder.empty()) return false;
+  if (OpenReportFile(kEntryFile, 0) != 0) return false;
+  bool ok = false;
+  QTemporaryFile file(QString::fromStdString(folder) + "/crvrpt-XXXXXX.csv");
+  file.setAutoRemove(true);
+  const bool files = OpenReportFile(kDefinitionFile, 0) == 0;
+  if (files && OpenReportFile(kFieldValueFile, 0) == 0) {
+    const std::vector<CsvColumn> columns = BuildCsvColumnList();
+    std::vector<std::string> names;
+    for (const CsvColumn& c : columns) names.push_back(c.name);
+    // Created new: open() makes a file of a name no one else holds.
+    ok = file.open();
+    std::string header = CsvLine(names, columns, true);
+    ok = ok && file.write(header.data(), static_cast<qint64>(header.size())) == static_cast<qint64>(header.size());
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+      EntryRecord entry;
+      if (ReadReportEntry(entries[i].id, entries[i].contact, &entry) != 0) continue;
+      const std::string line = CsvLine(EntryCsvValues(entry, columns), columns, false);
+      ok = file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
+    }
+    ok = ok && file.flush();
+    CloseDataFile(kFieldValueFile, MainFileTable());
+  }
+  if (files) CloseDataFile(kDefinitionFile, MainFileTable());
+  CloseDataFile(kEntryFile, MainFileTable());
+  if (!ok) return false;
+  file.setAutoRemove(false);
+  *path = file.fileName().toStdString();
+  return true;
+}
+
+ReportToolSettings ReadReportToolSettings() {
+  return {ReadUserSettingText(kSettingsKey, "Program"), ReadUserSettingText(kSettingsKey, "NewReportMacro")};
+}
+
+bool WriteReportToolSettings(const ReportToolSettings& settings) {
+  return WriteUserSettingText(kSettingsKey, "Program", settings.program) &&
+         WriteUserSettingText(kSettingsKey, "NewReportMacro", settings.newReportMacro);
+}
+
+ProgramStarter SetProgramStarter(ProgramStarter next) {
+  std::swap(starter, next);
+  return next;
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  if (starter) return starter(program, arguments);
+  QStringList list;
+  for (const std::string& a : arguments) list << QString::fromLocal8Bit(a.c_str());
+  return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list);
+}
+
+int RunCustomReport(const CustomReportOptions& options, std::string* exportPath) {
+  const ReportToolSettings settings = ReadReportToolSettings();
+  const QFileInfo program(QString::fromLocal8Bit(settings.program.c_str()));
+  if (settings.program.empty() || !program.isFile() || !program.isExecutable()) return kCustomReportNoTool;
+  if (!options.newReport && options.reportFile.empty()) return kCustomReportNoExport;
+  std::string path;
+  if (!ExportEntriesToCsv(options.entries, &path)) return kCustomReportNoExport;
+  if (exportPath) *exportPath = path;
+  std::vector<std::string> arguments;
+  if (!options.newReport) arguments.push_back(options.reportFile);
+  else if (!settings.newReportMacro.empty()) arguments.push_back(settings.newReportMacro);
+  arguments.push_back(path);
+  return StartProgram(settings.program, arguments) ? kCustomReportStarted : kCustomReportNotStarted;
+}
+
+namespace {
+
+constexpr int kCustomReportScreen = 472;
+constexpr int kNewReportRadio = 1311, kExistingReportRadio = 1312;
+constexpr int kReportFilesFilter = 36564;
+constexpr uint16_t kCustomReportHelpContext = 51379;
+
+PVSCREEN customScreen = 0;
+bool chosenNew = true;
+
+LRESULT CustomScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    CenterWindowOnScreen(window);
+    PushHelpContext(kCustomReportHelpContext);
+    CheckDlgButton(window, kNewReportRadio, 1);
+  } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+    chosenNew = !IsDlgButtonChecked(window, kExistingReportRadio);
+    PvEndScreen(customScreen, IDOK);
+    return 0;
+  }
+  return PvDefDialogProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int RunCustomReportCommand(HWND owner, HWND list) {
+  customScreen = PvLoadScreen(nullptr, kCustomReportScreen, owner, &CustomScreenProc);
+  if (RunReportScreen(&customScreen) != IDOK) return 0;
+  CustomReportOptions options;
+  options.newReport = chosenNew;
+  if (!chosenNew) {
+    const QString file = QFileDialog::getOpenFileName(owner.widget(), QString(), QString(),
+                                                      QString::fromLatin1(GetText(kReportFilesFilter)));
+    if (file.isEmpty()) return 0;
+    options.reportFile = file.toLocal8Bit().toStdString();
+  }
+  options.entries = ListedReportEntries(list);
+  return RunCustomReport(options) == kCustomReportStarted ? 1 : 0;
+}

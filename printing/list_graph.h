@@ -1,0 +1,87 @@
+#pragma once
+// The graph of the current list: the user picks one field and the values of it
+// that interest them; the listed entries (the marked ones when any are marked)
+// are counted per value, compared exactly, and a chart shows one bar, point or
+// slice per value. Chart type, legend position and series orientation are kept
+// per user under "Graph". The chart is drawn here with QPainter.
+
+#include "platform/ui/window_handle.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+struct GraphSettings {
+  int type = 1;            // 0 to 26
+  int legendPosition = 1;  // 0 to 8
+  bool seriesInRow = false;
+};
+// Values out of range read as the defaults.
+GraphSettings LoadGraphSettings();
+void SaveGraphSettings(const GraphSettings& settings);
+
+enum GraphMethod {
+  kGraphOwner = 1,       // the entry's owner
+  kGraphEntryField = 2,  // a field of the entry record
+  kGraphFieldValues = 3, // the entry's table values of a user-defined field
+};
+
+struct GraphRequest {
+  std::string fieldName;
+  uint16_t fieldNumber = 0;
+  std::map<std::string, uint32_t> valueCounts;  // keys compare exactly: case matters
+  bool includeZero = false;
+  int method = kGraphFieldValues;
+  bool seeOthers = false;
+};
+
+// Chooses the method by the field name (and, for a user-defined field, finds its
+// number). The definitions file must be open.
+void PrepareGraphMethod(GraphRequest* request);
+// Adds 1 to the value's count when it is one of the chosen values.
+void CountGraphValue(GraphRequest* request, const std::string& value);
+// Counts one listed entry. The entry and field value files must be open.
+void CountGraphEntry(GraphRequest* request, const std::string& id, uint16_t contact);
+// Counts the rows of a list window: the marked ones, or all when none is marked.
+void AnalyseGraphList(GraphRequest* request, HWND list);
+
+struct GraphRow {
+  std::string label;
+  uint32_t count;
+};
+// By value name; values counted 0 left out unless the request includes them.
+std::vector<GraphRow> GraphRows(const GraphRequest& request);
+// The legend's point size for n rows (0: the chart's own).
+int LegendFontPoints(int rows);
+
+// What a chart type draws.
+enum ChartKind { kChartBars, kChartLines, kChartArea, kChartPie };
+ChartKind ChartKindOfType(int type);
+
+class GraphChart : public QWidget {
+ public:
+  explicit GraphChart(QWidget* parent = nullptr);
+  void SetData(std::vector<GraphRow> rows, std::string title, std::string columnLabel);
+  void SetSettings(const GraphSettings& settings) { settings_ = settings; update(); }
+  const GraphSettings& Settings() const { return settings_; }
+  // Draws the chart into `area` of any painter (screen, printer, image).
+  void Draw(QPainter& painter, const QRect& area) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  std::vector<GraphRow> rows_;
+  std::string title_;
+  std::string columnLabel_;
+  GraphSettings settings_;
+};
+
+// The whole command: the field and values dialog, then the graph window.
+void OpenGraphDialog(HWND owner, HWND list);

@@ -1,0 +1,208 @@
+// The export for the report tool, read back by Python's csv module, the start of
+// the tool from the settings, and the designer client with test designers.
+
+#include "printing/tests/report_fixture.h"
+
+#include "platform/registry/registry.h"
+#include "printing/custom_reports.h"
+#include "printing/report_designer.h"
+
+#include <QFileInfo>
+
+#include <set>
+
+#include <sys/stat.h>
+
+namespace reports_test {
+namespace {
+
+class CustomReportsTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetProgramStarter([this](const std::string& program, const std::vector<std::string>& arguments) {
+      started.push_back({program, arguments});
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetProgramStarter({});
+    ReportsTest::TearDown();
+  }
+
+  // The rows of a CSV file as Python's csv module reads them, one cell a line,
+  // rows separated by a line "--".
+  static std::vector<std::vector<std::string>> ReadCsvWithPython(const std::string& path) {
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv,sys\n"
+                             "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                             "  for row in csv.reader(f):\n"
+                             "    for cell in row: print(repr(cell))\n"
+                             "    print('--')\n",
+                             QString::fromStdString(path)});
+    EXPECT_TRUE(python.waitForFinished(-1));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    std::vector<std::vector<std::string>> rows(1);
+    for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+      if (line == "--") rows.emplace_back();
+      else rows.back().push_back(line.mid(1, line.size() - 2).toStdString());  // repr's quotes
+    }
+    rows.pop_back();
+    return rows;
+  }
+
+  struct Start {
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  std::vector<Start> started;
+};
+
+TEST_F(CustomReportsTest, ValuesAreQuotedEscapedAndNeutralised) {
+  const CsvColumn text{"Company", false, 6, 0};
+  const CsvColumn number{"Amount", true, -1, 9};
+  struct Case {
+    std::string value;
+    CsvColumn column;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"", text, ""},
+      {"Acme", text, "\"Acme\""},
+      {"Say \"hi\"", text, "\"Say \"\"hi\"\"\""},   // quotes doubled, not turned into apostrophes
+      {"a,b\r\nc", text, "\"a,b\r\nc\""},           // commas and line ends stay inside the quotes
+      {"=SUM(A1)", text, "\"'=SUM(A1)\""},
+      {"+1", text, "\"'+1\""},
+      {"-x", text, "\"'-x\""},
+      {"@cmd", text, "\"'@cmd\""},
+      {"12", number, "12"},
+      {"-12.5", number, "-12.5"},
+      {"=1+1", number, "\"'=1+1\""},  // not a number: quoted and neutralised like text
+      {"12", text, "\"12\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvValue(c.value, c.column.number), c.written) << c.value;
+}
+
+TEST_F(CustomReportsTest, ExportReadsBackWithPythonsCsvModule) {
+  AddEntry("QUOTE", 0, '1', "Say \"hi\", =HYPERLINK(1)", "");
+  AddEntry("FORMULA", 0, '1', "=2+2", "");
+  std::string path;
+  ASSERT_TRUE(ExportEntriesToCsv({Entry("ACME", 0, ""), Entry("QUOTE", 0, ""), Entry("FORMULA", 0, "")}, &path));
+  const auto rows = ReadCsvWithPython(path);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[3][3], "'=2+2") << "a formula is shown as text";
+  EXPECT_EQ(rows[0][3], "Last Name");
+  EXPECT_EQ(rows[0].back(), "Region") << "the user-defined field is a column";
+  EXPECT_EQ(rows[1][3], "Acme Tools");
+  EXPECT_EQ(rows[1][23], "ACME");
+  EXPECT_EQ(rows[1].back(), "North");
+  EXPECT_EQ(rows[2][3], "Say \"hi\", =HYPERLINK(1)");
+  for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+}
+
+// Regression: the export went to one fixed name in the shared temporary folder,
+// where another user could read it or plant a link in its place.
+TEST_F(CustomReportsTest, EachExportIsANewFileOfTheUsersPrivateFolder) {
+  std::string first, second;
+  ASSERT_TRUE(ExportEntriesToCsv({Entry("ACME", 0, "")}, &first));
+  ASSERT_TRUE(ExportEntriesToCsv({Entry("ACME", 0, "")}, &second));
+  EXPECT_NE(first, second);
+  const QFileInfo file(QString::fromStdString(first));
+  EXPECT_EQ(file.absolutePath().toStdString(), PrivateTemporaryFolder());
+  struct stat folder {};
+  ASSERT_EQ(stat(PrivateTemporaryFolder().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  EXPECT_EQ(folder.st_uid, getuid());
+}
+
+TEST_F(CustomReportsTest, TheToolStartsFromTheSettingsWithAnArgumentList) {
+  // No program set: nothing is exported or started.
+  EXPECT_EQ(RunCustomReport({true, "", {Entry("ACME", 0, "")}}), kCustomReportNoTool);
+  const std::string program = (QDir::tempPath() + "/crv-tool-test").toStdString();
+  {
+    QFile tool(QString::fromStdString(program));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+  }
+  ASSERT_TRUE(WriteReportToolSettings({program, "AutoNew.mac"}));
+  std::string path;
+  EXPECT_EQ(RunCustomReport({true, "", {Entry("ACME", 0, "")}}, &path), kCustomReportStarted);
+  EXPECT_EQ(RunCustomReport({false, "/reports/sales; rm -rf ~.rpt", {Entry("ACME", 0, "")}}), kCustomReportStarted);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].program, program);
+  EXPECT_EQ(started[0].arguments, (std::vector<std::string>{"AutoNew.mac", path}));
+  EXPECT_EQ(started[1].arguments.front(), "/reports/sales; rm -rf ~.rpt") << "one argument, never a shell line";
+  // Regression: a failed export started the tool all the same, on an old file.
+  EXPECT_EQ(RunCustomReport({true, "", {}}), kCustomReportNoExport);
+  EXPECT_EQ(started.size(), 2u);
+  QFile::remove(QString::fromStdString(program));
+}
+
+// ---- The designer client ------------------------------------------------------------
+
+class TestDesigner : public ReportDesigner {
+ public:
+  TestDesigner(std::set<std::string> methods, int* calls) : methods_(std::move(methods)), calls_(calls) {}
+  bool Offers(const std::string& method) const override { return methods_.count(method) != 0; }
+  bool FileNew(DesignerObject* application, DesignerObject* record, HWND, bool, int) override {
+    ++*calls_;
+    return application && record && false;  // this designer's FileNew always answers 0
+  }
+  bool FileEdit(DesignerObject* application, DesignerObject* record, HWND, DesignerObject*, int value) override {
+    ++*calls_;
+    return application && record && value == 0;
+  }
+  bool FileReport(DesignerObject*, DesignerObject*, HWND, DesignerObject*, bool flag, int) override {
+    ++*calls_;
+    return flag;
+  }
+
+ private:
+  std::set<std::string> methods_;
+  int* calls_;
+};
+
+TEST_F(CustomReportsTest, DesignerMethodsAreCalledOnlyWhenOffered) {
+  int calls = 0;
+  int companions = 0;
+  SetDesignerCompanionFactories(
+      [&] {
+        ++companions;
+        return std::make_unique<DesignerObject>();
+      },
+      [&] { return std::make_unique<DesignerObject>(); });
+  RegisterReportDesigner("Test.Designer", [&] {
+    return std::make_unique<TestDesigner>(std::set<std::string>{"FileNew", "FileEdit"}, &calls);
+  });
+  RegisterReportDesigner("Edit.Only", [&] { return std::make_unique<TestDesigner>(std::set<std::string>{"FileEdit"}, &calls); });
+  RegisterReportDesigner("Nothing", [&] { return std::make_unique<TestDesigner>(std::set<std::string>{}, &calls); });
+  {
+    ReportDesignerDriver driver;
+    EXPECT_FALSE(driver.Connect("Unknown.Designer"));
+    EXPECT_FALSE(driver.Connect("Nothing"));
+    ASSERT_TRUE(driver.Connect("Test.Designer"));
+    EXPECT_FALSE(driver.HasCompanions()) << "made on the first call";
+    EXPECT_FALSE(driver.FileNew(HWND(), true, 0)) << "the designer's FileNew returns 0";
+    EXPECT_TRUE(driver.FileEdit(HWND(), nullptr, 0));
+    EXPECT_FALSE(driver.FileReport(HWND(), nullptr, true, 0)) << "not offered: the designer is not called";
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(companions, 1) << "once per driver";
+  }
+  ReportDesignerDriver editOnly;
+  ASSERT_TRUE(editOnly.Connect("Edit.Only"));
+  EXPECT_FALSE(editOnly.FileNew(HWND(), true, 0));
+  EXPECT_EQ(calls, 2);
+  SetDesignerCompanionFactories({}, {});
+  for (const char* id : {"Test.Designer", "Edit.Only", "Nothing"}) RegisterReportDesigner(id, {});
+}
+
+TEST_F(CustomReportsTest, TheDesignerIsNamedByTheUsersSettings) {
+  EXPECT_EQ(ConfiguredDesignerProgramId(), "");
+  ASSERT_TRUE(SetConfiguredDesignerProgramId("Reports.Designer"));
+  EXPECT_EQ(ConfiguredDesignerProgramId(), "Reports.Designer");
+}
+
+}  // namespace
+}  // namespace reports_test

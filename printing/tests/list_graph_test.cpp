@@ -1,0 +1,221 @@
+// The graph's counting and settings, the e-mail recipients screen's rules, and
+// the folder conversion chooser.
+
+#include "printing/tests/report_fixture.h"
+
+#include "core/memory.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/window_classes.h"
+#include "platform/ui/window_messages.h"
+#include "printing/email_recipients.h"
+#include "printing/list_graph.h"
+#include "printing/report_settings.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace reports_test {
+namespace {
+
+class GraphTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A table field "Rating": ACME and BETA are Gold, GAMMA is Silver.
+    AddDefinition(1, 5, 0, "Rating");
+    AddDefinition(2, 5, 2, "Gold");
+    AddDefinition(2, 5, 3, "Silver");
+    AddTableValue("ACME", 5, 2);
+    AddTableValue("BETA", 5, 2);
+    AddTableValue("GAMMA", 5, 3);
+  }
+  void AddDefinition(uint16_t kind, uint16_t field, uint16_t sub, const char* name) {
+    DefinitionRecord d;
+    InitDefinitionRecord(&d);
+    d.kind = kind;
+    d.fieldNumber = field;
+    d.subNumber = sub;
+    d.valueFormat = 0;
+    d.appliesTo = 7;
+    CopyTextField(d.name, sizeof d.name, name);
+    uint32_t length = kDefinitionRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kDefinitionFile, &d, &length, key, 0, Main()), 0);
+  }
+  void AddTableValue(const char* id, uint16_t field, uint16_t sub) {
+    FieldValueRecord v;
+    InitFieldValueRecord(0, &v);
+    v.entry = MakeEntryKey(id, 0);
+    v.fieldNumber = field;
+    v.subNumber = sub;
+    uint32_t length = kFieldValueRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kFieldValueFile, &v, &length, key, 0, Main()), 0);
+  }
+  GraphRequest Count(const char* field, std::initializer_list<const char*> values, bool includeZero) {
+    GraphRequest request;
+    request.fieldName = field;
+    request.includeZero = includeZero;
+    for (const char* v : values) request.valueCounts[v] = 0;
+    PrepareGraphMethod(&request);
+    for (const char* id : {"ACME", "BETA", "GAMMA"}) CountGraphEntry(&request, id, 0);
+    return request;
+  }
+  static std::vector<std::pair<std::string, uint32_t>> Rows(const GraphRequest& request) {
+    std::vector<std::pair<std::string, uint32_t>> rows;
+    for (const GraphRow& row : GraphRows(request)) rows.emplace_back(row.label, row.count);
+    return rows;
+  }
+};
+
+using RowList = std::vector<std::pair<std::string, uint32_t>>;
+
+TEST_F(GraphTest, CountsPerExactValueLeavingOutZerosUnlessAsked) {
+  const GraphRequest rating = Count("Rating", {"Silver", "Gold", "gold", "Bronze"}, false);
+  EXPECT_EQ(rating.method, kGraphFieldValues);
+  EXPECT_EQ(rating.fieldNumber, 5);
+  EXPECT_EQ(Rows(rating), (RowList{{"Gold", 2}, {"Silver", 1}})) << "by name, and \"gold\" is another value";
+  const GraphRequest all = Count("Rating", {"Silver", "Gold", "Bronze"}, true);
+  EXPECT_EQ(Rows(all), (RowList{{"Bronze", 0}, {"Gold", 2}, {"Silver", 1}}));
+  const GraphRequest owner = Count("Owner", {"Public", "ANN"}, false);
+  EXPECT_EQ(owner.method, kGraphOwner);
+  EXPECT_EQ(Rows(owner), (RowList{{"Public", 3}}));
+  const GraphRequest city = Count("City", {"Springfield"}, false);
+  EXPECT_EQ(Rows(city), (RowList{{"Springfield", 3}}));
+}
+
+TEST_F(GraphTest, SettingsOutOfRangeReadAsDefaults) {
+  struct Case {
+    int type, legend, series;
+    GraphSettings expected;
+  };
+  const Case cases[] = {
+      {27, 9, 2, {1, 1, false}},
+      {26, 8, 1, {26, 8, true}},
+      {-1, 0, 0, {1, 0, false}},
+  };
+  for (const Case& c : cases) {
+    WriteUserSettingNumber("Graph", "Type", c.type);
+    WriteUserSettingNumber("Graph", "LegendPos", c.legend);
+    WriteUserSettingNumber("Graph", "SeriesInRow", c.series);
+    const GraphSettings s = LoadGraphSettings();
+    EXPECT_EQ(s.type, c.expected.type) << c.type;
+    EXPECT_EQ(s.legendPosition, c.expected.legendPosition) << c.legend;
+    EXPECT_EQ(s.seriesInRow, c.expected.seriesInRow) << c.series;
+  }
+}
+
+TEST_F(GraphTest, LegendShrinksWithTheNumberOfValues) {
+  const std::pair<int, int> cases[] = {{2, 0}, {3, 11}, {5, 11}, {6, 10}, {8, 9}, {9, 8}, {49, 8}, {50, 7}};
+  for (const auto& [rows, points] : cases) EXPECT_EQ(LegendFontPoints(rows), points) << rows;
+}
+
+// ---- Screens ------------------------------------------------------------------------
+
+LRESULT HostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(host, message, wParam, lParam);
+}
+
+class ScreensTest : public ReportsTest {
+ protected:
+  // A list window of `count` rows, the first `marked` of them marked.
+  HWND MakeList(int count, int marked) {
+    EXPECT_TRUE(RegisterListWindowClasses());
+    WNDCLASS host;
+    host.lpszClassName = "TestReportHost";
+    host.lpfnWndProc = &HostProc;
+    RegisterClass(host);
+    top_ = std::make_unique<QWidget>();
+    const HWND parent = CreateWindowEx(0, "TestReportHost", "", WS_CHILD, 0, 0, 300, 200, HWND(top_.get()), 1);
+    ResetItemList();
+    for (int i = 0; i < count; ++i) {
+      char* data = static_cast<char*>(AllocateMemory(32));
+      std::memset(data, 0, 32);
+      std::snprintf(data, kEntryIdLength, "E%d", i);
+      ItemNode* node = AppendItem("row", data);
+      if (i < marked) node->flags |= kItemMarked;
+    }
+    ListWindowCreation creation;
+    creation.columnCount = 1;
+    CreateListWindow(parent, creation);
+    ResetItemList();
+    return GetFirstChildWindow(parent);
+  }
+  void TearDown() override {
+    top_.reset();
+    ResetItemList();
+    ReportsTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<QWidget> top_;
+};
+
+bool Enabled(HWND screen, int id) { return GetDlgItem(screen, id).widget()->isEnabled(); }
+void Click(HWND screen, int id) {
+  CheckDlgButton(screen, id, 1);
+  SendCommand(screen, id, BN_CLICKED, GetDlgItem(screen, id));
+}
+
+TEST_F(ScreensTest, ThousandMarkedEntriesForceOneMessageEach) {
+  const HWND list = MakeList(1000, 1000);
+  bool oneMessageEnabled = true;
+  std::string note;
+  OnScreen([&](HWND screen) {
+    CheckDlgButton(screen, 105, 0);
+    Click(screen, 106);
+    oneMessageEnabled = Enabled(screen, 114);
+    note = GetDlgItemText(screen, 119);
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  EmailRecipients out;
+  ASSERT_EQ(RunEmailRecipientsDialog(HWND(), list, &out, false, false), 1);
+  EXPECT_FALSE(oneMessageEnabled);
+  EXPECT_EQ(note, GetText(4052));
+  EXPECT_EQ(out.selection, kEmailMarkedEntries);
+  EXPECT_EQ(out.massMailing, 1);
+}
+
+TEST_F(ScreensTest, NoEntryAlwaysMailsEachWithoutACopy) {
+  const HWND list = MakeList(5, 0);
+  bool keepEnabled = true;
+  OnScreen([&](HWND screen) {
+    CheckDlgButton(screen, 113, 0);
+    Click(screen, 114);  // one message first
+    CheckDlgButton(screen, 120, 1);
+    CheckDlgButton(screen, 105, 0);
+    Click(screen, 107);
+    keepEnabled = Enabled(screen, 120);
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  EmailRecipients out;
+  ASSERT_EQ(RunEmailRecipientsDialog(HWND(), list, &out, false, false), 1);
+  EXPECT_FALSE(keepEnabled);
+  EXPECT_EQ(out.selection, kEmailNoEntry);
+  EXPECT_EQ(out.massMailing, 1);
+  EXPECT_FALSE(out.keepCopy);
+}
+
+TEST_F(ScreensTest, OneEntryOffersNoListedChoice) {
+  const HWND list = MakeList(1, 0);
+  bool listedEnabled = true;
+  OnScreen([&](HWND screen) {
+    listedEnabled = Enabled(screen, 106);
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  EmailRecipients out;
+  ASSERT_EQ(RunEmailRecipientsDialog(HWND(), list, &out, true, false), 1);
+  EXPECT_FALSE(listedEnabled);
+  EXPECT_EQ(out.selection, kEmailCurrentEntry);
+  // Without a list no screen runs.
+  ASSERT_EQ(RunEmailRecipientsDialog(HWND(), HWND(), &out, false, false), 1);
+  EXPECT_EQ(out.selection, kEmailNoDialog);
+}
+
+}  // namespace
+}  // namespace reports_test
