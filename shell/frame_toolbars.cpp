@@ -24,7 +24,9 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -95,7 +97,22 @@ std::string ResourceModuleText(unsigned command) {
   return text ? std::string(*text) : std::string();
 }
 
-void WireIconBar(CCrvIconBar& bar) {
+// The icon bar's buttons carry the window commands of their tips; the frame
+// opens the windows by its own numbers.
+UINT FrameCommandOfIconButton(unsigned command) {
+  static constexpr std::pair<unsigned, UINT> kOpeners[] = {
+      {32814, 32774}, {34148, 32775}, {34149, 32773}, {34150, 32776}, {34151, 32777}, {32825, 10257},
+      {32815, 32778}, {32816, 32771}, {34605, 34617}, {32817, 32779}, {32818, 32772}, {32833, 32833}};
+  for (const auto& [button, opener] : kOpeners)
+    if (button == command) return opener;
+  return 0;
+}
+
+void WireIconBar(CMainFrame& frame, CCrvIconBar& bar) {
+  bar.openWindow = [&frame](unsigned command) {
+    if (const UINT opener = FrameCommandOfIconButton(command))
+      ::SendMessage(HWND(&frame), WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(opener), 0), 0);
+  };
   bar.splitterMode = [] { return TheApp && TheApp->IsSplitterMode() != 0; };
   bar.personalWindowMode = [] { return TheApp && TheApp->IsPersonalWindowMode() != 0; };
   bar.SetMode(bar.splitterMode() ? 1 : 0);
@@ -125,8 +142,7 @@ void WireIconBar(CCrvIconBar& bar) {
 }
 
 CBaseView* ActiveBaseView() {
-  QWidget* view = Seams().activeDataView ? Seams().activeDataView() : nullptr;
-  return dynamic_cast<CBaseView*>(view);
+  return dynamic_cast<CBaseView*>(GetActiveView().widget());
 }
 
 void WireSharedViewBar(CMainFrame& frame, CMDIToolsBar& bar) {
@@ -154,8 +170,12 @@ void FollowActiveWindow(CMainFrame& frame, FrameBars& bars) {
   QPointer<CCrvIconBar> icon(bars.IconBar());
   QPointer<CMDIToolsBar> shared(bars.SharedViewBar());
   QObject::connect(frame.MDIGetClient(), &QMdiArea::subWindowActivated, &frame, [icon, shared] {
-    if (icon) icon->SetCurrentButton(IconBarCommandOfKind(GetActiveWindowKind()));
-    if (shared) shared->SetView(ActiveBaseView());
+    // A window being opened is activated before its view has entered the window
+    // table and made its bar: the bars follow once that is done.
+    QTimer::singleShot(0, [icon, shared] {
+      if (icon) icon->SetCurrentButton(IconBarCommandOfKind(GetActiveWindowKind()));
+      if (shared) shared->SetView(ActiveBaseView());
+    });
   });
 }
 
@@ -280,7 +300,7 @@ void InstallFrameToolbars() {
     }
     if (!made) return false;
     MapBarToggles(frame, holder->bars);
-    if (CCrvIconBar* iconBar = holder->bars.IconBar()) WireIconBar(*iconBar);
+    if (CCrvIconBar* iconBar = holder->bars.IconBar()) WireIconBar(frame, *iconBar);
     if (CMDIToolsBar* shared = holder->bars.SharedViewBar()) WireSharedViewBar(frame, *shared);
     FollowActiveWindow(frame, holder->bars);
     frame.MapCommand(kCustomizeFromBarMenu, [&frame] { CustomizeToolbars(frame); });

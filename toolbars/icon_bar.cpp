@@ -265,6 +265,11 @@ void CCrvIconBarButton::paintEvent(QPaintEvent*) {
   // A font whose capitals would not leave room for the lines takes a smaller face.
   if (2 * QFontMetrics(font).boundingRect(QLatin1Char('M')).height() > titleLines_ * lineHeight_)
     font.setFamily(QStringLiteral("Small Fonts"));
+  // Where the face is wider than the one the titles were written for, a long
+  // word ("Opportunities") still fits the button.
+  for (const QString& word : text().split(QLatin1Char(' ')))
+    while (font.pixelSize() > 8 && QFontMetrics(font).horizontalAdvance(word) > width() - 2)
+      font.setPixelSize(font.pixelSize() - 1);
   painter.setFont(font);
   painter.setPen(Qt::white);
   const int area = titleLines_ * lineHeight_;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 namespace {
 
@@ -122,9 +123,14 @@ bool ViewBarHost::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void ViewBarHost::contextMenuEvent(QContextMenuEvent* event) {
+void ViewBarHost::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
   const HWND target = menuTarget ? menuTarget() : HWND(view_ ? view_->window() : window());
-  ShowViewBarMenu(event->globalPos(), GetViewBarInWindows() == 1, target);
+  ShowViewBarMenu(event->globalPosition().toPoint(), GetViewBarInWindows() == 1, target);
 }
 
 // ---- CMDIToolsBar ------------------------------------------------------------------------
@@ -223,6 +229,10 @@ int CMDIToolsBar::SetInfo(const CToolbarInfo& info) {
     broadcast(HasTooltips() ? kToolTipsOn : kToolTipsOff);
   }
   return result;
+}
+
+bool CMDIToolsBar::IsWantVisible() const {
+  return GetViewBarInWindows() == 1 ? WantsVisible() : CCrvToolBar::IsWantVisible();
 }
 
 void CMDIToolsBar::SetTooltips(bool on) {

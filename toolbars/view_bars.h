@@ -50,7 +50,9 @@ class ViewBarHost : public QWidget, public MessageHandler {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
+  // The menu opens on the right button's press, which would otherwise go on to
+  // the workspace behind the window and open its menu.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   QPointer<QWidget> view_;
@@ -90,6 +92,9 @@ class CMDIToolsBar : public CCrvToolBar {
   int GetInfo(CToolbarInfo& info) const override;
   int SetInfo(const CToolbarInfo& info) override;
   void SetTooltips(bool on) override;
+  // While the view bars sit in each window this bar is hidden without the user
+  // asking: the wish is the one it keeps.
+  bool IsWantVisible() const override;
 
   // Tells every data view (the shell's broadcast) a view-bar code: 2051 and 2052
   // for the placements, 2055 and 2056 for the tool tips.

@@ -3,6 +3,7 @@
 #include "framework/list_window.h"
 #include "platform/ui/menus.h"
 #include "toolbars/bar_profile.h"
+#include "toolbars/frame_bars.h"
 #include "toolbars/view_bars.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,25 @@ TEST(ViewBars, InTheToolbarAreaTheActiveViewsBarMovesIntoTheSharedBar) {
   }
 }
 
+TEST(ViewBars, TheSharedBarShowsWhenTheToolbarPlacementIsChosenAfterAStart) {
+  // Regression: the start's showing of the bars read the hidden shared bar as
+  // unwanted, so choosing the tool-bar placement later showed nothing.
+  SetViewBarInWindows(1);
+  MemoryBarProfile profile;
+  QMainWindow window;
+  FrameBars bars(window);
+  ASSERT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
+  bars.LoadToolbarState(profile, "Toolbars");
+  bars.ShowBarsAsWanted(true);
+  CMDIToolsBar* shared = bars.SharedViewBar();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(shared->isHidden());
+  shared->SetPlacement(false);
+  EXPECT_FALSE(shared->isHidden());
+  shared->SetPlacement(true);
+  EXPECT_TRUE(shared->isHidden());
+}
+
 TEST(ViewBars, AViewClosedWhileItsBarIsSharedTakesItsBarAlong) {
   Frame frame;
   frame.active = frame.first;
@@ -188,6 +209,41 @@ TEST(ViewBars, ContextMenuOffersBothPlacementsWithTheOneInForceChecked) {
     EXPECT_EQ(windowsChecked, inWindows);
     EXPECT_EQ(toolbarChecked, !inWindows);
   }
+}
+
+// Counts the mouse presses that reach it.
+class PressCounter : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    ++presses;
+    QWidget::mousePressEvent(event);
+  }
+};
+
+TEST(ViewBars, RightPressOpensThePlacementMenuAndStopsThere) {
+  // Regression: the press went on to the workspace behind the window, which
+  // opened its background menu instead.
+  PressCounter behind;
+  ViewBarHost host(&behind);
+  QWidget target;
+  host.menuTarget = [&target] { return HWND(&target); };
+  int menus = 0;
+  const auto previous = SetPopupMenuAnswerSink([&](QMenu* menu) -> UINT {
+    ++menus;
+    EXPECT_NE(FindMenuCommand(menu, kViewBarInToolbarCommand), nullptr);
+    return 0;
+  });
+  for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), host.mapToGlobal(QPointF(5, 5)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&host, &press);
+  }
+  SetPopupMenuAnswerSink(previous);
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(behind.presses, 1) << "only the left press goes on";
 }
 
 TEST(ViewBars, PlacementIsSavedAsThePositionOfTheSharedBar) {
