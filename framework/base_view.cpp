@@ -25,6 +25,9 @@ int g_viewBarInWindows = 1;
 
 constexpr UINT kToolBarEnableButton = 1025;
 constexpr UINT kToolBarPressButton = 1027;
+constexpr UINT kToolBarSetStyle = 1080;
+constexpr UINT kToolBarGetStyle = 1081;
+constexpr LPARAM kToolBarTooltipStyle = 0x100;
 constexpr UINT kViewBarLayout = 1057;
 constexpr UINT kRefreshList = 1030;
 constexpr UINT kFollowerScrolling = 1043;
@@ -247,8 +250,34 @@ int CBaseView::OnViewBarNotify(int code)
         if (viewBar_)
             InvalidateRect(viewBar_, nullptr, true);
         break;
+    case kToolTipsOn:
+    case kToolTipsOff:
+        SetViewBarStyle(code == kToolTipsOn ? 1 : 0);
+        break;
     default: break;
     }
+    return 1;
+}
+
+void CBaseView::LayoutViewBar()
+{
+    if (viewBar_) {
+        ::SendMessage(viewBar_, kViewBarLayout, 0, 0);
+        if (QWidget* bar = viewBar_.widget(); bar && bar->parentWidget() == this && bar->height() > 0)
+            viewBarHeight_ = bar->height();
+    }
+    LayoutView(width(), height());
+    if (viewBar_)
+        InvalidateRect(viewBar_, nullptr, true);
+    update();
+}
+
+int CBaseView::SetViewBarStyle(int on)
+{
+    if (!viewBar_)
+        return 1;
+    const LPARAM style = ::SendMessage(viewBar_, kToolBarGetStyle, 0, 0);
+    ::SendMessage(viewBar_, kToolBarSetStyle, 0, on ? (style | kToolBarTooltipStyle) : (style & ~kToolBarTooltipStyle));
     return 1;
 }
 

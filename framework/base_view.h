@@ -104,6 +104,11 @@ public:
     virtual int RefreshFromViewBar3() { return 0; }
     virtual int ApplyListSetting() { return 0; }
     virtual bool IsViewBarVisible();
+    // The bar measures itself at the top of the view and the view lays its list
+    // out under it.
+    virtual void LayoutViewBar();
+    // Switches the view bar's tool tips on or off (its tool-tip style); 1.
+    int SetViewBarStyle(int on);
 
     // The web page of the selected Address Book entry (commands 34143 and 10335).
     void OpenWebPage();

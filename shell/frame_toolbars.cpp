@@ -3,15 +3,30 @@
 #include "core/event_sounds.h"
 #include "core/programs.h"
 #include "core/text_store.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/window_operations.h"
+#include "framework/window_table.h"
+#include "platform/resources/resource_module.h"
+#include "platform/ui/control_bars.h"
 #include "shell/app_profile.h"
+#include "shell/command_owners.h"
 #include "shell/command_permission.h"
+#include "shell/frame_messages.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
+#include "toolbars/toolbars_dialog.h"
 
+#include <QEvent>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,12 +57,127 @@ class AppBarProfile : public BarProfile {
 constexpr const char* kHolderName = "crvFrameBars";
 class FrameBarsHolder : public QObject {
  public:
-  explicit FrameBarsHolder(CMainFrame& frame) : QObject(&frame), bars(frame) { setObjectName(kHolderName); }
+  explicit FrameBarsHolder(CMainFrame& frame) : QObject(&frame), bars(frame), frame_(frame) {
+    setObjectName(kHolderName);
+    frame.installEventFilter(this);
+  }
   FrameBars bars;
+
+ protected:
+  // A frame started minimised shows its floating bars once it is restored.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &frame_ && bars.HidesFloatingBars() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange) && frame_.isVisible() &&
+        !frame_.isMinimized())
+      bars.ShowHeldBackBars();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CMainFrame& frame_;
 };
 
 // The texts the bars name by number, all of them the program's own.
-constexpr int kBarTexts[] = {34213, 34215, 34218, 34497};
+constexpr int kBarTexts[] = {34213, 34214, 34304, 34215, 34218, 34497, 34295, 34362, 34364, 34365, 34366, 34367, 34368,
+                             34369, 34357, 34372, 34389, 34390, 34391, 34433, 34575, 40047, 34606, 34674, 34675,
+                             34676, 34108, 34152, 34198, 34199, 34483, 34212, 32850, 32852};
+constexpr unsigned kCustomizeFromBarMenu = 34104;
+
+bool IsIconBarCommand(unsigned command) {
+  for (const IconButtonSpec& spec : IconBarButtons())
+    if (spec.command == command) return true;
+  return false;
+}
+
+// The window commands' prompts live in the resource module: their numbers are
+// other texts in the message file.
+std::string ResourceModuleText(unsigned command) {
+  const ResourceModule* module = GetResourceModule();
+  const auto text = module ? module->FindString(command) : std::nullopt;
+  return text ? std::string(*text) : std::string();
+}
+
+// The icon bar's buttons carry the window commands of their tips; the frame
+// opens the windows by its own numbers.
+UINT FrameCommandOfIconButton(unsigned command) {
+  static constexpr std::pair<unsigned, UINT> kOpeners[] = {
+      {32814, 32774}, {34148, 32775}, {34149, 32773}, {34150, 32776}, {34151, 32777}, {32825, 10257},
+      {32815, 32778}, {32816, 32771}, {34605, 34617}, {32817, 32779}, {32818, 32772}, {32833, 32833}};
+  for (const auto& [button, opener] : kOpeners)
+    if (button == command) return opener;
+  return 0;
+}
+
+void WireIconBar(CMainFrame& frame, CCrvIconBar& bar) {
+  bar.openWindow = [&frame](unsigned command) {
+    if (const UINT opener = FrameCommandOfIconButton(command))
+      ::SendMessage(HWND(&frame), WM_COMMAND, MAKEWPARAM(static_cast<std::uint16_t>(opener), 0), 0);
+  };
+  bar.splitterMode = [] { return TheApp && TheApp->IsSplitterMode() != 0; };
+  bar.personalWindowMode = [] { return TheApp && TheApp->IsPersonalWindowMode() != 0; };
+  bar.SetMode(bar.splitterMode() ? 1 : 0);
+  bar.passDropOn = [] {
+    // The window just opened runs its list's drop event for the dragged row.
+    const int kind = GetActiveWindowKind();
+    const HWND list = kind >= 0 ? GetKindListWindow(kind) : HWND();
+    if (list) SendMessage(GetParent(list), WM_ENTRY_LIST_EVENT, MAKEWPARAM(0, kListEventDrop), HandleToParam(list));
+  };
+  bar.dropFacts = [](HWND source) {
+    IconDropFacts facts;
+    facts.sourceKind = GetDragSourceKind(source);
+    const CommandState state = CurrentCommandState();
+    facts.addressBook = state.rights[0];
+    facts.fields = state.rights[1];
+    facts.fieldValues = state.rights[2];
+    facts.notes = state.rights[3];
+    facts.documents = state.rights[5];
+    facts.opportunities = state.opportunityRights;
+    facts.activeViewKind = GetActiveViewKind();
+    int count = 0;
+    facts.addressBookHasItems = HasMarkedAddressBookEntries(&count) && count > 0;
+    const auto& seams = GetFrameworkSeams();
+    facts.mailStoreOpen = seams.mailStoreOpen && seams.mailStoreOpen();
+    return facts;
+  };
+}
+
+CBaseView* ActiveBaseView() {
+  return dynamic_cast<CBaseView*>(GetActiveView().widget());
+}
+
+void WireSharedViewBar(CMainFrame& frame, CMDIToolsBar& bar) {
+  bar.broadcast = [](int code) {
+    if (Seams().broadcastToDataWindows) Seams().broadcastToDataWindows(code);
+  };
+  bar.activeView = [] { return ActiveBaseView(); };
+  QPointer<CMDIToolsBar> guarded(&bar);
+  frame.MapCommand(kViewBarInWindowsCommand, [guarded] {
+    if (guarded) guarded->SetPlacement(true);
+  });
+  frame.MapCommand(kViewBarInToolbarCommand, [guarded] {
+    if (guarded) guarded->SetPlacement(false);
+  });
+  for (const unsigned command : {kViewBarInWindowsCommand, kViewBarInToolbarCommand})
+    frame.MapUpdate(command, [command](CCmdUI* ui) {
+      ui->Enable(true);
+      ui->SetCheck((GetViewBarInWindows() == 1) == (command == kViewBarInWindowsCommand) ? 1 : 0);
+    });
+}
+
+// Whenever a data window becomes active, the icon bar marks its button and the
+// shared view bar takes its view's bar.
+void FollowActiveWindow(CMainFrame& frame, FrameBars& bars) {
+  QPointer<CCrvIconBar> icon(bars.IconBar());
+  QPointer<CMDIToolsBar> shared(bars.SharedViewBar());
+  QObject::connect(frame.MDIGetClient(), &QMdiArea::subWindowActivated, &frame, [icon, shared] {
+    // A window being opened is activated before its view has entered the window
+    // table and made its bar: the bars follow once that is done.
+    QTimer::singleShot(0, [icon, shared] {
+      if (icon) icon->SetCurrentButton(IconBarCommandOfKind(GetActiveWindowKind()));
+      if (shared) shared->SetView(ActiveBaseView());
+    });
+  });
+}
 
 bool IsStandardBarCommand(unsigned command) {
   for (const int set : {360, 226}) {
@@ -73,6 +203,33 @@ void MapBarToggles(CMainFrame& frame, FrameBars& bars) {
   }
 }
 
+// The Toolbars dialog over every bar and the status bar; after OK the frame
+// applies what changed and keeps it in the saved state at once.
+void CustomizeToolbars(CMainFrame& frame) {
+  if (!CurrentCommandState().folderOpen) return;
+  FrameBars* bars = FrameBarsOf(frame);
+  if (!bars) return;
+  ToolbarsDialog dialog(&frame);
+  bars->FillToolbarsDialog(dialog);
+  auto status = std::make_unique<CStatusBarInfo>();
+  status->barId = kStatusBarRecordId;
+  status->name = "Status Bar";
+  CStatusBar* statusBar = frame.StatusBar();
+  status->visible = statusBar && !statusBar->isHidden() ? 1 : 0;
+  status->sizeChangeable = status->placementChangeable = status->tooltipsChangeable = 0;
+  dialog.AddInfo(std::move(status));
+  if (dialog.DoModal() != IDOK) return;
+  bool changed = bars->ApplyToolbarsDialog(dialog);
+  if (const CToolbarInfo* info = dialog.GetChangedInfo(kStatusBarRecordId); info && statusBar) {
+    statusBar->setVisible(info->visible != 0);
+    changed = true;
+  }
+  if (!changed || !TheApp) return;
+  AppBarProfile profile(TheApp->Profile());
+  bars->SaveToolbarState(profile, "Toolbars");
+  bars->ShowBarsAsWanted(true);
+}
+
 }  // namespace
 
 FrameBars* FrameBarsOf(CMainFrame& frame) {
@@ -93,8 +250,36 @@ void InstallFrameToolbars() {
                                                                                               : std::string();
   };
   seams.commandText = [](unsigned command) {
+    if (IsIconBarCommand(command)) return ResourceModuleText(command);
     return IsStandardBarCommand(command) ? ProgramText(static_cast<int>(command)) : std::string();
   };
+
+  GetFrameworkSeams().createViewBar = [](HWND view, bool visible) -> HWND {
+    QWidget* owner = view.widget();
+    if (!owner) return HWND();
+    auto* host = new ViewBarHost(owner);
+    host->setVisible(visible);
+    // A new view's bar takes the tool-tip setting of the shared view bar.
+    if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr)
+      if (FrameBars* bars = FrameBarsOf(*frame); bars && bars->SharedViewBar())
+        host->SetTooltips(bars->SharedViewBar()->HasTooltips());
+    return HWND(host);
+  };
+  Seams().viewBarInToolbar = [] { return GetViewBarInWindows() == 1 ? 0 : 1; };
+  auto showSharedViewBar = Seams().showSharedViewBar;
+  Seams().showSharedViewBar = [showSharedViewBar](CMainFrame& frame, int hide) {
+    if (showSharedViewBar) showSharedViewBar(frame, hide);
+    FrameBars* bars = FrameBarsOf(frame);
+    CMDIToolsBar* shared = bars ? bars->SharedViewBar() : nullptr;
+    if (!shared) return;
+    shared->QToolBar::setVisible(!hide && shared->WantsVisible() && GetViewBarInWindows() == 0);
+    if (!hide) shared->SetView(ActiveBaseView());
+  };
+
+  SetCommandOwner(CommandOwner::kCustomizeToolbars, [](HWND window, UINT, LPARAM) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(window.widget())) CustomizeToolbars(*frame);
+    return 1;
+  });
 
   auto createBars = Seams().createBars;
   Seams().createBars = [createBars](CMainFrame& frame) {
@@ -103,6 +288,7 @@ void InstallFrameToolbars() {
     // seam made (a test's own) stay the frame's.
     if (FrameBarsOf(frame) || frame.Bar(static_cast<int>(kStandardBarId))) return true;
     auto* holder = new FrameBarsHolder(frame);
+    holder->bars.SetHideFloatingBars(TheApp && TheApp->ShowCommand() == SW_SHOWMINNOACTIVE);
     const MemoryBarProfile none;
     const std::string section = "Toolbars";
     bool made = false;
@@ -114,6 +300,10 @@ void InstallFrameToolbars() {
     }
     if (!made) return false;
     MapBarToggles(frame, holder->bars);
+    if (CCrvIconBar* iconBar = holder->bars.IconBar()) WireIconBar(frame, *iconBar);
+    if (CMDIToolsBar* shared = holder->bars.SharedViewBar()) WireSharedViewBar(frame, *shared);
+    FollowActiveWindow(frame, holder->bars);
+    frame.MapCommand(kCustomizeFromBarMenu, [&frame] { CustomizeToolbars(frame); });
     PhoneLogBar* standard = holder->bars.Standard();
     standard->userMayUseWordProcessor = [] { return true; };
     standard->postCommand = [&frame](unsigned command) {

@@ -31,11 +31,12 @@ constexpr const char* kDefaultBarName = "Crv Toolbar";
 constexpr const char* kYes = "Yes";
 constexpr const char* kNo = "No";
 
-QColor ColourOf(uint32_t rgb) {
+}  // namespace
+
+QColor BarColour(uint32_t rgb) {
   return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
 }
 
-// The tool-tip half of a command's text, after its line break.
 std::string TipOfCommand(unsigned command) {
   const auto& text = GetToolbarSeams().commandText;
   if (!text) return {};
@@ -44,8 +45,6 @@ std::string TipOfCommand(unsigned command) {
   return brk == std::string::npos ? std::string() : full.substr(brk + 1);
 }
 
-}  // namespace
-
 CCrvToolBar::CCrvToolBar(unsigned barId, QWidget* owner) : CToolBar(owner), barId_(barId), name_(BarText(kDefaultBarNameText, kDefaultBarName)) {
   setObjectName(QStringLiteral("Bar%1").arg(barId));
   SetDlgCtrlID(HWND(this), static_cast<int>(barId));
@@ -53,6 +52,12 @@ CCrvToolBar::CCrvToolBar(unsigned barId, QWidget* owner) : CToolBar(owner), barI
 }
 
 CCrvToolBar::~CCrvToolBar() = default;
+
+void CCrvToolBar::SetBarId(unsigned barId) {
+  barId_ = barId;
+  setObjectName(QStringLiteral("Bar%1").arg(barId));
+  SetDlgCtrlID(HWND(this), static_cast<int>(barId));
+}
 
 void CCrvToolBar::SetSizeCode(int sizeCode) { SetButtonSize(CToolbarInfo::GetButtonPixels(sizeCode)); }
 
@@ -151,7 +156,7 @@ int CCrvToolBar::SetInfo(const CToolbarInfo& info) {
   custom_ = info.custom != 0;
   if (wantVisible_ != (info.visible != 0)) {
     // The view bar's visibility belongs to the view-bar placement, not to it.
-    if (barId_ != kViewBarId) setVisible(info.visible != 0);
+    if (barId_ != kSharedViewBarId) setVisible(info.visible != 0);
     wantVisible_ = info.visible != 0;
   }
   if (inWindow_ != (info.inWindow != 0)) inWindow_ = info.inWindow != 0;
@@ -284,7 +289,7 @@ bool CCrvToolBar::eventFilter(QObject* watched, QEvent* event) {
 void CCrvToolBar::paintEvent(QPaintEvent* event) {
   if (backgroundEnabled_) {
     QPainter painter(this);
-    painter.fillRect(rect(), ColourOf(background_));
+    painter.fillRect(rect(), BarColour(background_));
   }
   CToolBar::paintEvent(event);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/control_bars.h"
 #include "toolbars/toolbar_info.h"
 
+#include <QColor>
 #include <QImage>
 #include <functional>
 #include <string>
@@ -36,6 +37,11 @@ ToolbarSeams& GetToolbarSeams();
 // The program's text of that number, or the fallback where it has none.
 std::string BarText(int number, const char* fallback);
 
+// The tool-tip half of a command's text, after its line break; empty for none.
+std::string TipOfCommand(unsigned command);
+// An RGB value 0x00BBGGRR as a colour.
+QColor BarColour(uint32_t rgb);
+
 // From the frame's construction until its bars have been restored: the bars'
 // want-visible flags are their own, not their windows' visibility.
 extern int MainFrameStartupFlag;
@@ -47,7 +53,7 @@ inline constexpr const char* kBarCountValue = "Bars";
 inline constexpr const char* kBarIdValue = "BarID";
 
 // The shared view bar's control id: its visibility follows the view-bar placement.
-inline constexpr unsigned kViewBarId = 183;
+inline constexpr unsigned kSharedViewBarId = 183;
 
 class CCrvToolBar : public CToolBar {
   Q_OBJECT
@@ -56,6 +62,8 @@ class CCrvToolBar : public CToolBar {
   ~CCrvToolBar() override;
 
   unsigned BarId() const { return barId_; }
+  // A custom bar takes the next id down when one before it is deleted.
+  void SetBarId(unsigned barId);
 
   virtual void SetSizeCode(int sizeCode);
   // Returns the previous pixels.
@@ -89,6 +97,8 @@ class CCrvToolBar : public CToolBar {
   bool InWindow() const { return inWindow_; }
   void SetInWindow(bool on) { inWindow_ = on; }
   void SetWantVisible(bool want) { wantVisible_ = want; }
+  // The user's wish alone, whatever the window shows now.
+  bool WantsVisible() const { return wantVisible_; }
 
   // The section of this bar in the saved bar state under a prefix; empty when the
   // state has none (a "BarID" of 0 never matches).

@@ -1,16 +1,20 @@
 #include "toolbars/frame_bars.h"
 
 #include "toolbars/bar_profile.h"
+#include "toolbars/toolbars_dialog.h"
 
 #include <QMainWindow>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
 constexpr int kStandardNameText = 34215;
 constexpr int kStatusIndicatorNameText = 34497;
 constexpr int kCustomNameText = 34218;
+constexpr int kIconBarNameText = 34214;
 
 // Qt's window state is kept as hexadecimal text in parts short enough for a
 // profile value.
@@ -51,6 +55,14 @@ bool FrameBars::CreateToolbars(const BarProfile& profile, const std::string& pre
   statusIndicator_->SetNameTitle(false);
   statusIndicator_->setAllowedAreas(Qt::AllToolBarAreas);
 
+  iconBar_ = new CCrvIconBar(&frame_);
+  iconBar_->SetSizeCode(kSizeExtraLarge);
+  iconBar_->SetName(BarText(kIconBarNameText, "Icon Bar"));
+  iconBar_->SetNameTitle(false);
+  iconBar_->setAllowedAreas(Qt::AllToolBarAreas);
+
+  viewBar_ = new CMDIToolsBar(&frame_);
+
   const int count = ClampCustomBarCount(profile.GetInt(prefix + kSummarySuffix, kCustomBarCountValue, 0));
   const std::string customName = BarText(kCustomNameText, "Custom %d");
   for (int n = 1; n <= count; ++n) {
@@ -73,6 +85,9 @@ void FrameBars::DockToolbarsInitially() {
     bar->QToolBar::setVisible(false);
   }
   frame_.addToolBar(Qt::TopToolBarArea, statusIndicator_);
+  frame_.addToolBar(Qt::TopToolBarArea, viewBar_);
+  viewBar_->QToolBar::setVisible(false);
+  frame_.addToolBar(Qt::LeftToolBarArea, iconBar_);
 }
 
 std::vector<CCrvToolBar*> FrameBars::CustomBars() const {
@@ -86,6 +101,8 @@ std::vector<CCrvToolBar*> FrameBars::AllBars() const {
   std::vector<CCrvToolBar*> bars;
   if (standard_) bars.push_back(standard_);
   if (statusIndicator_) bars.push_back(statusIndicator_);
+  if (iconBar_) bars.push_back(iconBar_);
+  if (viewBar_) bars.push_back(viewBar_);
   for (CCrvToolBar* bar : CustomBars()) bars.push_back(bar);
   return bars;
 }
@@ -100,8 +117,22 @@ void FrameBars::ShowBar(CCrvToolBar* bar, bool show) {
   if (!bar) return;
   bar->SetWantVisible(show);
   if (!showingAllowed_) show = false;
+  if (bar == viewBar_ && GetViewBarInWindows() == 1) show = false;
+  if (show && hideFloating_ && bar->isFloating()) {
+    if (std::find(heldBack_.begin(), heldBack_.end(), bar->BarId()) == heldBack_.end())
+      heldBack_.push_back(bar->BarId());
+    show = false;
+  }
   // The base's own show: the wish was recorded above and stays as asked.
   bar->QToolBar::setVisible(show);
+}
+
+void FrameBars::ShowHeldBackBars() {
+  if (!hideFloating_) return;
+  hideFloating_ = false;
+  const std::vector<unsigned> ids = std::exchange(heldBack_, {});
+  for (unsigned id : ids)
+    if (CCrvToolBar* bar = FindBar(id)) ShowBar(bar, true);
 }
 
 void FrameBars::ShowBarsAsWanted(bool allow) {
@@ -109,7 +140,9 @@ void FrameBars::ShowBarsAsWanted(bool allow) {
   for (CCrvToolBar* bar : AllBars()) {
     // A custom bar without buttons would show as an empty strip.
     if (bar->IsCustomBar() && bar->GetButtonCount() == 0) continue;
-    ShowBar(bar, bar->IsWantVisible());
+    // A bar held back until the frame is restored is hidden, not unwanted.
+    const bool heldBack = std::find(heldBack_.begin(), heldBack_.end(), bar->BarId()) != heldBack_.end();
+    ShowBar(bar, heldBack || bar->IsWantVisible());
   }
 }
 
@@ -162,7 +195,11 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
     profile.WriteString(section, "Floating", bars[i]->isFloating() ? "Yes" : "No");
   }
   profile.WriteInt(summary, kCustomBarCountValue, static_cast<int>(CustomBars().size()));
+  // While floating bars are held back for a minimised start, a bar's wish is its
+  // own value, not its hidden window.
+  const int startup = std::exchange(MainFrameStartupFlag, hideFloating_ ? 1 : MainFrameStartupFlag);
   for (CCrvToolBar* bar : bars) bar->SaveSettings(profile, prefix);
+  MainFrameStartupFlag = startup;
 }
 
 bool FrameBars::OnBarToggle(unsigned id) {
@@ -175,4 +212,55 @@ bool FrameBars::OnBarToggle(unsigned id) {
 bool FrameBars::IsBarShown(unsigned id) const {
   const CCrvToolBar* bar = FindBar(id);
   return bar && !bar->isHidden();
+}
+
+void FrameBars::FillToolbarsDialog(ToolbarsDialog& dialog) const {
+  for (CCrvToolBar* bar : AllBars()) {
+    auto info = std::make_unique<CToolbarInfo>();
+    bar->GetInfo(*info);
+    dialog.AddInfo(std::move(info));
+  }
+  dialog.SetCustomBarCount(static_cast<int>(CustomBars().size()));
+}
+
+void FrameBars::ApplyToolbarInfo(CCrvToolBar& bar, const CToolbarInfo& info) {
+  const bool viewBarInWindows = &bar == viewBar_ && GetViewBarInWindows() == 1;
+  if (info.sizeCode != bar.GetSizeCode()) bar.ApplySizeCode(info.sizeCode);
+  bar.SetInfo(info);
+  // A view bar that stays in each window neither shows nor hides here.
+  const bool stillInWindows = &bar == viewBar_ && GetViewBarInWindows() == 1;
+  if (!(viewBarInWindows && stillInWindows)) ShowBar(&bar, info.visible != 0);
+  if (iconBar_) iconBar_->UpdateScrollArrows();
+}
+
+bool FrameBars::ApplyToolbarsDialog(const ToolbarsDialog& dialog) {
+  bool changed = false;
+  for (CCrvToolBar* bar : AllBars()) {
+    if (bar->IsCustomBar()) continue;
+    if (const CToolbarInfo* info = dialog.GetChangedInfo(bar->BarId())) {
+      ApplyToolbarInfo(*bar, *info);
+      changed = true;
+    }
+  }
+  if (!dialog.IsCustomChanged()) return changed;
+  std::vector<QPointer<CCrvToolBar>> kept;
+  for (const auto& bar : customBars_) {
+    if (!bar) continue;
+    if (dialog.IsDeletedBar(bar->BarId())) {
+      frame_.removeToolBar(bar);
+      delete bar.data();
+      changed = true;
+      continue;
+    }
+    if (const CToolbarInfo* info = dialog.GetChangedInfo(bar->BarId())) {
+      ApplyToolbarInfo(*bar, *info);
+      changed = true;
+    }
+    kept.push_back(bar);
+  }
+  customBars_ = kept;
+  // Custom bar k keeps id 320 + k, so that the saved state finds it again.
+  for (std::size_t k = 0; k < customBars_.size(); ++k)
+    customBars_[k]->SetBarId(kFirstCustomBarId + static_cast<unsigned>(k));
+  return changed;
 }

@@ -5,13 +5,16 @@
 // places, order) is Qt's saved window state, kept in the summary section beside
 // one section per bar, in which every bar keeps its own values.
 
+#include "toolbars/icon_bar.h"
 #include "toolbars/standard_bars.h"
+#include "toolbars/view_bars.h"
 
 #include <QPointer>
 #include <string>
 #include <vector>
 
 class BarProfile;
+class ToolbarsDialog;
 class QMainWindow;
 
 inline constexpr int kMaxCustomBars = 30;
@@ -34,8 +37,15 @@ class FrameBars {
   void SaveToolbarState(BarProfile& profile, const std::string& prefix);
   // allow 0: every request to show a bar hides it.
   void ShowBarsAsWanted(bool allow);
-  // The one way the frame shows or hides a bar: the bar keeps the wish.
+  // The one way the frame shows or hides a bar: the bar keeps the wish. The shared
+  // view bar shows only while the view bars sit in the tool-bar area.
   void ShowBar(CCrvToolBar* bar, bool show);
+
+  // A start minimised: floating bars would show on their own over the desktop,
+  // so they stay hidden, remembered, until the frame is restored.
+  void SetHideFloatingBars(bool on) { hideFloating_ = on; }
+  bool HidesFloatingBars() const { return hideFloating_; }
+  void ShowHeldBackBars();
 
   // The Toolbars menu items: false when no bar has the id (the command goes on).
   bool OnBarToggle(unsigned id);
@@ -43,8 +53,19 @@ class FrameBars {
   bool IsBarShown(unsigned id) const;
   CCrvToolBar* FindBar(unsigned id) const;
 
+  // The Toolbars dialog: a record of every bar (the status bar's is the
+  // caller's), and afterwards the records it changed given back to their bars,
+  // deleted custom bars removed and the rest renumbered. True when anything
+  // changed.
+  void FillToolbarsDialog(ToolbarsDialog& dialog) const;
+  bool ApplyToolbarsDialog(const ToolbarsDialog& dialog);
+  // One bar takes its edited settings: name, tool tips, size and visibility.
+  void ApplyToolbarInfo(CCrvToolBar& bar, const CToolbarInfo& info);
+
   PhoneLogBar* Standard() const { return standard_; }
   LogoBar* StatusIndicator() const { return statusIndicator_; }
+  CCrvIconBar* IconBar() const { return iconBar_; }
+  CMDIToolsBar* SharedViewBar() const { return viewBar_; }
   std::vector<CCrvToolBar*> CustomBars() const;
   // Every bar in the frame's order: the built-in ones, then the custom bars.
   std::vector<CCrvToolBar*> AllBars() const;
@@ -53,6 +74,10 @@ class FrameBars {
   QMainWindow& frame_;
   QPointer<PhoneLogBar> standard_;
   QPointer<LogoBar> statusIndicator_;
+  QPointer<CCrvIconBar> iconBar_;
+  QPointer<CMDIToolsBar> viewBar_;
   std::vector<QPointer<CCrvToolBar>> customBars_;
   bool showingAllowed_ = true;
+  bool hideFloating_ = false;
+  std::vector<unsigned> heldBack_;
 };

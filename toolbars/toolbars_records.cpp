@@ -105,3 +105,14 @@ bool ToolbarRecords::DeleteBar(unsigned barId) {
 bool ToolbarRecords::IsDeletedBar(unsigned barId) const {
   return std::find(deletedIds_.begin(), deletedIds_.end(), barId) != deletedIds_.end();
 }
+
+void ToolbarRecords::MarkChanged(CToolbarInfo& record) {
+  record.changed = 1;
+  if (record.custom) customChanged_ = true;
+}
+
+std::vector<unsigned> ToolbarRecords::Ids() const {
+  std::vector<unsigned> ids;
+  for (const auto& record : records_) ids.push_back(record.first);
+  return ids;
+}

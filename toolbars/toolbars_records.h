@@ -43,6 +43,10 @@ class ToolbarRecords {
   CToolbarInfo* AddCustomBar();
   // Removes a record; its id is reported as deleted until Add takes it again.
   bool DeleteBar(unsigned barId);
+  // A record the user edited: the frame applies it after OK.
+  void MarkChanged(CToolbarInfo& record);
+  // Every record's bar id, ascending.
+  std::vector<unsigned> Ids() const;
 
   bool IsCustomChanged() const { return customChanged_; }
   bool WasBarAdded() const { return barAdded_; }

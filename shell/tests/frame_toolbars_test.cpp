@@ -3,11 +3,16 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "data/file_table.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_toolbars.h"
 #include "toolbars/frame_bars.h"
 
+#include <QDir>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -43,6 +48,33 @@ TEST_F(FrameToolbarsTest, HiddenAndMovedBarsComeBackAsLeft) {
   EXPECT_EQ(frame->toolBarArea(standard), Qt::BottomToolBarArea);
   ASSERT_NE(FrameBarsOf(*frame), nullptr);
   EXPECT_TRUE(FrameBarsOf(*frame)->CustomBars().empty());
+}
+
+TEST_F(FrameToolbarsTest, IconBarButtonsOpenTheirWindows) {
+  // Regression: the buttons sent their windows' tip numbers, which the frame does
+  // not open windows by, so a click opened nothing.
+  QTemporaryDir folders;
+  ASSERT_TRUE(folders.isValid());
+  const QString workingDirectory = QDir::currentPath();
+  QDir(folders.path()).mkpath("folder");
+  CMainFrame* frame = Start("/P:" + folders.filePath("folder").toStdString());
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  app_->SetSplitterMode(0);
+  app_->SetTabWindowMode(0);
+  app_->SetPersonalWindowMode(0);
+  frame->CloseAllDataWindows(0);
+  Pump();
+  ASSERT_TRUE(frame->MdiClient()->subWindowList().isEmpty());
+  CCrvIconBar* icon = FrameBarsOf(*frame)->IconBar();
+  ASSERT_NE(icon, nullptr);
+  icon->Button(32814)->click();
+  Pump();
+  EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1) << BoxTexts();
+  EXPECT_EQ(icon->CurrentButton(), 32814) << "the active window's button is the current one";
+  app_.reset();
+  Pump();
+  CloseAllDataFiles();
+  QDir::setCurrent(workingDirectory);
 }
 
 }  // namespace

@@ -111,6 +111,30 @@ TEST(FrameBars, FloatingBarSurvivesARestart) {
   EXPECT_EQ(info.PlacementText(), "Floating");
 }
 
+TEST(FrameBars, StartedMinimisedAFloatingBarWaitsForTheRestore) {
+  MemoryBarProfile profile;
+  {
+    Frame first(profile);
+    ASSERT_TRUE(first.window.restoreState(FloatInState(first.window.saveState(), "Bar360")));
+    first.bars.SaveToolbarState(profile, "Toolbars");
+  }
+  QMainWindow window;
+  FrameBars bars(window);
+  ASSERT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
+  bars.SetHideFloatingBars(true);
+  bars.LoadToolbarState(profile, "Toolbars");
+  EXPECT_TRUE(bars.Standard()->isFloating());
+  EXPECT_TRUE(bars.Standard()->isHidden()) << "not shown over the desktop";
+  EXPECT_TRUE(bars.Standard()->WantsVisible());
+  EXPECT_FALSE(bars.StatusIndicator()->isHidden()) << "docked bars show with the frame";
+  MemoryBarProfile saved;
+  bars.SaveToolbarState(saved, "Toolbars");
+  EXPECT_EQ(saved.GetString("Toolbars-Bar0", "Want Visible", ""), "Yes") << "an exit while minimised keeps it";
+  bars.ShowHeldBackBars();
+  EXPECT_FALSE(bars.Standard()->isHidden());
+  EXPECT_FALSE(bars.HidesFloatingBars());
+}
+
 TEST(FrameBars, LoadingTheStateAgainKeepsShownBarsShown) {
   // Regression: a second load after the start-up read the bars' wishes from their
   // windows, which restoring Qt's state had just hidden.

@@ -1,0 +1,270 @@
+#include "framework/framework_seams.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "platform/ui/menus.h"
+#include "toolbars/bar_profile.h"
+#include "toolbars/frame_bars.h"
+#include "toolbars/view_bars.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A data view with a list window and a view bar made as the program makes it,
+// holding a caption's combo and a button.
+class PlainView : public CBaseView {
+ public:
+  explicit PlainView(QWidget* parent) {
+    setParent(parent);
+    resize(400, 300);
+    RegisterListWindowClasses();
+    ResetItemList();
+    ListWindowCreation creation;
+    creation.columnCount = 1;
+    list = CreateListWindow(GetSafeHwnd(), creation);
+    ResetItemList();
+    OnInitialUpdate();
+    host = qobject_cast<ViewBarHost*>(GetViewBar().widget());
+    if (host) {
+      combo = new QComboBox(host);
+      host->Row()->addWidget(combo);
+      button = new QToolButton(host);
+      button->setObjectName(QStringLiteral("33222"));
+      host->Row()->addWidget(button);
+      host->show();
+    }
+  }
+  int ListTop() const { return list.widget()->y(); }
+  HWND list;
+  ViewBarHost* host = nullptr;
+  QComboBox* combo = nullptr;
+  QToolButton* button = nullptr;
+};
+
+// A main window with the shared view bar and two data views, the view bars first
+// in each window.
+struct Frame {
+  Frame() {
+    SetViewBarInWindows(1);
+    GetFrameworkSeams().createViewBar = [](HWND view, bool visible) {
+      auto* host = new ViewBarHost(view.widget());
+      host->setVisible(visible);
+      return HWND(host);
+    };
+    window.resize(800, 600);
+    shared = new CMDIToolsBar(&window);
+    window.addToolBar(Qt::TopToolBarArea, shared);
+    shared->QToolBar::setVisible(false);
+    auto* centre = new QWidget(&window);
+    window.setCentralWidget(centre);
+    first = new PlainView(centre);
+    second = new PlainView(centre);
+    shared->activeView = [this] { return active; };
+    shared->broadcast = [this](int code) {
+      codes.push_back(code);
+      for (PlainView* view : {first, second}) view->OnViewBarNotify(code);
+    };
+    window.show();
+    QApplication::processEvents();
+    for (PlainView* view : {first, second}) view->LayoutViewBar();
+  }
+  ~Frame() {
+    SetViewBarInWindows(1);
+    GetFrameworkSeams().createViewBar = nullptr;
+  }
+  QMainWindow window;
+  CMDIToolsBar* shared = nullptr;
+  PlainView* first = nullptr;
+  PlainView* second = nullptr;
+  CBaseView* active = nullptr;
+  std::vector<int> codes;
+};
+
+TEST(ViewBars, EachViewShowsItsBarAboveItsList) {
+  Frame frame;
+  PlainView& view = *frame.first;
+  ASSERT_NE(view.host, nullptr);
+  EXPECT_EQ(view.host->parentWidget(), &view);
+  EXPECT_FALSE(view.host->isHidden());
+  EXPECT_EQ(view.host->geometry(), QRect(0, 0, view.width(), view.GetViewBarHeight()));
+  EXPECT_EQ(view.ListTop(), view.GetViewBarHeight());
+  EXPECT_TRUE(frame.shared->isHidden());
+  // Binding the shared bar in this placement moves nothing.
+  frame.shared->SetView(&view);
+  EXPECT_EQ(view.host->parentWidget(), &view);
+}
+
+TEST(ViewBars, InTheToolbarAreaTheActiveViewsBarMovesIntoTheSharedBar) {
+  Frame frame;
+  PlainView& first = *frame.first;
+  PlainView& second = *frame.second;
+  frame.active = &first;
+  frame.shared->SetPlacement(false);
+  EXPECT_EQ(frame.codes, std::vector<int>{kViewBarsInToolArea});
+  EXPECT_EQ(GetViewBarInWindows(), 0);
+  EXPECT_FALSE(frame.shared->isHidden());
+  EXPECT_EQ(frame.shared->HeldBar(), first.host);
+  EXPECT_TRUE(frame.shared->isAncestorOf(first.host));
+  EXPECT_FALSE(first.host->isHidden());
+  EXPECT_EQ(first.ListTop(), 0) << "the list fills the view";
+  // The other view's bar stays hidden in its view, whatever the view asks.
+  second.host->show();
+  EXPECT_TRUE(second.host->isHidden());
+  EXPECT_EQ(second.ListTop(), 0);
+
+  // Activating the other view swaps the bars; the first goes home hidden.
+  frame.shared->SetView(&second);
+  EXPECT_EQ(frame.shared->HeldBar(), second.host);
+  EXPECT_EQ(first.host->parentWidget(), &first);
+  EXPECT_TRUE(first.host->isHidden());
+  // The same view again changes nothing.
+  frame.shared->SetView(&second);
+  EXPECT_EQ(frame.shared->HeldBar(), second.host);
+
+  // Back in each window: every bar at the top of its view, the shared bar hidden.
+  frame.codes.clear();
+  frame.shared->SetPlacement(true);
+  EXPECT_EQ(frame.codes, std::vector<int>{kViewBarsInWindows});
+  EXPECT_EQ(frame.shared->HeldBar(), nullptr);
+  EXPECT_TRUE(frame.shared->isHidden());
+  for (PlainView* view : {&first, &second}) {
+    EXPECT_EQ(view->host->parentWidget(), view);
+    EXPECT_FALSE(view->host->isHidden());
+    EXPECT_EQ(view->ListTop(), view->GetViewBarHeight());
+  }
+}
+
+TEST(ViewBars, TheSharedBarShowsWhenTheToolbarPlacementIsChosenAfterAStart) {
+  // Regression: the start's showing of the bars read the hidden shared bar as
+  // unwanted, so choosing the tool-bar placement later showed nothing.
+  SetViewBarInWindows(1);
+  MemoryBarProfile profile;
+  QMainWindow window;
+  FrameBars bars(window);
+  ASSERT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
+  bars.LoadToolbarState(profile, "Toolbars");
+  bars.ShowBarsAsWanted(true);
+  CMDIToolsBar* shared = bars.SharedViewBar();
+  ASSERT_NE(shared, nullptr);
+  EXPECT_TRUE(shared->isHidden());
+  shared->SetPlacement(false);
+  EXPECT_FALSE(shared->isHidden());
+  shared->SetPlacement(true);
+  EXPECT_TRUE(shared->isHidden());
+}
+
+TEST(ViewBars, AViewClosedWhileItsBarIsSharedTakesItsBarAlong) {
+  Frame frame;
+  frame.active = frame.first;
+  frame.shared->SetPlacement(false);
+  QPointer<ViewBarHost> host = frame.first->host;
+  delete frame.first;
+  frame.first = frame.second;  // the broadcasts reach the view still open
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(host.isNull());
+  EXPECT_EQ(frame.shared->HeldBar(), nullptr);
+  frame.shared->SetView(frame.second);
+  EXPECT_EQ(frame.shared->HeldBar(), frame.second->host);
+}
+
+TEST(ViewBars, ViewsSwitchTheirBarsToolTipsAndButtons) {
+  Frame frame;
+  PlainView& view = *frame.first;
+  view.OnViewBarNotify(kToolTipsOff);
+  EXPECT_FALSE(view.host->HasTooltips());
+  view.OnViewBarNotify(kToolTipsOn);
+  EXPECT_TRUE(view.host->HasTooltips());
+  // The shared bar's setting reaches every view through the broadcast.
+  CToolbarInfo info;
+  frame.shared->GetInfo(info);
+  info.tooltips = 0;
+  frame.shared->SetInfo(info);
+  EXPECT_FALSE(frame.first->host->HasTooltips());
+  EXPECT_FALSE(frame.second->host->HasTooltips());
+  // A button is found by its command.
+  EXPECT_EQ(SendMessage(HWND(view.host), 1025, 33222, 0), 1);
+  EXPECT_FALSE(view.button->isEnabled());
+  EXPECT_EQ(SendMessage(HWND(view.host), 1025, 33223, 1), 0) << "no such button";
+}
+
+TEST(ViewBars, ContextMenuOffersBothPlacementsWithTheOneInForceChecked) {
+  QWidget target;
+  for (const bool inWindows : {true, false}) {
+    bool windowsChecked = false, toolbarChecked = false;
+    const auto previous = SetPopupMenuAnswerSink([&](QMenu* menu) -> UINT {
+      windowsChecked = FindMenuCommand(menu, kViewBarInWindowsCommand)->isChecked();
+      toolbarChecked = FindMenuCommand(menu, kViewBarInToolbarCommand)->isChecked();
+      return kViewBarInToolbarCommand;
+    });
+    EXPECT_EQ(ShowViewBarMenu(QPoint(10, 10), inWindows, HWND(&target)), kViewBarInToolbarCommand);
+    SetPopupMenuAnswerSink(previous);
+    EXPECT_EQ(windowsChecked, inWindows);
+    EXPECT_EQ(toolbarChecked, !inWindows);
+  }
+}
+
+// Counts the mouse presses that reach it.
+class PressCounter : public QWidget {
+ public:
+  int presses = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    ++presses;
+    QWidget::mousePressEvent(event);
+  }
+};
+
+TEST(ViewBars, RightPressOpensThePlacementMenuAndStopsThere) {
+  // Regression: the press went on to the workspace behind the window, which
+  // opened its background menu instead.
+  PressCounter behind;
+  ViewBarHost host(&behind);
+  QWidget target;
+  host.menuTarget = [&target] { return HWND(&target); };
+  int menus = 0;
+  const auto previous = SetPopupMenuAnswerSink([&](QMenu* menu) -> UINT {
+    ++menus;
+    EXPECT_NE(FindMenuCommand(menu, kViewBarInToolbarCommand), nullptr);
+    return 0;
+  });
+  for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), host.mapToGlobal(QPointF(5, 5)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&host, &press);
+  }
+  SetPopupMenuAnswerSink(previous);
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(behind.presses, 1) << "only the left press goes on";
+}
+
+TEST(ViewBars, PlacementIsSavedAsThePositionOfTheSharedBar) {
+  struct Case {
+    const char* stored;  // null: no section (a first start)
+    int inWindows;
+  } const cases[] = {{nullptr, 1}, {"Toolbar", 0}, {"View", 1}};
+  for (const Case& c : cases) {
+    MemoryBarProfile profile;
+    profile.WriteInt("Toolbars-Summary", "Bars", 1);
+    profile.WriteInt("Toolbars-Bar0", "BarID", c.stored ? 183 : 999);
+    if (c.stored) profile.WriteString("Toolbars-Bar0", "Position", c.stored);
+    SetViewBarInWindows(1 - c.inWindows);
+    CMDIToolsBar bar;
+    bar.LoadSettings(profile, "Toolbars");
+    EXPECT_EQ(GetViewBarInWindows(), c.inWindows) << (c.stored ? c.stored : "none");
+    profile.WriteInt("Toolbars-Bar0", "BarID", 183);
+    bar.SaveSettings(profile, "Toolbars");
+    EXPECT_EQ(profile.GetString("Toolbars-Bar0", "Position", ""), c.inWindows ? "View" : "Toolbar");
+  }
+  SetViewBarInWindows(1);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "toolbars/view_bars.h"
+
+#include "core/text_store.h"
+#include "platform/resources/menu_template.h"
+#include "platform/resources/resource_module.h"
+#include "platform/ui/menus.h"
+#include "toolbars/bar_profile.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kViewBarNameText = 34304;
+constexpr const char* kToolbarPosition = "Toolbar";
+// The requests a view sends its bar, as a tool-bar control numbers them.
+constexpr UINT kEnableButton = 1025;
+constexpr UINT kPressButton = 1027;
+constexpr UINT kLayoutBar = 1057;
+constexpr UINT kSetStyle = 1080;
+constexpr UINT kGetStyle = 1081;
+
+QAbstractButton* ButtonOf(QWidget* bar, WPARAM command) {
+  return bar->findChild<QAbstractButton*>(QString::number(static_cast<unsigned>(command)));
+}
+
+// The placement menu: the program's menu 264, or the same two items where the
+// resource module is not loaded.
+std::optional<MenuItem> PlacementMenu() {
+  const ResourceModule* module = GetResourceModule();
+  const auto bytes = module ? module->Find(RT_MENU, ResourceId(kViewBarMenu)) : std::nullopt;
+  const auto menu = bytes ? ParseMenuTemplate(*bytes) : std::nullopt;
+  if (menu && !menu->items.empty()) return menu->items.front();
+  MenuItem popup;
+  popup.kind = MenuItem::Kind::kPopup;
+  MenuItem inWindows, inToolbar;
+  inWindows.id = kViewBarInWindowsCommand;
+  inWindows.text = "Show View Bar in Each &Window";
+  inToolbar.id = kViewBarInToolbarCommand;
+  inToolbar.text = "Show View Bar in a &Toolbar";
+  popup.items = {inWindows, inToolbar};
+  return popup;
+}
+
+}  // namespace
+
+unsigned ShowViewBarMenu(QPoint screen, bool inWindows, HWND target) {
+  const auto popup = PlacementMenu();
+  if (!popup) return 0;
+  QMenu* shown = BuildPopupMenu(*popup, target);
+  if (!shown) return 0;
+  CheckMenuItem(shown, kViewBarInWindowsCommand, inWindows);
+  CheckMenuItem(shown, kViewBarInToolbarCommand, !inWindows);
+  const UINT command = TrackPopupMenu(shown, screen.x(), screen.y(), target, true);
+  delete shown;
+  return command;
+}
+
+// ---- ViewBarHost -------------------------------------------------------------------------
+
+ViewBarHost::ViewBarHost(QWidget* view) : QWidget(view), view_(view), row_(new QHBoxLayout(this)) {
+  row_->setContentsMargins(4, 2, 4, 2);
+  row_->setSpacing(4);
+  setObjectName(QStringLiteral("ViewBar"));
+  // Held by the shared bar, the bar still goes with its view.
+  if (view)
+    connect(view, &QObject::destroyed, this, [this, view] {
+      if (parentWidget() != view) deleteLater();
+    });
+}
+
+LRESULT ViewBarHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kLayoutBar:
+      if (auto* view = dynamic_cast<CBaseView*>(view_.data()); view && parentWidget() == view) {
+        setGeometry(0, 0, view->width(), view->GetViewBarHeight());
+        raise();
+      }
+      return 0;
+    case kEnableButton:
+      if (QAbstractButton* button = ButtonOf(this, wParam)) {
+        button->setEnabled(lParam != 0);
+        return 1;
+      }
+      return 0;
+    case kPressButton:
+      if (QAbstractButton* button = ButtonOf(this, wParam)) {
+        button->setDown(lParam != 0);
+        return 1;
+      }
+      return 0;
+    case kSetStyle:
+      tooltips_ = (static_cast<unsigned>(lParam) & kViewBarTooltipStyle) != 0;
+      return 0;
+    case kGetStyle: return tooltips_ ? kViewBarTooltipStyle : 0;
+    default: return DefWindowProc(HWND(this), message, wParam, lParam);
+  }
+}
+
+void ViewBarHost::setVisible(bool visible) {
+  QWidget::setVisible(visible && (shared_ || GetViewBarInWindows() == 1));
+}
+
+bool ViewBarHost::event(QEvent* event) {
+  if (event->type() == QEvent::ChildAdded)
+    if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+      child->installEventFilter(this);
+  if (event->type() == QEvent::ToolTip && !tooltips_) return true;
+  return QWidget::event(event);
+}
+
+bool ViewBarHost::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !tooltips_) return true;
+  if (shared_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape leaves the shared bar for the main window rather than the view.
+    if (QWidget* frame = window()) frame->setFocus();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ViewBarHost::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  event->accept();
+  const HWND target = menuTarget ? menuTarget() : HWND(view_ ? view_->window() : window());
+  ShowViewBarMenu(event->globalPosition().toPoint(), GetViewBarInWindows() == 1, target);
+}
+
+// ---- CMDIToolsBar ------------------------------------------------------------------------
+
+CMDIToolsBar::CMDIToolsBar(QWidget* owner) : CCrvToolBar(kSharedViewBarId, owner) {
+  SetName(BarText(kViewBarNameText, "View"));
+  SetNameTitle(false);
+  setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  slot_ = new QWidget(this);
+  slot_->setObjectName(QStringLiteral("ViewBarSlot"));
+  auto* layout = new QHBoxLayout(slot_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  addWidget(slot_);
+}
+
+CMDIToolsBar::~CMDIToolsBar() {
+  // The bar held belongs to its view, which may outlive this bar.
+  GiveBack();
+}
+
+void CMDIToolsBar::GiveBack() {
+  if (!held_) return;
+  ViewBarHost* host = held_;
+  held_ = nullptr;
+  slot_->layout()->removeWidget(host);
+  host->SetShared(false);
+  QWidget* view = host->OwnerView();
+  if (!view) {
+    host->deleteLater();
+    return;
+  }
+  host->setParent(view);
+  host->setVisible(GetViewBarInWindows() == 1);
+  if (auto* base = dynamic_cast<CBaseView*>(view)) base->LayoutViewBar();
+}
+
+void CMDIToolsBar::SetView(CBaseView* view) {
+  if (view && view == bound_ && (held_ || GetViewBarInWindows() == 1)) return;
+  GiveBack();
+  bound_ = view;
+  if (!view || GetViewBarInWindows() == 1) return;
+  auto* host = qobject_cast<ViewBarHost*>(view->GetViewBar().widget());
+  if (!host) return;
+  host->setParent(slot_);
+  slot_->layout()->addWidget(host);
+  host->SetShared(true);
+  host->SetTooltips(HasTooltips());
+  host->show();
+  held_ = host;
+  view->LayoutView(view->width(), view->height());
+}
+
+CBaseView* CMDIToolsBar::ForgetView() {
+  GiveBack();
+  CBaseView* previous = bound_;
+  bound_ = nullptr;
+  return previous;
+}
+
+void CMDIToolsBar::SetPlacement(bool inWindows) {
+  SetViewBarInWindows(inWindows ? 1 : 0);
+  SetInWindow(inWindows);
+  ForgetView();
+  if (broadcast) broadcast(inWindows ? kViewBarsInWindows : kViewBarsInToolArea);
+  if (!inWindows && activeView) SetView(activeView());
+  QToolBar::setVisible(!inWindows && WantsVisible());
+}
+
+int CMDIToolsBar::ApplySizeCode(int sizeCode) {
+  SetSizeCode(sizeCode);
+  return 1;
+}
+
+int CMDIToolsBar::LoadSettings(const BarProfile& profile, const std::string& prefix) {
+  const int result = CCrvToolBar::LoadSettings(profile, prefix);
+  const std::string section = FindStateSection(profile, prefix);
+  // A first start keeps the view bars in each window.
+  const bool inWindows = section.empty() || profile.GetString(section, "Position", kToolbarPosition) != kToolbarPosition;
+  SetViewBarInWindows(inWindows ? 1 : 0);
+  SetInWindow(inWindows);
+  return result;
+}
+
+int CMDIToolsBar::GetInfo(CToolbarInfo& info) const {
+  const int result = CCrvToolBar::GetInfo(info);
+  info.inWindow = GetViewBarInWindows() == 1 ? 1 : 0;
+  return result;
+}
+
+int CMDIToolsBar::SetInfo(const CToolbarInfo& info) {
+  const bool inWindows = GetViewBarInWindows() == 1;
+  const int result = CCrvToolBar::SetInfo(info);
+  if ((info.inWindow != 0) != inWindows) SetPlacement(info.inWindow != 0);
+  if (broadcast) {
+    if (GetViewBarInWindows() == 1) broadcast(kViewBarsInWindows);
+    broadcast(HasTooltips() ? kToolTipsOn : kToolTipsOff);
+  }
+  return result;
+}
+
+bool CMDIToolsBar::IsWantVisible() const {
+  return GetViewBarInWindows() == 1 ? WantsVisible() : CCrvToolBar::IsWantVisible();
+}
+
+void CMDIToolsBar::SetTooltips(bool on) {
+  CCrvToolBar::SetTooltips(on);
+  if (held_) held_->SetTooltips(on);
+}
+
+void CMDIToolsBar::contextMenuEvent(QContextMenuEvent* event) {
+  ShowViewBarMenu(event->globalPos(), GetViewBarInWindows() == 1, HWND(parentWidget() ? parentWidget() : window()));
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The view bars of the data windows. Every data view gets a bar of its own (its
+// caption, combo boxes, check boxes and buttons, which the view fills), shown at
+// the top of the view while the view bars sit in each window. While they sit in
+// the tool-bar area, one shared bar of the main window ("View") carries the bar
+// of the active data view: the view's own bar moves into it and goes back to its
+// view when another view becomes active or the placement changes. Either way a
+// right click offers the two placements (menu 264), and the bar's tool tips follow
+// the shared bar's setting.
+
+#include "framework/base_view.h"
+#include "toolbars/crv_tool_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+
+inline constexpr unsigned kViewBarInWindowsCommand = 34136;
+inline constexpr unsigned kViewBarInToolbarCommand = 34137;
+inline constexpr int kViewBarMenu = 264;
+
+// Shows the placement menu at a screen point, the placement in force checked; the
+// chosen command goes to the target (the main frame) and is returned, 0 for none.
+unsigned ShowViewBarMenu(QPoint screen, bool inWindows, HWND target);
+
+// The bar of one data view. It answers the tool-bar requests the view sends it:
+// lay yourself out (at the top of the view), enable or press a button (the button
+// named by its command), and the style with or without tool tips.
+class ViewBarHost : public QWidget, public MessageHandler {
+  Q_OBJECT
+ public:
+  explicit ViewBarHost(QWidget* view);
+
+  QWidget* OwnerView() const { return view_; }
+  QHBoxLayout* Row() const { return row_; }
+  bool HasTooltips() const { return tooltips_; }
+  void SetTooltips(bool on) { tooltips_ = on; }
+  // Held by the shared bar: Escape then gives the focus back to the main window.
+  void SetShared(bool shared) { shared_ = shared; }
+  bool IsShared() const { return shared_; }
+  // Where the placement menu's command goes; the top-level window when unset.
+  std::function<HWND()> menuTarget;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Outside the shared bar, the bar never shows in its view while the view bars
+  // sit in the tool-bar area.
+  void setVisible(bool visible) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The menu opens on the right button's press, which would otherwise go on to
+  // the workspace behind the window and open its menu.
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  QPointer<QWidget> view_;
+  QHBoxLayout* row_;
+  bool tooltips_ = true;
+  bool shared_ = false;
+};
+
+// The view bar's style word: bit 0x100 is the tool-tip style.
+inline constexpr unsigned kViewBarTooltipStyle = 0x100;
+
+// The shared view bar of the main window (id 183, "View").
+class CMDIToolsBar : public CCrvToolBar {
+  Q_OBJECT
+ public:
+  explicit CMDIToolsBar(QWidget* owner = nullptr);
+  ~CMDIToolsBar() override;
+
+  // Binds the bar to a view: while the view bars sit in the tool-bar area the
+  // view's own bar moves in (the one held before goes back to its view); null
+  // unbinds. A view already bound changes nothing.
+  void SetView(CBaseView* view);
+  // Gives the bar it holds back to its view and binds nothing.
+  CBaseView* ForgetView();
+  CBaseView* BoundView() const { return bound_; }
+  ViewBarHost* HeldBar() const { return held_; }
+  // Moves the view bars into each window (true) or into this bar: the views hear
+  // of it, the active view's bar moves, and this bar shows only in the tool-bar
+  // placement.
+  void SetPlacement(bool inWindows);
+
+  // The active data view, which the bar binds when the placement changes.
+  std::function<CBaseView*()> activeView;
+
+  int ApplySizeCode(int sizeCode) override;
+  int LoadSettings(const BarProfile& profile, const std::string& prefix) override;
+  int GetInfo(CToolbarInfo& info) const override;
+  int SetInfo(const CToolbarInfo& info) override;
+  void SetTooltips(bool on) override;
+  // While the view bars sit in each window this bar is hidden without the user
+  // asking: the wish is the one it keeps.
+  bool IsWantVisible() const override;
+
+  // Tells every data view (the shell's broadcast) a view-bar code: 2051 and 2052
+  // for the placements, 2055 and 2056 for the tool tips.
+  std::function<void(int code)> broadcast;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void GiveBack();
+
+  QWidget* slot_ = nullptr;
+  QPointer<CBaseView> bound_;
+  QPointer<ViewBarHost> held_;
+};
