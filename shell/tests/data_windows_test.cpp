@@ -246,7 +246,7 @@ TEST_F(DataWindowsTest, ClosingAndStartingAgainBringsBackTheSameWindows) {
   frame = Start("/P:" + folder);
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_EQ(Windows(frame), 2);
-  EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr) << "the Address Book in its own frame";
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr) << "the Address Book as the split window";
   EXPECT_NE(frame->DataFrame(DataFrameClass::kCalendar), nullptr);
 }
 
