@@ -117,6 +117,10 @@ TEST_F(SplitWindowTest, TheProgramStartsOnAFolderInTheSplitWindowWithTheAddressB
                                    std::pair{kKindRelatedEntries, "CRelatedEntriesView"}})
     EXPECT_EQ(GetWindowTableSlot(kind).widget(), split->FindChildView(name)) << name;
   EXPECT_EQ(split->GetActiveView(), split->FindChildView("CClientView"));
+  // Regression: the Contacts and User-Defined Fields panes put their own titles on
+  // the window that held them as tabs.
+  Pump();
+  EXPECT_EQ(split->windowTitle().left(12).toStdString(), "Address Book");
 }
 
 TEST_F(SplitWindowTest, TheRightHandTabsFollowTheUsersRights) {
