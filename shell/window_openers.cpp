@@ -147,8 +147,12 @@ void MakeAddressBookEntryCurrent(const std::string& key) {
   std::free(probe);
   ItemNode** current = GetListWindowCurrentItemRef(list);
   if (!found || !current) return;
+  // The list window's operations take over the current item list: the caller's
+  // is kept around them.
+  if (!PushItemList()) return;
   *current = found;
-  ResetListWindowView(list, found, true, true);
+  RepaintListWindow(list, false);
+  PopItemList();
   if (HWND view = GetWindowTableSlot(kKindAddressBook)) ::SendMessage(view, WM_LIST_EVENT, 0, kReloadEvent);
 }
 

@@ -74,6 +74,30 @@ class SplitWindowTest : public ShellFixture {
     return tabs && tabs->GetActivePage(&index) ? index : -1;
   }
 
+  // The key of the Address Book's current row (id and contact number).
+  static std::string CurrentKey() {
+    HWND list = GetKindListWindow(kKindAddressBook);
+    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    if (!current || !*current || !(*current)->data) return {};
+    return std::string(static_cast<const char*>((*current)->data), 26);
+  }
+
+  // Makes the row at that place current in the Address Book list; its key.
+  static std::string MakeRowCurrent(int place) {
+    HWND list = GetKindListWindow(kKindAddressBook);
+    if (!list || !PushItemList()) return {};
+    ItemNode* node = nullptr;
+    if (LoadListWindowList(list)) {
+      node = GetFirstItem();
+      for (int i = 0; node && i < place; ++i) node = node->next;
+    }
+    PopItemList();
+    ItemNode** current = GetListWindowCurrentItemRef(list);
+    if (!node || !current) return {};
+    *current = node;
+    return CurrentKey();
+  }
+
   static int ListedRows() {
     HWND list = GetKindListWindow(kKindAddressBook);
     int rows = 0;
@@ -229,14 +253,15 @@ TEST_F(SplitWindowTest, WithoutValuesTheUpperPaneTakesHalfAndTheLeftColumnAThird
   EXPECT_EQ(ActiveTab(split->RightTabs()), 0);
 }
 
-TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBack) {
+TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEntry) {
   const std::string folder = FilledFolder();
   ASSERT_FALSE(folder.empty());
   CMainFrame* frame = Start("/P:" + folder);
   ASSERT_NE(frame, nullptr) << BoxTexts();
   RunIdleUntilListed();
   ASSERT_NE(Split(frame), nullptr) << BoxTexts();
-  ASSERT_GT(ListedRows(), 0);
+  const std::string key = MakeRowCurrent(4);
+  ASSERT_FALSE(key.empty());
 
   SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
   RunIdleUntilListed();
@@ -244,6 +269,8 @@ TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBack) {
   EXPECT_EQ(frame->DataFrame(DataFrameClass::kSplit), nullptr);
   EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr);
   EXPECT_NE(GetWindowTableSlot(kKindAddressBook), HWND());
+  EXPECT_GT(ListedRows(), 0) << "regression: making the entry current took the list's rows";
+  EXPECT_EQ(CurrentKey(), key) << "separate windows";
 
   SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
   RunIdleUntilListed();
@@ -253,6 +280,7 @@ TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBack) {
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(split->IsAddressBookShown(), 1);
   EXPECT_EQ(GetWindowTableSlot(kKindAddressBook).widget(), split->FindChildView("CClientView"));
+  EXPECT_EQ(CurrentKey(), key) << "back in the split window";
   // The user's choice is the one the next run starts with.
   app_->ExitInstance();
   EXPECT_EQ(app_->Profile().GetString("Split Window", "Splitter Mode", "?"), "Yes");
