@@ -22,27 +22,17 @@ namespace {
 constexpr int kRightsAddressBook = 0;
 constexpr int kRightsNotes = 4;
 
-class DataWindowsTest : public ShellFixture {
+class DataWindowsTest : public FolderShellFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_TRUE(folders_.isValid());
-    // Opening a folder makes it the current directory; it goes with the test.
-    workingDirectory_ = QDir::currentPath();
+    FolderShellFixture::SetUp();
     EditorRequestBusy = 0;
     MailSystemStarting = 0;
   }
   void TearDown() override {
     EditorRequestBusy = 0;
     MailSystemStarting = 0;
-    ShellFixture::TearDown();
-    CloseAllDataFiles();
-    QDir::setCurrent(workingDirectory_);
-  }
-
-  std::string FolderPath(const char* name) {
-    QDir(folders_.path()).mkpath(name);
-    return folders_.filePath(name).toStdString();
+    FolderShellFixture::TearDown();
   }
 
   // A program started on a new folder, logged in as MASTER, with the windows in
@@ -84,8 +74,6 @@ class DataWindowsTest : public ShellFixture {
     });
   }
 
-  QTemporaryDir folders_;
-  QString workingDirectory_;
   std::pair<bool, bool> offered_{};
   int preset_ = -1;
 };

@@ -29,24 +29,8 @@ constexpr int kCategoriesWord = 2;
 constexpr int kNotesWord = 4;
 constexpr int kDocumentsWord = 7;
 
-class SplitWindowTest : public ShellFixture {
+class SplitWindowTest : public FolderShellFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_TRUE(folders_.isValid());
-    workingDirectory_ = QDir::currentPath();
-  }
-  void TearDown() override {
-    ShellFixture::TearDown();
-    CloseAllDataFiles();
-    QDir::setCurrent(workingDirectory_);
-  }
-
-  std::string FolderPath(const char* name) {
-    QDir(folders_.path()).mkpath(name);
-    return folders_.filePath(name).toStdString();
-  }
-
   // A folder with a few entries, made before the program starts on it.
   std::string FilledFolder() {
     const std::string path = FolderPath("filled");
@@ -120,8 +104,6 @@ class SplitWindowTest : public ShellFixture {
     Pump();
   }
 
-  QTemporaryDir folders_;
-  QString workingDirectory_;
 };
 
 TEST_F(SplitWindowTest, TheProgramStartsOnAFolderInTheSplitWindowWithTheAddressBookOverTheFollowingTabs) {
