@@ -52,6 +52,7 @@ class CMainApp : public CWinApp {
   int SetIdleRefresh(int on);
   int IdleStage() const { return idleStage_; }
   int StartupListChoice() const { return startupListChoice_; }
+  void SetStartupListChoice(int choice) { startupListChoice_ = choice; }
   int IsEmbedded() const { return embedded_; }
   int ShowCommand() const { return showCommand_; }
   void SetTabWindowMode(int on) { tabWindowMode_ = on; }

@@ -175,6 +175,17 @@ class CMainFrame : public CMDIFrameWnd {
   void OpenJournalWindow();
   void OpenExpensesWindow();
   void OpenEmailWindow();
+  // The split and Personal windows' settings, for kind 99 (split) or 98 (Personal)
+  // and only while that window is open; prefix names a workspace's sections.
+  void SaveSplitWindowSettings(int kind, const std::string& prefix = {});
+  void ResetSplitWindowPanes(int kind);
+  void RestoreSplitWindowPanes(int kind, const std::string& prefix = {});
+  void SavePersonalWindowSettings(int kind, const std::string& prefix = {});
+  void ResetPersonalWindow(int kind);
+  void RestorePersonalWindow(int kind);
+  // Command 10320: from the split window to separate windows and back; the entry
+  // current in the Address Book stays current.
+  void OnToggleSplitMode();
   // Dialog 202: which of the two lists to open first; 1 when one was opened.
   int OpenAddressBookOrHotlistFirst();
   // Passes a code (1035, 1037, 1042) to every data window's active view.

@@ -41,6 +41,7 @@ constexpr UINT WM_MDIICONARRANGE = 0x0228;
 // The stored active kind of the split window (and of a kind unknown to an older
 // layout): the Address Book or the Hotlist, as the split window shows.
 constexpr int kSplitActiveKind = 99;
+constexpr int kPersonalWindowKind = 98;
 
 constexpr int kSplitSetting = 5686;
 constexpr int kAddressBookSetting = 909;
@@ -262,6 +263,9 @@ void CMainFrame::SaveWindowStates() {
   WriteRegistryDword(kUserScope, nullptr, GetText(kWindowsOpenValueText), anyOpen);
   WriteRegistryDword(kUserScope, nullptr, GetText(kActiveKindValueText), activeKind);
   WriteRegistryDword(kUserScope, nullptr, kZoomedValue, zoomed);
+  // The split and Personal windows keep their panes and tabs for the next opening.
+  SaveSplitWindowSettings(kSplitActiveKind);
+  SavePersonalWindowSettings(kPersonalWindowKind);
 }
 
 void CMainFrame::OnHelpToursRequest(WPARAM wParam) {
@@ -278,11 +282,3 @@ void CMainFrame::OnTipOfTheDayRequest() {
   ShowDefaultStatusText();
 }
 
-int CMainFrame::IsSplitAddressBookShown() const {
-  if (!TheApp) return 1;
-  return TheApp->Profile().GetString("Split Window", "Show Address Book", "Yes") == "No" ? 0 : 1;
-}
-
-int CMainFrame::PersonalWindowTab() const {
-  return TheApp ? TheApp->Profile().GetInt("Personal Window", "Tab", 8) : 8;
-}

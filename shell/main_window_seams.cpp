@@ -54,6 +54,10 @@ HWND KindFrameWindow(int kind) {
       {10, DataFrameClass::kEmail},        {11, DataFrameClass::kRelatedEntries},
       {98, DataFrameClass::kPersonalTabWindow}, {99, DataFrameClass::kSplit},
   };
+  // Contacts and Related Entries are pages of the tabbed window while the program
+  // opens them as tabs.
+  if ((kind == 1 || kind == 11) && TheApp->IsTabWindowMode() && !TheApp->IsSplitterMode())
+    return HWND(frame->DataFrame(DataFrameClass::kTabWindow));
   for (const auto& [number, frameClass] : kinds)
     if (number == kind) return HWND(frame->DataFrame(frameClass));
   return HWND();

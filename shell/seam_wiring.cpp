@@ -13,6 +13,10 @@
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/pane_views.h"
+#include "addressbook/windows/personal_window.h"
+#include "addressbook/windows/split_window.h"
+#include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -52,6 +56,9 @@ constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
+constexpr int kSplitTemplateIndex = 10;
+constexpr int kTabWindowTemplateIndex = 13;
+constexpr int kPersonalTemplateIndex = 14;
 // The frame's Page Setup command, which Print Options runs.
 constexpr UINT kPageSetupCommand = 32800;
 
@@ -163,6 +170,25 @@ void InstallProgramSeams() {
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
     if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
+    if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
+    if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
+    if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);
     return made;
   };
+  // The split, tabbed and Personal windows keep their settings in the program's
+  // user profile.
+  SetWindowSettingsStore({
+      [](const std::string& section, const std::string& entry, int defaultValue) {
+        return TheApp ? TheApp->Profile().GetInt(section.c_str(), entry.c_str(), defaultValue) : defaultValue;
+      },
+      [](const std::string& section, const std::string& entry, const std::string& defaultText) {
+        return TheApp ? TheApp->Profile().GetString(section.c_str(), entry.c_str(), defaultText.c_str()) : defaultText;
+      },
+      [](const std::string& section, const std::string& entry, int value) {
+        if (TheApp) TheApp->Profile().WriteInt(section.c_str(), entry.c_str(), value);
+      },
+      [](const std::string& section, const std::string& entry, const std::string& text) {
+        if (TheApp) TheApp->Profile().WriteString(section.c_str(), entry.c_str(), text.c_str());
+      },
+  });
 }

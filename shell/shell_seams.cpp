@@ -83,7 +83,7 @@ ShellSeams StandIns() {
   s.releaseHookDrivers = [] {};
 
   s.createDocumentTemplate = [](int, int) -> CDocTemplate* { return nullptr; };
-  s.splitWindowBuilt = [] { return false; };
+  s.splitWindowBuilt = [] { return true; };
   s.registerWindowClass = [](const WindowClassInfo&) { return true; };
   s.activeViewOfFrame = [](QWidget* frame) -> QWidget* {
     auto* window = dynamic_cast<CFrameWnd*>(frame);

@@ -7,10 +7,15 @@
 
 #include "shell/main_frame.h"
 
+#include "addressbook/windows/personal_window.h"
+#include "addressbook/windows/split_window.h"
+#include "addressbook/windows/tab_data_window.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "data/user_file_record.h"
+#include "framework/list_window.h"
 #include "framework/no_rights_view.h"
+#include "framework/window_operations.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
@@ -27,9 +32,21 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 namespace {
+
+constexpr int kSplitWindowKind = 99;
+constexpr int kPersonalWindowKind = 98;
+// Bytes of an entry row's data that name the entry: the id, then the contact number.
+constexpr size_t kEntryKeyBytes = 26;
+// A list event that makes every following window load again.
+constexpr LPARAM kReloadEvent = 0xFFFF;
 
 constexpr int kNoFolderText = 32812;
 constexpr int kNotAvailableText = 34260;
@@ -94,6 +111,50 @@ class NotAvailableFrame : public CMDIChildWnd {
     resize(420, 220);
   }
 };
+
+CCrvSplitWnd* SplitFrameOf(CMainFrame& frame) {
+  return dynamic_cast<CCrvSplitWnd*>(frame.DataFrame(DataFrameClass::kSplit));
+}
+
+CPersonalTabWindowWnd* PersonalFrameOf(CMainFrame& frame) {
+  return dynamic_cast<CPersonalTabWindowWnd*>(frame.DataFrame(DataFrameClass::kPersonalTabWindow));
+}
+
+// Lets the frame of a class that shows windows as tabs bring that kind's tab up.
+void SelectTabOf(CMainFrame& frame, DataFrameClass frameClass, int kind) {
+  if (auto* tabbed = dynamic_cast<CBaseMDIChildWnd*>(frame.DataFrame(frameClass))) tabbed->SelectKindTab(kind);
+}
+
+// The Address Book's current row, by the key its row data begins with; empty when
+// there is none.
+std::string CurrentAddressBookEntry() {
+  HWND list = GetKindListWindow(kKindAddressBook);
+  ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+  if (!current || !*current || !(*current)->data) return {};
+  return std::string(static_cast<const char*>((*current)->data), kEntryKeyBytes);
+}
+
+// Makes the entry of that key current in the Address Book list again and lets the
+// windows that follow it load it.
+void MakeAddressBookEntryCurrent(const std::string& key) {
+  HWND list = GetKindListWindow(kKindAddressBook);
+  if (key.size() != kEntryKeyBytes || !list) return;
+  auto* probe = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
+  if (!probe) return;
+  std::string data = key;
+  probe->data = data.data();
+  ItemNode* found = FindSameEntryInList(list, probe);
+  std::free(probe);
+  ItemNode** current = GetListWindowCurrentItemRef(list);
+  if (!found || !current) return;
+  // The list window's operations take over the current item list: the caller's
+  // is kept around them.
+  if (!PushItemList()) return;
+  *current = found;
+  RepaintListWindow(list, false);
+  PopItemList();
+  if (HWND view = GetWindowTableSlot(kKindAddressBook)) ::SendMessage(view, WM_LIST_EVENT, 0, kReloadEvent);
+}
 
 }  // namespace
 
@@ -183,6 +244,7 @@ void CMainFrame::OpenSplitWindow(int start) {
       !Seams().openWindowFiles(kCheckAddressBook))
     return;
   OpenDataWindow(kCheckSplit, kSplit.templateIndex, kSplit.frameClass, start == 6 ? 32815 : 32814);
+  if (CCrvSplitWnd* split = SplitFrameOf(*this)) split->ShowTopPane(start == 6 ? kSplitTopHotlist : kSplitTopAddressBook);
 }
 
 int CMainFrame::NeedAddressBookOrHotlist(int check) {
@@ -213,23 +275,29 @@ int CMainFrame::OpenAddressBookOrHotlistFirst() {
 void CMainFrame::OpenContactsWindow() {
   if (TheApp && TheApp->IsSplitterMode()) {
     OpenSplitWindow(DataFrame(DataFrameClass::kSplit) && !IsSplitAddressBookShown() ? 6 : 0);
+    SelectTabOf(*this, DataFrameClass::kSplit, kKindContacts);
     return;
   }
   if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckContacts)) return;
-  // Until the tab window has a screen of its own, the Contacts window opens in its
-  // own frame in tab mode too.
-  if (TheApp && TheApp->IsTabWindowMode() && GetDocumentTemplate(kTabWindow.templateIndex))
+  if (TheApp && TheApp->IsTabWindowMode() && GetDocumentTemplate(kTabWindow.templateIndex)) {
     OpenDataWindow(kCheckContacts, kTabWindow.templateIndex, kTabWindow.frameClass, 34148);
-  else
+    SelectTabOf(*this, kTabWindow.frameClass, kKindContacts);
+  } else
     OpenDataWindow(kCheckContacts, kContacts.templateIndex, kContacts.frameClass, 34148);
 }
 
 void CMainFrame::OpenRelatedEntriesWindow() {
   if (TheApp && TheApp->IsSplitterMode()) {
     OpenSplitWindow(0);
+    SelectTabOf(*this, DataFrameClass::kSplit, kKindRelatedEntries);
     return;
   }
   if (FolderIsOpen && !NeedAddressBookOrHotlist(kCheckContacts)) return;
+  if (TheApp && TheApp->IsTabWindowMode() && GetDocumentTemplate(kTabWindow.templateIndex)) {
+    OpenDataWindow(kCheckContacts, kTabWindow.templateIndex, kTabWindow.frameClass, 34148);
+    SelectTabOf(*this, kTabWindow.frameClass, kKindRelatedEntries);
+    return;
+  }
   OpenDataWindow(kCheckContacts, kRelatedEntries.templateIndex, kRelatedEntries.frameClass, 34156);
 }
 
@@ -238,7 +306,11 @@ void CMainFrame::OpenRelatedEntriesWindow() {
 // Address Book or the Hotlist open.
 void CMainFrame::OpenFollowingWindow(int check, int templateIndex, DataFrameClass frameClass, int description) {
   if (TheApp && TheApp->IsSplitterMode()) {
-    if (CanOpenWindowKind(check) || !FolderIsOpen) OpenSplitWindow(0);
+    if (CanOpenWindowKind(check) || !FolderIsOpen) {
+      OpenSplitWindow(0);
+      // Check numbers 3 to 5 open the window kinds 2 to 4.
+      SelectTabOf(*this, DataFrameClass::kSplit, check - 1);
+    }
     return;
   }
   if (FolderIsOpen && !NeedAddressBookOrHotlist(check)) return;
@@ -272,6 +344,7 @@ void CMainFrame::OpenJournalWindow() {
   if (TheApp && TheApp->IsSplitterMode() && TheApp->IsPersonalWindowMode()) {
     if (FolderIsOpen && userLoggedIn_ && !CanOpenWindowKind(kCheckIncomeExpense)) return;
     OpenDataWindow(kCheckJournal, kPersonal.templateIndex, kPersonal.frameClass, 32817);
+    SelectTabOf(*this, kPersonal.frameClass, kPersonalSelectJournal);
     return;
   }
   OpenDataWindow(kCheckJournal, kJournal.templateIndex, kJournal.frameClass, 32817);
@@ -281,6 +354,7 @@ void CMainFrame::OpenExpensesWindow() {
   if (TheApp && TheApp->IsSplitterMode() && TheApp->IsPersonalWindowMode()) {
     if (FolderIsOpen && userLoggedIn_ && !CanOpenWindowKind(kCheckJournal)) return;
     OpenDataWindow(kCheckIncomeExpense, kPersonal.templateIndex, kPersonal.frameClass, 32818);
+    SelectTabOf(*this, kPersonal.frameClass, kPersonalSelectExpenses);
     return;
   }
   OpenDataWindow(kCheckIncomeExpense, kIncomeExpense.templateIndex, kIncomeExpense.frameClass, 32818);
@@ -334,7 +408,7 @@ void CMainFrame::MapWindowCommands() {
       {32833, &CMainFrame::OpenJournalWindow},     {32772, &CMainFrame::OpenExpensesWindow},
       {10027, &CMainFrame::OpenExpensesWindow},    {10246, &CMainFrame::OpenExpensesWindow},
       {10257, &CMainFrame::OpenOpportunitiesWindow}, {10420, &CMainFrame::OpenRelatedEntriesWindow},
-      {34617, &CMainFrame::OpenEmailWindow},
+      {34617, &CMainFrame::OpenEmailWindow},       {10320, &CMainFrame::OnToggleSplitMode},
       {32826, &CMainFrame::OnCloseFolder},         {10015, &CMainFrame::OnCloseFolder},
       {32829, &CMainFrame::OnLogin},               {10040, &CMainFrame::OnLogin},
       {10046, &CMainFrame::OpenStartupWindows},    {10016, &CMainFrame::OnExit},
@@ -363,5 +437,80 @@ void CMainFrame::MapWindowCommands() {
   MapMessage(WM_FOLDER_NOTICE, [this](WPARAM, LPARAM) -> LRESULT {
     BroadcastToDataWindows(1042);
     return 0;
+  });
+}
+
+void CMainFrame::SaveSplitWindowSettings(int kind, const std::string& prefix) {
+  if (CCrvSplitWnd* split = SplitFrameOf(*this); split && kind == kSplitWindowKind) split->SaveSettings(prefix);
+}
+
+void CMainFrame::ResetSplitWindowPanes(int kind) {
+  if (CCrvSplitWnd* split = SplitFrameOf(*this); split && kind == kSplitWindowKind) split->ResetPanes();
+}
+
+void CMainFrame::RestoreSplitWindowPanes(int kind, const std::string& prefix) {
+  if (CCrvSplitWnd* split = SplitFrameOf(*this); split && kind == kSplitWindowKind) split->RestorePanes(prefix);
+}
+
+void CMainFrame::SavePersonalWindowSettings(int kind, const std::string& prefix) {
+  if (CPersonalTabWindowWnd* personal = PersonalFrameOf(*this); personal && kind == kPersonalWindowKind)
+    personal->SaveActiveTab(prefix);
+}
+
+void CMainFrame::ResetPersonalWindow(int kind) {
+  if (CPersonalTabWindowWnd* personal = PersonalFrameOf(*this); personal && kind == kPersonalWindowKind)
+    personal->SelectJournalTab();
+}
+
+void CMainFrame::RestorePersonalWindow(int kind) {
+  if (CPersonalTabWindowWnd* personal = PersonalFrameOf(*this); personal && kind == kPersonalWindowKind)
+    personal->RestoreActiveTab(StoredPersonalTabKind());
+}
+
+int CMainFrame::IsSplitAddressBookShown() const {
+  if (auto* split = dynamic_cast<CCrvSplitWnd*>(DataFrame(DataFrameClass::kSplit))) return split->IsAddressBookShown();
+  if (!TheApp) return 1;
+  return strcasecmp(TheApp->Profile().GetString("Split Window", "Show Address Book", "Yes").c_str(), "Yes") == 0 ? 1
+                                                                                                                  : 0;
+}
+
+int CMainFrame::PersonalWindowTab() const {
+  if (auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(DataFrame(DataFrameClass::kPersonalTabWindow)))
+    return personal->GetActiveTabKind();
+  return StoredPersonalTabKind();
+}
+
+void CMainFrame::OnToggleSplitMode() {
+  if (!TheApp || !FolderIsOpen) return;
+  const HWND mainList = GetMainListView();
+  const bool addressBookMain = !mainList || mainList == GetWindowTableSlot(kKindAddressBook);
+  const std::string entry = CurrentAddressBookEntry();
+  const bool toSplit = !TheApp->IsSplitterMode();
+  const std::vector<DataFrameClass> closing =
+      toSplit ? std::vector<DataFrameClass>{DataFrameClass::kClient,   DataFrameClass::kHotlist,
+                                            DataFrameClass::kTabWindow, DataFrameClass::kContact,
+                                            DataFrameClass::kRelatedEntries, DataFrameClass::kCategory,
+                                            DataFrameClass::kNotes,    DataFrameClass::kDocuments,
+                                            DataFrameClass::kDiary,    DataFrameClass::kIncomeExpense}
+              : std::vector<DataFrameClass>{DataFrameClass::kSplit, DataFrameClass::kPersonalTabWindow};
+  std::vector<QPointer<QWidget>> closed;
+  for (DataFrameClass c : closing)
+    if (QWidget* open = DataFrame(c)) {
+      closed.emplace_back(open);
+      DestroyDataFrame(open);
+    }
+  TheApp->SetSplitterMode(toSplit ? 1 : 0);
+  // The windows open again from the event loop, once the closed ones are gone: an
+  // Address Book list going after its successor came would take that one's rows.
+  QTimer::singleShot(0, this, [this, closed, toSplit, addressBookMain, entry] {
+    for (const QPointer<QWidget>& frame : closed) delete frame.data();
+    if (toSplit) {
+      OpenSplitWindow(addressBookMain ? 0 : 6);
+    } else {
+      OpenStartupWindows();
+      if (addressBookMain) OpenAddressBookWindow();
+      else OpenHotlistWindow();
+    }
+    MakeAddressBookEntryCurrent(entry);
   });
 }

@@ -137,7 +137,9 @@ void SetFieldValuesPaneTitle(HWND list, const char* entryName)
     // The frame carries the title the user sees.
     for (QWidget* w = view.widget(); w; w = w->parentWidget())
         if (auto* frame = qobject_cast<QMdiSubWindow*>(w)) {
-            SetWindowText(HWND(frame), title);
+            // Only a frame of the view's own: a window holding it as a page (the
+            // split window) keeps its title.
+            if (frame->widget() == view.widget()) SetWindowText(HWND(frame), title);
             break;
         }
 }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QResizeEvent>
 
+#include "addressbook/windows/pane_views.h"
 #include "framework/tab_window.h"
 #include "platform/ui/frames.h"
 #include "platform/ui/window_classes.h"
@@ -25,15 +26,7 @@ CClientInfo::CClientInfo()
 void CClientInfo::resizeEvent(QResizeEvent* event)
 {
     CView::resizeEvent(event);
-    // The first child and the window after it (whatever it is) fill the pane.
-    int placed = 0;
-    for (QObject* child : children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        if (!widget || widget->isWindow()) continue;
-        widget->setGeometry(0, 0, event->size().width(), event->size().height());
-        widget->update();
-        if (++placed == 2) break;
-    }
+    FillWithFirstTwoChildren(this, event->size());
 }
 
 void CClientInfo::focusInEvent(QFocusEvent* event)

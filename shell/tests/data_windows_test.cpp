@@ -22,27 +22,17 @@ namespace {
 constexpr int kRightsAddressBook = 0;
 constexpr int kRightsNotes = 4;
 
-class DataWindowsTest : public ShellFixture {
+class DataWindowsTest : public FolderShellFixture {
  protected:
   void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_TRUE(folders_.isValid());
-    // Opening a folder makes it the current directory; it goes with the test.
-    workingDirectory_ = QDir::currentPath();
+    FolderShellFixture::SetUp();
     EditorRequestBusy = 0;
     MailSystemStarting = 0;
   }
   void TearDown() override {
     EditorRequestBusy = 0;
     MailSystemStarting = 0;
-    ShellFixture::TearDown();
-    CloseAllDataFiles();
-    QDir::setCurrent(workingDirectory_);
-  }
-
-  std::string FolderPath(const char* name) {
-    QDir(folders_.path()).mkpath(name);
-    return folders_.filePath(name).toStdString();
+    FolderShellFixture::TearDown();
   }
 
   // A program started on a new folder, logged in as MASTER, with the windows in
@@ -84,8 +74,6 @@ class DataWindowsTest : public ShellFixture {
     });
   }
 
-  QTemporaryDir folders_;
-  QString workingDirectory_;
   std::pair<bool, bool> offered_{};
   int preset_ = -1;
 };
@@ -246,7 +234,7 @@ TEST_F(DataWindowsTest, ClosingAndStartingAgainBringsBackTheSameWindows) {
   frame = Start("/P:" + folder);
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_EQ(Windows(frame), 2);
-  EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr) << "the Address Book in its own frame";
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr) << "the Address Book as the split window";
   EXPECT_NE(frame->DataFrame(DataFrameClass::kCalendar), nullptr);
 }
 

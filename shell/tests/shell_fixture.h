@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -86,4 +87,29 @@ class ShellFixture : public ::testing::Test {
 
  private:
   MessageBoxAnswerSink previousSink_;
+};
+
+// A start on folders of the test's own: opening a folder makes it the current
+// directory, which goes back with the test.
+class FolderShellFixture : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(folders_.isValid());
+    workingDirectory_ = QDir::currentPath();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    CloseAllDataFiles();
+    QDir::setCurrent(workingDirectory_);
+  }
+
+  // A folder of that name below the test's folders (made when missing).
+  std::string FolderPath(const char* name) {
+    QDir(folders_.path()).mkpath(name);
+    return folders_.filePath(name).toStdString();
+  }
+
+  QTemporaryDir folders_;
+  QString workingDirectory_;
 };

@@ -179,6 +179,7 @@ TEST_F(StartupTest, SplitterModeFollowsTheProfileAndIsWrittenBackAtExit) {
 TEST_F(StartupTest, WithoutTheSplitWindowTheWindowsAreSeparateAndTheSettingIsKept) {
   // Fault guarded: the default setting opened a window that does not exist yet
   // instead of the Address Book, and a run without it must not lose the choice.
+  Seams().splitWindowBuilt = [] { return false; };
   AppProfile profile;
   profile.SetRegistryKey("Corvantix Technologies", "Corvantix");
   profile.WriteString("Split Window", "Splitter Mode", "Yes");

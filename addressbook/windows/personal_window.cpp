@@ -1,0 +1,91 @@
+#include "addressbook/windows/personal_window.h"
+
+#include "addressbook/windows/tab_data_window.h"
+#include "framework/frame_placement.h"
+#include "framework/tab_window.h"
+#include "platform/ui/document.h"
+
+CPersonalTabWindowView::CPersonalTabWindowView() = default;
+
+CPersonalTabWindowView::~CPersonalTabWindowView() = default;
+
+int CPersonalTabWindowView::OnCreate()
+{
+    if (CClientInfo::OnCreate() == -1) return -1;
+    // The registers' views come with the calendar's windows; until then each tab
+    // says that its window is not available.
+    tabs_ = CreatePageTabs(this, kDataTabWindowStyle, kPersonalTabsId,
+                           {{kTextJournalTab, "Journal", {}, kPersonalPageId},
+                            {kTextExpensesTab, "Expenses", {}, kPersonalPageId}},
+                           documents_);
+    return 0;
+}
+
+void CPersonalTabWindowView::OnInitialUpdate()
+{
+    CClientInfo::OnInitialUpdate();
+    if (auto* frame = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+        ApplySavedFramePlacement(frame, kPersonalPlacementText);
+}
+
+int CPersonalTabWindowView::GetActiveTabIndex() const
+{
+    int index = 0;
+    return tabs_ && tabs_->GetActivePage(&index) ? index : 0;
+}
+
+CPersonalTabWindowWnd::CPersonalTabWindowWnd() { windowCommandId = kPersonalWindowCommand; }
+
+CPersonalTabWindowView* CPersonalTabWindowWnd::GetPersonalView()
+{
+    for (CView* view : GetViews())
+        if (auto* personal = dynamic_cast<CPersonalTabWindowView*>(view)) return personal;
+    return nullptr;
+}
+
+void CPersonalTabWindowWnd::SelectTab(int kind)
+{
+    CPersonalTabWindowView* view = GetPersonalView();
+    SECTabWnd* tabs = view ? view->GetTabWindow() : nullptr;
+    if (!tabs) return;
+    const int index = kind == kPersonalSelectJournal ? 0 : kind == kPersonalSelectExpenses ? 1 : -1;
+    if (index < 0 || index >= tabs->GetTabCount()) return;
+    tabs->SelectPageAt(index);
+    tabs->ScrollToTab(index);
+}
+
+void CPersonalTabWindowWnd::SelectKindTab(int kind)
+{
+    // Window kinds: 7 the Journal, 8 Income/Expense.
+    SelectTab(kind);
+}
+
+int CPersonalTabWindowWnd::GetActiveTabKind()
+{
+    CPersonalTabWindowView* view = GetPersonalView();
+    return view && view->GetActiveTabIndex() == 1 ? kPersonalExpensesKind : kPersonalJournalKind;
+}
+
+void CPersonalTabWindowWnd::SaveActiveTab(const std::string& prefix)
+{
+    CPersonalTabWindowView* view = GetPersonalView();
+    WriteWindowSetting(prefix + kPersonalSection, kPersonalActiveTabEntry, view ? view->GetActiveTabIndex() : 0);
+}
+
+void CPersonalTabWindowWnd::RestoreActiveTab(int tabKind)
+{
+    SelectTab(tabKind == kPersonalExpensesKind ? kPersonalSelectExpenses : kPersonalSelectJournal);
+}
+
+int StoredPersonalTabKind(const std::string& prefix)
+{
+    return ReadWindowSetting(prefix + kPersonalSection, kPersonalActiveTabEntry, 0) == 1 ? kPersonalExpensesKind
+                                                                                          : kPersonalJournalKind;
+}
+
+CDocTemplate* CreatePersonalWindowTemplate(int resource)
+{
+    return new CMultiDocTemplate(
+        static_cast<UINT>(resource), [] { return new CPersonalTabWindowDoc; },
+        [] { return new CPersonalTabWindowWnd; }, [] { return new CPersonalTabWindowView; });
+}

@@ -1,0 +1,393 @@
+// The split Address Book window over a start on a folder: its right-hand tabs by
+// the user's rights, its panes and tab from the "Split Window" values, the switch
+// to separate windows and back, the Personal window's tab and the start-up list
+// choice.
+
+#include "shell/tests/shell_fixture.h"
+
+#include "addressbook/list/fixture/fixture_folder.h"
+#include "addressbook/windows/personal_window.h"
+#include "addressbook/windows/split_window.h"
+#include "addressbook/windows/tab_data_window.h"
+#include "data/user_file_record.h"
+#include "framework/data_window_operations.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/tab_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/window_messages.h"
+#include "shell/address_book_dialogs.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace {
+
+constexpr int kAddressBookWord = 0;
+constexpr int kCategoriesWord = 2;
+constexpr int kNotesWord = 4;
+constexpr int kDocumentsWord = 7;
+
+class SplitWindowTest : public FolderShellFixture {
+ protected:
+  // A folder with a few entries, made before the program starts on it.
+  std::string FilledFolder() {
+    const std::string path = FolderPath("filled");
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    if (PrepareFixtureProgram(CRV_PROGRAM_DIR) != 0) return {};
+    FixtureCounts counts;
+    const int status = FillFixtureFolder(path.c_str(), 30, 11, &counts, 1, 1);
+    CloseAllDataFiles();
+    CloseTextStore();
+    return status == 0 ? path : std::string();
+  }
+
+  CCrvSplitWnd* Split(CMainFrame* frame) {
+    return dynamic_cast<CCrvSplitWnd*>(frame->DataFrame(DataFrameClass::kSplit));
+  }
+
+  static std::vector<std::string> Labels(SECTabWnd* tabs) {
+    std::vector<std::string> labels;
+    for (int i = 0; tabs && i < tabs->GetTabCount(); ++i) labels.push_back(tabs->GetTabControl()->GetTab(i)->label);
+    return labels;
+  }
+
+  static int ActiveTab(SECTabWnd* tabs) {
+    int index = -1;
+    return tabs && tabs->GetActivePage(&index) ? index : -1;
+  }
+
+  // The key of the Address Book's current row (id and contact number).
+  static std::string CurrentKey() {
+    HWND list = GetKindListWindow(kKindAddressBook);
+    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    if (!current || !*current || !(*current)->data) return {};
+    return std::string(static_cast<const char*>((*current)->data), 26);
+  }
+
+  // Makes the row at that place current in the Address Book list; its key.
+  static std::string MakeRowCurrent(int place) {
+    HWND list = GetKindListWindow(kKindAddressBook);
+    if (!list || !PushItemList()) return {};
+    ItemNode* node = nullptr;
+    if (LoadListWindowList(list)) {
+      node = GetFirstItem();
+      for (int i = 0; node && i < place; ++i) node = node->next;
+    }
+    PopItemList();
+    ItemNode** current = GetListWindowCurrentItemRef(list);
+    if (!node || !current) return {};
+    *current = node;
+    return CurrentKey();
+  }
+
+  static int ListedRows() {
+    HWND list = GetKindListWindow(kKindAddressBook);
+    int rows = 0;
+    if (list && PushItemList()) {
+      if (LoadListWindowList(list))
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) ++rows;
+      PopItemList();
+    }
+    return rows;
+  }
+
+  // The Address Book fills its list in idle time: idle passes until it shows rows
+  // (a bounded number of them).
+  void RunIdleUntilListed() {
+    for (int pass = 0; pass < 200 && ListedRows() == 0; ++pass) {
+      Pump();
+      app_->OnIdle(0);
+      app_->OnIdle(1);
+    }
+    Pump();
+  }
+
+};
+
+TEST_F(SplitWindowTest, TheProgramStartsOnAFolderInTheSplitWindowWithTheAddressBookOverTheFollowingTabs) {
+  CMainFrame* frame = Start("/P:" + FolderPath("fresh"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_EQ(app_->IsSplitterMode(), 1);
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr) << BoxTexts();
+  EXPECT_EQ(split->IsAddressBookShown(), 1);
+  EXPECT_NE(split->FindChildView("CClientView"), nullptr);
+  EXPECT_EQ(Labels(split->LeftTabs()), (std::vector<std::string>{"Contacts", "Related Entries"}));
+  EXPECT_EQ(Labels(split->RightTabs()), (std::vector<std::string>{"Notes", "User-Defined Fields", "Documents"}));
+  // The following views in the tabs are the windows of their kinds: they follow
+  // the current entry through the window table.
+  for (const auto& [kind, name] : {std::pair{kKindContacts, "CContactView"}, std::pair{kKindNotes, "CNotesView"},
+                                   std::pair{kKindUserFields, "CCategoryView"},
+                                   std::pair{kKindRelatedEntries, "CRelatedEntriesView"}})
+    EXPECT_EQ(GetWindowTableSlot(kind).widget(), split->FindChildView(name)) << name;
+  EXPECT_EQ(split->GetActiveView(), split->FindChildView("CClientView"));
+  // Regression: the Contacts and User-Defined Fields panes put their own titles on
+  // the window that held them as tabs.
+  Pump();
+  EXPECT_EQ(split->windowTitle().left(12).toStdString(), "Address Book");
+}
+
+TEST_F(SplitWindowTest, TheRightHandTabsFollowTheUsersRights) {
+  CMainFrame* frame = Start("/P:" + FolderPath("rights"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->CloseAllDataWindows(0);
+  Pump();
+  const UserFileRecord saved = UserRecordBuffer;
+  const struct {
+    bool notes, categories, documents;
+    std::vector<std::string> tabs;
+  } kCases[] = {
+      {true, true, true, {"Notes", "User-Defined Fields", "Documents"}},
+      {false, true, true, {"User-Defined Fields", "Documents"}},
+      {true, false, false, {"Notes"}},
+      {false, false, true, {"Documents"}},
+      {true, false, true, {"Notes", "Documents"}},
+  };
+  for (const auto& c : kCases) {
+    UserRecordBuffer = saved;
+    UserRecordBuffer.user.rights[kNotesWord] = c.notes ? 0x1 : 0;
+    UserRecordBuffer.user.rights[kCategoriesWord] = c.categories ? 0x1 : 0;
+    UserRecordBuffer.user.rights[kDocumentsWord] = c.documents ? 0x1 : 0;
+    frame->OpenAddressBookWindow();
+    CCrvSplitWnd* split = Split(frame);
+    ASSERT_NE(split, nullptr) << c.tabs.size();
+    EXPECT_EQ(Labels(split->RightTabs()), c.tabs);
+    EXPECT_EQ(split->FindChildView("CNotesView") != nullptr, c.notes);
+    frame->CloseAllDataWindows(0);
+    Pump();
+  }
+
+  // Rights gained or lost while the window is open: the next folder notice puts
+  // the tabs in step, in their fixed order.
+  UserRecordBuffer = saved;
+  UserRecordBuffer.user.rights[kCategoriesWord] = 0;
+  frame->OpenAddressBookWindow();
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(Labels(split->RightTabs()), (std::vector<std::string>{"Notes", "Documents"}));
+  UserRecordBuffer.user.rights[kCategoriesWord] = 0x1;
+  UserRecordBuffer.user.rights[kNotesWord] = 0;
+  split->NotifyActiveView(1042);
+  EXPECT_EQ(Labels(split->RightTabs()), (std::vector<std::string>{"User-Defined Fields", "Documents"}));
+  EXPECT_EQ(GetWindowTableSlot(kKindNotes), HWND()) << "the Notes view went with its tab";
+
+  // Without the Address Book right the window goes.
+  UserRecordBuffer.user.rights[kAddressBookWord] = 0;
+  split->NotifyActiveView(1042);
+  Pump();
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kSplit), nullptr);
+  UserRecordBuffer = saved;
+}
+
+TEST_F(SplitWindowTest, PaneSizesAndTheActiveTabComeFromTheSplitWindowValues) {
+  CMainFrame* frame = Start("/P:" + FolderPath("sizes"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->CloseAllDataWindows(0);
+  Pump();
+  AppProfile& profile = app_->Profile();
+  profile.WriteInt("Split Window", "Client Hotlist View Height", 130);
+  profile.WriteInt("Split Window", "Contact View Width", 170);
+  profile.WriteInt("Split Window", "Active Tab", 2);
+  profile.WriteString("Split Window", "Show Address Book", "Yes");
+  frame->OpenAddressBookWindow();
+  Pump();
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->UpperPaneHeight(), 130);
+  EXPECT_EQ(split->LeftColumnWidth(), 170);
+  EXPECT_EQ(ActiveTab(split->RightTabs()), 2);
+
+  // What the window shows now is what it stores, and what a reset gives up.
+  split->SelectKindTab(kKindNotes);
+  frame->SaveSplitWindowSettings(99);
+  EXPECT_EQ(profile.GetInt("Split Window", "Active Tab", -1), 0);
+  EXPECT_EQ(profile.GetInt("Split Window", "Client Hotlist View Height", -1), 130);
+  EXPECT_EQ(profile.GetInt("Split Window", "Contact View Width", -1), 170);
+  EXPECT_EQ(profile.GetString("Split Window", "Show Address Book", "?"), "Yes");
+
+  frame->ResetSplitWindowPanes(99);
+  QWidget* client = split->widget();
+  ASSERT_NE(client, nullptr);
+  EXPECT_NEAR(split->UpperPaneHeight(), client->height() / 2, 3);
+  EXPECT_NEAR(split->LeftColumnWidth(), client->width() / 3, 3);
+  EXPECT_EQ(ActiveTab(split->RightTabs()), 0);
+  frame->RestoreSplitWindowPanes(99);
+  EXPECT_EQ(split->UpperPaneHeight(), 130);
+  EXPECT_EQ(split->LeftColumnWidth(), 170);
+
+  // Another kind than 99 leaves the window alone.
+  frame->ResetSplitWindowPanes(98);
+  EXPECT_EQ(split->UpperPaneHeight(), 130);
+}
+
+TEST_F(SplitWindowTest, WithoutValuesTheUpperPaneTakesHalfAndTheLeftColumnAThird) {
+  CMainFrame* frame = Start("/P:" + FolderPath("defaults"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  Pump();
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  QWidget* client = split->widget();
+  ASSERT_NE(client, nullptr);
+  EXPECT_NEAR(split->UpperPaneHeight(), client->height() / 2, 3);
+  EXPECT_NEAR(split->LeftColumnWidth(), client->width() / 3, 3);
+  EXPECT_EQ(ActiveTab(split->RightTabs()), 0);
+}
+
+TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEntry) {
+  const std::string folder = FilledFolder();
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  RunIdleUntilListed();
+  ASSERT_NE(Split(frame), nullptr) << BoxTexts();
+  const std::string key = MakeRowCurrent(4);
+  ASSERT_FALSE(key.empty());
+
+  SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
+  RunIdleUntilListed();
+  EXPECT_EQ(app_->IsSplitterMode(), 0);
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kSplit), nullptr);
+  EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr);
+  EXPECT_NE(GetWindowTableSlot(kKindAddressBook), HWND());
+  EXPECT_GT(ListedRows(), 0) << "regression: making the entry current took the list's rows";
+  EXPECT_EQ(CurrentKey(), key) << "separate windows";
+
+  SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
+  RunIdleUntilListed();
+  EXPECT_EQ(app_->IsSplitterMode(), 1);
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kClient), nullptr);
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->IsAddressBookShown(), 1);
+  EXPECT_EQ(GetWindowTableSlot(kKindAddressBook).widget(), split->FindChildView("CClientView"));
+  EXPECT_EQ(CurrentKey(), key) << "back in the split window";
+  // The user's choice is the one the next run starts with.
+  app_->ExitInstance();
+  EXPECT_EQ(app_->Profile().GetString("Split Window", "Splitter Mode", "?"), "Yes");
+}
+
+TEST_F(SplitWindowTest, ThePersonalWindowReopensOnItsSavedTab) {
+  CMainFrame* frame = Start("/P:" + FolderPath("personal"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  ASSERT_EQ(app_->IsPersonalWindowMode(), 1);
+  for (const auto& [open, expectedKind] :
+       {std::pair{&CMainFrame::OpenExpensesWindow, 9}, std::pair{&CMainFrame::OpenJournalWindow, 8}}) {
+    (frame->*open)();
+    auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(frame->DataFrame(DataFrameClass::kPersonalTabWindow));
+    ASSERT_NE(personal, nullptr) << BoxTexts();
+    EXPECT_EQ(personal->GetActiveTabKind(), expectedKind);
+    // Closed with the program's windows and opened again as the last run left it.
+    frame->CloseAllDataWindows(1);
+    Pump();
+    EXPECT_EQ(app_->Profile().GetInt("Personal Window", "Active Tab", -1), expectedKind == 9 ? 1 : 0);
+    EXPECT_EQ(frame->PersonalWindowTab(), expectedKind);
+    frame->OpenStartupWindows();
+    Pump();
+    personal = dynamic_cast<CPersonalTabWindowWnd*>(frame->DataFrame(DataFrameClass::kPersonalTabWindow));
+    ASSERT_NE(personal, nullptr) << BoxTexts();
+    EXPECT_EQ(personal->GetActiveTabKind(), expectedKind);
+    frame->CloseAllDataWindows(0);
+    Pump();
+  }
+}
+
+TEST_F(SplitWindowTest, OutsideTheSplitWindowContactsAndRelatedEntriesAreTabsOfOneWindow) {
+  CMainFrame* frame = Start("/P:" + FolderPath("tabs"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->CloseAllDataWindows(0);
+  Pump();
+  app_->SetSplitterMode(0);
+  app_->SetTabWindowMode(1);
+  frame->OpenAddressBookWindow();
+  frame->OpenContactsWindow();
+  auto* tabbed = dynamic_cast<CTabWindowWnd*>(frame->DataFrame(DataFrameClass::kTabWindow));
+  ASSERT_NE(tabbed, nullptr) << BoxTexts();
+  ASSERT_NE(tabbed->GetTabView(), nullptr);
+  SECTabWnd* tabs = tabbed->GetTabView()->GetTabWindow();
+  EXPECT_EQ(Labels(tabs), (std::vector<std::string>{"Contacts", "Related Entries"}));
+  EXPECT_EQ(ActiveTab(tabs), 0);
+  const struct {
+    void (CMainFrame::*open)();
+    int kind;  // -1: select through the frame instead
+    int tab;
+  } kSteps[] = {
+      {&CMainFrame::OpenRelatedEntriesWindow, -1, 1},
+      {&CMainFrame::OpenContactsWindow, -1, 0},
+      {nullptr, kKindRelatedEntries, 1},
+      {nullptr, kKindNotes, 1},  // no tab of that kind: nothing changes
+      {nullptr, kKindContacts, 0},
+  };
+  for (const auto& step : kSteps) {
+    if (step.open) (frame->*step.open)();
+    else tabbed->SelectKindTab(step.kind);
+    EXPECT_EQ(frame->DataFrame(DataFrameClass::kTabWindow), tabbed) << "one window for both";
+    EXPECT_EQ(ActiveTab(tabs), step.tab) << step.kind;
+  }
+  // The pages are the windows of their kinds, and the tabbed window their frame.
+  EXPECT_EQ(GetKindFrameWindow(kKindContacts), HWND(tabbed));
+  EXPECT_EQ(GetKindFrameWindow(kKindRelatedEntries), HWND(tabbed));
+  EXPECT_NE(GetWindowTableSlot(kKindContacts), HWND());
+  EXPECT_NE(GetWindowTableSlot(kKindRelatedEntries), HWND());
+
+  // Without a folder the window closes at the next notice.
+  const int open = FolderIsOpen;
+  FolderIsOpen = 0;
+  tabbed->NotifyActiveView(1042);
+  FolderIsOpen = open;
+  Pump();
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kTabWindow), nullptr);
+  EXPECT_EQ(GetWindowTableSlot(kKindContacts), HWND());
+}
+
+// Answers the next Choose an Address Book List dialog with a choice and the check
+// box.
+void AnswerChooseList(int radio, bool dontAsk) {
+  QTimer::singleShot(0, [radio, dontAsk] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<ChooseListDialog*>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      CheckDlgButton(dialog->GetSafeHwnd(), 1209, radio == 0 ? BST_CHECKED : 0);
+      CheckDlgButton(dialog->GetSafeHwnd(), 1210, radio == 1 ? BST_CHECKED : 0);
+      CheckDlgButton(dialog->GetSafeHwnd(), 1015, dontAsk ? BST_CHECKED : 0);
+      dialog->OnOK();
+      return;
+    }
+    AnswerChooseList(radio, dontAsk);
+  });
+}
+
+TEST_F(SplitWindowTest, TheChooseListDialogWritesItsChoice) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  AppProfile& profile = app_->Profile();
+  const struct {
+    int radio;
+    bool dontAsk;
+    int choice, flag, stored;  // stored -1: nothing written
+  } kCases[] = {
+      {0, true, 1, 0, 1},
+      {1, true, 2, 1, 2},
+      {1, false, 2, 1, -1},
+      {0, false, 1, 0, -1},
+  };
+  for (const auto& c : kCases) {
+    profile.WriteInt("StartUp", "View List", -1);
+    int flag = -5;
+    ChooseListDialog dialog(frame, &flag);
+    AnswerChooseList(c.radio, c.dontAsk);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(app_->StartupListChoice(), c.choice);
+    EXPECT_EQ(flag, c.flag);
+    EXPECT_EQ(profile.GetInt("StartUp", "View List", -1), c.stored) << c.radio << c.dontAsk;
+  }
+  // Built, the choice is already set: Escape leaves it.
+  { ChooseListDialog withoutFlag(frame, nullptr); }
+  EXPECT_EQ(app_->StartupListChoice(), 1);
+  int flag = 0;
+  { ChooseListDialog withFlag(frame, &flag); }
+  EXPECT_EQ(app_->StartupListChoice(), 2);
+}
+
+}  // namespace
