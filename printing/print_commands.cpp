@@ -1,4 +1,5 @@
 #include "printing/print_commands.h"
+#include "printing/report_dialogs.h"
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_rows.h"
@@ -177,6 +178,14 @@ void InstallListPrinting() {
   SetPrintCommandHandler(kPrintLabelsCommand, PrintLabelsCommand);
   SetPrintCommandHandler(kPrintEnvelopesCommand, PrintEnvelopesCommand);
   SetPrintCommandHandler(kPrintAddressListCommand, PrintAddressListCommand);
+  // The detail and notes reports take the list the command came from: the
+  // selector and the report's list kind count alike.
+  SetPrintCommandHandler(kPrintDetailReportCommand, [](HWND window, int listSelector) {
+    return RunDetailReportCommand(window, GetViewListWindow(window), listSelector);
+  });
+  SetPrintCommandHandler(kPrintNotesReportCommand, [](HWND window, int listSelector) {
+    return RunNotesReportCommand(window, GetViewListWindow(window), listSelector);
+  });
   SetListPrintCommandRunner(&ListPrintRunner);
   SetNotesPanePrinter(&PrintNotesPane);
   SetFieldValuesPanePrinter(&PrintFieldValuesPane);

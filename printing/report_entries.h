@@ -4,6 +4,7 @@
 // names an entry with its address and telephone numbers, and the run of a report's
 // copies. Texts are Windows-1252 bytes.
 
+#include "printing/list_print_dialogs.h"
 #include "core/date_time.h"
 #include "data/entry_record.h"
 #include "data/record_heads.h"
@@ -33,14 +34,8 @@ struct ReportPrint {
   int kind = 0;
 };
 
-// Output choices of a report's option dialog.
-struct ReportOutput {
-  int mode = kPrintToPrinter;
-  std::string rtfPath;
-  int copies = 1;
-  bool draft = false;
-  bool noHeader = false;
-};
+// The output choices of a report's option dialog are a ReportOutput
+// (list_print_dialogs.h), the same for every report.
 
 // The entries of a list window's rows: the marked rows, or every row when none is
 // marked; rows without an entry id are left out. Each row's data begins with the
