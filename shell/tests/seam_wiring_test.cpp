@@ -24,6 +24,8 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "addressbook/list/entry_field_values.h"
+#include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 
 namespace {
@@ -99,6 +101,11 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(Seams().broadcastToDataWindows); }},
     {"folder backup and restore commands (folders)",
      [] { return HasCommandOwner(CommandOwner::kFolderBackup); }},
+    {"field definitions command, new-field and new-value dialogs (preferences)",
+     [] {
+       return HasCommandOwner(CommandOwner::kUserFieldDefinitions) && NewUserFieldRunner != nullptr &&
+              IsTableValueTextAskerInstalled();
+     }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -132,6 +139,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
+  SetCommandOwner(CommandOwner::kUserFieldDefinitions, nullptr);
+  NewUserFieldRunner = nullptr;
+  SetTableValueTextAsker(nullptr);
   Seams().broadcastToDataWindows = nullptr;
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);
