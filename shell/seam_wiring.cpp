@@ -22,6 +22,7 @@
 #include "framework/data_window_operations.h"
 #include "preferences/install_preferences.h"
 #include "preferences/printer_pages.h"
+#include "preferences/small_dialogs.h"
 #include "preferences/user_field_dialogs.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
@@ -77,6 +78,7 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kFolderBackup, RunFolderBackupCommand);
   SetCommandOwner(CommandOwner::kUserFieldDefinitions,
                   [](HWND frame, UINT, LPARAM) { return RunUserFieldDefinitions(frame); });
+  SetCommandOwner(CommandOwner::kInfoBox, [](HWND frame, UINT, LPARAM) { return RunInfoBox(frame); });
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

@@ -104,7 +104,7 @@ const WiredSeam kWiredSeams[] = {
     {"field definitions command, new-field and new-value dialogs (preferences)",
      [] {
        return HasCommandOwner(CommandOwner::kUserFieldDefinitions) && NewUserFieldRunner != nullptr &&
-              IsTableValueTextAskerInstalled();
+              IsTableValueTextAskerInstalled() && HasCommandOwner(CommandOwner::kInfoBox);
      }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
@@ -140,6 +140,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
   SetCommandOwner(CommandOwner::kUserFieldDefinitions, nullptr);
+  SetCommandOwner(CommandOwner::kInfoBox, nullptr);
   NewUserFieldRunner = nullptr;
   SetTableValueTextAsker(nullptr);
   Seams().broadcastToDataWindows = nullptr;
