@@ -443,6 +443,7 @@ int AddTableValueFromCommand(const FieldCommandArguments& arguments) {
     std::memset(key, 0, kKeyBufferSize);
     length = kDefinitionRecordSize;
     status = InsertRecord(kDefinitionFile, &record, &length, key, 0, Main());
+    if (status == 0) DefinitionBuffer = record;
     // Another user took this sub-number meanwhile: the next free one serves.
     if (status != rm::kStatusDuplicateKey) return status;
   }

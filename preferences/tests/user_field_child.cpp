@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/data_seams.h"
 #include "data/field_definitions.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
@@ -18,11 +19,29 @@ namespace user_field_test {
 
 namespace {
 
+// The program's lock-wait window waits while another user holds a record (the
+// id counter both children take); this stands in for it, for a bounded while.
+int pollsInWait = 0;
+int BeginWait(DataFileNumber, int, int) {
+  pollsInWait = 0;
+  return 1;
+}
+int PollWait() {
+  usleep(1000);
+  return ++pollsInWait > 5000 ? 1 : 0;
+}
+void EndWait() {}
+
 int AddFields(const char* folder, int count) {
   std::strcpy(CurrentUserId, "MASTER");
   std::strcpy(MasterUserName, "MASTER");
   SetDataDirectory(folder);
-  if (OpenDataFile(kDefinitionFile, 0, "", 0, MainFileTable(), 0) != 0) return 2;
+  SetLockWaitSeam(LockWaitSeam{BeginWait, PollWait, EndWait});
+  if (const int status = OpenDataFile(kDefinitionFile, 0, "", 0, MainFileTable(), 0)) {
+    const std::string line = "error open " + std::to_string(status) + "\n";
+    (void)!write(1, line.data(), line.size());
+    return 2;
+  }
   char go;
   if (read(0, &go, 1) != 1) return 3;
   for (int i = 0; i < count; ++i) {
@@ -57,7 +76,9 @@ std::vector<int> FieldAdder::Numbers() {
       line.push_back(c);
       continue;
     }
-    numbers.push_back(line.rfind("error", 0) == 0 ? -1 : std::atoi(line.c_str()));
+    const bool error = line.rfind("error", 0) == 0;
+    if (error) errors += line + "; ";
+    numbers.push_back(error ? -1 : std::atoi(line.c_str()));
     line.clear();
   }
   return numbers;

@@ -20,8 +20,10 @@ struct FieldAdder {
   int input = -1;   // write end: a line starts the adding
   int output = -1;  // read end
   void Start();
-  // The numbers the child reported, until it ended.
+  // The numbers the child reported, until it ended; an error line counts as -1
+  // and is kept in `errors`.
   std::vector<int> Numbers();
+  std::string errors;
   int Wait();  // exit status, or 128 + signal
 };
 

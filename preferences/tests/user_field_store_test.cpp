@@ -176,11 +176,11 @@ TEST_F(UserFieldStoreTest, TwoUsersAddingAtOnceGetDifferentNumbers) {
   second.Start();
   std::vector<int> numbers = first.Numbers();
   const std::vector<int> more = second.Numbers();
-  EXPECT_EQ(first.Wait(), 0);
-  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(first.Wait(), 0) << first.errors;
+  EXPECT_EQ(second.Wait(), 0) << second.errors;
   numbers.insert(numbers.end(), more.begin(), more.end());
   ASSERT_EQ(numbers.size(), 2u * kEach);
-  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), -1), 0) << "an add failed";
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), -1), 0) << "an add failed: " << first.errors << second.errors;
   const std::set<int> distinct(numbers.begin(), numbers.end());
   EXPECT_EQ(distinct.size(), numbers.size());
   ASSERT_EQ(OpenDataFile(kDefinitionFile, 0, "", 0, MainFileTable(), 0), 0);
@@ -339,7 +339,10 @@ TEST_F(UserFieldStoreTest, ExportedDefinitionsAndValuesReadBackExactly) {
 TEST_F(UserFieldStoreTest, ExportReportsMissingArgumentsAndShortWrites) {
   ASSERT_EQ(CreateUserFieldFromCommand({"CREATE", "Table", "Region"}), 0);
   ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", "North"}), 0);
+  EXPECT_EQ(DefinitionBuffer.subNumber, 1) << "values by command count from 1";
   EXPECT_EQ(AddTableValueFromCommand({"ADD", "Nowhere", "North"}), kCommandBadFirstArgument);
+  ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", "South"}), 0);
+  EXPECT_EQ(DefinitionBuffer.subNumber, 2);
   EXPECT_EQ(ExportUserFieldDefinitions({"EXPORT"}), kCommandBadFirstArgument);
   EXPECT_EQ(ExportTableFieldValues({"EXPORT", "Region"}), kCommandBadSecondArgument);
   EXPECT_EQ(ExportTableFieldValues({"EXPORT", "Nowhere", TempPath("none.txt")}), kCommandBadFirstArgument);
