@@ -51,10 +51,11 @@ int FindKey0(DataFileNumber file, uint16_t kind, uint16_t number, uint16_t sub, 
   return GetRecord(rm::kGetEqual, file, &scratch, &length, key, 0, kKeyOnly, table);
 }
 
-// The first field number from 1 that no kind-1 definition has; 0 when the search
-// fails for another reason than a free number.
+// The first field number from 1 that no kind-1 definition has, below the reserved
+// numbers; 0 when there is none or the search fails for another reason than a free
+// number.
 uint16_t FirstFreeFieldNumber(DataFileNumber file, FileTable& table) {
-  for (uint32_t n = 1; n < 0xFFFF; ++n) {
+  for (uint32_t n = 1; n < kFirstReservedFieldNumber; ++n) {
     int status = FindKey0(file, kFieldDefinition, static_cast<uint16_t>(n), 0, table);
     if (status == rm::kStatusKeyNotFound) return static_cast<uint16_t>(n);
     if (status) return 0;
@@ -94,6 +95,27 @@ int InsertDefinition(DataFileNumber file, DefinitionRecord* record, FileTable& t
   return InsertRecord(file, record, &length, key, 0, table);
 }
 
+// Another user may take the number found free before this insert reaches the
+// file: the unique key 0 refuses the second insert, and the search starts again
+// (a bounded number of times, as every retry means a number was taken).
+int NumberAndInsert(DataFileNumber file, DefinitionRecord* record, FileTable& table) {
+  constexpr int kTries = 1000;
+  int status = rm::kStatusDuplicateKey;
+  for (int attempt = 0; attempt < kTries && status == rm::kStatusDuplicateKey; ++attempt) {
+    const uint16_t number = FirstFreeFieldNumber(file, table);
+    if (number == 0) return rm::kStatusKeyNotFound;
+    record->kind = kFieldDefinition;
+    record->fieldNumber = number;
+    record->subNumber = 0;
+    status = InsertDefinition(file, record, table);
+    // A duplicate of another key (a built-in's fixed id) is no race for the number.
+    if (status == rm::kStatusDuplicateKey &&
+        FindKey0(file, kFieldDefinition, number, 0, table) == rm::kStatusKeyNotFound)
+      break;
+  }
+  return status;
+}
+
 // Opens file 10 of the program-wide table for one operation (nested opens only
 // count).
 struct DefinitionsOpen {
@@ -113,16 +135,12 @@ int EnsureBuiltIn(FileTable& table, uint16_t role, int nameText, uint16_t format
   uint32_t length = kDefinitionRecordSize;
   int status = GetRecord(rm::kGetEqual, file, &record, &length, key, 2, kNoLock, table);
   if (status != rm::kStatusKeyNotFound) return 0;
-  uint16_t number = FirstFreeFieldNumber(file, table);
-  if (number == 0) return rm::kStatusKeyNotFound;
   InitDefinitionRecord(&record);
   CopyTextField(record.name, sizeof record.name, GetText(nameText));
-  record.kind = kFieldDefinition;
-  record.fieldNumber = number;
   record.valueFormat = format;
   record.role = role;
   insertingBuiltIn = sequence;
-  status = InsertDefinition(file, &record, table);
+  status = NumberAndInsert(file, &record, table);
   insertingBuiltIn = 0;
   return status;
 }
@@ -262,17 +280,18 @@ uint16_t AddTableValueRecord(uint16_t fieldNumber, const char* text) {
 uint16_t AddFieldDefinition(uint16_t valueFormat, const char* name, uint16_t role) {
   DefinitionsOpen open;
   if (open.status) return 0;
-  uint16_t number = FirstFreeFieldNumber(kDefinitionFile, Main());
-  if (number == 0) return 0;
   InitDefinitionRecord(&DefinitionBuffer);
   CopyTextField(DefinitionBuffer.name, kDefinitionNameLength + 1, name);
-  DefinitionBuffer.kind = kFieldDefinition;
-  DefinitionBuffer.fieldNumber = number;
-  DefinitionBuffer.subNumber = 0;
   DefinitionBuffer.valueFormat = valueFormat;
   DefinitionBuffer.role = role;
-  if (InsertDefinition(kDefinitionFile, &DefinitionBuffer, Main())) return 0;
-  return number;
+  if (NumberAndInsert(kDefinitionFile, &DefinitionBuffer, Main())) return 0;
+  return DefinitionBuffer.fieldNumber;
+}
+
+int InsertNewFieldDefinition(DefinitionRecord* record) {
+  DefinitionsOpen open;
+  if (open.status) return open.status;
+  return NumberAndInsert(kDefinitionFile, record, Main());
 }
 
 uint16_t FindTableValue(uint16_t fieldNumber, const char* text, int add) {

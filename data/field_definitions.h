@@ -46,6 +46,11 @@ static_assert(offsetof(DefinitionRecord, unused132) == 132);
 enum DefinitionKind : uint16_t { kFieldDefinition = 1, kTableValueDefinition = 2 };
 enum DefinitionRole : uint16_t { kNoRole = 0, kEmailFieldRole = 2, kWebPageFieldRole = 3 };
 inline constexpr uint16_t kCategoryFieldNumber = 59900;
+// 59,900 to 59,999: fields of the master user alone; numbered fields stay below.
+inline constexpr uint16_t kFirstReservedFieldNumber = 59900;
+inline constexpr uint16_t kLastReservedFieldNumber = 59999;
+// Numbers from 60,000 name the built-in lookup tables.
+inline constexpr uint16_t kFirstBuiltInTableNumber = 60000;
 inline constexpr uint16_t kEmailFieldFormat = 847;    // text of up to 79 characters
 inline constexpr uint16_t kWebPageFieldFormat = 887;  // text of up to 119 characters
 inline constexpr int32_t kBuiltInDatabaseNumber = -5;
@@ -98,6 +103,10 @@ int ReadDefinitionName(uint16_t fieldNumber, uint16_t subNumber, char* output);
 uint16_t AddTableValueRecord(uint16_t fieldNumber, const char* text);
 // Adds a field under the first free number from 1. The number, 0 on failure.
 uint16_t AddFieldDefinition(uint16_t valueFormat, const char* name, uint16_t role);
+// Inserts `record` as a new field (kind 1, sub-number 0) under the first free
+// number from 1, below the reserved numbers; a number another user takes at the
+// same moment is passed over. 0 with record->fieldNumber set, or the status.
+int InsertNewFieldDefinition(DefinitionRecord* record);
 // The sub-number of a field's table value named `text` (exact match through the
 // collation order); not found: added when `add` is set (for field 59,900 only by
 // the master user), else 0.

@@ -14,8 +14,27 @@
 #include "preferences/settings_page.h"
 #include "preferences/transfer_pages.h"
 #include "preferences/printer_pages.h"
+#include "preferences/user_field_dialogs.h"
+#include "addressbook/list/entry_field_values.h"
+#include "addressbook/windows/field_value_editors.h"
+#include "core/fields/field_seams.h"
 
 namespace {
+
+// The text of a new table value, asked wherever a value is added to a table.
+int AskNewTableValueText(HWND owner, std::uint16_t, std::string* text) {
+  text->clear();
+  return RunFieldValueDialog(owner, 1, 0, text);
+}
+
+// The lookup fields' way to the values of their table.
+int EditLookupTableValues(HWND owner, std::uint16_t field, int textLimit) {
+  return RunTableValuesEditor(owner, 1, field, textLimit);
+}
+
+int AskNewFieldFromEntry(HWND owner, int, DefinitionRecord* definition) {
+  return RunNewUserFieldDialog(owner, kNewFieldFromEntry, definition);
+}
 
 // The sheets edit the logged-in user's own record, not the one their runner
 // locked: the Security page alone switches to another user.
@@ -44,6 +63,9 @@ void InstallPreferences() {
   InstallTransferPages();
   InstallPrinterPages();
   InstallOwnSettingHooks();
+  SetTableValueTextAsker(&AskNewTableValueText);
+  SetTableValuesEditorSeam(&EditLookupTableValues);
+  NewUserFieldRunner = &AskNewFieldFromEntry;
   FolderWindowSeams folder = GetFolderWindowSeams();
   folder.applyDisplayPreferences = &ApplyDisplayPreferences;
   SetFolderWindowSeams(folder);

@@ -31,6 +31,8 @@
 #include "preferences/printer_pages.h"
 #include "printing/list_print_dialogs.h"
 #include "printing/print_commands.h"
+#include "preferences/small_dialogs.h"
+#include "preferences/user_field_dialogs.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
@@ -92,6 +94,9 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kConvertOldestDatabase, RunConvertOldestCommand);
   SetFolderConversionCheckSeam(OfferFolderConversion);
   SetConvertedSearchWriter(StoreConvertedSearch);
+  SetCommandOwner(CommandOwner::kUserFieldDefinitions,
+                  [](HWND frame, UINT, LPARAM) { return RunUserFieldDefinitions(frame); });
+  SetCommandOwner(CommandOwner::kInfoBox, [](HWND frame, UINT, LPARAM) { return RunInfoBox(frame); });
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

@@ -378,8 +378,9 @@ class FieldValuesPage : public EntryEditorPage {
         if (!NewUserFieldRunner(Page(), static_cast<int>(Context().FieldValueList.size()), &definition) ||
             !definition.name[0])
             return;
-        const uint16_t number = AddFieldDefinition(definition.valueFormat, definition.name, definition.role);
-        if (!number) return;
+        // The whole definition goes in: its usage and owner as chosen, not defaults.
+        if (InsertNewFieldDefinition(&definition) != 0) return;
+        const uint16_t number = definition.fieldNumber;
         EntryEditorContext& c = Context();
         const char kind = EntryBuffer.RecType[0];
         const unsigned applies = definition.appliesTo;

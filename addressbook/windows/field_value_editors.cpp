@@ -230,6 +230,7 @@ int AskTableValueText(HWND owner, std::uint16_t /*fieldNumber*/, std::string* te
 }  // namespace
 
 void SetTableValueTextAsker(TableValueTextAsker asker) { g_textAsker = asker; }
+bool IsTableValueTextAskerInstalled() { return g_textAsker != nullptr; }
 void SetReservedFieldRightsSource(ReservedFieldRightsSource source) { g_reservedRights = source; }
 unsigned ReservedFieldRights()
 {

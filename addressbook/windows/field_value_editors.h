@@ -53,6 +53,7 @@ std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber)
 // Nonzero with the text in *text when confirmed.
 using TableValueTextAsker = int (*)(HWND owner, std::uint16_t fieldNumber, std::string* text);
 void SetTableValueTextAsker(TableValueTextAsker asker);
+bool IsTableValueTextAskerInstalled();
 
 // The reserved field's rights of the current user (bits 0x2, 0x4, 0x8 allow
 // changing and deleting values of field 59900): the first field-rights byte of

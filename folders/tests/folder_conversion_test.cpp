@@ -240,7 +240,7 @@ TEST_F(ConversionTest, APreviousFolderConvertsEveryFileFieldByField) {
     if (WordAt(d, 8) == 1) fields[TextAt(d, 102, 30)] = WordAt(d, 10);
   EXPECT_EQ(fields.count("Gone"), 0u) << "definition 60013 is not converted";
   EXPECT_EQ(fields["Customer since"], 5);
-  EXPECT_EQ(fields.count("E-mail Address"), 1u) << "definition 60014 takes text 98";
+  EXPECT_EQ(fields.count(GetText(98)), 1u) << "definition 60014 takes text 98";
   ASSERT_EQ(fields.count("Converted Date 1"), 1u);
   ASSERT_EQ(fields.count("Converted Text"), 1u);
   int retiredValues = 0;

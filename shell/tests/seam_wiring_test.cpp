@@ -25,6 +25,8 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "addressbook/list/entry_field_values.h"
+#include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 
 namespace {
@@ -107,6 +109,11 @@ const WiredSeam kWiredSeams[] = {
               GetFolderConversionCheckSeam() == &OfferFolderConversion &&
               GetConvertedSearchWriter() == &StoreConvertedSearch;
      }},
+    {"field definitions command, new-field and new-value dialogs (preferences)",
+     [] {
+       return HasCommandOwner(CommandOwner::kUserFieldDefinitions) && NewUserFieldRunner != nullptr &&
+              IsTableValueTextAskerInstalled() && HasCommandOwner(CommandOwner::kInfoBox);
+     }},
     {"idle refresh of stale rows (Address Book list)",
      [] {
        auto* step = Seams().stepMarkedEntryRefresh.target<int (*)()>();
@@ -144,6 +151,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kConvertOldestDatabase, nullptr);
   SetFolderConversionCheckSeam(nullptr);
   SetConvertedSearchWriter(nullptr);
+  SetCommandOwner(CommandOwner::kUserFieldDefinitions, nullptr);
+  SetCommandOwner(CommandOwner::kInfoBox, nullptr);
+  NewUserFieldRunner = nullptr;
+  SetTableValueTextAsker(nullptr);
   Seams().broadcastToDataWindows = nullptr;
   SetMainFrameHost({});
   SetFieldStatusTextSeam(nullptr);

@@ -519,6 +519,15 @@ TEST_F(FieldValuesPageTest, NewFieldJoinsTheRowsWhenItApplies)
     NewUserFieldRunner = nullptr;
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shown);
+    // Regression: the new field was stored with the default usage (all entry
+    // kinds) instead of the one chosen in the dialog.
+    bool found = false;
+    for (uint16_t number = 1; number < 100 && !found; ++number) {
+        char name[32] = {};
+        found = ReadDefinitionName(number, 0, name) == 0 && std::string(name) == "Hobby";
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(DefinitionBuffer.appliesTo, kAppliesIndividual);
 }
 
 // Cancel, Escape and the close box checked every built page after the editor had
