@@ -243,14 +243,14 @@ TEST_F(CommandDispatcherTest, RightsAndRestrictionsRefuseOwnersCommandsFromAnySo
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
-  // The conversion of an older folder has no owner in this program yet.
-  EXPECT_FALSE(CMainFrame::HasCommandHandler(10294));
-  MapRecorders(frame, {10294});
-  Send(frame, 10294);
+  // The call list has no owner in this program yet.
+  EXPECT_FALSE(CMainFrame::HasCommandHandler(10211));
+  MapRecorders(frame, {10211});
+  Send(frame, 10211);
   EXPECT_TRUE(reachedMap_.empty()) << "a table command never goes on to the map";
 
-  Record(CommandOwner::kConvertPreviousDatabase);
-  EXPECT_TRUE(CMainFrame::HasCommandHandler(10294));
+  Record(CommandOwner::kCallList);
+  EXPECT_TRUE(CMainFrame::HasCommandHandler(10211));
   EXPECT_TRUE(CMainFrame::HasCommandHandler(10020)) << "the frame's own work needs no owner";
   EXPECT_FALSE(CMainFrame::HasCommandHandler(10849));
 }
