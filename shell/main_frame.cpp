@@ -26,6 +26,7 @@
 #include "shell/shell_seams.h"
 #include "shell/splash_window.h"
 #include "shell/status_bar.h"
+#include "shell/favorite_workspaces.h"
 #include "shell/window_layout.h"
 
 #include <QApplication>
@@ -214,6 +215,7 @@ int CMainFrame::OnCreate() {
   statusBar_ = statusBar;
   statusBar_->setObjectName("StatusBar");
   statusBar->CreateBusyAnimation();
+  MapCommand(kFavoriteWorkspacesCommand, [this] { RunFavoriteWorkspacesCommand(*this); });
   // The user pane shows its text whenever it has one.
   MapUpdate(kUserPaneIndicator, [](CCmdUI* ui) { ui->Enable(true); });
   setStatusBar(statusBar_);

@@ -120,6 +120,10 @@ int CKvzStatusBar::ApplyIndicators() {
   if (showTime_) ids.push_back(kTimePaneId);
   SetIndicators(ids);
   SetPaneWidthFromText(1, kUserPaneWidthText);
+  // The date and time take the room their text needs while there is room; they
+  // never make the main window wider than its stored placement.
+  for (int i = 2; i < GetCount(); ++i)
+    if (QLabel* label = PaneLabel(this, i)) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   SetPaneText(1, "");
   Refresh(0);
   Refresh(1);

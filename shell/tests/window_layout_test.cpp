@@ -8,6 +8,7 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/common_dialogs.h"
+#include "shell/favorite_workspaces.h"
 #include "shell/list_settings.h"
 #include "shell/window_layout.h"
 
@@ -322,6 +323,67 @@ TEST_F(WindowLayoutTest, TheListFontCommandReachesEveryOpenList) {
   const std::string subKey = GetText(2048);
   ReadRegistryString(kUserScope, subKey.c_str(), GetText(2054), "", stored, 254);
   EXPECT_STREQ(stored, "DejaVu Sans Mono,11,1") << "kept for the next start";
+}
+
+// ---- Favourite workspaces --------------------------------------------------------------
+
+struct KeyNameCase {
+  const char* name;
+  std::vector<std::string> existing;  // key names already stored
+  const char* typed;
+  const char* expected;
+};
+
+const KeyNameCase kKeyNameCases[] = {
+    {"a free name is its own key", {}, "Sales", "Sales"},
+    {"a taken name gets 0", {"Sales"}, "Sales", "Sales0"},
+    {"each further attempt appends to the last", {"Sales", "Sales0"}, "Sales", "Sales01"},
+    {"a backslash becomes @", {}, "North\\South", "North@South"},
+    {"@ typed where a backslash made the key", {"North@South"}, "North@South", "North@South0"},
+    {"a name differing only in case is taken", {"Sales"}, "sales", "sales0"},
+};
+
+class WorkspaceKeyNames : public ShellFixture, public ::testing::WithParamInterface<KeyNameCase> {};
+
+TEST_P(WorkspaceKeyNames, AreFreeKeysOfTheRegistry) {
+  const KeyNameCase& c = GetParam();
+  for (const std::string& key : c.existing) WriteWorkspaceProperties(key, key, 0);
+  EXPECT_EQ(MakeWorkspaceKeyName(c.typed, &WorkspaceKeyExists), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WorkspaceKeyNames, ::testing::ValuesIn(kKeyNameCases));
+
+TEST_F(WindowLayoutTest, AWorkspaceBringsBackItsWindows) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  notes->setGeometry(40, 30, 330, 220);
+  SaveWorkspace(*frame, "Sales\\North", "Sales@North", 0);
+  EXPECT_EQ(WholeLayoutSaved, 0) << "a workspace leaves the closing saves alone";
+
+  const std::vector<WorkspaceEntry> stored = ReadWorkspaces();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].keyName, "Sales@North");
+  EXPECT_EQ(stored[0].name, "Sales\\North");
+  EXPECT_EQ(stored[0].doNotResizeFrame, 0);
+
+  notes->close();
+  Pump();
+  frame->OpenUserFieldsWindow();
+  UseWorkspace(*frame, WorkspaceLayoutPath("Sales@North"), 1, 0);
+  Pump();
+  notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->geometry(), QRect(40, 30, 330, 220));
+  EXPECT_EQ(Child(frame, DataFrameClass::kCategory), nullptr);
+
+  EXPECT_TRUE(DeleteWorkspace("Sales@North"));
+  EXPECT_TRUE(ReadWorkspaces().empty());
+  EXPECT_FALSE(DeleteWorkspace("Sales@North")) << "nothing left to delete";
 }
 
 }  // namespace
