@@ -123,7 +123,7 @@ int CKvzStatusBar::ApplyIndicators() {
   // The date and time take the room their text needs while there is room; they
   // never make the main window wider than its stored placement.
   for (int i = 2; i < GetCount(); ++i)
-    if (QLabel* label = PaneLabel(this, i)) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (QLabel* label = PaneLabel(this, i)) label->setMinimumWidth(1);
   SetPaneText(1, "");
   Refresh(0);
   Refresh(1);
