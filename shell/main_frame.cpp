@@ -26,6 +26,9 @@
 #include "shell/shell_seams.h"
 #include "shell/smart_tips.h"
 #include "shell/splash_window.h"
+#include "shell/status_bar.h"
+#include "shell/favorite_workspaces.h"
+#include "shell/window_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,10 +206,11 @@ int CMainFrame::OnCreate() {
   SetHelpTarget(HWND(this), static_cast<std::uint16_t>(kHelpRequestCommand));
   InitMailHelp(HWND(this));
 
-  statusBar_ = new CStatusBar(this);
+  auto* statusBar = new CKvzStatusBar(this);
+  statusBar_ = statusBar;
   statusBar_->setObjectName("StatusBar");
-  statusBar_->SetIndicators({0, kUserPaneIndicator});
-  statusBar_->SetPaneWidth(1, fontMetrics().horizontalAdvance("Searching Address Book.........."));
+  statusBar->CreateBusyAnimation();
+  MapCommand(kFavoriteWorkspacesCommand, [this] { RunFavoriteWorkspacesCommand(*this); });
   // The user pane shows its text whenever it has one.
   MapUpdate(kUserPaneIndicator, [](CCmdUI* ui) { ui->Enable(true); });
   setStatusBar(statusBar_);
@@ -467,10 +471,9 @@ int CMainFrame::KeepStatusMessage(const std::string& text) {
 }
 
 void CMainFrame::RefreshStatusBar(int force) {
-  // The user, date and time panes come with the status bar's own settings; until
-  // then the user pane stays empty while no folder is open.
-  if (!statusBar_ || FolderIsOpen || !keptMessage_.empty()) return;
-  if (force || !statusBar_->GetPaneText(1).empty()) statusBar_->SetPaneText(1, "");
+  // A kept message stands in the user pane until it is taken back.
+  if (!statusBar_ || !keptMessage_.empty()) return;
+  static_cast<CKvzStatusBar*>(statusBar_)->Refresh(force);
 }
 
 std::string CMainFrame::StatusPaneText(int pane) const {
@@ -487,6 +490,7 @@ QWidget* CMainFrame::Bar(int id) const {
 
 void CMainFrame::SetDataFrame(DataFrameClass frameClass, QWidget* frame) {
   dataFrames_[static_cast<size_t>(frameClass)] = frame;
+  if (frame) WatchDataFrameForLayout(*this, frame);
 }
 
 QWidget* CMainFrame::DataFrame(DataFrameClass frameClass) const {

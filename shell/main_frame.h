@@ -125,8 +125,8 @@ class CMainFrame : public CMDIFrameWnd {
   void OpenStartupWindows();
   void OnHelpToursRequest(WPARAM wParam);
   void OnTipOfTheDayRequest();
-  // Stores which data windows are open and which one is active, for the next
-  // start's OpenStartupWindows.
+  // The whole window layout (shell/window_layout.h), for the next start's
+  // OpenStartupWindows.
   void SaveWindowStates();
   // The split window's "Show Address Book" setting: 1 when its upper pane shows
   // the Address Book, 0 the Hotlist.
@@ -157,6 +157,9 @@ class CMainFrame : public CMDIFrameWnd {
   int OnQueryEndSession();
   // WM_DESTROY: releases in order what the program holds for the frame's life.
   void OnDestroy() override;
+  // Saves the frame's placement, tells it it is being closed, hides it, destroys
+  // it through the MDI client and forgets it as an open window.
+  void DestroyDataFrame(QWidget* frame);
 
   // ---- Data windows (window_openers.cpp) ------------------------------------------------
   // 1 when the logged-in user may open the window of that check number (0
@@ -205,9 +208,6 @@ class CMainFrame : public CMDIFrameWnd {
   // The common steps of every opener for a window kind of the opener table.
   QWidget* OpenDataWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
   void OpenFollowingWindow(int check, int templateIndex, DataFrameClass frameClass, int description);
-  // Tells the frame it is being closed, hides it, destroys it through the MDI
-  // client and forgets it as an open window.
-  void DestroyDataFrame(QWidget* frame);
   // Brings an open frame to the front (restored when minimised) with the focus.
   void BringToFront(QWidget* frame);
   // 1 when the Address Book or the Hotlist is open, else the one-time question;

@@ -20,6 +20,7 @@
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
 #include "shell/splash_window.h"
+#include "shell/window_layout.h"
 
 #include <QApplication>
 #include <QMdiArea>
@@ -43,6 +44,7 @@ QMdiSubWindow* FirstUnownedChild(QMdiArea* client) {
 }  // namespace
 
 void CMainFrame::DestroyDataFrame(QWidget* frame) {
+  if (const int kind = LayoutKindOfFrame(*this, frame); kind >= 0) SaveWindowLayoutOfKind(*this, kind);
   ::SendMessage(HWND(frame), WM_FRAME_DESTROYING);
   frame->hide();
   ::SendMessage(HWND(MDIGetClient()), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(frame))));

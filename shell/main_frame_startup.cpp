@@ -20,6 +20,7 @@
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
 #include "shell/splash_window.h"
+#include "shell/window_layout.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,11 +28,8 @@
 
 namespace {
 
-constexpr int kPlacementSubKeyText = 906;
-constexpr int kPlacementFormatText = 905;
 constexpr int kWindowsOpenValueText = 918;
 constexpr int kActiveKindValueText = 919;
-constexpr const char* kZoomedValue = "Zoomed";
 constexpr int kNoFolderReadyText = 4462;
 // The Personal window's stored tab: 8 Journal, 9 Income/Expense, 10 E-mail.
 constexpr int kPersonalTabIncomeExpense = 9;
@@ -79,9 +77,6 @@ int StoredShowState(int setting) {
 
 bool Shown(int setting) { return StoredShowState(setting) > 0; }
 
-std::int32_t ReadProgramValue(const char* name, std::int32_t fallback) {
-  return ReadRegistryDword(kUserScope, nullptr, name, fallback);
-}
 
 }  // namespace
 
@@ -183,7 +178,7 @@ void CMainFrame::OpenStartupWindows() {
   RibbonSuspended = 1;
   WholeLayoutSaved = 0;
 
-  if (ReadProgramValue(GetText(kWindowsOpenValueText), 0) != 0) {
+  if (ReadLayoutNumber({}, kWindowsOpenValueText, 0) != 0) {
     if (split) {
       if (addressBookRight && Shown(kSplitSetting)) OpenSplitWindow(IsSplitAddressBookShown() ? 0 : 6);
     } else {
@@ -218,7 +213,7 @@ void CMainFrame::OpenStartupWindows() {
     if (!startedMinimised_) PostMessage(WM_COMMAND, kRestoreLayoutCommand);
   }
 
-  int active = ReadProgramValue(GetText(kActiveKindValueText), -1);
+  int active = ReadLayoutNumber({}, kActiveKindValueText, -1);
   if (active == -1 || active == kSplitActiveKind) active = IsSplitAddressBookShown() ? kKindAddressBook : kKindHotlist;
   QWidget* frame = nullptr;
   if (split && (active == kKindAddressBook || active == kKindHotlist)) frame = DataFrame(DataFrameClass::kSplit);
@@ -226,7 +221,7 @@ void CMainFrame::OpenStartupWindows() {
     if (!frame && state.kind == active) frame = DataFrame(state.frameClass);
   if (frame) {
     BringToFront(frame);
-    if (ReadProgramValue(kZoomedValue, 0) == 1)
+    if (ReadLayoutZoomed({}) == 1)
       if (QMdiSubWindow* child = client->activeSubWindow()) child->showMaximized();
   }
 
@@ -236,33 +231,7 @@ void CMainFrame::OpenStartupWindows() {
 }
 
 void CMainFrame::SaveWindowStates() {
-  const std::string subKey = GetText(kPlacementSubKeyText);
-  const std::string format = GetText(kPlacementFormatText);
-  QMdiArea* client = MDIGetClient();
-  QMdiSubWindow* activeChild = client->activeSubWindow() ? client->activeSubWindow() : client->currentSubWindow();
-  int anyOpen = 0, activeKind = -1, zoomed = 0;
-  std::map<int, std::string> placements;
-  for (const FrameState& state : kFrameStates) {
-    auto* frame = qobject_cast<QMdiSubWindow*>(DataFrame(state.frameClass));
-    std::string& text = placements[state.setting];
-    if (!frame) {
-      if (text.empty()) text = FormatText(format, 0, 0, 0, 0, 0, 1, 1, 1);
-      continue;
-    }
-    anyOpen = 1;
-    const int show = frame->isMinimized() ? 2 : frame->isMaximized() ? 3 : 1;
-    const QRect r = frame->isMaximized() || frame->isMinimized() ? frame->normalGeometry() : frame->geometry();
-    text = FormatText(format, show, r.left(), r.top(), r.bottom() + 1, r.right() + 1, 1, 1, 1);
-    if (frame == activeChild) {
-      activeKind = state.kind;
-      zoomed = frame->isMaximized() ? 1 : 0;
-    }
-  }
-  for (const auto& [setting, text] : placements)
-    WriteRegistryString(kUserScope, subKey.c_str(), GetText(setting), text.c_str());
-  WriteRegistryDword(kUserScope, nullptr, GetText(kWindowsOpenValueText), anyOpen);
-  WriteRegistryDword(kUserScope, nullptr, GetText(kActiveKindValueText), activeKind);
-  WriteRegistryDword(kUserScope, nullptr, kZoomedValue, zoomed);
+  SaveWindowLayout(*this);
   // The split and Personal windows keep their panes and tabs for the next opening.
   SaveSplitWindowSettings(kSplitActiveKind);
   SavePersonalWindowSettings(kPersonalWindowKind);

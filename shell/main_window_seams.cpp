@@ -15,6 +15,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
+#include "shell/status_bar.h"
 #include "shell/program_state.h"
 #include "shell/smart_tips.h"
 #include "printing/printer_settings.h"
@@ -84,6 +85,10 @@ MainFrameHost MainFrameOperations() {
   // Background work moves the Status Indicator's picture.
   host.activityAnimation = [](int delta) {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    if (CKvzStatusBar* status = frame ? FrameStatusBar(*frame) : nullptr) {
+      if (delta > 0) status->BeginBusyAnimation();
+      else status->EndBusyAnimation();
+    }
     FrameBars* bars = frame ? FrameBarsOf(*frame) : nullptr;
     if (!bars || !bars->StatusIndicator()) return;
     if (delta > 0) bars->StatusIndicator()->StartAnimation();

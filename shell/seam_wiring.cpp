@@ -45,6 +45,9 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
+#include "shell/window_layout.h"
+#include "shell/list_settings.h"
+#include "shell/status_bar.h"
 
 #include <cstring>
 
@@ -148,6 +151,12 @@ void InstallProgramSeams() {
   });
   // The frame's tool bars: made, restored and saved with the frame.
   InstallFrameToolbars();
+  // The status bar's settings beside the bars', its pause with theirs.
+  InstallStatusBar();
+  // Restore, reset and save-and-close of the window layout.
+  InstallWindowLayout();
+  // The look of the lists per window kind, and the list font and colour commands.
+  InstallListAppearance();
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.

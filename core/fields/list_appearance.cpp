@@ -85,7 +85,16 @@ std::string Join(const std::vector<std::string>& fields) {
     return joined;
 }
 
-long Number(const std::string& field) { return std::strtol(field.c_str(), nullptr, 10); }
+// A field that holds no number ends the reading of its value: what was set
+// before it stays, nothing after it is guessed.
+bool Number(const std::vector<std::string>& fields, std::size_t index, long* value) {
+    if (index >= fields.size()) return false;
+    const char* text = fields[index].c_str();
+    while (*text == ' ') ++text;
+    char* end = nullptr;
+    *value = std::strtol(text, &end, 10);
+    return end != text;
+}
 
 int CalendarListKind() {
     const auto& seams = Seams();
@@ -96,15 +105,19 @@ int CalendarListKind() {
     return view ? 33147 : 0;
 }
 
-void LoadFont(const std::string& subKey, HWND list) {
+// Each loader answers false when its value is not stored.
+bool LoadFont(const std::string& subKey, HWND list, bool olderValues) {
     const std::string stored = ReadValue(subKey, kFontValueText);
     if (!stored.empty()) {
         const std::vector<std::string> fields = SplitFields(stored);
         SetListSetting(list, kPropertyFace, 0, reinterpret_cast<std::intptr_t>(fields[0].c_str()), 0);
-        if (fields.size() > 1) SetListSetting(list, kPropertySize, 0, Number(fields[1]), 0);
-        if (fields.size() > 2) SetListSetting(list, kPropertyStyle, 0, Number(fields[2]), 0);
-        return;
+        long value = 0;
+        if (!Number(fields, 1, &value)) return true;
+        SetListSetting(list, kPropertySize, 0, value, 0);
+        if (Number(fields, 2, &value)) SetListSetting(list, kPropertyStyle, 0, value, 0);
+        return true;
     }
+    if (!olderValues) return false;
     const std::string oldKey = Text(kOldFontSubKeyText);
     char face[40] = {};
     ReadRegistryString(kUserScope, oldKey.c_str(), Text(kOldFaceText).c_str(), "", face, 39);
@@ -113,25 +126,30 @@ void LoadFont(const std::string& subKey, HWND list) {
     if (face[0]) SetListSetting(list, kPropertyFace, 0, reinterpret_cast<std::intptr_t>(face), 0);
     if (size != 0) SetListSetting(list, kPropertySize, 0, size, 0);
     if (style != -1) SetListSetting(list, kPropertyStyle, 0, style, 0);
+    return face[0] || size != 0 || style != -1;
 }
 
-void LoadColours(const std::string& subKey, HWND list) {
+bool LoadColours(const std::string& subKey, HWND list) {
     const std::string stored = ReadValue(subKey, kColoursValueText);
-    if (stored.empty()) return;
+    if (stored.empty()) return false;
     const std::vector<std::string> fields = SplitFields(stored);
-    if (!SetListSetting(list, kPropertySelectedText, 0, Number(fields[0]), 0)) return;
-    for (std::size_t i = 1; i < fields.size() && i < 6; ++i)
-        SetListSetting(list, kPropertySelectedText + static_cast<int>(i), 0, Number(fields[i]), 0);
+    long value = 0;
+    if (!Number(fields, 0, &value) || !SetListSetting(list, kPropertySelectedText, 0, value, 0)) return true;
+    for (std::size_t i = 1; i < 6 && Number(fields, i, &value); ++i)
+        SetListSetting(list, kPropertySelectedText + static_cast<int>(i), 0, value, 0);
+    return true;
 }
 
-void LoadLayout(const std::string& subKey, HWND list) {
+bool LoadLayout(const std::string& subKey, HWND list) {
     const std::string stored = ReadValue(subKey, kLayoutValueText);
-    if (stored.empty()) return;
+    if (stored.empty()) return false;
     const std::vector<std::string> fields = SplitFields(stored);
-    if (!SetListSetting(list, kPropertyRowHeight, 0, Number(fields[0]), 0)) return;
-    for (std::size_t i = 1; i < fields.size() && i <= kColumnPositions; ++i) {
-        if (!SetListSetting(list, kPropertyFirstColumn + static_cast<int>(i) - 1, 0, Number(fields[i]), 0)) return;
+    long value = 0;
+    if (!Number(fields, 0, &value) || !SetListSetting(list, kPropertyRowHeight, 0, value, 0)) return true;
+    for (std::size_t i = 1; i <= kColumnPositions && Number(fields, i, &value); ++i) {
+        if (!SetListSetting(list, kPropertyFirstColumn + static_cast<int>(i) - 1, 0, value, 0)) break;
     }
+    return true;
 }
 
 int SaveUnder(int flags, int clear, HWND list, const std::string& subKey) {
@@ -216,14 +234,24 @@ int ListKindOfWindowKind(int windowKind, int calendarView) {
 }
 
 int LoadListSettings(int flags, int listKind, HWND list) {
+    return LoadListSettingsWithPrefix(flags, listKind, list, std::string(), nullptr);
+}
+
+int LoadListSettingsWithPrefix(int flags, int listKind, HWND list, const std::string& prefix, int* missing) {
+    if (missing) *missing = 0;
     const int subKeyText = ListKindSubKeyText(listKind);
     if (!subKeyText) return 0;
     const bool calendar = listKind == 33147 || listKind == 33148 || listKind == 33149 || listKind == 33156;
     if (!list && !calendar) return 0;
-    const std::string subKey = Text(subKeyText);
-    if (flags & kListFont) LoadFont(subKey, list);
-    if (flags & kListColours) LoadColours(subKey, list);
-    if (flags & kListLayout) LoadLayout(subKey, list);
+    if (list && !IsWindow(list)) return 0;
+    const std::string subKey = prefix + Text(subKeyText);
+    int absent = 0;
+    // A workspace keeps its own look: the values of older versions serve only the
+    // program's own settings.
+    if ((flags & kListFont) && !LoadFont(subKey, list, prefix.empty())) absent |= kListFont;
+    if ((flags & kListColours) && !LoadColours(subKey, list)) absent |= kListColours;
+    if ((flags & kListLayout) && !LoadLayout(subKey, list)) absent |= kListLayout;
+    if (missing) *missing = absent;
     return 1;
 }
 

@@ -43,6 +43,10 @@ int ListKindOfWindowKind(int windowKind, int calendarView);
 // 1 done; 0 for a kind not in the table, or a list window that is gone. With no
 // list window the settings go to the Calendar's appearance.
 int LoadListSettings(int flags, int listKind, HWND list);
+// The same below the sub-key prefix + sub-key text; `missing` (when given)
+// receives the groups asked for that have no stored value. A stored value is read
+// up to its first field that holds no number.
+int LoadListSettingsWithPrefix(int flags, int listKind, HWND list, const std::string& prefix, int* missing);
 // Writes (or with `clear` deletes) the selected groups under `subKeyText`, or
 // when 0 under the sub-key of the window's kind (the Calendar's view without a
 // window). The result of the last registry write; 0 when nothing was written.

@@ -209,10 +209,19 @@ TEST_F(DataWindowsTest, TheWindowsOfTheLastRunComeBack) {
     EXPECT_NE(frame->DataFrame(c), nullptr) << static_cast<int>(c);
   EXPECT_EQ(frame->MdiClient()->activeSubWindow(), frame->DataFrame(DataFrameClass::kHotlist));
 
-  // With no window open at the last exit the Address Book opens.
+  // Closing while no data window is open stores nothing new: the windows of the
+  // previous close come back.
   frame->CloseAllDataWindows(0);
   Pump();
   frame->SaveWindowStates();
+  frame->OpenStartupWindows();
+  EXPECT_EQ(Windows(frame), 3);
+
+  // With no layout stored the Address Book opens.
+  frame->CloseAllDataWindows(0);
+  Pump();
+  const std::string settings = GetText(906);
+  WriteRegistryString(kUserScope, settings.c_str(), GetText(918), nullptr);
   frame->OpenStartupWindows();
   EXPECT_EQ(Windows(frame), 1);
   EXPECT_NE(frame->DataFrame(DataFrameClass::kClient), nullptr);

@@ -52,7 +52,9 @@ TEST_F(MainFrameTest, ExistsWithItsStatusBarBarsAndTimer) {
   ASSERT_NE(frame->StatusBar(), nullptr);
   EXPECT_EQ(frame->Bar(kStatusBarId), frame->StatusBar());
   EXPECT_EQ(GetDlgCtrlID(HWND(frame->StatusBar())), kStatusBarId);
-  EXPECT_EQ(frame->StatusBar()->GetCount(), 2) << "the message pane and the user pane";
+  ASSERT_GE(frame->StatusBar()->GetCount(), 2);
+  EXPECT_EQ(frame->StatusBar()->GetItemID(0), 0u) << "the message pane first";
+  EXPECT_EQ(frame->StatusBar()->GetItemID(1), 34219u) << "then the user pane (the date and time follow when shown)";
   EXPECT_EQ(frame->Bar(360), standard.data());
   EXPECT_EQ(frame->TimerId(), 1u);
 }

@@ -11,6 +11,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
+#include "core/fields/list_appearance_seams.h"
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
@@ -121,6 +122,17 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"frame menus shaped by rights, folder and macro state (shell)", IsMenuShapingInstalled},
     {"data-window pop-ups shaped by window kind (shell)", IsDataWindowSubmenuShaperInstalled},
+    {"window layout commands (shell)",
+     [] {
+       return HasCommandOwner(CommandOwner::kRestoreLayout) && HasCommandOwner(CommandOwner::kResetLayout) &&
+              HasCommandOwner(CommandOwner::kSaveLayoutAndCloseAll);
+     }},
+    {"list appearance of the open lists and the list font and colour commands (framework)",
+     [] {
+       const ListAppearanceSeams& s = GetListAppearanceSeams();
+       return s.setListProperty && s.getListProperty && s.listWindowOfKind && HasCommandOwner(CommandOwner::kListColors) &&
+              HasCommandOwner(CommandOwner::kListFont) && HasCommandOwner(CommandOwner::kListFontToAll);
+     }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -167,6 +179,11 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().stepMarkedEntryRefresh = [] { return 0; };
   GetCommandStateSources().addressBookCommand = nullptr;
   SetDataWindowSubmenuShaper(nullptr);
+  for (CommandOwner owner : {CommandOwner::kRestoreLayout, CommandOwner::kResetLayout,
+                             CommandOwner::kSaveLayoutAndCloseAll, CommandOwner::kListColors,
+                             CommandOwner::kListFont, CommandOwner::kListFontToAll})
+    SetCommandOwner(owner, nullptr);
+  SetListAppearanceSeams({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

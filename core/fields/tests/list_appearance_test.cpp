@@ -171,7 +171,26 @@ INSTANTIATE_TEST_SUITE_P(
                       PartialCase{"Colors", "1,2,3,4,5,6", {12}, {{10, 1}, {11, 2}, {13, 4}, {14, 5}, {15, 6}}},
                       PartialCase{"Layout", "20,100", {}, {{30, 20}, {40, 100}}},
                       PartialCase{"Layout", "20,100,200,300", {42}, {{30, 20}, {40, 100}, {41, 200}}},
-                      PartialCase{"Font", "Arial,12", {}, {{1, 12}}}));
+                      PartialCase{"Font", "Arial,12", {}, {{1, 12}}},
+                      // Fault guarded: a field with no number in it was set as 0 and the reading went on.
+                      PartialCase{"Layout", "20,100,,300", {}, {{30, 20}, {40, 100}}},
+                      PartialCase{"Layout", "20,100,wide,300", {}, {{30, 20}, {40, 100}}},
+                      PartialCase{"Colors", "1,2,x,4,5,6", {}, {{10, 1}, {11, 2}}},
+                      PartialCase{"Font", "Arial,,2", {}, {}}));
+
+TEST_F(ListAppearanceTest, AWorkspaceLoadsItsOwnValuesAndNamesTheGroupsItLacks) {
+    ASSERT_TRUE(WriteRegistryString(kUserScope, "Favorite Workspaces\\Sales\\Notes List", "Colors", "7,8,9,10,11,12"));
+    // Older font values serve only the program's own settings.
+    ASSERT_TRUE(WriteRegistryString(kUserScope, "Settings", "FaceName", "Times New Roman"));
+    HWND notes = NewList(10052);
+    int missing = -1;
+    EXPECT_EQ(LoadListSettingsWithPrefix(kListFont | kListColours | kListLayout, 10052, notes,
+                                         "Favorite Workspaces\\Sales\\", &missing),
+              1);
+    EXPECT_EQ(missing, kListFont | kListLayout);
+    EXPECT_EQ(lists_.numbers[notes.widget()][kPropertyHighlight], 12);
+    EXPECT_TRUE(lists_.faces[notes.widget()].empty());
+}
 
 TEST_F(ListAppearanceTest, OlderFontValuesServeAKindWithoutItsOwn) {
     ASSERT_TRUE(WriteRegistryString(kUserScope, "Settings", "FaceName", "Times New Roman"));

@@ -1,0 +1,389 @@
+// The window layout: the placement texts and their sign rules, and the layout of
+// a running program saved, restored and reset on its MDI client.
+
+#include "shell/tests/shell_fixture.h"
+
+#include "core/registry_access.h"
+#include "data/file_table.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/common_dialogs.h"
+#include "shell/favorite_workspaces.h"
+#include "shell/list_settings.h"
+#include "shell/window_layout.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+constexpr std::int32_t U = kPlacementUnset;
+
+// ---- Placement texts -------------------------------------------------------------------
+
+struct ParseCase {
+  const char* name;
+  const char* text;
+  PlacementText expected;
+};
+
+const ParseCase kParseCases[] = {
+    {"every field", "5,10,20,220,310,4,6,1", {5, 10, 20, 220, 310, 4, 6, 1}},
+    {"closed window", "-2,10,20,220,310,0,0,1", {-2, 10, 20, 220, 310, 0, 0, 1}},
+    {"unset rectangle", "3,-2147483648,-2147483648,-2147483648,-2147483648,0,0,1", {3, U, U, U, U, 0, 0, 1}},
+    {"older form without the last fields", "5,10,20,220,310", {5, 10, 20, 220, 310, 0, 0, 0}},
+    {"nothing stored", "", {0, 0, 0, 0, 0, 0, 0, 0}},
+    {"a field that is no number", "5,x,20,,310,0,0,1", {5, 0, 20, 0, 310, 0, 0, 1}},
+};
+
+class PlacementTextParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(PlacementTextParse, ReadsEachFieldAndMissingOnesAsZero) {
+  const ParseCase& c = GetParam();
+  EXPECT_EQ(ParsePlacementText(c.text), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlacementTextParse, ::testing::ValuesIn(kParseCases));
+
+struct ComposeCase {
+  const char* name;
+  bool wholeSave;
+  bool open;
+  std::int32_t state;  // of an open window
+  const char* stored;
+  const char* expected;
+};
+
+// The open window stands at 10,20 with 300 x 200 pixels.
+const ComposeCase kComposeCases[] = {
+    {"whole save of a shown window", true, true, 5, "-5,1,2,3,4,0,0,1", "5,10,20,220,310,0,0,1"},
+    {"whole save marks a closed window's text closed", true, false, 0, "5,1,2,3,4,0,0,1", "-5,1,2,3,4,0,0,1"},
+    {"whole save leaves a text already closed", true, false, 0, "-3,1,2,3,4,0,0,1", "-3,1,2,3,4,0,0,1"},
+    {"whole save of a window never open", true, false, 0, "",
+     "0,-2147483648,-2147483648,-2147483648,-2147483648,0,0,1"},
+    {"maximised keeps its normal rectangle", true, true, 3, "5,1,2,3,4,0,0,1", "3,1,2,3,4,0,0,1"},
+    {"minimised keeps the rest of an older text", true, true, 2, "5,1,2,3,4", "2,1,2,3,4"},
+    {"maximised with nothing stored has no rectangle", true, true, 3, "",
+     "3,-2147483648,-2147483648,-2147483648,-2147483648,0,0,1"},
+    {"single save keeps a positive sign", false, true, 5, "5,1,2,3,4,0,0,1", "5,10,20,220,310,0,0,1"},
+    {"single save keeps a negative sign", false, true, 5, "-5,1,2,3,4,0,0,1", "-5,10,20,220,310,0,0,1"},
+    {"single save of a window new since the whole save", false, true, 5, "0,1,2,3,4,0,0,1",
+     "-5,10,20,220,310,0,0,1"},
+    {"single save with nothing stored", false, true, 5, "", "-5,10,20,220,310,0,0,1"},
+    {"single save of a minimised window is closed", false, true, 2, "5,1,2,3,4,0,0,1", "-2,1,2,3,4,0,0,1"},
+    {"single save of a maximised window is closed", false, true, 3, "5,1,2,3,4,0,0,1", "-3,1,2,3,4,0,0,1"},
+};
+
+class PlacementTextCompose : public ShellFixture, public ::testing::WithParamInterface<ComposeCase> {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_EQ(OpenTextStore(), 0);
+  }
+};
+
+TEST_P(PlacementTextCompose, FollowsTheSignRules) {
+  const ComposeCase& c = GetParam();
+  PlacementText now{c.state, 10, 20, 220, 310, 0, 0, 1};
+  EXPECT_EQ(ComposeKindPlacement(c.stored, now, c.open, c.wholeSave), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, PlacementTextCompose, ::testing::ValuesIn(kComposeCases));
+
+// ---- The layout of a running program ---------------------------------------------------
+
+class WindowLayoutTest : public ShellFixture {
+ protected:
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_TRUE(folders_.isValid());
+    workingDirectory_ = QDir::currentPath();
+  }
+  void TearDown() override {
+    ShellFixture::TearDown();
+    CloseAllDataFiles();
+    QDir::setCurrent(workingDirectory_);
+  }
+
+  std::string Folder() {
+    QDir(folders_.path()).mkpath("folder");
+    return folders_.filePath("folder").toStdString();
+  }
+
+  // Started in the folder with every window in a frame of its own and none open.
+  CMainFrame* StartInFolder() {
+    CMainFrame* frame = Start("/P:" + Folder());
+    if (!frame) return nullptr;
+    app_->SetSplitterMode(0);
+    app_->SetTabWindowMode(0);
+    app_->SetPersonalWindowMode(0);
+    frame->CloseAllDataWindows(0);
+    Pump();
+    boxes_.clear();
+    return frame;
+  }
+
+  void Restart() {
+    app_->Frame()->SendMessage(WM_CLOSE);
+    Pump();
+    app_->ExitInstance();
+    app_.reset();
+    Pump();
+    CloseAllDataFiles();
+    Start("/P:" + Folder());
+    if (app_ && app_->Frame()) app_->Frame()->show();
+  }
+
+  static QMdiSubWindow* Child(CMainFrame* frame, DataFrameClass c) {
+    return qobject_cast<QMdiSubWindow*>(frame->DataFrame(c));
+  }
+
+  static std::string Stored(int valueText) {
+    char text[80] = {};
+    const std::string settings = GetText(906);
+    ReadRegistryString(kUserScope, settings.c_str(), GetText(valueText), "", text, 79);
+    return text;
+  }
+
+  static int Windows(CMainFrame* frame) { return static_cast<int>(frame->MdiClient()->subWindowList().size()); }
+
+  QTemporaryDir folders_;
+  QString workingDirectory_;
+};
+
+TEST_F(WindowLayoutTest, ArrangedWindowsComeBackAfterARestart) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->OpenUserFieldsWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  QMdiSubWindow* categories = Child(frame, DataFrameClass::kCategory);
+  ASSERT_TRUE(notes && categories);
+  notes->setGeometry(30, 40, 320, 210);
+  categories->setGeometry(60, 15, 280, 190);
+  frame->MdiClient()->setActiveSubWindow(notes);
+
+  Restart();
+  frame = app_ ? app_->Frame() : nullptr;
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_EQ(Windows(frame), 3);
+  notes = Child(frame, DataFrameClass::kNotes);
+  categories = Child(frame, DataFrameClass::kCategory);
+  ASSERT_TRUE(notes && categories);
+  EXPECT_EQ(notes->geometry(), QRect(30, 40, 320, 210));
+  EXPECT_EQ(categories->geometry(), QRect(60, 15, 280, 190));
+}
+
+TEST_F(WindowLayoutTest, RestoreCommandPutsOpenWindowsBackAndClosesTheOthers) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  notes->setGeometry(25, 35, 300, 200);
+  frame->SaveWindowStates();
+  WholeLayoutSaved = 0;
+
+  notes->setGeometry(0, 0, 100, 90);
+  frame->OpenUserFieldsWindow();
+  frame->SendMessage(WM_COMMAND, 10210);
+  Pump();
+  EXPECT_EQ(notes->geometry(), QRect(25, 35, 300, 200));
+  EXPECT_EQ(Child(frame, DataFrameClass::kCategory), nullptr) << "not open when the layout was saved";
+}
+
+TEST_F(WindowLayoutTest, ClosingAWindowDuringTheRunKeepsTheSignOfItsWholeSave) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->OpenUserFieldsWindow();
+  frame->SaveWindowStates();
+  ASSERT_EQ(WholeLayoutSaved, 1);
+  WholeLayoutSaved = 0;
+
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  notes->setGeometry(5, 6, 250, 180);
+  notes->close();
+  Pump();
+  const PlacementText closed = ParsePlacementText(Stored(912));
+  EXPECT_EQ(closed.show, 5) << "shown normally: reopened at the next start";
+  EXPECT_EQ(QRect(QPoint(closed.left, closed.top), QPoint(closed.right - 1, closed.bottom - 1)), QRect(5, 6, 250, 180));
+  EXPECT_EQ(closed.form, 1);
+
+  QMdiSubWindow* categories = Child(frame, DataFrameClass::kCategory);
+  ASSERT_NE(categories, nullptr);
+  categories->showMinimized();
+  categories->close();
+  Pump();
+  EXPECT_EQ(Stored(911).substr(0, 3), "-2,") << Stored(911);
+}
+
+TEST_F(WindowLayoutTest, ResetLeavesTheAddressBookFillingTheClientAndForgetsThePlacements) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->OpenUserFieldsWindow();
+  frame->SaveWindowStates();
+  WholeLayoutSaved = 0;
+  ASSERT_FALSE(Stored(912).empty());
+
+  answer_ = [](const MessageBoxRequest&) { return IDCANCEL; };
+  frame->SendMessage(WM_COMMAND, 10225);
+  Pump();
+  EXPECT_EQ(Windows(frame), 3) << "cancelled: nothing changes";
+  EXPECT_FALSE(Stored(912).empty());
+
+  answer_ = nullptr;
+  frame->SendMessage(WM_COMMAND, 10225);
+  Pump();
+  ASSERT_EQ(Windows(frame), 1);
+  QMdiSubWindow* addressBook = Child(frame, DataFrameClass::kClient);
+  ASSERT_NE(addressBook, nullptr);
+  EXPECT_EQ(addressBook->geometry(), QRect(QPoint(0, 0), frame->MdiClient()->viewport()->size()));
+  for (const int value : {909, 911, 912, 918, 919}) EXPECT_EQ(Stored(value), "") << value;
+}
+
+TEST_F(WindowLayoutTest, SaveAndCloseAllStoresTheLayoutAndClosesEveryWindow) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->SendMessage(WM_COMMAND, 10293);
+  Pump();
+  EXPECT_EQ(Windows(frame), 0);
+  EXPECT_EQ(WholeLayoutSaved, 0);
+  EXPECT_EQ(Stored(912).substr(0, 2), "5,");
+}
+
+TEST_F(WindowLayoutTest, TheFirstStoresValuesAreStillRead) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  // The first store kept the open mark in the program key and wrote 1 for shown.
+  const std::string settings = GetText(906);
+  WriteRegistryString(kUserScope, settings.c_str(), GetText(918), nullptr);
+  WriteRegistryDword(kUserScope, nullptr, GetText(918), 1);
+  WriteRegistryString(kUserScope, settings.c_str(), GetText(912), "1,12,14,214,314,1,1,1");
+  WriteRegistryString(kUserScope, settings.c_str(), GetText(909), "1,0,0,300,400,1,1,1");
+  frame->OpenStartupWindows();
+  Pump();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->geometry(), QRect(12, 14, 302, 200));
+  ASSERT_NE(Child(frame, DataFrameClass::kClient), nullptr);
+  EXPECT_EQ(Child(frame, DataFrameClass::kClient)->geometry(), QRect(0, 0, 400, 300));
+}
+
+// ---- The list font command -------------------------------------------------------------
+
+class FontAnswer : public CommonDialogSink {
+ public:
+  std::optional<FontChoice> AnswerFont(const FontDialogRequest&) override {
+    FontChoice font;
+    font.faceName = "DejaVu Sans Mono";
+    font.pointSize = 11;
+    font.weight = 700;
+    return font;
+  }
+};
+
+TEST_F(WindowLayoutTest, TheListFontCommandReachesEveryOpenList) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->OpenUserFieldsWindow();
+  const HWND lists[] = {GetKindListWindow(kKindNotes), GetKindListWindow(kKindUserFields)};
+  for (HWND list : lists) ASSERT_TRUE(list);
+
+  FontAnswer answer;
+  CommonDialogSink* previous = SetCommonDialogSink(&answer);
+  frame->SendMessage(WM_COMMAND, 10250);
+  SetCommonDialogSink(previous);
+  for (HWND list : lists) {
+    char face[40] = {};
+    std::intptr_t buffer = reinterpret_cast<std::intptr_t>(face), size = 0;
+    GetListWindowProperty(list, kPropertyFace, 0, &buffer);
+    GetListWindowProperty(list, kPropertySize, 0, &size);
+    EXPECT_STREQ(face, "DejaVu Sans Mono");
+    EXPECT_EQ(size, 11);
+  }
+  char stored[256] = {};
+  const std::string subKey = GetText(2048);
+  ReadRegistryString(kUserScope, subKey.c_str(), GetText(2054), "", stored, 254);
+  EXPECT_STREQ(stored, "DejaVu Sans Mono,11,1") << "kept for the next start";
+}
+
+// ---- Favourite workspaces --------------------------------------------------------------
+
+struct KeyNameCase {
+  const char* name;
+  std::vector<std::string> existing;  // key names already stored
+  const char* typed;
+  const char* expected;
+};
+
+const KeyNameCase kKeyNameCases[] = {
+    {"a free name is its own key", {}, "Sales", "Sales"},
+    {"a taken name gets 0", {"Sales"}, "Sales", "Sales0"},
+    {"each further attempt appends to the last", {"Sales", "Sales0"}, "Sales", "Sales01"},
+    {"a backslash becomes @", {}, "North\\South", "North@South"},
+    {"@ typed where a backslash made the key", {"North@South"}, "North@South", "North@South0"},
+    {"a name differing only in case is taken", {"Sales"}, "sales", "sales0"},
+};
+
+class WorkspaceKeyNames : public ShellFixture, public ::testing::WithParamInterface<KeyNameCase> {};
+
+TEST_P(WorkspaceKeyNames, AreFreeKeysOfTheRegistry) {
+  const KeyNameCase& c = GetParam();
+  for (const std::string& key : c.existing) WriteWorkspaceProperties(key, key, 0);
+  EXPECT_EQ(MakeWorkspaceKeyName(c.typed, &WorkspaceKeyExists), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WorkspaceKeyNames, ::testing::ValuesIn(kKeyNameCases));
+
+TEST_F(WindowLayoutTest, AWorkspaceBringsBackItsWindows) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  notes->setGeometry(40, 30, 330, 220);
+  SaveWorkspace(*frame, "Sales\\North", "Sales@North", 0);
+  EXPECT_EQ(WholeLayoutSaved, 0) << "a workspace leaves the closing saves alone";
+
+  const std::vector<WorkspaceEntry> stored = ReadWorkspaces();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].keyName, "Sales@North");
+  EXPECT_EQ(stored[0].name, "Sales\\North");
+  EXPECT_EQ(stored[0].doNotResizeFrame, 0);
+
+  notes->close();
+  Pump();
+  frame->OpenUserFieldsWindow();
+  UseWorkspace(*frame, WorkspaceLayoutPath("Sales@North"), 1, 0);
+  Pump();
+  notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->geometry(), QRect(40, 30, 330, 220));
+  EXPECT_EQ(Child(frame, DataFrameClass::kCategory), nullptr);
+
+  EXPECT_TRUE(DeleteWorkspace("Sales@North"));
+  EXPECT_TRUE(ReadWorkspaces().empty());
+  EXPECT_FALSE(DeleteWorkspace("Sales@North")) << "nothing left to delete";
+}
+
+}  // namespace
