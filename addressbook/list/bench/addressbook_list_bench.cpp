@@ -1,6 +1,6 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
-//   addressbook_list_bench [--full] [--folder DIR] [--notes]
+//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--refill] [--entries N]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three:
@@ -41,6 +41,11 @@
 //                  (their own change or a later call or e-mail note, theirs or
 //                  their contacts'), against raw scans of the notes and entry
 //                  files that work out each entry's latest change.
+//   fill           (when it fills the folder, always with --refill) the fixture
+//                  generator's fill, against raw SQLite inserting the same rows
+//                  into files of the same tables and indexes, as many rows per
+//                  commit; with the bytes each wrote (/proc/self/io) beside the
+//                  folder's final size.
 // --notes measures only the last two.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
@@ -49,6 +54,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +62,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <string>
 
 #include "addressbook/list/all_fields_search.h"
@@ -358,6 +365,129 @@ void MeasureNoteSearches(BenchWindow& window, const fs::path& folder, const std:
     ClearLists(window);
 }
 
+// The bytes this process has caused to be written to storage so far.
+uint64_t WrittenBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "write_bytes:") return value;
+    return 0;
+}
+
+uint64_t FolderBytes(const fs::path& folder)
+{
+    uint64_t bytes = 0;
+    for (const auto& file : fs::directory_iterator(folder))
+        if (file.is_regular_file()) bytes += file.file_size();
+    return bytes;
+}
+
+struct RawFill {
+    double seconds = 0;
+    uint64_t written = 0;
+    uint64_t size = 0;
+    int64_t rows = 0;
+};
+
+// Copies the rows of the filled folder's record files into new SQLite files of
+// the same tables and indexes, in the same order and with as many rows per
+// commit as the fixture's groups hold. Only the inserts and commits are timed:
+// each batch is read into memory first.
+RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
+{
+    RawFill fill;
+    const fs::path rawFolder = folder.string() + "-raw";
+    fs::remove_all(rawFolder);
+    fs::create_directories(rawFolder);
+    for (DataFileNumber file : {kEntryFile, kFieldValueFile, kNoteFile}) {
+        const std::string from = (folder / GetFixedFileName(file)).string();
+        const std::string to = (rawFolder / GetFixedFileName(file)).string();
+        sqlite3* source = nullptr;
+        sqlite3* target = nullptr;
+        sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open(to.c_str(), &target);
+        sqlite3_exec(target, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* schema = nullptr;
+        sqlite3_prepare_v2(source,
+                           "SELECT sql FROM sqlite_master WHERE tbl_name = 'crv_record' AND sql IS NOT NULL "
+                           "ORDER BY type DESC",
+                           -1, &schema, nullptr);
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            sqlite3_exec(target, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)), nullptr, nullptr,
+                         nullptr);
+        sqlite3_finalize(schema);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(source, "SELECT count(*), (SELECT count(*) FROM pragma_table_info('crv_record')) "
+                                   "FROM crv_record", -1, &count, nullptr);
+        sqlite3_step(count);
+        const int64_t rows = sqlite3_column_int64(count, 0);
+        const int columns = sqlite3_column_int(count, 1);
+        sqlite3_finalize(count);
+        const int64_t perCommit = std::max<int64_t>(1, rows * entriesPerCommit / std::max(1, entries));
+        std::string insert = "INSERT INTO crv_record VALUES (?";
+        for (int c = 1; c < columns; ++c) insert += ", ?";
+        insert += ")";
+        sqlite3_stmt* read = nullptr;
+        sqlite3_stmt* write = nullptr;
+        sqlite3_prepare_v2(source, "SELECT * FROM crv_record ORDER BY pos", -1, &read, nullptr);
+        sqlite3_prepare_v2(target, insert.c_str(), -1, &write, nullptr);
+        std::vector<std::vector<std::string>> batch;
+        std::vector<std::vector<int>> types;
+        bool more = true;
+        while (more) {
+            batch.clear();
+            types.clear();
+            while (static_cast<int64_t>(batch.size()) < perCommit && (more = sqlite3_step(read) == SQLITE_ROW)) {
+                batch.emplace_back(columns);
+                types.emplace_back(columns);
+                for (int c = 0; c < columns; ++c) {
+                    types.back()[c] = sqlite3_column_type(read, c);
+                    if (types.back()[c] == SQLITE_INTEGER) {
+                        const int64_t value = sqlite3_column_int64(read, c);
+                        batch.back()[c].assign(reinterpret_cast<const char*>(&value), sizeof value);
+                        continue;
+                    }
+                    const void* blob = sqlite3_column_blob(read, c);
+                    batch.back()[c].assign(static_cast<const char*>(blob ? blob : ""), sqlite3_column_bytes(read, c));
+                }
+            }
+            if (batch.empty()) break;
+            const uint64_t writtenBefore = WrittenBytes();
+            fill.seconds += Seconds([&] {
+                sqlite3_exec(target, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                for (size_t r = 0; r < batch.size(); ++r) {
+                    for (int c = 0; c < columns; ++c) {
+                        if (types[r][c] == SQLITE_NULL) sqlite3_bind_null(write, c + 1);
+                        else if (types[r][c] == SQLITE_INTEGER) {
+                            int64_t value = 0;
+                            std::memcpy(&value, batch[r][c].data(), sizeof value);
+                            sqlite3_bind_int64(write, c + 1, value);
+                        }
+                        else sqlite3_bind_blob(write, c + 1, batch[r][c].data(), static_cast<int>(batch[r][c].size()),
+                                               SQLITE_STATIC);
+                    }
+                    sqlite3_step(write);
+                    sqlite3_reset(write);
+                }
+                sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr);
+            });
+            fill.written += WrittenBytes() - writtenBefore;
+            fill.rows += static_cast<int64_t>(batch.size());
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        sqlite3_close(source);
+        const uint64_t writtenBefore = WrittenBytes();
+        fill.seconds += Seconds([&] { sqlite3_close(target); });
+        fill.written += WrittenBytes() - writtenBefore;
+    }
+    fill.size = FolderBytes(rawFolder);
+    fs::remove_all(rawFolder);
+    return fill;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -370,25 +500,39 @@ int main(int argc, char** argv)
     int entries = 100000;
     fs::path folder;
     bool notesOnly = false;
+    bool refill = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
         else if (std::strcmp(argv[i], "--notes") == 0) notesOnly = true;
+        else if (std::strcmp(argv[i], "--refill") == 0) refill = true;
+        else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoi(argv[++i]);
     }
     if (folder.empty()) folder = fs::temp_directory_path() / ("crv-ablist-bench-" + std::to_string(entries));
     std::strcpy(CurrentUserId, "MASTER");
 
     const fs::path done = folder / "fixture.done";
-    if (!fs::exists(done)) {
+    if (refill || !fs::exists(done)) {
         fs::remove_all(folder);
         FixtureCounts counts;
+        const uint64_t writtenBefore = WrittenBytes();
         const double filling = Seconds([&] {
             if (int status = FillFixtureFolder(folder.string().c_str(), entries, 1, &counts)) {
                 std::fprintf(stderr, "fixture stopped with status %d\n", status);
                 std::exit(1);
             }
         });
+        const uint64_t written = WrittenBytes() - writtenBefore;
+        const uint64_t size = FolderBytes(folder);
         std::printf("fixture: %s in %.1f s\n", FixtureSummary(counts).c_str(), filling);
+        const RawFill raw = RawFillLike(folder, entries, kFixtureEntriesPerGroup);
+        std::printf("fill: %.1f s, %.0f MB written for a folder of %.0f MB (%.2f times); raw SQLite %lld rows "
+                    "in %.1f s, %.0f MB written for %.0f MB (%.2f times)\n",
+                    filling, written / 1e6, size / 1e6, size ? double(written) / size : 0.0,
+                    static_cast<long long>(raw.rows), raw.seconds, raw.written / 1e6, raw.size / 1e6,
+                    raw.size ? double(raw.written) / raw.size : 0.0);
+        std::printf("RATIO fixture_fill %.2f\n", filling / raw.seconds);
+        std::printf("RATIO fixture_fill_bytes_per_folder_byte %.2f\n", size ? double(written) / size : 0.0);
         std::ofstream(done) << entries << "\n";
     }
     SetDataDirectory(folder.string().c_str());

@@ -310,6 +310,16 @@ int DataFile::Exec(const char* sql) {
   return StatusOf(rc);
 }
 
+// The statements every write runs, prepared once: parsing them again for each
+// record cost as much as the write itself.
+int DataFile::Run(const char* sql) {
+  sqlite3_stmt* stmt = Statement(sql);
+  if (!stmt) return Exec(sql);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return StatusOf(rc);
+}
+
 sqlite3_stmt* DataFile::Statement(const std::string& sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) return found->second;
@@ -328,21 +338,53 @@ void DataFile::ForgetStatements() {
   scans_.clear();
 }
 
+// Inside a group each write is a savepoint of the group's one transaction, so
+// that a write that fails leaves the group's earlier writes in place.
 int DataFile::Begin() {
-  int status = Exec("BEGIN IMMEDIATE");
+  int status = kOk;
+  if (grouped_ && !groupOpen_) {
+    status = Run("BEGIN IMMEDIATE");
+    groupOpen_ = status == kOk;
+  }
+  if (status == kOk) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
   return status;
 }
 
 int DataFile::Commit() {
-  int status = Exec("COMMIT");
+  int status = Run(grouped_ ? "RELEASE crv_write" : "COMMIT");
   if (status != kOk) Rollback();
   BumpChanges();
   return status;
 }
 
 void DataFile::Rollback() {
-  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  if (sqlite3_get_autocommit(db_)) return;
+  if (grouped_) {
+    Exec("ROLLBACK TO crv_write");
+    Exec("RELEASE crv_write");
+  } else {
+    Exec("ROLLBACK");
+  }
+}
+
+int DataFile::EndGroup(bool commit) {
+  int status = kOk;
+  if (groupOpen_ && !sqlite3_get_autocommit(db_)) {
+    status = commit ? Exec("COMMIT") : kOk;
+    if (!commit || status != kOk) Exec("ROLLBACK");
+  }
+  const bool undone = groupOpen_ && (!commit || status != kOk);
+  grouped_ = false;
+  groupOpen_ = false;
+  BumpChanges();
+  // A key or owner change undone with the group must not stay in what this
+  // process believes of the file.
+  if (undone) {
+    ForgetStatements();
+    if (LoadStructure() != kOk && status == kOk) status = kStatusIoError;
+  }
+  return status;
 }
 
 // Raised before a write starts and after it ends, so that a read-ahead taken
@@ -881,7 +923,7 @@ int DataFile::Insert(std::string* record, uint32_t* pos) {
     Rollback();
     return kStatusDiskFull;
   }
-  if ((status = Exec("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
+  if ((status = Run("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
     Rollback();
     return status;
   }
@@ -975,7 +1017,7 @@ int DataFile::Delete(uint32_t pos, int64_t chg) {
   rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   int status = rc == SQLITE_DONE ? kOk : StatusOf(rc);
-  if (status == kOk) status = Exec("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
+  if (status == kOk) status = Run("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
   if (status != kOk) {
     Rollback();
     return status;

@@ -140,6 +140,14 @@ class DataFile {
 
   uint32_t RecordCount();
 
+  // A group of writes (the engine's begin to end): each write is still all or
+  // nothing on its own (a savepoint), but nothing reaches the file until
+  // EndGroup commits; EndGroup(false) undoes the whole group. Status.
+  void JoinGroup() { grouped_ = true; }
+  bool grouped() const { return grouped_; }
+  int EndGroup(bool commit);
+  void Retain() { ++refs_; }
+
   // Statuses 5 (values collide on a unique key), 6 (number in use or invalid).
   int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber);
   int DropKey(int number, bool renumber);
@@ -155,6 +163,7 @@ class DataFile {
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
   int Exec(const char* sql);
+  int Run(const char* sql);
   int Begin();
   int Commit();
   void Rollback();
@@ -174,6 +183,8 @@ class DataFile {
   SharedCounters* counters_ = nullptr;
   uint64_t seenStructure_ = 0;
   int refs_ = 0;
+  bool grouped_ = false;
+  bool groupOpen_ = false;  // the group's SQLite transaction has begun
 
   FileDefinition definition_;
   int nextColumn_ = 0;
