@@ -23,6 +23,10 @@ constexpr int kApplicationId = 0x43525646;
 // wait them out here (up to about 30 s) rather than report them as locks.
 constexpr int kBusyRetries = 6100;
 
+// The page cache of a file while a group of writes is open (pages are only
+// taken as they are touched).
+constexpr int64_t kGroupCacheBytes = 512ll << 20;
+
 int BusyWait(void*, int count) {
   if (count >= kBusyRetries) return 0;
   usleep(count < 10 ? 100 : count < 100 ? 1000 : 5000);
@@ -345,6 +349,9 @@ int DataFile::Begin() {
   if (grouped_ && !groupOpen_) {
     status = Run("BEGIN IMMEDIATE");
     groupOpen_ = status == kOk;
+    // A group's pages stay in memory until its commit writes each of them once;
+    // a cache too small for them writes pages to the log again and again.
+    if (groupOpen_) Exec(("PRAGMA cache_size = -" + std::to_string(kGroupCacheBytes >> 10)).c_str());
   }
   if (status == kOk) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
@@ -375,6 +382,7 @@ int DataFile::EndGroup(bool commit) {
     if (!commit || status != kOk) Exec("ROLLBACK");
   }
   const bool undone = groupOpen_ && (!commit || status != kOk);
+  if (groupOpen_) SizeCache();
   grouped_ = false;
   groupOpen_ = false;
   BumpChanges();
