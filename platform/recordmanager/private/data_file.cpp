@@ -1,6 +1,7 @@
 #include "platform/recordmanager/private/data_file.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,15 @@ std::unordered_map<std::string, DataFile*>& Registry() {
   static auto* registry = new std::unordered_map<std::string, DataFile*>();
   return *registry;
 }
+
+// Files no position block has open, oldest release first.
+std::vector<DataFile*>& KeptFiles() {
+  static auto* kept = new std::vector<DataFile*>();
+  return *kept;
+}
+
+// Enough for a folder's files and those of one more.
+constexpr size_t kMostKept = 64;
 
 std::string Column(const KeyDef& key) {
   std::string name = std::to_string(key.column);
@@ -217,6 +227,19 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
   if (!realpath(path.c_str(), real)) return kStatusFileNotFound;
   auto& registry = Registry();
   auto found = registry.find(real);
+  if (found != registry.end() && found->second->refs_ == 0) {
+    DataFile* kept = found->second;
+    Identity now;
+    if (IdentityOf(real, &now) && now == kept->kept_) {
+      auto& list = KeptFiles();
+      list.erase(std::find(list.begin(), list.end(), kept));
+      kept->refs_ = 1;
+      *file = kept;
+      return kOk;
+    }
+    kept->Discard();
+    found = registry.end();
+  }
   if (found != registry.end()) {
     ++found->second->refs_;
     *file = found->second;
@@ -244,12 +267,63 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
 
 void DataFile::Release() {
   if (--refs_ > 0) return;
-  Registry().erase(path_);
-  // Closed, the data file holds all its data even while another process keeps
-  // the log open.
-  ForgetStatements();
-  Checkpoint();
+  // Released, the data file holds all its data even while the connection stays.
+  // A log that cannot be emptied now (another process is inside it) is left to
+  // the close, as it was before files were kept.
+  if (grouped_ || !EmptyLog() || !IdentityOf(path_, &kept_)) {
+    Registry().erase(path_);
+    ForgetStatements();
+    Checkpoint();
+    delete this;
+    return;
+  }
+  sqlite3_db_release_memory(db_);
+  auto& kept = KeptFiles();
+  kept.push_back(this);
+  while (kept.size() > kMostKept) kept.front()->Discard();
+}
+
+void DataFile::CloseKept() {
+  while (!KeptFiles().empty()) KeptFiles().front()->Discard();
+}
+
+void DataFile::Discard() {
+  auto& kept = KeptFiles();
+  kept.erase(std::remove(kept.begin(), kept.end(), this), kept.end());
+  auto& registry = Registry();
+  auto found = registry.find(path_);
+  if (found != registry.end() && found->second == this) registry.erase(found);
   delete this;
+}
+
+bool DataFile::IdentityOf(const std::string& path, Identity* identity) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity->device = info.st_dev;
+  identity->inode = info.st_ino;
+  identity->size = info.st_size;
+  identity->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  // A write by any other connection lands in the log first.
+  struct stat log {};
+  if (stat((path + "-wal").c_str(), &log) == 0) {
+    identity->logSize = log.st_size;
+    identity->logModified = static_cast<int64_t>(log.st_mtim.tv_sec) * 1000000000 + log.st_mtim.tv_nsec;
+  }
+  return true;
+}
+
+// Copies the log into the file and cuts it to nothing, without waiting for any
+// other connection: a log left empty cannot lend its pages to a file that later
+// takes this one's place under the same name.
+bool DataFile::EmptyLog() {
+  if (!db_ || !sqlite3_get_autocommit(db_)) return false;
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt; stmt = sqlite3_next_stmt(db_, stmt)) {
+    if (sqlite3_stmt_busy(stmt)) return false;
+  }
+  sqlite3_busy_handler(db_, nullptr, nullptr);
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_handler(db_, BusyWait, nullptr);
+  return rc == SQLITE_OK;
 }
 
 // A passive checkpoint copies what the log holds into the file without waiting
@@ -532,7 +606,10 @@ int DataFile::LoadStructure() {
   }
   if (CheckDefinition(definition) != kOk) return kStatusNotRecordManagerFile;
 
-  if (ownerMode != ownerMode_ || salt != salt_) dataKey_.reset();
+  if (ownerMode != ownerMode_ || salt != salt_) {
+    dataKey_.reset();
+    verifiedOwner_.clear();
+  }
   ownerMode_ = ownerMode;
   salt_ = salt;
   verifier_ = verifier;
@@ -606,6 +683,11 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
   if (exists && !overwrite) {
     close(lockFd);
     return kStatusFileExists;
+  }
+  // A connection kept from an earlier open must not outlive the file it knew.
+  if (char real[PATH_MAX]; exists && realpath(path.c_str(), real)) {
+    auto found = Registry().find(real);
+    if (found != Registry().end() && found->second->refs_ == 0) found->second->Discard();
   }
 
   // Built beside the target and renamed over it, so a failure leaves the old file
@@ -1067,6 +1149,9 @@ int DataFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)
 
 int DataFile::VerifyOwner(const std::string& name) {
   if (ownerMode_ == kNoOwner) return kOk;
+  // The derivation is slow on purpose; a name this file has already accepted
+  // under the same salt is not derived again.
+  if (dataKey_ && !name.empty() && !verifiedOwner_.empty() && OwnerNameHash(name) == verifiedOwner_) return kOk;
   OwnerKey key;
   OwnerVerifier verifier;
   if (name.empty() || !DeriveOwnerSecrets(name, salt_, &key, &verifier) ||
@@ -1074,7 +1159,16 @@ int DataFile::VerifyOwner(const std::string& name) {
     return kStatusInvalidOwner;
   }
   dataKey_ = key;
+  verifiedOwner_ = OwnerNameHash(name);
   return kOk;
+}
+
+std::string DataFile::OwnerNameHash(const std::string& name) const {
+  std::string hash(crypto_generichash_BYTES, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(),
+                     reinterpret_cast<const unsigned char*>(name.data()), name.size(), salt_.data(),
+                     salt_.size());
+  return hash;
 }
 
 int DataFile::SetOwner(const std::string& name, int mode) {
@@ -1121,6 +1215,7 @@ int DataFile::SetOwner(const std::string& name, int mode) {
   salt_ = salt;
   verifier_ = verifier;
   dataKey_ = key;
+  verifiedOwner_ = OwnerNameHash(name);
   BumpStructure();
   seenStructure_ = counters_->structure.load();
   return kOk;
@@ -1155,6 +1250,7 @@ int DataFile::ClearOwner() {
   if ((status = Commit())) return status;
   ownerMode_ = kNoOwner;
   dataKey_.reset();
+  verifiedOwner_.clear();
   BumpStructure();
   seenStructure_ = counters_->structure.load();
   return kOk;

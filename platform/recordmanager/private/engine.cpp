@@ -318,6 +318,7 @@ int Engine::Stop() {
   std::vector<Cursor*> open;
   for (auto& [id, cursor] : cursors_) open.push_back(cursor.get());
   for (Cursor* cursor : open) CloseCursor(cursor, nullptr);
+  DataFile::CloseKept();
   return kOk;
 }
 
