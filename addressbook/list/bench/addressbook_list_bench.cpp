@@ -50,6 +50,8 @@
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -488,6 +490,52 @@ RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
     return fill;
 }
 
+// The heap bytes in use (glibc's count, every allocation of the process).
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+int64_t EngineMemory()
+{
+    sqlite3_int64 current = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+    return current;
+}
+
+// What a List All leaves held by the list (rows, nodes, indexes, the pool): the
+// heap it adds less what the engine's page caches add meanwhile; against the
+// bytes of the texts its rows show.
+void MeasureListMemory(BenchWindow& window)
+{
+    const size_t heapBefore = HeapInUse();
+    const int64_t engineBefore = EngineMemory();
+    ListAll(window, kCombineNewList);
+    const int64_t engine = EngineMemory();
+    const double held = static_cast<double>(HeapInUse() - heapBefore) - static_cast<double>(engine - engineBefore);
+    size_t texts = 0;
+    ItemNode* first = window.list.head;
+    while (first && first->previous) first = first->previous;
+    char text[256];
+    for (ItemNode* node = first; node; node = node->next) {
+        for (int c = 0; c < CurrentListState->columnCount; ++c) {
+            const uint8_t* end = nullptr;
+            const uint8_t* value = FindColumnValue(node->data, c, &end);
+            if (!value) continue;
+            uint32_t kind = 0;
+            ValueText(value, end, text, CurrentListState->columns[c], &kind);
+            texts += std::strlen(text);
+        }
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("list memory: %d rows hold %.1f MB (rows, nodes, indexes, pool) for %.1f MB of shown texts; "
+                "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
+                window.list.count, held / 1e6, texts / 1e6, usage.ru_maxrss / 1e3, engine / 1e6);
+    std::printf("RATIO ablist_list_bytes_per_text_byte %.2f\n", texts ? held / texts : 0.0);
+    ClearLists(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -564,6 +612,7 @@ int main(int argc, char** argv)
     const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
     const int rows = window.list.count;
     ClearLists(window);
+    MeasureListMemory(window);
 
     const char* const prefix = "Jo";
     int lastNameRows = 0, rawLastNameRows = 0;
