@@ -1,6 +1,7 @@
 #include "platform/ui/message_pump.h"
 
 #include "platform/ui/private/input_translation.h"
+#include "platform/ui/private/window_system_queue.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -110,6 +111,12 @@ private:
 
     void runIdlePass() {
         if (!idleWanted_ || !idleHandler) return;
+        // Input that came while the last pass worked is handled before the next
+        // one: a long idle step (a list filling) never keeps a key waiting for
+        // more than one batch. Only the window system's events are handed on, so
+        // no idle pass runs inside this one.
+        if (IsInputWaiting()) QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
+        if (!idleWanted_) return;
         const IdleHandler handler = idleHandler;
         if (handler(passCount_++)) scheduleIdle();
         else idleWanted_ = false;
@@ -155,6 +162,8 @@ void RemoveMessageFilterHook(int id) {
     auto& hooks = MessagePump::Instance().hooks;
     hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }), hooks.end());
 }
+
+bool IsInputWaiting() { return qApp && QWindowSystemInterface::windowSystemEventsQueued() > 0; }
 
 void PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
