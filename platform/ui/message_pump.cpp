@@ -111,12 +111,6 @@ private:
 
     void runIdlePass() {
         if (!idleWanted_ || !idleHandler) return;
-        // Input that came while the last pass worked is handled before the next
-        // one: a long idle step (a list filling) never keeps a key waiting for
-        // more than one batch. Only the window system's events are handed on, so
-        // no idle pass runs inside this one.
-        if (IsInputWaiting()) QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::AllEvents);
-        if (!idleWanted_) return;
         const IdleHandler handler = idleHandler;
         if (handler(passCount_++)) scheduleIdle();
         else idleWanted_ = false;

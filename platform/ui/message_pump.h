@@ -3,8 +3,8 @@
 //  - idle processing: whenever the queue has run empty after a message (input, a
 //    posted message, a timer), the idle handler runs once with the pass count 0,
 //    then again with 1, 2, ... while it answers true and nothing else is waiting;
-//    keyboard and mouse input that arrives during a pass is handled before the
-//    next pass;
+//    the window system's input that arrives during a pass is handled before the
+//    next pass (the passes are posted behind it);
 //  - message-filter hooks (WH_MSGFILTER): see the input messages of dialog boxes
 //    before anyone else and can swallow them;
 //  - PreTranslateMessage: key and mouse-button messages are offered to every

@@ -2,11 +2,9 @@
 // The slice of Qt's platform interface (QWindowSystemInterface, whose header
 // Qt keeps among its platform plug-in headers) that tells how many events of the
 // window system (keys, mouse, expose) are queued and not yet turned into
-// QEvents, hands them on at once, and queues a key press as a window system
-// would.
+// QEvents, and queues a key press as a window system would.
 
 #include <QEvent>
-#include <QEventLoop>
 #include <QString>
 
 class QWindow;
@@ -18,5 +16,5 @@ public:
     static bool handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
                                const QString& text = QString(), bool autorepeat = false, ushort count = 1);
     static int windowSystemEventsQueued();
-    static bool flushWindowSystemEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
 };
