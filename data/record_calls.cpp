@@ -566,6 +566,21 @@ int StopRecordManager() {
   return 0;
 }
 
+namespace {
+
+int GroupCall(int operation) {
+  uint8_t block[kPositionBlockBytes] = {};
+  char key[kKeyLength + 1] = {};
+  uint32_t length = 0;
+  return CallRecordManager(operation, block, nullptr, &length, key, 0);
+}
+
+}  // namespace
+
+int BeginRecordGroup() { return GroupCall(rm::kBeginGroup); }
+int EndRecordGroup() { return GroupCall(rm::kEndGroup); }
+int AbortRecordGroup() { return GroupCall(rm::kAbortGroup); }
+
 int GetRecordManagerVersion(char* text) {
   uint8_t block[kPositionBlockBytes] = {};
   rm::VersionInfo version{};

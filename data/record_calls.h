@@ -54,6 +54,16 @@ int StepNextRecord(DataFileNumber file, void* data, uint32_t* length, FileTable&
 int GetFileStat(DataFileNumber file, void* buffer, FileTable& table);
 int SetFileOwner(DataFileNumber file, const char* ownerName, FileTable& table);
 int StopRecordManager();
+
+// Many records written for one action of the user (a fixture, a restore, a
+// conversion, an import) go in as one commit of each file they touch: begin,
+// the writes, then end (they all reach the files) or abort (none does). Single
+// edits are written without a group, each on its own when its call returns.
+// The record manager's status: 37 when a group is already open, 39 for an end or
+// abort without one.
+int BeginRecordGroup();
+int EndRecordGroup();
+int AbortRecordGroup();
 // major × 100 + minor; text (may be null) receives "06.15N". -1002 when no record
 // manager is present, 0 after any other failure.
 int GetRecordManagerVersion(char* text);

@@ -3,6 +3,8 @@
 #include "addressbook/list/converted_searches.h"
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
+#include "framework/framework_seams.h"
+#include "platform/ui/message_pump.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/note_search.h"
@@ -166,6 +168,10 @@ void InstallProgramSeams() {
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);
+  // The loaders and the running search read their smallest batches, or none,
+  // while keyboard or mouse input waits.
+  GetFrameworkSeams().inputWaiting = &IsInputWaiting;
+  SetInputWaitingTest(&IsInputWaiting);
   SetCategoriesRightTest([] {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
     return frame ? frame->CanOpenWindowKind(kCategoriesWindowCheck) : 0;

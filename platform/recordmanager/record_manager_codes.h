@@ -22,6 +22,11 @@ inline constexpr int kGetFirst = 12;
 inline constexpr int kGetLast = 13;
 inline constexpr int kCreate = 14;
 inline constexpr int kStat = 15;
+// A group of writes from one caller's action: every write between begin and end
+// reaches each file it touches as one commit, and abort undoes them all.
+inline constexpr int kBeginGroup = 19;
+inline constexpr int kEndGroup = 20;
+inline constexpr int kAbortGroup = 21;
 inline constexpr int kGetPosition = 22;
 inline constexpr int kGetDirect = 23;
 inline constexpr int kStepNext = 24;
@@ -153,6 +158,8 @@ inline constexpr int kStatusVariablePartDamaged = 54;
 inline constexpr int kStatusAutoIncrementError = 55;
 inline constexpr int kStatusIndexIncomplete = 56;
 inline constexpr int kStatusFileExists = 59;
+inline constexpr int kStatusGroupActive = 37;   // begin while a group is open
+inline constexpr int kStatusNoGroup = 39;       // end or abort without a begin
 inline constexpr int kStatusRejectCountReached = 60;
 inline constexpr int kStatusInvalidDescriptor = 62;
 inline constexpr int kStatusFilterLimitReached = 64;

@@ -1,6 +1,7 @@
 #include "platform/ui/message_pump.h"
 
 #include "platform/ui/private/input_translation.h"
+#include "platform/ui/private/window_system_queue.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -155,6 +156,8 @@ void RemoveMessageFilterHook(int id) {
     auto& hooks = MessagePump::Instance().hooks;
     hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }), hooks.end());
 }
+
+bool IsInputWaiting() { return qApp && QWindowSystemInterface::windowSystemEventsQueued() > 0; }
 
 void PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

@@ -3,6 +3,8 @@
 //  - idle processing: whenever the queue has run empty after a message (input, a
 //    posted message, a timer), the idle handler runs once with the pass count 0,
 //    then again with 1, 2, ... while it answers true and nothing else is waiting;
+//    the window system's input that arrives during a pass is handled before the
+//    next pass (the passes are posted behind it);
 //  - message-filter hooks (WH_MSGFILTER): see the input messages of dialog boxes
 //    before anyone else and can swallow them;
 //  - PreTranslateMessage: key and mouse-button messages are offered to every
@@ -41,6 +43,10 @@ using MessageFilterHook = std::function<bool(int code, const MSG& message)>;
 // Hooks run newest first; each returns true to swallow. The id removes it.
 int AddMessageFilterHook(MessageFilterHook hook);
 void RemoveMessageFilterHook(int id);
+
+// Keyboard or mouse input is queued and not yet handled (the window system's
+// queue holds events): a long step yields to it. False without a QApplication.
+bool IsInputWaiting();
 
 // Handles everything waiting in the queue and returns (busy steps, lock waits).
 void PumpWaitingMessages();

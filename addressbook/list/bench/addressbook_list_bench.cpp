@@ -1,6 +1,6 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
-//   addressbook_list_bench [--full] [--folder DIR] [--notes]
+//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--refill] [--entries N]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three:
@@ -41,14 +41,22 @@
 //                  (their own change or a later call or e-mail note, theirs or
 //                  their contacts'), against raw scans of the notes and entry
 //                  files that work out each entry's latest change.
+//   fill           (when it fills the folder, always with --refill) the fixture
+//                  generator's fill, against raw SQLite inserting the same rows
+//                  into files of the same tables and indexes, as many rows per
+//                  commit; with the bytes each wrote (/proc/self/io) beside the
+//                  folder's final size.
 // --notes measures only the last two.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +64,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <string>
 
 #include "addressbook/list/all_fields_search.h"
@@ -358,6 +367,175 @@ void MeasureNoteSearches(BenchWindow& window, const fs::path& folder, const std:
     ClearLists(window);
 }
 
+// The bytes this process has caused to be written to storage so far.
+uint64_t WrittenBytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "write_bytes:") return value;
+    return 0;
+}
+
+uint64_t FolderBytes(const fs::path& folder)
+{
+    uint64_t bytes = 0;
+    for (const auto& file : fs::directory_iterator(folder))
+        if (file.is_regular_file()) bytes += file.file_size();
+    return bytes;
+}
+
+struct RawFill {
+    double seconds = 0;
+    uint64_t written = 0;
+    uint64_t size = 0;
+    int64_t rows = 0;
+};
+
+// Copies the rows of the filled folder's record files into new SQLite files of
+// the same tables and indexes, in the same order and with as many rows per
+// commit as the fixture's groups hold. Only the inserts and commits are timed:
+// each batch is read into memory first.
+RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
+{
+    RawFill fill;
+    const fs::path rawFolder = folder.string() + "-raw";
+    fs::remove_all(rawFolder);
+    fs::create_directories(rawFolder);
+    for (DataFileNumber file : {kEntryFile, kFieldValueFile, kNoteFile}) {
+        const std::string from = (folder / GetFixedFileName(file)).string();
+        const std::string to = (rawFolder / GetFixedFileName(file)).string();
+        sqlite3* source = nullptr;
+        sqlite3* target = nullptr;
+        sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open(to.c_str(), &target);
+        sqlite3_exec(target, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_stmt* schema = nullptr;
+        sqlite3_prepare_v2(source,
+                           "SELECT sql FROM sqlite_master WHERE tbl_name = 'crv_record' AND sql IS NOT NULL "
+                           "ORDER BY type DESC",
+                           -1, &schema, nullptr);
+        while (sqlite3_step(schema) == SQLITE_ROW)
+            sqlite3_exec(target, reinterpret_cast<const char*>(sqlite3_column_text(schema, 0)), nullptr, nullptr,
+                         nullptr);
+        sqlite3_finalize(schema);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(source, "SELECT count(*), (SELECT count(*) FROM pragma_table_info('crv_record')) "
+                                   "FROM crv_record", -1, &count, nullptr);
+        sqlite3_step(count);
+        const int64_t rows = sqlite3_column_int64(count, 0);
+        const int columns = sqlite3_column_int(count, 1);
+        sqlite3_finalize(count);
+        const int64_t perCommit = std::max<int64_t>(1, rows * entriesPerCommit / std::max(1, entries));
+        std::string insert = "INSERT INTO crv_record VALUES (?";
+        for (int c = 1; c < columns; ++c) insert += ", ?";
+        insert += ")";
+        sqlite3_stmt* read = nullptr;
+        sqlite3_stmt* write = nullptr;
+        sqlite3_prepare_v2(source, "SELECT * FROM crv_record ORDER BY pos", -1, &read, nullptr);
+        sqlite3_prepare_v2(target, insert.c_str(), -1, &write, nullptr);
+        std::vector<std::vector<std::string>> batch;
+        std::vector<std::vector<int>> types;
+        bool more = true;
+        while (more) {
+            batch.clear();
+            types.clear();
+            while (static_cast<int64_t>(batch.size()) < perCommit && (more = sqlite3_step(read) == SQLITE_ROW)) {
+                batch.emplace_back(columns);
+                types.emplace_back(columns);
+                for (int c = 0; c < columns; ++c) {
+                    types.back()[c] = sqlite3_column_type(read, c);
+                    if (types.back()[c] == SQLITE_INTEGER) {
+                        const int64_t value = sqlite3_column_int64(read, c);
+                        batch.back()[c].assign(reinterpret_cast<const char*>(&value), sizeof value);
+                        continue;
+                    }
+                    const void* blob = sqlite3_column_blob(read, c);
+                    batch.back()[c].assign(static_cast<const char*>(blob ? blob : ""), sqlite3_column_bytes(read, c));
+                }
+            }
+            if (batch.empty()) break;
+            const uint64_t writtenBefore = WrittenBytes();
+            fill.seconds += Seconds([&] {
+                sqlite3_exec(target, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                for (size_t r = 0; r < batch.size(); ++r) {
+                    for (int c = 0; c < columns; ++c) {
+                        if (types[r][c] == SQLITE_NULL) sqlite3_bind_null(write, c + 1);
+                        else if (types[r][c] == SQLITE_INTEGER) {
+                            int64_t value = 0;
+                            std::memcpy(&value, batch[r][c].data(), sizeof value);
+                            sqlite3_bind_int64(write, c + 1, value);
+                        }
+                        else sqlite3_bind_blob(write, c + 1, batch[r][c].data(), static_cast<int>(batch[r][c].size()),
+                                               SQLITE_STATIC);
+                    }
+                    sqlite3_step(write);
+                    sqlite3_reset(write);
+                }
+                sqlite3_exec(target, "COMMIT", nullptr, nullptr, nullptr);
+            });
+            fill.written += WrittenBytes() - writtenBefore;
+            fill.rows += static_cast<int64_t>(batch.size());
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        sqlite3_close(source);
+        const uint64_t writtenBefore = WrittenBytes();
+        fill.seconds += Seconds([&] { sqlite3_close(target); });
+        fill.written += WrittenBytes() - writtenBefore;
+    }
+    fill.size = FolderBytes(rawFolder);
+    fs::remove_all(rawFolder);
+    return fill;
+}
+
+// The heap bytes in use (glibc's count, every allocation of the process).
+size_t HeapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+int64_t EngineMemory()
+{
+    sqlite3_int64 current = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+    return current;
+}
+
+// What a List All leaves held by the list (rows, nodes, indexes, the pool): the
+// heap it adds less what the engine's page caches add meanwhile; against the
+// bytes of the texts its rows show.
+void MeasureListMemory(BenchWindow& window)
+{
+    const size_t heapBefore = HeapInUse();
+    const int64_t engineBefore = EngineMemory();
+    ListAll(window, kCombineNewList);
+    const int64_t engine = EngineMemory();
+    const double held = static_cast<double>(HeapInUse() - heapBefore) - static_cast<double>(engine - engineBefore);
+    size_t texts = 0;
+    ItemNode* first = window.list.head;
+    while (first && first->previous) first = first->previous;
+    char text[256];
+    for (ItemNode* node = first; node; node = node->next) {
+        for (int c = 0; c < CurrentListState->columnCount; ++c) {
+            const uint8_t* end = nullptr;
+            const uint8_t* value = FindColumnValue(node->data, c, &end);
+            if (!value) continue;
+            uint32_t kind = 0;
+            ValueText(value, end, text, CurrentListState->columns[c], &kind);
+            texts += std::strlen(text);
+        }
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("list memory: %d rows hold %.1f MB (rows, nodes, indexes, pool) for %.1f MB of shown texts; "
+                "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
+                window.list.count, held / 1e6, texts / 1e6, usage.ru_maxrss / 1e3, engine / 1e6);
+    std::printf("RATIO ablist_list_bytes_per_text_byte %.2f\n", texts ? held / texts : 0.0);
+    ClearLists(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -370,25 +548,39 @@ int main(int argc, char** argv)
     int entries = 100000;
     fs::path folder;
     bool notesOnly = false;
+    bool refill = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
         else if (std::strcmp(argv[i], "--notes") == 0) notesOnly = true;
+        else if (std::strcmp(argv[i], "--refill") == 0) refill = true;
+        else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoi(argv[++i]);
     }
     if (folder.empty()) folder = fs::temp_directory_path() / ("crv-ablist-bench-" + std::to_string(entries));
     std::strcpy(CurrentUserId, "MASTER");
 
     const fs::path done = folder / "fixture.done";
-    if (!fs::exists(done)) {
+    if (refill || !fs::exists(done)) {
         fs::remove_all(folder);
         FixtureCounts counts;
+        const uint64_t writtenBefore = WrittenBytes();
         const double filling = Seconds([&] {
             if (int status = FillFixtureFolder(folder.string().c_str(), entries, 1, &counts)) {
                 std::fprintf(stderr, "fixture stopped with status %d\n", status);
                 std::exit(1);
             }
         });
+        const uint64_t written = WrittenBytes() - writtenBefore;
+        const uint64_t size = FolderBytes(folder);
         std::printf("fixture: %s in %.1f s\n", FixtureSummary(counts).c_str(), filling);
+        const RawFill raw = RawFillLike(folder, entries, kFixtureEntriesPerGroup);
+        std::printf("fill: %.1f s, %.0f MB written for a folder of %.0f MB (%.2f times); raw SQLite %lld rows "
+                    "in %.1f s, %.0f MB written for %.0f MB (%.2f times)\n",
+                    filling, written / 1e6, size / 1e6, size ? double(written) / size : 0.0,
+                    static_cast<long long>(raw.rows), raw.seconds, raw.written / 1e6, raw.size / 1e6,
+                    raw.size ? double(raw.written) / raw.size : 0.0);
+        std::printf("RATIO fixture_fill %.2f\n", filling / raw.seconds);
+        std::printf("RATIO fixture_fill_bytes_per_folder_byte %.2f\n", size ? double(written) / size : 0.0);
         std::ofstream(done) << entries << "\n";
     }
     SetDataDirectory(folder.string().c_str());
@@ -420,6 +612,7 @@ int main(int argc, char** argv)
     const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
     const int rows = window.list.count;
     ClearLists(window);
+    MeasureListMemory(window);
 
     const char* const prefix = "Jo";
     int lastNameRows = 0, rawLastNameRows = 0;

@@ -1,6 +1,7 @@
 #include "platform/recordmanager/private/data_file.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ constexpr int kApplicationId = 0x43525646;
 // wait them out here (up to about 30 s) rather than report them as locks.
 constexpr int kBusyRetries = 6100;
 
+// The page cache of a file while a group of writes is open (pages are only
+// taken as they are touched).
+constexpr int64_t kGroupCacheBytes = 512ll << 20;
+
 int BusyWait(void*, int count) {
   if (count >= kBusyRetries) return 0;
   usleep(count < 10 ? 100 : count < 100 ? 1000 : 5000);
@@ -33,6 +38,15 @@ std::unordered_map<std::string, DataFile*>& Registry() {
   static auto* registry = new std::unordered_map<std::string, DataFile*>();
   return *registry;
 }
+
+// Files no position block has open, oldest release first.
+std::vector<DataFile*>& KeptFiles() {
+  static auto* kept = new std::vector<DataFile*>();
+  return *kept;
+}
+
+// Enough for a folder's files and those of one more.
+constexpr size_t kMostKept = 64;
 
 std::string Column(const KeyDef& key) {
   std::string name = std::to_string(key.column);
@@ -213,6 +227,19 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
   if (!realpath(path.c_str(), real)) return kStatusFileNotFound;
   auto& registry = Registry();
   auto found = registry.find(real);
+  if (found != registry.end() && found->second->refs_ == 0) {
+    DataFile* kept = found->second;
+    Identity now;
+    if (IdentityOf(real, &now) && now == kept->kept_) {
+      auto& list = KeptFiles();
+      list.erase(std::find(list.begin(), list.end(), kept));
+      kept->refs_ = 1;
+      *file = kept;
+      return kOk;
+    }
+    kept->Discard();
+    found = registry.end();
+  }
   if (found != registry.end()) {
     ++found->second->refs_;
     *file = found->second;
@@ -240,12 +267,63 @@ int DataFile::Acquire(const std::string& path, DataFile** file) {
 
 void DataFile::Release() {
   if (--refs_ > 0) return;
-  Registry().erase(path_);
-  // Closed, the data file holds all its data even while another process keeps
-  // the log open.
-  ForgetStatements();
-  Checkpoint();
+  // Released, the data file holds all its data even while the connection stays.
+  // A log that cannot be emptied now (another process is inside it) is left to
+  // the close, as it was before files were kept.
+  if (grouped_ || !EmptyLog() || !IdentityOf(path_, &kept_)) {
+    Registry().erase(path_);
+    ForgetStatements();
+    Checkpoint();
+    delete this;
+    return;
+  }
+  sqlite3_db_release_memory(db_);
+  auto& kept = KeptFiles();
+  kept.push_back(this);
+  while (kept.size() > kMostKept) kept.front()->Discard();
+}
+
+void DataFile::CloseKept() {
+  while (!KeptFiles().empty()) KeptFiles().front()->Discard();
+}
+
+void DataFile::Discard() {
+  auto& kept = KeptFiles();
+  kept.erase(std::remove(kept.begin(), kept.end(), this), kept.end());
+  auto& registry = Registry();
+  auto found = registry.find(path_);
+  if (found != registry.end() && found->second == this) registry.erase(found);
   delete this;
+}
+
+bool DataFile::IdentityOf(const std::string& path, Identity* identity) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity->device = info.st_dev;
+  identity->inode = info.st_ino;
+  identity->size = info.st_size;
+  identity->modified = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  // A write by any other connection lands in the log first.
+  struct stat log {};
+  if (stat((path + "-wal").c_str(), &log) == 0) {
+    identity->logSize = log.st_size;
+    identity->logModified = static_cast<int64_t>(log.st_mtim.tv_sec) * 1000000000 + log.st_mtim.tv_nsec;
+  }
+  return true;
+}
+
+// Copies the log into the file and cuts it to nothing, without waiting for any
+// other connection: a log left empty cannot lend its pages to a file that later
+// takes this one's place under the same name.
+bool DataFile::EmptyLog() {
+  if (!db_ || !sqlite3_get_autocommit(db_)) return false;
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt; stmt = sqlite3_next_stmt(db_, stmt)) {
+    if (sqlite3_stmt_busy(stmt)) return false;
+  }
+  sqlite3_busy_handler(db_, nullptr, nullptr);
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_handler(db_, BusyWait, nullptr);
+  return rc == SQLITE_OK;
 }
 
 // A passive checkpoint copies what the log holds into the file without waiting
@@ -310,6 +388,16 @@ int DataFile::Exec(const char* sql) {
   return StatusOf(rc);
 }
 
+// The statements every write runs, prepared once: parsing them again for each
+// record cost as much as the write itself.
+int DataFile::Run(const char* sql) {
+  sqlite3_stmt* stmt = Statement(sql);
+  if (!stmt) return Exec(sql);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return StatusOf(rc);
+}
+
 sqlite3_stmt* DataFile::Statement(const std::string& sql) {
   auto found = statements_.find(sql);
   if (found != statements_.end()) return found->second;
@@ -328,21 +416,57 @@ void DataFile::ForgetStatements() {
   scans_.clear();
 }
 
+// Inside a group each write is a savepoint of the group's one transaction, so
+// that a write that fails leaves the group's earlier writes in place.
 int DataFile::Begin() {
-  int status = Exec("BEGIN IMMEDIATE");
+  int status = kOk;
+  if (grouped_ && !groupOpen_) {
+    status = Run("BEGIN IMMEDIATE");
+    groupOpen_ = status == kOk;
+    // A group's pages stay in memory until its commit writes each of them once;
+    // a cache too small for them writes pages to the log again and again.
+    if (groupOpen_) Exec(("PRAGMA cache_size = -" + std::to_string(kGroupCacheBytes >> 10)).c_str());
+  }
+  if (status == kOk) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
   return status;
 }
 
 int DataFile::Commit() {
-  int status = Exec("COMMIT");
+  int status = Run(grouped_ ? "RELEASE crv_write" : "COMMIT");
   if (status != kOk) Rollback();
   BumpChanges();
   return status;
 }
 
 void DataFile::Rollback() {
-  if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+  if (sqlite3_get_autocommit(db_)) return;
+  if (grouped_) {
+    Exec("ROLLBACK TO crv_write");
+    Exec("RELEASE crv_write");
+  } else {
+    Exec("ROLLBACK");
+  }
+}
+
+int DataFile::EndGroup(bool commit) {
+  int status = kOk;
+  if (groupOpen_ && !sqlite3_get_autocommit(db_)) {
+    status = commit ? Exec("COMMIT") : kOk;
+    if (!commit || status != kOk) Exec("ROLLBACK");
+  }
+  const bool undone = groupOpen_ && (!commit || status != kOk);
+  if (groupOpen_) SizeCache();
+  grouped_ = false;
+  groupOpen_ = false;
+  BumpChanges();
+  // A key or owner change undone with the group must not stay in what this
+  // process believes of the file.
+  if (undone) {
+    ForgetStatements();
+    if (LoadStructure() != kOk && status == kOk) status = kStatusIoError;
+  }
+  return status;
 }
 
 // Raised before a write starts and after it ends, so that a read-ahead taken
@@ -482,7 +606,10 @@ int DataFile::LoadStructure() {
   }
   if (CheckDefinition(definition) != kOk) return kStatusNotRecordManagerFile;
 
-  if (ownerMode != ownerMode_ || salt != salt_) dataKey_.reset();
+  if (ownerMode != ownerMode_ || salt != salt_) {
+    dataKey_.reset();
+    verifiedOwner_.clear();
+  }
   ownerMode_ = ownerMode;
   salt_ = salt;
   verifier_ = verifier;
@@ -556,6 +683,11 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
   if (exists && !overwrite) {
     close(lockFd);
     return kStatusFileExists;
+  }
+  // A connection kept from an earlier open must not outlive the file it knew.
+  if (char real[PATH_MAX]; exists && realpath(path.c_str(), real)) {
+    auto found = Registry().find(real);
+    if (found != Registry().end() && found->second->refs_ == 0) found->second->Discard();
   }
 
   // Built beside the target and renamed over it, so a failure leaves the old file
@@ -881,7 +1013,7 @@ int DataFile::Insert(std::string* record, uint32_t* pos) {
     Rollback();
     return kStatusDiskFull;
   }
-  if ((status = Exec("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
+  if ((status = Run("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
     Rollback();
     return status;
   }
@@ -975,7 +1107,7 @@ int DataFile::Delete(uint32_t pos, int64_t chg) {
   rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   int status = rc == SQLITE_DONE ? kOk : StatusOf(rc);
-  if (status == kOk) status = Exec("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
+  if (status == kOk) status = Run("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
   if (status != kOk) {
     Rollback();
     return status;
@@ -1017,6 +1149,9 @@ int DataFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)
 
 int DataFile::VerifyOwner(const std::string& name) {
   if (ownerMode_ == kNoOwner) return kOk;
+  // The derivation is slow on purpose; a name this file has already accepted
+  // under the same salt is not derived again.
+  if (dataKey_ && !name.empty() && !verifiedOwner_.empty() && OwnerNameHash(name) == verifiedOwner_) return kOk;
   OwnerKey key;
   OwnerVerifier verifier;
   if (name.empty() || !DeriveOwnerSecrets(name, salt_, &key, &verifier) ||
@@ -1024,7 +1159,16 @@ int DataFile::VerifyOwner(const std::string& name) {
     return kStatusInvalidOwner;
   }
   dataKey_ = key;
+  verifiedOwner_ = OwnerNameHash(name);
   return kOk;
+}
+
+std::string DataFile::OwnerNameHash(const std::string& name) const {
+  std::string hash(crypto_generichash_BYTES, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(hash.data()), hash.size(),
+                     reinterpret_cast<const unsigned char*>(name.data()), name.size(), salt_.data(),
+                     salt_.size());
+  return hash;
 }
 
 int DataFile::SetOwner(const std::string& name, int mode) {
@@ -1071,6 +1215,7 @@ int DataFile::SetOwner(const std::string& name, int mode) {
   salt_ = salt;
   verifier_ = verifier;
   dataKey_ = key;
+  verifiedOwner_ = OwnerNameHash(name);
   BumpStructure();
   seenStructure_ = counters_->structure.load();
   return kOk;
@@ -1105,6 +1250,7 @@ int DataFile::ClearOwner() {
   if ((status = Commit())) return status;
   ownerMode_ = kNoOwner;
   dataKey_.reset();
+  verifiedOwner_.clear();
   BumpStructure();
   seenStructure_ = counters_->structure.load();
   return kOk;

@@ -18,6 +18,7 @@
 //               where not NULL, on (k<c>) for unique keys, (k<c>, pos) otherwise.
 
 #include <sqlite3.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstddef>
@@ -78,7 +79,14 @@ class DataFile {
   // The shared state of the data file at `path`, opened when this process has no
   // position block on it yet. Statuses: 12, 30 (not a data file of ours), 94, 2.
   static int Acquire(const std::string& path, DataFile** file);
+  // The last release keeps the file's connection, structure and verified owner
+  // for the next open (the lists of a folder open the same files again and
+  // again), with its log emptied into the file; a kept file whose bytes on disk
+  // have changed or been replaced since is opened afresh. The oldest kept files
+  // close beyond a few dozen.
   void Release();
+  // Closes every kept file (the engine's stop).
+  static void CloseKept();
 
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
@@ -140,6 +148,14 @@ class DataFile {
 
   uint32_t RecordCount();
 
+  // A group of writes (the engine's begin to end): each write is still all or
+  // nothing on its own (a savepoint), but nothing reaches the file until
+  // EndGroup commits; EndGroup(false) undoes the whole group. Status.
+  void JoinGroup() { grouped_ = true; }
+  bool grouped() const { return grouped_; }
+  int EndGroup(bool commit);
+  void Retain() { ++refs_; }
+
   // Statuses 5 (values collide on a unique key), 6 (number in use or invalid).
   int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber);
   int DropKey(int number, bool renumber);
@@ -147,6 +163,20 @@ class DataFile {
  private:
   DataFile() = default;
   ~DataFile();
+  // Which file on disk, as it was when the last release kept it.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    off_t logSize = -1;    // the write-ahead log's (-1: none)
+    int64_t logModified = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  static bool IdentityOf(const std::string& path, Identity* identity);
+  // Ends a kept file: out of the registry, connection closed.
+  void Discard();
+  bool EmptyLog();
   int OpenConnection();
   void SizeCache();
   int LoadStructure();
@@ -155,6 +185,7 @@ class DataFile {
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
   int Exec(const char* sql);
+  int Run(const char* sql);
   int Begin();
   int Commit();
   void Rollback();
@@ -174,6 +205,8 @@ class DataFile {
   SharedCounters* counters_ = nullptr;
   uint64_t seenStructure_ = 0;
   int refs_ = 0;
+  bool grouped_ = false;
+  bool groupOpen_ = false;  // the group's SQLite transaction has begun
 
   FileDefinition definition_;
   int nextColumn_ = 0;
@@ -181,6 +214,11 @@ class DataFile {
   OwnerSalt salt_{};
   OwnerVerifier verifier_{};
   std::optional<OwnerKey> dataKey_;
+  // A fast hash (keyed by the salt) of the name dataKey_ came from; empty when
+  // none: the name itself is not kept.
+  std::string verifiedOwner_;
+  std::string OwnerNameHash(const std::string& name) const;
+  Identity kept_;
 
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_map<uint64_t, sqlite3_stmt*> scans_;  // within statements_

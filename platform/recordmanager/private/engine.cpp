@@ -117,12 +117,23 @@ int Engine::Dispatch(CallArgs& a) {
       return Version(a);
     case kStop:
       return Stop();
+    case kBeginGroup:
+      return BeginGroup();
+    case kEndGroup:
+      return EndGroup(true);
+    case kAbortGroup:
+      return EndGroup(false);
     default:
       break;
   }
   Cursor* c = Find(a.positionBlock);
   if (!c) return kStatusNotOpen;
   if (int status = c->file->Refresh()) return status;
+  if (inGroup_ && !c->file->grouped()) {
+    c->file->JoinGroup();
+    c->file->Retain();
+    groupFiles_.push_back(c->file);
+  }
   switch (a.operation) {
     case kClose:
       return Close(a);
@@ -280,10 +291,34 @@ int Engine::Version(CallArgs& a) {
   return kOk;
 }
 
+int Engine::BeginGroup() {
+  if (inGroup_) return kStatusGroupActive;
+  inGroup_ = true;
+  return kOk;
+}
+
+// Each file commits on its own; once one fails, the files not yet committed are
+// rolled back rather than left holding part of the group.
+int Engine::EndGroup(bool commit) {
+  if (!inGroup_) return kStatusNoGroup;
+  int status = kOk;
+  for (DataFile* file : groupFiles_) {
+    const int ended = file->EndGroup(commit && status == kOk);
+    if (status == kOk) status = ended;
+    file->Release();
+  }
+  groupFiles_.clear();
+  inGroup_ = false;
+  for (auto& [id, cursor] : cursors_) cursor->ahead.clear();
+  return status;
+}
+
 int Engine::Stop() {
+  if (inGroup_) EndGroup(false);
   std::vector<Cursor*> open;
   for (auto& [id, cursor] : cursors_) open.push_back(cursor.get());
   for (Cursor* cursor : open) CloseCursor(cursor, nullptr);
+  DataFile::CloseKept();
   return kOk;
 }
 

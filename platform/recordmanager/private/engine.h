@@ -85,6 +85,8 @@ class Engine : public RecordManager {
   int Stat(CallArgs& a, Cursor& c);
   int Version(CallArgs& a);
   int Stop();
+  int BeginGroup();
+  int EndGroup(bool commit);
 
   int Insert(CallArgs& a, Cursor& c);
   int Update(CallArgs& a, Cursor& c);
@@ -129,6 +131,10 @@ class Engine : public RecordManager {
 
   std::mutex mutex_;
   std::unordered_map<uint32_t, std::unique_ptr<Cursor>> cursors_;
+  // The open group of writes (begin group to end or abort) and the files it has
+  // touched, each held open until the group ends.
+  bool inGroup_ = false;
+  std::vector<DataFile*> groupFiles_;
   uint32_t nextId_ = 1;
   uint32_t instance_ = 0;
   std::string scratch_;

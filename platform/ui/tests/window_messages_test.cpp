@@ -1,5 +1,6 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/private/window_system_queue.h"
 #include "platform/ui/tests/test_support.h"
 #include "platform/ui/window_messages.h"
 
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -235,6 +237,39 @@ TEST(IdleLoop, PassesCountUpWhileAskedAndStartAgainAfterAMessage) {
     RunQueue();
     EXPECT_EQ(passes, (std::vector<long>{0, 1, 2}));
     SetIdleHandler(previous);
+}
+
+// A key the window system queues while an idle pass works (a list filling in
+// batches) is seen as waiting input by that pass and handled before the next.
+TEST(IdleLoop, InputQueuedDuringAPassIsWaitingAndHandledBeforeTheNextPass) {
+    class KeyWindow : public QWidget {
+    public:
+        std::vector<std::string>* log = nullptr;
+        void keyPressEvent(QKeyEvent* e) override { log->push_back("key " + e->text().toStdString()); }
+    };
+    std::vector<std::string> log;
+    KeyWindow window;
+    window.log = &log;
+    window.setFocusPolicy(Qt::StrongFocus);
+    ASSERT_TRUE(ShowActive(&window));
+    window.setFocus();
+    RunQueue();
+    IdleHandler previous = SetIdleHandler([&](long count) {
+        log.push_back("pass " + std::to_string(count) + (IsInputWaiting() ? " waiting" : ""));
+        if (log.size() == 1) {
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window.windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+            log.push_back(IsInputWaiting() ? "queued, waiting" : "queued, not waiting");
+        }
+        return log.size() < 4;
+    });
+    RunQueue();
+    SetIdleHandler(previous);
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+              (std::vector<std::string>{"pass 0", "queued, waiting", "key a", "pass 0"}))
+        << "the key restarts the passes from 0";
+    EXPECT_FALSE(IsInputWaiting());
 }
 
 TEST(MessageBoxSink, AnswersInsteadOfAShownBox) {

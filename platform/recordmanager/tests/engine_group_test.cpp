@@ -1,0 +1,144 @@
+// Groups of writes: what another connection sees of a group before and after it
+// ends, what an abort or a failed write inside a group leaves, and the statuses
+// of begin, end and abort out of turn.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
+
+#include "platform/recordmanager/record_manager.h"
+#include "rm_test_support.h"
+
+namespace {
+
+using namespace rmtest;
+
+int Group(int operation) {
+  uint32_t length = 0;
+  return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
+}
+
+// The records another connection (another process) sees in the file.
+int64_t SeenElsewhere(const std::string& path) {
+  sqlite3* db = nullptr;
+  int64_t count = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM crv_record", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      count = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+std::string Rec(int32_t id, const std::string& text = "") {
+  std::string record = Record(40);
+  PutU32(&record, 0, static_cast<uint32_t>(id));
+  Put(&record, 4, text);
+  return record;
+}
+
+class WriteGroup : public OpenFileTest {
+ protected:
+  void SetUp() override {
+    definition = FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
+    ASSERT_NO_FATAL_FAILURE(CreateAndOpen("a.dat", definition));
+    other = dir.File("b.dat");
+    ASSERT_EQ(Create(other, definition), 0);
+    ASSERT_EQ(Open(otherPb, other), 0);
+  }
+  void TearDown() override {
+    Group(rm::kAbortGroup);  // a failed test leaves no group to the next
+    Close(otherPb);
+    OpenFileTest::TearDown();
+  }
+  std::string definition;
+  std::string other;
+  Block otherPb;
+};
+
+TEST_F(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
+  ASSERT_EQ(Insert(pb, Rec(1)), 0);
+  EXPECT_EQ(SeenElsewhere(path), 1) << "a write outside a group is in the file when its call returns";
+
+  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  for (int32_t id = 2; id <= 4; ++id) ASSERT_EQ(Insert(pb, Rec(id)), 0);
+  ASSERT_EQ(Insert(otherPb, Rec(9)), 0);
+  EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4})) << "the group's own reads see its writes";
+  EXPECT_EQ(SeenElsewhere(path), 1);
+  EXPECT_EQ(SeenElsewhere(other), 0);
+  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  EXPECT_EQ(SeenElsewhere(path), 4);
+  EXPECT_EQ(SeenElsewhere(other), 1);
+
+  ASSERT_EQ(Insert(pb, Rec(5)), 0);
+  EXPECT_EQ(SeenElsewhere(path), 5) << "after the group, writes are single again";
+}
+
+TEST_F(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
+  for (int32_t id = 1; id <= 2; ++id) ASSERT_EQ(Insert(pb, Rec(id, "kept")), 0);
+  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(Insert(pb, Rec(3)), 0);
+  std::string record, key = Le32(1);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
+  ASSERT_EQ(Update(pb, Rec(1, "changed")), 0);
+  key = Le32(2);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
+  ASSERT_EQ(Delete(pb), 0);
+  ASSERT_EQ(Insert(otherPb, Rec(7)), 0);
+  ASSERT_EQ(Group(rm::kAbortGroup), 0);
+
+  EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2}));
+  key = Le32(1);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
+  EXPECT_EQ(record.substr(4, 4), "kept");
+  std::string stat;
+  ASSERT_EQ(Stat(pb, &stat), 0);
+  EXPECT_EQ(U32(stat, 6), 2u) << "the record count comes back with the records";
+  EXPECT_EQ(SeenElsewhere(other), 0);
+}
+
+TEST_F(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
+  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(Insert(pb, Rec(1)), 0);
+  EXPECT_EQ(Insert(pb, Rec(1)), rm::kStatusDuplicateKey);
+  ASSERT_EQ(Insert(pb, Rec(2)), 0);
+  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(SeenElsewhere(path), 2);
+}
+
+TEST_F(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
+  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(Insert(otherPb, Rec(1)), 0);
+  ASSERT_EQ(Close(otherPb), 0);
+  EXPECT_EQ(SeenElsewhere(other), 0);
+  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  EXPECT_EQ(SeenElsewhere(other), 1);
+  ASSERT_EQ(Open(otherPb, other), 0);
+}
+
+TEST(WriteGroupOutOfTurn, AnswersItsStatus) {
+  struct Case {
+    std::vector<int> before;
+    int operation;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, rm::kEndGroup, rm::kStatusNoGroup},
+      {{}, rm::kAbortGroup, rm::kStatusNoGroup},
+      {{rm::kBeginGroup}, rm::kBeginGroup, rm::kStatusGroupActive},
+      {{rm::kBeginGroup, rm::kEndGroup}, rm::kEndGroup, rm::kStatusNoGroup},
+      {{rm::kBeginGroup, rm::kAbortGroup}, rm::kBeginGroup, rm::kOk},
+  };
+  for (const Case& c : cases) {
+    for (int operation : c.before) ASSERT_EQ(Group(operation), 0);
+    EXPECT_EQ(Group(c.operation), c.status) << "operation " << c.operation << " after " << c.before.size();
+    Group(rm::kAbortGroup);
+  }
+}
+
+}  // namespace
