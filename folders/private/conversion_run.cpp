@@ -322,9 +322,9 @@ void CurrentFilesGuard::Restore() {
     if (kept.existed) {
       fs::copy_file(kept.copy, kept.live, fs::copy_options::overwrite_existing, error);
     } else {
-      // The record manager's lock file beside a file the run made goes with it.
+      // The record manager's side files beside a file the run made go with it.
       fs::remove(kept.live, error);
-      fs::remove(kept.live + "-lock", error);
+      for (const char* side : {"-lock", "-wal", "-shm"}) fs::remove(kept.live + side, error);
     }
   }
   Discard();

@@ -347,6 +347,8 @@ class WorkspaceKeyNames : public ShellFixture, public ::testing::WithParamInterf
 
 TEST_P(WorkspaceKeyNames, AreFreeKeysOfTheRegistry) {
   const KeyNameCase& c = GetParam();
+  // The program's registry key is named by its texts, which a started program has.
+  ASSERT_NE(Start(), nullptr);
   for (const std::string& key : c.existing) WriteWorkspaceProperties(key, key, 0);
   EXPECT_EQ(MakeWorkspaceKeyName(c.typed, &WorkspaceKeyExists), c.expected) << c.name;
 }
