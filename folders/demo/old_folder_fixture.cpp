@@ -36,16 +36,16 @@ std::string Id(int i) { return "CO" + std::to_string(100000 + i); }
 
 bool WritePrevious(const std::string& folder, int companies) {
   OldRecord system(1566), master(1566), eve(1566);
-  system.Word(0, 1).Text(2, "SYSTEM");
+  system.Word(0, 1).Text(2, "SYSTEM").Long(56, 19970601);
   master.Word(0, 2).Text(2, "MASTER").Text(14, "master");
   eve.Word(0, 2).Text(2, "EVE").Text(14, "eve");
   std::vector<OldRecord> entries, notes;
   for (int i = 0; i < companies; ++i) {
     OldRecord company(1221), contact(1221), note(38 + 60);
-    company.Text(0, "1").Text(16, Id(i)).Text(32, "Company " + std::to_string(i)).Date(74, 1, 6, 1997)
+    company.Text(0, "1").Text(2, "MASTER").Text(16, Id(i)).Text(32, "Company " + std::to_string(i)).Date(74, 1, 6, 1997)
         .Text(92, "555-" + std::to_string(1000 + i)).Text(548, std::to_string(i) + " Main Street")
         .Text(708, i % 2 ? "Springfield" : "Shelbyville").Text(828, std::to_string(10000 + i));
-    contact.Text(0, "3").Text(1, "1").Text(16, Id(i)).Word(28, 1).Text(32, "Smith").Text(306, "Pat");
+    contact.Text(0, "3").Text(1, "1").Text(2, "MASTER").Text(16, Id(i)).Word(28, 1).Text(32, "Smith").Text(306, "Pat");
     note.Text(0, "EVE").Text(12, Id(i)).Word(26, 1).Date(30, 2, 6, 1997).Time(34, 9, 15, 0)
         .Text(38, "Called about order " + std::to_string(i));
     entries.push_back(company);
@@ -76,7 +76,7 @@ bool WriteOldest(const std::string& folder, int companies) {
   for (int i = 0; i < companies; ++i) {
     OldRecord company(816), contact(816), note(36 + 60);
     // Texts in code page 850: "M\x81hle" is "Muehle" with an umlaut.
-    company.Text(0, "3").Text(14, Id(i)).Text(30, "M\x81hle " + std::to_string(i)).Text(108, "030-" + std::to_string(1000 + i))
+    company.Text(0, "3").Text(2, "MASTER").Text(14, Id(i)).Text(30, "M\x81hle " + std::to_string(i)).Text(108, "030-" + std::to_string(1000 + i))
         .Text(516, "Hauptstra\xE1" "e " + std::to_string(i)).Text(716, "Berlin");
     contact.Text(0, "4").Text(14, Id(i)).Word(26, 1).Text(30, "Schmidt").Text(274, "Anna");
     note.Text(0, "EVE").Text(10, Id(i)).Triple(24, 1995, 3, 1).Word(30, 10).Word(32, 5).Word(34, 101)

@@ -177,8 +177,12 @@ void MapOldestUser(Run& run, const uint8_t* old, UserFileRecord& record) {
   PutWord(record.bytes + 992, dialing);
   PutWord(record.bytes + 1040, pick(GetWord(old + 1198), {2, 1, 0}));
   PutWord(record.bytes + 1038, pick(GetWord(old + 1012), {2, 0, 1}));
-  if (CollateCompare(record.user.name, MasterUserName) == 0)
+  // The administrator gets every right, the windows' as well as the fields': an old
+  // record without them would lock everybody out of the folder's security.
+  if (CollateCompare(record.user.name, MasterUserName) == 0) {
     std::memset(record.user.fieldPermissions, 0xFF, sizeof record.user.fieldPermissions);
+    std::memset(record.user.rights, 0xFF, sizeof record.user.rights);
+  }
   // The clear password becomes the salted hashes at once; the clear text is not kept.
   std::memset(record.user.password, 0, sizeof record.user.password);
   if (clear[0]) SetUserPassword(&record, clear);

@@ -121,7 +121,11 @@ int ConvertUserRecords(Run& run, OldFile& old) {
   MakeUsersKey(old.key(), 1, GetText(73));
   int status = old.Get(rm::kGetEqual, 0);
   if (status == 0) {
-    status = WriteUserRecord(old, 1, GetText(73), [](UserFileRecord&) {});
+    // A folder needs a database number of its own: record ids carry it, and 0 is
+    // no folder's.
+    status = WriteUserRecord(old, 1, GetText(73), [](UserFileRecord& record) {
+      if (record.system.databaseNumber == 0) record.system.databaseNumber = static_cast<int32_t>(MakeTimeStamp());
+    });
     if (status) return status;
   }
   (void)key;
@@ -147,8 +151,12 @@ int ConvertUserRecords(Run& run, OldFile& old) {
           std::memcpy(port, old.data() + ports[i], std::min<uint32_t>(11, kOldUserLength - ports[i]));
           CopyTextField(record.user.ports[i], sizeof record.user.ports[i], port);
         }
-        if (CollateCompare(name, MasterUserName) == 0)
+        // The administrator gets every right, the windows' as well as the fields': an old
+        // record without them would lock everybody out of the folder's security.
+        if (CollateCompare(name, MasterUserName) == 0) {
           std::memset(record.user.fieldPermissions, 0xFF, sizeof record.user.fieldPermissions);
+          std::memset(record.user.rights, 0xFF, sizeof record.user.rights);
+        }
         HashClearPassword(record);
       });
       if (written) return written;

@@ -309,6 +309,24 @@ TEST_F(ConversionTest, APreviousFolderConvertsEveryFileFieldByField) {
   EXPECT_EQ(TextAt(list, 100 + 52, 24), "DOE");
 }
 
+TEST_F(ConversionTest, AConvertedFolderOpens) {
+  WritePreviousFolder();
+  // An old settings record without a database number.
+  OldRecord system(1566), master(1566);
+  system.Word(0, 1).Text(2, "SYSTEM");
+  master.Word(0, 2).Text(2, "MASTER");
+  WriteOldFile("KVZU.DAT", 1566, false, {{0, 2, true}, {2, 12, false}}, {system, master});
+  bool converted = false;
+  ConvertPreviousFolder(HWND(), folder_.c_str(), true, &converted);
+  ASSERT_TRUE(converted);
+  boxes_.clear();
+  // Opened as the next start of the program opens it, with nothing kept open.
+  StopRecordManager();
+  EXPECT_EQ(OpenFolder(HWND(), folder_.c_str(), 1, nullptr), kOpened);
+  for (const MessageBoxRequest& box : boxes_) ADD_FAILURE() << box.text;
+  EXPECT_NE(GetDatabaseNumber(kEntryFile), 0) << "record ids of the folder would carry no folder";
+}
+
 TEST_F(ConversionTest, ClearPasswordsBecomeHashesAndTheAdministratorGetsEveryRight) {
   WritePreviousFolder();
   bool converted = false;
@@ -331,6 +349,9 @@ TEST_F(ConversionTest, ClearPasswordsBecomeHashesAndTheAdministratorGetsEveryRig
   EXPECT_FALSE(UserPasswordMatches(master.data(), "wrong"));
   EXPECT_TRUE(UserPasswordMatches(eve.data(), "apple"));
   EXPECT_EQ(std::count(master.begin() + 1102, master.begin() + 1152, 0xFF), 50);
+  EXPECT_EQ(std::count(master.begin() + 994, master.begin() + 1010, 0xFF), 16)
+      << "an old administrator record without window rights would lock the folder";
+  EXPECT_EQ(std::count(eve.begin() + 994, eve.begin() + 1010, 0xFF), 0) << "other users keep their own";
   EXPECT_EQ(TextAt(master, 1152, 128), "LPT1:");
   EXPECT_EQ(TextAt(eve, 1280, 128), "COM2:");
   EXPECT_EQ(LongAt(master, 1012) & 0x0F000000u, 0x09000000u) << "bits 27 to 30 move to 24 to 27";
