@@ -2,6 +2,7 @@
 
 #include "core/event_sounds.h"
 #include "core/programs.h"
+#include "core/registry_access.h"
 #include "core/text_store.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
@@ -10,6 +11,7 @@
 #include "framework/window_table.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/control_bars.h"
+#include "platform/ui/message_box.h"
 #include "shell/app_profile.h"
 #include "shell/command_owners.h"
 #include "shell/command_permission.h"
@@ -46,6 +48,20 @@ class AppBarProfile : public BarProfile {
   }
   void WriteInt(const std::string& section, const std::string& entry, int32_t value) override {
     profile_.WriteInt(section.c_str(), entry.c_str(), value);
+  }
+  std::vector<std::string> SubSections(const std::string& section) const override {
+    std::vector<std::string> names;
+    if (profile_.keyPath().empty()) return names;
+    RegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) != ERROR_SUCCESS) return names;
+    std::string name;
+    for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
+    return names;
+  }
+  void DeleteSection(const std::string& section) override {
+    if (profile_.keyPath().empty() || section.empty()) return;
+    RegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) == ERROR_SUCCESS) key.DeleteTree();
   }
 
  private:
@@ -237,6 +253,64 @@ FrameBars* FrameBarsOf(CMainFrame& frame) {
   return holder ? &static_cast<FrameBarsHolder*>(holder)->bars : nullptr;
 }
 
+namespace {
+
+// Questions of the user bars.
+constexpr int kConfirmFieldProgramText = 37300;
+constexpr int kAcceptPlantedButtonsText = 37301;
+
+// A message of the program by number with its one argument, in a box owned by the
+// main frame.
+int UserBarMessage(int number, const std::string& argument, UINT style) {
+  std::string text = ProgramText(number);
+  if (text.find("%s") != std::string::npos) text.replace(text.find("%s"), 2, argument);
+  CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+  return MessageBox(frame ? HWND(frame) : HWND(), text, TheApp ? TheApp->m_pszAppName : std::string(), style);
+}
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += "\n" + line;
+  return joined;
+}
+
+// What the user bars ask of the program: messages, the two questions before a
+// planted button or a field value's program is taken, the old buttons and the
+// status line.
+void WireUserBars() {
+  UserBarSeams& seams = GetUserBarSeams();
+  seams.message = [](int number, const std::string& argument) {
+    UserBarMessage(number, argument, number == kCannotStartMessage ? MB_ICONINFORMATION : MB_ICONSTOP);
+  };
+  seams.confirmFieldProgram = [](const std::string& program, const std::vector<std::string>& arguments) {
+    std::string shown = program;
+    for (const std::string& argument : arguments) shown += "\n    " + argument;
+    return UserBarMessage(kConfirmFieldProgramText, shown, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  };
+  seams.acceptPlantedButtons = [](const std::vector<std::string>& lines) {
+    return UserBarMessage(kAcceptPlantedButtonsText, JoinedLines(lines), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+           IDYES;
+  };
+  seams.oldButtonValue = [](int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Button%d", number);
+    char text[151] = {};
+    ReadRegistryString(kUserScope, "Toolbar", name, "", text, 150);
+    return std::string(text);
+  };
+  seams.statusText = [](const std::string& text) {
+    if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->SetStatusPaneText(0, text);
+  };
+  SetCommandOwner(CommandOwner::kUserBarButton, [](HWND, UINT command, LPARAM lParam) {
+    CUserBar* bar = CUserBar::FromCommandParam(lParam);
+    if (!bar) return 0;
+    bar->RunButton(command);
+    return 1;
+  });
+}
+
+}  // namespace
+
 void InstallFrameToolbars() {
   ToolbarSeams& seams = GetToolbarSeams();
   seams.commandAllowed = [](unsigned command) {
@@ -281,6 +355,8 @@ void InstallFrameToolbars() {
     return 1;
   });
 
+  WireUserBars();
+
   auto createBars = Seams().createBars;
   Seams().createBars = [createBars](CMainFrame& frame) {
     if (createBars && !createBars(frame)) return false;
@@ -317,8 +393,11 @@ void InstallFrameToolbars() {
     FrameBars* bars = FrameBarsOf(frame);
     if (!bars) return;
     if (TheApp) {
-      const AppBarProfile profile(TheApp->Profile());
-      bars->LoadToolbarState(profile, BarStateSection(section));
+      AppBarProfile profile(TheApp->Profile());
+      const std::string prefix = BarStateSection(section);
+      const bool savedState = bars->Standard() && !bars->Standard()->FindStateSection(profile, prefix).empty();
+      bars->LoadToolbarState(profile, prefix);
+      bars->TakeOverOutsideButtons(profile, prefix, savedState);
     } else {
       bars->LoadToolbarState(MemoryBarProfile(), BarStateSection(section));
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class BarProfile {
  public:
@@ -16,6 +17,11 @@ class BarProfile {
   virtual int32_t GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const = 0;
   virtual void WriteString(const std::string& section, const std::string& entry, const std::string& text) = 0;
   virtual void WriteInt(const std::string& section, const std::string& entry, int32_t value) = 0;
+  // The names of the sections right below a section ("a\\b" is below "a"), in name
+  // order; none where the profile keeps no nested sections.
+  virtual std::vector<std::string> SubSections(const std::string& section) const;
+  // Removes a section with its values and every section below it.
+  virtual void DeleteSection(const std::string& section);
 };
 
 class MemoryBarProfile : public BarProfile {
@@ -25,6 +31,8 @@ class MemoryBarProfile : public BarProfile {
   int32_t GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const override;
   void WriteString(const std::string& section, const std::string& entry, const std::string& text) override;
   void WriteInt(const std::string& section, const std::string& entry, int32_t value) override;
+  std::vector<std::string> SubSections(const std::string& section) const override;
+  void DeleteSection(const std::string& section) override;
   bool Has(const std::string& section, const std::string& entry) const;
 
  private:

@@ -64,18 +64,67 @@ bool FrameBars::CreateToolbars(const BarProfile& profile, const std::string& pre
   viewBar_ = new CMDIToolsBar(&frame_);
 
   const int count = ClampCustomBarCount(profile.GetInt(prefix + kSummarySuffix, kCustomBarCountValue, 0));
-  const std::string customName = BarText(kCustomNameText, "Custom %d");
-  for (int n = 1; n <= count; ++n) {
-    auto* bar = new CCrvToolBar(kFirstCustomBarId + static_cast<unsigned>(n) - 1, &frame_);
-    bar->SetButtonSize(24);
-    bar->SetName(Formatted(customName.c_str(), n));
-    bar->SetNameTitle(true);
-    bar->SetCustomBar(true);
-    bar->setAllowedAreas(Qt::AllToolBarAreas);
-    customBars_.emplace_back(bar);
-  }
+  for (int n = 1; n <= count; ++n) customBars_.emplace_back(NewCustomBar(n));
   DockToolbarsInitially();
   return true;
+}
+
+CUserBar* FrameBars::NewCustomBar(int n) {
+  auto* bar = new CUserBar(kFirstCustomBarId + static_cast<unsigned>(n) - 1, &frame_);
+  bar->SetButtonSize(24);
+  bar->Reload();
+  bar->SetName(Formatted(BarText(kCustomNameText, "Custom %d").c_str(), n));
+  bar->SetNameTitle(true);
+  bar->setAllowedAreas(Qt::AllToolBarAreas);
+  return bar;
+}
+
+CUserBar* FrameBars::AddCustomBar() {
+  if (CustomBars().size() >= static_cast<std::size_t>(kMaxCustomBars)) return nullptr;
+  CUserBar* bar = NewCustomBar(static_cast<int>(CustomBars().size()) + 1);
+  customBars_.emplace_back(bar);
+  frame_.addToolBar(Qt::TopToolBarArea, bar);
+  return bar;
+}
+
+void FrameBars::RemoveCustomBar(CCrvToolBar* bar) {
+  std::erase_if(customBars_, [bar](const QPointer<CCrvToolBar>& held) { return !held || held == bar; });
+  frame_.removeToolBar(bar);
+  delete bar;
+}
+
+void FrameBars::TakeOverOutsideButtons(BarProfile& profile, const std::string& prefix, bool savedState) {
+  const UserBarSeams& seams = GetUserBarSeams();
+  const std::string summary = prefix + kSummarySuffix;
+  // The single-value buttons of earlier versions, offered once where no bar
+  // state was saved yet.
+  if (!savedState && seams.oldButtonValue && !seams.oldButtonValue(1).empty() &&
+      profile.GetInt(summary, kOldButtonsOfferedValue, 0) == 0) {
+    std::vector<std::string> lines;
+    for (int n = 1;; ++n) {
+      const std::string text = seams.oldButtonValue(n);
+      if (text.empty()) break;
+      CustomButton button;
+      if (ParseOldButton(text.substr(0, 150), button)) lines.push_back(DescribeButton(button));
+    }
+    profile.WriteInt(summary, kOldButtonsOfferedValue, 1);
+    if (!lines.empty() && seams.acceptPlantedButtons && seams.acceptPlantedButtons(lines)) {
+      int counter = 0;
+      CUserBar* bar = nullptr;
+      while ((bar = AddCustomBar()) && !bar->MigrateIniButtons(counter, true)) {
+      }
+      if (bar && bar->Buttons().empty()) RemoveCustomBar(bar);
+      for (CCrvToolBar* custom : CustomBars())
+        if (auto* user = qobject_cast<CUserBar*>(custom)) ShowBar(user, true);
+    }
+  }
+  if (profile.SubSections(kThirdPartySection).empty()) return;
+  const std::vector<CCrvToolBar*> custom = CustomBars();
+  CUserBar* first = custom.empty() ? AddCustomBar() : qobject_cast<CUserBar*>(custom.front());
+  if (!first) return;
+  first->LoadThirdPartyButtons(profile);
+  if (first->Buttons().empty()) RemoveCustomBar(first);
+  else ShowBar(first, true);
 }
 
 void FrameBars::DockToolbarsInitially() {

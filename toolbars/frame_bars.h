@@ -7,6 +7,7 @@
 
 #include "toolbars/icon_bar.h"
 #include "toolbars/standard_bars.h"
+#include "toolbars/user_bar.h"
 #include "toolbars/view_bars.h"
 
 #include <QPointer>
@@ -35,6 +36,13 @@ class FrameBars {
   void DockToolbarsInitially();
   void LoadToolbarState(const BarProfile& profile, const std::string& prefix);
   void SaveToolbarState(BarProfile& profile, const std::string& prefix);
+  // After the state is loaded (savedState: there was one): the buttons that earlier
+  // versions and other programs left in the settings, each kind offered to the
+  // user once and taken onto user bars only when accepted.
+  void TakeOverOutsideButtons(BarProfile& profile, const std::string& prefix, bool savedState);
+  // A new empty custom bar docked at the top; null when there are 30 already.
+  CUserBar* AddCustomBar();
+  void RemoveCustomBar(CCrvToolBar* bar);
   // allow 0: every request to show a bar hides it.
   void ShowBarsAsWanted(bool allow);
   // The one way the frame shows or hides a bar: the bar keeps the wish. The shared
@@ -71,6 +79,8 @@ class FrameBars {
   std::vector<CCrvToolBar*> AllBars() const;
 
  private:
+  CUserBar* NewCustomBar(int n);
+
   QMainWindow& frame_;
   QPointer<PhoneLogBar> standard_;
   QPointer<LogoBar> statusIndicator_;
