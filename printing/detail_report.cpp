@@ -163,11 +163,11 @@ int PrintDatedRecords(const Section& s, DataFileNumber file, int keyNumber, int 
     CalendarDate date;
     ClockTime time;
     if constexpr (std::is_same_v<Record, AppointmentRecord>) {
-      date = record->startDateValue;
-      time = record->startTimeValue;
+      date = FieldValue(record->startDateValue);
+      time = FieldValue(record->startTimeValue);
     } else {
-      date = record->taskDateValue;
-      time = record->taskTimeValue;
+      date = FieldValue(record->taskDateValue);
+      time = FieldValue(record->taskTimeValue);
     }
     std::string line = ReportDateText(date);
     if (!timeOnlyWhenSet || time.hour || time.minute) line += " " + ReportTimeText(time);

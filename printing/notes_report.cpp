@@ -141,7 +141,7 @@ std::vector<NoteItem> CollectEntryNotes(const std::string& entryId, uint16_t fir
       const EntryKey of = note->entry;
       if (CollateCompareN(of.IDentification, entryId.c_str(), kEntryIdLength) != 0 || of.Contact_Number != contact)
         break;
-      if (DateTuple(note->noteDateValue) > DateTuple(filter.to)) break;
+      if (DateTuple(FieldValue(note->noteDateValue)) > DateTuple(filter.to)) break;
       if (keyNumber == 0 && note->noteType != filter.noteType) break;
       if (MaySeeNote(*note) && (search.empty() || NoteTextContains(note->text, search.c_str()))) {
         NoteItem item;
