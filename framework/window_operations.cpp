@@ -172,14 +172,18 @@ ItemNode** BindActiveListWindow(HWND list)
     return BindListWindowList(list ? list : ActiveListWindow());
 }
 
-void ClearListWindow(HWND list)
+namespace {
+
+void EmptyListWindowList(HWND list, bool resetSort)
 {
     if (!PushItemList())
         return;
     if (ListWindowData* data = LoadListWindowList(list)) {
         FreeItemList();
-        SetItemSortColumn(0);
+        if (resetSort)
+            SetItemSortColumn(0);
         data->current = nullptr;
+        data->topNode = nullptr;
         data->typeAheadNode = nullptr;
         StoreListWindowList(list);
         ResetListWindowView(list, nullptr, true, false);
@@ -187,6 +191,12 @@ void ClearListWindow(HWND list)
     if (!PopItemList())
         ReportError(32773, 0, 1);
 }
+
+}  // namespace
+
+void ClearListWindow(HWND list) { EmptyListWindowList(list, true); }
+
+void ShowListWindowEmpty(HWND list) { EmptyListWindowList(list, false); }
 
 ItemNode* FindSameEntryInList(HWND list, const ItemNode* node)
 {

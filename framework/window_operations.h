@@ -56,6 +56,11 @@ bool HasMarkedEntriesInWindow(int* count, HWND list);
 bool HasMarkedAddressBookEntries(int* count);
 ItemNode** BindActiveListWindow(HWND list);
 void ClearListWindow(HWND list);
+// Empties a list window and shows it empty, its sort order kept. The window's
+// own list is made the current one while the view is reset: resetting it with
+// another list current stores that list into the window, whose rows it would
+// then paint and free.
+void ShowListWindowEmpty(HWND list);
 // The first node whose data block begins with the same text as the given node's
 // and holds the same 16-bit number 24 bytes in (in entry lists: the same entry key).
 ItemNode* FindSameEntryInList(HWND list, const ItemNode* node);

@@ -22,6 +22,7 @@
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "framework/window_operations.h"
 #include "framework/base_view.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
@@ -158,15 +159,7 @@ ItemNode* FindContactRow(std::uint16_t contactNumber)
     return nullptr;
 }
 
-void EmptyListWindow(HWND list)
-{
-    if (ListWindowData* window = GetListWindowData(list)) {
-        FreeSavedItemList(&window->list);
-        window->current = nullptr;
-        window->topNode = nullptr;
-        ResetListWindowView(list, nullptr, true, false);
-    }
-}
+void EmptyListWindow(HWND list) { ShowListWindowEmpty(list); }
 
 void SetPaneTitle(HWND list, const char* name)
 {

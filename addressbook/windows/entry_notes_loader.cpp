@@ -12,6 +12,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "framework/window_operations.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
@@ -168,7 +169,7 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
             status_ = kLoaderNothingToLoad;
             ListLoader::BeginEntry(list, HWND(), flags);
             ClearNotesShownEntry();
-            ResetListWindowView(list, nullptr, true, true);
+            ShowListWindowEmpty(list);
             SetWindowText(GetParent(list), Text(kNoEntryTitle));
         }
         return 1;
@@ -212,7 +213,7 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     firstRead_ = 1;
     titlePending_ = 1;
     firstBatch_ = 1;
-    if (status_ != 0) ResetListWindowView(list, nullptr, true, true);
+    if (status_ != 0) ShowListWindowEmpty(list);
     return 1;
 }
 

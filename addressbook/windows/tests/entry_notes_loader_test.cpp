@@ -78,6 +78,33 @@ TEST_F(NotesTest, FollowsTheCurrentEntryAndContact)
     loader.Reset();
 }
 
+// Fault guarded: a pane left with no note to show stored whatever list was
+// current (in the program, the Address Book's) into itself, then painted the
+// entries as notes and freed them at its next reload.
+TEST_F(NotesTest, APaneWithNoNoteToShowIsEmptyAndLeavesTheCurrentListAlone)
+{
+    HWND book = MakeBook();
+    HWND list = CreateNotesPane(notesHost_);
+    EntryNotesLoader loader;
+    loader.Restart(list, kNotesYesterday, false, false);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    ASSERT_FALSE(RowTexts(list).empty());
+
+    for (int row : {2, 3}) {  // OTHER, whose only note is not yesterday's; then no row at all
+        SCOPED_TRACE(row);
+        SelectBookRow(row);
+        PushItemList();
+        BindListWindowList(GetFirstChildWindow(book));
+        LoadAll(loader, list, book, 0);
+        std::vector<std::string> current;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) current.push_back(node->name);
+        PopItemList();
+        EXPECT_EQ(current, (std::vector<std::string>{"Acme", "Acme contact", "Other"}));
+        EXPECT_TRUE(RowTexts(list).empty());
+    }
+    loader.Reset();
+}
+
 // Fault guarded: the loader read one note per record-manager call, so an idle
 // step showed a single note, instead of a batch per extended get.
 TEST_F(NotesTest, AnEntryWithMoreNotesThanABatchLoadsThemAllNewestFirstAndNothingOfTheEntryBefore)
