@@ -18,6 +18,7 @@
 #include "core/help_context.h"
 #include "data/id_counter.h"
 #include "data/extended_get.h"
+#include "data/field_definitions.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
 #include "folders/folder_seams.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/window_messages.h"
 #include "preferences/own_settings.h"
 #include "preferences/settings_page.h"
+#include "preferences/system_defaults.h"
 #include "preferences/user_accounts.h"
 
 namespace {
@@ -198,15 +200,18 @@ void PrepareScreen() {
   FillUserList();
   ShowEditedUser();
   SetSwitchCaption();
-  // The folder's system defaults have no dialog of their own yet: the button
-  // offers nothing it could not do.
-  PvDisableField(state.screen, kSystemDefaultsButton);
-  EnableWindow(GetDlgItem(Screen(), kSystemDefaultsButton), false);
+  // The rights to the Category field's values mean nothing until the field exists.
+  if (DefinitionExists(kCategoryFieldNumber) != 1) {
+    PvDisableField(state.screen, kFieldRightsBox);
+    EnableWindow(Field(kFieldRightsBox), false);
+  }
   if (CurrentUserIsMaster()) {
     EnableWindow(Field(103), false);
     return;
   }
-  for (int id : {kNewUserButton, kDeleteUserButton, kSecuritySwitchButton, kSystemDefaultsButton, 101, kUserList}) {
+  // Any user may look at the system defaults; the dialog lets only the
+  // administrator change them.
+  for (int id : {kNewUserButton, kDeleteUserButton, kSecuritySwitchButton, 101, kUserList}) {
     PvDisableField(state.screen, id);
     EnableWindow(GetDlgItem(Screen(), id), false);
   }
@@ -383,6 +388,16 @@ LRESULT SecurityScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             SetSwitchCaption();
             MarkPreferencesChanged();
             PageCancelToClose(Screen());
+          }
+          break;
+        case kSystemDefaultsButton:
+          if (RunSystemDefaultsDialog(Screen()) == IDOK && CurrentUserIsMaster()) {
+            MarkPreferencesChanged();
+            PageCancelToClose(Screen());
+          }
+          if (CurrentUserIsMaster() && DefinitionExists(kCategoryFieldNumber) == 1) {
+            PvEnableField(state.screen, kFieldRightsBox);
+            EnableWindow(Field(kFieldRightsBox), true);
           }
           break;
         case kGroupsButton:
