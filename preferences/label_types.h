@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/user_file_record.h"
+#include "platform/ui/window_handle.h"
 
 inline constexpr int kLabelTypeNameText = 228;        // type n: text 228 + n
 inline constexpr int kLabelTypeDefinitionText = 253;  // type n: text 253 + n
@@ -47,3 +48,23 @@ struct LabelTypeEffect {
 // paper one label high and wide enough for every label across.
 LabelTypeEffect ApplyLabelType(int type, bool printerTakesCustomPaper, PrinterSetting& labels,
                                LabelSheetSettings& sheet);
+
+// The label layout screen (229): labels across and down and the five measures of
+// the sheet as texts, in inches or centimetres. The user's own sheet (type 0)
+// shows its stored unit and may be changed; a predefined sheet shows its
+// measures in the page's unit and is read-only.
+inline constexpr int kLabelLayoutScreen = 229;
+struct LabelLayoutFields {
+  std::string across, down;
+  std::string measures[5];  // top, left, height, width, gap
+  bool centimetres = false;
+  bool readOnly = false;
+};
+LabelLayoutFields LoadLabelLayout(const LabelSheetSettings& sheet, int type, bool pageCentimetres);
+// The measures in the other unit; nothing when they already show it.
+void ConvertLabelLayoutUnits(LabelLayoutFields& fields, bool toCentimetres);
+// Stores labels across and down, and for the user's own sheet the measures and
+// their unit. False, and nothing stored, when a text is no number in range.
+bool SaveLabelLayout(const LabelLayoutFields& fields, int type, LabelSheetSettings& sheet);
+// The screen over a sheet of the type the Labels page shows: nonzero after OK.
+int RunLabelLayoutDialog(HWND owner, LabelSheetSettings& sheet, int type, bool pageCentimetres);

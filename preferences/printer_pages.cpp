@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kMarginMessage = 33763;
+constexpr int kLabelLayoutButton = 113;
 
 // Each page's screen, help context, print kind and controls.
 const PrinterPageLayout kLayouts[] = {
@@ -208,6 +209,17 @@ void InstallPrinterPages() {
         for (int field : layout.margins) PvPutField(p.screen, field);
         PvPutField(p.screen, layout.inches);
         PvPutField(p.screen, layout.centimetres);
+        return;
+      }
+      if (layout.labelTypes && id == kLabelLayoutButton && code == BN_CLICKED) {
+        PvGetAllFields(p.screen);
+        GetChoices(p.screen, p.fields);
+        // The type the page shows, which the record takes on apply.
+        int type = LabelTypeOfItem(p.fields.choices[layout.labelTypes]);
+        if (type < 0) type = UserRecordBuffer.user.printers[layout.setting].labelType;
+        LabelSheetSettings sheet = UserRecordBuffer.user.labelSheet;
+        if (RunLabelLayoutDialog(PvGetScreenWindow(p.screen), sheet, type, Checked(p.fields, layout.centimetres)))
+          UserRecordBuffer.user.labelSheet = sheet;
         return;
       }
       if (code != BN_CLICKED || (id != layout.inches && id != layout.centimetres)) return;

@@ -1,11 +1,16 @@
 // The label sheets of the Labels page: the definition texts, what choosing a type
 // stores, and the page's margins for a predefined sheet and the user's own.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
@@ -51,6 +56,56 @@ TEST(LabelTypeDefinitions, AreElevenNumbersOrNone) {
   }
 }
 
+TEST(LabelLayout, TheOwnSheetIsEditedInItsUnitAPredefinedOneOnlyShown) {
+  LabelSheetSettings sheet{};
+  sheet.topMargin = 50;
+  sheet.leftMargin = 19;
+  sheet.labelHeight = 100;
+  sheet.labelWidth = 263;
+  sheet.gap = 12;
+  sheet.across = 3;
+  sheet.down = 10;
+
+  // A predefined sheet follows the page's unit and is read-only.
+  LabelLayoutFields shown = LoadLabelLayout(sheet, 9, true);
+  EXPECT_TRUE(shown.readOnly);
+  EXPECT_TRUE(shown.centimetres);
+  EXPECT_EQ(shown.measures[2], "2.54");
+  EXPECT_EQ(LoadLabelLayout(sheet, 9, false).measures[2], "1.00");
+
+  // The own sheet shows its stored unit, whatever the page shows.
+  LabelLayoutFields own = LoadLabelLayout(sheet, 0, true);
+  EXPECT_FALSE(own.readOnly);
+  EXPECT_FALSE(own.centimetres);
+  ConvertLabelLayoutUnits(own, true);
+  EXPECT_EQ(own.measures[3], "6.68");
+  ConvertLabelLayoutUnits(own, true);
+  EXPECT_EQ(own.measures[3], "6.68") << "already centimetres";
+  own.across = "4";
+  ASSERT_TRUE(SaveLabelLayout(own, 0, sheet));
+  EXPECT_EQ(sheet.labelWidth, 668);
+  EXPECT_EQ(sheet.metric, 1);
+  EXPECT_EQ(sheet.across, 4);
+
+  // A text that is no count or measure stores nothing.
+  struct Bad {
+    const char* across;
+    const char* down;
+    const char* width;
+  };
+  for (const Bad& bad : {Bad{"0", "10", "1"}, Bad{"2.5", "10", "1"}, Bad{"3", "x", "1"}, Bad{"3", "10", "400"},
+                         Bad{"3", "10", ""}, Bad{"3,", "10", "1"}}) {
+    SCOPED_TRACE(std::string(bad.across) + "/" + bad.down + "/" + bad.width);
+    LabelLayoutFields fields = own;
+    fields.across = bad.across;
+    fields.down = bad.down;
+    fields.measures[3] = bad.width;
+    LabelSheetSettings kept = sheet;
+    EXPECT_FALSE(SaveLabelLayout(fields, 0, kept));
+    EXPECT_EQ(std::memcmp(&kept, &sheet, sizeof sheet), 0);
+  }
+}
+
 class LabelTypes : public preferences_test::PreferencesTest {
  protected:
   void SetUp() override {
@@ -66,6 +121,15 @@ class LabelTypes : public preferences_test::PreferencesTest {
   void TearDown() override {
     SetPrinterSystem(previous_);
     PreferencesTest::TearDown();
+  }
+
+  // The Labels page's screen, the page made active.
+  static HWND LabelsScreen(CPrefSheet& sheet) {
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kLabels)));
+    HWND screen{};
+    for (QObject* child : sheet.GetActivePage()->children())
+      if (auto* w = qobject_cast<QWidget*>(child)) screen = HWND(w);
+    return screen;
   }
 
   PrinterSystem previous_;
@@ -139,10 +203,7 @@ TEST_F(LabelTypes, APredefinedSheetFixesThePageMarginsInInchesAndTheOwnSheetFree
   InstallPreferences();
   CPrefSheet sheet(nullptr, 0);
   ASSERT_TRUE(sheet.Create());
-  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kLabels)));
-  HWND screen{};
-  for (QObject* child : sheet.GetActivePage()->children())
-    if (auto* w = qobject_cast<QWidget*>(child)) screen = HWND(w);
+  const HWND screen = LabelsScreen(sheet);
   ASSERT_TRUE(screen);
   auto* types = qobject_cast<QComboBox*>(GetDlgItem(screen, 118).widget());
   ASSERT_NE(types, nullptr);
@@ -179,6 +240,30 @@ TEST_F(LabelTypes, APredefinedSheetFixesThePageMarginsInInchesAndTheOwnSheetFree
                              {976, 3},        {978, 10},  {980, 0},   {644 + 153, 19}, {644 + 157, 0}};
   for (const Stored& e : expected)
     EXPECT_EQ(ReadSetting(stored.bytes, static_cast<std::uint16_t>(e.offset), 2), e.value) << e.offset;
+}
+
+TEST_F(LabelTypes, TheLayoutOfTheOwnSheetIsStoredWithThePage) {
+  InstallPreferences();
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = LabelsScreen(sheet);
+  ASSERT_TRUE(screen);
+  auto* types = qobject_cast<QComboBox*>(GetDlgItem(screen, 118).widget());
+  ASSERT_NE(types, nullptr);
+  types->setCurrentIndex(LabelTypeItem(0));
+  SendCommand(screen, 118, 1 /* CBN_SELCHANGE */, GetDlgItem(screen, 118));
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    SetDlgItemText(HWND(dialog), 103, "2");
+    SetDlgItemText(HWND(dialog), 113, "4.25");
+    SendMessage(HWND(dialog), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(HWND(dialog), IDOK).widget()));
+  });
+  SendCommand(screen, 113, BN_CLICKED, GetDlgItem(screen, 113));
+  SendCommand(HWND(&sheet), IDOK, BN_CLICKED, GetDlgItem(HWND(&sheet), IDOK));
+  const UserFileRecord stored = StoredUser("MASTER");
+  EXPECT_EQ(ReadSetting(stored.bytes, 976, 2), 2) << "across";
+  EXPECT_EQ(ReadSetting(stored.bytes, 970, 2), 425) << "width";
 }
 
 }  // namespace
