@@ -17,12 +17,13 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "framework/base_documents.h"
+#include "preferences/label_types.h"
 #include "preferences/settings_page.h"
 
 namespace {
 
 constexpr int kMarginMessage = 33763;
-constexpr int kOwnSheetText = 36360;
+constexpr int kLabelLayoutButton = 113;
 
 // Each page's screen, help context, print kind and controls.
 const PrinterPageLayout kLayouts[] = {
@@ -87,11 +88,38 @@ void LoadPrinterPage(const PrinterPageLayout& page, const UserFileRecord& record
   fields.checks[page.portrait] = setting.landscape == 0;
   fields.checks[page.landscape] = setting.landscape != 0;
   if (page.labelTypes) {
-    // Type 0 is the user's own sheet; a stored type the list does not offer shows
-    // no choice and stays.
-    const int type = setting.labelType;
-    fields.choices[page.labelTypes] = type == 0 ? 0 : -1;
+    // A stored type the list does not offer shows no choice and stays.
+    fields.choices[page.labelTypes] = LabelTypeItem(setting.labelType);
   }
+}
+
+int LabelTypeItem(int type) {
+  const std::vector<LabelTypeChoice> offered = OfferedLabelTypes();
+  for (size_t i = 0; i < offered.size(); ++i)
+    if (offered[i].type == type) return static_cast<int>(i);
+  return -1;
+}
+
+int LabelTypeOfItem(int item) {
+  const std::vector<LabelTypeChoice> offered = OfferedLabelTypes();
+  return item >= 0 && item < static_cast<int>(offered.size()) ? offered[item].type : -1;
+}
+
+bool LabelPrinterTakesCustomPaper(const PrinterSetting& labels) {
+  std::string device(labels.device, strnlen(labels.device, sizeof labels.device));
+  if (device.empty() && !FindDefaultPrinter(&device, nullptr, nullptr)) return false;
+  PrinterCapabilities capabilities;
+  return QueryPrinterCapabilities(device, &capabilities) && capabilities.customPaper;
+}
+
+void ShowLabelTypeMargins(const PrinterPageLayout& page, int type, PageFields& fields) {
+  LabelTypeDefinition definition;
+  if (!LabelTypeDefinitionOf(type, &definition)) return;
+  // The definition's margins are inches: the unit follows them.
+  const double margins[4] = {definition.pageLeft, definition.pageRight, definition.pageTop, definition.pageBottom};
+  for (int i = 0; i < 4; ++i) fields.texts[page.margins[i]] = MarginText(static_cast<std::int16_t>(std::lround(margins[i] * 100)));
+  fields.checks[page.inches] = 1;
+  fields.checks[page.centimetres] = 0;
 }
 
 int CheckPrinterPage(const PrinterPageLayout& page, const PageFields& fields) {
@@ -117,7 +145,17 @@ void SavePrinterPage(const PrinterPageLayout& page, const PageFields& fields, Us
   if (Checked(fields, page.landscape)) setting.landscape = 1;
   if (page.labelTypes) {
     const auto found = fields.choices.find(page.labelTypes);
-    if (found != fields.choices.end() && found->second == 0) setting.labelType = 0;
+    const int type = found == fields.choices.end() ? -1 : LabelTypeOfItem(found->second);
+    if (type >= 0) {
+      const LabelTypeEffect effect =
+          ApplyLabelType(type, LabelPrinterTakesCustomPaper(setting), setting, record.user.labelSheet);
+      if (effect.defined) {
+        const LabelTypeDefinition& d = effect.definition;
+        const double margins[4] = {d.pageLeft, d.pageRight, d.pageTop, d.pageBottom};
+        for (int i = 0; i < 4; ++i) SetMarginOf(setting, i, static_cast<std::int16_t>(std::lround(margins[i] * 100)));
+        setting.metric = 0;
+      }
+    }
   }
 }
 
@@ -130,14 +168,30 @@ void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool 
   }
 }
 
+namespace {
+
+// A predefined sheet shows its own margins, which the user cannot change; the
+// user's own sheet (or a type without a definition) leaves them to the user. The
+// margin texts may be new buffers: they are bound again.
+void ShowLabelType(const PrinterPageLayout& layout, SettingsPage& p, int type) {
+  LabelTypeDefinition definition;
+  const bool defined = LabelTypeDefinitionOf(type, &definition);
+  if (defined) ShowLabelTypeMargins(layout, type, p.fields);
+  for (int id : layout.margins) {
+    PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
+    defined ? PvProtectField(p.screen, id) : PvUnprotectField(p.screen, id);
+  }
+}
+
+}  // namespace
+
 void InstallPrinterPages() {
   for (const PrinterPageLayout& layout : kLayouts) {
     auto page = NewSettingsPage(layout.kind, layout.screen, layout.help, {});
     page->prepare = [layout](SettingsPage& p) {
       if (!layout.labelTypes) return;
-      // The predefined sheets come with the label definitions of the print
-      // subsystem; until then the user's own sheet is the one offered.
-      std::vector<std::string> names{ProgramString(kOwnSheetText)};
+      std::vector<std::string> names;
+      for (const LabelTypeChoice& choice : OfferedLabelTypes()) names.push_back(choice.name);
       FillChoiceList(p.screen, layout.labelTypes, names);
     };
     page->loaded = [layout](SettingsPage& p, const UserFileRecord& record) {
@@ -145,8 +199,29 @@ void InstallPrinterPages() {
       for (int id : layout.margins) PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
       for (int id : {layout.inches, layout.centimetres, layout.portrait, layout.landscape})
         PvBindField(p.screen, id, &p.fields.checks[id], sizeof(std::int32_t));
+      if (layout.labelTypes) ShowLabelType(layout, p, record.user.printers[layout.setting].labelType);
     };
     page->command = [layout](SettingsPage& p, int id, int code) {
+      if (layout.labelTypes && id == layout.labelTypes && code == 1 /* CBN_SELCHANGE */) {
+        PvGetAllFields(p.screen);
+        GetChoices(p.screen, p.fields);
+        ShowLabelType(layout, p, LabelTypeOfItem(p.fields.choices[layout.labelTypes]));
+        for (int field : layout.margins) PvPutField(p.screen, field);
+        PvPutField(p.screen, layout.inches);
+        PvPutField(p.screen, layout.centimetres);
+        return;
+      }
+      if (layout.labelTypes && id == kLabelLayoutButton && code == BN_CLICKED) {
+        PvGetAllFields(p.screen);
+        GetChoices(p.screen, p.fields);
+        // The type the page shows, which the record takes on apply.
+        int type = LabelTypeOfItem(p.fields.choices[layout.labelTypes]);
+        if (type < 0) type = UserRecordBuffer.user.printers[layout.setting].labelType;
+        LabelSheetSettings sheet = UserRecordBuffer.user.labelSheet;
+        if (RunLabelLayoutDialog(PvGetScreenWindow(p.screen), sheet, type, Checked(p.fields, layout.centimetres)))
+          UserRecordBuffer.user.labelSheet = sheet;
+        return;
+      }
       if (code != BN_CLICKED || (id != layout.inches && id != layout.centimetres)) return;
       // The margins follow the unit: the radio's new state against what they showed.
       const bool wereCentimetres = Checked(p.fields, layout.centimetres);

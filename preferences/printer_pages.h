@@ -22,11 +22,22 @@ struct PrinterPageLayout {
 };
 std::span<const PrinterPageLayout> PrinterPageLayouts();
 
-// The margins are shown in the unit of the setting, in hundredths.
+// The margins are shown in the unit of the setting, in hundredths. Saving the
+// Labels page applies the chosen label type (label_types.h) to the record.
 void LoadPrinterPage(const PrinterPageLayout& page, const UserFileRecord& record, PageFields& fields);
 void SavePrinterPage(const PrinterPageLayout& page, const PageFields& fields, UserFileRecord& record);
 // 0, or the margin field whose text is no margin.
 int CheckPrinterPage(const PrinterPageLayout& page, const PageFields& fields);
+// The Labels page's list item of a label type and back; -1 for a type the list
+// does not offer, or no item.
+int LabelTypeItem(int type);
+int LabelTypeOfItem(int item);
+// Whether the labels' printer (the default printer when none is named) takes a
+// custom paper.
+bool LabelPrinterTakesCustomPaper(const PrinterSetting& labels);
+// A predefined label type's page margins into the margin texts, in inches; a
+// type without a definition changes nothing.
+void ShowLabelTypeMargins(const PrinterPageLayout& page, int type, PageFields& fields);
 // The margins' texts in the other unit.
 void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool toCentimetres);
 

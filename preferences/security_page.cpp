@@ -18,17 +18,20 @@
 #include "core/help_context.h"
 #include "data/id_counter.h"
 #include "data/extended_get.h"
+#include "data/field_definitions.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
 #include "folders/folder_seams.h"
 #include "folders/user_groups.h"
 #include "framework/base_documents.h"
+#include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/own_settings.h"
 #include "preferences/settings_page.h"
+#include "preferences/system_defaults.h"
 #include "preferences/user_accounts.h"
 
 namespace {
@@ -177,20 +180,10 @@ void FillUserList() {
     SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(CurrentUserId));
     return;
   }
-  auto record = std::make_unique<UserFileRecord>();
-  uint32_t length = kUserFileRecordSize;
-  char key[64] = {};
-  UserFileHead head{kUserRecordKind, {}};
-  std::memcpy(key, &head, sizeof head);
-  int status = GetRecord(rm::kGetGreaterOrEqual, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable());
-  while (status == 0 && record->head.kind == kUserRecordKind) {
-    char id[kUserNameSize + 1] = {};
-    std::memcpy(id, record->user.name, kUserNameSize);
-    SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id));
-    length = kUserFileRecordSize;
-    status = GetRecord(rm::kGetNext, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable());
-  }
+  for (const std::string& id : FolderUserIds()) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
 }
+
+bool calendarOffersUsers = false;
 
 // What the first message of the screen does: the list, the switch and the
 // enabling by who is logged in.
@@ -198,15 +191,18 @@ void PrepareScreen() {
   FillUserList();
   ShowEditedUser();
   SetSwitchCaption();
-  // The folder's system defaults have no dialog of their own yet: the button
-  // offers nothing it could not do.
-  PvDisableField(state.screen, kSystemDefaultsButton);
-  EnableWindow(GetDlgItem(Screen(), kSystemDefaultsButton), false);
+  // The rights to the Category field's values mean nothing until the field exists.
+  if (DefinitionExists(kCategoryFieldNumber) != 1) {
+    PvDisableField(state.screen, kFieldRightsBox);
+    EnableWindow(Field(kFieldRightsBox), false);
+  }
   if (CurrentUserIsMaster()) {
     EnableWindow(Field(103), false);
     return;
   }
-  for (int id : {kNewUserButton, kDeleteUserButton, kSecuritySwitchButton, kSystemDefaultsButton, 101, kUserList}) {
+  // Any user may look at the system defaults; the dialog lets only the
+  // administrator change them.
+  for (int id : {kNewUserButton, kDeleteUserButton, kSecuritySwitchButton, 101, kUserList}) {
     PvDisableField(state.screen, id);
     EnableWindow(GetDlgItem(Screen(), id), false);
   }
@@ -385,6 +381,16 @@ LRESULT SecurityScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             PageCancelToClose(Screen());
           }
           break;
+        case kSystemDefaultsButton:
+          if (RunSystemDefaultsDialog(Screen()) == IDOK && CurrentUserIsMaster()) {
+            MarkPreferencesChanged();
+            PageCancelToClose(Screen());
+          }
+          if (CurrentUserIsMaster() && DefinitionExists(kCategoryFieldNumber) == 1) {
+            PvEnableField(state.screen, kFieldRightsBox);
+            EnableWindow(Field(kFieldRightsBox), true);
+          }
+          break;
         case kGroupsButton:
           if (SavePendingChanges() >= 0 && RunUserGroupsDialog(Screen(), EditedUserId()) == IDOK &&
               CurrentUserIsMaster())
@@ -507,10 +513,52 @@ int RunUserOrGroupPicker(HWND owner, int mode, const char* name, std::string* ne
   return 1;
 }
 
-void ApplyDisplayPreferences() { ApplyOwnSettings(UserRecordBuffer); }
+namespace {
 
-int ApplySecuritySetting() {
-  if (!state.switchKnown) return 1;
+// Each data window's list: the rights word that decides and its options without
+// and with that word's insert right.
+struct ListRights {
+  int kind;
+  std::uint16_t word;
+  std::uint32_t plain;
+  std::uint32_t inserting;
+};
+constexpr ListRights kListRights[] = {
+    {kKindOpportunities, 1098, 0x611, 0x653}, {kKindAddressBook, 994, 0x3610, 0x3612},
+    {kKindContacts, 994, 0x2610, 0x2652},     {kKindRelatedEntries, 994, 0x2610, 0x2652},
+    {kKindUserFields, 998, 0x610, 0x652},     {kKindNotes, 1002, 0x610, 0x652},
+    {kKindDocuments, 1008, 0x610, 0x652},
+};
+
+}  // namespace
+
+std::uint32_t ListOptionsFromRights(int windowKind, const UserFileRecord& user) {
+  for (const ListRights& list : kListRights) {
+    if (list.kind != windowKind) continue;
+    const std::int32_t rights = ReadSetting(user.bytes, list.word, 2);
+    bool insert = rights & 2;
+    // A user-defined field is added through its definition: the definitions'
+    // view right is needed too.
+    if (windowKind == kKindUserFields) insert = insert && (ReadSetting(user.bytes, 1000, 2) & 1);
+    std::uint32_t options = insert ? list.inserting : list.plain;
+    if (rights & 8) options |= 0x24;
+    if (windowKind == kKindAddressBook && (rights & 2) && (rights & 1)) options |= 0x40;
+    return options;
+  }
+  return 0;
+}
+
+void ApplyDisplayPreferences() {
+  ApplyOwnSettings(UserRecordBuffer);
+  for (const ListRights& list : kListRights)
+    if (HWND window = GetKindListWindow(list.kind))
+      SetListWindowOptions(window, ListOptionsFromRights(list.kind, UserRecordBuffer));
+}
+
+namespace {
+
+void TakeSecuritySwitch() {
+  if (!state.switchKnown) return;
   if (state.switchEdited != state.switchRead) {
     auto system = std::make_unique<UserFileRecord>();
     if (GetUserFileRecord(kUsersFile, "SYSTEM", kSystemRecordKind, kLockWait, system.get()) == 0) {
@@ -522,8 +570,34 @@ int ApplySecuritySetting() {
   }
   SecurityOn = state.switchEdited;
   state.switchKnown = false;
+}
+
+}  // namespace
+
+int ApplySecuritySetting() {
+  TakeSecuritySwitch();
+  // The calendar shows other users' calendars only where there are others.
+  calendarOffersUsers = FolderIsOpen && SecurityOn && FolderUserIds().size() > 1;
   return 1;
 }
+
+std::vector<std::string> FolderUserIds() {
+  std::vector<std::string> ids;
+  auto record = std::make_unique<UserFileRecord>();
+  uint32_t length = kUserFileRecordSize;
+  char key[64] = {};
+  UserFileHead head{kUserRecordKind, {}};
+  std::memcpy(key, &head, sizeof head);
+  int status = GetRecord(rm::kGetGreaterOrEqual, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable());
+  while (status == 0 && record->head.kind == kUserRecordKind) {
+    ids.emplace_back(record->user.name, strnlen(record->user.name, kUserNameSize));
+    length = kUserFileRecordSize;
+    status = GetRecord(rm::kGetNext, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable());
+  }
+  return ids;
+}
+
+bool CalendarOffersUserList() { return calendarOffersUsers; }
 
 PVSCREEN SecurityScreen() { return state.screen; }
 

@@ -12,6 +12,7 @@
 #include "platform/ui/window_messages.h"
 #include "preferences/settings_page.h"
 #include "preferences/user_accounts.h"
+#include "preferences/user_field_store.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::vector<TakeOverRow> shownRows;
 
 std::string RowText(const TakeOverRow& row) {
   // Each lookup shares one buffer: the name is copied before the next.
-  const std::string name = GetText(row.text);
+  const std::string name = row.field ? row.name : std::string(GetText(row.text));
   const std::string state = GetText(kStateTexts[static_cast<int>(row.state)]);
   const std::string form = GetText(kRowFormText);
   return FormatText(form, name.c_str(), state.c_str());
@@ -94,6 +95,7 @@ void FillTakeOverList(PVSCREEN screen) {
   const auto selected = SendMessage(list, LB_GETCURSEL);
   SendMessage(list, LB_RESETCONTENT);
   shownRows = TakeOverRows(takeOverMask);
+  for (TakeOverRow& row : UserFieldTakeOverRows()) shownRows.push_back(std::move(row));
   for (const TakeOverRow& row : shownRows) {
     const std::string text = RowText(row);
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -107,10 +109,18 @@ void ChangeSelectedRow(SettingsPage& page, int how) {
   if (index < 0 || index >= static_cast<LRESULT>(shownRows.size())) return;
   const TakeOverRow& row = shownRows[static_cast<size_t>(index)];
   const bool takenOver = how == kTakenOverButton || (how == 0 && row.state == TakeOver::kNo);
-  const std::uint32_t changed = SetTakeOver(takeOverMask, row, takenOver);
-  if (changed == takeOverMask) return;
-  takeOverMask = changed;
+  if (row.field) {
+    // A field's own state is written at once: a field that is gone or out of
+    // reach stays as it was shown.
+    if (SetFieldNoTransfer(row.field, !takenOver) != 0) return;
+  } else {
+    const std::uint32_t changed = SetTakeOver(takeOverMask, row, takenOver);
+    if (changed == takeOverMask) return;
+    takeOverMask = changed;
+  }
   FillTakeOverList(page.screen);
+  // The field rows cannot be taken back: the sheet offers Close, not Cancel.
+  PageCancelToClose(PvGetScreenWindow(page.screen));
 }
 
 }  // namespace
@@ -129,6 +139,17 @@ std::vector<TakeOverRow> TakeOverRows(std::uint32_t mask) {
   }
   for (int i = 0; i < 3; ++i) rows.push_back({1437 + i, 25 + i, state(25 + i)});
   rows.push_back({kUserFieldsRowText, -1, TakeOver::kAlways});
+  return rows;
+}
+
+std::vector<TakeOverRow> UserFieldTakeOverRows() {
+  std::vector<TakeOverRow> rows;
+  std::vector<UserFieldRow> fields;
+  ListUserFieldDefinitions(&fields);
+  for (const UserFieldRow& field : fields) {
+    if (field.usage & kOpportunityFieldUsage) continue;
+    rows.push_back({0, -1, field.noTransfer ? TakeOver::kNo : TakeOver::kYes, field.number, field.name});
+  }
   return rows;
 }
 

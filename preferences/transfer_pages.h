@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "data/user_file_record.h"
@@ -22,8 +23,15 @@ struct TakeOverRow {
   int text;  // the row's name
   int bit;   // its bit of the mask, -1 for a row that cannot change
   TakeOver state;
+  // A user-defined field's row: the field and its name (text and bit unused). Its
+  // state is the field's own, written at once when changed.
+  std::uint16_t field = 0;
+  std::string name;
 };
 std::vector<TakeOverRow> TakeOverRows(std::uint32_t mask);
+// The rows of the user-defined fields the current user may see, opportunity
+// fields left out, after the standard rows.
+std::vector<TakeOverRow> UserFieldTakeOverRows();
 // The mask with a row's bit set or cleared and the bit that says the user changed
 // a row; a row that cannot change leaves the mask as it was.
 std::uint32_t SetTakeOver(std::uint32_t mask, const TakeOverRow& row, bool takenOver);

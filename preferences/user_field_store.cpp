@@ -190,9 +190,29 @@ int ListUserFieldDefinitions(std::vector<UserFieldRow>* rows) {
   return WalkDefinitions(kFieldDefinition, 0, 0, [&](const DefinitionRecord& record) {
     if (record.kind != kFieldDefinition || record.fieldNumber >= kFirstBuiltInTableNumber) return false;
     if (MaySeeFieldNumber(record.fieldNumber) && MayAccess(record))
-      rows->push_back({record.fieldNumber, NameOf(record), FieldTypeOf(record), record.appliesTo});
+      rows->push_back({record.fieldNumber, NameOf(record), FieldTypeOf(record), record.appliesTo, record.word14 != 0});
     return true;
   });
+}
+
+int SetFieldNoTransfer(uint16_t field, bool noTransfer) {
+  // What transfers carry is the administrator's to decide, however it is asked.
+  if (!IsMaster()) return -1;
+  FileOpen open(kDefinitionFile);
+  if (open.status) return open.status;
+  char key[kKeyBufferSize];
+  MakeKey0(key, kFieldDefinition, field, 0);
+  DefinitionRecord record;
+  uint32_t length = kDefinitionRecordSize;
+  int status = GetRecord(rm::kGetEqual, kDefinitionFile, &record, &length, key, 0, kLockWait, Main());
+  if (status == 0 && !(MaySeeFieldNumber(field) && MayAccess(record))) status = -1;
+  if (status == 0) {
+    record.word14 = noTransfer ? 1 : 0;
+    length = kDefinitionRecordSize;
+    status = UpdateRecord(kDefinitionFile, &record, &length, key, 0, Main());
+  }
+  UnlockAllRecords(kDefinitionFile, Main());
+  return status;
 }
 
 int ListTableFieldValues(uint16_t field, std::vector<UserFieldRow>* rows) {

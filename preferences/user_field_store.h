@@ -45,11 +45,17 @@ struct UserFieldRow {
   std::string name;
   uint8_t type = 0;
   uint16_t usage = 0;
+  bool noTransfer = false;  // a transfer leaves the field's values out
 };
 // The fields the current user may list (kind 1, below the built-in tables, the
 // reserved numbers for the master user only, owners the user may see), in number
 // order. 0, or the status that stopped the walk.
 int ListUserFieldDefinitions(std::vector<UserFieldRow>* rows);
+// Whether a transfer carries the field's values: sets the definition's
+// no-transfer word under a record lock and writes it at once, for the
+// administrator alone; every lock of file 10 is released. 0, 4 when the field is
+// gone, -1 for another user or a definition out of reach, or the status.
+int SetFieldNoTransfer(uint16_t field, bool noTransfer);
 // The table values of one field in sub-number order (owners the user may see).
 int ListTableFieldValues(uint16_t field, std::vector<UserFieldRow>* rows);
 

@@ -10,9 +10,11 @@
 #include <span>
 #include <string>
 
+#include "framework/window_table.h"
 #include "preferences/display_pages.h"
 #include "preferences/page_settings.h"
 #include "preferences/printer_pages.h"
+#include "preferences/security_page.h"
 #include "preferences/transfer_pages.h"
 #include "preferences/user_accounts.h"
 
@@ -297,3 +299,37 @@ TEST(TransferPage, TheTakeOverRowsAndTheirBits) {
 }
 
 }  // namespace
+
+TEST(ListOptions, EachDataWindowFollowsItsOwnRightsWord) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::uint16_t offset;  // the rights word that decides
+    std::int16_t rights;
+    std::int16_t definitions;  // the user-defined field definitions' word (1000)
+    std::uint32_t options;
+  };
+  const Case cases[] = {
+      {"Address Book, view", kKindAddressBook, 994, 1, 0xF, 0x3610},
+      {"Address Book, every right", kKindAddressBook, 994, 0xF, 0xF, 0x3612 | 0x24 | 0x40},
+      {"Address Book, insert without view", kKindAddressBook, 994, 2, 0xF, 0x3612},
+      {"Contacts, insert and delete", kKindContacts, 994, 0xA, 0xF, 0x2652 | 0x24},
+      {"Related Entries, view", kKindRelatedEntries, 994, 1, 0xF, 0x2610},
+      {"Opportunities, insert", kKindOpportunities, 1098, 2, 0xF, 0x653},
+      {"Opportunities, delete", kKindOpportunities, 1098, 8, 0xF, 0x611 | 0x24},
+      {"User fields, insert without the definitions' view", kKindUserFields, 998, 2, 0xE, 0x610},
+      {"User fields, insert", kKindUserFields, 998, 2, 1, 0x652},
+      {"Notes, delete", kKindNotes, 1002, 8, 0xF, 0x610 | 0x24},
+      {"Documents, insert", kKindDocuments, 1008, 2, 0xF, 0x652},
+      {"Calendar has none", kKindCalendar, 994, 0xF, 0xF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto record = EmptyRecord();
+    // Every other window's word grants everything: only the window's own counts.
+    for (std::uint16_t offset : {994, 998, 1000, 1002, 1006, 1008, 1098}) WriteSetting(record->bytes, offset, 2, 0xF);
+    WriteSetting(record->bytes, 1000, 2, c.definitions);
+    WriteSetting(record->bytes, c.offset, 2, c.rights);
+    EXPECT_EQ(ListOptionsFromRights(c.kind, *record), c.options);
+  }
+}

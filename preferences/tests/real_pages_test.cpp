@@ -9,6 +9,9 @@
 #include "addressbook/windows/history_notes.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/date_time.h"
+#include "data/field_definitions.h"
+#include "data/new_folder.h"
+#include "data/record_heads.h"
 #include "core/help_context.h"
 #include "folders/access.h"
 #include "framework/window_table.h"
@@ -19,6 +22,8 @@
 #include "preferences/page_settings.h"
 #include "preferences/preference_sheets.h"
 #include "preferences/security_page.h"
+#include "preferences/transfer_pages.h"
+#include "preferences/user_field_store.h"
 #include "preferences/tests/preferences_fixture.h"
 
 namespace {
@@ -76,6 +81,7 @@ TEST_F(RealPages, AUserOtherThanTheAdministratorSeesHisOwnIdWithEveryRightDisabl
   for (int id = 110; id <= 161; ++id) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << id;
   for (int id : {105, 106, 108}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << id;
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 104))) << "his own password he may change";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 107))) << "the system defaults he may look at";
 
   // Whatever reaches a box, applying writes no right.
   CheckDlgButton(screen, 116, UserRecordBuffer.user.rights[0] & 1 ? 0 : 1);
@@ -145,6 +151,74 @@ TEST_F(RealPages, OnlyTheAdministratorChangesWhatATransferTakesOver) {
       EXPECT_EQ(after, before);
     }
   }
+}
+
+TEST_F(RealPages, AFieldsTransferIsWrittenAtOnceAndOnlyByTheAdministrator) {
+  ASSERT_EQ(CreateMissingDataFiles(MainFileTable()), 0);
+  ASSERT_EQ(OpenDataFile(kDefinitionFile, 0, "", 0, MainFileTable(), 0), 0);
+  auto addField = [](const char* name, uint16_t usage) {
+    DefinitionRecord record;
+    InitDefinitionRecord(&record);
+    CopyTextField(record.name, sizeof record.name, name);
+    record.valueFormat = 0x0300;
+    record.appliesTo = usage;
+    EXPECT_EQ(InsertNewFieldDefinition(&record), 0) << name;
+    return record.fieldNumber;
+  };
+  const uint16_t region = addField("Region", 0x3);
+  addField("Deal size", 0x8000);  // an opportunity field: no row
+  auto noTransfer = [region] {
+    std::vector<UserFieldRow> rows;
+    EXPECT_EQ(ListUserFieldDefinitions(&rows), 0);
+    for (const UserFieldRow& row : rows)
+      if (row.number == region) return row.noTransfer;
+    ADD_FAILURE() << "no field";
+    return false;
+  };
+  for (const char* user : {"ANN", "MASTER"}) {
+    SCOPED_TRACE(user);
+    LogIn(user);
+    CPrefSheet sheet(nullptr, 0);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kTransfer)));
+    const HWND screen = ScreenOf(sheet);
+    const HWND list = GetDlgItem(screen, 103);
+    // The field rows follow the standard ones; the opportunity field has none.
+    int fieldRow = -1;
+    for (int row = static_cast<int>(TakeOverRows(0).size()); row < SendMessage(list, LB_GETCOUNT); ++row) {
+      char text[128] = {};
+      SendMessage(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+      EXPECT_NE(std::string(text).rfind("Deal size", 0), 0u) << text;
+      if (std::string(text).rfind("Region", 0) == 0) fieldRow = row;
+    }
+    ASSERT_GE(fieldRow, 0);
+    SendMessage(list, LB_SETCURSEL, fieldRow);
+    SendCommand(screen, 104, BN_CLICKED, GetDlgItem(screen, 104));
+    const bool master = std::string(user) == "MASTER";
+    EXPECT_EQ(noTransfer(), master) << "written before the sheet ends";
+    if (!master) EXPECT_EQ(SetFieldNoTransfer(region, true), -1) << "refused however it is asked";
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(HWND(&sheet), IDCANCEL)), !master) << "nothing to cancel";
+    Press(sheet, IDOK);
+  }
+  CloseDataFile(kDefinitionFile, MainFileTable());
+}
+
+TEST_F(RealPages, TheCalendarOffersTheUsersOnlyOfAnOpenSecuredFolder) {
+  EXPECT_EQ(FolderUserIds(), (std::vector<std::string>{"ANN", "BOB", "JOE", "MASTER"}));
+  const int keptSecurity = SecurityOn;
+  struct Case {
+    int folderOpen;
+    int security;
+    bool offered;
+  };
+  for (const Case& c : {Case{1, 1, true}, Case{1, 0, false}, Case{0, 1, false}}) {
+    FolderIsOpen = c.folderOpen;
+    SecurityOn = c.security;
+    ApplySecuritySetting();
+    EXPECT_EQ(CalendarOffersUserList(), c.offered) << c.folderOpen << c.security;
+  }
+  FolderIsOpen = 1;
+  SecurityOn = keptSecurity;
 }
 
 TEST_F(RealPages, StartPageThreeOpensTheCalendarPage) {
