@@ -118,6 +118,7 @@ CClientView::CClientView()
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandColumnSetup)); });
     MapUpdate(kCommandSavedLists, [](CCmdUI* ui) { ui->Enable(true); });
+    MapListPrintUpdates(*this);
     MapUpdate(kCommandLastList, [](CCmdUI* ui) { ui->Enable(GetLastSessionListNumber() || GetLastUsedListNumber()); });
     MapUpdate(kCommandSearchAllFields, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandSearchAllFields)); });
     // The Address Book commands: those the table runs are enabled, the others stay
@@ -312,6 +313,11 @@ bool RunListPrintMenuCommand(HWND view, int command, int listSelector)
 {
     if (command < 10153 || command > 10160 || command == 10156 || !listPrintRunner) return false;
     return listPrintRunner(view, command, listSelector) == 0;
+}
+
+void MapListPrintUpdates(CCmdTarget& view)
+{
+    view.MapUpdateRange(10154, 10160, [](CCmdUI* ui) { ui->Enable(listPrintRunner != nullptr && ui->m_nID != 10156); });
 }
 
 bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -168,3 +168,7 @@ void SetListPrintCommandRunner(ListPrintCommandRunner runner);
 // Runs a print menu command through the installed runner; false when it is none or
 // nobody took it.
 bool RunListPrintMenuCommand(HWND view, int command, int listSelector);
+// The print menu's items are available in a list view while the runner is
+// installed: the frame counts a command as run when the active view answers for
+// it. Document printing (10153) waits for the documents.
+void MapListPrintUpdates(CCmdTarget& view);

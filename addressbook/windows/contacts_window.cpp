@@ -127,6 +127,7 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     });
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [](CCmdUI* ui) { ui->Enable(true); });
+    MapListPrintUpdates(*this);
 }
 
 CContactView::~CContactView() = default;

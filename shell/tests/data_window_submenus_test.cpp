@@ -827,6 +827,12 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
       {&CMainFrame::OpenAddressBookWindow, 33306, false},  // Task List: a button state only
       {&CMainFrame::OpenContactsWindow, 33222, true},      // Next Entry
       {&CMainFrame::OpenNotesWindow, 33223, true},         // Previous Entry
+      // The print menu of the lists (printed by the printing library, installed
+      // at start-up); printing documents waits for the documents.
+      {&CMainFrame::OpenAddressBookWindow, 10157, true},
+      {&CMainFrame::OpenAddressBookWindow, 10154, true},
+      {&CMainFrame::OpenAddressBookWindow, 10153, false},
+      {&CMainFrame::OpenContactsWindow, 10159, true},
   };
   for (const auto& c : cases) {
     (frame->*c.open)();
