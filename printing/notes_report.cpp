@@ -149,8 +149,8 @@ std::vector<NoteItem> CollectEntryNotes(const std::string& entryId, uint16_t fir
         std::memcpy(scratch, key, sizeof scratch);
         uint32_t positionLength = sizeof item.position;
         if (GetRecordPosition(kNoteFile, &item.position, &positionLength, scratch, keyNumber, MainFileTable()) == 0) {
-          item.date = note->noteDateValue;
-          item.time = note->noteTimeValue;
+          item.date = FieldValue(note->noteDateValue);
+          item.time = FieldValue(note->noteTimeValue);
           items.push_back(item);
         }
       }

@@ -83,9 +83,9 @@ TEST(LabelLayout, TheOwnSheetIsEditedInItsUnitAPredefinedOneOnlyShown) {
   EXPECT_EQ(own.measures[3], "6.68") << "already centimetres";
   own.across = "4";
   ASSERT_TRUE(SaveLabelLayout(own, 0, sheet));
-  EXPECT_EQ(sheet.labelWidth, 668);
-  EXPECT_EQ(sheet.metric, 1);
-  EXPECT_EQ(sheet.across, 4);
+  EXPECT_EQ(FieldValue(sheet.labelWidth), 668);
+  EXPECT_EQ(FieldValue(sheet.metric), 1);
+  EXPECT_EQ(FieldValue(sheet.across), 4);
 
   // A text that is no count or measure stores nothing.
   struct Bad {
@@ -180,12 +180,12 @@ TEST_F(LabelTypes, ChoosingATypeStoresItsSheetAndForContinuousLabelsTheirPaper) 
     sheet.metric = 1;
     const LabelTypeEffect effect = ApplyLabelType(c.type, c.customPaper, labels, sheet);
     EXPECT_TRUE(effect.defined);
-    EXPECT_EQ(labels.labelType, c.type);
-    EXPECT_EQ(sheet.down, c.down);
-    EXPECT_EQ(labels.paperSize, c.paper);
-    EXPECT_EQ(labels.customLength, c.length);
-    EXPECT_EQ(labels.customWidth, c.width);
-    EXPECT_EQ(sheet.metric, 0) << "a predefined sheet is in inches";
+    EXPECT_EQ(FieldValue(labels.labelType), c.type);
+    EXPECT_EQ(FieldValue(sheet.down), c.down);
+    EXPECT_EQ(FieldValue(labels.paperSize), c.paper);
+    EXPECT_EQ(FieldValue(labels.customLength), c.length);
+    EXPECT_EQ(FieldValue(labels.customWidth), c.width);
+    EXPECT_EQ(FieldValue(sheet.metric), 0) << "a predefined sheet is in inches";
   }
   // The user's own sheet keeps every measure.
   PrinterSetting labels{};
@@ -194,9 +194,9 @@ TEST_F(LabelTypes, ChoosingATypeStoresItsSheetAndForContinuousLabelsTheirPaper) 
   sheet.across = 4;
   sheet.metric = 1;
   EXPECT_FALSE(ApplyLabelType(0, true, labels, sheet).defined);
-  EXPECT_EQ(labels.labelType, 0);
-  EXPECT_EQ(sheet.across, 4);
-  EXPECT_EQ(sheet.metric, 1);
+  EXPECT_EQ(FieldValue(labels.labelType), 0);
+  EXPECT_EQ(FieldValue(sheet.across), 4);
+  EXPECT_EQ(FieldValue(sheet.metric), 1);
 }
 
 TEST_F(LabelTypes, APredefinedSheetFixesThePageMarginsInInchesAndTheOwnSheetFreesThem) {
