@@ -210,7 +210,7 @@ int PrintEntryDocuments(const Section& s, const std::string& id, uint16_t contac
       std::memcpy(owner, record->owner, kOwnerFieldSize);
       if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, record->word46, owner,
                          others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1)
-        documents.push_back({record->documentDateValue, record->documentTimeValue,
+        documents.push_back({FieldValue(record->documentDateValue), FieldValue(record->documentTimeValue),
                              FieldText(record->title, sizeof record->title)});
       length = kDocumentRecordSize;
       status = GetVariableRecord(rm::kGetNext, kDocumentFile, record.get(), &length, key, 1, kNoLock,

@@ -70,8 +70,8 @@ bool ReadNoteAt(uint32_t position, NoteRecord* note) {
 }
 
 std::string NoteHeading(const NoteRecord& note, bool otherUsers) {
-  const std::string date = ReportDateText(note.noteDateValue);
-  const std::string time = ReportTimeText(note.noteTimeValue);
+  const std::string date = ReportDateText(FieldValue(note.noteDateValue));
+  const std::string time = ReportTimeText(FieldValue(note.noteTimeValue));
   if (!otherUsers) return FormatText("%s %s", date.c_str(), time.c_str());
   const uint16_t type = note.noteType;
   const int typeText = type >= 1 && type <= 5 ? kFirstNoteTypeText + type - 1 : kOtherNoteTypeText;
