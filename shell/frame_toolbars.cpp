@@ -30,43 +30,41 @@
 #include <algorithm>
 #include <utility>
 
+std::string AppBarProfile::GetString(const std::string& section, const std::string& entry,
+                                     const std::string& defaultText) const {
+  return profile_.GetString(section.c_str(), entry.c_str(), defaultText.c_str());
+}
+
+int32_t AppBarProfile::GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const {
+  return profile_.GetInt(section.c_str(), entry.c_str(), defaultValue);
+}
+
+void AppBarProfile::WriteString(const std::string& section, const std::string& entry, const std::string& text) {
+  profile_.WriteString(section.c_str(), entry.c_str(), text.c_str());
+}
+
+void AppBarProfile::WriteInt(const std::string& section, const std::string& entry, int32_t value) {
+  profile_.WriteInt(section.c_str(), entry.c_str(), value);
+}
+
+std::vector<std::string> AppBarProfile::SubSections(const std::string& section) const {
+  std::vector<std::string> names;
+  if (profile_.keyPath().empty()) return names;
+  RegistryKey key;
+  if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) != ERROR_SUCCESS) return names;
+  std::string name;
+  for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
+  return names;
+}
+
+void AppBarProfile::DeleteSection(const std::string& section) {
+  if (profile_.keyPath().empty() || section.empty()) return;
+  RegistryKey key;
+  if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) == ERROR_SUCCESS) key.DeleteTree();
+}
+
 namespace {
 
-// The application's profile as the bars read and write it.
-class AppBarProfile : public BarProfile {
- public:
-  explicit AppBarProfile(AppProfile& profile) : profile_(profile) {}
-  std::string GetString(const std::string& section, const std::string& entry,
-                        const std::string& defaultText) const override {
-    return profile_.GetString(section.c_str(), entry.c_str(), defaultText.c_str());
-  }
-  int32_t GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const override {
-    return profile_.GetInt(section.c_str(), entry.c_str(), defaultValue);
-  }
-  void WriteString(const std::string& section, const std::string& entry, const std::string& text) override {
-    profile_.WriteString(section.c_str(), entry.c_str(), text.c_str());
-  }
-  void WriteInt(const std::string& section, const std::string& entry, int32_t value) override {
-    profile_.WriteInt(section.c_str(), entry.c_str(), value);
-  }
-  std::vector<std::string> SubSections(const std::string& section) const override {
-    std::vector<std::string> names;
-    if (profile_.keyPath().empty()) return names;
-    RegistryKey key;
-    if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) != ERROR_SUCCESS) return names;
-    std::string name;
-    for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == ERROR_SUCCESS; ++i) names.push_back(name);
-    return names;
-  }
-  void DeleteSection(const std::string& section) override {
-    if (profile_.keyPath().empty() || section.empty()) return;
-    RegistryKey key;
-    if (key.Open(HKEY_CURRENT_USER, (profile_.keyPath() + "\\" + section).c_str()) == ERROR_SUCCESS) key.DeleteTree();
-  }
-
- private:
-  AppProfile& profile_;
-};
 
 // Owns a frame's bars for the frame's life; found among the frame's children by
 // its name.

@@ -3,8 +3,32 @@
 // frame, restored from the user's profile at start, saved when it closes, and
 // the Toolbars menu's items that show and hide them.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolbars/bar_profile.h"
+
+class AppProfile;
 class CMainFrame;
 class FrameBars;
+
+// The application's profile (its registry key) as the bars and the status bar
+// read and write their settings.
+class AppBarProfile : public BarProfile {
+ public:
+  explicit AppBarProfile(AppProfile& profile) : profile_(profile) {}
+  std::string GetString(const std::string& section, const std::string& entry,
+                        const std::string& defaultText) const override;
+  int32_t GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const override;
+  void WriteString(const std::string& section, const std::string& entry, const std::string& text) override;
+  void WriteInt(const std::string& section, const std::string& entry, int32_t value) override;
+  std::vector<std::string> SubSections(const std::string& section) const override;
+  void DeleteSection(const std::string& section) override;
+
+ private:
+  AppProfile& profile_;
+};
 
 void InstallFrameToolbars();
 // The bars of a frame; null before they were made (or where a test made none).

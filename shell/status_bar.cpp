@@ -1,4 +1,5 @@
 #include "shell/status_bar.h"
+#include "shell/frame_toolbars.h"
 
 #include "core/date_time.h"
 #include "core/text_store.h"
@@ -382,27 +383,6 @@ void CKvzStatusBar::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
-// The application's profile as the bar state reads and writes it.
-class ProfileOfApp : public BarProfile {
- public:
-  explicit ProfileOfApp(AppProfile& profile) : profile_(profile) {}
-  std::string GetString(const std::string& section, const std::string& entry,
-                        const std::string& defaultText) const override {
-    return profile_.GetString(section.c_str(), entry.c_str(), defaultText.c_str());
-  }
-  int32_t GetInt(const std::string& section, const std::string& entry, int32_t defaultValue) const override {
-    return profile_.GetInt(section.c_str(), entry.c_str(), defaultValue);
-  }
-  void WriteString(const std::string& section, const std::string& entry, const std::string& text) override {
-    profile_.WriteString(section.c_str(), entry.c_str(), text.c_str());
-  }
-  void WriteInt(const std::string& section, const std::string& entry, int32_t value) override {
-    profile_.WriteInt(section.c_str(), entry.c_str(), value);
-  }
-
- private:
-  AppProfile& profile_;
-};
 
 constexpr const char* kBarStateSection = "Toolbars";
 
@@ -427,7 +407,7 @@ void InstallStatusBar() {
     CKvzStatusBar* bar = FrameStatusBar(frame);
     if (!bar) return;
     const std::string prefix = section && section[0] ? section : kBarStateSection;
-    if (TheApp) bar->LoadSettings(ProfileOfApp(TheApp->Profile()), prefix);
+    if (TheApp) bar->LoadSettings(AppBarProfile(TheApp->Profile()), prefix);
     else bar->LoadSettings(MemoryBarProfile(), prefix);
   };
   auto saveBars = Seams().saveBars;
@@ -435,7 +415,7 @@ void InstallStatusBar() {
     if (saveBars) saveBars(frame);
     CKvzStatusBar* bar = FrameStatusBar(frame);
     if (!bar || !TheApp) return;
-    ProfileOfApp profile(TheApp->Profile());
+    AppBarProfile profile(TheApp->Profile());
     bar->SaveSettings(profile, kBarStateSection);
   };
   // Modal work pauses the busy animation with the bars' own.
