@@ -632,26 +632,10 @@ namespace {
 
 // The running program's own path: the Address Book window of a new folder, its
 // data-window menu, and the pop-up shaped as it is about to drop down.
-class DataWindowSubmenusInProgram : public ShellFixture {
- protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_TRUE(folders_.isValid());
-    workingDirectory_ = QDir::currentPath();
-  }
-  void TearDown() override {
-    ShellFixture::TearDown();
-    CloseAllDataFiles();
-    QDir::setCurrent(workingDirectory_);
-  }
-
-  QTemporaryDir folders_;
-  QString workingDirectory_;
-};
+class DataWindowSubmenusInProgram : public FolderShellFixture {};
 
 TEST_F(DataWindowSubmenusInProgram, TheAddressBookWindowsSearchPopupIsShapedFromItsList) {
-  QDir(folders_.path()).mkpath("folder");
-  CMainFrame* frame = Start("/P:" + folders_.filePath("folder").toStdString());
+  CMainFrame* frame = Start("/P:" + FolderPath("folder"));
   ASSERT_NE(frame, nullptr) << BoxTexts();
   app_->SetSplitterMode(0);
   frame->CloseAllDataWindows(0);

@@ -93,23 +93,9 @@ INSTANTIATE_TEST_SUITE_P(Saves, PlacementTextCompose, ::testing::ValuesIn(kCompo
 
 // ---- The layout of a running program ---------------------------------------------------
 
-class WindowLayoutTest : public ShellFixture {
+class WindowLayoutTest : public FolderShellFixture {
  protected:
-  void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_TRUE(folders_.isValid());
-    workingDirectory_ = QDir::currentPath();
-  }
-  void TearDown() override {
-    ShellFixture::TearDown();
-    CloseAllDataFiles();
-    QDir::setCurrent(workingDirectory_);
-  }
-
-  std::string Folder() {
-    QDir(folders_.path()).mkpath("folder");
-    return folders_.filePath("folder").toStdString();
-  }
+  std::string Folder() { return FolderPath("folder"); }
 
   // Started in the folder with every window in a frame of its own and none open.
   CMainFrame* StartInFolder() {
@@ -147,9 +133,6 @@ class WindowLayoutTest : public ShellFixture {
   }
 
   static int Windows(CMainFrame* frame) { return static_cast<int>(frame->MdiClient()->subWindowList().size()); }
-
-  QTemporaryDir folders_;
-  QString workingDirectory_;
 };
 
 TEST_F(WindowLayoutTest, ArrangedWindowsComeBackAfterARestart) {
