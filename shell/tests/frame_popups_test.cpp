@@ -62,8 +62,8 @@ void Check(PopupOutcome (*build)(QMenu*, const CommandState&, const PopupListFac
 TEST(PrintMenu, FollowsTheWindowKindItsRowsAndThePrintRights) {
   CommandState noPrintRight = ActiveKind(kKindAddressBook);
   noPrintRight.rights[0] = 0xFFFE;
-  CommandState noMergeRight = ActiveKind(kKindContacts);
-  noMergeRight.rights[3] = 0xFFFE;
+  CommandState noNotesReportRight = ActiveKind(kKindContacts);
+  noNotesReportRight.rights[3] = 0xFFFE;
   CommandState monthly = ActiveKind(kKindCalendar);
   monthly.calendarNoList = true;
   const MenuCase cases[] = {
@@ -72,7 +72,7 @@ TEST(PrintMenu, FollowsTheWindowKindItsRowsAndThePrintRights) {
       {"Address Book with rows", ActiveKind(kKindAddressBook), Rows(3), PopupOutcome::kShow,
        {10153, 10154, 10155, 10157, 10158, 10159, 10160, 10251}, {}, {10167, 10252}},
       {"no print right", noPrintRight, Rows(3), PopupOutcome::kShow, {}, {10153, 10157, 10160, 10251}, {}},
-      {"no mail-merge right", noMergeRight, Rows(3), PopupOutcome::kShow, {10153, 10159}, {10160}, {}},
+      {"no notes-report right", noNotesReportRight, Rows(3), PopupOutcome::kShow, {10153, 10159}, {10160}, {}},
       {"empty Hotlist", ActiveKind(kKindHotlist), Rows(0), PopupOutcome::kShow, {10252}, {10167, 10153}, {10157}},
       {"Hotlist with tasks", ActiveKind(kKindHotlist), Rows(2), PopupOutcome::kShow, {10167, 10153, 10252}, {}, {10157}},
       {"Journal with rows", ActiveKind(kKindJournal), Rows(2), PopupOutcome::kPrintAtOnce, {}, {}, {}},
