@@ -98,8 +98,8 @@ constexpr int kBarTexts[] = {34213, 34214, 34304, 34215, 34218, 34497, 34295, 34
 constexpr unsigned kCustomizeFromBarMenu = 34104;
 
 bool IsIconBarCommand(unsigned command) {
-  for (const IconButtonSpec& spec : IconBarButtons())
-    if (spec.command == command) return true;
+  for (const IconButtonDefinition& definition : IconBarButtons())
+    if (definition.command == command) return true;
   return false;
 }
 

@@ -124,8 +124,8 @@ class ArrowButton : public QAbstractButton {
 
 }  // namespace
 
-const std::array<IconButtonSpec, 12>& IconBarButtons() {
-  static const std::array<IconButtonSpec, 12> buttons = {{
+const std::array<IconButtonDefinition, 12>& IconBarButtons() {
+  static const std::array<IconButtonDefinition, 12> buttons = {{
       {kAddressBook, {34362, "Address Book"}, {34362, "Address Book"}, {34433, "Addr..."}, {286, 287, 289}},
       {kContacts, {34364, "Contacts"}, {34364, "Contacts"}, {34364, "Contacts"}, {290, 291, 292}},
       {kFields, {34365, "User-Defined Fields"}, {34389, "Fields"}, {34389, "Fields"}, {293, 294, 295}},
@@ -212,12 +212,12 @@ bool IconButtonAcceptsDrop(unsigned command, const IconDropFacts& f) {
 
 // ---- CCrvIconBarButton -------------------------------------------------------------------
 
-CCrvIconBarButton::CCrvIconBarButton(const IconButtonSpec& spec, CCrvIconBar& bar, QWidget* parent)
-    : QAbstractButton(parent), spec_(spec), bar_(bar) {
-  SetDlgCtrlID(HWND(this), static_cast<int>(spec.command));
-  SetTitle(spec.title);
-  SetBitmaps(spec.bitmaps[2], kFrameBitmaps[2], kMagenta);
-  const std::string tip = TipOfCommand(spec.command);
+CCrvIconBarButton::CCrvIconBarButton(const IconButtonDefinition& definition, CCrvIconBar& bar, QWidget* parent)
+    : QAbstractButton(parent), definition_(definition), bar_(bar) {
+  SetDlgCtrlID(HWND(this), static_cast<int>(definition.command));
+  SetTitle(definition.title);
+  SetBitmaps(definition.bitmaps[2], kFrameBitmaps[2], kMagenta);
+  const std::string tip = TipOfCommand(definition.command);
   if (!tip.empty()) setToolTip(AnsiToQString(tip));
   setFocusPolicy(Qt::NoFocus);
 }
@@ -289,10 +289,10 @@ LRESULT CCrvIconBarButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
       } else {
         facts.sourceKind = GetDragSourceKind(source);
       }
-      return IconButtonAcceptsDrop(spec_.command, facts) ? 1 : 0;
+      return IconButtonAcceptsDrop(definition_.command, facts) ? 1 : 0;
     }
     case WM_DRAG_DROP:
-      bar_.openWindow(spec_.command);
+      bar_.openWindow(definition_.command);
       if (bar_.passDropOn) bar_.passDropOn();
       return 1;
     default: return DefWindowProc(HWND(this), message, wParam, lParam);
@@ -317,9 +317,9 @@ CCrvIconBar::CCrvIconBar(QWidget* owner) : CCrvToolBar(kIconBarId, owner) {
   connect(upArrow_, &QAbstractButton::clicked, this, [this] { Scroll(kIconScrollUp); });
   connect(downArrow_, &QAbstractButton::clicked, this, [this] { Scroll(kIconScrollDown); });
   buttonHeight_ = showTitle_ ? 60 : 44;
-  for (const IconButtonSpec& spec : IconBarButtons()) {
-    auto* button = new CCrvIconBarButton(spec, *this, canvas_);
-    connect(button, &QAbstractButton::clicked, this, [this, command = spec.command] { openWindow(command); });
+  for (const IconButtonDefinition& definition : IconBarButtons()) {
+    auto* button = new CCrvIconBarButton(definition, *this, canvas_);
+    connect(button, &QAbstractButton::clicked, this, [this, command = definition.command] { openWindow(command); });
     buttons_.push_back(button);
   }
   openWindow = [this](unsigned command) {
@@ -353,16 +353,16 @@ void CCrvIconBar::ApplyButtonSet() {
   const int pixels = ButtonPixels();
   const int index = SizeIndex(pixels);
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const IconButtonSpec& spec = IconBarButtons()[i];
+    const IconButtonDefinition& definition = IconBarButtons()[i];
     CCrvIconBarButton* button = buttons_[i];
-    button->SetBitmaps(spec.bitmaps[static_cast<std::size_t>(index)], kFrameBitmaps[static_cast<std::size_t>(index)],
+    button->SetBitmaps(definition.bitmaps[static_cast<std::size_t>(index)], kFrameBitmaps[static_cast<std::size_t>(index)],
                        kMagenta);
     button->SetBitmapSize(index == 0 ? 16 : index == 1 ? 24 : 32);
     if (index == 0) {
-      button->SetTitle(horizontal_ ? spec.smallRowTitle : spec.smallTitle);
+      button->SetTitle(horizontal_ ? definition.smallRowTitle : definition.smallTitle);
       button->SetTitleLines(horizontal_ ? 1 : 2);
     } else {
-      button->SetTitle(spec.title);
+      button->SetTitle(definition.title);
       button->SetTitleLines(2);
     }
   }

@@ -31,7 +31,7 @@ struct IconTitle {
 };
 // One window button: its opening command, its titles and its pictures at 16, 24
 // and 32 pixels.
-struct IconButtonSpec {
+struct IconButtonDefinition {
   unsigned command;
   IconTitle title;          // at sizes 24 and 32
   IconTitle smallTitle;     // at size 16 in a column
@@ -41,7 +41,7 @@ struct IconButtonSpec {
 // The twelve buttons in the order of creation and of the column layout:
 // Address Book, Contacts, User-Defined Fields, Notes, Documents, Opportunities,
 // Hotlist, Calendar, E-mail, Journal, Expenses, Personal.
-const std::array<IconButtonSpec, 12>& IconBarButtons();
+const std::array<IconButtonDefinition, 12>& IconBarButtons();
 
 struct IconButtonMetrics {
   int width, height;
@@ -91,9 +91,9 @@ class CCrvIconBar;
 class CCrvIconBarButton : public QAbstractButton, public MessageHandler {
   Q_OBJECT
  public:
-  CCrvIconBarButton(const IconButtonSpec& spec, CCrvIconBar& bar, QWidget* parent);
+  CCrvIconBarButton(const IconButtonDefinition& definition, CCrvIconBar& bar, QWidget* parent);
 
-  unsigned Command() const { return spec_.command; }
+  unsigned Command() const { return definition_.command; }
   void SetBitmaps(int picture, int frame, uint32_t transparent);
   void SetTitle(const IconTitle& title);
   int TitleId() const { return titleId_; }
@@ -111,7 +111,7 @@ class CCrvIconBarButton : public QAbstractButton, public MessageHandler {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  IconButtonSpec spec_;
+  IconButtonDefinition definition_;
   CCrvIconBar& bar_;
   QImage picture_, frame_;
   uint32_t transparent_ = 0xFF00FF;

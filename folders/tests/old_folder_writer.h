@@ -65,13 +65,13 @@ struct OldRecord {
 inline bool WriteOldDataFile(const std::string& path, uint16_t recordLength, bool variable,
                              const std::vector<Segment>& key, const std::vector<OldRecord>& records,
                              const std::vector<Segment>& key1, std::string* error) {
-  std::vector<uint8_t> spec(sizeof(rm::FileSpecHeader) + (key.size() + key1.size()) * sizeof(rm::KeySegmentSpec));
+  std::vector<uint8_t> description(sizeof(rm::FileSpecHeader) + (key.size() + key1.size()) * sizeof(rm::KeySegmentSpec));
   rm::FileSpecHeader head{};
   head.recordLength = recordLength;
   head.pageSize = 4096;
   head.keyCount = static_cast<uint16_t>(key1.empty() ? 1 : 2);
   head.fileFlags = variable ? rm::kFileVariableLength : 0;
-  std::memcpy(spec.data(), &head, sizeof head);
+  std::memcpy(description.data(), &head, sizeof head);
   size_t at = sizeof head;
   auto addKey = [&](const std::vector<Segment>& segments, uint16_t extra) {
     for (size_t i = 0; i < segments.size(); ++i) {
@@ -80,7 +80,7 @@ inline bool WriteOldDataFile(const std::string& path, uint16_t recordLength, boo
       segment.length = segments[i].length;
       segment.flags = static_cast<uint16_t>((segments[i].binary ? rm::kKeyBinary : 0) | extra |
                                             (i + 1 < segments.size() ? rm::kKeySegmented : 0));
-      std::memcpy(spec.data() + at, &segment, sizeof segment);
+      std::memcpy(description.data() + at, &segment, sizeof segment);
       at += sizeof segment;
     }
   };
@@ -89,8 +89,8 @@ inline bool WriteOldDataFile(const std::string& path, uint16_t recordLength, boo
   uint8_t block[kPositionBlockBytes] = {};
   char pathKey[kFilePathSize] = {};
   std::strncpy(pathKey, path.c_str(), sizeof pathKey - 1);
-  uint32_t length = static_cast<uint32_t>(spec.size());
-  if (int status = CallRecordManager(rm::kCreate, block, spec.data(), &length, pathKey, rm::kCreateOverwrite)) {
+  uint32_t length = static_cast<uint32_t>(description.size());
+  if (int status = CallRecordManager(rm::kCreate, block, description.data(), &length, pathKey, rm::kCreateOverwrite)) {
     *error = "create " + path + ": " + std::to_string(status);
     return false;
   }

@@ -115,7 +115,7 @@ TEST(IconBar, OneCurrentButtonAtMost) {
   EXPECT_TRUE(bar.Button(kCalendar)->IsCurrent());
   // Related Entries has no button: none is current, and the previous id comes back.
   EXPECT_EQ(bar.SetCurrentButton(static_cast<int>(kRelatedEntriesCommand)), static_cast<int>(kCalendar));
-  for (const IconButtonSpec& spec : IconBarButtons()) EXPECT_FALSE(bar.Button(spec.command)->IsCurrent());
+  for (const IconButtonDefinition& definition : IconBarButtons()) EXPECT_FALSE(bar.Button(definition.command)->IsCurrent());
   EXPECT_EQ(IconBarCommandOfKind(0), static_cast<int>(kAddressBook));
   EXPECT_EQ(IconBarCommandOfKind(8), static_cast<int>(kExpenses));
   EXPECT_EQ(IconBarCommandOfKind(12), -1);
