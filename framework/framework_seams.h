@@ -13,7 +13,10 @@
 //   viewKindOf                               filled by the base views
 //   inputWaiting                             filled by the application shell
 //   macroPlaying                             filled by the macro library
-//   createViewBar, formatBarCommand, showTip filled by the tool-bar library
+//   createViewBar                            filled by the tool-bar library
+//   formatBarCommand, showTip                filled by its format and Smart Tip bars
+//                                            (not built yet: tips and format
+//                                            commands go nowhere until then)
 //   mailSystemsInstalled                     filled by the e-mail library
 //   selectedEntryIdentity                    filled by the window operations
 //   webPageField, entryFieldText,
