@@ -1,6 +1,7 @@
 #include "toolbars/frame_bars.h"
 
 #include "toolbars/bar_profile.h"
+#include "toolbars/custom_bars.h"
 #include "toolbars/toolbars_dialog.h"
 
 #include <QMainWindow>
@@ -232,6 +233,11 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
     if (shown[i]) bars[i]->QToolBar::setVisible(true);
 
   const std::string summary = prefix + kSummarySuffix;
+  // Sections past the bars there are now belong to deleted custom bars: they go
+  // with their buttons.
+  const int before = profile.GetInt(summary, kBarCountValue, 0);
+  for (int i = static_cast<int>(bars.size()); i < before; ++i)
+    profile.DeleteSection(prefix + Formatted(kBarSectionFormat, i));
   int parts = 0;
   for (std::size_t at = 0; at < hex.size(); at += kLayoutPartLength, ++parts)
     profile.WriteString(summary, Formatted(kLayoutPartValue, parts), hex.substr(at, kLayoutPartLength));
@@ -292,6 +298,8 @@ bool FrameBars::ApplyToolbarsDialog(const ToolbarsDialog& dialog) {
     }
   }
   if (!dialog.IsCustomChanged()) return changed;
+  std::vector<unsigned> hadIds;
+  for (CCrvToolBar* bar : CustomBars()) hadIds.push_back(bar->BarId());
   std::vector<QPointer<CCrvToolBar>> kept;
   for (const auto& bar : customBars_) {
     if (!bar) continue;
@@ -311,5 +319,6 @@ bool FrameBars::ApplyToolbarsDialog(const ToolbarsDialog& dialog) {
   // Custom bar k keeps id 320 + k, so that the saved state finds it again.
   for (std::size_t k = 0; k < customBars_.size(); ++k)
     customBars_[k]->SetBarId(kFirstCustomBarId + static_cast<unsigned>(k));
+  if (CreateAddedCustomBars(*this, dialog, hadIds) > 0) changed = true;
   return changed;
 }

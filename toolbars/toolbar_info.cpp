@@ -19,6 +19,19 @@ void CToolbarInfo::Reset() {
   sizeChangeable = placementChangeable = tooltipsChangeable = 1;
   backgroundColourEnabled = 0;
   backgroundColour = 0;
+  buttons.clear();
+}
+
+int CToolbarInfo::SetButtonsSize(int newSizeCode) {
+  std::vector<CustomButton> resized = buttons;
+  for (CustomButton& button : resized) {
+    button.SetSizeCode(newSizeCode);
+    if (!button.BuildBitmap(false) && !button.BuildBitmap(true)) return 0;
+  }
+  buttons = std::move(resized);
+  sizeCode = newSizeCode;
+  buttonPixels = GetButtonPixels(newSizeCode);
+  return 1;
 }
 
 int CToolbarInfo::Differs(const CToolbarInfo& o) const {

@@ -2,8 +2,11 @@
 // The settings record of one bar: what the Toolbars dialog lists and edits, and
 // what a bar gives and takes through GetInfo and SetInfo.
 
+#include "toolbars/custom_button.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Size codes of the bars' buttons.
 inline constexpr int kSizeStandard = 0;    // 16 pixels
@@ -29,6 +32,13 @@ class CToolbarInfo {
   std::string PlacementText() const;
   static int GetButtonPixels(int sizeCode);
 
+  // A custom bar's buttons, copied while the dialogs edit them.
+  void DeleteButtons() { buttons.clear(); }
+  void CopyButtons(const std::vector<CustomButton>& from) { buttons.insert(buttons.end(), from.begin(), from.end()); }
+  // Gives every button the size code; when one then has no picture at that size
+  // (neither its own nor the default), nothing changes and the answer is 0.
+  int SetButtonsSize(int sizeCode);
+
   std::string name;
   uint32_t barId = 0;
   int32_t visible = 0;
@@ -47,6 +57,7 @@ class CToolbarInfo {
   int32_t tooltipsChangeable = 1;
   int32_t backgroundColourEnabled = 0;
   uint32_t backgroundColour = 0;
+  std::vector<CustomButton> buttons;
 };
 
 // Texts of the settings records, as the profile stores them.

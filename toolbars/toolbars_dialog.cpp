@@ -7,6 +7,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "toolbars/crv_tool_bar.h"
+#include "toolbars/custom_bars.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -215,6 +216,7 @@ ToolbarsDialog::ToolbarsDialog(QWidget* parent) : CDialog(kToolbarsDialog, paren
     return ::MessageBox(GetSafeHwnd(), BarText(kDeleteQuestion, "Are you sure you want to delete this custom toolbar?"),
                       AppName(), MB_YESNOCANCEL | MB_ICONWARNING) == IDYES;
   };
+  runCustomize = [](CustomizeToolbarDialog& dialog) { return RunCustomizeDialog(dialog); };
 }
 
 ToolbarsDialog::~ToolbarsDialog() = default;
@@ -297,10 +299,7 @@ bool ToolbarsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kPropertiesButton: OnProperties(); return true;
     case kAddButton: OnAdd(); return true;
     case kDeleteButton: OnDelete(); return true;
-    case kCustomizeButton:
-      // Editing a bar's buttons comes with the Customize Toolbar dialog.
-      PlayEventSound(0);
-      return true;
+    case kCustomizeButton: OnCustomize(); return true;
     default: return CDialog::OnCommand(wParam, lParam);
   }
 }
@@ -357,6 +356,9 @@ void ToolbarsDialog::OnAdd() {
   FillList();
   const auto rows = RowIds();
   SelectRow(static_cast<int>(std::find(rows.begin(), rows.end(), id) - rows.begin()));
+  // A new bar is empty: its buttons come next, unless the Customize dialog is
+  // already open and switches to it itself.
+  if (!customize_ && isVisible()) OnCustomize();
 }
 
 void ToolbarsDialog::OnDelete() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QTreeWidget;
+class CustomizeToolbarDialog;
 
 inline constexpr UINT kToolbarsDialog = 231;
 // The program's dialog 232 is the Reports preference page: the Toolbar
@@ -90,11 +91,20 @@ class ToolbarsDialog : public CDialog {
   void OnProperties();
   void OnAdd();
   void OnDelete();
+  // The Customize Toolbar dialog on the selected custom bar; after OK the bar takes
+  // the edited buttons, and a bar left without buttons is deleted.
+  void OnCustomize();
+  void TakeCustomizedButtons();
+  // From the Customize dialog on a full bar: its buttons go to the bar it edits,
+  // and it goes on with a new custom bar; false when none could be made.
+  bool SwitchCustomizeToNewBar();
 
   // How a record is edited (dialog 232, or 276 for the status bar) and how a
   // deletion is confirmed (message 32850); replaced where no user answers.
   std::function<bool(CToolbarInfo& record)> editRecord;
   std::function<bool()> confirmDelete;
+  // How the Customize dialog runs: its result.
+  std::function<INT_PTR(CustomizeToolbarDialog& dialog)> runCustomize;
 
   bool OnInitDialog() override;
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -108,4 +118,6 @@ class ToolbarsDialog : public CDialog {
   bool quietDelete_ = false;
   int selected_ = -1;
   QTreeWidget* list_ = nullptr;
+  CustomizeToolbarDialog* customize_ = nullptr;
+  unsigned customizing_ = 0;
 };

@@ -157,6 +157,24 @@ int CUserBar::ApplySizeCode(int sizeCode) {
   return 0;
 }
 
+int CUserBar::GetInfo(CToolbarInfo& info) const {
+  const int result = CCrvToolBar::GetInfo(info);
+  info.CopyButtons(buttons_);
+  return result;
+}
+
+int CUserBar::SetInfo(const CToolbarInfo& info) {
+  const int result = CCrvToolBar::SetInfo(info);
+  buttons_ = info.buttons;
+  for (CustomButton& button : buttons_) {
+    if (button.Size() == ButtonPixels() && !button.picture.isNull()) continue;
+    button.SetSizePixels(ButtonPixels());
+    if (!button.BuildBitmap(false)) button.BuildBitmap(true);
+  }
+  DropExcessButtons();
+  return result;
+}
+
 int CUserBar::SaveSettings(BarProfile& profile, const std::string& prefix) {
   const int result = CCrvToolBar::SaveSettings(profile, prefix);
   const std::string section = FindStateSection(profile, prefix);

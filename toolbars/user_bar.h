@@ -91,6 +91,9 @@ class CUserBar : public CCrvToolBar {
   int ApplySizeCode(int sizeCode) override;
   int SaveSettings(BarProfile& profile, const std::string& prefix) override;
   int LoadSettings(const BarProfile& profile, const std::string& prefix) override;
+  // The record carries copies of the buttons; taking one back places its buttons.
+  int GetInfo(CToolbarInfo& info) const override;
+  int SetInfo(const CToolbarInfo& info) override;
 
   const std::vector<CustomButton>& Buttons() const { return buttons_; }
   // Appends a button (command 101 + the count before it) and places the bar's
