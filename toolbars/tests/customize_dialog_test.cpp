@@ -292,6 +292,11 @@ TEST_F(CustomizeDialogTest, TheIconButtonPresetsThePictureAndTakesTheNewOne) {
   EXPECT_EQ(dialog.GetButtons()[0].imageType, kImageStandardButton);
   EXPECT_EQ(dialog.GetButtons()[0].picture.width(), 24);
   EXPECT_TRUE(dialog.Changed());
+  // Guards against standard pictures drawn on the icon bar's magenta ground: a
+  // button shows its corners in the face colour.
+  const QImage& picture = dialog.GetButtons()[0].picture;
+  EXPECT_NE(picture.pixelColor(0, 0), QColor(255, 0, 255));
+  EXPECT_NE(picture.pixelColor(23, 23), QColor(255, 0, 255));
 }
 
 }  // namespace
