@@ -15,10 +15,12 @@
 #include "shell/app_profile.h"
 #include "shell/command_owners.h"
 #include "shell/command_permission.h"
+#include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
+#include "toolbars/add_button_wizard.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
 #include "toolbars/toolbars_dialog.h"
@@ -234,6 +236,8 @@ void CustomizeToolbars(CMainFrame& frame) {
   dialog.AddInfo(std::move(status));
   if (dialog.DoModal() != IDOK) return;
   bool changed = bars->ApplyToolbarsDialog(dialog);
+  // Bars the dialog added answer their menu items and toggles like the others.
+  MapBarToggles(frame, *bars);
   if (const CToolbarInfo* info = dialog.GetChangedInfo(kStatusBarRecordId); info && statusBar) {
     statusBar->setVisible(info->visible != 0);
     changed = true;
@@ -295,6 +299,14 @@ void WireUserBars() {
     char text[151] = {};
     ReadRegistryString(kUserScope, "Toolbar", name, "", text, 150);
     return std::string(text);
+  };
+  // A wizard button's library comes only from the program's own Wizards folder.
+  seams.startWizard = [](const std::string& fileName) {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    const std::string path = ProgramWizardLibrary(fileName);
+    if (!frame || path.empty() || !HasCommandOwner(CommandOwner::kWizardStart)) return false;
+    const WizardStartRequest request{path.c_str(), WizardUserRecordCopy()};
+    return GetCommandOwner(CommandOwner::kWizardStart)(HWND(frame), 0, reinterpret_cast<LPARAM>(&request)) != 0;
   };
   seams.statusText = [](const std::string& text) {
     if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->SetStatusPaneText(0, text);
