@@ -299,4 +299,18 @@ TEST_F(CustomizeDialogTest, TheIconButtonPresetsThePictureAndTakesTheNewOne) {
   EXPECT_NE(picture.pixelColor(23, 23), QColor(255, 0, 255));
 }
 
+TEST_F(CustomizeDialogTest, FieldAndMacroButtonsHaveTheirOwnDefaultPictures) {
+  // Guards against field and macro buttons falling back to the program's icon
+  // (or an empty square) because their default pictures were missing.
+  for (int type : {kButtonUserField, kButtonMacro}) {
+    for (int size : {16, 24, 32}) {
+      CustomButton button = Button(type, "Account Code");
+      button.SetSizePixels(size);
+      ASSERT_TRUE(button.BuildBitmap(false));
+      EXPECT_EQ(button.programIcon, 0) << type << " at " << size;
+      EXPECT_EQ(button.picture.width(), size) << type << " at " << size;
+    }
+  }
+}
+
 }  // namespace
