@@ -12,6 +12,7 @@
 #include "platform/resources/resource_module.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/message_box.h"
+#include "preferences/user_field_store.h"
 #include "shell/app_profile.h"
 #include "shell/command_owners.h"
 #include "shell/command_permission.h"
@@ -307,6 +308,18 @@ void WireUserBars() {
     if (!frame || path.empty() || !HasCommandOwner(CommandOwner::kWizardStart)) return false;
     const WizardStartRequest request{path.c_str(), WizardUserRecordCopy()};
     return GetCommandOwner(CommandOwner::kWizardStart)(HWND(frame), 0, reinterpret_cast<LPARAM>(&request)) != 0;
+  };
+  // The text fields a field button may start: not the e-mail or web-page field,
+  // whose values the entry's own commands open.
+  GetCustomizeSeams().textFieldNames = [] {
+    std::vector<UserFieldRow> rows;
+    std::vector<std::string> names;
+    if (ListUserFieldDefinitions(&rows) != 0) return names;
+    const uint16_t email = GetEmailFieldNumber(nullptr), webPage = GetWebPageFieldNumber();
+    for (const UserFieldRow& row : rows)
+      if (row.type == kTextField && row.number != email && row.number != webPage && row.number < 60000)
+        names.push_back(row.name);
+    return names;
   };
   seams.statusText = [](const std::string& text) {
     if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->SetStatusPaneText(0, text);
