@@ -3,9 +3,11 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "data/field_definitions.h"
 #include "data/file_table.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_toolbars.h"
+#include "toolbars/add_button_wizard.h"
 #include "toolbars/frame_bars.h"
 
 #include <QDir>
@@ -71,6 +73,29 @@ TEST_F(FrameToolbarsTest, IconBarButtonsOpenTheirWindows) {
   Pump();
   EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1) << BoxTexts();
   EXPECT_EQ(icon->CurrentButton(), 32814) << "the active window's button is the current one";
+  app_.reset();
+  Pump();
+  CloseAllDataFiles();
+  QDir::setCurrent(workingDirectory);
+}
+
+TEST_F(FrameToolbarsTest, FieldButtonsOfferTheFoldersTextFieldsOnly) {
+  QTemporaryDir folders;
+  ASSERT_TRUE(folders.isValid());
+  const QString workingDirectory = QDir::currentPath();
+  QDir(folders.path()).mkpath("folder");
+  CMainFrame* frame = Start("/P:" + folders.filePath("folder").toStdString());
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  ASSERT_NE(AddFieldDefinition(0x0300 | 29, "Spouse", 0), 0);
+  ASSERT_NE(AddFieldDefinition(0x0100, "Anniversary", 0), 0);
+  ASSERT_TRUE(GetCustomizeSeams().textFieldNames);
+  const std::vector<std::string> names = GetCustomizeSeams().textFieldNames();
+  char email[32] = {};
+  ASSERT_NE(GetEmailFieldNumber(email), 0);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Spouse"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Anniversary"), names.end()) << "a date field";
+  EXPECT_EQ(std::find(names.begin(), names.end(), std::string(email)), names.end())
+      << "the e-mail field opens through the entry's own commands";
   app_.reset();
   Pump();
   CloseAllDataFiles();
