@@ -82,7 +82,7 @@ void CustomizeToolbarDialog::ClearButtons() {
   buttons_.clear();
   selected_ = -1;
   changed_ = false;
-  if (preview_) preview_->clear();
+  FillPreview();
 }
 
 void CustomizeToolbarDialog::SetCaptionText(const std::string& caption) {
@@ -145,7 +145,11 @@ bool CustomizeToolbarDialog::OnInitDialog() {
 
 void CustomizeToolbarDialog::FillPreview() {
   if (!preview_) return;
-  preview_->clear();
+  // The button pressed may be the one whose signal runs this: its action goes later.
+  for (QAction* action : preview_->actions()) {
+    preview_->removeAction(action);
+    action->deleteLater();
+  }
   preview_->setIconSize(QSize(pixels_, pixels_));
   for (CustomButton& button : buttons_) {
     QPixmap picture(pixels_, pixels_);
