@@ -3,9 +3,12 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "addressbook/windows/personal_window.h"
+#include "addressbook/windows/split_window.h"
 #include "core/registry_access.h"
 #include "data/file_table.h"
 #include "framework/list_window.h"
+#include "framework/tab_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/common_dialogs.h"
 #include "shell/favorite_workspaces.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSplitter>
 
 namespace {
 
@@ -265,6 +269,156 @@ TEST_F(WindowLayoutTest, TheFirstStoresValuesAreStillRead) {
   EXPECT_EQ(notes->geometry(), QRect(12, 14, 302, 200));
   ASSERT_NE(Child(frame, DataFrameClass::kClient), nullptr);
   EXPECT_EQ(Child(frame, DataFrameClass::kClient)->geometry(), QRect(0, 0, 400, 300));
+}
+
+// ---- The split and Personal windows in a layout ----------------------------------------
+
+class SplitLayoutTest : public WindowLayoutTest {
+ protected:
+  // Started in the folder in the split window mode, the Personal window holding the
+  // Journal and Income/Expense, and no window open.
+  CMainFrame* StartSplit() {
+    CMainFrame* frame = Start("/P:" + Folder());
+    if (!frame) return nullptr;
+    app_->SetSplitterMode(1);
+    app_->SetPersonalWindowMode(1);
+    frame->CloseAllDataWindows(0);
+    Pump();
+    boxes_.clear();
+    frame->show();
+    return frame;
+  }
+
+  static CCrvSplitWnd* Split(CMainFrame* frame) {
+    return dynamic_cast<CCrvSplitWnd*>(frame->DataFrame(DataFrameClass::kSplit));
+  }
+  static CPersonalTabWindowWnd* Personal(CMainFrame* frame) {
+    return dynamic_cast<CPersonalTabWindowWnd*>(frame->DataFrame(DataFrameClass::kPersonalTabWindow));
+  }
+  static int RightTab(CCrvSplitWnd* split) {
+    int index = -1;
+    return split->RightTabs() && split->RightTabs()->GetActivePage(&index) ? index : -1;
+  }
+
+  // What a drag of the two splitter bars leaves.
+  static void DragPanes(CCrvSplitWnd* split, int height, int width) {
+    auto* upper = qobject_cast<QSplitter*>(split->widget());
+    ASSERT_NE(upper, nullptr);
+    auto* lower = qobject_cast<QSplitter*>(upper->widget(1));
+    ASSERT_NE(lower, nullptr);
+    const QList<int> rows = upper->sizes(), columns = lower->sizes();
+    upper->setSizes({height, rows[0] + rows[1] - height});
+    lower->setSizes({width, columns[0] + columns[1] - width});
+  }
+
+  // The split window at a size of its own with dragged panes and the User-Defined
+  // Fields tab, and the Personal window on its Income/Expense tab.
+  void Arrange(CMainFrame* frame, const QRect& splitPlace, int height, int width) {
+    frame->OpenAddressBookWindow();
+    frame->OpenJournalWindow();
+    Pump();
+    CCrvSplitWnd* split = Split(frame);
+    CPersonalTabWindowWnd* personal = Personal(frame);
+    ASSERT_TRUE(split && personal) << BoxTexts();
+    split->setGeometry(splitPlace);
+    Pump();
+    DragPanes(split, height, width);
+    ASSERT_EQ(split->UpperPaneHeight(), height);
+    ASSERT_EQ(split->LeftColumnWidth(), width);
+    split->SelectKindTab(kKindUserFields);
+    personal->setGeometry(90, 70, 360, 240);
+    personal->SelectTab(kPersonalSelectExpenses);
+    Pump();
+  }
+};
+
+TEST_F(SplitLayoutTest, PanesAndTabsComeBackAfterARestartAndGoWithAReset) {
+  CMainFrame* frame = StartSplit();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const QRect splitPlace(10, 20, 640, 480);
+  Arrange(frame, splitPlace, 150, 190);
+  ASSERT_EQ(RightTab(Split(frame)), 1);
+
+  Restart();
+  frame = app_ ? app_->Frame() : nullptr;
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  Pump();
+  CCrvSplitWnd* split = Split(frame);
+  CPersonalTabWindowWnd* personal = Personal(frame);
+  ASSERT_TRUE(split && personal) << "both were open at the exit";
+  EXPECT_EQ(split->geometry(), splitPlace);
+  EXPECT_EQ(split->UpperPaneHeight(), 150);
+  EXPECT_EQ(split->LeftColumnWidth(), 190);
+  EXPECT_EQ(RightTab(split), 1);
+  EXPECT_EQ(personal->geometry(), QRect(90, 70, 360, 240));
+  EXPECT_EQ(personal->GetActiveTabKind(), kPersonalExpensesKind);
+
+  frame->SendMessage(WM_COMMAND, 10225);
+  Pump();
+  split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(Personal(frame), nullptr) << "the main list window alone stays open";
+  EXPECT_EQ(split->geometry(), QRect(QPoint(0, 0), frame->MdiClient()->viewport()->size()));
+  QWidget* client = split->widget();
+  EXPECT_NEAR(split->UpperPaneHeight(), client->height() / 2, 3);
+  EXPECT_NEAR(split->LeftColumnWidth(), client->width() / 3, 3);
+  EXPECT_EQ(RightTab(split), 0);
+  // Regression: the reset's first tab took the active view from the list.
+  EXPECT_EQ(split->GetActiveView(), split->FindChildView("CClientView"));
+  for (const int value : {5686, 6115}) EXPECT_EQ(Stored(value), "") << value;
+}
+
+TEST_F(SplitLayoutTest, TheRestoreCommandPutsThePanesBackAsSaved) {
+  CMainFrame* frame = StartSplit();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  Arrange(frame, QRect(0, 0, 600, 440), 120, 160);
+  frame->SaveWindowStates();
+  WholeLayoutSaved = 0;
+
+  CCrvSplitWnd* split = Split(frame);
+  DragPanes(split, 200, 250);
+  split->SelectKindTab(kKindNotes);
+  CView* list = split->FindChildView("CClientView");
+  split->SetActiveView(list);
+  frame->SendMessage(WM_COMMAND, 10210);
+  Pump();
+  // Regression: each restore moved the left column a pixel to the left.
+  EXPECT_EQ(split->UpperPaneHeight(), 120);
+  EXPECT_EQ(split->LeftColumnWidth(), 160);
+  EXPECT_EQ(RightTab(split), 1);
+  EXPECT_EQ(split->GetActiveView(), list) << "the restored tab leaves the keyboard in the list";
+}
+
+TEST_F(SplitLayoutTest, AWorkspaceKeepsItsOwnPanesAndPersonalTab) {
+  CMainFrame* frame = StartSplit();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  Arrange(frame, QRect(5, 5, 620, 460), 130, 170);
+  SaveWorkspace(*frame, "Split", "Split", 0);
+
+  // The program's own panes and tab differ from the workspace's.
+  CCrvSplitWnd* split = Split(frame);
+  DragPanes(split, 210, 240);
+  split->SelectKindTab(kKindNotes);
+  Personal(frame)->SelectTab(kPersonalSelectJournal);
+  frame->SaveWindowStates();
+  WholeLayoutSaved = 0;
+  frame->CloseAllDataWindows(0);
+  Pump();
+
+  UseWorkspace(*frame, WorkspaceLayoutPath("Split"), 1, 1);
+  Pump();
+  split = Split(frame);
+  CPersonalTabWindowWnd* personal = Personal(frame);
+  ASSERT_TRUE(split && personal) << "the workspace opens both";
+  EXPECT_EQ(split->geometry(), QRect(5, 5, 620, 460));
+  EXPECT_EQ(split->UpperPaneHeight(), 130);
+  EXPECT_EQ(split->LeftColumnWidth(), 170);
+  EXPECT_EQ(RightTab(split), 1);
+  EXPECT_EQ(personal->geometry(), QRect(90, 70, 360, 240));
+  EXPECT_EQ(personal->GetActiveTabKind(), kPersonalExpensesKind);
+  AppProfile& profile = app_->Profile();
+  EXPECT_EQ(profile.GetInt("Split Window", "Client Hotlist View Height", -1), 210) << "the program's own stay";
+  EXPECT_EQ(profile.GetInt("Personal Window", "Active Tab", -1), 0);
 }
 
 // ---- The list font command -------------------------------------------------------------
