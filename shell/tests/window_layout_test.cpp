@@ -11,14 +11,22 @@
 #include "framework/tab_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/common_dialogs.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/window_messages.h"
 #include "shell/favorite_workspaces.h"
 #include "shell/list_settings.h"
 #include "shell/window_layout.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -523,6 +531,149 @@ TEST_F(WindowLayoutTest, AWorkspaceBringsBackItsWindows) {
   EXPECT_TRUE(DeleteWorkspace("Sales@North"));
   EXPECT_TRUE(ReadWorkspaces().empty());
   EXPECT_FALSE(DeleteWorkspace("Sales@North")) << "nothing left to delete";
+}
+
+// ---- The workspace dialogs as the user drives them -------------------------------------
+
+constexpr int kWorkspaceList = 1267;
+constexpr int kAddButton = 1269;
+constexpr int kDeleteButton = 4;
+constexpr int kNameField = 1000;
+
+// Runs `act` on the next modal dialog that has the control `id`, once it shows; a
+// dialog that never comes ends the one on top so that the test goes on to fail.
+void OnDialogWith(int id, std::function<void(HWND)> act, int tries = 5000) {
+  QTimer::singleShot(0, [id, act, tries] {
+    QWidget* top = QApplication::activeModalWidget();
+    if (top && GetDlgItem(HWND(top), id)) {
+      act(HWND(top));
+    } else if (tries > 0) {
+      OnDialogWith(id, act, tries - 1);
+    } else {
+      ADD_FAILURE() << "no dialog with control " << id;
+      if (top) EndDialog(HWND(top), IDCANCEL);
+    }
+  });
+}
+
+void Click(HWND dialog, int id) {
+  auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id).widget());
+  ASSERT_NE(button, nullptr) << id;
+  button->click();
+}
+
+bool Ended(HWND dialog) {
+  auto* window = qobject_cast<DialogWindow*>(dialog.widget());
+  return !window || window->isEnded();
+}
+
+std::vector<std::string> Listed(HWND dialog) {
+  const HWND list = GetDlgItem(dialog, kWorkspaceList);
+  std::vector<std::string> names;
+  const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT));
+  for (int i = 0; i < count; ++i) {
+    char text[kWorkspaceNameLength + 2] = {};
+    SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    names.push_back(text);
+  }
+  return names;
+}
+
+void Select(HWND dialog, const std::string& name) {
+  const std::vector<std::string> names = Listed(dialog);
+  const auto at = std::find(names.begin(), names.end(), name);
+  ASSERT_NE(at, names.end()) << name;
+  SendMessage(GetDlgItem(dialog, kWorkspaceList), LB_SETCURSEL, at - names.begin());
+}
+
+class WorkspaceDialogsTest : public WindowLayoutTest {
+ protected:
+  // Add... with `name` typed into the name dialog; a refused name is cancelled.
+  // Whether the name was taken.
+  bool Add(HWND workspaces, const std::string& name) {
+    bool taken = false;
+    OnDialogWith(kNameField, [name, &taken](HWND dialog) {
+      SetDlgItemText(dialog, kNameField, name);
+      Click(dialog, IDOK);
+      taken = Ended(dialog);
+      if (!taken) Click(dialog, IDCANCEL);
+    });
+    Click(workspaces, kAddButton);
+    return taken;
+  }
+};
+
+TEST_F(WorkspaceDialogsTest, AddListUseAndDeleteThroughTheDialogs) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  notes->setGeometry(35, 25, 310, 215);
+
+  // Names the name dialog refuses, and two it takes: one with a backslash, one
+  // differing from it only in case.
+  const struct {
+    const char* typed;
+    const char* message;  // null: taken
+  } kNames[] = {
+      {"Sales\\North", nullptr},
+      {"", "Workspace name is a required field."},
+      {"Sales\\North", "A Workspace with that name already exists."},
+      {"sales\\north", nullptr},
+  };
+  OnDialogWith(kWorkspaceList, [&](HWND workspaces) {
+    EXPECT_TRUE(Listed(workspaces).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(workspaces, IDOK))) << "nothing to use";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(workspaces, kDeleteButton)));
+    for (const auto& n : kNames) {
+      boxes_.clear();
+      EXPECT_EQ(Add(workspaces, n.typed), n.message == nullptr) << n.typed;
+      if (n.message) {
+        ASSERT_EQ(boxes_.size(), 1u) << n.typed;
+        EXPECT_EQ(boxes_[0].text.substr(0, std::strlen(n.message)), n.message);
+      }
+    }
+    EXPECT_EQ(Listed(workspaces), (std::vector<std::string>{"Sales\\North", "sales\\north"}));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(workspaces, IDOK)));
+    Click(workspaces, IDCANCEL);
+  });
+  EXPECT_EQ(RunFavoriteWorkspacesCommand(*frame), 0);
+
+  // The windows change; Use Now brings the saved ones back.
+  notes->close();
+  Pump();
+  frame->OpenUserFieldsWindow();
+  OnDialogWith(kWorkspaceList, [&](HWND workspaces) {
+    Select(workspaces, "Sales\\North");
+    Click(workspaces, IDOK);
+  });
+  EXPECT_EQ(RunFavoriteWorkspacesCommand(*frame), 1);
+  Pump();
+  notes = Child(frame, DataFrameClass::kNotes);
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->geometry(), QRect(35, 25, 310, 215));
+  EXPECT_EQ(Child(frame, DataFrameClass::kCategory), nullptr);
+
+  std::vector<std::string> keys;
+  for (const WorkspaceEntry& e : ReadWorkspaces()) keys.push_back(e.keyName);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"Sales@North", "sales@north0"})) << "key names ignore case";
+
+  OnDialogWith(kWorkspaceList, [&](HWND workspaces) {
+    EXPECT_EQ(Listed(workspaces).size(), 2u) << "listed again at the next opening";
+    Select(workspaces, "sales\\north");
+    Click(workspaces, kDeleteButton);
+    EXPECT_EQ(Listed(workspaces), std::vector<std::string>{"Sales\\North"});
+    Click(workspaces, kDeleteButton);
+    EXPECT_TRUE(Listed(workspaces).empty());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(workspaces, IDOK)));
+    Click(workspaces, IDCANCEL);
+  });
+  EXPECT_EQ(RunFavoriteWorkspacesCommand(*frame), 0);
+  EXPECT_TRUE(ReadWorkspaces().empty());
 }
 
 }  // namespace
