@@ -12,6 +12,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/favorite_workspaces.h"
 #include "shell/list_settings.h"
@@ -427,6 +428,25 @@ TEST_F(SplitLayoutTest, AWorkspaceKeepsItsOwnPanesAndPersonalTab) {
   AppProfile& profile = app_->Profile();
   EXPECT_EQ(profile.GetInt("Split Window", "Client Hotlist View Height", -1), 210) << "the program's own stay";
   EXPECT_EQ(profile.GetInt("Personal Window", "Active Tab", -1), 0);
+}
+
+// Regression: the data-window menu had none of the layout commands nor the
+// workspaces, so with a window open the user could reach none of them.
+TEST_F(WindowLayoutTest, TheLayoutCommandsAreInBothFrameMenus) {
+  ASSERT_NE(Start(), nullptr) << BoxTexts();
+  const struct {
+    const char* menu;
+    QMenu* (CMainApp::*get)() const;
+    std::vector<UINT> commands;
+  } kMenus[] = {
+      {"start menu", &CMainApp::InitMenu, {10169, 10210, 10225}},
+      {"data-window menu", &CMainApp::ClientListMenu, {10169, 10210, 10225, 10404}},
+  };
+  for (const auto& m : kMenus) {
+    QMenu* menu = (app_.get()->*m.get)();
+    ASSERT_NE(menu, nullptr) << m.menu;
+    for (const UINT command : m.commands) EXPECT_NE(FindMenuCommand(menu, command), nullptr) << m.menu << " " << command;
+  }
 }
 
 // ---- The list font command -------------------------------------------------------------
