@@ -142,6 +142,9 @@ void DropTabControl::ScrollToTab(int index) {
     if (index < firstVisible_) firstVisible_ = index;
     RECT client{};
     if (window_) GetClientRect(window_, &client);
+    // A strip without width yet (a window still being made) cannot tell which
+    // tabs fit: scrolling then would hide the tabs before this one for good.
+    if (client.right <= 0) return;
     while (firstVisible_ < index && GetTabRect(index).right > client.right) ++firstVisible_;
 }
 

@@ -162,6 +162,19 @@ TEST_F(TabWindowTest, ActivatingShowsOnePageAndAnActiveTabOnlyShowsItsPageAgain)
     EXPECT_EQ(tabs_.GetTabCount(), 1);
 }
 
+// Regression: a tab chosen while the strip had no width yet scrolled every tab
+// before it out of sight, and they stayed hidden once the strip had room.
+TEST_F(TabWindowTest, ATabChosenBeforeTheStripHasAWidthHidesNoOther)
+{
+    MoveWindow(tabs_.Window(), 0, 0, 60, 300);
+    ASSERT_TRUE(AddView("Journal", 0) && AddView("Expenses", 0));
+    tabs_.SelectPageAt(1);
+    tabs_.ScrollToTab(1);
+    MoveWindow(tabs_.Window(), 0, 0, 400, 300);
+    const RECT first = tabs_.GetTabControl()->GetTabRect(0);
+    EXPECT_GT(first.right, first.left);
+}
+
 TEST_F(TabWindowTest, RowsDraggedOverATab)
 {
     struct Case {
