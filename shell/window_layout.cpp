@@ -174,7 +174,7 @@ void LoadListSettingsOfKinds(const std::string& prefix) {
 
 void SaveKindPlacement(CMainFrame& frame, int kind, int valueText, bool wholeSave, const std::string& prefix) {
   const std::string subKey = LayoutSubKey(prefix);
-  const std::string stored = ReadStored(subKey, valueText);
+  std::string stored = ReadStored(subKey, valueText);
   QMdiSubWindow* child = KindFrame(frame, kind);
   PlacementText now;
   if (child) {
@@ -189,6 +189,19 @@ void SaveKindPlacement(CMainFrame& frame, int kind, int valueText, bool wholeSav
     const std::string settings = Text(kLayoutSubKeyText);
     now.setting1 = ReadRegistryDword(kUserScope, settings.c_str(), Text(kDesktopSetting1Text).c_str(), 0);
     now.setting2 = ReadRegistryDword(kUserScope, settings.c_str(), Text(kDesktopSetting3Text).c_str(), 0);
+    // Only the active window is maximised here: a window behind it keeps its own
+    // normal rectangle, which is its last normal placement. Without it a window
+    // opened and placed during the run lost its place when another was
+    // maximised at the exit.
+    if (now.show == kPlacementMaximised && !child->isMaximized()) {
+      PlacementText last = ParsePlacementText(stored);
+      last.left = now.left;
+      last.top = now.top;
+      last.bottom = now.bottom;
+      last.right = now.right;
+      last.form = 1;
+      stored = ComposePlacementText(last);
+    }
   }
   const std::string text = ComposeKindPlacement(stored, now, child != nullptr, wholeSave);
   WriteStored(subKey, valueText, text.c_str());

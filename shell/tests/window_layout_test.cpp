@@ -173,6 +173,32 @@ TEST_F(WindowLayoutTest, ArrangedWindowsComeBackAfterARestart) {
   EXPECT_EQ(categories->geometry(), QRect(60, 15, 280, 190));
 }
 
+// Regression: a window opened and placed during the run, behind a maximised one at
+// the exit, came back filling the client instead of where the user put it.
+TEST_F(WindowLayoutTest, AWindowBehindAMaximisedOneKeepsItsPlace) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  QMdiSubWindow* notes = Child(frame, DataFrameClass::kNotes);
+  QMdiSubWindow* addressBook = Child(frame, DataFrameClass::kClient);
+  ASSERT_TRUE(notes && addressBook);
+  notes->setGeometry(30, 40, 320, 210);
+  frame->MdiClient()->setActiveSubWindow(addressBook);
+  addressBook->showMaximized();
+
+  Restart();
+  frame = app_ ? app_->Frame() : nullptr;
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  notes = Child(frame, DataFrameClass::kNotes);
+  addressBook = Child(frame, DataFrameClass::kClient);
+  ASSERT_TRUE(notes && addressBook);
+  EXPECT_TRUE(addressBook->isMaximized());
+  EXPECT_EQ(ParsePlacementText(Stored(912)).show, 3);
+  EXPECT_EQ(notes->geometry(), QRect(30, 40, 320, 210));
+}
+
 TEST_F(WindowLayoutTest, RestoreCommandPutsOpenWindowsBackAndClosesTheOthers) {
   CMainFrame* frame = StartInFolder();
   ASSERT_NE(frame, nullptr) << BoxTexts();
