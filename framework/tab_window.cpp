@@ -142,7 +142,24 @@ void DropTabControl::ScrollToTab(int index) {
     if (index < firstVisible_) firstVisible_ = index;
     RECT client{};
     if (window_) GetClientRect(window_, &client);
+    // A strip without width yet (a window still being made) cannot tell which
+    // tabs fit.
+    if (client.right <= 0) return;
     while (firstVisible_ < index && GetTabRect(index).right > client.right) ++firstVisible_;
+}
+
+void DropTabControl::BringBackTabsThatFit() {
+    RECT client{};
+    if (window_) GetClientRect(window_, &client);
+    if (client.right <= 0 || tabs_.empty()) return;
+    // The tabs from the first shown one to the last must all still fit.
+    while (firstVisible_ > 0) {
+        --firstVisible_;
+        if (GetTabRect(GetTabCount() - 1).right > client.right) {
+            ++firstVisible_;
+            break;
+        }
+    }
 }
 
 const DropTabControl::Tab* DropTabControl::GetTab(int index) const {
@@ -227,6 +244,9 @@ void DropTabControl::Paint() {
 LRESULT DropTabControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_PAINT: Paint(); return 0;
+        // Tabs scrolled away while the strip was narrow (as a window is being
+        // made) come back once it has room for them.
+        case WM_SIZE: BringBackTabsThatFit(); return DefWindowProc(window, message, wParam, lParam);
         case WM_LBUTTONDOWN: {
             int index = TabFromPoint(PointOf(lParam));
             if (index >= 0 && index != active_) ActivateTab(index);

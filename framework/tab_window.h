@@ -64,6 +64,9 @@ public:
     void ActivateTab(int index);
     void ClearSelection();
     void ScrollToTab(int index);
+    // Scrolls back over hidden tabs as far as the strip's width lets every tab
+    // from the first shown one to the last fit.
+    void BringBackTabsThatFit();
 
     int GetTabCount() const { return static_cast<int>(tabs_.size()); }
     const Tab* GetTab(int index) const;

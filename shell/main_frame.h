@@ -185,7 +185,7 @@ class CMainFrame : public CMDIFrameWnd {
   void RestoreSplitWindowPanes(int kind, const std::string& prefix = {});
   void SavePersonalWindowSettings(int kind, const std::string& prefix = {});
   void ResetPersonalWindow(int kind);
-  void RestorePersonalWindow(int kind);
+  void RestorePersonalWindow(int kind, const std::string& prefix = {});
   // Command 10320: from the split window to separate windows and back; the entry
   // current in the Address Book stays current.
   void OnToggleSplitMode();

@@ -310,6 +310,20 @@ void CKvzStatusBar::SaveSettings(BarProfile& profile, const std::string& prefix)
   profile.WriteString(section, "Want Visible", IsWantVisible() ? kYes : kNo);
 }
 
+std::string CKvzStatusBar::AddToBarState(BarProfile& profile, const std::string& prefix) const {
+  std::string section = FindStateSection(profile, prefix);
+  const int id = GetDlgCtrlID(HWND(const_cast<CKvzStatusBar*>(this)));
+  if (!section.empty() || id == 0) return section;
+  const std::string summary = prefix + kSummarySuffix;
+  const int count = std::max(0, profile.GetInt(summary, kBarCountValue, 0));
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, kBarSectionFormat, count);
+  section = prefix + suffix;
+  profile.WriteInt(section, kBarIdValue, id);
+  profile.WriteInt(summary, kBarCountValue, count + 1);
+  return section;
+}
+
 void CKvzStatusBar::LoadSettings(const BarProfile& profile, const std::string& prefix) {
   const std::string section = FindStateSection(profile, prefix);
   if (section.empty()) {
@@ -416,6 +430,7 @@ void InstallStatusBar() {
     CKvzStatusBar* bar = FrameStatusBar(frame);
     if (!bar || !TheApp) return;
     AppBarProfile profile(TheApp->Profile());
+    bar->AddToBarState(profile, kBarStateSection);
     bar->SaveSettings(profile, kBarStateSection);
   };
   // Modal work pauses the busy animation with the bars' own.

@@ -79,6 +79,9 @@ class CKvzStatusBar : public CStatusBar {
   // this bar's); empty when the state lists no such bar.
   std::string FindStateSection(const BarProfile& profile, const std::string& prefix) const;
   void SaveSettings(BarProfile& profile, const std::string& prefix) const;
+  // The tool bars write the bar state without this bar: its section is added
+  // after theirs unless the state lists it already. The section.
+  std::string AddToBarState(BarProfile& profile, const std::string& prefix) const;
   void LoadSettings(const BarProfile& profile, const std::string& prefix);
 
   // Commands 34083 and 34084 toggle their pane.

@@ -139,15 +139,17 @@ int CurrentMainListKind(CMainFrame& frame) {
 
 // The lists of an open frame: the split window's and the Personal window's
 // lists are those of the kinds they show.
-void SaveListSettingsOfFrame(int kind, const std::string& prefix) {
+// A workspace keeps the split window's panes and the Personal window's tab below
+// its own path, where its restore reads them; the program's own values stay as
+// the user left them.
+void SaveListSettingsOfFrame(CMainFrame& frame, int kind, const std::string& prefix) {
   const bool workspace = !prefix.empty();
-  auto& hooks = GetWindowLayoutHooks();
   std::vector<int> kinds;
   if (kind == kLayoutSplitKind) {
-    if (hooks.saveSplitSettings) hooks.saveSplitSettings();
+    frame.SaveSplitWindowSettings(kLayoutSplitKind, prefix);
     kinds = workspace ? std::vector<int>{9, 0, 6, 1, 2, 3, 4} : std::vector<int>{9, 0, 6, 1, 11, 2, 3, 4};
   } else if (kind == kLayoutPersonalKind) {
-    if (!workspace && hooks.savePersonalSettings) hooks.savePersonalSettings();
+    frame.SavePersonalWindowSettings(kLayoutPersonalKind, prefix);
     kinds = {7, 8};
   } else {
     kinds = {kind};
@@ -172,13 +174,13 @@ void LoadListSettingsOfKinds(const std::string& prefix) {
 
 void SaveKindPlacement(CMainFrame& frame, int kind, int valueText, bool wholeSave, const std::string& prefix) {
   const std::string subKey = LayoutSubKey(prefix);
-  const std::string stored = ReadStored(subKey, valueText);
+  std::string stored = ReadStored(subKey, valueText);
   QMdiSubWindow* child = KindFrame(frame, kind);
   PlacementText now;
   if (child) {
     QMdiArea* client = frame.MdiClient();
     if (client->isHidden()) return;
-    SaveListSettingsOfFrame(kind, prefix);
+    SaveListSettingsOfFrame(frame, kind, prefix);
     now = RectangleOf(child->geometry());
     QMdiSubWindow* active = client->currentSubWindow();
     now.show = child->isMaximized() || (active && active->isMaximized()) ? kPlacementMaximised
@@ -187,6 +189,19 @@ void SaveKindPlacement(CMainFrame& frame, int kind, int valueText, bool wholeSav
     const std::string settings = Text(kLayoutSubKeyText);
     now.setting1 = ReadRegistryDword(kUserScope, settings.c_str(), Text(kDesktopSetting1Text).c_str(), 0);
     now.setting2 = ReadRegistryDword(kUserScope, settings.c_str(), Text(kDesktopSetting3Text).c_str(), 0);
+    // Only the active window is maximised here: a window behind it keeps its own
+    // normal rectangle, which is its last normal placement. Without it a window
+    // opened and placed during the run lost its place when another was
+    // maximised at the exit.
+    if (now.show == kPlacementMaximised && !child->isMaximized()) {
+      PlacementText last = ParsePlacementText(stored);
+      last.left = now.left;
+      last.top = now.top;
+      last.bottom = now.bottom;
+      last.right = now.right;
+      last.form = 1;
+      stored = ComposePlacementText(last);
+    }
   }
   const std::string text = ComposeKindPlacement(stored, now, child != nullptr, wholeSave);
   WriteStored(subKey, valueText, text.c_str());
@@ -197,19 +212,18 @@ void ArrangeKindByDefault(CMainFrame& frame, int kind, int valueText, bool delet
   if (deleteFirst) WriteStored(subKey, valueText, nullptr);
   QMdiSubWindow* child = KindFrame(frame, kind);
   const bool mainList = kind == MainListKind();
-  auto& hooks = GetWindowLayoutHooks();
   if (child) {
     if (mainList) {
       child->showNormal();
       const QSize area = frame.MdiClient()->viewport()->size();
       child->setGeometry(0, 0, area.width(), area.height());
-      if (SplitMode() && hooks.resetSplitPanes) hooks.resetSplitPanes();
+      if (SplitMode()) frame.ResetSplitWindowPanes(kLayoutSplitKind);
     } else {
       CloseKindFrame(frame, child);
     }
   } else if (mainList) {
     frame.SendMessage(WM_COMMAND, kOpenAddressBookCommand);
-    if (SplitMode() && hooks.resetSplitPanes) hooks.resetSplitPanes();
+    if (SplitMode()) frame.ResetSplitWindowPanes(kLayoutSplitKind);
   }
   // Closing the Personal window writes its value again.
   if (deleteFirst && kind == kLayoutPersonalKind) WriteStored(subKey, valueText, nullptr);
@@ -237,18 +251,14 @@ void RestoreKindPlacement(CMainFrame& frame, int kind, int valueText, bool layou
   if (show > 0 && show != kPlacementMinimised && show != kPlacementMaximised) show = kPlacementShown;
   const bool unset = left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset ||
                      width == kPlacementUnset;
-  auto& hooks = GetWindowLayoutHooks();
   auto placeOpen = [&](QMdiSubWindow* child) {
     if (show == kPlacementShown && unset) {
       ArrangeKindByDefault(frame, kind, valueText, false, prefix);
       return;
     }
     ShowPlaced(child, show, left, top, height, width);
-    if (kind == kLayoutSplitKind) {
-      if (workspace && hooks.restoreWorkspacePanes) hooks.restoreWorkspacePanes(prefix);
-      else if (!workspace && hooks.restoreSplitPanes) hooks.restoreSplitPanes();
-    }
-    if (workspace && kind == kLayoutPersonalKind && hooks.restoreWorkspaceTab) hooks.restoreWorkspaceTab(prefix);
+    if (kind == kLayoutSplitKind) frame.RestoreSplitWindowPanes(kLayoutSplitKind, prefix);
+    if (workspace && kind == kLayoutPersonalKind) frame.RestorePersonalWindow(kLayoutPersonalKind, prefix);
   };
 
   if (QMdiSubWindow* child = KindFrame(frame, kind)) {
@@ -517,11 +527,6 @@ void SaveLayoutAndCloseAll(CMainFrame& frame) {
   for (const int kind : FrameKinds()) CloseKindFrame(frame, KindFrame(frame, kind));
   LayoutSavingEnabled = saving;
   WholeLayoutSaved = 0;
-}
-
-WindowLayoutHooks& GetWindowLayoutHooks() {
-  static WindowLayoutHooks hooks;
-  return hooks;
 }
 
 void InstallWindowLayout() {

@@ -16,7 +16,6 @@
 #include "core/window_placement.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CMainFrame;
@@ -85,18 +84,6 @@ std::int32_t ReadLayoutZoomed(const std::string& prefix);
 int LayoutKindOfFrame(CMainFrame& frame, QWidget* child);
 // Watches a data frame so that closing it saves its kind's placement.
 void WatchDataFrameForLayout(CMainFrame& frame, QWidget* child);
-
-// What the split and Personal windows add to the layout; empty members do nothing.
-struct WindowLayoutHooks {
-  std::function<void()> saveSplitSettings;
-  std::function<void()> restoreSplitPanes;
-  std::function<void()> resetSplitPanes;
-  std::function<void()> savePersonalSettings;
-  // The workspace's own pane sizes and tab (prefix: the workspace's layout path).
-  std::function<void(const std::string& prefix)> restoreWorkspacePanes;
-  std::function<void(const std::string& prefix)> restoreWorkspaceTab;
-};
-WindowLayoutHooks& GetWindowLayoutHooks();
 
 // Fills the command owners of the layout commands (10210, 10225, 10293).
 void InstallWindowLayout();

@@ -462,9 +462,9 @@ void CMainFrame::ResetPersonalWindow(int kind) {
     personal->SelectJournalTab();
 }
 
-void CMainFrame::RestorePersonalWindow(int kind) {
+void CMainFrame::RestorePersonalWindow(int kind, const std::string& prefix) {
   if (CPersonalTabWindowWnd* personal = PersonalFrameOf(*this); personal && kind == kPersonalWindowKind)
-    personal->RestoreActiveTab(StoredPersonalTabKind());
+    personal->RestoreActiveTab(StoredPersonalTabKind(prefix));
 }
 
 int CMainFrame::IsSplitAddressBookShown() const {

@@ -344,8 +344,12 @@ void CCrvSplitWnd::ApplyPaneSizes(int upperHeight, int leftWidth)
     pendingSizes_.reset();
     const int height = std::max(0, upperHeight < 0 ? client.height() / 2 : upperHeight);
     const int width = std::max(0, leftWidth < 0 ? client.width() / 3 : leftWidth);
+    // The lower splitter's box takes its frame off the width; sizes that add up to
+    // more than the room are scaled down, which moved the left column a pixel at
+    // every restore.
+    const int lowerRoom = client.width() - 2 * lower_->frameWidth();
     upper_->setSizes({height, std::max(0, client.height() - height - upper_->handleWidth())});
-    lower_->setSizes({width, std::max(0, client.width() - width - lower_->handleWidth())});
+    lower_->setSizes({width, std::max(0, lowerRoom - width - lower_->handleWidth())});
 }
 
 bool CCrvSplitWnd::eventFilter(QObject* watched, QEvent* event)
@@ -388,8 +392,12 @@ void CCrvSplitWnd::SaveSettings(const std::string& prefix)
 
 void CCrvSplitWnd::ResetPanes()
 {
+    // Bringing a tab to the front makes its view active; the keyboard stays where
+    // the user had it.
+    CView* active = GetActiveView();
     ApplyPaneSizes(-1, -1);
     SelectAndScroll(rightTabs_.get(), 0);
+    if (active) SetActiveView(active);
     ShowTopPane(kSplitTopAddressBook);
 }
 
@@ -400,7 +408,9 @@ void CCrvSplitWnd::RestorePanes(const std::string& prefix)
     // -1: a missing value gives half the height and a third of the width.
     ApplyPaneSizes(ReadWindowSetting(section, kSplitHeightEntry, -1), ReadWindowSetting(section, kSplitWidthEntry, -1));
     const int active = ReadWindowSetting(section, kSplitActiveTabEntry, 0);
+    CView* activeView = GetActiveView();
     if (rightTabs_ && active >= 0 && active < rightTabs_->GetTabCount()) SelectAndScroll(rightTabs_.get(), active);
+    if (activeView) SetActiveView(activeView);
     ShowTopPane(hotlist ? kSplitTopHotlist : kSplitTopAddressBook);
 }
 

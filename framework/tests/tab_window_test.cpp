@@ -162,6 +162,36 @@ TEST_F(TabWindowTest, ActivatingShowsOnePageAndAnActiveTabOnlyShowsItsPageAgain)
     EXPECT_EQ(tabs_.GetTabCount(), 1);
 }
 
+// Regression: a tab chosen while the strip had no room yet scrolled every tab
+// before it out of sight, and they stayed hidden once the strip had room.
+TEST_F(TabWindowTest, TabsScrolledAwayWhileTheStripIsNarrowComeBackWhenItWidens)
+{
+    ASSERT_TRUE(AddView("Journal", 0) && AddView("Expenses", 0) && AddView("Income", 0));
+    const struct {
+        int narrow;  // the window's width while the tab is chosen
+        int wide;
+        int firstShown;
+    } kCases[] = {
+        {60, 400, 0},   // a strip without width
+        {120, 400, 0},  // a strip too narrow for the chosen tab
+        {120, 170, 1},  // room for the chosen tab and the next only
+    };
+    DropTabControl* control = tabs_.GetTabControl();
+    for (const auto& c : kCases) {
+        MoveWindow(tabs_.Window(), 0, 0, c.narrow, 300);
+        tabs_.SelectPageAt(1);
+        tabs_.ScrollToTab(1);
+        MoveWindow(tabs_.Window(), 0, 0, c.wide, 300);
+        const RECT shown = control->GetTabRect(c.firstShown);
+        EXPECT_GT(shown.right, shown.left) << c.narrow << " " << c.wide;
+        if (c.firstShown > 0) {
+            const RECT hidden = control->GetTabRect(c.firstShown - 1);
+            EXPECT_EQ(hidden.right, hidden.left) << "no room for it: " << c.narrow << " " << c.wide;
+        }
+        tabs_.ScrollToTab(0);
+    }
+}
+
 TEST_F(TabWindowTest, RowsDraggedOverATab)
 {
     struct Case {

@@ -116,6 +116,46 @@ TEST_F(StatusBarTest, SettingsGoBackWhereTheyCameFrom) {
   EXPECT_FALSE(unlisted.Has("Toolbars-Bar1", "Show Date")) << "no section of the bar: nothing written";
 }
 
+TEST_F(StatusBarTest, TheBarStateGetsTheBarsSectionOnceAfterTheToolBars) {
+  MemoryBarProfile profile;
+  profile.WriteInt("Toolbars-Summary", "Bars", 2);
+  profile.WriteInt("Toolbars-Bar0", "BarID", 360);
+  profile.WriteInt("Toolbars-Bar1", "BarID", 361);
+  EXPECT_EQ(bar_->AddToBarState(profile, "Toolbars"), "Toolbars-Bar2");
+  EXPECT_EQ(profile.GetInt("Toolbars-Bar2", "BarID", 0), kStatusBarId);
+  EXPECT_EQ(profile.GetInt("Toolbars-Summary", "Bars", 0), 3);
+  EXPECT_EQ(profile.GetInt("Toolbars-Bar1", "BarID", 0), 361) << "the tool bars' sections stay";
+
+  EXPECT_EQ(bar_->AddToBarState(profile, "Toolbars"), "Toolbars-Bar2") << "listed already: no second section";
+  EXPECT_EQ(profile.GetInt("Toolbars-Summary", "Bars", 0), 3);
+}
+
+// Regression: the bars' saved state did not list the status bar, so its settings
+// were dropped at the exit and the date and time came back at every start.
+TEST_F(StatusBarTest, ItsSettingsSurviveARestartOfTheProgram) {
+  bar_.reset();
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  CKvzStatusBar* bar = FrameStatusBar(*frame);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->IsDateShown()) << "nothing saved yet: the date shows";
+  ASSERT_TRUE(bar->IsTimeShown());
+  bar->OnBarCommand(kShowDateCommand);
+  ASSERT_FALSE(bar->IsDateShown());
+
+  frame->SendMessage(WM_CLOSE);
+  Pump();
+  app_->ExitInstance();
+  app_.reset();
+  Pump();
+  frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  bar = FrameStatusBar(*frame);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->IsDateShown());
+  EXPECT_TRUE(bar->IsTimeShown());
+}
+
 TEST_F(StatusBarTest, TheUserPaneNamesTheUserUnlessAnotherTextStandsThere) {
   GetStatusBarSources().extraUserCount = [] { return 1; };
   std::memcpy(CurrentUserId, "ANNA", 5);
