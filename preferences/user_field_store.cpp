@@ -454,7 +454,8 @@ int CreateUserFieldFromCommand(const FieldCommandArguments& arguments) {
   case kDateField: {
     DefinitionBuffer.role = static_cast<uint16_t>(detail ? std::atol(detail->c_str()) : 0);
     const std::string* annual = Argument(arguments, 5);
-    attribute = annual ? std::atol(annual->c_str()) : 0;
+    // A date's attribute is the annual mark alone: 1 or 0.
+    attribute = annual && std::atol(annual->c_str()) != 0 ? 1 : 0;
     break;
   }
   case kNumericField:

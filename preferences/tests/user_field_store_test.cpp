@@ -382,6 +382,9 @@ TEST_F(UserFieldStoreTest, CreateCommandKeepsItsArgumentsWithinTheStoredBounds) 
       {"text of 200", A{"CREATE", "text", "Notes B", "200"}, 0, 0x0300 | 119, 7},
       {"numeric with 12 decimals", A{"CREATE", "Numeric", "Amount", "12"}, 0, 0x0200 | 10, 7},
       {"annual date", A{"CREATE", "Date", "Birthday", "1", "1"}, 0, 0x0100 | 1, 7},
+      // Regression: any number was stored as the attribute byte of a date.
+      {"annual date given as 12", A{"CREATE", "Date", "Renewal", "0", "12"}, 0, 0x0100 | 1, 7},
+      {"a date with its year", A{"CREATE", "Date", "Signed", "0", "0"}, 0, 0x0100, 7},
       {"table without individuals", A{"CREATE", "Table", "Region", {}, {}, {}, "0"}, 0, 0x0000, 5},
       {"bad type before a missing name", A{"CREATE", "Colour"}, kCommandBadFirstArgument, 0, 0},
       {"missing name", A{"CREATE", "Table"}, kCommandBadSecondArgument, 0, 0},
