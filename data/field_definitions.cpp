@@ -63,32 +63,6 @@ uint16_t FirstFreeFieldNumber(DataFileNumber file, FileTable& table) {
   return 0;
 }
 
-// Whether a stored field value still carries this table value (key 1 of file 2:
-// field number, sub-number, entry id; values without a sub-number are not in it).
-// -1 when file 2 cannot be read.
-int SubNumberInUse(uint16_t fieldNumber, uint16_t subNumber) {
-  FileTable& table = Main();
-  if (OpenDataFile(kFieldValueFile, rm::kOpenNormal, "", 0, table, 0)) return -1;
-  char key[kKeyBufferSize] = {};
-  std::memcpy(key, &fieldNumber, 2);
-  std::memcpy(key + 2, &subNumber, 2);
-  FieldValueRecord scratch;
-  uint32_t length = kFieldValueRecordSize;
-  int status =
-      GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &scratch, &length, key, 1, kKeyOnly, table);
-  int inUse = 0;
-  if (status == 0) {
-    uint16_t foundField, foundSub;
-    std::memcpy(&foundField, key, 2);
-    std::memcpy(&foundSub, key + 2, 2);
-    inUse = foundField == fieldNumber && foundSub == subNumber;
-  } else if (status != rm::kStatusEndOfFile && status != rm::kStatusKeyNotFound) {
-    inUse = -1;
-  }
-  CloseDataFile(kFieldValueFile, table);
-  return inUse;
-}
-
 int InsertDefinition(DataFileNumber file, DefinitionRecord* record, FileTable& table) {
   char key[kKeyBufferSize] = {};
   uint32_t length = kDefinitionRecordSize;
@@ -159,6 +133,32 @@ uint16_t FieldNumberOfRole(uint16_t role, char* nameOut) {
 }
 
 }  // namespace
+
+// Whether a stored field value still carries this table value (key 1 of file 2:
+// field number, sub-number, entry id; values without a sub-number are not in it).
+// -1 when file 2 cannot be read.
+int SubNumberInUse(uint16_t fieldNumber, uint16_t subNumber) {
+  FileTable& table = Main();
+  if (OpenDataFile(kFieldValueFile, rm::kOpenNormal, "", 0, table, 0)) return -1;
+  char key[kKeyBufferSize] = {};
+  std::memcpy(key, &fieldNumber, 2);
+  std::memcpy(key + 2, &subNumber, 2);
+  FieldValueRecord scratch;
+  uint32_t length = kFieldValueRecordSize;
+  int status =
+      GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &scratch, &length, key, 1, kKeyOnly, table);
+  int inUse = 0;
+  if (status == 0) {
+    uint16_t foundField, foundSub;
+    std::memcpy(&foundField, key, 2);
+    std::memcpy(&foundSub, key + 2, 2);
+    inUse = foundField == fieldNumber && foundSub == subNumber;
+  } else if (status != rm::kStatusEndOfFile && status != rm::kStatusKeyNotFound) {
+    inUse = -1;
+  }
+  CloseDataFile(kFieldValueFile, table);
+  return inUse;
+}
 
 void SetFolderBuiltInDefinitionsOff(int off) { FolderBuiltInDefinitionsOff = off; }
 

@@ -98,6 +98,9 @@ int FillFieldList(uint16_t fieldNumber, DefinitionListTarget& target);
 
 // The name of a field (subNumber 0) or of one of its table values. 0 or a status.
 int ReadDefinitionName(uint16_t fieldNumber, uint16_t subNumber, char* output);
+// Whether a stored field value still carries this table value: 1 yes, 0 no, -1
+// when file 2 cannot be read. A deleted value's number stays taken while it does.
+int SubNumberInUse(uint16_t fieldNumber, uint16_t subNumber);
 // Adds a table value: the first sub-number from 2 that neither a definition nor a
 // stored field value uses. Its sub-number, 0 when it could not be added.
 uint16_t AddTableValueRecord(uint16_t fieldNumber, const char* text);

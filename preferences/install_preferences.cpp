@@ -8,6 +8,7 @@
 #include "folders/folder_seams.h"
 #include "platform/ui/dialog_window.h"
 #include "preferences/display_pages.h"
+#include "preferences/field_pickers.h"
 #include "preferences/own_settings.h"
 #include "preferences/preference_sheets.h"
 #include "preferences/security_page.h"
@@ -66,6 +67,7 @@ void InstallPreferences() {
   SetTableValueTextAsker(&AskNewTableValueText);
   SetTableValuesEditorSeam(&EditLookupTableValues);
   NewUserFieldRunner = &AskNewFieldFromEntry;
+  InstallFieldPickers();
   FolderWindowSeams folder = GetFolderWindowSeams();
   folder.applyDisplayPreferences = &ApplyDisplayPreferences;
   SetFolderWindowSeams(folder);

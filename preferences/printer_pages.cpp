@@ -11,14 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/checked_format.h"
 #include "core/error_report.h"
+#include "core/text_store.h"
 #include "data/extended_get.h"
 #include "data/file_table.h"
+#include "data/record_heads.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "framework/base_documents.h"
 #include "preferences/label_types.h"
 #include "preferences/settings_page.h"
+#include "printing/print_dialogs.h"
 
 namespace {
 
@@ -27,10 +31,11 @@ constexpr int kLabelLayoutButton = 113;
 
 // Each page's screen, help context, print kind and controls.
 const PrinterPageLayout kLayouts[] = {
-    // kind, screen, help, setting, margins (left, right, top, bottom), inches, cm, portrait, landscape, label types
-    {PrefPage::kReports, 232, 51295, 0, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
-    {PrefPage::kLabels, 228, 51293, 2, {107, 109, 103, 105}, 111, 112, 115, 116, 118},
-    {PrefPage::kEnvelopes, 227, 51292, 3, {104, 105, 102, 103}, 107, 109, 111, 112, 0},
+    // kind, screen, help, setting, margins (left, right, top, bottom), inches, cm, portrait, landscape, label
+    // types, printer, sources, paper, paper size, font
+    {PrefPage::kReports, 232, 51295, 0, {104, 105, 102, 103}, 107, 109, 111, 112, 0, 113, {117, 120}, 116, 115, 121},
+    {PrefPage::kLabels, 228, 51293, 2, {107, 109, 103, 105}, 111, 112, 115, 116, 118, 121, {124, 0}, 126, 125, 128},
+    {PrefPage::kEnvelopes, 227, 51292, 3, {104, 105, 102, 103}, 107, 109, 111, 112, 0, 113, {115, 0}, 118, 117, 119},
 };
 
 // The record is packed: its margins are read and written by value (left, right,
@@ -170,6 +175,139 @@ void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool 
 
 namespace {
 
+constexpr int kFontLineText = 36154;
+constexpr int kCustomPaperLineText = 38100;
+
+int ChoiceOf(const PageFields& fields, int id) {
+  const auto found = fields.choices.find(id);
+  return found == fields.choices.end() ? -1 : found->second;
+}
+
+std::vector<std::string> NamesOf(const std::vector<DeviceChoice>& list) {
+  std::vector<std::string> names;
+  for (const DeviceChoice& choice : list) names.push_back(choice.name);
+  return names;
+}
+
+int16_t CodeOf(const std::vector<DeviceChoice>& list, int item) {
+  return item >= 0 && item < static_cast<int>(list.size()) ? list[item].code : 0;
+}
+
+void PutListSelections(const PrinterPageLayout& page, const PrinterLists& lists, PageFields& fields) {
+  fields.choices[page.printer] = lists.state.printer;
+  fields.choices[page.paper] = lists.state.paper;
+  fields.choices[page.sources[0]] = lists.state.firstBin;
+  if (page.sources[1]) fields.choices[page.sources[1]] = lists.state.otherBin;
+}
+
+}  // namespace
+
+void LoadPrinterLists(const PrinterPageLayout& page, const UserFileRecord& record, PrinterLists& lists,
+                      PageFields& fields) {
+  lists = PrinterLists{};
+  lists.working = record.user;
+  LoadPageSetupDialog(lists.state, lists.working, page.setting);
+  SelectPageSetupPrinter(lists.state, lists.working);
+  RefreshPrinterCapabilities(lists.state, lists.working);
+  lists.shownPaper = lists.state.paper;
+  lists.shownFirstBin = lists.state.firstBin;
+  lists.shownOtherBin = lists.state.otherBin;
+  PutListSelections(page, lists, fields);
+}
+
+void PickPrinter(const PrinterPageLayout& page, PrinterLists& lists, int item, PageFields& fields) {
+  if (item < 0 || item >= static_cast<int>(lists.state.printers.size())) return;
+  lists.state.printer = item;
+  lists.printerPicked = true;
+  StorePrinterChoice(lists.working, page.setting, lists.state.printers[item].device, lists.state.printers[item].port);
+  RefreshPrinterCapabilities(lists.state, lists.working);
+  PutListSelections(page, lists, fields);
+}
+
+std::vector<std::string> PrinterItems(const PrinterLists& lists) {
+  std::vector<std::string> items;
+  for (const InstalledPrinter& printer : lists.state.printers) items.push_back(PrinterLine(printer));
+  return items;
+}
+
+std::vector<std::string> PaperItems(const PrinterLists& lists) { return NamesOf(lists.state.papers); }
+
+std::vector<std::string> SourceItems(const PrinterLists& lists, int which) {
+  return NamesOf(which == 0 ? lists.state.firstBins : lists.state.otherBins);
+}
+
+std::string FontLine(const PrinterPageLayout& page, const PrinterLists& lists) {
+  const PrinterSetting& setting = lists.working.printers[page.setting];
+  const std::string face = FieldText(setting.fontFace, sizeof setting.fontFace);
+  // Without a face of its own the kind prints in the printer's font.
+  return face.empty() ? std::string() : FormatText(GetText(kFontLineText), face.c_str(), static_cast<int>(setting.fontPoints));
+}
+
+std::string CustomPaperLine(const PrinterPageLayout& page, const PrinterLists& lists) {
+  const PrinterSetting& setting = lists.working.printers[page.setting];
+  if (CodeOf(lists.state.papers, lists.state.paper) != kCustomPaperCode) return {};
+  char width[16];
+  char length[16];
+  std::snprintf(width, sizeof width, "%.2f", setting.customWidth / 100.0);
+  std::snprintf(length, sizeof length, "%.2f", setting.customLength / 100.0);
+  return FormatText(GetText(kCustomPaperLineText), width, length);
+}
+
+void SavePrinterLists(const PrinterPageLayout& page, const PrinterLists& lists, const PageFields& fields,
+                      UserFileRecord& record) {
+  PrinterSetting& setting = PrinterSettingOf(record.user, page.setting);
+  const PrinterSetting& working = lists.working.printers[page.setting];
+  const int printer = ChoiceOf(fields, page.printer);
+  if (lists.printerPicked && printer >= 0 && printer < static_cast<int>(lists.state.printers.size()))
+    StorePrinterChoice(record.user, page.setting, lists.state.printers[printer].device,
+                       lists.state.printers[printer].port);
+  // A list left as it was shown keeps the stored code, even one the list has no
+  // item for; after another printer every list is the new printer's, and a list
+  // without a choice stands for the printer's default.
+  auto picked = [&](int id, int shown) {
+    const int item = ChoiceOf(fields, id);
+    return lists.printerPicked || (item >= 0 && item != shown);
+  };
+  if (picked(page.paper, lists.shownPaper)) setting.paperSize = CodeOf(lists.state.papers, ChoiceOf(fields, page.paper));
+  if (setting.paperSize == kCustomPaperCode && lists.customPaperChosen) {
+    setting.customWidth = working.customWidth;
+    setting.customLength = working.customLength;
+  }
+  if (picked(page.sources[0], lists.shownFirstBin))
+    setting.binFirst = CodeOf(lists.state.firstBins, ChoiceOf(fields, page.sources[0]));
+  if (page.sources[1] && picked(page.sources[1], lists.shownOtherBin))
+    setting.binOther = CodeOf(lists.state.otherBins, ChoiceOf(fields, page.sources[1]));
+  if (lists.fontChosen) {
+    std::memcpy(setting.fontFace, working.fontFace, sizeof setting.fontFace);
+    setting.fontPoints = working.fontPoints;
+    setting.fontStyle = working.fontStyle;
+  }
+}
+
+MarginCheck CheckPrinterMargins(const PrinterPageLayout& page, const PrinterLists& lists, const PageFields& fields) {
+  // The check runs over copies: only apply stores what the page shows.
+  PageSetupState state = lists.state;
+  auto scratch = std::make_unique<UserFileRecord>();
+  scratch->user = lists.working;
+  SavePrinterLists(page, lists, fields, *scratch);
+  state.printer = ChoiceOf(fields, page.printer);
+  state.paper = ChoiceOf(fields, page.paper);
+  state.firstBin = ChoiceOf(fields, page.sources[0]);
+  if (page.sources[1]) state.otherBin = ChoiceOf(fields, page.sources[1]);
+  state.landscape = Checked(fields, page.landscape);
+  state.centimetres = Checked(fields, page.centimetres);
+  std::string* texts[4] = {&state.left, &state.right, &state.top, &state.bottom};
+  for (int i = 0; i < 4; ++i) {
+    const auto found = fields.texts.find(page.margins[i]);
+    *texts[i] = found == fields.texts.end() ? std::string() : std::string(found->second.data());
+  }
+  MarginCheck check;
+  if (!ApplyPageSetupPrinter(state, scratch->user, &check)) check = MarginCheck{};
+  return check;
+}
+
+namespace {
+
 // A predefined sheet shows its own margins, which the user cannot change; the
 // user's own sheet (or a type without a definition) leaves them to the user. The
 // margin texts may be new buffers: they are bound again.
@@ -185,23 +323,112 @@ void ShowLabelType(const PrinterPageLayout& layout, SettingsPage& p, int type) {
 
 }  // namespace
 
+namespace {
+
+void SetFieldText(PVSCREEN screen, int id, const std::string& text) {
+  if (HWND window = PvGetFieldWindow(screen, id)) SetWindowText(window, text);
+}
+
+void ShowPrinterLists(const PrinterPageLayout& layout, const PrinterLists& lists, SettingsPage& p) {
+  FillChoiceList(p.screen, layout.printer, PrinterItems(lists));
+  FillChoiceList(p.screen, layout.paper, PaperItems(lists));
+  FillChoiceList(p.screen, layout.sources[0], SourceItems(lists, 0));
+  if (layout.sources[1]) FillChoiceList(p.screen, layout.sources[1], SourceItems(lists, 1));
+  PutChoices(p.screen, p.fields);
+  SetFieldText(p.screen, layout.paperSize, CustomPaperLine(layout, lists));
+  SetFieldText(p.screen, kFontLineField, FontLine(layout, lists));
+}
+
+// The printer, paper and font commands; false for the page's other commands.
+bool PrinterListCommand(const PrinterPageLayout& layout, PrinterLists& lists, SettingsPage& p, int id, int code) {
+  if (id == layout.printer && code == 1 /* CBN_SELCHANGE */) {
+    GetChoices(p.screen, p.fields);
+    PickPrinter(layout, lists, p.fields.choices[layout.printer], p.fields);
+    ShowPrinterLists(layout, lists, p);
+    return true;
+  }
+  if (id == layout.paper && code == 1 /* CBN_SELCHANGE */) {
+    GetChoices(p.screen, p.fields);
+    PvGetAllFields(p.screen);
+    lists.state.paper = p.fields.choices[layout.paper];
+    lists.state.centimetres = Checked(p.fields, layout.centimetres);
+    const HWND owner = PvGetScreenWindow(p.screen);
+    const int answer = ApplyCustomPaperChoice(
+        lists.state, lists.working, [owner](PageSetupState&, PrinterSetting& setting, double maxWidth, double maxLength) {
+          return static_cast<int>(RunCustomPaperSizeDialog(owner, setting, maxWidth, maxLength));
+        });
+    if (answer == IDOK) lists.customPaperChosen = true;
+    SetFieldText(p.screen, layout.paperSize, CustomPaperLine(layout, lists));
+    return true;
+  }
+  if (id == layout.font && code == BN_CLICKED) {
+    GetChoices(p.screen, p.fields);
+    const int printer = p.fields.choices[layout.printer];
+    if (printer >= 0 && printer < static_cast<int>(lists.state.printers.size()))
+      StorePrinterChoice(lists.working, layout.setting, lists.state.printers[printer].device,
+                         lists.state.printers[printer].port);
+    PrinterSetting& setting = lists.working.printers[layout.setting];
+    const std::string device = FieldText(setting.device, sizeof setting.device);
+    const std::string port = FieldText(setting.port, sizeof setting.port);
+    // The record is packed: its numbers go through locals, never by pointer.
+    std::int16_t style = setting.fontStyle;
+    std::int16_t points = setting.fontPoints;
+    if (ChoosePrintFont(PvGetScreenWindow(p.screen), false, true, device.c_str(), port.c_str(), setting.fontFace, &style,
+                        &points, nullptr)) {
+      setting.fontStyle = style;
+      setting.fontPoints = points;
+      lists.fontChosen = true;
+      SetFieldText(p.screen, kFontLineField, FontLine(layout, lists));
+    }
+    return true;
+  }
+  return false;
+}
+
+// Whether the margins leave room on the chosen printer's page; the user is told
+// when they do not.
+bool MarginsFitPrinter(const PrinterPageLayout& layout, const PrinterLists& lists, SettingsPage& p) {
+  const MarginCheck check = CheckPrinterMargins(layout, lists, p.fields);
+  if (check.messageText) {
+    ShowErrorMessage(check.messageText);
+    return false;
+  }
+  if (check.showMinimum) {
+    const bool inches = !Checked(p.fields, layout.centimetres);
+    const double factor = inches ? 1.0 : kInchesPerCentimetre;
+    RunMinimumMarginsDialog(PvGetScreenWindow(p.screen), check.minimumLeft * factor, check.minimumRight * factor,
+                            check.minimumTop * factor, check.minimumBottom * factor, inches);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void InstallPrinterPages() {
   for (const PrinterPageLayout& layout : kLayouts) {
     auto page = NewSettingsPage(layout.kind, layout.screen, layout.help, {});
+    auto lists = std::make_shared<PrinterLists>();
     page->prepare = [layout](SettingsPage& p) {
       if (!layout.labelTypes) return;
       std::vector<std::string> names;
       for (const LabelTypeChoice& choice : OfferedLabelTypes()) names.push_back(choice.name);
       FillChoiceList(p.screen, layout.labelTypes, names);
     };
-    page->loaded = [layout](SettingsPage& p, const UserFileRecord& record) {
+    page->loaded = [layout, lists](SettingsPage& p, const UserFileRecord& record) {
       LoadPrinterPage(layout, record, p.fields);
+      LoadPrinterLists(layout, record, *lists, p.fields);
+      ShowPrinterLists(layout, *lists, p);
+      // The paper's measures are only shown.
+      PvDisableField(p.screen, layout.paperSize);
+      PvProtectField(p.screen, layout.paperSize);
       for (int id : layout.margins) PvBindField(p.screen, id, p.fields.texts[id].data(), p.fields.texts[id].size());
       for (int id : {layout.inches, layout.centimetres, layout.portrait, layout.landscape})
         PvBindField(p.screen, id, &p.fields.checks[id], sizeof(std::int32_t));
       if (layout.labelTypes) ShowLabelType(layout, p, record.user.printers[layout.setting].labelType);
     };
-    page->command = [layout](SettingsPage& p, int id, int code) {
+    page->command = [layout, lists](SettingsPage& p, int id, int code) {
+      if (PrinterListCommand(layout, *lists, p, id, code)) return;
       if (layout.labelTypes && id == layout.labelTypes && code == 1 /* CBN_SELCHANGE */) {
         PvGetAllFields(p.screen);
         GetChoices(p.screen, p.fields);
@@ -234,12 +461,19 @@ void InstallPrinterPages() {
         PvPutField(p.screen, margin);
       }
     };
-    page->check = [layout](SettingsPage& p) {
+    page->check = [layout, lists](SettingsPage& p) {
       const int failed = CheckPrinterPage(layout, p.fields);
-      if (failed) ShowInfoMessage(kMarginMessage);
-      return failed;
+      if (failed) {
+        ShowInfoMessage(kMarginMessage);
+        return failed;
+      }
+      GetChoices(p.screen, p.fields);
+      return MarginsFitPrinter(layout, *lists, p) ? 0 : layout.margins[0];
     };
-    page->saving = [layout](SettingsPage& p, UserFileRecord& record) { SavePrinterPage(layout, p.fields, record); };
+    page->saving = [layout, lists](SettingsPage& p, UserFileRecord& record) {
+      SavePrinterLists(layout, *lists, p.fields, record);
+      SavePrinterPage(layout, p.fields, record);
+    };
     RegisterPreferencePage(layout.kind, MakeSettingsPage(page));
   }
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/user_field_lists.h"
 #include "preferences/user_field_store.h"
 
 namespace {
@@ -306,6 +307,7 @@ uint16_t SelectedValue(HWND dialog, int* index) {
 void ValueChanged(HWND dialog) {
   g_values->changed = true;
   SetDlgItemText(dialog, IDCANCEL, GetText(kCloseCaptionText));
+  RefreshUserFieldLists();
 }
 
 void EditValue(HWND dialog) {
@@ -448,7 +450,11 @@ void FillDefinitions(HWND dialog, uint16_t number) {
   UpdateDefinitionButtons(dialog);
 }
 
-void MarkChanged(HWND dialog) { SetDlgItemText(dialog, IDCANCEL, GetText(kCloseCaption)); }
+// The open lists follow every change at once: the dialog stays over them.
+void MarkChanged(HWND dialog) {
+  SetDlgItemText(dialog, IDCANCEL, GetText(kCloseCaption));
+  RefreshUserFieldLists();
+}
 
 void AddDefinition(HWND dialog) {
   DefinitionRecord definition;

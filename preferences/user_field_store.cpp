@@ -1,5 +1,6 @@
 #include "preferences/user_field_store.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,6 +194,45 @@ int ListUserFieldDefinitions(std::vector<UserFieldRow>* rows) {
       rows->push_back({record.fieldNumber, NameOf(record), FieldTypeOf(record), record.appliesTo, record.word14 != 0});
     return true;
   });
+}
+
+unsigned EntryKindUsage(char kind) {
+  switch (kind) {
+    case '1': return 1;
+    case '2': return 2;
+    case '3': return 4;
+    case '5': return 7;
+    default: return 0;
+  }
+}
+
+bool EntryHoldsFieldValue(const char* entryId, uint16_t contact, uint16_t field, uint16_t sub) {
+  FileOpen open(kFieldValueFile);
+  if (open.status) return false;
+  // Key 0 of the values: the entry's key, the field and the sub-number.
+  FieldValueRecord value;
+  std::memset(&value, 0, sizeof value);
+  std::memcpy(value.entry.IDentification, entryId, strnlen(entryId, sizeof value.entry.IDentification - 1));
+  value.entry.Contact_Number = contact;
+  value.fieldNumber = field;
+  value.subNumber = sub;
+  char key[kKeyBufferSize] = {};
+  std::memcpy(key, &value, offsetof(FieldValueRecord, valueFlags));
+  uint32_t length = kFieldValueRecordSize;
+  return GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kKeyOnly, Main()) == 0;
+}
+
+int FieldsToAddToEntry(char kind, const char* entryId, uint16_t contact, std::vector<UserFieldRow>* rows) {
+  std::vector<UserFieldRow> all;
+  const int status = ListUserFieldDefinitions(&all);
+  rows->clear();
+  const unsigned usage = EntryKindUsage(kind);
+  for (const UserFieldRow& row : all) {
+    if (!(row.usage & usage)) continue;
+    if (row.type != kTableField && EntryHoldsFieldValue(entryId, contact, row.number, 0)) continue;
+    rows->push_back(row);
+  }
+  return status;
 }
 
 int SetFieldNoTransfer(uint16_t field, bool noTransfer) {
@@ -414,7 +454,8 @@ int CreateUserFieldFromCommand(const FieldCommandArguments& arguments) {
   case kDateField: {
     DefinitionBuffer.role = static_cast<uint16_t>(detail ? std::atol(detail->c_str()) : 0);
     const std::string* annual = Argument(arguments, 5);
-    attribute = annual ? std::atol(annual->c_str()) : 0;
+    // A date's attribute is the annual mark alone: 1 or 0.
+    attribute = annual && std::atol(annual->c_str()) != 0 ? 1 : 0;
     break;
   }
   case kNumericField:
@@ -456,6 +497,11 @@ int AddTableValueFromCommand(const FieldCommandArguments& arguments) {
     status = GetRecord(rm::kGetEqual, kDefinitionFile, &scratch, &length, key, 0, kKeyOnly, Main());
     if (status == 0) continue;
     if (status != rm::kStatusKeyNotFound) return status;
+    // A value deleted from the table may still be chosen in entries: its number
+    // is not handed to a new value while any of them carries it.
+    const int inUse = SubNumberInUse(field, static_cast<uint16_t>(sub));
+    if (inUse < 0) return rm::kStatusIoError;
+    if (inUse) continue;
     record.kind = kTableValueDefinition;
     record.subNumber = static_cast<uint16_t>(sub);
     std::memset(record.name, 0, sizeof record.name);

@@ -59,6 +59,18 @@ int SetFieldNoTransfer(uint16_t field, bool noTransfer);
 // The table values of one field in sub-number order (owners the user may see).
 int ListTableFieldValues(uint16_t field, std::vector<UserFieldRow>* rows);
 
+// ---- What an entry may be given --------------------------------------------------
+// The usage bits of an entry's kind letter: "1" companies 1, "2" individuals 2, "3"
+// contacts 4, "5" all three; 0 for any other letter.
+unsigned EntryKindUsage(char kind);
+// Whether the entry holds a stored value of the field (sub: the table value; 0 for a
+// field of another type).
+bool EntryHoldsFieldValue(const char* entryId, uint16_t contact, uint16_t field, uint16_t sub);
+// The fields the user may list that apply to the entry's kind: a Table field always
+// (an entry holds several of its values), any other only while the entry holds no
+// value of it. 0, or the status that stopped the walk.
+int FieldsToAddToEntry(char kind, const char* entryId, uint16_t contact, std::vector<UserFieldRow>* rows);
+
 // The field's type, read with a record lock when asked (file 10 open); 255 when
 // it cannot be read.
 uint8_t ReadFieldType(uint16_t field, bool lock);

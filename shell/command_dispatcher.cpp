@@ -4,6 +4,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/small_dialogs.h"
 #include "shell/about_box.h"
 #include "shell/frame_commands.h"
 #include "shell/help_tours.h"
@@ -51,6 +52,11 @@ int AboutBox(CMainFrame& frame, UINT, LPARAM) {
 
 int CompanionProgram(CMainFrame& frame, UINT, LPARAM) {
   LaunchCompanionProgram(HWND(&frame));
+  return 1;
+}
+
+int RunProgramCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunProgramDialog(HWND(&frame), nullptr);
   return 1;
 }
 
@@ -126,6 +132,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {10222, 10222, "RunLabelPageSetup", CommandOwner::kLabelPageSetup, nullptr},
     {10223, 10223, "RunReportPageSetup", CommandOwner::kReportPageSetup, nullptr},
     {10310, 10310, "RunInfoBox", CommandOwner::kInfoBox, nullptr},
+    {10175, 10175, "RunProgramDialog", kNone, RunProgramCommand},
     {10247, 10248, "ChooseListColors", CommandOwner::kListColors, RunListAppearanceCommand},
     {10249, 10249, "ChooseListFont", CommandOwner::kListFont, RunListAppearanceCommand},
     {10250, 10250, "ApplyListFontToAll", CommandOwner::kListFontToAll, RunListAppearanceCommand},

@@ -37,6 +37,7 @@ inline constexpr int kNewFieldButton = 201;
 inline constexpr int kMessageBadDate = 32995;
 inline constexpr int kTableLimit = 119;
 inline constexpr int kDateLimit = 18;
+inline constexpr uint8_t kAnnualDateAttribute = 1;
 inline constexpr int kNumberLimit = 22;
 
 class TableValueNames : public DefinitionListTarget {
@@ -236,7 +237,8 @@ class FieldValuesPage : public EntryEditorPage {
                 ShowInfoMessage(kMessageBadDate);
                 return false;
             }
-            if (v.attribute && date.month) date.year = 0;
+            // Only the annual mark (1) drops the year: folders carry other bytes there.
+            if (v.attribute == kAnnualDateAttribute && date.month) date.year = 0;
             char shown[64] = {};
             if (date.month) FormatLongDate(date, shown);
             if (text != shown) SetDlgItemText(page, edit, shown);

@@ -2,6 +2,7 @@
 
 #include "core/fields/control_subclass.h"
 #include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
 
 #include <QAbstractScrollArea>
 #include <QMouseEvent>
@@ -109,7 +110,15 @@ bool MultiCheckListBox::IsEnabled(int index) const {
 int MultiCheckListBox::CheckBoxWidth() const { return kCheckBoxSize + 4; }
 
 void MultiCheckListBox::ClickItem(int index, int x) {
-    if (x < CheckBoxWidth() && IsEnabled(index)) SetCheck(index, GetCheck(index) ? 0 : 1);
+    if (x < CheckBoxWidth() && IsEnabled(index)) {
+        SetCheck(index, GetCheck(index) ? 0 : 1);
+        NotifyCheckChange();
+    }
+}
+
+void MultiCheckListBox::NotifyCheckChange() {
+    if (const HWND parent = GetParent(listBox_))
+        SendCommand(parent, GetDlgCtrlID(listBox_), kCheckChangeNotification, listBox_);
 }
 
 void MultiCheckListBox::PressSpace() {
@@ -124,6 +133,7 @@ void MultiCheckListBox::PressSpace() {
     }
     // The check list box's own Space: the caret item toggles.
     if (IsEnabled(caret)) SetCheck(caret, c ? 0 : 1);
+    NotifyCheckChange();
 }
 
 void MultiCheckListBox::DrawItem(const DRAWITEMSTRUCT* draw) {

@@ -16,6 +16,9 @@
 class MultiCheckListBox {
 public:
     static constexpr int kCheckBoxSize = 13;
+    // A check the user changed (a click or Space) is told to the list's parent as
+    // WM_COMMAND with this code, as the list tells a new selection.
+    static constexpr UINT kCheckChangeNotification = 40;
 
     MultiCheckListBox() = default;
     MultiCheckListBox(const MultiCheckListBox&) = delete;
@@ -37,6 +40,7 @@ private:
     // The check list box's own handling of a click at `x` on `index`.
     void ClickItem(int index, int x);
     void PressSpace();
+    void NotifyCheckChange();
 
     HWND listBox_;
     UINT savedState_ = 0;  // the state of the item being drawn

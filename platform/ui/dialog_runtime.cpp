@@ -1,17 +1,21 @@
 #include "platform/ui/dialog_runtime.h"
+#include "platform/ui/screen_layout.h"
 
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -372,6 +376,42 @@ bool PvSetScreenTitle(PVSCREEN screen, std::string_view title) {
     return true;
 }
 
+bool PvSetScreenIcon(PVSCREEN screen, const GdiIcon* icon) {
+    Screen* s = Find(screen);
+    if (!s || !s->dialog()) return false;
+    s->dialog()->setWindowIcon(icon ? QIcon(QPixmap::fromImage(icon->image)) : QIcon());
+    return true;
+}
+
+HWND PvGetParentWindow(PVSCREEN screen) {
+    Screen* s = Find(screen);
+    return HWND(s && s->dialog() && !s->dialog()->isWindow() ? s->dialog()->parentWidget() : nullptr);
+}
+
+int PvGetScreenWidth(PVSCREEN screen) {
+    Screen* s = Find(screen);
+    return s && s->dialog() ? s->dialog()->width() : 0;
+}
+
+int PvGetScreenHeight(PVSCREEN screen) {
+    Screen* s = Find(screen);
+    return s && s->dialog() ? s->dialog()->height() : 0;
+}
+
+bool PvSetScreenWidth(PVSCREEN screen, int width) {
+    Screen* s = Find(screen);
+    if (!s || !s->dialog() || width < 0) return false;
+    s->dialog()->resize(width, s->dialog()->height());
+    return true;
+}
+
+bool PvSetScreenHeight(PVSCREEN screen, int height) {
+    Screen* s = Find(screen);
+    if (!s || !s->dialog() || height < 0) return false;
+    s->dialog()->resize(s->dialog()->width(), height);
+    return true;
+}
+
 std::intptr_t PvSetUserData(PVSCREEN screen, std::intptr_t value) {
     Screen* s = Find(screen);
     return s ? std::exchange(s->userData, value) : 0;
@@ -598,6 +638,20 @@ bool PvRedrawField(PVSCREEN screen, int fieldId) {
     return true;
 }
 
+int PvIsFieldShut(PVSCREEN screen, int fieldId) {
+    Field* f = FindField(screen, fieldId);
+    return f && f->window && (!f->window->isEnabled() || f->protectedField) ? 1 : 0;
+}
+
+int PvGetFocusField(PVSCREEN screen) {
+    Screen* s = Find(screen);
+    QWidget* focus = QApplication::focusWidget();
+    if (!s || !focus) return 0;
+    for (const Field& f : s->fields)
+        if (f.window && (f.window == focus || f.window->isAncestorOf(focus))) return f.id;
+    return 0;
+}
+
 int PvGetFieldLeadingZero(PVSCREEN screen, int fieldId) {
     Field* f = FindField(screen, fieldId);
     return f && f->leadingZero ? 1 : 0;
@@ -620,12 +674,36 @@ int PvGetFieldTop(PVSCREEN screen, int fieldId) { return FieldRect(screen, field
 int PvGetFieldWidth(PVSCREEN screen, int fieldId) { return FieldRect(screen, fieldId).width(); }
 int PvGetFieldHeight(PVSCREEN screen, int fieldId) { return FieldRect(screen, fieldId).height(); }
 
-bool PvSetFieldHeight(PVSCREEN screen, int fieldId, int height, bool redraw) {
-    Field* f = FindField(screen, fieldId);
-    if (!f || !f->window || height < 0) return false;
-    f->window->resize(f->window->width(), height);
-    if (redraw) f->window->update();
+// Moves or sizes a field in the screen window's client area; a field inside a
+// group or frame keeps its own parent, so its place is mapped back from the screen.
+static bool SetFieldRect(PVSCREEN screen, int fieldId, bool redraw, const std::function<void(QRect&)>& change) {
+    Screen* s = Find(screen);
+    Field* f = s ? s->find(fieldId) : nullptr;
+    if (!f || !f->window || !s->dialog()) return false;
+    QRect rect = FieldRect(screen, fieldId);
+    change(rect);
+    if (rect.width() < 0 || rect.height() < 0) return false;
+    QWidget* w = f->window;
+    const QPoint origin = w->parentWidget() ? w->parentWidget()->mapFrom(s->dialog(), rect.topLeft()) : rect.topLeft();
+    w->setGeometry(QRect(origin, rect.size()));
+    if (redraw) w->update();
     return true;
+}
+
+bool PvSetFieldLeft(PVSCREEN screen, int fieldId, int left, bool redraw) {
+    return SetFieldRect(screen, fieldId, redraw, [left](QRect& r) { r.moveLeft(left); });
+}
+
+bool PvSetFieldTop(PVSCREEN screen, int fieldId, int top, bool redraw) {
+    return SetFieldRect(screen, fieldId, redraw, [top](QRect& r) { r.moveTop(top); });
+}
+
+bool PvSetFieldWidth(PVSCREEN screen, int fieldId, int width, bool redraw) {
+    return SetFieldRect(screen, fieldId, redraw, [width](QRect& r) { r.setWidth(width); });
+}
+
+bool PvSetFieldHeight(PVSCREEN screen, int fieldId, int height, bool redraw) {
+    return SetFieldRect(screen, fieldId, redraw, [height](QRect& r) { r.setHeight(height); });
 }
 
 bool PvMapFieldRect(PVSCREEN screen, int fieldId, RECT* rect) {
@@ -657,4 +735,8 @@ HWND PvAddField(PVSCREEN screen, int fieldId, std::string_view className, UINT s
     s->fields.push_back(std::move(f));
     s->watch(s->fields.back());
     return HWND(w);
+}
+
+HWND PvAddStaticField(PVSCREEN screen, int fieldId, const RECT& pixels, std::string_view text) {
+    return PvAddField(screen, fieldId, "STATIC", SS_LEFT | WS_VISIBLE, pixels, text);
 }

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +24,9 @@
 #include "data/record_calls.h"
 #include "framework/framework_seams.h"
 #include "platform/recordmanager/record_manager.h"
+#include "platform/ui/window_messages.h"
+#include "platform/ui/owner_draw.h"
+#include "preferences/field_pickers.h"
 #include "preferences/tests/preferences_fixture.h"
 #include "preferences/tests/user_field_child.h"
 
@@ -45,11 +51,12 @@ class UserFieldStoreTest : public PreferencesTest {
     PreferencesTest::TearDown();
   }
 
-  static uint16_t AddField(const char* name, uint16_t format) {
+  static uint16_t AddField(const char* name, uint16_t format, uint16_t usage = 7) {
     DefinitionRecord record;
     InitDefinitionRecord(&record);
     CopyTextField(record.name, sizeof record.name, name);
     record.valueFormat = format;
+    record.appliesTo = usage;
     EXPECT_EQ(InsertNewFieldDefinition(&record), 0) << name;
     return record.fieldNumber;
   }
@@ -234,6 +241,93 @@ TEST_F(UserFieldStoreTest, DeletingATableFieldRemovesItsValuesTableAndDefinition
   EXPECT_TRUE(Defined(kTableValueDefinition, other, 2));
 }
 
+TEST_F(UserFieldStoreTest, AValueAddedByCommandLeavesTheNumberOfADeletedValuesStoredChoices) {
+  // Regression: the first free number was taken again, and entries that still
+  // held the deleted value showed the new one instead.
+  ASSERT_EQ(CreateUserFieldFromCommand({"CREATE", "Table", "Region"}), 0);
+  for (const char* value : {"North", "South", "East"}) ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", value}), 0);
+  const uint16_t region = DefinitionBuffer.fieldNumber;
+  GiveValue("ACME", region, 2);
+  long deleted = -1;
+  ASSERT_EQ(DeleteTableValue(region, 2, false, &deleted), 0);
+  ASSERT_EQ(DeleteTableValue(region, 3, false, &deleted), 0);
+  ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", "West"}), 0);
+  EXPECT_EQ(DefinitionBuffer.subNumber, 3) << "3 is free: nothing chose it";
+  ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", "Central"}), 0);
+  EXPECT_EQ(DefinitionBuffer.subNumber, 4) << "2 is still chosen by ACME";
+  EXPECT_FALSE(Defined(kTableValueDefinition, region, 2));
+}
+
+TEST_F(UserFieldStoreTest, AnEntryIsOfferedTheFieldsOfItsKindThatItCanStillTake) {
+  AddField("Birthday", 0x0100, 2);
+  const uint16_t region = AddField("Region", 0x0000, 3);
+  AddField("Revenue", 0x0202, 1);
+  const uint16_t nickname = AddField("Nickname", 0x0300 | 20, 2);
+  AddField("Deal size", 0x0202, kOpportunityFieldUsage);
+  AddField("Everyone", 0x0300 | 20, 7);
+  GiveValue("SMITH", nickname, 0, "Bob");
+  GiveValue("SMITH", region, 2);
+  struct Case {
+    char kind;
+    const char* entry;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      // The new folder's own two fields apply to every kind.
+      {'2', "SMITH", {"E-mail Address", "Web Page", "Birthday", "Region", "Everyone"}},  // Nickname is held
+      {'2', "JONES", {"E-mail Address", "Web Page", "Birthday", "Region", "Nickname", "Everyone"}},
+      {'1', "ACME", {"E-mail Address", "Web Page", "Region", "Revenue", "Everyone"}},
+      {'3', "ACME", {"E-mail Address", "Web Page", "Everyone"}},
+      {'5', "ACME", {"E-mail Address", "Web Page", "Birthday", "Region", "Revenue", "Nickname", "Everyone"}},
+      {'4', "ACME", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + " " + c.entry);
+    std::vector<UserFieldRow> rows;
+    ASSERT_EQ(FieldsToAddToEntry(c.kind, c.entry, 0, &rows), 0);
+    std::vector<std::string> names;
+    for (const UserFieldRow& row : rows) names.push_back(row.name);
+    EXPECT_EQ(names, c.offered);
+  }
+  EXPECT_TRUE(EntryHoldsFieldValue("SMITH", 0, region, 2));
+  EXPECT_FALSE(EntryHoldsFieldValue("SMITH", 0, region, 3));
+  EXPECT_FALSE(EntryHoldsFieldValue("SMITH", 1, region, 2)) << "a contact of the entry";
+}
+
+TEST_F(UserFieldStoreTest, TheTableValuesPickerShowsWhatTheEntryHoldsCheckedAndShut) {
+  const uint16_t region = AddField("Region", 0x0000);
+  AddDefinition(kTableValueDefinition, region, 2, "North");
+  AddDefinition(kTableValueDefinition, region, 3, "South");
+  GiveValue("ACME", region, 3);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    const HWND self(dialog);
+    const HWND list = GetDlgItem(self, kTableValuesList);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(GetDlgItemText(self, kTableValuesName), "Region");
+    EXPECT_EQ(GetDlgItemText(self, kTableValuesSummary), "South\r\n");
+    // A click on North checks it and the summary follows; South stays checked.
+    RECT item;
+    SendMessage(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const auto y = static_cast<std::uint16_t>((item.top + item.bottom) / 2);
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, y));
+    SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(60, y));
+    EXPECT_EQ(GetDlgItemText(self, kTableValuesSummary), "North\r\nSouth\r\n");
+    SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    const auto y2 = static_cast<std::uint16_t>((item.top + item.bottom) / 2);
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, y2));
+    SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(60, y2));
+    EXPECT_EQ(GetDlgItemText(self, kTableValuesSummary), "North\r\nSouth\r\n") << "a held value cannot be unchecked";
+    seen = true;
+    SendCommand(self, IDCANCEL, BN_CLICKED, GetDlgItem(self, IDCANCEL));
+  });
+  EXPECT_EQ(ShowTableFieldValuesDialog(HWND(), region, "Region", "ACME", 0), 0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ValuesOf(region), 1) << "Cancel stores nothing";
+}
+
 TEST_F(UserFieldStoreTest, DeletingIsWholeOrNothingWhenCancelledOrAValueIsHeld) {
   // Regression: values were deleted one by one until one was held, leaving the
   // field half emptied.
@@ -288,6 +382,9 @@ TEST_F(UserFieldStoreTest, CreateCommandKeepsItsArgumentsWithinTheStoredBounds) 
       {"text of 200", A{"CREATE", "text", "Notes B", "200"}, 0, 0x0300 | 119, 7},
       {"numeric with 12 decimals", A{"CREATE", "Numeric", "Amount", "12"}, 0, 0x0200 | 10, 7},
       {"annual date", A{"CREATE", "Date", "Birthday", "1", "1"}, 0, 0x0100 | 1, 7},
+      // Regression: any number was stored as the attribute byte of a date.
+      {"annual date given as 12", A{"CREATE", "Date", "Renewal", "0", "12"}, 0, 0x0100 | 1, 7},
+      {"a date with its year", A{"CREATE", "Date", "Signed", "0", "0"}, 0, 0x0100, 7},
       {"table without individuals", A{"CREATE", "Table", "Region", {}, {}, {}, "0"}, 0, 0x0000, 5},
       {"bad type before a missing name", A{"CREATE", "Colour"}, kCommandBadFirstArgument, 0, 0},
       {"missing name", A{"CREATE", "Table"}, kCommandBadSecondArgument, 0, 0},

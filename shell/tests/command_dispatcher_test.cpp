@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{10238, CommandRoute::kTable, "OpenAddressBookWindow"},
         RouteCase{34617, CommandRoute::kTable, "OpenEmailWindow"},
         RouteCase{10334, CommandRoute::kTable, "RefreshAllEntryRows"},
+        RouteCase{10175, CommandRoute::kTable, "RunProgramDialog"},
         RouteCase{10022, CommandRoute::kTable, "SelectFolder"},
         RouteCase{10216, CommandRoute::kTable, "SelectFolder"},
         RouteCase{10023, CommandRoute::kTable, "CopyFolderCommand"},

@@ -450,6 +450,48 @@ int RowOf(HWND page, const std::string& label)
     return -1;
 }
 
+TEST_F(FieldValuesPageTest, OnlyAnAnnualDateFieldStoresNoYear)
+{
+    // Regression: any attribute byte but 0 counted as annual, and saving the entry
+    // dropped the year of every such date field, typed or only shown.
+    struct Case {
+        uint16_t format;
+        int storedYear;
+    };
+    const Case cases[] = {{0x0100, 2015}, {0x010C, 2015}, {0x0101, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string id = "DATE" + std::to_string(++n);
+        const std::string name = "Since " + std::to_string(n);
+        const uint16_t field = AddFieldDefinition(c.format, name.c_str(), 0);
+        ASSERT_NE(field, 0);
+        ASSERT_EQ(Insert(NewEntry(id.c_str(), 0, "2", "Smith")), 0);
+        ASSERT_EQ(Read(id.c_str(), 0, &EntryBuffer), 0);
+        RunEditor(
+            [&] {
+                ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+                const HWND page = Page(kFieldValuesPage);
+                const int row = RowOf(page, name + ":");
+                ASSERT_GE(row, 0);
+                SetDlgItemText(page, 204 + 2 * row, "17/11/2015");
+                Press(CurrentEntryEditor(), IDOK);
+            },
+            0, 0);
+        EditorFieldValues values;
+        ASSERT_EQ(LoadEntryFieldValues(id.c_str(), 0, kAppliesIndividual, false, false, &values), 0);
+        bool found = false;
+        for (const EditorFieldValue& v : values)
+            if (v.fieldNumber == field) {
+                found = true;
+                EXPECT_EQ(v.date.year, c.storedYear);
+                EXPECT_EQ(v.date.month, 11);
+                EXPECT_EQ(v.date.day, 17);
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST_F(FieldValuesPageTest, TypingIntoATableRowOpensItsValues)
 {
     ASSERT_EQ(Insert(NewEntry("TBL1", 0, "2", "Smith")), 0);

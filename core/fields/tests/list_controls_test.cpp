@@ -1,6 +1,7 @@
 // The view combo box, the multi-check list box and the custom-button window.
 
 #include "core/fields/custom_button_window.h"
+#include "core/fields/control_subclass.h"
 #include "core/fields/multi_check_list_box.h"
 #include "core/fields/tests/control_window_fixture.h"
 #include "core/fields/view_combo_box.h"
@@ -155,6 +156,26 @@ TEST_F(MultiCheckTest, AClickAnywhereOnAnItemTogglesItsCheck) {
     box_.Enable(2, false);
     SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, static_cast<std::uint16_t>(y)));
     EXPECT_EQ(box_.GetCheck(2), 0) << "a disabled item keeps its check";
+}
+
+TEST_F(MultiCheckTest, TheUserChangingAChecksTellsTheParentOnce) {
+    std::vector<std::pair<int, int>> commands;  // id, code
+    auto alive = std::make_shared<int>();
+    SubclassWhileAlive(holder_, alive, [&](const WindowProcedure&, HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_COMMAND && HIWORD(wp) == MultiCheckListBox::kCheckChangeNotification) commands.push_back({LOWORD(wp), HIWORD(wp)});
+        return std::nullopt;
+    });
+    RECT item;
+    SendMessage(list_, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+    SendMessage(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(120, static_cast<std::uint16_t>((item.top + item.bottom) / 2)));
+    EXPECT_EQ(commands.size(), 1u) << "a click";
+    SendMessage(list_, LB_SETCARETINDEX, 3, 0);
+    SendMessage(list_, WM_KEYDOWN, VK_SPACE, 0);
+    EXPECT_EQ(commands.size(), 2u) << "Space";
+    box_.SetCheck(4, 1);
+    EXPECT_EQ(commands.size(), 2u) << "the program's own check is no user change";
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front().first, 41);
 }
 
 TEST_F(MultiCheckTest, TheCheckBoxNeverShowsTheSelection) {

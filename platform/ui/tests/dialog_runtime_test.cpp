@@ -1,6 +1,8 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_runtime.h"
+#include "platform/ui/drawing_context.h"
+#include "platform/ui/screen_layout.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tests/test_support.h"
 #include "platform/ui/winctl32.h"
@@ -303,6 +305,76 @@ TEST_F(ScreenTest, ProtectionEnablingTagsAndAddedFields) {
     EXPECT_FALSE(PvAddField(screen, 130, "BUTTON", 0, RECT{}, "again")) << "an id is taken once";
     EXPECT_TRUE(PvSetFieldHeight(screen, 130, 25, false));
     EXPECT_EQ(PvGetFieldHeight(screen, 130), 25);
+    PvEndScreen(screen, IDCANCEL);
+}
+
+TEST_F(ScreenTest, ShutStatesFocusAndLayoutAtRunTime) {
+    const PVSCREEN screen = PvLoadScreenIndirect(SampleTemplate(), HWND(), {});
+    ShowActive(PvGetScreenWindow(screen).widget());
+    // Disabled or protected, a field is shut; both undone, it is open again.
+    EXPECT_EQ(PvIsFieldShut(screen, 102), 0);
+    PvProtectField(screen, 102);
+    EXPECT_NE(PvIsFieldShut(screen, 102), 0);
+    PvUnprotectField(screen, 102);
+    PvDisableField(screen, 104);
+    EXPECT_NE(PvIsFieldShut(screen, 104), 0);
+    PvEnableField(screen, 104);
+    EXPECT_EQ(PvIsFieldShut(screen, 104), 0);
+    EXPECT_EQ(PvIsFieldShut(screen, 999), 0) << "no such field";
+
+    ASSERT_TRUE(PvSetFocusField(screen, 104));
+    EXPECT_EQ(PvGetFocusField(screen), 104);
+    EXPECT_EQ(PvGetFocusField(999), 0);
+
+    // A field inside the group box is placed in the screen's own coordinates.
+    struct Move {
+        int id;
+        int left, top, width, height;
+    };
+    for (const Move& m : {Move{102, 7, 9, 80, 20}, Move{108, 30, 40, 55, 12}}) {
+        SCOPED_TRACE(m.id);
+        EXPECT_TRUE(PvSetFieldLeft(screen, m.id, m.left, true));
+        EXPECT_TRUE(PvSetFieldTop(screen, m.id, m.top, false));
+        EXPECT_TRUE(PvSetFieldWidth(screen, m.id, m.width, false));
+        EXPECT_TRUE(PvSetFieldHeight(screen, m.id, m.height, true));
+        EXPECT_EQ(PvGetFieldLeft(screen, m.id), m.left);
+        EXPECT_EQ(PvGetFieldTop(screen, m.id), m.top);
+        EXPECT_EQ(PvGetFieldWidth(screen, m.id), m.width);
+        EXPECT_EQ(PvGetFieldHeight(screen, m.id), m.height);
+    }
+    EXPECT_FALSE(PvSetFieldWidth(screen, 102, -1, false));
+    EXPECT_EQ(PvGetFieldWidth(screen, 102), 80) << "a refused size changes nothing";
+
+    ASSERT_TRUE(PvSetScreenWidth(screen, 420));
+    ASSERT_TRUE(PvSetScreenHeight(screen, 260));
+    EXPECT_EQ(PvGetScreenWidth(screen), 420);
+    EXPECT_EQ(PvGetScreenHeight(screen), 260);
+
+    const HWND label = PvAddStaticField(screen, 140, RECT{5, 200, 205, 216}, "Added:");
+    ASSERT_TRUE(label);
+    auto* text = qobject_cast<QLabel*>(label.widget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Added:");
+    EXPECT_FALSE(PvAddStaticField(screen, 140, RECT{}, "again"));
+
+    EXPECT_FALSE(PvGetParentWindow(screen)) << "a top-level screen";
+    GdiIcon icon{QImage(16, 16, QImage::Format_ARGB32)};
+    EXPECT_TRUE(PvSetScreenIcon(screen, &icon));
+    EXPECT_FALSE(PvGetScreenWindow(screen).widget()->windowIcon().isNull());
+    EXPECT_TRUE(PvSetScreenIcon(screen, nullptr));
+    PvEndScreen(screen, IDCANCEL);
+}
+
+TEST_F(ScreenTest, APageScreenKnowsTheWindowThatHostsIt) {
+    QWidget page;
+    DialogTemplate t = SampleTemplate();
+    t.style = DS_SETFONT | WS_CHILD;
+    const PVSCREEN screen = PvLoadScreenIndirect(t, HWND(&page), {});
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(PvGetParentWindow(screen)) << "not placed yet";
+    // A property page takes its screen in as a child window.
+    PvGetScreenWindow(screen).widget()->setParent(&page, Qt::Widget);
+    EXPECT_EQ(PvGetParentWindow(screen).widget(), &page);
     PvEndScreen(screen, IDCANCEL);
 }
 
