@@ -37,7 +37,6 @@ namespace {
 constexpr int kFirstBuiltInText = 299;
 constexpr int kBuiltInCount = 25;
 constexpr uint16_t kFirstReservedField = 59900;
-constexpr uint16_t kLastFieldNumber = 59999;
 constexpr uint16_t kOpportunityFieldBit = 0x8000;
 constexpr const char* kSettingsKey = "Custom Reports";
 
@@ -96,21 +95,10 @@ std::vector<CsvColumn> BuildCsvColumnList() {
   for (int i = 0; i < kBuiltInCount; ++i) columns.push_back({GetText(kFirstBuiltInText + i), false, i, 0});
   const bool master = std::strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0;
   const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
-  const bool others = SeesOthersPrivateRecords();
-  DefinitionRecord d;
-  uint16_t key[3] = {kFieldDefinition, 0, 0};
-  uint32_t length = kDefinitionRecordSize;
-  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
-  while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
-    char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, d.owner, kOwnerFieldSize);
-    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
-                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+  for (const DefinitionRecord& d : VisibleFieldDefinitions()) {
     const bool reserved = d.fieldNumber >= kFirstReservedField;
     const bool offered = reserved ? master : userFields && !(d.appliesTo & kOpportunityFieldBit);
-    if (visible && offered) columns.push_back({Text(d.name, sizeof d.name), (d.valueFormat >> 8) == 2, -1, d.fieldNumber});
-    length = kDefinitionRecordSize;
-    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+    if (offered) columns.push_back({Text(d.name, sizeof d.name), (d.valueFormat >> 8) == 2, -1, d.fieldNumber});
   }
   return columns;
 }

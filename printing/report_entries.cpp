@@ -1,11 +1,13 @@
 #include "printing/report_entries.h"
 
 #include "core/checked_format.h"
+#include "addressbook/windows/note_rows.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "folders/access.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "framework/list_loader.h"
@@ -191,4 +193,24 @@ std::vector<ReportEntry> ListedReportEntries(HWND list) {
 int OpenReportFile(DataFileNumber file, int quiet) {
   const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
   return OpenDataFile(file, 0, owner, 0, MainFileTable(), quiet);
+}
+
+std::vector<DefinitionRecord> VisibleFieldDefinitions() {
+  constexpr uint16_t kLastFieldNumber = 59999;
+  std::vector<DefinitionRecord> fields;
+  DefinitionRecord d;
+  uint16_t key[3] = {kFieldDefinition, 0, 0};
+  uint32_t length = kDefinitionRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  const bool others = SeesOthersPrivateRecords();
+  while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
+    char owner[kOwnerFieldSize + 1] = {};
+    std::memcpy(owner, d.owner, kOwnerFieldSize);
+    if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner, others ? kRightSeesOthersPrivate : 0,
+                       SecurityOn) == 1)
+      fields.push_back(d);
+    length = kDefinitionRecordSize;
+    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  }
+  return fields;
 }
