@@ -129,27 +129,17 @@ std::string CsvLine(const std::vector<std::string>& values, const std::vector<Cs
 std::vector<std::string> EntryCsvValues(const EntryRecord& entry, const std::vector<CsvColumn>& columns) {
   std::vector<std::string> values(columns.size());
   const EntryKey key = entry.key;
-  std::vector<std::pair<uint16_t, std::string>> fieldValues;
-  if (PushItemList()) {
-    AppendEntryFieldValueRows(Text(key.IDentification, sizeof key.IDentification).c_str(), key.Contact_Number,
-                              MainFileTable());
-    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-      const auto* row = static_cast<const FieldValueRow*>(node->data);
-      char text[160] = {};
-      FieldValueRowText(*row, text, sizeof text);
-      fieldValues.emplace_back(row->fieldNumber, text);
-    }
-    FreeItemList();
-    PopItemList();
-  }
+  const std::vector<EntryFieldValue> fieldValues =
+      ReadEntryFieldValues(Text(key.IDentification, sizeof key.IDentification), key.Contact_Number, false);
   for (size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].builtIn >= 0) {
       values[i] = BuiltInValue(entry, columns[i].builtIn);
       continue;
     }
     // A field of several values lists them all.
-    for (const auto& [field, text] : fieldValues)
-      if (field == columns[i].field && !text.empty()) values[i] += (values[i].empty() ? "" : "; ") + text;
+    for (const EntryFieldValue& value : fieldValues)
+      if (value.field == columns[i].field && !value.text.empty())
+        values[i] += (values[i].empty() ? "" : "; ") + value.text;
   }
   return values;
 }

@@ -343,19 +343,9 @@ int PrintFieldValueLines(const ReportPrint& p, const std::string& id, uint16_t c
   std::vector<std::pair<std::string, std::string>> values;
   if (OpenReportFile(kFieldValueFile, 0) == 0) {
     if (OpenReportFile(kDefinitionFile, 0) == 0) {
-      if (PushItemList()) {
-        AppendEntryFieldValueRows(id.c_str(), contact, MainFileTable());
-        SortItemList(&CompareFieldValueRowsByName);
-        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-          const auto* row = static_cast<const FieldValueRow*>(node->data);
-          char text[160] = {};
-          FieldValueRowText(*row, text, sizeof text);
-          // A value left empty says nothing about the entry.
-          if (text[0]) values.emplace_back(FieldText(row->fieldName, sizeof row->fieldName), text);
-        }
-        FreeItemList();
-        PopItemList();
-      }
+      for (const EntryFieldValue& value : ReadEntryFieldValues(id, contact, true))
+        // A value left empty says nothing about the entry.
+        if (!value.text.empty()) values.emplace_back(value.name, value.text);
       CloseDataFile(kDefinitionFile, MainFileTable());
     }
     CloseDataFile(kFieldValueFile, MainFileTable());

@@ -195,26 +195,19 @@ bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherR
 
 std::string UserFieldText(const EntryRecord& record, uint32_t fieldCode) {
   // Values are shown only to a user who may open the user-defined fields.
-  if (!HasWindowRight(kCategoriesRightsWord) || !PushItemList()) return {};
+  if (!HasWindowRight(kCategoriesRightsWord)) return {};
   const uint16_t field = static_cast<uint16_t>(fieldCode >> 16);
   const uint8_t kind = static_cast<uint8_t>(fieldCode >> 8), length = static_cast<uint8_t>(fieldCode);
   const std::string comma = GetText(kTextCommaSeparator);
   std::string text;
   const EntryKey key = record.key;
-  // Rows of fields the user may not see are left out as they are read.
-  AppendEntryFieldValueRows(EntryIdOf(record).c_str(), key.Contact_Number, MainFileTable());
-  for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-    const auto* row = static_cast<const FieldValueRow*>(node->data);
-    if (row->fieldNumber != field) continue;
-    char value[160] = {};
-    FieldValueRowText(*row, value, sizeof value);
-    if (!*value) continue;
-    text += (text.empty() ? "" : comma) + value;
+  // Fields the user may not see are left out as they are read.
+  for (const EntryFieldValue& value : ReadEntryFieldValues(EntryIdOf(record), key.Contact_Number, false)) {
+    if (value.field != field || value.text.empty()) continue;
+    text += (text.empty() ? "" : comma) + value.text;
     // A table field lists every value chosen; the other kinds hold one.
     if (kind != kRowTableValue) break;
   }
-  FreeItemList();
-  PopItemList();
   if (kind == kRowTextValue && length > 0 && text.size() > length) text.resize(length);
   return text;
 }

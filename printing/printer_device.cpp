@@ -20,7 +20,7 @@ namespace {
 constexpr int kTextPrinterMissing = 33600;
 
 // "No printer is installed. Save the printout as a PDF file"
-constexpr int kTextChoosePrintFile = 38250;
+constexpr int kTextChoosePrintFile = 38200;
 
 std::string outputFile;
 PrintFileChooser fileChooser;

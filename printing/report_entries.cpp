@@ -1,6 +1,7 @@
 #include "printing/report_entries.h"
 
 #include "core/checked_format.h"
+#include "addressbook/windows/field_value_rows.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
@@ -213,4 +214,23 @@ std::vector<DefinitionRecord> VisibleFieldDefinitions() {
     status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
   }
   return fields;
+}
+
+std::vector<EntryFieldValue> ReadEntryFieldValues(const std::string& id, uint16_t contact, bool byName) {
+  std::vector<EntryFieldValue> values;
+  if (!PushItemList()) return values;
+  // A push keeps the current list current: start an empty one, or the rows would
+  // join (and be freed with) the list being printed.
+  ResetItemList();
+  AppendEntryFieldValueRows(id.c_str(), contact, MainFileTable());
+  if (byName) SortItemList(&CompareFieldValueRowsByName);
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+    const auto* row = static_cast<const FieldValueRow*>(node->data);
+    char text[160] = {};
+    FieldValueRowText(*row, text, sizeof text);
+    values.push_back({row->fieldNumber, FieldText(row->fieldName, sizeof row->fieldName), text});
+  }
+  FreeItemList();
+  PopItemList();
+  return values;
 }

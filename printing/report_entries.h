@@ -88,3 +88,14 @@ bool FolderHasOtherUsers();
 // The user-defined field definitions (kind 1, numbered up to 59,999) whose owner
 // the user may see, in number order (file 10 open).
 std::vector<DefinitionRecord> VisibleFieldDefinitions();
+
+// One user-defined field value of an entry as reports print it.
+struct EntryFieldValue {
+  uint16_t field = 0;
+  std::string name;
+  std::string text;  // empty: the value says nothing
+};
+// The values of an entry the user may see (files 2 and 10 open), by field name and
+// value when `byName`, else in key order. They are read on a list of their own:
+// the current list, whatever it holds, stays as it is.
+std::vector<EntryFieldValue> ReadEntryFieldValues(const std::string& id, uint16_t contact, bool byName);

@@ -156,3 +156,21 @@ TEST_F(MailingFieldsTest, TheBarcodeTakesTheDigitsOfItsFieldAndIsDrawnAsBars) {
       ASSERT_GE(qGray(page.pixel(x, y)), 128) << "ink in the gap under the bars at " << x << "," << y;
   FreeMailingAddressLines();
 }
+
+// Regression: reading an entry's values appended them to the list being printed
+// and then freed that list with them; the program fell over on its next look at
+// the list.
+TEST_F(MailingFieldsTest, AFieldLineLeavesTheListBeingPrintedAsItWas) {
+  ASSERT_TRUE(PushItemList());
+  ResetItemList();
+  ASSERT_NE(AppendItem("ACME", nullptr), nullptr);
+  MailingAddressOptions o;
+  o.fieldCode = UserFieldCode(2, 0);
+  ASSERT_EQ(BuildMailingAddress(nullptr, false, "", o), 0);
+  EXPECT_EQ(Lines().at(0), "Red, Blue");
+  ASSERT_EQ(GetItemCount(), 1);
+  EXPECT_STREQ(GetFirstItem()->name, "ACME");
+  FreeItemList();
+  PopItemList();
+  FreeMailingAddressLines();
+}
