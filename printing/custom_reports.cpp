@@ -37,7 +37,6 @@ namespace {
 constexpr int kFirstBuiltInText = 299;
 constexpr int kBuiltInCount = 25;
 constexpr uint16_t kFirstReservedField = 59900;
-constexpr uint16_t kLastFieldNumber = 59999;
 constexpr uint16_t kOpportunityFieldBit = 0x8000;
 constexpr const char* kSettingsKey = "Custom Reports";
 
@@ -96,21 +95,10 @@ std::vector<CsvColumn> BuildCsvColumnList() {
   for (int i = 0; i < kBuiltInCount; ++i) columns.push_back({GetText(kFirstBuiltInText + i), false, i, 0});
   const bool master = std::strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0;
   const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
-  const bool others = SeesOthersPrivateRecords();
-  DefinitionRecord d;
-  uint16_t key[3] = {kFieldDefinition, 0, 0};
-  uint32_t length = kDefinitionRecordSize;
-  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
-  while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
-    char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, d.owner, kOwnerFieldSize);
-    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
-                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+  for (const DefinitionRecord& d : VisibleFieldDefinitions()) {
     const bool reserved = d.fieldNumber >= kFirstReservedField;
     const bool offered = reserved ? master : userFields && !(d.appliesTo & kOpportunityFieldBit);
-    if (visible && offered) columns.push_back({Text(d.name, sizeof d.name), (d.valueFormat >> 8) == 2, -1, d.fieldNumber});
-    length = kDefinitionRecordSize;
-    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+    if (offered) columns.push_back({Text(d.name, sizeof d.name), (d.valueFormat >> 8) == 2, -1, d.fieldNumber});
   }
   return columns;
 }
@@ -141,27 +129,17 @@ std::string CsvLine(const std::vector<std::string>& values, const std::vector<Cs
 std::vector<std::string> EntryCsvValues(const EntryRecord& entry, const std::vector<CsvColumn>& columns) {
   std::vector<std::string> values(columns.size());
   const EntryKey key = entry.key;
-  std::vector<std::pair<uint16_t, std::string>> fieldValues;
-  if (PushItemList()) {
-    AppendEntryFieldValueRows(Text(key.IDentification, sizeof key.IDentification).c_str(), key.Contact_Number,
-                              MainFileTable());
-    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-      const auto* row = static_cast<const FieldValueRow*>(node->data);
-      char text[160] = {};
-      FieldValueRowText(*row, text, sizeof text);
-      fieldValues.emplace_back(row->fieldNumber, text);
-    }
-    FreeItemList();
-    PopItemList();
-  }
+  const std::vector<EntryFieldValue> fieldValues =
+      ReadEntryFieldValues(Text(key.IDentification, sizeof key.IDentification), key.Contact_Number, false);
   for (size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].builtIn >= 0) {
       values[i] = BuiltInValue(entry, columns[i].builtIn);
       continue;
     }
     // A field of several values lists them all.
-    for (const auto& [field, text] : fieldValues)
-      if (field == columns[i].field && !text.empty()) values[i] += (values[i].empty() ? "" : "; ") + text;
+    for (const EntryFieldValue& value : fieldValues)
+      if (value.field == columns[i].field && !value.text.empty())
+        values[i] += (values[i].empty() ? "" : "; ") + value.text;
   }
   return values;
 }

@@ -83,6 +83,20 @@ int InfoLine(const Section& s, int label, const std::string& value) {
   return PrintTextLine(p.font, p.dc, p.kind, value.c_str());
 }
 
+// The name of the record that lends the entry its mailing address (an alternate
+// address or another contact of the same entry id); a source that is gone lends
+// the company's, as the mailing address takes it.
+std::string AddressLenderName(const EntryRecord& entry) {
+  const uint16_t source = static_cast<uint16_t>(entry.listRowWord);
+  const EntryKey key = entry.key;
+  if (source == 0 || source == key.Contact_Number) return GetText(kOwnAddressText);
+  const std::string id = FieldText(key.IDentification, kEntryIdLength);
+  EntryRecord lender;
+  if (ReadReportEntry(id, source, &lender) != 0 && (key.Contact_Number == 0 || ReadReportEntry(id, 0, &lender) != 0))
+    return GetText(kOwnAddressText);
+  return ReportEntryName(lender);
+}
+
 int PrintEntryInfoBlock(const Section& s, const EntryRecord& entry) {
   const ReportPrint& p = s.p;
   if (RtfModeActive()) {
@@ -93,9 +107,7 @@ int PrintEntryInfoBlock(const Section& s, const EntryRecord& entry) {
   }
   const EntryKey key = entry.key;
   const std::string id = FieldText(key.IDentification, kEntryIdLength);
-  // The entry layout keeps no record number that lends an entry its address, so
-  // every entry prints its own.
-  if (InfoLine(s, kAddressFromLabel, GetText(kOwnAddressText))) return 1;
+  if (InfoLine(s, kAddressFromLabel, AddressLenderName(entry))) return 1;
   if (key.Contact_Number != 0) {
     if (InfoLine(s, kSplitOffLabel, GetText(entry.splitOffContact ? kYesText : kNoText)) ||
         InfoLine(s, kPositionLabel, FieldText(entry.Position, sizeof entry.Position)) ||
@@ -331,19 +343,9 @@ int PrintFieldValueLines(const ReportPrint& p, const std::string& id, uint16_t c
   std::vector<std::pair<std::string, std::string>> values;
   if (OpenReportFile(kFieldValueFile, 0) == 0) {
     if (OpenReportFile(kDefinitionFile, 0) == 0) {
-      if (PushItemList()) {
-        AppendEntryFieldValueRows(id.c_str(), contact, MainFileTable());
-        SortItemList(&CompareFieldValueRowsByName);
-        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-          const auto* row = static_cast<const FieldValueRow*>(node->data);
-          char text[160] = {};
-          FieldValueRowText(*row, text, sizeof text);
-          // A value left empty says nothing about the entry.
-          if (text[0]) values.emplace_back(FieldText(row->fieldName, sizeof row->fieldName), text);
-        }
-        FreeItemList();
-        PopItemList();
-      }
+      for (const EntryFieldValue& value : ReadEntryFieldValues(id, contact, true))
+        // A value left empty says nothing about the entry.
+        if (!value.text.empty()) values.emplace_back(value.name, value.text);
       CloseDataFile(kDefinitionFile, MainFileTable());
     }
     CloseDataFile(kFieldValueFile, MainFileTable());

@@ -12,6 +12,7 @@
 #include "printing/folder_reports.h"
 #include "printing/print_helpers.h"
 #include "printing/report_dialogs.h"
+#include "printing/report_entries.h"
 #include "printing/rtf_writer.h"
 
 #include <algorithm>
@@ -35,7 +36,6 @@ constexpr int kSummaryHeading = 34654, kTotalLabel = 34649;
 // Summary lines in their printed order, by the type whose total they show.
 constexpr std::pair<int, int> kSummaryLines[] = {{34650, 0}, {34651, 1}, {34652, 3}, {34653, 2}};
 constexpr int kValueWidth = 9, kGap = 2;
-constexpr uint16_t kLastFieldNumber = 59999;
 constexpr uint16_t kOpportunityFieldsOnly = 0x8000;
 
 int ColumnsOf(std::initializer_list<int> labels, size_t atLeast) {
@@ -119,23 +119,7 @@ int PrintFieldReportBody(PrintDc* dc, int kind, int, const QFont& font, std::any
     return 0;
   }
   // Collected first: the counts and table values read the same files.
-  std::vector<DefinitionRecord> fields;
-  {
-    DefinitionRecord d;
-    uint16_t key[3] = {kFieldDefinition, 0, 0};
-    uint32_t length = kDefinitionRecordSize;
-    int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
-    const bool others = SeesOthersPrivateRecords();
-    while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
-      char owner[kOwnerFieldSize + 1] = {};
-      std::memcpy(owner, d.owner, kOwnerFieldSize);
-      if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner, others ? kRightSeesOthersPrivate : 0,
-                         SecurityOn) == 1)
-        fields.push_back(d);
-      length = kDefinitionRecordSize;
-      status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
-    }
-  }
+  const std::vector<DefinitionRecord> fields = VisibleFieldDefinitions();
   const int headColumns = ColumnsOf({kForLabel, kOwnerLabel, kTypeLabel}, 0);
   const int attributeColumns =
       ColumnsOf({kMaximumLengthLabel, kDecimalsLabel, kHotlistLabel, kAnnualLabel, kRecordCountLabel}, 37);

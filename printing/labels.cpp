@@ -14,6 +14,7 @@
 #include "platform/recordmanager/record_manager_codes.h"
 #include "printing/list_print.h"
 #include "printing/mailing_address.h"
+#include "printing/postnet_bars.h"
 #include "printing/print_helpers.h"
 
 #include <QFontMetrics>
@@ -227,10 +228,19 @@ int PrintAddressLines(PrintDc* dc, const QRect& box, int kind, const QFont& font
     dc->painter->setPen(PrintColourOfKind(kind));
     dc->painter->setClipRect(box);
   }
+  const int dpiX = dc->device ? dc->device->logicalDpiX() : 100;
+  const int dpiY = dc->device ? dc->device->logicalDpiY() : 100;
+  const int barcodeRow = MailingAddressBarcodeRow();
   for (int i = 0; i < kMailingAddressLines; ++i) {
     const char* line = GetMailingAddressLine(i);
     if (!line) continue;
     if (y + m.height() > box.bottom() + 1) break;
+    if (i == barcodeRow) {
+      // The bars themselves, so that the code prints without the bar-code font.
+      if (draw) DrawPostnetBars(dc->painter, box.left(), y, line, dpiX, dpiY, PrintColourOfKind(kind));
+      y += PostnetLineHeight(dpiY);
+      continue;
+    }
     if (draw)
       dc->painter->drawText(QRect(box.left(), y, box.width(), m.height()), Qt::AlignLeft | Qt::TextSingleLine,
                             AnsiToQString(line));

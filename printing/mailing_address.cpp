@@ -2,11 +2,17 @@
 
 #include "addressbook/list/address_book_list.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/field_value_rows.h"
+#include "core/fields/zip_barcode.h"
+#include "core/collation.h"
+#include "core/registry_access.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "framework/item_list.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/recordmanager/record_manager_codes.h"
+#include "printing/report_entries.h"
 
 #include <QString>
 
@@ -31,6 +37,12 @@ constexpr std::size_t kAddressPartSize = 720;
 static_assert(offsetof(EntryRecord, changedFieldMask) - kAddressPartOffset == kAddressPartSize);
 
 constexpr int kKeyBufferSize = 256;
+// Where the machine's settings name the user-defined field of the bar-code digits,
+// and the name taken when they do not.
+constexpr int kTextBarcodeFieldKey = 6001;
+constexpr int kTextBarcodeFieldValue = 6002;
+constexpr int kTextBarcodeFieldDefault = 6003;
+constexpr std::size_t kBarcodeDigitsLength = 18;
 
 std::vector<std::string> lines;
 int barcodeRow = -1;
@@ -70,18 +82,6 @@ std::string PostalFormLine(const std::string& line, bool postalCodeLine) {
   return QStringToAnsi(kept.toUpper());
 }
 
-std::string BuildZipBarcodeText(const std::string& postalCode) {
-  std::string digits;
-  int sum = 0;
-  for (const char c : postalCode)
-    if (c >= '0' && c <= '9') {
-      digits += c;
-      sum += c - '0';
-    }
-  if (digits.empty()) return {};
-  return digits + static_cast<char>('0' + (10 - sum % 10) % 10);
-}
-
 std::vector<std::string> ComposeMailingAddress(const EntryRecord& record, bool contactCompanyFound,
                                                const std::string& contactCompanyName,
                                                const MailingAddressSettings& settings,
@@ -106,8 +106,13 @@ std::vector<std::string> ComposeMailingAddress(const EntryRecord& record, bool c
     return !line.empty();
   };
 
-  if (options.barcode && !postalCode.empty() && add(BuildZipBarcodeText(postalCode)))
-    barcode = static_cast<int>(out.size()) - 1;
+  if (options.barcode) {
+    // A postal code with letters (another country's) has no bar code.
+    char bars[kMailingLineLength + 1] = {};
+    const std::string& digits = options.barcodePostalCode.empty() ? postalCode : options.barcodePostalCode;
+    if (BuildZipBarcodeText(1, bars, sizeof bars, 0, digits.c_str()) && add(bars))
+      barcode = static_cast<int>(out.size()) - 1;
+  }
   add(options.extraLine);
   add(fieldLine);
   bool companyNamePrinted = false, companyFieldPrinted = false;
@@ -188,8 +193,43 @@ bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherR
   return companyApplies;
 }
 
+std::string UserFieldText(const EntryRecord& record, uint32_t fieldCode) {
+  // Values are shown only to a user who may open the user-defined fields.
+  if (!HasWindowRight(kCategoriesRightsWord)) return {};
+  const uint16_t field = static_cast<uint16_t>(fieldCode >> 16);
+  const uint8_t kind = static_cast<uint8_t>(fieldCode >> 8), length = static_cast<uint8_t>(fieldCode);
+  const std::string comma = GetText(kTextCommaSeparator);
+  std::string text;
+  const EntryKey key = record.key;
+  // Fields the user may not see are left out as they are read.
+  for (const EntryFieldValue& value : ReadEntryFieldValues(EntryIdOf(record), key.Contact_Number, false)) {
+    if (value.field != field || value.text.empty()) continue;
+    text += (text.empty() ? "" : comma) + value.text;
+    // A table field lists every value chosen; the other kinds hold one.
+    if (kind != kRowTableValue) break;
+  }
+  if (kind == kRowTextValue && length > 0 && text.size() > length) text.resize(length);
+  return text;
+}
+
+std::string BarcodeFieldValue(const EntryRecord& record) {
+  char name[kDefinitionNameLength + 1] = {};
+  // Copied one by one: the text store answers in shared buffers.
+  const std::string key = GetText(kTextBarcodeFieldKey), value = GetText(kTextBarcodeFieldValue);
+  const std::string fallback = GetText(kTextBarcodeFieldDefault);
+  ReadRegistryString(kMachineScope, key.c_str(), value.c_str(), fallback.c_str(), name, kDefinitionNameLength);
+  if (!*name) return {};
+  for (const DefinitionRecord& d : VisibleFieldDefinitions()) {
+    if (CollateCompare(RecordText(d.name).c_str(), name) != 0) continue;
+    std::string digits = GetFieldText(record, UserFieldCode(d.fieldNumber, d.valueFormat));
+    if (digits.size() > kBarcodeDigitsLength) digits.resize(kBarcodeDigitsLength);
+    return digits;
+  }
+  return {};
+}
+
 std::string GetFieldText(const EntryRecord& record, uint32_t fieldCode) {
-  if ((fieldCode & 0xFFFF) != 0xFFFF) return {};  // user-defined fields are not offered here
+  if ((fieldCode & 0xFFFF) != 0xFFFF) return UserFieldText(record, fieldCode);
   const int number = static_cast<int>(fieldCode >> 16);
   switch (number) {
     case 299: return RecordText(record.MrMs);
@@ -258,8 +298,10 @@ int BuildMailingAddress(const EntryRecord* record, bool contactCompanyFound, con
   if (!record) companyFound = LoadMailingRecord(&work, &companyName, &otherRead);
   const EntryRecord& prepared = record ? *record : work;
   const std::string fieldLine = options.fieldCode ? GetFieldText(prepared, options.fieldCode) : std::string();
-  lines = ComposeMailingAddress(prepared, companyFound, companyName, UserMailingAddressSettings(), options, fieldLine,
-                                &barcodeRow);
+  MailingAddressOptions withDigits = options;
+  if (options.barcode) withDigits.barcodePostalCode = BarcodeFieldValue(prepared);
+  lines = ComposeMailingAddress(prepared, companyFound, companyName, UserMailingAddressSettings(), withDigits,
+                                fieldLine, &barcodeRow);
   if (otherRead) ReadEntry(EntryIdOf(work).c_str(), work.key.Contact_Number, &EntryBuffer);
   CloseAddressBookFiles();
   return 0;

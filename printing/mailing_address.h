@@ -32,7 +32,13 @@ struct MailingAddressOptions {
   bool barcode = false;                 // a POSTNET line for the postal code
   std::string extraLine;
   uint32_t fieldCode = 0;  // GetFieldText's code; 0 no field line
+  // When not empty, the bar code's digits (ZIP+4 and delivery point, say) instead
+  // of the postal code's.
+  std::string barcodePostalCode;
 };
+// The bar-code digits of the prepared entry: the value of the user-defined field
+// the machine's settings name, when the user may see such a field; else empty.
+std::string BarcodeFieldValue(const EntryRecord& record);
 
 // The lines of a prepared entry record (its address taken from where the entry
 // says: LoadMailingRecord), and which of them is the bar-code line (-1 none).
@@ -60,8 +66,15 @@ void FillMailingAddressFromText(const std::string& text);
 bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherRead);
 
 // The text of a field by its field code (built-in fields: number × 65,536 +
-// 65,535); the company of a contact comes from its company's record.
+// 65,535); the company of a contact comes from its company's record. A
+// user-defined field's code is its number × 65,536 + its value type × 256 + its
+// length or decimals: a table field gives all its values joined, a text field its
+// value cut to that length (files 2 and 10 open).
 std::string GetFieldText(const EntryRecord& record, uint32_t fieldCode);
+// The code of a user-defined field for GetFieldText.
+inline uint32_t UserFieldCode(uint16_t number, uint16_t valueFormat) {
+  return (static_cast<uint32_t>(number) << 16) | valueFormat;
+}
 
 // A text field of a record, read within its width, without the blanks that pad it.
 template <std::size_t N>
@@ -77,9 +90,6 @@ int ReadEntryRecord(int operation, const std::string& id, uint16_t contact, Entr
 // The id of an entry record, without the padding of its key.
 std::string EntryIdOf(const EntryRecord& record);
 
-// The digits of a postal code and their check digit, the text the POSTNET
-// bar-code line prints; empty without digits.
-std::string BuildZipBarcodeText(const std::string& postalCode);
 // The postal form of a line: letters, digits, blanks, "&" and ":" (and "-" on the
 // postal-code line), upper case.
 std::string PostalFormLine(const std::string& line, bool postalCodeLine);

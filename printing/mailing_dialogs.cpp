@@ -4,6 +4,7 @@
 #include "core/error_report.h"
 #include "core/registry_access.h"
 #include "core/text_store.h"
+#include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/resources/dialog_template.h"
@@ -14,8 +15,8 @@
 #include "printing/mailing_address.h"
 #include "printing/print_dialogs.h"
 #include "printing/print_job.h"
+#include "printing/report_entries.h"
 
-#include <QFontDatabase>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,7 +38,6 @@ constexpr int kTextTooManyLines = 5683;
 constexpr int kFirstFieldText = 299, kLastFieldText = 332;
 constexpr uint16_t kLabelsHelp = 51259, kEnvelopesHelp = 51258, kAddressTextHelp = 51355, kReturnAddressHelp = 51402,
                    kAddressReportHelp = 51263, kStartPositionHelp = 51260;
-constexpr const char* kBarcodeFont = "ZipCodeBarcode-Regular";
 constexpr int kLabelNoteModeWord = (984 - 982) / 2;
 constexpr int kEnvelopeNoteModeWord = (986 - 982) / 2;
 
@@ -88,7 +88,8 @@ class MailingDialog : public CDialog {
     if (!notesAllowed || typed_) locked_ |= {c_.noteLabel, c_.noteText};
     if (typed_) locked_ |= {c_.postalForm, c_.extraLine, c_.fieldCombo};
     if (!contactsAllowed_) locked_ |= {c_.contacts};
-    if (typed_ || !QFontDatabase::families().contains(kBarcodeFont)) locked_ |= {c_.barcode};
+    // The bars are drawn on the page, so the code needs no bar-code font.
+    if (typed_) locked_ |= {c_.barcode};
     if (typed_ && kind_ == kPrintKindLabels) Enable(self, c_.moreLess, false);
     for (int id : locked_.ids) Enable(self, id, false);
     if (!typed_) FillFieldCombo();
@@ -185,6 +186,14 @@ class MailingDialog : public CDialog {
     add("", 0);
     for (int number = kFirstFieldText; number <= kLastFieldText; ++number)
       if (number < 324 || number > 331) add(GetText(number), (static_cast<uint32_t>(number) << 16) | 0xFFFF);
+    // The user-defined fields of entries (not those of opportunities).
+    constexpr uint16_t kOpportunityFieldBit = 0x8000;
+    if (HasWindowRight(kCategoriesRightsWord) && OpenReportFile(kDefinitionFile, 1) == 0) {
+      for (const DefinitionRecord& d : VisibleFieldDefinitions())
+        if (!(d.appliesTo & kOpportunityFieldBit))
+          add(RecordText(d.name), UserFieldCode(d.fieldNumber, d.valueFormat));
+      CloseDataFile(kDefinitionFile, MainFileTable());
+    }
     SendDlgItemMessage(self, c_.fieldCombo, CB_SETCURSEL, 0);
   }
 

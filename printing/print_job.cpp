@@ -209,9 +209,20 @@ int PrintOnPaper(std::optional<QFont>* holder) {
 
   std::unique_ptr<QPrinter> printer = CreatePrinterDeviceContext(setting, job->draft, false, PrinterPurpose::kPrint);
   if (!printer) {
-    ShowInfoMessage(kTextNoPrinter);
-    FreePrintJob();
-    return 1;
+    // Without a printer the pages go to a PDF file the user names.
+    std::string file;
+    const int chosen = ChoosePrintFile(job->owner, &file);
+    if (chosen == 1) {
+      const std::string previous = PrinterOutputFile();
+      SetPrinterOutputFile(file);
+      printer = CreatePrinterDeviceContext(setting, job->draft, false, PrinterPurpose::kPrint);
+      SetPrinterOutputFile(previous);
+    }
+    if (!printer) {
+      if (chosen != 0) ShowInfoMessage(kTextNoPrinter);
+      FreePrintJob();
+      return 1;
+    }
   }
   job->dcFromDeviceMode = true;
   int dpiX = 0, dpiY = 0;

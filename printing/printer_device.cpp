@@ -1,9 +1,12 @@
 #include "printing/printer_device.h"
 
 #include "core/error_report.h"
+#include "core/text_store.h"
 #include "data/record_heads.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/message_box.h"
 
+#include <QFileDialog>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -16,7 +19,11 @@ namespace {
 // "The printer %s is not installed. Corvantix prints on the default printer %s."
 constexpr int kTextPrinterMissing = 33600;
 
+// "No printer is installed. Save the printout as a PDF file"
+constexpr int kTextChoosePrintFile = 38200;
+
 std::string outputFile;
+PrintFileChooser fileChooser;
 
 QPrinter::PaperSource PaperSourceForBin(int bin, bool* known) {
   *known = true;
@@ -85,3 +92,16 @@ std::unique_ptr<QPrinter> CreatePrinterDeviceContext(const PrinterSetting& s, bo
 
 void SetPrinterOutputFile(std::string path) { outputFile = std::move(path); }
 const std::string& PrinterOutputFile() { return outputFile; }
+
+void SetPrintFileChooser(PrintFileChooser chooser) { fileChooser = std::move(chooser); }
+
+int ChoosePrintFile(HWND owner, std::string* path) {
+  if (fileChooser) return fileChooser(owner, path);
+  if (BoxesUnattended()) return -1;
+  QString chosen = QFileDialog::getSaveFileName(owner.widget(), AnsiToQString(GetText(kTextChoosePrintFile)),
+                                                QString(), "PDF (*.pdf)");
+  if (chosen.isEmpty()) return 0;
+  if (!chosen.endsWith(".pdf", Qt::CaseInsensitive)) chosen += ".pdf";
+  *path = chosen.toLocal8Bit().toStdString();
+  return 1;
+}

@@ -6,8 +6,10 @@
 // on a PDF device of the same paper.
 
 #include "data/user_file_record.h"
+#include "platform/ui/window_handle.h"
 #include "printing/printer_settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,3 +36,10 @@ void ApplyPrinterSetting(QPrinter* printer, const PrinterSetting& setting, bool 
 // (the tests, and a user without a printer who asks for a file). Empty: the printer.
 void SetPrinterOutputFile(std::string path);
 const std::string& PrinterOutputFile();
+
+// Where a job goes when no printer is installed: a PDF file the user names. The
+// chooser answers 1 with the path, 0 when the user cancelled. Nobody is asked
+// while message boxes are unattended (tests and tools): -1.
+using PrintFileChooser = std::function<int(HWND owner, std::string* path)>;
+void SetPrintFileChooser(PrintFileChooser chooser);
+int ChoosePrintFile(HWND owner, std::string* path);

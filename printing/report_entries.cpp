@@ -1,11 +1,14 @@
 #include "printing/report_entries.h"
 
 #include "core/checked_format.h"
+#include "addressbook/windows/field_value_rows.h"
+#include "addressbook/windows/note_rows.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "folders/access.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "framework/list_loader.h"
@@ -191,4 +194,43 @@ std::vector<ReportEntry> ListedReportEntries(HWND list) {
 int OpenReportFile(DataFileNumber file, int quiet) {
   const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
   return OpenDataFile(file, 0, owner, 0, MainFileTable(), quiet);
+}
+
+std::vector<DefinitionRecord> VisibleFieldDefinitions() {
+  constexpr uint16_t kLastFieldNumber = 59999;
+  std::vector<DefinitionRecord> fields;
+  DefinitionRecord d;
+  uint16_t key[3] = {kFieldDefinition, 0, 0};
+  uint32_t length = kDefinitionRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  const bool others = SeesOthersPrivateRecords();
+  while (status == 0 && d.kind == kFieldDefinition && d.fieldNumber <= kLastFieldNumber) {
+    char owner[kOwnerFieldSize + 1] = {};
+    std::memcpy(owner, d.owner, kOwnerFieldSize);
+    if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner, others ? kRightSeesOthersPrivate : 0,
+                       SecurityOn) == 1)
+      fields.push_back(d);
+    length = kDefinitionRecordSize;
+    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  }
+  return fields;
+}
+
+std::vector<EntryFieldValue> ReadEntryFieldValues(const std::string& id, uint16_t contact, bool byName) {
+  std::vector<EntryFieldValue> values;
+  if (!PushItemList()) return values;
+  // A push keeps the current list current: start an empty one, or the rows would
+  // join (and be freed with) the list being printed.
+  ResetItemList();
+  AppendEntryFieldValueRows(id.c_str(), contact, MainFileTable());
+  if (byName) SortItemList(&CompareFieldValueRowsByName);
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+    const auto* row = static_cast<const FieldValueRow*>(node->data);
+    char text[160] = {};
+    FieldValueRowText(*row, text, sizeof text);
+    values.push_back({row->fieldNumber, FieldText(row->fieldName, sizeof row->fieldName), text});
+  }
+  FreeItemList();
+  PopItemList();
+  return values;
 }

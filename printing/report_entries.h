@@ -7,6 +7,7 @@
 #include "printing/list_print_dialogs.h"
 #include "core/date_time.h"
 #include "data/entry_record.h"
+#include "data/field_definitions.h"
 #include "data/record_heads.h"
 #include "framework/list_loader.h"
 #include "printing/print_job.h"
@@ -83,3 +84,18 @@ std::string ReportTimeText(const ClockTime& time);
 // Whether the folder has users other than the current one (notes then name their
 // writer and type).
 bool FolderHasOtherUsers();
+
+// The user-defined field definitions (kind 1, numbered up to 59,999) whose owner
+// the user may see, in number order (file 10 open).
+std::vector<DefinitionRecord> VisibleFieldDefinitions();
+
+// One user-defined field value of an entry as reports print it.
+struct EntryFieldValue {
+  uint16_t field = 0;
+  std::string name;
+  std::string text;  // empty: the value says nothing
+};
+// The values of an entry the user may see (files 2 and 10 open), by field name and
+// value when `byName`, else in key order. They are read on a list of their own:
+// the current list, whatever it holds, stays as it is.
+std::vector<EntryFieldValue> ReadEntryFieldValues(const std::string& id, uint16_t contact, bool byName);

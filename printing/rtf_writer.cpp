@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPrinter>
@@ -463,7 +464,9 @@ int RunRtfExport(const PrintJobRequest& request) {
 
   // The head goes on one line of the file: its flushes add no line end.
   PrintDc dc{nullptr, printer.get()};
-  const std::string face = FaceOf(setting);
+  std::string face = FaceOf(setting);
+  // A setting without a face prints in the device's own font: the file names it.
+  if (face.empty()) face = QStringToAnsi(QFontInfo(**holder).family());
   if (setting.fontPoints == 0) setting.fontPoints = 10;
   bool ok = BeginRtfGroup() && WriteRtfControlWord("rtf", true, 1) && WriteRtfControlWord("ansi") &&
             FlushRtfBuffer(false) &&

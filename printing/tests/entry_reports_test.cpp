@@ -130,6 +130,41 @@ TEST_F(ReportsTest, DetailReportPrintsItsSectionsInOrder) {
   EXPECT_EQ(text.find("with Ann"), text.rfind("with Ann"));
 }
 
+// Regression: every entry printed "(its own)" as where its address comes from,
+// also one whose mailing address an alternate address or another record lends.
+TEST_F(ReportsTest, DetailReportNamesTheRecordThatLendsTheAddress) {
+  AddEntry("ACME", 2, '3', "Jones", "Jim");
+  struct Case {
+    const char* id;
+    uint16_t contact;
+    uint16_t source;
+    const char* name;
+    const char* lender;
+  } cases[] = {
+      {"ACME", 0, kFirstAlternateNumber, "Acme Tools", "Acme Warehouse"},
+      {"ACME", 1, 2, "Smith, Ann", "Jones, Jim"},
+      {"ACME", 1, 0, "Smith, Ann", "(its own)"},
+      // A source that is gone: a contact's address is its company's.
+      {"ACME", 1, 7, "Smith, Ann", "Acme Tools"},
+      {"BETA", 0, 7, "Brown, Bob", "(its own)"},
+  };
+  for (const Case& c : cases) {
+    EntryRecord entry;
+    ASSERT_EQ(ReadReportEntry(c.id, c.contact, &entry), 0);
+    entry.listRowWord = static_cast<int16_t>(c.source);
+    uint32_t length = kEntryRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(UpdateRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+    DetailReportOptions options;
+    options.sections = {kReportFromContacts, false, false, false, false, false, false, false, true, false};
+    options.entries = {Entry(c.id, c.contact, c.name)};
+    ASSERT_EQ(RunDetailReport(HWND(), options), 0);
+    const QString text = QString::fromStdString(PdfText()).simplified();
+    EXPECT_TRUE(text.contains(QString("Address taken from - ") + c.lender)) << c.id << " " << c.contact << ":\n"
+                                                                           << text.toStdString();
+  }
+}
+
 TEST_F(ReportsTest, DetailReportFromTheContactsWindowLeavesOutCompanySections) {
   DetailReportOptions options;
   options.sections.listKind = kReportFromContacts;

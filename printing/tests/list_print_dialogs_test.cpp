@@ -239,10 +239,12 @@ TEST_F(MailingDialogFixture, FieldsThatCannotApplyStayOff) {
         std::vector<int> off;
         std::vector<int> on;
     } cases[] = {
-        {"an entry", false, true, kNotesRightOpen | kNotesRightAdd, {}, {109, 111, 112, 116, 118}},
+        // The bar code (113) is drawn as bars, so it needs no bar-code font
+        // (regression: without that font it could never be chosen).
+        {"an entry", false, true, kNotesRightOpen | kNotesRightAdd, {}, {109, 111, 112, 113, 116, 118}},
         {"no right to add notes", false, true, kNotesRightOpen, {108, 109}, {111, 112}},
         {"no contacts", false, false, kNotesRightOpen | kNotesRightAdd, {112}, {109, 111}},
-        {"typed", true, false, kNotesRightOpen | kNotesRightAdd, {108, 109, 111, 112, 116, 118}, {}},
+        {"typed", true, false, kNotesRightOpen | kNotesRightAdd, {108, 109, 111, 112, 113, 116, 118}, {}},
     };
     for (const Case& c : cases) {
         notesRights = c.rights;

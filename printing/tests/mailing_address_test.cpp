@@ -126,12 +126,26 @@ TEST_F(PrintFixture, TheBarcodeExtraAndFieldLinesComeFirst) {
     int barcode = -1;
     const Lines lines = ComposeMailingAddress(Individual(), false, "", {}, o, "Customer 17", &barcode);
     ASSERT_GE(lines.size(), 4u);
-    // 6+2+7+0+1+1+2+3+4 = 26: the check digit makes 30.
-    EXPECT_EQ(lines[0], "6270112344");
+    // 6+2+7+0+1+1+2+3+4 = 26: the check digit makes 30; frame bars at both ends.
+    EXPECT_EQ(lines[0], "s6270112344s");
     EXPECT_EQ(barcode, 0);
     EXPECT_EQ(lines[1], "Attn: Accounts");
     EXPECT_EQ(lines[2], "Customer 17");
     EXPECT_EQ(lines[3], "Jane Doe");
+}
+
+// Regression: the digits of a postal code with letters made a bar code of a
+// number that is no ZIP code.
+TEST_F(PrintFixture, APostalCodeWithLettersHasNoBarcodeLine) {
+    MailingAddressOptions o;
+    o.barcode = true;
+    EntryRecord r = Individual();
+    Put(r.postalCode, "V6B 1A1");
+    int barcode = 5;
+    const Lines lines = ComposeMailingAddress(r, false, "", {}, o, "", &barcode);
+    EXPECT_EQ(barcode, -1);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Jane Doe");
 }
 
 TEST_F(PrintFixture, AnAddressOfMoreThanThirteenLinesKeepsItsFirstThirteenEachWithinItsSlot) {

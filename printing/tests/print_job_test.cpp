@@ -221,3 +221,39 @@ TEST_F(PrintFixture, ModeFourWithoutAPreviewFailsAndKeepsNoJob) {
     EXPECT_NE(RunPrintJob(Report(kPrintPreview, NumberedLines(1))), 0);
     EXPECT_EQ(CurrentPrintJob(), nullptr);
 }
+
+// Regression: with no printer installed the running program could print nothing,
+// not even into a file. It now asks for a PDF file; cancelling prints nothing and
+// says nothing, and nobody is asked while boxes are unattended.
+TEST_F(PrintFixture, WithoutAPrinterThePrintoutGoesToTheFileTheUserNames) {
+    if (FindDefaultPrinter(nullptr, nullptr, nullptr)) GTEST_SKIP() << "a printer is installed here";
+    SetPrinterOutputFile("");
+    const std::string chosen = folder.path().toStdString() + "/chosen.pdf";
+    struct Case {
+        int answer;
+        bool printed;
+        size_t boxes;
+    } cases[] = {{1, true, 0}, {0, false, 0}, {-1, false, 1}};
+    for (const Case& c : cases) {
+        std::remove(chosen.c_str());
+        int asked = 0;
+        SetPrintFileChooser([&](HWND, std::string* path) {
+            ++asked;
+            if (c.answer == 1) *path = chosen;
+            return c.answer;
+        });
+        BoxRecorder boxes;
+        EXPECT_EQ(RunPrintJob(Report(kPrintToPrinter, NumberedLines(3))) == 0, c.printed) << c.answer;
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(boxes.texts.size(), c.boxes) << c.answer;
+        EXPECT_EQ(std::ifstream(chosen).good(), c.printed) << c.answer;
+    }
+    SetPrintFileChooser([&](HWND, std::string* path) { *path = chosen; return 1; });
+    ASSERT_EQ(RunPrintJob(Report(kPrintToPrinter, NumberedLines(3))), 0);
+    SetPrintFileChooser(nullptr);
+    EXPECT_EQ(PrinterOutputFile(), "") << "the file was for that job only";
+    pdf = chosen;
+    const std::vector<std::string> pages = PdfPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("Line 003"), std::string::npos);
+}

@@ -88,6 +88,21 @@ TEST_F(RtfFixture, APointSizeOfZeroBecomesTenAndUnknownFacesAreNil) {
     EXPECT_EQ(int{s.fontPoints}, 10);
 }
 
+// Regression: a print setting without a font face wrote a font table that named
+// no font, though the pages printed in the device's own.
+TEST_F(RtfFixture, ASettingWithoutAFaceNamesTheFontThePagesUse) {
+    std::memset(UserRecordBuffer.user.printers[0].fontFace, 0, sizeof UserRecordBuffer.user.printers[0].fontFace);
+    ASSERT_EQ(Export(kPrintToRtfFile, [](PrintDc*, int, int, const QFont&, std::any&) { return 0; }), 0);
+    const std::string file = ReadFile(rtfPath);
+    const std::string table = "{\\fonttbl{\\f0 \\f";
+    const size_t at = file.find("{\\fonttbl{\\f0 \\f");
+    ASSERT_NE(at, std::string::npos) << file;
+    const size_t space = file.find(' ', at + table.size());
+    const size_t end = file.find(';', space);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_GT(end, space + 1) << "an empty face name in " << file.substr(at, 60);
+}
+
 TEST_F(RtfFixture, TextIsEscapedByteForByte) {
     struct Case {
         const char* name;

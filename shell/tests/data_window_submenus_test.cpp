@@ -794,6 +794,37 @@ TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
   }
 }
 
+QAction* FindCommandAction(QMenu* popup, uint32_t command) {
+  for (QAction* action : popup->actions()) {
+    if (QMenu* sub = action->menu()) {
+      emit sub->aboutToShow();
+      if (QAction* found = FindCommandAction(sub, command)) return found;
+    } else if (!action->isSeparator() && CommandOfAction(action) == command) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+// Fault guarded: Print > Documents said it waited for the reports and print-outs,
+// which run; it waits for the documents' chooser.
+TEST_F(DataWindowMenuKeys, PrintingDocumentsNamesTheDocumentsItWaitsFor) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->OpenAddressBookWindow();
+  Pump();
+  const MenuModel model = BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
+  QAction* documents = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (QMenu* popup = top->menu(); popup && !documents) {
+      emit popup->aboutToShow();
+      documents = FindCommandAction(popup, 10153);
+    }
+  ASSERT_NE(documents, nullptr);
+  EXPECT_FALSE(documents->isEnabled());
+  EXPECT_EQ(GrayedItemReason(model, documents), GetText(36960));
+}
+
 // Fault guarded: the Address Book's Columns and All Fields items and the following
 // windows' previous and next entry items were grayed as unavailable although
 // their views run them; a frame's own button state must not make a command that
