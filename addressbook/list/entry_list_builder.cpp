@@ -147,6 +147,7 @@ void ReturnSourceToPool(ItemListState* source)
 }  // namespace
 
 void SetInputWaitingTest(InputWaitingTest test) { inputWaiting = test; }
+bool IsListInputWaiting() { return inputWaiting && inputWaiting(); }
 void SetApplicationIdleStep(ApplicationIdleStep step) { idleStep = step; }
 bool IsApplicationIdleStepInstalled() { return idleStep != nullptr; }
 
@@ -501,7 +502,7 @@ void EntryListBuilder::ShowProgress()
 
 void EntryListBuilder::GetStepCodes(int stage, uint16_t out[2], int keyed)
 {
-    if (inputWaiting && inputWaiting()) stage = 0;
+    if (IsListInputWaiting()) stage = 0;
     switch (stage) {
         case 0:
         case 1: out[0] = 2; out[1] = 1; break;

@@ -140,6 +140,8 @@ class EntryListBuilder : public RecordContext {
 // per step); the shell installs the real test.
 using InputWaitingTest = bool (*)();
 void SetInputWaitingTest(InputWaitingTest test);
+// The installed test's answer (false without one).
+bool IsListInputWaiting();
 // One idle pass of the application, run by builders after moving rows.
 using ApplicationIdleStep = void (*)();
 void SetApplicationIdleStep(ApplicationIdleStep step);

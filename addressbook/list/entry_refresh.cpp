@@ -218,6 +218,10 @@ int StepMarkedEntryRefresh()
     MarkedRowRefresh& r = MarkedRefresh;
     if (CurrentSearch) return 0;
     if (!addressBookWindow || !r.active) return r.active;
+    // Idle time is time without waiting input: a row rebuilt now would hold up the
+    // key or click by a read of the entry, its values and its parent. Still
+    // active, so the passes come back once the input is handled.
+    if (IsListInputWaiting()) return r.active;
     if (!PushItemList()) {
         ReportError(kPushFailed, 0, 2);
         return r.active;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 #include <utility>
 
 namespace {
@@ -129,6 +130,10 @@ bool TranslateAccelerator(HWND target, const AcceleratorTable& table, const MSG&
     const bool keyDown = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
     const bool character = m.message == WM_CHAR || m.message == WM_SYSCHAR;
     if (!keyDown && !character) return false;
+    // A disabled window takes no commands from keys: long work disables the frame
+    // while it pumps messages, and a key typed into its busy window must not start
+    // a second command inside the first.
+    if (QWidget* w = target.widget(); w && !w->isEnabled()) return false;
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;

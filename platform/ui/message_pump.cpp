@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDeadlineTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -40,11 +41,28 @@ public:
         if (idleHandler) scheduleIdle();
     }
 
+    // Pumping waiting messages (long work in steps) hands on input, posted
+    // messages, timers and paint, but is not idle time: a pass there would step
+    // the searches and loaders inside the work's own step, and, with the frame
+    // disabled by the work, pause its busy animation. A pass that comes due is
+    // held until the pump returns. A modal loop opened inside the pump idles as
+    // any other.
+    void pumpWaiting() {
+        const int outerLevel = std::exchange(pumpLoopLevel_, QThread::currentThread()->loopLevel());
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        pumpLoopLevel_ = outerLevel;
+        if (idleHeld_) {
+            idleHeld_ = false;
+            scheduleIdle();
+        }
+    }
+
 protected:
     bool event(QEvent* e) override {
         if (e->type() == IdleEventType()) {
             idleScheduled_ = false;
-            runIdlePass();
+            if (pumpLoopLevel_ >= 0 && pumpLoopLevel_ == QThread::currentThread()->loopLevel()) idleHeld_ = true;
+            else runIdlePass();
             return true;
         }
         return QObject::event(e);
@@ -118,6 +136,8 @@ private:
 
     bool installed_ = false;
     bool idleScheduled_ = false;
+    bool idleHeld_ = false;
+    int pumpLoopLevel_ = -1;  // the event loop level of the innermost pump, -1 outside
     bool idleWanted_ = false;
     long passCount_ = 0;
 };
@@ -159,7 +179,7 @@ void RemoveMessageFilterHook(int id) {
 
 bool IsInputWaiting() { return qApp && QWindowSystemInterface::windowSystemEventsQueued() > 0; }
 
-void PumpWaitingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpWaitingMessages() { MessagePump::Instance().pumpWaiting(); }
 
 void PumpMessagesFor(int milliseconds, const std::function<bool()>& stop) {
     if (milliseconds <= 0) return;

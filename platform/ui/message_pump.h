@@ -48,7 +48,9 @@ void RemoveMessageFilterHook(int id);
 // queue holds events): a long step yields to it. False without a QApplication.
 bool IsInputWaiting();
 
-// Handles everything waiting in the queue and returns (busy steps, lock waits).
+// Handles everything waiting in the queue and returns (busy steps): input,
+// posted messages, timers and painting; an idle pass that comes due waits until
+// it returns, as long work is no idle time.
 void PumpWaitingMessages();
 
 // Handles messages as they arrive for `milliseconds`, or until `stop` answers true

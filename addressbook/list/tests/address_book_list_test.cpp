@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +39,8 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/private/window_system_queue.h"
 
 namespace {
 
@@ -768,6 +771,102 @@ TEST_F(AddressBookListTest, TypingMovesToTheFirstRowThatBeginsWithTheLetters)
         ASSERT_NE(GetListWindowData(list_)->current, nullptr);
         EXPECT_EQ(textOf(GetListWindowData(list_)->current), textOf(expected)) << "typed " << typed;
     }
+}
+
+// ---- Input while a search fills the list ----------------------------------------------
+
+// A list long enough that List All moves its rows into the window in several
+// batches after the first.
+class LongListTest : public AddressBookListTest {
+ protected:
+    int EntryCount() const override { return 600; }
+    static std::string RowKey(const ItemNode* row)
+    {
+        return std::string(RowEntryId(row->data)) + "/" + std::to_string(RowContactNumber(row->data));
+    }
+};
+
+// A key the window system queues while List All fills the list is handled
+// between two steps of the search, before its next batch: the step that sees it
+// waiting reads one record, the key moves the current row, the search goes on to
+// the end and keeps the row the user chose after its final sort.
+TEST_F(LongListTest, AKeyPressedWhileListAllFillsIsHandledBeforeTheNextBatch)
+{
+    host_->show();
+    QApplication::setActiveWindow(host_);
+    SetFocus(list_);
+    ASSERT_EQ(GetFocus(), list_);
+    static int waitingSeen = 0;
+    waitingSeen = 0;
+    SetInputWaitingTest([] {
+        const bool waiting = IsInputWaiting();
+        waitingSeen += waiting ? 1 : 0;
+        return waiting;
+    });
+    ListWindowData* data = GetListWindowData(list_);
+    const auto shown = [&] { return data->list.count; };
+
+    struct Key {
+        bool queued = false;
+        int shownAtQueue = -1;      // rows in the window when the pass that queued it ended
+        std::string below;          // the row below the current one then
+        int shownWhenHandled = -1;
+        bool searchRanWhenHandled = false;
+        int waitingSeenBefore = 0;
+    } key;
+    class KeyWatch : public QObject {
+     public:
+        explicit KeyWatch(std::function<void()> seen) : seen_(std::move(seen)) {}
+
+     protected:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Down) seen_();
+            return false;
+        }
+
+     private:
+        std::function<void()> seen_;
+    } watch([&] {
+        key.shownWhenHandled = shown();
+        key.searchRanWhenHandled = CurrentSearch != nullptr;
+    });
+    list_.widget()->installEventFilter(&watch);
+
+    std::vector<int> batches;  // rows shown after each pass that changed them
+    IdleHandler previous = SetIdleHandler([&](long) {
+        // Queued before the step, as a key pressed while the search works: the
+        // step sees it waiting.
+        const bool queueNow = !key.queued && shown() > 0 && CurrentSearch;
+        if (queueNow) {
+            key.queued = true;
+            if (data->current && data->current->next) key.below = RowKey(data->current->next);
+            key.waitingSeenBefore = waitingSeen;
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                host_->windowHandle(), QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        }
+        const bool more = StepCurrentSearch(4) != 0;
+        if (batches.empty() || batches.back() != shown()) batches.push_back(shown());
+        if (queueNow) key.shownAtQueue = shown();
+        return more;
+    });
+    ASSERT_EQ(RunAddressBookCommand(view_, HWND(), kCommandListAll, nullptr), 0);
+    for (int rounds = 0; CurrentSearch && rounds < 100000; ++rounds) QCoreApplication::processEvents();
+    SetIdleHandler(previous);
+    SetInputWaitingTest(nullptr);
+    list_.widget()->removeEventFilter(&watch);
+    ASSERT_EQ(CurrentSearch, nullptr) << "the search ran to its end";
+
+    ASSERT_TRUE(key.queued);
+    EXPECT_GT(waitingSeen, key.waitingSeenBefore) << "the step after the key saw it waiting";
+    EXPECT_TRUE(key.searchRanWhenHandled);
+    EXPECT_EQ(key.shownWhenHandled, key.shownAtQueue) << "no batch came between the key and its handling";
+    ASSERT_GE(batches.size(), 3u);
+    EXPECT_GT(batches.back(), key.shownWhenHandled) << "the list went on filling after the key";
+    EXPECT_EQ(batches.back(), Listed());
+    ASSERT_FALSE(key.below.empty());
+    ASSERT_NE(data->current, nullptr);
+    EXPECT_EQ(RowKey(data->current), key.below) << "the key moved to the next row and the final sort kept it current";
 }
 
 // ---- Adding through the list --------------------------------------------------------------

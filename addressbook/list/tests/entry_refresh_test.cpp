@@ -90,6 +90,42 @@ TEST_F(EntryRefreshTest, StaleRowOfADeletedEntryLosesItsFlagAndStays)
     CloseDataFile(kEntryFile, Main());
 }
 
+// Fault guarded: an idle pass rebuilt a stale row while a key or a click was
+// waiting, holding the input up by the reads of the entry and its parent.
+TEST_F(EntryRefreshTest, StaleRowsWaitWhileInputIsWaiting)
+{
+    Search(kCombineNewList);
+    RefreshAllEntryRows();
+    static bool waiting = false;
+    SetInputWaitingTest([] { return waiting; });
+    const auto staleRows = [&] {
+        int stale = 0;
+        PushItemList();
+        LoadItemListState(&window.list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) stale += RowStale(n->data) ? 1 : 0;
+        PopItemList();
+        return stale;
+    };
+    const int before = staleRows();
+    ASSERT_EQ(before, Listed());
+    const struct {
+        bool waiting;
+        int rebuiltAfter;
+    } kPasses[] = {{true, 0}, {true, 0}, {false, 1}, {true, 1}, {false, 2}, {false, 3}};
+    int pass = 0;
+    for (const auto& p : kPasses) {
+        waiting = p.waiting;
+        EXPECT_EQ(StepMarkedEntryRefresh(), 1) << "pass " << pass << ": the refresh stays active";
+        EXPECT_EQ(before - staleRows(), p.rebuiltAfter) << "pass " << pass;
+        ++pass;
+    }
+    waiting = false;
+    SetInputWaitingTest(nullptr);
+    int passes = 0;
+    while (StepMarkedEntryRefresh()) ASSERT_LT(++passes, 1000);
+    EXPECT_EQ(staleRows(), 0);
+}
+
 // After a company changes, its own row and the contact rows that use its
 // address get the new city; a marked contact row stays marked.
 TEST_F(EntryRefreshTest, RowsTakingAChangedAddressAreRebuilt)

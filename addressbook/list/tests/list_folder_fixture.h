@@ -107,6 +107,8 @@ inline std::vector<EntryRecord> ReadEntryRecords()
 class ListFolderTest : public records_test::RecordsTest {
  protected:
     static constexpr int kEntries = 60;
+    // A fixture that needs a longer list asks for more entries.
+    virtual int EntryCount() const { return kEntries; }
 
     void SetUp() override
     {
@@ -116,7 +118,7 @@ class ListFolderTest : public records_test::RecordsTest {
         ClearListStateColumns(CurrentListState);
         ASSERT_EQ(ResetListState(0), 1);
         ParentDataEnabled = 1;
-        ASSERT_EQ(FillFixtureFolder(DataPath().c_str(), kEntries, 7, &counts, 1, 3), 0);
+        ASSERT_EQ(FillFixtureFolder(DataPath().c_str(), EntryCount(), 7, &counts, 1, 3), 0);
         SetAddressBookListWindow(&window);
     }
     void TearDown() override

@@ -27,6 +27,10 @@ constexpr int kBusyRetries = 6100;
 // The page cache of a file while a group of writes is open (pages are only
 // taken as they are touched).
 constexpr int64_t kGroupCacheBytes = 512ll << 20;
+// SQLite's own threshold for copying the log into the file after a commit, and
+// the least log a group leaves uncopied.
+constexpr int kLogPagesBeforeCopy = 1000;
+constexpr int64_t kGroupLogLeast = 64ll << 20;
 
 int BusyWait(void*, int count) {
   if (count >= kBusyRetries) return 0;
@@ -426,6 +430,11 @@ int DataFile::Begin() {
     // A group's pages stay in memory until its commit writes each of them once;
     // a cache too small for them writes pages to the log again and again.
     if (groupOpen_) Exec(("PRAGMA cache_size = -" + std::to_string(kGroupCacheBytes >> 10)).c_str());
+    // The log is copied into the file when the group ends, and only once it has
+    // grown large (CopyGroupLog), not after each commit that passes a thousand
+    // pages: the pages that every group touches again (the keys' inner and leaf
+    // pages) then reach the file once for several groups instead of once for each.
+    if (groupOpen_) sqlite3_wal_autocheckpoint(db_, 0);
   }
   if (status == kOk) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
@@ -449,6 +458,16 @@ void DataFile::Rollback() {
   }
 }
 
+// After a group: the log is copied into the file once it holds as many bytes as
+// the file itself (at least kGroupLogLeast), so that the log of a long fill stays
+// within the folder's own size while each page reaches the file a few times in
+// all rather than once per group.
+void DataFile::CopyGroupLog() {
+  struct stat file {}, log {};
+  if (stat(path_.c_str(), &file) != 0 || stat((path_ + "-wal").c_str(), &log) != 0) return;
+  if (log.st_size >= std::max<int64_t>(file.st_size, kGroupLogLeast)) Checkpoint();
+}
+
 int DataFile::EndGroup(bool commit) {
   int status = kOk;
   if (groupOpen_ && !sqlite3_get_autocommit(db_)) {
@@ -456,7 +475,11 @@ int DataFile::EndGroup(bool commit) {
     if (!commit || status != kOk) Exec("ROLLBACK");
   }
   const bool undone = groupOpen_ && (!commit || status != kOk);
-  if (groupOpen_) SizeCache();
+  if (groupOpen_) {
+    SizeCache();
+    sqlite3_wal_autocheckpoint(db_, kLogPagesBeforeCopy);
+    CopyGroupLog();
+  }
   grouped_ = false;
   groupOpen_ = false;
   BumpChanges();

@@ -182,6 +182,7 @@ class DataFile {
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
+  void CopyGroupLog();
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
   int Exec(const char* sql);

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/recordmanager/record_manager.h"
 #include "rm_test_support.h"
@@ -119,6 +120,41 @@ TEST_F(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
   ASSERT_EQ(Group(rm::kEndGroup), 0);
   EXPECT_EQ(SeenElsewhere(other), 1);
   ASSERT_EQ(Open(otherPb, other), 0);
+}
+
+// Fault guarded: each group's commit copied its whole log into the file, so a
+// long fill wrote the pages that every group touches again (its keys) twice per
+// group. A group's log now stays until it has grown large; the records are in
+// the file for everyone all the same, and writes after the group copy the log
+// at SQLite's usual threshold again.
+TEST_F(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
+  const auto bytesOf = [](const std::string& file) {
+    struct stat info {};
+    return stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : int64_t{0};
+  };
+  Close(pb);
+  const std::string big = dir.File("big.dat");
+  ASSERT_EQ(Create(big, FileBuilder(2000, 4096).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+  ASSERT_EQ(Open(pb, big), 0);
+  // About 6 MB of records: far more than the thousand log pages after which a
+  // commit copies the log, far less than the log a group may keep.
+  constexpr int32_t kRecords = 3000;
+  const auto recordOf = [](int32_t id) {
+    std::string record = Record(2000, 'x');
+    PutU32(&record, 0, static_cast<uint32_t>(id));
+    return record;
+  };
+  const int64_t emptyFile = bytesOf(big);
+  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  for (int32_t id = 1; id <= kRecords; ++id) ASSERT_EQ(Insert(pb, recordOf(id)), 0);
+  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  EXPECT_GE(bytesOf(big + "-wal"), 2000 * kRecords) << "the group's pages are in the log";
+  EXPECT_LT(bytesOf(big), emptyFile + (1 << 20)) << "and not yet copied into the file";
+  EXPECT_EQ(SeenElsewhere(big), kRecords);
+
+  ASSERT_EQ(Insert(pb, recordOf(kRecords + 1)), 0);
+  EXPECT_GE(bytesOf(big), 2000 * kRecords) << "a single write after the group copies the log";
+  EXPECT_EQ(SeenElsewhere(big), kRecords + 1);
 }
 
 TEST(WriteGroupOutOfTurn, AnswersItsStatus) {

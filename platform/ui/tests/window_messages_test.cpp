@@ -1,4 +1,5 @@
 #include "platform/ui/message_box.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/private/window_system_queue.h"
 #include "platform/ui/tests/test_support.h"
@@ -270,6 +271,74 @@ TEST(IdleLoop, InputQueuedDuringAPassIsWaitingAndHandledBeforeTheNextPass) {
               (std::vector<std::string>{"pass 0", "queued, waiting", "key a", "pass 0"}))
         << "the key restarts the passes from 0";
     EXPECT_FALSE(IsInputWaiting());
+}
+
+// Long work that pumps the waiting messages in steps: the windows go on painting,
+// but the pump is no idle time, so no idle pass (search steps, loaders, the busy
+// animation's pause while the frame is disabled) runs inside the work's step.
+TEST(WaitingMessagePump, PaintsAndHoldsIdlePassesUntilItReturns) {
+    class PaintCounter : public QWidget {
+    public:
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    PaintCounter window;
+    window.resize(120, 80);
+    ASSERT_TRUE(ShowActive(&window));
+    RunQueue();
+    std::vector<long> passes;
+    IdleHandler previous = SetIdleHandler([&](long count) {
+        passes.push_back(count);
+        return false;
+    });
+    const int paintsBefore = window.paints;
+    window.update();
+    PumpWaitingMessages();
+    EXPECT_GT(window.paints, paintsBefore) << "the pump let the paint through";
+    EXPECT_TRUE(passes.empty()) << "no idle pass inside the pump";
+    RunQueue();
+    EXPECT_EQ(passes, std::vector<long>{0}) << "the held pass runs once the work is back in the event loop";
+    SetIdleHandler(previous);
+}
+
+// A key typed into the busy window of long work goes through the pump's
+// pre-translation up to the frame that owns it; the frame, disabled by the work,
+// must not turn it into a second command inside the first.
+TEST(WaitingMessagePump, AcceleratorsOfADisabledFrameStartNoCommand) {
+    class AcceleratedFrame : public RecordingWindow, public MessagePreTranslator {
+    public:
+        bool PreTranslateMessage(MSG* message) override {
+            return TranslateAccelerator(HWND(this), {{FVIRTKEY, VK_F5, 101}}, *message);
+        }
+    };
+    const struct {
+        const char* label;
+        bool frameEnabled;
+        std::vector<WPARAM> commands;
+    } kCases[] = {
+        {"frame enabled", true, {MAKEWPARAM(101, 1)}},
+        {"frame disabled by the work", false, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.label);
+        AcceleratedFrame frame;
+        frame.resize(200, 150);
+        frame.show();
+        auto* busy = new QDialog(&frame);
+        auto* cancel = new QLineEdit(busy);
+        ASSERT_TRUE(ShowActive(busy));
+        cancel->setFocus();
+        RunQueue();
+        EnableWindow(HWND(&frame), c.frameEnabled);
+        frame.seen.clear();
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            busy->windowHandle(), QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        PumpWaitingMessages();
+        std::vector<WPARAM> commands;
+        for (const auto& seen : frame.seen)
+            if (seen.message == WM_COMMAND) commands.push_back(seen.wParam);
+        EXPECT_EQ(commands, c.commands);
+    }
 }
 
 TEST(MessageBoxSink, AnswersInsteadOfAShownBox) {
