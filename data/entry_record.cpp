@@ -31,9 +31,13 @@ bool IsPerson(const EntryRecord& r) {
          r.RecType[0] != '5';
 }
 
+// Every row of a list makes its name through here: a copy, not a formatted print.
 void Append(char* out, size_t size, const char* text) {
-  size_t n = std::strlen(out);
-  if (n + 1 < size) std::snprintf(out + n, size - n, "%s", text);
+  const size_t n = std::strlen(out);
+  if (n + 1 >= size) return;
+  const size_t m = strnlen(text, size - n - 1);
+  std::memcpy(out + n, text, m);
+  out[n + m] = 0;
 }
 
 // Copies a fixed-width text of the record into a terminated local copy.

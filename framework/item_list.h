@@ -126,6 +126,14 @@ ItemCompare GetItemListCompare();
 // Links the nodes in the order given as the whole current list.
 void LinkItemsInOrder(ItemNode* const* nodes, size_t count);
 void SortItemList(ItemCompare compare = nullptr);
+// A key per node that a compare may come with, so that a sort of a long list
+// calls the compare only between nodes whose keys leave the order open: the
+// bytes written to out (at most room; the count is returned) must be such that
+// wherever two nodes' keys differ within the shorter one's length, the node
+// whose key has the smaller byte there is the one the compare puts first.
+// Registered once per compare (null removes it); at most eight.
+using ItemSortKey = std::size_t (*)(const ItemNode* node, unsigned char* out, std::size_t room);
+void SetItemSortKey(ItemCompare compare, ItemSortKey key);
 
 // --- Nodes -----------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "framework/item_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -11,6 +12,76 @@
 int ItemNameCompare(const ItemNode* a, const ItemNode* b)
 {
     return CollateCompareN(a->name, b->name, 32767);
+}
+
+namespace {
+
+struct SortKeyOf {
+    ItemCompare compare = nullptr;
+    ItemSortKey key = nullptr;
+};
+SortKeyOf sortKeys[8];
+
+ItemSortKey FindSortKey(ItemCompare compare)
+{
+    for (const SortKeyOf& entry : sortKeys)
+        if (entry.compare == compare) return entry.key;
+    return nullptr;
+}
+
+// Orders by the keys and asks the compare only where they leave the order open:
+// the order is the compare's own, since the keys never disagree with it.
+bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey key)
+{
+    constexpr std::size_t kRoom = 64;
+    struct Keyed {
+        std::size_t at;
+        std::size_t length;
+        ItemNode* node;
+    };
+    std::vector<Keyed> keyed;
+    std::vector<unsigned char> bytes;
+    try {
+        keyed.reserve(nodes.size());
+        bytes.reserve(nodes.size() * 24);
+        unsigned char buffer[kRoom];
+        for (ItemNode* node : nodes) {
+            const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
+            keyed.push_back({bytes.size(), length, node});
+            bytes.insert(bytes.end(), buffer, buffer + length);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const unsigned char* base = bytes.data();
+    std::stable_sort(keyed.begin(), keyed.end(), [compare, base](const Keyed& a, const Keyed& b) {
+        const int order = std::memcmp(base + a.at, base + b.at, std::min(a.length, b.length));
+        if (order != 0) return order < 0;
+        return compare(a.node, b.node) < 0;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].node;
+    return true;
+}
+
+}  // namespace
+
+void SetItemSortKey(ItemCompare compare, ItemSortKey key)
+{
+    if (!compare) return;
+    for (SortKeyOf& entry : sortKeys) {
+        if (entry.compare == compare) {
+            entry.key = key;
+            if (!key) entry.compare = nullptr;
+            return;
+        }
+    }
+    if (!key) return;
+    for (SortKeyOf& entry : sortKeys) {
+        if (!entry.compare) {
+            entry = {compare, key};
+            return;
+        }
+    }
 }
 
 void LinkItemsInOrder(ItemNode* const* nodes, size_t count)
@@ -46,9 +117,11 @@ void SortItemList(ItemCompare compare)
             nodes.clear();
         }
         if (!nodes.empty()) {
-            std::stable_sort(nodes.begin(), nodes.end(), [compare](const ItemNode* a, const ItemNode* b) {
-                return compare(a, b) < 0;
-            });
+            const ItemSortKey key = FindSortKey(compare);
+            if (!key || !SortByKeys(nodes, compare, key))
+                std::stable_sort(nodes.begin(), nodes.end(), [compare](const ItemNode* a, const ItemNode* b) {
+                    return compare(a, b) < 0;
+                });
             LinkItemsInOrder(nodes.data(), nodes.size());
         } else {
             SortLinkedList(head, tail, [compare](const ItemNode* node, const ItemNode* pivot) {

@@ -230,9 +230,11 @@ int EntryListBuilder::Step(int stage)
     }
     if (firstRecordPending) ShowProgress();
     LoadItemListState(&foundList);
+    foundLoaded_ = true;
     SetRowReadTable(&rowContext_.Table());
     Fetch(stage);
     SetRowReadTable(nullptr);
+    foundLoaded_ = false;
     StoreItemListState(&foundList);
     firstRecordPending = 0;
     if (stepCount == 0) RunIdleStep();
@@ -284,7 +286,7 @@ ItemNode* EntryListBuilder::TakeFoundNodes()
             node = next;
             continue;
         }
-        foundIndex_.Remove(node);
+        if (foundIndexed_) foundIndex_.Remove(node);
         MoveItemFromSavedList(node, &foundList);
         if (listIndexed_) listIndex_.Add(node);
         ++expectedCount;
@@ -429,6 +431,15 @@ void EntryListBuilder::EnsureListIndex()
     listIndexed_ = true;
 }
 
+void EntryListBuilder::EnsureFoundIndex()
+{
+    if (foundIndexed_) return;
+    // While a step fetches, the found list is the current list and its record is
+    // out of date.
+    foundIndex_.Build(foundLoaded_ ? nullptr : &foundList);
+    foundIndexed_ = true;
+}
+
 void EntryListBuilder::EnsurePoolIndex()
 {
     if (poolIndexed_) return;
@@ -439,6 +450,7 @@ void EntryListBuilder::EnsurePoolIndex()
 ItemNode* EntryListBuilder::FindSourceNode(const char* entryId, uint16_t contactNumber)
 {
     if (combineMode == kCombineReplace && !checkFoundDuplicates) return nullptr;
+    EnsureFoundIndex();
     if (ItemNode* row = foundIndex_.Find(entryId, contactNumber)) return row;
     EnsureListIndex();
     return listIndex_.Find(entryId, contactNumber);
@@ -471,7 +483,7 @@ ItemNode* EntryListBuilder::TakeParkedNode(ItemNode* row)
 {
     poolIndex_.Remove(row);
     MoveItemFromSavedList(row, &CurrentListState->items);
-    foundIndex_.Add(row);
+    if (foundIndexed_) foundIndex_.Add(row);
     return row;
 }
 
@@ -484,7 +496,7 @@ ItemNode* EntryListBuilder::NextEntryNode()
     ItemNode* row = AppendEntryRow(kRowQuick);
     if (!row) return nullptr;
     ++rowsBuilt;
-    foundIndex_.Add(row);
+    if (foundIndexed_) foundIndex_.Add(row);
     return row;
 }
 
@@ -629,6 +641,7 @@ void UndoLastSearch(EntryListWindow& window)
 
 int EntryListBuilder::RunEntryBatch(int stage, int keyed)
 {
+    blankReady_ = false;
     uint16_t limits[2];
     GetStepCodes(stage, limits, keyed);
     uint32_t length = 0;
@@ -643,7 +656,13 @@ bool EntryListBuilder::LoadBatchRecord(bool& pending, const EntryRecord* first)
         std::memcpy(&EntryBuffer, first, sizeof(EntryRecord));
         return true;
     }
-    InitEntryRecord(&EntryBuffer);
+    // Every record of a batch starts from the same blank record: making one per
+    // record read the clock and the time zone once per row.
+    if (!blankReady_) {
+        InitEntryRecord(&blankRecord_);
+        blankReady_ = true;
+    }
+    std::memcpy(&EntryBuffer, &blankRecord_, sizeof(EntryRecord));
     return NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) == 0;
 }
 

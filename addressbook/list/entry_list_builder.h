@@ -123,17 +123,26 @@ class EntryListBuilder : public RecordContext {
 
  private:
     void EnsureListIndex();
+    void EnsureFoundIndex();
     void EnsurePoolIndex();
     void CloseFiles();
 
     EntryRowIndex foundIndex_;
     EntryRowIndex listIndex_;
     EntryRowIndex poolIndex_;
+    // The found rows are indexed only once a search looks one up: scans that never
+    // do (List All, the plain searches into a new or replaced list) would keep an
+    // index entry per row for nothing.
+    bool foundIndexed_ = false;
+    bool foundLoaded_ = false;
     bool listIndexed_ = false;
     bool poolIndexed_ = false;
     bool filesOpened_[8] = {};
     RecordContext rowContext_;
     bool rowFilesOpened_[3] = {};
+    // The blank record each record of the current batch is read into.
+    EntryRecord blankRecord_{};
+    bool blankReady_ = false;
 };
 
 // Whether input waits in the message queue (the builders then ask for one record

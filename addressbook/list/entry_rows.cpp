@@ -686,6 +686,61 @@ int CompareEntryColumn(const ItemNode* a, const ItemNode* b, int index)
     return CompareValues(CompareValueOf(a->data, index), CompareValueOf(b->data, index));
 }
 
+namespace {
+
+// Two bytes a slot: a character's collation value moved above 0, or 0 where a
+// text ends, since an ended text sorts before any other and the next column's
+// text follows it in the compare.
+struct SortKeyWriter {
+    unsigned char* out;
+    std::size_t room;
+    std::size_t length = 0;
+    bool Put(unsigned value)
+    {
+        if (length + 2 > room) return false;
+        out[length++] = static_cast<unsigned char>(value >> 8);
+        out[length++] = static_cast<unsigned char>(value);
+        return true;
+    }
+    bool Add(const std::uint8_t* table, unsigned char c)
+    {
+        return Put(static_cast<unsigned>(static_cast<std::int8_t>(table[c]) + 129));
+    }
+};
+
+// The values the entry compare orders by, from the sort column on as long as
+// they are texts compared character by character, as bytes in the same order.
+std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t room)
+{
+    const ListState& state = *CurrentListState;
+    if (!node->data) return 0;
+    const std::uint8_t* table = GetCollationTable();
+    SortKeyWriter key{out, room};
+    for (int index = std::max(GetItemSortColumn(), 0); index < state.columnCount; ++index) {
+        const ColumnDefinition& column = state.columns[index];
+        if (column.flags & kColumnNoValue) {
+            const char* text = column.flags & kColumnSortsByName ? node->name : RowEntryId(node->data);
+            for (; *text; ++text)
+                if (!key.Add(table, static_cast<unsigned char>(*text))) return key.length;
+        } else {
+            const uint32_t kind = ValueKind(column);
+            if (IsCombined(column) || kind == kValueDate || kind == kValueAmount ||
+                (column.flags & kColumnNumericText))
+                break;
+            const ComparedValue value = CompareValueOf(node->data, index);
+            const uint8_t* text = value.value ? value.value : kEmptyCounted;
+            for (int i = 1; i <= text[0]; ++i)
+                if (!key.Add(table, text[i])) return key.length;
+        }
+        if (!key.Put(0)) break;
+    }
+    return key.length;
+}
+
+[[maybe_unused]] const bool entrySortKeySet = (SetItemSortKey(CompareEntryNodes, EntrySortKey), true);
+
+}  // namespace
+
 int CompareEntryNodes(const ItemNode* a, const ItemNode* b)
 {
     const ListState& state = *CurrentListState;

@@ -87,8 +87,13 @@ int FindTextPosition(const char* value, const char* text)
 {
     const int length = static_cast<int>(std::strlen(text));
     if (length == 0) return -1;
+    // The first character is tested through the table here: a call per character
+    // of every note searched cost more than the rest of the test.
+    const uint8_t* table = GetCollationTable();
+    const int8_t first = static_cast<int8_t>(table[static_cast<unsigned char>(text[0])]);
     for (const char* at = value; *at; ++at)
-        if (CollateCompareN(at, text, 1) == 0 && CollateCompareN(at, text, length) == 0)
+        if (static_cast<int8_t>(table[static_cast<unsigned char>(*at)]) == first &&
+            CollateCompareN(at, text, length) == 0)
             return static_cast<int>(at - value);
     return -1;
 }
@@ -96,8 +101,10 @@ int FindTextPosition(const char* value, const char* text)
 int NoteContainsText(const char* text, const NoteRecord& note)
 {
     if (!text[0]) return 1;
-    // A note filled to its last byte holds no terminator.
-    const std::string body(note.text, strnlen(note.text, sizeof note.text));
+    // A note filled to its last byte holds no terminator: only then is it copied.
+    const size_t length = strnlen(note.text, sizeof note.text);
+    if (length < sizeof note.text) return FindTextPosition(note.text, text) >= 0 ? 1 : 0;
+    const std::string body(note.text, length);
     return FindTextPosition(body.c_str(), text) >= 0 ? 1 : 0;
 }
 

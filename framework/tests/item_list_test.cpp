@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -647,6 +649,64 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
     SortItemList();
     EXPECT_EQ(ListedNames(), (Names{"y", "x"}));
     EXPECT_EQ(DataValue(GetFirstItem()), 1);
+}
+
+// A compare by name with a key of the first letter alone: the sort must come out
+// as the compare alone orders, equal names in their old order, and the compare
+// must only be asked between nodes of the same letter.
+std::vector<std::pair<char, char>> g_comparedLetters;
+int LetterCountedCompare(const ItemNode* a, const ItemNode* b)
+{
+    g_comparedLetters.emplace_back(a->name[0], b->name[0]);
+    return std::strcmp(a->name, b->name);
+}
+std::size_t FirstLetterKey(const ItemNode* node, unsigned char* out, std::size_t room)
+{
+    if (room < 1) return 0;
+    out[0] = static_cast<unsigned char>(node->name[0]);
+    return 1;
+}
+
+TEST_F(ItemListTest, SortByKeysKeepsTheCompareOrderAndComparesOnlyEqualKeys)
+{
+    struct KeyCase {
+        Names names;
+        int descending;
+        Names expected;
+    };
+    const KeyCase cases[] = {
+        {{"bx", "ab", "bb", "aa", "c", "ba"}, 0, {"aa", "ab", "ba", "bb", "bx", "c"}},
+        {{"bx", "ab", "bb", "aa", "c", "ba"}, 1, {"c", "bx", "bb", "ba", "ab", "aa"}},
+        {{"b", "a"}, 0, {"a", "b"}},
+    };
+    SetItemSortKey(LetterCountedCompare, FirstLetterKey);
+    for (const KeyCase& c : cases) {
+        Clear();
+        // Equal names stay in their order: the data tells them apart.
+        int order = 0;
+        for (const std::string& name : c.names) AppendItem(name.c_str(), DataBlock(order++));
+        AppendItem(c.names.front().c_str(), DataBlock(order++));
+        g_comparedLetters.clear();
+        SetItemListDescending(c.descending);
+        SortItemList(LetterCountedCompare);
+        Names actual = ListedNames();
+        Names expected = c.expected;
+        expected.insert(std::find(expected.begin(), expected.end(), c.names.front()), c.names.front());
+        EXPECT_EQ(actual, expected);
+        std::vector<int> equalOrder;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next)
+            if (c.names.front() == node->name) equalOrder.push_back(DataValue(node));
+        EXPECT_EQ(equalOrder, (std::vector<int>{c.descending ? order - 1 : 0, c.descending ? 0 : order - 1}));
+        for (const auto& [a, b] : g_comparedLetters) EXPECT_EQ(a, b);
+    }
+    SetItemSortKey(LetterCountedCompare, nullptr);
+    // Without its key the same compare is asked across letters again.
+    Clear();
+    Build({"b", "a"});
+    g_comparedLetters.clear();
+    SortItemList(LetterCountedCompare);
+    EXPECT_EQ(ListedNames(), (Names{"a", "b"}));
+    EXPECT_FALSE(g_comparedLetters.empty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,42 @@ TEST_F(EntryRowsTest, TypeAheadUsesTheSortColumnsText)
     char copy[16] = {};
     EXPECT_EQ(CompareEntryTypeAhead(row, copy, 4, 0), 0);
     EXPECT_STREQ(copy, "Berl");
+}
+
+// The sort reads a key of each row's first compared text before it compares
+// rows: the order must be the compare's own wherever the texts agree in the
+// key's first characters, differ only beyond them, differ only in case, or hold
+// characters that collate below the letters.
+TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
+{
+    struct SortCase {
+        const char* label;
+        int sortColumn;
+    };
+    const SortCase cases[] = {{"by the name", 0}, {"by the city", 1}};
+    const char* const names[] = {"Williamson", "Williams", "williams", "Williamsx", "Wil", "",
+                                 "\xC9mile", "Emile", "Zed", "WILLIAMSON", "Williams", "\xF7 Williams"};
+    const char* const cities[] = {"Berlin", "Bern", "", "berlin", "Bernau-Nord", "Bern",
+                                  "\xC9vian", "Evian", "Bernau-North", "Berlin", "Berlin", "\xFE"};
+    SetColumn(0, 0, 0x104, 0x1008, 39);
+    SetColumn(1, 1222, 0x101, 0x104, 39);
+    for (const SortCase& c : cases) {
+        FreeItemList();
+        for (size_t i = 0; i < std::size(names); ++i) {
+            SetEntry("1", std::to_string(i % 4).c_str(), static_cast<uint16_t>(i % 3), names[i]);
+            CopyTextField(EntryBuffer.city, sizeof EntryBuffer.city, cities[i]);
+            AddRow();
+        }
+        SetItemSortColumn(c.sortColumn);
+        std::vector<ItemNode*> expected;
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) expected.push_back(n);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const ItemNode* a, const ItemNode* b) { return CompareEntryNodes(a, b) < 0; });
+        SortItemList();
+        std::vector<ItemNode*> sorted;
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
+        EXPECT_EQ(sorted, expected) << c.label;
+    }
 }
 
 struct BlankCase {
