@@ -397,4 +397,36 @@ TEST_F(UserBarTest, AClickReachesTheFrameWithItsBar) {
   EXPECT_EQ(CUserBar::FromCommandParam(0), nullptr);
 }
 
+TEST_F(UserBarTest, MacroButtonsRunThroughTheMacroCommandOrAreGreyedWithTheReason) {
+  // Fault guarded: a macro button did nothing but say the command line could not
+  // start, with no word of why.
+  std::vector<std::string> played, status;
+  bool playerBuilt = false;
+  GetUserBarSeams().runMacro = [&](const std::string& name) {
+    played.push_back(name);
+    return true;
+  };
+  GetUserBarSeams().statusText = [&](const std::string& text) { status.push_back(text); };
+  GetUserBarSeams().unavailableReason = [&](int type) {
+    return type == kButtonMacro && !playerBuilt ? std::string("no macro player") : std::string();
+  };
+  ASSERT_TRUE(bar_.AddButton(Button(kButtonMacro, "Morning Mail")));
+  ASSERT_TRUE(bar_.AddButton(Button(kButtonUrl, "https://example.com/")));
+  bar_.OnUpdateCmdUI(nullptr, false);
+  EXPECT_FALSE(bar_.GetButtonAction(0)->isEnabled());
+  EXPECT_EQ(bar_.GetButtonAction(0)->toolTip(), "no macro player");
+  EXPECT_EQ(bar_.HelpOfCommand(kFirstUserButtonCommand), "no macro player");
+  EXPECT_EQ(bar_.RunButton(kFirstUserButtonCommand), 0) << "refused however the command came";
+  EXPECT_TRUE(played.empty());
+  EXPECT_EQ(status, std::vector<std::string>{"no macro player"});
+  EXPECT_TRUE(messages_.empty()) << "no cannot-start message over the reason";
+  EXPECT_TRUE(bar_.GetButtonAction(1)->isEnabled()) << "other types stay usable";
+
+  playerBuilt = true;
+  bar_.OnUpdateCmdUI(nullptr, false);
+  EXPECT_TRUE(bar_.GetButtonAction(0)->isEnabled());
+  EXPECT_EQ(bar_.RunButton(kFirstUserButtonCommand), 1);
+  EXPECT_EQ(played, std::vector<std::string>{"Morning Mail"});
+}
+
 }  // namespace
