@@ -45,11 +45,15 @@ MainToolBar* TipBarOf(CMainFrame* frame) {
 
 void WireSmartTipBar(CMainFrame& frame, MainToolBar& bar) {
   bar.showNextFrameTip = [](int kind) { ShowNextSmartTip(kind, true); };
-  bar.showNextViewTip = [] {
+  QPointer<MainToolBar> guardedBar(&bar);
+  bar.showNextViewTip = [guardedBar] {
     auto* view = dynamic_cast<CBaseView*>(GetActiveView().widget());
-    if (!view) return false;
+    if (!view || !guardedBar) return false;
+    const int shown = guardedBar->TipsShown();
     view->ShowNextTip(1);
-    return true;
+    // A view without tip texts of its own shows nothing: the click then brings
+    // a general tip rather than nothing at all.
+    return guardedBar && guardedBar->TipsShown() != shown;
   };
   QPointer<CMainFrame> guarded(&frame);
   bar.focusMainWindow = [guarded] {

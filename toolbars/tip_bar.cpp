@@ -127,6 +127,7 @@ void MainToolBar::SetTipText(const std::string& text, bool force, int kind) {
   lastTipTime_ = now;
   tipBox_->setPlainText(AnsiToQString(text));
   tipKind_ = kind;
+  ++tipsShown_;
   UpdateTipScrollBar();
 }
 

@@ -45,6 +45,8 @@ class MainToolBar : public CCrvToolBar {
   void SetTipText(const std::string& text, bool force, int kind);
   std::string TipText() const;
   int TipKind() const { return tipKind_; }
+  // How many tips the bar has shown.
+  int TipsShown() const { return tipsShown_; }
   bool TipScrollEnabled() const;
   QTextEdit* TipBox() const { return tipBox_; }
   QSize BarSize() const { return barSize_; }
@@ -79,6 +81,7 @@ class MainToolBar : public CCrvToolBar {
   QSize tipBoxSize_{120, 26};
   int64_t lastTipTime_;
   int tipKind_ = kNoTipKind;
+  int tipsShown_ = 0;
   QFont smallFont_, largeFont_;
   QImage picture_;
 };

@@ -81,6 +81,15 @@ TEST_F(FrameTipBarsTest, TheFormattingBarWorksOnTheActiveList) {
   EXPECT_EQ((style & 1) != 0, !boldBefore);
   EXPECT_EQ(format->IsButtonPressed(33046), !boldBefore);
 
+  // Fault guarded: a click on the bulb asked the active view for its own tip,
+  // which the Address Book has no text for, and nothing happened.
+  MainToolBar* tips = FrameBarsOf(*frame)->SmartTipBar();
+  ASSERT_EQ(tips->TipKind(), kNoTipKind);
+  const int shown = tips->TipsShown();
+  tips->ClickAt(QPoint(10, 10), Qt::NoModifier);
+  EXPECT_EQ(tips->TipsShown(), shown + 1);
+  EXPECT_EQ(tips->TipKind(), kGeneralTip);
+
   frame->CloseAllDataWindows(0);
   Pump();
   EXPECT_EQ(format->AttachedKind(), -1);

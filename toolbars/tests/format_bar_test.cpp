@@ -11,6 +11,7 @@
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "platform/ui/command_target.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/window_messages.h"
 #include "toolbars/bar_profile.h"
@@ -227,6 +228,26 @@ TEST_F(FormatBarTest, ALetterTypedIntoTheSizeBeepsAndStaysOut) {
   }
   EXPECT_EQ(edit->text(), "12");
   EXPECT_EQ(beeps_, 1);
+}
+
+TEST_F(FormatBarTest, TheBoxesStayUsableWhateverTheButtonsAndTheSize) {
+  // Fault guarded: the boxes lay on buttons without a command of their own; the
+  // idle update disabled those buttons and the boxes with them, so that a click
+  // or a typed size went past the boxes to the list.
+  CCmdTarget noHandlers;
+  bar_->show();
+  for (int sizeCode : {kSizeStandard, kSizeExtraLarge, kSizeLarge}) {
+    bar_->ApplySizeCode(sizeCode);
+    bar_->OnUpdateCmdUI(&noHandlers, true);
+    QApplication::processEvents();
+    for (QComboBox* combo : {bar_->FaceCombo(), bar_->SizeCombo()}) {
+      EXPECT_TRUE(combo->isEnabled()) << sizeCode;
+      EXPECT_TRUE(combo->isVisibleTo(bar_.get())) << sizeCode;
+      EXPECT_EQ(combo->parentWidget(), bar_.get()) << "an item of the bar's own row";
+    }
+  }
+  EXPECT_FALSE(bar_->GetButtonAction(bar_->CommandToIndex(kBoldCommand))->isEnabled())
+      << "the style buttons follow their handlers";
 }
 
 TEST_F(FormatBarTest, TheCalendarsMonthViewTakesTheFaceAsItsOwn) {
