@@ -16,15 +16,6 @@ constexpr int kBold = 1, kItalic = 2, kUnderline = 4;
 constexpr int kOwnSection = 0;
 constexpr int kCalendarKind = 5;
 
-int CalendarView() {
-  const auto& seams = GetListAppearanceSeams();
-  return seams.calendarView ? seams.calendarView() : 0;
-}
-
-bool CalendarWithoutList(int kind, int calendarView) {
-  return kind == kCalendarKind && (calendarView == kCalendarMonthly || calendarView == kCalendarTwoMonth);
-}
-
 struct ListFont {
   std::string face = "MS Sans Serif";
   int size = 8;
@@ -76,7 +67,7 @@ bool GetActiveWindowType(int* kind, HWND* list) {
   *kind = -1;
   *list = HWND();
   *kind = GetActiveWindowKind();
-  if (CalendarWithoutList(*kind, CalendarView())) return true;
+  if (CalendarWithoutList(*kind, CurrentCalendarView())) return true;
   if (*kind != -1) *list = GetKindListWindow(*kind);
   return *kind != -1 && IsWindow(*list);
 }
@@ -106,7 +97,7 @@ int ChooseListColors(HWND owner, bool allWindows) {
   int kind = -1;
   HWND list;
   if (!GetActiveWindowType(&kind, &list)) return 0;
-  return RunColorChooser(allWindows ? 0 : ListWindowNameText(kind, CalendarView()), owner, list, allWindows ? 1 : 0);
+  return RunColorChooser(allWindows ? 0 : ListWindowNameText(kind, CurrentCalendarView()), owner, list, allWindows ? 1 : 0);
 }
 
 int ChooseListFont(HWND owner) {
@@ -120,7 +111,7 @@ int ApplyListFontToAll(HWND owner) {
   const std::optional<ChosenFont> chosen = AskAndSetTargetFont(owner);
   if (!chosen) return 0;
   for (const int section : AllListFontSections()) SaveListSettings(kListFont, 0, chosen->target, section);
-  const int calendarView = CalendarView();
+  const int calendarView = CurrentCalendarView();
   for (int kind = 0; kind < kWindowKindCount; ++kind) {
     HWND destination;
     if (!CalendarWithoutList(kind, calendarView)) {
