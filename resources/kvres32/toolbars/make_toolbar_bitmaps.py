@@ -147,3 +147,9 @@ write_strip("format32.bmp", 32, FORMAT)
 
 # The Smart Tip bar's light bulb, 24 by 32 pixels.
 write_strip("smart_tip.bmp", 24, [("bulb", (230, 190, 0))], 32)
+
+# The default pictures of custom buttons that run a user-defined field's value
+# and a keystroke macro, one square each at 32, 24 and 16 pixels.
+for pixels in (32, 24, 16):
+    write_strip("field%d.bmp" % pixels, pixels, [("label", (0, 110, 190))])
+    write_strip("macro%d.bmp" % pixels, pixels, [("play", (120, 40, 140))])
