@@ -48,19 +48,6 @@ void WarningBox(int text)
     MessageBox(GetMainFrameWindow(), ProgramString(text), ProgramString(133), MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool DefaultSelectedEntry(std::string* id, int* contact)
-{
-    const ItemNode* entry = GetCurrentEntryItem();
-    if (!entry || !entry->data)
-        return false;
-    const char* data = static_cast<const char*>(entry->data);
-    *id = std::string(data, strnlen(data, kEntryIdLength));
-    std::uint16_t number = 0;
-    std::memcpy(&number, data + kEntryIdLength, sizeof number);
-    *contact = number;
-    return !id->empty() && id->find_first_not_of(' ') != std::string::npos;
-}
-
 // The node of the current entry and whether it has a neighbour that way.
 bool CurrentEntryHasNeighbour(bool next)
 {
@@ -77,6 +64,19 @@ constexpr CommandRange kAddressBookCommands[] = {
 };
 
 }  // namespace
+
+bool DefaultSelectedEntry(std::string* id, int* contact)
+{
+    const ItemNode* entry = GetCurrentEntryItem();
+    if (!entry || !entry->data)
+        return false;
+    const char* data = static_cast<const char*>(entry->data);
+    *id = std::string(data, strnlen(data, kEntryIdLength));
+    std::uint16_t number = 0;
+    std::memcpy(&number, data + kEntryIdLength, sizeof number);
+    *contact = number;
+    return !id->empty() && id->find_first_not_of(' ') != std::string::npos;
+}
 
 int GetViewBarInWindows()
 {
@@ -286,7 +286,7 @@ void CBaseView::ShowNextTip(int flag)
     if (!GetMainFrameWindow())
         return;
     if (const auto& show = GetFrameworkSeams().showTip)
-        show(nextTipId_, flag);
+        show(nextTipId_, flag, -1);
     nextTipId_ = nextTipId_ >= lastTipId_ ? firstTipId_ : nextTipId_ + 1;
 }
 

@@ -59,6 +59,9 @@ inline constexpr int kViewBarId = 204;
 // addresses (and "www." ones, opened as http) are
 // handed to the desktop; a field's text is never run or opened as a local file.
 bool IsWebAddress(const std::string& text);
+// The current entry of the current-entry list: its id and contact number; false
+// when there is none (or its id is blank).
+bool DefaultSelectedEntry(std::string* id, int* contact);
 
 // Moves the current entry one row (SB_LINEDOWN or SB_LINEUP) in the list of the
 // current-entry view and lets that view refresh (message 1030); its answer.

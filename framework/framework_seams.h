@@ -15,8 +15,6 @@
 //   macroPlaying                             filled by the macro library
 //   createViewBar                            filled by the tool-bar library
 //   formatBarCommand, showTip                filled by its format and Smart Tip bars
-//                                            (not built yet: tips and format
-//                                            commands go nowhere until then)
 //   mailSystemsInstalled                     filled by the e-mail library
 //   selectedEntryIdentity                    filled by the window operations
 //   webPageField, entryFieldText,
@@ -70,8 +68,9 @@ struct FrameworkSeams {
     // The format bar's bold, italic, underline and colour commands. Filled by the
     // tool-bar library; default: nothing.
     std::function<void(int command)> formatBarCommand;
-    // The main frame's tip bar shows an executable string.
-    std::function<void(int text, int flag)> showTip;
+    // The main frame's tip bar shows an executable string: flag 1 forced; kind 1
+    // general, 2 list selection, 3 dragging, -1 none (a view's or a bar's own).
+    std::function<void(int text, int flag, int kind)> showTip;
     // The mail layer reports installed mail systems. Default: none.
     std::function<bool()> mailSystemsInstalled;
     // The entry the window shows as current (Address Book, Contacts or the

@@ -20,15 +20,6 @@ constexpr int kSystemColours[] = {COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHT, COLOR_WI
                                   COLOR_WINDOW,        COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT};
 constexpr int kMaxStoredValue = 254;
 
-int CalendarView() {
-  const auto& seams = GetListAppearanceSeams();
-  return seams.calendarView ? seams.calendarView() : 0;
-}
-
-bool ListlessCalendar(int kind, int view) {
-  return kind == kKindCalendar && (view == kCalendarMonthly || view == kCalendarTwoMonth);
-}
-
 HWND KindList(int kind) {
   const auto& seams = GetListAppearanceSeams();
   return seams.listWindowOfKind ? seams.listWindowOfKind(kind) : HWND();
@@ -56,7 +47,7 @@ void ApplyDefaultsTo(int parts, int kind, HWND list, int view, int followsSystem
       SetListSetting(list, kPropertySelectedText + i, followsSystem, static_cast<std::intptr_t>(GetSysColor(kSystemColours[i])),
                      i == 5 ? 1 : 0);
   }
-  if ((parts & kListLayout) && OwnColumns(kind) && !ListlessCalendar(kind, view)) {
+  if ((parts & kListLayout) && OwnColumns(kind) && !CalendarWithoutList(kind, view)) {
     int charWidth = 0, lineHeight = 0;
     DefaultFontCells(&charWidth, &lineHeight);
     const std::vector<int> edges = DefaultColumnEdges(kind, view, CompactDates != 0);
@@ -109,18 +100,18 @@ int DefaultRowLines(int kind, int calendarView) {
 
 void SaveKindListSettings(int kind, const std::string& prefix) {
   if (kind < 0 || kind >= kWindowKindCount) return;
-  const int view = CalendarView();
+  const int view = CurrentCalendarView();
   const int subKeyText = ListKindSubKeyText(ListKindOfWindowKind(kind, view));
   if (!subKeyText) return;
-  HWND list = ListlessCalendar(kind, view) ? HWND() : KindList(kind);
-  if (!list && !ListlessCalendar(kind, view)) return;
+  HWND list = CalendarWithoutList(kind, view) ? HWND() : KindList(kind);
+  if (!list && !CalendarWithoutList(kind, view)) return;
   SaveListSettingsWithPrefix(kListFont | kListColours | kListLayout, 0, list, subKeyText, prefix);
 }
 
 int LoadKindListSettings(int parts, int kind, HWND list, const std::string& prefix) {
   if (kind < 0 || kind >= kWindowKindCount) return 0;
-  const int view = CalendarView();
-  if (ListlessCalendar(kind, view)) list = HWND();
+  const int view = CurrentCalendarView();
+  if (CalendarWithoutList(kind, view)) list = HWND();
   else if (!list || !IsWindow(list)) return 0;
   int missing = 0;
   if (!LoadListSettingsWithPrefix(parts, ListKindOfWindowKind(kind, view), list, prefix, &missing)) return 0;
@@ -129,10 +120,10 @@ int LoadKindListSettings(int parts, int kind, HWND list, const std::string& pref
 }
 
 void ApplyDefaultListSettings(int parts, int kind, int followsSystem) {
-  const int view = CalendarView();
+  const int view = CurrentCalendarView();
   for (int k = 0; k < kWindowKindCount; ++k) {
     if (kind != -1 && k != kind) continue;
-    if (ListlessCalendar(k, view)) {
+    if (CalendarWithoutList(k, view)) {
       ApplyDefaultsTo(parts, k, HWND(), view, followsSystem);
       continue;
     }

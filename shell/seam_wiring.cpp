@@ -40,6 +40,7 @@
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
+#include "shell/frame_tip_bars.h"
 #include "shell/frame_toolbars.h"
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
@@ -153,6 +154,9 @@ void InstallProgramSeams() {
   });
   // The frame's tool bars: made, restored and saved with the frame.
   InstallFrameToolbars();
+  // The frame's tips in the Smart Tip bar, the Action bar's drops, the
+  // Formatting bar and the user bars' field-value and macro buttons.
+  InstallFrameTipBars();
   // The status bar's settings beside the bars', its pause with theirs.
   InstallStatusBar();
   // Restore, reset and save-and-close of the window layout.

@@ -37,8 +37,18 @@ SmartTipCursors& Cursors() {
   return cursors;
 }
 
-void ShowTip(int text, bool forced) {
-  if (const auto& show = GetFrameworkSeams().showTip) show(text, forced ? 1 : 0);
+// The kind the tip bar keeps is the group's: kinds without a group are general.
+int TipBarKind(int kind) {
+  switch (SmartTipCursors::GroupOfKind(kind)) {
+    case 1: return kListSelectionTipKind;
+    case 2: return kDragAndDropTipKind;
+    case 3: return kToolbarTipKind;
+    default: return kGeneralTipKind;
+  }
+}
+
+void ShowTip(int text, bool forced, int kind) {
+  if (const auto& show = GetFrameworkSeams().showTip) show(text, forced ? 1 : 0, TipBarKind(kind));
 }
 
 }  // namespace
@@ -51,6 +61,6 @@ void StartFrameSmartTips() {
   Cursors() = SmartTipCursors([&numbers] { return static_cast<int>(numbers() & 0x7FFF); });
 }
 
-void ShowNextSmartTip(int kind, bool forced) { ShowTip(Cursors().Next(kind), forced); }
+void ShowNextSmartTip(int kind, bool forced) { ShowTip(Cursors().Next(kind), forced, kind); }
 
-void ShowToolbarSmartTip(CMainFrame&) { ShowTip(Cursors().Next(kToolbarTipKind), false); }
+void ShowToolbarSmartTip(CMainFrame&) { ShowTip(Cursors().Next(kToolbarTipKind), false, kToolbarTipKind); }

@@ -16,6 +16,9 @@ constexpr int kStandardNameText = 34215;
 constexpr int kStatusIndicatorNameText = 34497;
 constexpr int kCustomNameText = 34218;
 constexpr int kIconBarNameText = 34214;
+constexpr int kActionNameText = 34216;
+constexpr int kSmartTipNameText = 34498;
+constexpr int kFormattingNameText = 34240;
 
 // Qt's window state is kept as hexadecimal text in parts short enough for a
 // profile value.
@@ -63,6 +66,23 @@ bool FrameBars::CreateToolbars(const BarProfile& profile, const std::string& pre
   iconBar_->setAllowedAreas(Qt::AllToolBarAreas);
 
   viewBar_ = new CMDIToolsBar(&frame_);
+
+  action_ = new FrameToolBar(&frame_);
+  action_->SetName(BarText(kActionNameText, "Action"));
+  action_->SetNameTitle(false);
+  action_->setAllowedAreas(Qt::AllToolBarAreas);
+
+  format_ = new FormatBar(&frame_);
+  format_->SetName(BarText(kFormattingNameText, "Formatting"));
+  format_->SetNameTitle(false);
+  format_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+  format_->ApplySizeCode(kSizeStandard);
+  if (!format_->InitControls()) return false;
+
+  smartTip_ = new MainToolBar(&frame_);
+  smartTip_->SetName(BarText(kSmartTipNameText, "Smart Tip"));
+  smartTip_->SetNameTitle(false);
+  smartTip_->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 
   const int count = ClampCustomBarCount(profile.GetInt(prefix + kSummarySuffix, kCustomBarCountValue, 0));
   for (int n = 1; n <= count; ++n) customBars_.emplace_back(NewCustomBar(n));
@@ -134,6 +154,9 @@ void FrameBars::DockToolbarsInitially() {
     frame_.addToolBar(Qt::TopToolBarArea, bar);
     bar->QToolBar::setVisible(false);
   }
+  frame_.addToolBar(Qt::TopToolBarArea, action_);
+  frame_.addToolBar(Qt::TopToolBarArea, format_);
+  frame_.addToolBar(Qt::TopToolBarArea, smartTip_);
   frame_.addToolBar(Qt::TopToolBarArea, statusIndicator_);
   frame_.addToolBar(Qt::TopToolBarArea, viewBar_);
   viewBar_->QToolBar::setVisible(false);
@@ -153,6 +176,9 @@ std::vector<CCrvToolBar*> FrameBars::AllBars() const {
   if (statusIndicator_) bars.push_back(statusIndicator_);
   if (iconBar_) bars.push_back(iconBar_);
   if (viewBar_) bars.push_back(viewBar_);
+  if (action_) bars.push_back(action_);
+  if (format_) bars.push_back(format_);
+  if (smartTip_) bars.push_back(smartTip_);
   for (CCrvToolBar* bar : CustomBars()) bars.push_back(bar);
   return bars;
 }

@@ -5,8 +5,10 @@
 // places, order) is Qt's saved window state, kept in the summary section beside
 // one section per bar, in which every bar keeps its own values.
 
+#include "toolbars/format_bar.h"
 #include "toolbars/icon_bar.h"
 #include "toolbars/standard_bars.h"
+#include "toolbars/tip_bar.h"
 #include "toolbars/user_bar.h"
 #include "toolbars/view_bars.h"
 
@@ -74,6 +76,9 @@ class FrameBars {
   LogoBar* StatusIndicator() const { return statusIndicator_; }
   CCrvIconBar* IconBar() const { return iconBar_; }
   CMDIToolsBar* SharedViewBar() const { return viewBar_; }
+  MainToolBar* SmartTipBar() const { return smartTip_; }
+  FrameToolBar* ActionBar() const { return action_; }
+  FormatBar* FormattingBar() const { return format_; }
   std::vector<CCrvToolBar*> CustomBars() const;
   // Every bar in the frame's order: the built-in ones, then the custom bars.
   std::vector<CCrvToolBar*> AllBars() const;
@@ -86,6 +91,9 @@ class FrameBars {
   QPointer<LogoBar> statusIndicator_;
   QPointer<CCrvIconBar> iconBar_;
   QPointer<CMDIToolsBar> viewBar_;
+  QPointer<MainToolBar> smartTip_;
+  QPointer<FrameToolBar> action_;
+  QPointer<FormatBar> format_;
   std::vector<QPointer<CCrvToolBar>> customBars_;
   bool showingAllowed_ = true;
   bool hideFloating_ = false;

@@ -23,16 +23,20 @@ LogoClips ClipsFor(int pixels) {
   return {{45, 40}, {32, 32}, 409, 422, 425};
 }
 
-// The pictures of a bitmap set: a strip of squares of the set's size.
+}  // namespace
+
 QImage BitmapSet(int set, int pixels) {
-  HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<uint32_t>(set)));
-  if (!bitmap) return {};
-  QImage strip = bitmap->image;
-  DeleteObject(bitmap);
+  QImage strip = BitmapResource(set);
   return strip.height() == pixels ? strip : QImage();
 }
 
-}  // namespace
+QImage BitmapResource(int number) {
+  HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<uint32_t>(number)));
+  if (!bitmap) return {};
+  QImage image = bitmap->image;
+  DeleteObject(bitmap);
+  return image;
+}
 
 const std::vector<unsigned>& StandardBarCommands(int bitmapSet) {
   static const std::vector<unsigned> smaller = {33047, 33048, 0,     34111, 33054, 32984, 0,     32795, 33306, 0,

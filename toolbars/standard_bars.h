@@ -23,6 +23,11 @@ inline constexpr int kEmailViewKind = 10;
 const std::vector<unsigned>& StandardBarCommands(int bitmapSet);
 // The bitmap set of a size code.
 int StandardBarBitmapSet(int sizeCode);
+// The pictures of a bitmap set of the program: a strip of squares of the set's
+// size; empty when the set is missing or of another size.
+QImage BitmapSet(int set, int pixels);
+// A bitmap of the program by number; empty when it has none.
+QImage BitmapResource(int number);
 
 class PhoneLogBar : public CCrvToolBar {
   Q_OBJECT

@@ -61,6 +61,11 @@ int StartCommandLine(const std::string& commandLine) {
   return OpenDocumentFile(parts.front().c_str(), arguments) ? kProgramStarted : result;
 }
 
+std::string UnavailableReason(int type) {
+  const auto& reason = GetUserBarSeams().unavailableReason;
+  return reason ? reason(type) : std::string();
+}
+
 void Message(int number, const std::string& argument) {
   if (const auto& message = GetUserBarSeams().message) message(number, argument);
 }
@@ -337,7 +342,26 @@ bool CUserBar::FindButtonByIndex(int index, CustomButton& out) const {
 std::string CUserBar::HelpOfCommand(unsigned command) const {
   CustomButton button;
   if (!FindButtonById(command, button)) return {};
+  if (std::string reason = UnavailableReason(button.type); !reason.empty()) return reason;
   return button.statusText.empty() ? button.tooltip : button.statusText;
+}
+
+void CUserBar::OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) {
+  const int count = std::min(GetCount(), static_cast<int>(buttons_.size()));
+  std::vector<std::string> reasons;
+  for (int i = 0; i < count; ++i) {
+    reasons.push_back(UnavailableReason(buttons_[static_cast<std::size_t>(i)].type));
+    // A button greyed for its missing part comes back once the part is there;
+    // the command rules below still decide.
+    if (reasons.back().empty()) GetButtonAction(i)->setEnabled(true);
+  }
+  CCrvToolBar::OnUpdateCmdUI(target, disableIfNoHandler);
+  for (int i = 0; i < count; ++i) {
+    const std::string& reason = reasons[static_cast<std::size_t>(i)];
+    QAction* action = GetButtonAction(i);
+    if (!reason.empty()) action->setEnabled(false);
+    action->setToolTip(AnsiToQString(reason.empty() ? buttons_[static_cast<std::size_t>(i)].tooltip : reason));
+  }
 }
 
 bool CUserBar::CommandMayRun(UINT command) {
@@ -353,6 +377,13 @@ int CUserBar::RunButton(unsigned command) {
   CustomButton button;
   if (!FindButtonById(command, button)) return 0;
   const UserBarSeams& seams = GetUserBarSeams();
+  // However the command came (a click, a macro, automation), a button whose
+  // part of the program is missing says so and runs nothing.
+  if (std::string reason = UnavailableReason(button.type); !reason.empty()) {
+    if (const auto& refuse = GetToolbarSeams().refuse) refuse();
+    if (seams.statusText) seams.statusText(reason);
+    return 0;
+  }
   int result = kProgramNotStarted;
   switch (button.type) {
     case kButtonUrl:

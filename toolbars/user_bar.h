@@ -63,6 +63,9 @@ struct UserBarSeams {
   std::function<std::string(int number)> oldButtonValue;
   // Puts a text into the status line's first pane.
   std::function<void(const std::string& text)> statusText;
+  // Why buttons of a type cannot run in this program (a part of it that is not
+  // built); empty when they can. Such buttons are greyed and say why.
+  std::function<std::string(int buttonType)> unavailableReason;
 };
 UserBarSeams& GetUserBarSeams();
 
@@ -122,8 +125,11 @@ class CUserBar : public CCrvToolBar {
   // used up, false when this bar is full and more remain.
   bool MigrateIniButtons(int& counter, bool clear);
 
-  // The status-line help of a button, or its tool tip when it has none.
+  // The status-line help of a button, or its tool tip when it has none; for a
+  // button that cannot run here, why.
   std::string HelpOfCommand(unsigned command) const;
+  // Greys the buttons whose type cannot run here, after the command rules.
+  void OnUpdateCmdUI(CCmdTarget* target, bool disableIfNoHandler) override;
 
  protected:
   bool CommandMayRun(UINT command) override;

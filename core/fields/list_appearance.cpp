@@ -220,6 +220,15 @@ int ListKindSubKeyText(int listKind) {
     return 0;
 }
 
+int CurrentCalendarView() {
+    const auto& seams = Seams();
+    return seams.calendarView ? seams.calendarView() : 0;
+}
+
+bool CalendarWithoutList(int windowKind, int calendarView) {
+    return windowKind == 5 && (calendarView == 33147 || calendarView == 33156);
+}
+
 int ListKindOfWindowKind(int windowKind, int calendarView) {
     if (windowKind == 5) {
         for (const ListKind& k : kListKinds) {

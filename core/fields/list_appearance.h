@@ -39,6 +39,11 @@ inline constexpr int kColumnPositions = 12;
 int ListKindSubKeyText(int listKind);
 // The list kind of a data window's kind (0 to 11, the Calendar by its view); -1 for none.
 int ListKindOfWindowKind(int windowKind, int calendarView);
+// The open Calendar's view (its command); 0 while no Calendar window tells.
+int CurrentCalendarView();
+// The Calendar (window kind 5) in its monthly or two-month view draws without a
+// list window: its own appearance stands in for the list's.
+bool CalendarWithoutList(int windowKind, int calendarView);
 
 // 1 done; 0 for a kind not in the table, or a list window that is gone. With no
 // list window the settings go to the Calendar's appearance.

@@ -147,7 +147,10 @@ TEST_F(BaseViewTest, TipsCycle)
     QWidget mainFrame;
     SetMainFrameWindowSource([&] { return HWND(&mainFrame); });
     std::vector<int> tips;
-    GetFrameworkSeams().showTip = [&](int text, int) { tips.push_back(text); };
+    GetFrameworkSeams().showTip = [&](int text, int, int kind) {
+        tips.push_back(text);
+        EXPECT_EQ(kind, -1) << "a view's tip has no kind of the frame's";
+    };
     CBaseView view;
     for (int i = 0; i < 3; ++i)
         view.ShowNextTip(0);

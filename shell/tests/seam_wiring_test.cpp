@@ -12,6 +12,7 @@
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
 #include "core/fields/list_appearance_seams.h"
+#include "toolbars/user_bar.h"
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
@@ -127,6 +128,15 @@ const WiredSeam kWiredSeams[] = {
        return HasCommandOwner(CommandOwner::kRestoreLayout) && HasCommandOwner(CommandOwner::kResetLayout) &&
               HasCommandOwner(CommandOwner::kSaveLayoutAndCloseAll);
      }},
+    {"tips of the frame and the views shown in the Smart Tip bar (tool bars)",
+     [] { return bool(GetFrameworkSeams().showTip); }},
+    {"the data views' bold, italic, underline and colour commands on the Formatting bar (tool bars)",
+     [] { return bool(GetFrameworkSeams().formatBarCommand); }},
+    {"the user bars' field-value and macro buttons (shell)",
+     [] {
+       const UserBarSeams& s = GetUserBarSeams();
+       return s.currentFieldValue && s.runMacro && s.unavailableReason;
+     }},
     {"list appearance of the open lists and the list font and colour commands (framework)",
      [] {
        const ListAppearanceSeams& s = GetListAppearanceSeams();
@@ -153,6 +163,11 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetMainTimerSeams().showNextSmartTip = nullptr;
   GetMainTimerSeams().bindFocusedListWindow = nullptr;
   GetFrameworkSeams().showFrameTip = nullptr;
+  GetFrameworkSeams().showTip = nullptr;
+  GetFrameworkSeams().formatBarCommand = nullptr;
+  GetUserBarSeams().currentFieldValue = nullptr;
+  GetUserBarSeams().runMacro = nullptr;
+  GetUserBarSeams().unavailableReason = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);

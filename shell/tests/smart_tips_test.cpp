@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <set>
 #include <vector>
 
@@ -70,15 +72,23 @@ TEST(SmartTips, KindsWithoutAGroupOfTheirOwnTakeTheGeneralOnes) {
   EXPECT_EQ(tips.Next(kListSelectionTipKind), 40555) << "the other groups keep their places";
 }
 
-TEST(SmartTips, TheTipBarGetsTheTextAndWhetherItIsForced) {
-  std::vector<std::pair<int, int>> shown;
+TEST(SmartTips, TheTipBarGetsTheTextWhetherItIsForcedAndItsKind) {
+  // Fault guarded: the tip bar never learnt a tip's kind, so a click on its
+  // picture could not bring the next tip of the same kind, and every tip counted
+  // against the spacing of general tips.
+  std::vector<std::array<int, 3>> shown;
   auto previous = GetFrameworkSeams().showTip;
-  GetFrameworkSeams().showTip = [&](int text, int forced) { shown.push_back({text, forced}); };
+  GetFrameworkSeams().showTip = [&](int text, int forced, int kind) { shown.push_back({text, forced, kind}); };
   FrameSmartTips() = SmartTipCursors(Numbers({0}));
   ShowNextSmartTip(kListSelectionTipKind, true);
   ShowNextSmartTip(kGeneralTipKind, false);
+  ShowNextSmartTip(7, false);
+  ShowNextSmartTip(kDragAndDropTipKind, false);
   GetFrameworkSeams().showTip = previous;
-  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{40550, 1}, {40450, 0}}));
+  EXPECT_EQ(shown, (std::vector<std::array<int, 3>>{{40550, 1, kListSelectionTipKind},
+                                                    {40450, 0, kGeneralTipKind},
+                                                    {40451, 0, kGeneralTipKind},
+                                                    {40600, 0, kDragAndDropTipKind}}));
 }
 
 }  // namespace

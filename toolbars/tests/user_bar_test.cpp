@@ -2,6 +2,8 @@
 #include "toolbars/bar_profile.h"
 #include "toolbars/custom_button.h"
 #include "toolbars/frame_bars.h"
+#include "core/tests/registry_fixture.h"
+#include "platform/ui/dialog_builder.h"
 #include "toolbars/user_bar.h"
 
 #include <QApplication>
@@ -395,6 +397,72 @@ TEST_F(UserBarTest, AClickReachesTheFrameWithItsBar) {
   delete gone;
   EXPECT_EQ(CUserBar::FromCommandParam(param), nullptr);
   EXPECT_EQ(CUserBar::FromCommandParam(0), nullptr);
+}
+
+TEST_F(UserBarTest, MacroButtonsRunThroughTheMacroCommandOrAreGreyedWithTheReason) {
+  // Fault guarded: a macro button did nothing but say the command line could not
+  // start, with no word of why.
+  std::vector<std::string> played, status;
+  bool playerBuilt = false;
+  GetUserBarSeams().runMacro = [&](const std::string& name) {
+    played.push_back(name);
+    return true;
+  };
+  GetUserBarSeams().statusText = [&](const std::string& text) { status.push_back(text); };
+  GetUserBarSeams().unavailableReason = [&](int type) {
+    return type == kButtonMacro && !playerBuilt ? std::string("no macro player") : std::string();
+  };
+  ASSERT_TRUE(bar_.AddButton(Button(kButtonMacro, "Morning Mail")));
+  ASSERT_TRUE(bar_.AddButton(Button(kButtonUrl, "https://example.com/")));
+  bar_.OnUpdateCmdUI(nullptr, false);
+  EXPECT_FALSE(bar_.GetButtonAction(0)->isEnabled());
+  EXPECT_EQ(bar_.GetButtonAction(0)->toolTip(), "no macro player");
+  EXPECT_EQ(bar_.HelpOfCommand(kFirstUserButtonCommand), "no macro player");
+  EXPECT_EQ(bar_.RunButton(kFirstUserButtonCommand), 0) << "refused however the command came";
+  EXPECT_TRUE(played.empty());
+  EXPECT_EQ(status, std::vector<std::string>{"no macro player"});
+  EXPECT_TRUE(messages_.empty()) << "no cannot-start message over the reason";
+  EXPECT_TRUE(bar_.GetButtonAction(1)->isEnabled()) << "other types stay usable";
+
+  playerBuilt = true;
+  bar_.OnUpdateCmdUI(nullptr, false);
+  EXPECT_TRUE(bar_.GetButtonAction(0)->isEnabled());
+  EXPECT_EQ(bar_.RunButton(kFirstUserButtonCommand), 1);
+  EXPECT_EQ(played, std::vector<std::string>{"Morning Mail"});
+}
+
+// The program's own pictures, read from its resource module.
+class ButtonPictures : public RegistryFixture {
+ protected:
+  void SetUp() override {
+    RegistryFixture::SetUp();
+    previous_ = SetDialogResourceModule(GetResourceModule());
+  }
+  void TearDown() override {
+    SetDialogResourceModule(previous_);
+    RegistryFixture::TearDown();
+  }
+  const ResourceModule* previous_ = nullptr;
+};
+
+TEST_F(ButtonPictures, FieldAndMacroButtonsHaveDefaultPicturesOfEverySize) {
+  // Fault guarded: the program had no default pictures for these two kinds, so
+  // their buttons stood blank on the bar.
+  for (int pixels : {16, 24, 32}) {
+    std::vector<QImage> pictures;
+    for (int type : {kButtonUserField, kButtonMacro}) {
+      CustomButton button;
+      button.type = type;
+      button.commandLine = "Morning";
+      button.imageName = kDefaultImageName;
+      button.SetSizePixels(pixels);
+      EXPECT_TRUE(button.BuildBitmap(false));
+      EXPECT_EQ(button.programIcon, 0) << "its own picture, not the program's";
+      EXPECT_EQ(button.picture.size(), QSize(pixels, pixels)) << type;
+      pictures.push_back(button.picture);
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "the two kinds look different";
+  }
 }
 
 }  // namespace

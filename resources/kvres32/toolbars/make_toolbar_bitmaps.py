@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the Standard bar's button strips as 24-bit BMP files beside this script:
+"""Draws the Standard, Action and Formatting bars' button strips and the Smart Tip
+bar's picture as 24-bit BMP files beside this script:
 one square picture per button at 16, 24 and 32 pixels, on a magenta ground that
 the bar leaves out. Run it again after changing a picture; the files are kept in
 the tree."""
@@ -62,20 +63,44 @@ def inside(shape, u, v):
         return d < 0.42 and not (abs(u - 0.5) < 0.04 or abs(v - 0.5) < 0.04)
     if shape == "bars":
         return (0.15 < u < 0.3 and v > 0.55) or (0.42 < u < 0.58 and v > 0.3) or (0.7 < u < 0.85 and v > 0.15)
+    if shape == "clock":
+        return (0.32 < d < 0.42) or (abs(u - 0.5) < 0.05 and 0.22 < v < 0.5) or (abs(v - 0.5) < 0.05 and 0.5 < u < 0.72)
+    if shape == "mail":
+        return 0.1 < u < 0.9 and 0.25 < v < 0.75 and not (abs(v - 0.25 - (0.5 - abs(u - 0.5)) * 0.8) > 0.07 and 0.15 < u < 0.85 and 0.3 < v < 0.7)
+    if shape == "fax":
+        return (0.15 < u < 0.85 and 0.45 < v < 0.85) or (0.3 < u < 0.7 and 0.1 < v < 0.45 and not (0.35 < u < 0.65 and 0.15 < v < 0.45))
+    if shape == "note":
+        return 0.2 < u < 0.8 and 0.15 < v < 0.85 and not (0.3 < u < 0.7 and 0.25 < v < 0.75) or (abs(u - v) < 0.07 and 0.3 < u < 0.7)
+    if shape == "envelope":
+        return 0.08 < u < 0.92 and 0.28 < v < 0.72 and not (0.14 < u < 0.86 and 0.34 < v < 0.66 and abs(v - 0.34 - (0.5 - abs(u - 0.5)) * 0.6) > 0.06)
+    if shape == "label":
+        return 0.15 < u < 0.85 and 0.3 < v < 0.7 and not (0.25 < u < 0.75 and (0.4 < v < 0.45 or 0.52 < v < 0.57))
+    if shape == "blank":
+        return False
+    if shape == "bold":
+        return (0.25 < u < 0.42 and 0.15 < v < 0.85) or (0.25 < u < 0.7 and (0.15 < v < 0.28 or 0.44 < v < 0.56 or 0.72 < v < 0.85)) or (0.6 < u < 0.75 and 0.15 < v < 0.85 and abs(v - 0.5) > 0.04)
+    if shape == "italic":
+        return abs(u - (0.62 - (v - 0.15) * 0.35)) < 0.08 and 0.15 < v < 0.85
+    if shape == "underline":
+        return ((0.28 < u < 0.38 or 0.62 < u < 0.72) and 0.12 < v < 0.65) or (0.28 < u < 0.72 and 0.58 < v < 0.68) or (0.2 < u < 0.8 and 0.8 < v < 0.88)
+    if shape == "palette":
+        return d < 0.42 and not (math.hypot(u - 0.62, v - 0.62) < 0.1)
+    if shape == "bulb":
+        return math.hypot(u - 0.5, v - 0.38) < 0.3 or (0.38 < u < 0.62 and 0.6 < v < 0.82)
     if shape == "wand":
         return abs(u - (1 - v)) < 0.07 and u < 0.75 or math.hypot(u - 0.8, v - 0.2) < 0.12
     return False
 
 
-def write_strip(name, pixels, buttons):
-    width, height = pixels * len(buttons), pixels
+def write_strip(name, pixels, buttons, height=None):
+    width, height = pixels * len(buttons), height or pixels
     row = (width * 3 + 3) & ~3
     data = bytearray()
     for y in range(height - 1, -1, -1):
         line = bytearray()
         for x in range(width):
             shape, colour = buttons[x // pixels]
-            u, v = (x % pixels + 0.5) / pixels, (y + 0.5) / pixels
+            u, v = (x % pixels + 0.5) / pixels, (y + 0.5) / height
             r, g, b = colour if inside(shape, u, v) else GROUND
             line += bytes((b, g, r))
         line += b"\0" * (row - width * 3)
@@ -90,3 +115,41 @@ write_strip("standard16.bmp", 16, BUTTONS)
 write_strip("standard24.bmp", 24, BUTTONS)
 # The 32-pixel set has no E-Commerce button.
 write_strip("standard32.bmp", 32, [b for b in BUTTONS if b[0] != "cart"])
+
+# The Action bar: phone, timer, e-mail, letter, fax, note, envelope, label.
+ACTION = [
+    ("phone", (20, 20, 20)),
+    ("clock", (30, 60, 160)),
+    ("mail", (200, 120, 0)),
+    ("page", (30, 60, 160)),
+    ("fax", (90, 90, 90)),
+    ("note", (170, 120, 0)),
+    ("envelope", (150, 80, 20)),
+    ("label", (0, 130, 130)),
+]
+write_strip("action16.bmp", 16, ACTION)
+write_strip("action24.bmp", 24, ACTION)
+write_strip("action32.bmp", 32, ACTION)
+
+# The Formatting bar: the face and size places (covered by their boxes), bold,
+# italic, underline and colours.
+FORMAT = [
+    ("blank", (0, 0, 0)),
+    ("blank", (0, 0, 0)),
+    ("bold", (0, 0, 0)),
+    ("italic", (0, 0, 0)),
+    ("underline", (0, 0, 0)),
+    ("palette", (200, 60, 30)),
+]
+write_strip("format16.bmp", 16, FORMAT)
+write_strip("format24.bmp", 24, FORMAT)
+write_strip("format32.bmp", 32, FORMAT)
+
+# The Smart Tip bar's light bulb, 24 by 32 pixels.
+write_strip("smart_tip.bmp", 24, [("bulb", (230, 190, 0))], 32)
+
+# The default pictures of custom buttons that run a user-defined field's value
+# and a keystroke macro, one square each at 32, 24 and 16 pixels.
+for pixels in (32, 24, 16):
+    write_strip("field%d.bmp" % pixels, pixels, [("label", (0, 110, 190))])
+    write_strip("macro%d.bmp" % pixels, pixels, [("play", (120, 40, 140))])
