@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the Standard bar's button strips as 24-bit BMP files beside this script:
+"""Draws the Standard bar's and the view bars' button strips as 24-bit BMP files
+beside this script:
 one square picture per button at 16, 24 and 32 pixels, on a magenta ground that
 the bar leaves out. Run it again after changing a picture; the files are kept in
 the tree."""
@@ -64,6 +65,12 @@ def inside(shape, u, v):
         return (0.15 < u < 0.3 and v > 0.55) or (0.42 < u < 0.58 and v > 0.3) or (0.7 < u < 0.85 and v > 0.15)
     if shape == "wand":
         return abs(u - (1 - v)) < 0.07 and u < 0.75 or math.hypot(u - 0.8, v - 0.2) < 0.12
+    if shape == "columns":
+        return 0.1 < v < 0.9 and any(a < u < a + 0.2 for a in (0.1, 0.4, 0.7)) and not (0.2 < v < 0.3)
+    if shape == "previous":
+        return u > 0.2 and abs(v - 0.5) < (u - 0.2) * 0.7 and u < 0.8
+    if shape == "next":
+        return u < 0.8 and abs(v - 0.5) < (0.8 - u) * 0.7 and u > 0.2
     return False
 
 
@@ -90,3 +97,16 @@ write_strip("standard16.bmp", 16, BUTTONS)
 write_strip("standard24.bmp", 24, BUTTONS)
 # The 32-pixel set has no E-Commerce button.
 write_strip("standard32.bmp", 32, [b for b in BUTTONS if b[0] != "cart"])
+
+# The view bars: the Address Book's Column Setup and Search All Fields, the
+# following windows' previous and next entry, and Contacts' three.
+COLUMNS = ("columns", (40, 90, 170))
+SEARCH_ALL = ("lens", (30, 140, 60))
+PREVIOUS = ("previous", (30, 60, 160))
+NEXT = ("next", (30, 60, 160))
+for pixels, name in ((16, "addressbook_view16.bmp"), (24, "addressbook_view24.bmp"), (32, "addressbook_view32.bmp")):
+    write_strip(name, pixels, [COLUMNS, SEARCH_ALL])
+for pixels, name in ((16, "following_view16.bmp"), (24, "following_view24.bmp"), (32, "following_view32.bmp")):
+    write_strip(name, pixels, [PREVIOUS, NEXT])
+for pixels, name in ((16, "contacts_view16.bmp"), (24, "contacts_view24.bmp"), (32, "contacts_view32.bmp")):
+    write_strip(name, pixels, [COLUMNS, PREVIOUS, NEXT])
