@@ -8,6 +8,8 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/resources/menu_template.h"
+#include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_menu.h"
@@ -87,9 +89,15 @@ bool ReadActiveList(const CommandState& state, PopupListFacts* facts) {
   return true;
 }
 
-// Shows a menu loaded from the resource module, resolved, at a point.
-// The tool-bar menu's items are the bars' own toggles, which the frame's bar
-// handlers check and gray; the others follow the command rules.
+// Tracks a menu; the chosen item goes to the frame as its command (the items of
+// these menus run nothing of their own).
+void TrackAndPost(CMainFrame& frame, QMenu* menu, QPoint at) {
+  if (const UINT chosen = TrackPopupMenu(menu, at.x(), at.y(), HWND(&frame), false))
+    PostMessage(HWND(&frame), WM_COMMAND, chosen, 0);
+}
+
+// Shows a menu loaded from the resource module, resolved and following the
+// command rules, at a point.
 void TrackResourceMenu(CMainFrame& frame, uint32_t id, QPoint at,
                        const std::function<void(QMenu*)>& shape = {}) {
   const ResourceModule* module = GetResourceModule();
@@ -101,8 +109,8 @@ void TrackResourceMenu(CMainFrame& frame, uint32_t id, QPoint at,
     PlayEventSound(kSoundActionNotAllowed);
     return;
   }
-  if (id != kToolbarMenu) ApplyCommandRules(menu);
-  TrackPopupMenu(menu, at.x(), at.y(), HWND(&frame));
+  ApplyCommandRules(menu);
+  TrackAndPost(frame, menu, at);
 }
 
 // The point under a tool-bar button of the frame: its bottom left corner, or the
@@ -243,7 +251,7 @@ void ShowPrintMenu(CMainFrame& frame, QPoint at) {
   switch (BuildPrintMenu(&menu, state, list)) {
     case PopupOutcome::kShow:
       ApplyCommandRules(&menu);
-      TrackPopupMenu(&menu, at.x(), at.y(), HWND(&frame));
+      TrackAndPost(frame, &menu, at);
       break;
     case PopupOutcome::kPrintAtOnce:
       PostMessage(HWND(&frame), WM_COMMAND, kPrintCommand, 0);
@@ -261,7 +269,7 @@ void ShowTransferMenu(CMainFrame& frame, QPoint at) {
   QMenu menu;
   if (BuildTransferMenu(&menu, state, list) == PopupOutcome::kShow) {
     ApplyCommandRules(&menu);
-    TrackPopupMenu(&menu, at.x(), at.y(), HWND(&frame));
+    TrackAndPost(frame, &menu, at);
   } else {
     PlayEventSound(kSoundActionNotAllowed);
   }
@@ -273,10 +281,28 @@ void ShowToolbarMenu(CMainFrame& frame, QPoint at) {
   if (FrameBars* frameBars = FrameBarsOf(frame))
     for (CCrvToolBar* bar : frameBars->CustomBars())
       if (bar) bars.push_back({bar->GetName(), bar->BarId()});
-  TrackResourceMenu(frame, kToolbarMenu, at, [&](QMenu* menu) {
-    ShapeToolbarMenu(menu, state.activeView, state.folderOpen, bars);
-    ShowToolbarSmartTip(frame);
-  });
+  const ResourceModule* module = GetResourceModule();
+  const auto bytes = module ? module->Find(RT_MENU, ResourceId(kToolbarMenu)) : std::nullopt;
+  const auto parsed = bytes ? ParseMenuTemplate(*bytes) : std::nullopt;
+  std::unique_ptr<QMenu> loaded(parsed && !parsed->items.empty()
+                                    ? BuildPopupMenu(parsed->items.front(), HWND(&frame), nullptr)
+                                    : nullptr);
+  if (!loaded) {
+    PlayEventSound(kSoundActionNotAllowed);
+    return;
+  }
+  // The check marks and graying are the frame's bar handlers' (a bar that is not
+  // made yet has none and is grayed), then the menu's own shaping.
+  UpdateMenuCommands(loaded.get(), &frame);
+  ShapeToolbarMenu(loaded.get(), state.activeView, state.folderOpen, bars);
+  for (QAction* item : loaded->actions()) {
+    const uint32_t id = item->data().toUInt();
+    if (id < kFirstCustomBarId || id >= kFirstCustomBarId + kMaxCustomBars) continue;
+    item->setCheckable(true);
+    item->setChecked(FrameBarsOf(frame) && FrameBarsOf(frame)->IsBarShown(id));
+  }
+  ShowToolbarSmartTip(frame);
+  TrackAndPost(frame, loaded.get(), at);
 }
 
 void MapFramePopupButtons(CMainFrame& frame) {

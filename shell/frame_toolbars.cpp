@@ -21,6 +21,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/shell_seams.h"
+#include "shell/status_bar.h"
 #include "toolbars/add_button_wizard.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
@@ -28,6 +29,7 @@
 
 #include <QEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -186,12 +188,16 @@ void WireSharedViewBar(CMainFrame& frame, CMDIToolsBar& bar) {
 void FollowActiveWindow(CMainFrame& frame, FrameBars& bars) {
   QPointer<CCrvIconBar> icon(bars.IconBar());
   QPointer<CMDIToolsBar> shared(bars.SharedViewBar());
-  QObject::connect(frame.MDIGetClient(), &QMdiArea::subWindowActivated, &frame, [icon, shared] {
+  QPointer<CMainFrame> guarded(&frame);
+  QObject::connect(frame.MDIGetClient(), &QMdiArea::subWindowActivated, &frame, [icon, shared, guarded] {
     // A window being opened is activated before its view has entered the window
     // table and made its bar: the bars follow once that is done.
-    QTimer::singleShot(0, [icon, shared] {
+    QTimer::singleShot(0, [icon, shared, guarded] {
       if (icon) icon->SetCurrentButton(IconBarCommandOfKind(GetActiveWindowKind()));
-      if (shared) shared->SetView(ActiveBaseView());
+      CBaseView* view = ActiveBaseView();
+      if (shared) shared->SetView(view);
+      // The view now owning the view bar; the one before draws its bar plainly.
+      if (guarded && view) guarded->SetCurrentView(view, GetActiveViewKind());
     });
   });
 }
@@ -209,47 +215,72 @@ std::string ProgramText(int number) { return GetText(number); }
 std::string BarStateSection(const char* section) { return section && section[0] ? section : "Toolbars"; }
 
 void MapBarToggles(CMainFrame& frame, FrameBars& bars) {
-  for (CCrvToolBar* bar : bars.AllBars()) {
-    const unsigned id = bar->BarId();
-    frame.AddBar(static_cast<int>(id), bar);
-    frame.MapCommand(id, [&bars, id] { bars.OnBarToggle(id); });
-    frame.MapUpdate(id, [&bars, id](CCmdUI* ui) {
-      ui->Enable(true);
-      ui->SetCheck(bars.IsBarShown(id) ? 1 : 0);
-    });
-  }
+  for (CCrvToolBar* bar : bars.AllBars()) MapBarToggle(frame, bars, *bar);
 }
 
 // The Toolbars dialog over every bar and the status bar; after OK the frame
 // applies what changed and keeps it in the saved state at once.
 void CustomizeToolbars(CMainFrame& frame) {
   if (!CurrentCommandState().folderOpen) return;
-  FrameBars* bars = FrameBarsOf(frame);
-  if (!bars) return;
+  if (!FrameBarsOf(frame)) return;
   ToolbarsDialog dialog(&frame);
-  bars->FillToolbarsDialog(dialog);
-  auto status = std::make_unique<CStatusBarInfo>();
-  status->barId = kStatusBarRecordId;
-  status->name = "Status Bar";
-  CStatusBar* statusBar = frame.StatusBar();
-  status->visible = statusBar && !statusBar->isHidden() ? 1 : 0;
-  status->sizeChangeable = status->placementChangeable = status->tooltipsChangeable = 0;
-  dialog.AddInfo(std::move(status));
+  FillFrameToolbarsDialog(frame, dialog);
   if (dialog.DoModal() != IDOK) return;
-  bool changed = bars->ApplyToolbarsDialog(dialog);
+  if (!ApplyFrameToolbarsDialog(frame, dialog)) return;
   // Bars the dialog added answer their menu items and toggles like the others.
-  MapBarToggles(frame, *bars);
-  if (const CToolbarInfo* info = dialog.GetChangedInfo(kStatusBarRecordId); info && statusBar) {
-    statusBar->setVisible(info->visible != 0);
-    changed = true;
-  }
-  if (!changed || !TheApp) return;
-  AppBarProfile profile(TheApp->Profile());
-  bars->SaveToolbarState(profile, "Toolbars");
-  bars->ShowBarsAsWanted(true);
+  if (FrameBars* bars = FrameBarsOf(frame)) MapBarToggles(frame, *bars);
 }
 
 }  // namespace
+
+void FillFrameToolbarsDialog(CMainFrame& frame, ToolbarsDialog& dialog) {
+  if (FrameBars* bars = FrameBarsOf(frame)) bars->FillToolbarsDialog(dialog);
+  auto status = std::make_unique<CStatusBarInfo>();
+  if (CKvzStatusBar* statusBar = FrameStatusBar(frame)) {
+    statusBar->GetInfo(*status);
+  } else {
+    status->barId = kStatusBarRecordId;
+    status->name = "Status Bar";
+  }
+  if (status->name.empty()) status->name = "Status Bar";
+  status->sizeChangeable = status->placementChangeable = status->tooltipsChangeable = 0;
+  dialog.AddInfo(std::move(status));
+}
+
+bool ApplyFrameToolbarsDialog(CMainFrame& frame, const ToolbarsDialog& dialog) {
+  FrameBars* bars = FrameBarsOf(frame);
+  bool changed = bars && bars->ApplyToolbarsDialog(dialog);
+  // The status bar takes its record itself: shown or hidden at once, its date
+  // and time panes as chosen.
+  const auto* info = dynamic_cast<const CStatusBarInfo*>(dialog.GetChangedInfo(kStatusBarRecordId));
+  if (CKvzStatusBar* statusBar = FrameStatusBar(frame); info && statusBar) {
+    statusBar->ApplyInfo(*info);
+    if (bars && bars->IconBar()) bars->IconBar()->UpdateScrollArrows();
+    changed = true;
+  }
+  if (!changed) return false;
+  if (bars && TheApp) {
+    AppBarProfile profile(TheApp->Profile());
+    bars->SaveToolbarState(profile, "Toolbars");
+    bars->ShowBarsAsWanted(true);
+  }
+  // The status bar's own values go with the saved state too.
+  if (CKvzStatusBar* statusBar = FrameStatusBar(frame); statusBar && TheApp) {
+    AppBarProfile profile(TheApp->Profile());
+    statusBar->SaveSettings(profile, "Toolbars");
+  }
+  return true;
+}
+
+void MapBarToggle(CMainFrame& frame, FrameBars& bars, CCrvToolBar& bar) {
+  const unsigned id = bar.BarId();
+  frame.AddBar(static_cast<int>(id), &bar);
+  frame.MapCommand(id, [&bars, id] { bars.OnBarToggle(id); });
+  frame.MapUpdate(id, [&bars, id](CCmdUI* ui) {
+    ui->Enable(true);
+    ui->SetCheck(bars.IsBarShown(id) ? 1 : 0);
+  });
+}
 
 FrameBars* FrameBarsOf(CMainFrame& frame) {
   auto* holder = frame.findChild<QObject*>(kHolderName, Qt::FindDirectChildrenOnly);
@@ -356,11 +387,23 @@ void InstallFrameToolbars() {
     if (!owner) return HWND();
     auto* host = new ViewBarHost(owner);
     host->setVisible(visible);
-    // A new view's bar takes the tool-tip setting of the shared view bar.
+    // A new view's bar takes the tool-tip setting and button size of the shared
+    // view bar.
     if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr)
-      if (FrameBars* bars = FrameBarsOf(*frame); bars && bars->SharedViewBar())
+      if (FrameBars* bars = FrameBarsOf(*frame); bars && bars->SharedViewBar()) {
         host->SetTooltips(bars->SharedViewBar()->HasTooltips());
+        host->SetButtonPixels(bars->SharedViewBar()->ButtonPixels());
+      }
     return HWND(host);
+  };
+  ViewBarHost::ActiveLookApplies() = [](const ViewBarHost& bar) {
+    // Only the split window's panes tell the bar in use by its colour.
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    QWidget* split = frame ? frame->DataFrame(DataFrameClass::kSplit) : nullptr;
+    QWidget* view = bar.OwnerView();
+    QMdiSubWindow* active = frame ? frame->MdiClient()->activeSubWindow() : nullptr;
+    return split && view && active && active->isAncestorOf(view) && split->isAncestorOf(view) &&
+           frame->GetCurrentView() == view;
   };
   Seams().viewBarInToolbar = [] { return GetViewBarInWindows() == 1 ? 0 : 1; };
   auto showSharedViewBar = Seams().showSharedViewBar;
@@ -398,7 +441,21 @@ void InstallFrameToolbars() {
       made = holder->bars.CreateToolbars(none, section);
     }
     if (!made) return false;
+    // The status bar keeps its values in a section of the saved state too.
+    holder->bars.KeepStateSectionFor(kStatusBarId);
     MapBarToggles(frame, holder->bars);
+    // The status bar's item shows and hides it as the bars' items do theirs.
+    frame.MapCommand(kStatusBarId, [&frame] {
+      if (CKvzStatusBar* status = FrameStatusBar(frame)) {
+        status->SetWantVisible(status->isHidden() ? 1 : 0);
+        status->setVisible(status->isHidden());
+      }
+    });
+    frame.MapUpdate(kStatusBarId, [&frame](CCmdUI* ui) {
+      CKvzStatusBar* status = FrameStatusBar(frame);
+      ui->Enable(status != nullptr);
+      ui->SetCheck(status && !status->isHidden() ? 1 : 0);
+    });
     if (CCrvIconBar* iconBar = holder->bars.IconBar()) WireIconBar(frame, *iconBar);
     if (CMDIToolsBar* shared = holder->bars.SharedViewBar()) WireSharedViewBar(frame, *shared);
     FollowActiveWindow(frame, holder->bars);
@@ -421,6 +478,8 @@ void InstallFrameToolbars() {
       const bool savedState = bars->Standard() && !bars->Standard()->FindStateSection(profile, prefix).empty();
       bars->LoadToolbarState(profile, prefix);
       bars->TakeOverOutsideButtons(profile, prefix, savedState);
+      // Bars taken over just now have their menu items too.
+      MapBarToggles(frame, *bars);
     } else {
       bars->LoadToolbarState(MemoryBarProfile(), BarStateSection(section));
     }

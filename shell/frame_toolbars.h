@@ -10,8 +10,10 @@
 #include "toolbars/bar_profile.h"
 
 class AppProfile;
+class CCrvToolBar;
 class CMainFrame;
 class FrameBars;
+class ToolbarsDialog;
 
 // The application's profile (its registry key) as the bars and the status bar
 // read and write their settings.
@@ -31,5 +33,13 @@ class AppBarProfile : public BarProfile {
 };
 
 void InstallFrameToolbars();
+// The Toolbars dialog over a frame's bars and its status bar: the records filled
+// from them, and after OK the changed ones given back, the bars' state saved.
+// True when anything changed.
+void FillFrameToolbarsDialog(CMainFrame& frame, ToolbarsDialog& dialog);
+bool ApplyFrameToolbarsDialog(CMainFrame& frame, const ToolbarsDialog& dialog);
 // The bars of a frame; null before they were made (or where a test made none).
 FrameBars* FrameBarsOf(CMainFrame& frame);
+// The frame knows a bar by its id: its Toolbars menu item shows and hides it and
+// is checked while it shows.
+void MapBarToggle(CMainFrame& frame, FrameBars& bars, CCrvToolBar& bar);

@@ -38,6 +38,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolBar>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QScreen>
@@ -262,9 +263,15 @@ AcceleratorChoice CMainFrame::ChooseAcceleratorTable() const {
 bool CMainFrame::PreTranslateMessage(MSG* msg) {
   // Keys of a dialog box are the dialog's own (its dialog keys take them first);
   // the frame translates only what happens inside its own window.
-  if (QWidget* target = msg->hwnd.widget(); target && target->window() != this) return false;
   const UINT m = msg->message;
   const bool rightPress = m == WM_RBUTTONDOWN;
+  if (QWidget* target = msg->hwnd.widget(); target && target->window() != this) {
+    // A floating bar is a window of its own, still one of the frame's bars.
+    auto* floating = qobject_cast<QToolBar*>(target->window());
+    if (rightPress && floating && floating->parentWidget() == this && !Seams().printPreviewActive() && !libraryOpen_)
+      if (QWidget* bar = BarAreaUnder(*msg)) Seams().showBarContextMenu(*this, bar);
+    return false;
+  }
 
   // While the company library is open its tree takes the paste and menu keys.
   if (libraryOpen_ && IsKeyMessage(m)) {
@@ -323,18 +330,31 @@ bool CMainFrame::PreTranslateMessage(MSG* msg) {
       if (QWidget* view = Seams().activeViewOfFrame(child)) Seams().folderNotify(view, 1);
     }
   }
-  if ((rightPress || m == WM_MBUTTONDBLCLK) && !Seams().printPreviewActive() && !libraryOpen_) {
-    QWidget* target = msg->hwnd.widget();
-    for (const auto& [id, bar] : bars_) {
-      if (!bar || id == kStatusBarId || id == kViewBarId) continue;
-      if (target && (target == bar || bar->isAncestorOf(target))) {
-        Seams().showBarContextMenu(*this, bar);
-        break;
-      }
-    }
-  }
+  if ((rightPress || m == WM_MBUTTONDBLCLK) && !Seams().printPreviewActive() && !libraryOpen_)
+    if (QWidget* bar = BarAreaUnder(*msg)) Seams().showBarContextMenu(*this, bar);
 
   return CMDIFrameWnd::PreTranslateMessage(msg);
+}
+
+QWidget* CMainFrame::BarAreaUnder(const MSG& msg) const {
+  QWidget* target = msg.hwnd.widget();
+  if (!target) return nullptr;
+  const QWidget* statusBar = Bar(kStatusBarId);
+  const QWidget* viewBar = Bar(kViewBarId);
+  for (QWidget* w = target; w && w != this; w = w->parentWidget()) {
+    if (w == statusBar || w == viewBar) return nullptr;
+    if (qobject_cast<QToolBar*>(w) && w->parentWidget() == this) return w;
+    // Bars the frame keeps that are not Qt's tool bars.
+    for (const auto& [id, bar] : bars_)
+      if (bar && bar == w) return w;
+  }
+  if (target != this) return nullptr;
+  // The frame's own surface: the tool-bar area is what the menu, the workspace
+  // and the status bar leave of it.
+  const QPoint at(static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)));
+  for (const QWidget* part : std::initializer_list<const QWidget*>{menuWidget(), centralWidget(), statusBar})
+    if (part && part->isVisible() && part->geometry().contains(at)) return nullptr;
+  return rect().contains(at) ? const_cast<CMainFrame*>(this) : nullptr;
 }
 
 bool CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -18,6 +18,7 @@
 #include <string>
 
 class CStatusBar;
+class CUserBar;
 
 // The status line's text while a folder is open without a logged-in user.
 inline constexpr int32_t kNoUserLoggedInText = 34261;
@@ -106,6 +107,10 @@ class CMainFrame : public CMDIFrameWnd {
 
   // ---- Services (frame_services.cpp) ------------------------------------------------------
   // The data view that owns the view bar and its kind; the previous kind.
+  // One more custom tool bar (id 320 + the count, named "Custom %d" with the
+  // count + 1), docked at the top just right of the Standard bar; null when there
+  // are 30 already or the frame has no bars.
+  CUserBar* CreateCustomToolbar();
   int SetCurrentView(QWidget* view, int kind);
   int GetCurrentViewKind() const { return currentViewKind_; }
   // Null once the recorded view's window is gone, though its kind stays recorded.
@@ -198,8 +203,15 @@ class CMainFrame : public CMDIFrameWnd {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The bars' menu is the frame's own tool-bar menu, shown on the right press:
+  // Qt's list of bars never shows.
+  QMenu* createPopupMenu() override { return nullptr; }
 
  private:
+  // The bar (or the frame itself, for the tool-bar area beside the bars) whose
+  // right press opens the tool-bar menu; null elsewhere, and on the status bar
+  // and the view bar, which have menus of their own.
+  QWidget* BarAreaUnder(const MSG& msg) const;
   void PreCreateWindow();
   int OnCreate();
   void OnTimerTick();

@@ -2,6 +2,7 @@
 
 #include "core/collation.h"
 #include "core/programs.h"
+#include "core/fields/info_page_dialog.h"
 #include "core/url_encoding.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
@@ -12,6 +13,7 @@
 #include "shell/main_frame.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -97,7 +99,31 @@ EntryLines ChosenEntryLines() {
   return lines;
 }
 
+int ProductInformationPage(uint32_t command) {
+  static constexpr std::pair<uint32_t, int> kPages[] = {{10347, 433}, {10339, 413}, {10340, 415},
+                                                        {10341, 414}, {10342, 418}, {10343, 417}};
+  for (const auto& [pageCommand, page] : kPages)
+    if (pageCommand == command) return page;
+  return 0;
+}
+
+std::function<bool(CMainFrame& frame, int page)>& ProductInformationRunner() {
+  static std::function<bool(CMainFrame&, int)> runner = [](CMainFrame& frame, int page) {
+    InfoPageDialog dialog(static_cast<UINT>(page), &frame);
+    return dialog.DoModal() == IDOK && dialog.MoreInformation();
+  };
+  return runner;
+}
+
+void OnProductInformation(CMainFrame& frame, uint32_t command) {
+  const int page = ProductInformationPage(command);
+  if (!page || !ProductInformationRunner() || !ProductInformationRunner()(frame, page)) return;
+  if (TheApp) OpenAddress(frame, WebPageAddress(ReadWebAddresses(TheApp->Profile()), command));
+}
+
 void MapWebCommands(CMainFrame& frame) {
+  for (const uint32_t command : {10339u, 10340u, 10341u, 10342u, 10343u, 10347u})
+    frame.MapCommand(command, [&frame, command] { OnProductInformation(frame, command); });
   for (const uint32_t command : {10500u, 10501u, 10502u, 10504u, 10505u, 10506u, 10507u})
     frame.MapCommand(command, [&frame, command] {
       if (TheApp) OpenAddress(frame, WebPageAddress(ReadWebAddresses(TheApp->Profile()), command));

@@ -9,6 +9,7 @@
 #include "platform/ui/window_handle.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class AppProfile;
@@ -42,5 +43,17 @@ std::string WebNameSearchAddress(const std::string& base, const std::string& nam
 // The chosen entry of the active Address Book or Contacts window.
 EntryLines ChosenEntryLines();
 
-// Maps 10411, 10413, 10500 and 10502 to 10507 onto the frame.
+// The product-information page (a dialog of the program) that a command shows
+// before its web page: 433 for the products, 413, 415, 414, 418 and 417 for the
+// products of 10339 to 10343; 0 for any other command.
+int ProductInformationPage(uint32_t command);
+// Shows a product-information page; true when the user chose More Information.
+// Replaced where no user answers.
+std::function<bool(CMainFrame& frame, int page)>& ProductInformationRunner();
+// A product-information command: its page, then its web page when the user
+// asked for more.
+void OnProductInformation(CMainFrame& frame, uint32_t command);
+
+// Maps 10411, 10413, 10500 and 10502 to 10507, and the product-information
+// commands 10339 to 10343 and 10347, onto the frame.
 void MapWebCommands(CMainFrame& frame);

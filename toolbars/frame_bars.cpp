@@ -268,13 +268,16 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
   for (std::size_t at = 0; at < hex.size(); at += kLayoutPartLength, ++parts)
     profile.WriteString(summary, Formatted(kLayoutPartValue, parts), hex.substr(at, kLayoutPartLength));
   profile.WriteInt(summary, kLayoutPartsValue, parts);
-  profile.WriteInt(summary, kBarCountValue, static_cast<int>(bars.size()));
+  profile.WriteInt(summary, kBarCountValue, static_cast<int>(bars.size() + otherStateBars_.size()));
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const std::string section = prefix + Formatted(kBarSectionFormat, static_cast<int>(i));
     profile.WriteInt(section, kBarIdValue, static_cast<int>(bars[i]->BarId()));
     profile.WriteString(section, "Docking Side", SideText(frame_.toolBarArea(bars[i])));
     profile.WriteString(section, "Floating", bars[i]->isFloating() ? "Yes" : "No");
   }
+  for (std::size_t i = 0; i < otherStateBars_.size(); ++i)
+    profile.WriteInt(prefix + Formatted(kBarSectionFormat, static_cast<int>(bars.size() + i)), kBarIdValue,
+                     static_cast<int>(otherStateBars_[i]));
   profile.WriteInt(summary, kCustomBarCountValue, static_cast<int>(CustomBars().size()));
   // While floating bars are held back for a minimised start, a bar's wish is its
   // own value, not its hidden window.
@@ -310,8 +313,34 @@ void FrameBars::ApplyToolbarInfo(CCrvToolBar& bar, const CToolbarInfo& info) {
   bar.SetInfo(info);
   // A view bar that stays in each window neither shows nor hides here.
   const bool stillInWindows = &bar == viewBar_ && GetViewBarInWindows() == 1;
+  if ((info.docked == 0) != bar.isFloating() && !stillInWindows) {
+    // The tool tips stay as they were across the move.
+    const bool tooltips = bar.HasTooltips();
+    SetBarFloating(bar, info.docked == 0);
+    bar.SetTooltips(tooltips);
+  }
   if (!(viewBarInWindows && stillInWindows)) ShowBar(&bar, info.visible != 0);
   if (iconBar_) iconBar_->UpdateScrollArrows();
+}
+
+void FrameBars::SetBarFloating(CCrvToolBar& bar, bool floating) {
+  if (bar.isFloating() == floating || frame_.toolBarArea(&bar) == Qt::NoToolBarArea) return;
+  const bool shown = !bar.isHidden();
+  if (floating) {
+    // The bar stays in the frame's layout, as a bar dragged off it does, so that
+    // the saved state records it floating and docking finds its side again.
+    const QPoint at = bar.mapToGlobal(QPoint(0, 0)) + QPoint(0, bar.height() + 8);
+    bar.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    bar.adjustSize();
+    bar.move(at);
+  } else {
+    const Qt::ToolBarArea side = frame_.toolBarArea(&bar);
+    bar.setWindowFlags(Qt::Widget | Qt::FramelessWindowHint);
+    frame_.addToolBar(side, &bar);
+  }
+  emit bar.topLevelChanged(floating);
+  // Changing the window flags hides a widget: it shows as it was.
+  bar.QToolBar::setVisible(shown);
 }
 
 bool FrameBars::ApplyToolbarsDialog(const ToolbarsDialog& dialog) {

@@ -45,6 +45,9 @@ class FrameBars {
   // A new empty custom bar docked at the top; null when there are 30 already.
   CUserBar* AddCustomBar();
   void RemoveCustomBar(CCrvToolBar* bar);
+  // A bar kept outside these (the status bar) that stores its values in a
+  // section of the saved state: the state lists a section with its id too.
+  void KeepStateSectionFor(unsigned id) { otherStateBars_.push_back(id); }
   // allow 0: every request to show a bar hides it.
   void ShowBarsAsWanted(bool allow);
   // The one way the frame shows or hides a bar: the bar keeps the wish. The shared
@@ -69,8 +72,12 @@ class FrameBars {
   // changed.
   void FillToolbarsDialog(ToolbarsDialog& dialog) const;
   bool ApplyToolbarsDialog(const ToolbarsDialog& dialog);
-  // One bar takes its edited settings: name, tool tips, size and visibility.
+  // One bar takes its edited settings: name, tool tips, size, visibility, and
+  // floating or docked.
   void ApplyToolbarInfo(CCrvToolBar& bar, const CToolbarInfo& info);
+  // Floats a docked bar a little below where it was docked, or docks a floating
+  // bar again on the side it was docked on last; as dragging would.
+  void SetBarFloating(CCrvToolBar& bar, bool floating);
 
   PhoneLogBar* Standard() const { return standard_; }
   LogoBar* StatusIndicator() const { return statusIndicator_; }
@@ -98,4 +105,5 @@ class FrameBars {
   bool showingAllowed_ = true;
   bool hideFloating_ = false;
   std::vector<unsigned> heldBack_;
+  std::vector<unsigned> otherStateBars_;
 };

@@ -4,7 +4,10 @@
 #include "platform/resources/menu_template.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
+#include "framework/base_documents.h"
+#include "platform/ui/drawing_context.h"
 #include "toolbars/bar_profile.h"
+#include "toolbars/button_drawing.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -12,6 +15,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <utility>
 
 namespace {
 
@@ -105,6 +111,75 @@ void ViewBarHost::setVisible(bool visible) {
   QWidget::setVisible(visible && (shared_ || GetViewBarInWindows() == 1));
 }
 
+void ViewBarHost::SetButtonPictures(const std::vector<std::int32_t>& commands, const QImage& strip, int pixels) {
+  picturesTried_ = true;
+  pixels_ = pixels > 0 ? pixels : 16;
+  pictures_.clear();
+  const int stripPixels = strip.height();
+  int index = 0;
+  for (const std::int32_t command : commands) {
+    if (command == 0) continue;
+    const QImage picture = ScaleButtonBitmap(strip, index++, stripPixels, pixels_);
+    if (!picture.isNull()) pictures_[command] = picture;
+  }
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) FitButton(button);
+  update();
+}
+
+bool ViewBarHost::LoadDocumentPictures(int pixels) {
+  pixels_ = pixels > 0 ? pixels : 16;
+  auto* view = dynamic_cast<CBaseView*>(view_.data());
+  CBaseOleDocument* document = view ? view->GetBaseDocument() : nullptr;
+  const int id = document ? document->GetViewBarBitmap(pixels) : 0;
+  HBITMAP bitmap = id ? LoadBitmap(nullptr, ResourceId(static_cast<std::uint32_t>(id))) : HBITMAP();
+  if (!bitmap) return false;
+  picturesTried_ = true;
+  const QImage strip = bitmap->image;
+  DeleteObject(bitmap);
+  SetButtonPictures(document->GetViewBarButtons(), strip, pixels);
+  return true;
+}
+
+void ViewBarHost::SetButtonPixels(int pixels) {
+  if (pixels <= 0 || pixels == pixels_) return;
+  pixels_ = pixels;
+  if (picturesTried_) LoadDocumentPictures(pixels);
+}
+
+QImage ViewBarHost::PictureOf(std::int32_t command) const {
+  const auto found = pictures_.find(command);
+  return found == pictures_.end() ? QImage() : found->second;
+}
+
+bool ViewBarHost::SetActiveLook(bool allowed) {
+  const bool previous = std::exchange(activeLook_, allowed);
+  if (previous != allowed) update();
+  return previous;
+}
+
+void ViewBarHost::FitButton(QAbstractButton* button) const {
+  bool numbered = false;
+  const std::int32_t command = button->objectName().toInt(&numbered);
+  if (!numbered || !pictures_.count(command)) return;
+  if (button->toolTip().isEmpty()) button->setToolTip(button->text());
+  button->setFixedSize(pixels_ + 7, pixels_ + 6);
+}
+
+std::function<bool(const ViewBarHost&)>& ViewBarHost::ActiveLookApplies() {
+  static std::function<bool(const ViewBarHost&)> applies;
+  return applies;
+}
+
+void ViewBarHost::paintEvent(QPaintEvent* event) {
+  // Among the panes of one window the bar of the view in use wears the caption
+  // colour; a bar whose view no longer owns the view bar is drawn plainly.
+  if (activeLook_ && ActiveLookApplies() && ActiveLookApplies()(*this)) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
+  }
+  QWidget::paintEvent(event);
+}
+
 bool ViewBarHost::event(QEvent* event) {
   if (event->type() == QEvent::ChildAdded)
     if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
@@ -115,6 +190,26 @@ bool ViewBarHost::event(QEvent* event) {
 
 bool ViewBarHost::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !tooltips_) return true;
+  if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+    // The pictures are the document's, read once the view has its document.
+    if (!picturesTried_ && (event->type() == QEvent::Polish || event->type() == QEvent::Show))
+      LoadDocumentPictures(pixels_);
+    if (event->type() == QEvent::Polish) FitButton(button);
+    if (event->type() == QEvent::Paint) {
+      bool numbered = false;
+      const QImage picture = PictureOf(button->objectName().toInt(&numbered));
+      if (numbered && !picture.isNull()) {
+        QPainter painter(button);
+        ButtonLook look;
+        look.enabled = button->isEnabled();
+        look.hover = button->underMouse();
+        look.pressed = button->isDown();
+        look.checked = button->isChecked();
+        DrawBitmapButton(painter, button->rect(), picture, look);
+        return true;
+      }
+    }
+  }
   if (shared_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
     // Escape leaves the shared bar for the main window rather than the view.
     if (QWidget* frame = window()) frame->setFocus();
@@ -178,6 +273,7 @@ void CMDIToolsBar::SetView(CBaseView* view) {
   slot_->layout()->addWidget(host);
   host->SetShared(true);
   host->SetTooltips(HasTooltips());
+  host->SetButtonPixels(ButtonPixels());
   host->show();
   held_ = host;
   view->LayoutView(view->width(), view->height());
@@ -201,6 +297,7 @@ void CMDIToolsBar::SetPlacement(bool inWindows) {
 
 int CMDIToolsBar::ApplySizeCode(int sizeCode) {
   SetSizeCode(sizeCode);
+  if (held_) held_->SetButtonPixels(ButtonPixels());
   return 1;
 }
 

@@ -11,9 +11,14 @@
 #include "framework/base_view.h"
 #include "toolbars/crv_tool_bar.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <map>
+#include <vector>
 
+class QAbstractButton;
 class QHBoxLayout;
 
 inline constexpr unsigned kViewBarInWindowsCommand = 34136;
@@ -42,6 +47,26 @@ class ViewBarHost : public QWidget, public MessageHandler {
   // Where the placement menu's command goes; the top-level window when unset.
   std::function<HWND()> menuTarget;
 
+  // The buttons' pictures: one square of the strip per command of the list, in
+  // its order (0 is a separator and takes none), drawn at the given size as the
+  // owner-painted bars draw theirs. A button without a picture keeps its caption.
+  void SetButtonPictures(const std::vector<std::int32_t>& commands, const QImage& strip, int pixels);
+  // The pictures of the view's document at this size (its bitmap for the size and
+  // its button list); false when the view has no document or the bitmap is missing.
+  bool LoadDocumentPictures(int pixels);
+  int ButtonPixels() const { return pixels_; }
+  // The pictures at another size (the shared bar's).
+  void SetButtonPixels(int pixels);
+  QImage PictureOf(std::int32_t command) const;
+
+  // Whether the bar may take the active look (the view owning the view bar):
+  // a bar of a view that was left is drawn plainly. Returns the previous flag.
+  bool SetActiveLook(bool allowed);
+  bool HasActiveLook() const { return activeLook_; }
+  // Where the active look shows at all (the shell's: inside the split window, for
+  // the bar of its view in use); none by default.
+  static std::function<bool(const ViewBarHost&)>& ActiveLookApplies();
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Outside the shared bar, the bar never shows in its view while the view bars
   // sit in the tool-bar area.
@@ -53,12 +78,20 @@ class ViewBarHost : public QWidget, public MessageHandler {
   // The menu opens on the right button's press, which would otherwise go on to
   // the workspace behind the window and open its menu.
   void mousePressEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  // A button takes its picture's size and its caption as its tip.
+  void FitButton(QAbstractButton* button) const;
+
   QPointer<QWidget> view_;
   QHBoxLayout* row_;
   bool tooltips_ = true;
   bool shared_ = false;
+  bool activeLook_ = true;
+  bool picturesTried_ = false;
+  int pixels_ = 16;
+  std::map<std::int32_t, QImage> pictures_;
 };
 
 // The view bar's style word: bit 0x100 is the tool-tip style.

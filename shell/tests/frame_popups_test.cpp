@@ -8,11 +8,15 @@
 #include "platform/codepage/cp1252.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/window_messages.h"
+#include "platform/ui/control_bars.h"
+#include "shell/main_frame.h"
 #include "shell/frame_menu.h"
 #include "shell/tests/shell_fixture.h"
 
 #include <QAction>
 #include <QMenu>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -200,6 +204,39 @@ TEST_F(FramePopupResources, TheButtonMenusHoldTheirCommands) {
     std::vector<uint32_t> commands;
     for (QAction* action : first->actions()) commands.push_back(CommandOfAction(action));
     EXPECT_EQ(commands, c.commands) << c.id;
+  }
+}
+
+TEST_F(FramePopupResources, TheToolbarMenuChecksTheShownBarsAndItsChoiceReachesTheFrame) {
+  // Fault guarded: the menu showed no check marks, and the item chosen ran
+  // nothing (its items were not the frame's commands).
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  QWidget* standard = frame->Bar(360);
+  QWidget* indicator = frame->Bar(200);
+  ASSERT_NE(standard, nullptr);
+  ASSERT_NE(indicator, nullptr);
+  frame->SendMessage(WM_COMMAND, 200, 0);
+  ASSERT_TRUE(indicator->isHidden());
+  const struct {
+    uint32_t chosen;
+    QWidget* toggled;
+  } cases[] = {{360, standard}, {200, indicator}, {59393, frame->StatusBar()}};
+  for (const auto& c : cases) {
+    std::map<uint32_t, bool> checked;
+    const bool hiddenBefore = c.toggled->isHidden();
+    const std::map<uint32_t, bool> shown = {
+        {360, !standard->isHidden()}, {200, !indicator->isHidden()}, {59393, !frame->StatusBar()->isHidden()}};
+    const PopupMenuAnswerSink previous = SetPopupMenuAnswerSink([&](QMenu* menu) -> UINT {
+      for (const uint32_t id : {360u, 200u, 59393u})
+        if (QAction* item = FindMenuCommand(menu, id)) checked[id] = item->isChecked();
+      return c.chosen;
+    });
+    ShowToolbarMenu(*frame, QPoint(10, 10));
+    SetPopupMenuAnswerSink(previous);
+    Pump();
+    EXPECT_EQ(checked, shown) << c.chosen << ": the check marks are the bars shown";
+    EXPECT_EQ(c.toggled->isHidden(), !hiddenBefore) << c.chosen << ": the chosen bar toggles";
   }
 }
 

@@ -7,13 +7,19 @@
 
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
+#include "shell/frame_toolbars.h"
+#include "framework/base_view.h"
+#include "toolbars/frame_bars.h"
+#include "toolbars/view_bars.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QToolBar>
 #include <QUrl>
+#include <string>
 #include <functional>
 
 namespace {
@@ -36,6 +42,58 @@ TEST_F(FrameServices, TheCurrentViewIsForgottenWithItsWindowButItsKindStays) {
   EXPECT_EQ(frame_->GetCurrentView(), nullptr);
   EXPECT_EQ(frame_->GetCurrentViewKind(), 3);
   EXPECT_EQ(frame_->SetCurrentView(nullptr, 0), 3);
+}
+
+TEST_F(FrameServices, CustomBarsTakeTheNextIdAndNameRightOfTheStandardBarUpToThirty) {
+  // Fault guarded: a custom bar made after the start had no Toolbars menu item
+  // (its command went nowhere), and nothing stopped a 31st bar.
+  auto* standard = qobject_cast<QToolBar*>(frame_->Bar(360));
+  ASSERT_NE(standard, nullptr);
+  for (int n = 1; n <= 30; ++n) {
+    CUserBar* bar = frame_->CreateCustomToolbar();
+    ASSERT_NE(bar, nullptr) << n;
+    EXPECT_EQ(bar->BarId(), 319u + n);
+    EXPECT_EQ(bar->GetName(), "Custom " + std::to_string(n));
+    EXPECT_EQ(frame_->Bar(319 + n), bar) << n;
+    if (n != 4) continue;
+    // The fourth, shown, sits in the Standard bar's row just after it.
+    bar->QToolBar::setVisible(true);
+    Pump();
+    EXPECT_EQ(frame_->toolBarArea(bar), frame_->toolBarArea(standard));
+    EXPECT_EQ(bar->y(), standard->y());
+    EXPECT_GT(bar->x(), standard->x());
+    frame_->SendMessage(WM_COMMAND, 323, 0);
+    EXPECT_TRUE(bar->isHidden()) << "its Toolbars menu item hides it";
+    frame_->SendMessage(WM_COMMAND, 323, 0);
+    EXPECT_FALSE(bar->isHidden()) << "and shows it again";
+  }
+  EXPECT_EQ(frame_->CreateCustomToolbar(), nullptr) << "no 31st custom bar";
+  EXPECT_EQ(FrameBarsOf(*frame_)->CustomBars().size(), 30u);
+}
+
+// A data view with the view bar the program gives every view.
+class BarredView : public CBaseView {
+ public:
+  explicit BarredView(QWidget* parent) {
+    setParent(parent);
+    OnInitialUpdate();
+  }
+  ViewBarHost* Bar() const { return qobject_cast<ViewBarHost*>(GetViewBar().widget()); }
+};
+
+TEST_F(FrameServices, TheViewThatGivesUpTheViewBarDrawsItsOwnBarPlainly) {
+  BarredView first(frame_), second(frame_);
+  ASSERT_NE(first.Bar(), nullptr);
+  ASSERT_NE(second.Bar(), nullptr);
+  const struct {
+    BarredView* current;
+    bool firstActive, secondActive;
+  } steps[] = {{&first, true, true}, {&second, false, true}, {&first, true, false}, {&first, true, false}};
+  for (const auto& step : steps) {
+    frame_->SetCurrentView(step.current, step.current == &first ? 1 : 2);
+    EXPECT_EQ(first.Bar()->HasActiveLook(), step.firstActive) << (step.current == &first ? "first" : "second");
+    EXPECT_EQ(second.Bar()->HasActiveLook(), step.secondActive) << (step.current == &first ? "first" : "second");
+  }
 }
 
 TEST_F(FrameServices, TheLibraryDisablesTheDataWindowsItCovers) {

@@ -7,14 +7,18 @@
 #include "data/file_table.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_toolbars.h"
+#include "shell/status_bar.h"
 #include "toolbars/add_button_wizard.h"
 #include "toolbars/frame_bars.h"
+#include "toolbars/toolbars_dialog.h"
 
 #include <QDir>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,45 @@ TEST_F(FrameToolbarsTest, HiddenAndMovedBarsComeBackAsLeft) {
   EXPECT_EQ(frame->toolBarArea(standard), Qt::BottomToolBarArea);
   ASSERT_NE(FrameBarsOf(*frame), nullptr);
   EXPECT_TRUE(FrameBarsOf(*frame)->CustomBars().empty());
+}
+
+TEST_F(FrameToolbarsTest, TheStatusBarsDateAndTimeFromTheToolbarsDialogComeBackAtTheNextStart) {
+  // Fault guarded: the dialog's choice reached only the status bar's visibility,
+  // and the status bar's values had no section of the saved state to go to.
+  const struct {
+    int showDate, showTime;
+  } cases[] = {{0, 1}, {1, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    CMainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr) << BoxTexts();
+    ASSERT_NE(FrameStatusBar(*frame), nullptr);
+    ToolbarsDialog dialog;
+    FillFrameToolbarsDialog(*frame, dialog);
+    dialog.editRecord = [&c](CToolbarInfo& record) {
+      auto* status = dynamic_cast<CStatusBarInfo*>(&record);
+      if (!status) return false;
+      status->showDate = c.showDate;
+      status->showTime = c.showTime;
+      return true;
+    };
+    const std::vector<unsigned> rows = dialog.RowIds();
+    const auto row = std::find(rows.begin(), rows.end(), kStatusBarRecordId);
+    ASSERT_NE(row, rows.end());
+    dialog.SelectRow(static_cast<int>(row - rows.begin()));
+    dialog.OnProperties();
+    EXPECT_TRUE(ApplyFrameToolbarsDialog(*frame, dialog));
+    EXPECT_EQ(FrameStatusBar(*frame)->IsDateShown(), c.showDate);
+    EXPECT_EQ(FrameStatusBar(*frame)->IsTimeShown(), c.showTime);
+
+    app_.reset();
+    Pump();
+    frame = Start();
+    ASSERT_NE(frame, nullptr) << BoxTexts();
+    EXPECT_EQ(FrameStatusBar(*frame)->IsDateShown(), c.showDate) << "after a restart";
+    EXPECT_EQ(FrameStatusBar(*frame)->IsTimeShown(), c.showTime) << "after a restart";
+    app_.reset();
+    Pump();
+  }
 }
 
 TEST_F(FrameToolbarsTest, IconBarButtonsOpenTheirWindows) {

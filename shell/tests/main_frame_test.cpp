@@ -6,10 +6,13 @@
 #include "core/fields/field_seams.h"
 #include "core/main_timer_tick.h"
 #include "platform/ui/control_bars.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -351,6 +355,59 @@ TEST_F(MainFrameTest, AStoredPlacementGivesTheRectangleAndOnlyMinimisedOrMaximis
     app_.reset();
     Pump();
   }
+}
+
+// Fault guarded: a right click on a tool bar showed Qt's own list of bars (after
+// the frame's tool-bar menu) instead of the frame's tool-bar menu alone.
+TEST_F(MainFrameTest, ARightClickOnABarShowsTheFramesBarMenuAndNeverQtsOwn) {
+  QPointer<QToolBar> standard, viewBar;
+  QToolButton* button = nullptr;
+  Seams().createBars = [&](CMainFrame& frame) {
+    standard = new QToolBar("Standard", &frame);
+    button = new QToolButton(standard);
+    standard->addWidget(button);
+    frame.addToolBar(standard);
+    frame.AddBar(360, standard);
+    viewBar = new QToolBar("View", &frame);
+    frame.addToolBar(viewBar);
+    frame.AddBar(183, viewBar);
+    return true;
+  };
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  std::vector<QWidget*> menus;
+  Seams().showBarContextMenu = [&menus](CMainFrame&, QWidget* bar) { menus.push_back(bar); };
+  // The status bar and the workspace answer with menus of their own.
+  const PopupMenuAnswerSink previous = SetPopupMenuAnswerSink([](QMenu*) -> UINT { return 0; });
+  frame->show();
+  Pump();
+  const struct {
+    const char* what;
+    QWidget* target;
+    QWidget* menuFor;  // null: no tool-bar menu
+  } cases[] = {
+      {"the bar", standard, standard},
+      {"a button of the bar", button, standard},
+      {"the view bar, which has its own menu", viewBar, nullptr},
+      {"the status bar", frame->StatusBar(), nullptr},
+      {"the workspace", frame->MdiClient(), nullptr},
+  };
+  for (const auto& c : cases) {
+    menus.clear();
+    ASSERT_NE(c.target, nullptr) << c.what;
+    const QPoint at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, c.target->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(c.target, &press);
+    // The window system follows a right press with the context-menu event.
+    QContextMenuEvent context(QContextMenuEvent::Mouse, at, c.target->mapToGlobal(at));
+    QApplication::sendEvent(c.target, &context);
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup) popup->close();
+    EXPECT_EQ(popup, nullptr) << c.what << ": a menu of Qt's own";
+    EXPECT_EQ(menus, c.menuFor ? std::vector<QWidget*>{c.menuFor} : std::vector<QWidget*>{}) << c.what;
+  }
+  SetPopupMenuAnswerSink(previous);
 }
 
 // Fault guarded: started without a folder, the main window did not take the

@@ -3,11 +3,20 @@
 
 #include "shell/web_commands.h"
 
+#include "core/fields/info_page_dialog.h"
+#include "core/programs.h"
+#include "platform/ui/window_messages.h"
 #include "shell/app_profile.h"
+#include "shell/main_app.h"
+#include "shell/tests/shell_fixture.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +92,66 @@ TEST(WebCommands, NameSearchStaysWithin254CharactersWithoutCuttingAnEscape) {
     if (percent != std::string::npos) {
       EXPECT_LE(percent + 3, address.size()) << "the last escape is whole";
     }
+  }
+}
+
+using ProductInformation = ShellFixture;
+
+// Fault guarded: the Help menu's product-information commands did nothing.
+TEST_F(ProductInformation, EachCommandShowsItsPageThenItsWebPageWhenMoreIsAsked) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  std::vector<int> pages;
+  bool more = false;
+  const auto runner = ProductInformationRunner();
+  ProductInformationRunner() = [&](CMainFrame&, int page) {
+    pages.push_back(page);
+    return more;
+  };
+  std::vector<std::string> opened;
+  const UrlOpener previous = SetUrlOpener([&opened](const QUrl& address) {
+    opened.push_back(address.toString().toStdString());
+    return true;
+  });
+  const std::string site = ReadWebAddresses(TheApp->Profile()).site;
+  const struct {
+    uint32_t command;
+    int page;
+    const char* path;
+  } cases[] = {{10347, 433, "/products"},          {10339, 413, "/products/mail"},    {10340, 415, "/products/organizer"},
+               {10341, 414, "/products/sales"},    {10342, 418, "/products/planner"}, {10343, 417, "/products/library"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProductInformationPage(c.command), c.page) << c.command;
+    for (const bool asked : {false, true}) {
+      pages.clear();
+      opened.clear();
+      more = asked;
+      frame->SendMessage(WM_COMMAND, c.command, 0);
+      EXPECT_EQ(pages, std::vector<int>{c.page}) << c.command;
+      EXPECT_EQ(opened, asked ? std::vector<std::string>{site + c.path} : std::vector<std::string>{}) << c.command;
+    }
+  }
+  EXPECT_EQ(ProductInformationPage(10500), 0);
+  SetUrlOpener(previous);
+  ProductInformationRunner() = runner;
+}
+
+TEST_F(ProductInformation, EveryPageHasItsPictureAndEndsAskingForMoreWithItsButton) {
+  ASSERT_NE(Start(), nullptr) << BoxTexts();
+  for (const int page : {433, 413, 414, 415, 417, 418}) {
+    InfoPageDialog dialog(static_cast<UINT>(page));
+    ASSERT_TRUE(dialog.Create()) << page << ": " << dialog.LastError();
+    const auto* close = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDOK).widget());
+    ASSERT_NE(close, nullptr) << page;
+    EXPECT_EQ(close->text().remove('&'), "Close") << page;
+    ASSERT_NE(dialog.GetDlgItem(IDCANCEL).widget(), nullptr) << page;
+    EXPECT_TRUE(dialog.GetDlgItem(IDCANCEL).widget()->isHidden()) << page;
+    bool picture = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) picture |= !label->pixmap().isNull();
+    EXPECT_TRUE(picture) << page;
+    ASSERT_NE(dialog.GetDlgItem(kMoreInformationButton).widget(), nullptr) << page;
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kMoreInformationButton, BN_CLICKED), 0);
+    EXPECT_TRUE(dialog.MoreInformation()) << page;
   }
 }
 

@@ -111,6 +111,31 @@ TEST(FrameBars, FloatingBarSurvivesARestart) {
   EXPECT_EQ(info.PlacementText(), "Floating");
 }
 
+TEST(FrameBars, FloatingOrDockedChosenInThePropertiesSurvivesARestart) {
+  // Fault guarded: the Toolbar Properties' Floating and Docked choices changed
+  // nothing: the bar stayed where it was.
+  MemoryBarProfile profile;
+  for (const int docked : {0, 1}) {
+    {
+      Frame frame(profile);
+      CCrvToolBar* standard = frame.bars.Standard();
+      if (!standard->isFloating()) frame.window.addToolBar(Qt::BottomToolBarArea, standard);
+      CToolbarInfo info;
+      standard->GetInfo(info);
+      info.docked = docked;
+      frame.bars.ApplyToolbarInfo(*standard, info);
+      QApplication::processEvents();
+      EXPECT_EQ(standard->isFloating(), docked == 0) << docked;
+      EXPECT_FALSE(standard->isHidden()) << docked;
+      EXPECT_EQ(frame.window.toolBarArea(standard), Qt::BottomToolBarArea) << docked << ": the side it was docked on";
+      frame.bars.SaveToolbarState(profile, "Toolbars");
+    }
+    Frame again(profile);
+    EXPECT_EQ(again.bars.Standard()->isFloating(), docked == 0) << docked << " after a restart";
+    EXPECT_FALSE(again.bars.Standard()->isHidden()) << docked << " after a restart";
+  }
+}
+
 TEST(FrameBars, StartedMinimisedAFloatingBarWaitsForTheRestore) {
   MemoryBarProfile profile;
   {

@@ -1,6 +1,10 @@
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/menus.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
@@ -14,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +249,95 @@ TEST(ViewBars, RightPressOpensThePlacementMenuAndStopsThere) {
   SetPopupMenuAnswerSink(previous);
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(behind.presses, 1) << "only the left press goes on";
+}
+
+// A strip of square pictures, each one colour on the magenta ground the bars
+// leave out.
+QImage Strip(const std::vector<QColor>& colours, int pixels) {
+  QImage strip(pixels * static_cast<int>(colours.size()), pixels, QImage::Format_RGB32);
+  strip.fill(QColor(255, 0, 255));
+  for (std::size_t i = 0; i < colours.size(); ++i)
+    for (int y = 2; y < pixels - 2; ++y)
+      for (int x = 2; x < pixels - 2; ++x) strip.setPixelColor(static_cast<int>(i) * pixels + x, y, colours[i]);
+  return strip;
+}
+
+TEST(ViewBars, ButtonsShowTheirPicturesByTheirPlaceInTheList) {
+  // Fault guarded: the view bars' buttons showed their captions as words instead
+  // of the pictures of the window's bitmap.
+  QWidget view;
+  ViewBarHost host(&view);
+  std::map<std::int32_t, QToolButton*> buttons;
+  for (const std::int32_t command : {33202, 33223, 33222}) {
+    auto* button = new QToolButton(&host);
+    button->setObjectName(QString::number(command));
+    button->setText(QStringLiteral("Caption %1").arg(command));
+    host.Row()->addWidget(button);
+    buttons[command] = button;
+  }
+  // 33202 is no button of the list: it keeps its caption.
+  host.SetButtonPictures({0, 33223, 0, 33222}, Strip({Qt::red, Qt::blue}, 16), 24);
+  host.show();
+  QApplication::processEvents();
+  const struct {
+    std::int32_t command;
+    QColor middle;  // null: no picture
+  } cases[] = {{33223, Qt::red}, {33222, Qt::blue}, {33202, QColor()}};
+  for (const auto& c : cases) {
+    QToolButton* button = buttons[c.command];
+    EXPECT_EQ(host.PictureOf(c.command).isNull(), !c.middle.isValid()) << c.command;
+    if (!c.middle.isValid()) continue;
+    EXPECT_EQ(button->size(), QSize(31, 30)) << c.command << ": sized as the bars size a 24-pixel button";
+    EXPECT_EQ(button->toolTip(), button->text()) << c.command << ": the caption becomes the tip";
+    const QImage drawn = button->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.rect().center()), c.middle) << c.command;
+  }
+}
+
+TEST(ViewBars, EveryWindowsBitmapHoldsAPictureForEachOfItsButtons) {
+  // Fault guarded: the windows named view-bar bitmaps that the resources did not hold.
+  CloseTextStore();
+  SetProgramFolder(CRV_PROGRAM_DIR);
+  ASSERT_EQ(OpenTextStore(), 0);
+  const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+  const struct {
+    const char* window;
+    int bitmaps[3];  // 16, 24 and 32 pixels
+    int pictures;
+  } cases[] = {{"Address Book", {204, 231, 230}, 2}, {"Notes and Categories", {259, 260, 261}, 2},
+               {"Contacts", {354, 353, 352}, 3}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      const int pixels = 16 + 8 * i;
+      HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<std::uint32_t>(c.bitmaps[i])));
+      ASSERT_TRUE(bitmap) << c.window << " " << pixels;
+      EXPECT_EQ(bitmap->image.size(), QSize(pixels * c.pictures, pixels)) << c.window << " " << pixels;
+      DeleteObject(bitmap);
+    }
+  }
+  SetDialogResourceModule(previous);
+  CloseTextStore();
+}
+
+TEST(ViewBars, OnlyTheBarOfTheViewInUseWearsTheActiveLook) {
+  QWidget view;
+  ViewBarHost host(&view);
+  host.resize(100, 20);
+  bool applies = true;
+  ViewBarHost::ActiveLookApplies() = [&applies](const ViewBarHost&) { return applies; };
+  const QColor caption = host.palette().color(QPalette::Active, QPalette::Highlight);
+  const struct {
+    bool allowed;
+    bool applies;
+    bool active;
+  } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    host.SetActiveLook(c.allowed);
+    applies = c.applies;
+    const QImage drawn = host.grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(50, 10) == caption, c.active) << c.allowed << c.applies;
+  }
+  ViewBarHost::ActiveLookApplies() = nullptr;
 }
 
 TEST(ViewBars, PlacementIsSavedAsThePositionOfTheSharedBar) {

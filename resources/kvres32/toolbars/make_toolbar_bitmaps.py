@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the Standard, Action and Formatting bars' button strips and the Smart Tip
-bar's picture as 24-bit BMP files beside this script:
+"""Draws the Standard, Action, Formatting and view bars' button strips and the
+Smart Tip bar's picture as 24-bit BMP files beside this script:
 one square picture per button at 16, 24 and 32 pixels, on a magenta ground that
 the bar leaves out. Run it again after changing a picture; the files are kept in
 the tree."""
@@ -89,6 +89,12 @@ def inside(shape, u, v):
         return math.hypot(u - 0.5, v - 0.38) < 0.3 or (0.38 < u < 0.62 and 0.6 < v < 0.82)
     if shape == "wand":
         return abs(u - (1 - v)) < 0.07 and u < 0.75 or math.hypot(u - 0.8, v - 0.2) < 0.12
+    if shape == "columns":
+        return 0.1 < v < 0.9 and any(a < u < a + 0.2 for a in (0.1, 0.4, 0.7)) and not (0.2 < v < 0.3)
+    if shape == "previous":
+        return u > 0.2 and abs(v - 0.5) < (u - 0.2) * 0.7 and u < 0.8
+    if shape == "next":
+        return u < 0.8 and abs(v - 0.5) < (0.8 - u) * 0.7 and u > 0.2
     return False
 
 
@@ -148,8 +154,15 @@ write_strip("format32.bmp", 32, FORMAT)
 # The Smart Tip bar's light bulb, 24 by 32 pixels.
 write_strip("smart_tip.bmp", 24, [("bulb", (230, 190, 0))], 32)
 
-# The default pictures of custom buttons that run a user-defined field's value
-# and a keystroke macro, one square each at 32, 24 and 16 pixels.
-for pixels in (32, 24, 16):
-    write_strip("field%d.bmp" % pixels, pixels, [("label", (0, 110, 190))])
-    write_strip("macro%d.bmp" % pixels, pixels, [("play", (120, 40, 140))])
+# The view bars: the Address Book's Column Setup and Search All Fields, the
+# following windows' previous and next entry, and Contacts' three.
+COLUMNS = ("columns", (40, 90, 170))
+SEARCH_ALL = ("lens", (30, 140, 60))
+PREVIOUS = ("previous", (30, 60, 160))
+NEXT = ("next", (30, 60, 160))
+for pixels, name in ((16, "addressbook_view16.bmp"), (24, "addressbook_view24.bmp"), (32, "addressbook_view32.bmp")):
+    write_strip(name, pixels, [COLUMNS, SEARCH_ALL])
+for pixels, name in ((16, "following_view16.bmp"), (24, "following_view24.bmp"), (32, "following_view32.bmp")):
+    write_strip(name, pixels, [PREVIOUS, NEXT])
+for pixels, name in ((16, "contacts_view16.bmp"), (24, "contacts_view24.bmp"), (32, "contacts_view32.bmp")):
+    write_strip(name, pixels, [COLUMNS, PREVIOUS, NEXT])
