@@ -97,10 +97,9 @@ TEST_F(FrameTipBarsTest, TheFormattingBarWorksOnTheActiveList) {
 }
 
 TEST_F(FrameTipBarsTest, FieldButtonsReadTheCurrentEntrysValueByName) {
-  const std::string folder = FolderPath("filled");
   FixtureCounts counts;
-  ASSERT_EQ(FillFixtureFolder(folder.c_str(), 5, 7, &counts), 0);
-  CloseAllDataFiles();
+  const std::string folder = FilledFolder("filled", 5, 7, 5, 3, &counts);
+  ASSERT_FALSE(folder.empty());
   CMainFrame* frame = Start("/P:" + folder);
   ASSERT_NE(frame, nullptr) << BoxTexts();
   frame->show();

@@ -3,6 +3,7 @@
 // registry of the test's own, message boxes answered by the test, no splash
 // wait, and the shell's seams replaced by recorders where a test watches them.
 
+#include "addressbook/list/fixture/fixture_folder.h"
 #include "core/file_paths.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
@@ -108,6 +109,21 @@ class FolderShellFixture : public ShellFixture {
   std::string FolderPath(const char* name) {
     QDir(folders_.path()).mkpath(name);
     return folders_.filePath(name).toStdString();
+  }
+
+  // A folder of that name filled with generated entries before the program
+  // starts on it; empty when the filling failed.
+  std::string FilledFolder(const char* name, int entries, uint32_t seed, int notesPerEntry, int valuesPerEntry,
+                           FixtureCounts* filled = nullptr) {
+    const std::string path = FolderPath(name);
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    if (PrepareFixtureProgram(CRV_PROGRAM_DIR) != 0) return {};
+    FixtureCounts counts;
+    const int status = FillFixtureFolder(path.c_str(), entries, seed, &counts, notesPerEntry, valuesPerEntry);
+    CloseAllDataFiles();
+    CloseTextStore();
+    if (filled) *filled = counts;
+    return status == 0 ? path : std::string();
   }
 
   QTemporaryDir folders_;

@@ -32,16 +32,7 @@ constexpr int kDocumentsWord = 7;
 class SplitWindowTest : public FolderShellFixture {
  protected:
   // A folder with a few entries, made before the program starts on it.
-  std::string FilledFolder() {
-    const std::string path = FolderPath("filled");
-    SetProgramFolder(CRV_PROGRAM_DIR);
-    if (PrepareFixtureProgram(CRV_PROGRAM_DIR) != 0) return {};
-    FixtureCounts counts;
-    const int status = FillFixtureFolder(path.c_str(), 30, 11, &counts, 1, 1);
-    CloseAllDataFiles();
-    CloseTextStore();
-    return status == 0 ? path : std::string();
-  }
+  std::string FilledFolder() { return FolderShellFixture::FilledFolder("filled", 30, 11, 1, 1); }
 
   CCrvSplitWnd* Split(CMainFrame* frame) {
     return dynamic_cast<CCrvSplitWnd*>(frame->DataFrame(DataFrameClass::kSplit));

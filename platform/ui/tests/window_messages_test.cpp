@@ -319,6 +319,8 @@ TEST(WaitingMessagePump, AcceleratorsOfADisabledFrameStartNoCommand) {
         {"frame enabled", true, {MAKEWPARAM(101, 1)}},
         {"frame disabled by the work", false, {}},
     };
+    // The program installs the pump at start-up; a test run alone has to do it.
+    InstallMessagePump();
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.label);
         AcceleratedFrame frame;
