@@ -346,6 +346,8 @@ HWND SECTabWnd::AddPage(const PageFactory& page, const std::string& label, int p
 HWND SECTabWnd::InsertPage(const PageFactory& page, int index, const std::string& label, int pageId) {
     HWND created = CreatePage(page, pageId);
     if (!created) return HWND();
+    // As an added page: shown when its tab is chosen, never over the chosen page.
+    ShowWindow(created, false);
     tabs_->InsertTab(index, label, created);
     return created;
 }

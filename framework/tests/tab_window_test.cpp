@@ -162,6 +162,29 @@ TEST_F(TabWindowTest, ActivatingShowsOnePageAndAnActiveTabOnlyShowsItsPageAgain)
     EXPECT_EQ(tabs_.GetTabCount(), 1);
 }
 
+// Regression: a page inserted beside the chosen one was left shown, and covered
+// the chosen page's top-left corner (the split window's Documents notice lay over
+// the Notes pane's view bar).
+TEST_F(TabWindowTest, AnInsertedPageStaysHiddenUntilItsTabIsChosen)
+{
+    RecordingView* notes = AddView("Notes", 0);
+    ASSERT_TRUE(notes);
+    tabs_.SelectPageAt(0);
+    RecordingView* inserted = nullptr;
+    tabs_.InsertPage(
+        [&](HWND parent, const RECT&, int) {
+            inserted = new RecordingView(parent.widget(), 0);
+            return inserted->GetSafeHwnd();
+        },
+        1, "Documents", 102);
+    ASSERT_TRUE(inserted);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_FALSE(inserted->isVisible());
+    tabs_.SelectPageAt(1);
+    EXPECT_TRUE(inserted->isVisible());
+    EXPECT_FALSE(notes->isVisible());
+}
+
 // Regression: a tab chosen while the strip had no room yet scrolled every tab
 // before it out of sight, and they stayed hidden once the strip had room.
 TEST_F(TabWindowTest, TabsScrolledAwayWhileTheStripIsNarrowComeBackWhenItWidens)
