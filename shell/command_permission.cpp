@@ -72,6 +72,9 @@ const Rule kRules[] = {
     {10028, 10028, NoFolderOnly},
     {10294, 10294, NoFolderOnly},
     {10041, 10041, ActiveViewOnly},
+    // The list font and colour commands work on the active window's list and do
+    // nothing without one; the start menu offers them too.
+    {10247, 10250, ActiveViewOnly},
 
     // File menu.
     {10258, 10258,

@@ -72,6 +72,9 @@ ViewBarHost::ViewBarHost(QWidget* view) : QWidget(view), view_(view), row_(new Q
   row_->setContentsMargins(4, 2, 4, 2);
   row_->setSpacing(4);
   setObjectName(QStringLiteral("ViewBar"));
+  // The views paint no background of their own: without this the bar's free part
+  // keeps whatever a window moved over it left there.
+  setAutoFillBackground(true);
   // Held by the shared bar, the bar still goes with its view.
   if (view)
     connect(view, &QObject::destroyed, this, [this, view] {

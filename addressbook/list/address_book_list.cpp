@@ -26,6 +26,7 @@
 #include "addressbook/list/all_fields_dialog.h"
 #include "addressbook/list/search_dialogs.h"
 #include "addressbook/list/split_entry.h"
+#include "core/fields/list_appearance.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -376,6 +377,7 @@ HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
         UseEntryRowCallbacks();
         SetItemListNotify(&AddressBookListNotify);
         ListWindowCreation creation;
+        creation.creationHook = &LoadListSettingsOnCreation;
         creation.columnSetup = &DefineDefaultAddressBookColumns;
         creation.compare = &CompareEntryNodes;
         creation.painter = &PaintEntryRow;

@@ -9,6 +9,7 @@
 #include "addressbook/windows/categories_commands.h"
 #include "addressbook/windows/categories_window.h"
 #include "addressbook/list/entry_rows.h"
+#include "core/fields/list_appearance.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/memory.h"
@@ -153,6 +154,7 @@ HWND CreateFieldValuesPane(HWND view)
     SetItemListCompare(&CompareFieldValueRowsByName);
     SetItemTypeAheadCompare(&FieldValueTypeAhead);
     ListWindowCreation creation;
+    creation.creationHook = &LoadListSettingsOnCreation;
     creation.columnSetup = &DefineFieldValueColumns;
     creation.compare = &CompareFieldValueRowsByName;
     creation.painter = &PaintFieldValueRow;

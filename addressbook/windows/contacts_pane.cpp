@@ -17,6 +17,7 @@
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/related_entries.h"
+#include "core/fields/list_appearance.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -126,6 +127,7 @@ HWND CreatePane(HWND hostView, unsigned rightsWord, const PaneKind& kind)
             SetItemListCompare(kind.compare);
             SetItemTypeAheadCompare(kind.typeAhead);
             ListWindowCreation creation;
+            creation.creationHook = &LoadListSettingsOnCreation;
             creation.columnSetup = &DefineDefaultAddressBookColumns;
             creation.compare = kind.compare;
             creation.painter = kind.painter;

@@ -5,6 +5,7 @@
 
 #include "addressbook/windows/entry_notes_loader.h"
 #include "addressbook/windows/note_rows.h"
+#include "core/fields/list_appearance.h"
 #include "core/collation.h"
 #include "core/crc16.h"
 #include "core/main_frame_seams.h"
@@ -183,6 +184,7 @@ HWND CreateNotesPane(HWND host)
     SetItemListCompare(&CompareNoteRows);
     SetItemTypeAheadCompare(&CompareNoteTypeAhead);
     ListWindowCreation creation;
+    creation.creationHook = &LoadListSettingsOnCreation;
     creation.columnSetup = &DefineNoteColumns;
     creation.compare = &CompareNoteRows;
     creation.painter = &PaintNoteRow;

@@ -3,6 +3,7 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "framework/frame_placement.h"
 #include "framework/tab_window.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 
 CPersonalTabWindowView::CPersonalTabWindowView() = default;
@@ -12,6 +13,11 @@ CPersonalTabWindowView::~CPersonalTabWindowView() = default;
 int CPersonalTabWindowView::OnCreate()
 {
     if (CClientInfo::OnCreate() == -1) return -1;
+    // The pages title their own views; the frame takes its title from this
+    // view's document.
+    const std::string title = TabLabel(kTextPersonalTitle, "Personal");
+    setWindowTitle(AnsiToQString(title));
+    if (CDocument* document = GetDocument()) document->SetTitle(title);
     // The registers' views come with the calendar's windows; until then each tab
     // says that its window is not available.
     tabs_ = CreatePageTabs(this, kDataTabWindowStyle, kPersonalTabsId,

@@ -22,6 +22,7 @@ inline constexpr int kPersonalWindowCommand = 34605;
 inline constexpr int kPersonalPlacementText = 6115;
 inline constexpr int kTextJournalTab = 33151;
 inline constexpr int kTextExpensesTab = 33152;
+inline constexpr int kTextPersonalTitle = 38350;
 inline constexpr const char* kPersonalSection = "Personal Window";
 inline constexpr const char* kPersonalActiveTabEntry = "Active Tab";
 

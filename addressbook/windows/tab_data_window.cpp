@@ -6,6 +6,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/frame_placement.h"
 #include "framework/tab_window.h"
+#include "platform/codepage/cp1252.h"
 #include "framework/window_table.h"
 #include "platform/ui/document.h"
 
@@ -41,6 +42,11 @@ CTabWindowView::~CTabWindowView() = default;
 int CTabWindowView::OnCreate()
 {
     if (CClientInfo::OnCreate() == -1) return -1;
+    // The pages title their own views; the frame takes its title from this
+    // view's document.
+    const std::string title = TabLabel(kTextTabWindowTitle, "Contacts");
+    setWindowTitle(AnsiToQString(title));
+    if (CDocument* document = GetDocument()) document->SetTitle(title);
     tabs_ = CreatePageTabs(this, kDataTabWindowStyle, kTabDataWindowId,
                            ContactsAndRelatedPages(kTabContactsPageId, kTabRelatedPageId), documents_);
     return 0;

@@ -20,6 +20,7 @@ inline constexpr int kTabContactsPageId = 0xE909;
 inline constexpr int kTabRelatedPageId = 0xE90D;
 inline constexpr int kTextContactsTab = 34299;
 inline constexpr int kTextRelatedEntriesTab = 32851;
+inline constexpr int kTextTabWindowTitle = 38351;
 
 // The style of the tab windows that hold data views: child, visible, with the
 // horizontal bar beside the strip and the tab window's own option bit 0x1.

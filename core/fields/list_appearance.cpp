@@ -246,6 +246,8 @@ int LoadListSettings(int flags, int listKind, HWND list) {
     return LoadListSettingsWithPrefix(flags, listKind, list, std::string(), nullptr);
 }
 
+void LoadListSettingsOnCreation(int flags, int controlId, HWND list) { LoadListSettings(flags, controlId, list); }
+
 int LoadListSettingsWithPrefix(int flags, int listKind, HWND list, const std::string& prefix, int* missing) {
     if (missing) *missing = 0;
     const int subKeyText = ListKindSubKeyText(listKind);

@@ -48,6 +48,10 @@ bool CalendarWithoutList(int windowKind, int calendarView);
 // 1 done; 0 for a kind not in the table, or a list window that is gone. With no
 // list window the settings go to the Calendar's appearance.
 int LoadListSettings(int flags, int listKind, HWND list);
+// The settings loader a data window's list is made with (its creation hook): the
+// list calls it with the font and colours (3) before it makes its font and with
+// the rows and columns (4) after its columns, its control id naming the kind.
+void LoadListSettingsOnCreation(int flags, int controlId, HWND list);
 // The same below the sub-key prefix + sub-key text; `missing` (when given)
 // receives the groups asked for that have no stored value. A stored value is read
 // up to its first field that holds no number.

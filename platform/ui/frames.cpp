@@ -67,10 +67,20 @@ void CFrameWnd::DestroyFrame() {
     OnDestroy();
     AfxMainWindowDestroyed(widget);
     if (widget) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(widget.data());
+        QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+        // MDI children are maximised as a group: the child that takes over from a
+        // maximised one comes up maximised. The area forgets the state once the
+        // maximised child is hidden.
+        const bool maximized = area && sub->isMaximized();
         widget->hide();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(widget.data()); sub && sub->mdiArea())
-            sub->mdiArea()->removeSubWindow(sub);
+        if (area) area->removeSubWindow(sub);
         widget->deleteLater();
+        if (maximized) {
+            QMdiSubWindow* next = area->activeSubWindow();
+            if (!next) next = area->currentSubWindow();
+            if (next && !next->isMinimized() && !next->isMaximized()) next->showMaximized();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include "shell/command_owners.h"
 #include "shell/menu_model.h"
 #include "shell/program_state.h"
+#include "shell/tests/plain_data_window.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -279,13 +280,7 @@ TEST_F(CommandDispatcherTest, UserBarButtonsRunOnTheirBarElseReachTheMap) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   // The custom buttons act on the active data window.
-  auto* child = new CMDIChildWnd;
-  auto* view = new CView;
-  child->OnCreateClient(view);
-  frame->AddChildFrame(child);
-  child->SetActiveView(view);
-  child->show();
-  frame->MdiClient()->setActiveSubWindow(child);
+  OpenPlainDataWindow(frame);
   QWidget bar;
   SetCommandOwner(CommandOwner::kUserBarButton, [&](HWND, UINT command, LPARAM lParam) {
     if (HandleFromParam(lParam) != HWND(&bar)) return 0;

@@ -48,6 +48,16 @@ const Case kCases[] = {
     {"folder tools with a folder", 10045, [](CommandState&) {}, false, R::kFolderOpen},
     {"convert with a folder", 10294, [](CommandState&) {}, false, R::kFolderOpen},
     {"print without a window", 10041, [](CommandState& s) { s.activeView = false; }, false, R::kNoActiveWindow},
+    // Regression: the start menu offered the list font and colour commands, which
+    // then did nothing.
+    {"list font without a window", 10249, [](CommandState& s) { s.activeView = false; }, false, R::kNoActiveWindow},
+    {"list font for all without a window", 10250, [](CommandState& s) { s.activeView = false; }, false,
+     R::kNoActiveWindow},
+    {"list colours without a window", 10247, [](CommandState& s) { s.activeView = false; }, false,
+     R::kNoActiveWindow},
+    {"default list colours without a window", 10248, [](CommandState& s) { s.activeView = false; }, false,
+     R::kNoActiveWindow},
+    {"list font with a window", 10249, [](CommandState&) {}, true, R::kNone},
     {"opportunity setup right", 10258, [](CommandState& s) { s.opportunitySetupRights = 0xE; }, false, R::kNoRight},
     {"opportunity setup without folder", 10258, [](CommandState& s) { s.folderOpen = false; }, false, R::kNoFolder},
     {"login with passwords required", 10040, [](CommandState& s) { s.folderSecurityOn = true; }, false,

@@ -528,6 +528,24 @@ TEST_F(DataWindowSubmenus, AKindWithoutItsOwnRowGetsTheGeneralPopups) {
   EXPECT_EQ(Label(file.get(), 10177), std::string(GetText(6040)) + " Entries...");
 }
 
+// Regression: the rebuilt View pop-up dropped the list font and colour commands,
+// and no other pop-up of the data-window menu offered them.
+TEST_F(DataWindowSubmenus, TheShapedDataWindowMenuStillOffersTheListFontAndColourCommands) {
+  QMenu* menu = app_->ClientListMenu();
+  ASSERT_NE(menu, nullptr);
+  for (const int kind : {0, 1, 3}) {
+    CommandState state = AddressBookWithEveryRight();
+    state.activeWindowKind = kind;
+    SubmenuFacts facts = AddressBookFacts();
+    for (QAction* action : menu->actions())
+      if (action->menu())
+        ShapeDataWindowSubmenu(action->menu(), RecogniseDataWindowSubmenu(QStringToAnsi(action->text())), state,
+                               facts);
+    for (const uint32_t command : {10247u, 10248u, 10249u, 10250u})
+      EXPECT_NE(FindMenuCommand(menu, command), nullptr) << "kind " << kind << ": " << command;
+  }
+}
+
 // The top level of a pop-up: command numbers, "-" for separators, "P" for pop-ups.
 std::string Layout(QMenu* popup) {
   std::string layout;

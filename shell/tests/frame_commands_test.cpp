@@ -17,6 +17,7 @@
 #include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
 #include "shell/help_service.h"
+#include "shell/tests/plain_data_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -420,6 +421,12 @@ TEST_F(FrameCommandsTest, ListFontsAndColoursGoToTheirOwnerAndThenToTheEmailView
   Record(CommandOwner::kListFontToAll);
   RecordingView mail;
   frame->RegisterView("CEmailView", &mail);
+  // Without a data window the commands have no list to work on and are refused.
+  Send(frame, 10249);
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_TRUE(mail.messages.empty());
+  // They act on the active data window's list.
+  OpenPlainDataWindow(frame);
   const std::pair<UINT, CommandOwner> cases[] = {{10247, CommandOwner::kListColors},
                                                  {10248, CommandOwner::kListColors},
                                                  {10249, CommandOwner::kListFont},

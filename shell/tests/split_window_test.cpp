@@ -269,6 +269,8 @@ TEST_F(SplitWindowTest, ThePersonalWindowReopensOnItsSavedTab) {
     auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(frame->DataFrame(DataFrameClass::kPersonalTabWindow));
     ASSERT_NE(personal, nullptr) << BoxTexts();
     EXPECT_EQ(personal->GetActiveTabKind(), expectedKind);
+    // Regression: the window came up with an empty caption.
+    EXPECT_EQ(personal->GetWidget()->windowTitle(), "Personal");
     // Closed with the program's windows and opened again as the last run left it.
     frame->CloseAllDataWindows(1);
     Pump();
@@ -299,6 +301,8 @@ TEST_F(SplitWindowTest, OutsideTheSplitWindowContactsAndRelatedEntriesAreTabsOfO
   SECTabWnd* tabs = tabbed->GetTabView()->GetTabWindow();
   EXPECT_EQ(Labels(tabs), (std::vector<std::string>{"Contacts", "Related Entries"}));
   EXPECT_EQ(ActiveTab(tabs), 0);
+  // Regression: the window came up with an empty caption.
+  EXPECT_EQ(tabbed->GetWidget()->windowTitle(), "Contacts");
   const struct {
     void (CMainFrame::*open)();
     int kind;  // -1: select through the frame instead

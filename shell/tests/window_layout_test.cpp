@@ -516,6 +516,35 @@ TEST_F(WindowLayoutTest, TheListFontCommandReachesEveryOpenList) {
   EXPECT_STREQ(stored, "DejaVu Sans Mono,11,1") << "kept for the next start";
 }
 
+// Regression: a list made after its font was chosen came up in the default font
+// (after a restart too): the lists did not load their stored look when made.
+TEST_F(WindowLayoutTest, AListMadeLaterTakesTheStoredFont) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  FontAnswer answer;
+  CommonDialogSink* previous = SetCommonDialogSink(&answer);
+  frame->SendMessage(WM_COMMAND, 10250);
+  SetCommonDialogSink(previous);
+  frame->CloseAllDataWindows(0);
+  Pump();
+  frame->OpenAddressBookWindow();
+  frame->OpenNotesWindow();
+  frame->OpenUserFieldsWindow();
+  for (const int kind : {kKindAddressBook, kKindNotes, kKindUserFields}) {
+    const HWND list = GetKindListWindow(kind);
+    ASSERT_TRUE(list) << kind;
+    char face[40] = {};
+    std::intptr_t buffer = reinterpret_cast<std::intptr_t>(face), size = 0;
+    GetListWindowProperty(list, kPropertyFace, 0, &buffer);
+    GetListWindowProperty(list, kPropertySize, 0, &size);
+    EXPECT_STREQ(face, "DejaVu Sans Mono") << kind;
+    EXPECT_EQ(size, 11) << kind;
+  }
+}
+
 // ---- Favourite workspaces --------------------------------------------------------------
 
 struct KeyNameCase {

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -105,6 +106,22 @@ TEST(ViewBars, EachViewShowsItsBarAboveItsList) {
   // Binding the shared bar in this placement moves nothing.
   frame.shared->SetView(&view);
   EXPECT_EQ(view.host->parentWidget(), &view);
+}
+
+// Regression: a window moved over a data view left its picture in the view bar's
+// free part: the bar painted no background of its own, and the view behind it
+// paints none either.
+TEST(ViewBars, TheBarPaintsItsWholeArea) {
+  Frame frame;
+  PlainView& view = *frame.first;
+  ASSERT_NE(view.host, nullptr);
+  const QColor stale(255, 0, 255);
+  QImage picture(view.size(), QImage::Format_RGB32);
+  picture.fill(stale);
+  view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  const QPoint freePart(view.host->width() - 3, view.host->height() / 2);
+  ASSERT_FALSE(view.host->childrenRect().contains(freePart));
+  EXPECT_NE(picture.pixelColor(view.host->mapTo(&view, freePart)), stale);
 }
 
 TEST(ViewBars, InTheToolbarAreaTheActiveViewsBarMovesIntoTheSharedBar) {

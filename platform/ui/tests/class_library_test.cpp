@@ -215,6 +215,47 @@ TEST_F(ClassLibraryTest, MdiClientAnswersItsMessages) {
     EXPECT_EQ(app->GetDocTemplates().front()->GetDocuments(), std::vector<CDocument*>{second});
 }
 
+// Regression: closing a maximised child brought the next one up in its normal
+// size; the children stay maximised as a group, whichever way the child goes.
+TEST_F(ClassLibraryTest, TheNextChildComesUpMaximisedWhenAMaximisedOneCloses) {
+    ASSERT_TRUE(ShowActive(main));
+    const struct {
+        const char* how;
+        std::function<void(CMDIChildWnd*)> close;
+    } ways[] = {
+        {"close box", [](CMDIChildWnd* child) { child->close(); }},
+        {"destroy message",
+         [this](CMDIChildWnd* child) {
+             SendMessage(HWND(main->MDIGetClient()), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(HWND(child))));
+         }},
+    };
+    for (const auto& way : ways) {
+        Open();
+        Open();
+        Open();
+        RunQueue();
+        CMDIChildWnd* top = main->MDIGetActive();
+        ASSERT_NE(top, nullptr) << way.how;
+        top->showMaximized();
+        RunQueue();
+        way.close(top);
+        RunQueue();
+        bool maximized = false;
+        ASSERT_NE(main->MDIGetActive(&maximized), nullptr) << way.how;
+        EXPECT_TRUE(maximized) << way.how;
+        // A child left in its normal size stays so when a normal one closes.
+        main->MDIGetActive()->showNormal();
+        RunQueue();
+        way.close(main->MDIGetActive());
+        RunQueue();
+        ASSERT_NE(main->MDIGetActive(&maximized), nullptr) << way.how;
+        EXPECT_FALSE(maximized) << way.how;
+        for (CMDIChildWnd* child : main->GetChildFrames()) child->close();
+        RunQueue();
+        ASSERT_TRUE(main->GetChildFrames().empty()) << way.how;
+    }
+}
+
 // A data window opened while the program started kept the keyboard on its frame:
 // the arrow keys moved nothing until the user clicked into the list.
 TEST_F(ClassLibraryTest, AnActivatedChildFrameHandsTheKeyboardToItsView) {
