@@ -279,7 +279,7 @@ int EditEntryRow(EntryListWindow* window, HWND owner, ItemNode* row)
                 });
                 if (window) {
                     window->Update();
-                    window->NotifyCurrentEntryChanged();
+                    window->NotifyCurrentEntryEdited();
                 }
             }
         }

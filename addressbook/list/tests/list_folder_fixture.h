@@ -38,7 +38,7 @@ class FakeListWindow : public EntryListWindow {
     int PageRows() const override { return pageRows; }
     void SetTitle(const std::string& title) override { titles.push_back(title); }
     void Update() override { ++updates; }
-    void NotifyCurrentEntryChanged() override { ++entryNotices; }
+    void NotifyCurrentEntryEdited() override { ++entryNotices; }
     void RefreshHeader(int what) override { headerRefreshes.push_back(what); }
     void SetColumnCount(int count) override { headings.assign(count, ""), widths.assign(count, 0); }
     void DefineColumn(int index, const std::string& heading, int width, uint32_t, uint32_t) override
