@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 
+#include "addressbook/list/entry_field_values.h"
 #include "addressbook/windows/categories_commands.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "core/busy_windows.h"
@@ -90,13 +93,16 @@ class CheckListDialog : public CDialog {
 
 class TableValuesDialog : public CheckListDialog {
  public:
+  // With `pending` (an open editor's unsaved values) the dialog works on that list
+  // alone; without it, on the values stored for the entry.
   TableValuesDialog(QWidget* parent, std::uint16_t field, std::string name, std::string entryId,
-                    std::uint16_t contact)
+                    std::uint16_t contact, EditorFieldValues* pending = nullptr)
       : CheckListDialog(kTableValuesPicker, parent, kTableValuesList, kTableValuesSummary),
         field_(field),
         name_(std::move(name)),
         entryId_(std::move(entryId)),
-        contact_(contact) {}
+        contact_(contact),
+        pending_(pending) {}
 
   bool OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -121,6 +127,8 @@ class TableValuesDialog : public CheckListDialog {
 
   void OnOK() override {
     WaitCursorOn();
+    std::vector<std::pair<std::string, std::uint16_t>> offered;
+    std::set<std::uint16_t> chosen;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
       if (!checks_.GetCheck(i) || !checks_.IsEnabled(i)) continue;
       // Another user may have deleted the value meanwhile.
@@ -131,12 +139,18 @@ class TableValuesDialog : public CheckListDialog {
         continue;
       }
       if (status) break;
+      if (pending_) {
+        offered.emplace_back(rows_[i].name, rows_[i].number);
+        chosen.insert(rows_[i].number);
+        continue;
+      }
       FieldValueRecord value;
       InitFieldValueRecord(kNoFieldValue, &value);
       value.fieldNumber = field_;
       value.subNumber = rows_[i].number;
       if (InsertFieldValue(&value) != 0) break;
     }
+    if (pending_) ApplyChosenTableValues(pending_, field_, offered, chosen);
     WaitCursorOff();
     CDialog::OnOK();
   }
@@ -148,6 +162,11 @@ class TableValuesDialog : public CheckListDialog {
     FillRows(list_, rows_);
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
       const std::uint16_t sub = rows_[i].number;
+      if (pending_) {
+        if (PendingHolds(sub) || std::find(checked.begin(), checked.end(), sub) != checked.end())
+          checks_.SetCheck(i, 1);
+        continue;
+      }
       // A value the entry holds cannot be unchecked here.
       if (EntryHoldsFieldValue(entryId_.c_str(), contact_, field_, sub)) {
         checks_.SetCheck(i, 1);
@@ -157,6 +176,12 @@ class TableValuesDialog : public CheckListDialog {
       }
     }
     ShowSummary();
+  }
+
+  bool PendingHolds(std::uint16_t sub) const {
+    for (const EditorFieldValue& v : *pending_)
+      if (v.fieldNumber == field_ && v.sequence == sub && v.state != 1) return true;
+    return false;
   }
 
   void AddValue() {
@@ -179,6 +204,7 @@ class TableValuesDialog : public CheckListDialog {
   std::string name_;
   std::string entryId_;
   std::uint16_t contact_;
+  EditorFieldValues* pending_;
   std::vector<UserFieldRow> rows_;
 };
 
@@ -282,4 +308,13 @@ int ShowTableFieldValuesDialog(HWND owner, std::uint16_t field, const char* fiel
   return 0;
 }
 
-void InstallFieldPickers() { SetAddUserFieldsRunner(&RunAddUserFields); }
+int ShowPendingTableValuesDialog(HWND owner, std::uint16_t field, const char* fieldName, EditorFieldValues* pending) {
+  TableValuesDialog dialog(owner.widget(), field, fieldName, "", 0, pending);
+  dialog.DoModal();
+  return 0;
+}
+
+void InstallFieldPickers() {
+  SetAddUserFieldsRunner(&RunAddUserFields);
+  TableValuesPickerRunner = &ShowPendingTableValuesDialog;
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/list/entry_field_values.h"
 #include "platform/ui/dialog.h"
 
 class MultiCheckListBox;
@@ -37,5 +38,12 @@ int ShowAddUserFieldsDialog(HWND owner, char entryKind, const char* entryId, std
 int ShowTableFieldValuesDialog(HWND owner, std::uint16_t field, const char* fieldName, const char* entryId,
                                std::uint16_t contact);
 
-// Puts dialog 273 in the Categories window's Add command.
+// Dialog 272 over an open editor's unsaved values: the rows those values hold
+// start checked and stay free to change; OK leaves the checked values in the
+// list and stores nothing. 0.
+int ShowPendingTableValuesDialog(HWND owner, std::uint16_t field, const char* fieldName,
+                                 EditorFieldValues* pending);
+
+// Puts dialog 273 in the Categories window's Add command and dialog 272 in the
+// entry editor's table rows.
 void InstallFieldPickers();

@@ -36,6 +36,7 @@
 #include "data/user_file_record.h"
 #include "framework/window_table.h"
 #include "platform/ui/dialog.h"
+#include "framework/list_loader.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
@@ -310,6 +311,10 @@ void AddressBookListWindow::SetTitle(const std::string& title)
 void AddressBookListWindow::UpdateCountsTitle() { UpdateAddressBookTitle(GetParent(list_), 1, 0, 0); }
 
 void AddressBookListWindow::NotifyCurrentEntryChanged() { SendMessage(GetParent(list_), kRefreshList, 0, 0); }
+void AddressBookListWindow::NotifyCurrentEntryEdited()
+{
+    SendMessage(GetParent(list_), kRefreshList, 0, kLoaderForceRestart);
+}
 
 bool AddressBookListWindow::ParentIsCurrentEntryView() const { return GetParent(list_) == GetCurrentEntryView(); }
 

@@ -80,6 +80,7 @@ class AddressBookListWindow : public EntryListWindow {
     void SetTitle(const std::string& title) override;
     void UpdateCountsTitle() override;
     void NotifyCurrentEntryChanged() override;
+    void NotifyCurrentEntryEdited() override;
     bool ParentIsCurrentEntryView() const override;
     void SetColumnCount(int count) override;
     void DefineColumn(int index, const std::string& heading, int widthChars, uint32_t colour,

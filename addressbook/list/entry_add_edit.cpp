@@ -277,7 +277,10 @@ int EditEntryRow(EntryListWindow* window, HWND owner, ItemNode* row)
                     ReplaceEntryNode(&current, 1);
                     window->SetCurrentRow(current);
                 });
-                if (window) window->Update();
+                if (window) {
+                    window->Update();
+                    window->NotifyCurrentEntryEdited();
+                }
             }
         }
     }

@@ -455,9 +455,11 @@ int RunEntryDialog(HWND parent, int adding, int addingContact, int globalEdit, E
     int result = c.Result;
     if (!adding && c.Result) {
         int status = 0;
-        WriteEntryFieldValues(&c.FieldValueList, EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number,
-                              &status);
-        result = c.EntryChanged ? 1 : 0;
+        const int written = WriteEntryFieldValues(&c.FieldValueList, EntryBuffer.key.IDentification,
+                                                  EntryBuffer.key.Contact_Number, &status);
+        // A row or the Categories window shows these values too, so storing one
+        // changes the entry for whoever rebuilds after the editor.
+        result = (c.EntryChanged || written > 0) ? 1 : 0;
     }
     if (globalEdit) {
         EditorFieldValues kept;

@@ -301,3 +301,35 @@ int WriteEntryFieldValues(EditorFieldValues* values, const char* id, uint16_t co
     }
     return written;
 }
+
+void ApplyChosenTableValues(EditorFieldValues* values, uint16_t field,
+                            const std::vector<std::pair<std::string, uint16_t>>& offered,
+                            const std::set<uint16_t>& chosen)
+{
+    EditorFieldValue pattern;
+    bool found = false;
+    for (EditorFieldValue& v : *values) {
+        if (v.fieldNumber != field) continue;
+        if (!found) pattern = v, found = true;
+        if (!v.sequence) continue;
+        const bool keep = chosen.count(v.sequence) != 0;
+        if (keep == (v.state != 1)) continue;
+        v.state = keep ? 0 : 1;
+        v.changed = 1;
+    }
+    if (!found) return;
+    for (const auto& [name, sub] : offered) {
+        if (!chosen.count(sub)) continue;
+        bool present = false;
+        for (const EditorFieldValue& v : *values) present = present || (v.fieldNumber == field && v.sequence == sub);
+        if (present) continue;
+        EditorFieldValue added = pattern;
+        added.sequence = sub;
+        added.text = name;
+        added.state = 0;
+        added.changed = 1;
+        added.stored = false;
+        values->push_back(added);
+    }
+    SortEditorFieldValues(values);
+}

@@ -4,7 +4,9 @@
 // editor's order, and written back for the entry when the editor ends.
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/date_time.h"
@@ -84,3 +86,17 @@ double NumberFieldBound(int decimals);
 // is null the editor's new-field button is hidden.
 using NewUserFieldDialog = int (*)(HWND owner, int valueCount, DefinitionRecord* definition);
 extern NewUserFieldDialog NewUserFieldRunner;
+
+// Makes the table values of `field` in the list the chosen ones (sub-numbers out
+// of `offered`, each with its text): the others are marked deleted, chosen ones
+// not yet in the list join it as new values. The list is sorted again.
+void ApplyChosenTableValues(EditorFieldValues* values, uint16_t field,
+                            const std::vector<std::pair<std::string, uint16_t>>& offered,
+                            const std::set<uint16_t>& chosen);
+
+// The table-values picker over an open editor's unsaved values: shows the field's
+// values with those in the list checked and, after OK, leaves the checked ones in
+// the list (ApplyChosenTableValues). Filled by the library of the field pickers;
+// while it is null the editor uses a plain check list of its own.
+using TableValuesPicker = int (*)(HWND owner, uint16_t field, const char* fieldName, EditorFieldValues* pending);
+extern TableValuesPicker TableValuesPickerRunner;

@@ -337,37 +337,20 @@ class FieldValuesPage : public EntryEditorPage {
         const int index = RowValue(row);
         if (index < 0) return;
         const uint16_t field = values[index].fieldNumber;
+        const std::string name = values[index].name;
+        if (TableValuesPickerRunner) {
+            TableValuesPickerRunner(Page(), field, name.c_str(), &values);
+            ShowRows();
+            return;
+        }
         TableValueNames names;
         FillDefinitionList(2, field, 0, nullptr, names);
         std::set<uint16_t> chosen;
         for (const EditorFieldValue& v : values)
             if (v.fieldNumber == field && v.sequence && v.state != 1) chosen.insert(v.sequence);
-        TableValueChooser chooser(Page().widget() ? Page().widget()->window() : nullptr, values[index].name,
-                                  names.items, chosen);
+        TableValueChooser chooser(Page().widget() ? Page().widget()->window() : nullptr, name, names.items, chosen);
         if (chooser.runModal() != IDOK) return;
-        const std::set<uint16_t> now = chooser.Chosen();
-        const EditorFieldValue pattern = values[index];
-        for (EditorFieldValue& v : values) {
-            if (v.fieldNumber != field || !v.sequence) continue;
-            const bool keep = now.count(v.sequence) != 0;
-            if (keep == (v.state != 1)) continue;
-            v.state = keep ? 0 : 1;
-            v.changed = 1;
-        }
-        for (const auto& [name, sub] : names.items) {
-            if (!now.count(sub) || chosen.count(sub)) continue;
-            bool present = false;
-            for (const EditorFieldValue& v : values) present = present || (v.fieldNumber == field && v.sequence == sub);
-            if (present) continue;
-            EditorFieldValue added = pattern;
-            added.sequence = sub;
-            added.text = name;
-            added.state = 0;
-            added.changed = 1;
-            added.stored = false;
-            values.push_back(added);
-        }
-        SortEditorFieldValues(&values);
+        ApplyChosenTableValues(&values, field, names.items, chooser.Chosen());
         ShowRows();
     }
 
@@ -404,6 +387,7 @@ class FieldValuesPage : public EntryEditorPage {
 }  // namespace
 
 NewUserFieldDialog NewUserFieldRunner = nullptr;
+TableValuesPicker TableValuesPickerRunner = nullptr;
 
 void LoadEditorFieldValues(EntryEditorContext& c, bool addEmpty)
 {

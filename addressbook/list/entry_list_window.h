@@ -34,6 +34,9 @@ class EntryListWindow {
     virtual void UpdateCountsTitle() {}
     // Message 1030 to the parent view: the current entry changed.
     virtual void NotifyCurrentEntryChanged() {}
+    // The same, for an entry whose records were rewritten where it stands: the
+    // windows that follow it reload even though it is still the current entry.
+    virtual void NotifyCurrentEntryEdited() {}
     virtual bool ParentIsCurrentEntryView() const { return false; }
     virtual bool ParentIsActiveView() const { return true; }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <set>
 #include <string>
@@ -326,6 +327,52 @@ TEST_F(UserFieldStoreTest, TheTableValuesPickerShowsWhatTheEntryHoldsCheckedAndS
   EXPECT_EQ(ShowTableFieldValuesDialog(HWND(), region, "Region", "ACME", 0), 0);
   EXPECT_TRUE(seen);
   EXPECT_EQ(ValuesOf(region), 1) << "Cancel stores nothing";
+}
+
+// Clicks row `row` of a check list where its check box is.
+void ClickCheckRow(HWND list, int row) {
+  RECT item;
+  SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  const auto y = static_cast<std::uint16_t>((item.top + item.bottom) / 2);
+  SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, y));
+  SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(60, y));
+}
+
+TEST_F(UserFieldStoreTest, TheTableValuesPickerOverAnEditorsValuesChangesOnlyThatList) {
+  const uint16_t region = AddField("Region", 0x0000);
+  AddDefinition(kTableValueDefinition, region, 2, "North");
+  AddDefinition(kTableValueDefinition, region, 3, "South");
+  AddDefinition(kTableValueDefinition, region, 4, "West");
+  auto value = [&](uint16_t sub, const char* text, int state) {
+    EditorFieldValue v;
+    v.fieldNumber = region;
+    v.type = kTableValue;
+    v.name = "Region";
+    v.sequence = sub;
+    v.text = text;
+    v.state = state;
+    v.stored = true;
+    v.storedSequence = sub;
+    return v;
+  };
+  // South is held; West was unchecked earlier in the same editor.
+  EditorFieldValues pending = {value(3, "South", 0), value(4, "West", 1)};
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    const HWND self(QApplication::activeModalWidget());
+    const HWND list = GetDlgItem(self, kTableValuesList);
+    shown = GetDlgItemText(self, kTableValuesSummary);
+    ClickCheckRow(list, 0);  // North on
+    ClickCheckRow(list, 1);  // South off: an unsaved choice may be taken back
+    SendCommand(self, IDOK, BN_CLICKED, GetDlgItem(self, IDOK));
+  });
+  EXPECT_EQ(ShowPendingTableValuesDialog(HWND(), region, "Region", &pending), 0);
+  EXPECT_EQ(shown, "South\r\n");
+  std::map<uint16_t, int> states;
+  for (const EditorFieldValue& v : pending) states[v.sequence] = v.state;
+  const std::map<uint16_t, int> expected = {{2, 0}, {3, 1}, {4, 1}};
+  EXPECT_EQ(states, expected);
+  EXPECT_EQ(ValuesOf(region), 0) << "the picker stores nothing; the editor does on its OK";
 }
 
 TEST_F(UserFieldStoreTest, DeletingIsWholeOrNothingWhenCancelledOrAValueIsHeld) {

@@ -114,6 +114,7 @@ const WiredSeam kWiredSeams[] = {
     {"field definitions command, new-field and new-value dialogs (preferences)",
      [] {
        return HasCommandOwner(CommandOwner::kUserFieldDefinitions) && NewUserFieldRunner != nullptr &&
+              TableValuesPickerRunner != nullptr &&
               IsTableValueTextAskerInstalled() && HasCommandOwner(CommandOwner::kInfoBox);
      }},
     {"idle refresh of stale rows (Address Book list)",

@@ -6,6 +6,7 @@
 #include "addressbook/list/entry_add_edit.h"
 #include "addressbook/list/entry_address_page.h"
 #include "addressbook/list/tests/entry_editor_fixture.h"
+#include "data/field_definitions.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
 
@@ -114,6 +115,42 @@ TEST_F(AddEditTest, EditedRowShowsTheChangeAtOnce)
     EXPECT_TRUE(r.changedFieldMask & 0x8);
     // Sorted by name, the renamed entry is now the last row.
     EXPECT_EQ(window.Rows().back(), id + "/0");
+}
+
+// Saving only a user-defined value reported the entry unchanged, so neither its
+// row nor the Categories window showed the value until the entry was reselected.
+TEST_F(AddEditTest, SavingOnlyAUserFieldValueRefreshesTheRowAndTheEntryViews)
+{
+    ASSERT_NE(AddFieldDefinition(0x0328, "Hobby", 0), 0);
+    ItemNode* row = nullptr;
+    PushItemList();
+    LoadItemListState(&window.list);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next)
+        if (RowKind(n->data) == '2' && RowContactNumber(n->data) == 0) {
+            row = n;
+            break;
+        }
+    PopItemList();
+    ASSERT_NE(row, nullptr);
+    window.current = row;
+    const int updatesBefore = window.updates;
+    bool typed = false;
+    QTimer::singleShot(0, [&] {
+        if (SelectEntryEditorPage(kFieldValuesPage)) {
+            const HWND page = Page(kFieldValuesPage);
+            for (int r = 0; r < 10; ++r)
+                if (GetDlgItemText(page, 203 + 2 * r) == "Hobby:") {
+                    SetDlgItemText(page, 204 + 2 * r, "Sailing");
+                    typed = true;
+                }
+        }
+        Press(CurrentEntryEditor(), IDOK);
+        if (!EditorEnded()) Press(CurrentEntryEditor(), IDCANCEL);
+    });
+    EditEntryRow(&window, HWND(), row);
+    ASSERT_TRUE(typed);
+    EXPECT_GT(window.updates, updatesBefore);
+    EXPECT_EQ(window.entryNotices, 1);
 }
 
 // The alternate-address page left file 1 positioned on another record, and the

@@ -38,6 +38,7 @@ class FakeListWindow : public EntryListWindow {
     int PageRows() const override { return pageRows; }
     void SetTitle(const std::string& title) override { titles.push_back(title); }
     void Update() override { ++updates; }
+    void NotifyCurrentEntryEdited() override { ++entryNotices; }
     void RefreshHeader(int what) override { headerRefreshes.push_back(what); }
     void SetColumnCount(int count) override { headings.assign(count, ""), widths.assign(count, 0); }
     void DefineColumn(int index, const std::string& heading, int width, uint32_t, uint32_t) override
@@ -80,6 +81,7 @@ class FakeListWindow : public EntryListWindow {
     ItemNode* current = nullptr;
     int pageRows = 0;
     int updates = 0;
+    int entryNotices = 0;
     int lines = 1;
     std::vector<int> headerRefreshes;
     std::vector<std::string> titles;
