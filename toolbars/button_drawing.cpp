@@ -1,5 +1,6 @@
 #include "toolbars/button_drawing.h"
 
+#include <QAbstractButton>
 #include <QPainter>
 #include <QPalette>
 #include <QApplication>
@@ -69,6 +70,15 @@ void DrawBitmapFitted(QPainter& painter, const QImage& picture, const QRect& are
   const QPoint corner(area.left() + (area.width() - fitted.width()) / 2,
                       area.top() + (area.height() - fitted.height()) / 2);
   DrawTransparentBitmap(painter, scaled, corner.x(), corner.y(), kCornerPixelColour);
+}
+
+ButtonLook ButtonLookOf(const QAbstractButton& button) {
+  ButtonLook look;
+  look.enabled = button.isEnabled();
+  look.hover = button.underMouse();
+  look.pressed = button.isDown();
+  look.checked = button.isChecked();
+  return look;
 }
 
 void DrawBitmapButton(QPainter& painter, const QRect& area, const QImage& picture, const ButtonLook& look) {

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QRect>
 
+class QAbstractButton;
+
 class QPainter;
 
 // The colour argument of DrawTransparentBitmap: a plain copy, or the colour of the
@@ -31,6 +33,9 @@ struct ButtonLook {
   bool pressed = false;
   bool checked = false;
 };
+
+// The look of a button as it stands now: enabled, under the mouse, down, checked.
+ButtonLook ButtonLookOf(const QAbstractButton& button);
 
 // A flat button: the face, a raised edge under the mouse, a sunken one while
 // pressed or checked, and the picture (greyed when the button is disabled).

@@ -276,11 +276,7 @@ bool CCrvToolBar::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::Paint) return CToolBar::eventFilter(watched, event);
   const int index = CommandToIndex(button->defaultAction() ? button->defaultAction()->data().toUInt() : 0);
   QPainter painter(button);
-  ButtonLook look;
-  look.enabled = button->isEnabled();
-  look.hover = button->underMouse();
-  look.pressed = button->isDown();
-  look.checked = button->isChecked();
+  const ButtonLook look = ButtonLookOf(*button);
   const QImage picture = index >= 0 && index < static_cast<int>(pictures_.size()) ? pictures_[static_cast<std::size_t>(index)] : QImage();
   DrawBitmapButton(painter, button->rect(), picture, look);
   return true;

@@ -203,11 +203,7 @@ bool ViewBarHost::eventFilter(QObject* watched, QEvent* event) {
       const QImage picture = PictureOf(button->objectName().toInt(&numbered));
       if (numbered && !picture.isNull()) {
         QPainter painter(button);
-        ButtonLook look;
-        look.enabled = button->isEnabled();
-        look.hover = button->underMouse();
-        look.pressed = button->isDown();
-        look.checked = button->isChecked();
+        const ButtonLook look = ButtonLookOf(*button);
         DrawBitmapButton(painter, button->rect(), picture, look);
         return true;
       }
