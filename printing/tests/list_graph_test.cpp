@@ -4,6 +4,7 @@
 #include "printing/tests/report_fixture.h"
 
 #include "core/memory.h"
+#include "core/text_store.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -87,6 +88,19 @@ TEST_F(GraphTest, CountsPerExactValueLeavingOutZerosUnlessAsked) {
   EXPECT_EQ(Rows(owner), (RowList{{"Public", 3}}));
   const GraphRequest city = Count("City", {"Springfield"}, false);
   EXPECT_EQ(Rows(city), (RowList{{"Springfield", 3}}));
+}
+
+// Regression: the graph's texts stood in a string table under numbers that are
+// looked up in the message file, so opening a graph showed "A text could not be
+// found in the message file." instead of its caption.
+TEST_F(GraphTest, ItsCaptionChartTypesAndLegendPlacesAreFound) {
+  const struct {
+    int number;
+    const char* text;
+  } kTexts[] = {{36550, "Count of Entries with %s"}, {36551, "No. of Entries"}, {36554, "Bars"},
+                {36557, "Pie"}, {36558, "Legend"}, {36563, "None"},
+                {36564, "Report Files (*.rpt);;All Files (*)"}};
+  for (const auto& t : kTexts) EXPECT_STREQ(GetText(t.number), t.text) << t.number;
 }
 
 TEST_F(GraphTest, SettingsOutOfRangeReadAsDefaults) {
