@@ -29,15 +29,6 @@ constexpr int kCloseCaption = 900;
 constexpr int kValueGoneMessage = 33132;
 constexpr int kAddValueTitle = 207;
 
-std::string ListText(HWND list, int index) {
-  const LRESULT length = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-  if (length <= 0) return {};
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(strnlen(text.data(), text.size()));
-  return text;
-}
-
 // Fills a check list with the rows' names and puts the caret on the first row.
 void FillRows(HWND list, const std::vector<UserFieldRow>& rows) {
   SendMessage(list, LB_RESETCONTENT, 0, 0);
@@ -287,14 +278,6 @@ void RunAddUserFields(HWND parent, char entryType, const char* entryId, std::uin
 }
 
 }  // namespace
-
-std::string CheckedRowsSummary(HWND list, const MultiCheckListBox& checks) {
-  std::string summary;
-  const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i)
-    if (checks.GetCheck(i) == 1) summary += ListText(list, i) + "\r\n";
-  return summary;
-}
 
 int ShowAddUserFieldsDialog(HWND owner, char entryKind, const char* entryId, std::uint16_t contact) {
   AddUserFieldsDialog dialog(owner.widget(), entryKind, entryId, contact);

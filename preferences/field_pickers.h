@@ -10,7 +10,7 @@
 #include "addressbook/list/entry_field_values.h"
 #include "platform/ui/dialog.h"
 
-class MultiCheckListBox;
+#include "core/fields/multi_check_list_box.h"
 
 inline constexpr int kTableValuesPicker = 272;
 inline constexpr int kAddFieldsPicker = 273;
@@ -24,9 +24,6 @@ inline constexpr int kTableValuesList = 1086;
 inline constexpr int kTableValuesName = 1125;
 inline constexpr int kTableValuesSummary = 1126;
 inline constexpr int kTableValuesNewValue = 1123;
-
-// The texts of the checked rows, each ended by "\r\n".
-std::string CheckedRowsSummary(HWND list, const MultiCheckListBox& checks);
 
 // Dialog 273 over the Categories window's entry (its key locked by the caller):
 // the fields that apply to the entry's kind letter; OK asks each checked field's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "addressbook/list/field_value_criteria.h"
@@ -12,6 +13,7 @@
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/error_report.h"
+#include "core/fields/multi_check_list_box.h"
 #include "core/fields/field_manager.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
@@ -28,9 +30,9 @@ constexpr std::uint16_t kAllFieldsHelp = 51237;
 constexpr std::uint16_t kSavedSearchesHelp = 51373;
 constexpr std::uint16_t kSearchNameHelp = 51374;
 constexpr std::size_t kSearchNameSize = 40;
-// Item data of the field chooser: entry fields are told from user-defined
-// fields by this bit.
-constexpr LPARAM kEntryFieldBit = 0x10000;
+constexpr int kDefinitionGoneMessage = 33132;
+// Usage bit of the user-defined fields that belong to opportunities.
+constexpr uint16_t kOpportunityFieldUsage = 0x8000;
 
 struct EntryFieldChoice {
     int id;
@@ -156,21 +158,32 @@ void NumberCriteria(const CriteriaDialogRun& run)
 
 void AddCriterion(HWND dialog, CriteriaDialogRun& run)
 {
-    SearchCriterion criterion{};
-    std::string name;
-    if (ChooseSearchField(dialog, criterion, name) != 1) return;
-    if (!AppendSearchCriterion(run.list, name.c_str(), criterion)) {
-        ShowErrorMessage(32774);
-        return;
-    }
-    ItemNode* added = NodeAt(run.list, run.list.count - 1);
-    // A criterion is asked for its value at once; without one it is dropped.
-    if (EditCriterionValue(dialog, added) != 1) {
-        PushItemList();
-        LoadItemListState(&run.list);
-        DeleteItem(added);
-        StoreItemListState(&run.list);
-        PopItemList();
+    std::vector<std::pair<std::string, SearchCriterion>> chosen;
+    if (ChooseSearchFields(dialog, 1, chosen) != 1) return;
+    for (const auto& [name, criterion] : chosen) {
+        if (SearchesChosenValues(criterion)) {
+            std::vector<SearchCriterion> values;
+            ChooseSearchValues(dialog, name, criterion, values);
+            bool stored = true;
+            for (const SearchCriterion& value : values)
+                if (!(stored = AppendSearchCriterion(run.list, name.c_str(), value) != nullptr)) break;
+            if (stored) continue;
+            ShowErrorMessage(32774);
+            break;
+        }
+        if (!AppendSearchCriterion(run.list, name.c_str(), criterion)) {
+            ShowErrorMessage(32774);
+            break;
+        }
+        ItemNode* added = NodeAt(run.list, run.list.count - 1);
+        // A criterion is asked for its value at once; without one it is dropped.
+        if (EditCriterionValue(dialog, added) != 1) {
+            PushItemList();
+            LoadItemListState(&run.list);
+            DeleteItem(added);
+            StoreItemListState(&run.list);
+            PopItemList();
+        }
     }
     FillCriteriaList(dialog, run, run.list.count - 1);
     UpdateCriteriaButtons(dialog, run);
@@ -268,37 +281,74 @@ LRESULT CriteriaProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Dialog 274 ---------------------------------------------------------------------------
 
-class ListBoxTarget : public DefinitionListTarget {
+class RowsTarget : public DefinitionListTarget {
  public:
-    explicit ListBoxTarget(HWND list) : list_(list) {}
+    explicit RowsTarget(std::vector<SearchFieldRow>& rows) : rows_(rows) {}
     int AddItem(const char* name) override
     {
-        return static_cast<int>(SendMessage(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name)));
+        rows_.push_back({name ? name : "", 0});
+        return static_cast<int>(rows_.size()) - 1;
     }
-    void SetItemData(int index, uint32_t data) override
-    {
-        SendMessage(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
-    }
+    void SetItemData(int index, uint32_t data) override { rows_[static_cast<size_t>(index)].data = data; }
 
  private:
-    HWND list_;
+    std::vector<SearchFieldRow>& rows_;
 };
 
-struct FieldChoice {
-    LPARAM chosen = -1;
-    std::string name;
+struct FieldsRun {
+    int startFlag = 1;
+    std::vector<SearchFieldRow> userRows;
+    std::vector<SearchFieldRow> rows;  // as the list shows them
+    std::vector<std::pair<std::string, SearchCriterion>>* chosen = nullptr;
+    std::unique_ptr<MultiCheckListBox> checks;
 };
-FieldChoice* g_field = nullptr;
+FieldsRun* g_fields = nullptr;
 
-void TakeField(HWND dialog)
+void ShowFieldSummary(HWND dialog)
 {
-    const LRESULT index = SendDlgItemMessage(dialog, kSearchFieldList, LB_GETCURSEL);
-    if (index < 0 || !g_field) return;
-    g_field->chosen = SendDlgItemMessage(dialog, kSearchFieldList, LB_GETITEMDATA, static_cast<WPARAM>(index));
-    std::string text(256, '\0');
-    SendDlgItemMessage(dialog, kSearchFieldList, LB_GETTEXT, static_cast<WPARAM>(index),
-                       reinterpret_cast<LPARAM>(text.data()));
-    g_field->name = text.c_str();
+    SetDlgItemText(dialog, kSearchFieldSummary,
+                   CheckedRowsSummary(GetDlgItem(dialog, kSearchFieldList), *g_fields->checks).c_str());
+}
+
+// Fills the list with the user-defined fields and, unless the box is set, the
+// entry's own fields; rows checked before stay checked.
+void FillSearchFields(HWND dialog, bool userOnly)
+{
+    FieldsRun& run = *g_fields;
+    std::vector<uint32_t> checked;
+    for (size_t i = 0; i < run.rows.size(); ++i)
+        if (run.checks->GetCheck(static_cast<int>(i)) == 1) checked.push_back(run.rows[i].data);
+    run.rows = run.userRows;
+    if (!userOnly)
+        for (const SearchFieldRow& row : EntrySearchFieldRows()) run.rows.push_back(row);
+    const HWND list = GetDlgItem(dialog, kSearchFieldList);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    for (size_t i = 0; i < run.rows.size(); ++i) {
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(run.rows[i].name.c_str()));
+        if (std::find(checked.begin(), checked.end(), run.rows[i].data) != checked.end())
+            run.checks->SetCheck(static_cast<int>(i), 1);
+    }
+    if (!run.rows.empty()) {
+        SendMessage(list, LB_SETSEL, 1, 0);
+        SendMessage(list, LB_SETCARETINDEX, 0, 0);
+    }
+    ShowFieldSummary(dialog);
+}
+
+bool UserOnlyBoxSet(HWND dialog)
+{
+    return SendDlgItemMessage(dialog, kUserFieldsOnlyBox, BM_GETCHECK) == BST_CHECKED;
+}
+
+void TakeFields(HWND dialog)
+{
+    FieldsRun& run = *g_fields;
+    ShowUserFieldsOnly = UserOnlyBoxSet(dialog);
+    for (size_t i = 0; i < run.rows.size(); ++i) {
+        if (run.checks->GetCheck(static_cast<int>(i)) != 1) continue;
+        SearchCriterion criterion{};
+        if (SearchFieldCriterion(run.rows[i], criterion)) run.chosen->emplace_back(run.rows[i].name, criterion);
+    }
 }
 
 LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -306,21 +356,125 @@ LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         CenterWindowOnScreen(dialog);
-        const HWND list = GetDlgItem(dialog, kSearchFieldList);
-        for (const EntryFieldChoice& f : kEntryFieldChoices) {
-            const LRESULT index = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(f.id).c_str()));
-            if (index >= 0)
-                SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), f.id | kEntryFieldBit);
-        }
-        ListBoxTarget target(list);
-        FillFieldList(0, target);
+        if (!g_fields) break;
+        g_fields->checks = std::make_unique<MultiCheckListBox>();
+        g_fields->checks->Attach(GetDlgItem(dialog, kSearchFieldList));
+        const bool userOnly = !(g_fields->startFlag == 1 && !ShowUserFieldsOnly);
+        SendDlgItemMessage(dialog, kUserFieldsOnlyBox, BM_SETCHECK, userOnly ? BST_CHECKED : BST_UNCHECKED);
+        g_fields->userRows = UserSearchFieldRows();
+        FillSearchFields(dialog, userOnly);
         SetCursor(nullptr);
         break;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == kSearchFieldList && HIWORD(wParam) == LBN_DBLCLK)) {
-            TakeField(dialog);
-            if (g_field && g_field->chosen >= 0) PvEndScreen(PvGetScreen(dialog), IDOK);
+        if (!g_fields) break;
+        if (LOWORD(wParam) == kSearchFieldList && HIWORD(wParam) == MultiCheckListBox::kCheckChangeNotification) {
+            ShowFieldSummary(dialog);
+            return 1;
+        }
+        if (LOWORD(wParam) == kUserFieldsOnlyBox && HIWORD(wParam) == BN_CLICKED) {
+            FillSearchFields(dialog, UserOnlyBoxSet(dialog));
+            return 1;
+        }
+        if (LOWORD(wParam) == IDOK) {
+            TakeFields(dialog);
+            PvEndScreen(PvGetScreen(dialog), IDOK);
+            return 1;
+        }
+        break;
+    default: break;
+    }
+    return PvDefDialogProc(dialog, message, wParam, lParam);
+}
+
+// ---- Dialog 275 ---------------------------------------------------------------------------
+
+struct ValuesRun {
+    std::string name;
+    SearchCriterion field{};
+    std::vector<uint16_t> subNumbers;  // of the list's rows
+    std::vector<SearchCriterion>* chosen = nullptr;
+    std::unique_ptr<MultiCheckListBox> checks;
+};
+ValuesRun* g_values = nullptr;
+
+void ShowValueSummary(HWND dialog)
+{
+    SetDlgItemText(dialog, kSearchValueSummary,
+                   CheckedRowsSummary(GetDlgItem(dialog, kSearchValueList), *g_values->checks).c_str());
+}
+
+void FillSearchValues(HWND dialog)
+{
+    ValuesRun& run = *g_values;
+    const HWND list = GetDlgItem(dialog, kSearchValueList);
+    if (run.field.kind == kCriterionEntryField) {
+        const bool seesOthers = (UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate) != 0;
+        FillUserGroupList(list, seesOthers, 1);
+        // The check list keeps its checks in the item data.
+        const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(i), 0);
+        run.subNumbers.assign(static_cast<size_t>(count), 0);
+    } else {
+        std::vector<SearchFieldRow> rows;
+        RowsTarget target(rows);
+        FillFieldList(static_cast<uint16_t>(run.field.fieldNumber), target);
+        for (const SearchFieldRow& row : rows) {
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.name.c_str()));
+            run.subNumbers.push_back(static_cast<uint16_t>(row.data));
+        }
+    }
+    if (!run.subNumbers.empty()) {
+        SendMessage(list, LB_SETSEL, 1, 0);
+        SendMessage(list, LB_SETCARETINDEX, 0, 0);
+    }
+    ShowValueSummary(dialog);
+}
+
+void TakeValues(HWND dialog)
+{
+    ValuesRun& run = *g_values;
+    const HWND list = GetDlgItem(dialog, kSearchValueList);
+    SetCursor(LoadStandardCursor(IDC_WAIT));
+    for (size_t i = 0; i < run.subNumbers.size(); ++i) {
+        if (run.checks->GetCheck(static_cast<int>(i)) != 1) continue;
+        SearchCriterion value = run.field;
+        std::string text(256, '\0');
+        SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        std::snprintf(value.fromText, sizeof value.fromText, "%s", text.c_str());
+        value.tableValue = static_cast<int16_t>(run.subNumbers[i]);
+        if (value.kind == kCriterionFieldValue) value.fieldType = 0;
+        run.chosen->push_back(value);
+    }
+    SetCursor(nullptr);
+}
+
+LRESULT ValuesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        CenterWindowOnScreen(dialog);
+        if (!g_values) break;
+        g_values->checks = std::make_unique<MultiCheckListBox>();
+        g_values->checks->Attach(GetDlgItem(dialog, kSearchValueList));
+        SetDlgItemText(dialog, kSearchValueField, g_values->name.c_str());
+        FillSearchValues(dialog);
+        SetCursor(nullptr);
+        break;
+    case WM_COMMAND:
+        if (!g_values) break;
+        if (LOWORD(wParam) == kSearchValueList && HIWORD(wParam) == MultiCheckListBox::kCheckChangeNotification) {
+            ShowValueSummary(dialog);
+            return 1;
+        }
+        if (LOWORD(wParam) == kSelectAllValues && HIWORD(wParam) == BN_CLICKED) {
+            for (size_t i = 0; i < g_values->subNumbers.size(); ++i) g_values->checks->SetCheck(static_cast<int>(i), 1);
+            ShowValueSummary(dialog);
+            return 1;
+        }
+        if (LOWORD(wParam) == IDOK) {
+            TakeValues(dialog);
+            PvEndScreen(PvGetScreen(dialog), IDOK);
             return 1;
         }
         break;
@@ -558,38 +712,95 @@ int AskAllFieldsCriteria(HWND owner, AllFieldsSearchCriteria& criteria, int comm
     return result;
 }
 
-int ChooseSearchField(HWND owner, SearchCriterion& criterion, std::string& name)
+bool ShowUserFieldsOnly = false;
+
+std::vector<SearchFieldRow> EntrySearchFieldRows()
 {
-    FieldChoice choice;
+    std::vector<SearchFieldRow> rows;
+    for (const EntryFieldChoice& f : kEntryFieldChoices)
+        rows.push_back({Text(f.id), static_cast<uint32_t>(f.id) | kEntryFieldRow});
+    return rows;
+}
+
+std::vector<SearchFieldRow> UserSearchFieldRows()
+{
+    std::vector<SearchFieldRow> listed;
+    RowsTarget target(listed);
+    FillFieldList(0, target);
+    std::vector<SearchFieldRow> rows;
+    for (SearchFieldRow& row : listed) {
+        // The fields of opportunities are searched by the opportunities' own search.
+        if (ReadDefinitionName(static_cast<uint16_t>(row.data), 0, nullptr) != 0) continue;
+        if (DefinitionBuffer.appliesTo & kOpportunityFieldUsage) continue;
+        row.data |= kUserFieldRow;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool SearchFieldCriterion(const SearchFieldRow& row, SearchCriterion& criterion)
+{
+    criterion = SearchCriterion{};
+    const int number = static_cast<int>(row.data & 0xFFFF);
+    if (row.data & kEntryFieldRow) {
+        for (const EntryFieldChoice& f : kEntryFieldChoices) {
+            if (f.id != number) continue;
+            criterion.kind = kCriterionEntryField;
+            criterion.fieldNumber = static_cast<int16_t>(number);
+            criterion.fieldType = static_cast<int16_t>(kFieldTypeText << 8 | f.length);
+            return true;
+        }
+        return false;
+    }
+    const int status = ReadDefinitionName(static_cast<uint16_t>(number), 0, nullptr);
+    if (status == rm::kStatusKeyNotFound) ShowInfoMessage(kDefinitionGoneMessage);
+    if (status != 0) return false;
+    criterion.kind = kCriterionFieldValue;
+    criterion.fieldNumber = static_cast<int16_t>(number);
+    criterion.fieldType = static_cast<int16_t>(DefinitionBuffer.valueFormat);
+    return true;
+}
+
+int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen)
+{
+    FieldsRun run;
+    run.startFlag = startFlag;
+    run.chosen = &chosen;
     OpenFiles files{kDefinitionFile};
-    g_field = &choice;
+    g_fields = &run;
     const PVSCREEN screen = PvLoadScreen(nullptr, kSearchFieldsDialog, owner, &FieldProc);
     if (!screen) {
-        g_field = nullptr;
+        g_fields = nullptr;
         return 0;
     }
     const int result = RunScreen(screen, kAllFieldsHelp);
-    g_field = nullptr;
-    if (result != 1 || choice.chosen < 0) return 0;
-    criterion = SearchCriterion{};
-    name = choice.name;
-    if (choice.chosen & kEntryFieldBit) {
-        const int id = static_cast<int>(choice.chosen & ~kEntryFieldBit);
-        criterion.kind = kCriterionEntryField;
-        criterion.fieldNumber = static_cast<int16_t>(id);
-        for (const EntryFieldChoice& f : kEntryFieldChoices)
-            if (f.id == id) criterion.fieldType = static_cast<int16_t>(kFieldTypeText << 8 | f.length);
-        return 1;
-    }
-    criterion.kind = kCriterionFieldValue;
-    criterion.fieldNumber = static_cast<int16_t>(choice.chosen);
-    DefinitionRecord definition{};
-    uint16_t key[17] = {kFieldDefinition, static_cast<uint16_t>(choice.chosen), 0};
-    uint32_t length = sizeof definition;
-    if (GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 0, kNoLock, MainFileTable()) != 0)
+    g_fields = nullptr;
+    return result == 1 ? 1 : 0;
+}
+
+bool SearchesChosenValues(const SearchCriterion& field)
+{
+    if (field.kind == kCriterionEntryField) return field.fieldNumber == kFieldOwner;
+    return (field.fieldType >> 8) == kFieldTypeTable;
+}
+
+int ChooseSearchValues(HWND owner, const std::string& name, const SearchCriterion& field,
+                       std::vector<SearchCriterion>& chosen)
+{
+    ValuesRun run;
+    run.name = name;
+    run.field = field;
+    run.chosen = &chosen;
+    OpenFiles files{kDefinitionFile};
+    g_values = &run;
+    const PVSCREEN screen = PvLoadScreen(nullptr, kSearchValuesDialog, owner, &ValuesProc);
+    if (!screen) {
+        g_values = nullptr;
         return 0;
-    criterion.fieldType = static_cast<int16_t>(definition.valueFormat);
-    return 1;
+    }
+    const int result = RunScreen(screen, kAllFieldsHelp);
+    g_values = nullptr;
+    return result == 1 ? 1 : 0;
 }
 
 int ChooseSavedSearch(HWND owner, const AllFieldsSearchCriteria& current, AllFieldsSearchCriteria& loaded,

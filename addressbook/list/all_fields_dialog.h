@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "addressbook/list/all_fields_search.h"
 #include "platform/ui/dialog_runtime.h"
@@ -14,6 +16,7 @@
 
 inline constexpr int kAllFieldsCriteriaDialog = 147;
 inline constexpr int kSearchFieldsDialog = 274;
+inline constexpr int kSearchValuesDialog = 275;
 inline constexpr int kSavedSearchesDialog = 323;
 inline constexpr int kSavedSearchNameDialog = 324;
 
@@ -41,8 +44,19 @@ inline constexpr int kSearchNameField = 103;
 inline constexpr int kSearchSharedRadio = 105;
 inline constexpr int kSearchPrivateRadio = 106;
 inline constexpr int kSearchPromptBox = 107;
-// Control of dialog 274.
-inline constexpr int kSearchFieldList = 102;
+// Controls of dialog 274: the check list, the summary of its checked rows and
+// the box that leaves the entry's own fields out.
+inline constexpr int kSearchFieldList = 1130;
+inline constexpr int kSearchFieldSummary = 1131;
+inline constexpr int kUserFieldsOnlyBox = 1015;
+// Controls of dialog 275.
+inline constexpr int kSearchValueList = 1086;
+inline constexpr int kSearchValueField = 1125;
+inline constexpr int kSearchValueSummary = 1126;
+inline constexpr int kSelectAllValues = 1007;
+// Item data of the rows of dialog 274.
+inline constexpr std::uint32_t kUserFieldRow = 0x10000;
+inline constexpr std::uint32_t kEntryFieldRow = 0x20000;
 
 // Texts: the word between the two ends of a range, the negate button's two
 // captions, the caption of the dialog for command 33404.
@@ -62,9 +76,37 @@ std::string CriterionRowText(const char* name, const SearchCriterion& criterion)
 // 1 on OK, 0 on Cancel; the criteria hold the list in both cases.
 int AskAllFieldsCriteria(HWND owner, AllFieldsSearchCriteria& criteria, int command);
 
-// Dialog 274: one field of the entry or one user-defined field the user may see;
-// the criterion gets its kind, field number and type. 1 on OK.
-int ChooseSearchField(HWND owner, SearchCriterion& criterion, std::string& name);
+// Whether dialog 274 leaves the entry's own fields out; kept while the program runs.
+extern bool ShowUserFieldsOnly;
+
+struct SearchFieldRow {
+    std::string name;
+    std::uint32_t data;  // field number | kUserFieldRow, or text number | kEntryFieldRow
+};
+// The entry's own fields a search offers, in their order.
+std::vector<SearchFieldRow> EntrySearchFieldRows();
+// The user-defined fields of the Address Book the user may see (file 10 open).
+std::vector<SearchFieldRow> UserSearchFieldRows();
+// The criterion of a row: an entry field is searched as text of its length, a
+// user-defined field by its stored definition word. False when that definition
+// is gone (the user is told) or cannot be read.
+bool SearchFieldCriterion(const SearchFieldRow& row, SearchCriterion& criterion);
+
+// Dialog 274: the fields checked, in list order, each with its criterion (kind,
+// field number and definition word). `startFlag` 1 starts the box as the last
+// run left it, any other value set. 1 on OK.
+int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen);
+
+// Whether a field is searched for chosen values (a Table field, the owner)
+// rather than a range.
+bool SearchesChosenValues(const SearchCriterion& field);
+
+// Dialog 275 on a Table field or the owner: one criterion per checked row, the
+// field's own criterion with the table value's number (or 0 for a user or group)
+// and the row's text. The owner's rows are the users and groups; with the right
+// to see others' records, all of them. 1 on OK.
+int ChooseSearchValues(HWND owner, const std::string& name, const SearchCriterion& field,
+                       std::vector<SearchCriterion>& chosen);
 
 // Dialog 323 on the saved searches of the Address Book: `current` is what new and
 // replace store, `loaded` receives the search chosen. Its number, or 0 when none

@@ -175,3 +175,17 @@ void MultiCheckListBox::DrawItem(const DRAWITEMSTRUCT* draw) {
     SetBkMode(dc, previousMode);
     if (savedState_ & ODS_FOCUS) DrawFocusRect(dc, &draw->rcItem);
 }
+
+std::string CheckedRowsSummary(HWND list, const MultiCheckListBox& checks) {
+    std::string summary;
+    const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (checks.GetCheck(i) != 1) continue;
+        const LRESULT length = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+        if (length > 0) SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        summary += text.c_str();
+        summary += "\r\n";
+    }
+    return summary;
+}

@@ -12,6 +12,7 @@
 #include "platform/ui/window_handle.h"
 
 #include <memory>
+#include <string>
 
 class MultiCheckListBox {
 public:
@@ -46,3 +47,7 @@ private:
     UINT savedState_ = 0;  // the state of the item being drawn
     std::shared_ptr<int> alive_ = std::make_shared<int>();
 };
+
+// The texts of the list's checked rows, each ended by "\r\n": what the read-only
+// summary beside a check list shows.
+std::string CheckedRowsSummary(HWND list, const MultiCheckListBox& checks);

@@ -9,6 +9,7 @@
 
 #include "core/file_paths.h"
 #include "core/text_store.h"
+#include "data/field_definitions.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
 #include "data/new_folder.h"
@@ -17,6 +18,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_messages.h"
 #include "platform/ui/tests/test_support.h"
 
 #include <QAbstractButton>
@@ -26,9 +28,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,43 @@ class AllFieldsDialogTest : public ::testing::Test {
     {
         auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(dialog, id).widget());
         return button ? button->text().toStdString() : std::string();
+    }
+
+    // Checks the chooser's row named `name` as the user does: selects it alone and
+    // presses Space.
+    static void CheckRow(HWND chooser, const std::string& name, int listId = kSearchFieldList)
+    {
+        const HWND list = GetDlgItem(chooser, listId);
+        const LRESULT index =
+            SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+        ASSERT_GE(index, 0) << name;
+        SendMessage(list, LB_SETSEL, 0, -1);
+        SendMessage(list, LB_SETSEL, 1, index);
+        SendMessage(list, LB_SETCARETINDEX, static_cast<WPARAM>(index), 0);
+        SendMessage(list, WM_KEYDOWN, VK_SPACE, 0);
+    }
+    static std::vector<std::string> ChooserRows(HWND chooser)
+    {
+        std::vector<std::string> rows;
+        const HWND list = GetDlgItem(chooser, kSearchFieldList);
+        const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            std::string text(256, '\0');
+            SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            rows.push_back(text.c_str());
+        }
+        return rows;
+    }
+    // A user-defined field for `usage` (0x8000: an opportunity's).
+    static uint16_t AddField(const char* name, uint16_t format, uint16_t usage)
+    {
+        DefinitionRecord definition;
+        InitDefinitionRecord(&definition);
+        std::strcpy(definition.name, name);
+        definition.valueFormat = format;
+        definition.appliesTo = usage;
+        EXPECT_EQ(InsertNewFieldDefinition(&definition), 0);
+        return definition.fieldNumber;
     }
 
     // A last search of two criteria for the current user.
@@ -194,11 +235,8 @@ TEST_F(AllFieldsDialogTest, AFieldIsAddedWithTheValueItsDialogGives)
             from->setText("Bos");
             Click(range, IDOK);
         });
-        WhenTitled("Select Field for Search", [](HWND chooser) {
-            const std::string city = GetText(kFieldCity);
-            ASSERT_GE(SendDlgItemMessage(chooser, kSearchFieldList, LB_SELECTSTRING, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(city.c_str())),
-                      0);
+        WhenTitled("Select Fields for Search", [](HWND chooser) {
+            CheckRow(chooser, GetText(kFieldCity));
             Click(chooser, IDOK);
         });
         Click(dialog, kAddCriterionButton);
@@ -245,6 +283,230 @@ TEST_F(AllFieldsDialogTest, RowsShowRangesNegationAndAmounts)
     std::strcpy(table.fromText, "North");
     const Case cases[] = {{text, "F = a"}, {amount, "F = 5.00"}, {table, "F /= [North]"}};
     for (const Case& c : cases) EXPECT_EQ(CriterionRowText("F", c.criterion), c.row);
+}
+
+// The entry's own fields a search offers: texts 299 to 332 less 301 and 323 to
+// 331, each searched as text of its own length (the owner as word 808).
+TEST(SearchFieldRows, EntryFieldsAndTheirCriteria)
+{
+    CloseTextStore();
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    ASSERT_EQ(OpenTextStore(), 0);
+    const std::vector<SearchFieldRow> rows = EntrySearchFieldRows();
+    std::vector<int> numbers;
+    for (const SearchFieldRow& row : rows) {
+        EXPECT_EQ(row.data & ~0xFFFFu, kEntryFieldRow);
+        EXPECT_EQ(row.name, GetText(static_cast<int>(row.data & 0xFFFF)));
+        numbers.push_back(static_cast<int>(row.data & 0xFFFF));
+    }
+    std::vector<int> expected;
+    for (int n = 299; n <= 332; ++n)
+        if (n != 301 && (n < 323 || n > 331)) expected.push_back(n);
+    EXPECT_EQ(numbers, expected);
+    EXPECT_EQ(rows.size(), 24u);
+
+    struct Case {
+        int text;
+        int word;
+    };
+    const Case cases[] = {{299, 808}, {302, 828}, {303, 828}, {305, 828}, {312, 788}, {314, 790},
+                          {315, 774}, {321, 774}, {322, 792}, {332, 808}};
+    for (const Case& c : cases) {
+        SearchCriterion criterion{};
+        criterion.negate = 1;
+        ASSERT_TRUE(SearchFieldCriterion({"x", static_cast<uint32_t>(c.text) | kEntryFieldRow}, criterion)) << c.text;
+        EXPECT_EQ(criterion.kind, kCriterionEntryField) << c.text;
+        EXPECT_EQ(criterion.fieldNumber, c.text);
+        EXPECT_EQ(criterion.fieldType, c.word) << c.text;
+        EXPECT_EQ(criterion.negate, 0) << "a criterion starts clean";
+    }
+    SearchCriterion criterion{};
+    EXPECT_FALSE(SearchFieldCriterion({"x", 301u | kEntryFieldRow}, criterion)) << "301 is not offered";
+    CloseTextStore();
+    SetProgramFolder(nullptr);
+}
+
+// The box leaves the entry's fields out and is kept for the next run; the
+// summary lists the checked rows; OK gives one criterion per checked row in list
+// order, and an opportunity's field is never offered.
+TEST_F(AllFieldsDialogTest, TheFieldChooserOffersChecksAndRemembers)
+{
+    const uint16_t region = AddField("Region", kFieldTypeText << 8 | 30, 0x0003);
+    AddField("Deal size", kFieldTypeAmount << 8 | 2, 0x8000);
+    const uint16_t since = AddField("Client since", kFieldTypeDate << 8, 0x0002);
+    const std::string owner = GetText(kFieldOwner);
+    const bool savedBox = ShowUserFieldsOnly;
+    ShowUserFieldsOnly = true;
+    std::vector<std::pair<std::string, SearchCriterion>> chosen;
+    std::vector<std::string> userRows;
+    std::vector<std::string> allRows;
+    std::string summary;
+    WhenTitled("Select Fields for Search", [&](HWND chooser) {
+        EXPECT_EQ(SendDlgItemMessage(chooser, kUserFieldsOnlyBox, BM_GETCHECK), BST_CHECKED);
+        userRows = ChooserRows(chooser);
+        CheckRow(chooser, "Region");
+        Click(chooser, kUserFieldsOnlyBox);
+        allRows = ChooserRows(chooser);
+        CheckRow(chooser, owner);
+        CheckRow(chooser, "Client since");
+        summary = GetDlgItemText(chooser, kSearchFieldSummary);
+        Click(chooser, IDOK);
+    });
+    ASSERT_EQ(ChooseSearchFields(HWND(), 1, chosen), 1);
+    auto has = [](const std::vector<std::string>& rows, const std::string& name) {
+        return std::find(rows.begin(), rows.end(), name) != rows.end();
+    };
+    EXPECT_TRUE(has(userRows, "Region") && has(userRows, "Client since"));
+    EXPECT_FALSE(has(userRows, "Deal size")) << "an opportunity's field";
+    EXPECT_FALSE(has(userRows, owner)) << "the box leaves the entry's fields out";
+    EXPECT_EQ(allRows.size(), userRows.size() + 24);
+    EXPECT_FALSE(has(allRows, "Deal size"));
+    // The summary and the criteria follow the list's order.
+    std::vector<std::string> checkedInOrder;
+    std::string expectedSummary;
+    for (const std::string& row : allRows) {
+        if (row != "Region" && row != "Client since" && row != owner) continue;
+        checkedInOrder.push_back(row);
+        expectedSummary += row + "\r\n";
+    }
+    EXPECT_EQ(summary, expectedSummary);
+    EXPECT_FALSE(ShowUserFieldsOnly);
+    std::vector<std::string> chosenNames;
+    for (const auto& [name, criterion] : chosen) {
+        chosenNames.push_back(name);
+        struct Expected {
+            int kind;
+            int number;
+            int word;
+        };
+        const Expected e = name == owner    ? Expected{kCriterionEntryField, kFieldOwner, 808}
+                           : name == "Region" ? Expected{kCriterionFieldValue, region, kFieldTypeText << 8 | 30}
+                                              : Expected{kCriterionFieldValue, since, kFieldTypeDate << 8};
+        EXPECT_EQ(criterion.kind, e.kind) << name;
+        EXPECT_EQ(criterion.fieldNumber, e.number) << name;
+        EXPECT_EQ(criterion.fieldType, e.word) << name;
+    }
+    EXPECT_EQ(chosenNames, checkedInOrder);
+
+    // Start flag 0 always starts with the box set; cancelled, nothing is chosen
+    // and the remembered setting stays.
+    chosen.clear();
+    WhenTitled("Select Fields for Search", [&](HWND chooser) {
+        EXPECT_EQ(SendDlgItemMessage(chooser, kUserFieldsOnlyBox, BM_GETCHECK), BST_CHECKED);
+        EXPECT_EQ(ChooserRows(chooser), userRows);
+        Click(chooser, IDCANCEL);
+    });
+    EXPECT_EQ(ChooseSearchFields(HWND(), 0, chosen), 0);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_FALSE(ShowUserFieldsOnly);
+    ShowUserFieldsOnly = savedBox;
+}
+
+// Dialog 275: a Table field offers all its values, the owner the users and
+// groups; Select All checks every row; OK gives one criterion per checked row
+// (a table value by its number and definition word 0, the owner as word 808).
+TEST_F(AllFieldsDialogTest, TheValueChooserGivesOneCriterionPerCheckedRow)
+{
+    const uint16_t industry = AddField("Industry", kFieldTypeTable << 8, 0x0003);
+    const uint16_t retail = AddTableValueRecord(industry, "Retail");
+    const uint16_t banking = AddTableValueRecord(industry, "Banking");
+    ASSERT_NE(retail, 0);
+    ASSERT_NE(banking, 0);
+    SearchCriterion table{};
+    table.kind = kCriterionFieldValue;
+    table.fieldNumber = static_cast<int16_t>(industry);
+    table.fieldType = static_cast<int16_t>(kFieldTypeTable << 8 | 5);
+    SearchCriterion owner{};
+    owner.kind = kCriterionEntryField;
+    owner.fieldNumber = kFieldOwner;
+    owner.fieldType = 808;
+    EXPECT_TRUE(SearchesChosenValues(table));
+    EXPECT_TRUE(SearchesChosenValues(owner));
+    SearchCriterion city = owner;
+    city.fieldNumber = kFieldCity;
+    EXPECT_FALSE(SearchesChosenValues(city));
+
+    struct Case {
+        const char* what;
+        SearchCriterion field;
+        bool selectAll;
+        const char* check;  // the row checked when not all are
+        std::vector<std::string> texts;
+        std::vector<int16_t> subNumbers;
+        int16_t word;
+    };
+    const Case cases[] = {
+        {"all of a table's values", table, true, nullptr, {"Retail", "Banking"},
+         {static_cast<int16_t>(retail), static_cast<int16_t>(banking)}, 0},
+        {"one table value", table, false, "Banking", {"Banking"}, {static_cast<int16_t>(banking)}, 0},
+        {"the current user as owner", owner, false, "MASTER", {"MASTER"}, {0}, 808},
+    };
+    for (const Case& c : cases) {
+        std::vector<SearchCriterion> chosen;
+        std::string summary;
+        WhenTitled("Select Table Field Values for Search", [&](HWND chooser) {
+            EXPECT_EQ(GetDlgItemText(chooser, kSearchValueField), "Field A");
+            if (c.selectAll) {
+                Click(chooser, kSelectAllValues);
+            } else {
+                CheckRow(chooser, c.check, kSearchValueList);
+            }
+            summary = GetDlgItemText(chooser, kSearchValueSummary);
+            Click(chooser, IDOK);
+        });
+        ASSERT_EQ(ChooseSearchValues(HWND(), "Field A", c.field, chosen), 1) << c.what;
+        std::string expectedSummary;
+        for (const std::string& text : c.texts) expectedSummary += text + "\r\n";
+        if (!c.selectAll) {
+            EXPECT_EQ(summary, expectedSummary) << c.what;
+        }
+        std::vector<std::string> texts;
+        std::vector<int16_t> subNumbers;
+        for (const SearchCriterion& v : chosen) {
+            texts.push_back(v.fromText);
+            subNumbers.push_back(v.tableValue);
+            EXPECT_EQ(v.kind, c.field.kind) << c.what;
+            EXPECT_EQ(v.fieldNumber, c.field.fieldNumber) << c.what;
+            EXPECT_EQ(v.fieldType, c.word) << c.what;
+        }
+        if (c.selectAll) {
+            // All rows, in the list's order, whatever that order is.
+            std::sort(texts.begin(), texts.end());
+            std::vector<std::string> expected = c.texts;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(texts, expected) << c.what;
+            EXPECT_EQ(subNumbers.size(), c.subNumbers.size()) << c.what;
+        } else {
+            EXPECT_EQ(texts, c.texts) << c.what;
+            EXPECT_EQ(subNumbers, c.subNumbers) << c.what;
+        }
+    }
+}
+
+// Adding the owner through the criteria dialog appends a criterion for each user
+// or group checked, with no range dialog between.
+TEST_F(AllFieldsDialogTest, TheOwnerIsAddedThroughItsValueChooser)
+{
+    WhenTitled("", [&](HWND dialog) {
+        WhenTitled("Select Table Field Values for Search", [](HWND values) {
+            CheckRow(values, "MASTER", kSearchValueList);
+            Click(values, IDOK);
+        });
+        WhenTitled("Select Fields for Search", [](HWND chooser) {
+            CheckRow(chooser, GetText(kFieldOwner));
+            Click(chooser, IDOK);
+        });
+        Click(dialog, kAddCriterionButton);
+        ASSERT_EQ(Rows(dialog), 1);
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ(AskAllFieldsCriteria(HWND(), criteria, kCommandCategoriesSearch), 1);
+    const std::vector<SearchCriterion> list = CriteriaOf(criteria.criteria);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, kCriterionEntryField);
+    EXPECT_EQ(list[0].fieldNumber, kFieldOwner);
+    EXPECT_EQ(list[0].fieldType, 808);
+    EXPECT_STREQ(list[0].fromText, "MASTER");
 }
 
 }  // namespace
