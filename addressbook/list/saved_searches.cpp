@@ -10,6 +10,7 @@
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "core/text_store.h"
+#include "framework/base_documents.h"
 #include "data/field_definitions.h"
 #include "data/id_counter.h"
 #include "data/record_heads.h"
@@ -377,10 +378,16 @@ int DeleteSavedSearch(uint16_t kind, int number)
     return status == 0 ? 1 : 0;
 }
 
+// The name of the user's last search, a text of the string module.
+static std::string LastSearchName()
+{
+    const std::string name = ProgramString(kTextLastSearchName);
+    return name.empty() ? std::string("*Last Search") : name;
+}
+
 int SaveLastSearch(const AllFieldsSearchCriteria& criteria)
 {
-    const char* name = GetText(kTextLastSearchName);
-    const std::string lastName = name ? name : "*Last Search";
+    const std::string lastName = LastSearchName();
     int number = FindSavedSearchByName(kAddressBookSearchKind, lastName.c_str());
     if (!number) number = CreateSavedSearch(kAddressBookSearchKind, lastName.c_str(), 1, 0);
     return number && SaveCriteria(kAddressBookSearchKind, number, criteria) ? number : 0;
@@ -388,8 +395,7 @@ int SaveLastSearch(const AllFieldsSearchCriteria& criteria)
 
 int LoadLastSearch(AllFieldsSearchCriteria& criteria, int onlyCheck)
 {
-    const char* name = GetText(kTextLastSearchName);
-    const std::string lastName = name ? name : "*Last Search";
+    const std::string lastName = LastSearchName();
     const int number = FindSavedSearchByName(kAddressBookSearchKind, lastName.c_str());
     if (!number) return 0;
     if (onlyCheck) return 1;

@@ -247,7 +247,10 @@ TEST_F(SavedSearchesTest, EachUserHasALastSearchOfTheirOwnThatOthersDoNotSee)
     EXPECT_STREQ(CriteriaOf(loaded.criteria)[0].fromText, "A1");
     // Saving again replaces the user's one last search.
     ASSERT_NE(SaveLastSearch(criteria), 0);
-    EXPECT_EQ(ListSavedSearches(kAddressBookSearchKind).size(), 1u);
+    ASSERT_EQ(ListSavedSearches(kAddressBookSearchKind).size(), 1u);
+    // Regression: the name was looked up where its number is not kept, which
+    // showed a missing-text message and stored the search without a name.
+    EXPECT_EQ(ListSavedSearches(kAddressBookSearchKind)[0].name, "*Last Search");
 }
 
 // Regression: a list longer than the record holds was cut to what fitted.
