@@ -2,7 +2,6 @@
 // ends, what an abort or a failed write inside a group leaves, and the statuses
 // of begin, end and abort out of turn.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstring>
 #include <sys/stat.h>
@@ -17,22 +16,6 @@ using namespace rmtest;
 int Group(int operation) {
   uint32_t length = 0;
   return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
-}
-
-// The records another connection (another process) sees in the file.
-int64_t SeenElsewhere(const std::string& path) {
-  sqlite3* db = nullptr;
-  int64_t count = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM crv_record", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      count = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return count;
 }
 
 std::string Rec(int32_t id, const std::string& text = "") {
@@ -63,20 +46,20 @@ class WriteGroup : public OpenFileTest {
 
 TEST_F(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
   ASSERT_EQ(Insert(pb, Rec(1)), 0);
-  EXPECT_EQ(SeenElsewhere(path), 1) << "a write outside a group is in the file when its call returns";
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1) << "a write outside a group is in the file when its call returns";
 
   ASSERT_EQ(Group(rm::kBeginGroup), 0);
   for (int32_t id = 2; id <= 4; ++id) ASSERT_EQ(Insert(pb, Rec(id)), 0);
   ASSERT_EQ(Insert(otherPb, Rec(9)), 0);
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4})) << "the group's own reads see its writes";
-  EXPECT_EQ(SeenElsewhere(path), 1);
-  EXPECT_EQ(SeenElsewhere(other), 0);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
   ASSERT_EQ(Group(rm::kEndGroup), 0);
-  EXPECT_EQ(SeenElsewhere(path), 4);
-  EXPECT_EQ(SeenElsewhere(other), 1);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 4);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(other), 1);
 
   ASSERT_EQ(Insert(pb, Rec(5)), 0);
-  EXPECT_EQ(SeenElsewhere(path), 5) << "after the group, writes are single again";
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 5) << "after the group, writes are single again";
 }
 
 TEST_F(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
@@ -99,7 +82,7 @@ TEST_F(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
   std::string stat;
   ASSERT_EQ(Stat(pb, &stat), 0);
   EXPECT_EQ(U32(stat, 6), 2u) << "the record count comes back with the records";
-  EXPECT_EQ(SeenElsewhere(other), 0);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
 }
 
 TEST_F(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
@@ -109,16 +92,16 @@ TEST_F(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
   ASSERT_EQ(Insert(pb, Rec(2)), 0);
   ASSERT_EQ(Group(rm::kEndGroup), 0);
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(SeenElsewhere(path), 2);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 2);
 }
 
 TEST_F(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
   ASSERT_EQ(Group(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(otherPb, Rec(1)), 0);
   ASSERT_EQ(Close(otherPb), 0);
-  EXPECT_EQ(SeenElsewhere(other), 0);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
   ASSERT_EQ(Group(rm::kEndGroup), 0);
-  EXPECT_EQ(SeenElsewhere(other), 1);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(other), 1);
   ASSERT_EQ(Open(otherPb, other), 0);
 }
 
@@ -150,11 +133,11 @@ TEST_F(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
   ASSERT_EQ(Group(rm::kEndGroup), 0);
   EXPECT_GE(bytesOf(big + "-wal"), 2000 * kRecords) << "the group's pages are in the log";
   EXPECT_LT(bytesOf(big), emptyFile + (1 << 20)) << "and not yet copied into the file";
-  EXPECT_EQ(SeenElsewhere(big), kRecords);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords);
 
   ASSERT_EQ(Insert(pb, recordOf(kRecords + 1)), 0);
   EXPECT_GE(bytesOf(big), 2000 * kRecords) << "a single write after the group copies the log";
-  EXPECT_EQ(SeenElsewhere(big), kRecords + 1);
+  EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords + 1);
 }
 
 TEST(WriteGroupOutOfTurn, AnswersItsStatus) {

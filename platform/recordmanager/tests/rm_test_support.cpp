@@ -243,14 +243,10 @@ std::string Time(int hour, int minute, int second, int hundredths) {
                      static_cast<char>(minute), static_cast<char>(hour)};
 }
 
-int64_t RecordsInDataFileAlone(const std::string& path) {
-  const std::string copy = path + ".alone";
-  std::error_code error;
-  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) return -1;
+int64_t RecordsSeenByAnotherConnection(const std::string& path) {
   sqlite3* db = nullptr;
   int64_t count = -1;
-  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT count(*) FROM crv_record", -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
@@ -259,6 +255,15 @@ int64_t RecordsInDataFileAlone(const std::string& path) {
     sqlite3_finalize(stmt);
   }
   sqlite3_close(db);
+  return count;
+}
+
+int64_t RecordsInDataFileAlone(const std::string& path) {
+  const std::string copy = path + ".alone";
+  std::error_code error;
+  std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) return -1;
+  const int64_t count = RecordsSeenByAnotherConnection(copy);
   std::filesystem::remove(copy, error);
   return count;
 }

@@ -91,6 +91,8 @@ uint32_t U32(const std::string& bytes, size_t offset);
 // The records a copy of the data file alone (without its log) holds, -1 when it
 // cannot be read.
 int64_t RecordsInDataFileAlone(const std::string& path);
+// The records another connection (another process) sees in the file now.
+int64_t RecordsSeenByAnotherConnection(const std::string& path);
 
 // The ids (the first four bytes) of every record in the order of key `keyNumber`.
 std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward = false);
