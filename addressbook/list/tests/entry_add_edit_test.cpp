@@ -21,6 +21,20 @@ class AddEditTest : public EditorTest {
         if (HasFatalFailure()) return;
         Search(kCombineNewList);
     }
+    // The window's first row of an individual entry (not a contact).
+    ItemNode* FirstIndividualRow()
+    {
+        ItemNode* row = nullptr;
+        PushItemList();
+        LoadItemListState(&window.list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next)
+            if (RowKind(n->data) == '2' && RowContactNumber(n->data) == 0) {
+                row = n;
+                break;
+            }
+        PopItemList();
+        return row;
+    }
     bool RowShown(const std::string& id, uint16_t contact)
     {
         for (const std::string& row : window.Rows())
@@ -90,16 +104,7 @@ TEST_F(AddEditTest, NamesGivenPresetTheNewEntry)
 
 TEST_F(AddEditTest, EditedRowShowsTheChangeAtOnce)
 {
-    const auto rows = window.Rows();
-    ItemNode* row = nullptr;
-    PushItemList();
-    LoadItemListState(&window.list);
-    for (ItemNode* n = GetFirstItem(); n; n = n->next)
-        if (RowKind(n->data) == '2' && RowContactNumber(n->data) == 0) {
-            row = n;
-            break;
-        }
-    PopItemList();
+    ItemNode* row = FirstIndividualRow();
     ASSERT_NE(row, nullptr);
     const std::string id = RowEntryId(row->data);
     window.current = row;
@@ -122,15 +127,7 @@ TEST_F(AddEditTest, EditedRowShowsTheChangeAtOnce)
 TEST_F(AddEditTest, SavingOnlyAUserFieldValueRefreshesTheRowAndTheEntryViews)
 {
     ASSERT_NE(AddFieldDefinition(0x0328, "Hobby", 0), 0);
-    ItemNode* row = nullptr;
-    PushItemList();
-    LoadItemListState(&window.list);
-    for (ItemNode* n = GetFirstItem(); n; n = n->next)
-        if (RowKind(n->data) == '2' && RowContactNumber(n->data) == 0) {
-            row = n;
-            break;
-        }
-    PopItemList();
+    ItemNode* row = FirstIndividualRow();
     ASSERT_NE(row, nullptr);
     window.current = row;
     const int updatesBefore = window.updates;
