@@ -286,6 +286,8 @@ int InsertFieldValue(FieldValueRecord* value)
     const HWND pane = GetFieldValuesPane();
     if (!value || !pane) return 0;
     if (!(CategoriesRightsWord() & kCategoriesAddRight)) return 0;
+    // The reserved field takes values only from users holding its own rights.
+    if (value->fieldNumber == kCategoryFieldNumber && !HoldsReservedFieldRights()) return 0;
     OpenFiles files{kEntryFile, kFieldValueFile, kDefinitionFile};
     if (!files.ok) return 0;
     value->entry = PaneKey();

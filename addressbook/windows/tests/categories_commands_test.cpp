@@ -188,5 +188,32 @@ TEST_F(ActivityTest, AValueStoredDuringACallIsWrittenIntoItsNotes)
     EXPECT_NE(dialerText.find(std::string("Birthday - ") + date), std::string::npos) << dialerText;
 }
 
+// Regression: a value of the reserved field was refused only by greying the
+// pickers' OK button; a caller that stored it straight away went past the rights.
+TEST_F(ActivityTest, AValueOfTheReservedFieldIsStoredOnlyWithItsRights)
+{
+    ASSERT_EQ(Open(kDefinitionFile), 0);
+    ASSERT_EQ(EnsureFieldDefinition59900(), 0);
+    const uint16_t category = AddTableValueRecord(kCategoryFieldNumber, "Key account");
+    CloseDataFile(kDefinitionFile, Main());
+    ASSERT_NE(category, 0);
+    const struct {
+        ReservedFieldRightsSource rights;
+        int stored;
+    } kCases[] = {{[]() -> unsigned { return 0x1; }, 0}, {[]() -> unsigned { return 0x4; }, 1}};
+    PaneView& view = MakeView();
+    LoadAll(view);
+    for (const auto& c : kCases) {
+        SetReservedFieldRightsSource(c.rights);
+        FieldValueRecord value = Value("ENTRY1", kCategoryFieldNumber, kNoFieldValue);
+        value.subNumber = category;
+        InsertFieldValue(&value);
+        ASSERT_EQ(Open(kFieldValueFile), 0);
+        EXPECT_EQ(SubNumberInUse(kCategoryFieldNumber, category), c.stored);
+        CloseDataFile(kFieldValueFile, Main());
+    }
+    SetReservedFieldRightsSource(nullptr);
+}
+
 }  // namespace
 }  // namespace categories_test
