@@ -1,6 +1,8 @@
 #include "framework/item_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -29,16 +31,22 @@ ItemSortKey FindSortKey(ItemCompare compare)
     return nullptr;
 }
 
-// Orders by the keys and asks the compare only where they leave the order open:
-// the order is the compare's own, since the keys never disagree with it.
+// Orders by the keys and asks the compare only where they leave the order open
+// (one key a prefix of the other): the order is the compare's own, since the keys
+// never disagree with it. Each row's first eight key bytes sit beside it as one
+// number, so most comparisons never leave the array; rows the compare finds equal
+// keep their order.
 bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey key)
 {
     constexpr std::size_t kRoom = 64;
     struct Keyed {
-        std::size_t at;
-        std::size_t length;
+        std::uint64_t head;  // the first eight key bytes, big-endian, zero-padded
+        std::uint32_t at;
+        std::uint32_t place;  // the row's place in the list
         ItemNode* node;
+        std::uint8_t length;
     };
+    static_assert(kRoom <= UINT8_MAX);
     std::vector<Keyed> keyed;
     std::vector<unsigned char> bytes;
     try {
@@ -47,17 +55,28 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
         unsigned char buffer[kRoom];
         for (ItemNode* node : nodes) {
             const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
-            keyed.push_back({bytes.size(), length, node});
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < length ? buffer[i] : 0);
+            keyed.push_back({head, static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(keyed.size()),
+                             node, static_cast<std::uint8_t>(length)});
             bytes.insert(bytes.end(), buffer, buffer + length);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     const unsigned char* base = bytes.data();
-    std::stable_sort(keyed.begin(), keyed.end(), [compare, base](const Keyed& a, const Keyed& b) {
-        const int order = std::memcmp(base + a.at, base + b.at, std::min(a.length, b.length));
-        if (order != 0) return order < 0;
-        return compare(a.node, b.node) < 0;
+    std::sort(keyed.begin(), keyed.end(), [compare, base](const Keyed& a, const Keyed& b) {
+        const std::size_t shorter = std::min(a.length, b.length);
+        if (a.head != b.head) {
+            // The heads decide where they differ within both keys.
+            const std::size_t differs = static_cast<std::size_t>(std::countl_zero(a.head ^ b.head)) / 8;
+            if (differs < shorter) return a.head < b.head;
+        } else if (shorter > 8) {
+            const int order = std::memcmp(base + a.at + 8, base + b.at + 8, shorter - 8);
+            if (order != 0) return order < 0;
+        }
+        if (const int order = compare(a.node, b.node)) return order < 0;
+        return a.place < b.place;
     });
     for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].node;
     return true;

@@ -709,4 +709,40 @@ TEST_F(ItemListTest, SortByKeysKeepsTheCompareOrderAndComparesOnlyEqualKeys)
     EXPECT_FALSE(g_comparedLetters.empty());
 }
 
+// Keys of the whole name, longer than the eight bytes held beside each row and
+// some a prefix of another: the compare is asked only where one key begins the
+// other, and the order is still the compare's.
+std::vector<std::pair<std::string, std::string>> g_comparedNames;
+int NameCountedCompare(const ItemNode* a, const ItemNode* b)
+{
+    g_comparedNames.emplace_back(a->name, b->name);
+    return std::strcmp(a->name, b->name);
+}
+std::size_t WholeNameKey(const ItemNode* node, unsigned char* out, std::size_t room)
+{
+    const std::size_t length = std::min(std::strlen(node->name), room);
+    std::memcpy(out, node->name, length);
+    return length;
+}
+
+TEST_F(ItemListTest, SortByLongKeysAsksTheCompareOnlyWhereOneKeyBeginsTheOther)
+{
+    const Names names = {"abcdefghijz", "abc",       "abcdefghij", "abcdefgh",  "abcdefghija",
+                         "abd",         "abcdefghi", "b",          "abcdefghij", "a"};
+    SetItemSortKey(NameCountedCompare, WholeNameKey);
+    Clear();
+    for (const std::string& name : names) AppendItem(name.c_str(), nullptr);
+    g_comparedNames.clear();
+    SortItemList(NameCountedCompare);
+    Names expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListedNames(), expected);
+    for (const auto& [a, b] : g_comparedNames) {
+        const std::string& shorter = a.size() < b.size() ? a : b;
+        const std::string& longer = a.size() < b.size() ? b : a;
+        EXPECT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
+    }
+    SetItemSortKey(NameCountedCompare, nullptr);
+}
+
 }  // namespace

@@ -11,6 +11,11 @@
 
 inline constexpr int kPositionBlockSize = 128;
 
+// Reads map up to this much of each data file into memory (SQLite's limit in the
+// system's build) instead of copying every page from the system's cache; writes
+// still go through the log.
+inline constexpr int64_t kRecordManagerMappedBytes = 0x7fff0000;
+
 // How the engine answers where callers may wonder:
 // - Records come back exactly as they were written, at the length written. Under
 //   blank truncation the trailing blanks behind the fixed part are not stored,

@@ -1,6 +1,6 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
-//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--refill] [--entries N]
+//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--list] [--refill] [--entries N]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three:
@@ -46,7 +46,7 @@
 //                  into files of the same tables and indexes, as many rows per
 //                  commit; with the bytes each wrote (/proc/self/io) beside the
 //                  folder's final size.
-// --notes measures only the last two.
+// --notes measures only the last two; --list only the first three and the memory.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
 
 #include <QApplication>
@@ -92,6 +92,7 @@
 #include "data/user_file_record.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -151,11 +152,25 @@ double ListAll(BenchWindow& window, int mode)
     });
 }
 
+// A data file opened read-only straight through SQLite, mapped as the engine maps
+// it (null when it cannot be opened).
+sqlite3* OpenRaw(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    const std::string mapped = "PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes);
+    sqlite3_exec(db, mapped.c_str(), nullptr, nullptr, nullptr);
+    return db;
+}
+
 // Reads `limit` records (all with -1) of the entry file straight from SQLite.
 int RawRead(const std::string& path, int limit)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3* db = OpenRaw(path);
+    if (!db) return -1;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT data FROM crv_record LIMIT ?", -1, &stmt, nullptr);
     sqlite3_bind_int(stmt, 1, limit);
@@ -173,8 +188,8 @@ int RawRead(const std::string& path, int limit)
 // Every record of the entry file straight from SQLite through `keep`; the number kept.
 int RawScan(const std::string& path, const std::function<bool(const EntryRecord&)>& keep)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+    sqlite3* db = OpenRaw(path);
+    if (!db) return -1;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT data FROM crv_record", -1, &stmt, nullptr);
     int found = 0;
@@ -201,8 +216,8 @@ int RawLastNames(const std::string& path, const char* prefix)
 // Every record of another file of the folder, read straight from SQLite.
 void RawRecords(const std::string& path, const std::function<void(const uint8_t*, int)>& visit)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+    sqlite3* db = OpenRaw(path);
+    if (!db) return;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT data FROM crv_record", -1, &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
@@ -548,11 +563,13 @@ int main(int argc, char** argv)
     int entries = 100000;
     fs::path folder;
     bool notesOnly = false;
+    bool listOnly = false;
     bool refill = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
         else if (std::strcmp(argv[i], "--notes") == 0) notesOnly = true;
+        else if (std::strcmp(argv[i], "--list") == 0) listOnly = true;
         else if (std::strcmp(argv[i], "--refill") == 0) refill = true;
         else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoi(argv[++i]);
     }
@@ -611,8 +628,16 @@ int main(int argc, char** argv)
     }
     const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
     const int rows = window.list.count;
+    std::printf("rows listed: %d\n", rows);
+    std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
+    std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
+                secondListAll);
+    std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
+    std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
+    std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
     ClearLists(window);
     MeasureListMemory(window);
+    if (listOnly) return 0;
 
     const char* const prefix = "Jo";
     int lastNameRows = 0, rawLastNameRows = 0;
@@ -621,13 +646,6 @@ int main(int argc, char** argv)
         Best([&] { return Seconds([&] { rawLastNameRows = RawLastNames(entryFile, prefix); }); });
     ClearLists(window);
 
-    std::printf("rows listed: %d\n", rows);
-    std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
-    std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
-                secondListAll);
-    std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
-    std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
-    std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
     std::printf("last name \"%s\": %d rows in %.3f s, raw scan %d persons in %.3f s\n", prefix,
                 lastNameRows, lastName, rawLastNameRows, rawLastName);
     std::printf("RATIO search_last_name %.2f\n", lastName / rawLastName);

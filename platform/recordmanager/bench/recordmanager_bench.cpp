@@ -191,6 +191,7 @@ struct RawFile {
     Exec(db, "PRAGMA journal_mode = WAL");
     Exec(db, "PRAGMA synchronous = NORMAL");
     Exec(db, "PRAGMA cache_size = -16384");
+    Exec(db, ("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
     if (create) {
       Exec(db, "CREATE TABLE entry(pos INTEGER PRIMARY KEY, data BLOB NOT NULL, k0 BLOB, k1 BLOB, "
                "k2 BLOB, k3 BLOB, k4 BLOB, k5 BLOB, k6 BLOB, k7 BLOB)");

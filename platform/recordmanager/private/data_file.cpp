@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
 namespace rm {
@@ -378,13 +379,15 @@ int DataFile::OpenConnection() {
 // table's tree. Once the file is large the tree's inner pages alone outgrow a
 // small cache and every record costs a second read from the system, so the
 // cache grows with the file: 1/32 of it, from 16 MB up to 128 MB (pages are only
-// taken as they are read).
+// taken as they are read). Pages within the mapped part of the file are read in
+// place, without a copy from the system's cache.
 void DataFile::SizeCache() {
   constexpr int64_t kLeast = 16 << 20, kMost = 128 << 20;
   struct stat info {};
   const int64_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
   const int64_t bytes = std::min(std::max(size / 32, kLeast), kMost);
   Exec(("PRAGMA cache_size = -" + std::to_string(bytes >> 10)).c_str());
+  Exec(("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
 }
 
 int DataFile::Exec(const char* sql) {
