@@ -346,6 +346,20 @@ int DefinitionExists(uint16_t fieldNumber) {
   return FindFieldDefinition(fieldNumber) == rm::kStatusKeyNotFound ? 0 : 1;
 }
 
+namespace {
+constexpr unsigned kReservedRights = 0x2 | 0x4 | 0x8;
+ReservedFieldRightsSource reservedRights = nullptr;
+}  // namespace
+
+void SetReservedFieldRightsSource(ReservedFieldRightsSource source) { reservedRights = source; }
+
+unsigned ReservedFieldRights() {
+  if (reservedRights) return reservedRights();
+  return UserRecordBuffer.user.fieldPermissions[0];
+}
+
+bool HoldsReservedFieldRights() { return (ReservedFieldRights() & kReservedRights) != 0; }
+
 int EnsureFieldDefinition59900() {
   DefinitionsOpen open;
   if (open.status) return open.status;

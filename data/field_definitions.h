@@ -57,6 +57,16 @@ inline constexpr int32_t kBuiltInDatabaseNumber = -5;
 
 extern DefinitionRecord DefinitionBuffer;
 
+// The reserved field's rights of the current user (bits 0x2, 0x4, 0x8 allow
+// changing and deleting values of field 59900): the first field-rights byte of
+// the current user's settings record. Every write of such a value checks them,
+// whichever window or command it comes from. Tests put a source of their own
+// here; null reads the record again.
+using ReservedFieldRightsSource = unsigned (*)();
+void SetReservedFieldRightsSource(ReservedFieldRightsSource source);
+unsigned ReservedFieldRights();
+bool HoldsReservedFieldRights();
+
 // On in normal work: opening file 10 adds the built-in e-mail and web page field
 // definitions when missing. Conversions, backup and restore turn it off.
 extern int BuiltInDefinitionsEnabled;

@@ -255,6 +255,10 @@ int WriteEntryFieldValues(EditorFieldValues* values, const char* id, uint16_t co
     int written = 0;
     for (EditorFieldValue& v : *values) {
         if (!v.changed && v.state != 1) continue;
+        if (v.fieldNumber == kCategoryFieldNumber && !HoldsReservedFieldRights()) {
+            if (*status == 0) *status = rm::kStatusAccessDenied;
+            continue;
+        }
         FieldValueRecord record;
         char key[256] = {};
         uint32_t length = sizeof record;

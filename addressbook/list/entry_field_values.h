@@ -73,7 +73,8 @@ std::string JoinedTableValues(const EditorFieldValues& values, int first);
 
 // Writes the changed values for the entry (deleted ones removed, changed ones
 // updated, new ones inserted; empty rows are not stored). The number of records
-// written; *status the first failure (0 none).
+// written; *status the first failure (0 none). Values of the reserved field are
+// left as stored unless the user holds its rights (status 46).
 int WriteEntryFieldValues(EditorFieldValues* values, const char* id, uint16_t contact, int* status);
 
 // The largest number a number field with these decimals takes:

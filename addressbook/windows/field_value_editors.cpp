@@ -38,11 +38,9 @@ constexpr std::uint16_t kEditValueHelp = 51208;
 constexpr std::uint16_t kChooseValueHelp = 51209;
 constexpr UINT WM_FOCUS_VALUE_FIELD = 3024;
 constexpr unsigned kNewTableValueRight = 0x2;
-constexpr unsigned kReservedRights = 0x2 | 0x4 | 0x8;
 constexpr int kTextMissingField = 33132;
 
 TableValueTextAsker g_textAsker = nullptr;
-ReservedFieldRightsSource g_reservedRights = nullptr;
 
 // What the running dialog 116 needs besides its bound fields.
 struct EditRun {
@@ -231,13 +229,6 @@ int AskTableValueText(HWND owner, std::uint16_t /*fieldNumber*/, std::string* te
 
 void SetTableValueTextAsker(TableValueTextAsker asker) { g_textAsker = asker; }
 bool IsTableValueTextAskerInstalled() { return g_textAsker != nullptr; }
-void SetReservedFieldRightsSource(ReservedFieldRightsSource source) { g_reservedRights = source; }
-unsigned ReservedFieldRights()
-{
-    if (g_reservedRights) return g_reservedRights();
-    return UserRecordBuffer.user.fieldPermissions[0];
-}
-bool HoldsReservedFieldRights() { return (ReservedFieldRights() & kReservedRights) != 0; }
 bool IsMasterUser() { return CollateCompare(CurrentUserId, MasterUserName) == 0; }
 
 int EditFieldValueDialog(HWND parent, int titleText, bool addMode, const DefinitionRecord& definition,

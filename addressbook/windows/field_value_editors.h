@@ -55,13 +55,5 @@ using TableValueTextAsker = int (*)(HWND owner, std::uint16_t fieldNumber, std::
 void SetTableValueTextAsker(TableValueTextAsker asker);
 bool IsTableValueTextAskerInstalled();
 
-// The reserved field's rights of the current user (bits 0x2, 0x4, 0x8 allow
-// changing and deleting values of field 59900): the first field-rights byte of
-// the current user's settings record. Tests put a source of their own here; null
-// reads the record again.
-using ReservedFieldRightsSource = unsigned (*)();
-void SetReservedFieldRightsSource(ReservedFieldRightsSource source);
-unsigned ReservedFieldRights();
-bool HoldsReservedFieldRights();
 // Whether the current user is the master user.
 bool IsMasterUser();

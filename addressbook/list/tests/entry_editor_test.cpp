@@ -676,6 +676,44 @@ TEST_F(FieldValuesPageTest, EveryEditFieldTakesNoMoreThanItsRecordKeeps)
     EXPECT_EQ(EntryEditorNoteText, noteShown);
 }
 
+// Regression: the editor's values were written whatever the user's rights to the
+// reserved field; its value is now left as stored without them, the others are
+// written all the same.
+TEST_F(EditorTest, AValueOfTheReservedFieldIsWrittenOnlyWithItsRights)
+{
+    ASSERT_EQ(EnsureFieldDefinition59900(), 0);
+    const uint16_t category = AddTableValueRecord(kCategoryFieldNumber, "Key account");
+    ASSERT_NE(category, 0);
+    const uint16_t note = AddFieldDefinition(0x03C8, "Remark", 0);
+    ASSERT_NE(note, 0);
+    ASSERT_EQ(Insert(NewEntry("RIGHTS1", 0, "2", "Smith")), 0);
+    EditorFieldValues values(2);
+    values[0].fieldNumber = kCategoryFieldNumber;
+    values[0].type = kTableValue;
+    values[0].sequence = category;
+    values[1].fieldNumber = note;
+    values[1].text = "Call in May";
+    for (EditorFieldValue& v : values) v.changed = 1;
+    const auto storedCount = [] {
+        EditorFieldValues stored;
+        EXPECT_EQ(LoadEntryFieldValues("RIGHTS1", 0, kAppliesIndividual, false, false, &stored), 0);
+        return stored.size();
+    };
+
+    SetReservedFieldRightsSource([]() -> unsigned { return 0x1; });
+    int status = -1;
+    EXPECT_EQ(WriteEntryFieldValues(&values, "RIGHTS1", 0, &status), 1);
+    EXPECT_EQ(status, rm::kStatusAccessDenied);
+    EXPECT_EQ(storedCount(), 1u);
+    EXPECT_EQ(values[0].changed, 1) << "the refused value stays unsaved";
+
+    SetReservedFieldRightsSource([]() -> unsigned { return 0x4; });
+    EXPECT_EQ(WriteEntryFieldValues(&values, "RIGHTS1", 0, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(storedCount(), 2u);
+    SetReservedFieldRightsSource(nullptr);
+}
+
 TEST(FieldValueRowsTest, TableValuesOfOneFieldFormOneRow)
 {
     EditorFieldValues values;
