@@ -688,23 +688,33 @@ int CompareEntryColumn(const ItemNode* a, const ItemNode* b, int index)
 
 namespace {
 
-// Two bytes a slot: a character's collation value moved above 0, or 0 where a
-// text ends, since an ended text sorts before any other and the next column's
-// text follows it in the compare.
+// A character's collation value moved above 0 (1 to 256), and 0 where a text
+// ends, since an ended text sorts before any other and the next column's text
+// follows it in the compare. Values below 255 take one byte; 255 and 256 take
+// two, 255 then 0 or 1, which keeps the byte order that of the values and lets
+// a key hold twice the characters it would at two bytes each.
 struct SortKeyWriter {
     unsigned char* out;
     std::size_t room;
     std::size_t length = 0;
-    bool Put(unsigned value)
+    bool End()
     {
-        if (length + 2 > room) return false;
-        out[length++] = static_cast<unsigned char>(value >> 8);
-        out[length++] = static_cast<unsigned char>(value);
+        if (length + 1 > room) return false;
+        out[length++] = 0;
         return true;
     }
     bool Add(const std::uint8_t* table, unsigned char c)
     {
-        return Put(static_cast<unsigned>(static_cast<std::int8_t>(table[c]) + 129));
+        const unsigned value = static_cast<unsigned>(static_cast<std::int8_t>(table[c]) + 129);
+        if (value < 255) {
+            if (length + 1 > room) return false;
+            out[length++] = static_cast<unsigned char>(value);
+            return true;
+        }
+        if (length + 2 > room) return false;
+        out[length++] = 255;
+        out[length++] = static_cast<unsigned char>(value - 255);
+        return true;
     }
 };
 
@@ -732,7 +742,7 @@ std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t r
             for (int i = 1; i <= text[0]; ++i)
                 if (!key.Add(table, text[i])) return key.length;
         }
-        if (!key.Put(0)) break;
+        if (!key.End()) break;
     }
     return key.length;
 }

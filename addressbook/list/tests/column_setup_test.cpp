@@ -43,7 +43,7 @@ ColumnSetupBody LayoutSetup(const FixtureCounts& counts)
     combined.column.heading = "Reach";
     combined.subFields = {Field(314, 20, "Phone"), Field(311, 20, "State")};
     ColumnDescriptor region;
-    region.head = DescriptorForUserField(counts.tableField, 0x001D);
+    region.head = DescriptorForUserField(counts.tableField, 0x0000);
     region.heading = "Region";
     combined.subFields.push_back(region);
     body.columns.push_back(combined);

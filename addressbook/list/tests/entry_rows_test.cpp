@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/tests/row_fixture.h"
+#include "core/collation.h"
 #include "core/memory.h"
 
 namespace list_test {
@@ -247,6 +249,43 @@ TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
         for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
         EXPECT_EQ(sorted, expected) << c.label;
     }
+}
+
+// The keys put a character in one byte or, at the top two collation values, in
+// two: rows holding those characters, and names longer than a key holds, still
+// come out as the compare orders them.
+TEST_F(EntryRowsTest, SortKeysKeepTheCompareOrderForEveryCharacterAndLongNames)
+{
+    const std::uint8_t* table = GetCollationTable();
+    std::string top;  // characters whose collation value is among the top two
+    for (int c = 1; c < 256; ++c)
+        if (static_cast<std::int8_t>(table[c]) >= 126) top += static_cast<char>(c);
+    std::vector<std::string> names = {"A", "Az", "B"};
+    for (char c : top) {
+        names.push_back(std::string("A") + c);
+        names.push_back(std::string("A") + c + c);
+        names.push_back(std::string("A") + c + "a");
+    }
+    for (int c = 1; c < 256; c += 7) names.push_back(std::string("Ab") + static_cast<char>(c) + "c");
+    const std::string longName(70, 'm');
+    for (const char* end : {"a", "b", ""}) names.push_back(longName + end);
+    SetColumn(0, 0, 0x104, 0x1008, 79);
+    SetColumn(1, 1222, 0x101, 0x104, 39);
+    FreeItemList();
+    for (size_t i = 0; i < names.size(); ++i) {
+        SetEntry("1", std::to_string(i % 5).c_str(), static_cast<uint16_t>(i % 2), names[i].c_str());
+        CopyTextField(EntryBuffer.city, sizeof EntryBuffer.city, i % 3 ? "Bern" : "Berlin");
+        AddRow();
+    }
+    SetItemSortColumn(0);
+    std::vector<ItemNode*> expected;
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) expected.push_back(n);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ItemNode* a, const ItemNode* b) { return CompareEntryNodes(a, b) < 0; });
+    SortItemList();
+    std::vector<ItemNode*> sorted;
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
+    EXPECT_EQ(sorted, expected);
 }
 
 struct BlankCase {
