@@ -219,6 +219,20 @@ TEST_F(EntryRowsTest, TypeAheadUsesTheSortColumnsText)
 // rows: the order must be the compare's own wherever the texts agree in the
 // key's first characters, differ only beyond them, differ only in case, or hold
 // characters that collate below the letters.
+// Sorts the current list and expects the order a stable sort by the entry
+// compare alone gives.
+void ExpectSortAsTheCompareOrders(const char* label)
+{
+    std::vector<ItemNode*> expected;
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) expected.push_back(n);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ItemNode* a, const ItemNode* b) { return CompareEntryNodes(a, b) < 0; });
+    SortItemList();
+    std::vector<ItemNode*> sorted;
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
+    EXPECT_EQ(sorted, expected) << label;
+}
+
 TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
 {
     struct SortCase {
@@ -240,14 +254,7 @@ TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
             AddRow();
         }
         SetItemSortColumn(c.sortColumn);
-        std::vector<ItemNode*> expected;
-        for (ItemNode* n = GetFirstItem(); n; n = n->next) expected.push_back(n);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const ItemNode* a, const ItemNode* b) { return CompareEntryNodes(a, b) < 0; });
-        SortItemList();
-        std::vector<ItemNode*> sorted;
-        for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
-        EXPECT_EQ(sorted, expected) << c.label;
+        ExpectSortAsTheCompareOrders(c.label);
     }
 }
 
@@ -278,14 +285,7 @@ TEST_F(EntryRowsTest, SortKeysKeepTheCompareOrderForEveryCharacterAndLongNames)
         AddRow();
     }
     SetItemSortColumn(0);
-    std::vector<ItemNode*> expected;
-    for (ItemNode* n = GetFirstItem(); n; n = n->next) expected.push_back(n);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const ItemNode* a, const ItemNode* b) { return CompareEntryNodes(a, b) < 0; });
-    SortItemList();
-    std::vector<ItemNode*> sorted;
-    for (ItemNode* n = GetFirstItem(); n; n = n->next) sorted.push_back(n);
-    EXPECT_EQ(sorted, expected);
+    ExpectSortAsTheCompareOrders("top characters and long names");
 }
 
 struct BlankCase {
