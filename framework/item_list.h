@@ -123,7 +123,7 @@ ItemCompare GetItemListCompare();
 // two nodes or one already flagged sorted is left in its order. Afterwards the list is
 // flagged sorted and numbered; a list that was sorted now is reversed when its
 // descending flag is set. Nodes keep their data; equal nodes keep their order.
-// Links the nodes in the order given as the whole current list.
+// Links the nodes in the order given as the whole current list, numbered.
 void LinkItemsInOrder(ItemNode* const* nodes, size_t count);
 void SortItemList(ItemCompare compare = nullptr);
 // A key per node that a compare may come with, so that a sort of a long list

@@ -108,12 +108,14 @@ void LinkItemsInOrder(ItemNode* const* nodes, size_t count)
     ItemNode* previous = nullptr;
     for (size_t i = 0; i < count; ++i) {
         nodes[i]->previous = previous;
+        nodes[i]->position = static_cast<std::int32_t>(i);
         if (previous) previous->next = nodes[i];
         previous = nodes[i];
     }
     if (previous) previous->next = nullptr;
     SetItemListHead(count ? nodes[0] : nullptr);
     SetItemListTail(previous);
+    g_currentItemList.numbered = 1;
 }
 
 void SortItemList(ItemCompare compare)
@@ -122,6 +124,7 @@ void SortItemList(ItemCompare compare)
     if (compare == nullptr)
         compare = list.compare != nullptr ? list.compare : ItemNameCompare;
     bool alreadySorted = list.sorted != 0;
+    bool numbered = false;  // linked just now, and numbered on the way
     if (!alreadySorted && list.count >= 2) {
         ItemNode* head = GetFirstItem();
         ItemNode* tail = GetLastItem();
@@ -142,6 +145,7 @@ void SortItemList(ItemCompare compare)
                     return compare(a, b) < 0;
                 });
             LinkItemsInOrder(nodes.data(), nodes.size());
+            numbered = true;
         } else {
             SortLinkedList(head, tail, [compare](const ItemNode* node, const ItemNode* pivot) {
                 return compare(node, pivot);
@@ -153,7 +157,9 @@ void SortItemList(ItemCompare compare)
     list.sorted = 1;
     // A list flagged sorted is in its order already, descending ones too: turning it
     // once more would flip a descending list to ascending under the same flags.
-    if (list.descending && !alreadySorted)
+    if (list.descending && !alreadySorted) {
         ReverseItemList();
-    NumberItems(1);
+        numbered = false;
+    }
+    if (!numbered) NumberItems(1);
 }

@@ -876,7 +876,6 @@ void MoveBlankRowsFirst(int index)
     if (blank.empty() || filled.empty()) return;
     blank.insert(blank.end(), filled.begin(), filled.end());
     LinkItemsInOrder(blank.data(), blank.size());
-    NumberItems(1);
 }
 
 ItemNode* FindEntryNode(const char* entryId, uint16_t contactNumber)

@@ -698,6 +698,9 @@ TEST_F(ItemListTest, SortByKeysKeepsTheCompareOrderAndComparesOnlyEqualKeys)
             if (c.names.front() == node->name) equalOrder.push_back(DataValue(node));
         EXPECT_EQ(equalOrder, (std::vector<int>{c.descending ? order - 1 : 0, c.descending ? 0 : order - 1}));
         for (const auto& [a, b] : g_comparedLetters) EXPECT_EQ(a, b);
+        // Numbered in the sorted order, descending lists too.
+        int place = 0;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) EXPECT_EQ(node->position, place++);
     }
     SetItemSortKey(LetterCountedCompare, nullptr);
     // Without its key the same compare is asked across letters again.
