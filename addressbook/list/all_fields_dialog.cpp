@@ -164,9 +164,9 @@ void AddCriterion(HWND dialog, CriteriaDialogRun& run)
         if (SearchesChosenValues(criterion)) {
             std::vector<SearchCriterion> values;
             ChooseSearchValues(dialog, name, criterion, values);
-            bool stored = true;
-            for (const SearchCriterion& value : values)
-                if (!(stored = AppendSearchCriterion(run.list, name.c_str(), value) != nullptr)) break;
+            const bool stored = std::all_of(values.begin(), values.end(), [&](const SearchCriterion& value) {
+                return AppendSearchCriterion(run.list, name.c_str(), value) != nullptr;
+            });
             if (stored) continue;
             ShowErrorMessage(32774);
             break;
@@ -295,20 +295,58 @@ class RowsTarget : public DefinitionListTarget {
     std::vector<SearchFieldRow>& rows_;
 };
 
-struct FieldsRun {
+// What dialogs 274 and 275 share: a check list, the read-only summary of its
+// checked rows beside it, and OK taking the checked rows.
+struct CheckListRun {
+    CheckListRun(int list, int summary) : listId(list), summaryId(summary) {}
+    int listId;
+    int summaryId;
+    std::unique_ptr<MultiCheckListBox> checks;
+};
+
+void AttachCheckList(HWND dialog, CheckListRun& run)
+{
+    run.checks = std::make_unique<MultiCheckListBox>();
+    run.checks->Attach(GetDlgItem(dialog, run.listId));
+}
+
+void ShowCheckedSummary(HWND dialog, const CheckListRun& run)
+{
+    SetDlgItemText(dialog, run.summaryId, CheckedRowsSummary(GetDlgItem(dialog, run.listId), *run.checks).c_str());
+}
+
+// The first row selected and holding the caret, when there is one.
+void SelectFirstRow(HWND list)
+{
+    if (SendMessage(list, LB_GETCOUNT, 0, 0) <= 0) return;
+    SendMessage(list, LB_SETSEL, 1, 0);
+    SendMessage(list, LB_SETCARETINDEX, 0, 0);
+}
+
+// The commands both dialogs answer alike: a changed check updates the summary,
+// OK takes the checked rows and ends the dialog. True when handled.
+bool CheckListCommand(HWND dialog, WPARAM wParam, const CheckListRun& run, void (*take)(HWND))
+{
+    if (LOWORD(wParam) == run.listId && HIWORD(wParam) == MultiCheckListBox::kCheckChangeNotification) {
+        ShowCheckedSummary(dialog, run);
+        return true;
+    }
+    if (LOWORD(wParam) == IDOK) {
+        take(dialog);
+        PvEndScreen(PvGetScreen(dialog), IDOK);
+        return true;
+    }
+    return false;
+}
+
+struct FieldsRun : CheckListRun {
+    FieldsRun() : CheckListRun(kSearchFieldList, kSearchFieldSummary) {}
     int startFlag = 1;
     std::vector<SearchFieldRow> userRows;
     std::vector<SearchFieldRow> rows;  // as the list shows them
     std::vector<std::pair<std::string, SearchCriterion>>* chosen = nullptr;
-    std::unique_ptr<MultiCheckListBox> checks;
 };
 FieldsRun* g_fields = nullptr;
-
-void ShowFieldSummary(HWND dialog)
-{
-    SetDlgItemText(dialog, kSearchFieldSummary,
-                   CheckedRowsSummary(GetDlgItem(dialog, kSearchFieldList), *g_fields->checks).c_str());
-}
 
 // Fills the list with the user-defined fields and, unless the box is set, the
 // entry's own fields; rows checked before stay checked.
@@ -328,11 +366,8 @@ void FillSearchFields(HWND dialog, bool userOnly)
         if (std::find(checked.begin(), checked.end(), run.rows[i].data) != checked.end())
             run.checks->SetCheck(static_cast<int>(i), 1);
     }
-    if (!run.rows.empty()) {
-        SendMessage(list, LB_SETSEL, 1, 0);
-        SendMessage(list, LB_SETCARETINDEX, 0, 0);
-    }
-    ShowFieldSummary(dialog);
+    SelectFirstRow(list);
+    ShowCheckedSummary(dialog, run);
 }
 
 bool UserOnlyBoxSet(HWND dialog)
@@ -357,8 +392,7 @@ LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
         CenterWindowOnScreen(dialog);
         if (!g_fields) break;
-        g_fields->checks = std::make_unique<MultiCheckListBox>();
-        g_fields->checks->Attach(GetDlgItem(dialog, kSearchFieldList));
+        AttachCheckList(dialog, *g_fields);
         const bool userOnly = !(g_fields->startFlag == 1 && !ShowUserFieldsOnly);
         SendDlgItemMessage(dialog, kUserFieldsOnlyBox, BM_SETCHECK, userOnly ? BST_CHECKED : BST_UNCHECKED);
         g_fields->userRows = UserSearchFieldRows();
@@ -368,19 +402,11 @@ LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
         if (!g_fields) break;
-        if (LOWORD(wParam) == kSearchFieldList && HIWORD(wParam) == MultiCheckListBox::kCheckChangeNotification) {
-            ShowFieldSummary(dialog);
-            return 1;
-        }
         if (LOWORD(wParam) == kUserFieldsOnlyBox && HIWORD(wParam) == BN_CLICKED) {
             FillSearchFields(dialog, UserOnlyBoxSet(dialog));
             return 1;
         }
-        if (LOWORD(wParam) == IDOK) {
-            TakeFields(dialog);
-            PvEndScreen(PvGetScreen(dialog), IDOK);
-            return 1;
-        }
+        if (CheckListCommand(dialog, wParam, *g_fields, &TakeFields)) return 1;
         break;
     default: break;
     }
@@ -389,20 +415,14 @@ LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 // ---- Dialog 275 ---------------------------------------------------------------------------
 
-struct ValuesRun {
+struct ValuesRun : CheckListRun {
+    ValuesRun() : CheckListRun(kSearchValueList, kSearchValueSummary) {}
     std::string name;
     SearchCriterion field{};
     std::vector<uint16_t> subNumbers;  // of the list's rows
     std::vector<SearchCriterion>* chosen = nullptr;
-    std::unique_ptr<MultiCheckListBox> checks;
 };
 ValuesRun* g_values = nullptr;
-
-void ShowValueSummary(HWND dialog)
-{
-    SetDlgItemText(dialog, kSearchValueSummary,
-                   CheckedRowsSummary(GetDlgItem(dialog, kSearchValueList), *g_values->checks).c_str());
-}
 
 void FillSearchValues(HWND dialog)
 {
@@ -424,11 +444,8 @@ void FillSearchValues(HWND dialog)
             run.subNumbers.push_back(static_cast<uint16_t>(row.data));
         }
     }
-    if (!run.subNumbers.empty()) {
-        SendMessage(list, LB_SETSEL, 1, 0);
-        SendMessage(list, LB_SETCARETINDEX, 0, 0);
-    }
-    ShowValueSummary(dialog);
+    SelectFirstRow(list);
+    ShowCheckedSummary(dialog, run);
 }
 
 void TakeValues(HWND dialog)
@@ -455,28 +472,19 @@ LRESULT ValuesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         CenterWindowOnScreen(dialog);
         if (!g_values) break;
-        g_values->checks = std::make_unique<MultiCheckListBox>();
-        g_values->checks->Attach(GetDlgItem(dialog, kSearchValueList));
+        AttachCheckList(dialog, *g_values);
         SetDlgItemText(dialog, kSearchValueField, g_values->name.c_str());
         FillSearchValues(dialog);
         SetCursor(nullptr);
         break;
     case WM_COMMAND:
         if (!g_values) break;
-        if (LOWORD(wParam) == kSearchValueList && HIWORD(wParam) == MultiCheckListBox::kCheckChangeNotification) {
-            ShowValueSummary(dialog);
-            return 1;
-        }
         if (LOWORD(wParam) == kSelectAllValues && HIWORD(wParam) == BN_CLICKED) {
             for (size_t i = 0; i < g_values->subNumbers.size(); ++i) g_values->checks->SetCheck(static_cast<int>(i), 1);
-            ShowValueSummary(dialog);
+            ShowCheckedSummary(dialog, *g_values);
             return 1;
         }
-        if (LOWORD(wParam) == IDOK) {
-            TakeValues(dialog);
-            PvEndScreen(PvGetScreen(dialog), IDOK);
-            return 1;
-        }
+        if (CheckListCommand(dialog, wParam, *g_values, &TakeValues)) return 1;
         break;
     default: break;
     }
@@ -639,6 +647,19 @@ int RunScreen(PVSCREEN screen, std::uint16_t help)
     return result == IDOK ? 1 : 0;
 }
 
+// Runs dialog 274 or 275 over `run`, which its procedure finds in `slot` while
+// it runs; 1 on OK.
+template <class Run>
+int RunCheckListScreen(Run*& slot, Run& run, int dialog, HWND owner, WindowProcedure proc)
+{
+    OpenFiles files{kDefinitionFile};
+    slot = &run;
+    const PVSCREEN screen = PvLoadScreen(nullptr, dialog, owner, proc);
+    const int result = screen ? RunScreen(screen, kAllFieldsHelp) : 0;
+    slot = nullptr;
+    return result;
+}
+
 }  // namespace
 
 std::string CriterionRowText(const char* name, const SearchCriterion& c)
@@ -766,16 +787,7 @@ int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::str
     FieldsRun run;
     run.startFlag = startFlag;
     run.chosen = &chosen;
-    OpenFiles files{kDefinitionFile};
-    g_fields = &run;
-    const PVSCREEN screen = PvLoadScreen(nullptr, kSearchFieldsDialog, owner, &FieldProc);
-    if (!screen) {
-        g_fields = nullptr;
-        return 0;
-    }
-    const int result = RunScreen(screen, kAllFieldsHelp);
-    g_fields = nullptr;
-    return result == 1 ? 1 : 0;
+    return RunCheckListScreen(g_fields, run, kSearchFieldsDialog, owner, &FieldProc);
 }
 
 bool SearchesChosenValues(const SearchCriterion& field)
@@ -791,16 +803,7 @@ int ChooseSearchValues(HWND owner, const std::string& name, const SearchCriterio
     run.name = name;
     run.field = field;
     run.chosen = &chosen;
-    OpenFiles files{kDefinitionFile};
-    g_values = &run;
-    const PVSCREEN screen = PvLoadScreen(nullptr, kSearchValuesDialog, owner, &ValuesProc);
-    if (!screen) {
-        g_values = nullptr;
-        return 0;
-    }
-    const int result = RunScreen(screen, kAllFieldsHelp);
-    g_values = nullptr;
-    return result == 1 ? 1 : 0;
+    return RunCheckListScreen(g_values, run, kSearchValuesDialog, owner, &ValuesProc);
 }
 
 int ChooseSavedSearch(HWND owner, const AllFieldsSearchCriteria& current, AllFieldsSearchCriteria& loaded,
