@@ -225,31 +225,57 @@ TEST_F(AllFieldsDialogTest, LastSearchNegateAndRemoveFollowTheList)
     FreeSearchCriteria(last.criteria);
 }
 
+// A field added through the chooser takes its value from the dialog its kind
+// asks with at once: a text field its range, the owner the value chooser (a
+// criterion for each user or group checked, with no range dialog between).
 TEST_F(AllFieldsDialogTest, AFieldIsAddedWithTheValueItsDialogGives)
 {
-    WhenTitled("", [&](HWND dialog) {
-        // The value dialog of the new criterion follows the field chooser.
-        WhenTitled(GetText(kFieldCity), [](HWND range) {
-            auto* from = qobject_cast<QLineEdit*>(GetDlgItem(range, kRangeTextFrom).widget());
-            ASSERT_NE(from, nullptr);
-            from->setText("Bos");
-            Click(range, IDOK);
+    struct Case {
+        int field;
+        std::string valueDialog;
+        std::function<void(HWND)> giveValue;
+        std::string row;  // empty: the row's text is not checked
+        int16_t fieldType;  // 0: not checked
+        const char* value;
+    };
+    const Case cases[] = {
+        {kFieldCity, GetText(kFieldCity),
+         [](HWND range) {
+             auto* from = qobject_cast<QLineEdit*>(GetDlgItem(range, kRangeTextFrom).widget());
+             ASSERT_NE(from, nullptr);
+             from->setText("Bos");
+             Click(range, IDOK);
+         },
+         std::string(GetText(kFieldCity)) + " = Bos", 0, "Bos"},
+        {kFieldOwner, "Select Table Field Values for Search",
+         [](HWND values) {
+             CheckRow(values, "MASTER", kSearchValueList);
+             Click(values, IDOK);
+         },
+         "", 808, "MASTER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GetText(c.field));
+        WhenTitled("", [&](HWND dialog) {
+            // The value dialog of the new criterion follows the field chooser.
+            WhenTitled(c.valueDialog, c.giveValue);
+            WhenTitled("Select Fields for Search", [&](HWND chooser) {
+                CheckRow(chooser, GetText(c.field));
+                Click(chooser, IDOK);
+            });
+            Click(dialog, kAddCriterionButton);
+            ASSERT_EQ(Rows(dialog), 1);
+            if (!c.row.empty()) EXPECT_EQ(Row(dialog, 0), c.row);
+            Click(dialog, IDOK);
         });
-        WhenTitled("Select Fields for Search", [](HWND chooser) {
-            CheckRow(chooser, GetText(kFieldCity));
-            Click(chooser, IDOK);
-        });
-        Click(dialog, kAddCriterionButton);
-        ASSERT_EQ(Rows(dialog), 1);
-        EXPECT_EQ(Row(dialog, 0), std::string(GetText(kFieldCity)) + " = Bos");
-        Click(dialog, IDOK);
-    });
-    ASSERT_EQ(AskAllFieldsCriteria(HWND(), criteria, kCommandCategoriesSearch), 1);
-    const std::vector<SearchCriterion> list = CriteriaOf(criteria.criteria);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].kind, kCriterionEntryField);
-    EXPECT_EQ(list[0].fieldNumber, kFieldCity);
-    EXPECT_STREQ(list[0].fromText, "Bos");
+        ASSERT_EQ(AskAllFieldsCriteria(HWND(), criteria, kCommandCategoriesSearch), 1);
+        const std::vector<SearchCriterion> list = CriteriaOf(criteria.criteria);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].kind, kCriterionEntryField);
+        EXPECT_EQ(list[0].fieldNumber, c.field);
+        if (c.fieldType) EXPECT_EQ(list[0].fieldType, c.fieldType);
+        EXPECT_STREQ(list[0].fromText, c.value);
+    }
 }
 
 TEST_F(AllFieldsDialogTest, AnEmptyListStoresNoLastSearch)
@@ -481,32 +507,6 @@ TEST_F(AllFieldsDialogTest, TheValueChooserGivesOneCriterionPerCheckedRow)
             EXPECT_EQ(subNumbers, c.subNumbers) << c.what;
         }
     }
-}
-
-// Adding the owner through the criteria dialog appends a criterion for each user
-// or group checked, with no range dialog between.
-TEST_F(AllFieldsDialogTest, TheOwnerIsAddedThroughItsValueChooser)
-{
-    WhenTitled("", [&](HWND dialog) {
-        WhenTitled("Select Table Field Values for Search", [](HWND values) {
-            CheckRow(values, "MASTER", kSearchValueList);
-            Click(values, IDOK);
-        });
-        WhenTitled("Select Fields for Search", [](HWND chooser) {
-            CheckRow(chooser, GetText(kFieldOwner));
-            Click(chooser, IDOK);
-        });
-        Click(dialog, kAddCriterionButton);
-        ASSERT_EQ(Rows(dialog), 1);
-        Click(dialog, IDOK);
-    });
-    ASSERT_EQ(AskAllFieldsCriteria(HWND(), criteria, kCommandCategoriesSearch), 1);
-    const std::vector<SearchCriterion> list = CriteriaOf(criteria.criteria);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].kind, kCriterionEntryField);
-    EXPECT_EQ(list[0].fieldNumber, kFieldOwner);
-    EXPECT_EQ(list[0].fieldType, 808);
-    EXPECT_STREQ(list[0].fromText, "MASTER");
 }
 
 }  // namespace
