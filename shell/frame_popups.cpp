@@ -8,7 +8,6 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
-#include "platform/resources/menu_template.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/window_messages.h"
@@ -96,20 +95,18 @@ void TrackAndPost(CMainFrame& frame, QMenu* menu, QPoint at) {
     PostMessage(HWND(&frame), WM_COMMAND, chosen, 0);
 }
 
-// Shows a menu loaded from the resource module, resolved and following the
-// command rules, at a point.
+// Shows a menu loaded from the resource module, resolved, at a point. What grays
+// and checks its items is `prepare`: the command rules unless another is given.
 void TrackResourceMenu(CMainFrame& frame, uint32_t id, QPoint at,
-                       const std::function<void(QMenu*)>& shape = {}) {
+                       const std::function<void(QMenu*)>& prepare = ApplyCommandRules) {
   const ResourceModule* module = GetResourceModule();
   std::unique_ptr<FrameMenu> loaded = module ? FrameMenu::Load(*module, ResourceId(id)) : nullptr;
-  QMenu* first = loaded ? loaded->Submenu(0) : nullptr;
-  if (first && shape) shape(first);
-  QMenu* menu = ResolveMenuToTrack(first);
+  QMenu* menu = ResolveMenuToTrack(loaded ? loaded->Submenu(0) : nullptr);
   if (!menu) {
     PlayEventSound(kSoundActionNotAllowed);
     return;
   }
-  ApplyCommandRules(menu);
+  prepare(menu);
   TrackAndPost(frame, menu, at);
 }
 
@@ -281,28 +278,20 @@ void ShowToolbarMenu(CMainFrame& frame, QPoint at) {
   if (FrameBars* frameBars = FrameBarsOf(frame))
     for (CCrvToolBar* bar : frameBars->CustomBars())
       if (bar) bars.push_back({bar->GetName(), bar->BarId()});
-  const ResourceModule* module = GetResourceModule();
-  const auto bytes = module ? module->Find(RT_MENU, ResourceId(kToolbarMenu)) : std::nullopt;
-  const auto parsed = bytes ? ParseMenuTemplate(*bytes) : std::nullopt;
-  std::unique_ptr<QMenu> loaded(parsed && !parsed->items.empty()
-                                    ? BuildPopupMenu(parsed->items.front(), HWND(&frame), nullptr)
-                                    : nullptr);
-  if (!loaded) {
-    PlayEventSound(kSoundActionNotAllowed);
-    return;
-  }
   // The check marks and graying are the frame's bar handlers' (a bar that is not
   // made yet has none and is grayed), then the menu's own shaping.
-  UpdateMenuCommands(loaded.get(), &frame);
-  ShapeToolbarMenu(loaded.get(), state.activeView, state.folderOpen, bars);
-  for (QAction* item : loaded->actions()) {
-    const uint32_t id = item->data().toUInt();
-    if (id < kFirstCustomBarId || id >= kFirstCustomBarId + kMaxCustomBars) continue;
-    item->setCheckable(true);
-    item->setChecked(FrameBarsOf(frame) && FrameBarsOf(frame)->IsBarShown(id));
-  }
-  ShowToolbarSmartTip(frame);
-  TrackAndPost(frame, loaded.get(), at);
+  TrackResourceMenu(frame, kToolbarMenu, at, [&](QMenu* menu) {
+    UpdateMenuCommands(menu, &frame);
+    ShapeToolbarMenu(menu, state.activeView, state.folderOpen, bars);
+    FrameBars* frameBars = FrameBarsOf(frame);
+    for (QAction* item : menu->actions()) {
+      const uint32_t id = item->data().toUInt();
+      if (id < kFirstCustomBarId || id >= kFirstCustomBarId + kMaxCustomBars) continue;
+      item->setCheckable(true);
+      item->setChecked(frameBars && frameBars->IsBarShown(id));
+    }
+    ShowToolbarSmartTip(frame);
+  });
 }
 
 void MapFramePopupButtons(CMainFrame& frame) {

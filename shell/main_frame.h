@@ -106,11 +106,11 @@ class CMainFrame : public CMDIFrameWnd {
   static bool HasCommandHandler(UINT command);
 
   // ---- Services (frame_services.cpp) ------------------------------------------------------
-  // The data view that owns the view bar and its kind; the previous kind.
   // One more custom tool bar (id 320 + the count, named "Custom %d" with the
   // count + 1), docked at the top just right of the Standard bar; null when there
   // are 30 already or the frame has no bars.
   CUserBar* CreateCustomToolbar();
+  // The data view that owns the view bar and its kind; the previous kind.
   int SetCurrentView(QWidget* view, int kind);
   int GetCurrentViewKind() const { return currentViewKind_; }
   // Null once the recorded view's window is gone, though its kind stays recorded.

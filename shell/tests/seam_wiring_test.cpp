@@ -12,6 +12,7 @@
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
 #include "core/fields/list_appearance_seams.h"
+#include "toolbars/add_button_wizard.h"
 #include "toolbars/user_bar.h"
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
@@ -138,6 +139,8 @@ const WiredSeam kWiredSeams[] = {
        const UserBarSeams& s = GetUserBarSeams();
        return s.currentFieldValue && s.runMacro && s.unavailableReason;
      }},
+    {"the user bars' wizard buttons and the text fields a field button may start (shell)",
+     [] { return GetUserBarSeams().startWizard && GetCustomizeSeams().textFieldNames; }},
     {"list appearance of the open lists and the list font and colour commands (framework)",
      [] {
        const ListAppearanceSeams& s = GetListAppearanceSeams();
@@ -169,6 +172,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetUserBarSeams().currentFieldValue = nullptr;
   GetUserBarSeams().runMacro = nullptr;
   GetUserBarSeams().unavailableReason = nullptr;
+  GetUserBarSeams().startWizard = nullptr;
+  GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
