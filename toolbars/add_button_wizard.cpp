@@ -1,15 +1,16 @@
 #include "toolbars/add_button_wizard.h"
 
+#include "core/checked_format.h"
 #include "core/event_sounds.h"
 #include "core/file_paths.h"
 #include "core/programs.h"
 #include "core/text_store.h"
 #include "platform/codepage/cp1252.h"
-#include "platform/ui/app.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
+#include "toolbars/crv_tool_bar.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -66,11 +67,6 @@ void Show(HWND control, bool on) {
 
 QComboBox* Combo(HWND control) { return qobject_cast<QComboBox*>(control.widget()); }
 
-std::string AppName() {
-  const CWinApp* app = AfxGetApp();
-  return app ? app->m_pszAppName : std::string("Corvantix");
-}
-
 std::string Unquoted(const std::string& path) {
   if (path.size() > 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
   return path;
@@ -92,6 +88,15 @@ std::string WithName(const std::string& format, const std::string& name) {
   std::string text = format;
   if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, name);
   return text;
+}
+
+NamedButtonTexts TextsOfChosenName(bool macro, const std::string& name) {
+  if (macro)
+    return {WithName(CustomizeText(kMacroTipText, "%1"), name),
+            WithName(CustomizeText(kMacroHelpText, "Runs the macro %1"), name)};
+  return {WithName(CustomizeText(kFieldTipText, "%1"), name),
+          WithName(CustomizeText(kFieldHelpText, "Starts the user-defined field '%1' for the current Address Book entry"),
+                   name)};
 }
 
 std::string QuotedWhenBlank(const std::string& path) {
@@ -141,7 +146,7 @@ std::string ProgramWizardLibrary(const std::string& fileName) {
 
 AddButtonWizard::AddButtonWizard(bool addMode, QWidget* parent, const ButtonWizardAnswers& presets)
     : CDialog(kAddButtonWizardDialog, parent), addMode_(addMode), answers_(presets) {
-  ask = [this](const std::string& text, UINT style) { return ::MessageBox(GetSafeHwnd(), text, AppName(), style); };
+  ask = [this](const std::string& text, UINT style) { return BarMessageBox(GetSafeHwnd(), text, style); };
   if (const auto& names = GetCustomizeSeams().macroNames) macros_ = names();
   if (const auto& names = GetCustomizeSeams().textFieldNames) fields_ = names();
   if (addMode_) answers_ = ButtonWizardAnswers{};
@@ -369,9 +374,7 @@ void AddButtonWizard::OnBrowse() {
   if (answers_.statusText.empty()) {
     const std::string format = answers_.type == 1 ? CustomizeText(kBrowseHelpText, "Browse %s")
                                                   : CustomizeText(kOpensHelpText, "Opens %s");
-    char text[600];
-    std::snprintf(text, sizeof text, format.c_str(), title.c_str());
-    answers_.statusText = text;
+    answers_.statusText = FormatText(format, title);
   }
   const HWND self = GetSafeHwnd();
   SetDlgItemText(self, kCommandEdit, answers_.commandLine);
@@ -389,18 +392,17 @@ void AddButtonWizard::OnBitmapBrowse() {
 
 void AddButtonWizard::OnMacroChosen() {
   ControlsToAnswers();
-  answers_.tooltip = WithName(CustomizeText(kMacroTipText, "%1"), macroName_);
-  answers_.statusText = WithName(CustomizeText(kMacroHelpText, "Runs the macro %1"), macroName_);
-  SetDlgItemText(GetSafeHwnd(), kTooltipEdit, answers_.tooltip);
-  SetDlgItemText(GetSafeHwnd(), kHelpEdit, answers_.statusText);
+  ShowTextsOfName(TextsOfChosenName(true, macroName_));
 }
 
 void AddButtonWizard::OnFieldChosen() {
   ControlsToAnswers();
-  answers_.tooltip = WithName(CustomizeText(kFieldTipText, "%1"), fieldName_);
-  answers_.statusText = WithName(
-      CustomizeText(kFieldHelpText, "Starts the user-defined field '%1' for the current Address Book entry"),
-      fieldName_);
+  ShowTextsOfName(TextsOfChosenName(false, fieldName_));
+}
+
+void AddButtonWizard::ShowTextsOfName(const NamedButtonTexts& texts) {
+  answers_.tooltip = texts.tooltip;
+  answers_.statusText = texts.statusText;
   SetDlgItemText(GetSafeHwnd(), kTooltipEdit, answers_.tooltip);
   SetDlgItemText(GetSafeHwnd(), kHelpEdit, answers_.statusText);
 }

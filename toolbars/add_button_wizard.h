@@ -40,6 +40,13 @@ CustomizeSeams& GetCustomizeSeams();
 std::string CustomizeText(int number, const char* fallback);
 // "%1" in a text filled with the name.
 std::string WithName(const std::string& format, const std::string& name);
+// The tip and status-line help a macro button (macro true) or a user-defined
+// field button takes from its name when the name is chosen.
+struct NamedButtonTexts {
+  std::string tooltip;
+  std::string statusText;
+};
+NamedButtonTexts TextsOfChosenName(bool macro, const std::string& name);
 // A chosen path as a command line: in double quotes when it holds a blank.
 std::string QuotedWhenBlank(const std::string& path);
 // The file-open dialog of a URL or program button's "..." (type 1 or 2).
@@ -89,6 +96,7 @@ class AddButtonWizard : public CDialog {
   bool AttributesAccepted();
   bool BitmapAccepted();
   void Refuse(int focusId);
+  void ShowTextsOfName(const NamedButtonTexts& texts);
 
   bool addMode_;
   Page page_ = kFunctionPage;

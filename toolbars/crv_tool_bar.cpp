@@ -1,6 +1,8 @@
 #include "toolbars/crv_tool_bar.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/app.h"
+#include "platform/ui/message_box.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/button_drawing.h"
 
@@ -22,6 +24,11 @@ std::string BarText(int number, const char* fallback) {
   const auto& text = GetToolbarSeams().text;
   std::string found = text ? text(number) : std::string();
   return found.empty() ? std::string(fallback) : found;
+}
+
+int BarMessageBox(HWND owner, const std::string& text, UINT style) {
+  const CWinApp* app = AfxGetApp();
+  return ::MessageBox(owner, text, app ? app->m_pszAppName : std::string(), style);
 }
 
 namespace {

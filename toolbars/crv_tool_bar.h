@@ -36,6 +36,8 @@ struct ToolbarSeams {
 ToolbarSeams& GetToolbarSeams();
 // The program's text of that number, or the fallback where it has none.
 std::string BarText(int number, const char* fallback);
+// A message box of the bars' dialogs, captioned with the program's name: the answer.
+int BarMessageBox(HWND owner, const std::string& text, UINT style);
 
 // The tool-tip half of a command's text, after its line break; empty for none.
 std::string TipOfCommand(unsigned command);

@@ -1,9 +1,10 @@
 #include "toolbars/custom_bars.h"
 
+#include "core/checked_format.h"
 #include "core/event_sounds.h"
-#include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "toolbars/add_button_wizard.h"
+#include "toolbars/crv_tool_bar.h"
 #include "toolbars/customize_dialog.h"
 #include "toolbars/frame_bars.h"
 #include "toolbars/toolbars_dialog.h"
@@ -23,9 +24,7 @@ int SizeCodeOfPixels(int pixels) { return pixels == 16 ? kSizeStandard : pixels 
 INT_PTR RunCustomizeDialog(CustomizeToolbarDialog& dialog) { return dialog.DoModal(); }
 
 std::string ModifyToolbarCaption(const std::string& barName) {
-  std::string text = CustomizeText(kModifyCaptionText, "Modify Toolbar - %s");
-  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, barName);
-  return text;
+  return FormatText(CustomizeText(kModifyCaptionText, "Modify Toolbar - %s"), barName);
 }
 
 void ToolbarsDialog::OnCustomize() {
@@ -77,8 +76,8 @@ bool ToolbarsDialog::SwitchCustomizeToNewBar() {
   TakeCustomizedButtons();
   const CToolbarInfo* added = records_.AddCustomBar();
   if (!added) {
-    ::MessageBox(GetSafeHwnd(), BarText(kTooManyBarsText, "You have reached the maximum number of custom toolbars"),
-                 AfxGetApp() ? AfxGetApp()->m_pszAppName : std::string(), MB_OK | MB_ICONSTOP);
+    BarMessageBox(GetSafeHwnd(), BarText(kTooManyBarsText, "You have reached the maximum number of custom toolbars"),
+                  MB_OK | MB_ICONSTOP);
     return false;
   }
   customizing_ = added->barId;

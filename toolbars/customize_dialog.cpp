@@ -1,10 +1,11 @@
 #include "toolbars/customize_dialog.h"
 
+#include "core/checked_format.h"
 #include "core/event_sounds.h"
 #include "platform/codepage/cp1252.h"
-#include "platform/ui/app.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
+#include "toolbars/crv_tool_bar.h"
 #include "toolbars/toolbar_info.h"
 #include "toolbars/user_bar.h"
 
@@ -25,7 +26,6 @@ constexpr int kMaxText = 255;
 constexpr int kUrlRequiredText = 32853, kProgramMissingText = 37900;
 constexpr int kFieldNotFoundText = 34363, kMacroNotFoundText = 34533;
 constexpr int kDeleteQuestionText = 34346, kBarFullText = 34392, kAllFullText = 34393;
-constexpr int kMacroTipText = 34342, kMacroHelpText = 34343, kFieldTipText = 34344, kFieldHelpText = 34345;
 
 struct TypeLayout {
   int text;
@@ -50,21 +50,10 @@ const TypeLayout& LayoutOf(int type) { return kLayouts[type >= 0 && type <= 8 ? 
 void Show(HWND control, bool on) { ShowWindow(control, on); }
 QComboBox* Combo(HWND control) { return qobject_cast<QComboBox*>(control.widget()); }
 
-std::string AppName() {
-  const CWinApp* app = AfxGetApp();
-  return app ? app->m_pszAppName : std::string("Corvantix");
-}
-
-std::string Formatted(const std::string& format, const std::string& argument) {
-  std::string text = format;
-  if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
-  return text;
-}
-
 }  // namespace
 
 CustomizeToolbarDialog::CustomizeToolbarDialog(QWidget* parent) : CDialog(kCustomizeToolbarDialog, parent) {
-  ask = [this](const std::string& text, UINT style) { return ::MessageBox(GetSafeHwnd(), text, AppName(), style); };
+  ask = [this](const std::string& text, UINT style) { return BarMessageBox(GetSafeHwnd(), text, style); };
   runWizard = [this](const ButtonWizardAnswers* presets) -> std::optional<ButtonWizardAnswers> {
     AddButtonWizard wizard(presets == nullptr, this, presets ? *presets : ButtonWizardAnswers{});
     if (wizard.DoModal() != IDOK) return std::nullopt;
@@ -208,7 +197,7 @@ void CustomizeToolbarDialog::ShowButton(int index) {
       Show(GetDlgItem(layout.fieldCombo ? kFieldCombo : kMacroCombo), false);
       const std::string format = layout.fieldCombo ? CustomizeText(kFieldNotFoundText, "'%s' User-Defined Field not found")
                                                    : CustomizeText(kMacroNotFoundText, "'%s' Macro not found");
-      SetDlgItemText(self, kNotFound, Formatted(format, button->commandLine));
+      SetDlgItemText(self, kNotFound, FormatText(format, button->commandLine));
       Show(GetDlgItem(kNotFound), true);
     }
   }
@@ -425,23 +414,16 @@ void CustomizeToolbarDialog::OnBrowse() {
   FillPreview();
 }
 
-void CustomizeToolbarDialog::OnMacroChosen() {
-  QComboBox* combo = Combo(GetDlgItem(kMacroCombo));
-  if (!combo || combo->currentIndex() < 0) return;
-  const std::string name = QStringToAnsi(combo->currentText());
-  SetDlgItemText(GetSafeHwnd(), kTooltipEdit, WithName(CustomizeText(kMacroTipText, "%1"), name));
-  SetDlgItemText(GetSafeHwnd(), kHelpEdit, WithName(CustomizeText(kMacroHelpText, "Runs the macro %1"), name));
-}
+void CustomizeToolbarDialog::OnMacroChosen() { ShowTextsOfChosenName(true); }
 
-void CustomizeToolbarDialog::OnFieldChosen() {
-  QComboBox* combo = Combo(GetDlgItem(kFieldCombo));
+void CustomizeToolbarDialog::OnFieldChosen() { ShowTextsOfChosenName(false); }
+
+void CustomizeToolbarDialog::ShowTextsOfChosenName(bool macro) {
+  QComboBox* combo = Combo(GetDlgItem(macro ? kMacroCombo : kFieldCombo));
   if (!combo || combo->currentIndex() < 0) return;
-  const std::string name = QStringToAnsi(combo->currentText());
-  SetDlgItemText(GetSafeHwnd(), kTooltipEdit, WithName(CustomizeText(kFieldTipText, "%1"), name));
-  SetDlgItemText(
-      GetSafeHwnd(), kHelpEdit,
-      WithName(CustomizeText(kFieldHelpText, "Starts the user-defined field '%1' for the current Address Book entry"),
-               name));
+  const NamedButtonTexts texts = TextsOfChosenName(macro, QStringToAnsi(combo->currentText()));
+  SetDlgItemText(GetSafeHwnd(), kTooltipEdit, texts.tooltip);
+  SetDlgItemText(GetSafeHwnd(), kHelpEdit, texts.statusText);
 }
 
 bool CustomizeToolbarDialog::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -70,6 +70,8 @@ class CustomizeToolbarDialog : public CDialog {
   void ShowButton(int index);
   void EnableProperties(bool on);
   void UpdateArrows();
+  // The chosen macro's (macro true) or field's tip and help into their boxes.
+  void ShowTextsOfChosenName(bool macro);
   int FirstFreeCommand() const;
   int IndexOfCommand(int command) const;
   bool BuildPicture(CustomButton& button);

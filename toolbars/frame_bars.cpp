@@ -1,12 +1,12 @@
 #include "toolbars/frame_bars.h"
 
+#include "core/checked_format.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/custom_bars.h"
 #include "toolbars/toolbars_dialog.h"
 
 #include <QMainWindow>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -25,12 +25,6 @@ constexpr int kFormattingNameText = 34240;
 constexpr const char* kLayoutPartsValue = "Layout Parts";
 constexpr const char* kLayoutPartValue = "Layout %d";
 constexpr int kLayoutPartLength = 1000;
-
-std::string Formatted(const char* format, int n) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, n);
-  return text;
-}
 
 std::string SideText(Qt::ToolBarArea area) {
   switch (area) {
@@ -94,7 +88,7 @@ CUserBar* FrameBars::NewCustomBar(int n) {
   auto* bar = new CUserBar(kFirstCustomBarId + static_cast<unsigned>(n) - 1, &frame_);
   bar->SetButtonSize(24);
   bar->Reload();
-  bar->SetName(Formatted(BarText(kCustomNameText, "Custom %d").c_str(), n));
+  bar->SetName(FormatText(BarText(kCustomNameText, "Custom %d").c_str(), n));
   bar->SetNameTitle(true);
   bar->setAllowedAreas(Qt::AllToolBarAreas);
   return bar;
@@ -229,7 +223,7 @@ void FrameBars::LoadToolbarState(const BarProfile& profile, const std::string& p
   const std::string summary = prefix + kSummarySuffix;
   const int parts = profile.GetInt(summary, kLayoutPartsValue, 0);
   std::string hex;
-  for (int i = 0; i < parts; ++i) hex += profile.GetString(summary, Formatted(kLayoutPartValue, i), "");
+  for (int i = 0; i < parts; ++i) hex += profile.GetString(summary, FormatText(kLayoutPartValue, i), "");
   const QByteArray state = QByteArray::fromHex(QByteArray::fromStdString(hex));
   // A damaged state is refused by Qt as a whole: the first docking stays.
   if (!state.isEmpty()) frame_.restoreState(state);
@@ -263,20 +257,20 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
   // with their buttons.
   const int before = profile.GetInt(summary, kBarCountValue, 0);
   for (int i = static_cast<int>(bars.size()); i < before; ++i)
-    profile.DeleteSection(prefix + Formatted(kBarSectionFormat, i));
+    profile.DeleteSection(prefix + FormatText(kBarSectionFormat, i));
   int parts = 0;
   for (std::size_t at = 0; at < hex.size(); at += kLayoutPartLength, ++parts)
-    profile.WriteString(summary, Formatted(kLayoutPartValue, parts), hex.substr(at, kLayoutPartLength));
+    profile.WriteString(summary, FormatText(kLayoutPartValue, parts), hex.substr(at, kLayoutPartLength));
   profile.WriteInt(summary, kLayoutPartsValue, parts);
   profile.WriteInt(summary, kBarCountValue, static_cast<int>(bars.size() + otherStateBars_.size()));
   for (std::size_t i = 0; i < bars.size(); ++i) {
-    const std::string section = prefix + Formatted(kBarSectionFormat, static_cast<int>(i));
+    const std::string section = prefix + FormatText(kBarSectionFormat, static_cast<int>(i));
     profile.WriteInt(section, kBarIdValue, static_cast<int>(bars[i]->BarId()));
     profile.WriteString(section, "Docking Side", SideText(frame_.toolBarArea(bars[i])));
     profile.WriteString(section, "Floating", bars[i]->isFloating() ? "Yes" : "No");
   }
   for (std::size_t i = 0; i < otherStateBars_.size(); ++i)
-    profile.WriteInt(prefix + Formatted(kBarSectionFormat, static_cast<int>(bars.size() + i)), kBarIdValue,
+    profile.WriteInt(prefix + FormatText(kBarSectionFormat, static_cast<int>(bars.size() + i)), kBarIdValue,
                      static_cast<int>(otherStateBars_[i]));
   profile.WriteInt(summary, kCustomBarCountValue, static_cast<int>(CustomBars().size()));
   // While floating bars are held back for a minimised start, a bar's wish is its

@@ -27,7 +27,7 @@ constexpr int kSmallFontPixels = 10, kLargeFontPixels = 14;
 constexpr int64_t kLongAgo = 6159600;
 
 QFont TipFont(int pixels) {
-  QFont font(QString::fromStdString(BarText(kTipFontText, "MS Sans Serif")));
+  QFont font(AnsiToQString(BarText(kTipFontText, "MS Sans Serif")));
   font.setPixelSize(pixels);
   font.setWeight(QFont::Normal);
   font.setStyleHint(QFont::SansSerif);

@@ -2,7 +2,6 @@
 
 #include "core/event_sounds.h"
 #include "platform/codepage/cp1252.h"
-#include "platform/ui/app.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
@@ -39,11 +38,6 @@ void Check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_C
 void Offer(HWND control, bool on) {
   EnableWindow(control, on);
   ShowWindow(control, on);
-}
-
-std::string AppName() {
-  const CWinApp* app = AfxGetApp();
-  return app ? app->m_pszAppName : std::string();
 }
 
 }  // namespace
@@ -213,8 +207,8 @@ void StatusBarPropertiesDialog::OnOK() {
 ToolbarsDialog::ToolbarsDialog(QWidget* parent) : CDialog(kToolbarsDialog, parent) {
   editRecord = [this](CToolbarInfo& record) { return EditInDialog(record); };
   confirmDelete = [this] {
-    return ::MessageBox(GetSafeHwnd(), BarText(kDeleteQuestion, "Are you sure you want to delete this custom toolbar?"),
-                      AppName(), MB_YESNOCANCEL | MB_ICONWARNING) == IDYES;
+    return BarMessageBox(GetSafeHwnd(), BarText(kDeleteQuestion, "Are you sure you want to delete this custom toolbar?"),
+                         MB_YESNOCANCEL | MB_ICONWARNING) == IDYES;
   };
   runCustomize = [](CustomizeToolbarDialog& dialog) { return RunCustomizeDialog(dialog); };
 }
@@ -348,8 +342,8 @@ void ToolbarsDialog::OnProperties() {
 void ToolbarsDialog::OnAdd() {
   const CToolbarInfo* record = records_.AddCustomBar();
   if (!record) {
-    ::MessageBox(GetSafeHwnd(), BarText(kTooManyBars, "You have reached the maximum number of custom toolbars"),
-               AppName(), MB_OK | MB_ICONSTOP);
+    BarMessageBox(GetSafeHwnd(), BarText(kTooManyBars, "You have reached the maximum number of custom toolbars"),
+                  MB_OK | MB_ICONSTOP);
     return;
   }
   const unsigned id = record->barId;

@@ -5,9 +5,9 @@
 #include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
 #include "framework/base_documents.h"
-#include "platform/ui/drawing_context.h"
 #include "toolbars/bar_profile.h"
 #include "toolbars/button_drawing.h"
+#include "toolbars/standard_bars.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -134,11 +134,9 @@ bool ViewBarHost::LoadDocumentPictures(int pixels) {
   auto* view = dynamic_cast<CBaseView*>(view_.data());
   CBaseOleDocument* document = view ? view->GetBaseDocument() : nullptr;
   const int id = document ? document->GetViewBarBitmap(pixels) : 0;
-  HBITMAP bitmap = id ? LoadBitmap(nullptr, ResourceId(static_cast<std::uint32_t>(id))) : HBITMAP();
-  if (!bitmap) return false;
+  const QImage strip = id ? BitmapResource(id) : QImage();
+  if (strip.isNull()) return false;
   picturesTried_ = true;
-  const QImage strip = bitmap->image;
-  DeleteObject(bitmap);
   SetButtonPictures(document->GetViewBarButtons(), strip, pixels);
   return true;
 }

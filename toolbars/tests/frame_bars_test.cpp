@@ -42,6 +42,26 @@ TEST(FrameBars, CustomBarCountIsClampedToThirty) {
   }
 }
 
+TEST(FrameBars, CustomBarNameTakesOnlyWhatItsTextAsksFor) {
+  // Regression: the name text, a printf format from the message file, went to
+  // snprintf unchecked, so a text asking for a string read the number as an address.
+  struct Case {
+    const char* text;
+    const char* name;
+  } const cases[] = {{"Custom %d", "Custom 2"}, {"Bar %s", "Bar ?"}, {"Bar %d of %d", "Bar 2 of "}};
+  const ToolbarSeams saved = GetToolbarSeams();
+  for (const Case& c : cases) {
+    GetToolbarSeams().text = [&c](int number) { return number == 34218 ? std::string(c.text) : std::string(); };
+    MemoryBarProfile profile;
+    profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", 2);
+    Frame frame(profile);
+    const auto custom = frame.bars.CustomBars();
+    ASSERT_EQ(custom.size(), 2u) << c.text;
+    EXPECT_EQ(custom[1]->GetName(), c.name) << c.text;
+  }
+  GetToolbarSeams() = saved;
+}
+
 TEST(FrameBars, FirstStartShowsTheBarsAtLargeSize) {
   MemoryBarProfile profile;
   Frame frame(profile);

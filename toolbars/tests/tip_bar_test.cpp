@@ -50,6 +50,16 @@ TEST(SmartTipBar, OnlyGeneralTipsKeepTheirSpacing) {
   }
 }
 
+TEST(SmartTipBar, TheTipFontNameIsReadAsTheProgramsOwnBytes) {
+  // Regression: the face name, Windows-1252 bytes, was read as UTF-8, so an
+  // accented name became a replacement character.
+  const ToolbarSeams saved = GetToolbarSeams();
+  GetToolbarSeams().text = [](int number) { return number == 34371 ? std::string("Caf\xE9 Sans") : std::string(); };
+  TipBar tips;
+  GetToolbarSeams() = saved;
+  EXPECT_EQ(tips.bar.TipBox()->font().family(), QString::fromUtf8("Caf\u00e9 Sans"));
+}
+
 TEST(SmartTipBar, AnEmptyTextChangesNothing) {
   TipBar tips;
   tips.bar.SetTipText("kept", true, 2);
