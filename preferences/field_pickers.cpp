@@ -123,8 +123,7 @@ class TableValuesDialog : public CheckListDialog {
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
       if (!checks_.GetCheck(i) || !checks_.IsEnabled(i)) continue;
       // Another user may have deleted the value meanwhile.
-      char name[kDefinitionNameLength + 2] = {};
-      const int status = ReadDefinitionName(field_, rows_[i].number, name);
+      const int status = ReadDefinitionName(field_, rows_[i].number, nullptr);
       if (status == rm::kStatusKeyNotFound) {
         ShowInfoMessage(kValueGoneMessage);
         continue;

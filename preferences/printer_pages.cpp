@@ -175,7 +175,6 @@ void ConvertMarginTexts(const PrinterPageLayout& page, PageFields& fields, bool 
 
 namespace {
 
-constexpr int kFontLineText = 36154;
 constexpr int kCustomPaperLineText = 38100;
 
 int ChoiceOf(const PageFields& fields, int id) {
@@ -187,10 +186,6 @@ std::vector<std::string> NamesOf(const std::vector<DeviceChoice>& list) {
   std::vector<std::string> names;
   for (const DeviceChoice& choice : list) names.push_back(choice.name);
   return names;
-}
-
-int16_t CodeOf(const std::vector<DeviceChoice>& list, int item) {
-  return item >= 0 && item < static_cast<int>(list.size()) ? list[item].code : 0;
 }
 
 void PutListSelections(const PrinterPageLayout& page, const PrinterLists& lists, PageFields& fields) {
@@ -237,15 +232,12 @@ std::vector<std::string> SourceItems(const PrinterLists& lists, int which) {
 }
 
 std::string FontLine(const PrinterPageLayout& page, const PrinterLists& lists) {
-  const PrinterSetting& setting = lists.working.printers[page.setting];
-  const std::string face = FieldText(setting.fontFace, sizeof setting.fontFace);
-  // Without a face of its own the kind prints in the printer's font.
-  return face.empty() ? std::string() : FormatText(GetText(kFontLineText), face.c_str(), static_cast<int>(setting.fontPoints));
+  return PrintFontLine(lists.working.printers[page.setting]);
 }
 
 std::string CustomPaperLine(const PrinterPageLayout& page, const PrinterLists& lists) {
   const PrinterSetting& setting = lists.working.printers[page.setting];
-  if (CodeOf(lists.state.papers, lists.state.paper) != kCustomPaperCode) return {};
+  if (CodeAt(lists.state.papers, lists.state.paper) != kCustomPaperCode) return {};
   char width[16];
   char length[16];
   std::snprintf(width, sizeof width, "%.2f", setting.customWidth / 100.0);
@@ -268,15 +260,15 @@ void SavePrinterLists(const PrinterPageLayout& page, const PrinterLists& lists, 
     const int item = ChoiceOf(fields, id);
     return lists.printerPicked || (item >= 0 && item != shown);
   };
-  if (picked(page.paper, lists.shownPaper)) setting.paperSize = CodeOf(lists.state.papers, ChoiceOf(fields, page.paper));
+  if (picked(page.paper, lists.shownPaper)) setting.paperSize = CodeAt(lists.state.papers, ChoiceOf(fields, page.paper));
   if (setting.paperSize == kCustomPaperCode && lists.customPaperChosen) {
     setting.customWidth = working.customWidth;
     setting.customLength = working.customLength;
   }
   if (picked(page.sources[0], lists.shownFirstBin))
-    setting.binFirst = CodeOf(lists.state.firstBins, ChoiceOf(fields, page.sources[0]));
+    setting.binFirst = CodeAt(lists.state.firstBins, ChoiceOf(fields, page.sources[0]));
   if (page.sources[1] && picked(page.sources[1], lists.shownOtherBin))
-    setting.binOther = CodeOf(lists.state.otherBins, ChoiceOf(fields, page.sources[1]));
+    setting.binOther = CodeAt(lists.state.otherBins, ChoiceOf(fields, page.sources[1]));
   if (lists.fontChosen) {
     std::memcpy(setting.fontFace, working.fontFace, sizeof setting.fontFace);
     setting.fontPoints = working.fontPoints;
@@ -367,16 +359,7 @@ bool PrinterListCommand(const PrinterPageLayout& layout, PrinterLists& lists, Se
     if (printer >= 0 && printer < static_cast<int>(lists.state.printers.size()))
       StorePrinterChoice(lists.working, layout.setting, lists.state.printers[printer].device,
                          lists.state.printers[printer].port);
-    PrinterSetting& setting = lists.working.printers[layout.setting];
-    const std::string device = FieldText(setting.device, sizeof setting.device);
-    const std::string port = FieldText(setting.port, sizeof setting.port);
-    // The record is packed: its numbers go through locals, never by pointer.
-    std::int16_t style = setting.fontStyle;
-    std::int16_t points = setting.fontPoints;
-    if (ChoosePrintFont(PvGetScreenWindow(p.screen), false, true, device.c_str(), port.c_str(), setting.fontFace, &style,
-                        &points, nullptr)) {
-      setting.fontStyle = style;
-      setting.fontPoints = points;
+    if (ChooseSettingFont(PvGetScreenWindow(p.screen), lists.working.printers[layout.setting])) {
       lists.fontChosen = true;
       SetFieldText(p.screen, kFontLineField, FontLine(layout, lists));
     }

@@ -43,10 +43,6 @@ int IndexOfCode(const std::vector<DeviceChoice>& list, int16_t code) {
   return -1;
 }
 
-int16_t CodeAt(const std::vector<DeviceChoice>& list, int index) {
-  return index >= 0 && index < static_cast<int>(list.size()) ? list[index].code : 0;
-}
-
 int DefaultSettingsWrite(UserRecord& user) {
   char key[256] = {};
   uint32_t length = kUserFileRecordSize;
@@ -59,6 +55,10 @@ SettingsRecordWriter& Writer() {
 }
 
 }  // namespace
+
+int16_t CodeAt(const std::vector<DeviceChoice>& list, int index) {
+  return index >= 0 && index < static_cast<int>(list.size()) ? list[index].code : 0;
+}
 
 std::string PrinterLine(const InstalledPrinter& printer) {
   if (printer.port.empty()) return printer.device;

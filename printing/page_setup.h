@@ -52,6 +52,9 @@ struct PageSetupState {
 // alone when the port is empty.
 std::string PrinterLine(const InstalledPrinter& printer);
 
+// The code of a list's item; 0 (the printer's default) for no item.
+int16_t CodeAt(const std::vector<DeviceChoice>& list, int index);
+
 // Margins, units, duplex and orientation of the kind's setting into the state; an
 // empty device name of the setting becomes the default printer's.
 void LoadPageSetupDialog(PageSetupState& state, UserRecord& user, int kind);

@@ -289,12 +289,7 @@ void PrinterSetupDialog::ShowChoices() {
 }
 
 void PrinterSetupDialog::ShowFont() {
-  const PrinterSetting& setting = PrinterSettingOf(*working_, state_.kind);
-  const std::string face = FieldText(setting.fontFace, sizeof setting.fontFace);
-  // Without a face of its own the kind prints in the printer's font.
-  const std::string line =
-      face.empty() ? std::string() : FormatText(GetText(kFontLineText), face.c_str(), static_cast<int>(setting.fontPoints));
-  SetDlgItemText(GetSafeHwnd(), kFontLine, line);
+  SetDlgItemText(GetSafeHwnd(), kFontLine, PrintFontLine(PrinterSettingOf(*working_, state_.kind)));
 }
 
 void PrinterSetupDialog::ReadFields() {
@@ -352,18 +347,7 @@ void PrinterSetupDialog::UnitsChanged(bool toCentimetres) {
 }
 
 void PrinterSetupDialog::ChooseFont() {
-  PrinterSetting& setting = PrinterSettingOf(*working_, state_.kind);
-  const std::string device = FieldText(setting.device, sizeof setting.device);
-  const std::string port = FieldText(setting.port, sizeof setting.port);
-  // The record is packed: its fields go through locals, never by pointer.
-  int16_t style = setting.fontStyle;
-  int16_t points = setting.fontPoints;
-  if (ChoosePrintFont(GetSafeHwnd(), false, true, device.c_str(), port.c_str(), setting.fontFace, &style, &points,
-                      nullptr)) {
-    setting.fontStyle = style;
-    setting.fontPoints = points;
-    ShowFont();
-  }
+  if (ChooseSettingFont(GetSafeHwnd(), PrinterSettingOf(*working_, state_.kind))) ShowFont();
 }
 
 bool PrinterSetupDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -425,6 +409,26 @@ void PrinterSetupDialog::OnOK() {
   }
   user_ = *working_;
   CDialog::OnOK();
+}
+
+std::string PrintFontLine(const PrinterSetting& setting) {
+  const std::string face = FieldText(setting.fontFace, sizeof setting.fontFace);
+  // Without a face of its own the kind prints in the printer's font.
+  return face.empty() ? std::string()
+                      : FormatText(GetText(kFontLineText), face.c_str(), static_cast<int>(setting.fontPoints));
+}
+
+bool ChooseSettingFont(HWND owner, PrinterSetting& setting) {
+  const std::string device = FieldText(setting.device, sizeof setting.device);
+  const std::string port = FieldText(setting.port, sizeof setting.port);
+  // The record is packed: its fields go through locals, never by pointer.
+  int16_t style = setting.fontStyle;
+  int16_t points = setting.fontPoints;
+  if (!ChoosePrintFont(owner, false, true, device.c_str(), port.c_str(), setting.fontFace, &style, &points, nullptr))
+    return false;
+  setting.fontStyle = style;
+  setting.fontPoints = points;
+  return true;
 }
 
 INT_PTR RunPrinterSetupDialog(HWND owner, UserRecord& user, int kind) {

@@ -52,6 +52,13 @@ FontDialogRunner SetFontDialogRunner(FontDialogRunner runner);
 int ChoosePrintFont(HWND owner, bool noEffects, bool forPrinter, const char* device, const char* port,
                     char* faceInOut, int16_t* styleInOut, int16_t* pointSizeInOut, uint32_t* colourInOut);
 
+// A kind's font on its printer, into the setting (face, style and points); false
+// when the user cancelled or the printer is not installed.
+bool ChooseSettingFont(HWND owner, PrinterSetting& setting);
+// The line beside the font button ("Arial, 10 pt"); empty while the kind prints in
+// the printer's own font.
+std::string PrintFontLine(const PrinterSetting& setting);
+
 // ---- Custom paper and minimum margins ------------------------------------------------------
 class CustomPaperDialog : public CDialog {
   Q_OBJECT
