@@ -12,6 +12,7 @@
 #include "platform/ui/window_messages.h"
 #include "toolbars/crv_tool_bar.h"
 
+#include <QRadioButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -239,6 +240,29 @@ void AddButtonWizard::ShowPage(Page page) {
   EnableWindow(GetDlgItem(kNextButton), next);
   ShowWindow(GetDlgItem(kFinishButton), finish);
   EnableWindow(GetDlgItem(kFinishButton), finish);
+  FocusFirstChoice(page);
+}
+
+// The keyboard starts on the page's first field, or on the checked choice of a
+// group, as on a page of its own: the focus must not stay on a control the page
+// just hid (Enter would then press whatever button took it over, such as Back).
+void AddButtonWizard::FocusFirstChoice(Page page) {
+  if (page == kStandardPage && pictures_) {
+    pictures_->setFocus();
+    return;
+  }
+  QWidget* first = nullptr;
+  for (int id : kPageControls[page]) {
+    QWidget* control = GetDlgItem(id).widget();
+    if (!control || control->isHidden() || !control->isEnabled() || !(control->focusPolicy() & Qt::TabFocus))
+      continue;
+    if (auto* radio = qobject_cast<QRadioButton*>(control); radio && radio->isChecked()) {
+      first = control;
+      break;
+    }
+    if (!first) first = control;
+  }
+  if (first) first->setFocus();
 }
 
 void AddButtonWizard::ShowAttributesForType() {

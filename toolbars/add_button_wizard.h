@@ -91,6 +91,7 @@ class AddButtonWizard : public CDialog {
 
  private:
   void ShowPage(Page page);
+  void FocusFirstChoice(Page page);
   void ShowAttributesForType();
   void ControlsToAnswers();
   bool AttributesAccepted();

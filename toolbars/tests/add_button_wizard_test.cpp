@@ -141,6 +141,31 @@ TEST_F(AddButtonWizardTest, TheDefaultPictureFinishesAtOnceAndBackSkipsTheChoice
   EXPECT_EQ(wizard.Answers().imageChoice, 0);
 }
 
+// Regression: a page took over the focus of the page before, which it had just
+// hidden; typing then went nowhere and Enter on the picture page pressed Back.
+TEST_F(AddButtonWizardTest, EachPageStartsWithTheKeyboardOnItsFirstChoice) {
+  AddButtonWizard wizard(true);
+  std::vector<int> focused;
+  const auto focus = [&] {
+    QWidget* widget = wizard.focusWidget();
+    for (int id : {1072, kCommandEdit, 1077, kBitmapEdit})
+      if (widget && widget == wizard.GetDlgItem(id).widget()) return id;
+    return 0;
+  };
+  Run(wizard, [&] {
+    focused.push_back(focus());  // the first function, a web page, is checked
+    Press(wizard, kNext);
+    focused.push_back(focus());
+    SetDlgItemText(HWND(&wizard), kCommandEdit, "https://example.com/");
+    Press(wizard, kNext);
+    focused.push_back(focus());  // the default picture is checked
+    Choose(wizard, 1079, 1077, 3);
+    Press(wizard, kNext);
+    focused.push_back(focus());
+  });
+  EXPECT_EQ(focused, (std::vector<int>{1072, kCommandEdit, 1077, kBitmapEdit}));
+}
+
 TEST_F(AddButtonWizardTest, APickedProgramWithABlankFillsCommandTipAndHelp) {
   QTemporaryDir folder;
   const QString path = folder.filePath("My Tool.sh");
