@@ -35,6 +35,7 @@
 #include <QDialog>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -171,7 +172,11 @@ bool CMainFrame::LoadFrame(const ResourceModule& module, int resource) {
     if (const auto icon = module.Find(type, static_cast<uint32_t>(resource))) {
       QImage image;
       if (image.loadFromData(icon->data(), static_cast<int>(icon->size()))) {
-        setWindowIcon(QPixmap::fromImage(image));
+        // The program's icon is the application's too: the dialogs and the tool-bar
+        // buttons that show the program's picture take it from there.
+        const QIcon programIcon(QPixmap::fromImage(image));
+        setWindowIcon(programIcon);
+        QGuiApplication::setWindowIcon(programIcon);
         break;
       }
     }

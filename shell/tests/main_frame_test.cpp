@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -61,6 +62,16 @@ TEST_F(MainFrameTest, ExistsWithItsStatusBarBarsAndTimer) {
   EXPECT_EQ(frame->StatusBar()->GetItemID(1), 34219u) << "then the user pane (the date and time follow when shown)";
   EXPECT_EQ(frame->Bar(360), standard.data());
   EXPECT_EQ(frame->TimerId(), 1u);
+}
+
+// Regression: only the frame took the program's icon, so a web-page button with
+// its default picture, which shows the program's, was drawn blank.
+TEST_F(MainFrameTest, TheProgramsIconIsTheApplicationsToo) {
+  QGuiApplication::setWindowIcon(QIcon());
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  EXPECT_FALSE(frame->windowIcon().isNull());
+  EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
 }
 
 TEST_F(MainFrameTest, WithoutAStoredPlacementCoversTheScreenWidthAndTwoThirdsAndOpensMaximised) {
