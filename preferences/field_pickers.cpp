@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/categories_commands.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "core/busy_windows.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "platform/ui/dialog.h"
 
 #include "core/fields/multi_check_list_box.h"

@@ -16,7 +16,7 @@
 #include "preferences/transfer_pages.h"
 #include "preferences/printer_pages.h"
 #include "preferences/user_field_dialogs.h"
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "core/fields/field_seams.h"
 

@@ -1,6 +1,6 @@
 #include "printing/labels.h"
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/windows/note_rows.h"
 #include "addressbook/windows/notes_pane.h"
 #include "core/collation.h"

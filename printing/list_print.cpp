@@ -1,6 +1,6 @@
 #include "printing/list_print.h"
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"

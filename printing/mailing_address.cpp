@@ -1,6 +1,6 @@
 #include "printing/mailing_address.h"
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/field_value_rows.h"
 #include "core/fields/zip_barcode.h"

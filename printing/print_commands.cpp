@@ -1,7 +1,7 @@
 #include "printing/print_commands.h"
 #include "printing/report_dialogs.h"
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"

@@ -3,7 +3,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/note_search.h"
+#include "addressbook/search/note_search.h"
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
 #include "core/text_store.h"

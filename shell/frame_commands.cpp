@@ -1,7 +1,7 @@
 #include "shell/frame_commands.h"
 
 #include "addressbook/list/entry_refresh.h"
-#include "addressbook/list/note_search.h"
+#include "addressbook/search/note_search.h"
 #include "core/desktop_settings.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"

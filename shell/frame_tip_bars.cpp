@@ -1,6 +1,6 @@
 #include "shell/frame_tip_bars.h"
 
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "core/collation.h"
 #include "core/text_store.h"
 #include "framework/base_view.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/field_definitions.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/memory.h"

@@ -9,7 +9,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "core/text_store.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/field_searches.h"
+#include "addressbook/search/field_searches.h"
 #include "addressbook/list/list_state.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"

@@ -1,6 +1,6 @@
 #include "addressbook/windows/address_book_window.h"
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "framework/frame_placement.h"
 #include "framework/data_window_operations.h"
 

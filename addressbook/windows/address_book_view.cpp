@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/list/entry_list_builder.h"

@@ -11,7 +11,7 @@
 #include "addressbook/windows/field_value_rows.h"
 #include "addressbook/windows/field_value_writer.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/busy_windows.h"
 #include "core/error_report.h"
 #include "core/memory.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "addressbook/list/entry_list_window.h"
 #include "data/entry_record.h"
 #include "framework/item_list.h"

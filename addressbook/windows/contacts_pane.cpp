@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "addressbook/list/column_setup.h"
-#include "addressbook/list/entry_delete.h"
-#include "addressbook/list/entry_dependants.h"
+#include "addressbook/entry/entry_delete.h"
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/list_state.h"
 #include "data/entry_record.h"
 #include "data/extended_get.h"

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/list/entry_rows.h"

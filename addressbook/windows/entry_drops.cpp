@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "addressbook/list/address_book_list.h"
-#include "addressbook/list/combine_entries.h"
-#include "addressbook/list/entry_delete.h"
-#include "addressbook/list/entry_dependants.h"
+#include "addressbook/windows/address_book_list.h"
+#include "addressbook/entry/combine_entries.h"
+#include "addressbook/entry/entry_delete.h"
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/related_entries.h"
 #include "addressbook/windows/related_entry_dialogs.h"

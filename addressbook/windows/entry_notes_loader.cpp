@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "addressbook/list/note_search.h"
+#include "addressbook/search/note_search.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/error_report.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "addressbook/windows/categories_pane.h"
-#include "addressbook/list/field_value_criteria.h"
+#include "addressbook/search/field_value_criteria.h"
 #include "core/amounts.h"
 #include "core/collation.h"
 #include "core/date_time.h"

@@ -9,7 +9,7 @@
 #include "addressbook/windows/history_notes.h"
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/list/entry_refresh.h"
-#include "addressbook/list/private/open_files.h"
+#include "addressbook/list/open_files.h"
 #include "core/amounts.h"
 #include "core/date_time.h"
 #include "core/error_report.h"

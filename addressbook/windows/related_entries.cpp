@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "addressbook/list/entry_dependants.h"
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/list/new_entry_keys.h"
+#include "addressbook/entry/new_entry_keys.h"
 #include "addressbook/list/list_state.h"
 #include "core/collation.h"
 #include "core/date_time.h"

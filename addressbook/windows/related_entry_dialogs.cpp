@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "addressbook/list/entry_dependants.h"
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/related_entries.h"
 #include "core/date_time.h"

@@ -3,7 +3,7 @@
 
 #include "shell/tests/shell_fixture.h"
 
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "addressbook/list/fixture/fixture_folder.h"
 #include "core/fields/list_appearance.h"
 #include "data/file_table.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "addressbook/list/converted_searches.h"
+#include "addressbook/search/converted_searches.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -28,7 +28,7 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
-#include "addressbook/list/entry_field_values.h"
+#include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 

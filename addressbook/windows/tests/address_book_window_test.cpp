@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "addressbook/list/fixture/fixture_folder.h"
-#include "addressbook/list/address_book_list.h"
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"

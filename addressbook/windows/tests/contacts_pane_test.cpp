@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "addressbook/list/entry_refresh.h"
-#include "addressbook/list/private/entry_editor_pages.h"
-#include "addressbook/list/tests/entry_operations_fixture.h"
+#include "addressbook/entry/private/entry_editor_pages.h"
+#include "addressbook/entry/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/contacts_pane.h"
 #include "core/memory.h"

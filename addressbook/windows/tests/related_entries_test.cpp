@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/list/entry_dependants.h"
-#include "addressbook/list/new_entry_keys.h"
-#include "addressbook/list/tests/entry_operations_fixture.h"
+#include "addressbook/entry/entry_dependants.h"
+#include "addressbook/entry/new_entry_keys.h"
+#include "addressbook/entry/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contacts_pane.h"
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/related_entries.h"

@@ -1,0 +1,26 @@
+#pragma once
+// The alternate addresses of an entry in the entry editor: records of file 1 with
+// the entry's id, kind '4' and contact numbers from 60000; one address of the
+// entry (its own, number 0, or an alternate one) is its mailing address.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "addressbook/entry/entry_editor.h"
+
+inline constexpr int kIndividualAddressDialog = 123;
+inline constexpr int kCompanyAddressDialog = 124;
+
+// Sets the mailing-address number of every record {id, 0 to 59999} that mails to
+// `number` back to 0 (mask bit 25) and refreshes their rows; the Snapshot of the
+// entry being edited follows. 1, or 0 when a record could not be changed.
+int ClearMailingAddressReferences(uint16_t number, EntryRecord* snapshot);
+
+// The mailing-address lines of the entry in EntryBuffer (those that are not empty).
+std::vector<std::string> MailingAddressLines(const EntryRecord& entry, const std::string& attention);
+
+// Dialogs 123 and 124 over EntryBuffer: 1 when confirmed (in edit mode only when a
+// field changed); the change bits of the fields changed go into the mask.
+int RunIndividualAddressDialog(HWND parent, int newMode);
+int RunCompanyAddressDialog(HWND parent, int newMode);

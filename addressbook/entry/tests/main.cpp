@@ -1,0 +1,11 @@
+// The entry tests run with a QApplication (offscreen): error reports choose owner
+// windows for their boxes.
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
