@@ -52,8 +52,8 @@ struct ConvertedSearch {
   std::vector<ConvertedSearchCriterion> criteria;
 };
 // Stores a converted saved search as the search layer keeps them (file 11 is
-// open). 0, or a status that stops the step. Filled in by the Address Book list
-// (addressbook/list); the stand-in stores nothing and answers 0.
+// open). 0, or a status that stops the step. Filled in by the Address Book
+// searches (addressbook/search); the stand-in stores nothing and answers 0.
 using ConvertedSearchWriter = int (*)(const ConvertedSearch& search);
 void SetConvertedSearchWriter(ConvertedSearchWriter writer);
 ConvertedSearchWriter GetConvertedSearchWriter();

@@ -12,12 +12,9 @@
 
 #include <cstdint>
 
+#include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_list_window.h"
 #include "framework/item_list.h"
-
-// Result bits of DeleteMarkedEntryNodes.
-inline constexpr uint32_t kDeletedAppointment = 1;
-inline constexpr uint32_t kDeletedContact = 2;
 
 // Answers of CheckEntryBeforeDelete.
 inline constexpr int kDeleteTheEntry = 0;
@@ -30,9 +27,6 @@ inline constexpr int kInUseRetry = 0;
 inline constexpr int kInUseSkip = 1;
 inline constexpr int kInUseCancel = 2;
 
-// DeleteEntryAndDependants: a record of the entry that the user may not delete
-// (the whole entry then stays).
-inline constexpr int kDependantNotAccessible = -3;
 
 inline constexpr int kTextBusyDeleting = 427;
 inline constexpr int kTextConfirmDeleteMany = 429;

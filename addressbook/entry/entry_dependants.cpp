@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "addressbook/entry/entry_delete.h"
 #include "addressbook/list/entry_rows.h"
 #include "core/error_report.h"
 #include "data/appointment_records.h"

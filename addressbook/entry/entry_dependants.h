@@ -41,6 +41,13 @@ struct DoomedRecord {
 };
 using DoomedRecords = std::vector<DoomedRecord>;
 
+// Result bits of DeleteDoomedRecords and of DeleteMarkedEntryNodes.
+inline constexpr uint32_t kDeletedAppointment = 1;
+inline constexpr uint32_t kDeletedContact = 2;
+
+// A record of the entry that the user may not delete (the whole entry then stays).
+inline constexpr int kDependantNotAccessible = -3;
+
 // Rights of the user's first rights word that the entry operations check
 // themselves, however they were reached (menu, accelerator, macro, automation).
 inline constexpr int16_t kRightAddEntries = 0x2;

@@ -6,7 +6,7 @@
 
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/search/entry_searches.h"
+#include "addressbook/list/entry_reads.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
 #include "core/memory.h"

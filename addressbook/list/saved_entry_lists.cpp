@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "addressbook/windows/address_book_list.h"
+#include "addressbook/list/address_book_files.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
-#include "addressbook/search/field_searches.h"
+#include "addressbook/list/entry_reads.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/list/open_files.h"
 #include "core/collation.h"

@@ -23,22 +23,11 @@ constexpr int kComparedEqual = 33;  // through the alternate collating sequence
 constexpr int kComparedGreaterOrEqual = 37;
 constexpr uint16_t kHighestContactNumber = 59999;
 
-constexpr int kComparedNotEqual = 4;
-
 }  // namespace
 
 bool EntryAccessAllowed(const EntryRecord& entry, int mayAccessOthers)
 {
     return CanAccessRecordOwner(entry.privateFlag, entry.owner, mayAccessOthers) == 1;
-}
-
-void AddExcludedKindTerms(ExtendedGetFilter* filter, uint8_t excluded, int lastConnector)
-{
-    const uint8_t defaultEntry = '5';
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual, 1,
-                  &excluded);
-    AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual,
-                  lastConnector, &defaultEntry);
 }
 
 KeyedEntrySearch::KeyedEntrySearch(EntryListWindow* window, int mode, int key)

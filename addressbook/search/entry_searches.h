@@ -5,6 +5,7 @@
 // makes it read the file in physical order instead.
 
 #include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/entry_reads.h"
 
 inline constexpr int kLastNameSize = 40;
 inline constexpr int kEntryIdSize = 24;
@@ -30,9 +31,6 @@ struct EntryIdSearchCriteria {
 
 // Whether the user may see the entry (records of others only with the right).
 bool EntryAccessAllowed(const EntryRecord& entry, int mayAccessOthers);
-// Filter terms of the searches: the entry's type is neither `excluded` nor '5' (a
-// Default Entry); lastConnector joins the second term to what follows.
-void AddExcludedKindTerms(ExtendedGetFilter* filter, uint8_t excluded, int lastConnector);
 
 // The combine mode of the search that finished last; the criteria dialogs
 // preselect it.

@@ -251,17 +251,6 @@ void AddressFieldSearch::Fetch(int stage)
   ParentDataEnabled = parentData;
 }
 
-bool ReadEntryByKey(FileTable& table, const char* id, uint16_t contactNumber, int operation, EntryRecord& out)
-{
-  // The record manager writes the key it found back into the buffer.
-  char key[256] = {};
-  const EntryKey entryKey = MakeEntryKey(id, contactNumber);
-  std::memcpy(key, &entryKey, sizeof entryKey);
-  uint32_t length = sizeof(EntryRecord);
-  InitEntryRecord(&out);
-  return GetRecord(operation, kEntryFile, &out, &length, key, 0, kNoLock, table) == 0;
-}
-
 bool AddressFieldSearch::ReadEntry(const char* id, uint16_t contactNumber, int operation, EntryRecord& out)
 {
   return ReadEntryByKey(lookup_.Table(), id, contactNumber, operation, out);

@@ -67,9 +67,6 @@ int FieldSearchTextSize(int command);
 // code, 149 the others; 0 for a command that is not a field search.
 int FieldSearchDialogId(int command);
 
-// Reads file 1 by key 0 (entry id, contact number) through the table into out;
-// true when a record was read.
-bool ReadEntryByKey(FileTable& table, const char* id, uint16_t contactNumber, int operation, EntryRecord& out);
 
 // The search for a field command, not yet run; null for another command. The
 // caller stores it as CurrentSearch and calls Run(0).

@@ -48,19 +48,9 @@ namespace {
 constexpr int kPushFailed = 32772;
 constexpr int kPopFailed = 32773;
 constexpr UINT kRefreshList = 1030;
-constexpr DataFileNumber kSavedDefinitionFile = 11;
-constexpr DataFileNumber kLinkFile = 26;
-// The order the files open in; a failure closes those before it.
-constexpr DataFileNumber kAddressBookFiles[] = {kEntryFile,      kFieldValueFile, kNoteFile,
-                                               kUsersFile,      kDefinitionFile, kDocumentFile,
-                                               kSavedDefinitionFile, kLinkFile};
 constexpr int kDefaultRightEdges[] = {30, 46, 56, 69};
 constexpr uint32_t kDefaultColumnFlags = 129;
 constexpr COLORREF kHeadingColour = 0xFF0000;
-constexpr int kTextOneIndividual = 5963;
-constexpr int kTextIndividuals = 5911;
-constexpr int kTextOneContact = 5964;
-constexpr int kTextContacts = 5912;
 constexpr int kTextEntryTypeUnknown = 34613;
 constexpr int kListEventDelete = 4;
 
@@ -406,27 +396,6 @@ HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
     return list;
 }
 
-// ---- Data files ----------------------------------------------------------------------
-
-int OpenAddressBookFiles()
-{
-    int opened = 0;
-    for (DataFileNumber file : kAddressBookFiles) {
-        const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
-        if (OpenDataFile(file, 0, owner, 0, MainFileTable(), 0) != 0) {
-            while (opened > 0) CloseDataFile(kAddressBookFiles[--opened], MainFileTable());
-            return 1;
-        }
-        ++opened;
-    }
-    return 0;
-}
-
-void CloseAddressBookFiles()
-{
-    for (DataFileNumber file : kAddressBookFiles) CloseDataFile(file, MainFileTable());
-}
-
 // ---- Commands ------------------------------------------------------------------------
 
 namespace {
@@ -685,30 +654,6 @@ int RunAddressBookCommand(HWND view, HWND owner, int command, void* conversation
 }
 
 // ---- Title ---------------------------------------------------------------------------
-
-std::string AddressBookCountsTitle(int companies, int individuals, int contacts)
-{
-    const int total = companies + individuals + contacts;
-    auto caption = [] {
-        const char* text = GetText(kTextAddressBookCaption);
-        return std::string(text ? text : "");
-    };
-    if (total == 0) return caption();
-    std::string parts;
-    const struct {
-        int count, one, more;
-    } kinds[] = {{companies, kTextOneCompany, kTextCompanies},
-                 {individuals, kTextOneIndividual, kTextIndividuals},
-                 {contacts, kTextOneContact, kTextContacts}};
-    for (const auto& kind : kinds) {
-        if (kind.count == 0) continue;
-        const char* format = GetText(kind.count == 1 ? kind.one : kind.more);
-        if (!parts.empty()) parts += ", ";
-        parts += FormatText(format ? format : "%d", kind.count);
-    }
-    const char* format = GetText(kTextAddressBookCounts);
-    return FormatText(format ? format : "%d: %s", total, parts.c_str());
-}
 
 void UpdateAddressBookTitle(HWND view, int countRows, int notify, int loadList)
 {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "addressbook/list/address_book_files.h"
+#include "addressbook/list/address_book_title.h"
 #include "addressbook/search/all_fields_search.h"
 #include "addressbook/list/entry_list_window.h"
 #include "addressbook/search/entry_searches.h"
@@ -34,12 +36,8 @@ inline constexpr unsigned kAddressBookRightAdd = 0x2;
 inline constexpr unsigned kAddressBookRightChange = 0x4;
 inline constexpr unsigned kAddressBookRightDelete = 0x8;
 
-// Texts of the title and of the four default columns.
-inline constexpr int kTextAddressBookCaption = 210;
-inline constexpr int kTextAddressBookCounts = 935;
+// Texts of the four default columns.
 inline constexpr int kTextFirstDefaultHeading = 1940;
-inline constexpr int kTextOneCompany = 5962;
-inline constexpr int kTextCompanies = 5910;
 
 // Commands of the table.
 inline constexpr int kCommandLastNameSearch = 10063;
@@ -122,11 +120,6 @@ void PaintAddressBookRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, 
 // rows shown keep their old values until the next list replaces them.
 void ResetAddressBookColumns(HWND list);
 
-// Data files 1, 2, 6, 9, 10, 5, 11 and 26 of the main table: 0 when all opened,
-// else 1 with the ones opened before the failure closed again.
-int OpenAddressBookFiles();
-void CloseAddressBookFiles();
-
 // The command that the last search started (the macro and criteria code read it).
 extern int LastSearchCommand;
 
@@ -159,8 +152,6 @@ void ResetAddressBookSearchDialogs();
 // notify: message 1030 to the view first; loadList: the list window's list is
 // made current first.
 void UpdateAddressBookTitle(HWND view, int countRows, int notify, int loadList);
-// The title for the counts (text 935 with the parts, or text 210 when all are 0).
-std::string AddressBookCountsTitle(int companies, int individuals, int contacts);
 
 // Frees the parked rows of the current list state.
 void ClearAddressBookList();
