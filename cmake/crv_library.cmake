@@ -42,7 +42,10 @@ function(crv_library target)
     target_compile_definitions(${target}_tests PRIVATE
       CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       CRV_PROGRAM_DIR="${CRV_PROGRAM_DIR}")
+    # Each test's name begins with its library's, so `ctest -R <library>` runs
+    # that library's tests alone.
     gtest_discover_tests(${target}_tests
+      TEST_PREFIX "${target}."
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60)
