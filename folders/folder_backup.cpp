@@ -20,6 +20,7 @@
 #include "data/record_calls.h"
 #include "data/record_chunks.h"
 #include "data/user_file_record.h"
+#include "folders/folder_presence.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "platform/ui/message_box.h"
@@ -52,6 +53,9 @@ constexpr int32_t kRefusedRecordsText = 33830;
 constexpr int32_t kDamagedBackupText = 33831;
 constexpr int32_t kReplaceFailedText = 33832;
 constexpr int32_t kNoSlotText = 33835;
+constexpr int32_t kIncompleteTableText = 33836;
+constexpr int32_t kFolderInUseText = 33837;
+constexpr int32_t kAnotherUserText = 33838;
 constexpr int32_t kErrorCaptionText = 41;
 constexpr int32_t kRebuildKeysText = 1149;
 
@@ -374,7 +378,9 @@ int BackupWriter::SaveTable(size_t row) {
     ++run_.processed[row];
     if (run_.cancelled && run_.cancelled(row, run_.processed[row])) {
       run_.stopped = true;
-      ClosePart(-1);
+      // The table is cut short: its part must not claim to be the last, or a
+      // restore would take the records before the cut for the whole table.
+      ClosePart(0);
       return 1;
     }
     status = step(rm::kStepNext, &length);
@@ -401,6 +407,44 @@ int BackupWriter::Run() {
   CloseDisk(-1);
   return result;
 }
+
+// ---- Who else has the folder open ---------------------------------------------------
+
+// The first table of the current folder that an open other than this program's
+// holds (the record manager refuses an exclusive open of it), or -1.
+DataFileNumber TableHeldByOthers() {
+  for (const BackupTable& table : FolderBackupTables()) {
+    const char* path = Main()[table.file].path;
+    if (!path || !fs::exists(path)) continue;
+    uint8_t block[kPositionBlockBytes] = {};
+    char key[256] = {};
+    std::snprintf(key, sizeof key, "%s", path);
+    char owner[1] = {};
+    uint32_t length = 0;
+    const int status = CallRecordManager(rm::kOpen, block, owner, &length, key, rm::kOpenExclusive);
+    if (status == rm::kOk) {
+      length = 0;
+      CallRecordManager(rm::kClose, block, nullptr, &length, key, 0);
+    }
+    if (status == rm::kStatusFileLocked) return table.file;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool RefuseFolderInUse() {
+  const DataFileNumber held = TableHeldByOthers();
+  if (held < 0) return false;
+  const std::string folder = FolderOf(kEntryFile);
+  std::string who;
+  for (const std::string& user : OtherFolderUsers(folder)) who += (who.empty() ? "" : ", ") + user;
+  if (who.empty()) who = Text(kAnotherUserText);
+  ShowErrorMessage(kFolderInUseText, folder.c_str(), who.c_str(), Text(Main()[held].displayText).c_str());
+  return true;
+}
+
+namespace {
 
 // ---- Reading -----------------------------------------------------------------------
 
@@ -749,6 +793,7 @@ bool BackupReader::ReplaceFolderFiles() {
 }
 
 int BackupReader::Run() {
+  if (RefuseFolderInUse()) return 1;
   targets_.assign(FolderBackupTables().size(), Target{});
   staging_ = WithSeparator(FolderOf(kEntryFile)) + kRestoreDirectory;
   std::error_code error;
@@ -772,11 +817,13 @@ int BackupReader::Run() {
       if (RestorePart(row, path) != 0) return 1;
     }
   }
-  // A chosen table that is not whole on the disks is not put in the folder: the
-  // folder stays as it was.
+  // A chosen table that is not whole on the disks (a backup cancelled or stopped
+  // while it saved the table) is not put in the folder: the folder stays as it was.
   for (size_t row : rows_) {
     if (targets_[row].started && !targets_[row].finished) {
-      Refuse(WithSeparator(medium_.directory) + BackupFileName(FolderBackupTables()[row].file));
+      const BackupTable& table = FolderBackupTables()[row];
+      ShowErrorMessage(kIncompleteTableText, Text(table.displayText).c_str(),
+                       (WithSeparator(medium_.directory) + BackupFileName(table.file)).c_str());
       return 1;
     }
   }
@@ -784,6 +831,8 @@ int BackupReader::Run() {
     if (target.slot < 0) continue;
     while (Main()[target.slot].openCount > 0) CloseDataFile(target.slot, Main());
   }
+  // Somebody may have opened the folder while the tables were read.
+  if (RefuseFolderInUse()) return 1;
   return ReplaceFolderFiles() ? 0 : 1;
 }
 

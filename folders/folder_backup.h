@@ -106,6 +106,12 @@ int AskRestoreIntoOtherFolder(const std::string& text);
 int RestoreFolderTables(const std::vector<size_t>& rows, const BackupMedium& medium,
                         bool rebuildKeys, BackupRun& run);
 
+// Whether another program or user has a table of the current folder open (the data
+// files' locks tell); when so the user is told who (the users whose sessions
+// marked the folder) and which table, and the answer is true. A restore replaces
+// the folder's files and runs only when this is false.
+bool RefuseFolderInUse();
+
 // ---- The screens -------------------------------------------------------------------
 // Commands 10044 (back up) and 10045 (restore), offered while no folder is open:
 // the folder chooser, then BackUpOrRestoreFolder for the folder chosen. Non-zero

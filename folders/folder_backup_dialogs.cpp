@@ -2,6 +2,8 @@
 // (113), the backup directory (114) and the restore-into-another-folder question
 // (267).
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cstring>
@@ -64,6 +66,9 @@ constexpr int32_t kChooserRestoreCaption = 4013;
 constexpr int32_t kOldFolderText = 34180;
 constexpr int32_t kErrorCaptionText = 41;
 constexpr int32_t kNotDirectoryText = 33040;
+constexpr int32_t kIsFileText = 33839;
+constexpr int32_t kBackupIntoFolderText = 33840;
+constexpr int32_t kBackupsFolderText = 33841;
 constexpr int32_t kBackupAllText = 33371;
 constexpr int32_t kBackupSomeText = 33372;
 constexpr int32_t kRestoreAllText = 33348;
@@ -86,6 +91,34 @@ bool IsRemovableDirectory(const std::string& directory) {
     if (flag >> removable) return removable == 1;
   }
   return false;
+}
+
+bool SameDirectory(const std::string& a, const std::string& b) {
+  const QString first = QFileInfo(NativePath(a.c_str())).canonicalFilePath();
+  return !first.isEmpty() && first == QFileInfo(NativePath(b.c_str())).canonicalFilePath();
+}
+
+// Where a backup of the folder is offered first: a folder of its own under the
+// user's documents, never the folder itself.
+std::string DefaultBackupDirectory(const std::string& folder) {
+  std::string name = ProgramPath(QFileInfo(QDir::cleanPath(NativePath(folder.c_str()))).fileName());
+  if (name.empty()) name = "Corvantix";
+  return ProgramPath(QDir(NativePath(UserDocumentsFolder().c_str())).filePath(
+      NativePath((Text(kBackupsFolderText) + "/" + name).c_str())));
+}
+
+// The path itself or the nearest of its parents that exists, when that is a file
+// and not a folder; empty otherwise.
+std::string FileInTheWay(const std::string& path) {
+  if (path.empty()) return {};
+  QString at = QDir::cleanPath(QDir::current().absoluteFilePath(NativePath(path.c_str())));
+  for (;;) {
+    const QFileInfo info(at);
+    if (info.exists()) return info.isDir() ? std::string() : ProgramPath(at);
+    const QString parent = info.absolutePath();
+    if (parent == at) return {};
+    at = parent;
+  }
 }
 
 }  // namespace
@@ -114,6 +147,12 @@ std::optional<std::string> ChooseBackupFolder(HWND owner, bool* removable, const
             }
             case IDOK: {
               path = GetDlgItemText(dialog, kDirectoryPath);
+              // A file cannot take a backup, nor can a folder be made under one:
+              // say so rather than offer to make the folder and fail.
+              if (const std::string file = FileInTheWay(path); !file.empty()) {
+                ShowInfoMessage(kIsFileText, file.c_str());
+                return 1;
+              }
               if (!path.empty() && CreateDirectoryPath(path.c_str(), false) != 0) return 1;
               chosen = !path.empty();
               EndDialog(dialog, IDOK);
@@ -240,10 +279,17 @@ struct TablesDialog {
     if (rows.empty()) return;
     const bool all = rows.size() == FolderBackupTables().size();
     bool removable = false;
-    auto directory = ChooseBackupFolder(dialog, &removable, GetDataDirectoryPath(),
-                                        mode ? kBackupDirectoryTitle : kRestoreDirectoryTitle,
-                                        mode ? 51207 : 51316);
-    if (!directory) return;
+    const std::string folder = GetDataDirectoryPath();
+    std::optional<std::string> directory;
+    for (std::string start = DefaultBackupDirectory(folder);;) {
+      directory = ChooseBackupFolder(dialog, &removable, start, mode ? kBackupDirectoryTitle : kRestoreDirectoryTitle,
+                                     mode ? 51207 : 51316);
+      if (!directory) return;
+      // A backup inside the folder itself would be lost with the folder.
+      if (!mode || !SameDirectory(*directory, folder)) break;
+      ShowInfoMessage(kBackupIntoFolderText, directory->c_str());
+      start = *directory;
+    }
     int32_t question = mode ? (all ? kBackupAllText : kBackupSomeText) : (all ? kRestoreAllText : kRestoreSomeText);
     if (!AskOkCancel(question, MB_ICONQUESTION, directory->c_str())) return;
 
@@ -332,6 +378,8 @@ int BackUpOrRestoreFolder(HWND owner, const char* path, int mode, bool rebuildKe
   int result = 0;
   if (!IsCurrentFormatFolder(kUsersFile)) {
     MessageBox(owner, Text(kOldFolderText).c_str(), Text(kErrorCaptionText).c_str(), MB_OK | MB_ICONERROR);
+  } else if (mode == 0 && RefuseFolderInUse()) {
+    // Told before any question: the restore could not replace the tables anyway.
   } else if (!ConfirmMasterPassword(kUsersFile, GetUsersFileOwnerName())) {
     // The administrator's password was refused or not given: nothing is backed up
     // or restored by anybody else.

@@ -24,6 +24,7 @@
 #include "folders/folder_command.h"
 #include "folders/folder_seams.h"
 #include "folders/open_folder.h"
+#include "platform/registry/registry.h"
 
 FolderDirectoryEntry FolderEntry;
 
@@ -118,35 +119,75 @@ void SaveFolderDirectoryLocation(const char* location) {
                       location);
 }
 
+namespace {
+
+// The program folder, without a trailing separator.
+std::string ProgramFolderLocation() {
+  std::string program = GetProgramFolderPath();
+  RemoveTrailingSeparator(program);
+  return program;
+}
+
+bool ProgramFolderHoldsDirectory() {
+  char file[kFilePathSize] = {};
+  JoinFolderPath(file, ProgramFolderLocation().c_str(), kFolderDirectoryFileName);
+  return FileExists(file);
+}
+
+bool SameLocation(const std::string& a, const std::string& b) {
+  return QDir::cleanPath(NativePath(a.c_str())) == QDir::cleanPath(NativePath(b.c_str()));
+}
+
+// The user's own folder for the directory, made when missing; empty when it cannot
+// be made or written. A directory the program folder holds (an installer's, or one
+// older versions kept there) seeds it.
+std::string UserDirectoryLocation() {
+  const QString folder = RegistryUserFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return {};
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isWritable()) return {};
+  std::string location = ProgramPath(info.absoluteFilePath());
+  RemoveTrailingSeparator(location);
+  char own[kFilePathSize] = {};
+  JoinFolderPath(own, location.c_str(), kFolderDirectoryFileName);
+  if (!FileExists(own) && ProgramFolderHoldsDirectory()) {
+    char seed[kFilePathSize] = {};
+    JoinFolderPath(seed, ProgramFolderLocation().c_str(), kFolderDirectoryFileName);
+    QFile::copy(NativePath(seed), NativePath(own));
+    QFile(NativePath(own)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  }
+  return location;
+}
+
+}  // namespace
+
+std::string UserDocumentsFolder() {
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QDir::homePath();
+  return ProgramPath(documents);
+}
+
 void GetFolderDirectoryLocation(char* out) {
   char value[kFolderLocationSize + 1] = {};
   ReadRegistryString(kUserScope, Text(kFolderSubKeyText).c_str(), Text(kLocationValueText).c_str(), "",
                      value, kFolderLocationSize);
   std::string location = value;
-  if (location.empty()) {
-    char program[kMaxPathLength] = {};
-    GetProgramFolder(program);
-    char file[kFilePathSize] = {};
-    JoinFolderPath(file, program, kFolderDirectoryFileName);
-    if (FileExists(file)) {
-      location = program;
-      RemoveTrailingSeparator(location);
-      SaveFolderDirectoryLocation(location.c_str());
-    }
-  }
   RemoveTrailingSeparator(location);
+  // The directory lives where the user may write it. A location naming the program
+  // folder (which older versions saved once they found the directory there) gives
+  // way to the user's own, which starts as a copy of it.
+  if (location.empty() || SameLocation(location, ProgramFolderLocation())) {
+    location = UserDirectoryLocation();
+    if (!location.empty()) SaveFolderDirectoryLocation(location.c_str());
+    else if (ProgramFolderHoldsDirectory()) location = ProgramFolderLocation();
+  }
   if (!IsUsableDirectory(location.c_str())) location.clear();
   CopyTextField(out, kFolderLocationSize, location.c_str());
 }
 
 std::string DefaultFolderDirectoryLocation() {
-  std::string program = GetProgramFolderPath();
-  RemoveTrailingSeparator(program);
-  QFileInfo info(NativePath(program.c_str()));
-  if (info.isDir() && info.isWritable()) return program;
-  QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  QDir().mkpath(data);
-  return ProgramPath(data);
+  std::string location = UserDirectoryLocation();
+  return location.empty() ? ProgramFolderLocation() : location;
 }
 
 int SetFolderDirectoryFile(const char* location) {
@@ -346,6 +387,34 @@ int FindFolderEntry(int byName, const char* text) {
     return !match;
   });
   return found;
+}
+
+std::string EnterFolderInDirectory(const char* path, const char* name) {
+  if (!path || !path[0]) return {};
+  std::string folder = ProgramPath(QDir::cleanPath(QFileInfo(NativePath(path)).absoluteFilePath()));
+  if (folder.size() > static_cast<size_t>(kFolderPathMax) || OpenFolderDirectory(true) != 0) return {};
+  std::string entered;
+  if (FindFolderEntry(0, folder.c_str())) {
+    entered = FieldText(FolderEntry.name);
+  } else {
+    // The name the user gave, else the folder's own; a name already in use gets a
+    // number, so every entry can be told from the others in the choosers.
+    std::string base = name && name[0] ? name : ProgramPath(QFileInfo(NativePath(folder.c_str())).fileName());
+    if (base.empty()) base = folder;
+    base = base.substr(0, kFolderNameMax);
+    std::string candidate = base;
+    for (int n = 2; FindFolderEntry(1, candidate.c_str()) && n < 1000; ++n) {
+      const std::string suffix = " (" + std::to_string(n) + ")";
+      candidate = base.substr(0, kFolderNameMax - suffix.size()) + suffix;
+    }
+    std::memset(&FolderEntry, 0, sizeof FolderEntry);
+    CopyTextField(FolderEntry.name, kFolderNameMax + 1, candidate.c_str());
+    CopyTextField(FolderEntry.path, sizeof FolderEntry.path, folder.c_str());
+    FolderEntry.flags = 0;
+    if (AddFolderDirectoryEntry() == 0) entered = candidate;
+  }
+  CloseFolderDirectory();
+  return entered;
 }
 
 int OpenFolderByCommand(const FolderCommand& command) {

@@ -49,12 +49,18 @@ extern FolderDirectoryEntry FolderEntry;
 
 // ---- The directory file -------------------------------------------------------------
 // The location (kFolderLocationSize bytes): the per-user registry value, else the
-// program folder when it holds KVZDIR.DAT (then saved); empty when none is found or
-// it is no usable directory.
+// folder of the user's own settings (made, seeded with a copy of the program
+// folder's KVZDIR.DAT when that exists, and saved). A saved value naming the
+// program folder gives way to the user's own in the same way. The program folder
+// is kept, read-only, only when the user's folder cannot be made. Empty when none
+// is found or it is no usable directory.
 void GetFolderDirectoryLocation(char* out);
-// Where the directory goes when no location is known: the program folder, or the
-// user's data directory when the program folder cannot be written.
+// Where the directory goes when no location is known: the user's own folder, or
+// the program folder when that cannot be made.
 std::string DefaultFolderDirectoryLocation();
+// The user's documents folder (the home folder when the system names none), where
+// new folders and backups are offered.
+std::string UserDocumentsFolder();
 int SetFolderDirectoryFile(const char* location);
 void SaveFolderDirectoryLocation(const char* location);
 void InitFolderDirectoryEntry(FolderDirectoryEntry* entry);
@@ -102,6 +108,11 @@ int OpenFolderByCommand(const FolderCommand& command);
 // 1 when an entry has that name (byName 1) or path (byName 0); the entry stays in
 // FolderEntry. The directory must be open.
 int FindFolderEntry(int byName, const char* text);
+// Enters a folder the user opened or made outside the folder dialogs (the /P:
+// command line, the default folder) in the folder directory, under `name` or the
+// folder's own name (numbered when taken); a folder already entered by path is
+// left as it is. The name it is entered under, empty when it could not be.
+std::string EnterFolderInDirectory(const char* path, const char* name);
 // The list of folders for automation clients, a new file "KVZ????.TMP" beside the
 // directory file: one line per folder, the name, a comma and the path. 0, 1 when
 // the file cannot be made (outPath empty), or the directory's open status. The

@@ -38,8 +38,10 @@ constexpr int kNoPathText = 33870;
 constexpr int kNoArgumentsText = 33871;
 constexpr int kDirectoryNotMadeText = 33872;
 
-std::string ProgramFolderWithSeparator() {
-  std::string folder = GetProgramFolderPath();
+// New folders are offered among the user's documents: the program folder is no
+// place for data, and often cannot be written.
+std::string DocumentsFolderWithSeparator() {
+  std::string folder = UserDocumentsFolder();
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
 }
@@ -72,7 +74,7 @@ struct NewFolderDialog {
     initialised = true;
     SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kFolderNameMax);
     SendMessage(GetDlgItem(dialog, kPathField), EM_LIMITTEXT, kPathFieldMax);
-    SetDlgItemText(dialog, kPathField, ProgramFolderWithSeparator());
+    SetDlgItemText(dialog, kPathField, DocumentsFolderWithSeparator());
     // The folder browser is always at hand: the directory list beside it is not
     // needed.
     for (int id : {kCurrentDirectory, kDirectoryCaption, kDirectoryList}) ShowWindow(GetDlgItem(dialog, id), false);
@@ -86,7 +88,7 @@ struct NewFolderDialog {
   }
 
   void NameChanged() {
-    if (!pathEdited) SetDlgItemText(dialog, kPathField, ProgramFolderWithSeparator() + GetDlgItemText(dialog, kNameField));
+    if (!pathEdited) SetDlgItemText(dialog, kPathField, DocumentsFolderWithSeparator() + GetDlgItemText(dialog, kNameField));
   }
 
   void Browse() {

@@ -16,6 +16,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "folders/folder_command.h"
+#include "folders/folder_presence.h"
 #include "folders/folder_seams.h"
 #include "folders/login.h"
 
@@ -322,7 +323,13 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
         UserValue1566 = UserWord(UserRecordBuffer, 1566);
       LoadGroupTable(kCurrentGroupTable, users, CurrentUserId);
     }
-    if (loggedIn) UserValue1092 = UserWord(UserRecordBuffer, 1092);
+    if (loggedIn) {
+      UserValue1092 = UserWord(UserRecordBuffer, 1092);
+      // Others learn who works here before they replace the folder's tables.
+      const std::string usersPath = Main()[users].path ? Main()[users].path : "";
+      MarkFolderInUse(byPath ? std::string(path) : usersPath.substr(0, usersPath.find_last_of("/\\")),
+                      CurrentUserId);
+    }
     CloseDataFile(users, Main());
     bool reopened = file9Count > 0;
     reopenFile9();

@@ -258,8 +258,8 @@ constexpr int kValuesEdit = 105;
 constexpr int kValuesDelete = 106;
 constexpr int kLimitedCaption = 5675;
 constexpr int kDeleteValueQuestion = 943;
-constexpr int kValueDeleteQuestion = 70;
-constexpr int kReservedDeleteQuestion = 3776;
+constexpr int kValueDeleteQuestion = 3777;
+constexpr int kCategoryDeleteQuestion = 3778;
 constexpr int kValueGoneMessage = 33132;
 constexpr int kValueInUseMessage = 37100;
 
@@ -310,17 +310,19 @@ void ValueChanged(HWND dialog) {
   RefreshUserFieldLists();
 }
 
+std::string ListItemText(HWND dialog, int index) {
+  const LRESULT length = SendDlgItemMessage(dialog, kValuesList, LB_GETTEXTLEN, index);
+  if (length < 0) return {};
+  std::string item(static_cast<std::size_t>(length) + 1, '\0');
+  SendDlgItemMessage(dialog, kValuesList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()));
+  return item.c_str();
+}
+
 void EditValue(HWND dialog) {
   int index = 0;
   const uint16_t sub = SelectedValue(dialog, &index);
   if (!sub) return;
-  std::string text;
-  const LRESULT length = SendDlgItemMessage(dialog, kValuesList, LB_GETTEXTLEN, index);
-  if (length >= 0) {
-    std::string item(static_cast<std::size_t>(length) + 1, '\0');
-    SendDlgItemMessage(dialog, kValuesList, LB_GETTEXT, index, reinterpret_cast<LPARAM>(item.data()));
-    text = item.c_str();
-  }
+  std::string text = ListItemText(dialog, index);
   if (!RunFieldValueDialog(dialog, 0, g_values->limit, &text) || text.empty()) return;
   const int status = RenameTableValue(g_values->field, sub, text);
   if (status == rm::kStatusKeyNotFound) ShowInfoMessage(kValueGoneMessage);
@@ -333,10 +335,11 @@ void DeleteValue(HWND dialog) {
   int index = 0;
   const uint16_t sub = SelectedValue(dialog, &index);
   if (!sub) return;
+  // The question is about the one value, never the whole field.
   const int question = g_values->fromLookup                         ? kDeleteValueQuestion
-                       : g_values->field == kCategoryFieldNumber ? kReservedDeleteQuestion
+                       : g_values->field == kCategoryFieldNumber ? kCategoryDeleteQuestion
                                                                   : kValueDeleteQuestion;
-  if (!AskOkCancel(question, MB_DEFBUTTON2)) return;
+  if (!AskOkCancel(question, MB_DEFBUTTON2, ListItemText(dialog, index).c_str())) return;
   long deleted = 0;
   // From a lookup field the entries keep what they chose; from the definitions
   // the value goes from every entry.

@@ -121,8 +121,27 @@ int PrintEntryInfoBlock(const Section& s, const EntryRecord& entry) {
   return 0;
 }
 
-int BeginSection(const Section& s, int heading, const std::string& name) {
-  return AdvancePrintLines(s.p.font, s.p.dc, s.p.kind, 1) || PrintReportHeading(s.p, ReportText(heading, name));
+// Lines kept on one page with what they introduce: a section's heading with its
+// first lines, an entry's block with its first lines below it.
+constexpr int kKeptLines = 2;
+
+// Starts a new page unless `lines` more fit on this one; RTF files leave the pages
+// to the word processor.
+int KeepTogether(const ReportPrint& p, int lines) {
+  return RtfModeActive() ? 0 : EnsurePrintLinesFit(p.font, p.dc, p.kind, lines);
+}
+
+// A section is begun only when it has something to show: its heading never stands
+// alone, neither above an empty section nor at the foot of a page.
+int BeginSection(const Section& s, int heading, const std::string& name, int firstLines = kKeptLines) {
+  return KeepTogether(s.p, 2 + firstLines) || AdvancePrintLines(s.p.font, s.p.dc, s.p.kind, 1) ||
+         PrintReportHeading(s.p, ReportText(heading, name));
+}
+
+// An entry's block with the line before it and the first lines after it.
+int PrintEntryHeading(const ReportPrint& p, const EntryRecord& entry) {
+  return KeepTogether(p, 1 + ReportEntryBlockLineCount(entry) + 1 + kKeptLines) ||
+         AdvancePrintLines(p.font, p.dc, p.kind, 1) || PrintReportEntryBlock(p, entry);
 }
 
 int EndSection(const Section& s) {
@@ -132,7 +151,6 @@ int EndSection(const Section& s) {
 }
 
 int PrintAlternateAddresses(const Section& s, const std::string& id, const std::string& name) {
-  if (BeginSection(s, kAlternatesHeading, name)) return 1;
   std::vector<EntryRecord> alternates;
   auto record = std::make_unique<EntryRecord>();
   EntryKey key = MakeEntryKey(id.c_str(), kFirstAlternateNumber);
@@ -149,6 +167,8 @@ int PrintAlternateAddresses(const Section& s, const std::string& id, const std::
   std::stable_sort(alternates.begin(), alternates.end(), [](const EntryRecord& a, const EntryRecord& b) {
     return CollateCompare(ReportEntryName(a).c_str(), ReportEntryName(b).c_str()) < 0;
   });
+  if (alternates.empty()) return 0;
+  if (BeginSection(s, kAlternatesHeading, name, ReportEntryBlockLineCount(alternates.front()))) return 1;
   for (const EntryRecord& alternate : alternates)
     if (PrintReportEntryBlock(s.p, alternate) || AdvancePrintLines(s.p.font, s.p.dc, s.p.kind, 1)) return 1;
   return EndSection(s);
@@ -159,7 +179,10 @@ int PrintAlternateAddresses(const Section& s, const std::string& id, const std::
 template <typename Record>
 int PrintDatedRecords(const Section& s, DataFileNumber file, int keyNumber, int heading, const std::string& id,
                       uint16_t contact, const std::string& name, bool timeOnlyWhenSet) {
-  if (BeginSection(s, heading, name)) return 1;
+  struct Item {
+    std::string line, text;
+  };
+  std::vector<Item> items;
   const bool otherUsers = FolderHasOtherUsers();
   auto record = std::make_unique<Record>();
   char key[64] = {};
@@ -184,18 +207,57 @@ int PrintDatedRecords(const Section& s, DataFileNumber file, int keyNumber, int 
     std::string line = ReportDateText(date);
     if (!timeOnlyWhenSet || time.hour || time.minute) line += " " + ReportTimeText(time);
     if (otherUsers) line += " - " + FieldText(record->owner, kOwnerFieldSize);
-    if (AdvancePrintLines(s.p.font, s.p.dc, s.p.kind, 1) || PrintTextLine(s.p.font, s.p.dc, s.p.kind, line.c_str()) ||
-        PrintReportWrappedText(s.p, FieldText(record->text, sizeof record->text)))
-      return 1;
+    items.push_back({line, FieldText(record->text, sizeof record->text)});
     length = sizeof(Record);
     status = GetRecord(rm::kGetPrevious, file, record.get(), &length, key, keyNumber, kNoLock, MainFileTable());
   }
+  if (items.empty()) return 0;
+  if (BeginSection(s, heading, name, 3)) return 1;
+  for (const Item& item : items)
+    if (AdvancePrintLines(s.p.font, s.p.dc, s.p.kind, 1) || PrintTextLine(s.p.font, s.p.dc, s.p.kind, item.line.c_str()) ||
+        PrintReportWrappedText(s.p, item.text))
+      return 1;
   return EndSection(s);
 }
 
+using FieldValueLines = std::vector<std::pair<std::string, std::string>>;
+
+// The user-defined fields of a record that hold a value, with their values.
+FieldValueLines CollectFieldValueLines(const std::string& id, uint16_t contact) {
+  FieldValueLines values;
+  if (OpenReportFile(kFieldValueFile, 0) == 0) {
+    if (OpenReportFile(kDefinitionFile, 0) == 0) {
+      for (const EntryFieldValue& value : ReadEntryFieldValues(id, contact, true))
+        // A value left empty says nothing about the entry.
+        if (!value.text.empty()) values.emplace_back(value.name, value.text);
+      CloseDataFile(kDefinitionFile, MainFileTable());
+    }
+    CloseDataFile(kFieldValueFile, MainFileTable());
+  }
+  return values;
+}
+
+int PrintFieldValues(const ReportPrint& p, const FieldValueLines& values, int labelWidth) {
+  if (RtfModeActive()) {
+    RtfTabStops stops{};
+    stops.positions[0] = ColumnsToTwips(p.dc, p.font, labelWidth);
+    if (!WriteRtfParagraphTabs(kRtfDefaultTab, 1, stops)) return 1;
+  }
+  for (const auto& [field, value] : values) {
+    if (RtfModeActive()) {
+      if (!WriteRtfText(field) || !WriteRtfTabs(1)) return 1;
+    } else if (PrintTextInColumn(p.font, p.dc, p.kind, field, 0, labelWidth)) {
+      return 1;
+    }
+    if (PrintReportWrappedText(p, value, RtfModeActive() ? 0 : labelWidth)) return 1;
+  }
+  return 0;
+}
+
 int PrintEntryFieldValues(const Section& s, const std::string& id, uint16_t contact, const std::string& name) {
-  if (BeginSection(s, kFieldValuesHeading, name)) return 1;
-  if (PrintFieldValueLines(s.p, id, contact, s.labelWidth)) return 1;
+  const FieldValueLines values = CollectFieldValueLines(id, contact);
+  if (values.empty()) return 0;
+  if (BeginSection(s, kFieldValuesHeading, name) || PrintFieldValues(s.p, values, s.labelWidth)) return 1;
   return EndSection(s);
 }
 
@@ -206,7 +268,6 @@ struct DocumentItem {
 };
 
 int PrintEntryDocuments(const Section& s, const std::string& id, uint16_t contact, const std::string& name) {
-  if (BeginSection(s, kDocumentsHeading, name)) return 1;
   std::vector<DocumentItem> documents;
   if (OpenReportFile(kDocumentFile, 0) == 0) {
     auto record = std::make_unique<DocumentRecord>();
@@ -236,8 +297,9 @@ int PrintEntryDocuments(const Section& s, const std::string& id, uint16_t contac
     if (ka != kb) return ka > kb;
     return CollateCompare(a.description.c_str(), b.description.c_str()) < 0;
   });
+  if (documents.empty()) return 0;
   const ReportPrint& p = s.p;
-  if (WriteDateTimeTabs(p)) return 1;
+  if (BeginSection(s, kDocumentsHeading, name) || WriteDateTimeTabs(p)) return 1;
   for (const DocumentItem& d : documents) {
     const std::string date = ReportDateText(d.date);
     const bool hasTime = d.time.hour || d.time.minute || d.time.second;
@@ -256,17 +318,15 @@ int PrintEntryDocuments(const Section& s, const std::string& id, uint16_t contac
 
 int PrintEntryNotes(const Section& s, const std::string& id, uint16_t contact, const std::string& name,
                     bool mostRecentOnly, bool withContacts) {
-  if (BeginSection(s, mostRecentOnly ? kMostRecentNoteHeading : kNotesHeading, name)) return 1;
-  std::vector<NoteItem> notes;
-  if (OpenReportFile(kNoteFile, 0) == 0) {
-    NotesReportFilter every;
-    notes = CollectEntryNotes(id, contact, withContacts, every);
-    if (mostRecentOnly && notes.size() > 1) notes.resize(1);
-    const int stop = PrintNotesWithHeadings(s.p, notes, false, nullptr);
-    CloseDataFile(kNoteFile, MainFileTable());
-    if (stop) return 1;
-  }
-  return EndSection(s);
+  if (OpenReportFile(kNoteFile, 0) != 0) return 0;
+  NotesReportFilter every;
+  std::vector<NoteItem> notes = CollectEntryNotes(id, contact, withContacts, every);
+  if (mostRecentOnly && notes.size() > 1) notes.resize(1);
+  const int stop = !notes.empty() && (BeginSection(s, mostRecentOnly ? kMostRecentNoteHeading : kNotesHeading, name, 3) ||
+                                      PrintNotesWithHeadings(s.p, notes, false, nullptr));
+  CloseDataFile(kNoteFile, MainFileTable());
+  if (stop) return 1;
+  return notes.empty() ? 0 : EndSection(s);
 }
 
 struct Printer {
@@ -303,7 +363,6 @@ struct Printer {
   }
 
   int Contacts(const std::string& id, const std::string& name) {
-    if (BeginSection({p, thin, labelWidth}, kContactsHeading, name)) return 1;
     std::vector<EntryRecord> contacts;
     auto record = std::make_unique<EntryRecord>();
     EntryKey key = MakeEntryKey(id.c_str(), 1);
@@ -326,8 +385,11 @@ struct Printer {
     std::stable_sort(contacts.begin(), contacts.end(), [](const EntryRecord& a, const EntryRecord& b) {
       return CollateCompare(ReportEntryName(a).c_str(), ReportEntryName(b).c_str()) < 0;
     });
+    if (contacts.empty()) return 0;
+    if (BeginSection({p, thin, labelWidth}, kContactsHeading, name, 1 + ReportEntryBlockLineCount(contacts.front())))
+      return 1;
     for (const EntryRecord& contact : contacts) {
-      if (AdvancePrintLines(p.font, p.dc, p.kind, 1) || PrintReportEntryBlock(p, contact) ||
+      if (PrintEntryHeading(p, contact) ||
           AdvancePrintLines(p.font, p.dc, p.kind, 1) || Sections(contact, ReportEntryName(contact), true))
         return 1;
     }
@@ -340,30 +402,7 @@ struct Printer {
 }  // namespace
 
 int PrintFieldValueLines(const ReportPrint& p, const std::string& id, uint16_t contact, int labelWidth) {
-  std::vector<std::pair<std::string, std::string>> values;
-  if (OpenReportFile(kFieldValueFile, 0) == 0) {
-    if (OpenReportFile(kDefinitionFile, 0) == 0) {
-      for (const EntryFieldValue& value : ReadEntryFieldValues(id, contact, true))
-        // A value left empty says nothing about the entry.
-        if (!value.text.empty()) values.emplace_back(value.name, value.text);
-      CloseDataFile(kDefinitionFile, MainFileTable());
-    }
-    CloseDataFile(kFieldValueFile, MainFileTable());
-  }
-  if (RtfModeActive()) {
-    RtfTabStops stops{};
-    stops.positions[0] = ColumnsToTwips(p.dc, p.font, labelWidth);
-    if (!WriteRtfParagraphTabs(kRtfDefaultTab, 1, stops)) return 1;
-  }
-  for (const auto& [field, value] : values) {
-    if (RtfModeActive()) {
-      if (!WriteRtfText(field) || !WriteRtfTabs(1)) return 1;
-    } else if (PrintTextInColumn(p.font, p.dc, p.kind, field, 0, labelWidth)) {
-      return 1;
-    }
-    if (PrintReportWrappedText(p, value, RtfModeActive() ? 0 : labelWidth)) return 1;
-  }
-  return 0;
+  return PrintFieldValues(p, CollectFieldValueLines(id, contact), labelWidth);
 }
 
 void ApplyDetailReportRights(DetailReportSections* sections) {
@@ -408,8 +447,7 @@ int PrintEntryDetailReport(PrintDc* dc, int kind, int, const QFont& font, std::a
       break;
     }
     const std::string name = entries[i].name.empty() ? ReportEntryName(entry) : entries[i].name;
-    stop = AdvancePrintLines(&font, dc, kind, 1) || PrintReportEntryBlock(p, entry) ||
-           AdvancePrintLines(&font, dc, kind, 1) || printer.Sections(entry, name, false) ||
+    stop = PrintEntryHeading(p, entry) || AdvancePrintLines(&font, dc, kind, 1) || printer.Sections(entry, name, false) ||
            AdvancePrintLines(&font, dc, kind, 1);
     if (stop) break;
     if (sections.noPageBreaks) DrawHorizontalRule(dc, &heavy);

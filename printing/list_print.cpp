@@ -10,9 +10,14 @@
 #include "printing/print_helpers.h"
 #include "printing/rtf_writer.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/codepage/cp1252.h"
+
 #include <algorithm>
+#include <climits>
+#include <memory>
 
 bool ListPrintOmitLastColumn = false;
 int PrintCurrentEntryOnly = 0;
@@ -33,33 +38,116 @@ int AlignmentOf(std::uint32_t flags) {
   return right ? kPrintAlignRight : kPrintAlignLeft;
 }
 
-// The printed geometry of a list's columns in the job font.
-struct ListColumns {
+}  // namespace
+
+// The printed geometry of a list's columns in the job font, measured once per print.
+struct ListPrintLayout {
   int count = 0;
   std::vector<int> right;       // colRight per column, in print columns
-  std::vector<bool> empty;      // no wider than the column before it
+  std::vector<bool> empty;      // no wider than the column before it on the screen
   std::vector<std::uint32_t> flags;
   std::vector<std::string> headings;
+  int stop = 0;                 // the row callback said stop while values were measured
 
   int Start(int i) const { return i == 0 ? 0 : right[i - 1] + 2; }
   int Width(int i) const { return i == 0 ? right[0] - 1 : right[i] - right[i - 1] - 1; }
 };
 
-ListColumns MeasureListColumns(HWND list, PrintDc* dc, const QFont& font) {
+namespace {
+
+using ListColumns = ListPrintLayout;
+
+// Columns of the body font that a text takes in font f, rounded up.
+int ColumnsFor(PrintDc* dc, const QFont& body, const QFont& f, std::string_view text) {
+  const int unit = std::max(1, QFontMetrics(body, dc->device).averageCharWidth());
+  const int width = QFontMetrics(f, dc->device).horizontalAdvance(AnsiToQString(text));
+  return (width + unit - 1) / unit;
+}
+
+// Narrows the widest columns first until all fit in `room` columns, never below
+// what a column's heading needs; what still does not fit is cut at the margin.
+void FitColumnWidths(std::vector<int>& widths, const std::vector<int>& least, int room) {
+  auto total = [&](int cap) {
+    long sum = 0;
+    for (size_t i = 0; i < widths.size(); ++i) sum += std::min(widths[i], std::max(cap, least[i]));
+    return sum;
+  };
+  if (widths.empty() || total(INT_MAX) <= room) return;
+  int low = 0, high = *std::max_element(widths.begin(), widths.end());
+  while (low < high) {
+    const int cap = (low + high + 1) / 2;
+    if (total(cap) <= room) low = cap;
+    else high = cap - 1;
+  }
+  for (size_t i = 0; i < widths.size(); ++i) widths[i] = std::min(widths[i], std::max(low, least[i]));
+}
+
+bool IsAddressBookListWindow(HWND list);
+ListState* PrivateListStateOf(HWND list);
+int Ask(const ListPrintParameters& p, ItemNode* node, int column, std::string* text, int* weight, int* indent);
+
+// A printed column is as wide as its heading and its widest value need (the
+// screen's widths cut both), the columns together within the page.
+ListColumns MeasureListColumns(const ListPrintParameters& p, PrintDc* dc, const QFont& font) {
   ListColumns c;
-  const ListColumn* edges = GetListColumnEdges(list);
-  c.count = GetListColumnCount(list);
+  const ListColumn* edges = GetListColumnEdges(p.list);
+  c.count = GetListColumnCount(p.list);
   if (ListPrintOmitLastColumn && c.count > 0) --c.count;
   if (!edges || c.count < 0) c.count = 0;
+  QFont heading = font;
+  heading.setBold(true);
+  heading.setUnderline(true);
+  std::vector<int> widths(static_cast<size_t>(c.count), 0), least(static_cast<size_t>(c.count), 0);
   int previousEdge = 0;
   for (int i = 0; i < c.count; ++i) {
-    c.right.push_back(MeasureColumnsForChars(dc, &font, edges[i].rightEdge + 1));
     c.empty.push_back(i == 0 ? edges[i].rightEdge <= 0 : edges[i].rightEdge <= previousEdge);
     c.flags.push_back(edges[i].flags);
     c.headings.emplace_back(edges[i].heading, strnlen(edges[i].heading, sizeof edges[i].heading));
     previousEdge = std::max(previousEdge, edges[i].rightEdge);
+    if (!c.empty[i]) least[i] = widths[i] = ColumnsFor(dc, font, heading, c.headings[i]);
+  }
+  if (p.rowText) {
+    // Measuring adds nothing to the totals: the rows are asked again when printed.
+    ListTotals* sums = activeTotals;
+    activeTotals = nullptr;
+    const bool addressBook = IsAddressBookListWindow(p.list);
+    for (ItemNode* node : ListRowsToPrint(p.list, addressBook || PrivateListStateOf(p.list))) {
+      if (addressBook && node->data && RowStale(node->data)) RereadEntryNode(node);
+      for (int i = 0; i < c.count && !c.stop; ++i) {
+        if (c.empty[i]) continue;
+        std::string text;
+        int weight = 1, indent = 0;
+        c.stop = Ask(p, node, i, &text, &weight, &indent);
+        widths[i] = std::max(widths[i], ColumnsFor(dc, font, font, text) + std::max(0, indent));
+      }
+      if (c.stop) break;
+    }
+    activeTotals = sums;
+  }
+  int left = 0, right = 0;
+  GetPrintMargins(&left, &right, nullptr, nullptr);
+  // Every column but the first takes a separator column and a blank before it.
+  const int gaps = 2 * std::max(0, c.count - 1) + 1;
+  FitColumnWidths(widths, least, DeviceWidthToColumns(&font, dc, right - left) - gaps);
+  for (int i = 0; i < c.count; ++i) {
+    const int before = i == 0 ? 0 : c.right[i - 1];
+    if (c.empty[i]) c.right.push_back(before);
+    else c.right.push_back(i == 0 ? widths[i] + 1 : before + widths[i] + 2);
   }
   return c;
+}
+
+// The layout of this print: measured by whichever of the heading and the rows
+// comes first, under the list state that describes the rows.
+const ListColumns& LayoutOf(const ListPrintParameters& p, PrintDc* dc, const QFont& font) {
+  if (!p.layout) {
+    auto layout = std::make_shared<ListColumns>();
+    auto measure = [&] { *layout = MeasureListColumns(p, dc, font); };
+    if (ListState* state = PrivateListStateOf(p.list)) WithListState(state, measure);
+    else measure();
+    p.layout = layout;
+  }
+  return *p.layout;
 }
 
 // The list state that describes a list's rows, when it is not the Address Book's.
@@ -205,7 +293,8 @@ int PrintListColumnHeadings(PrintDc* dc, int kind, int, const QFont& font, const
                             std::any& parameters) {
   const auto* p = std::any_cast<ListPrintParameters>(&parameters);
   if (!p || !GetListWindowData(p->list)) return 0;
-  const ListColumns c = MeasureListColumns(p->list, dc, font);
+  const ListColumns& c = LayoutOf(*p, dc, font);
+  if (c.stop) return 1;
   if (RtfModeActive()) {
     if (!WriteRtfTableRowStart(dc, &font, 1, c.right.data(), c.count, true) ||
         !SetRtfFontForPrintKind(kind, true, true, false))
@@ -233,8 +322,9 @@ int PrintListRows(PrintDc* dc, int kind, int, const QFont& font, std::any& param
   const bool entryRows = addressBook || state;
   int result = 0;
   auto body = [&] {
+    const ListColumns& c = LayoutOf(*p, dc, font);
+    if ((result = c.stop) != 0) return;
     ListTotalsScope sums(totals);
-    const ListColumns c = MeasureListColumns(p->list, dc, font);
     const QPen thin = CreatePrintPen(kind, 1);
     const int lines = std::max(1, GetListRowLines(p->list));
     for (ItemNode* node : ListRowsToPrint(p->list, entryRows)) {

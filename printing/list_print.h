@@ -9,6 +9,7 @@
 #include "printing/print_job.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,15 @@
 using ListRowTextCallback =
     std::function<int(ItemNode* node, int* separatorWeight, std::string* text, int column, int* indent)>;
 
+struct ListPrintLayout;
 struct ListPrintParameters {
   HWND list;
   ListRowTextCallback rowText;  // none: nothing is printed
   // A totals row at the end; honoured only for the Address Book and Contacts lists.
   bool totals = false;
+  // The columns as this print measured them (headings and rows share it); made by
+  // the first page.
+  mutable std::shared_ptr<const ListPrintLayout> layout;
 };
 
 // Left out of headings and rows while set (callers set it around one print).

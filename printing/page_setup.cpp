@@ -144,6 +144,12 @@ bool RefreshPrinterCapabilities(PageSetupState& state, UserRecord& user) {
   state.firstBin = IndexOfCode(state.firstBins, setting.binFirst);
   state.otherBin = IndexOfCode(state.otherBins, setting.binOther);
 
+  // With no printer at all the printout goes to a PDF file, which takes any paper.
+  if (device.empty())
+    for (const PaperCodeEntry& entry : PaperCodeTable())
+      if (PaperCodeOfPageSize(entry.size) == entry.code) state.capabilities.papers.push_back({entry.code, {}});
+  constexpr int kEnvelopeKind = 3;
+  if (state.kind == kEnvelopeKind && setting.paperSize == 0) setting.paperSize = DefaultEnvelopePaperCode();
   state.papers.clear();
   for (const DeviceChoice& paper : state.capabilities.papers)
     state.papers.push_back({paper.code, paper.name.empty() ? PaperName(paper.code) : paper.name});
@@ -152,6 +158,8 @@ bool RefreshPrinterCapabilities(PageSetupState& state, UserRecord& user) {
   if (setting.paperSize != kCustomPaperCode && IndexOfCode(state.papers, setting.paperSize) < 0)
     setting.paperSize = 0;
   state.paper = IndexOfCode(state.papers, setting.paperSize);
+  // An envelope prints with its long side across: the page shows it so.
+  if (state.kind == kEnvelopeKind && IsEnvelopePaperCode(setting.paperSize)) state.landscape = true;
   return known;
 }
 

@@ -129,7 +129,7 @@ int PrintNotesPane(HWND list, HWND owner) {
   PrintCopiesOptions options;
   if (!RunListPrintOptionsDialog(owner, &options, true, false)) return 1;
   PaneParameters p;
-  p.list = ListPrintParameters{list, NoteRowText, false};
+  p.list = ListPrintParameters{list, NoteRowText, false, {}};
   p.entryId = NotesShownEntryId;
   p.contact = NotesShownContact == kNoShownContact ? 0 : NotesShownContact;
   p.wholeNotes = options.layout == 1;
@@ -141,7 +141,7 @@ int PrintFieldValuesPane(HWND list, HWND owner) {
   PrintCopiesOptions options;
   if (!RunPrintCopiesDialog(owner, &options, false) || options.output.copies < 1) return 1;
   PaneParameters p;
-  p.list = ListPrintParameters{list, FieldValueRowPrintText, false};
+  p.list = ListPrintParameters{list, FieldValueRowPrintText, false, {}};
   p.entryId = FieldValuesPaneEntry.id;
   p.contact = FieldValuesPaneEntry.contact;
   return RunPanePrint(list, owner, kTextFieldValuesTitle, options, p, PrintFieldValuesBody);

@@ -86,7 +86,7 @@ int PrintListCommand(HWND window, int listSelector) {
   if (!RunListReportDialog(window, &options)) return 1;
   if (options.layout == 0)
     return RunReportCopies(window, GetMainFrameWindow(), list, options.output, options.title, PrintListColumnHeadings,
-                           PrintListRows, ListPrintParameters{list, CellFormatter(combined), options.totals});
+                           PrintListRows, ListPrintParameters{list, CellFormatter(combined), options.totals, {}});
   return RunReportCopies(window, GetMainFrameWindow(), list, options.output, options.title, nullptr, PrintListRecords,
                          ListRecordParameters{list, options.fieldNames, options.totals});
 }

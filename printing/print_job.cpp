@@ -17,7 +17,11 @@
 #include "printing/print_helpers.h"
 #include "printing/printer_device.h"
 #include "printing/rtf_writer.h"
+#include "platform/codepage/cp1252.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -31,6 +35,11 @@ namespace {
 constexpr int kTextNoPrinter = 214;
 constexpr int kTextMarginsOutside = 215;
 constexpr int kTextDocumentFailed = 216;
+constexpr int kTextFileNotWritten = 33660;
+constexpr int kTextNoSuchFolder = 33661;
+constexpr int kTextNotAFolder = 33662;
+constexpr int kTextFolderReadOnly = 33663;
+constexpr int kTextFileReadOnly = 33664;
 constexpr int kTextPageNumber = 298;
 constexpr int kTextRtfPageWord = 3611;
 constexpr int kTextRtfPageField = 3612;
@@ -94,7 +103,7 @@ INT_PTR PrintAbortDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       const int kind = job ? job->kind : 0;
       SetDlgItemText(dialog, 101, Text(kind >= 0 && kind <= 3 ? kTextPrintingKind + kind : kTextPrintingOther));
       SetDlgItemText(dialog, 102, Text(kTextPrintingOn));
-      const auto& s = SettingOf(kind);
+      const PrinterSetting s = PrintSettingOfKind(SettingOf(kind), kind);
       SetDlgItemText(dialog, 103, FormatText(Text(kTextPrinterAndPort), FieldText(s.device, sizeof s.device).c_str(),
                                              FieldText(s.port, sizeof s.port).c_str()));
       SetDlgItemText(dialog, 105, "");
@@ -198,6 +207,40 @@ void ReleaseJobFont(std::optional<QFont>* holder) {
   engineOwnsFont = false;
 }
 
+// Why a printout cannot go into the file: the folder is missing, is a file, or may
+// not be written, or the file may not; else what the system says.
+std::string PrintFileProblem(const QString& file) {
+  const QFileInfo info(file);
+  const QFileInfo folder(info.absolutePath());
+  const std::string folderText = QStringToAnsi(QDir::toNativeSeparators(folder.filePath()));
+  if (!folder.exists()) return FormatText(Text(kTextNoSuchFolder), folderText.c_str());
+  if (!folder.isDir()) return FormatText(Text(kTextNotAFolder), folderText.c_str());
+  if (!folder.isWritable()) return FormatText(Text(kTextFolderReadOnly), folderText.c_str());
+  if (info.exists() && !info.isWritable()) return Text(kTextFileReadOnly);
+  QFile probe(file);
+  const bool existed = info.exists();
+  if (probe.open(QIODevice::Append)) {
+    probe.close();
+    if (!existed) probe.remove();
+    return {};
+  }
+  return QStringToAnsi(probe.errorString());
+}
+
+// The document could not begin: a file named for the printout is named with the
+// reason, any other failure is the printer's.
+void ReportDocumentFailed(const QPrinter& printer) {
+  const QString file = printer.outputFileName();
+  if (printer.outputFormat() == QPrinter::PdfFormat && !file.isEmpty()) {
+    std::string reason = PrintFileProblem(file);
+    if (!reason.empty()) {
+      ShowInfoMessage(kTextFileNotWritten, QStringToAnsi(QDir::toNativeSeparators(file)).c_str(), reason.c_str());
+      return;
+    }
+  }
+  ShowInfoMessage(kTextDocumentFailed);
+}
+
 // Modes 1 and 5.
 int PrintOnPaper(std::optional<QFont>* holder) {
   printFailed = false;
@@ -207,7 +250,8 @@ int PrintOnPaper(std::optional<QFont>* holder) {
   ConvertMetricPrintSettings(kind);
   job->pageNumber = 1;
 
-  std::unique_ptr<QPrinter> printer = CreatePrinterDeviceContext(setting, job->draft, false, PrinterPurpose::kPrint);
+  const PrinterSetting used = PrintSettingOfKind(setting, kind);
+  std::unique_ptr<QPrinter> printer = CreatePrinterDeviceContext(used, job->draft, false, PrinterPurpose::kPrint);
   if (!printer) {
     // Without a printer the pages go to a PDF file the user names.
     std::string file;
@@ -215,7 +259,7 @@ int PrintOnPaper(std::optional<QFont>* holder) {
     if (chosen == 1) {
       const std::string previous = PrinterOutputFile();
       SetPrinterOutputFile(file);
-      printer = CreatePrinterDeviceContext(setting, job->draft, false, PrinterPurpose::kPrint);
+      printer = CreatePrinterDeviceContext(used, job->draft, false, PrinterPurpose::kPrint);
       SetPrinterOutputFile(previous);
     }
     if (!printer) {
@@ -246,7 +290,7 @@ int PrintOnPaper(std::optional<QFont>* holder) {
 
   QPainter painter;
   if (!painter.begin(printer.get())) {
-    ShowInfoMessage(kTextDocumentFailed);
+    ReportDocumentFailed(*printer);
     printFailed = true;
   } else {
     jobPrinter = printer.get();
@@ -476,7 +520,8 @@ QPrinter* BeginPrintPreview(bool* failed) {
   FillDefaultPrinter(setting);
   ConvertMetricPrintSettings(job->kind);
   job->pageNumber = 1;
-  previewReference = CreatePrinterDeviceContext(setting, job->draft, false, PrinterPurpose::kMeasure);
+  previewReference =
+      CreatePrinterDeviceContext(PrintSettingOfKind(setting, job->kind), job->draft, false, PrinterPurpose::kMeasure);
   if (!previewReference) {
     if (failed) *failed = true;
     return nullptr;

@@ -1,5 +1,7 @@
 #include "printing/printer_settings.h"
 
+#include <QLocale>
+
 #include "printing/printer_device.h"
 
 #include <QFontDatabase>
@@ -265,6 +267,23 @@ QPageSize PageSizeOfSetting(const PrinterSetting& setting) {
   }
   const QPageSize::PageSizeId id = PageSizeOfPaperCode(setting.paperSize);
   return id == QPageSize::Custom ? QPageSize() : QPageSize(id);
+}
+
+bool IsEnvelopePaperCode(int code) { return (code >= 19 && code <= 23) || (code >= 27 && code <= 38) || code == 47; }
+
+int16_t DefaultEnvelopePaperCode() {
+  constexpr int16_t kEnvelopeDl = 27;
+  constexpr int16_t kEnvelope10 = 20;
+  return QLocale::system().measurementSystem() == QLocale::MetricSystem ? kEnvelopeDl : kEnvelope10;
+}
+
+PrinterSetting PrintSettingOfKind(const PrinterSetting& setting, int kind) {
+  constexpr int kEnvelopeKind = 3;
+  PrinterSetting used = setting;
+  if (kind != kEnvelopeKind) return used;
+  if (used.paperSize == 0) used.paperSize = DefaultEnvelopePaperCode();
+  if (IsEnvelopePaperCode(used.paperSize)) used.landscape = 1;
+  return used;
 }
 
 // ---- Installed printers -------------------------------------------------------------

@@ -72,6 +72,16 @@ int16_t PaperCodeOfPageSize(QPageSize::PageSizeId size);
 // 256 (metric or not), else the table's size; none for an unknown code.
 QPageSize PageSizeOfSetting(const PrinterSetting& setting);
 
+// Whether a paper code names an envelope.
+bool IsEnvelopePaperCode(int code);
+// The envelope offered when an envelope setting names no paper: DL where the system
+// measures in metric, else the common #10.
+int16_t DefaultEnvelopePaperCode();
+// The setting a job of the kind prints with: an envelope job without a paper of its
+// own takes the default envelope, and an envelope is printed with its long side
+// across (the address runs along it), whatever orientation the setting holds.
+PrinterSetting PrintSettingOfKind(const PrinterSetting& setting, int kind);
+
 // ---- Installed printers -------------------------------------------------------------
 struct InstalledPrinter {
   std::string device;

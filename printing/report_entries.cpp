@@ -82,8 +82,13 @@ std::string ReportEntryName(const EntryRecord& entry) {
   return name;
 }
 
-int PrintReportEntryBlock(const ReportPrint& p, const EntryRecord& entry) {
-  std::vector<std::string> lines;
+namespace {
+
+// The name and address lines of an entry's block, and its phone numbers beside
+// them (the lines run on, empty, while numbers are left).
+void EntryBlockLines(const EntryRecord& entry, std::vector<std::string>* linesOut, std::vector<std::string>* phonesOut) {
+  std::vector<std::string>& lines = *linesOut;
+  std::vector<std::string>& phones = *phonesOut;
   lines.push_back(ReportEntryName(entry));
   const EntryKey key = entry.key;
   if (key.Contact_Number != 0 && entry.Company[0]) lines.push_back(FieldText(entry.Company, sizeof entry.Company));
@@ -96,10 +101,22 @@ int PrintReportEntryBlock(const ReportPrint& p, const EntryRecord& entry) {
   if (!postal.empty()) place += (place.empty() ? "" : "  ") + postal;
   if (!place.empty()) lines.push_back(place);
   if (entry.country[0]) lines.push_back(FieldText(entry.country, sizeof entry.country));
-  std::vector<std::string> phones;
   for (const EntryPhone& phone : entry.phones)
     if (phone.number[0]) phones.push_back(FieldText(phone.number, sizeof phone.number));
   while (lines.size() < phones.size()) lines.emplace_back();
+}
+
+}  // namespace
+
+int ReportEntryBlockLineCount(const EntryRecord& entry) {
+  std::vector<std::string> lines, phones;
+  EntryBlockLines(entry, &lines, &phones);
+  return static_cast<int>(lines.size());
+}
+
+int PrintReportEntryBlock(const ReportPrint& p, const EntryRecord& entry) {
+  std::vector<std::string> lines, phones;
+  EntryBlockLines(entry, &lines, &phones);
 
   if (RtfModeActive()) {
     RtfTabStops stops{};

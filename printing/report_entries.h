@@ -62,6 +62,8 @@ int PrintReportPageBreak(const ReportPrint& p);
 // Name, company (of a contact), address lines, and the telephone numbers right
 // aligned on the first lines; in the bold font. 1 to stop.
 int PrintReportEntryBlock(const ReportPrint& p, const EntryRecord& entry);
+// The lines that block takes.
+int ReportEntryBlockLineCount(const EntryRecord& entry);
 
 // The framework's numbering of the rights words (0 the Address Book's).
 enum ReportRightsWord { kAddressBookRightsWord = 0, kCategoriesRightsWord = 1, kDefinitionsRightsWord = 2,

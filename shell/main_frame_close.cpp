@@ -10,6 +10,7 @@
 #include "data/file_table.h"
 #include "data/record_calls.h"
 #include "folders/folder_directory.h"
+#include "folders/folder_presence.h"
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/timers.h"
@@ -134,6 +135,8 @@ void CMainFrame::OnCloseFolder() {
   Seams().shutdownTelephony();
   CloseAllDataWindows(1);
   CloseAllDataFiles();
+  // Nobody works in the folder from here any more: others may restore it.
+  ReleaseFolderMark();
   userLoggedIn_ = false;
   SetMainWindowTitle("");
   SetCurrentFolderName("");

@@ -5,7 +5,9 @@
 #include "core/main_timer_tick.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "folders/folder_directory.h"
 #include "folders/open_folder.h"
+#include "data/config_file.h"
 #include "data/file_table.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window_messages.h"
@@ -128,7 +130,17 @@ ShellSeams StandIns() {
   s.recordManagerVersion = [] { return GetRecordManagerVersion(nullptr); };
   s.handleStartupFile = RefuseStartupFile;
   s.openFolder = [](CMainFrame& frame, const char* path) {
-    return OpenFolder(HWND(&frame), path, path && path[0] ? 1 : 0, nullptr);
+    const int result = OpenFolder(HWND(&frame), path, path && path[0] ? 1 : 0, nullptr);
+    // A folder opened by path (the command line, the default folder) joins the folder
+    // directory, so the folder choosers and the backup list it as well.
+    if (result == kOpened && path && path[0]) {
+      const std::string entered = EnterFolderInDirectory(path, GetCurrentFolderName());
+      if (!entered.empty() && !GetCurrentFolderName()[0]) {
+        SetCurrentFolderName(entered.c_str());
+        SetMainWindowTitle(entered.c_str());
+      }
+    }
+    return result;
   };
   s.startTelephony = [](CMainFrame&, int) {};
   // The tours and the tip are the shell's own: they run unless a test watches them.

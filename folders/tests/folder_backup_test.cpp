@@ -3,13 +3,19 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "data/document_records.h"
 #include "data/note_records.h"
 #include "data/record_chunks.h"
 #include "folders/folder_backup.h"
+#include "folders/folder_directory.h"
 #include "folders_fixture.h"
 
 namespace fs = std::filesystem;
@@ -321,6 +327,108 @@ TEST_F(FolderBackupTest, ABackupOfAnotherFolderAsksOnceWithYesToAll) {
   EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, refused), 1);
   EXPECT_TRUE(refused.stopped);
   EXPECT_FALSE(fs::exists(MainFileTable()[kNoteFile].path));
+}
+
+// Regressions: the backup was offered the folder itself as its target, and a target
+// that is a file asked to make a folder there and then failed.
+TEST_F(FolderBackupTest, TheBackupIsOfferedAFolderOfItsOwnAndRefusesAFile) {
+  const std::string file = Folder("files") + "/notes.txt";
+  { std::ofstream(file) << "x"; }
+  std::string offered;
+  size_t boxesAtFile = 0;
+  OnDialogs({[](HWND tables) { Press(tables, IDOK); },
+             [&](HWND target) {
+               offered = Text(target, 102);
+               Type(target, 102, (file + "/backup").c_str());
+               Press(target, IDOK);
+               boxesAtFile = boxes_.size();
+               Type(target, 102, folder_.c_str());
+               Press(target, IDOK);
+             },
+             [&](HWND again) {
+               EXPECT_EQ(Text(again, 102), folder_ + "/") << "asked again after the folder itself";
+               Press(again, IDCANCEL);
+             },
+             [](HWND tables) { Press(tables, IDCANCEL); }});
+  CloseAllDataFiles();
+  BackUpOrRestoreFolder(HWND(), folder_.c_str(), 1, false);
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_NE(offered.rfind(UserDocumentsFolder(), 0), std::string::npos) << offered;
+  EXPECT_NE(offered, folder_);
+  ASSERT_GE(boxes_.size(), 2u);
+  ASSERT_EQ(boxesAtFile, 1u);
+  EXPECT_NE(boxes_[0].text.find(file + " is a file"), std::string::npos) << boxes_[0].text;
+  EXPECT_FALSE(fs::exists(file + "/backup"));
+  EXPECT_NE(boxes_[1].text.find("being backed up"), std::string::npos) << boxes_[1].text;
+  EXPECT_FALSE(fs::exists(folder_ + "/KVZ.SAV"));
+}
+
+// Regression: a backup cancelled inside a table marked the cut part as the table's
+// last, and the restore put back 10 of 40 notes and said nothing.
+TEST_F(FolderBackupTest, ABackupCancelledInsideATableIsRefusedByTheRestore) {
+  BackupMedium medium = Medium(Folder("backup"));
+  BackupRun run;
+  run.cancelled = [](size_t row, int64_t processed) {
+    return FolderBackupTables()[row].file == kNoteFile && processed == 10;
+  };
+  EXPECT_EQ(BackUpFolderTables(AllRows(), medium, run), 1);
+  EXPECT_TRUE(run.stopped);
+
+  boxes_.clear();
+  BackupRun restore;
+  EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("incomplete"), std::string::npos) << boxes_[0].text;
+  EXPECT_NE(boxes_[0].text.find(GetText(GetFixedDisplayText(kNoteFile))), std::string::npos)
+      << "the cut table is named: " << boxes_[0].text;
+  EXPECT_EQ(ChangedFiles(), "") << "the folder keeps all 40 notes";
+  EXPECT_FALSE(fs::exists(folder_ + "/CRVRESTORE.TMP"));
+}
+
+// Regression: a restore replaced the data files another user had open, whose later
+// writes then went into the replaced files and were lost.
+TEST_F(FolderBackupTest, ARestoreWaitsUntilNoOneElseHasTheFolderOpenAndSaysWho) {
+  BackupMedium medium = Medium(Folder("backup"));
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  CloseAllDataFiles();
+  SetDataDirectory(folder_.c_str());
+
+  // Another session: its mark in the folder, locked, and the notes table open.
+  const std::string markPath = folder_ + "/CRVINUSE.otherhost.4242";
+  const int mark = ::open(markPath.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(mark, 0);
+  ASSERT_EQ(::flock(mark, LOCK_EX | LOCK_NB), 0);
+  ASSERT_EQ(::write(mark, "MARY", 4), 4);
+  // A session that ended without taking its mark away is nobody.
+  const std::string staleMark = folder_ + "/CRVINUSE.gonehost.17";
+  { std::ofstream(staleMark) << "PAUL"; }
+  uint8_t block[kPositionBlockBytes] = {};
+  char key[256] = {};
+  std::snprintf(key, sizeof key, "%s", MainFileTable()[kNoteFile].path);
+  char owner[1] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(CallRecordManager(rm::kOpen, block, owner, &length, key, rm::kOpenNormal), 0);
+
+  boxes_.clear();
+  BackupRun restore;
+  EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("MARY"), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(boxes_[0].text.find("PAUL"), std::string::npos) << boxes_[0].text;
+  EXPECT_NE(boxes_[0].text.find(GetText(GetFixedDisplayText(kNoteFile))), std::string::npos) << boxes_[0].text;
+  EXPECT_FALSE(fs::exists(staleMark)) << "a leftover mark is cleared";
+  EXPECT_EQ(ChangedFiles(), "");
+
+  // Once the other session has let go, the restore runs.
+  length = 0;
+  CallRecordManager(rm::kClose, block, nullptr, &length, key, 0);
+  ::close(mark);
+  boxes_.clear();
+  BackupRun again;
+  EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, again), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  fs::remove(markPath);
 }
 
 }  // namespace

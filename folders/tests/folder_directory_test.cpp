@@ -42,8 +42,10 @@ TEST_F(FoldersTest, NewDirectoryTakesTheDefaultFoldersThatExist) {
   WriteRegistryString(kMachineScope, String(3256).c_str(), String(3259).c_str(),
                       (Folder("x") + "/gone").c_str());
   ASSERT_EQ(OpenFolderDirectory(true), 0);
-  EXPECT_TRUE(FileExists((programFolder_ + "/KVZDIR.DAT").c_str()))
-      << "without a location the directory is made in the program folder";
+  const std::string own = RegistryUserFolder().toStdString();
+  EXPECT_TRUE(FileExists((own + "/KVZDIR.DAT").c_str()))
+      << "without a location the directory is made beside the user's own settings";
+  EXPECT_FALSE(FileExists((programFolder_ + "/KVZDIR.DAT").c_str()));
   auto entries = Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0], std::make_pair(1, std::string(GetText(3258))));
@@ -51,7 +53,53 @@ TEST_F(FoldersTest, NewDirectoryTakesTheDefaultFoldersThatExist) {
 
   char location[kFolderLocationSize + 1] = {};
   GetFolderDirectoryLocation(location);
-  EXPECT_EQ(std::string(location), programFolder_) << "found there and saved";
+  EXPECT_EQ(std::string(location), own) << "found there and saved";
+}
+
+// Regression: the directory lived in the program folder, which users may not write.
+// A directory found there (or a saved location naming the program folder) seeds
+// the user's own, which is used from then on; the program folder's is left alone.
+TEST_F(FoldersTest, AProgramFolderDirectorySeedsTheUsersOwn) {
+  ASSERT_EQ(SetFolderDirectoryFile(programFolder_.c_str()), 0);
+  ASSERT_EQ(OpenDataFile(kFolderDirectorySlot, rm::kOpenNormal, "", 0, MainFileTable(), 0), 0);
+  std::memset(&FolderEntry, 0, sizeof FolderEntry);
+  CopyTextField(FolderEntry.name, 32, "Installed");
+  CopyTextField(FolderEntry.path, 260, Folder("installed").c_str());
+  ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+  CloseFolderDirectory();
+  SaveFolderDirectoryLocation(programFolder_.c_str());
+
+  char location[kFolderLocationSize + 1] = {};
+  GetFolderDirectoryLocation(location);
+  const std::string own = RegistryUserFolder().toStdString();
+  EXPECT_EQ(std::string(location), own);
+  ASSERT_EQ(OpenFolderDirectory(false), 0);
+  EXPECT_EQ(FindFolderEntry(1, "Installed"), 1) << "the program folder's entries came along";
+  std::memset(&FolderEntry, 0, sizeof FolderEntry);
+  CopyTextField(FolderEntry.name, 32, "Mine");
+  CopyTextField(FolderEntry.path, 260, Folder("mine").c_str());
+  ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+  CloseFolderDirectory();
+
+  ASSERT_EQ(SetFolderDirectoryFile(programFolder_.c_str()), 0);
+  ASSERT_EQ(OpenDataFile(kFolderDirectorySlot, rm::kOpenNormal, "", 0, MainFileTable(), 0), 0);
+  EXPECT_EQ(FindFolderEntry(1, "Mine"), 0) << "the user's additions stay the user's";
+  CloseFolderDirectory();
+}
+
+// Regression: a folder opened by path (/P:) or made there was not in the folder
+// directory, so the backup and the folder chooser listed nothing.
+TEST_F(FoldersTest, AFolderOpenedByPathIsEnteredOnceUnderAName) {
+  const std::string sales = Folder("Sales");
+  EXPECT_EQ(EnterFolderInDirectory(sales.c_str(), ""), "Sales");
+  EXPECT_EQ(EnterFolderInDirectory((sales + "/").c_str(), ""), "Sales") << "the same folder is not entered again";
+  EXPECT_EQ(EnterFolderInDirectory(Folder("other/Sales").c_str(), ""), "Sales (2)") << "names stay apart";
+  EXPECT_EQ(EnterFolderInDirectory(Folder("named").c_str(), "Head Office"), "Head Office");
+  ASSERT_EQ(OpenFolderDirectory(false), 0);
+  EXPECT_EQ(Entries().size(), 3u);
+  ASSERT_EQ(FindFolderEntry(1, "Sales (2)"), 1);
+  EXPECT_EQ(FieldText(FolderEntry.path), Folder("other/Sales"));
+  CloseFolderDirectory();
 }
 
 TEST_F(FoldersTest, RegisteredFoldersAreAdoptedUpToTheFirstMissingNumber) {
@@ -112,11 +160,12 @@ TEST_F(FoldersTest, ListFileQuotesNamesAndPathsWithCommasOrQuotes) {
     ASSERT_EQ(AddFolderDirectoryEntry(), 0);
   }
   CloseFolderDirectory();
-  SaveFolderDirectoryLocation(programFolder_.c_str());
+  char location[kFolderLocationSize + 1] = {};
+  GetFolderDirectoryLocation(location);
 
   char listFile[kMaxPathLength] = {};
   ASSERT_EQ(WriteFolderListFile(listFile), 0);
-  EXPECT_EQ(std::string(listFile).rfind(programFolder_ + "/KVZ", 0), 0u) << "beside the directory file";
+  EXPECT_EQ(std::string(listFile).rfind(std::string(location) + "/KVZ", 0), 0u) << "beside the directory file";
   auto read = ReadFolderListFile(listFile);
   ASSERT_EQ(read.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {

@@ -281,6 +281,19 @@ TEST_F(NewFolderTest, EmptyNameIsRefused) {
   ASSERT_EQ(boxes_.size(), 1u);
 }
 
+// Regression: a new folder was offered inside the program folder.
+TEST_F(NewFolderTest, ANewFolderIsOfferedAmongTheUsersDocuments) {
+  std::string offered;
+  OnDialogs({[&](HWND dialog) {
+    Type(dialog, 102, "Sales");
+    offered = Text(dialog, 104);
+    Press(dialog, IDCANCEL);
+  }});
+  EXPECT_EQ(RunNewFolderDialog(HWND()), 0);
+  EXPECT_EQ(offered, UserDocumentsFolder() + "/Sales");
+  EXPECT_NE(offered.rfind(programFolder_, 0), 0u);
+}
+
 TEST_F(NewFolderTest, FolderListNewButtonMakesAndChoosesTheFolder) {
   const std::string target = Folder("work") + "/listed";
   std::vector<DialogAction> actions{[](HWND dialog) { Press(dialog, 104); }};

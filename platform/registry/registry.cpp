@@ -325,6 +325,11 @@ void SetRegistryFolder(const QString& folder) {
   RegistryStore::SetFolder(folder);
 }
 
+QString RegistryUserFolder() {
+  std::lock_guard guard(g_lock);
+  return RegistryStore::UserFolder();
+}
+
 QString RegistryWriteProblem() {
   std::lock_guard guard(g_lock);
   return RegistryStore::WriteProblem();

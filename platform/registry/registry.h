@@ -130,6 +130,11 @@ LSTATUS RegDeleteKey(HKEY key, const char* subKey);
 // before the change must not be used after it.
 void SetRegistryFolder(const QString& folder);
 
+// The folder the user's own settings are kept in: the folder SetRegistryFolder or
+// CRV_REGISTRY_DIR names, else the folder of the native user store (on Windows, the
+// user's application data folder). It may not exist yet.
+QString RegistryUserFolder();
+
 // Empty when the user's settings can be written where they are kept; else a sentence
 // that says what is wrong (the folder is a file, or it may not be written), for the
 // program to tell the user once at start.

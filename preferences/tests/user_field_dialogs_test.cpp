@@ -174,8 +174,16 @@ TEST_F(UserFieldDialogsTest, TableValuesEditorDeletesStoredValuesOnlyFromTheDefi
       Click(dialog, IDCANCEL);
     });
     ASSERT_EQ(ReadDefinitionName(region.fieldNumber, 0, nullptr), 0);
+    boxes_.clear();
     EXPECT_EQ(RunTableValuesEditor(HWND(), c.fromLookup, region.fieldNumber, 0), 0)
         << "nothing left to choose after the only value went";
+    // Regression: deleting one value asked about deleting the whole field and every
+    // value entries hold for it.
+    ASSERT_EQ(boxes_.size(), 1u) << c.fromLookup;
+    EXPECT_EQ(boxes_[0].text.find("field"), std::string::npos) << boxes_[0].text;
+    if (!c.fromLookup) {
+      EXPECT_NE(boxes_[0].text.find("North"), std::string::npos) << boxes_[0].text;
+    }
     char name[32];
     EXPECT_NE(ReadDefinitionName(region.fieldNumber, north, name), 0) << c.fromLookup;
     length = sizeof value;

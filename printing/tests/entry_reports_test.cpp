@@ -202,6 +202,43 @@ TEST_F(ReportsTest, DetailReportShowsOnlySectionsTheUserMayOpen) {
   EXPECT_NE(text.find("Visit the plant"), std::string::npos);
 }
 
+// Regression: sections with nothing in them printed their headings (Appointments,
+// Tasks, Documents of an entry that has none).
+TEST_F(ReportsTest, DetailReportLeavesOutSectionsWithNothingInThem) {
+  DetailReportOptions options;
+  options.sections.alternateAddresses = true;
+  options.sections.contacts = true;
+  options.entries = {Entry("GAMMA", 0, "Gamma Goods")};
+  ASSERT_EQ(RunDetailReport(HWND(), options), 0);
+  const std::string text = PdfText();
+  EXPECT_NE(text.find("old to-do"), std::string::npos) << text;
+  for (const char* empty : {"Alternate Addresses of", "Appointments of", "Tasks of", "Fields of", "Documents of",
+                            "Contacts of"})
+    EXPECT_EQ(text.find(empty), std::string::npos) << empty << " in\n" << text;
+}
+
+// Regression: an entry's name block or a section heading could be the last line of
+// a page, with what it introduces on the next.
+TEST_F(ReportsTest, DetailReportHeadingsKeepWithTheirFirstLines) {
+  DetailReportOptions options;
+  options.sections = {kReportFromAddressBook, true, true, true, true, true, true, false, true, true};
+  for (int i = 0; i < 12; ++i) options.entries.push_back(Entry("ACME", 0, "Acme Tools"));
+  // Short pages, so that page ends fall on every line of an entry's report.
+  UserRecordBuffer.user.printers[0].topMargin = 430;
+  UserRecordBuffer.user.printers[0].bottomMargin = 430;
+  ASSERT_EQ(RunDetailReport(HWND(), options), 0);
+  const std::vector<std::string> pages = PdfPages();
+  ASSERT_GT(pages.size(), 2u);
+  for (size_t page = 0; page + 1 < pages.size(); ++page) {
+    const QStringList lines = QString::fromStdString(pages[page]).split('\n', Qt::SkipEmptyParts);
+    QString last;
+    for (const QString& line : lines)
+      if (!line.trimmed().isEmpty()) last = line.trimmed();
+    EXPECT_FALSE(last.contains(" of Acme Tools") || last.startsWith("Acme Tools") || last.startsWith("Smith"))
+        << "page " << page + 1 << " ends with: " << last.toStdString();
+  }
+}
+
 // ---- The notes report ------------------------------------------------------------------
 
 int CountAfter(const std::string& text, const std::string& label) {

@@ -82,7 +82,7 @@ protected:
 
     // Column c of a row reads "<name>/<c>"; the totals row "sum/<c>".
     ListPrintParameters Parameters(bool totals = false) {
-        ListPrintParameters p{list, {}, totals};
+        ListPrintParameters p{list, {}, totals, {}};
         p.rowText = [](ItemNode* node, int*, std::string* text, int column, int*) {
             *text = (node ? std::string(node->name) : std::string("sum")) + "/" + std::to_string(column);
             return 0;

@@ -144,3 +144,37 @@ TEST_F(ListPrintFixture, RtfCellsCarryEveryValueWithItsEscapesWhole) {
     std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
     EXPECT_NE(rtf.find("\\{Caf\xE9\\} \\\\ 100\x80\\cell"), std::string::npos);
 }
+
+// Regression: printed columns took the screen's widths, so headings and values
+// were cut ("Sta", "Postal Cod"). A column is as wide as its heading and widest
+// value need, and the columns together stay within the page.
+TEST_F(ListPrintFixture, PrintedColumnsTakeTheWidthTheirHeadingsAndValuesNeedWithinThePage) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::string>> columns;  // screen edges cut them
+        std::vector<std::string> values;                   // per column
+        std::vector<std::string> whole;                    // read back whole
+    } cases[] = {
+        {"narrow screen columns",
+         {{2, "State"}, {5, "Postal Code"}, {7, "Country"}},
+         {"Massachusetts", "02139-4307", "United States"},
+         {"State", "Postal Code", "Country", "Massachusetts", "02139-4307", "United States"}},
+        {"one value wider than the page",
+         {{10, "Name"}, {60, "Remarks"}, {70, "City"}},
+         {"Quinn", std::string(400, 'w'), "Springfield"},
+         {"Name", "Remarks", "City", "Quinn", "Springfield"}},
+    };
+    for (const Case& c : cases) {
+        MakeList(c.columns, {"Row 0001"});
+        ListPrintParameters p = Parameters();
+        p.rowText = [&c](ItemNode*, int*, std::string* text, int column, int*) {
+            *text = c.values[static_cast<std::size_t>(column)];
+            return 0;
+        };
+        ASSERT_EQ(RunPrintJob(ListJob(kPrintToPrinter, p)), 0) << c.what;
+        const std::string text = Joined(PdfPages());
+        for (const std::string& word : c.whole) EXPECT_NE(text.find(word), std::string::npos) << c.what << ": " << word;
+        TearDown();
+        SetUp();
+    }
+}

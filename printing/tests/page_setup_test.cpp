@@ -306,3 +306,25 @@ TEST_F(PageSetupTest, CustomPaperOffersTheLargestSize) {
 }
 
 }  // namespace
+
+// Regression: with no printer installed (the printout goes to a PDF file) the Paper
+// list was empty, and envelopes printed on the default paper upright.
+TEST_F(PageSetupTest, WithoutAPrinterEveryPaperIsOfferedAndEnvelopesStartOnAnEnvelope) {
+  printers.installed.clear();
+  user->printers[3].paperSize = 0;
+  user->printers[3].landscape = 0;
+  Open(3);
+  EXPECT_GT(state.papers.size(), 20u);
+  bool envelopes = false;
+  for (const DeviceChoice& paper : state.papers) envelopes = envelopes || IsEnvelopePaperCode(paper.code);
+  EXPECT_TRUE(envelopes);
+  ASSERT_GE(state.paper, 0);
+  EXPECT_EQ(state.papers[state.paper].code, DefaultEnvelopePaperCode());
+  EXPECT_TRUE(state.landscape) << "an envelope is shown with its long side across";
+
+  // A report keeps its own paper.
+  user->printers[0].paperSize = 9;
+  Open(0);
+  ASSERT_GE(state.paper, 0);
+  EXPECT_EQ(state.papers[state.paper].code, 9);
+}

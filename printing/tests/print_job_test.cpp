@@ -5,11 +5,15 @@
 #include "printing/print_helpers.h"
 #include "printing/print_preview_window.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -256,4 +260,58 @@ TEST_F(PrintFixture, WithoutAPrinterThePrintoutGoesToTheFileTheUserNames) {
     const std::vector<std::string> pages = PdfPages();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NE(pages[0].find("Line 003"), std::string::npos);
+}
+
+// Regression: a printout into a file that could not be made said only "The
+// printer did not accept the document.": it names the file and the reason.
+TEST_F(PrintFixture, APrintoutIntoAFileThatCannotBeMadeSaysWhichAndWhy) {
+    const std::string base = folder.path().toStdString();
+    { std::ofstream(base + "/plain.txt") << "x"; }
+    QDir(folder.path()).mkdir("locked");
+    QFile::setPermissions(folder.path() + "/locked", QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        std::string file;
+        std::string reason;
+    } cases[] = {
+        {base + "/missing/out.pdf", "the folder " + base + "/missing does not exist"},
+        {base + "/plain.txt/out.pdf", base + "/plain.txt is a file, not a folder"},
+        {base + "/locked/out.pdf", "the folder " + base + "/locked may not be written"},
+    };
+    for (const Case& c : cases) {
+        if (c.file.find("locked") != std::string::npos && ::geteuid() == 0) continue;  // root writes anywhere
+        SetPrinterOutputFile(c.file);
+        BoxRecorder boxes;
+        EXPECT_NE(RunPrintJob(Report(kPrintToPrinter, NumberedLines(1))), 0) << c.file;
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.file;
+        EXPECT_NE(boxes.texts[0].find(c.file), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(c.reason), std::string::npos) << boxes.texts[0];
+    }
+    QFile::setPermissions(folder.path() + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetPrinterOutputFile(pdf);
+}
+
+// Regression: an envelope printed on the setting's default paper, upright (A4
+// portrait). It prints on an envelope with its long side across.
+TEST_F(PrintFixture, AnEnvelopeJobPrintsOnAnEnvelopeLongSideAcross) {
+    for (const int16_t paper : {int16_t(0), int16_t(27)}) {
+        PrinterSetting& envelope = UserRecordBuffer.user.printers[kPrintKindEnvelopes];
+        envelope.paperSize = paper;
+        envelope.landscape = 0;
+        PrintJobRequest request = Report(kPrintToPrinter, NumberedLines(1));
+        request.kind = kPrintKindEnvelopes;
+        ASSERT_EQ(RunPrintJob(std::move(request)), 0);
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(pdf)});
+        ASSERT_TRUE(info.waitForFinished(-1));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpression size("Page size:\\s+([0-9.]+) x ([0-9.]+) pts");
+        const QRegularExpressionMatch match = size.match(text);
+        ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+        const double width = match.captured(1).toDouble(), height = match.captured(2).toDouble();
+        EXPECT_GT(width, height) << "paper " << paper;
+        const QSizeF expected = QPageSize(PageSizeOfPaperCode(paper ? paper : DefaultEnvelopePaperCode()))
+                                    .size(QPageSize::Point);
+        EXPECT_NEAR(width, expected.height(), 2) << "paper " << paper;
+        EXPECT_NEAR(height, expected.width(), 2) << "paper " << paper;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
@@ -95,6 +96,16 @@ QString RegistryStore::WriteProblem() {
   if (file.exists() && !file.isWritable())
     return QStringLiteral("The settings file %1 cannot be written.").arg(file.filePath());
   return {};
+}
+
+QString RegistryStore::UserFolder() {
+  const QString folder = ActiveFolder();
+  if (!folder.isEmpty()) return folder;
+#ifdef Q_OS_WIN
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+#else
+  return QFileInfo(Of(RegistryScope::CurrentUser).settings_->fileName()).absolutePath();
+#endif
 }
 
 void RegistryStore::SetFolder(const QString& folder) {
