@@ -21,6 +21,7 @@
 //     mayViewFieldDefinition                 filled by the field definitions
 //   mayAccessEntry                           filled by folders/ (the access test)
 //   addWebPageNote                           filled by the Address Book windows
+//   startWithLastSessionList                 filled by the application shell
 
 #include "platform/ui/window_handle.h"
 
@@ -88,6 +89,9 @@ struct FrameworkSeams {
     std::function<bool(const std::string& id, int contact)> mayAccessEntry;
     // The automatic history note of kind 7 for an opened web page. Default: nothing.
     std::function<void(const std::string& id, int contact, const std::string& address)> addWebPageNote;
+    // The list the Address Book opens on, by the start-up setting or the user's
+    // answer: true for the last session's list. Unset: the last session's list.
+    std::function<bool()> startWithLastSessionList;
 };
 
 FrameworkSeams& GetFrameworkSeams();

@@ -2,7 +2,9 @@
 
 #include "addressbook/windows/field_value_rows.h"
 #include "addressbook/windows/note_rows.h"
+#include "core/busy_windows.h"
 #include "core/collation.h"
+#include "core/error_report.h"
 #include "core/text_store.h"
 #include "data/field_definitions.h"
 #include "data/file_table.h"
@@ -13,8 +15,13 @@
 #include "framework/item_list.h"
 #include "framework/window_operations.h"
 #include "core/help_context.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/ui/dialog_runtime.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
+#include "printing/mailing_address.h"
+#include "printing/list_print.h"
+#include "printing/list_print_dialogs.h"
 #include "printing/report_dialogs.h"
 #include "printing/report_settings.h"
 
@@ -40,7 +47,36 @@ constexpr uint16_t kFirstReservedField = 59900;
 constexpr uint16_t kOpportunityFieldBit = 0x8000;
 constexpr const char* kSettingsKey = "Custom Reports";
 
+// Message texts.
+constexpr int kTextNoReportTool = 36580;
+constexpr int kTextReportToolMissing = 36581;
+constexpr int kTextChooseReportTool = 36582;
+constexpr int kTextExportTitle = 36583;
+constexpr int kTextExportProgress = 36584;
+constexpr int kTextExportWriteFailed = 36585;
+constexpr int kTextDiskFull = 36586;
+constexpr int kTextToolNotStarted = 36587;
+constexpr int kTextNothingExported = 36588;
+constexpr int kReportFilesFilter = 36564;
+
 ProgramStarter starter;
+CustomReportFileChooser fileChooser;
+
+bool ReportToolRuns(const std::string& program) {
+  const QFileInfo info(QString::fromLocal8Bit(program.c_str()));
+  return !program.empty() && info.isFile() && info.isExecutable();
+}
+
+std::string ChooseCustomReportFile(HWND owner, int purpose) {
+  if (fileChooser) return fileChooser(owner, purpose);
+  if (BoxesUnattended()) return {};
+  const QString chosen =
+      purpose == kChooseReportTool
+          ? QFileDialog::getOpenFileName(owner.widget(), AnsiToQString(GetText(kTextChooseReportTool)))
+          : QFileDialog::getOpenFileName(owner.widget(), QString(), QString(),
+                                         AnsiToQString(GetText(kReportFilesFilter)));
+  return chosen.toLocal8Bit().toStdString();
+}
 
 std::string Text(const char* field, size_t width) { return FieldText(field, width); }
 
@@ -129,11 +165,23 @@ std::string CsvLine(const std::vector<std::string>& values, const std::vector<Cs
 std::vector<std::string> EntryCsvValues(const EntryRecord& entry, const std::vector<CsvColumn>& columns) {
   std::vector<std::string> values(columns.size());
   const EntryKey key = entry.key;
+  // The built-in columns hold what the merge fields of their names give: the
+  // address where the entry takes it from, no last name for a company, the owner
+  // mode as its text.
+  EntryRecord merged;
+  {
+    const EntryRecord saved = EntryBuffer;
+    EntryBuffer = entry;
+    std::string companyName;
+    bool otherRead = false;
+    LoadMailingRecord(&merged, &companyName, &otherRead);
+    EntryBuffer = saved;
+  }
   const std::vector<EntryFieldValue> fieldValues =
       ReadEntryFieldValues(Text(key.IDentification, sizeof key.IDentification), key.Contact_Number, false);
   for (size_t i = 0; i < columns.size(); ++i) {
     if (columns[i].builtIn >= 0) {
-      values[i] = BuiltInValue(entry, columns[i].builtIn);
+      values[i] = GetFieldText(merged, MergeFieldCode(kFirstBuiltInText + columns[i].builtIn));
       continue;
     }
     // A field of several values lists them all.
@@ -158,7 +206,11 @@ std::string PrivateTemporaryFolder() {
   return folder.toStdString();
 }
 
-bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* path) {
+bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* path, bool showProgress,
+                        CsvExportOutcome* outcome) {
+  CsvExportOutcome ignored;
+  if (!outcome) outcome = &ignored;
+  *outcome = {};
   if (entries.empty()) return false;
   const std::string folder = PrivateTemporaryFolder();
   if (folder.empty()) return false;
@@ -166,6 +218,13 @@ bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* pa
   bool ok = false;
   QTemporaryFile file(QString::fromStdString(folder) + "/crvrpt-XXXXXX.csv");
   file.setAutoRemove(true);
+  // A write that fails, or writes less, ends the export with the reason.
+  auto write = [&](const std::string& bytes) {
+    const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    if (written == static_cast<qint64>(bytes.size())) return true;
+    outcome->writeError = written < 0 ? QStringToAnsi(file.errorString()) : std::string(GetText(kTextDiskFull));
+    return false;
+  };
   const bool files = OpenReportFile(kDefinitionFile, 0) == 0;
   if (files && OpenReportFile(kFieldValueFile, 0) == 0) {
     const std::vector<CsvColumn> columns = BuildCsvColumnList();
@@ -173,15 +232,28 @@ bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* pa
     for (const CsvColumn& c : columns) names.push_back(c.name);
     // Created new: open() makes a file of a name no one else holds.
     ok = file.open();
-    std::string header = CsvLine(names, columns, true);
-    ok = ok && file.write(header.data(), static_cast<qint64>(header.size())) == static_cast<qint64>(header.size());
+    if (!ok) outcome->writeError = QStringToAnsi(file.errorString());
+    ok = ok && write(CsvLine(names, columns, true));
+    const bool progress = ok && showProgress;
+    if (progress) {
+      BeginProgressWithTitle(HWND(), true, static_cast<uint32_t>(entries.size()), kTextExportTitle);
+      SetProgressText(GetText(kTextExportProgress));
+    }
     for (size_t i = 0; ok && i < entries.size(); ++i) {
+      if (progress && StepProgress(static_cast<uint32_t>(i + 1))) {
+        outcome->cancelled = true;
+        ok = false;
+        break;
+      }
       EntryRecord entry;
       if (ReadReportEntry(entries[i].id, entries[i].contact, &entry) != 0) continue;
-      const std::string line = CsvLine(EntryCsvValues(entry, columns), columns, false);
-      ok = file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
+      ok = write(CsvLine(EntryCsvValues(entry, columns), columns, false));
     }
-    ok = ok && file.flush();
+    if (ok && !file.flush()) {
+      outcome->writeError = QStringToAnsi(file.errorString());
+      ok = false;
+    }
+    if (progress) EndProgress(HWND(), true);
     CloseDataFile(kFieldValueFile, MainFileTable());
   }
   if (files) CloseDataFile(kDefinitionFile, MainFileTable());
@@ -213,13 +285,18 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
   return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list);
 }
 
-int RunCustomReport(const CustomReportOptions& options, std::string* exportPath) {
+int RunCustomReport(const CustomReportOptions& options, std::string* exportPath, std::string* writeError) {
   const ReportToolSettings settings = ReadReportToolSettings();
-  const QFileInfo program(QString::fromLocal8Bit(settings.program.c_str()));
-  if (settings.program.empty() || !program.isFile() || !program.isExecutable()) return kCustomReportNoTool;
+  if (!ReportToolRuns(settings.program)) return kCustomReportNoTool;
   if (!options.newReport && options.reportFile.empty()) return kCustomReportNoExport;
   std::string path;
-  if (!ExportEntriesToCsv(options.entries, &path)) return kCustomReportNoExport;
+  CsvExportOutcome outcome;
+  if (!ExportEntriesToCsv(options.entries, &path, options.showProgress, &outcome)) {
+    if (writeError) *writeError = outcome.writeError;
+    return outcome.cancelled               ? kCustomReportCancelled
+           : !outcome.writeError.empty()   ? kCustomReportWriteFailed
+                                           : kCustomReportNoExport;
+  }
   if (exportPath) *exportPath = path;
   std::vector<std::string> arguments;
   if (!options.newReport) arguments.push_back(options.reportFile);
@@ -228,11 +305,31 @@ int RunCustomReport(const CustomReportOptions& options, std::string* exportPath)
   return StartProgram(settings.program, arguments) ? kCustomReportStarted : kCustomReportNotStarted;
 }
 
+CustomReportFileChooser SetCustomReportFileChooser(CustomReportFileChooser next) {
+  std::swap(fileChooser, next);
+  return next;
+}
+
+bool LocateReportTool(HWND owner, ReportToolSettings* settings) {
+  *settings = ReadReportToolSettings();
+  if (ReportToolRuns(settings->program)) return true;
+  if (settings->program.empty()) ShowInfoMessage(kTextNoReportTool);
+  else ShowInfoMessage(kTextReportToolMissing, settings->program.c_str());
+  const std::string chosen = ChooseCustomReportFile(owner, kChooseReportTool);
+  if (chosen.empty()) return false;
+  if (!ReportToolRuns(chosen)) {
+    ShowInfoMessage(kTextReportToolMissing, chosen.c_str());
+    return false;
+  }
+  settings->program = chosen;
+  WriteReportToolSettings(*settings);
+  return true;
+}
+
 namespace {
 
 constexpr int kCustomReportScreen = 472;
 constexpr int kNewReportRadio = 1311, kExistingReportRadio = 1312;
-constexpr int kReportFilesFilter = 36564;
 constexpr uint16_t kCustomReportHelpContext = 51379;
 
 PVSCREEN customScreen = 0;
@@ -254,16 +351,26 @@ LRESULT CustomScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 int RunCustomReportCommand(HWND owner, HWND list) {
+  ReportToolSettings tool;
+  if (!LocateReportTool(owner, &tool)) return 0;
   customScreen = PvLoadScreen(nullptr, kCustomReportScreen, owner, &CustomScreenProc);
   if (RunReportScreen(&customScreen) != IDOK) return 0;
   CustomReportOptions options;
   options.newReport = chosenNew;
   if (!chosenNew) {
-    const QString file = QFileDialog::getOpenFileName(owner.widget(), QString(), QString(),
-                                                      QString::fromLatin1(GetText(kReportFilesFilter)));
-    if (file.isEmpty()) return 0;
-    options.reportFile = file.toLocal8Bit().toStdString();
+    options.reportFile = ChooseCustomReportFile(owner, kChooseReport);
+    if (options.reportFile.empty()) return 0;
   }
-  options.entries = ListedReportEntries(list);
-  return RunCustomReport(options) == kCustomReportStarted ? 1 : 0;
+  if (!AskPrintScope(owner, list)) return 0;
+  for (const ItemNode* row : ListRowsToPrint(list, true)) options.entries.push_back(ReportEntryOfRow(*row));
+  options.showProgress = true;
+  std::string writeError;
+  switch (RunCustomReport(options, nullptr, &writeError)) {
+    case kCustomReportStarted: return 1;
+    case kCustomReportNoExport: ShowInfoMessage(kTextNothingExported); break;
+    case kCustomReportWriteFailed: ShowInfoMessage(kTextExportWriteFailed, writeError.c_str()); break;
+    case kCustomReportNotStarted: ShowInfoMessage(kTextToolNotStarted, tool.program.c_str()); break;
+    default: break;
+  }
+  return 0;
 }

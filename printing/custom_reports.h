@@ -40,9 +40,17 @@ bool EntryFieldByName(const EntryRecord& entry, const std::string& name, std::st
 // The user's private temporary folder (made, readable only by the user); empty
 // when it cannot be made safely.
 std::string PrivateTemporaryFolder();
+// How an export ended when it wrote nothing usable: cancelled in the progress
+// window, or a write of the file failed (why, in the system's words).
+struct CsvExportOutcome {
+  bool cancelled = false;
+  std::string writeError;
+};
 // Exports the entries to a new file of that folder; true with its path, false
-// (and no file left) when nothing could be exported.
-bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* path);
+// (and no file left) when nothing could be exported. With showProgress a progress
+// window with Cancel counts the entries written.
+bool ExportEntriesToCsv(const std::vector<ReportEntry>& entries, std::string* path, bool showProgress = false,
+                        CsvExportOutcome* outcome = nullptr);
 
 // Where the report tool is: per-user settings "Custom Reports", values "Program"
 // (the tool's program file) and "NewReportMacro" (what the tool runs for a new
@@ -64,19 +72,36 @@ struct CustomReportOptions {
   bool newReport = true;
   std::string reportFile;  // for an existing report
   std::vector<ReportEntry> entries;
+  bool showProgress = false;
 };
 
 enum CustomReportResult {
   kCustomReportStarted = 0,
-  kCustomReportNoTool = 1,      // no program configured, or it is missing
-  kCustomReportNoExport = 2,    // nothing exported: the tool is not started
-  kCustomReportNotStarted = 3,  // the program would not start
+  kCustomReportNoTool = 1,       // no program configured, or it is missing
+  kCustomReportNoExport = 2,     // nothing exported: the tool is not started
+  kCustomReportNotStarted = 3,   // the program would not start
+  kCustomReportCancelled = 4,    // cancelled while the entries were written
+  kCustomReportWriteFailed = 5,  // the export file could not be written
 };
 // Exports, then starts the tool: new report with its macro and the file, existing
-// report with the report file and the export file.
-int RunCustomReport(const CustomReportOptions& options, std::string* exportPath = nullptr);
+// report with the report file and the export file. *writeError says why a write
+// failed.
+int RunCustomReport(const CustomReportOptions& options, std::string* exportPath = nullptr,
+                    std::string* writeError = nullptr);
 
-// The menu command: new or existing report (screen 472; an existing one is chosen
-// in a file dialog), then RunCustomReport on the list's marked entries, or all.
-// 0 when cancelled.
+// Asks for a file: the report tool's program (purpose kChooseReportTool) or an
+// existing report (kChooseReport); empty when none was chosen. The program asks
+// with a file dialog, never while no one could answer; tests set their own.
+enum CustomReportFilePurpose { kChooseReportTool = 0, kChooseReport = 1 };
+using CustomReportFileChooser = std::function<std::string(HWND owner, int purpose)>;
+CustomReportFileChooser SetCustomReportFileChooser(CustomReportFileChooser chooser);
+
+// The tool the settings name; when they name none, or a program that is not there,
+// the user is told and may choose it (kept in the settings). False: no tool.
+bool LocateReportTool(HWND owner, ReportToolSettings* settings);
+
+// The menu command: the tool (LocateReportTool), new or existing report (screen
+// 472; an existing one is chosen in a file dialog), the print scope, then
+// RunCustomReport on the list's marked entries, the current one or all, with a
+// progress window; failures are reported. 0 when cancelled or failed.
 int RunCustomReportCommand(HWND owner, HWND list);

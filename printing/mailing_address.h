@@ -71,6 +71,8 @@ bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherR
 // length or decimals: a table field gives all its values joined, a text field its
 // value cut to that length (files 2 and 10 open).
 std::string GetFieldText(const EntryRecord& record, uint32_t fieldCode);
+// The code of a built-in field (texts 299 to 332) for GetFieldText.
+inline uint32_t MergeFieldCode(int text) { return (static_cast<uint32_t>(text) << 16) | 0xFFFF; }
 // The code of a user-defined field for GetFieldText.
 inline uint32_t UserFieldCode(uint16_t number, uint16_t valueFormat) {
   return (static_cast<uint32_t>(number) << 16) | valueFormat;

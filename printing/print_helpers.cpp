@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -326,13 +327,23 @@ int ScaledPrintFontPoints(int points, double scale) {
 
 QFont CreatePrintFont(int kind, QPaintDevice* device, bool bold, bool underline, bool italic, double scale) {
   const auto& s = UserRecordBuffer.user.printers[std::clamp(kind, 0, 3)];
-  QFont font(AnsiToQString(std::string_view(s.fontFace, strnlen(s.fontFace, sizeof s.fontFace))));
+  const QString face = AnsiToQString(std::string_view(s.fontFace, strnlen(s.fontFace, sizeof s.fontFace)));
+  QFont font(face.isEmpty() ? QString::fromLatin1(kDefaultPrintFace) : face);
+  if (face.isEmpty()) font.setStyleHint(QFont::SansSerif);
+  // Ligature glyphs reach PDF files as ligature characters ("ﬂ", "ﬁ"), which no
+  // search for the letters finds; Latin text is printed glyph for letter.
+  font.setStyleStrategy(QFont::PreferNoShaping);
   const int points = ScaledPrintFontPoints(s.fontPoints > 0 ? s.fontPoints : 10, scale);
   font.setPixelSize(std::max(1, points * UnitsPerPointOf(device)));
   font.setItalic((s.fontStyle & 2) || italic);
   font.setUnderline((s.fontStyle & 4) || underline);
   font.setWeight((s.fontStyle & 1) || bold ? QFont::Bold : QFont::Normal);
   return font;
+}
+
+QString PlainFontFamily(const QString& family) {
+  static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+  return QString(family).remove(foundry);
 }
 
 QColor PrintColourOfKind(int kind) {

@@ -71,7 +71,12 @@ int PrintTextInColumnTwoFonts(const QFont* measureFont, const QFont* drawFont, P
 // when the scaled size is 4 points or more. Style bits of the setting and the
 // arguments add up. The size is in device units of `device` (the reference printer
 // while previewing).
+// A setting that names no face prints in the plain sans-serif face.
 QFont CreatePrintFont(int kind, QPaintDevice* device, bool bold, bool underline, bool italic, double scale);
+inline constexpr const char* kDefaultPrintFace = "Sans Serif";
+// A family name without the foundry the font system adds when two makers' fonts
+// share the name ("C059 [UKWN]" is "C059").
+QString PlainFontFamily(const QString& family);
 // Device units per point: the device's vertical dots per inch over 72, rounded.
 int UnitsPerPointOf(const QPaintDevice* device);
 // The point size CreatePrintFont uses.

@@ -190,6 +190,14 @@ bool HasWindowRight(int word) {
   return rights && (rights(word) & 1u) != 0;
 }
 
+ReportEntry ReportEntryOfRow(const ItemNode& node) {
+  const char* data = static_cast<const char*>(node.data);
+  if (!data) return {{}, 0, node.name};
+  uint16_t contact = 0;
+  std::memcpy(&contact, data + kEntryIdLength, sizeof contact);
+  return {FieldText(data, kEntryIdLength), contact, node.name};
+}
+
 std::vector<ReportEntry> ListedReportEntries(HWND list) {
   std::vector<ReportEntry> all, marked;
   if (!PushItemList()) return all;
@@ -197,9 +205,7 @@ std::vector<ReportEntry> ListedReportEntries(HWND list) {
     for (ItemNode* node = GetFirstItem(); node; node = node->next) {
       const char* data = static_cast<const char*>(node->data);
       if (!data || !data[0]) continue;
-      uint16_t contact = 0;
-      std::memcpy(&contact, data + kEntryIdLength, sizeof contact);
-      ReportEntry entry{FieldText(data, kEntryIdLength), contact, node->name};
+      ReportEntry entry = ReportEntryOfRow(*node);
       if (node->flags & kItemMarked) marked.push_back(entry);
       all.push_back(std::move(entry));
     }

@@ -42,6 +42,8 @@ struct ReportPrint {
 // marked; rows without an entry id are left out. Each row's data begins with the
 // entry id (24 bytes) and the contact number.
 std::vector<ReportEntry> ListedReportEntries(HWND list);
+// The entry of one such row.
+ReportEntry ReportEntryOfRow(const ItemNode& node);
 
 // Runs the body once per copy; the result of the last run (0 when every copy was
 // made). The main frame stays disabled while a copy prints.

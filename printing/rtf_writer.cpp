@@ -91,6 +91,16 @@ int PutControlBytes(std::string_view bytes) {
   return ok;
 }
 
+// A byte of 0x80 and above as \'hh: readers that take the file's bytes as 7-bit
+// text lose them otherwise. The backslash ends a word before it, so no blank is
+// owed, and no line break may split the four bytes.
+int PutRtfHexByte(unsigned char byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  rtf.blankOwed = false;
+  const char escaped[] = {'\\', '\'', kHex[byte >> 4], kHex[byte & 0xF]};
+  return PutControlBytes(std::string_view(escaped, sizeof escaped));
+}
+
 int OnOffWord(const char* name, bool wanted, bool* known) {
   if (wanted == *known) return 1;
   *known = wanted;
@@ -104,8 +114,10 @@ void ColourOfKind(int kind, int* r, int* g, int* b) {
   *b = c.blue();
 }
 
+// The face as readers know it: the family alone, without a foundry tag.
 std::string FaceOf(const PrinterSetting& s) {
-  return std::string(s.fontFace, strnlen(s.fontFace, sizeof s.fontFace));
+  const std::string_view stored(s.fontFace, strnlen(s.fontFace, sizeof s.fontFace));
+  return QStringToAnsi(PlainFontFamily(AnsiToQString(stored)));
 }
 
 void RemoveWrittenFile(const std::string& path) {
@@ -154,6 +166,9 @@ int FlushRtfBuffer(bool lineEnd) {
   if (lineEnd) {
     rtf.buffer.push_back('\r');
     rtf.buffer.push_back('\n');
+    // The line end already ends a control word: a blank written after it would be
+    // read as text.
+    rtf.blankOwed = false;
   }
   // Every write is checked: a full disk must not pass for a finished file.
   if (!rtf.file || std::fwrite(rtf.buffer.data(), 1, rtf.buffer.size(), rtf.file) != rtf.buffer.size() ||
@@ -189,6 +204,8 @@ int WriteRtfText(std::string_view text) {
     int ok = 1;
     if (c == '\\' || c == '{' || c == '}') {
       ok = FlushRtfBuffer(true) && PutRtfChar('\\') && PutRtfChar(c);
+    } else if (c >= 0x80) {
+      ok = PutRtfHexByte(c);
     } else if (c == '\t') {
       ok = WriteRtfControlWord("tab");
     } else if (c == '\f') {
@@ -224,7 +241,9 @@ int WriteRtfMultilineText(std::string_view text) {
     int ok = 1;
     if (c == '\\' || c == '{' || c == '}') {
       ok = FlushRtfBuffer(true) && PutRtfChar('\\') && PutRtfChar(c);
-    } else if (c == '\r' || (c == '\n' && i > 0 && text[i - 1] != '\r')) {
+    } else if (c >= 0x80) {
+      ok = PutRtfHexByte(c);
+    } else if (c == '\r' || (c == '\n' && (i == 0 || text[i - 1] != '\r'))) {
       ok = WriteRtfControlWord("par");
     } else {
       ok = PutRtfChar(c);
@@ -288,9 +307,7 @@ int WriteRtfParagraphReset(int fontIndex, int points) {
 }
 
 int WriteRtfTabStops(int defaultTab, int count, const RtfTabStops& stops) {
-  // \tabdef is what readers have always been given here; they ignore it and keep
-  // their own default tab.
-  if (!WriteRtfControlWord("tabdef", true, defaultTab)) return 0;
+  if (!WriteRtfControlWord("deftab", true, defaultTab)) return 0;
   for (int i = 0; i < std::min(count, kRtfMaxTabStops); ++i) {
     if (stops.right[i] && !WriteRtfControlWord("tqr")) return 0;
     if (stops.centre[i] && !WriteRtfControlWord("tqc")) return 0;
@@ -466,9 +483,10 @@ int RunRtfExport(const PrintJobRequest& request) {
   PrintDc dc{nullptr, printer.get()};
   std::string face = FaceOf(setting);
   // A setting without a face prints in the device's own font: the file names it.
-  if (face.empty()) face = QStringToAnsi(QFontInfo(**holder).family());
+  if (face.empty()) face = QStringToAnsi(PlainFontFamily(QFontInfo(**holder).family()));
   if (setting.fontPoints == 0) setting.fontPoints = 10;
   bool ok = BeginRtfGroup() && WriteRtfControlWord("rtf", true, 1) && WriteRtfControlWord("ansi") &&
+            WriteRtfControlWord("ansicpg", true, 1252) &&
             FlushRtfBuffer(false) &&
             WriteRtfFontAndColorTables(face, RtfFontFamilyWord(face), red, green, blue) && FlushRtfBuffer(false);
   if (ok) {

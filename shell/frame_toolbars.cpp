@@ -287,6 +287,12 @@ FrameBars* FrameBarsOf(CMainFrame& frame) {
   return holder ? &static_cast<FrameBarsHolder*>(holder)->bars : nullptr;
 }
 
+void FollowSplitMode(CMainFrame& frame) {
+  FrameBars* bars = FrameBarsOf(frame);
+  CCrvIconBar* icon = bars ? bars->IconBar() : nullptr;
+  if (icon && icon->splitterMode) icon->SetMode(icon->splitterMode() ? 1 : 0);
+}
+
 namespace {
 
 // Questions of the user bars.

@@ -40,6 +40,8 @@ void FillFrameToolbarsDialog(CMainFrame& frame, ToolbarsDialog& dialog);
 bool ApplyFrameToolbarsDialog(CMainFrame& frame, const ToolbarsDialog& dialog);
 // The bars of a frame; null before they were made (or where a test made none).
 FrameBars* FrameBarsOf(CMainFrame& frame);
+// The icon bar shows the window buttons of the program's split mode as it is now.
+void FollowSplitMode(CMainFrame& frame);
 // The frame knows a bar by its id: its Toolbars menu item shows and hides it and
 // is checked while it shows.
 void MapBarToggle(CMainFrame& frame, FrameBars& bars, CCrvToolBar& bar);

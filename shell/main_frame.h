@@ -128,6 +128,11 @@ class CMainFrame : public CMDIFrameWnd {
   void OnDeferredStartup();
   // Command 10046: reopens the data windows whose stored show state is above 0.
   void OpenStartupWindows();
+  // Follows the start-up list setting: with "ask", and a last session's list to
+  // offer, the Choose an Address Book List dialog asks (its own default when no
+  // one could answer). *showLastList, when given, becomes 1 for the last session's
+  // list; it is left as it is otherwise.
+  void ChooseStartupList(int* showLastList);
   void OnHelpToursRequest(WPARAM wParam);
   void OnTipOfTheDayRequest();
   // The whole window layout (shell/window_layout.h), for the next start's

@@ -4,6 +4,7 @@
 
 #include "shell/main_frame.h"
 
+#include "addressbook/list/saved_entry_lists.h"
 #include "core/checked_format.h"
 #include "core/registry_access.h"
 #include "core/file_paths.h"
@@ -13,6 +14,8 @@
 #include "data/file_table.h"
 #include "folders/folder_directory.h"
 #include "framework/window_table.h"
+#include "platform/ui/message_box.h"
+#include "shell/address_book_dialogs.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
 #include "shell/main_app.h"
@@ -165,6 +168,24 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0)
     Seams().runStartupWizards(*this);
+}
+
+void CMainFrame::ChooseStartupList(int* showLastList) {
+  if (!TheApp || !isEnabled()) return;
+  const int choice = TheApp->StartupListChoice();
+  if (choice == kStartupListLast) {
+    if (showLastList) *showLastList = 1;
+    return;
+  }
+  if (choice != kStartupListAsk || HasLastSessionList() != 0 || GetLastSessionListNumber() == 0) return;
+  if (BoxesUnattended()) {
+    // No one could answer: the answer Escape gives, the last session's list.
+    TheApp->SetStartupListChoice(kStartupListLast);
+    if (showLastList) *showLastList = 1;
+    return;
+  }
+  ChooseListDialog dialog(this, showLastList);
+  dialog.DoModal();
 }
 
 void CMainFrame::OpenStartupWindows() {

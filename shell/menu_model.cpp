@@ -69,8 +69,6 @@ constexpr PendingCommands kPendingCommands[] = {
     {10170, 10170, 36974},
     // Relating marked entries and the properties of a relation.
     {10426, 10426, 36975}, {10409, 10409, 36977},
-    // Moving contacts to another company.
-    {10307, 10307, 36976},
     // The call list of the Hotlist.
     {10211, 10211, 36961},
 };

@@ -175,6 +175,11 @@ void InstallProgramSeams() {
   // The loaders and the running search read their smallest batches, or none,
   // while keyboard or mouse input waits.
   GetFrameworkSeams().inputWaiting = &IsInputWaiting;
+  GetFrameworkSeams().startWithLastSessionList = [] {
+    int last = 0;
+    if (CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr) frame->ChooseStartupList(&last);
+    return last != 0;
+  };
   SetInputWaitingTest(&IsInputWaiting);
   SetCategoriesRightTest([] {
     CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;

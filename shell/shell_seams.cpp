@@ -147,7 +147,7 @@ ShellSeams StandIns() {
   s.runHelpTours = [](CMainFrame& frame, int startup) { RunHelpTours(&frame, startup); };
   s.runTipOfTheDay = [](CMainFrame& frame) { TipOfTheDay(&frame, 0); };
   s.runStartupWizards = [](CMainFrame&) {};
-  s.chooseStartupList = [](CMainFrame&) {};
+  s.chooseStartupList = [](CMainFrame& frame) { frame.ChooseStartupList(nullptr); };
   s.notifyDocumentEditor = [] { return 0; };
   s.closeLibraryDocuments = [] { return true; };
   s.saveBars = [](CMainFrame&) {};

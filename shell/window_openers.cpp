@@ -24,6 +24,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
+#include "shell/frame_toolbars.h"
 #include "shell/main_app.h"
 #include "shell/main_window_helpers.h"
 #include "shell/open_list_choice_dialog.h"
@@ -500,6 +501,8 @@ void CMainFrame::OnToggleSplitMode() {
       DestroyDataFrame(open);
     }
   TheApp->SetSplitterMode(toSplit ? 1 : 0);
+  // The split window shows these windows as panes; separate windows need their buttons.
+  FollowSplitMode(*this);
   // The windows open again from the event loop, once the closed ones are gone: an
   // Address Book list going after its successor came would take that one's rows.
   QTimer::singleShot(0, this, [this, closed, toSplit, addressBookMain, entry] {

@@ -75,7 +75,9 @@ CClientView::CClientView()
         // every entry.
         if (!wParam) return 0;
         AddressBookListWindow* list = GetAddressBookList();
-        if (list && ShowLastSessionList(*list, 1)) {
+        const auto& choose = GetFrameworkSeams().startWithLastSessionList;
+        const int lastSession = !choose || choose() ? 1 : 0;
+        if (list && ShowLastSessionList(*list, lastSession)) {
             UpdateAddressBookTitle(GetSafeHwnd(), 1, 0, 0);
             return 0;
         }

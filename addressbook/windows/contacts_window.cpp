@@ -11,6 +11,7 @@
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
+#include "addressbook/entry/combine_entries.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_window.h"
@@ -127,6 +128,9 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     });
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [](CCmdUI* ui) { ui->Enable(true); });
+    // The menu grays the combine by the rows and the rights; the combine checks
+    // the rights itself, however it is reached.
+    MapUpdate(kCommandCombineContacts, [this](CCmdUI* ui) { ui->Enable(setup_.slot == kKindContacts); });
     MapListPrintUpdates(*this);
 }
 
@@ -234,6 +238,11 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
         if (CContactDoc* document = GetContactDocument()) document->FillViewCombo(combo_);
         return true;
     }
+    if (command == kCommandCombineContacts && setup_.slot == kKindContacts) {
+        if (ContactsListWindow* pane = setup_.adapter())
+            WithListState(setup_.state, [pane] { CombineSelectedContacts(pane); });
+        return true;
+    }
     if (command == kCommandNextEntry || command == kCommandPreviousEntry)
         return CBaseFollowingView::OnCommand(wParam, lParam);
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
@@ -299,7 +308,7 @@ bool CRelatedEntriesView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
     case kCommandRelatedEntryProperties: ShowCurrentLinkProperties(); return true;
-    case kCommandMoveTasks: ShowInfoMessage(kMessageContactsEventNotServed); return true;
+    case kCommandCombineContacts: ShowInfoMessage(kMessageContactsEventNotServed); return true;
     default: return CContactView::OnCommand(wParam, lParam);
     }
 }

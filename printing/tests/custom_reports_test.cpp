@@ -4,10 +4,17 @@
 #include "printing/tests/report_fixture.h"
 
 #include "platform/registry/registry.h"
+#include "core/busy_windows.h"
 #include "printing/custom_reports.h"
 #include "printing/report_designer.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include <set>
 
@@ -92,14 +99,43 @@ TEST_F(CustomReportsTest, ExportReadsBackWithPythonsCsvModule) {
   ASSERT_TRUE(ExportEntriesToCsv({Entry("ACME", 0, ""), Entry("QUOTE", 0, ""), Entry("FORMULA", 0, "")}, &path));
   const auto rows = ReadCsvWithPython(path);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[3][3], "'=2+2") << "a formula is shown as text";
+  EXPECT_EQ(rows[3][6], "'=2+2") << "a formula is shown as text";
   EXPECT_EQ(rows[0][3], "Last Name");
   EXPECT_EQ(rows[0].back(), "Region") << "the user-defined field is a column";
-  EXPECT_EQ(rows[1][3], "Acme Tools");
+  EXPECT_EQ(rows[1][6], "Acme Tools");
   EXPECT_EQ(rows[1][23], "ACME");
   EXPECT_EQ(rows[1].back(), "North");
-  EXPECT_EQ(rows[2][3], "Say \"hi\", =HYPERLINK(1)");
+  EXPECT_EQ(rows[2][6], "Say \"hi\", =HYPERLINK(1)");
   for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+}
+
+// Regression: a company's name stood in the Last Name column and the Private
+// column held 0 or 1; the columns hold what the merge fields of their names give.
+TEST_F(CustomReportsTest, BuiltInColumnsHoldTheMergeFieldsOfTheirNames) {
+  const std::vector<CsvColumn> columns = {{"Last Name", false, 3, 0}, {"Company", false, 6, 0},
+                                          {"Private", false, 24, 0}, {"City", false, 11, 0}};
+  struct Case {
+    const char* name;
+    char kind;
+    int16_t privateFlag;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"a public company", '1', 0, {"", "Acme Tools", "Public", "Springfield"}},
+      {"a private company", '1', 1, {"", "Acme Tools", "Private", "Springfield"}},
+      {"an individual", '2', 0, {"Acme Tools", "", "Public", "Springfield"}},
+  };
+  for (const Case& c : cases) {
+    EntryRecord entry;
+    InitEntryRecord(&entry);
+    entry.key = MakeEntryKey("NEWONE", 0);
+    entry.RecType[0] = c.kind;
+    entry.nameKind[0] = c.kind == '1' ? 'C' : 'I';
+    entry.privateFlag = c.privateFlag;
+    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, "Acme Tools");
+    CopyTextField(entry.city, sizeof entry.city, "Springfield");
+    EXPECT_EQ(EntryCsvValues(entry, columns), c.values) << c.name;
+  }
 }
 
 // Regression: the export went to one fixed name in the shared temporary folder,
@@ -138,6 +174,110 @@ TEST_F(CustomReportsTest, TheToolStartsFromTheSettingsWithAnArgumentList) {
   EXPECT_EQ(RunCustomReport({true, "", {}}), kCustomReportNoExport);
   EXPECT_EQ(started.size(), 2u);
   QFile::remove(QString::fromStdString(program));
+}
+
+// A program file the tool settings can name.
+class ToolProgram {
+ public:
+  ToolProgram() {
+    QFile tool(QString::fromStdString(path));
+    EXPECT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+  }
+  ~ToolProgram() { QFile::remove(QString::fromStdString(path)); }
+  const std::string path = (QDir::tempPath() + "/crv-tool-" + QString::number(getpid())).toStdString();
+};
+
+// Regression: without a report tool the command did nothing and said nothing, and
+// nothing let the user name the tool.
+TEST_F(CustomReportsTest, AMissingToolIsNamedAndTheUserMayChooseIt) {
+  ToolProgram tool;
+  struct Case {
+    const char* name;
+    std::string configured;
+    std::string chosen;
+    bool found;
+    const char* said;  // the start of the message, or null for none
+  };
+  const Case cases[] = {
+      {"none configured, none chosen", "", "", false, "Corvantix cannot locate the report tool."},
+      {"a missing program", "/no/such/tool", "", false, "Corvantix cannot locate the report tool's program, '/no/such/tool'"},
+      {"none configured, one chosen", "", tool.path, true, "Corvantix cannot locate the report tool."},
+      {"configured and there", tool.path, "", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteReportToolSettings({c.configured, "AutoNew.mac"}));
+    int asked = 0;
+    SetCustomReportFileChooser([&](HWND, int purpose) {
+      ++asked;
+      EXPECT_EQ(purpose, kChooseReportTool);
+      return c.chosen;
+    });
+    boxes_.clear();
+    ReportToolSettings found;
+    EXPECT_EQ(LocateReportTool(HWND(), &found), c.found) << c.name;
+    if (c.said) {
+      ASSERT_EQ(boxes_.size(), 1u) << c.name;
+      EXPECT_EQ(boxes_[0].text.rfind(c.said, 0), 0u) << c.name << ": " << boxes_[0].text;
+      EXPECT_EQ(asked, 1) << c.name;
+    } else {
+      EXPECT_TRUE(boxes_.empty()) << c.name;
+    }
+    if (c.found) EXPECT_EQ(ReadReportToolSettings().program, tool.path) << c.name << ": the choice is kept";
+  }
+  // The menu command stops there, having said so.
+  ASSERT_TRUE(WriteReportToolSettings({"", ""}));
+  SetCustomReportFileChooser([](HWND, int) { return std::string(); });
+  boxes_.clear();
+  EXPECT_EQ(RunCustomReportCommand(HWND(), HWND()), 0);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(started.empty());
+  SetCustomReportFileChooser({});
+}
+
+// Regression: the export could not be cancelled and a failed write was not
+// reported; neither starts the tool.
+TEST_F(CustomReportsTest, TheExportShowsProgressMayBeCancelledAndReportsWriteFailures) {
+  ToolProgram tool;
+  ASSERT_TRUE(WriteReportToolSettings({tool.path, ""}));
+  SetProgressPause([](int) {});
+  std::vector<ReportEntry> many(200, Entry("ACME", 0, ""));
+
+  // Cancel in the progress window, once it is up.
+  bool progressShown = false;
+  std::function<void()> cancel = [&] {
+    if (HWND progress = GetProgressWindow()) {
+      progressShown = true;
+      SendCommand(progress, IDCANCEL, BN_CLICKED, GetDlgItem(progress, IDCANCEL));
+    } else {
+      QTimer::singleShot(0, cancel);
+    }
+  };
+  QTimer::singleShot(0, cancel);
+  CustomReportOptions options{true, "", many, true};
+  EXPECT_EQ(RunCustomReport(options), kCustomReportCancelled);
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(GetProgressWindow()) << "the progress window goes";
+
+  // A file size limit makes the writes fail as a full disk does.
+  struct rlimit previous {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = previous;
+  small.rlim_cur = 600;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QDir folder(QString::fromStdString(PrivateTemporaryFolder()));
+  const qsizetype filesBefore = folder.entryList({"crvrpt-*"}, QDir::Files).size();
+  std::string error;
+  const int result = RunCustomReport({true, "", many, false}, nullptr, &error);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousSignal);
+  EXPECT_EQ(result, kCustomReportWriteFailed);
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(started.empty());
+  // Nothing half-written is left behind.
+  EXPECT_EQ(folder.entryList({"crvrpt-*"}, QDir::Files).size(), filesBefore);
+  SetProgressPause(nullptr);
 }
 
 // ---- The designer client ------------------------------------------------------------

@@ -142,7 +142,8 @@ TEST_F(ListPrintFixture, RtfCellsCarryEveryValueWithItsEscapesWhole) {
     ASSERT_EQ(RunPrintJob(ListJob(kPrintToRtfFile, p)), 0);
     std::string rtf = ReadFile(RtfFile());
     std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
-    EXPECT_NE(rtf.find("\\{Caf\xE9\\} \\\\ 100\x80\\cell"), std::string::npos);
+    // 8-bit bytes as \'hh, which readers of 7-bit RTF take as well.
+    EXPECT_NE(rtf.find("\\{Caf\\'e9\\} \\\\ 100\\'80\\cell"), std::string::npos);
 }
 
 // Regression: printed columns took the screen's widths, so headings and values

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -75,6 +76,38 @@ TEST_F(PrintFixture, ABodyOf150LinesFillsThePagesWithTheStandardHeaderOnEach) {
     }
     EXPECT_EQ(next, 151);
     EXPECT_EQ(CurrentPrintJob(), nullptr) << "the job is freed after printing";
+}
+
+// Regression: ligatures reached the PDF as the ligature characters U+FB01 and
+// U+FB02 ("fi", "fl"), so searching the file for the words found nothing.
+TEST_F(PrintFixture, PrintedWordsAreFoundInThePdfLetterForLetter) {
+    for (const char* face : {"", "DejaVu Serif", "DejaVu Sans", "Arial"}) {
+        std::snprintf(UserRecordBuffer.user.printers[0].fontFace, sizeof UserRecordBuffer.user.printers[0].fontFace,
+                      "%s", face);
+        ASSERT_EQ(RunPrintJob(Report(kPrintToPrinter,
+                                     [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+                                         return PrintTextLine(&font, dc, kind, "D\xf6rfler Pacific office flow fifty");
+                                     })),
+                  0);
+        const std::vector<std::string> pages = PdfPages();
+        ASSERT_FALSE(pages.empty()) << face;
+        for (const char* word : {"D\xc3\xb6rfler", "Pacific", "office", "flow", "fifty"})
+            EXPECT_NE(pages[0].find(word), std::string::npos) << "\"" << face << "\": " << word << " in\n" << pages[0];
+    }
+}
+
+// Regression: a setting that named no face printed in the default serif face.
+TEST_F(PrintFixture, ASettingWithoutAFacePrintsInThePlainFace) {
+    std::memset(UserRecordBuffer.user.printers[0].fontFace, 0, sizeof UserRecordBuffer.user.printers[0].fontFace);
+    auto printer = CreatePrinterDeviceContext(UserRecordBuffer.user.printers[0], false, false, PrinterPurpose::kMeasure);
+    ASSERT_NE(printer, nullptr);
+    const QFontInfo used(CreatePrintFont(0, printer.get(), false, false, false, 1.0));
+    QFont plain(QString::fromLatin1(kDefaultPrintFace));
+    plain.setStyleHint(QFont::SansSerif);
+    EXPECT_EQ(used.family(), QFontInfo(plain).family());
+    QFont serif(QStringLiteral("Serif"));
+    serif.setStyleHint(QFont::Serif);
+    EXPECT_NE(used.family(), QFontInfo(serif).family());
 }
 
 TEST_F(PrintFixture, WithoutHeaderTheFirstLinePrintsAtTheTopMargin) {

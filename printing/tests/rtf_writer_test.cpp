@@ -1,5 +1,6 @@
 #include "print_fixture.h"
 
+#include "platform/codepage/cp1252.h"
 #include "printing/print_helpers.h"
 #include "printing/print_mail.h"
 #include "printing/rtf_writer.h"
@@ -11,7 +12,7 @@
 namespace {
 
 const char kLetterHead[] =
-    "{\\rtf1\\ansi{\\fonttbl{\\f0 \\fswiss Arial;}}{\\colortbl\\red0\\green0\\blue0;}"
+    "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 \\fswiss Arial;}}{\\colortbl\\red0\\green0\\blue0;}"
     "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\\f0\\fs20";
 
 class RtfFixture : public PrintFixture {
@@ -50,7 +51,8 @@ protected:
         QProcess unrtf;
         unrtf.start("unrtf", {"--text", QString::fromStdString(path)});
         EXPECT_TRUE(unrtf.waitForFinished(-1));
-        return QString::fromUtf8(unrtf.readAllStandardOutput());
+        // unrtf writes the file's 8-bit text in its own code page.
+        return AnsiToQString(unrtf.readAllStandardOutput().toStdString());
     }
 
     std::string rtfPath;
@@ -103,6 +105,40 @@ TEST_F(RtfFixture, ASettingWithoutAFaceNamesTheFontThePagesUse) {
     EXPECT_GT(end, space + 1) << "an empty face name in " << file.substr(at, 60);
 }
 
+// Regression: the font table named the face with the tag of its foundry.
+TEST_F(RtfFixture, TheFontTableNamesTheFamilyWithoutItsFoundry) {
+    struct Case {
+        const char* family;
+        const char* plain;
+    };
+    const Case cases[] = {{"C059 [UKWN]", "C059"}, {"DejaVu Sans", "DejaVu Sans"}, {"Nimbus Sans [URW]", "Nimbus Sans"},
+                          {"Odd [Name] Face", "Odd [Name] Face"}};
+    for (const Case& c : cases) EXPECT_EQ(PlainFontFamily(c.family).toStdString(), c.plain) << c.family;
+
+    std::snprintf(UserRecordBuffer.user.printers[0].fontFace, sizeof UserRecordBuffer.user.printers[0].fontFace,
+                  "C059 [UKWN]");
+    ASSERT_EQ(Export(kPrintToRtfFile, [](PrintDc*, int, int, const QFont&, std::any&) { return 0; }), 0);
+    const std::string file = ReadFile(rtfPath);
+    EXPECT_NE(file.find(" C059;}"), std::string::npos) << file;
+    EXPECT_EQ(file.find("UKWN"), std::string::npos) << file;
+}
+
+// Regression: bytes of 0x80 and above went into the file as they were, and readers
+// that take RTF as 7-bit text dropped every accented letter.
+TEST_F(RtfFixture, AccentedLettersReadBackByAnotherReader) {
+    ASSERT_EQ(Export(kPrintToRtfFile,
+                     [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+                         WriteRtfMultilineText(QStringToAnsi(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e\r\nM\xc3\xbcller")));
+                         return PrintTextLine(&font, dc, kind, QStringToAnsi(QString::fromUtf8("D\xc3\xb6rfler \xe2\x82\xac" "5")).c_str());
+                     }),
+              0);
+    const QString text = UnrtfText(rtfPath);
+    // unrtf has no euro sign of its own: the euro's \'80 is checked in the byte-for-byte cases.
+    for (const char* expected : {"Gr\xc3\xbc\xc3\x9f", "M\xc3\xbcller", "D\xc3\xb6rfler"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    for (const char c : ReadFile(rtfPath)) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the file is 7-bit";
+}
+
 TEST_F(RtfFixture, TextIsEscapedByteForByte) {
     struct Case {
         const char* name;
@@ -113,12 +149,20 @@ TEST_F(RtfFixture, TextIsEscapedByteForByte) {
         {"an opening brace breaks the line first", [] { WriteRtfText("a{b"); }, "a\r\n\\{b\r\n"},
         {"backslash and closing brace", [] { WriteRtfText("\\}"); }, "\\\\\r\n\\}\r\n"},
         {"tab and form feed become words", [] { WriteRtfText("a\tb\fc"); }, "a\\tab b\\page c\r\n"},
-        {"bytes of 0x80 and above stay bytes", [] { WriteRtfText("\x80\xe9"); }, "\x80\xe9\r\n"},
+        {"bytes of 0x80 and above are written as \\'hh", [] { WriteRtfText("\x80\xe9"); }, "\\'80\\'e9\r\n"},
+        {"a \\'hh right after a control word needs no blank", [] { WriteRtfText("\t\xfc"); }, "\\tab\\'fc\r\n"},
+        {"8-bit bytes of multi-line text too", [] { WriteRtfMultilineText("M\xfcller"); }, "M\\'fcller\r\n"},
+        // Regression: the blank owed by \tab followed the line end an escaped brace
+        // flushes, and readers took it for a blank of the text.
+        {"a line end ends a control word: no blank after it",
+         [] { WriteRtfText("Smith\t{Ltd"); }, "Smith\\tab\r\n\\{Ltd\r\n"},
         {"line ends of multi-line text become paragraphs",
          [] { WriteRtfMultilineText("x\r\ny\nz"); }, "x\\par \ny\\par z\r\n"},
-        {"a first line feed stays", [] { WriteRtfMultilineText("\nq"); }, "\nq\r\n"},
+        // Regression: a text's leading line break was written as a bare line feed,
+        // which readers ignore.
+        {"a first line feed is a paragraph", [] { WriteRtfMultilineText("\nq"); }, "\\par q\r\n"},
         {"characters outside Windows-1252", [] { WriteRtfUnicodeText(QString::fromUtf8("\xce\xa9\xe2\x82\xac?")); },
-         "\\u937?\x80?\r\n"},
+         "\\u937?\\'80?\r\n"},
         {"an empty text writes nothing", [] { WriteRtfText(""); }, ""},
         {"bold twice writes one \\b, off when off nothing",
          [] {
@@ -155,7 +199,7 @@ TEST_F(RtfFixture, TextIsEscapedByteForByte) {
              RtfTabStopTable.centre[1] = true;
              WriteRtfParagraphTabs(kRtfDefaultTab, 2, RtfTabStopTable);
          },
-         "\\pard\\f0\\fs20\\tabdef720\\tqr\\tx4000\\tqc\\tx2000\\ql\r\n"},
+         "\\pard\\f0\\fs20\\deftab720\\tqr\\tx4000\\tqc\\tx2000\\ql\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.name;
 }

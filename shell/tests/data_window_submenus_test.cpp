@@ -866,6 +866,9 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
       {&CMainFrame::OpenAddressBookWindow, 10154, true},
       {&CMainFrame::OpenAddressBookWindow, 10153, false},
       {&CMainFrame::OpenContactsWindow, 10159, true},
+      // Regression: Combine Contacts was grayed as a part still to come, though
+      // the combine is built.
+      {&CMainFrame::OpenContactsWindow, 10307, true},
   };
   for (const auto& c : cases) {
     (frame->*c.open)();

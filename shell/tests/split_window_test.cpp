@@ -5,7 +5,10 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/fixture/fixture_folder.h"
+#include "addressbook/list/saved_entry_lists.h"
+#include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/personal_window.h"
 #include "addressbook/windows/split_window.h"
 #include "addressbook/windows/tab_data_window.h"
@@ -15,12 +18,18 @@
 #include "framework/list_window.h"
 #include "framework/tab_window.h"
 #include "framework/window_table.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "shell/address_book_dialogs.h"
+#include "shell/frame_toolbars.h"
+#include "toolbars/frame_bars.h"
+#include "toolbars/icon_bar.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -244,6 +253,11 @@ TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEn
   EXPECT_NE(GetWindowTableSlot(kKindAddressBook), HWND());
   EXPECT_GT(ListedRows(), 0) << "regression: making the entry current took the list's rows";
   EXPECT_EQ(CurrentKey(), key) << "separate windows";
+  // Regression: the icon bar stayed in split mode, its window buttons hidden.
+  CCrvIconBar* icon = FrameBarsOf(*frame) ? FrameBarsOf(*frame)->IconBar() : nullptr;
+  ASSERT_NE(icon, nullptr);
+  constexpr unsigned kPaneButtons[] = {34148, 34149, 34150, 34151};  // Contacts, fields, Notes, Documents
+  for (unsigned command : kPaneButtons) EXPECT_FALSE(icon->Button(command)->isHidden()) << command;
 
   SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
   RunIdleUntilListed();
@@ -254,9 +268,37 @@ TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEn
   EXPECT_EQ(split->IsAddressBookShown(), 1);
   EXPECT_EQ(GetWindowTableSlot(kKindAddressBook).widget(), split->FindChildView("CClientView"));
   EXPECT_EQ(CurrentKey(), key) << "back in the split window";
+  for (unsigned command : kPaneButtons) EXPECT_TRUE(icon->Button(command)->isHidden()) << command;
   // The user's choice is the one the next run starts with.
   app_->ExitInstance();
   EXPECT_EQ(app_->Profile().GetString("Split Window", "Splitter Mode", "?"), "Yes");
+}
+
+// Regression: Combine Contacts reached nothing from the Contacts pane.
+TEST_F(SplitWindowTest, CombineContactsRunsFromTheContactsPane) {
+  const std::string folder = FilledFolder();
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  RunIdleUntilListed();
+  ASSERT_FALSE(MakeRowCurrent(0).empty());
+  // The panes follow the new current entry.
+  SendMessage(GetWindowTableSlot(kKindAddressBook), WM_LIST_EVENT, 0, 0);
+  HWND pane = GetKindListWindow(kKindContacts);
+  ASSERT_TRUE(pane);
+  for (int pass = 0; pass < 200 && !(GetListWindowCurrentItemRef(pane) && *GetListWindowCurrentItemRef(pane));
+       ++pass) {
+    Pump();
+    app_->OnIdle(0);
+    app_->OnIdle(1);
+  }
+  ASSERT_TRUE(GetListWindowCurrentItemRef(pane) && *GetListWindowCurrentItemRef(pane));
+  boxes_.clear();
+  answer_ = [](const MessageBoxRequest&) { return IDCANCEL; };
+  SendMessage(GetWindowTableSlot(kKindContacts), WM_COMMAND, 10307, 0);
+  // With nothing else marked the combine asks about none and does nothing.
+  ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
+  EXPECT_NE(boxes_[0].text.find("Combine the records of the 0 other marked contacts"), std::string::npos) << BoxTexts();
 }
 
 TEST_F(SplitWindowTest, ThePersonalWindowReopensOnItsSavedTab) {
@@ -338,8 +380,8 @@ TEST_F(SplitWindowTest, OutsideTheSplitWindowContactsAndRelatedEntriesAreTabsOfO
 
 // Answers the next Choose an Address Book List dialog with a choice and the check
 // box.
-void AnswerChooseList(int radio, bool dontAsk) {
-  QTimer::singleShot(0, [radio, dontAsk] {
+void AnswerChooseList(int radio, bool dontAsk, bool* answered = nullptr) {
+  QTimer::singleShot(0, [radio, dontAsk, answered] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<ChooseListDialog*>(w);
       if (!dialog || !dialog->isVisible()) continue;
@@ -347,9 +389,10 @@ void AnswerChooseList(int radio, bool dontAsk) {
       CheckDlgButton(dialog->GetSafeHwnd(), 1210, radio == 1 ? BST_CHECKED : 0);
       CheckDlgButton(dialog->GetSafeHwnd(), 1015, dontAsk ? BST_CHECKED : 0);
       dialog->OnOK();
+      if (answered) *answered = true;
       return;
     }
-    AnswerChooseList(radio, dontAsk);
+    AnswerChooseList(radio, dontAsk, answered);
   });
 }
 
@@ -383,6 +426,60 @@ TEST_F(SplitWindowTest, TheChooseListDialogWritesItsChoice) {
   int flag = 0;
   { ChooseListDialog withFlag(frame, &flag); }
   EXPECT_EQ(app_->StartupListChoice(), 2);
+}
+
+// Regression: the start-up setting was never read and the question never asked:
+// the Address Book always opened on the last session's list.
+TEST_F(SplitWindowTest, TheAddressBookOpensOnTheListTheSettingOrTheUserChooses) {
+  const std::string folder = FilledFolder();
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  RunIdleUntilListed();
+  const int all = ListedRows();
+  ASSERT_GT(all, 1);
+  const std::string key = MakeRowCurrent(3);
+  ASSERT_FALSE(key.empty());
+  // A last session's list of one entry.
+  AddressBookListWindow* list = GetAddressBookList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(SaveLastSessionList(*list), 0);
+  const int session = GetLastSessionListNumber();
+  ASSERT_GT(session, 0);
+  uint16_t contact = 0;
+  std::memcpy(&contact, key.data() + 24, sizeof contact);
+  ASSERT_EQ(SaveKeysOver(session, {MakeEntryKey(key.substr(0, 24).c_str(), contact)}), 0);
+
+  const struct {
+    const char* name;
+    int setting;
+    int answer;  // the radio the user picks; -1 no one answers
+    bool attended;
+    bool lastList;
+  } kCases[] = {
+      {"all entries", kStartupListAll, -1, true, false},
+      {"the last list", kStartupListLast, -1, true, true},
+      {"asked, all entries", kStartupListAsk, 0, true, false},
+      {"asked, the last list", kStartupListAsk, 1, true, true},
+      {"no one to ask", kStartupListAsk, -1, false, true},
+  };
+  for (const auto& c : kCases) {
+    app_->SetStartupListChoice(c.setting);
+    ASSERT_EQ(SetLastUsedListNumber(0), 0);
+    const UnattendedMode mode = SetUnattendedMode(c.attended ? UnattendedMode::kOff : UnattendedMode::kOn);
+    bool asked = false;
+    if (c.answer >= 0) AnswerChooseList(c.answer, false, &asked);
+    SendMessage(GetWindowTableSlot(kKindAddressBook), WM_CHOOSE_STARTUP_LIST, 1, 0);
+    SetUnattendedMode(mode);
+    const int expected = c.lastList ? 1 : all;
+    for (int pass = 0; pass < 200 && ListedRows() != expected; ++pass) {
+      Pump();
+      app_->OnIdle(0);
+      app_->OnIdle(1);
+    }
+    EXPECT_EQ(ListedRows(), expected) << c.name;
+    EXPECT_EQ(asked, c.answer >= 0) << c.name;
+  }
 }
 
 }  // namespace
