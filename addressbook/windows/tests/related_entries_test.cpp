@@ -228,8 +228,23 @@ TEST_F(RelatedEntriesTest, ThePropertiesDialogShowsTheLinkAndKeepsADescriptionOf
     EXPECT_EQ(StoredDescription("REL-A", "REL-B"), std::string(253, 'x'));
 
     // Entries that are not linked, or one the user may not see, open nothing.
-    for (const LinkedEntries& none : {LinkedEntries{"REL-B", 0, "REL-A", 0}, LinkedEntries{"REL-P", 0, "REL-B", 0}})
+    for (const LinkedEntries& none : {LinkedEntries{"REL-C", 0, "REL-A", 0}, LinkedEntries{"REL-P", 0, "REL-B", 0}})
         EXPECT_FALSE(ShowRelatedEntryProperties(HWND(), none)) << none.relatedId;
+
+    // The relation shows at both its ends, and so do its properties: from the
+    // other end they read and store the same link.
+    UserRecordBuffer.user.rights[0] = 0x00FF;
+    std::string shownDescription;
+    WhenShown([&](HWND dialog) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(dialog, 1015).widget());
+        ASSERT_NE(edit, nullptr);
+        shownDescription = QStringToAnsi(edit->toPlainText());
+        edit->setPlainText("from the other end");
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(ShowRelatedEntryProperties(HWND(), LinkedEntries{"REL-B", 0, "REL-A", 0}));
+    EXPECT_EQ(shownDescription, std::string(253, 'x'));
+    EXPECT_EQ(StoredDescription("REL-A", "REL-B"), "from the other end");
 }
 
 TEST_F(RelatedEntriesTest, TheDetailsButtonFoldsAndUnfoldsTheCreationDetails)
