@@ -8,7 +8,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,54 @@ void SortWithWaitCursor()
     SetCursor(previous);
 }
 
+// The held lists: how often each is held, and the step that waits for it.
+struct HeldList {
+    HWND list;
+    int holds = 0;
+    bool stepWaiting = false;
+    HWND sourceView;
+    int flags = 0;
+};
+std::vector<HeldList>& HeldLists()
+{
+    static std::vector<HeldList> held;
+    return held;
+}
+HeldList* FindHeld(HWND list)
+{
+    for (HeldList& h : HeldLists())
+        if (h.list == list)
+            return &h;
+    return nullptr;
+}
+
 }  // namespace
+
+ListRowsHold::ListRowsHold(HWND list) : list_(list)
+{
+    if (HeldList* held = FindHeld(list))
+        ++held->holds;
+    else
+        HeldLists().push_back(HeldList{list, 1, false, HWND(), 0});
+}
+
+ListRowsHold::~ListRowsHold()
+{
+    auto& lists = HeldLists();
+    const auto at = std::find_if(lists.begin(), lists.end(), [this](const HeldList& h) { return h.list == list_; });
+    if (at == lists.end() || --at->holds > 0)
+        return;
+    const HeldList ended = *at;
+    lists.erase(at);
+    if (ended.stepWaiting && IsWindow(list_))
+        SendMessage(GetParent(list_), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(ended.sourceView)),
+                    ended.flags);
+}
+
+bool ListRowsHeld(HWND list)
+{
+    return FindHeld(list) != nullptr;
+}
 
 ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(ItemNode*)>& stays)
 {
@@ -81,6 +130,14 @@ ItemNode* ListLoader::GetFirstItem()
 
 int ListLoader::Step(HWND list, HWND sourceView, int flags)
 {
+    if (HeldList* held = FindHeld(list)) {
+        // A forced step stays forced whatever step follows it while waiting.
+        const bool forced = held->stepWaiting && held->flags == kLoaderForceRestart;
+        held->stepWaiting = true;
+        held->sourceView = sourceView;
+        held->flags = forced ? kLoaderForceRestart : flags;
+        return status_;
+    }
     if (!opened_) {
         Prepare();
         if (Open() == 0)
@@ -138,6 +195,10 @@ int ListLoader::LoadBatch(HWND list, int /*unused*/)
             ReportError(32772, 0, 2);
         } else {
             LoadItemListState(&batch_);
+            // The batch's rows are the window's: rows left behind in it are freed
+            // as the window frees its own.
+            if (ListWindowData* window = GetListWindowData(list))
+                SetItemFreeCallback(window->list.freeData);
             ReadBatch(list, 1);
             StoreItemListState(&batch_);
             const bool handOver = status_ != kLoaderReading || firstBatch_ || batchCounter_ == kLoaderBatchesPerHandOver;

@@ -91,6 +91,22 @@ private:
     void HandOver(HWND list);
 };
 
+// Holds a list window's rows for the life of the object: a long operation that
+// reads them and lets messages through meanwhile (a print job) keeps them, as a
+// change of the current entry would have the list's loader free them. The steps
+// asked for meanwhile wait; the last of them runs when the hold ends. Holds nest.
+class ListRowsHold {
+public:
+    explicit ListRowsHold(HWND list);
+    ~ListRowsHold();
+    ListRowsHold(const ListRowsHold&) = delete;
+    ListRowsHold& operator=(const ListRowsHold&) = delete;
+
+private:
+    HWND list_;
+};
+bool ListRowsHeld(HWND list);
+
 // Moves the nodes of a stored list, in order, to the end of the current list,
 // leaving behind those that `stays` accepts; returns the first node moved, or null.
 ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(ItemNode*)>& stays);

@@ -689,6 +689,10 @@ void HandleListButtonDown(HWND list, WPARAM wParam, LPARAM lParam)
     g_mouse.dragAllowed = false;
     if (GetFocus() != list)
         SetFocus(list);
+    // A click makes the list's view the active one, as the right button does:
+    // the menus, the keys and the print commands are then this list's.
+    if (const auto& activate = GetFrameworkSeams().activateDataWindowOf)
+        activate(list);
     SendMessage(GetParent(list), WM_LIST_LEFT_BUTTON, wParam, lParam);
     data->buttonDown = 1;
     const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -151,13 +151,7 @@ const ListColumns& LayoutOf(const ListPrintParameters& p, PrintDc* dc, const QFo
 }
 
 // The list state that describes a list's rows, when it is not the Address Book's.
-ListState* PrivateListStateOf(HWND list) {
-  if (ContactsListWindow* contacts = GetContactsList(); contacts && contacts->Handle() == list)
-    return &ContactsListState;
-  if (ContactsListWindow* related = GetRelatedEntriesList(); related && related->Handle() == list)
-    return &RelatedEntriesListState;
-  return nullptr;
-}
+ListState* PrivateListStateOf(HWND list) { return PaneListStateOf(list); }
 
 bool IsAddressBookListWindow(HWND list) {
   AddressBookListWindow* book = GetAddressBookList();

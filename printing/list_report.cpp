@@ -72,12 +72,8 @@ std::string CellText(ItemNode* node, int index) {
 // The list state the rows of a list window are built with, pushed for the call.
 template <typename Work>
 void WithStateOf(HWND list, Work work) {
-  ContactsListWindow* contacts = GetContactsList();
-  ContactsListWindow* related = GetRelatedEntriesList();
-  if (contacts && contacts->Handle() == list)
-    WithListState(&ContactsListState, work);
-  else if (related && related->Handle() == list)
-    WithListState(&RelatedEntriesListState, work);
+  if (ListState* state = PaneListStateOf(list))
+    WithListState(state, work);
   else
     work();
 }

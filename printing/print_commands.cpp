@@ -37,12 +37,6 @@ std::map<int, PrintCommandHandler>& Handlers() {
   return handlers;
 }
 
-ListState* StateOfSelector(int listSelector) {
-  if (listSelector == 0) return &ContactsListState;
-  if (listSelector == 2) return &RelatedEntriesListState;
-  return nullptr;
-}
-
 ListRowTextCallback CellFormatter(bool combined) {
   return [combined](ItemNode* node, int* weight, std::string* text, int column, int* indent) {
     int lines = 1;
@@ -62,11 +56,14 @@ int RunPrintCommand(HWND window, int command, int listSelector) {
   if (command < kPrintDocumentCommand || command > kPrintNotesReportCommand) return 1;
   const auto found = Handlers().find(command);
   if (found == Handlers().end() || !found->second) return command == 10156 ? 0 : 1;
+  // The job lets messages through while it prints the list's rows: a change of
+  // the current entry meanwhile reloads the list only after it.
+  ListRowsHold hold(GetViewListWindow(window));
   found->second(window, listSelector);
   return 0;
 }
 
-int PrintListCommand(HWND window, int listSelector) {
+int PrintListCommand(HWND window, int /*listSelector*/) {
   HWND list = GetViewListWindow(window);
   if (!GetListWindowData(list)) return 1;
   ListReportOptions options;
@@ -76,7 +73,9 @@ int PrintListCommand(HWND window, int listSelector) {
     for (int i = 0; i < CurrentListState->columnCount && i < kMaxListColumns; ++i)
       combined |= (CurrentListState->columns[i].source & kSourceMask) == kSourceCombined;
   };
-  if (ListState* state = StateOfSelector(listSelector))
+  // The rows print with their own list's columns, so the set-up looked at is
+  // that list's too.
+  if (ListState* state = PaneListStateOf(list))
     WithListState(state, look);
   else
     look();

@@ -10,6 +10,7 @@
 #include "core/text_store.h"
 #include "data/user_file_record.h"
 #include "platform/resources/resource_module.h"
+#include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
@@ -243,6 +244,8 @@ void ReportDocumentFailed(const QPrinter& printer) {
 
 // Modes 1 and 5.
 int PrintOnPaper(std::optional<QFont>* holder) {
+  // The owner is disabled while the job prints, which takes the keyboard from it.
+  KeyboardReturn keyboard(job->owner, true);
   printFailed = false;
   const int kind = job->kind;
   auto& setting = SettingOf(kind);

@@ -245,7 +245,7 @@ void CMainFrame::OpenSplitWindow(int start) {
       !Seams().openWindowFiles(kCheckAddressBook))
     return;
   OpenDataWindow(kCheckSplit, kSplit.templateIndex, kSplit.frameClass, start == 6 ? 32815 : 32814);
-  if (CCrvSplitWnd* split = SplitFrameOf(*this)) split->ShowTopPane(start == 6 ? kSplitTopHotlist : kSplitTopAddressBook);
+  if (CCrvSplitWnd* split = SplitFrameOf(*this)) split->SelectKindTab(start == 6 ? kKindHotlist : kKindAddressBook);
 }
 
 int CMainFrame::NeedAddressBookOrHotlist(int check) {

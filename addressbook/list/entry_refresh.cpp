@@ -519,22 +519,22 @@ void RefreshEntryListRows(const void* newRow, char kind)
         }
         WithList(&CurrentListState->items, [&] { RebuildEntryRows(newRow, nullptr, kind); });
     }
-    if (!PushListState(CurrentListState)) return;
-    std::memcpy(CurrentListState, &ContactsListState, sizeof(ListState));
-    if ((CurrentListState->allFieldFlags & kParentData) && contactsWindow) {
-        const uint16_t contact = EntryBuffer.key.Contact_Number;
-        EntryBuffer.key.Contact_Number = 0;
-        EntryBuffer.listRowWord = 0;
-        void* node = MakeEntryListNode(nullptr, 0, kRowFull, nullptr);
-        EntryBuffer.key.Contact_Number = contact;
-        if (node) {
-            WithList(&contactsWindow->List(), [&] { RebuildEntryRows(node, contactsWindow, kind); });
-            FreeEntryRowData(node);
-            contactsWindow->Update();
-        }
-    }
-    std::memcpy(&ContactsListState, CurrentListState, sizeof(ListState));
-    PopListState(CurrentListState);
+    WithListState(
+        &ContactsListState,
+        [&] {
+            if (!(CurrentListState->allFieldFlags & kParentData) || !contactsWindow) return;
+            const uint16_t contact = EntryBuffer.key.Contact_Number;
+            EntryBuffer.key.Contact_Number = 0;
+            EntryBuffer.listRowWord = 0;
+            void* node = MakeEntryListNode(nullptr, 0, kRowFull, nullptr);
+            EntryBuffer.key.Contact_Number = contact;
+            if (node) {
+                WithList(&contactsWindow->List(), [&] { RebuildEntryRows(node, contactsWindow, kind); });
+                FreeEntryRowData(node);
+                contactsWindow->Update();
+            }
+        },
+        true);
 }
 
 // ---- Taking an entry's row into the list ------------------------------------------------

@@ -647,6 +647,30 @@ void FreeEntryRowData(void* data)
     FreeMemory(data);
 }
 
+void FreeEntryNodeDataOf(const ListState* owner, void* data)
+{
+    if (!data) return;
+    if (owner == ListStateInUse()) {
+        FreeEntryNodeData(data);
+        return;
+    }
+    // The Address Book's own contents wait at the bottom of the stack while
+    // another list's state is swapped in.
+    const ListState& layout = owner == CurrentListState ? ListStateStack[0] : *owner;
+    FreeReferences(data, layout.columns, layout.columnCount, layout.allFieldFlags);
+}
+
+void FreeEntryRowDataOf(const ListState* owner, void* data)
+{
+    if (!data) return;
+    FreeEntryNodeDataOf(owner, data);
+    FreeMemory(data);
+}
+
+void FreeAddressBookRowData(void* data) { FreeEntryNodeDataOf(&AddressBookListState, data); }
+void FreeContactsRowData(void* data) { FreeEntryNodeDataOf(&ContactsListState, data); }
+void FreeRelatedEntriesRowData(void* data) { FreeEntryNodeDataOf(&RelatedEntriesListState, data); }
+
 ItemNode* AppendEntryRow(int mode)
 {
     char name[325];
@@ -825,7 +849,7 @@ void UseEntryRowCallbacks()
 {
     SetItemListCompare(CompareEntryNodes);
     SetItemTypeAheadCompare(CompareEntryTypeAhead);
-    SetItemFreeCallback(FreeEntryNodeData);
+    SetItemFreeCallback(FreeAddressBookRowData);
 }
 
 char* AlignTextInField(char* buffer, const char* text, int width, int alignment, int textLength)

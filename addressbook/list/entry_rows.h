@@ -102,10 +102,20 @@ int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int s
 // Merges the parent entry's address block and display name into EntryBuffer;
 // 0 or a record-manager status.
 int LoadParentEntryData();
-// Frees the referenced blocks of a row's values and zeroes the references.
+// Frees the referenced blocks of a row's values and zeroes the references, by
+// the columns of the current list state.
 void FreeEntryNodeData(void* data);
 // The same, and the block itself, for a row data block that no list holds.
 void FreeEntryRowData(void* data);
+// The same two by the columns of the list the row was built for (one of the
+// three list states), whichever list's state is current: a row laid out by one
+// list's columns and freed by another's frees its text as pointers.
+void FreeEntryNodeDataOf(const ListState* owner, void* data);
+void FreeEntryRowDataOf(const ListState* owner, void* data);
+// The free-data callbacks of the item lists holding each list's rows.
+void FreeAddressBookRowData(void* data);
+void FreeContactsRowData(void* data);
+void FreeRelatedEntriesRowData(void* data);
 // Builds the buffered entry's row and appends it to the current list under its
 // display name; null (message 33271 shown, nothing kept) when memory runs out.
 ItemNode* AppendEntryRow(int mode);

@@ -18,6 +18,10 @@ uint8_t* EntryRowBuffer = nullptr;
 namespace {
 
 constexpr int kOutOfMemory = 32777;
+constexpr int kPushFailed = 32772;
+constexpr int kPopFailed = 32773;
+
+const ListState* g_inUse = &AddressBookListState;
 
 struct DefaultColumn {
     int offset;  // 0: no field
@@ -110,6 +114,32 @@ void GetOuterListState(ListState* out)
 {
     if (ListStateStackDepth > 0) std::memcpy(out, &ListStateStack[0], sizeof(ListState));
 }
+
+void WithListState(ListState* state, const std::function<void()>& work, bool keep)
+{
+    // A second copy of the state in use would be an older one: work under a
+    // set-up change still running would see the columns from before it.
+    if (state == g_inUse) {
+        work();
+        return;
+    }
+    if (!PushListState(CurrentListState)) {
+        ReportError(kPushFailed, 0, 2);
+        return;
+    }
+    // The Address Book's own contents wait at the bottom of the stack while
+    // another list's state is swapped in.
+    ListState& contents = state == CurrentListState ? ListStateStack[0] : *state;
+    const ListState* previous = g_inUse;
+    *CurrentListState = contents;
+    g_inUse = state;
+    work();
+    g_inUse = previous;
+    if (keep) contents = *CurrentListState;
+    if (!PopListState(CurrentListState)) ReportError(kPopFailed, 0, 1);
+}
+
+const ListState* ListStateInUse() { return g_inUse; }
 
 uint32_t CollectColumnFlags(const ColumnDefinition* columns, int count)
 {

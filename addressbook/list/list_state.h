@@ -8,6 +8,7 @@
 // waiting on ListStateStack meanwhile.
 
 #include <cstdint>
+#include <functional>
 
 #include "framework/item_list.h"
 
@@ -95,6 +96,14 @@ int PopListState(ListState* state);
 // The state before the first push (the Address Book's own while another list's is
 // swapped in); out stays untouched when the stack is empty.
 void GetOuterListState(ListState* out);
+// Runs work with state's contents as the current list state; the state in use
+// before comes back afterwards. Changes work makes to the columns are kept in
+// state when keep is set. Work for the state already in use runs as it is;
+// CurrentListState as state stands for the Address Book's own contents.
+void WithListState(ListState* state, const std::function<void()>& work, bool keep = false);
+// The list state whose contents CurrentListState holds now: AddressBookListState
+// outside any WithListState.
+const ListState* ListStateInUse();
 // The OR of the source words; a combined column gives its sub-fields' instead.
 uint32_t CollectColumnFlags(const ColumnDefinition* columns, int count);
 // 1 when a user-defined field column or sub-field shows fieldNumber.

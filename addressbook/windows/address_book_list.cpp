@@ -361,6 +361,19 @@ void ResetAddressBookColumns(HWND list)
     window->Update();
 }
 
+namespace {
+
+// The list repaints from any nested event loop, also one run while another list's
+// state is current (a question asked during an operation on the Contacts list).
+void PaintBookRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height, int lineHeight,
+                  const ListColumn* columns, int row)
+{
+    WithListState(CurrentListState,
+                  [&] { PaintEntryRow(list, node, xOffset, y, dc, charWidth, height, lineHeight, columns, row); });
+}
+
+}  // namespace
+
 HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
 {
     WaitCursor wait;
@@ -375,7 +388,7 @@ HWND CreateAddressBookList(HWND hostView, unsigned rightsWord)
         creation.creationHook = &LoadListSettingsOnCreation;
         creation.columnSetup = &DefineDefaultAddressBookColumns;
         creation.compare = &CompareEntryNodes;
-        creation.painter = &PaintEntryRow;
+        creation.painter = &PaintBookRow;
         creation.eventProc = &AddressBookListEvent;
         creation.headerLines = 1;
         creation.columnCount = 4;

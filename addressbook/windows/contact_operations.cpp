@@ -400,8 +400,8 @@ void ReplaceContactNode(HWND list, ItemNode* old)
     ListWindowData* window = LoadListWindowList(list);
     if (!window) return;
     // A row of the Related Entries list is built with that list's columns.
-    const ContactsListWindow* related = GetRelatedEntriesList();
-    ListState* state = related && related->Handle() == list ? &RelatedEntriesListState : &ContactsListState;
+    ListState* state = PaneListStateOf(list);
+    if (!state) state = &ContactsListState;
     char name[400] = {};
     void* data = nullptr;
     WithListState(state, [&] { data = MakeEntryListNode(name, 0, kRowFull, nullptr); });
@@ -411,7 +411,7 @@ void ReplaceContactNode(HWND list, ItemNode* old)
     }
     ItemNode* row = AppendItem(name, data);
     if (!row) {
-        FreeEntryRowData(data);
+        FreeEntryRowDataOf(state, data);
         ReportError(32774, 0, 2);
         StoreListWindowList(list);
         return;

@@ -97,6 +97,7 @@ struct PaneKind {
     ItemCompare compare;
     ItemTypeAheadCompare typeAhead;
     ListRowPainter painter;
+    ItemFreeCallback freeRows;
     ListWindowEventProc events;
     ListDestroyHandler destroyed;
     int controlId;
@@ -124,6 +125,7 @@ HWND CreatePane(HWND hostView, unsigned rightsWord, const PaneKind& kind)
             }
             ResetItemList();
             UseEntryRowCallbacks();
+            SetItemFreeCallback(kind.freeRows);
             SetItemListCompare(kind.compare);
             SetItemTypeAheadCompare(kind.typeAhead);
             ListWindowCreation creation;
@@ -180,18 +182,6 @@ void SetPaneTitle(HWND list, const char* name)
 
 }  // namespace
 
-void WithListState(ListState* state, const std::function<void()>& work, bool keep)
-{
-    if (!PushListState(CurrentListState)) {
-        ReportError(kPushFailed, 0, 2);
-        return;
-    }
-    *CurrentListState = *state;
-    work();
-    if (keep) *state = *CurrentListState;
-    if (!PopListState(CurrentListState)) ReportError(kPopFailed, 0, 1);
-}
-
 void WithContactsListState(const std::function<void()>& work, bool keep)
 {
     WithListState(&ContactsListState, work, keep);
@@ -229,7 +219,7 @@ int CompareContactNodes(const ItemNode* a, const ItemNode* b)
 HWND CreateContactsPane(HWND hostView, unsigned rightsWord)
 {
     const PaneKind kind{&ContactsListState, &CompareContactNodes, &PaneTypeAhead<&ContactsListState>,
-                        &PaintPaneRow<&ContactsListState>, &ContactsPaneEvent, &OnContactsListDestroyed,
+                        &PaintPaneRow<&ContactsListState>, &FreeContactsRowData, &ContactsPaneEvent, &OnContactsListDestroyed,
                         kContactsListId, kContactsList, &g_contacts};
     HWND list = CreatePane(hostView, rightsWord, kind);
     if (list) {
@@ -244,12 +234,20 @@ HWND CreateRelatedEntriesPane(HWND hostView, unsigned rightsWord)
 {
     const PaneKind kind{&RelatedEntriesListState, &ComparePaneRows<&RelatedEntriesListState>,
                         &PaneTypeAhead<&RelatedEntriesListState>, &PaintPaneRow<&RelatedEntriesListState>,
-                        &RelatedEntriesPaneEvent, &OnRelatedListDestroyed, kRelatedEntriesListId,
+                        &FreeRelatedEntriesRowData, &RelatedEntriesPaneEvent, &OnRelatedListDestroyed, kRelatedEntriesListId,
                         kRelatedEntriesList, &g_related};
     return CreatePane(hostView, rightsWord, kind);
 }
 
 ContactsListWindow* GetRelatedEntriesList() { return g_related.get(); }
+
+ListState* PaneListStateOf(HWND list)
+{
+    if (!list) return nullptr;
+    if (g_contacts && g_contacts->Handle() == list) return &ContactsListState;
+    if (g_related && g_related->Handle() == list) return &RelatedEntriesListState;
+    return nullptr;
+}
 
 int ContactsPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t, std::intptr_t, void*)
 {
@@ -320,10 +318,13 @@ void UnlinkMarkedRows(HWND list)
             1) {
         ListWindowData* window = GetListWindowData(list);
         for (ItemNode* n : marked) {
-            const bool unlinked = UnlinkEntries(RowEntryId(n->data), RowContactNumber(n->data), entryId.c_str(),
-                                                entryContact) ||
-                                  !AreEntriesLinked(RowEntryId(n->data), RowContactNumber(n->data), entryId.c_str(),
-                                                    entryContact, nullptr);
+            // The row lists a relation stored from either of its ends.
+            const char* rowId = RowEntryId(n->data);
+            const std::uint16_t rowContact = RowContactNumber(n->data);
+            UnlinkEntries(rowId, rowContact, entryId.c_str(), entryContact);
+            UnlinkEntries(entryId.c_str(), entryContact, rowId, rowContact);
+            const bool unlinked = !AreEntriesLinked(rowId, rowContact, entryId.c_str(), entryContact, nullptr) &&
+                                  !AreEntriesLinked(entryId.c_str(), entryContact, rowId, rowContact, nullptr);
             if (!unlinked) continue;
             if (window->current == n) window->current = n->next ? n->next : n->previous;
             if (window->topNode == n) window->topNode = nullptr;
@@ -454,7 +455,7 @@ void EntryContactsLoader::ReadBatch(HWND list, int)
         EntryBuffer = saved;
         if (!data) return;
         if (!AppendItem(name, data)) {
-            FreeEntryRowData(data);
+            FreeEntryRowDataOf(&ContactsListState, data);
             ReportError(kAppendFailed, 0, 2);
             return;
         }

@@ -39,8 +39,6 @@ inline constexpr int kMessageContactsEventNotServed = 33246;
 // in use before (the Address Book's) comes back afterwards. Changes work makes
 // to the columns are kept in the Contacts list state when keep is set.
 void WithContactsListState(const std::function<void()>& work, bool keep = false);
-// The same for any list state.
-void WithListState(ListState* state, const std::function<void()>& work, bool keep = false);
 
 // The adapter the list code works through for the Contacts list window: its
 // title goes to the hosting view, and it has no entry counts.
@@ -57,6 +55,10 @@ class ContactsListWindow : public AddressBookListWindow {
 HWND CreateContactsPane(HWND hostView, unsigned rightsWord);
 // The adapter of the pane while it exists, else null.
 ContactsListWindow* GetContactsList();
+
+// The list state a pane's rows are built, painted, printed and freed with:
+// the Contacts or the Related Entries list state; null for any other list.
+ListState* PaneListStateOf(HWND list);
 
 // The list window of the Related Entries window in hostView, or null; its
 // adapter while it exists.

@@ -204,8 +204,10 @@ int CContactView::ApplyColumnSetupChoice(int index, int setupId)
 void CContactView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
     if (activate) {
-        // The main list stays the one the pane follows.
-        SetCurrentEntryView(GetSafeHwnd());
+        // The main list stays the one the pane follows. Only a pane with
+        // followers holds the current entry: the related entries are other
+        // entries, and the windows following the current one stay with it.
+        if (!setup_.followers.empty()) SetCurrentEntryView(GetSafeHwnd());
         PostMessage(WM_LIST_EVENT, 0, 0);
         ShowNextTip(0);
     }
@@ -300,7 +302,7 @@ CRelatedEntriesView::CRelatedEntriesView()
                                   kRelatedEntriesList,
                                   [] { return std::unique_ptr<ListLoader>(new RelatedEntriesLoader); },
                                   &RelatedEntriesSource,
-                                  {kKindUserFields, kKindNotes, kKindDocuments, kKindEmail}})
+                                  {}})
 {
 }
 

@@ -256,29 +256,56 @@ void RelatedEntriesLoader::CloseFiles()
     status_ = kLoaderNothingToLoad;
 }
 
+// The shown entry's links: first those stored from it (key 2), then those stored
+// from another entry to it, which no key finds: a walk of the file does.
 int RelatedEntriesLoader::ReadFirstLink()
 {
+    scanning_ = false;
     MakeEntryLinkKey(linkKey_, shownId_, shownContact_);
     uint32_t length = kOpportunityLinkRecordSize;
-    int status = GetVariableRecord(rm::kGetGreaterOrEqual, kLinkFile, &link_, &length, linkKey_, kLinkKeyByEntry,
-                                   kNoLock, context_.Table());
-    if (status == 0 && !BelongsToEntry(link_, shownId_, shownContact_)) status = rm::kStatusEndOfFile;
-    return status;
+    const int status = GetVariableRecord(rm::kGetGreaterOrEqual, kLinkFile, &link_, &length, linkKey_,
+                                         kLinkKeyByEntry, kNoLock, context_.Table());
+    if (status == 0 && BelongsToEntry(link_, shownId_, shownContact_)) return 0;
+    return FirstLinkToEntry();
 }
 
 int RelatedEntriesLoader::ReadNextLink()
 {
     uint32_t length = kOpportunityLinkRecordSize;
-    int status = GetVariableRecord(rm::kGetNext, kLinkFile, &link_, &length, linkKey_, kLinkKeyByEntry, kNoLock,
-                                   context_.Table());
-    if (status == 0 && !BelongsToEntry(link_, shownId_, shownContact_)) status = rm::kStatusEndOfFile;
+    if (scanning_) return NextLinkToEntry(StepNextRecord(kLinkFile, &link_, &length, context_.Table()));
+    const int status = GetVariableRecord(rm::kGetNext, kLinkFile, &link_, &length, linkKey_, kLinkKeyByEntry,
+                                         kNoLock, context_.Table());
+    if (status == 0 && BelongsToEntry(link_, shownId_, shownContact_)) return 0;
+    return FirstLinkToEntry();
+}
+
+int RelatedEntriesLoader::FirstLinkToEntry()
+{
+    scanning_ = true;
+    uint32_t length = kOpportunityLinkRecordSize;
+    return NextLinkToEntry(StepFirstRecord(kLinkFile, &link_, &length, context_.Table()));
+}
+
+int RelatedEntriesLoader::NextLinkToEntry(int status)
+{
+    while (status == 0) {
+        if (link_.linkKind == kRelationshipLinkKind && SameEntryId(LinkRelatedId(link_).c_str(), shownId_) &&
+            LinkRelatedContact(link_) == shownContact_)
+            return 0;
+        uint32_t length = kOpportunityLinkRecordSize;
+        status = StepNextRecord(kLinkFile, &link_, &length, context_.Table());
+    }
     return status;
 }
 
 bool RelatedEntriesLoader::ReadRelatedEntry()
 {
-    const std::string id = LinkRelatedId(link_);
-    const std::uint16_t contact = LinkRelatedContact(link_);
+    // A link found from its related end names the entry it was stored from.
+    const std::string id =
+        scanning_ ? std::string(link_.linkedId, strnlen(link_.linkedId, sizeof link_.linkedId)) : LinkRelatedId(link_);
+    const std::uint16_t contact = scanning_ ? link_.linkedNumber : LinkRelatedContact(link_);
+    // An entry is never listed as related to itself, whatever a link says.
+    if (SameEntryId(id.c_str(), shownId_) && contact == shownContact_) return false;
     char key[256] = {};
     const EntryKey entryKey = MakeEntryKey(id.c_str(), contact);
     std::memcpy(key, &entryKey, sizeof entryKey);
@@ -329,14 +356,10 @@ void RelatedEntriesLoader::ReadBatch(HWND, int)
         EntryBuffer = entry_;
         char name[400] = {};
         void* data = nullptr;
-        if (PushListState(CurrentListState)) {
-            *CurrentListState = RelatedEntriesListState;
-            data = MakeEntryListNode(name, 0, kRowFull, nullptr);
-            PopListState(CurrentListState);
-        }
+        WithListState(&RelatedEntriesListState, [&] { data = MakeEntryListNode(name, 0, kRowFull, nullptr); });
         EntryBuffer = saved;
         if (!data || !AppendItem(name, data)) {
-            if (data) FreeEntryRowData(data);
+            FreeEntryRowDataOf(&RelatedEntriesListState, data);
             ReportError(32774, 0, 2);
         }
         return;

@@ -2,7 +2,7 @@
 // Related entries: two Address Book entries (companies, individuals or contacts)
 // are related by one link record of file 26 (kind 14), stored from the entry the
 // other was dropped on (the target) to the dropped one (the related entry). The
-// related entries of an entry are the links whose first entry it is.
+// relation is listed from both of its ends.
 //
 // Entry ids are compared by one rule everywhere here (the collation, within the
 // id's 24 characters), the rule the loaders use to tell entries apart.
@@ -75,8 +75,8 @@ int WriteLinkDescription(const char* entryId, std::uint16_t entryContact, const 
 // that role itself (it would otherwise follow its own rows).
 HWND RelatedEntriesSource();
 
-// Lists the entries related to the current entry: one row per link whose
-// related entry exists and is visible to the user.
+// Lists the entries related to the current entry: one row per link from or to
+// it whose other entry exists and is visible to the user.
 class RelatedEntriesLoader : public ListLoader {
  public:
     RelatedEntriesLoader();
@@ -98,6 +98,9 @@ class RelatedEntriesLoader : public ListLoader {
  private:
     int ReadFirstLink();
     int ReadNextLink();
+    // The walk over the links stored from other entries to the shown one.
+    int FirstLinkToEntry();
+    int NextLinkToEntry(int status);
     bool ReadRelatedEntry();
 
     char shownId_[kEntryIdLength + 1] = {};
@@ -108,4 +111,5 @@ class RelatedEntriesLoader : public ListLoader {
     char linkKey_[256] = {};
     int linkStatus_ = 0;
     bool firstPending_ = false;
+    bool scanning_ = false;
 };

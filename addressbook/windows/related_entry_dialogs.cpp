@@ -113,15 +113,22 @@ bool ShowRelatedEntryProperties(HWND owner, const LinkedEntries& pair)
 {
     RelatedEntryPropertiesDialog dialog(owner.widget());
     LinkId id;
+    // The link may be stored from either entry: the one it is stored from reads it.
+    const char* storedFrom = pair.entryId.c_str();
+    std::uint16_t storedContact = pair.entryContact;
+    bool linked = AreEntriesLinked(pair.relatedId.c_str(), pair.relatedContact, storedFrom, storedContact, &id);
+    if (!linked) {
+        storedFrom = pair.relatedId.c_str();
+        storedContact = pair.relatedContact;
+        linked = AreEntriesLinked(pair.entryId.c_str(), pair.entryContact, storedFrom, storedContact, &id);
+    }
     if (!ReadVisibleEntryName(pair.relatedId, pair.relatedContact, &dialog.relatedName) ||
-        !ReadVisibleEntryName(pair.entryId, pair.entryContact, &dialog.entryName) ||
-        !AreEntriesLinked(pair.relatedId.c_str(), pair.relatedContact, pair.entryId.c_str(), pair.entryContact,
-                          &id)) {
+        !ReadVisibleEntryName(pair.entryId, pair.entryContact, &dialog.entryName) || !linked) {
         PlayEventSound(kRefusedSound);
         return false;
     }
     static OpportunityLinkRecord link;
-    if (ReadEntryLink(pair.entryId.c_str(), pair.entryContact, id, &link, false) != 0) return false;
+    if (ReadEntryLink(storedFrom, storedContact, id, &link, false) != 0) return false;
     dialog.description = LinkDescription(link);
     char text[200] = {};
     FormatLongDate(link.firstDateValue, text);
@@ -133,7 +140,7 @@ bool ShowRelatedEntryProperties(HWND owner, const LinkedEntries& pair)
     dialog.readOnly = !(UserRecordBuffer.user.rights[0] & kRightChangeEntries);
     const INT_PTR answer = dialog.DoModal();
     if (answer == IDOK && !dialog.readOnly)
-        WriteLinkDescription(pair.entryId.c_str(), pair.entryContact, id, dialog.description);
+        WriteLinkDescription(storedFrom, storedContact, id, dialog.description);
     return answer != -1;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/categories_window.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kColumnSetupCommand = 33202;
+constexpr int kNextPaneCommand = 57680;
+constexpr int kPreviousPaneCommand = 57681;
 constexpr int kRecheckRight = 1062;
 
 // The rights words of the user record whose bit 0x1 opens a window.
@@ -297,9 +300,43 @@ void CCrvSplitWnd::SelectFollowingTab(int kind)
 
 void CCrvSplitWnd::SelectKindTab(int kind)
 {
-    if (kind == kKindAddressBook) ShowTopPane(kSplitTopAddressBook);
-    else if (kind == kKindHotlist) ShowTopPane(kSplitTopHotlist);
-    else SelectFollowingTab(kind);
+    // Asking for the list on top works in it, also while it shows already.
+    if (kind == kKindAddressBook) {
+        ShowTopPane(kSplitTopAddressBook);
+        if (auto* view = dynamic_cast<CView*>(addressBookView_)) SetActiveView(view);
+    } else if (kind == kKindHotlist) {
+        ShowTopPane(kSplitTopHotlist);
+        if (auto* view = dynamic_cast<CView*>(hotlistView_)) SetActiveView(view);
+    } else {
+        SelectFollowingTab(kind);
+    }
+}
+
+bool CCrvSplitWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int command = LOWORD(wParam);
+    if (command == kNextPaneCommand || command == kPreviousPaneCommand) {
+        ActivateNextPane(command == kNextPaneCommand);
+        return true;
+    }
+    return CBaseMDIChildWnd::OnCommand(wParam, lParam);
+}
+
+void CCrvSplitWnd::ActivateNextPane(bool forward)
+{
+    std::vector<CView*> panes;
+    if (auto* top = dynamic_cast<CView*>(showAddressBook_ ? addressBookView_ : hotlistView_)) panes.push_back(top);
+    for (SECTabWnd* tabs : {leftTabs_.get(), rightTabs_.get()}) {
+        HWND page;
+        if (tabs && tabs->GetActivePageWindow(&page) && page)
+            if (auto* view = dynamic_cast<CView*>(page.widget())) panes.push_back(view);
+    }
+    if (panes.empty()) return;
+    const auto at = std::find(panes.begin(), panes.end(), GetActiveView());
+    const std::size_t count = panes.size();
+    const std::size_t next =
+        at == panes.end() ? 0 : (static_cast<std::size_t>(at - panes.begin()) + (forward ? 1 : count - 1)) % count;
+    SetActiveView(panes[next]);
 }
 
 void CCrvSplitWnd::SelectPageOfView(CView* view)

@@ -93,6 +93,10 @@ class CCrvSplitWnd : public CBaseMDIChildWnd, public PagedFrameInterface {
     int NotifyActiveView(int code) override;
     void SelectKindTab(int kind) override;
     void SelectPageOfView(CView* view) override;
+    // Next Pane and Previous Pane (F6, Shift+F6) walk the list on top and the
+    // front tab of each side.
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void ActivateNextPane(bool forward);
 
     int IsAddressBookShown() const { return showAddressBook_; }
     // Shows the Address Book (0) or the Hotlist (6) in the upper pane.

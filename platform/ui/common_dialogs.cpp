@@ -2,6 +2,7 @@
 
 #include "platform/codepage/cp1252.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@ QWidget* OwnerWidget(HWND owner) { return owner.widget() ? owner.widget()->windo
 
 std::optional<std::string> RunFileDialog(const FileDialogRequest& r) {
     if (g_sink) return g_sink->AnswerFile(r);
+    KeyboardReturn keyboard(r.owner);
     QFileDialog dialog(OwnerWidget(r.owner), AnsiToQString(r.title), AnsiToQString(r.initialFolder));
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -36,6 +38,21 @@ std::optional<std::string> RunFileDialog(const FileDialogRequest& r) {
 }
 
 }  // namespace
+
+KeyboardReturn::KeyboardReturn(HWND owner, bool always) : focus_(QApplication::focusWidget()), always_(always) {
+    if (focus_ || !owner.widget()) return;
+    QWidget* top = owner.widget()->window();
+    focus_ = HWND(top->focusWidget() ? top->focusWidget() : top);
+}
+
+KeyboardReturn::~KeyboardReturn() {
+    QWidget* widget = focus_.widget();
+    if (!widget || !widget->isVisible() || !widget->isEnabled()) return;
+    QWidget* now = QApplication::focusWidget();
+    if (now == widget || (now && !always_)) return;
+    widget->window()->activateWindow();
+    widget->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 CommonDialogSink* SetCommonDialogSink(CommonDialogSink* sink) { return std::exchange(g_sink, sink); }
 
@@ -65,6 +82,7 @@ std::optional<std::string> GetSaveFileName(const FileDialogRequest& request) {
 
 std::optional<std::string> GetExistingDirectory(const FileDialogRequest& r) {
     if (g_sink) return g_sink->AnswerFile(r);
+    KeyboardReturn keyboard(r.owner);
     QFileDialog dialog(OwnerWidget(r.owner), AnsiToQString(r.title), AnsiToQString(r.initialFolder));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -74,6 +92,7 @@ std::optional<std::string> GetExistingDirectory(const FileDialogRequest& r) {
 
 std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& r) {
     if (g_sink) return g_sink->AnswerColor(r);
+    KeyboardReturn keyboard(r.owner);
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(r.custom[static_cast<std::size_t>(i)]));
     QColorDialog dialog(ToQColor(r.initial), OwnerWidget(r.owner));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
@@ -85,6 +104,7 @@ std::optional<ColorDialogAnswer> ChooseColor(const ColorDialogRequest& r) {
 
 std::optional<FontChoice> ChooseFont(const FontDialogRequest& r) {
     if (g_sink) return g_sink->AnswerFont(r);
+    KeyboardReturn keyboard(r.owner);
     QFont initial(AnsiToQString(r.initial.faceName), r.initial.pointSize, r.initial.weight >= 600 ? QFont::Bold : QFont::Normal,
                   r.initial.italic);
     initial.setUnderline(r.initial.underline);
@@ -104,6 +124,7 @@ std::optional<FontChoice> ChooseFont(const FontDialogRequest& r) {
 
 std::optional<PrintChoice> PrintDlg(const PrintDialogRequest& r) {
     if (g_sink) return g_sink->AnswerPrint(r);
+    KeyboardReturn keyboard(r.owner);
     QDialog dialog(OwnerWidget(r.owner));
     dialog.setWindowTitle(r.setupOnly ? QStringLiteral("Print Setup") : QStringLiteral("Print"));
     auto* form = new QFormLayout(&dialog);

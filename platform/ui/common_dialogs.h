@@ -15,6 +15,24 @@
 #include <optional>
 #include <string>
 
+// Gives the keyboard back to the window that had it when this was made (with
+// nobody holding it then: the window in owner's top-level window that had it
+// last), once it goes out of scope: where nobody has the keyboard then, or always
+// when told so (the window was disabled meanwhile, which moves the keyboard on).
+// Without a window manager to hand it on, a closed dialog or file chooser leaves
+// the keyboard with nobody. The common dialogs below do so themselves.
+class KeyboardReturn {
+public:
+    explicit KeyboardReturn(HWND owner = HWND(), bool always = false);
+    ~KeyboardReturn();
+    KeyboardReturn(const KeyboardReturn&) = delete;
+    KeyboardReturn& operator=(const KeyboardReturn&) = delete;
+
+private:
+    HWND focus_;
+    bool always_;
+};
+
 // Flags of the file dialogs that the program passes (OFN_*); others are ignored.
 inline constexpr std::uint32_t OFN_READONLY = 0x00000001;
 inline constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x00000002;

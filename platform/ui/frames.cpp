@@ -7,6 +7,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/view.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QPointer>
@@ -22,7 +23,9 @@ void CFrameWnd::SetActiveView(CView* view, bool notify) {
     if (old) old->OnActivateView(false, view, old);
     if (view) {
         view->OnActivateView(true, view, old);
-        view->setFocus(Qt::OtherFocusReason);
+        // Keyboard already inside the view (it came there first) stays where it is.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || (focus != view && !view->isAncestorOf(focus))) view->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -94,7 +97,29 @@ void CFrameWnd::OnUpdateFrameTitle(bool addToTitle) {
     if (w && d && addToTitle) w->setWindowTitle(AnsiToQString(d->GetTitle()));
 }
 
-CMDIChildWnd::CMDIChildWnd() { setAttribute(Qt::WA_DeleteOnClose, false); }
+namespace {
+
+// The view the keyboard went to becomes its frame's active view.
+void FollowFocus(CMDIChildWnd* frame, QWidget* now) {
+    if (!now || frame->IsDestroying() || !frame->isAncestorOf(now)) return;
+    CView* view = nullptr;
+    for (QWidget* w = now; w && w != frame && !view; w = w->parentWidget()) view = dynamic_cast<CView*>(w);
+    if (!view || view == frame->GetActiveView() || view->GetParentFrame() != frame) return;
+    // A view holding others (a splitter's pane, a tab host) hands the keyboard on.
+    if (view->findChild<CView*>()) return;
+    frame->SetActiveView(view);
+}
+
+}  // namespace
+
+CMDIChildWnd::CMDIChildWnd() {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // A click into a view makes it its frame's active view on Windows; here the
+    // keyboard arriving in a view does, whether a click, a tab or a key moved it,
+    // so that the menus and commands are always those of the pane being worked in.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(this, now); });
+}
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())

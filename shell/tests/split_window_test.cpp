@@ -19,6 +19,7 @@
 #include "framework/tab_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tests/test_support.h"
 #include "platform/ui/window_messages.h"
 #include "shell/address_book_dialogs.h"
 #include "shell/frame_toolbars.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -299,6 +301,68 @@ TEST_F(SplitWindowTest, CombineContactsRunsFromTheContactsPane) {
   // With nothing else marked the combine asks about none and does nothing.
   ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
   EXPECT_NE(boxes_[0].text.find("Combine the records of the 0 other marked contacts"), std::string::npos) << BoxTexts();
+}
+
+// Fault guarded: once the Contacts or Notes pane had been active, a click on an
+// Address Book row, Ctrl+1 or F6 left it active: the menus, the New items and
+// File > Print > List stayed the other pane's.
+TEST_F(SplitWindowTest, AClickOrAKeyInAPaneMakesThatPaneTheActiveView) {
+  const std::string folder = FilledFolder();
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  RunIdleUntilListed();
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr) << BoxTexts();
+  CView* book = split->FindChildView("CClientView");
+  CView* contacts = split->FindChildView("CContactView");
+  CView* notes = split->FindChildView("CNotesView");
+  ASSERT_TRUE(book && contacts && notes);
+  const HWND bookList = GetKindListWindow(kKindAddressBook);
+  ASSERT_TRUE(bookList);
+  auto clickRow = [](HWND list, int row) {
+    const LPARAM at = MAKELPARAM(20, 24 + row * 16);
+    SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(list, WM_LBUTTONUP, 0, at);
+    Pump();
+  };
+  auto command = [frame](int id) {
+    SendMessage(HWND(frame), WM_COMMAND, id, 0);
+    Pump();
+  };
+  const struct {
+    const char* away;
+    std::function<void()> leave;
+    const char* back;
+    std::function<void()> returnTo;
+  } kCases[] = {
+      {"Ctrl+2", [&] { command(32775); }, "a click on a row", [&] { clickRow(bookList, 2); }},
+      {"the Notes tab", [&] { split->SelectFollowingTab(kKindNotes); }, "a click on a row",
+       [&] { clickRow(bookList, 3); }},
+      {"Ctrl+2", [&] { command(32775); }, "Ctrl+1", [&] { command(10238); }},
+      {"Ctrl+2", [&] { command(32775); }, "F6 twice", [&] {
+         command(57680);
+         command(57680);
+       }},
+      {"Ctrl+2", [&] { command(32775); }, "Shift+F6", [&] { command(57681); }},
+  };
+  for (const auto& c : kCases) {
+    c.leave();
+    ASSERT_NE(split->GetActiveView(), book) << c.away;
+    c.returnTo();
+    EXPECT_EQ(split->GetActiveView(), book) << c.back << " after " << c.away;
+    EXPECT_EQ(GetCurrentEntryView(), HWND(book)) << c.back << " after " << c.away;
+  }
+  // The pane the keyboard goes to is the active one, wherever it came from.
+  ASSERT_TRUE(ShowActive(frame));
+  command(32775);
+  ASSERT_EQ(split->GetActiveView(), contacts);
+  SetFocus(bookList);
+  Pump();
+  EXPECT_EQ(split->GetActiveView(), book) << "the keyboard in the Address Book list";
+  SetFocus(GetFirstChildWindow(HWND(notes)));
+  Pump();
+  EXPECT_EQ(split->GetActiveView(), notes) << "the keyboard in the Notes list";
 }
 
 TEST_F(SplitWindowTest, ThePersonalWindowReopensOnItsSavedTab) {

@@ -16,6 +16,7 @@
 #include "addressbook/entry/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/contacts_pane.h"
+#include "addressbook/windows/tests/combined_book_column.h"
 #include "core/memory.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -195,6 +196,36 @@ TEST_F(ContactsPaneTest, AContactStoredThroughAnotherFileTableShowsAfterTheRefre
     EXPECT_EQ(rows.size(), 5u);
     EXPECT_NE(std::find(rows.begin(), rows.end(), std::string(kCompany) + "/7"), rows.end());
     EXPECT_EQ(rows.front(), std::string(kCompany) + "/0");
+}
+
+// Fault guarded: the loader freed the pane's rows by the Address Book's columns,
+// so with a combined column there a contact's name was freed as a pointer (a bad
+// free, then rows painted from garbage).
+TEST_F(ContactsPaneTest, ReloadingAndClosingThePaneFreeItsRowsByItsOwnColumns)
+{
+    ASSERT_EQ(ResetListState(0), 1);
+    HWND pane = MakeWindows({kCompany, kFull});
+    ASSERT_TRUE(pane);
+    windows_test::CombinedBookColumn combined;
+    EntryContactsLoader loader;
+    Load(loader, pane);
+    ASSERT_EQ(Rows(pane).size(), 4u);
+    // The same entry again, forced, then another entry: each frees the rows shown.
+    Load(loader, pane);
+    ASSERT_EQ(Rows(pane).size(), 4u);
+    *GetListWindowCurrentItemRef(GetViewListWindow(book_)) = [&] {
+        PushItemList();
+        LoadListWindowList(GetViewListWindow(book_));
+        ItemNode* second = GetFirstItem()->next;
+        PopItemList();
+        return second;
+    }();
+    loader.Step(pane, book_, 0);
+    for (int guard = 0; guard < 100 && loader.GetStatus() == kLoaderReading; ++guard) loader.LoadBatch(pane, 0);
+    EXPECT_EQ(Rows(pane), (std::vector<std::string>{std::string(kFull) + "/0"}));
+    // Closing the pane frees what it shows last.
+    delete top_;
+    top_ = nullptr;
 }
 
 TEST_F(ContactsPaneTest, WithoutACurrentEntryThePaneIsEmpty)

@@ -38,8 +38,9 @@ TEST_F(EntryPaneViewTest, EachViewRelaysItsCurrentRowToTheWindowsAfterItOnly)
     } kCases[] = {
         {"Contacts", [] { return std::make_unique<CContactView>(); },
          {kKindUserFields, kKindNotes, kKindDocuments, kKindEmail, kKindRelatedEntries}},
-        {"Related Entries", [] { return std::unique_ptr<CContactView>(new CRelatedEntriesView); },
-         {kKindUserFields, kKindNotes, kKindDocuments, kKindEmail}},
+        // The related entries are other entries: the Notes and User-Defined Fields
+        // panes showed the related entry in place of the current one.
+        {"Related Entries", [] { return std::unique_ptr<CContactView>(new CRelatedEntriesView); }, {}},
     };
     for (const auto& c : kCases) {
         auto view = c.make();
@@ -54,6 +55,28 @@ TEST_F(EntryPaneViewTest, EachViewRelaysItsCurrentRowToTheWindowsAfterItOnly)
             ASSERT_EQ(windows[kind]->steps.size(), follows ? 1u : 0u) << c.name << ", kind " << kind;
             if (follows) EXPECT_EQ(windows[kind]->steps[0], std::make_pair(HWND(view.get()), 16)) << c.name;
         }
+        ClearWindowTable();
+    }
+}
+
+// Fault guarded: activating the Related Entries view made its own row the current
+// entry, which the Notes and User-Defined Fields panes then showed.
+TEST_F(EntryPaneViewTest, OnlyTheContactsViewTakesTheCurrentEntryRoleWhenActivated)
+{
+    QWidget book;
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CContactView>()> make;
+        bool takesRole;
+    } kCases[] = {
+        {"Contacts", [] { return std::make_unique<CContactView>(); }, true},
+        {"Related Entries", [] { return std::unique_ptr<CContactView>(new CRelatedEntriesView); }, false},
+    };
+    for (const auto& c : kCases) {
+        auto view = c.make();
+        SetCurrentEntryView(HWND(&book));
+        view->OnActivateView(true, view.get(), nullptr);
+        EXPECT_EQ(GetCurrentEntryView(), c.takesRole ? HWND(view.get()) : HWND(&book)) << c.name;
         ClearWindowTable();
     }
 }

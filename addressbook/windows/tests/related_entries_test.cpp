@@ -19,6 +19,7 @@
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/related_entries.h"
 #include "addressbook/windows/related_entry_dialogs.h"
+#include "addressbook/windows/tests/combined_book_column.h"
 #include "core/memory.h"
 #include "framework/base_documents.h"
 #include "framework/list_window.h"
@@ -76,7 +77,9 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
     }
 
     // A main list of one row (the entry) and a host for the loader's list.
-    HWND MakeWindows(const char* id, uint16_t contact)
+    // With pane set, the loader's list is the Related Entries pane itself (its own
+    // columns and row callbacks).
+    HWND MakeWindows(const char* id, uint16_t contact, bool pane = false)
     {
         RegisterListWindowClasses();
         WNDCLASS plain;
@@ -97,8 +100,9 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         CreateListWindow(book_, creation);
         ResetItemList();
         HWND host = CreateWindowEx(0, "TestRelatedHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
-        HWND list = CreateListWindow(host, creation);
+        HWND list = pane ? HWND() : CreateListWindow(host, creation);
         PopItemList();
+        if (pane) list = CreateRelatedEntriesPane(host, 0xFF);
         SetMainListView(book_);
         SetCurrentEntryView(book_);
         return list;
@@ -224,8 +228,23 @@ TEST_F(RelatedEntriesTest, ThePropertiesDialogShowsTheLinkAndKeepsADescriptionOf
     EXPECT_EQ(StoredDescription("REL-A", "REL-B"), std::string(253, 'x'));
 
     // Entries that are not linked, or one the user may not see, open nothing.
-    for (const LinkedEntries& none : {LinkedEntries{"REL-B", 0, "REL-A", 0}, LinkedEntries{"REL-P", 0, "REL-B", 0}})
+    for (const LinkedEntries& none : {LinkedEntries{"REL-C", 0, "REL-A", 0}, LinkedEntries{"REL-P", 0, "REL-B", 0}})
         EXPECT_FALSE(ShowRelatedEntryProperties(HWND(), none)) << none.relatedId;
+
+    // The relation shows at both its ends, and so do its properties: from the
+    // other end they read and store the same link.
+    UserRecordBuffer.user.rights[0] = 0x00FF;
+    std::string shownDescription;
+    WhenShown([&](HWND dialog) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(GetDlgItem(dialog, 1015).widget());
+        ASSERT_NE(edit, nullptr);
+        shownDescription = QStringToAnsi(edit->toPlainText());
+        edit->setPlainText("from the other end");
+        Click(dialog, IDOK);
+    });
+    EXPECT_TRUE(ShowRelatedEntryProperties(HWND(), LinkedEntries{"REL-B", 0, "REL-A", 0}));
+    EXPECT_EQ(shownDescription, std::string(253, 'x'));
+    EXPECT_EQ(StoredDescription("REL-A", "REL-B"), "from the other end");
 }
 
 TEST_F(RelatedEntriesTest, TheDetailsButtonFoldsAndUnfoldsTheCreationDetails)
@@ -468,6 +487,61 @@ TEST_F(RelatedEntriesTest, TheLoaderListsVisibleExistingRelatedEntriesOfTheCurre
     auto rows = Load(list);
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{"REL-A/0", "REL-B/1"}));
+}
+
+// Faults guarded: a relation showed only at the entry it was stored from (Acme
+// dropped on Quinn: Quinn listed Acme, Acme nothing), a link naming the entry at
+// both ends (as a restored copy held one) listed the entry as related to itself,
+// and the loader freed the pane's rows by the Address Book's columns, a combined
+// column there freeing a related entry's name as a pointer.
+TEST_F(RelatedEntriesTest, ARelationIsListedFromBothEndsAndNeverAsTheEntryItself)
+{
+    ASSERT_EQ(ResetListState(0), 1);
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    ASSERT_EQ(LinkEntries("REL-B", 1, "REL-C", 0), LinkResult::kLinked);
+    {
+        OpportunityLinkRecord self{};
+        InitOpportunityLinkRecord(&self);
+        std::snprintf(self.linkedId, sizeof self.linkedId, "REL-C");
+        self.linkKind = kRelationshipLinkKind;
+        self.long34 = 77;
+        std::memcpy(reinterpret_cast<char*>(&self) + kLinkRelatedIdOffset, "REL-C", 5);
+        uint32_t length = kOpportunityLinkTextOffset + 1;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kLinkFile, &self, &length, key, 2, MainFileTable()), 0);
+    }
+    windows_test::CombinedBookColumn combined;
+    const struct {
+        const char* entry;
+        uint16_t contact;
+        std::vector<std::string> rows;
+    } kCases[] = {
+        {"REL-B", 0, {"REL-A/0"}}, {"REL-A", 0, {"REL-B/0"}}, {"REL-C", 0, {"REL-B/1"}}, {"REL-B", 1, {"REL-C/0"}}};
+    for (const auto& c : kCases) {
+        HWND list = MakeWindows(c.entry, c.contact, true);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(Load(list), c.rows) << c.entry;
+        EXPECT_EQ(Load(list), c.rows) << c.entry << " listed again";
+        delete top_;
+        top_ = nullptr;
+        ClearWindowTable();
+    }
+}
+
+TEST_F(RelatedEntriesTest, UnlinkingFromTheEndTheLinkWasNotStoredFromRemovesIt)
+{
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    HWND list = MakeWindows("REL-A", 0);
+    ASSERT_EQ(Load(list), (std::vector<std::string>{"REL-B/0"}));
+    PushItemList();
+    LoadListWindowList(list);
+    GetFirstItem()->flags |= kItemMarked;
+    StoreListWindowList(list);
+    PopItemList();
+    boxAnswer = IDYES;
+    UnlinkMarkedRows(list);
+    EXPECT_FALSE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr));
+    EXPECT_TRUE(Load(list).empty());
 }
 
 TEST_F(RelatedEntriesTest, TheListFollowsTheCurrentEntryViewButNeverItself)
