@@ -47,6 +47,9 @@ private:
 bool MultiCheckListBox::Attach(HWND listBox) {
     if (!IsWindow(listBox) || listBox_) return false;
     listBox_ = listBox;
+    // Rows only as high as a small font would cut each check box into the next row.
+    const LRESULT height = SendMessage(listBox, LB_GETITEMHEIGHT, 0, 0);
+    if (height != LB_ERR && height < kRowHeight) SendMessage(listBox, LB_SETITEMHEIGHT, 0, kRowHeight);
     SubclassWhileAlive(listBox, alive_,
                        [this](const WindowProcedure&, HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
                            switch (m) {
