@@ -61,6 +61,7 @@ constexpr int kTextOneIndividual = 5963;
 constexpr int kTextIndividuals = 5911;
 constexpr int kTextOneContact = 5964;
 constexpr int kTextContacts = 5912;
+constexpr int kTextAddressBookOneEntry = 5970;
 constexpr int kTextEntryTypeUnknown = 34613;
 constexpr int kListEventDelete = 4;
 
@@ -706,7 +707,7 @@ std::string AddressBookCountsTitle(int companies, int individuals, int contacts)
         if (!parts.empty()) parts += ", ";
         parts += FormatText(format ? format : "%d", kind.count);
     }
-    const char* format = GetText(kTextAddressBookCounts);
+    const char* format = GetText(total == 1 ? kTextAddressBookOneEntry : kTextAddressBookCounts);
     return FormatText(format ? format : "%d: %s", total, parts.c_str());
 }
 

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::uintptr_t kChecked = 1;
 constexpr std::uintptr_t kDisabled = 2;
+// The least row height: the box and a pixel of room above and below it.
+constexpr int kRowHeight = MultiCheckListBox::kCheckBoxSize + 2;
 
 // The window layer turns the input of a window's own widget into messages, but a
 // list box's rows take the mouse in the scroll area's viewport. Its left clicks

@@ -17,8 +17,6 @@
 class MultiCheckListBox {
 public:
     static constexpr int kCheckBoxSize = 13;
-    // The least row height: the box and a pixel of room above and below it.
-    static constexpr int kRowHeight = kCheckBoxSize + 2;
     // A check the user changed (a click or Space) is told to the list's parent as
     // WM_COMMAND with this code, as the list tells a new selection.
     static constexpr UINT kCheckChangeNotification = 40;
