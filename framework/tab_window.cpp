@@ -22,6 +22,7 @@ namespace {
 constexpr char kTabWindowClass[] = "CrvTabWindow";
 constexpr char kTabControlClass[] = "CrvDropTabControl";
 constexpr int kTabPadding = 8;
+constexpr int kInactiveTabInset = 2;
 
 POINT PointOf(LPARAM lParam) { return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -212,21 +213,34 @@ int DropTabControl::AcceptingTabAt(HWND sourceList, POINT point) const {
 void DropTabControl::DrawTab(HDC dc, int index) {
     const Tab& tab = tabs_[index];
     RECT rect = GetTabRect(index);
-    HBRUSH brush = GetSysColorBrush(COLOR_BTNFACE);
-    HBRUSH own = nullptr;
-    // The active tab of a data view wears its list's window colour.
-    if (index == active_ && BaseViewOf(tab.page)) {
+    const bool active = index == active_;
+    // The strip hangs below the pages: the active tab runs on from its page in the
+    // page's colour over the strip's full height; the others sit on the button face,
+    // a little shorter, under the line that closes the page.
+    COLORREF fill = GetSysColor(active ? COLOR_WINDOW : COLOR_BTNFACE);
+    if (active && BaseViewOf(tab.page)) {
         HWND list = GetViewListWindow(tab.page);
         std::intptr_t colour = 0;
-        if (list && GetListWindowProperty(list, 13, 0, &colour) == 0 && colour != 0)
-            brush = own = CreateSolidBrush(static_cast<COLORREF>(colour));
+        if (list && GetListWindowProperty(list, 13, 0, &colour) && colour != 0) fill = static_cast<COLORREF>(colour);
     }
+    if (!active) rect.bottom -= kInactiveTabInset;
+    HBRUSH brush = CreateSolidBrush(fill);
     FillRect(dc, &rect, brush);
-    if (own) DeleteObject(own);
-    MoveToEx(dc, rect.left, rect.top);
+    DeleteObject(brush);
+    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HPEN previous = SelectObject(dc, shadow);
+    if (!active) {
+        MoveToEx(dc, rect.left, rect.top);
+        LineTo(dc, rect.right, rect.top);
+    }
+    MoveToEx(dc, rect.left, rect.top + 1);
     LineTo(dc, rect.left, rect.bottom - 1);
     LineTo(dc, rect.right - 1, rect.bottom - 1);
-    LineTo(dc, rect.right - 1, rect.top - 1);
+    LineTo(dc, rect.right - 1, rect.top);
+    SelectObject(dc, previous);
+    DeleteObject(shadow);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(active ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
     DrawText(dc, tab.label.c_str(), static_cast<int>(tab.label.size()), &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -32,6 +32,7 @@ namespace {
 constexpr std::uint16_t kNewFieldHelp = 51300;
 constexpr std::uint16_t kFieldValueHelp = 51308;
 constexpr int kNewValueCaption = 939;
+constexpr int kEditFieldCaption = 5691;
 constexpr int kShorterTextQuestion = 209;
 constexpr int kCloseCaptionText = 900;
 
@@ -61,6 +62,7 @@ struct NewFieldRun {
   DefinitionRecord* definition = nullptr;
   // Changing a stored field: its type stays, its values start from it.
   bool editing = false;
+  bool copy = false;
 };
 NewFieldRun* g_newField = nullptr;
 
@@ -130,6 +132,8 @@ INT_PTR NewFieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       CheckDlgButton(dialog, kUsageBoxes[i], !opportunity && (d.appliesTo & (1u << i)) ? BST_CHECKED : 0);
     SendDlgItemMessage(dialog, kNameField, EM_LIMITTEXT, kDefinitionNameLength);
     if (run.editing) {
+      // A copy is stored as a new field and keeps the new-field caption.
+      if (!run.copy) SetWindowText(dialog, GetText(kEditFieldCaption));
       static constexpr int kTypeChoices[4] = {kTableChoice, kDateChoice, kNumericChoice, kTextChoice};
       const int type = std::min<int>(FieldTypeOf(d), kTextField);
       CheckDlgButton(dialog, kTypeChoices[type], BST_CHECKED);
@@ -488,6 +492,7 @@ void EditOrCopyDefinition(HWND dialog, bool copy) {
   NewFieldRun run;
   run.definition = &definition;
   run.editing = true;
+  run.copy = copy;
   int status = 0;
   if (RunScreen(dialog, kNewFieldScreen, &NewFieldProc, &g_newField, &run) == IDOK && definition.name[0]) {
     if (copy) {

@@ -13,6 +13,7 @@
 #include "folders/folder_presence.h"
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
+#include "platform/registry/registry_batch.h"
 #include "platform/ui/timers.h"
 #include "platform/ui/window_messages.h"
 #include "shell/frame_messages.h"
@@ -103,7 +104,9 @@ void CMainFrame::OnClose() {
     WholeLayoutSaved = 0;
     return;
   }
-  // From here on nothing refuses.
+  // From here on nothing refuses. The settings saved from here on go to their file
+  // in one write.
+  RegistryWriteBatch saving;
   Seams().closeDdeConversations();
   Seams().saveBars(*this);
   RibbonSuspended = 1;

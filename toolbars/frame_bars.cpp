@@ -5,7 +5,10 @@
 #include "toolbars/custom_bars.h"
 #include "toolbars/toolbars_dialog.h"
 
+#include <QEvent>
 #include <QMainWindow>
+#include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -35,11 +38,79 @@ std::string SideText(Qt::ToolBarArea area) {
   }
 }
 
+// Wraps the bar rows once the frame's events are handled, after any change of
+// the frame's size or of its bars' layout.
+class BarRowWatcher : public QObject {
+ public:
+  BarRowWatcher(QMainWindow& frame, FrameBars& bars) : bars_(bars) { frame.installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) && !pending_) {
+      pending_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        bars_.WrapBarRows();
+      });
+    }
+    return false;
+  }
+
+ private:
+  FrameBars& bars_;
+  bool pending_ = false;
+};
+
 }  // namespace
 
 int ClampCustomBarCount(int stored) { return std::clamp(stored, 0, kMaxCustomBars); }
 
-FrameBars::FrameBars(QMainWindow& frame) : frame_(frame) {}
+FrameBars::FrameBars(QMainWindow& frame) : frame_(frame), wrapWatcher_(new BarRowWatcher(frame, *this)) {}
+
+FrameBars::~FrameBars() = default;
+
+void FrameBars::WrapBarRows() {
+  std::vector<QToolBar*> wanted;
+  const int spacing = std::max(0, frame_.style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent));
+  for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea}) {
+    // The area's shown bars in their order: row by row, left to right.
+    std::vector<QToolBar*> bars;
+    for (QToolBar* bar : frame_.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+      if (frame_.toolBarArea(bar) == area && !bar->isFloating() && bar->isVisibleTo(&frame_)) bars.push_back(bar);
+    std::stable_sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    int used = 0;
+    for (QToolBar* bar : bars) {
+      const bool ownBreak =
+          frame_.toolBarBreak(bar) && std::find(wrapBreaks_.begin(), wrapBreaks_.end(), bar) == wrapBreaks_.end();
+      const int width = bar->sizeHint().width() + spacing;
+      if (ownBreak) {
+        used = 0;
+      } else if (used > 0 && used + width > frame_.width()) {
+        wanted.push_back(bar);
+        used = 0;
+      }
+      used += width;
+    }
+  }
+  std::erase_if(wrapBreaks_, [](const QPointer<QToolBar>& bar) { return !bar; });
+  std::vector<QToolBar*> held(wrapBreaks_.begin(), wrapBreaks_.end());
+  std::sort(held.begin(), held.end());
+  std::sort(wanted.begin(), wanted.end());
+  if (held == wanted) return;
+  SetWrapBreaks(false);
+  wrapBreaks_.assign(wanted.begin(), wanted.end());
+  SetWrapBreaks(true);
+}
+
+void FrameBars::SetWrapBreaks(bool on) {
+  for (QToolBar* bar : wrapBreaks_) {
+    if (!bar || frame_.toolBarBreak(bar) == on) continue;
+    if (on) frame_.insertToolBarBreak(bar);
+    else frame_.removeToolBarBreak(bar);
+  }
+}
 
 bool FrameBars::CreateToolbars(const BarProfile& profile, const std::string& prefix) {
   MainFrameStartupFlag = 1;
@@ -244,6 +315,8 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
   // Qt's state records every bar hidden, so that at the next start each bar's own
   // want-visible value decides; the bars are shown again before they write it.
   std::vector<bool> shown;
+  // Rows wrapped for this frame's width are no part of the user's layout.
+  SetWrapBreaks(false);
   for (CCrvToolBar* bar : bars) {
     shown.push_back(!bar->isHidden());
     bar->QToolBar::setVisible(false);
@@ -251,6 +324,7 @@ void FrameBars::SaveToolbarState(BarProfile& profile, const std::string& prefix)
   const std::string hex = frame_.saveState().toHex().toStdString();
   for (std::size_t i = 0; i < bars.size(); ++i)
     if (shown[i]) bars[i]->QToolBar::setVisible(true);
+  SetWrapBreaks(true);
 
   const std::string summary = prefix + kSummarySuffix;
   // Sections past the bars there are now belong to deleted custom bars: they go

@@ -13,6 +13,7 @@
 #include "toolbars/view_bars.h"
 
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ int ClampCustomBarCount(int stored);
 class FrameBars {
  public:
   explicit FrameBars(QMainWindow& frame);
+  ~FrameBars();
 
   // Makes the bars and the custom bars the profile names, docked at their first
   // places, hidden until the state is loaded; false when one cannot be made.
@@ -90,8 +92,15 @@ class FrameBars {
   // Every bar in the frame's order: the built-in ones, then the custom bars.
   std::vector<CCrvToolBar*> AllBars() const;
 
+  // The bars of the top and bottom rows that no longer fit the frame's width go
+  // on to a new row, and come back once there is room; breaks the user made stay.
+  // Runs by itself whenever the frame or a bar changes its size.
+  void WrapBarRows();
+
  private:
   CUserBar* NewCustomBar(int n);
+  // Takes the wrapping breaks out (on = false) or puts them back.
+  void SetWrapBreaks(bool on);
 
   QMainWindow& frame_;
   QPointer<PhoneLogBar> standard_;
@@ -106,4 +115,7 @@ class FrameBars {
   bool hideFloating_ = false;
   std::vector<unsigned> heldBack_;
   std::vector<unsigned> otherStateBars_;
+  // The bars this wrapping started a row with.
+  std::vector<QPointer<QToolBar>> wrapBreaks_;
+  std::unique_ptr<QObject> wrapWatcher_;
 };

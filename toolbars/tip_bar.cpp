@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr int kTipFontText = 34371;
 constexpr int kPictureLeft = 4, kPictureTop = 2;
 // The bulb answers clicks within this rectangle, whatever the picture's size.
 const QRect kBulbArea(QPoint(4, 2), QPoint(26, 26));
-constexpr int kSmallFontPixels = 10, kLargeFontPixels = 14;
+constexpr int kSmallFontPixels = 10, kLargeFontPixels = 14, kLeastFontPixels = 7;
 // 13 March 1970, 07:00: long before any tip, so the first general tip shows.
 constexpr int64_t kLongAgo = 6159600;
 
@@ -62,8 +63,8 @@ MainToolBar::MainToolBar(QWidget* owner) : CCrvToolBar(kSmartTipBarId, owner), l
   tipBox_ = new QTextEdit(panel_);
   tipBox_->setObjectName(QString::number(kTipBoxId));
   tipBox_->setReadOnly(true);
-  // Two lines of the tip fit the box's height.
-  tipBox_->document()->setDocumentMargin(1);
+  // Two lines of the tip fit the box's height: no room is lost above and below them.
+  tipBox_->document()->setDocumentMargin(0);
   tipBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   tipBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tipBox_->setPlainText(AnsiToQString(BarText(kFirstHintText, "")));
@@ -80,7 +81,15 @@ void MainToolBar::PlaceTipBox() {
   panel_->setFixedSize(barSize_);
   if (tipBox_) {
     tipBox_->setGeometry(picture_.width() + 7, 3, tipBoxSize_.width(), tipBoxSize_.height());
-    tipBox_->setFont(ButtonPixels() == 16 ? smallFont_ : largeFont_);
+    // The box is as high as two lines of the face it was drawn for; a face with
+    // more leading shows a line and a half, the tip cut off mid-sentence, so the
+    // size steps down until two whole lines fit.
+    QFont font = ButtonPixels() == 16 ? smallFont_ : largeFont_;
+    const int room = tipBoxSize_.height() - 2 * tipBox_->frameWidth() -
+                     2 * static_cast<int>(tipBox_->document()->documentMargin());
+    while (font.pixelSize() > kLeastFontPixels && 2 * std::ceil(QFontMetricsF(font).lineSpacing()) > room)
+      font.setPixelSize(font.pixelSize() - 1);
+    tipBox_->setFont(font);
     tipBox_->show();
     UpdateTipScrollBar();
   }
@@ -117,7 +126,7 @@ QSize MainToolBar::minimumSizeHint() const {
                                          : QSize(full.width(), std::min(full.height(), bulb));
 }
 
-bool MainToolBar::UsesLargeFont() const { return tipBox_ && tipBox_->font().pixelSize() == kLargeFontPixels; }
+bool MainToolBar::UsesLargeFont() const { return tipBox_ && tipBox_->font().pixelSize() > kSmallFontPixels; }
 
 void MainToolBar::SetTipText(const std::string& text, bool force, int kind) {
   if (text.empty()) return;

@@ -9,6 +9,7 @@ constexpr int kTextOneIndividual = 5963;
 constexpr int kTextIndividuals = 5911;
 constexpr int kTextOneContact = 5964;
 constexpr int kTextContacts = 5912;
+constexpr int kTextAddressBookOneEntry = 5970;
 
 }  // namespace
 
@@ -32,6 +33,6 @@ std::string AddressBookCountsTitle(int companies, int individuals, int contacts)
         if (!parts.empty()) parts += ", ";
         parts += FormatText(format ? format : "%d", kind.count);
     }
-    const char* format = GetText(kTextAddressBookCounts);
+    const char* format = GetText(total == 1 ? kTextAddressBookOneEntry : kTextAddressBookCounts);
     return FormatText(format ? format : "%d: %s", total, parts.c_str());
 }

@@ -10,5 +10,5 @@ inline constexpr int kTextAddressBookCounts = 935;
 inline constexpr int kTextOneCompany = 5962;
 inline constexpr int kTextCompanies = 5910;
 
-// The title for the counts (text 935 with the parts, or text 210 when all are 0).
+// The title for the counts (text 935 with the parts, 5970 for a single entry, or text 210 when all are 0).
 std::string AddressBookCountsTitle(int companies, int individuals, int contacts);

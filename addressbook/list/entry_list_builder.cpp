@@ -322,6 +322,7 @@ void EntryListBuilder::Finish(int abandon)
                 EndScan();
             } else {
                 bool noCurrent = false;
+                bool sorted = false;
                 if (stepped) {
                     LoadWindowList();
                     noCurrent = listWindow->CurrentRow() == nullptr;
@@ -331,6 +332,7 @@ void EntryListBuilder::Finish(int abandon)
                         listWindow->SetTitle(sorting ? sorting : "");
                         SortItemList();
                         listWindow->SetTitle("");
+                        sorted = true;
                     }
                     StoreWindowList();
                 }
@@ -351,6 +353,11 @@ void EntryListBuilder::Finish(int abandon)
                     }
                     if (firstBatch) {
                         listWindow->ResetView(listWindow->CurrentRow());
+                    } else if (sorted) {
+                        // The sort moved the current row away from the rows shown: it
+                        // keeps its place on the screen and the list moves under it.
+                        listWindow->ResetTop(listWindow->CurrentRow());
+                        listWindow->RefreshHeader(0);
                     } else {
                         listWindow->Update();
                         listWindow->RefreshHeader(0);

@@ -277,8 +277,9 @@ int StepMarkedEntryRefresh()
                     SortItemList();
                     window.Update();
                     window.RefreshHeader(0);
-                    window.SetTitle("");
                 }
+                // The progress title goes even when no row changed: the counts come back.
+                window.SetTitle("");
                 r.changed = 0;
                 r.active = 0;
             }

@@ -196,6 +196,9 @@ HWND CreateNotesPane(HWND host)
     std::uint32_t options = (rights & kNotesRightAdd) ? kOptionsAdd : kOptions;
     if (rights & kNotesRightDelete) options |= kOptionsDelete;
     creation.options = options;
+    // Every column runs newest first (texts Z to A) in its own order, so the heading
+    // arrow points down there and up once the user turns it.
+    creation.reversedSort = 1;
     HWND list = CreateListWindow(host, creation);
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
     ClearNotesShownEntry();

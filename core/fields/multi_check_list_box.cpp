@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::uintptr_t kChecked = 1;
 constexpr std::uintptr_t kDisabled = 2;
+// The least row height: the box and a pixel of room above and below it.
+constexpr int kRowHeight = MultiCheckListBox::kCheckBoxSize + 2;
 
 // The window layer turns the input of a window's own widget into messages, but a
 // list box's rows take the mouse in the scroll area's viewport. Its left clicks
@@ -47,6 +49,9 @@ private:
 bool MultiCheckListBox::Attach(HWND listBox) {
     if (!IsWindow(listBox) || listBox_) return false;
     listBox_ = listBox;
+    // Rows only as high as a small font would cut each check box into the next row.
+    const LRESULT height = SendMessage(listBox, LB_GETITEMHEIGHT, 0, 0);
+    if (height != LB_ERR && height < kRowHeight) SendMessage(listBox, LB_SETITEMHEIGHT, 0, kRowHeight);
     SubclassWhileAlive(listBox, alive_,
                        [this](const WindowProcedure&, HWND w, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
                            switch (m) {

@@ -5,9 +5,12 @@
 
 #include "framework/base_view.h"
 #include "platform/resources/dialog_template.h"
+#include "platform/ui/gdi_types.h"
 #include "platform/ui/window_geometry.h"
 
 #include "loader_fixture.h"
+
+#include <QImage>
 
 namespace {
 
@@ -160,6 +163,24 @@ TEST_F(TabWindowTest, ActivatingShowsOnePageAndAnActiveTabOnlyShowsItsPageAgain)
     tabs_.RemovePage(second->GetSafeHwnd());
     EXPECT_FALSE(tabs_.HasPage(second->GetSafeHwnd()));
     EXPECT_EQ(tabs_.GetTabCount(), 1);
+}
+
+// Regression: every tab was painted alike, so the strip did not show which page was up.
+TEST_F(TabWindowTest, TheActiveTabIsPaintedApartFromTheOthers)
+{
+    ASSERT_TRUE(AddView("Contacts", 0) && AddView("Notes", 0));
+    DropTabControl* strip = tabs_.GetTabControl();
+    for (int active : {1, 0}) {
+        tabs_.SelectPageAt(active);
+        const QImage picture = strip->Window().widget()->grab().toImage();
+        QRgb colours[2];
+        for (int i = 0; i < 2; ++i) {
+            const RECT rect = strip->GetTabRect(i);
+            colours[i] = picture.pixel(rect.left + 3, rect.top + 4);
+        }
+        EXPECT_NE(colours[0], colours[1]) << active;
+        EXPECT_EQ(colours[active], ToQColor(GetSysColor(COLOR_WINDOW)).rgb()) << active;
+    }
 }
 
 // Regression: a page inserted beside the chosen one was left shown, and covered

@@ -144,6 +144,36 @@ TEST_F(UserFieldDialogsTest, DeletingAFieldAsksOnceAndTakesItsValues) {
   EXPECT_FALSE(valueLeft);
 }
 
+// Regression: changing a stored field opened under the new-field caption.
+TEST_F(UserFieldDialogsTest, FieldDialogCaptionSaysWhetherAFieldIsNewOrChanged) {
+  DefinitionRecord region;
+  InitDefinitionRecord(&region);
+  CopyTextField(region.name, sizeof region.name, "Region");
+  ASSERT_EQ(InsertNewFieldDefinition(&region), 0);
+  struct Case {
+    int button;  // 103 Add, 104 Edit, 107 Copy
+    const char* caption;
+  };
+  for (const Case& c : {Case{103, "New User-Defined Field"}, Case{104, "Change User-Defined Field"},
+                        Case{107, "New User-Defined Field"}}) {
+    std::string caption;
+    WhenShown([&](HWND dialog) {
+      const LRESULT count = SendDlgItemMessage(dialog, 102, LB_GETCOUNT);
+      SendDlgItemMessage(dialog, 102, LB_SETCURSEL, count - 1);
+      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(102, LBN_SELCHANGE), 0);
+      WhenShown([&](HWND field) {
+        caption = GetWindowText(field);
+        Click(field, IDCANCEL);
+      });
+      Click(dialog, c.button);
+      RunQueue(2);
+      Click(dialog, IDCANCEL);
+    });
+    RunUserFieldDefinitions(HWND());
+    EXPECT_EQ(caption, c.caption) << c.button;
+  }
+}
+
 TEST_F(UserFieldDialogsTest, TableValuesEditorDeletesStoredValuesOnlyFromTheDefinitions) {
   struct Case {
     int fromLookup;

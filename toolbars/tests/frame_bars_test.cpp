@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <vector>
+
+#include <QToolBar>
 
 namespace {
 
@@ -201,6 +205,50 @@ TEST(FrameBars, DamagedLayoutKeepsTheFirstDocking) {
   Frame frame(profile);
   EXPECT_EQ(frame.window.toolBarArea(frame.bars.Standard()), Qt::TopToolBarArea);
   EXPECT_FALSE(frame.bars.Standard()->isHidden());
+}
+
+// The shown bars of the top area.
+std::vector<QToolBar*> TopBars(const Frame& frame) {
+  std::vector<QToolBar*> bars;
+  for (QToolBar* bar : frame.window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+    if (frame.window.toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisible()) bars.push_back(bar);
+  return bars;
+}
+
+void Settle() {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// Regression: the bars stayed on one row, so those at the right were cut off by a
+// narrow frame.
+TEST(FrameBars, BarsWrapToAnotherRowWhenTheFrameIsNarrow) {
+  MemoryBarProfile profile;
+  Frame frame(profile);
+  for (int width : {700, 1000, 5000}) {
+    frame.window.resize(width, 600);
+    Settle();
+    std::set<int> rows;
+    for (QToolBar* bar : TopBars(frame)) {
+      rows.insert(bar->y());
+      EXPECT_GE(bar->width(), bar->sizeHint().width()) << width << " " << bar->windowTitle().toStdString();
+      EXPECT_LE(bar->geometry().right(), width) << width << " " << bar->windowTitle().toStdString();
+    }
+    if (width == 5000) {
+      EXPECT_EQ(rows.size(), 1u) << "wide enough for one row";
+    } else {
+      EXPECT_GT(rows.size(), 1u) << width;
+    }
+  }
+  // The rows a narrow frame needed are not kept as the user's layout.
+  frame.window.resize(700, 600);
+  Settle();
+  frame.bars.SaveToolbarState(profile, "Toolbars");
+  Frame wide(profile);
+  wide.window.resize(5000, 600);
+  Settle();
+  std::set<int> rows;
+  for (QToolBar* bar : TopBars(wide)) rows.insert(bar->y());
+  EXPECT_EQ(rows.size(), 1u);
 }
 
 }  // namespace

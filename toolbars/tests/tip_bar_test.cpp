@@ -3,7 +3,11 @@
 
 #include "toolbars/tip_bar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -74,6 +78,28 @@ TEST(SmartTipBar, TheScrollBarServesOnlyATextOfMoreThanTwoLines) {
   EXPECT_FALSE(tips.bar.TipScrollEnabled());
   tips.bar.SetTipText("one\ntwo\nthree", true, 2);
   EXPECT_TRUE(tips.bar.TipScrollEnabled());
+}
+
+// Regression: a face with more leading than the box was made for showed a line
+// and a half, so the tip seemed to end mid-sentence.
+TEST(SmartTipBar, TwoWholeLinesOfTheTipFitTheBox) {
+  TipBar tips;
+  tips.bar.show();
+  for (int pixels : {16, 24, 32}) {
+    tips.bar.SetButtonSize(pixels);
+    tips.bar.SetTipText("You can sort the list by any column: click its heading once for one way and again for "
+                        "the other, and the arrow in the heading shows which way the rows run now.",
+                        true, 2);
+    QTextEdit* box = tips.bar.TipBox();
+    QTextDocument* document = box->document();
+    document->documentLayout()->documentSize();
+    const QTextLayout* layout = document->begin().layout();
+    ASSERT_GE(layout->lineCount(), 3) << pixels;
+    const QTextLine second = layout->lineAt(1);
+    const qreal top = document->documentLayout()->blockBoundingRect(document->begin()).top();
+    EXPECT_LE(top + second.y() + second.height(), box->viewport()->height()) << pixels;
+    EXPECT_TRUE(tips.bar.TipScrollEnabled()) << pixels;
+  }
 }
 
 struct SizeCase {

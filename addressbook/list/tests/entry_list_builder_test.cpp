@@ -124,6 +124,22 @@ TEST_F(EntryListBuilderTest, FirstPageShowsAfterAtMostTwoSteps)
     search.Finish(1);
 }
 
+// Regression: after the sort that ends a long search the current row was kept
+// but the list stayed where it was, so the row was out of view.
+TEST_F(EntryListBuilderTest, TheClosingSortKeepsTheCurrentRowInView)
+{
+    window.pageRows = 5;
+    EntryScanBuilder search(&window, kCombineNewList);
+    search.Run(0);
+    while (search.Step(4) == kStatusRunning) {
+    }
+    ASSERT_EQ(search.firstBatch, 0) << "the first page was shown before the end";
+    search.Finish(0);
+    ASSERT_NE(window.current, nullptr);
+    ASSERT_FALSE(window.resetTops.empty());
+    EXPECT_EQ(window.resetTops.back(), window.current);
+}
+
 TEST_F(EntryListBuilderTest, EndingEarlyDropsRowsFoundSinceTheLastBatch)
 {
     auto* search = new EntryScanBuilder(&window, kCombineNewList);

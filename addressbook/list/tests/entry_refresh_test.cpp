@@ -78,8 +78,12 @@ TEST_F(EntryRefreshTest, StaleRowOfADeletedEntryLosesItsFlagAndStays)
     ASSERT_EQ(DeleteRecord(kEntryFile, &EntryBuffer, &length, &key, 0, Main()), 0);
 
     StartRefresh(1);
+    window.titles.clear();
     int passes = 0;
     while (StepMarkedEntryRefresh()) ASSERT_LT(++passes, 200);
+    // Regression: a refresh that changed no row left its progress text as the title.
+    ASSERT_FALSE(window.titles.empty());
+    EXPECT_EQ(window.titles.back(), "") << "the counts come back";
     PushItemList();
     LoadItemListState(&window.list);
     ItemNode* same = FindEntryNode(id.c_str(), contact);

@@ -38,6 +38,7 @@ class FakeListWindow : public EntryListWindow {
     int PageRows() const override { return pageRows; }
     void SetTitle(const std::string& title) override { titles.push_back(title); }
     void Update() override { ++updates; }
+    void ResetTop(ItemNode* row) override { resetTops.push_back(row); }
     void NotifyCurrentEntryEdited() override { ++entryNotices; }
     void RefreshHeader(int what) override { headerRefreshes.push_back(what); }
     void SetColumnCount(int count) override { headings.assign(count, ""), widths.assign(count, 0); }
@@ -84,6 +85,7 @@ class FakeListWindow : public EntryListWindow {
     int entryNotices = 0;
     int lines = 1;
     std::vector<int> headerRefreshes;
+    std::vector<ItemNode*> resetTops;
     std::vector<std::string> titles;
     std::vector<std::string> headings;
     std::vector<int> widths;

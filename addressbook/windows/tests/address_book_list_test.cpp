@@ -108,6 +108,7 @@ TEST(EntryTypeCodeTest, CodesByKindText)
 const std::map<uint32_t, std::string> kTitleTexts = {
     {210, "Address Book"},   {935, "%d in all: %s"}, {5910, "%d companies"}, {5911, "%d individuals"},
     {5912, "%d contacts"},   {5962, "%d company"},   {5963, "%d individual"}, {5964, "%d contact"},
+    {5970, "%d alone: %s"},
 };
 
 class AddressBookListTest : public ListFolderTest {
@@ -257,10 +258,11 @@ TEST_F(AddressBookListTest, TheTitleCountsTheKindsShown)
     EXPECT_EQ(Title(), "Address Book") << "no rows: the caption alone";
 }
 
+// Regression (also): one entry was counted as "1 entries" by the plural text.
 TEST_F(AddressBookListTest, OneCompanyAndThreeContactsSkipTheIndividuals)
 {
     EXPECT_EQ(AddressBookCountsTitle(1, 0, 3), "4 in all: 1 company, 3 contacts");
-    EXPECT_EQ(AddressBookCountsTitle(0, 1, 0), "1 in all: 1 individual");
+    EXPECT_EQ(AddressBookCountsTitle(0, 1, 0), "1 alone: 1 individual");
     EXPECT_EQ(AddressBookCountsTitle(0, 0, 0), "Address Book");
 }
 
@@ -288,7 +290,7 @@ TEST_F(AddressBookListTest, TheFixtureSummaryCountsWhatListAllShows)
         {{.entries = 10, .companies = 3, .individuals = 3, .contacts = 2, .alternates = 2, .values = 30, .notes = 50},
          "8 in all: 3 companies, 3 individuals, 2 contacts; 2 alternate addresses, 30 values, 50 notes"},
         {{.entries = 2, .companies = 1, .alternates = 1, .values = 1, .notes = 1},
-         "1 in all: 1 company; 1 alternate address, 1 value, 1 note"},
+         "1 alone: 1 company; 1 alternate address, 1 value, 1 note"},
         {{}, "Address Book; 0 alternate addresses, 0 values, 0 notes"},
     };
     for (const auto& c : cases) EXPECT_EQ(FixtureSummary(c.counts), c.summary);

@@ -213,6 +213,31 @@ TEST_F(NotesPaneTest, NoteOfAnotherEntryDoesNotShow)
     EXPECT_NE(std::find(rows.begin(), rows.end(), "history written"), rows.end());
 }
 
+// Regression: the Date heading showed the up arrow over a list running newest first.
+TEST_F(NotesPaneTest, HeadingArrowPointsTheWayTheDatesRun)
+{
+    ShowAcme();
+    struct Case {
+        int command;  // 0: as loaded; 10315 sort by the column, 10316 the other way
+        bool newestFirst;
+    };
+    for (const Case& c : {Case{0, true}, Case{10315, false}, Case{10316, true}}) {
+        if (c.command) SendMessage(list_, WM_COMMAND, c.command, 0);
+        PushItemList();
+        ListWindowData* window = LoadListWindowList(list_);
+        ASSERT_TRUE(window->list.sorted && window->list.sortColumn == 0) << c.command;
+        const ItemNode* first = GetFirstItem();
+        const ItemNode* last = first;
+        while (last && last->next) last = last->next;
+        const int order = CompareDates(static_cast<const NoteRow*>(first->data)->date,
+                                       static_cast<const NoteRow*>(last->data)->date);
+        StoreListWindowList(list_);
+        PopItemList();
+        EXPECT_EQ(order > 0, c.newestFirst) << c.command;
+        EXPECT_EQ(IsListSortReversed(list_) == 1, c.newestFirst) << c.command << ": the arrow points down";
+    }
+}
+
 // ---- The note editor --------------------------------------------------------------------
 
 class NoteEditorTest : public NotesPaneTest {

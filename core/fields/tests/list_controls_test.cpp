@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -187,6 +188,33 @@ TEST_F(MultiCheckTest, TheCheckBoxNeverShowsTheSelection) {
     const int y = item.top + 1;
     EXPECT_EQ(image.pixel(item.left + 1, y), ToQColor(GetSysColor(COLOR_WINDOW)).rgb()) << "box strip";
     EXPECT_EQ(image.pixel(item.right - 3, y), ToQColor(GetSysColor(COLOR_HIGHLIGHT)).rgb()) << "text part";
+}
+
+// Regression: rows as high as a small font let each check box run into the next row.
+TEST_F(HolderTest, MultiCheckRowsHoldTheirCheckBoxesWhateverTheFont) {
+    LOGFONT small{};
+    small.lfHeight = -7;
+    std::strcpy(small.lfFaceName, "MS Sans Serif");
+    HFONT font = CreateFontIndirect(&small);
+    HWND list = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                                                     LBS_EXTENDEDSEL, 10, 10, 200, 120, holder_, 42);
+    SendMessage(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    MultiCheckListBox box;
+    ASSERT_TRUE(box.Attach(list));
+    for (const char* name : {"Company", "Last name", "First name"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    RECT previous{};
+    for (int i = 0; i < 3; ++i) {
+        RECT item;
+        SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        EXPECT_GE(item.bottom - item.top, MultiCheckListBox::kCheckBoxSize + 2) << i;
+        if (i) {
+            EXPECT_GE(item.top, previous.bottom) << i;
+        }
+        previous = item;
+    }
+    DestroyWindow(list);
+    DeleteObject(font);
 }
 
 // ---- Custom-button window ----

@@ -1,5 +1,7 @@
 #include "platform/registry/private/registry_store.h"
 
+#include "platform/registry/registry_batch.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -19,6 +21,7 @@ constexpr std::uint32_t kRegDword = 4;
 
 QString g_folder;  // set by tests; empty: CRV_REGISTRY_DIR, else the native stores
 std::array<std::unique_ptr<RegistryStore>, 2> g_stores;
+int g_batchDepth = 0;
 
 QString GroupOf(const QStringList& path) { return path.join(u'/'); }
 
@@ -259,7 +262,19 @@ bool RegistryStore::DeleteKey(const QStringList& path) {
   return Sync();
 }
 
+void RegistryStore::SyncAll() {
+  for (auto& store : g_stores)
+    if (store) store->settings_->sync();
+}
+
 bool RegistryStore::Sync() {
+  if (g_batchDepth > 0) return settings_->status() != QSettings::AccessError;
   settings_->sync();
   return settings_->status() != QSettings::AccessError;
+}
+
+RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+  if (--g_batchDepth == 0) RegistryStore::SyncAll();
 }

@@ -34,6 +34,8 @@ class RegistryStore {
   // Empty when the user scope's settings can be written; else what is wrong.
   static QString WriteProblem();
   static QString UserFolder();
+  // Writes what both scopes hold to their files.
+  static void SyncAll();
 
   // The stored spellings of an existing key's path, or nothing when a key is missing.
   std::optional<QStringList> Resolve(const QStringList& names);

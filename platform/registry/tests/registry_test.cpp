@@ -1,4 +1,5 @@
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,35 @@ TEST(RegistryWriteProblemTest, NamesAFolderThatIsAFileAndAcceptsAWritableOne) {
   EXPECT_TRUE(problem.contains(file)) << problem.toStdString();
   EXPECT_TRUE(problem.contains("is a file")) << problem.toStdString();
   SetRegistryFolder(QString());
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: every value saved as the program ended rewrote the whole settings file,
+// so the process stayed seconds after its window had gone.
+TEST_F(RegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
+  const QString file = QDir(folder_.path()).filePath("HKEY_CURRENT_USER.ini");
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Corvantix\\Toolbars");
+  auto onDisk = [&file](const char* name) {
+    QFile ini(file);
+    return ini.open(QIODevice::ReadOnly) && ini.readAll().contains(name);
+  };
+  {
+    RegistryWriteBatch batch;
+    for (int i = 0; i < 50; ++i)
+      ASSERT_EQ(SetString(key, ("Value" + std::to_string(i)).c_str(), "text"), ERROR_SUCCESS);
+    EXPECT_FALSE(onDisk("Value49")) << "not yet written";
+    char text[16] = {};
+    std::uint32_t size = sizeof text;
+    EXPECT_EQ(RegQueryValueEx(key, "Value49", nullptr, nullptr, reinterpret_cast<unsigned char*>(text), &size),
+              ERROR_SUCCESS)
+        << "the batch's own values read back";
+  }
+  EXPECT_TRUE(onDisk("Value49"));
+  ASSERT_EQ(SetString(key, "After", "text"), ERROR_SUCCESS);
+  EXPECT_TRUE(onDisk("After")) << "outside a batch each value is written at once";
 }
 
 }  // namespace
