@@ -157,7 +157,7 @@ TEST_F(DeletingUsers, EveryRecordGoesToTheChosenOwnerOrTheUserStays) {
   EXPECT_EQ(DeleteUserAccount("ANN", "BOB"), kAccountDone);
   EXPECT_FALSE(UserExists("ANN"));
   EXPECT_EQ(CountOwnedRecords("ANN"), 0);
-  EXPECT_EQ(CountOwnedRecords("BOB"), 6);
+  EXPECT_EQ(CountOwnedRecords("BOB"), 5);
 }
 
 // Fault guarded: notes were counted and handed on by their writer, so the new

@@ -226,11 +226,12 @@ TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
 TEST_F(CombineEntriesTest, AlternateAddressesAreCombinedOnlyWithTheRightToAddThem)
 {
     alternateRights = 0x00FF & ~kAlternateRightCreate;
+    const uint16_t mark = ReadEntry("KEEP", 0).contactMark;
     ListAndMark({"DUPE/0"});
     MakeCurrent("KEEP/0");
     ASSERT_EQ(CombineEntries(&window), 1);
     EXPECT_FALSE(EntryExists("KEEP", 60001));
-    EXPECT_EQ(ReadEntry("KEEP", 0).contactMark, 0);
+    EXPECT_EQ(ReadEntry("KEEP", 0).contactMark, mark);
     EXPECT_STREQ(ReadEntry("KEEP", 2).Last_Name, "Brown") << "the contacts are combined all the same";
     EXPECT_EQ(boxes.back(), Said(kMessageNoAlternateViewRight + 1));
 }

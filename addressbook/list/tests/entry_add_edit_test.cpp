@@ -244,11 +244,13 @@ TEST_F(AddEditTest, GlobalEditChangesAnAlternateAddressOnlyWithItsRight)
     Search(kCombineNewList);
     for (const bool allowed : {false, true}) {
         SCOPED_TRACE(allowed ? "with the right" : "without the right");
-        rights[4] = allowed ? 0xFFFF : 0xFFFF & ~kAlternateRightChange;
+        rights[4] = 0xFFFF;
         boxes_.clear();
         window.Mark(PlacesOf({"GEA/0"}));
         QTimer::singleShot(0, [&] {
             SetDlgItemText(Page(kAddressPage), 126, "Trondheim");
+            // The right goes once the editor is up: the operation itself decides.
+            if (!allowed) rights[4] = 0xFFFF & ~kAlternateRightChange;
             Press(CurrentEntryEditor(), IDOK);
             if (!EditorEnded()) Press(CurrentEntryEditor(), IDCANCEL);
         });
@@ -259,6 +261,7 @@ TEST_F(AddEditTest, GlobalEditChangesAnAlternateAddressOnlyWithItsRight)
         const std::vector<std::string> said = BoxTexts();
         EXPECT_EQ(!said.empty() && said.back() == "no alternate change", !allowed);
     }
+    rights[4] = 0xFFFF;
 }
 
 TEST_F(AddEditTest, GlobalOwnerChangeSkipsEntriesSeenOnlyByTheRightToSeeOthers)
