@@ -200,6 +200,17 @@ bool OpenWithShell(const char* fileOrAddress, HWND owner) {
   return open(QUrl::fromLocalFile(NativePath(fileOrAddress)));
 }
 
+bool IsWebAddress(const std::string& text) {
+  const QByteArray lower = QByteArray::fromStdString(text).trimmed().toLower();
+  for (const char* scheme : {"http://", "https://", "mailto:", "www."})
+    if (lower.startsWith(scheme) && lower.size() > static_cast<qsizetype>(std::strlen(scheme))) return true;
+  return false;
+}
+
+bool OpenWebAddress(const char* address, HWND owner) {
+  return address != nullptr && IsWebAddress(address) && OpenWithShell(address, owner);
+}
+
 bool OpenDocumentFile(const char* file, const std::vector<std::string>& parameters, HWND owner) {
   if (file == nullptr || *file == '\0') return false;
   if (Launcher() && Launcher()(file, parameters) >= 32) return true;

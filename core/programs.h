@@ -57,6 +57,13 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // (file:, javascript: ...) and an empty text answer false. The owner is accepted
 // for the callers' sake; the desktop chooses where the window appears.
 bool OpenWithShell(const char* fileOrAddress, HWND owner = {});
+// Whether the text is a web or mail address: http, https or mailto (and "www."
+// ones, opened as http). Local paths and every other scheme are not.
+bool IsWebAddress(const std::string& text);
+// What every web command, web page field and address button opens: a web or
+// mail address (IsWebAddress) with the desktop's program for it. Anything else,
+// an existing local file among them, is refused with false.
+bool OpenWebAddress(const char* address, HWND owner = {});
 // First the program's own launcher, then OpenWithShell. Empty text: false.
 bool OpenDocumentFile(const char* file, const std::vector<std::string>& parameters = {},
                       HWND owner = {});

@@ -14,9 +14,15 @@ int InitNoteRecord(void* record) {
   auto* r = static_cast<NoteRecord*>(record);
   std::memset(r, 0, sizeof *r);
   CopyTextField(r->owner, sizeof r->owner, CurrentUserId);
+  CopyTextField(r->accessOwner, sizeof r->accessOwner, CurrentUserId);
   r->noteType = 0;
   r->layoutMark = kNoteLayoutMark;
   return 0;
+}
+
+void TakeWriterAsNoteOwner(NoteRecord* note) {
+  CopyTextField(note->accessOwner, sizeof note->accessOwner, note->owner);
+  if (note->owner[0] == kGroupKeyLead) CopyTextField(note->owner, sizeof note->owner, MasterUserName);
 }
 
 uint32_t GetNoteCount(int* keyCount) {
@@ -44,11 +50,8 @@ void NotePostReadHook(DataFileNumber file, int operation, void* record, FileTabl
     r->text[n] = 0;
     r->layoutMark = kNoteLayoutMark;
     std::memset(r->zero72, 0, sizeof r->zero72);
-    std::memset(r->keptOwner, 0, sizeof r->keptOwner);
-    if (r->noteFlag == 1) {
-      CopyTextField(r->keptOwner, sizeof r->keptOwner, r->owner);
-      if (r->owner[0] == kGroupKeyLead) CopyTextField(r->owner, sizeof r->owner, MasterUserName);
-    }
+    std::memset(r->accessOwner, 0, sizeof r->accessOwner);
+    if (r->noteFlag == 1) TakeWriterAsNoteOwner(r);
   }
   r->noteDateValue = UnpackStoredDate(r->noteDate);
   r->noteTimeValue = UnpackStoredTime(r->noteTime);

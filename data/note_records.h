@@ -13,14 +13,16 @@
 #pragma pack(push, 1)
 struct NoteRecord {
   RecordId id;                      // 0
-  char owner[kOwnerFieldSize];      // 8
+  char owner[kOwnerFieldSize];      // 8: the user who wrote the note
   EntryKey entry;                   // 20
   uint16_t noteType;                // 46
   uint16_t noteFlag;                // 48
   StoredDate noteDate;              // 50
   StoredTime noteTime;              // 54
   uint16_t layoutMark;              // 58: kNoteLayoutMark in this layout
-  char keptOwner[kOwnerFieldSize];  // 60: an older note's owner
+  // 60: whose note it is, the user or group the access test, the searches and
+  // the hand-over of a deleted user's records go by.
+  char accessOwner[kOwnerFieldSize];
   uint8_t zero72[50];               // 72
   char text[9216];                  // 122
   CalendarDate noteDateValue;       // 9338
@@ -39,15 +41,19 @@ static_assert(offsetof(NoteRecord, entry.Contact_Number) == 44);
 static_assert(offsetof(NoteRecord, noteType) == 46);
 static_assert(offsetof(NoteRecord, noteDate) == 50);
 static_assert(offsetof(NoteRecord, layoutMark) == kOldNoteTextOffset);
-static_assert(offsetof(NoteRecord, keptOwner) == 60);
+static_assert(offsetof(NoteRecord, accessOwner) == 60);
 static_assert(offsetof(NoteRecord, zero72) == 72);
 static_assert(offsetof(NoteRecord, text) == kNoteTextOffset);
 static_assert(offsetof(NoteRecord, noteDateValue) == 9338);
 static_assert(offsetof(NoteRecord, noteTimeValue) == 9350);
 
 void ClearNoteKey(void* key);
-// Zeroes 9,362 bytes; owner CurrentUserId, note type 0, this layout's mark. 0.
+// Zeroes 9,362 bytes; writer and owner CurrentUserId, note type 0, this
+// layout's mark. 0.
 int InitNoteRecord(void* record);
+// Makes a note of an older layout, whose one owner field held both, owned by
+// its writer; a group named as writer becomes MASTER.
+void TakeWriterAsNoteOwner(NoteRecord* note);
 // The number of notes (from the statistics of the open file 6), 0 when they cannot
 // be read; keyCount receives the file's number of keys.
 uint32_t GetNoteCount(int* keyCount);

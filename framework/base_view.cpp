@@ -88,16 +88,6 @@ void SetViewBarInWindows(int value)
     g_viewBarInWindows = value;
 }
 
-bool IsWebAddress(const std::string& text)
-{
-    const QByteArray lower = QByteArray::fromStdString(text).trimmed().toLower();
-    // "www." alone the desktop opens as an http address.
-    for (const char* scheme : {"http://", "https://", "mailto:", "www."})
-        if (lower.startsWith(scheme) && lower.size() > static_cast<qsizetype>(std::strlen(scheme)))
-            return true;
-    return false;
-}
-
 LRESULT ScrollCurrentEntryList(HWND caller, int code)
 {
     HWND entryView = GetCurrentEntryView();
@@ -347,7 +337,7 @@ void CBaseView::OpenWebPage()
     }
     // Only web and mail addresses are handed on: a field's text is never run or
     // opened as a file.
-    if (!IsWebAddress(address) || !OpenWithShell(address.c_str(), GetSafeHwnd()))
+    if (!OpenWebAddress(address.c_str(), GetSafeHwnd()))
         return;
     if (seams.addWebPageNote)
         seams.addWebPageNote(id, contact, address);

@@ -55,10 +55,6 @@ inline constexpr int kCommandFocusNext = 10000;
 inline constexpr int kCommandWriteNote = 33403;
 inline constexpr int kViewBarId = 204;
 
-// Whether a web page field holds an address to open: only http, https and mailto
-// addresses (and "www." ones, opened as http) are
-// handed to the desktop; a field's text is never run or opened as a local file.
-bool IsWebAddress(const std::string& text);
 // The current entry of the current-entry list: its id and contact number; false
 // when there is none (or its id is blank).
 bool DefaultSelectedEntry(std::string* id, int* contact);

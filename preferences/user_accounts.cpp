@@ -1,5 +1,6 @@
 #include "preferences/user_accounts.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/text_store.h"
 #include "data/exact_password.h"
 #include "data/id_counter.h"
+#include "data/note_records.h"
 #include "data/record_calls.h"
 #include "data/record_heads.h"
 #include "folders/access.h"
@@ -22,9 +24,14 @@ constexpr std::uint16_t kClearedByte = 2038;
 constexpr std::uint16_t kFieldRights = 1102;
 constexpr int kFieldRightsCount = 50;
 
+// A note's owner is the one its access goes by, not its writer.
 constexpr OwnedRecordFile kOwnedRecordFiles[] = {
-    {kEntryFile, 10},     {kTaskFile, 8},        {kDocumentFile, 8},
-    {kNoteFile, 8},       {kAppointmentFile, 8}, {kOpportunityFile, 86},
+    {kEntryFile, 10},
+    {kTaskFile, 8},
+    {kDocumentFile, 8},
+    {kNoteFile, offsetof(NoteRecord, accessOwner)},
+    {kAppointmentFile, 8},
+    {kOpportunityFile, 86},
 };
 
 // Big enough for the longest record of any owned-record file.

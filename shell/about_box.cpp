@@ -47,8 +47,7 @@ std::string LinkTargetOf(const std::string& label) {
 
 bool OpenLinkLabel(const std::string& label) {
   const std::string target = LinkTargetOf(label);
-  if (!IsWebAddress(target)) return false;
-  return OpenWithShell(target.c_str());
+  return OpenWebAddress(target.c_str());
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : CDialog(kAboutDialog, parent) {}

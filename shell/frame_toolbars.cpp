@@ -378,7 +378,7 @@ void InstallFrameToolbars() {
     return CommandPermission(command, CurrentCommandState()).allowed ? 1 : 0;
   };
   seams.refuse = [] { PlayEventSound(kSoundActionNotAllowed); };
-  seams.openWithShell = [](const std::string& target) { return OpenWithShell(target.c_str()); };
+  seams.openWebAddress = [](const std::string& target) { return OpenWebAddress(target.c_str()); };
   seams.text = [](int number) {
     return std::find(std::begin(kBarTexts), std::end(kBarTexts), number) != std::end(kBarTexts) ? ProgramText(number)
                                                                                               : std::string();

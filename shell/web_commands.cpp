@@ -44,7 +44,7 @@ constexpr std::array<SitePage, 11> kSitePages = {{
 }};
 
 void OpenAddress(CMainFrame& frame, const std::string& address) {
-  if (!address.empty()) OpenWithShell(address.c_str(), HWND(&frame));
+  if (!address.empty()) OpenWebAddress(address.c_str(), HWND(&frame));
 }
 
 // The current row's name of a kind's list window; empty when none.

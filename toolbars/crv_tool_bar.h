@@ -24,8 +24,9 @@ struct ToolbarSeams {
   std::function<int(unsigned command)> commandAllowed;
   // The sound of a refused action.
   std::function<void()> refuse;
-  // Opens a document or address with the system's shell: false when it failed.
-  std::function<bool(const std::string& target)> openWithShell;
+  // Opens a web or mail address (nothing else) with the desktop: false when it
+  // was refused or failed.
+  std::function<bool(const std::string& target)> openWebAddress;
   // A command's prompt and tool tip ("prompt\ntip", Windows-1252); empty for none.
   std::function<std::string(unsigned command)> commandText;
   // A text of the program by number (Windows-1252); empty when it has none.

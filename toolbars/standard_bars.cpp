@@ -220,7 +220,7 @@ void LogoBar::paintEvent(QPaintEvent*) {
 
 void LogoBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    const auto& open = GetToolbarSeams().openWithShell;
+    const auto& open = GetToolbarSeams().openWebAddress;
     if (open) open(MakerPage());
   }
   CCrvToolBar::mouseReleaseEvent(event);

@@ -17,7 +17,7 @@ CStaticLink::CStaticLink(std::string target, QWidget* parent) : QLabel(parent), 
 bool CStaticLink::OpenLink() {
   std::string target = target_.empty() ? QStringToAnsi(text()) : target_;
   if (target.empty()) return false;
-  const auto& open = GetToolbarSeams().openWithShell;
+  const auto& open = GetToolbarSeams().openWebAddress;
   if (!open || !open(target)) {
     QApplication::beep();
     return false;

@@ -387,8 +387,8 @@ int CUserBar::RunButton(unsigned command) {
   int result = kProgramNotStarted;
   switch (button.type) {
     case kButtonUrl:
-      result = OpenWithShell(ExtractProgramPath(button.commandLine.c_str()).c_str()) ? kProgramStarted
-                                                                                     : kProgramNotStarted;
+      result = OpenWebAddress(ExtractProgramPath(button.commandLine.c_str()).c_str()) ? kProgramStarted
+                                                                                      : kProgramNotStarted;
       break;
     case kButtonUserField: result = RunFieldButton(button.commandLine, button.newInstance != 0); break;
     case kButtonMacro:

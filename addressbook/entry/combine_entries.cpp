@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "addressbook/entry/entry_copies.h"
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -154,6 +155,8 @@ class Combiner {
     // Sources that hold records the user may not see: those records stayed, and
     // so must the source, whole.
     int sourcesKept = 0;
+    // Alternate addresses not combined for want of the right to add them.
+    bool alternatesLeft = false;
 
  private:
     struct KeptContact {
@@ -202,7 +205,12 @@ class Combiner {
         while (status == 0 && BelongsTo(record.key, sourceId.c_str(), 0) && record.key.Contact_Number <= to) {
             uint32_t position = 0;
             if (int failed = CurrentRecordPosition(kEntryFile, key, 0, &position)) return failed;
-            if (MaySeeRecord(&record, kEntryRecords)) {
+            if (record.key.Contact_Number >= kFirstAlternateNumber && !mayAddAlternates_) {
+                // Without the right to add alternate addresses none is made in
+                // the kept entry; its contacts mail to their entry's address.
+                hidden_.insert(record.key.Contact_Number);
+                alternatesLeft = true;
+            } else if (MaySeeRecord(&record, kEntryRecords)) {
                 if (int stop = CopyEntryRecord(record)) return stop;
             } else {
                 hidden_.insert(record.key.Contact_Number);
@@ -265,6 +273,7 @@ class Combiner {
     std::map<uint16_t, uint16_t> map_;
     std::set<uint16_t> hidden_;
     bool sourceHidden_ = false;
+    const bool mayAddAlternates_ = (EditorRightsWord(4) & kAlternateRightCreate) != 0;
 };
 
 }  // namespace
@@ -330,6 +339,7 @@ int CombineEntries(EntryListWindow* window)
     if (combiner.appointmentsCopied && calendarRefresh) calendarRefresh();
     UnlockAllRecords(kFieldValueFile);
     if (combiner.sourcesKept) ShowMessage(kTextSourcesKept, 2, combiner.sourcesKept);
+    if (combiner.alternatesLeft) HoldsAlternateAddressRight(kAlternateRightCreate);
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_delete.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -401,6 +402,7 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
     BeginBusy(HWND(), {}, 0, 5);
     SetBusyText(1, GetText(kTextGlobalEditBusy));
     int lastStatus = 0;
+    bool alternatesRefused = false;
     for (size_t i = 0; i < keys.size(); ++i) {
         const char* id = keys[i].first.c_str();
         const uint16_t contact = keys[i].second;
@@ -452,10 +454,12 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
             addressChanged = ApplyTemplateAddress(source, company) != 0;
         lastStatus = UpdateEntryRecord(&EntryBuffer);
         const EntryRecord edited = EntryBuffer;
-        if (lastStatus == 0 && hasAddress && (isContact || alternate >= kFirstAlternateNumber)) {
-            // The address lives in another record: the alternate address in use, or
-            // for a contact its main entry.
-            const uint16_t holder = alternate >= kFirstAlternateNumber ? alternate : 0;
+        // The address lives in another record: the alternate address in use, or
+        // for a contact its main entry.
+        const uint16_t holder = alternate >= kFirstAlternateNumber ? alternate : 0;
+        const bool holderRefused = holder && !(EditorRightsWord(4) & kAlternateRightChange);
+        alternatesRefused = alternatesRefused || (hasAddress && holderRefused);
+        if (lastStatus == 0 && hasAddress && (isContact || holder) && !holderRefused) {
             if (ReadEntryRecord(id, holder, holder ? kLockWait : kEntryLockWait, &EntryBuffer) == 0 && MayAccess(EntryBuffer)) {
                 const bool holderCompany = EntryBuffer.RecType[0] == '1';
                 if (isContact && holder == 0 && holderCompany && edited.listRowWord != 0) {
@@ -485,6 +489,8 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
         ReleaseLocks();
     }
     EndBusy(HWND());
+    // The entries that mail to an alternate address kept it as it was.
+    if (alternatesRefused) HoldsAlternateAddressRight(kAlternateRightChange);
     StartMarkedEntryRefresh();
     window->Update();
     window->NotifyCurrentEntryChanged();

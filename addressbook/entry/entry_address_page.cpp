@@ -22,6 +22,7 @@ inline constexpr int kTextDeletedGroup = 1475;
 inline constexpr int kTextGlobalEditLabel = 3632;
 inline constexpr int kMessageBadNewId = 33321;
 inline constexpr int kMessageNoName = 33322;
+inline constexpr int kMessagePhoneKeptAsTyped = 33564;
 inline constexpr int kGroupTextLength = 39;
 inline constexpr int kEntryIdLimit = 23;
 inline constexpr uint16_t kHelpEntryType = 51217;
@@ -185,18 +186,23 @@ bool AddressPage::Save()
     }
     const bool company = EntryBuffer.RecType[0] == '1';
     bool changed = false;
+    std::string unformatted;
     for (const AddressPageField& f : AddressPageFields()) {
         if (company && IsPersonControl(f.control)) continue;
         std::string text = GetDlgItemText(page, f.control);
+        const bool phoneTooLong = IsPhoneNumberControl(f.control) && !PhoneFitsMask(text, GetPhoneMask());
         if (IsPhoneNumberControl(f.control)) text = FormatPhoneNumber(text, GetPhoneMask());
         if (static_cast<int>(text.size()) > f.limit) text.resize(f.limit);
         char* field = FieldAt(FieldOffset(f));
         if (text != FieldText(field, f.width)) {
             changed = true;
             if (f.bit >= 0) EntryBuffer.changedFieldMask |= 1u << f.bit;
+            if (phoneTooLong) unformatted = text;
         }
         PutFieldText(field, f.width, text);
     }
+    // A number the phone format would make too long is kept whole, as typed.
+    if (!unformatted.empty()) ShowInfoMessage(kMessagePhoneKeptAsTyped, unformatted.c_str());
     if (c.Adding && !c.Saved) {
         std::string id = GetDlgItemText(page, kEntryIdControl);
         if (static_cast<int>(id.size()) > kEntryIdLimit) id.resize(kEntryIdLimit);

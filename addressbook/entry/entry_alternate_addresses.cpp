@@ -140,9 +140,9 @@ class AlternateAddressPage : public EntryEditorPage {
         EnableControl(page, kOptionABox, contact);
         FillAddressList();
         const unsigned w4 = EditorRightsWord(4);
-        EnableControl(page, kNewButton, w4 & 0x2);
-        if (!(w4 & 0x4)) EnableControl(page, kEditButton, false);
-        if (!(w4 & 0x8)) EnableControl(page, kDeleteButton, false);
+        EnableControl(page, kNewButton, w4 & kAlternateRightCreate);
+        if (!(w4 & kAlternateRightChange)) EnableControl(page, kEditButton, false);
+        if (!(w4 & kAlternateRightDelete)) EnableControl(page, kDeleteButton, false);
         EnableOk((EditorRightsWord(0) & 0x4) || c.Adding);
     }
 
@@ -215,7 +215,7 @@ class AlternateAddressPage : public EntryEditorPage {
             SetDlgItemText(page, kOptionBBox, GetText(2580));
             SetDlgItemText(page, kOptionABox, GetText(5961));
         }
-        if (!(EditorRightsWord(4) & 0x1)) return;
+        if (!(EditorRightsWord(4) & kAlternateRightView)) return;
         AddItem(GetText(kTextMainAddress), 0);
         OpenFiles open({kEntryFile});
         EntryKey key{};
@@ -279,8 +279,8 @@ class AlternateAddressPage : public EntryEditorPage {
                 SendDlgItemMessage(page, kLinesList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
         }
         const bool alternate = number != 0;
-        EnableControl(page, kDeleteButton, alternate && (EditorRightsWord(4) & 0x8));
-        EnableControl(page, kEditButton, alternate && (EditorRightsWord(4) & 0x4));
+        EnableControl(page, kDeleteButton, alternate && (EditorRightsWord(4) & kAlternateRightDelete));
+        EnableControl(page, kEditButton, alternate && (EditorRightsWord(4) & kAlternateRightChange));
     }
 
     void SetMailingAddress()
@@ -313,6 +313,8 @@ class AlternateAddressPage : public EntryEditorPage {
 
     void NewAlternateAddress()
     {
+        // The button may be pressed by a macro however the page greys it.
+        if (!HoldsAlternateAddressRight(kAlternateRightCreate)) return;
         EntryEditorContext& c = Context();
         const EntryRecord parent = Parent();
         OpenFiles open({kEntryFile});
@@ -379,7 +381,7 @@ class AlternateAddressPage : public EntryEditorPage {
     {
         EntryEditorContext& c = Context();
         const int number = SelectedNumber();
-        if (number <= 0) return;
+        if (number <= 0 || !HoldsAlternateAddressRight(kAlternateRightChange)) return;
         OpenFiles open({kEntryFile});
         InitEntryRecord(&EntryBuffer);
         const int status = ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kLockWait, &EntryBuffer);
@@ -391,7 +393,7 @@ class AlternateAddressPage : public EntryEditorPage {
         const char kind = c.Snapshot.RecType[0];
         const bool company = kind == '1' || (kind != '2' && (c.NewTopLevel || Parent().RecType[0] == '1'));
         const int result = company ? RunCompanyAddressDialog(Page(), 0) : RunIndividualAddressDialog(Page(), 0);
-        if (result == 1 && (EditorRightsWord(4) & 0x4)) {
+        if (result == 1) {
             if (UpdateEntryRecord(&EntryBuffer) == 0) {
                 const std::string description = Text80(EntryBuffer, 52);
                 const LRESULT i = SendDlgItemMessage(Page(), kAddressList, LB_GETCURSEL);
@@ -433,7 +435,8 @@ class AlternateAddressPage : public EntryEditorPage {
         EntryEditorContext& c = Context();
         const LRESULT index = SendDlgItemMessage(Page(), kAddressList, LB_GETCURSEL);
         const int number = SelectedNumber();
-        if (number <= 0 || !AskOkCancel(kTextDeleteQuestion, 0)) return;
+        if (number <= 0 || !HoldsAlternateAddressRight(kAlternateRightDelete) || !AskOkCancel(kTextDeleteQuestion, 0))
+            return;
         OpenFiles open({kEntryFile});
         EntryRecord record;
         int status = ReadEntryRecord(c.Snapshot.key.IDentification, static_cast<uint16_t>(number), kLockWait, &record);
@@ -471,6 +474,15 @@ class AlternateAddressPage : public EntryEditorPage {
 };
 
 }  // namespace
+
+bool HoldsAlternateAddressRight(unsigned right)
+{
+    if (EditorRightsWord(4) & right) return true;
+    int message = kMessageNoAlternateViewRight;
+    for (unsigned bit = kAlternateRightView; bit != right && bit <= kAlternateRightDelete; bit <<= 1) ++message;
+    ShowMessage(message, 2);
+    return false;
+}
 
 std::vector<std::string> MailingAddressLines(const EntryRecord& entry, const std::string& attention)
 {

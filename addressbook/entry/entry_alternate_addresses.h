@@ -9,6 +9,18 @@
 
 #include "addressbook/entry/entry_editor.h"
 
+// The user's fifth rights word decides over alternate addresses, in every
+// operation that shows, adds, changes or deletes them.
+inline constexpr unsigned kAlternateRightView = 0x1;
+inline constexpr unsigned kAlternateRightCreate = 0x2;
+inline constexpr unsigned kAlternateRightChange = 0x4;
+inline constexpr unsigned kAlternateRightDelete = 0x8;
+inline constexpr int kMessageNoAlternateViewRight = 33560;  // then create, change, delete
+
+// True when the current user holds the alternate-address right (one bit);
+// otherwise its message says why.
+bool HoldsAlternateAddressRight(unsigned right);
+
 inline constexpr int kIndividualAddressDialog = 123;
 inline constexpr int kCompanyAddressDialog = 124;
 

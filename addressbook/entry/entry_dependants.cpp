@@ -1,6 +1,7 @@
 #include "addressbook/entry/entry_dependants.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "addressbook/list/entry_rows.h"
@@ -18,7 +19,7 @@
 #include "folders/access.h"
 
 const DependantFile kFieldValueDependants{kFieldValueFile, 0, kFieldValueRecordSize, 0, -1, -1, 26};
-const DependantFile kNoteDependants{kNoteFile, 0, kNoteRecordSize, 20, 8, 48, -1};
+const DependantFile kNoteDependants{kNoteFile, 0, kNoteRecordSize, 20, offsetof(NoteRecord, accessOwner), 48, -1};
 const DependantFile kDocumentDependants{kDocumentFile, 1, kDocumentRecordSize, 20, 8, 46, -1};
 const DependantFile kAppointmentDependants{kAppointmentFile, 1, kAppointmentRecordSize, 44, -1, -1, -1};
 const DependantFile kTaskDependants{kTaskFile, 3, kTaskRecordSize, 28, -1, -1, -1};

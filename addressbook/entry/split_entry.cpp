@@ -7,6 +7,7 @@
 
 #include "addressbook/entry/combine_entries.h"
 #include "addressbook/entry/entry_copies.h"
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/entry/new_entry_keys.h"
@@ -115,9 +116,12 @@ namespace {
 
 // Contacts and alternate addresses of the old id under the new one; with the
 // company split off the contacts move up by one. The numbers of those the user may
-// not see go into hidden: what hangs on them stays behind.
-void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split, std::set<uint16_t>& hidden)
+// not see, and of alternate addresses the user may not add, go into hidden: what
+// hangs on them stays behind.
+void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split, std::set<uint16_t>& hidden,
+                             int* alternatesLeft)
 {
+    const bool mayAddAlternates = (EditorRightsWord(4) & kAlternateRightCreate) != 0;
     static EntryRecord record;
     uint8_t key[256] = {};
     const EntryKey start = MakeEntryKey(oldId, 1);
@@ -127,7 +131,10 @@ void CopyEntryRecordsToNewId(const char* oldId, const char* newId, bool split, s
     while (status == 0 && BelongsTo(record.key, oldId, 0)) {
         uint32_t position = 0;
         if (CurrentRecordPosition(kEntryFile, key, 0, &position)) return;
-        if (MaySeeRecord(&record, kEntryRecords)) {
+        if (record.key.Contact_Number >= kFirstAlternateNumber && !mayAddAlternates) {
+            hidden.insert(record.key.Contact_Number);
+            ++*alternatesLeft;
+        } else if (MaySeeRecord(&record, kEntryRecords)) {
             static EntryRecord copy;
             copy = record;
             uint16_t number = record.key.Contact_Number;
@@ -251,13 +258,14 @@ int SplitCompanyEntry(EntryListWindow* window)
 
     WaitCursorOn();
     std::set<uint16_t> hidden;
-    CopyEntryRecordsToNewId(oldId.c_str(), newId, split, hidden);
+    int alternatesLeft = 0;
+    CopyEntryRecordsToNewId(oldId.c_str(), newId, split, hidden, &alternatesLeft);
     const ContactNumberMap map = [split, &hidden](uint16_t number) -> std::optional<uint16_t> {
         if (hidden.count(number)) return std::nullopt;
         return split && number < kFirstAlternateNumber ? static_cast<uint16_t>(number + 1) : number;
     };
     bool appointments = false;
-    bool hiddenLeft = !hidden.empty();
+    bool hiddenLeft = hidden.size() > static_cast<size_t>(alternatesLeft);
     for (const DependantFile* kind : {&kFieldValueDependants, &kNoteDependants, &kDocumentDependants,
                                       &kAppointmentDependants, &kTaskDependants}) {
         CopyOutcome outcome;
@@ -277,5 +285,6 @@ int SplitCompanyEntry(EntryListWindow* window)
     window->NotifyCurrentEntryChanged();
     if (appointments && calendarRefresh) calendarRefresh();
     if (hiddenLeft) ShowMessage(kTextHiddenNotCopied, 2);
+    if (alternatesLeft) HoldsAlternateAddressRight(kAlternateRightCreate);
     return 1;
 }

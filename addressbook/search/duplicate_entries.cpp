@@ -3,12 +3,9 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
-#include "core/collation.h"
 #include "core/error_report.h"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -27,14 +24,6 @@ bool IsAmountColumn(int index)
 {
     const ColumnDefinition& column = CurrentListState->columns[index];
     return !(column.flags & kColumnNoValue) && (column.flags & kValueKindMask) == kValueAmount;
-}
-
-// Runs of equal rows are duplicates only when they hold two entries.
-bool HoldsTwoEntries(const std::vector<ItemNode*>& run)
-{
-    for (ItemNode* row : run)
-        if (CollateCompare(RowEntryId(row->data), RowEntryId(run.front()->data)) != 0) return true;
-    return false;
 }
 
 }  // namespace
@@ -63,17 +52,12 @@ void FindDuplicateEntries(EntryListWindow& window)
     LoadItemListState(&window.List());
     UnmarkAllItems();
 
-    std::vector<ItemNode*> run;
-    auto closeRun = [&run] {
-        if (run.size() > 1 && HoldsTwoEntries(run))
-            for (ItemNode* row : run) row->flags |= kItemMarked;
-        run.clear();
-    };
-    for (ItemNode* row = GetFirstItem(); row; row = row->next) {
-        if (!run.empty() && CompareDuplicateKey(run.back(), row) != 0) closeRun();
-        run.push_back(row);
-    }
-    closeRun();
+    // An entry's own contact that shows the same value is a duplicate too.
+    for (ItemNode* row = GetFirstItem(); row && row->next; row = row->next)
+        if (CompareDuplicateKey(row, row->next) == 0) {
+            row->flags |= kItemMarked;
+            row->next->flags |= kItemMarked;
+        }
 
     ItemListState& pool = CurrentListState->items;
     for (ItemNode* row = GetFirstItem(); row;) {

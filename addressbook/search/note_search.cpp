@@ -111,7 +111,7 @@ int NoteContainsText(const char* text, const NoteRecord& note)
 bool NoteAccessAllowed(const NoteRecord& note, int mayAccessOthers)
 {
     // A private note's owner is kept apart from the writer of the note.
-    return CanAccessRecordOwner(note.noteFlag, note.keptOwner, mayAccessOthers) == 1;
+    return CanAccessRecordOwner(note.noteFlag, note.accessOwner, mayAccessOthers) == 1;
 }
 
 int NoteMatchesSearchFilter(const NoteRecord& note)

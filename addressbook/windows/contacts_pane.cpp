@@ -304,10 +304,12 @@ void UnlinkMarkedRows(HWND list)
     // Removing links is deleting records: the list's delete event may come from a
     // macro or automation, not only from a list that offered it.
     if (!HoldsEntryRight(kRightDeleteEntries, kMessageUnlinkNotAllowed)) return;
-    const ItemNode* entry = GetCurrentEntryItem();
-    if (!entry || !entry->data || !GetListWindowData(list)) return;
-    const std::string entryId = RowEntryId(entry->data);
-    const std::uint16_t entryContact = RowContactNumber(entry->data);
+    // The links go from the entry the list shows; the current entry may be one
+    // of the list's own rows.
+    std::string entryId;
+    std::uint16_t entryContact = 0;
+    if (!GetRelatedListShownEntry(list, &entryId, &entryContact) || entryId.empty() || !GetListWindowData(list))
+        return;
     PushItemList();
     LoadListWindowList(list);
     std::vector<ItemNode*> marked;

@@ -127,7 +127,7 @@ void FillOwnerAndUser(HWND window)
 {
     if (FolderHasOtherUsers()) {
         char owner[kOwnerFieldSize + 1] = {};
-        std::memcpy(owner, SharedNote.keptOwner, kOwnerFieldSize);
+        std::memcpy(owner, SharedNote.accessOwner, kOwnerFieldSize);
         EnableOwnerCombo(state.screen, kNoteOwnerField, owner, SharedNote.noteFlag, SecurityOn);
         FillUserCombo(window);
     } else {
@@ -158,10 +158,10 @@ void TakeOwnerChoice()
 {
     if (!FolderHasOtherUsers()) return;
     char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, SharedNote.keptOwner, kOwnerFieldSize);
+    std::memcpy(owner, SharedNote.accessOwner, kOwnerFieldSize);
     int privateFlag = SharedNote.noteFlag;
     if (ReadOwnerChoice(state.screen, kNoteOwnerField, owner, &privateFlag)) {
-        std::memcpy(SharedNote.keptOwner, owner, kOwnerFieldSize);
+        std::memcpy(SharedNote.accessOwner, owner, kOwnerFieldSize);
         SharedNote.noteFlag = static_cast<std::uint16_t>(privateFlag);
     }
 }

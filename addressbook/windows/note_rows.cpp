@@ -159,12 +159,12 @@ bool IsPrivateRecordProtected(uint16_t privateFlag, const char* ownerField)
     return !(owner[0] == kGroupOwnerLead && FindMemberGroup(kCurrentGroupTable, owner, nullptr) == 0);
 }
 
-bool IsNoteProtected(const NoteRecord& note) { return IsPrivateRecordProtected(note.noteFlag, note.keptOwner); }
+bool IsNoteProtected(const NoteRecord& note) { return IsPrivateRecordProtected(note.noteFlag, note.accessOwner); }
 
 bool MaySeeNote(const NoteRecord& note)
 {
     char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, note.keptOwner, kOwnerFieldSize);
+    std::memcpy(owner, note.accessOwner, kOwnerFieldSize);
     return CanAccessOwner(kCurrentGroupTable, CurrentUserId, note.noteFlag, owner,
                           SeesOthersPrivateRecords() ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
 }

@@ -314,6 +314,22 @@ bool RelatedEntriesLoader::ReadRelatedEntry()
            entry_.key.Contact_Number < kFirstAlternateNumber;
 }
 
+namespace {
+struct ShownEntry {
+    HWND list{};
+    std::string id;
+    std::uint16_t contact = 0;
+} relatedListShows;
+}  // namespace
+
+bool GetRelatedListShownEntry(HWND list, std::string* id, std::uint16_t* contact)
+{
+    if (!list || relatedListShows.list != list) return false;
+    *id = relatedListShows.id;
+    *contact = relatedListShows.contact;
+    return true;
+}
+
 int RelatedEntriesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
 {
     ItemNode** sourceRef = GetListWindowCurrentItemRef(GetViewListWindow(sourceView));
@@ -327,6 +343,7 @@ int RelatedEntriesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
             shownId_[0] = '\0';
             shownContact_ = 0;
         }
+        relatedListShows = {list, shownId_, shownContact_};
         linkStatus_ = id[0] ? ReadFirstLink() : rm::kStatusEndOfFile;
         status_ = linkStatus_ == 0 ? kLoaderReading : kLoaderNothingToLoad;
         firstPending_ = linkStatus_ == 0;

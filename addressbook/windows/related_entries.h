@@ -58,6 +58,10 @@ bool AreEntriesLinked(const char* relatedId, std::uint16_t relatedContact, const
 // Deletes the entry's link to the related entry: true when it was deleted.
 bool UnlinkEntries(const char* relatedId, std::uint16_t relatedContact, const char* entryId,
                    std::uint16_t entryContact);
+// The entry whose related entries the list shows, as its loader last began it
+// (not the current entry, which the Related Entries window takes over while it
+// is active): false when no loader began that list.
+bool GetRelatedListShownEntry(HWND list, std::string* id, std::uint16_t* contact);
 // Reads the entry's link to the related entry (with a lock when asked): 0 or the
 // record manager's status.
 int ReadEntryLink(const char* entryId, std::uint16_t entryContact, const LinkId& link, OpportunityLinkRecord* into,

@@ -206,15 +206,19 @@ bool NumberKeyFits(std::string_view text, bool hasSelection, unsigned char c, bo
   return true;
 }
 
-std::string ApplyPhoneMask(std::string_view digits, std::string_view mask) {
+namespace {
+
+// The digits laid into the mask from the right in `width` characters; digits
+// that find no room are lost.
+std::string LayIntoMask(std::string_view digits, std::string_view mask, std::size_t width) {
   std::string kept;
   for (const char c : digits) {
     if (kept.size() == kPhoneWidth) break;
     if (IsLetterOrDigit(static_cast<unsigned char>(c)) || c == '#' || c == '*') kept += c;
   }
   mask = mask.substr(0, kPhoneWidth);
-  std::string out(kPhoneWidth, ' ');
-  int d = static_cast<int>(kPhoneWidth) - 1;
+  std::string out(width, ' ');
+  int d = static_cast<int>(width) - 1;
   int k = static_cast<int>(kept.size()) - 1;
   int m = static_cast<int>(mask.size()) - 1;
   while (k >= 0 && m >= 0 && d >= 0) {
@@ -232,11 +236,35 @@ std::string ApplyPhoneMask(std::string_view digits, std::string_view mask) {
   return out;
 }
 
-std::string FormatPhoneNumber(std::string_view text, std::string_view mask) {
+std::string TypedPhone(std::string_view text) {
   std::string t(text.substr(0, kPhoneWidth));
   while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+bool AllLettersOrDigits(const std::string& t) {
   for (const char c : t)
-    if (!IsLetterOrDigit(static_cast<unsigned char>(c))) return t;
+    if (!IsLetterOrDigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ApplyPhoneMask(std::string_view digits, std::string_view mask) {
+  return LayIntoMask(digits, mask, kPhoneWidth);
+}
+
+bool PhoneFitsMask(std::string_view text, std::string_view mask) {
+  const std::string t = TypedPhone(text);
+  if (!AllLettersOrDigits(t)) return true;
+  // Room for every digit and every mask character: nothing is lost.
+  const std::string full = LayIntoMask(t, mask, 2 * kPhoneWidth + 1);
+  return full.size() - std::min(full.size(), full.find_first_not_of(' ')) <= kPhoneWidth;
+}
+
+std::string FormatPhoneNumber(std::string_view text, std::string_view mask) {
+  const std::string t = TypedPhone(text);
+  if (!AllLettersOrDigits(t) || !PhoneFitsMask(t, mask)) return t;
   std::string masked = ApplyPhoneMask(t, mask);
   const std::size_t first = masked.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : masked.substr(first);

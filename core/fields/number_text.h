@@ -69,8 +69,12 @@ bool NumberKeyFits(std::string_view text, bool hasSelection, unsigned char c, bo
 inline constexpr std::size_t kPhoneWidth = 21;
 std::string ApplyPhoneMask(std::string_view digits, std::string_view mask);
 // A text of letters and digits only is laid into the mask; anything else stays as
-// typed (trailing blanks removed).
+// typed (trailing blanks removed), and so does a number the mask would make
+// longer than 21 characters (PhoneFitsMask false).
 std::string FormatPhoneNumber(std::string_view text, std::string_view mask);
+// False when the text is a number of letters and digits that the mask would
+// make longer than 21 characters: it cannot be shown formatted in full.
+bool PhoneFitsMask(std::string_view text, std::string_view mask);
 // The current mask: the user's setting, else text 6020 (text 1935 after
 // SelectPhoneMask with a kind other than 1).
 std::string GetPhoneMask();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,6 +134,31 @@ TEST_F(ProgramsTest, OnlyWebMailAndExistingFilesOpen) {
     }
   }
   EXPECT_TRUE(started_.empty()) << "opening never starts a program directly";
+}
+
+// Fault guarded: the web commands and the address buttons opened any existing
+// local file (a .desktop file among them) as a file: address.
+TEST_F(ProgramsTest, WebAddressesOnlyOpenAsAddresses) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string launcher = folder.filePath(QStringLiteral("run.desktop")).toStdString();
+  {
+    QFile file(QString::fromStdString(launcher));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const std::pair<std::string, bool> cases[] = {
+      {"http://example.com", true},  {"HTTPS://example.com/x", true}, {"mailto:a@b.c", true},
+      {" https://x.y ", true},       {"http://", false},              {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},     {"C:\\Windows\\calc.exe", false}, {"javascript:alert(1)", false},
+      {"www.example.com", true},     {"", false},                     {launcher, false},
+  };
+  for (const auto& [text, web] : cases) {
+    opened_.clear();
+    EXPECT_EQ(IsWebAddress(text), web) << text;
+    EXPECT_EQ(OpenWebAddress(text.c_str()), web) << text;
+    EXPECT_EQ(opened_.size(), web ? 1u : 0u) << text;
+  }
+  EXPECT_FALSE(OpenWebAddress(nullptr));
 }
 
 TEST_F(ProgramsTest, OpenDocumentFileTriesTheLauncherFirst) {

@@ -483,7 +483,7 @@ TEST_F(RecordsTest, OlderNoteIsReadInThisLayout) {
     EXPECT_EQ(back.layoutMark, kNoteLayoutMark);
     EXPECT_EQ(std::string(back.text), text);
     EXPECT_STREQ(back.owner, c.ownerAfter);
-    EXPECT_EQ(std::string(back.keptOwner), c.kept);
+    EXPECT_EQ(std::string(back.accessOwner), c.kept);
     EXPECT_TRUE(Same(back.noteDateValue, CalendarDate{1994, 3, 1}));
     std::vector<uint8_t> converted(read);
     NotePostReadHook(kNoteFile, rm::kGetEqual, read.data(), Main());

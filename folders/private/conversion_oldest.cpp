@@ -768,6 +768,7 @@ std::vector<Step> OldestSteps(Run& run) {
         m.Text(0, 10, 8, 12);
         m.Text(10, 12, 20, 24);
         if (CollateCompare(m.OldText(10, 12).c_str(), m.OldText(0, 10).c_str()) != 0) m.Word(22, 44);
+        TakeWriterAsNoteOwner(reinterpret_cast<NoteRecord*>(current.data()));
         m.Triple(24, 9338);
         m.SetTime(9350, ClockTime{static_cast<int16_t>(m.OldWord(30)), static_cast<int16_t>(m.OldWord(32)), 0});
         const uint16_t type = m.OldWord(34);

@@ -453,6 +453,7 @@ std::vector<Step> PreviousSteps(Run& run) {
         m.DateValue(30, 9338);
         m.TimeValue(34, 9350);
         m.Text(38, 9278 - 38, 122, 9216);
+        TakeWriterAsNoteOwner(reinterpret_cast<NoteRecord*>(current.data()));
         const uint32_t length = static_cast<uint32_t>(strnlen(reinterpret_cast<char*>(current.data() + 122), 9215)) + 123;
         return Insert(kNoteFile, current, length, old);
       });

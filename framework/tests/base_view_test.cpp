@@ -158,18 +158,6 @@ TEST_F(BaseViewTest, TipsCycle)
     SetMainFrameWindowSource(nullptr);
 }
 
-TEST_F(BaseViewTest, WebAddressesOnly)
-{
-    const std::pair<const char*, bool> cases[] = {
-        {"http://example.com", true},  {"HTTPS://example.com/x", true}, {"mailto:a@b.c", true},
-        {" https://x.y ", true},       {"http://", false},              {"file:///etc/passwd", false},
-        {"/usr/bin/xterm", false},     {"C:\\Windows\\calc.exe", false}, {"javascript:alert(1)", false},
-        {"www.example.com", true},    {"", false},
-    };
-    for (const auto& [text, web] : cases)
-        EXPECT_EQ(IsWebAddress(text), web) << text;
-}
-
 class WebPageTest : public BaseViewTest {
 protected:
     void SetUp() override

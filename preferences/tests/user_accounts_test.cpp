@@ -8,6 +8,7 @@
 #include "data/appointment_records.h"
 #include "data/note_records.h"
 #include "data/task_records.h"
+#include "folders/access.h"
 #include "preferences/tests/preferences_fixture.h"
 #include "preferences/user_accounts.h"
 
@@ -91,14 +92,14 @@ TEST_F(UserAccounts, ANewUserIsMadeFromTheShownUserWithoutHisPasswordOrOwnState)
 
 class DeletingUsers : public PreferencesTest {
  protected:
-  // Records of several kinds owned by ANN, and one of BOB's.
+  // Records of several kinds owned by ANN, and one of BOB's that ANN wrote.
   void SetUp() override {
     PreferencesTest::SetUp();
     FileTable& table = MainFileTable();
     for (DataFileNumber file : {kNoteFile, kTaskFile, kAppointmentFile}) ASSERT_EQ(OpenDataFile(file, 0, "", 0, table, 0), 0);
     AddNote("ANN");
     AddNote("ANN");
-    AddNote("BOB");
+    AddNote("BOB", "ANN");
     auto task = std::make_unique<TaskRecord>();
     InitTaskRecord(task.get());
     CopyTextField(task->owner, sizeof task->owner, "ANN");
@@ -112,14 +113,31 @@ class DeletingUsers : public PreferencesTest {
     for (DataFileNumber file : {kNoteFile, kTaskFile, kAppointmentFile}) CloseDataFile(file, MainFileTable());
     PreferencesTest::TearDown();
   }
-  void AddNote(const char* owner) {
+  // A private note of `owner`, written by someone else.
+  void AddNote(const char* owner, const char* writer = "MASTER") {
     auto note = std::make_unique<NoteRecord>();
     InitNoteRecord(note.get());
+    CopyTextField(note->owner, sizeof note->owner, writer);
     // A group's key name fills the field; a user's id is padded with zeros.
-    std::memset(note->owner, 0, sizeof note->owner);
-    std::memcpy(note->owner, owner, strnlen(owner, sizeof note->owner));
+    std::memset(note->accessOwner, 0, sizeof note->accessOwner);
+    std::memcpy(note->accessOwner, owner, strnlen(owner, sizeof note->accessOwner));
+    note->noteFlag = 1;
     std::strcpy(note->text, "a note");
     Insert(kNoteFile, note.get(), kNoteTextOffset + 7);
+  }
+  // How many notes the access test lets the logged-in user see.
+  static int VisibleNotes() {
+    int seen = 0;
+    auto note = std::make_unique<NoteRecord>();
+    uint32_t length = sizeof *note;
+    for (int status = StepFirstRecord(kNoteFile, note.get(), &length, MainFileTable()); status == 0;
+         status = StepNextRecord(kNoteFile, note.get(), &length, MainFileTable())) {
+      char owner[kOwnerFieldSize + 1] = {};
+      std::memcpy(owner, note->accessOwner, kOwnerFieldSize);
+      seen += CanAccessOwner(kCurrentGroupTable, CurrentUserId, note->noteFlag, owner, 0, 1);
+      length = sizeof *note;
+    }
+    return seen;
   }
   static void Insert(DataFileNumber file, void* record, uint32_t length) {
     char key[256] = {};
@@ -142,6 +160,30 @@ TEST_F(DeletingUsers, EveryRecordGoesToTheChosenOwnerOrTheUserStays) {
   EXPECT_EQ(CountOwnedRecords("BOB"), 5);
 }
 
+// Fault guarded: notes were counted and handed on by their writer, so the new
+// owner could not see the private notes and a user made later under the old id
+// read them.
+TEST_F(DeletingUsers, PrivateNotesGoByTheirOwnerNotTheirWriter) {
+  LogIn("MASTER");
+  EXPECT_EQ(DeleteUserAccount("ANN", "BOB"), kAccountDone);
+  LogIn("BOB");
+  EXPECT_EQ(VisibleNotes(), 3) << "ANN's private notes and his own";
+  LogIn("MASTER");
+  ASSERT_EQ(AddUserFrom(StoredUser("JOE"), "ANN"), kAccountDone);
+  LogIn("ANN");
+  EXPECT_EQ(CountOwnedRecords("ANN"), 0);
+  EXPECT_EQ(VisibleNotes(), 0) << "a new user under an old id inherits nothing";
+}
+
+// Fault guarded: a note made without the editor named its writer but no owner.
+TEST_F(DeletingUsers, ANewNoteIsOwnedByItsWriter) {
+  LogIn("JOE");
+  auto note = std::make_unique<NoteRecord>();
+  InitNoteRecord(note.get());
+  EXPECT_STREQ(note->owner, "JOE");
+  EXPECT_STREQ(note->accessOwner, "JOE");
+}
+
 TEST_F(DeletingUsers, AUserWhoOwnsNothingGoesWithoutANewOwner) {
   LogIn("MASTER");
   EXPECT_EQ(DeleteUserAccount("JOE", ""), kAccountDone);
@@ -156,9 +198,14 @@ TEST_F(DeletingUsers, AGroupsRecordsGoToTheChosenOwner) {
   AddNote(sales);
   AddNote(sales);
   EXPECT_EQ(CountOwnedRecords(sales), 2);
+  LogIn("JOE");
+  EXPECT_EQ(VisibleNotes(), 0);
+  LogIn("MASTER");
   EXPECT_EQ(HandOverOwnedRecords(sales, "JOE"), 2);
   EXPECT_EQ(CountOwnedRecords(sales), 0);
   EXPECT_EQ(CountOwnedRecords("JOE"), 2);
+  LogIn("JOE");
+  EXPECT_EQ(VisibleNotes(), 2) << "the group's private notes are his now";
   EXPECT_EQ(CountOwnedRecords("ANN"), 4) << "a user's records are not the group's";
 }
 

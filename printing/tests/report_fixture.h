@@ -152,7 +152,7 @@ class ReportsTest : public records_test::RecordsTest {
     note->noteTimeValue = ClockTime{hour, 0, 0};
     note->noteType = type;
     CopyTextField(note->owner, sizeof note->owner, "ANN");
-    CopyTextField(note->keptOwner, sizeof note->keptOwner, "ANN");
+    CopyTextField(note->accessOwner, sizeof note->accessOwner, "ANN");
     CopyTextField(note->text, sizeof note->text, text);
     uint32_t length = kNoteTextOffset + static_cast<uint32_t>(std::strlen(note->text));
     char key[256] = {};

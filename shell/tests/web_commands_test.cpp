@@ -11,6 +11,8 @@
 #include "shell/tests/shell_fixture.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -134,6 +136,35 @@ TEST_F(ProductInformation, EachCommandShowsItsPageThenItsWebPageWhenMoreIsAsked)
   EXPECT_EQ(ProductInformationPage(10500), 0);
   SetUrlOpener(previous);
   ProductInformationRunner() = runner;
+}
+
+// Fault guarded: a web command whose address setting named an existing local
+// file (a .desktop file) opened it.
+TEST_F(ProductInformation, WebCommandsOpenWebAddressesOnly) {
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string launcher = folder.filePath(QStringLiteral("run.desktop")).toStdString();
+  {
+    QFile file(QString::fromStdString(launcher));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  std::vector<std::string> opened;
+  const UrlOpener previous = SetUrlOpener([&opened](const QUrl& address) {
+    opened.push_back(address.toString().toStdString());
+    return true;
+  });
+  for (const char* entry : {"Site", "Company Information", "Customer Search"})
+    TheApp->Profile().WriteString("Web Addresses", entry, launcher.c_str());
+  for (const uint32_t command : {10500u, 10504u, 10411u, 10413u}) {
+    frame->SendMessage(WM_COMMAND, command, 0);
+    EXPECT_TRUE(opened.empty()) << command;
+  }
+  TheApp->Profile().WriteString("Web Addresses", "Site", "https://site.test");
+  frame->SendMessage(WM_COMMAND, 10504, 0);
+  EXPECT_EQ(opened, std::vector<std::string>{"https://site.test/support"});
+  SetUrlOpener(previous);
 }
 
 TEST_F(ProductInformation, EveryPageHasItsPictureAndEndsAskingForMoreWithItsButton) {

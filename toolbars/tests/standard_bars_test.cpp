@@ -116,7 +116,7 @@ TEST(StaticLink, OpenedLinkTurnsPurpleAndFailureBeeps) {
   const ToolbarSeams saved = GetToolbarSeams();
   std::vector<std::string> opened;
   bool works = false;
-  GetToolbarSeams().openWithShell = [&](const std::string& target) {
+  GetToolbarSeams().openWebAddress = [&](const std::string& target) {
     opened.push_back(target);
     return works;
   };

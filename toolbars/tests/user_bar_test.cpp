@@ -7,7 +7,9 @@
 #include "toolbars/user_bar.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMainWindow>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -261,6 +263,25 @@ TEST_F(UserBarTest, ProgramButtonsStartWithAnArgumentListWithoutAShell) {
   EXPECT_EQ(opened_, (std::vector<std::string>{"http://example.com/a"}));
   EXPECT_EQ(messages_, (std::vector<std::pair<int, std::string>>{{1105, "http://example.com/a b"}}));
   EXPECT_EQ(bar_.RunButton(150), 0);
+}
+
+// Fault guarded: an address button opened any existing local file (a .desktop
+// file among them) as a file: address.
+TEST_F(UserBarTest, AddressButtonsOpenWebAddressesOnly) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string launcher = folder.filePath(QStringLiteral("run.desktop")).toStdString();
+  {
+    QFile file(QString::fromStdString(launcher));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  bar_.AddButton(Button(kButtonUrl, launcher));
+  bar_.AddButton(Button(kButtonUrl, "mailto:sales@example.com"));
+  EXPECT_EQ(bar_.RunButton(101), 0);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(messages_, (std::vector<std::pair<int, std::string>>{{1105, launcher}}));
+  bar_.RunButton(102);
+  EXPECT_EQ(opened_, (std::vector<std::string>{"mailto:sales@example.com"}));
 }
 
 TEST_F(UserBarTest, FieldValueProgramsRunOnlyAfterTheUserConfirmedThatValue) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "addressbook/entry/combine_entries.h"
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_copies.h"
 #include "addressbook/entry/tests/entry_operations_fixture.h"
 #include "core/crc16.h"
@@ -218,6 +219,21 @@ TEST_F(CombineEntriesTest, BothCombinesNeedTheRightToChangeEntries)
             EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoChangeRight)}) << "a message says why";
         }
     }
+}
+
+// Fault guarded: combining made alternate addresses in the kept entry without the
+// right to add alternate addresses.
+TEST_F(CombineEntriesTest, AlternateAddressesAreCombinedOnlyWithTheRightToAddThem)
+{
+    alternateRights = 0x00FF & ~kAlternateRightCreate;
+    const uint16_t mark = ReadEntry("KEEP", 0).contactMark;
+    ListAndMark({"DUPE/0"});
+    MakeCurrent("KEEP/0");
+    ASSERT_EQ(CombineEntries(&window), 1);
+    EXPECT_FALSE(EntryExists("KEEP", 60001));
+    EXPECT_EQ(ReadEntry("KEEP", 0).contactMark, mark);
+    EXPECT_STREQ(ReadEntry("KEEP", 2).Last_Name, "Brown") << "the contacts are combined all the same";
+    EXPECT_EQ(boxes.back(), Said(kMessageNoAlternateViewRight + 1));
 }
 
 // Regression: the notes, tasks and values of a contact the user may not see were

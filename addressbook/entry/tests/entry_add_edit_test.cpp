@@ -5,6 +5,7 @@
 
 #include "addressbook/entry/entry_add_edit.h"
 #include "addressbook/entry/entry_address_page.h"
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/tests/entry_editor_fixture.h"
 #include "data/field_definitions.h"
 #include "data/user_file_record.h"
@@ -228,6 +229,39 @@ TEST_F(AddEditTest, GlobalEditChangesTheCityOfTheMarkedCompaniesAndIndividuals)
         EXPECT_STREQ(r.city, e.city);
         EXPECT_EQ((r.changedFieldMask & 0x800) != 0, e.city[0] && std::strcmp(e.city, "Own Town") != 0);
     }
+}
+
+// Fault guarded: global edit wrote its address into the alternate address an
+// entry mails to without the right to change alternate addresses.
+TEST_F(AddEditTest, GlobalEditChangesAnAlternateAddressOnlyWithItsRight)
+{
+    EntryRecord entry = NewEntry("GEA", 0, "2", "Epsilon");
+    entry.listRowWord = static_cast<int16_t>(60000);
+    ASSERT_EQ(Insert(entry), 0);
+    EntryRecord alternate = NewEntry("GEA", 60000, "42", "Cabin");
+    CopyTextField(alternate.city, sizeof alternate.city, "Old Town");
+    ASSERT_EQ(Insert(alternate), 0);
+    Search(kCombineNewList);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "with the right" : "without the right");
+        rights[4] = 0xFFFF;
+        boxes_.clear();
+        window.Mark(PlacesOf({"GEA/0"}));
+        QTimer::singleShot(0, [&] {
+            SetDlgItemText(Page(kAddressPage), 126, "Trondheim");
+            // The right goes once the editor is up: the operation itself decides.
+            if (!allowed) rights[4] = 0xFFFF & ~kAlternateRightChange;
+            Press(CurrentEntryEditor(), IDOK);
+            if (!EditorEnded()) Press(CurrentEntryEditor(), IDCANCEL);
+        });
+        GlobalEditEntries(&window, HWND());
+        EntryRecord r;
+        ASSERT_EQ(Read("GEA", 60000, &r), 0);
+        EXPECT_STREQ(r.city, allowed ? "Trondheim" : "Old Town");
+        const std::vector<std::string> said = BoxTexts();
+        EXPECT_EQ(!said.empty() && said.back() == "no alternate change", !allowed);
+    }
+    rights[4] = 0xFFFF;
 }
 
 TEST_F(AddEditTest, GlobalOwnerChangeSkipsEntriesSeenOnlyByTheRightToSeeOthers)

@@ -28,10 +28,12 @@ inline const std::map<uint32_t, std::string> kEditorTexts = {
     {80, "Main address"}, {402, "DEFAULT_"}, {2585, "Default Entry"}, {2656, "Change %d entries?"},
     {2657, "Change the marked entries?"}, {941, "Delete?"}, {2581, "Mailing address:"}, {2582, "Address:"},
     {2645, "New Entry"}, {2649, "New Contact of %s"}, {5679, "need both"}, {5680, "need company"}, {5681, "need last name"},
-    {6000, "New Individual"}, {6054, "Public"}, {34602, "security changed"}, {34603, "ownership changed"}};
+    {6000, "New Individual"}, {6020, "(###) ###-####"}, {6054, "Public"}, {34602, "security changed"}, {34603, "ownership changed"}};
 inline const std::map<int, std::string> kEditorMessages = {
     {32770, "generic %s"}, {32777, "out of memory %d"}, {32881, "Error"}, {32882, "no message"},
-    {32995, "bad date"}, {33510, "missing entry"}, {33321, "id taken"}, {33322, "no name"}};
+    {32995, "bad date"}, {33510, "missing entry"}, {33321, "id taken"}, {33322, "no name"},
+    {33560, "no alternate view"}, {33561, "no alternate create"}, {33562, "no alternate change"},
+    {33563, "no alternate delete"}, {33564, "phone kept %s"}};
 
 class EditorTest : public ListFolderTest {
  protected:

@@ -16,6 +16,7 @@
 #include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_editor.h"
 #include "addressbook/entry/tests/entry_editor_fixture.h"
+#include "core/fields/number_text.h"
 #include "core/message_file_writer.h"
 #include "data/field_definitions.h"
 #include "data/record_calls.h"
@@ -738,6 +739,42 @@ TEST(FieldValueRowsTest, TableValuesOfOneFieldFormOneRow)
     EXPECT_DOUBLE_EQ(NumberFieldBound(2), 9999999999999.99);
 }
 
+// Fault guarded: a phone number that its format made longer than 21 characters
+// lost its first digits on save, without a word.
+TEST_F(EditorTest, APhoneNumberTooLongForItsFormatIsStoredAsTypedAndSaidSo)
+{
+    ASSERT_EQ(SelectPhoneMask(1), "(###) ###-####");
+    const struct {
+        const char* typed;
+        const char* stored;
+        bool told;
+    } cases[] = {
+        {"5551234567", "(555) 123-4567", false},
+        {"12345678901234567", "1234567(890) 123-4567", false},  // 21 characters just fit
+        {"123456789012345678", "123456789012345678", true},
+    };
+    const AddressPageField* phone = nullptr;
+    for (const AddressPageField& f : AddressPageFields())
+        if (f.control == 135) phone = &f;
+    ASSERT_NE(phone, nullptr);
+    ASSERT_EQ(Insert(NewEntry("PH1", 0, "2", "Smith")), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes_.clear();
+        ASSERT_EQ(Read("PH1", 0, &EntryBuffer), 0);
+        RunEditor(
+            [&] {
+                SetDlgItemText(Page(kAddressPage), 135, c.typed);
+                Press(CurrentEntryEditor(), IDOK);
+            },
+            0, 0);
+        const char* stored = reinterpret_cast<const char*>(&EntryBuffer) + phone->offset;
+        EXPECT_EQ(std::string(stored, strnlen(stored, phone->width)), c.stored);
+        EXPECT_EQ(BoxTexts(), c.told ? std::vector<std::string>{std::string("phone kept ") + c.typed}
+                                     : std::vector<std::string>{});
+    }
+}
+
 // ---- Alternate addresses -------------------------------------------------------------
 
 TEST_F(EditorTest, DeletingTheMailingAddressClearsEveryReference)
@@ -785,6 +822,63 @@ TEST_F(EditorTest, DeletingTheMailingAddressClearsEveryReference)
     }
     ASSERT_EQ(Read("ALT1", 3, &r), 0);
     EXPECT_FALSE(r.changedFieldMask & kMaskMailingAddress);
+}
+
+// Fault guarded: the page's buttons, pressed by a macro however greyed, added,
+// changed or deleted alternate addresses without the rights word's bit.
+TEST_F(EditorTest, EachAlternateAddressOperationNeedsItsRight)
+{
+    struct Case {
+        const char* name;
+        unsigned missing;
+        int button;  // 0: only the page is shown
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"seeing", kAlternateRightView, 0, nullptr},
+        {"adding", kAlternateRightCreate, 306, "no alternate create"},
+        {"changing", kAlternateRightChange, 307, "no alternate change"},
+        {"deleting", kAlternateRightDelete, 308, "no alternate delete"},
+    };
+    ASSERT_EQ(Insert(NewEntry("ALT3", 0, "2", "Smith")), 0);
+    ASSERT_EQ(Insert(NewEntry("ALT3", 60000, "42", "Office")), 0);
+    // Outside the loop: an answer left waiting may run after its case.
+    bool dialogOpened = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rights[4] = 0xFFFF & ~c.missing;
+        boxes_.clear();
+        ASSERT_EQ(Read("ALT3", 0, &EntryBuffer), 0);
+        dialogOpened = false;
+        LRESULT listed = -1;
+        RunEditor(
+            [&] {
+                SelectEntryEditorPage(kAlternateAddressPage);
+                const HWND page = Page(kAlternateAddressPage);
+                listed = SendDlgItemMessage(page, 304, LB_GETCOUNT);
+                if (!c.button) return;
+                SendDlgItemMessage(page, 304, LB_SETCURSEL, 1);
+                AnswerNextDialog([&](HWND dialog) {
+                    dialogOpened = true;
+                    SetDlgItemText(dialog, 103, "Studio");
+                    Press(dialog, IDOK);
+                });
+                Press(page, c.button);
+                Press(CurrentEntryEditor(), IDOK);
+            },
+            0, 0);
+        EXPECT_EQ(listed, c.button ? 2 : 0) << "the addresses show only with the right to see them";
+        EXPECT_FALSE(dialogOpened);
+        EntryRecord r;
+        ASSERT_EQ(Read("ALT3", 60000, &r), 0);
+        EXPECT_STREQ(r.Last_Name, "Office");
+        EXPECT_EQ(Read("ALT3", 60001, &r), rm::kStatusKeyNotFound);
+        if (c.refusal) {
+            ASSERT_FALSE(boxes_.empty());
+            EXPECT_EQ(boxes_.back().text, c.refusal);
+        }
+    }
+    rights[4] = 0xFFFF;
 }
 
 TEST_F(EditorTest, NewAlternateAddressTakesTheNextFreeNumber)

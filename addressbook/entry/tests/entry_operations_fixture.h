@@ -2,6 +2,7 @@
 // Entries with every kind of dependant record, written into the fixture folder,
 // counted per file, and the answers of every box a test meets.
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "data/record_chunks.h"
 #include "data/task_records.h"
 #include "data/user_file_record.h"
+#include "framework/framework_seams.h"
 #include "platform/ui/message_box.h"
 
 namespace list_test {
@@ -56,6 +58,10 @@ class EntryOperationsTest : public ListFolderTest {
         UserRecordBuffer.user.rights[0] = 0x00FF;
         savedUser_ = CurrentUserId;
         for (DataFileNumber file : kOperationFiles) ASSERT_EQ(Open(file), 0) << file;
+        // The rights words beyond the first reach the operations through the
+        // folder's seam: of them only the alternate-address rights, all held.
+        previousRights_ = GetFrameworkSeams().rightsWord;
+        GetFrameworkSeams().rightsWord = [this](int word) { return word == 4 ? alternateRights : 0u; };
         previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
             boxes.push_back(request.text);
             if ((request.style & MB_TYPEMASK) == MB_OKCANCEL) ++questions;
@@ -65,6 +71,7 @@ class EntryOperationsTest : public ListFolderTest {
     void TearDown() override
     {
         SetMessageBoxAnswerSink(previousSink_);
+        GetFrameworkSeams().rightsWord = previousRights_;
         for (DataFileNumber file : kOperationFiles) CloseDataFile(file, Main());
         CopyTextField(CurrentUserId, sizeof CurrentUserId, savedUser_.c_str());
         SetClockSource({});
@@ -112,7 +119,8 @@ class EntryOperationsTest : public ListFolderTest {
         note.entry = MakeEntryKey(id, contact);
         note.noteDateValue = CalendarDate{2026, 3, day};
         note.noteTimeValue = ClockTime{9, minute, 0};
-        CopyTextField(note.owner, sizeof note.owner, owner);
+        // Written by the logged-in user, the note is the owner's.
+        CopyTextField(note.accessOwner, sizeof note.accessOwner, owner);
         note.noteFlag = static_cast<uint16_t>(privateFlag);
         CopyTextField(note.text, sizeof note.text, text);
         ASSERT_EQ(Insert(kNoteFile, &note, kNoteRecordSize), 0);
@@ -276,9 +284,11 @@ class EntryOperationsTest : public ListFolderTest {
     std::vector<std::string> boxes;
     int questions = 0;
     int boxAnswer = IDOK;
+    unsigned alternateRights = 0x00FF;
 
  private:
     MessageBoxAnswerSink previousSink_;
+    std::function<unsigned(int)> previousRights_;
     std::string savedUser_;
 };
 

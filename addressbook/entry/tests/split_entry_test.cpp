@@ -6,11 +6,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "addressbook/entry/combine_entries.h"
+#include "addressbook/entry/entry_alternate_addresses.h"
 #include "addressbook/entry/entry_copies.h"
 #include "addressbook/entry/entry_delete.h"
 #include "addressbook/entry/new_entry_keys.h"
@@ -195,6 +197,25 @@ TEST_F(SplitEntryTest, SplittingNeedsTheRightToAddEntries)
             EXPECT_STREQ(lastRequest.oldId, "") << "refused before the dialog";
             EXPECT_EQ(said, std::vector<std::string>{Said(kTextNoAddRight)}) << "a message says why";
         }
+    }
+}
+
+// Fault guarded: splitting made alternate addresses under the new id without
+// the right to add alternate addresses.
+TEST_F(SplitEntryTest, AlternateAddressesAreCopiedOnlyWithTheRightToAddThem)
+{
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "with the right" : "without the right");
+        alternateRights = allowed ? 0x00FF : 0x00FF & ~kAlternateRightCreate;
+        answerId = allowed ? "NEWID2" : "NEWID1";
+        MakeCurrent("ANN/0");
+        boxes.clear();
+        ASSERT_EQ(SplitCompanyEntry(&window), 1);
+        EXPECT_EQ(EntryExists(answerId, 60001), allowed);
+        EXPECT_EQ(CountOf(kFieldValueDependants, answerId, 60001), allowed ? 1 : 0) << "what hangs on it stays";
+        EXPECT_TRUE(EntryExists(answerId, 2)) << "the contacts are copied all the same";
+        const bool said = std::find(boxes.begin(), boxes.end(), Said(kMessageNoAlternateViewRight + 1)) != boxes.end();
+        EXPECT_EQ(said, !allowed);
     }
 }
 

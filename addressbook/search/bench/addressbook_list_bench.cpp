@@ -338,7 +338,7 @@ void MeasureNoteSearches(BenchWindow& window, const fs::path& folder, const std:
                        std::unordered_set<std::string> noted;
                        std::string text;
                        RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate, const char* value, size_t size) {
-                           if (CanAccessRecordOwner(note.noteFlag, note.keptOwner, 1) != 1) return;
+                           if (CanAccessRecordOwner(note.noteFlag, note.accessOwner, 1) != 1) return;
                            text.assign(value, size);
                            if (!ContainsTextCollated(word, text.c_str())) return;
                            // Contacts are left out: their notes count for their parent.

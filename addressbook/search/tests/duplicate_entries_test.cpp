@@ -67,7 +67,7 @@ class DuplicateEntriesTest : public RowTest {
     FakeListWindow window;
 };
 
-TEST_F(DuplicateEntriesTest, KeepsTheRunsOfEqualValuesThatHoldTwoEntries)
+TEST_F(DuplicateEntriesTest, KeepsTheRowsEqualToANeighbour)
 {
     using Rows = std::vector<std::string>;
     struct Case {
@@ -82,11 +82,11 @@ TEST_F(DuplicateEntriesTest, KeepsTheRunsOfEqualValuesThatHoldTwoEntries)
          {{"1", "A1", 0, "Alpha"}, {"1", "A2", 0, "Alpha"}, {"1", "B1", 0, "Beta"}, {"1", "C1", 0, "Gamma"},
           {"1", "C2", 0, "Gamma"}, {"2", "C3", 0, "Gamma"}},
          {"A1/0", "A2/0", "C1/0", "C2/0", "C3/0"}, {}, 1},
-        // Fault guarded: a company and its own contacts, which show its company,
-        // were listed as duplicates of each other.
+        // Fault guarded: a company and its own contacts, which show the same
+        // value, were never paired.
         {"a company and its own contacts",
          {{"1", "X", 0, "Acme"}, {"31", "X", 1, "Acme"}, {"31", "X", 2, "Acme"}, {"2", "Z", 0, "Zeta"}},
-         {}, {}, 4},
+         {"X/0", "X/1", "X/2"}, {}, 1},
         {"another entry of the same company value",
          {{"1", "X", 0, "Acme"}, {"31", "X", 1, "Acme"}, {"1", "Y", 0, "Acme"}},
          {"X/0", "X/1", "Y/0"}, {}, 0},

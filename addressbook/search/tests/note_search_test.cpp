@@ -103,7 +103,7 @@ class NoteSearchTest : public ListFolderTest {
                 std::strncpy(note.text, text.c_str(), sizeof note.text - 1);
                 if (type == 5 && n % 2 == 0) {
                     note.noteFlag = 1;
-                    std::strcpy(note.keptOwner, "EVE");
+                    std::strcpy(note.accessOwner, "EVE");
                     std::strcpy(note.text, "secret prices for EVE only");
                 }
                 uint32_t length = kNoteRecordSize;
@@ -137,7 +137,7 @@ class NoteSearchTest : public ListFolderTest {
                 (CompareDates(note.noteDateValue, c.from) < 0 || CompareDates(note.noteDateValue, c.to) > 0))
                 continue;
             if (c.noteType != kNoteTypeAny && note.noteType != c.noteType - kNoteTypeAny) continue;
-            if (note.noteFlag && std::string(note.keptOwner) != "MASTER") continue;
+            if (note.noteFlag && std::string(note.accessOwner) != "MASTER") continue;
             if (!Holds(Id(note.text, sizeof note.text), c.text)) continue;
             uint16_t contact = note.entry.Contact_Number;
             if (contact != 0 && !c.includeContacts) contact = 0;

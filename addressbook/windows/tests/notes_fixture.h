@@ -148,7 +148,7 @@ class NotesTest : public records_test::RecordsTest {
         note.noteTimeValue = ClockTime{sample.hour, 0, 0};
         note.noteType = sample.type;
         CopyTextField(note.owner, sizeof note.owner, sample.user);
-        CopyTextField(note.keptOwner, sizeof note.keptOwner, sample.user);
+        CopyTextField(note.accessOwner, sizeof note.accessOwner, sample.user);
         note.noteFlag = sample.privateFlag;
         CopyTextField(note.text, sizeof note.text, sample.text);
         return note;

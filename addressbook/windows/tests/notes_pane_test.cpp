@@ -359,7 +359,7 @@ TEST_F(NoteEditorTest, StepKeepsTheOwnerOfAnotherUsersNote)
         if (std::string(note.text).find("bob private") == std::string::npos) continue;
         found = true;
         EXPECT_EQ(note.noteFlag, 1);
-        EXPECT_EQ(std::string(note.keptOwner, strnlen(note.keptOwner, kOwnerFieldSize)), "BOB");
+        EXPECT_EQ(std::string(note.accessOwner, strnlen(note.accessOwner, kOwnerFieldSize)), "BOB");
     }
     EXPECT_TRUE(found);
     SecurityOn = 0;

@@ -1,6 +1,7 @@
 // Relationship links between entries: making, finding and removing them, and the
 // loader that lists an entry's related entries.
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -448,6 +449,36 @@ TEST_F(RelatedEntriesTest, UnlinkingTheMarkedRowsNeedsTheRightToDeleteEntries)
     markAll();
     UnlinkMarkedRows(list);
     EXPECT_FALSE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr)) << "a Yes to the question unlinks";
+}
+
+// Fault guarded: the links were taken from the current entry, which the Related
+// Entries window holds itself while active: its current row lost the link.
+TEST_F(RelatedEntriesTest, UnlinkingGoesFromTheEntryTheListShows)
+{
+    ASSERT_EQ(LinkEntries("REL-A", 0, "REL-B", 0), LinkResult::kLinked);
+    ASSERT_EQ(LinkEntries("REL-C", 0, "REL-B", 0), LinkResult::kLinked);
+    ASSERT_EQ(LinkEntries("REL-C", 0, "REL-A", 0), LinkResult::kLinked);
+    HWND list = MakeWindows("REL-B", 0);
+    std::vector<std::string> rows = Load(list);
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows, (std::vector<std::string>{"REL-A/0", "REL-C/0"}));
+    // Acme is the window's current row, and the window the current-entry view.
+    PushItemList();
+    LoadListWindowList(list);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) {
+        const std::string id = static_cast<const char*>(n->data);
+        if (id == "REL-A") GetListWindowData(list)->current = n;
+        if (id == "REL-C") n->flags |= kItemMarked;
+    }
+    StoreListWindowList(list);
+    PopItemList();
+    SetCurrentEntryView(GetParent(list));
+    boxAnswer = IDYES;
+    UserRecordBuffer.user.rights[0] = 0x00FF;
+    UnlinkMarkedRows(list);
+    EXPECT_FALSE(AreEntriesLinked("REL-C", 0, "REL-B", 0, nullptr)) << "Bolt's link to Dunn goes";
+    EXPECT_TRUE(AreEntriesLinked("REL-C", 0, "REL-A", 0, nullptr)) << "Acme's link to Dunn stays";
+    EXPECT_TRUE(AreEntriesLinked("REL-A", 0, "REL-B", 0, nullptr));
 }
 
 TEST_F(RelatedEntriesTest, ADescriptionKeepsItsFirst253Characters)

@@ -135,6 +135,26 @@ TEST_F(NumberTextTest, PhoneNumbersAreLaidIntoTheMask) {
   EXPECT_EQ(ApplyPhoneMask("5551234", "(###) ###-####").size(), kPhoneWidth);
 }
 
+// Fault guarded: a number that the mask made longer than 21 characters lost its
+// first digits.
+TEST_F(NumberTextTest, ANumberTheMaskWouldMakeTooLongStaysAsTyped) {
+  const struct {
+    const char* typed;
+    bool fits;
+    const char* shown;
+  } cases[] = {
+      {"12345678901234567", true, "1234567(890) 123-4567"},
+      {"123456789012345678", false, "123456789012345678"},
+      {"123456789012345678901", false, "123456789012345678901"},
+      {"1-800-123-456-789-012", true, "1-800-123-456-789-012"},  // as typed in any case
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PhoneFitsMask(c.typed, "(###) ###-####"), c.fits) << c.typed;
+    EXPECT_EQ(FormatPhoneNumber(c.typed, "(###) ###-####"), c.shown) << c.typed;
+  }
+}
+
 TEST_F(NumberTextTest, ThePhoneMaskComesFromTheStringModuleWithoutASetting) {
   EXPECT_EQ(SelectPhoneMask(1), "(###) ###-####");
   EXPECT_NE(SelectPhoneMask(2), "(###) ###-####");
