@@ -155,6 +155,10 @@ void PaintPhoneLogAlert() {
   if (MainFrame() && host.paintPhoneLogAlert) host.paintPhoneLogAlert();
 }
 
+void SetPhoneLogAlert(int flag) {
+  if (MainFrame() && host.setPhoneLogAlert) host.setPhoneLogAlert(flag);
+}
+
 HWND GetToolWindowOwner() {
   const HWND tool = AskHost(host.toolWindow, HWND());
   return IsWindow(tool) ? tool : HWND();

@@ -61,6 +61,7 @@ struct MainFrameHost {
   std::function<int()> busy;
   std::function<void(int32_t value)> setRepaintHold;
   std::function<void()> paintPhoneLogAlert;
+  std::function<void(int flag)> setPhoneLogAlert;
   std::function<HWND()> toolWindow;
   std::function<HWND(int kind)> listWindowOfKind;  // the list window of the Address Book (0) or Contacts (1)
 };
@@ -99,6 +100,9 @@ int32_t SwapMainFrameTimerValue(int32_t value);
 int IsMainFrameBusy();
 void SetMainFrameRepaintHold(int32_t value);
 void PaintPhoneLogAlert();
+// Non-zero: the Standard bar's Phone Log button blinks (calls wait to be looked
+// at in the phone log); 0 ends it and the button is drawn plainly again.
+void SetPhoneLogAlert(int flag);
 
 // Outside objects.
 HWND GetToolWindowOwner();

@@ -70,11 +70,20 @@ constexpr int kAlarmUnitTexts = 36352;  // minutes, hours, days, weeks
 constexpr int kCompactDateLabel = 102;
 constexpr int kLongDateLabel = 101;
 
+// The seven stored words name the non-work weekdays in any order (a new user's
+// record holds Sunday and Saturday in its first two words), so a day is a work
+// day when no word names it, not when the word at its own place is -1.
+bool NamedAsNonWorkDay(const UserFileRecord& record, int day) {
+  for (int slot = 0; slot < 7; ++slot)
+    if (ReadSetting(record.bytes, kNonWorkDays + 2 * slot, 2) == day) return true;
+  return false;
+}
+
 void LoadWorkWeekFields(const UserFileRecord& record, PageFields& fields) {
   const bool set = ReadSetting(record.bytes, kNonWorkDaysSet, 2) != 0;
   for (int day = 0; day < 7; ++day) {
     bool work = day != 0 && day != 6;
-    if (set) work = ReadSetting(record.bytes, kNonWorkDays + 2 * day, 2) == -1;
+    if (set) work = !NamedAsNonWorkDay(record, day);
     fields.checks[kFirstWorkDayBox + day] = work;
   }
   fields.checks[kWorkWeekOptionBox] = !set || ReadSetting(record.bytes, kWorkWeekOption, 2) != 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The logged-in user's settings as the running program follows them: the compact
-// date form, the two history note settings the notes library asks for, and the
-// protection of other owners' private notes. They are taken from the user's own
-// record when a folder opens and whenever the user applies a change of them.
+// date form, the two history note settings the notes library asks for, the
+// protection of other owners' private notes and whether alarms are off. They are
+// taken from the user's own record when a folder opens and whenever the user
+// applies a change of them.
 
 #include "data/user_file_record.h"
 

@@ -5,6 +5,7 @@
 #include "preferences/transfer_pages.h"
 
 #include <string>
+#include <utility>
 
 #include "core/checked_format.h"
 #include "core/text_store.h"
@@ -31,7 +32,15 @@ constexpr int kTapiProperties = 106;
 constexpr int kTapiDevice = 107;
 constexpr int kListenBox = 108;
 constexpr int kPortList = 141;
+constexpr int kRateList = 143;
+constexpr int kDataBitsList = 145;
+constexpr int kParityList = 147;
+constexpr int kStopBitsList = 149;
+constexpr int kFirstDialingControl = 102;
+constexpr int kLastDialingControl = 149;
 constexpr std::uint16_t kModemPortCode = 26;
+constexpr std::uint16_t kDataBitsCode = 36;
+constexpr std::int32_t kSevenDataBits = 2;
 constexpr std::uint16_t kUseTapi = 1552;
 constexpr std::int32_t kDialByHand = 3;
 
@@ -62,6 +71,15 @@ const std::vector<std::int32_t> kPorts = {0, 1, 4, 5};
 // Until the telephony library is there no dialling device exists: TAPI cannot be
 // chosen and its dialogs have nothing to show.
 bool TelephonyDevicesPresent() { return false; }
+
+void EnableDialingControls(SettingsPage& page, DialingMethod method) {
+  HWND screen = PvGetScreenWindow(page.screen);
+  for (int id = kFirstDialingControl; id <= kLastDialingControl; ++id) {
+    bool on = DialingControlEnabled(method, id);
+    if (id == kTapiRadio || (id >= kTapiProperties && id <= kListenBox)) on = on && TelephonyDevicesPresent();
+    if (HWND control = GetDlgItem(screen, id)) EnableWindow(control, on);
+  }
+}
 
 // The take-over list.
 constexpr std::uint16_t kTakeOverMask = 1012;
@@ -169,10 +187,28 @@ void LoadDialingMethod(const UserFileRecord& record, PageFields& fields) {
   fields.checks[kByHandRadio] = byHand;
   fields.checks[kTapiRadio] = tapi;
   fields.checks[kModemRadio] = !byHand && !tapi;
-  int index = -1;
+  // A port, rate, parity or stop bits the lists do not know shows their usual
+  // choice, which apply then writes, rather than an empty list.
+  int index = 1;
   for (size_t i = 0; i < kPorts.size(); ++i)
     if (kPorts[i] == port) index = static_cast<int>(i);
   fields.choices[kPortList] = index;
+  for (const auto& [list, usual] : {std::pair{kRateList, 1}, std::pair{kParityList, 0}, std::pair{kStopBitsList, 0}}) {
+    const auto found = fields.choices.find(list);
+    if (found == fields.choices.end() || found->second < 0) fields.choices[list] = usual;
+  }
+  fields.choices[kDataBitsList] = ReadSetting(record.bytes, kDataBitsCode, 2) == kSevenDataBits ? 0 : 1;
+}
+
+bool DialingControlEnabled(DialingMethod method, int control) {
+  if (control >= kByHandRadio && control <= kTapiRadio) return true;
+  const bool tapiControl = control >= kTapiProperties && control <= kListenBox;
+  if (method == DialingMethod::kTapi) return tapiControl;
+  if (tapiControl) return false;
+  // The area codes and the long distance prefix (110 to 115) serve dialling by
+  // hand as well; so do the prefixes and suffixes (127 to 138).
+  const bool modemOnly = (control >= 117 && control <= 125) || (control >= 140 && control <= 149);
+  return method == DialingMethod::kModem || !modemOnly;
 }
 
 void SaveDialingMethod(const PageFields& fields, UserFileRecord& record) {
@@ -233,6 +269,15 @@ void InstallTransferPages() {
     LoadDialingMethod(record, page.fields);
     for (int id : {kByHandRadio, kModemRadio, kTapiRadio})
       PvBindField(page.screen, id, &page.fields.checks[id], sizeof(std::int32_t));
+    EnableDialingControls(page, page.fields.checks[kByHandRadio]  ? DialingMethod::kByHand
+                                : page.fields.checks[kTapiRadio] ? DialingMethod::kTapi
+                                                                 : DialingMethod::kModem);
+  };
+  dialing->command = [](SettingsPage& page, int id, int code) {
+    if (code != BN_CLICKED) return;
+    if (id == kByHandRadio) EnableDialingControls(page, DialingMethod::kByHand);
+    else if (id == kModemRadio) EnableDialingControls(page, DialingMethod::kModem);
+    else if (id == kTapiRadio) EnableDialingControls(page, DialingMethod::kTapi);
   };
   dialing->saving = [](SettingsPage& page, UserFileRecord& record) { SaveDialingMethod(page.fields, record); };
   RegisterPreferencePage(PrefPage::kDialing, MakeSettingsPage(dialing));

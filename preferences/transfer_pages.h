@@ -12,9 +12,19 @@
 std::span<const SettingControl> TransferPageSettings();
 std::span<const SettingControl> DialingPageSettings();
 // The dialling method (radios 102 by hand, 103 modem, 104 TAPI) and the port list
-// (141), which share the port code at offset 26.
+// (141), which share the port code at offset 26. Loading comes after the table's
+// own settings were loaded:
 void LoadDialingMethod(const UserFileRecord& record, PageFields& fields);
+// Also shows the line settings whose stored code no item matches as the port's
+// and the rate's second item, the first parity and stop bits, and 8 data bits
+// for any code but 7's.
 void SaveDialingMethod(const PageFields& fields, UserFileRecord& record);
+
+// Whether a control of the Dialing page (its labels included) takes input under a
+// dialling method: dialling by hand has no modem to set, TAPI dials through its
+// own dialogs alone.
+enum class DialingMethod { kByHand, kModem, kTapi };
+bool DialingControlEnabled(DialingMethod method, int control);
 
 // The rows of the Transfer page's take-over list (the entry fields a duplicate
 // takes from a transferred entry), in their order, for a TransferTakeOverMask.

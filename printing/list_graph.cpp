@@ -2,6 +2,7 @@
 
 #include "addressbook/windows/note_rows.h"
 #include "core/checked_format.h"
+#include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/fields/field_manager.h"
@@ -26,11 +27,13 @@
 #include "printing/report_settings.h"
 
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +51,8 @@ constexpr int kCaptionText = 36550, kColumnText = 36551, kDeletedText = 36552, k
 constexpr int kNoValueMessage = 36502;
 constexpr int kFieldScreen = 401, kGraphScreen = 390;
 constexpr int kFieldList = 1213, kValueList = 1211, kChosenText = 1000, kLeaveOutZeroBox = 1015, kSelectAll = 1007;
-constexpr int kChartControl = 1208, kPrintButton = 1007;
+constexpr int kChartControl = 1208, kPrintButton = 1007, kHintText = 1215, kRotateHintText = 1214;
+constexpr int kAnalysingText = 36590, kPartialGraphText = 36591, kAnalysedCountText = 36592;
 constexpr uint16_t kOpportunityFieldBit = 0x8000;
 
 QString Ansi(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
@@ -173,6 +177,24 @@ void CountGraphEntry(GraphRequest* request, const std::string& id, uint16_t cont
   CountGraphValue(request, FieldText(owner, kOwnerFieldSize));
 }
 
+int CountGraphEntries(GraphRequest* request, const std::vector<ReportEntry>& rows) {
+  // A long list takes a while: the count shows, and Cancel graphs what was
+  // counted so far.
+  BeginBusy(HWND(), [](int code, HWND, int32_t step) {
+    if (code == kBusyStep) SetBusyText(4, FormatText(GetText(kAnalysedCountText), static_cast<unsigned long>(step)).c_str());
+  }, 1, 1);
+  SetBusyText(1, GetText(kAnalysingText));
+  SetBusyText(3, GetText(kPartialGraphText));
+  int counted = 0;
+  for (const ReportEntry& row : rows) {
+    if (StepBusy(HWND())) break;
+    CountGraphEntry(request, row.id, row.contact);
+    ++counted;
+  }
+  EndBusy(HWND());
+  return counted;
+}
+
 void AnalyseGraphList(GraphRequest* request, HWND list) {
   const std::vector<ReportEntry> rows = ListedReportEntries(list);
   const bool files = OpenReportFile(kEntryFile, 0) == 0;
@@ -180,7 +202,7 @@ void AnalyseGraphList(GraphRequest* request, HWND list) {
   if (OpenReportFile(kFieldValueFile, 0) == 0) {
     if (OpenReportFile(kDefinitionFile, 0) == 0) {
       PrepareGraphMethod(request);
-      for (const ReportEntry& row : rows) CountGraphEntry(request, row.id, row.contact);
+      CountGraphEntries(request, rows);
       CloseDataFile(kDefinitionFile, MainFileTable());
     }
     CloseDataFile(kFieldValueFile, MainFileTable());
@@ -517,6 +539,54 @@ struct GraphScreen {
   GraphChart* chart = nullptr;
 } graphScreen;
 
+// Keeps the chart filling the window as it grows, the hints at their distance
+// from the centre and the bottom, and the buttons at theirs from the bottom right
+// corner; the window is never made smaller than its first size.
+class GraphWindowLayout : public QObject {
+ public:
+  GraphWindowLayout(QWidget* window, QWidget* chart) : QObject(window), window_(window), chart_(chart) {
+    const QSize client = window->size();
+    margin_ = chart->x();
+    bottomMargin_ = client.height() - chart->geometry().bottom() - 1;
+    for (int id : {kHintText, kRotateHintText}) {
+      if (QWidget* hint = GetDlgItem(HWND(window), id).widget())
+        hints_.push_back({hint, hint->x() - client.width() / 2, client.height() - hint->y()});
+    }
+    for (int id : {kPrintButton, static_cast<int>(IDOK)}) {
+      if (QWidget* button = GetDlgItem(HWND(window), id).widget())
+        buttons_.push_back({button, client.width() - button->x(), client.height() - button->y()});
+    }
+    window->setMinimumSize(client);
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Resize) Place(window_->size());
+    return false;
+  }
+
+ private:
+  struct Kept {
+    QWidget* widget;
+    int dx;
+    int dy;
+  };
+  void Place(QSize client) {
+    chart_->setGeometry(margin_, margin_, std::max(1, client.width() - 2 * margin_),
+                        std::max(1, client.height() - bottomMargin_ - margin_));
+    for (const Kept& hint : hints_) hint.widget->move(client.width() / 2 + hint.dx, client.height() - hint.dy);
+    for (const Kept& button : buttons_) button.widget->move(client.width() - button.dx, client.height() - button.dy);
+    window_->update();
+  }
+
+  QWidget* window_;
+  QWidget* chart_;
+  int margin_ = 0;
+  int bottomMargin_ = 0;
+  std::vector<Kept> hints_;
+  std::vector<Kept> buttons_;
+};
+
 LRESULT GraphScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && LOWORD(wParam) == kPrintButton && HIWORD(wParam) == BN_CLICKED && graphScreen.chart) {
     QPrinter printer;
@@ -546,6 +616,10 @@ void OpenGraphDialog(HWND owner, HWND list) {
   if (chosen == -1) ReportDialogCreateFailure();
   if (chosen != IDOK) return;
   AnalyseGraphList(&request, list);
+  RunGraphWindow(owner, request);
+}
+
+void RunGraphWindow(HWND owner, const GraphRequest& request) {
   graphScreen = GraphScreen{};
   graphScreen.screen = PvLoadScreen(nullptr, kGraphScreen, owner, &GraphScreenProc);
   if (!graphScreen.screen) {
@@ -564,6 +638,13 @@ void OpenGraphDialog(HWND owner, HWND list) {
   chart->SetData(GraphRows(request), caption, GetText(kColumnText));
   graphScreen.chart = chart;
   PvSetScreenTitle(graphScreen.screen, caption);
+  if (QWidget* shown = window.widget()) {
+    new GraphWindowLayout(shown, chart);
+    // The chart is read best at the full size of the screen. Without a window
+    // manager to honour the maximised state the window takes the screen itself.
+    if (QScreen* screen = shown->screen()) shown->setGeometry(screen->availableGeometry());
+    shown->setWindowState(shown->windowState() | Qt::WindowMaximized);
+  }
   // The chart goes with the window; it saves its settings as they change.
   PvRunModal(graphScreen.screen);
   graphScreen = GraphScreen{};

@@ -47,6 +47,10 @@ void PrepareGraphMethod(GraphRequest* request);
 void CountGraphValue(GraphRequest* request, const std::string& value);
 // Counts one listed entry. The entry and field value files must be open.
 void CountGraphEntry(GraphRequest* request, const std::string& id, uint16_t contact);
+// Counts the rows under the busy window, which shows how many were counted; its
+// Cancel stops the count where it is. The rows counted.
+struct ReportEntry;
+int CountGraphEntries(GraphRequest* request, const std::vector<ReportEntry>& rows);
 // Counts the rows of a list window: the marked ones, or all when none is marked.
 void AnalyseGraphList(GraphRequest* request, HWND list);
 
@@ -83,5 +87,8 @@ class GraphChart : public QWidget {
   GraphSettings settings_;
 };
 
+// The graph window of a counted request, modal over owner: maximised, its chart
+// growing and shrinking with it.
+void RunGraphWindow(HWND owner, const GraphRequest& request);
 // The whole command: the field and values dialog, then the graph window.
 void OpenGraphDialog(HWND owner, HWND list);

@@ -411,6 +411,14 @@ void InstallFrameToolbars() {
     return split && view && active && active->isAncestorOf(view) && split->isAncestorOf(view) &&
            frame->GetCurrentView() == view;
   };
+  ViewBarHost::IconApplies() = [](const ViewBarHost& bar) {
+    // The split window's panes have no captions of their own: their bars carry
+    // the panes' icons while they sit in the window.
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    QWidget* split = frame ? frame->DataFrame(DataFrameClass::kSplit) : nullptr;
+    QWidget* view = bar.OwnerView();
+    return split && view && split->isAncestorOf(view) && !bar.IsShared() && GetViewBarInWindows() == 1;
+  };
   Seams().viewBarInToolbar = [] { return GetViewBarInWindows() == 1 ? 0 : 1; };
   auto showSharedViewBar = Seams().showSharedViewBar;
   Seams().showSharedViewBar = [showSharedViewBar](CMainFrame& frame, int hide) {

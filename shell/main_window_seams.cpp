@@ -3,6 +3,7 @@
 #include "shell/frame_toolbars.h"
 #include "toolbars/frame_bars.h"
 
+#include "core/date_time.h"
 #include "core/desktop_settings.h"
 #include "core/locale_settings.h"
 #include "core/main_frame_seams.h"
@@ -93,6 +94,19 @@ MainFrameHost MainFrameOperations() {
     if (!bars || !bars->StatusIndicator()) return;
     if (delta > 0) bars->StatusIndicator()->StartAnimation();
     else bars->StatusIndicator()->StopAnimation();
+  };
+  // The Phone Log button blinks on every other tick while calls wait, and shows
+  // plainly again every twenty seconds.
+  host.setPhoneLogAlert = [](int flag) {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    FrameBars* bars = frame ? FrameBarsOf(*frame) : nullptr;
+    if (PhoneLogBar* standard = bars ? bars->Standard() : nullptr) standard->SetAlerting(flag != 0);
+  };
+  host.paintPhoneLogAlert = [] {
+    CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    FrameBars* bars = frame ? FrameBarsOf(*frame) : nullptr;
+    if (PhoneLogBar* standard = bars ? bars->Standard() : nullptr)
+      standard->PaintAlert(static_cast<int>(ReadClockMilliseconds() / 1000 % 60));
   };
   host.showNextSmartTip = [](int kind) {
     if (!TheApp || !TheApp->Frame()) return 0;

@@ -1,6 +1,7 @@
 #include "toolbars/view_bars.h"
 
 #include "core/text_store.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/resources/menu_template.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/menus.h"
@@ -10,9 +11,11 @@
 #include "toolbars/standard_bars.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,6 +32,10 @@ constexpr UINT kPressButton = 1027;
 constexpr UINT kLayoutBar = 1057;
 constexpr UINT kSetStyle = 1080;
 constexpr UINT kGetStyle = 1081;
+// The shared bar without a data window: Column Setup and Search All Fields, the
+// pictures of the Address Book's bitmap.
+const std::vector<std::int32_t> kIdleCommands = {0, 33202, 33404};
+constexpr int kIdleBitmap = 204;
 
 QAbstractButton* ButtonOf(QWidget* bar, WPARAM command) {
   return bar->findChild<QAbstractButton*>(QString::number(static_cast<unsigned>(command)));
@@ -85,6 +92,7 @@ ViewBarHost::ViewBarHost(QWidget* view) : QWidget(view), view_(view), row_(new Q
 LRESULT ViewBarHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kLayoutBar:
+      FitIndent();
       if (auto* view = dynamic_cast<CBaseView*>(view_.data()); view && parentWidget() == view) {
         setGeometry(0, 0, view->width(), view->GetViewBarHeight());
         raise();
@@ -171,14 +179,98 @@ std::function<bool(const ViewBarHost&)>& ViewBarHost::ActiveLookApplies() {
   return applies;
 }
 
+std::function<bool(const ViewBarHost&)>& ViewBarHost::IconApplies() {
+  static std::function<bool(const ViewBarHost&)> applies;
+  return applies;
+}
+
+void ViewBarHost::ShowLook(bool active) {
+  if (active == lookShown_) return;
+  if (active) {
+    plainPalette_ = palette();
+    QPalette caption = plainPalette_;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+      caption.setColor(group, QPalette::Window, plainPalette_.color(QPalette::Active, QPalette::Highlight));
+      caption.setColor(group, QPalette::WindowText, plainPalette_.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    lookShown_ = true;
+    setPalette(caption);
+  } else {
+    lookShown_ = false;
+    setPalette(plainPalette_);
+  }
+}
+
+std::vector<QRect> ViewBarHost::ButtonRuns() const {
+  std::vector<QRect> runs;
+  QRect run;
+  auto close = [&] {
+    if (!run.isNull()) runs.push_back(run);
+    run = QRect();
+  };
+  for (int i = 0; i < row_->count(); ++i) {
+    QWidget* widget = row_->itemAt(i)->widget();
+    if (!widget || widget->isHidden()) continue;
+    bool numbered = false;
+    widget->objectName().toInt(&numbered);
+    if (qobject_cast<QAbstractButton*>(widget) && numbered) run = run.united(widget->geometry());
+    else close();
+  }
+  close();
+  return runs;
+}
+
+void ViewBarHost::DrawRunFrames(QPainter& painter) const {
+  // Each run of buttons sits on a raised plate of the button face, so that the
+  // buttons read as buttons on the caption colour.
+  const QPalette& colours = plainPalette_;
+  for (const QRect& run : ButtonRuns()) {
+    const QRect plate = run.adjusted(-3, -2, 3, 2);
+    painter.fillRect(plate, colours.color(QPalette::Active, QPalette::Button));
+    painter.setPen(colours.color(QPalette::Active, QPalette::Light));
+    painter.drawLine(plate.topRight(), plate.topLeft());
+    painter.drawLine(plate.topLeft(), plate.bottomLeft());
+    painter.setPen(colours.color(QPalette::Active, QPalette::Dark));
+    painter.drawLine(plate.bottomLeft(), plate.bottomRight());
+    painter.drawLine(plate.bottomRight(), plate.topRight());
+  }
+}
+
+void ViewBarHost::DrawViewIcon(QPainter& painter, bool active) const {
+  auto* view = dynamic_cast<CBaseView*>(view_.data());
+  const CBaseOleDocument* document = view ? view->GetBaseDocument() : nullptr;
+  if (!document) return;
+  constexpr long kMagenta = 0x00FF00FF;
+  const int normal = document->GetViewBitmap(0);
+  const QImage icon = normal > 0 ? BitmapResource(normal) : QImage();
+  // The view in use shows its icon in the frame of the alternate picture.
+  if (active) {
+    const int framed = document->GetViewBitmap(1);
+    const QImage frame = framed > 0 ? BitmapResource(framed) : QImage();
+    if (!frame.isNull()) DrawTransparentBitmap(painter, frame, 0, 0, kMagenta);
+  }
+  if (!icon.isNull()) DrawTransparentBitmap(painter, icon, 4, 4, kMagenta);
+}
+
+void ViewBarHost::FitIndent() {
+  const int left = IconApplies() && IconApplies()(*this) ? kIconIndent + 4 : 4;
+  QMargins margins = row_->contentsMargins();
+  if (margins.left() == left) return;
+  margins.setLeft(left);
+  row_->setContentsMargins(margins);
+}
+
 void ViewBarHost::paintEvent(QPaintEvent* event) {
   // Among the panes of one window the bar of the view in use wears the caption
   // colour; a bar whose view no longer owns the view bar is drawn plainly.
-  if (activeLook_ && ActiveLookApplies() && ActiveLookApplies()(*this)) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
-  }
-  QWidget::paintEvent(event);
+  const bool active = activeLook_ && ActiveLookApplies() && ActiveLookApplies()(*this);
+  ShowLook(active);
+  // The background was filled before the look changed: fill it again in the
+  // colour of the look now in force.
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
+  if (active) DrawRunFrames(painter);
+  if (IconApplies() && IconApplies()(*this)) DrawViewIcon(painter, active);
 }
 
 bool ViewBarHost::event(QEvent* event) {
@@ -207,8 +299,9 @@ bool ViewBarHost::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (shared_ && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    // Escape leaves the shared bar for the main window rather than the view.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    // Escape leaves the bar, shared or a window's own, for the main window: a
+    // combo or button of the bar would otherwise keep the keyboard.
     if (QWidget* frame = window()) frame->setFocus();
     return true;
   }
@@ -236,6 +329,43 @@ CMDIToolsBar::CMDIToolsBar(QWidget* owner) : CCrvToolBar(kSharedViewBarId, owner
   auto* layout = new QHBoxLayout(slot_);
   layout->setContentsMargins(0, 0, 0, 0);
   addWidget(slot_);
+  MakeIdleBar();
+}
+
+void CMDIToolsBar::MakeIdleBar() {
+  constexpr int kColumnsLabelText = 34305;
+  auto* idle = new ViewBarHost(nullptr);
+  idle->setParent(slot_);
+  idle->setObjectName(QStringLiteral("IdleViewBar"));
+  idle->SetShared(true);
+  auto* label = new QLabel(AnsiToQString(BarText(kColumnsLabelText, "Columns:")), idle);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setEnabled(false);
+  idle->Row()->addWidget(label);
+  auto* combo = new QComboBox(idle);
+  combo->setMinimumWidth(192);
+  combo->setEnabled(false);
+  idle->Row()->addWidget(combo);
+  for (const std::int32_t command : kIdleCommands) {
+    if (command == 0) continue;
+    auto* button = new QToolButton(idle);
+    button->setObjectName(QString::number(command));
+    // The prompt's short form, after its line break, as the other view bars show.
+    button->setText(AnsiToQString(ProgramString(command)).section('\n', -1));
+    // Greyed, as a bar's button is whose command no window is there to run.
+    button->setEnabled(false);
+    idle->Row()->addWidget(button);
+  }
+  idle->Row()->addStretch(1);
+  slot_->layout()->addWidget(idle);
+  idle_ = idle;
+  ShowIdlePictures();
+}
+
+void CMDIToolsBar::ShowIdlePictures() {
+  const QImage strip = BitmapResource(kIdleBitmap);
+  if (auto* idle = qobject_cast<ViewBarHost*>(idle_); idle && !strip.isNull())
+    idle->SetButtonPictures(kIdleCommands, strip, ButtonPixels());
 }
 
 CMDIToolsBar::~CMDIToolsBar() {
@@ -244,6 +374,7 @@ CMDIToolsBar::~CMDIToolsBar() {
 }
 
 void CMDIToolsBar::GiveBack() {
+  if (idle_) idle_->show();
   if (!held_) return;
   ViewBarHost* host = held_;
   held_ = nullptr;
@@ -266,6 +397,7 @@ void CMDIToolsBar::SetView(CBaseView* view) {
   if (!view || GetViewBarInWindows() == 1) return;
   auto* host = qobject_cast<ViewBarHost*>(view->GetViewBar().widget());
   if (!host) return;
+  idle_->hide();
   host->setParent(slot_);
   slot_->layout()->addWidget(host);
   host->SetShared(true);
@@ -295,6 +427,7 @@ void CMDIToolsBar::SetPlacement(bool inWindows) {
 int CMDIToolsBar::ApplySizeCode(int sizeCode) {
   SetSizeCode(sizeCode);
   if (held_) held_->SetButtonPixels(ButtonPixels());
+  ShowIdlePictures();
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "toolbars/crv_tool_bar.h"
 
 #include <QImage>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -66,6 +67,12 @@ class ViewBarHost : public QWidget, public MessageHandler {
   // Where the active look shows at all (the shell's: inside the split window, for
   // the bar of its view in use); none by default.
   static std::function<bool(const ViewBarHost&)>& ActiveLookApplies();
+  // Whether the bar starts with its view's icon, its buttons moved right to make
+  // room (the shell's: the panes of the split window, where the bars serve as the
+  // panes' captions); never by default.
+  static std::function<bool(const ViewBarHost&)>& IconApplies();
+  // The left margin before the first control: the icon's room when it shows.
+  static constexpr int kIconIndent = 24;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Outside the shared bar, the bar never shows in its view while the view bars
@@ -83,12 +90,24 @@ class ViewBarHost : public QWidget, public MessageHandler {
  private:
   // A button takes its picture's size and its caption as its tip.
   void FitButton(QAbstractButton* button) const;
+  // The caption colours while the active look applies, so that the labels and
+  // check boxes read in the caption's text colour; the plain ones otherwise.
+  void ShowLook(bool active);
+  // The button runs, each the rectangle around its buttons, in bar order; a
+  // separator (or a control that is no button) ends a run.
+  std::vector<QRect> ButtonRuns() const;
+  void DrawRunFrames(QPainter& painter) const;
+  void DrawViewIcon(QPainter& painter, bool active) const;
+  // The room for the icon when it shows.
+  void FitIndent();
 
   QPointer<QWidget> view_;
   QHBoxLayout* row_;
   bool tooltips_ = true;
   bool shared_ = false;
   bool activeLook_ = true;
+  bool lookShown_ = false;
+  QPalette plainPalette_;
   bool picturesTried_ = false;
   int pixels_ = 16;
   std::map<std::int32_t, QImage> pictures_;
@@ -139,7 +158,13 @@ class CMDIToolsBar : public CCrvToolBar {
  private:
   void GiveBack();
 
+  // What the bar shows while no data window is active: Column Setup and Search
+  // All Fields beside the "Columns:" choice, all greyed until a window comes.
+  void MakeIdleBar();
+  void ShowIdlePictures();
+
   QWidget* slot_ = nullptr;
+  QWidget* idle_ = nullptr;
   QPointer<CBaseView> bound_;
   QPointer<ViewBarHost> held_;
 };

@@ -1,4 +1,5 @@
 #include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/contacts_window.h"
 #include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/view_bar.h"
 
@@ -350,7 +351,7 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
         RunColumnSetupCommand(GetSafeHwnd(), CurrentListState->setupNumber, kAddressBookList, nullptr,
                               [this](int number) { ApplyColumnSetupChoice(0, number); });
         // The set-ups may have been renamed, added or deleted in the dialog.
-        FillColumnSetupCombo();
+        RefillColumnSetupCombos();
         return true;
     }
     if (RunAddressBookCommand(GetSafeHwnd(), mainFrame, command, nullptr) == 0) return true;
@@ -450,6 +451,6 @@ int SetAddressBookListColumns(const std::string& name)
     if (!view) return SetListColumnsByCommand(name, kAddressBookList, nullptr);
     const int result =
         SetListColumnsByCommand(name, kAddressBookList, [view](int number) { view->ApplyColumnSetupChoice(0, number); });
-    view->FillColumnSetupCombo();
+    RefillColumnSetupCombos();
     return result;
 }

@@ -65,11 +65,6 @@ bool CContactDoc::OnNewDocument()
     return true;
 }
 
-int CContactDoc::FillViewCombo(QComboBox* combo)
-{
-    return FillColumnSetupCombo(combo, *this, selectionInProgress, ContactsListState.setupNumber);
-}
-
 // ---- View -----------------------------------------------------------------------------
 
 void CaptionEntryButtons(QWidget* bar)
@@ -157,10 +152,8 @@ void CContactView::OnInitialUpdate()
     constexpr int kPlacementText = 910;
     ApplySavedFramePlacement(dynamic_cast<CMDIChildWnd*>(GetParentFrame()), kPlacementText);
     BuildViewBar();
-    if (CContactDoc* document = GetContactDocument()) {
-        document->FillViewCombo(combo_);
-        label_->setText(AnsiToQString(document->GetCaption1()));
-    }
+    FillColumnSetupCombo();
+    if (CContactDoc* document = GetContactDocument()) label_->setText(AnsiToQString(document->GetCaption1()));
     LayoutView(width(), height());
 }
 
@@ -183,6 +176,23 @@ int CContactView::LayoutView(int width, int height)
     bar_->setGeometry(0, 0, width, kViewBarHeight);
     if (list_) LayoutListWindow(GetSafeHwnd(), width, height, kViewBarHeight);
     return 1;
+}
+
+void CContactView::FillColumnSetupCombo()
+{
+    // The Related Entries pane keeps a list state of its own: its combo shows the
+    // set-up of that list, not the Contacts list's.
+    if (CContactDoc* document = GetContactDocument())
+        ::FillColumnSetupCombo(combo_, *document, document->selectionInProgress, setup_.state->setupNumber);
+}
+
+void RefillColumnSetupCombos()
+{
+    for (int kind : {kKindAddressBook, kKindContacts, kKindRelatedEntries}) {
+        QWidget* shown = GetWindowTableSlot(kind).widget();
+        if (auto* book = dynamic_cast<CClientView*>(shown)) book->FillColumnSetupCombo();
+        else if (auto* pane = dynamic_cast<CContactView*>(shown)) pane->FillColumnSetupCombo();
+    }
 }
 
 int CContactView::ApplyColumnSetupChoice(int index, int setupId)
@@ -237,7 +247,7 @@ bool CContactView::OnCommand(WPARAM wParam, LPARAM lParam)
         RunColumnSetupCommand(GetSafeHwnd(), setup_.state->setupNumber, setup_.listKind, nullptr,
                               [this](int number) { ApplyColumnSetupChoice(0, number); });
         // The set-ups may have been renamed, added or deleted in the dialog.
-        if (CContactDoc* document = GetContactDocument()) document->FillViewCombo(combo_);
+        RefillColumnSetupCombos();
         return true;
     }
     if (command == kCommandCombineContacts && setup_.slot == kKindContacts) {

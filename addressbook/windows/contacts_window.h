@@ -26,15 +26,15 @@ inline constexpr int kTextNextBookEntry = 36003;
 // Captions the previous and next buttons of the bar as this window's.
 void CaptionEntryButtons(QWidget* bar);
 
+// After the set-ups were added, renamed or deleted: every open window's
+// "Columns:" combo offers them as they now are.
+void RefillColumnSetupCombos();
+
 class CContactDoc : public CBaseFollowingDoc {
  public:
     CContactDoc();
     const char* GetClassName() const override { return "CContactDoc"; }
     bool OnNewDocument() override;
-    // The column set-ups of the Contacts list, the one in use selected (list
-    // setting 1 then holds its id). The item count.
-    int FillViewCombo(QComboBox* combo);
-
     bool selectionInProgress = false;
 };
 
@@ -79,6 +79,9 @@ class CContactView : public CBaseFollowingView {
     int LayoutView(int width, int height) override;
 
     int ApplyColumnSetupChoice(int index, int setupId);
+    // Fills the "Columns:" combo with the set-ups the user may see, the one this
+    // pane's list uses selected.
+    void FillColumnSetupCombo();
     // The current contact changed (message 0x406): relayed to the following windows.
     LRESULT OnContactChanged(int eventCode);
     // A list event (message 0x401).

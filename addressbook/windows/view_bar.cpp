@@ -1,5 +1,6 @@
 #include "addressbook/windows/view_bar.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <string>
@@ -37,8 +38,21 @@ void AddViewBarButtons(QWidget* bar, CBaseView* view, const std::vector<std::int
 {
     auto* layout = qobject_cast<QHBoxLayout*>(bar->layout());
     if (!layout) return;
+    bool afterButton = false;
     for (std::int32_t command : commands) {
-        if (command == 0) continue;
+        if (command == 0) {
+            // A separator between two runs of buttons; the one before the first
+            // button is the room of the bar's caption and choices.
+            if (afterButton) {
+                auto* separator = new QFrame(bar);
+                separator->setObjectName(QStringLiteral("ViewBarSeparator"));
+                separator->setFrameShape(QFrame::VLine);
+                separator->setFrameShadow(QFrame::Sunken);
+                layout->addWidget(separator);
+            }
+            continue;
+        }
+        afterButton = true;
         auto* button = new QToolButton(bar);
         button->setObjectName(QString::number(command));
         ApplyPrompt(button, ProgramString(command));

@@ -211,6 +211,29 @@ TEST(CalendarPage, AWeekNeverSetShowsMondayToFridayAndSavingSetsIt) {
   EXPECT_EQ(again.checks[124], 1);
 }
 
+// Regression: a new user's list (Sunday, Saturday, then five unused words) was read
+// word by word as one weekday each, showing Tuesday to Saturday as the work days.
+TEST(CalendarPage, TheStoredNonWorkDaysCountWhereverTheListHoldsThem) {
+  const struct {
+    const char* name;
+    std::int16_t stored[7];
+    bool work[7];  // Sunday to Saturday
+  } cases[] = {
+      {"new user", {0, 6, -1, -1, -1, -1, -1}, {false, true, true, true, true, true, false}},
+      {"by weekday", {0, -1, -1, 3, -1, -1, 6}, {false, true, true, false, true, true, false}},
+      {"Friday first", {5, -1, -1, -1, -1, -1, -1}, {true, true, true, true, true, false, true}},
+      {"no day off", {-1, -1, -1, -1, -1, -1, -1}, {true, true, true, true, true, true, true}},
+  };
+  for (const auto& c : cases) {
+    auto record = EmptyRecord();
+    for (int slot = 0; slot < 7; ++slot) WriteSetting(record->bytes, 1570 + 2 * slot, 2, c.stored[slot]);
+    WriteSetting(record->bytes, 1588, 2, 1);
+    PageFields fields;
+    LoadCalendarWorkWeek(*record, fields);
+    for (int day = 0; day < 7; ++day) EXPECT_EQ(fields.checks[123 + day] != 0, c.work[day]) << c.name << " " << day;
+  }
+}
+
 TEST(DialingPage, TheMethodAndThePortShareThePortCode) {
   const struct {
     std::int32_t port, tapi;

@@ -9,6 +9,7 @@
 #include "addressbook/windows/history_notes.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/date_time.h"
+#include "core/main_timer_tick.h"
 #include "data/field_definitions.h"
 #include "data/new_folder.h"
 #include "data/record_heads.h"
@@ -257,6 +258,71 @@ TEST_F(RealPages, AnotherUsersSettingsLeaveTheRunningProgramAlone) {
   EXPECT_EQ(StoredUser("JOE").user.words1028[(1046 - 1028) / 2], 1);
   EXPECT_EQ(StoredUser("MASTER").user.words1028[(1046 - 1028) / 2], 0);
   EXPECT_EQ(CompactDates, 0);
+}
+
+// Regression: dialling by hand left the modem's port, line and strings open to
+// input, and the modem left them as they were after by hand.
+TEST_F(RealPages, TheDialingPageOpensTheControlsOfTheChosenMethodOnly) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
+  const HWND screen = ScreenOf(sheet);
+  const int modemOnly[] = {118, 120, 122, 124, 125, 141, 143, 145, 147, 149};
+  const int always[] = {102, 103, 111, 113, 115, 128, 130, 132, 138};
+  Click(screen, 102);
+  for (int id : modemOnly) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << "by hand " << id;
+  for (int id : always) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, id))) << "by hand " << id;
+  Click(screen, 103);
+  for (int id : modemOnly) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, id))) << "modem " << id;
+  for (int id : always) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, id))) << "modem " << id;
+  for (int id : {104, 106, 107, 108}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, id))) << "no TAPI device " << id;
+  Press(sheet, IDCANCEL);
+}
+
+// Regression: a stored port, rate or parity that no item matched showed an empty
+// list.
+TEST_F(RealPages, LineCodesThatNoItemMatchesShowTheUsualChoices) {
+  WriteSetting(UserRecordBuffer.bytes, 26, 2, 7);   // no port
+  WriteSetting(UserRecordBuffer.bytes, 30, 2, 96);  // a rate the list has no more
+  WriteSetting(UserRecordBuffer.bytes, 32, 2, 16);
+  WriteSetting(UserRecordBuffer.bytes, 34, 2, 2);
+  WriteSetting(UserRecordBuffer.bytes, 36, 2, 9);
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
+  const HWND screen = ScreenOf(sheet);
+  const struct {
+    int list;
+    const char* shown;
+  } cases[] = {{141, "COM2"}, {143, "2400"}, {147, "None"}, {149, "1"}, {145, "8"}};
+  for (const auto& c : cases) {
+    auto* list = qobject_cast<QComboBox*>(GetDlgItem(screen, c.list).widget());
+    ASSERT_NE(list, nullptr) << c.list;
+    EXPECT_EQ(list->currentText().toStdString(), c.shown) << c.list;
+  }
+  Press(sheet, IDCANCEL);
+}
+
+// Regression: a new user's work week showed as Tuesday to Saturday.
+TEST_F(RealPages, ANewUsersWorkWeekShowsMondayToFriday) {
+  CPrefSheet sheet(nullptr, 3);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  for (int day = 0; day < 7; ++day)
+    EXPECT_EQ(IsDlgButtonChecked(screen, 123 + day) != 0, day >= 1 && day <= 5) << day;
+  Press(sheet, IDCANCEL);
+}
+
+// Regression: Alarms Off reached the alarm check only when the folder was next
+// opened.
+TEST_F(RealPages, AlarmsOffStopsTheAlarmCheckAtOnce) {
+  MainTimer() = MainTimerState{};
+  CPrefSheet sheet(nullptr, 3);
+  ASSERT_TRUE(sheet.Create());
+  Click(ScreenOf(sheet), 109);
+  Press(sheet, IDOK);
+  EXPECT_NE(MainTimer().alarmsSuppressed, 0);
+  MainTimer() = MainTimerState{};
 }
 
 TEST_F(RealPages, TheProtectionOfOthersNotesFollowsTheAdministratorsBox) {

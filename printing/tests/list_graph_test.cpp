@@ -3,6 +3,7 @@
 
 #include "printing/tests/report_fixture.h"
 
+#include "core/busy_windows.h"
 #include "core/memory.h"
 #include "core/text_store.h"
 #include "framework/item_list.h"
@@ -14,8 +15,11 @@
 #include "platform/ui/window_messages.h"
 #include "printing/email_recipients.h"
 #include "printing/list_graph.h"
+#include "printing/report_entries.h"
 #include "printing/report_settings.h"
 
+#include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -127,6 +131,76 @@ TEST_F(GraphTest, SettingsOutOfRangeReadAsDefaults) {
 TEST_F(GraphTest, LegendShrinksWithTheNumberOfValues) {
   const std::pair<int, int> cases[] = {{2, 0}, {3, 11}, {5, 11}, {6, 10}, {8, 9}, {9, 8}, {49, 8}, {50, 7}};
   for (const auto& [rows, points] : cases) EXPECT_EQ(LegendFontPoints(rows), points) << rows;
+}
+
+// Regression: counting showed no busy window and could not be stopped.
+TEST_F(GraphTest, CountingShowsTheBusyWindowAndCancelGraphsWhatWasCounted) {
+  const std::vector<ReportEntry> rows = {{"ACME", 0, "ACME"}, {"BETA", 0, "BETA"}, {"GAMMA", 0, "GAMMA"}};
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+    GraphRequest request;
+    request.fieldName = "Rating";
+    request.valueCounts = {{"Gold", 0}, {"Silver", 0}};
+    PrepareGraphMethod(&request);
+    bool busyShown = false;
+    QTimer::singleShot(0, [&] {
+      const HWND busy = GetBusyWindow();
+      busyShown = busy && busy.widget()->isVisible();
+      if (busy && cancel) SendMessage(busy, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    const int counted = CountGraphEntries(&request, rows);
+    EXPECT_TRUE(busyShown);
+    EXPECT_FALSE(GetBusyWindow()) << "the busy window goes at the end";
+    if (cancel) {
+      EXPECT_LT(counted, 3);
+      EXPECT_EQ(request.valueCounts["Gold"] + request.valueCounts["Silver"], static_cast<uint32_t>(counted));
+    } else {
+      EXPECT_EQ(counted, 3);
+      EXPECT_EQ(request.valueCounts["Gold"], 2u);
+      EXPECT_EQ(request.valueCounts["Silver"], 1u);
+    }
+  }
+}
+
+// Regression: the graph window opened at its template's size and its chart kept
+// that size when the window grew.
+TEST_F(GraphTest, TheGraphWindowOpensMaximisedAndItsChartFollowsItsSize) {
+  GraphRequest request;
+  request.fieldName = "Rating";
+  request.valueCounts = {{"Gold", 2}, {"Silver", 1}};
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window) return;
+    seen = true;
+    // The chart has no meta-object of its own: it is found by its class.
+    GraphChart* chart = nullptr;
+    for (QWidget* child : window->findChildren<QWidget*>())
+      if (auto* found = dynamic_cast<GraphChart*>(child)) chart = found;
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GT(chart->width(), window->minimumWidth() / 2) << "the chart fills the maximised window";
+    EXPECT_TRUE(window->isMaximized() || window->size() == window->screen()->availableSize());
+    const QSize first = window->minimumSize();
+    const QWidget* close = GetDlgItem(HWND(window), IDOK).widget();
+    auto resize = [window](QSize size) {
+      window->resize(size);
+      QApplication::processEvents();
+    };
+    window->setWindowState(Qt::WindowNoState);
+    QApplication::processEvents();
+    resize(first + QSize(300, 200));
+    const QSize grown = chart->size();
+    const int closeFromRight = window->width() - close->x();
+    resize(first + QSize(100, 50));
+    EXPECT_EQ(grown - chart->size(), QSize(200, 150)) << "the chart follows the window";
+    EXPECT_EQ(window->width() - close->x(), closeFromRight) << "Close keeps to the right";
+    EXPECT_GT(close->y(), chart->geometry().bottom()) << "Close stays below the chart";
+    resize(first - QSize(50, 50));
+    EXPECT_EQ(window->size(), first) << "never smaller than at first";
+    SendMessage(HWND(window), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  RunGraphWindow(HWND(), request);
+  EXPECT_TRUE(seen);
 }
 
 // ---- Screens ------------------------------------------------------------------------

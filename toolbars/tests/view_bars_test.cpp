@@ -9,12 +9,15 @@
 #include "toolbars/bar_profile.h"
 #include "toolbars/frame_bars.h"
 #include "toolbars/view_bars.h"
+#include "addressbook/windows/view_bar.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
@@ -355,6 +358,105 @@ TEST(ViewBars, OnlyTheBarOfTheViewInUseWearsTheActiveLook) {
     EXPECT_EQ(drawn.pixelColor(50, 10) == caption, c.active) << c.allowed << c.applies;
   }
   ViewBarHost::ActiveLookApplies() = nullptr;
+}
+
+// Regression: Escape in a window's own bar left the keyboard in the bar; only the
+// shared bar gave it back to the main window.
+TEST(ViewBars, EscapeInAWindowsOwnBarGivesTheKeyboardToTheMainWindow) {
+  Frame frame;
+  PlainView& view = *frame.first;
+  frame.window.activateWindow();
+  view.combo->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(view.combo->hasFocus());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(view.combo, &escape);
+  EXPECT_FALSE(view.combo->hasFocus());
+}
+
+// Regression: the bar in use painted its captions black on the caption colour
+// and its button runs had no plates.
+TEST(ViewBars, TheActiveLookWritesInTheCaptionTextColourAndFramesTheButtonRuns) {
+  QWidget view;
+  ViewBarHost host(&view);
+  auto* label = new QLabel(QStringLiteral("Columns:"), &host);
+  host.Row()->addWidget(label);
+  std::vector<QToolButton*> buttons;
+  for (const char* command : {"33202", "33222"}) {
+    auto* button = new QToolButton(&host);
+    button->setObjectName(QString::fromLatin1(command));
+    host.Row()->addWidget(button);
+    buttons.push_back(button);
+  }
+  host.Row()->addStretch(1);
+  host.resize(300, 28);
+  const QPalette plain = host.palette();
+  bool applies = true;
+  ViewBarHost::ActiveLookApplies() = [&applies](const ViewBarHost&) { return applies; };
+  for (const bool active : {true, false}) {
+    applies = active;
+    const QImage drawn = host.grab().toImage();
+    const QColor text = label->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text, plain.color(QPalette::Active, active ? QPalette::HighlightedText : QPalette::WindowText)) << active;
+    const QRect run = buttons[0]->geometry().united(buttons[1]->geometry());
+    const QPoint plate(run.left() - 2, run.center().y());
+    if (active) {
+      EXPECT_EQ(drawn.pixelColor(plate), plain.color(QPalette::Active, QPalette::Button)) << "the run's plate";
+    }
+  }
+  ViewBarHost::ActiveLookApplies() = nullptr;
+}
+
+// Regression: the split window's pane bars showed no icon: the buttons began at
+// the bar's left edge.
+TEST(ViewBars, ABarThatShowsItsIconLeavesItsRoom) {
+  QWidget view;
+  ViewBarHost host(&view);
+  auto* button = new QToolButton(&host);
+  host.Row()->addWidget(button);
+  host.Row()->addStretch(1);
+  host.resize(200, 28);
+  for (const bool icon : {true, false}) {
+    ViewBarHost::IconApplies() = [icon](const ViewBarHost&) { return icon; };
+    SendMessage(HWND(&host), 1057, 0, 0);
+    host.Row()->activate();
+    EXPECT_EQ(button->x() >= ViewBarHost::kIconIndent, icon) << icon;
+  }
+  ViewBarHost::IconApplies() = nullptr;
+}
+
+TEST(ViewBars, ASeparatorPartsTheRunsOfButtons) {
+  QWidget top;
+  PlainView view(&top);
+  ViewBarHost host(&view);
+  AddViewBarButtons(&host, &view, {0, 33202, 0, 33222, 33223});
+  std::vector<QString> order;
+  for (int i = 0; i < host.Row()->count(); ++i)
+    if (QWidget* widget = host.Row()->itemAt(i)->widget()) order.push_back(widget->objectName());
+  EXPECT_EQ(order, (std::vector<QString>{"33202", "ViewBarSeparator", "33222", "33223"}));
+}
+
+// Regression: with no data window active the shared bar was empty.
+TEST(ViewBars, WithoutADataWindowTheSharedBarOffersColumnSetupAndSearchAllFields) {
+  Frame frame;
+  frame.shared->SetPlacement(false);
+  frame.shared->QToolBar::setVisible(true);
+  QApplication::processEvents();
+  for (const char* command : {"33202", "33404"}) {
+    auto* button = frame.shared->findChild<QToolButton*>(QString::fromLatin1(command));
+    ASSERT_NE(button, nullptr) << command;
+    EXPECT_TRUE(button->isVisibleTo(frame.shared)) << command;
+    EXPECT_FALSE(button->isEnabled()) << command << ": no window to run it on";
+  }
+  auto* combo = frame.shared->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  EXPECT_FALSE(combo->isEnabled());
+  // A data window's bar takes the place of these and gives it back.
+  frame.shared->SetView(frame.first);
+  EXPECT_FALSE(frame.shared->findChild<QToolButton*>(QStringLiteral("33404"))->isVisibleTo(frame.shared));
+  frame.shared->SetView(nullptr);
+  EXPECT_TRUE(frame.shared->findChild<QToolButton*>(QStringLiteral("33404"))->isVisibleTo(frame.shared));
+  frame.shared->SetPlacement(true);
 }
 
 TEST(ViewBars, PlacementIsSavedAsThePositionOfTheSharedBar) {

@@ -163,8 +163,10 @@ class NotesTest : public records_test::RecordsTest {
     }
 
     // The stand-in Address Book: its list holds ACME, ACME's contact 1 and OTHER.
+    // A case that makes it again lets the previous one go with its panes and rows.
     HWND MakeBook()
     {
+        delete top_;
         top_ = new QWidget;
         top_->resize(900, 300);
         book_ = CreateWindowEx(0, "TestNotesHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
