@@ -133,6 +133,7 @@ CProtoViewSheet::CProtoViewSheet(std::string_view caption, QWidget* parent, UINT
 CProtoViewSheet::~CProtoViewSheet() { DialogHelpBlocked = 0; }
 
 bool CProtoViewSheet::PreTranslateMessage(MSG* message) {
+  if (CPropertySheet::PreTranslateMessage(message)) return true;
   const bool ctrl = KeyDown(VK_CONTROL), shift = KeyDown(VK_SHIFT), alt = KeyDown(VK_MENU);
   auto* page = dynamic_cast<CProtoViewPage*>(GetActivePage());
   QWidget* screen = page ? page->GetScreenWindow().widget() : nullptr;

@@ -16,7 +16,7 @@ bool CDialog::Build() {
     }
     if (!PopulateDialog(this, *template_, &error_)) return false;
     built_ = true;
-    SendMessage(WM_INITDIALOG);
+    GiveInitialFocus(this, SendMessage(WM_INITDIALOG));
     return true;
 }
 

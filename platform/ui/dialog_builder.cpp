@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +50,29 @@ public:
 
 protected:
     void nextCheckState() override {}
+};
+
+// A text of several lines in a dialog takes no tab characters: Tab and Ctrl+Tab
+// move on to the next control (with Shift, back), and Ctrl+Enter goes to the
+// dialog, which presses its default button, so the keyboard can always leave it.
+class DialogTextEdit : public QPlainTextEdit {
+public:
+    explicit DialogTextEdit(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier) &&
+            !(mods & Qt::AltModifier)) {
+            focusNextPrevChild(e->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return;
+        }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::ControlModifier) {
+            e->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
 };
 
 bool SameClass(std::string_view a, std::string_view b) {
@@ -91,7 +115,7 @@ QWidget* MakeButton(QWidget* parent, const DialogControl& c, const QString& text
 
 QWidget* MakeEdit(QWidget* parent, const DialogControl& c, const QString& text) {
     if (c.style & ES_MULTILINE) {
-        auto* e = new QPlainTextEdit(parent);
+        auto* e = new DialogTextEdit(parent);
         e->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         e->setReadOnly(c.style & ES_READONLY);
         if (!(c.style & WS_BORDER) && !(c.ex_style & WS_EX_CLIENTEDGE)) e->setFrameShape(QFrame::NoFrame);

@@ -2,7 +2,8 @@
 // Dialogs built at run time from dialog templates: geometry from dialog units to
 // pixels by the dialog's font, control ids, class names and styles kept, tab order
 // as in the template. Standard classes: EDIT (QLineEdit, QPlainTextEdit when
-// multi-line), STATIC (QLabel, QFrame for rectangles and etched lines), BUTTON
+// multi-line, which Tab and Ctrl+Tab leave), STATIC (QLabel, QFrame for
+// rectangles and etched lines), BUTTON
 // (QPushButton for push and default buttons, QCheckBox, QRadioButton grouped from
 // one WS_GROUP to the next, QGroupBox), COMBOBOX (QComboBox, editable unless
 // CBS_DROPDOWNLIST), LISTBOX (QListWidget), SCROLLBAR (QScrollBar), and the common

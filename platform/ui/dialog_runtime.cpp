@@ -251,16 +251,16 @@ PVSCREEN LoadScreen(const DialogTemplate& t, HWND owner, WindowProcedure procedu
     const PVSCREEN number = screen->number;
     SubclassWindow(HWND(dialog), procedure ? std::move(procedure) : WindowProcedure(&PvDefDialogProc));
     QPointer<ScreenDialog> alive(dialog);
-    QWidget* first = nullptr;
+    QPointer<QWidget> first;
     for (Field& f : screen->fields)
         if (f.window->isEnabled() && (f.window->focusPolicy() & Qt::TabFocus)) {
             first = f.window;
             break;
         }
-    if (SendMessage(HWND(dialog), WM_INITDIALOG, static_cast<WPARAM>(HandleToParam(HWND(first))), initParam) && alive &&
-        first)
-        first->setFocus(Qt::TabFocusReason);
+    const LRESULT answer =
+        SendMessage(HWND(dialog), WM_INITDIALOG, static_cast<WPARAM>(HandleToParam(HWND(first.data()))), initParam);
     if (!alive || !Find(number)) return 0;
+    GiveInitialFocus(dialog, answer, first.data());
     return number;
 }
 

@@ -37,14 +37,25 @@ private:
     DLGPROC procedure_;
 };
 
-QWidget* FirstTabStop(QWidget* dialog) {
-    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain())
-        if (dialog->isAncestorOf(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+}  // namespace
+
+QWidget* FirstTabStop(QWidget* container) {
+    if (!container) return nullptr;
+    for (QWidget* w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain())
+        if (container->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(container->window()) &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             return w;
     return nullptr;
 }
 
-}  // namespace
+void GiveInitialFocus(QWidget* dialog, LRESULT initAnswer, QWidget* first) {
+    if (!dialog) return;
+    QWidget* chosen = dialog->focusWidget();
+    if (!initAnswer && chosen && chosen != dialog && dialog->isAncestorOf(chosen) && chosen->isVisibleTo(dialog->window()))
+        return;
+    if (!first || !first->isEnabled() || !first->isVisibleTo(dialog->window())) first = FirstTabStop(dialog);
+    if (first) first->setFocus(Qt::TabFocusReason);
+}
 
 DialogWindow::DialogWindow(QWidget* owner) : QDialog(owner) {}
 
@@ -78,7 +89,18 @@ void DialogWindow::reject() {
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* e) {
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+    // A dialog shown inside another window (the screen of a property page) leaves
+    // Enter and Escape to the dialog that holds it: ending itself would only
+    // blank the page and leave the sheet open.
+    const bool enterOrEscape = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape;
+    if (!isWindow() && enterOrEscape) {
+        e->ignore();
+        return;
+    }
+    // Ctrl+Enter reaches the dialog from a text of several lines, where Enter
+    // starts a new line.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier))) {
         if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && isAncestorOf(focused)) {
             focused->click();
             return;
@@ -136,11 +158,11 @@ HWND CreateDialogIndirectParam(const DialogTemplate& t, HWND owner, DLGPROC proc
         return HWND();
     }
     QPointer<ProcedureDialog> alive(dialog);
-    QWidget* first = FirstTabStop(dialog);
-    if (SendMessage(HWND(dialog), WM_INITDIALOG, static_cast<WPARAM>(HandleToParam(HWND(first))), initParam) && alive &&
-        first)
-        first->setFocus(Qt::TabFocusReason);
+    QPointer<QWidget> first = FirstTabStop(dialog);
+    const LRESULT answer =
+        SendMessage(HWND(dialog), WM_INITDIALOG, static_cast<WPARAM>(HandleToParam(HWND(first))), initParam);
     if (!alive) return HWND();
+    GiveInitialFocus(dialog, answer, first.data());
     if ((t.style & DS_CENTER) && parent) {
         const QRect p = parent->frameGeometry();
         dialog->move(p.center() - dialog->rect().center());

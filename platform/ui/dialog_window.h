@@ -55,6 +55,16 @@ private:
 // WM_NEXTDLGCTL moves the focus, WM_GETDLGCODE and the rest as DefWindowProc.
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 bool EndDialog(HWND dialog, INT_PTR result);
+
+// The first control of a window's tab order that can take the focus: enabled,
+// shown with the window and a tab stop; null when it has none.
+QWidget* FirstTabStop(QWidget* container);
+// Where the focus goes when a dialog (or a page of one) has been initialised: the
+// procedure's nonzero answer leaves it to the system, which gives it to `first`
+// (FirstTabStop of the dialog when null); a zero answer keeps the control the
+// procedure chose, and a dialog that chose none still opens on its first field,
+// so that nothing typed is lost.
+void GiveInitialFocus(QWidget* dialog, LRESULT initAnswer, QWidget* first = nullptr);
 void SetDialogMessageResult(HWND dialog, LRESULT result);
 
 // Creates the dialog of template `id` of `module` (or of the dialog resource module

@@ -110,6 +110,42 @@ void CPropertySheet::OnTabChanged(int index) {
         page->Build(nullptr);
         page->OnSetActive();
     }
+    FocusActivePage();
+}
+
+void CPropertySheet::FocusActivePage() {
+    CPropertyPage* page = GetActivePage();
+    if (!page) return;
+    QWidget* focus = focusWidget();
+    if (focus && focus->isVisibleTo(this) && focus->isEnabled()) {
+        const bool inPage = page->isAncestorOf(focus);
+        if (!inPage && !std::any_of(pages_.begin(), pages_.end(), [focus](CPropertyPage* p) { return p->isAncestorOf(focus); }))
+            return;  // the tab strip or a button of the sheet
+        if (inPage && (focus->focusPolicy() & Qt::TabFocus)) return;
+    }
+    if (QWidget* first = FirstTabStop(page)) first->setFocus(Qt::TabFocusReason);
+}
+
+bool CPropertySheet::PreTranslateMessage(MSG* message) {
+    if (message->message != WM_KEYDOWN || !built_ || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0)
+        return false;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    int step = 0;
+    if (message->wParam == VK_TAB) step = shift ? -1 : 1;
+    else if (message->wParam == VK_NEXT && !shift) step = 1;
+    else if (message->wParam == VK_PRIOR && !shift) step = -1;
+    const int count = GetPageCount();
+    if (!step || count < 2) return false;
+    int index = current_;
+    for (int tried = 1; tried < count; ++tried) {
+        const int next = ((current_ + step * tried) % count + count) % count;
+        if (tabs_->isTabEnabled(next)) {
+            index = next;
+            break;
+        }
+    }
+    if (index != current_) SetActivePage(index);
+    return true;
 }
 
 bool CPropertySheet::Build() {
@@ -153,7 +189,11 @@ bool CPropertySheet::Build() {
     QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
     current_ = -1;
     OnTabChanged(start);
-    SendMessage(WM_INITDIALOG);
+    const LRESULT answer = SendMessage(WM_INITDIALOG);
+    // The sheet's own choice of control stands when it answers zero; otherwise
+    // the sheet opens on its page's first field, as a dialog does.
+    QWidget* chosen = focusWidget();
+    if (answer || !chosen || !chosen->isVisibleTo(this)) FocusActivePage();
     return true;
 }
 

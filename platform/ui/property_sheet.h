@@ -87,12 +87,18 @@ public:
 
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Ctrl+Tab and Ctrl+Page Down go to the next enabled page, Ctrl+Shift+Tab and
+    // Ctrl+Page Up to the previous one, wherever the focus is in the sheet.
+    bool PreTranslateMessage(MSG* message) override;
 
     std::uint32_t m_pshFlags = 0;  // PSH_HASHELP, PSH_NOAPPLYNOW
 
 private:
     bool Build();
     void OnTabChanged(int index);
+    // Puts the focus on the active page's first field unless the page chose a
+    // control of its own or the focus is on the tab strip or a sheet button.
+    void FocusActivePage();
     bool PressOk();
     QTabWidget* tabs_ = nullptr;
     std::vector<CPropertyPage*> pages_;

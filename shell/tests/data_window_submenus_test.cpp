@@ -15,6 +15,7 @@
 #include "shell/frame_menu.h"
 #include "shell/help_service.h"
 #include "shell/menu_model.h"
+#include "shell/menu_prompts.h"
 #include "shell/tests/shell_fixture.h"
 
 #include <QAction>
@@ -25,11 +26,13 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <regex>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -809,6 +812,114 @@ TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
     }
     EXPECT_EQ(silent, "") << "kind " << window.kind << ": grayed without a reason";
     EXPECT_EQ(unnamed, "") << "kind " << window.kind << ": waiting for nothing named";
+  }
+}
+
+// The words of a label or prompt that say what the item does, each cut to its
+// stem: no letter mark, keys, dots, small words or names the program put in.
+std::vector<std::string> MeaningWords(std::string text, const std::vector<std::string>& names) {
+  text = text.substr(0, text.find('\t'));
+  // What stands in parentheses says where, not what ("Next Entry (Notes)").
+  for (size_t open; (open = text.find('(')) != std::string::npos;)
+    text.erase(open, text.find(')', open) == std::string::npos ? std::string::npos : text.find(')', open) - open + 1);
+  const auto isLetter = [&text](size_t at) { return at < text.size() && std::isalpha(static_cast<unsigned char>(text[at])); };
+  for (const std::string& name : names)
+    for (size_t at = 0; !name.empty() && (at = text.find(name, at)) != std::string::npos;) {
+      if ((at > 0 && isLetter(at - 1)) || isLetter(at + name.size())) ++at;
+      else text.erase(at, name.size());
+    }
+  static const std::set<std::string> kSmall = {"a",   "an",   "the",  "of",  "for",  "by",    "to",  "in",
+                                               "and", "or",   "on",   "with", "from", "as",   "at",  "its",
+                                               "it",  "is",   "be",   "this", "that", "one",  "each", "every",
+                                               "all", "about"};
+  std::vector<std::string> words;
+  std::string word;
+  const auto flush = [&] {
+    if (kSmall.contains(word)) word.clear();
+    if (word.size() > 3 && word.ends_with("ies")) word.replace(word.size() - 3, 3, "y");
+    else if (word.size() > 3 && word.back() == 's' && !word.ends_with("ss")) word.pop_back();
+    if (!word.empty()) words.push_back(word);
+    word.clear();
+  };
+  for (const char c : text) {
+    if (std::isalpha(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else if (c != '&' && c != '\'') flush();
+  }
+  flush();
+  return words;
+}
+
+// One word stands for another when they share their stem or one begins the other
+// ("delete" and "deleted", "print" and "printing").
+bool SameWord(const std::string& a, const std::string& b) {
+  const std::string& shorter = a.size() < b.size() ? a : b;
+  const std::string& longer = a.size() < b.size() ? b : a;
+  return shorter == longer || (shorter.size() >= 4 && longer.starts_with(shorter));
+}
+
+// The items whose label says something their command's prompt does not: each
+// word of the label is in the prompt, and every command has a prompt of its own.
+void CollectMislabelled(QMenu* popup, const std::string& path, const std::vector<std::string>& names,
+                        std::string* wrong) {
+  static const MenuPromptTable table;
+  static const MenuPromptSources sources = DefaultMenuPromptSources();
+  for (QAction* action : popup->actions()) {
+    if (action->isSeparator()) continue;
+    const std::string label = QStringToAnsi(action->text());
+    if (QMenu* sub = action->menu()) {
+      emit sub->aboutToShow();
+      CollectMislabelled(sub, path + " > " + label, names, wrong);
+      continue;
+    }
+    const uint32_t command = CommandOfAction(action);
+    // The window list names windows, not commands.
+    if (command == 0 || command >= 0xFF00) continue;
+    const std::string prompt = CommandPrompt(table, command, sources);
+    const std::vector<std::string> promptWords = MeaningWords(prompt, {});
+    std::string missing;
+    for (const std::string& word : MeaningWords(label, names))
+      if (std::none_of(promptWords.begin(), promptWords.end(), [&](const std::string& p) { return SameWord(word, p); }))
+        missing += " " + word;
+    if (prompt.empty() || prompt == GetText(MenuPromptTable::kDefaultText) || !missing.empty())
+      *wrong += "\n  " + path + " > " + label + " (" + std::to_string(command) + "): \"" + prompt + "\"" +
+                (missing.empty() ? std::string() : " lacks" + missing);
+  }
+}
+
+// Fault guarded: Search > Exact Entry ran the note search, Saved Search the
+// document search and Other Fields > User-defined Field the last-change search;
+// every item of every built window's menus names what its command does.
+TEST_F(DataWindowMenuKeys, EveryItemOfEveryBuiltWindowSaysWhatItsCommandDoes) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  const struct {
+    int kind;
+    void (CMainFrame::*open)();
+  } windows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
+                 {kKindContacts, &CMainFrame::OpenContactsWindow},
+                 {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
+                 {kKindNotes, &CMainFrame::OpenNotesWindow},
+                 {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
+  for (const auto& window : windows) {
+    (frame->*window.open)();
+    Pump();
+    const CommandState state = CurrentCommandState();
+    ASSERT_EQ(state.activeWindowKind, window.kind) << BoxTexts();
+    SubmenuFacts facts;
+    ReadSubmenuFacts(state, &facts);
+    std::vector<std::string> names = facts.list.columnTitles;
+    for (const std::string* name : {&facts.list.currentName, &facts.selectedEntryName, &facts.linkedEntryName,
+                                    &facts.addressBookSortTitle, &facts.entryWalk.previousName, &facts.entryWalk.nextName})
+      names.push_back(*name);
+    std::string wrong;
+    for (QAction* top : frame->menuBar()->actions()) {
+      QMenu* popup = top->menu();
+      if (!popup) continue;
+      emit popup->aboutToShow();
+      CollectMislabelled(popup, QStringToAnsi(top->text()), names, &wrong);
+      popup->hide();
+    }
+    EXPECT_EQ(wrong, "") << "kind " << window.kind << ": labels their commands' prompts do not bear out";
   }
 }
 
