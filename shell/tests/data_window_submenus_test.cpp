@@ -784,20 +784,22 @@ void CollectUnexplained(const MenuModel& model, QMenu* popup, const std::string&
   }
 }
 
+// The data windows whose own screens are built, with the frame command that opens each.
+const struct BuiltWindow {
+  int kind;
+  void (CMainFrame::*open)();
+} kBuiltWindows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
+                     {kKindContacts, &CMainFrame::OpenContactsWindow},
+                     {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
+                     {kKindNotes, &CMainFrame::OpenNotesWindow},
+                     {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
+
 // Every item of the data-window menu, in every window kind built, either works or
 // says why it is grayed; a command nothing runs yet names what it waits for.
 TEST_F(DataWindowMenuKeys, EveryGrayedItemOfEveryBuiltWindowSaysWhy) {
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
-  const struct {
-    int kind;
-    void (CMainFrame::*open)();
-  } windows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
-                 {kKindContacts, &CMainFrame::OpenContactsWindow},
-                 {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
-                 {kKindNotes, &CMainFrame::OpenNotesWindow},
-                 {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
-  for (const auto& window : windows) {
+  for (const auto& window : kBuiltWindows) {
     (frame->*window.open)();
     Pump();
     const MenuModel model = BuildMenuModel(CurrentCommandState(), &CMainFrame::HasCommandHandler);
@@ -892,15 +894,7 @@ void CollectMislabelled(QMenu* popup, const std::string& path, const std::vector
 TEST_F(DataWindowMenuKeys, EveryItemOfEveryBuiltWindowSaysWhatItsCommandDoes) {
   CMainFrame* frame = StartWithAddressBook();
   ASSERT_NE(frame, nullptr) << BoxTexts();
-  const struct {
-    int kind;
-    void (CMainFrame::*open)();
-  } windows[] = {{kKindAddressBook, &CMainFrame::OpenAddressBookWindow},
-                 {kKindContacts, &CMainFrame::OpenContactsWindow},
-                 {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
-                 {kKindNotes, &CMainFrame::OpenNotesWindow},
-                 {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
-  for (const auto& window : windows) {
+  for (const auto& window : kBuiltWindows) {
     (frame->*window.open)();
     Pump();
     const CommandState state = CurrentCommandState();

@@ -56,7 +56,9 @@ TEST_F(FrameServices, CustomBarsTakeTheNextIdAndNameRightOfTheStandardBarUpToThi
     EXPECT_EQ(bar->GetName(), "Custom " + std::to_string(n));
     EXPECT_EQ(frame_->Bar(319 + n), bar) << n;
     if (n != 4) continue;
-    // The fourth, shown, sits in the Standard bar's row just after it.
+    // The fourth, shown, sits in the Standard bar's row just after it, in a frame
+    // wide enough that the row need not wrap.
+    frame_->resize(4000, frame_->height());
     bar->QToolBar::setVisible(true);
     Pump();
     EXPECT_EQ(frame_->toolBarArea(bar), frame_->toolBarArea(standard));
