@@ -45,7 +45,7 @@ Result AskHost(const Member& member, Result neutral, Args&&... args) {
 
 void SetMainFrameHost(MainFrameHost newHost) { host = std::move(newHost); }
 
-bool IsMainFrameHostInstalled() { return bool(host.kindFrameWindow); }
+bool IsMainFrameHostInstalled() { return host.kindFrameWindow && host.setPhoneLogAlert; }
 
 HWND GetActiveView() {
   CMDIFrameWnd* main = MainFrame();

@@ -130,6 +130,8 @@ const WiredSeam kWiredSeams[] = {
        return HasCommandOwner(CommandOwner::kRestoreLayout) && HasCommandOwner(CommandOwner::kResetLayout) &&
               HasCommandOwner(CommandOwner::kSaveLayoutAndCloseAll);
      }},
+    {"the list the Address Book opens on at start (shell)",
+     [] { return bool(GetFrameworkSeams().startWithLastSessionList); }},
     {"tips of the frame and the views shown in the Smart Tip bar (tool bars)",
      [] { return bool(GetFrameworkSeams().showTip); }},
     {"the data views' bold, italic, underline and colour commands on the Formatting bar (tool bars)",
@@ -169,6 +171,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().showFrameTip = nullptr;
   GetFrameworkSeams().showTip = nullptr;
   GetFrameworkSeams().formatBarCommand = nullptr;
+  GetFrameworkSeams().startWithLastSessionList = nullptr;
   GetUserBarSeams().currentFieldValue = nullptr;
   GetUserBarSeams().runMacro = nullptr;
   GetUserBarSeams().unavailableReason = nullptr;
