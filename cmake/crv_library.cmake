@@ -4,6 +4,55 @@
 # subfolder) is part of it, and every .cpp in its tests/ folder is part of one
 # test executable <target>_tests registered with ctest. Sources are globbed so that
 # adding a file needs no edit here.
+
+# How much of Qt a library sees through its dependencies: 0 none, 1 Qt Core only,
+# 2 the GUI modules as well.
+function(crv_qt_level out)
+  set(level 0)
+  foreach(dep IN LISTS ARGN)
+    set(dep_level 0)
+    if(dep STREQUAL "Qt6::Core")
+      set(dep_level 1)
+    elseif(dep MATCHES "^Qt6::")
+      set(dep_level 2)
+    elseif(TARGET ${dep})
+      get_target_property(dep_level ${dep} CRV_QT_LEVEL)
+      if(NOT dep_level)
+        set(dep_level 0)
+      endif()
+    endif()
+    if(dep_level GREATER level)
+      set(level ${dep_level})
+    endif()
+  endforeach()
+  set(${out} ${level} PARENT_SCOPE)
+endfunction()
+
+# Nearly every source includes the same standard, Qt and GoogleTest headers, and
+# parsing them again for each file was about half of a whole build's time: each
+# target parses them once into a precompiled header.
+function(crv_precompile_common_headers target qt_level with_tests)
+  if(NOT CRV_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+      <filesystem> <functional> <map> <memory> <optional> <set> <string>
+      <string_view> <utility> <vector>)
+  if(qt_level GREATER_EQUAL 1)
+    list(APPEND headers <QDir> <QFile> <QFileInfo> <QString> <QTemporaryDir>
+         <QtCore/qmetatype.h>)
+  endif()
+  if(qt_level GREATER_EQUAL 2)
+    list(APPEND headers <QAction> <QApplication> <QComboBox> <QKeyEvent> <QLabel>
+         <QLineEdit> <QMdiArea> <QMdiSubWindow> <QMenu> <QMouseEvent> <QPainter>
+         <QPointer> <QScreen> <QTimer> <QWidget>)
+  endif()
+  if(with_tests)
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 function(crv_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -25,6 +74,9 @@ function(crv_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${deps})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  crv_qt_level(qt_level ${deps})
+  set_target_properties(${target} PROPERTIES CRV_QT_LEVEL ${qt_level})
+  crv_precompile_common_headers(${target} ${qt_level} OFF)
 
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(test_sources)
@@ -39,6 +91,7 @@ function(crv_library target)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock ${test_main})
     set_target_properties(${target}_tests PROPERTIES AUTOMOC ON)
+    crv_precompile_common_headers(${target}_tests ${qt_level} ON)
     target_compile_definitions(${target}_tests PRIVATE
       CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       CRV_PROGRAM_DIR="${CRV_PROGRAM_DIR}")
