@@ -257,6 +257,9 @@ class CMainFrame : public CMDIFrameWnd {
   std::string barStateSection_;
   int startupRunning_ = 0;
   int startedMinimised_ = 0;
+  // Set while the toggle between split and separate windows opens them again: the
+  // new Address Book keeps the list the closed one had, and nothing is asked.
+  int switchingWindows_ = 0;
   bool userLoggedIn_ = false;
   bool destroyed_ = false;  // OnDestroy has run
 

@@ -173,11 +173,18 @@ void CMainFrame::OnDeferredStartup() {
 void CMainFrame::ChooseStartupList(int* showLastList) {
   if (!TheApp || !isEnabled()) return;
   const int choice = TheApp->StartupListChoice();
-  if (choice == kStartupListLast) {
+  if (choice == kStartupListLast || switchingWindows_) {
     if (showLastList) *showLastList = 1;
     return;
   }
-  if (choice != kStartupListAsk || HasLastSessionList() != 0 || GetLastSessionListNumber() == 0) return;
+  if (choice != kStartupListAsk) return;
+  if (HasLastSessionList() != 0 || GetLastSessionListNumber() == 0) {
+    // Nothing to offer: the run goes on with all entries, so that a list saved later
+    // in the run (the Address Book closing when the windows are switched) asks
+    // nothing then.
+    TheApp->SetStartupListChoice(kStartupListAll);
+    return;
+  }
   if (BoxesUnattended()) {
     // No one could answer: the answer Escape gives, the last session's list.
     TheApp->SetStartupListChoice(kStartupListLast);

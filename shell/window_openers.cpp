@@ -507,6 +507,7 @@ void CMainFrame::OnToggleSplitMode() {
   // Address Book list going after its successor came would take that one's rows.
   QTimer::singleShot(0, this, [this, closed, toSplit, addressBookMain, entry] {
     for (const QPointer<QWidget>& frame : closed) delete frame.data();
+    switchingWindows_ = 1;
     if (toSplit) {
       OpenSplitWindow(addressBookMain ? 0 : 6);
     } else {
@@ -514,6 +515,7 @@ void CMainFrame::OnToggleSplitMode() {
       if (addressBookMain) OpenAddressBookWindow();
       else OpenHotlistWindow();
     }
+    switchingWindows_ = 0;
     MakeAddressBookEntryCurrent(entry);
   });
 }

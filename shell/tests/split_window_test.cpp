@@ -444,8 +444,13 @@ TEST_F(SplitWindowTest, OutsideTheSplitWindowContactsAndRelatedEntriesAreTabsOfO
 
 // Answers the next Choose an Address Book List dialog with a choice and the check
 // box.
+// Set to end a wait for the question that never came.
+bool StopAnsweringChooseList = false;
+
 void AnswerChooseList(int radio, bool dontAsk, bool* answered = nullptr) {
+  StopAnsweringChooseList = false;
   QTimer::singleShot(0, [radio, dontAsk, answered] {
+    if (StopAnsweringChooseList) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<ChooseListDialog*>(w);
       if (!dialog || !dialog->isVisible()) continue;
@@ -544,6 +549,33 @@ TEST_F(SplitWindowTest, TheAddressBookOpensOnTheListTheSettingOrTheUserChooses) 
     EXPECT_EQ(ListedRows(), expected) << c.name;
     EXPECT_EQ(asked, c.answer >= 0) << c.name;
   }
+}
+
+// Regression: a folder with no last session's list asked nothing at start, but the
+// Address Book closing on the switch to separate windows saved one, and its new
+// window asked the start-up question in the middle of the run.
+TEST_F(SplitWindowTest, TheStartUpListQuestionComesAtMostOnceARun) {
+  const std::string folder = FilledFolder();
+  ASSERT_FALSE(folder.empty());
+  CMainFrame* frame = Start("/P:" + folder);
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  RunIdleUntilListed();
+  ASSERT_NE(Split(frame), nullptr) << BoxTexts();
+  ASSERT_EQ(GetLastSessionListNumber(), 0);
+
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  bool asked = false;
+  AnswerChooseList(1, false, &asked);
+  SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
+  RunIdleUntilListed();
+  ASSERT_EQ(app_->IsSplitterMode(), 0);
+  EXPECT_GT(GetLastSessionListNumber(), 0);
+  SendMessage(HWND(frame), WM_COMMAND, 10320, 0);
+  RunIdleUntilListed();
+  StopAnsweringChooseList = true;
+  SetUnattendedMode(mode);
+  EXPECT_FALSE(asked);
+  EXPECT_GT(ListedRows(), 1);
 }
 
 }  // namespace
