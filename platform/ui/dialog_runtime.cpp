@@ -122,9 +122,12 @@ bool Screen::filterInput(QWidget* window, const MSG& m) {
     if (!self) return true;
     Field* f = findWindow(window);
     if (f && f->protectedField) {
+        // A protected field takes no edits, but the keys that belong to the dialog
+        // (Tab to move on, Enter and Escape to end it) still reach the dialog.
         const bool key = m.message == WM_KEYDOWN || m.message == WM_CHAR || m.message == WM_KEYUP;
-        if (IsButtonMessage(m.message) || (key && m.wParam != static_cast<WPARAM>(VK_TAB) && m.wParam != 9))
-            return true;
+        const bool dialogKey = m.wParam == static_cast<WPARAM>(VK_TAB) || m.wParam == static_cast<WPARAM>(VK_RETURN) ||
+                               m.wParam == static_cast<WPARAM>(VK_ESCAPE);
+        if (IsButtonMessage(m.message) || (key && !dialogKey)) return true;
     }
     // Leaving a field for another control of the screen validates it; the check
     // runs once the focus change is over, and a failure brings the focus back.

@@ -3,6 +3,10 @@
 // settings that the running program follows as soon as they are applied.
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 #include <QComboBox>
 #include <QWidget>
 
@@ -16,6 +20,8 @@
 #include "core/help_context.h"
 #include "folders/access.h"
 #include "framework/window_table.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/install_preferences.h"
@@ -46,7 +52,7 @@ class RealPages : public PreferencesTest {
     SetProtectOthersPrivateRecords(false);
     PreferencesTest::TearDown();
   }
-  static HWND ScreenOf(CPrefSheet& sheet) {
+  static HWND ScreenOf(CPropertySheet& sheet) {
     for (QObject* child : sheet.GetActivePage()->children())
       if (auto* w = qobject_cast<QWidget*>(child)) return HWND(w);
     return HWND();
@@ -335,3 +341,33 @@ TEST_F(RealPages, TheProtectionOfOthersNotesFollowsTheAdministratorsBox) {
 }
 
 }  // namespace
+
+// Regression: on the Labels page of a predefined label sheet one Escape did
+// nothing, while Cancel closed the sheet: its protected margins swallowed the key.
+TEST_F(RealPages, EscapeInAProtectedFieldEndsThePageSetupSheet) {
+  InstallMessagePump();  // the input hooks of the screens' fields
+  for (int page = 0; page < 3; ++page) {
+    CPrintSetupSheet sheet(nullptr, kPageSetupAll);
+    QTimer::singleShot(0, [&] {
+      for (int step = 0; step < page; ++step) {
+        QKeyEvent next(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier);
+        QApplication::sendEvent(&sheet, &next);
+        QApplication::processEvents();
+      }
+      // The first margin, protected as a predefined label sheet's are.
+      auto* margin = ScreenOf(sheet).widget()->findChild<QLineEdit*>();
+      ASSERT_NE(margin, nullptr);
+      EXPECT_TRUE(PvProtectField(PvGetScreen(ScreenOf(sheet)), GetDlgCtrlID(HWND(margin))));
+      sheet.activateWindow();
+      margin->setFocus();
+      QApplication::processEvents();
+      ASSERT_EQ(QApplication::focusWidget(), margin);
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(margin, &escape);
+      QApplication::processEvents();
+      if (!sheet.isEnded()) sheet.EndDialog(IDABORT);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL) << "page " << page;
+    EXPECT_EQ(sheet.GetActiveIndex(), page);
+  }
+}
