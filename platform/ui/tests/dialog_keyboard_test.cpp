@@ -328,3 +328,33 @@ TEST(DialogKeyboard, EnterAndEscapeInAPageScreenEndTheSheet) {
 }
 
 }  // namespace
+
+// Fault guarded: without a window manager to hand it on, the keyboard stayed with
+// no window once a dialog closed, and keys typed in the program went nowhere.
+TEST(DialogKeyboard, TheOwnerGetsTheKeyboardBackWhenADialogEnds) {
+    InstallMessagePump();
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    owner.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+    FieldsDialog dialog(FieldsTemplate(WS_POPUP | WS_CAPTION), [](FieldsDialog*) { return true; });
+    dialog.setParent(&owner, dialog.windowFlags());
+    QTimer::singleShot(0, [&] {
+        RunQueue();
+        EXPECT_EQ(QApplication::activeWindow(), &dialog);
+        // Another window took the keyboard while the dialog was up (a file chooser
+        // of the platform, a message box that went).
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QApplication::processEvents();
+        dialog.activateWindow();
+        QApplication::processEvents();
+        Key(Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
