@@ -53,6 +53,36 @@ function(crv_precompile_common_headers target qt_level with_tests)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# Each test's name begins with its library's, so `ctest -R <library>` runs that
+# library's tests alone. Started one process per test, a test spent about a second
+# starting Qt and the sanitizers' run time, most of a whole run's time; so a
+# library's tests run in a few processes, each a share of them (GoogleTest's
+# shards), about one for every three test files. CRV_TEST_EACH_IN_OWN_PROCESS
+# lists every test with ctest instead, each in a process of its own.
+option(CRV_TEST_EACH_IN_OWN_PROCESS "Run every test in a process of its own" OFF)
+
+function(crv_register_tests target test_sources)
+  if(CRV_TEST_EACH_IN_OWN_PROCESS)
+    gtest_discover_tests(${target}_tests
+      TEST_PREFIX "${target}."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+    return()
+  endif()
+  list(LENGTH test_sources files)
+  math(EXPR shards "(${files} + 2) / 3")
+  if(shards GREATER 8)
+    set(shards 8)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.part${shard} COMMAND ${target}_tests)
+    set_tests_properties(${target}.part${shard} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
 function(crv_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -95,12 +125,6 @@ function(crv_library target)
     target_compile_definitions(${target}_tests PRIVATE
       CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       CRV_PROGRAM_DIR="${CRV_PROGRAM_DIR}")
-    # Each test's name begins with its library's, so `ctest -R <library>` runs
-    # that library's tests alone.
-    gtest_discover_tests(${target}_tests
-      TEST_PREFIX "${target}."
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60)
+    crv_register_tests(${target} "${test_sources}")
   endif()
 endfunction()
