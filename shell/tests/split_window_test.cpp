@@ -45,6 +45,23 @@ class SplitWindowTest : public FolderShellFixture {
   // A folder with a few entries, made before the program starts on it.
   std::string FilledFolder() { return FolderShellFixture::FilledFolder("filled", 30, 11, 1, 1); }
 
+  // The program started on a filled folder with its list loaded; null, and a
+  // failure, when it did not start.
+  CMainFrame* StartOnFilledFolder() {
+    const std::string folder = FilledFolder();
+    if (folder.empty()) {
+      ADD_FAILURE() << "no folder";
+      return nullptr;
+    }
+    CMainFrame* frame = Start("/P:" + folder);
+    if (!frame) {
+      ADD_FAILURE() << BoxTexts();
+      return nullptr;
+    }
+    RunIdleUntilListed();
+    return frame;
+  }
+
   CCrvSplitWnd* Split(CMainFrame* frame) {
     return dynamic_cast<CCrvSplitWnd*>(frame->DataFrame(DataFrameClass::kSplit));
   }
@@ -238,11 +255,8 @@ TEST_F(SplitWindowTest, WithoutValuesTheUpperPaneTakesHalfAndTheLeftColumnAThird
 }
 
 TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEntry) {
-  const std::string folder = FilledFolder();
-  ASSERT_FALSE(folder.empty());
-  CMainFrame* frame = Start("/P:" + folder);
-  ASSERT_NE(frame, nullptr) << BoxTexts();
-  RunIdleUntilListed();
+  CMainFrame* frame = StartOnFilledFolder();
+  ASSERT_NE(frame, nullptr);
   ASSERT_NE(Split(frame), nullptr) << BoxTexts();
   const std::string key = MakeRowCurrent(4);
   ASSERT_FALSE(key.empty());
@@ -555,11 +569,8 @@ TEST_F(SplitWindowTest, TheAddressBookOpensOnTheListTheSettingOrTheUserChooses) 
 // Address Book closing on the switch to separate windows saved one, and its new
 // window asked the start-up question in the middle of the run.
 TEST_F(SplitWindowTest, TheStartUpListQuestionComesAtMostOnceARun) {
-  const std::string folder = FilledFolder();
-  ASSERT_FALSE(folder.empty());
-  CMainFrame* frame = Start("/P:" + folder);
-  ASSERT_NE(frame, nullptr) << BoxTexts();
-  RunIdleUntilListed();
+  CMainFrame* frame = StartOnFilledFolder();
+  ASSERT_NE(frame, nullptr);
   ASSERT_NE(Split(frame), nullptr) << BoxTexts();
   ASSERT_EQ(GetLastSessionListNumber(), 0);
 
