@@ -33,6 +33,17 @@ int RefreshHotlistEntryItems(const ItemNode* entryRow, const char* entryId);
 // contactNumber is 0, else those of that contact. -1.
 int RemoveHotlistEntryItems(const char* entryId, std::uint16_t contactNumber);
 
+// The two-phase marks of the shared-appointment writers, on the current list
+// (the caller made the Hotlist's current): every row of the position takes the
+// state; applying rebuilds rows of state 1 from their appointment and removes
+// rows of state 2 (the current row moves on).
+void SetHotlistItemState(int state, std::int32_t position);
+void ApplyHotlistItemStates(ItemNode** current);
+
+// Command 33378: the current row's entry becomes the Address Book's current
+// entry when the user may see it. 1 when shown.
+int ViewHotlistItemInAddressBook();
+
 // Commands 10235 and 10236 (and any other that asks for a task for the current
 // entry): the Hotlist comes up, opened through the main frame when it is not open,
 // and starts a new task for the current entry, with preset text 2299 or 2300.
