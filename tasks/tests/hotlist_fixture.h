@@ -55,7 +55,9 @@ class HotlistTest : public records_test::RecordsTest {
         ASSERT_EQ(OpenTextStore(), 0);
         setenv("TZ", "UTC", 1);
         tzset();
-        SetClockSource([] { return kSundayNoon; });
+        // The clock moves a millisecond a read, so that time stamps (which wait for
+        // the next 64 ms) come.
+        SetClockSource([now = kSundayNoon]() mutable { return now++; });
         ResetFrameworkSeams();
         SecurityOn = 0;
         ASSERT_TRUE(RegisterListWindowClasses());
