@@ -182,6 +182,7 @@ void InstallProgramSeams() {
     RemoveHotlistEntryItems(entryId, contact);
   };
   SetDeleteNotifications(deleteNotifications);
+  SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
   // Builders let the application run an idle pass after moving rows; category
