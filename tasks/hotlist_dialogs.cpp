@@ -81,12 +81,14 @@ int RunHotlistRangeScreen(HWND owner, HotlistRange* range)
     RangeScreen state;
     state.copy = *range;
     std::strncpy(state.filter, range->textFilter, sizeof state.filter - 1);
+    // The screen's initialisation reads the state while it is being loaded.
+    rangeScreen = &state;
     state.screen = PvLoadScreen(nullptr, kRangeScreen, owner, &RangeScreenProc);
     if (!state.screen) {
+        rangeScreen = nullptr;
         ReportDialogCreateFailure();
         return 0;
     }
-    rangeScreen = &state;
     PushHelpContext(kRangeHelp);
     BindDateField(&state.copy.from, &state.from, 1);
     BindDateField(&state.copy.to, &state.to, 1);

@@ -19,6 +19,7 @@
 #include "tasks/hotlist_dialogs.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_rows.h"
+#include "tasks/task_buffer.h"
 #include "tasks/hotlist_window.h"
 
 namespace {
@@ -37,6 +38,15 @@ HotlistRange programRange;
 bool firstBuild = true;
 bool synchronousStart = true;
 HotlistRangeLoader* runningLoader = nullptr;
+// Set while a loader call runs: the loader lets the application's idle work run
+// between its steps, and that idle work must not step (or free) the loader again.
+bool loaderBusy = false;
+
+struct BusyLoader {
+    BusyLoader() : previous(loaderBusy) { loaderBusy = true; }
+    ~BusyLoader() { loaderBusy = previous; }
+    bool previous;
+};
 HotlistRangeDialogRunner dialogRunner = nullptr;
 
 bool OwnedByUser(const char* owner)
@@ -386,7 +396,7 @@ void HotlistRangeLoader::AddReminderTasks(CalendarDate valueDate)
         std::int32_t position = 0;
         if (!range_.noInsert) {
             char insertKey[64] = {};
-            std::uint32_t taskLength = static_cast<std::uint32_t>(std::strlen(task.text)) + kTaskFixedLength;
+            std::uint32_t taskLength = TaskStoredLength(task);
             if (InsertRecord(kTaskFile, &task, &taskLength, insertKey, 0, Table()) != 0) continue;
             std::uint32_t positionLength = sizeof position;
             GetRecordPosition(kTaskFile, &position, &positionLength, insertKey, 0, Table());
@@ -447,7 +457,7 @@ void HotlistRangeLoader::WriteMarker()
         if (GetRecordDirect(kTaskFile, &marker, &length, key, 0, kLockNoWait, Table()) == 0 &&
             CompareDates(marker.taskDateValue, range_.from) > 0) {
             marker.taskDateValue = range_.from;
-            length = static_cast<std::uint32_t>(std::strlen(marker.text)) + kTaskFixedLength;
+            length = TaskStoredLength(marker);
             UpdateRecord(kTaskFile, &marker, &length, key, 0, Table());
         }
         std::uint32_t none = 0;
@@ -458,7 +468,7 @@ void HotlistRangeLoader::WriteMarker()
     InitTaskRecord(&marker);
     marker.word54 = kHotlistMarkerKind;
     marker.taskDateValue = range_.from;
-    length = kTaskFixedLength;
+    length = TaskStoredLength(marker);
     InsertRecord(kTaskFile, &marker, &length, key, 0, Table());
 }
 
@@ -530,7 +540,7 @@ HotlistRangeLoader* GetHotlistLoader() { return runningLoader; }
 
 void EndHotlistLoader(ItemListState* target)
 {
-    if (!runningLoader) return;
+    if (!runningLoader || loaderBusy) return;
     HotlistRangeLoader* loader = runningLoader;
     runningLoader = nullptr;
     loader->Fill(target, 1);
@@ -541,6 +551,7 @@ int StartHotlistLoader(HWND list, int command, const HotlistRange& range, bool n
 {
     EndHotlistLoader(nullptr);
     runningLoader = new HotlistRangeLoader(list, command, range, noDialog);
+    BusyLoader busy;
     return runningLoader->Start(synchronous);
 }
 
@@ -562,7 +573,8 @@ int RunHotlistRangeCommand(HWND list, int command)
 
 int FreeHotlistLoader(int kind)
 {
-    if (!runningLoader) return 0;
+    if (!runningLoader || loaderBusy) return 0;
+    BusyLoader busy;
     if (runningLoader->Step(kind) == 0) return 1;
     HotlistRangeLoader* loader = runningLoader;
     runningLoader = nullptr;

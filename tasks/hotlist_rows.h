@@ -32,9 +32,6 @@ inline constexpr int kHotlistStateRemove = 2;
 inline constexpr int kHotlistColumnCount = 8;
 inline constexpr int kHotlistCompletedColumn = 7;
 
-// A task's stored length: the fixed part and the text with its zero.
-inline constexpr std::uint32_t kTaskFixedLength = 269;
-
 #pragma pack(push, 1)
 struct HotlistItem {
     char entryId[24];            // empty: the row has no entry
