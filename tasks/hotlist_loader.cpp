@@ -475,7 +475,7 @@ void HotlistRangeLoader::WriteMarker()
 void HotlistRangeLoader::FillHook(ItemListState* state, std::intptr_t argument)
 {
     if (state || argument) stopped_ = true;
-    if (built_ && !stopped_ && !markerSkipped_ && status_ != -1) WriteMarker();
+    if (built_ && !stopped_ && status_ != -1) WriteMarker();
     if (userLocked_) {
         std::uint32_t none = 0;
         std::uint32_t length = sizeof none;
@@ -484,14 +484,6 @@ void HotlistRangeLoader::FillHook(ItemListState* state, std::intptr_t argument)
     }
     // The range the build used (its computed dates, the marker) is the program's.
     if (status_ != -1) CurrentHotlistRange() = range_;
-}
-
-void HotlistRangeLoader::EndNow(bool keep)
-{
-    markerSkipped_ = true;
-    ItemListState discard;
-    InitItemListState(&discard);
-    Fill(keep ? nullptr : &discard, keep ? 0 : 1);
 }
 
 int HotlistRangeLoader::ReadAll(bool withTasks)

@@ -69,9 +69,6 @@ public:
     void FillHook(ItemListState* state, std::intptr_t argument) override;
     const HotlistRange& Range() const { return range_; }
     bool Stopped() const { return stopped_; }
-    // Ends the build at once: keep moves the gathered rows into the list, else
-    // they are dropped; the marker is not written.
-    void EndNow(bool keep);
     // Reads the whole range into the current list at once, without a window, a
     // dialog or stored reminders; 1 when everything was read.
     int ReadAll(bool withTasks);
@@ -103,7 +100,6 @@ private:
     bool built_ = false;
     bool stopped_ = false;
     bool userLocked_ = false;
-    bool markerSkipped_ = false;
     Pass pass_ = Pass::kDone;
     int taskStatus_ = 9;
     bool appointmentStart_ = true;

@@ -333,12 +333,12 @@ int CHotlistView::RunRangeCommand(int command) { return RunHotlistRangeCommand(l
 
 void CHotlistView::EndBuild(bool keep)
 {
-    if (HotlistRangeLoader* loader = GetHotlistLoader(); loader && loader->GetListWindow() == list_) {
-        loader->EndNow(keep);
-        ItemListState discard;
-        InitItemListState(&discard);
-        EndHotlistLoader(&discard);
-    }
+    HotlistRangeLoader* loader = GetHotlistLoader();
+    if (!loader || loader->GetListWindow() != list_) return;
+    // An ended build counts as stopped: it writes no reminder marker.
+    ItemListState discard;
+    InitItemListState(&discard);
+    EndHotlistLoader(keep ? nullptr : &discard);
 }
 
 void CHotlistView::OnActivateView(bool activate, CView* activated, CView* deactivated)
