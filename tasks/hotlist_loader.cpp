@@ -15,6 +15,9 @@
 #include "folders/access.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "tasks/hotlist_dialogs.h"
 #include "tasks/hotlist_range.h"
@@ -570,9 +573,12 @@ int FreeHotlistLoader(int kind)
     if (runningLoader->Step(kind) == 0) return 1;
     HotlistRangeLoader* loader = runningLoader;
     runningLoader = nullptr;
+    HWND host = GetParent(loader->GetListWindow());
     loader->Fill(nullptr, 0);
     delete loader;
     UpdateHotlistTitle(1);
+    // The windows that follow the current entry take the new current row's.
+    if (host && host == GetCurrentEntryView()) PostMessage(host, WM_LIST_EVENT, 0, 0);
     return 0;
 }
 

@@ -199,8 +199,9 @@ CHotlistView::CHotlistView()
 {
     SetViewKind(kKindHotlist);
     MapMessage(WM_HOTLIST_LIST_EVENT, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+        // The low word is the clicked column, which decides what an open does.
         HWND list = HandleFromParam(static_cast<std::intptr_t>(lParam));
-        FireListWindowEvent(HIWORD(wParam), list ? list : list_, 0, 0, nullptr);
+        FireListWindowEvent(HIWORD(wParam), list ? list : list_, 0, LOWORD(wParam), nullptr);
         return 0;
     });
     MapMessage(WM_LIST_EVENT, [this](WPARAM, LPARAM lParam) -> LRESULT {
