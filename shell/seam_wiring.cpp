@@ -37,6 +37,7 @@
 #include "preferences/user_field_dialogs.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
+#include "tasks/alarm_check.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
@@ -128,6 +129,8 @@ void InstallProgramSeams() {
   // contact row is edited under its company or individual.
   InstallEntryDropHandler();
   InstallContactRowEditor();
+  // The main timer's alarm check offers the user's due task alarms.
+  InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
   // the search matched.
   SetKindListSettingHook([](int kind, int value, bool apply) { SetKindListSetting(kind, value, apply); });

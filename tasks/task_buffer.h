@@ -26,8 +26,27 @@ inline int32_t& TaskActivityNumber(TaskRecord& task) { return task.linkLong104; 
 inline char* TaskOpportunityId(TaskRecord& task) { return task.linkText; }
 inline uint16_t& TaskOpportunityContact(TaskRecord& task) { return task.linkWord; }
 
+// What a change of a task means for its linked entry (TouchEntryRecord).
+inline constexpr uint32_t kEntryChangeTaskAdded = 0x8000;
+inline constexpr uint32_t kEntryChangeTaskChanged = 0x10000;
+inline constexpr uint32_t kEntryChangeTaskDeleted = 0x20000;
+
 // The stored length of a task: the fixed part and its text.
 uint32_t TaskStoredLength(const TaskRecord& task);
+// Whether two tasks hold the same values, byte for byte, wherever a value is
+// kept: the stored part, the text up to its end and the unpacked moments.
+bool SameTaskContents(const TaskRecord& a, const TaskRecord& b);
+
+// TaskBuffer and file 4 (open in the main file table). Each answers the record
+// manager's status.
+int InsertTaskBuffer();
+// Re-reads the task at a record position into TaskBuffer (get direct on key
+// `keyNumber`, which becomes the current key).
+int ReadTaskAt(uint32_t position, int lockType, int keyNumber = 0);
+int UpdateTaskBuffer(int keyNumber = 0);
+// The position of the task file's current record.
+int CurrentTaskPosition(uint32_t* position, int keyNumber = 0);
+void UnlockAllTasks();
 bool TaskHasEntry(const TaskRecord& task);
 bool TaskHasOpportunity(const TaskRecord& task);
 

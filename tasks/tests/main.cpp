@@ -1,4 +1,5 @@
-// The Hotlist's tests run with a QApplication (offscreen).
+// The tasks library's tests run with a QApplication (offscreen): its screens are
+// the program's own, driven as a user would.
 
 #include <QApplication>
 #include <gtest/gtest.h>
