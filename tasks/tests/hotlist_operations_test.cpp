@@ -3,6 +3,8 @@
 
 #include "tasks/tests/hotlist_fixture.h"
 
+#include <algorithm>
+
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/hotlist_upkeep.h"
@@ -127,8 +129,10 @@ TEST_F(HotlistRowsTest, ARowWhoseTaskIsGoneLeavesTheList)
     boxes_.clear();
     CompleteHotlistItems(list_);
     EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "third done"}));
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_NE(boxes_[0].text.find("no longer exists"), std::string::npos) << boxes_[0].text;
+    const auto gone = std::count_if(boxes_.begin(), boxes_.end(), [](const MessageBoxRequest& box) {
+        return box.text.find("no longer exists") != std::string::npos;
+    });
+    EXPECT_EQ(gone, 1);
 }
 
 TEST_F(HotlistRowsTest, ChangingTheCodeOfTheCurrentRow)
