@@ -30,7 +30,6 @@ constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
 // Change kinds of an entry for its tasks and appointments.
-constexpr std::uint32_t kTaskAdded = 0x8000;
 constexpr std::uint32_t kTaskChanged = 0x10000;
 constexpr std::uint32_t kTaskDeleted = 0x20000;
 constexpr std::uint32_t kAppointmentChanged = 0x80000;
@@ -298,7 +297,6 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     if (scope == 0) return -1;
     const bool deleteRecords = scope == 2;
     const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
-    bool valuesDeleted = false;
     {
         ListRun run(list);
         if (!run.ok) return -1;
@@ -331,7 +329,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                         char key[64] = {};
                         DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
                         if (item->kind == kHotlistReminderKind && deleteFieldValues)
-                            valuesDeleted |= DeleteReminderFieldValue(*item) == 0;
+                            DeleteReminderFieldValue(*item);
                     }
                 }
             }
@@ -342,7 +340,6 @@ int DeleteHotlistItems(HWND list, ItemNode**)
         UnlockAll(kTaskFile);
         UnlockAll(kAppointmentFile);
     }
-    (void)valuesDeleted;
     return -1;
 }
 

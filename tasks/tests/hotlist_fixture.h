@@ -183,7 +183,6 @@ class HotlistTest : public records_test::RecordsTest {
         wanted.includeOverdue = includeOverdue;
         HotlistFirstBuild() = false;
         SetHotlistRangeDialogRunner([](HWND, HotlistRange* range) {
-            const std::string filter = range->textFilter;
             *range = wanted;
             range->kind = kRangeCustom;
             return 1;

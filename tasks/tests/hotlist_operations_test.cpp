@@ -69,7 +69,6 @@ class HotlistRowsTest : public HotlistTest {
 
 TEST_F(HotlistRowsTest, UpdateHotlistTaskModes)
 {
-    static TaskRecord added;
     const int32_t position = AddTask("ANN", "added elsewhere", {2025, 3, 6});
     TaskBuffer = Stored(position);
     EXPECT_EQ(UpdateHotlistTask(kHotlistRowIsListed, position), -1) << "not listed yet";
