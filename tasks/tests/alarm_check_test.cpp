@@ -87,6 +87,20 @@ TEST_F(AlarmCheckTest, SnoozingTheFirstOfThreeHoldsTheOtherTwo) {
   EXPECT_EQ(AlarmsShown(LongTimerStep), (std::vector<std::string>{"first", "second", "third", "later"}));
 }
 
+TEST_F(AlarmCheckTest, ACancelledSnoozeKeepsTheAlarmUp) {
+  bool stillUp = false;
+  {
+    ScreenDriver driver({[&stillUp](HWND screen) {
+                           ScreenDriver::Click(screen, IDOK);
+                           stillUp = IsWindowVisible(screen);
+                         },
+                         [](HWND screen) { ScreenDriver::Click(screen, IDCANCEL); }});
+    CheckAlarms({});
+  }
+  EXPECT_TRUE(stillUp);
+  EXPECT_EQ(MainTimer().snoozeUntil, 0);
+}
+
 TEST_F(AlarmCheckTest, AnAlarmTurnedOffLetsTheNextOneAppearAtOnce) {
   std::vector<std::string> shown;
   std::vector<ScreenDriver::Step> steps{[&shown](HWND screen) {
