@@ -11,6 +11,8 @@ namespace tasks_test {
 namespace {
 
 constexpr int kAlarmOffButton = 110;
+constexpr int kEditButton = 102;
+constexpr int kTimeField = 105;
 constexpr int kSnoozeTenMinutes = 103;
 
 class AlarmCheckTest : public TaskTest {
@@ -99,6 +101,22 @@ TEST_F(AlarmCheckTest, ACancelledSnoozeKeepsTheAlarmUp) {
   }
   EXPECT_TRUE(stillUp);
   EXPECT_EQ(MainTimer().snoozeUntil, 0);
+}
+
+TEST_F(AlarmCheckTest, AnEditThatMovesTheTaskLaterMovesItsAlarm) {
+  {
+    ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, kEditButton); },
+                         [](HWND screen) {
+                           SetDlgItemText(screen, kTimeField, "23:00");
+                           ScreenDriver::Click(screen, IDOK);
+                         }});
+    CheckAlarms({});
+  }
+  EXPECT_EQ(AlarmsShown([] { CheckAlarms({}); }), (std::vector<std::string>{"second", "third"}));
+  ASSERT_EQ(ReadTaskAt(first_, kNoLock), 0);
+  EXPECT_EQ(TaskBuffer.taskTimeValue.hour, 23);
+  EXPECT_EQ(TaskBuffer.alarmTimeValue.hour, 21) << "the lead of two hours stays";
+  EXPECT_EQ(TaskBuffer.alarmFlag, 1);
 }
 
 TEST_F(AlarmCheckTest, AnAlarmTurnedOffLetsTheNextOneAppearAtOnce) {
