@@ -11,6 +11,8 @@ namespace tasks_test {
 namespace {
 
 constexpr int kAlarmOffButton = 110;
+constexpr int kEditButton = 102;
+constexpr int kTimeField = 105;
 constexpr int kSnoozeTenMinutes = 103;
 
 class AlarmCheckTest : public TaskTest {
@@ -85,6 +87,36 @@ TEST_F(AlarmCheckTest, SnoozingTheFirstOfThreeHoldsTheOtherTwo) {
   EXPECT_TRUE(AlarmsShown(LongTimerStep).empty()) << "nothing while the snooze lasts";
   SetNow(kToday + 600 * 1000);
   EXPECT_EQ(AlarmsShown(LongTimerStep), (std::vector<std::string>{"first", "second", "third", "later"}));
+}
+
+TEST_F(AlarmCheckTest, ACancelledSnoozeKeepsTheAlarmUp) {
+  bool stillUp = false;
+  {
+    ScreenDriver driver({[&stillUp](HWND screen) {
+                           ScreenDriver::Click(screen, IDOK);
+                           stillUp = IsWindowVisible(screen);
+                         },
+                         [](HWND screen) { ScreenDriver::Click(screen, IDCANCEL); }});
+    CheckAlarms({});
+  }
+  EXPECT_TRUE(stillUp);
+  EXPECT_EQ(MainTimer().snoozeUntil, 0);
+}
+
+TEST_F(AlarmCheckTest, AnEditThatMovesTheTaskLaterMovesItsAlarm) {
+  {
+    ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, kEditButton); },
+                         [](HWND screen) {
+                           SetDlgItemText(screen, kTimeField, "23:00");
+                           ScreenDriver::Click(screen, IDOK);
+                         }});
+    CheckAlarms({});
+  }
+  EXPECT_EQ(AlarmsShown([] { CheckAlarms({}); }), (std::vector<std::string>{"second", "third"}));
+  ASSERT_EQ(ReadTaskAt(first_, kNoLock), 0);
+  EXPECT_EQ(TaskBuffer.taskTimeValue.hour, 23);
+  EXPECT_EQ(TaskBuffer.alarmTimeValue.hour, 21) << "the lead of two hours stays";
+  EXPECT_EQ(TaskBuffer.alarmFlag, 1);
 }
 
 TEST_F(AlarmCheckTest, AnAlarmTurnedOffLetsTheNextOneAppearAtOnce) {

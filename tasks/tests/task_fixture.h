@@ -78,8 +78,14 @@ class ScreenDriver {
       if (!state->alive) return;
       QWidget* screen = QApplication::activeModalWidget();
       if (screen == nullptr || screen->property("crvTestHandled").toBool()) {
-        // The next screen comes when the code before it has run.
-        if (tries < 100) Next(state, tries + 1);
+        // The next screen comes when the code before it has run; a screen that
+        // stays up after its step (one a cancelled inner screen kept) goes.
+        if (tries < 100) {
+          Next(state, tries + 1);
+        } else if (screen != nullptr) {
+          Click(HWND(screen), IDCANCEL);
+          Next(state, 0);
+        }
         return;
       }
       screen->setProperty("crvTestHandled", true);
