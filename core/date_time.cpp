@@ -256,6 +256,11 @@ void AddDaysToCalendarDate(CalendarDate* date, int32_t days) {
   *date = DateFromDayNumber(DayNumber(date->year, date->month, date->day) + days);
 }
 
+CalendarDate AnnualDateInYear(CalendarDate date, int32_t year) {
+  const int last = DaysInMonth(date.month, year);
+  return CalendarDate{year, date.month, last > 0 && date.day > last ? last : date.day};
+}
+
 int32_t DaysBetweenDates(CalendarDate a, CalendarDate b) {
   return Saturate32(DayNumber(a.year, a.month, a.day) - DayNumber(b.year, b.month, b.day));
 }

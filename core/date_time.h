@@ -88,6 +88,11 @@ int64_t DayNumber(int year, int month, int day);
 CalendarDate DateFromDayNumber(int64_t dayNumber);
 // Adds a signed number of days in place, carrying into months and years.
 void AddDaysToCalendarDate(CalendarDate* date, int32_t days);
+// The day of an annual date (a birthday, a yearly event) in the given year: its
+// month and day with that year, but 29 February falls on 28 February in a year
+// that has none. Every list of annual dates (the Hotlist, the day's tasks, an
+// entry's tasks) takes its dates from here, so they agree.
+CalendarDate AnnualDateInYear(CalendarDate date, int32_t year);
 
 // Day number of a minus day number of b; no range checks (saturates at the
 // 32-bit limits).

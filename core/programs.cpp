@@ -3,10 +3,9 @@
 #include "core/collation.h"
 #include "core/file_paths.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/desktop/desktop_open.h"
 #include "platform/registry/registry.h"
 
-#include <QDesktopServices>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -33,9 +32,11 @@ StartResult StartDetached(const QString& program, const QStringList& arguments) 
   return QProcess::startDetached(program, arguments) ? StartResult::Started : StartResult::Failed;
 }
 
+// Through GIO rather than QDesktopServices, which finds no program on a machine
+// without xdg-utils and none at all on the offscreen platform.
 bool OpenWithDesktop(const QUrl& address) {
-  if (QGuiApplication::instance() == nullptr) return false;
-  return QDesktopServices::openUrl(address);
+  const QString target = address.isLocalFile() ? address.toLocalFile() : address.toString(QUrl::FullyEncoded);
+  return ShellOpenPath(target.toStdString()) >= kProgramAlreadyRunning;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

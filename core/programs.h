@@ -34,7 +34,7 @@ using UrlOpener = std::function<bool(const QUrl& address)>;
 using ProgramLauncher = std::function<int(const char* file, const std::vector<std::string>& parameters)>;
 
 // Each returns the previous function; an empty function restores the default
-// (QProcess::startDetached, QDesktopServices::openUrl, no launcher).
+// (QProcess::startDetached, the desktop layer's ShellOpenPath, no launcher).
 ProgramStarter SetProgramStarter(ProgramStarter starter);
 UrlOpener SetUrlOpener(UrlOpener opener);
 ProgramLauncher SetProgramLauncher(ProgramLauncher launcher);

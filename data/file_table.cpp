@@ -1,4 +1,5 @@
 #include "data/file_table.h"
+#include "data/folder_openings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "data/user_file_record.h"
 
 int FolderIsOpen = 0;
+int FolderOpenings = 0;
 
 namespace {
 
@@ -124,6 +126,7 @@ uint32_t GetFixedRecordLength(DataFileNumber file) {
 }
 
 void SetDataDirectory(const char* directory) {
+  ++FolderOpenings;
   FileTable& table = MainFileTable();
   char directories[kFixedFileCount][kFilePathSize];
 

@@ -37,6 +37,7 @@
 #include "preferences/user_field_dialogs.h"
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
+#include "tasks/alarm_check.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
@@ -51,6 +52,10 @@
 #include "shell/window_layout.h"
 #include "shell/list_settings.h"
 #include "shell/status_bar.h"
+#include "addressbook/entry/entry_delete.h"
+#include "tasks/hotlist_range.h"
+#include "tasks/hotlist_upkeep.h"
+#include "tasks/hotlist_window.h"
 
 #include <cstring>
 
@@ -64,6 +69,7 @@ constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
+constexpr int kHotlistTemplateIndex = 6;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
@@ -123,6 +129,8 @@ void InstallProgramSeams() {
   // contact row is edited under its company or individual.
   InstallEntryDropHandler();
   InstallContactRowEditor();
+  // The main timer's alarm check offers the user's due task alarms.
+  InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
   // the search matched.
   SetKindListSettingHook([](int kind, int value, bool apply) { SetKindListSetting(kind, value, apply); });
@@ -169,6 +177,17 @@ void InstallProgramSeams() {
   Seams().stepListLoader = &StepFollowingViewLoader;
   Seams().stepCurrentSearch = &StepCurrentSearch;
   Seams().stepMarkedEntryRefresh = &StepMarkedEntryRefresh;
+  // The Hotlist builds its range in idle time, loses the rows of a deleted
+  // entry and starts a task for the current entry by command.
+  Seams().stepHotlistLoader = [](int stage) { return FreeHotlistLoader(stage); };
+  DeleteNotifications deleteNotifications;
+  deleteNotifications.hotlistEntryRemoved = [](const char* entryId, uint16_t contact) {
+    RemoveHotlistEntryItems(entryId, contact);
+  };
+  SetDeleteNotifications(deleteNotifications);
+  SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
+  SetCommandOwner(CommandOwner::kHotlistCommand,
+                  [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);
@@ -199,6 +218,7 @@ void InstallProgramSeams() {
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
     if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
+    if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);

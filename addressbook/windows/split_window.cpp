@@ -216,6 +216,13 @@ void CCrvSplitWnd::AddRightTab(int which, int index)
         index, TabLabel(tab.label, tab.fallback), tab.pageId);
 }
 
+namespace {
+PaneMaker splitHotlistMaker;
+}
+
+void SetSplitHotlistMaker(PaneMaker maker) { splitHotlistMaker = std::move(maker); }
+const PaneMaker& SplitHotlistMaker() { return splitHotlistMaker; }
+
 void CCrvSplitWnd::FinishCreation()
 {
     if (finished_) return;
@@ -232,8 +239,9 @@ QWidget* CCrvSplitWnd::MakeTopView(int kind)
     if (kind == kSplitTopAddressBook)
         return documents_.Create(host_, {[] { return new CClientDoc; }, [] { return new CClientView; }},
                                  kSplitAddressBookViewId);
-    // The Hotlist window is not built yet: its place shows the notice.
-    return CreatePaneOrNotice(documents_, host_, {}, kSplitHotlistViewId);
+    // The Hotlist lives in a library above this one, which hands in its maker;
+    // until it does its place shows the notice.
+    return CreatePaneOrNotice(documents_, host_, SplitHotlistMaker(), kSplitHotlistViewId);
 }
 
 void CCrvSplitWnd::ShowTopPane(int kind)

@@ -70,6 +70,11 @@ class CCrvSplitterWnd : public CSplitterWnd {
     explicit CCrvSplitterWnd(QWidget* parent = nullptr);
 };
 
+// The document and view of the Hotlist in the upper pane, filled at start-up by
+// the Hotlist's library (shell's InstallProgramSeams); empty: a notice.
+void SetSplitHotlistMaker(PaneMaker maker);
+const PaneMaker& SplitHotlistMaker();
+
 // The upper pane: hosts the Address Book view and the Hotlist view, one of them
 // hidden, both filling it.
 class CCrvSplitView : public CView {

@@ -117,6 +117,18 @@ TEST(DayArithmetic, DaysInMonthFollowsTheGregorianLeapRule) {
   for (const auto& c : cases) EXPECT_EQ(DaysInMonth(c.month, c.year), c.days) << c.month << "/" << c.year;
 }
 
+// Regression: an annual 29 February was written as an invalid date in other years.
+TEST(DayArithmetic, AnnualDateInYearKeepsTheDayWhereTheYearHasIt) {
+  struct Case { CalendarDate date; int year; CalendarDate expected; };
+  const Case cases[] = {{{0, 2, 29}, 2025, {2025, 2, 28}}, {{2000, 2, 29}, 2028, {2028, 2, 29}},
+                        {{0, 2, 29}, 2100, {2100, 2, 28}}, {{1990, 12, 24}, 2025, {2025, 12, 24}},
+                        {{0, 1, 2}, 2026, {2026, 1, 2}}};
+  for (const auto& c : cases) {
+    const CalendarDate d = AnnualDateInYear(c.date, c.year);
+    EXPECT_EQ(CompareDates(d, c.expected), 0) << c.date.month << "/" << c.date.day << " in " << c.year;
+  }
+}
+
 struct MinuteCase {
   CalendarDate date;
   ClockTime time;

@@ -1,5 +1,6 @@
 // The core's tests run with a QApplication (offscreen): message boxes choose owner
-// windows and some helpers read the application's folders and locale.
+// windows and some helpers read the application's folders and locale. Files open
+// with the desktop layer's fixture programs.
 //
 // Started with CRV_READ_SETTING="sub-key|value name", the executable is instead a
 // second process of the program that prints that 32-bit setting of the user scope
@@ -8,6 +9,7 @@
 #include "core/file_paths.h"
 #include "core/registry_access.h"
 #include "core/text_store.h"
+#include "platform/desktop/tests/recording_handler.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,6 +30,7 @@ int PrintSetting(const QByteArray& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseDesktopFixture(CRV_DESKTOP_FIXTURE_DIR);
   QApplication application(argc, argv);
   const QByteArray request = qgetenv("CRV_READ_SETTING");
   if (!request.isEmpty()) return PrintSetting(request);

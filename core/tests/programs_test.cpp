@@ -1,4 +1,5 @@
 #include "core/programs.h"
+#include "platform/desktop/tests/recording_handler.h"
 
 #include "core/file_paths.h"
 #include "platform/registry/registry.h"
@@ -189,6 +190,20 @@ TEST_F(ProgramsTest, OpenDocumentFileTriesTheLauncherFirst) {
     }
   }
   EXPECT_FALSE(OpenDocumentFile(""));
+}
+
+// Fault guarded: files and addresses opened through QDesktopServices, which
+// answered false on a machine without xdg-utils and on the offscreen platform.
+TEST(DesktopPrograms, FilesAndAddressesOpenWithTheDesktopsProgram) {
+  RecordingHandler recorder;
+  const std::string file = recorder.MakeFile("minutes of 3 May.crvsample").string();
+  EXPECT_TRUE(OpenWithShell(file.c_str()));
+  EXPECT_EQ(recorder.Arguments(), std::vector<std::string>{file});
+  recorder.Forget();
+  EXPECT_TRUE(OpenDocumentFile(file.c_str()));
+  EXPECT_EQ(recorder.Arguments(), std::vector<std::string>{file});
+  const std::string missing = (recorder.folder() / "gone.crvsample").string();
+  EXPECT_FALSE(OpenWithShell(missing.c_str()));
 }
 
 TEST(CommandLines, ExtractProgramPathFindsTheProgramPart) {

@@ -65,6 +65,7 @@ const WiredSeam kWiredSeams[] = {
     {"main timer's smart tips (framework)", [] { return bool(GetMainTimerSeams().showNextSmartTip); }},
     {"main timer's focused list binding (framework)",
      [] { return bool(GetMainTimerSeams().bindFocusedListWindow); }},
+    {"main timer's alarm check (tasks)", [] { return bool(GetMainTimerSeams().runAlarmCheck); }},
     {"frame tips, data-window activation and the active view (framework)",
      [] {
        const FrameworkSeams& f = GetFrameworkSeams();
@@ -168,6 +169,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetFolderWindowSeams(FolderWindowSeams{});
   GetMainTimerSeams().showNextSmartTip = nullptr;
   GetMainTimerSeams().bindFocusedListWindow = nullptr;
+  GetMainTimerSeams().runAlarmCheck = nullptr;
   GetFrameworkSeams().showFrameTip = nullptr;
   GetFrameworkSeams().showTip = nullptr;
   GetFrameworkSeams().formatBarCommand = nullptr;

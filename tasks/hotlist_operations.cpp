@@ -1,0 +1,489 @@
+#include "tasks/hotlist_operations.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "addressbook/windows/history_notes.h"
+#include "core/error_report.h"
+#include "addressbook/list/open_files.h"
+#include "data/entry_record.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "framework/list_window.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "tasks/hotlist_dialogs.h"
+#include "tasks/hotlist_rows.h"
+#include "tasks/hotlist_upkeep.h"
+#include "tasks/hotlist_window.h"
+#include "tasks/task_buffer.h"
+#include "tasks/task_dialog.h"
+
+namespace {
+
+constexpr int kAppendFailed = 32774;
+constexpr int kStatusGone = 43;
+constexpr int kStatusGoneToo = 82;
+constexpr int kStatusLocked = 84;
+constexpr int kStatusLockedToo = 85;
+// Change kinds of an entry for its tasks and appointments.
+constexpr std::uint32_t kTaskChanged = 0x10000;
+constexpr std::uint32_t kTaskDeleted = 0x20000;
+constexpr std::uint32_t kAppointmentChanged = 0x80000;
+constexpr std::uint32_t kAppointmentDeleted = 0x100000;
+constexpr std::uint16_t kShareGroupNone = 0;
+
+// The user's task options (the rights word at 998): flag 8 deletes a reminder's
+// field value with its task.
+constexpr int kTaskOptionsWord = 2;
+constexpr int kDeleteReminderValueOption = 8;
+constexpr std::uint8_t kAnnualDateAttribute = 1;
+
+TaskCodeAsker codeAsker = nullptr;
+DeleteScopeAsker scopeAsker = nullptr;
+
+bool Locked(int status) { return status == kStatusLocked || status == kStatusLockedToo; }
+bool Gone(int status) { return status == kStatusGone || status == kStatusGoneToo; }
+
+int ReadTask(std::int32_t position, int lock)
+{
+    std::memset(&TaskBuffer, 0, sizeof TaskBuffer);
+    std::memcpy(&TaskBuffer, &position, sizeof position);
+    std::uint32_t length = kTaskRecordSize;
+    char key[64] = {};
+    return GetRecordDirect(kTaskFile, &TaskBuffer, &length, key, 0, lock, MainFileTable());
+}
+
+int ReadAppointment(std::int32_t position, int lock)
+{
+    std::memset(&AppointmentBuffer, 0, sizeof AppointmentBuffer);
+    std::memcpy(&AppointmentBuffer, &position, sizeof position);
+    std::uint32_t length = kAppointmentRecordSize;
+    char key[64] = {};
+    return GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
+}
+
+int WriteTask()
+{
+    std::uint32_t length = TaskStoredLength(TaskBuffer);
+    char key[64] = {};
+    return UpdateRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+}
+
+int WriteAppointment()
+{
+    std::uint32_t length = kAppointmentFilePart;
+    char key[64] = {};
+    return UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
+}
+
+void UnlockAll(DataFileNumber file)
+{
+    std::uint32_t none = 0;
+    std::uint32_t length = sizeof none;
+    UnlockRecord(file, &none, &length, rm::kUnlockAll, MainFileTable());
+}
+
+std::int32_t TaskPosition()
+{
+    std::int32_t position = 0;
+    std::uint32_t length = sizeof position;
+    char key[64] = {};
+    GetRecordPosition(kTaskFile, &position, &length, key, 0, MainFileTable());
+    return position;
+}
+
+// A shared or repeating appointment is written with its copies and series, which
+// come with the sharing of appointments.
+bool SharedOrRepeating(const AppointmentRecord& appointment)
+{
+    return appointment.shareGroup != kShareGroupNone ||
+           AppointmentWord(appointment, kAppointmentRecurrenceIdOffset) != 0;
+}
+
+// The rows a run works on: the marked ones, else the current one.
+std::vector<ItemNode*> RowsToWork(ListWindowData* window)
+{
+    std::vector<ItemNode*> rows;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (node->flags & kItemMarked) rows.push_back(node);
+    if (rows.empty() && window && window->current) rows.push_back(window->current);
+    return rows;
+}
+
+void Resort()
+{
+    SetItemListSorted(0);
+    SortItemList(&CompareHotlistItems);
+}
+
+// Borrows the list window's list for a run over its rows.
+class ListRun {
+ public:
+    explicit ListRun(HWND list) : list_(list)
+    {
+        ok = PushItemList() != 0;
+        if (!ok) {
+            ReportError(32772, 0, 2);
+            return;
+        }
+        window = LoadListWindowList(list);
+        ok = window != nullptr;
+    }
+    ~ListRun()
+    {
+        if (window) {
+            StoreListWindowList(list_);
+            UpdateListWindow(list_, window->current, true, true);
+        }
+        if (ok || window) {
+            if (!PopItemList()) ReportError(32773, 0, 1);
+        }
+        UpdateHotlistTitle(1);
+    }
+    ListRun(const ListRun&) = delete;
+    ListRun& operator=(const ListRun&) = delete;
+
+    bool ok = false;
+    ListWindowData* window = nullptr;
+
+ private:
+    HWND list_;
+};
+
+void DeleteRow(ListWindowData* window, ItemNode* node)
+{
+    if (window->current == node) window->current = node->next ? node->next : node->previous;
+    if (window->topNode == node) window->topNode = nullptr;
+    DeleteItem(node);
+}
+
+// Puts the row for TaskBuffer in the old one's place as the current row.
+bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position)
+{
+    EntryDisplayNames names;
+    if (TaskBuffer.entry.IDentification[0]) {
+        const HotlistItem* item = HotlistRow(old);
+        names.name = old->name;
+        names.company = item->companyLine;
+        names.phone = item->phoneLine;
+    }
+    const std::uint8_t flags = old->flags;
+    DeleteRow(window, old);
+    ItemNode* node = AppendHotlistRow(names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
+    if (!node) {
+        ReportError(kAppendFailed, 0, 2);
+        return false;
+    }
+    node->flags = flags;
+    window->current = node;
+    return true;
+}
+
+}  // namespace
+
+int DeleteReminderFieldValue(const HotlistItem& row)
+{
+    OpenFiles files{kFieldValueFile, kDefinitionFile};
+    if (!files.ok) return -1;
+    static DefinitionRecord definition;
+    char key[80] = {};
+    const std::uint16_t kind = kFieldDefinition;
+    std::memcpy(key, &kind, 2);
+    std::memcpy(key + 2, &row.fieldNumber, 2);
+    std::uint32_t length = kDefinitionRecordSize;
+    const bool annual = GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 0, kNoLock,
+                                  MainFileTable()) == 0 &&
+                        (definition.valueFormat & 0xFF) == kAnnualDateAttribute;
+    static FieldValueRecord value;
+    std::memset(key, 0, sizeof key);
+    std::memcpy(key, row.entryId, sizeof row.entryId);
+    std::memcpy(key + 24, &row.contactNumber, 2);
+    std::memcpy(key + 26, &row.fieldNumber, 2);
+    length = kFieldValueRecordSize;
+    if (GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kLockNoWait, MainFileTable()) != 0)
+        return -1;
+    // An annual value keeps the year it was entered with: its month and day
+    // decide, as they decided that the reminder fell on the row's date.
+    const CalendarDate stored = value.dateMemory;
+    const bool same = stored.day != 255 &&
+                      (annual ? CompareDates(AnnualDateInYear(stored, row.date.year), row.date) == 0
+                              : CompareDates(stored, row.date) == 0);
+    int result = -1;
+    if (same) {
+        length = kFieldValueRecordSize;
+        result = DeleteRecord(kFieldValueFile, &value, &length, key, 0, MainFileTable());
+        if (result == 0) TouchEntryRecord(256, row.entryId, row.contactNumber, 0);
+    }
+    UnlockAll(kFieldValueFile);
+    return result;
+}
+
+int OpenHotlistItem(HWND host, HWND list, ItemNode** current)
+{
+    if (!current || !*current) return 0;
+    const HotlistItem* item = HotlistRow(*current);
+    if (item && IsAppointmentRow(*item)) {
+        // The appointment screen comes with the calendar.
+        ShowInfoMessage(kAppointmentWaitsText);
+        return 0;
+    }
+    return EditHotlistTask(host, list, current);
+}
+
+int EditHotlistTask(HWND host, HWND list, ItemNode**)
+{
+    int result = -1;
+    std::int32_t position = 0;
+    bool completedNow = false;
+    {
+        ListRun run(list);
+        if (!run.ok || !run.window->current) return 0;
+        ItemNode* row = run.window->current;
+        position = HotlistRow(row)->position;
+        const int status = ReadTask(position, kLockNoWait);
+        if (Gone(status)) {
+            ShowInfoMessage(kRecordGoneMessage);
+            DeleteRow(run.window, row);
+            return 0;
+        }
+        if (status != 0) {
+            ShowInfoMessage(kRecordUnreadableMessage);
+            return 0;
+        }
+        const bool wasCompleted = TaskBuffer.taskFlag != 0;
+        if (RunTaskDialog(host, kTaskDialogEdit, false, false, false) == 1) {
+            WriteTask();
+            if (!RebuildTaskRow(run.window, row, position)) result = 0;
+            Resort();
+            completedNow = !wasCompleted && TaskBuffer.taskFlag != 0;
+        }
+        UnlockAll(kTaskFile);
+    }
+    if (completedNow) {
+        bool stop = false;
+        AskScheduleFollowUpTask(host, HWND(), HWND(), false, false, static_cast<std::uint32_t>(position), &stop);
+    }
+    return result;
+}
+
+int NewHotlistTask(HWND host, HWND list, ItemNode**, int event)
+{
+    InitTaskRecord(&TaskBuffer);
+    TaskBuffer.taskDateValue = GetTodayDate();
+    if (RunTaskDialog(host, event == kListEventDrop ? kTaskDialogNewForEntry : kTaskDialogNew, false, false, false) != 1)
+        return -1;
+    std::uint32_t length = TaskStoredLength(TaskBuffer);
+    char key[64] = {};
+    if (InsertRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable()) != 0) return -1;
+    const std::int32_t position = TaskPosition();
+    ListRun run(list);
+    if (!run.ok) return -1;
+    EntryDisplayNames names;
+    GetEntryDisplayNamesKeepingPlace(TaskBuffer.entry, &names);
+    ItemNode* node = AppendHotlistRow(names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
+    if (!node) ReportError(kAppendFailed, 0, 2);
+    else run.window->current = node;
+    Resort();
+    return -1;
+}
+
+int DeleteHotlistItems(HWND list, ItemNode**)
+{
+    const int scope = AskDeleteScope(GetParent(list));
+    if (scope == 0) return -1;
+    const bool deleteRecords = scope == 2;
+    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    {
+        ListRun run(list);
+        if (!run.ok) return -1;
+        for (ItemNode* node : RowsToWork(run.window)) {
+            HotlistItem* item = HotlistRow(node);
+            if (!item) continue;
+            if (deleteRecords) {
+                if (IsAppointmentRow(*item)) {
+                    const int status = ReadAppointment(item->position, kLockNoWait);
+                    if (Locked(status)) break;
+                    if (status == 0) {
+                        if (SharedOrRepeating(AppointmentBuffer)) {
+                            ShowInfoMessage(kSharedAppointmentText);
+                            break;
+                        }
+                        TouchEntryRecord(kAppointmentDeleted, AppointmentBuffer.entry.IDentification,
+                                         AppointmentBuffer.entry.Contact_Number, 0);
+                        std::uint32_t length = kAppointmentRecordSize;
+                        char key[64] = {};
+                        DeleteRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
+                    }
+                } else {
+                    const int status = ReadTask(item->position, kLockNoWait);
+                    if (Locked(status)) break;
+                    if (status == 0) {
+                        if (TaskHasEntry(TaskBuffer))
+                            TouchEntryRecord(kTaskDeleted, TaskBuffer.entry.IDentification,
+                                             TaskBuffer.entry.Contact_Number, 0);
+                        std::uint32_t length = kTaskRecordSize;
+                        char key[64] = {};
+                        DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+                        if (item->kind == kHotlistReminderKind && deleteFieldValues)
+                            DeleteReminderFieldValue(*item);
+                    }
+                }
+            }
+            DeleteRow(run.window, node);
+        }
+        ApplyHotlistItemStates(&run.window->current);
+        UnlockAll(kFieldValueFile);
+        UnlockAll(kTaskFile);
+        UnlockAll(kAppointmentFile);
+    }
+    return -1;
+}
+
+int RemoveMarkedHotlistRows(HWND list)
+{
+    ListRun run(list);
+    if (!run.ok || !HasMarkedItems()) return -1;
+    for (ItemNode* node = GetFirstItem(); node;) {
+        ItemNode* next = node->next;
+        if (node->flags & kItemMarked) DeleteRow(run.window, node);
+        node = next;
+    }
+    Resort();
+    return -1;
+}
+
+int CompleteHotlistItems(HWND list)
+{
+    bool stop = false;
+    std::vector<std::int32_t> followUps;
+    bool several = false;
+    {
+        ListRun run(list);
+        if (!run.ok) return -1;
+        std::vector<ItemNode*> rows = RowsToWork(run.window);
+        several = rows.size() > 1;
+        for (ItemNode* node : rows) {
+            HotlistItem* item = HotlistRow(node);
+            if (!item || item->completed) continue;
+            const bool appointment = IsAppointmentRow(*item);
+            const int status = appointment ? ReadAppointment(item->position, kLockNoWait)
+                                           : ReadTask(item->position, kLockNoWait);
+            if (Locked(status)) break;
+            if (Gone(status)) {
+                ShowInfoMessage(kRecordGoneMessage);
+                DeleteRow(run.window, node);
+                continue;
+            }
+            if (status != 0) {
+                // The row is not marked done for a record that was not written.
+                ShowInfoMessage(kRecordUnreadableMessage);
+                continue;
+            }
+            if (appointment) {
+                if (SharedOrRepeating(AppointmentBuffer)) {
+                    ShowInfoMessage(kSharedAppointmentText);
+                    UnlockAll(kAppointmentFile);
+                    break;
+                }
+                TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
+                                 AppointmentBuffer.entry.Contact_Number, 0);
+                if (!AppointmentWord(AppointmentBuffer, kAppointmentCompletedOffset)) {
+                    AppointmentBuffer.alarmFlag = 0;
+                    item->alarm = 0;
+                    AddHistoryNote(kHistoryAppointment, item->text, item->entryId, item->contactNumber, "",
+                                   item->date, item->time, 0, nullptr);
+                }
+                SetAppointmentWord(AppointmentBuffer, kAppointmentCompletedOffset, 1);
+                WriteAppointment();
+                UnlockAll(kAppointmentFile);
+            } else {
+                if (TaskHasEntry(TaskBuffer))
+                    TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+                const bool newlyCompleted = TaskBuffer.taskFlag == 0;
+                if (newlyCompleted) {
+                    TaskBuffer.alarmFlag = 0;
+                    item->alarm = 0;
+                    AddHistoryNote(kHistoryTask, TaskBuffer.text, TaskBuffer.entry.IDentification,
+                                   TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue,
+                                   TaskBuffer.taskTimeValue, 0, nullptr);
+                }
+                TaskBuffer.taskFlag = 1;
+                WriteTask();
+                UnlockAll(kTaskFile);
+                if (newlyCompleted) followUps.push_back(item->position);
+            }
+            item->completed = 1;
+        }
+        Resort();
+    }
+    // The follow-up questions come once the rows are in step; Cancel ends them.
+    for (std::int32_t position : followUps)
+        AskScheduleFollowUpTask(GetParent(list), HWND(), HWND(), false, several, static_cast<std::uint32_t>(position),
+                                &stop);
+    return -1;
+}
+
+int ChangeHotlistItemCode(HWND list, HWND frame)
+{
+    std::string code;
+    if (AskTaskCode(frame, &code) != 1) return -1;
+    char newCode[4] = {};
+    std::strncpy(newCode, code.c_str(), 3);
+    ListRun run(list);
+    if (!run.ok) return -1;
+    for (ItemNode* node : RowsToWork(run.window)) {
+        HotlistItem* item = HotlistRow(node);
+        if (!item || std::strncmp(item->code, newCode, sizeof newCode) == 0) continue;
+        const bool appointment = IsAppointmentRow(*item);
+        const int status =
+            appointment ? ReadAppointment(item->position, kLockNoWait) : ReadTask(item->position, kLockNoWait);
+        if (Locked(status)) break;
+        if (Gone(status)) {
+            ShowInfoMessage(kRecordGoneMessage);
+            DeleteRow(run.window, node);
+            continue;
+        }
+        if (status != 0) {
+            ShowInfoMessage(kRecordUnreadableMessage);
+            continue;
+        }
+        if (appointment) {
+            if (SharedOrRepeating(AppointmentBuffer)) {
+                ShowInfoMessage(kSharedAppointmentText);
+                UnlockAll(kAppointmentFile);
+                break;
+            }
+            TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
+                             AppointmentBuffer.entry.Contact_Number, 0);
+            std::memcpy(AppointmentBuffer.code, newCode, sizeof newCode);
+            WriteAppointment();
+            UnlockAll(kAppointmentFile);
+        } else {
+            if (TaskHasEntry(TaskBuffer))
+                TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+            std::memcpy(TaskBuffer.code, newCode, sizeof newCode);
+            WriteTask();
+            UnlockAll(kTaskFile);
+        }
+        std::memcpy(item->code, newCode, sizeof newCode);
+    }
+    Resort();
+    return -1;
+}
+
+void SetTaskCodeAsker(TaskCodeAsker asker) { codeAsker = asker; }
+void SetDeleteScopeAsker(DeleteScopeAsker asker) { scopeAsker = asker; }
+
+int AskTaskCode(HWND owner, std::string* code)
+{
+    const int result = codeAsker ? codeAsker(owner, code) : RunTaskCodeScreen(owner, code);
+    for (char& c : *code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (code->size() > 3) code->resize(3);
+    return result;
+}
+
+int AskDeleteScope(HWND owner) { return scopeAsker ? scopeAsker(owner) : RunDeleteScopeScreen(owner); }

@@ -1,0 +1,52 @@
+#pragma once
+// What the Hotlist's list events and commands do to its rows: open a row's task,
+// add a task, delete the records of marked rows, remove rows from the list,
+// complete tasks and appointments and give them a new code. Each re-reads the
+// row's record by position with a lock; a record another user holds locked ends
+// a run over several rows at that row, and every operation releases its locks.
+
+#include <string>
+
+#include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
+
+// Texts and messages of the row operations.
+inline constexpr int kRecordGoneMessage = 33519;      // the row's record no longer exists
+inline constexpr int kRecordUnreadableMessage = 33520; // it could not be read: the row stays
+inline constexpr int kAppointmentWaitsText = 33521;    // appointment rows open with the calendar
+inline constexpr int kSharedAppointmentText = 33522;   // shared or repeating appointments wait
+
+// Event 16 outside the completed column.
+int OpenHotlistItem(HWND host, HWND list, ItemNode** current);
+// -1 done, 0 when the record was gone or the new row could not be added.
+int EditHotlistTask(HWND host, HWND list, ItemNode** current);
+// Events 2 and 64 (a dropped entry): a new task; -1.
+int NewHotlistTask(HWND host, HWND list, ItemNode** current, int event);
+// Event 4: the delete-scope question, then the marked rows leave the list, with
+// their records when the user chose so.
+int DeleteHotlistItems(HWND list, ItemNode** current);
+// Command 10185: the marked rows leave the list; the records stay.
+int RemoveMarkedHotlistRows(HWND list);
+// Command 10151 and event 16 in the completed column.
+int CompleteHotlistItems(HWND list);
+// Command 10150.
+int ChangeHotlistItemCode(HWND list, HWND frame);
+
+// Deletes the field value a reminder row was made from when it still holds the
+// row's day (for an annual field its month and day in the row's year). 0 when
+// deleted.
+struct HotlistItem;
+int DeleteReminderFieldValue(const HotlistItem& row);
+
+// The code screen (167): 1 OK with the code (at most three characters, upper
+// case). Tests put their own answer here; null runs the screen.
+using TaskCodeAsker = int (*)(HWND owner, std::string* code);
+void SetTaskCodeAsker(TaskCodeAsker asker);
+int AskTaskCode(HWND owner, std::string* code);
+
+// The delete-scope screen (291): 0 cancelled, 1 only remove the rows, 2 also
+// delete the records. The entry task list asks it too. Tests put their own answer
+// here.
+using DeleteScopeAsker = int (*)(HWND owner);
+void SetDeleteScopeAsker(DeleteScopeAsker asker);
+int AskDeleteScope(HWND owner);

@@ -1,0 +1,230 @@
+#pragma once
+// A folder with the users ANN and BOB, three Address Book entries and a host
+// whose list is the Hotlist's (window-table slot 6). Today is Sunday 9 March 2025
+// (UTC).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/file_paths.h"
+#include "core/text_store.h"
+#include "data/entry_record.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/task_records.h"
+#include "data/tests/records_fixture.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/tests/loader_fixture.h"
+#include "framework/window_table.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "platform/ui/dialog_builder.h"
+#include "tasks/hotlist_range.h"
+#include "tasks/hotlist_rows.h"
+#include "tasks/hotlist_window.h"
+
+namespace hotlist_test {
+
+// Sunday 9 March 2025, 12:00 UTC.
+inline constexpr int64_t kSundayNoon = 1741521600000;
+
+class HotlistTest : public records_test::RecordsTest {
+ protected:
+    void SetUp() override
+    {
+        RecordsTest::SetUp();
+        if (HasFatalFailure()) return;
+        CloseTextStore();
+        for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
+            std::error_code copyError;
+            std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
+                                       std::filesystem::copy_options::overwrite_existing, copyError);
+            ASSERT_FALSE(copyError) << file << ": " << copyError.message();
+        }
+        ASSERT_EQ(OpenTextStore(), 0);
+        setenv("TZ", "UTC", 1);
+        tzset();
+        // The clock moves a millisecond a read, so that time stamps (which wait for
+        // the next 64 ms) come.
+        SetClockSource([now = kSundayNoon]() mutable { return now++; });
+        ResetFrameworkSeams();
+        SecurityOn = 0;
+        ASSERT_TRUE(RegisterListWindowClasses());
+        WNDCLASS host;
+        host.lpszClassName = "TestHotlistHost";
+        host.lpfnWndProc = &PlainHostProc;
+        RegisterClass(host);
+        ClearWindowTable();
+        ResetItemList();
+        AddUser("ANN");
+        AddUser("BOB");
+        std::strcpy(CurrentUserId, "ANN");
+        for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
+        AddEntry("ACME", "Acme Ltd");
+        AddEntry("BETA", "Beta plc");
+        AddEntry("GAMMA", "Gamma Inc");
+        top_ = new QWidget;
+        top_->resize(1000, 400);
+        view_ = CreateWindowEx(0, "TestHotlistHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 900, 300, HWND(top_), 1);
+        list_ = CreateHotlistList(view_);
+        ASSERT_TRUE(list_);
+        SetWindowTableSlot(kKindHotlist, view_);
+        HotlistFirstBuild() = true;
+        HotlistSynchronousStart() = false;
+    }
+    void TearDown() override
+    {
+        EndHotlistLoader(nullptr);
+        SetHotlistRangeDialogRunner(nullptr);
+        ClearWindowTable();
+        delete top_;
+        ResetItemList();
+        for (DataFileNumber file : kFiles) CloseDataFile(file, Main());
+        std::strcpy(CurrentUserId, "MASTER");
+        SetClockSource({});
+        ResetFrameworkSeams();
+        RecordsTest::TearDown();
+    }
+
+    void AddUser(const char* name)
+    {
+        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
+        UserFileRecord user = UserRecordBuffer;
+        CopyTextField(user.user.name, sizeof user.user.name, name);
+        char key[256] = {};
+        uint32_t length = kUserFileRecordSize;
+        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+        CloseDataFile(kUsersFile, Main());
+    }
+    void AddEntry(const char* id, const char* name)
+    {
+        static EntryRecord entry;
+        InitEntryRecord(&entry);
+        entry.key = MakeEntryKey(id, 0);
+        entry.RecType[0] = '1';
+        entry.nameKind[0] = 'C';
+        CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+        CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+        uint32_t length = kEntryRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+    }
+    // A task of `owner`; its record position.
+    int32_t AddTask(const char* owner, const char* text, CalendarDate date, int completed = 0, const char* entry = "",
+                    uint16_t kind = 0)
+    {
+        static TaskRecord task;
+        InitTaskRecord(&task);
+        CopyTextField(task.owner, sizeof task.owner, owner);
+        CopyTextField(task.text, sizeof task.text, text);
+        CopyTextField(task.entry.IDentification, sizeof task.entry.IDentification, entry);
+        task.taskDateValue = date;
+        task.taskFlag = static_cast<uint16_t>(completed);
+        task.word54 = kind;
+        uint32_t length = static_cast<uint32_t>(std::strlen(task.text)) + 269;
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
+        int32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
+        return position;
+    }
+    // A field definition marked for the Hotlist, and values of it.
+    void AddReminderField(uint16_t number, const char* name, bool annual)
+    {
+        static DefinitionRecord definition;
+        InitDefinitionRecord(&definition);
+        definition.kind = kFieldDefinition;
+        definition.fieldNumber = number;
+        definition.valueFormat = static_cast<uint16_t>((1 << 8) | (annual ? 1 : 0));
+        definition.role = 1;
+        CopyTextField(definition.name, sizeof definition.name, name);
+        uint32_t length = kDefinitionRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kDefinitionFile, &definition, &length, key, 0, Main()), 0);
+    }
+    void AddDateValue(const char* entry, uint16_t field, CalendarDate date)
+    {
+        static FieldValueRecord value;
+        InitFieldValueRecord(kDateFieldValue, &value);
+        value.entry = MakeEntryKey(entry, 0);
+        value.fieldNumber = field;
+        value.dateMemory = date;
+        value.dateValue = PackStoredDate(date);
+        uint32_t length = kFieldValueFilePart;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+    }
+    // Builds the range to the end through the idle step.
+    void Build(int command)
+    {
+        RunHotlistRangeCommand(list_, command);
+        for (int guard = 0; guard < 10000 && FreeHotlistLoader(1); ++guard) {
+        }
+    }
+    void BuildCustom(CalendarDate from, CalendarDate to, int includeOverdue = 0)
+    {
+        static HotlistRange wanted;
+        wanted = CurrentHotlistRange();
+        wanted.from = from;
+        wanted.to = to;
+        wanted.includeOverdue = includeOverdue;
+        HotlistFirstBuild() = false;
+        SetHotlistRangeDialogRunner([](HWND, HotlistRange* range) {
+            *range = wanted;
+            range->kind = kRangeCustom;
+            return 1;
+        });
+        Build(kBuildHotlistCommand);
+    }
+    // The rows as "date text" in list order.
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadListWindowList(list_);
+        SortItemList(&CompareHotlistItems);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+            const HotlistItem* item = HotlistRow(node);
+            char text[64];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d ", item->date.year, item->date.month, item->date.day);
+            rows.push_back(text + std::string(item->text));
+        }
+        PopItemList();
+        return rows;
+    }
+    // Reminder tasks stored in the task file.
+    int StoredReminders()
+    {
+        static TaskRecord task;
+        char key[256] = {};
+        uint32_t length = kTaskRecordSize;
+        int count = 0;
+        for (int status = GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kNoLock, Main()); status == 0;
+             status = GetRecord(rm::kGetNext, kTaskFile, &task, &length, key, 0, kNoLock, Main())) {
+            if (task.word54 == kHotlistReminderKind) ++count;
+            length = kTaskRecordSize;
+        }
+        return count;
+    }
+
+    static constexpr DataFileNumber kFiles[] = {kEntryFile, kFieldValueFile, kTaskFile, kAppointmentFile,
+                                                kDefinitionFile};
+    QWidget* top_ = nullptr;
+    HWND view_;
+    HWND list_;
+};
+
+}  // namespace hotlist_test

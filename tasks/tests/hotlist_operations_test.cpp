@@ -1,0 +1,192 @@
+// Keeping the open Hotlist in step with tasks written elsewhere, and the row
+// operations: complete, change the code, delete.
+
+#include "tasks/tests/hotlist_fixture.h"
+
+#include <algorithm>
+
+#include "data/record_context.h"
+#include "tasks/hotlist_operations.h"
+#include "tasks/hotlist_upkeep.h"
+
+namespace hotlist_test {
+namespace {
+
+class HotlistRowsTest : public HotlistTest {
+ protected:
+    void SetUp() override
+    {
+        HotlistTest::SetUp();
+        if (HasFatalFailure()) return;
+        first_ = AddTask("ANN", "first", {2025, 3, 3}, 0, "ACME");
+        second_ = AddTask("ANN", "second", {2025, 3, 4}, 0, "BETA");
+        third_ = AddTask("ANN", "third", {2025, 3, 5});
+        Build(kFirstRangeCommand + kRangeThisWeek);
+        ASSERT_EQ(Rows().size(), 3u);
+    }
+    void TearDown() override
+    {
+        SetTaskCodeAsker(nullptr);
+        SetDeleteScopeAsker(nullptr);
+        HotlistTest::TearDown();
+    }
+    void MarkAll()
+    {
+        PushItemList();
+        LoadListWindowList(list_);
+        MarkAllItems();
+        StoreListWindowList(list_);
+        PopItemList();
+    }
+    static TaskRecord Stored(int32_t position)
+    {
+        static TaskRecord task;
+        std::memset(&task, 0, sizeof task);
+        std::memcpy(&task, &position, sizeof position);
+        uint32_t length = kTaskRecordSize;
+        char key[256] = {};
+        EXPECT_EQ(GetRecordDirect(kTaskFile, &task, &length, key, 0, kNoLock, MainFileTable()), 0);
+        return task;
+    }
+    // The rows' "text completed code".
+    std::vector<std::string> RowStates()
+    {
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadListWindowList(list_);
+        SortItemList(&CompareHotlistItems);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+            const HotlistItem* item = HotlistRow(node);
+            rows.push_back(std::string(item->text) + (item->completed ? " done" : " open") +
+                           (item->code[0] ? std::string(" ") + item->code : ""));
+        }
+        PopItemList();
+        return rows;
+    }
+
+    int32_t first_ = 0, second_ = 0, third_ = 0;
+};
+
+TEST_F(HotlistRowsTest, UpdateHotlistTaskModes)
+{
+    const int32_t position = AddTask("ANN", "added elsewhere", {2025, 3, 6});
+    TaskBuffer = Stored(position);
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowIsListed, position), -1) << "not listed yet";
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowAdd, position), -1);
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowIsListed, position), 1);
+    EXPECT_EQ(RowStates().size(), 4u);
+    CopyTextField(TaskBuffer.text, sizeof TaskBuffer.text, "changed elsewhere");
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowRebuild, position), -1);
+    EXPECT_EQ(RowStates(),
+              (std::vector<std::string>{"first open", "second open", "third open", "changed elsewhere open"}));
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowRemove, position), -1);
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowIsListed, position), -1);
+    EXPECT_EQ(RowStates().size(), 3u);
+    ClearWindowTable();
+    EXPECT_EQ(UpdateHotlistTask(kHotlistRowIsListed, first_), -1) << "no Hotlist open";
+}
+
+TEST_F(HotlistRowsTest, RemovingADeletedEntrysRows)
+{
+    EXPECT_EQ(RemoveHotlistEntryItems("ACME", 0), -1);
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"second open", "third open"}));
+}
+
+TEST_F(HotlistRowsTest, CompletingMarkedRows)
+{
+    MarkAll();
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "second done", "third done"}));
+    EXPECT_EQ(Stored(first_).taskFlag, 1);
+    EXPECT_EQ(Stored(third_).taskFlag, 1);
+}
+
+TEST_F(HotlistRowsTest, ALockedRecordStopsACompletionRun)
+{
+    RecordContext other;
+    ASSERT_EQ(OpenDataFile(kTaskFile, 0, "", 0, other.Table(), 0), 0);
+    static TaskRecord held;
+    std::memcpy(&held, &second_, sizeof second_);
+    uint32_t length = kTaskRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordDirect(kTaskFile, &held, &length, key, 0, kLockNoWait, other.Table()), 0);
+    MarkAll();
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "second open", "third open"}));
+    EXPECT_EQ(Stored(third_).taskFlag, 0);
+    CloseDataFile(kTaskFile, other.Table());
+}
+
+// Regression: a row whose record was gone was marked done although nothing was written.
+TEST_F(HotlistRowsTest, ARowWhoseTaskIsGoneLeavesTheList)
+{
+    static TaskRecord task = Stored(second_);
+    uint32_t length = kTaskRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(DeleteRecord(kTaskFile, &task, &length, key, 0, MainFileTable()), 0);
+    MarkAll();
+    boxes_.clear();
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "third done"}));
+    const auto gone = std::count_if(boxes_.begin(), boxes_.end(), [](const MessageBoxRequest& box) {
+        return box.text.find("no longer exists") != std::string::npos;
+    });
+    EXPECT_EQ(gone, 1);
+}
+
+TEST_F(HotlistRowsTest, ChangingTheCodeOfTheCurrentRow)
+{
+    SetTaskCodeAsker([](HWND, std::string* code) {
+        *code = "fup";
+        return 1;
+    });
+    ChangeHotlistItemCode(list_, HWND());
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"first open FUP", "second open", "third open"}));
+    EXPECT_STREQ(Stored(first_).code, "FUP");
+}
+
+TEST_F(HotlistRowsTest, DeleteScopes)
+{
+    MarkAll();
+    SetDeleteScopeAsker([](HWND) { return 1; });
+    DeleteHotlistItems(list_, nullptr);
+    EXPECT_TRUE(RowStates().empty());
+    EXPECT_EQ(Stored(first_).taskFlag, 0) << "the first choice leaves the records";
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    MarkAll();
+    SetDeleteScopeAsker([](HWND) { return 2; });
+    DeleteHotlistItems(list_, nullptr);
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    EXPECT_TRUE(RowStates().empty()) << "the second choice deletes the records";
+}
+
+// Regression: the value of an annual field was compared by its full date, so it
+// was never deleted with its reminder.
+TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
+{
+    AddReminderField(7, "Birthday", true);
+    AddDateValue("ACME", 7, {1990, 3, 5});
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"2025-03-05 Birthday"}));
+    UserRecordBuffer.user.rights[2] = 8;
+    SetDeleteScopeAsker([](HWND) { return 2; });
+    PushItemList();
+    LoadListWindowList(list_);
+    MarkAllItems();
+    StoreListWindowList(list_);
+    PopItemList();
+    DeleteHotlistItems(list_, nullptr);
+    SetDeleteScopeAsker(nullptr);
+    UserRecordBuffer.user.rights[2] = 0;
+    static FieldValueRecord value;
+    char key[256] = {};
+    std::memcpy(key, "ACME", 4);
+    const uint16_t field = 7;
+    std::memcpy(key + 26, &field, 2);
+    uint32_t length = kFieldValueRecordSize;
+    EXPECT_NE(GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, MainFileTable()), 0);
+    EXPECT_EQ(StoredReminders(), 0);
+}
+
+}  // namespace
+}  // namespace hotlist_test
