@@ -1,6 +1,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "addressbook/entry/new_entry_keys.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/memory.h"
@@ -385,6 +386,8 @@ void HotlistRangeLoader::AddReminderTasks(CalendarDate valueDate)
     const unsigned othersRight = UserRights() & kSeesOthersRight;
     if (!CanAccessOwner(kCurrentGroupTable, CurrentUserId, entry.privateFlag, entry.owner, othersRight, SecurityOn))
         return;
+    // The administrator's Default Entry is a template: its dates remind no one.
+    if (IsReservedMasterClientId(value->entry.IDentification)) return;
     EntryDisplayNames names;
     GetEntryDisplayNames(Table(), value->entry, &names);
     for (const CalendarDate& day : dates) {

@@ -1,5 +1,6 @@
 #include "addressbook/entry/new_entry_keys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -7,6 +8,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/list/open_files.h"
 #include "core/busy_windows.h"
+#include "core/collation.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "data/change_log.h"
@@ -98,15 +100,34 @@ void FormatNewEntryId(char* out, const CalendarDate& today, uint16_t counter, ui
                   static_cast<unsigned long>(databaseNumber), letter);
 }
 
-const char* GetDefaultEntryId()
+namespace {
+
+// A user's Default Entry id into out (24 bytes): text 402 followed by the user id,
+// cut to the 23 characters an entry id holds.
+void FormatDefaultEntryId(const char* user, std::size_t userSize, char* out)
 {
     const char* prefix = GetText(kTextDefaultEntryPrefix);
-    char user[kOwnerFieldSize + 1] = {};
-    std::memcpy(user, CurrentUserId, kOwnerFieldSize);
-    std::snprintf(defaultEntryId, sizeof defaultEntryId, "%s%s", prefix ? prefix : "", user);
-    // An entry id holds at most 23 characters.
-    defaultEntryId[sizeof EntryKey{}.IDentification - 1] = '\0';
+    char name[kOwnerFieldSize + 1] = {};
+    std::memcpy(name, user, std::min(userSize, sizeof name - 1));
+    std::snprintf(out, sizeof EntryKey{}.IDentification, "%s%s", prefix ? prefix : "", name);
+}
+
+}  // namespace
+
+const char* GetDefaultEntryId()
+{
+    FormatDefaultEntryId(CurrentUserId, kOwnerFieldSize, defaultEntryId);
     return defaultEntryId;
+}
+
+bool IsReservedMasterClientId(const char* id)
+{
+    if (!id) return false;
+    char reserved[sizeof EntryKey{}.IDentification] = {};
+    FormatDefaultEntryId("MASTER", 6, reserved);
+    char given[sizeof EntryKey{}.IDentification] = {};
+    std::memcpy(given, id, strnlen(id, sizeof given - 1));
+    return CollateCompare(given, reserved) == 0;
 }
 
 int EntryIdExists(const char* id)

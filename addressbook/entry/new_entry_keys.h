@@ -55,6 +55,10 @@ int FindFreeNewId(uint16_t* counter, const CalendarDate& today, uint32_t databas
 // (a shared buffer).
 const char* GetDefaultEntryId();
 
+// Whether an entry id is the administrator's Default Entry (text 402 followed by
+// "MASTER", compared in collation order): a template, never listed as an entry.
+bool IsReservedMasterClientId(const char* id);
+
 // Whether an entry {id, 0} exists (key-only get equal on file 1, key 0).
 int EntryIdExists(const char* id);
 

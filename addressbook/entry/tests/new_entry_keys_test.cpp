@@ -1,3 +1,4 @@
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -151,6 +152,23 @@ TEST_F(NewEntryKeysTest, OpportunityIdsUseTheirOwnCounterAndLetter)
     EXPECT_EQ(Settings().folderWord62, 31);
     EXPECT_EQ(Settings().folderWord52, 5);
     CloseDataFile(kOpportunityFile, Main());
+}
+
+TEST_F(NewEntryKeysTest, OnlyTheAdministratorsDefaultEntryIsTheReservedOne)
+{
+    CopyTextField(CurrentUserId, sizeof CurrentUserId, "SMITH");
+    const std::string own = GetDefaultEntryId();
+    CopyTextField(CurrentUserId, sizeof CurrentUserId, "MASTER");
+    const std::string master = GetDefaultEntryId();
+    std::string lower = master;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const struct {
+        std::string id;
+        bool reserved;
+    } kCases[] = {
+        {master, true}, {lower, true}, {own, false}, {IdWithCounter(7), false}, {"", false},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(IsReservedMasterClientId(c.id.c_str()), c.reserved) << c.id;
 }
 
 TEST_F(NewEntryKeysTest, PrepareNewEntryPresetsFromTheDefaultEntry)
