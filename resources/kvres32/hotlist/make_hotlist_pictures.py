@@ -4,28 +4,17 @@ script: the completed check mark, the alarm bell and the nine activity icons.
 Magenta is the transparent colour. Run it again after changing a picture; the
 BMP files are kept in the tree."""
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import bmp_writer  # noqa: E402
 SIZE = 16
 MAGENTA = (255, 0, 255)
 
 
 def write_bmp(name, pixel):
-    row = (SIZE * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(SIZE - 1, -1, -1):
-        line = bytearray()
-        for x in range(SIZE):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        line += b"\0" * (row - SIZE * 3)
-        data += line
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(header + info + data)
-
+    bmp_writer.write_bmp(os.path.join(HERE, name), SIZE, SIZE, pixel)
 
 def check(x, y):
     # Two strokes: down from (2, 8) to (6, 12), up from (6, 12) to (13, 3).

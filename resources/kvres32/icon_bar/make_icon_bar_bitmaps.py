@@ -6,9 +6,11 @@ pressed and disabled), all on a magenta ground that the bar leaves out. Run it
 again after changing a picture; the files are kept in the tree."""
 import math
 import os
-import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import bmp_writer  # noqa: E402
 GROUND = (255, 0, 255)
 
 # (file stem, shape, colour) in the order of the bar's buttons.
@@ -59,20 +61,7 @@ def inside(shape, u, v):
 
 
 def write_bmp(name, width, height, pixel):
-    row = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(height - 1, -1, -1):
-        line = bytearray()
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            line += bytes((b, g, r))
-        line += b"\0" * (row - width * 3)
-        data += line
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(header + info + data)
-
+    bmp_writer.write_bmp(os.path.join(HERE, name), width, height, pixel)
 
 def picture(shape, colour, pixels):
     def pixel(x, y):
