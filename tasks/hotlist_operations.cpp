@@ -414,7 +414,7 @@ int CompleteHotlistItems(HWND list)
                 TaskBuffer.taskFlag = 1;
                 WriteTask();
                 UnlockAll(kTaskFile);
-                if (newlyCompleted) followUps.push_back(item->position);
+                if (newlyCompleted) followUps.push_back(std::int32_t{item->position});  // a copy: the row is packed
             }
             item->completed = 1;
         }
