@@ -53,11 +53,6 @@ struct BusyLoader {
 };
 HotlistRangeDialogRunner dialogRunner = nullptr;
 
-bool OwnedByUser(const char* owner)
-{
-    return strncasecmp(owner, CurrentUserId, kOwnerFieldSize) == 0;
-}
-
 void PutOwner(char* key) { std::strncpy(key, CurrentUserId, kOwnerFieldSize); }
 
 void PutDate(char* key, CalendarDate date)
@@ -214,7 +209,7 @@ void HotlistRangeLoader::StepTasks()
 {
     auto* task = static_cast<TaskRecord*>(RecordBuffer(kTaskFile));
     const bool overdue = pass_ == Pass::kOverdueTasks;
-    const bool accepted = taskStatus_ == 0 && OwnedByUser(task->owner) &&
+    const bool accepted = taskStatus_ == 0 && OwnedByCurrentUser(task->owner) &&
                           (overdue ? CompareDates(task->taskDateValue, range_.from) < 0 && task->taskFlag == 0
                                    : CompareDates(task->taskDateValue, range_.to) <= 0);
     if (!accepted) {
@@ -260,7 +255,7 @@ void HotlistRangeLoader::StepAppointments()
     } else {
         status = GetRecord(rm::kGetNext, kAppointmentFile, appointment, &length, appointmentKey_, 0, kNoLock, Table());
     }
-    if (status != 0 || !OwnedByUser(appointment->owner) || CompareDates(appointment->startDateValue, range_.to) > 0) {
+    if (status != 0 || !OwnedByCurrentUser(appointment->owner) || CompareDates(appointment->startDateValue, range_.to) > 0) {
         pass_ = Pass::kReminders;
         return;
     }
@@ -452,7 +447,7 @@ void HotlistRangeLoader::WriteMarker()
         const std::uint16_t kind = kHotlistMarkerKind;
         std::memcpy(key + 38, &kind, 2);
         if (GetRecord(rm::kGetGreaterOrEqual, kTaskFile, &marker, &length, key, 1, kNoLock, Table()) == 0 &&
-            OwnedByUser(marker.owner) && marker.word54 == kHotlistMarkerKind && !marker.entry.IDentification[0]) {
+            OwnedByCurrentUser(marker.owner) && marker.word54 == kHotlistMarkerKind && !marker.entry.IDentification[0]) {
             length = sizeof range_.markerPosition;
             GetRecordPosition(kTaskFile, &range_.markerPosition, &length, key, 1, Table());
         }

@@ -47,14 +47,27 @@ DeleteScopeAsker scopeAsker = nullptr;
 
 bool Locked(int status) { return status == kStatusLocked || status == kStatusLockedToo; }
 bool Gone(int status) { return status == kStatusGone || status == kStatusGoneToo; }
+// Not a record manager status: the record belongs to another user.
+constexpr int kStatusNotOwned = -2;
 
+void UnlockAll(DataFileNumber file)
+{
+    std::uint32_t none = 0;
+    std::uint32_t length = sizeof none;
+    UnlockRecord(file, &none, &length, rm::kUnlockAll, MainFileTable());
+}
+
+// A row's task or appointment read by position with the row's lock. A record the
+// logged-in user does not own is not read for him, whatever asked for it: the
+// Hotlist lists only his own, and an operation reached another way must not
+// change another user's.
 int ReadTask(std::int32_t position, int lock)
 {
     std::memset(&TaskBuffer, 0, sizeof TaskBuffer);
-    std::memcpy(&TaskBuffer, &position, sizeof position);
-    std::uint32_t length = kTaskRecordSize;
-    char key[64] = {};
-    return GetRecordDirect(kTaskFile, &TaskBuffer, &length, key, 0, lock, MainFileTable());
+    const int status = ReadTaskAt(static_cast<std::uint32_t>(position), lock);
+    if (status != 0 || OwnedByCurrentUser(TaskBuffer.owner)) return status;
+    UnlockAllTasks();
+    return kStatusNotOwned;
 }
 
 int ReadAppointment(std::int32_t position, int lock)
@@ -63,14 +76,10 @@ int ReadAppointment(std::int32_t position, int lock)
     std::memcpy(&AppointmentBuffer, &position, sizeof position);
     std::uint32_t length = kAppointmentRecordSize;
     char key[64] = {};
-    return GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
-}
-
-int WriteTask()
-{
-    std::uint32_t length = TaskStoredLength(TaskBuffer);
-    char key[64] = {};
-    return UpdateRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+    const int status = GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
+    if (status != 0 || OwnedByCurrentUser(AppointmentBuffer.owner)) return status;
+    UnlockAll(kAppointmentFile);
+    return kStatusNotOwned;
 }
 
 int WriteAppointment()
@@ -80,21 +89,6 @@ int WriteAppointment()
     return UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
 }
 
-void UnlockAll(DataFileNumber file)
-{
-    std::uint32_t none = 0;
-    std::uint32_t length = sizeof none;
-    UnlockRecord(file, &none, &length, rm::kUnlockAll, MainFileTable());
-}
-
-std::int32_t TaskPosition()
-{
-    std::int32_t position = 0;
-    std::uint32_t length = sizeof position;
-    char key[64] = {};
-    GetRecordPosition(kTaskFile, &position, &length, key, 0, MainFileTable());
-    return position;
-}
 
 // A shared or repeating appointment is written with its copies and series, which
 // come with the sharing of appointments.
@@ -256,12 +250,12 @@ int EditHotlistTask(HWND host, HWND list, ItemNode**)
         }
         const bool wasCompleted = TaskBuffer.taskFlag != 0;
         if (RunTaskDialog(host, kTaskDialogEdit, false, false, false) == 1) {
-            WriteTask();
+            UpdateTaskBuffer();
             if (!RebuildTaskRow(run.window, row, position)) result = 0;
             Resort();
             completedNow = !wasCompleted && TaskBuffer.taskFlag != 0;
         }
-        UnlockAll(kTaskFile);
+        UnlockAllTasks();
     }
     if (completedNow) {
         bool stop = false;
@@ -279,7 +273,9 @@ int NewHotlistTask(HWND host, HWND list, ItemNode**, int event)
     std::uint32_t length = TaskStoredLength(TaskBuffer);
     char key[64] = {};
     if (InsertRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable()) != 0) return -1;
-    const std::int32_t position = TaskPosition();
+    std::uint32_t stored = 0;
+    CurrentTaskPosition(&stored);
+    const std::int32_t position = static_cast<std::int32_t>(stored);
     ListRun run(list);
     if (!run.ok) return -1;
     EntryDisplayNames names;
@@ -337,7 +333,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
         }
         ApplyHotlistItemStates(&run.window->current);
         UnlockAll(kFieldValueFile);
-        UnlockAll(kTaskFile);
+        UnlockAllTasks();
         UnlockAll(kAppointmentFile);
     }
     return -1;
@@ -412,8 +408,8 @@ int CompleteHotlistItems(HWND list)
                                    TaskBuffer.taskTimeValue, 0, nullptr);
                 }
                 TaskBuffer.taskFlag = 1;
-                WriteTask();
-                UnlockAll(kTaskFile);
+                UpdateTaskBuffer();
+                UnlockAllTasks();
                 if (newlyCompleted) followUps.push_back(std::int32_t{item->position});  // a copy: the row is packed
             }
             item->completed = 1;
@@ -466,8 +462,8 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             if (TaskHasEntry(TaskBuffer))
                 TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
             std::memcpy(TaskBuffer.code, newCode, sizeof newCode);
-            WriteTask();
-            UnlockAll(kTaskFile);
+            UpdateTaskBuffer();
+            UnlockAllTasks();
         }
         std::memcpy(item->code, newCode, sizeof newCode);
     }

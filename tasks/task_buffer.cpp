@@ -1,7 +1,9 @@
 #include "tasks/task_buffer.h"
 
 #include <cstring>
+#include <strings.h>
 
+#include "data/id_counter.h"
 #include "data/record_calls.h"
 
 uint32_t TaskStoredLength(const TaskRecord& task) {
@@ -44,6 +46,10 @@ int UpdateTaskBuffer(int keyNumber) {
 int CurrentTaskPosition(uint32_t* position, int keyNumber) {
   uint32_t length = sizeof *position;
   return GetRecordPosition(kTaskFile, position, &length, taskKey, keyNumber, MainFileTable());
+}
+
+bool OwnedByCurrentUser(const char* owner) {
+  return strncasecmp(owner, CurrentUserId, kOwnerFieldSize) == 0;
 }
 
 void UnlockAllTasks() {

@@ -48,6 +48,8 @@ int UpdateTaskBuffer(int keyNumber = 0);
 int CurrentTaskPosition(uint32_t* position, int keyNumber = 0);
 void UnlockAllTasks();
 bool TaskHasEntry(const TaskRecord& task);
+// Whether a task's or appointment's owner field names the logged-in user.
+bool OwnedByCurrentUser(const char* owner);
 bool TaskHasOpportunity(const TaskRecord& task);
 
 // Keeps TaskBuffer as it was and puts it back when it goes.

@@ -7,6 +7,7 @@
 
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
+#include "tasks/task_buffer.h"
 #include "tasks/hotlist_upkeep.h"
 
 namespace hotlist_test {
@@ -115,6 +116,21 @@ TEST_F(HotlistRowsTest, ALockedRecordStopsACompletionRun)
     EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "second open", "third open"}));
     EXPECT_EQ(Stored(third_).taskFlag, 0);
     CloseDataFile(kTaskFile, other.Table());
+}
+
+// A row whose task another user now owns is not changed for this one, however the
+// operation was reached.
+TEST_F(HotlistRowsTest, ATaskOfAnotherUserIsNotCompleted)
+{
+    static TaskRecord task = Stored(second_);
+    CopyTextField(task.owner, sizeof task.owner, "SMITH");
+    uint32_t length = TaskStoredLength(task);
+    char key[256] = {};
+    ASSERT_EQ(UpdateRecord(kTaskFile, &task, &length, key, 0, MainFileTable()), 0);
+    MarkAll();
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(RowStates(), (std::vector<std::string>{"first done", "second open", "third done"}));
+    EXPECT_EQ(Stored(second_).taskFlag, 0);
 }
 
 // Regression: a row whose record was gone was marked done although nothing was written.
