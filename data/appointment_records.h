@@ -22,9 +22,21 @@ struct AppointmentRecord {
   EntryKey entry;               // 44
   uint16_t word70;              // 70
   uint16_t shareGroup;          // 72: common to the copies in several calendars
-  uint16_t alarmFlag;           // 74
+  uint16_t alarmFlag;           // 74: 0 none, 1 alarm, 2 an answer is asked for
   char code[4];                 // 76
-  uint8_t settings[82];         // 80: read by the calendar
+  int16_t completed;            // 80
+  int16_t activityIcon;         // 82: 0 none, 1 to 9
+  int16_t response;             // 84: of a shared copy: 0 unanswered, 1 accepted, 2 declined, 3
+  int16_t recurrenceId;         // 86: common to the occurrences of a series; 0 single
+  int16_t recurrenceKind;       // 88
+  int16_t recurrenceChoice1;    // 90
+  int16_t recurrenceChoice2;    // 92
+  int16_t weekdaysOnly;         // 94
+  int16_t avoidWeekend;         // 96
+  StoredDate seriesFirstDate;   // 98
+  StoredDate seriesLastDate;    // 102
+  int16_t timeStatus;           // 106: 1-based; 1 busy, 2 out (0 never set)
+  uint8_t reserved108[54];      // 108
   char text[120];               // 162
   CalendarDate startDateValue;  // 282
   ClockTime startTimeValue;     // 294
@@ -45,6 +57,10 @@ static_assert(offsetof(AppointmentRecord, entry) == 44);
 static_assert(offsetof(AppointmentRecord, entry.Contact_Number) == 68);
 static_assert(offsetof(AppointmentRecord, alarmFlag) == 74);
 static_assert(offsetof(AppointmentRecord, code) == 76);
+static_assert(offsetof(AppointmentRecord, completed) == 80);
+static_assert(offsetof(AppointmentRecord, response) == 84);
+static_assert(offsetof(AppointmentRecord, seriesFirstDate) == 98);
+static_assert(offsetof(AppointmentRecord, timeStatus) == 106);
 static_assert(offsetof(AppointmentRecord, text) == 162);
 static_assert(offsetof(AppointmentRecord, startDateValue) == kAppointmentFilePart);
 static_assert(offsetof(AppointmentRecord, endTimeValue) == 342);

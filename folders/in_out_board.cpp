@@ -26,12 +26,6 @@ BoardCalendarSeams calendarSeams;
 
 FileTable& Table() { return MainFileTable(); }
 
-uint16_t AppointmentWord(const AppointmentRecord& record, size_t offset) {
-  uint16_t word = 0;
-  std::memcpy(&word, reinterpret_cast<const uint8_t*>(&record) + offset, sizeof word);
-  return word;
-}
-
 bool IsShared(const AppointmentRecord& record) { return record.shareGroup != 0; }
 
 // Hour, then minute.
@@ -73,8 +67,8 @@ int FindCurrentAppointment(const CalendarDate& date, const ClockTime& time, cons
     if (CollateCompare(owner, userId) != 0 || !SameDate(a.startDateValue, date) ||
         CompareHourMinute(a.startTimeValue, time) > 0)
       return 0;
-    const bool declined = IsShared(a) && AppointmentWord(a, kAppointmentReplyWord) == 2;
-    if (CompareHourMinute(time, a.endTimeValue) < 0 && AppointmentWord(a, kAppointmentIgnoredWord) == 0 &&
+    const bool declined = IsShared(a) && a.response == 2;
+    if (CompareHourMinute(time, a.endTimeValue) < 0 && a.completed == 0 &&
         !declined) {
       if (position) {
         uint32_t positionLength = sizeof *position;
@@ -120,14 +114,13 @@ void CheckCalendarForRow(PegBoardRow* row) {
   int32_t position = 0;
   if (!FindCurrentAppointment(today, now, row->userId, &position)) return;
   const AppointmentRecord first = AppointmentBuffer;
-  const uint16_t word = AppointmentWord(first, kAppointmentStatusWord);
-  row->status = word == 1 ? kBoardBusy : static_cast<int32_t>(word);
-  if (IsShared(first) && AppointmentWord(first, kAppointmentReplyWord) == 0) row->status = kBoardNoRsvp;
+  row->status = first.timeStatus == 1 ? kBoardBusy : static_cast<int32_t>(first.timeStatus);
+  if (IsShared(first) && first.response == 0) row->status = kBoardNoRsvp;
 
   if (MayShowAppointmentDetails()) {
     row->fromAppointment = 1;
     row->position = position;
-    row->bitmapIndex = AppointmentWord(first, kAppointmentBitmapWord);
+    row->bitmapIndex = first.activityIcon;
     row->firstName[0] = row->secondName[0] = '\0';
     if (first.entry.IDentification[0] && calendarSeams.entryDisplayNames) {
       char entryId[sizeof first.entry.IDentification + 1] = {};

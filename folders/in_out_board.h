@@ -38,13 +38,6 @@ static_assert(sizeof(PegBoardRow) == 398);
 static_assert(offsetof(PegBoardRow, remark) == 28);
 static_assert(offsetof(PegBoardRow, secondName) == 288);
 
-// Words of the appointment's settings block read by the board (offsets in the
-// record).
-inline constexpr size_t kAppointmentIgnoredWord = 80;  // not 0: the board passes over it
-inline constexpr size_t kAppointmentBitmapWord = 82;
-inline constexpr size_t kAppointmentReplyWord = 84;    // of a shared copy: 0 unanswered, 2 declined
-inline constexpr size_t kAppointmentStatusWord = 106;  // 1 busy, 2 out
-
 // What the board needs of the calendar, which fills these in at start-up. Until
 // then no day is a non-work day, no entry has display names and appointments
 // cannot be opened from the board.

@@ -259,7 +259,7 @@ void HotlistRangeLoader::StepAppointments()
         pass_ = Pass::kReminders;
         return;
     }
-    const bool completed = AppointmentWord(*appointment, kAppointmentCompletedOffset) != 0;
+    const bool completed = appointment->completed != 0;
     if (completed && CompareDates(appointment->startDateValue, range_.from) < 0) return;
     if (stopped_) return;
     std::int32_t position = 0;

@@ -95,7 +95,7 @@ int WriteAppointment()
 bool SharedOrRepeating(const AppointmentRecord& appointment)
 {
     return appointment.shareGroup != kShareGroupNone ||
-           AppointmentWord(appointment, kAppointmentRecurrenceIdOffset) != 0;
+           appointment.recurrenceId != 0;
 }
 
 // The rows a run works on: the marked ones, else the current one.
@@ -387,13 +387,13 @@ int CompleteHotlistItems(HWND list)
                 }
                 TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
                                  AppointmentBuffer.entry.Contact_Number, 0);
-                if (!AppointmentWord(AppointmentBuffer, kAppointmentCompletedOffset)) {
+                if (!AppointmentBuffer.completed) {
                     AppointmentBuffer.alarmFlag = 0;
                     item->alarm = 0;
                     AddHistoryNote(kHistoryAppointment, item->text, item->entryId, item->contactNumber, "",
                                    item->date, item->time, 0, nullptr);
                 }
-                SetAppointmentWord(AppointmentBuffer, kAppointmentCompletedOffset, 1);
+                AppointmentBuffer.completed = 1;
                 WriteAppointment();
                 UnlockAll(kAppointmentFile);
             } else {

@@ -145,26 +145,14 @@ HotlistItem* MakeAppointmentHotlistItem(const AppointmentRecord& appointment, st
     item->time = appointment.startTimeValue;
     std::memcpy(item->code, appointment.code, sizeof item->code);
     item->code[3] = '\0';
-    item->completed = AppointmentWord(appointment, kAppointmentCompletedOffset);
+    item->completed = appointment.completed;
     item->alarm = appointment.alarmFlag == 1 ? 1 : 0;
-    item->icon = AppointmentWord(appointment, kAppointmentIconOffset);
+    item->icon = appointment.activityIcon;
     item->position = position;
     const ClockTime& s = appointment.startTimeValue;
     const ClockTime& e = appointment.endTimeValue;
     item->duration = (e.hour - s.hour) * 60 + e.minute - s.minute;
     return item;
-}
-
-std::uint16_t AppointmentWord(const AppointmentRecord& appointment, std::size_t offset)
-{
-    std::uint16_t word = 0;
-    std::memcpy(&word, reinterpret_cast<const char*>(&appointment) + offset, sizeof word);
-    return word;
-}
-
-void SetAppointmentWord(AppointmentRecord& appointment, std::size_t offset, std::uint16_t value)
-{
-    std::memcpy(reinterpret_cast<char*>(&appointment) + offset, &value, sizeof value);
 }
 
 ItemNode* AppendHotlistRow(const std::string& name, HotlistItem* item)

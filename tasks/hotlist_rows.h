@@ -77,13 +77,6 @@ HotlistItem* MakeTaskHotlistItem(const TaskRecord& task, std::int32_t position, 
 // A row block (kind 2) for the appointment: its text made single-line.
 HotlistItem* MakeAppointmentHotlistItem(const AppointmentRecord& appointment, std::int32_t position,
                                         const EntryDisplayNames& names);
-// The words of an appointment that the calendar keeps in its settings block.
-inline constexpr std::size_t kAppointmentCompletedOffset = 80;
-inline constexpr std::size_t kAppointmentIconOffset = 82;
-inline constexpr std::size_t kAppointmentRecurrenceIdOffset = 86;
-inline constexpr std::size_t kAppointmentRecurrenceKindOffset = 88;
-std::uint16_t AppointmentWord(const AppointmentRecord& appointment, std::size_t offset);
-void SetAppointmentWord(AppointmentRecord& appointment, std::size_t offset, std::uint16_t value);
 
 // Appends the row under the entry's name; null (and the block freed) when it
 // cannot be appended.

@@ -73,8 +73,7 @@ bool MakeFolder(const std::string& folder) {
   appointment.startTimeValue = {0, 0, 0};
   appointment.endTimeValue = {23, 59, 0};
   CopyTextField(appointment.text, sizeof appointment.text, "Quarterly review");
-  const uint16_t busy = 1;
-  std::memcpy(reinterpret_cast<uint8_t*>(&appointment) + kAppointmentStatusWord, &busy, sizeof busy);
+  appointment.timeStatus = 1;  // busy
   length = kAppointmentRecordSize;
   std::memset(key, 0, sizeof key);
   InsertRecord(kAppointmentFile, &appointment, &length, key, 0, table);

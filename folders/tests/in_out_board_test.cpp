@@ -91,13 +91,10 @@ class InOutBoardTest : public FoldersTest {
       record.endTimeValue = {a.endHour, a.endMinute, 0};
       CopyTextField(record.text, sizeof record.text, a.text);
       record.shareGroup = a.shareGroup;
-      auto put = [&](size_t offset, uint16_t word) {
-        std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &word, sizeof word);
-      };
-      put(kAppointmentStatusWord, a.statusWord);
-      put(kAppointmentReplyWord, a.reply);
-      put(kAppointmentIgnoredWord, a.ignored);
-      put(kAppointmentBitmapWord, a.bitmap);
+      record.timeStatus = static_cast<int16_t>(a.statusWord);
+      record.response = static_cast<int16_t>(a.reply);
+      record.completed = static_cast<int16_t>(a.ignored);
+      record.activityIcon = static_cast<int16_t>(a.bitmap);
       length = kAppointmentRecordSize;
       std::memset(key, 0, sizeof key);
       ASSERT_EQ(InsertRecord(kAppointmentFile, &record, &length, key, 0, table), 0);
