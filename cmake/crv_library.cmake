@@ -121,6 +121,12 @@ function(crv_library target)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock ${test_main})
     set_target_properties(${target}_tests PROPERTIES AUTOMOC ON)
+    # Under the sanitizers the test files themselves are built unoptimised: they
+    # are mostly GoogleTest's generated code, a quarter quicker to compile at -O0,
+    # while the libraries they exercise, where the tests spend their time, keep -O1.
+    if(CRV_SANITIZE)
+      target_compile_options(${target}_tests PRIVATE -O0)
+    endif()
     crv_precompile_common_headers(${target}_tests ${qt_level} ON)
     target_compile_definitions(${target}_tests PRIVATE
       CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
