@@ -273,7 +273,11 @@ CCalendarView::CCalendarView() {
         ActivateDataWindow(GetSafeHwnd());
         return 1;
     });
-    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand})
+    // The commands the shown view runs; their operations check the user's rights
+    // themselves. The views and commands of later steps have no update handler,
+    // so that the menus grey them with their reason.
+    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, 10021, 10024, 10025,
+                        10026, 10041, 10151, kNewAppointmentCommand, 10405})
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
             if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
@@ -528,7 +532,15 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
 int CCalendarView::IsCommandEnabled(int command) {
     switch (command) {
     case kCalendarDailyView:
-    case kCalendarTodayCommand: return 1;
+    case kCalendarTodayCommand:
+    case 10021:
+    case 10405: return 1;
+    case 10024:
+    case 10025:
+    case 10026:
+    case 10041:
+    case 10151:
+    case kNewAppointmentCommand: return Calendar().viewWindow ? 1 : 0;
     case kCalendarViewEntryCommand: {
         if (Calendar().viewType != kCalendarDailyView || !CanOpenAddressBook() || !Calendar().focusList) return 0;
         char entry[kEntryIdTextSize] = {};

@@ -251,6 +251,29 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
 }
 
+// The menus ask the view which commands it runs: the ones of later steps have no
+// handler and show greyed with their reason.
+TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  const struct {
+    int command;
+    bool handled;
+  } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
+               {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
+               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, false}, {kCalendarChooseUserCommand, false},
+               {kDayTaskPaneCommand, false}};
+  for (const auto& c : cases) {
+    CCmdUI probe(static_cast<UINT>(c.command));
+    EXPECT_EQ(view->OnCmdMsg(static_cast<UINT>(c.command), CN_UPDATE_COMMAND_UI, &probe, true), c.handled)
+        << c.command;
+  }
+  CCmdUI daily(kCalendarDailyView);
+  view->OnCmdMsg(kCalendarDailyView, CN_UPDATE_COMMAND_UI, &daily, false);
+  EXPECT_TRUE(daily.enabled);
+  EXPECT_EQ(daily.checked, 1) << "the shown view is checked";
+}
+
 TEST_F(CalendarWindowTest, ScheduleCommandsOpenTheCalendarForTheCurrentEntry) {
   const struct {
     int command;
