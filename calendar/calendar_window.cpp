@@ -50,6 +50,7 @@ namespace {
 constexpr int kPlacementText = 914;
 // An entry id of a row: 24 characters and the terminator.
 constexpr int kEntryIdTextSize = 25;
+constexpr int kTitleText = 34618;
 constexpr int kViewLabelText = 34321;
 constexpr int kUserLabelText = 34441;
 constexpr int kFirstViewNameText = 34399;  // Daily, Weekly, Monthly, Bi-monthly, Today
@@ -173,6 +174,9 @@ bool CCalendarDoc::OnNewDocument() {
     caption1_ = TextOr(kViewLabelText, "View:");
     caption2_ = TextOr(kUserLabelText, "User: ");
     offersUserCombo_ = true;
+    // The frame keeps this title; the shown day and user join it with the
+    // calendar's title later.
+    SetTitle(TextOr(kTitleText, "Calendar"));
     return true;
 }
 
@@ -697,21 +701,26 @@ int SendCommandToCalendar(int command) {
 int ShowCurrentItemInAddressBook() {
     CCalendarView* view = OpenCalendarView();
     if (!view || GetActiveView() != view->GetSafeHwnd()) return 0;
-    if (Calendar().viewType != kCalendarDailyView || !Calendar().focusList || !CanOpenAddressBook()) return 0;
+    if (!CanOpenAddressBook()) return 1;
+    if (Calendar().viewType != kCalendarDailyView || !Calendar().focusList) return 0;
     char entry[kEntryIdTextSize] = {};
     int contact = 0;
     HWND list = GetFirstChildWindow(Calendar().focusList);
     if (!EntrySource() || !EntrySource()(list, entry, &contact)) return 0;
-    // A row of the entry's key serves the Address Book's own showing, which tests
-    // the user's access to the entry first and sounds a refusal.
-    const EntryKey key = MakeEntryKey(entry, static_cast<uint16_t>(contact));
+    // The access test belongs to the operation, however it was reached.
+    const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
+    if (!mayAccess || !mayAccess(entry, contact)) {
+        PlayEventSound(kSoundActionNotAllowed);
+        return 1;
+    }
+    // A row of the entry's key serves the Address Book's own showing.
+    EntryKey data = MakeEntryKey(entry, static_cast<uint16_t>(contact));
     auto* row = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode)));
     if (!row) return 0;
-    EntryKey data = key;
     row->data = &data;
-    const bool shown = ShowEntryRowInAddressBook(row);
+    ShowEntryRowInAddressBook(row);
     std::free(row);
-    return shown ? 0 : 1;
+    return 0;
 }
 
 void InstallCalendarWindowSeams() {

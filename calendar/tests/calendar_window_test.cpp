@@ -15,6 +15,7 @@
 
 #include "calendar/calendar_window.h"
 #include "core/main_frame_seams.h"
+#include "framework/data_window_operations.h"
 #include "folders/open_folder.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -249,6 +250,47 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   Calendar().currentDate = {2025, 2, 1};
   Command(kCalendarTodayCommand);
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+}
+
+// View in Address Book tests the user's access to the selected appointment's
+// entry itself: a refused entry stops the schedule commands too.
+TEST_F(CalendarWindowTest, ShowingTheItemsEntryTestsTheUsersAccess) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  MainFrameHost host;
+  host.mayOpen = [](int) { return 1; };
+  SetMainFrameHost(host);
+  // A day list whose current item links to ACME.
+  QWidget dayHost(view);
+  QWidget dayList(&dayHost);
+  const HWND savedFocus = Calendar().focusList;
+  Calendar().focusList = HWND(&dayHost);
+  SetDayItemEntrySource([](HWND, char* entry, int* contact) {
+    std::strcpy(entry, "ACME");
+    *contact = 0;
+    return true;
+  });
+  std::vector<std::string> asked;
+  bool allowed = false;
+  GetFrameworkSeams().mayAccessEntry = [&](const std::string& id, int) {
+    asked.push_back(id);
+    return allowed;
+  };
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 0);
+  EXPECT_EQ(ShowCurrentItemInAddressBook(), 1);
+  Calendar().presetTextNumber = -1;
+  SendCommandToCalendar(10234);
+  EXPECT_EQ(Calendar().presetTextNumber, -1) << "nothing is scheduled for an entry the user may not see";
+
+  allowed = true;
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 1);
+  EXPECT_EQ(ShowCurrentItemInAddressBook(), 0);
+  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "ACME");
+
+  SetDayItemEntrySource(nullptr);
+  Calendar().focusList = savedFocus;
+  SetMainFrameHost({});
 }
 
 // The menus ask the view which commands it runs: the ones of later steps have no
