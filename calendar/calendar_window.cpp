@@ -174,9 +174,6 @@ bool CCalendarDoc::OnNewDocument() {
     caption1_ = TextOr(kViewLabelText, "View:");
     caption2_ = TextOr(kUserLabelText, "User: ");
     offersUserCombo_ = true;
-    // The frame keeps this title; the shown day and user join it with the
-    // calendar's title later.
-    SetTitle(TextOr(kTitleText, "Calendar"));
     return true;
 }
 
@@ -332,6 +329,9 @@ void CCalendarView::OnInitialUpdate() {
     if (auto* frame = dynamic_cast<CCalendarWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
     BuildViewBar();
     if (CCalendarDoc* document = GetCalendarDocument()) {
+        // The frame keeps this title; the shown day and user join it with the
+        // calendar's title later.
+        document->SetTitle(TextOr(kTitleText, "Calendar"));
         document->FillViewTypeCombo(viewCombo_);
         viewLabel_->setText(AnsiToQString(document->GetCaption1().c_str()));
         document->FillUserCombo(userCombo_);

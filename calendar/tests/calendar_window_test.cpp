@@ -109,6 +109,7 @@ TEST_F(CalendarWindowTest, OpensOnTheDailyViewOfTodayWhateverTheStartView) {
     EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
     EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
     EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), 0);
+    EXPECT_EQ(QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle()), "Calendar");
     Close(view);
     EXPECT_EQ(OpenCalendarView(), nullptr);
   }
