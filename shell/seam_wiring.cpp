@@ -53,6 +53,7 @@
 #include "shell/list_settings.h"
 #include "shell/status_bar.h"
 #include "addressbook/entry/entry_delete.h"
+#include "calendar/appointment_seams.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -188,6 +189,8 @@ void InstallProgramSeams() {
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
+  // The Hotlist and the in/out board open appointments with the calendar's screen.
+  InstallAppointmentSeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);
