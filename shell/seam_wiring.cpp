@@ -54,6 +54,7 @@
 #include "shell/list_settings.h"
 #include "shell/status_bar.h"
 #include "addressbook/entry/entry_delete.h"
+#include "calendar/appointment_seams.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
 #include "tasks/hotlist_range.h"
@@ -204,6 +205,8 @@ void InstallProgramSeams() {
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
+  // The Hotlist and the in/out board open appointments with the calendar's screen.
+  InstallAppointmentSeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

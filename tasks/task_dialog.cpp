@@ -122,21 +122,6 @@ bool SourceEntry(const TaskScreen& s, EntryKey* key) {
   return key->IDentification[0] != '\0';
 }
 
-// The linked entry's display name and, for a contact, its company's name.
-bool ReadLinkNames(const EntryKey& key, std::string* name, std::string* company) {
-  static EntryRecord entry;
-  if (ReadEntryRecord(key.IDentification, key.Contact_Number, &entry, kNoLock) != 0) return false;
-  char formatted[325] = {};
-  FormatEntryName(&entry, formatted, 0);
-  *name = formatted;
-  company->clear();
-  if (key.Contact_Number != 0 && ReadEntryRecord(key.IDentification, 0, &entry, kNoLock) == 0) {
-    FormatEntryName(&entry, formatted, 0);
-    *company = formatted;
-  }
-  return true;
-}
-
 void FillTaskEntryFields(HWND window, TaskScreen& s) {
   EntryKey source{};
   const bool hasSource = SourceEntry(s, &source);
@@ -146,7 +131,7 @@ void FillTaskEntryFields(HWND window, TaskScreen& s) {
     if (s.text[0] != '\0') s.radio = kNoLinkRadio;
   }
   std::string company;
-  if (s.link.IDentification[0] != '\0' && !ReadLinkNames(s.link, &s.entryName, &company)) {
+  if (s.link.IDentification[0] != '\0' && !ReadEntryLinkNames(s.link, &s.entryName, &company)) {
     s.link = EntryKey{};
     s.entryName.clear();
   }
@@ -313,6 +298,20 @@ void AnnounceToEntry(const TaskScreen& s) {
 }
 
 }  // namespace
+
+bool ReadEntryLinkNames(const EntryKey& key, std::string* name, std::string* company) {
+  static EntryRecord entry;
+  if (ReadEntryRecord(key.IDentification, key.Contact_Number, &entry, kNoLock) != 0) return false;
+  char formatted[325] = {};
+  FormatEntryName(&entry, formatted, 0);
+  *name = formatted;
+  company->clear();
+  if (key.Contact_Number != 0 && ReadEntryRecord(key.IDentification, 0, &entry, kNoLock) == 0) {
+    FormatEntryName(&entry, formatted, 0);
+    *company = formatted;
+  }
+  return true;
+}
 
 int RunTaskDialog(HWND owner, int mode, bool fixedLink, bool fromAlarm, bool entryGiven) {
   TaskScreen s;
