@@ -458,7 +458,13 @@ void CCalendarView::RefillViewBarCombos() {
 
 void CCalendarView::UpdateUserComboState(int) {
     CCalendarDoc* document = GetCalendarDocument();
-    const bool offered = FolderIsOpen && MultiUserFolder;
+    // Counted now rather than taken from the folder's opening: users added since
+    // (in the Preferences) count at once.
+    bool offered = false;
+    if (FolderIsOpen && OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0) == 0) {
+        offered = CountUsers(kUsersFile) != 0;
+        CloseDataFile(kUsersFile, MainFileTable());
+    }
     if (document) document->SetOffersUserCombo(offered);
     for (QWidget* control : {static_cast<QWidget*>(userLabel_), static_cast<QWidget*>(userCombo_)})
         if (control) {

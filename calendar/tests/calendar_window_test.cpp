@@ -195,7 +195,15 @@ TEST_F(CalendarWindowTest, ChoosingAUserShowsHisCalendar) {
   emit users->activated(bob);
   EXPECT_STREQ(Calendar().userId, "BOB");
   // A folder with only the master and one user offers no choice.
-  MultiUserFolder = 0;
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  for (const char* user : {"BOB", "CAROL", "MASTER"}) {
+    auto record = std::make_unique<UserFileRecord>();
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, user, kUserRecordKind, 0, record.get()), 0) << user;
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(DeleteRecord(kUsersFile, record.get(), &length, key, 0, Main()), 0) << user;
+  }
+  CloseDataFile(kUsersFile, Main());
   view->UpdateUserComboState(0);
   EXPECT_FALSE(users->isVisibleTo(view));
 }
