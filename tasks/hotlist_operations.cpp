@@ -179,6 +179,27 @@ bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position
     return true;
 }
 
+// Reads the record of the list's current row by its position with the row's
+// lock: the row, or null when there is none or its record could not be read (a
+// row whose record is gone leaves the list).
+ItemNode* ReadCurrentRow(ListRun& run, int (*read)(std::int32_t position, int lock), std::int32_t* position)
+{
+    if (!run.ok || !run.window->current) return nullptr;
+    ItemNode* row = run.window->current;
+    *position = HotlistRow(row)->position;
+    const int status = read(*position, kLockNoWait);
+    if (Gone(status)) {
+        ShowInfoMessage(kRecordGoneMessage);
+        DeleteRow(run.window, row);
+        return nullptr;
+    }
+    if (status != 0) {
+        ShowInfoMessage(kRecordUnreadableMessage);
+        return nullptr;
+    }
+    return row;
+}
+
 // Puts the row for AppointmentBuffer in the old one's place as the current row,
 // under the names of the entry it now links to.
 bool RebuildAppointmentRow(ListWindowData* window, ItemNode* old, std::int32_t position)
@@ -261,19 +282,8 @@ int EditHotlistAppointment(HWND host, HWND list, ItemNode**)
     bool changed = false;
     {
         ListRun run(list);
-        if (!run.ok || !run.window->current) return 0;
-        ItemNode* row = run.window->current;
-        position = HotlistRow(row)->position;
-        const int status = ReadAppointment(position, kLockNoWait);
-        if (Gone(status)) {
-            ShowInfoMessage(kRecordGoneMessage);
-            DeleteRow(run.window, row);
-            return 0;
-        }
-        if (status != 0) {
-            ShowInfoMessage(kRecordUnreadableMessage);
-            return 0;
-        }
+        ItemNode* row = ReadCurrentRow(run, &ReadAppointment, &position);
+        if (!row) return 0;
         if (SharedOrRepeating(AppointmentBuffer)) {
             ShowInfoMessage(kSharedAppointmentText);
             UnlockAll(kAppointmentFile);
@@ -310,19 +320,8 @@ int EditHotlistTask(HWND host, HWND list, ItemNode**)
     bool completedNow = false;
     {
         ListRun run(list);
-        if (!run.ok || !run.window->current) return 0;
-        ItemNode* row = run.window->current;
-        position = HotlistRow(row)->position;
-        const int status = ReadTask(position, kLockNoWait);
-        if (Gone(status)) {
-            ShowInfoMessage(kRecordGoneMessage);
-            DeleteRow(run.window, row);
-            return 0;
-        }
-        if (status != 0) {
-            ShowInfoMessage(kRecordUnreadableMessage);
-            return 0;
-        }
+        ItemNode* row = ReadCurrentRow(run, &ReadTask, &position);
+        if (!row) return 0;
         const bool wasCompleted = TaskBuffer.taskFlag != 0;
         if (RunTaskDialog(host, kTaskDialogEdit, false, false, false) == 1) {
             UpdateTaskBuffer();
