@@ -157,6 +157,22 @@ void DeleteRow(ListWindowData* window, ItemNode* node)
     DeleteItem(node);
 }
 
+// Puts a new row under `name` in the old one's place as the current row, with
+// the old one's marks.
+bool ReplaceRow(ListWindowData* window, ItemNode* old, const std::string& name, HotlistItem* item)
+{
+    const std::uint8_t flags = old->flags;
+    DeleteRow(window, old);
+    ItemNode* node = AppendHotlistRow(name, item);
+    if (!node) {
+        ReportError(kAppendFailed, 0, 2);
+        return false;
+    }
+    node->flags = flags;
+    window->current = node;
+    return true;
+}
+
 // Puts the row for TaskBuffer in the old one's place as the current row.
 bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position)
 {
@@ -167,16 +183,7 @@ bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position
         names.company = item->companyLine;
         names.phone = item->phoneLine;
     }
-    const std::uint8_t flags = old->flags;
-    DeleteRow(window, old);
-    ItemNode* node = AppendHotlistRow(names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
-    if (!node) {
-        ReportError(kAppendFailed, 0, 2);
-        return false;
-    }
-    node->flags = flags;
-    window->current = node;
-    return true;
+    return ReplaceRow(window, old, names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
 }
 
 // Reads the record of the list's current row by its position with the row's
@@ -206,16 +213,7 @@ bool RebuildAppointmentRow(ListWindowData* window, ItemNode* old, std::int32_t p
 {
     EntryDisplayNames names;
     GetEntryDisplayNamesKeepingPlace(AppointmentBuffer.entry, &names);
-    const std::uint8_t flags = old->flags;
-    DeleteRow(window, old);
-    ItemNode* node = AppendHotlistRow(names.name, MakeAppointmentHotlistItem(AppointmentBuffer, position, names));
-    if (!node) {
-        ReportError(kAppendFailed, 0, 2);
-        return false;
-    }
-    node->flags = flags;
-    window->current = node;
-    return true;
+    return ReplaceRow(window, old, names.name, MakeAppointmentHotlistItem(AppointmentBuffer, position, names));
 }
 
 void AppointmentsChanged()
