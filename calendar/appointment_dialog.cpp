@@ -75,7 +75,6 @@ constexpr int kNewAppointmentTitle = 1655;
 constexpr int kFirstStatusText = 2734;  // busy, out of the office
 constexpr int kStatusCount = 2;
 constexpr int kLeaveSeriesQuestion = 5942;
-constexpr int kIconItemHeight = 20;
 constexpr size_t kLinkCaptionLength = 119;
 // Calendar settings of the user's record: the Calendar page's "alarm for new
 // appointments" box, which counts as on until the page was first saved.
@@ -289,8 +288,7 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
         s.recurrenceDropped = true;
     }
     s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
-    const auto unit = static_cast<int>(SendDlgItemMessage(window, kUnitCombo, CB_GETCURSEL));
-    s.leadUnit = unit >= kLeadMinutes && unit <= kLeadWeeks ? unit : kLeadMinutes;
+    s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
     const auto status = static_cast<int>(SendDlgItemMessage(window, kStatusCombo, CB_GETCURSEL));
     s.status = status >= 0 && status < kStatusCount ? status : 0;
     return true;
@@ -309,16 +307,8 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             InitScreen(window, s);
             break;
         case WM_MEASUREITEM:
-            if (wParam == kIconList) {
-                reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kIconItemHeight;
-                return 1;
-            }
-            break;
         case WM_DRAWITEM:
-            if (wParam == kIconList) {
-                DrawActivityIconItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-                return 1;
-            }
+            if (HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);

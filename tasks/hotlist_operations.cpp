@@ -157,6 +157,22 @@ void DeleteRow(ListWindowData* window, ItemNode* node)
     DeleteItem(node);
 }
 
+// Puts a new row under `name` in the old one's place as the current row, with
+// the old one's marks.
+bool ReplaceRow(ListWindowData* window, ItemNode* old, const std::string& name, HotlistItem* item)
+{
+    const std::uint8_t flags = old->flags;
+    DeleteRow(window, old);
+    ItemNode* node = AppendHotlistRow(name, item);
+    if (!node) {
+        ReportError(kAppendFailed, 0, 2);
+        return false;
+    }
+    node->flags = flags;
+    window->current = node;
+    return true;
+}
+
 // Puts the row for TaskBuffer in the old one's place as the current row.
 bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position)
 {
@@ -167,16 +183,28 @@ bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position
         names.company = item->companyLine;
         names.phone = item->phoneLine;
     }
-    const std::uint8_t flags = old->flags;
-    DeleteRow(window, old);
-    ItemNode* node = AppendHotlistRow(names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
-    if (!node) {
-        ReportError(kAppendFailed, 0, 2);
-        return false;
+    return ReplaceRow(window, old, names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
+}
+
+// Reads the record of the list's current row by its position with the row's
+// lock: the row, or null when there is none or its record could not be read (a
+// row whose record is gone leaves the list).
+ItemNode* ReadCurrentRow(ListRun& run, int (*read)(std::int32_t position, int lock), std::int32_t* position)
+{
+    if (!run.ok || !run.window->current) return nullptr;
+    ItemNode* row = run.window->current;
+    *position = HotlistRow(row)->position;
+    const int status = read(*position, kLockNoWait);
+    if (Gone(status)) {
+        ShowInfoMessage(kRecordGoneMessage);
+        DeleteRow(run.window, row);
+        return nullptr;
     }
-    node->flags = flags;
-    window->current = node;
-    return true;
+    if (status != 0) {
+        ShowInfoMessage(kRecordUnreadableMessage);
+        return nullptr;
+    }
+    return row;
 }
 
 // Puts the row for AppointmentBuffer in the old one's place as the current row,
@@ -185,16 +213,7 @@ bool RebuildAppointmentRow(ListWindowData* window, ItemNode* old, std::int32_t p
 {
     EntryDisplayNames names;
     GetEntryDisplayNamesKeepingPlace(AppointmentBuffer.entry, &names);
-    const std::uint8_t flags = old->flags;
-    DeleteRow(window, old);
-    ItemNode* node = AppendHotlistRow(names.name, MakeAppointmentHotlistItem(AppointmentBuffer, position, names));
-    if (!node) {
-        ReportError(kAppendFailed, 0, 2);
-        return false;
-    }
-    node->flags = flags;
-    window->current = node;
-    return true;
+    return ReplaceRow(window, old, names.name, MakeAppointmentHotlistItem(AppointmentBuffer, position, names));
 }
 
 void AppointmentsChanged()
@@ -261,19 +280,8 @@ int EditHotlistAppointment(HWND host, HWND list, ItemNode**)
     bool changed = false;
     {
         ListRun run(list);
-        if (!run.ok || !run.window->current) return 0;
-        ItemNode* row = run.window->current;
-        position = HotlistRow(row)->position;
-        const int status = ReadAppointment(position, kLockNoWait);
-        if (Gone(status)) {
-            ShowInfoMessage(kRecordGoneMessage);
-            DeleteRow(run.window, row);
-            return 0;
-        }
-        if (status != 0) {
-            ShowInfoMessage(kRecordUnreadableMessage);
-            return 0;
-        }
+        ItemNode* row = ReadCurrentRow(run, &ReadAppointment, &position);
+        if (!row) return 0;
         if (SharedOrRepeating(AppointmentBuffer)) {
             ShowInfoMessage(kSharedAppointmentText);
             UnlockAll(kAppointmentFile);
@@ -310,19 +318,8 @@ int EditHotlistTask(HWND host, HWND list, ItemNode**)
     bool completedNow = false;
     {
         ListRun run(list);
-        if (!run.ok || !run.window->current) return 0;
-        ItemNode* row = run.window->current;
-        position = HotlistRow(row)->position;
-        const int status = ReadTask(position, kLockNoWait);
-        if (Gone(status)) {
-            ShowInfoMessage(kRecordGoneMessage);
-            DeleteRow(run.window, row);
-            return 0;
-        }
-        if (status != 0) {
-            ShowInfoMessage(kRecordUnreadableMessage);
-            return 0;
-        }
+        ItemNode* row = ReadCurrentRow(run, &ReadTask, &position);
+        if (!row) return 0;
         const bool wasCompleted = TaskBuffer.taskFlag != 0;
         if (RunTaskDialog(host, kTaskDialogEdit, false, false, false) == 1) {
             UpdateTaskBuffer();

@@ -54,7 +54,6 @@ constexpr int kTextListButton = 125;
 constexpr int kNewTaskTitle = 1654;
 constexpr int kEmptyText = 3648;
 constexpr int kLinkCaption = 903;
-constexpr int kIconItemHeight = 20;
 
 // The working record of one run of the screen.
 struct TaskScreen {
@@ -197,8 +196,7 @@ bool ValidateTaskScreen(HWND window, TaskScreen& s) {
     return false;
   }
   s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
-  const auto unit = static_cast<int>(SendDlgItemMessage(window, kUnitCombo, CB_GETCURSEL));
-  s.leadUnit = unit >= kLeadMinutes && unit <= kLeadWeeks ? unit : kLeadMinutes;
+  s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
   return true;
 }
 
@@ -209,16 +207,8 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       InitScreen(window, s);
       break;
     case WM_MEASUREITEM:
-      if (wParam == kIconList) {
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kIconItemHeight;
-        return 1;
-      }
-      break;
     case WM_DRAWITEM:
-      if (wParam == kIconList) {
-        DrawActivityIconItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return 1;
-      }
+      if (HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
       break;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
