@@ -91,10 +91,8 @@ struct AppointmentScreen {
     PVSCREEN screen = 0;
     // The caller's flags.
     bool restricted = false;
-    bool stored = false;
     bool noNotes = false;
     bool fixedLink = false;
-    RecurrencePattern* pattern = nullptr;
     // The record as it came, and what the rules compare with it.
     AppointmentRecord opened{};
     bool isNew = false;
@@ -451,10 +449,8 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
     AppointmentScreen s;
     s.opened = AppointmentBuffer;
     s.restricted = restricted != 0;
-    s.stored = stored != 0;
     s.noNotes = noNotes != 0;
     s.fixedLink = fixedLink != 0;
-    s.pattern = pattern;
     s.isNew = AppointmentBuffer.text[0] == '\0';
     const bool unlinkedType = entryType == kAppointmentEntryNew || entryType == kAppointmentEntryEdit ||
                               entryType == kAppointmentEntryNewCommand;
