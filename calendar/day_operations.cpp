@@ -29,7 +29,6 @@ constexpr int kStatusGone = 43;
 constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
-constexpr int kRefusalSound = 4;
 constexpr int kDeleteQuestion = 446;
 constexpr int kEditEntryType = 16;
 constexpr int kNewEntryType = 2;
@@ -81,7 +80,7 @@ bool SharedOrRepeating(const AppointmentRecord& a) { return a.shareGroup != 0 ||
 void RefuseSharedOrRepeating(const AppointmentRecord& a)
 {
     const std::string text(a.text, strnlen(a.text, sizeof a.text));
-    PlayEventSound(kRefusalSound);
+    PlayEventSound(kSoundActionNotAllowed);
     ShowInfoMessage(kSharedAppointmentWaitsText, text.c_str());
 }
 
@@ -141,14 +140,7 @@ void ShowStoredAppointment(HWND list, std::int32_t position)
 
 }  // namespace
 
-bool MayChangeShownCalendar()
-{
-    if (MayWorkOnCalendarOf(Calendar().userId)) return true;
-    PlayEventSound(kRefusalSound);
-    const std::string user(Calendar().userId, strnlen(Calendar().userId, kOwnerFieldSize));
-    ShowInfoMessage(kCalendarRefusedText, user.c_str());
-    return false;
-}
+bool MayChangeShownCalendar() { return RefuseUnlessMayWorkOnCalendarOf(Calendar().userId); }
 
 int RunDayAppointmentDialog(HWND owner, int stored, int entryType, RecurrencePattern* pattern)
 {

@@ -273,8 +273,10 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_DESTROY:
-        if (s.check) DeleteObject(s.check);
         ReleaseListBitmap(kAllListBitmaps);
+        // A view that goes late (with its frame) leaves a newer view's state alone.
+        if (s.view != view) return 0;
+        if (s.check) DeleteObject(s.check);
         s = DayViewState{};
         Calendar().dayList = HWND();
         Calendar().focusList = HWND();
