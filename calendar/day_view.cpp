@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addressbook/windows/list_popup_menu.h"
+#include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
 #include "calendar/day_print.h"
@@ -276,6 +277,7 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         ReleaseListBitmap(kAllListBitmaps);
         // A view that goes late (with its frame) leaves a newer view's state alone.
         if (s.view != view) return 0;
+        ClearCalendarAppearanceMarks();
         if (s.check) DeleteObject(s.check);
         s = DayViewState{};
         Calendar().dayList = HWND();
@@ -348,6 +350,7 @@ HWND CreateDayView(HWND parent)
     if (!RegisterDayViewClasses()) return HWND();
     SetDaySlotMinutes(GetTimeSlotMinutes());
     GetClientRect(parent, &s.client);
+    ResetCalendarAppearance(0);
     LoadListSettings(kEveryListSetting, kDayListKey, HWND());
     return CreateWindowEx(0, kDayViewClass, "", WS_CHILD | WS_VISIBLE, s.client.left, s.client.top,
                           s.client.right - s.client.left, s.client.bottom - s.client.top, parent, kDayViewId);
