@@ -131,9 +131,8 @@ void ShowStoredAppointment(HWND list, std::int32_t position)
 {
     DayListRun run(list);
     if (!run.window) return;
-    int sameTime = 0;
     ItemNode* remembered = run.window->current;
-    ItemNode* placed = PlaceAppointmentInDay(position, Calendar().currentDate, remembered, &sameTime,
+    ItemNode* placed = PlaceAppointmentInDay(position, Calendar().currentDate, remembered, DayViewSameTimeCounter(),
                                              &run.window->current);
     if (placed && placed != remembered) run.window->current = placed;
 }

@@ -358,6 +358,8 @@ HWND CreateDayView(HWND parent)
 
 HWND DayListWindow() { return State().list; }
 
+int* DayViewSameTimeCounter() { return &State().sameTime; }
+
 void ReloadDayView() { ReloadDay(State().list); }
 
 void StepDayView(int backwards)
