@@ -16,3 +16,8 @@ bool ScopeLetsCurrentUserChoose(const char* userId, int scope);
 // Whether the logged-in user may work on userId's calendar: his own always;
 // another's when that user's record can be read and its scope allows it.
 bool MayWorkOnCalendarOf(const char* userId);
+
+// MayWorkOnCalendarOf for an operation about to change userId's calendar: a
+// refusal sounds the refused-action event and says whose calendar it is. True
+// when the operation may go on.
+bool RefuseUnlessMayWorkOnCalendarOf(const char* userId);

@@ -52,7 +52,7 @@ constexpr FixedFile kFixedFiles[kFixedFileCount] = {
     {16472, 8, 1117, "KVZM.CRV", 12, N, 11},
     {16, 5, 2403, "KVZID.CRV", N, N, 12},
     {12408, 2416, 2415, "KVZLOG.CRV", N, N, N},
-    {34, 2566, 2565, "KVZCAL.CRV", N, N, N},
+    {34, 2566, 2565, "KVZHOL.NAM", N, N, N},
     {1382, 2658, 2659, "KVZTEAM.CRV", N, N, N},
     {1798, 2401, 2402, "KVZOPP.CRV", 12, 13, 16},
     {474, 2411, 2412, "KVZSTEP.CRV", 12, 13, 17},

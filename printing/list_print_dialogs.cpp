@@ -176,9 +176,15 @@ int RunPrintCopiesDialog(HWND owner, PrintCopiesOptions* options, bool noPreview
 }
 
 int RunListPrintOptionsDialog(HWND owner, PrintCopiesOptions* options, bool offerExtraOption, bool noPreview) {
-  PrintCopiesDialog dialog(kListPrintOptionsDialog, owner.widget(), kListOptionsControls, options, true,
-                           offerExtraOption, noPreview);
-  return RunPrintOptionDialog(dialog, kListPrintOptionsHelpContext);
+  return RunListLayoutChoiceDialog(kListPrintOptionsDialog, kListPrintOptionsHelpContext, owner, options,
+                                   offerExtraOption, noPreview);
+}
+
+int RunListLayoutChoiceDialog(UINT templateId, uint16_t helpContext, HWND owner, PrintCopiesOptions* options,
+                              bool offerExtraOption, bool noPreview) {
+  PrintCopiesDialog dialog(templateId, owner.widget(), kListOptionsControls, options, true, offerExtraOption,
+                           noPreview);
+  return RunPrintOptionDialog(dialog, helpContext);
 }
 
 RtfFileQuestion SetRtfFileQuestion(RtfFileQuestion question) {

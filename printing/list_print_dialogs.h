@@ -98,3 +98,6 @@ struct PrintCopiesOptions {
 int RunPrintCopiesDialog(HWND owner, PrintCopiesOptions* options, bool noPreview);
 // The same with the layout choice and, when offered, its extra option (193).
 int RunListPrintOptionsDialog(HWND owner, PrintCopiesOptions* options, bool offerExtraOption, bool noPreview);
+// A dialog of the list options' form (the controls of 193) from another template.
+int RunListLayoutChoiceDialog(UINT templateId, uint16_t helpContext, HWND owner, PrintCopiesOptions* options,
+                              bool offerExtraOption, bool noPreview);

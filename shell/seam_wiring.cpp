@@ -46,6 +46,7 @@
 #include "shell/shell_seams.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
+#include "shell/main_window_helpers.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
@@ -53,6 +54,9 @@
 #include "shell/list_settings.h"
 #include "shell/status_bar.h"
 #include "addressbook/entry/entry_delete.h"
+#include "calendar/appointment_seams.h"
+#include "calendar/calendar_settings.h"
+#include "calendar/calendar_window.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -70,6 +74,7 @@ constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
 constexpr int kHotlistTemplateIndex = 6;
+constexpr int kCalendarTemplateIndex = 7;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
@@ -171,6 +176,18 @@ void InstallProgramSeams() {
   InstallWindowLayout();
   // The look of the lists per window kind, and the list font and colour commands.
   InstallListAppearance();
+  // The Calendar: its views' appearance without a list window, the work days the
+  // in/out board asks for, what the framework and the menus ask of its view, the
+  // main frame's schedule commands, and the frame's Window menu and Preferences.
+  InstallCalendarSettingsSeams();
+  InstallCalendarWindowSeams();
+  GetCommandStateSources().calendarViewType = [] { return OpenCalendarViewType(); };
+  SetCommandOwner(CommandOwner::kCalendarCommand,
+                  [](HWND, UINT command, LPARAM) { return SendCommandToCalendar(static_cast<int>(command)); });
+  SetCalendarFrameSeams({[](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); },
+                         [](int page) {
+                           if (GetFrameSheets().preferences) GetFrameSheets().preferences(page);
+                         }});
   // The Address Book list's insert and edit events run the entry editor.
   // The idle loop steps the following views' loaders, the running Address Book
   // search and the rows other windows marked as stale.
@@ -188,6 +205,8 @@ void InstallProgramSeams() {
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
+  // The Hotlist and the in/out board open appointments with the calendar's screen.
+  InstallAppointmentSeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);
@@ -219,6 +238,7 @@ void InstallProgramSeams() {
     if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
+    if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);

@@ -13,6 +13,7 @@ namespace {
 constexpr int kFirstUnitText = 2730;
 constexpr int kIconFieldWidth = 222;
 constexpr int kIconFieldHeight = 20;
+constexpr int kIconItemHeight = 20;
 constexpr COLORREF kTransparent = 0xFF00FF;
 // Larger fonts than these draw the icons scaled to the font.
 constexpr int kLargeFontWidth = 12;
@@ -61,6 +62,19 @@ void DrawActivityIconItem(const DRAWITEMSTRUCT* draw) {
   DeleteDC(source);
 }
 
+bool HandleActivityIconListMessage(int listId, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (wParam != static_cast<WPARAM>(listId)) return false;
+  if (message == WM_MEASUREITEM) {
+    reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kIconItemHeight;
+    return true;
+  }
+  if (message == WM_DRAWITEM) {
+    DrawActivityIconItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    return true;
+  }
+  return false;
+}
+
 void SizeActivityIconField(PVSCREEN screen, int fieldId) {
   HWND field = PvGetFieldWindow(screen, fieldId);
   if (!IsWindow(field)) return;
@@ -74,4 +88,9 @@ void FillAlarmLeadUnitCombo(HWND combo, int unit) {
     SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : ""));
   }
   SendMessage(combo, CB_SETCURSEL, unit >= kLeadMinutes && unit <= kLeadWeeks ? unit : kLeadMinutes, 0);
+}
+
+int SelectedAlarmLeadUnit(HWND combo) {
+  const auto unit = static_cast<int>(SendMessage(combo, CB_GETCURSEL, 0, 0));
+  return unit >= kLeadMinutes && unit <= kLeadWeeks ? unit : kLeadMinutes;
 }

@@ -21,8 +21,14 @@ int SelectedActivityIcon(HWND list);
 // keeps its size unless the list's font is large (average character width over
 // 12 and height over 29 pixels), when it grows to two characters by the height.
 void DrawActivityIconItem(const DRAWITEMSTRUCT* draw);
+// The owner-draw messages of a screen's icon list `listId`: its items' height
+// and their drawing. True when the message was one of them (the screen answers
+// 1), false for every other.
+bool HandleActivityIconListMessage(int listId, UINT message, WPARAM wParam, LPARAM lParam);
 // Gives the field its 222 × 20 pixels at its own place.
 void SizeActivityIconField(PVSCREEN screen, int fieldId);
 
 // Adds the texts of the four units (2730-2733) and selects `unit`.
 void FillAlarmLeadUnitCombo(HWND combo, int unit);
+// The chosen unit; minutes when none is.
+int SelectedAlarmLeadUnit(HWND combo);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "addressbook/windows/history_notes.h"
@@ -44,6 +45,7 @@ constexpr std::uint8_t kAnnualDateAttribute = 1;
 
 TaskCodeAsker codeAsker = nullptr;
 DeleteScopeAsker scopeAsker = nullptr;
+HotlistCalendarSeams calendarSeams;
 
 bool Locked(int status) { return status == kStatusLocked || status == kStatusLockedToo; }
 bool Gone(int status) { return status == kStatusGone || status == kStatusGoneToo; }
@@ -155,6 +157,22 @@ void DeleteRow(ListWindowData* window, ItemNode* node)
     DeleteItem(node);
 }
 
+// Puts a new row under `name` in the old one's place as the current row, with
+// the old one's marks.
+bool ReplaceRow(ListWindowData* window, ItemNode* old, const std::string& name, HotlistItem* item)
+{
+    const std::uint8_t flags = old->flags;
+    DeleteRow(window, old);
+    ItemNode* node = AppendHotlistRow(name, item);
+    if (!node) {
+        ReportError(kAppendFailed, 0, 2);
+        return false;
+    }
+    node->flags = flags;
+    window->current = node;
+    return true;
+}
+
 // Puts the row for TaskBuffer in the old one's place as the current row.
 bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position)
 {
@@ -165,19 +183,48 @@ bool RebuildTaskRow(ListWindowData* window, ItemNode* old, std::int32_t position
         names.company = item->companyLine;
         names.phone = item->phoneLine;
     }
-    const std::uint8_t flags = old->flags;
-    DeleteRow(window, old);
-    ItemNode* node = AppendHotlistRow(names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
-    if (!node) {
-        ReportError(kAppendFailed, 0, 2);
-        return false;
+    return ReplaceRow(window, old, names.name, MakeTaskHotlistItem(TaskBuffer, position, names));
+}
+
+// Reads the record of the list's current row by its position with the row's
+// lock: the row, or null when there is none or its record could not be read (a
+// row whose record is gone leaves the list).
+ItemNode* ReadCurrentRow(ListRun& run, int (*read)(std::int32_t position, int lock), std::int32_t* position)
+{
+    if (!run.ok || !run.window->current) return nullptr;
+    ItemNode* row = run.window->current;
+    *position = HotlistRow(row)->position;
+    const int status = read(*position, kLockNoWait);
+    if (Gone(status)) {
+        ShowInfoMessage(kRecordGoneMessage);
+        DeleteRow(run.window, row);
+        return nullptr;
     }
-    node->flags = flags;
-    window->current = node;
-    return true;
+    if (status != 0) {
+        ShowInfoMessage(kRecordUnreadableMessage);
+        return nullptr;
+    }
+    return row;
+}
+
+// Puts the row for AppointmentBuffer in the old one's place as the current row,
+// under the names of the entry it now links to.
+bool RebuildAppointmentRow(ListWindowData* window, ItemNode* old, std::int32_t position)
+{
+    EntryDisplayNames names;
+    GetEntryDisplayNamesKeepingPlace(AppointmentBuffer.entry, &names);
+    return ReplaceRow(window, old, names.name, MakeAppointmentHotlistItem(AppointmentBuffer, position, names));
+}
+
+void AppointmentsChanged()
+{
+    if (calendarSeams.appointmentsChanged) calendarSeams.appointmentsChanged();
 }
 
 }  // namespace
+
+void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams) { calendarSeams = seams; }
+const HotlistCalendarSeams& GetHotlistCalendarSeams() { return calendarSeams; }
 
 int DeleteReminderFieldValue(const HotlistItem& row)
 {
@@ -220,12 +267,48 @@ int OpenHotlistItem(HWND host, HWND list, ItemNode** current)
 {
     if (!current || !*current) return 0;
     const HotlistItem* item = HotlistRow(*current);
-    if (item && IsAppointmentRow(*item)) {
-        // The appointment screen comes with the calendar.
-        ShowInfoMessage(kAppointmentWaitsText);
-        return 0;
-    }
+    if (item && IsAppointmentRow(*item)) return EditHotlistAppointment(host, list, current);
     return EditHotlistTask(host, list, current);
+}
+
+int EditHotlistAppointment(HWND host, HWND list, ItemNode**)
+{
+    if (!calendarSeams.editAppointment) return 0;
+    int result = -1;
+    std::int32_t position = 0;
+    bool completedNow = false;
+    bool changed = false;
+    {
+        ListRun run(list);
+        ItemNode* row = ReadCurrentRow(run, &ReadAppointment, &position);
+        if (!row) return 0;
+        if (SharedOrRepeating(AppointmentBuffer)) {
+            ShowInfoMessage(kSharedAppointmentText);
+            UnlockAll(kAppointmentFile);
+            return 0;
+        }
+        const bool wasCompleted = AppointmentBuffer.completed != 0;
+        char owner[sizeof AppointmentBuffer.owner];
+        std::memcpy(owner, AppointmentBuffer.owner, sizeof owner);
+        if (calendarSeams.editAppointment(host) == 1) {
+            std::memcpy(AppointmentBuffer.owner, owner, sizeof owner);
+            if (WriteAppointment() == 0) {
+                changed = true;
+                completedNow = !wasCompleted && AppointmentBuffer.completed != 0;
+                if (!RebuildAppointmentRow(run.window, row, position)) result = 0;
+                Resort();
+            } else {
+                ShowInfoMessage(kRecordUnreadableMessage);
+            }
+        }
+        UnlockAll(kAppointmentFile);
+    }
+    if (completedNow && calendarSeams.askFollowUp) {
+        bool stop = false;
+        calendarSeams.askFollowUp(host, false, static_cast<std::uint32_t>(position), &stop);
+    }
+    if (changed) AppointmentsChanged();
+    return result;
 }
 
 int EditHotlistTask(HWND host, HWND list, ItemNode**)
@@ -235,19 +318,8 @@ int EditHotlistTask(HWND host, HWND list, ItemNode**)
     bool completedNow = false;
     {
         ListRun run(list);
-        if (!run.ok || !run.window->current) return 0;
-        ItemNode* row = run.window->current;
-        position = HotlistRow(row)->position;
-        const int status = ReadTask(position, kLockNoWait);
-        if (Gone(status)) {
-            ShowInfoMessage(kRecordGoneMessage);
-            DeleteRow(run.window, row);
-            return 0;
-        }
-        if (status != 0) {
-            ShowInfoMessage(kRecordUnreadableMessage);
-            return 0;
-        }
+        ItemNode* row = ReadCurrentRow(run, &ReadTask, &position);
+        if (!row) return 0;
         const bool wasCompleted = TaskBuffer.taskFlag != 0;
         if (RunTaskDialog(host, kTaskDialogEdit, false, false, false) == 1) {
             UpdateTaskBuffer();
@@ -355,7 +427,9 @@ int RemoveMarkedHotlistRows(HWND list)
 int CompleteHotlistItems(HWND list)
 {
     bool stop = false;
-    std::vector<std::int32_t> followUps;
+    // The rows that became completed, in the list's order: position, and whether
+    // it is an appointment's.
+    std::vector<std::pair<std::int32_t, bool>> followUps;
     bool several = false;
     {
         ListRun run(list);
@@ -387,7 +461,8 @@ int CompleteHotlistItems(HWND list)
                 }
                 TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
                                  AppointmentBuffer.entry.Contact_Number, 0);
-                if (!AppointmentBuffer.completed) {
+                const bool newlyCompleted = !AppointmentBuffer.completed;
+                if (newlyCompleted) {
                     AppointmentBuffer.alarmFlag = 0;
                     item->alarm = 0;
                     AddHistoryNote(kHistoryAppointment, item->text, item->entryId, item->contactNumber, "",
@@ -396,6 +471,7 @@ int CompleteHotlistItems(HWND list)
                 AppointmentBuffer.completed = 1;
                 WriteAppointment();
                 UnlockAll(kAppointmentFile);
+                if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, true);
             } else {
                 if (TaskHasEntry(TaskBuffer))
                     TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
@@ -410,16 +486,24 @@ int CompleteHotlistItems(HWND list)
                 TaskBuffer.taskFlag = 1;
                 UpdateTaskBuffer();
                 UnlockAllTasks();
-                if (newlyCompleted) followUps.push_back(std::int32_t{item->position});  // a copy: the row is packed
+                if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, false);  // a copy: the row is packed
             }
             item->completed = 1;
         }
         Resort();
     }
     // The follow-up questions come once the rows are in step; Cancel ends them.
-    for (std::int32_t position : followUps)
-        AskScheduleFollowUpTask(GetParent(list), HWND(), HWND(), false, several, static_cast<std::uint32_t>(position),
-                                &stop);
+    bool appointmentCompleted = false;
+    for (const auto& [position, appointment] : followUps) {
+        const auto at = static_cast<std::uint32_t>(position);
+        if (!appointment) {
+            AskScheduleFollowUpTask(GetParent(list), HWND(), HWND(), false, several, at, &stop);
+            continue;
+        }
+        appointmentCompleted = true;
+        if (calendarSeams.askFollowUp) calendarSeams.askFollowUp(GetParent(list), several, at, &stop);
+    }
+    if (appointmentCompleted) AppointmentsChanged();
     return -1;
 }
 

@@ -5,6 +5,7 @@
 // row's record by position with a lock; a record another user holds locked ends
 // a run over several rows at that row, and every operation releases its locks.
 
+#include <cstdint>
 #include <string>
 
 #include "framework/item_list.h"
@@ -13,13 +14,30 @@
 // Texts and messages of the row operations.
 inline constexpr int kRecordGoneMessage = 33519;      // the row's record no longer exists
 inline constexpr int kRecordUnreadableMessage = 33520; // it could not be read: the row stays
-inline constexpr int kAppointmentWaitsText = 33521;    // appointment rows open with the calendar
 inline constexpr int kSharedAppointmentText = 33522;   // shared or repeating appointments wait
+
+// What the Hotlist needs of the calendar, which lies above it and fills these in
+// at start-up. Until then appointment rows do not open and completing one offers
+// no follow-up.
+struct HotlistCalendarSeams {
+    // The appointment screen on AppointmentBuffer, an appointment stored in the
+    // logged-in user's calendar. 1 OK.
+    int (*editAppointment)(HWND owner) = nullptr;
+    // After the appointment at `position` became completed: the follow-up
+    // question, as AskScheduleFollowUpTask asks it for a task. Non-zero when a
+    // follow-up was added.
+    int (*askFollowUp)(HWND owner, bool several, std::uint32_t position, bool* stop) = nullptr;
+    // Appointments of the logged-in user's calendar changed.
+    void (*appointmentsChanged)() = nullptr;
+};
+void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams);
+const HotlistCalendarSeams& GetHotlistCalendarSeams();
 
 // Event 16 outside the completed column.
 int OpenHotlistItem(HWND host, HWND list, ItemNode** current);
 // -1 done, 0 when the record was gone or the new row could not be added.
 int EditHotlistTask(HWND host, HWND list, ItemNode** current);
+int EditHotlistAppointment(HWND host, HWND list, ItemNode** current);
 // Events 2 and 64 (a dropped entry): a new task; -1.
 int NewHotlistTask(HWND host, HWND list, ItemNode** current, int event);
 // Event 4: the delete-scope question, then the marked rows leave the list, with

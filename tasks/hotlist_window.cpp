@@ -65,27 +65,6 @@ HBITMAP NamedBitmap(const char* name)
     return slot;
 }
 
-int BitmapWidth(HBITMAP bitmap, int height)
-{
-    if (!bitmap) return 0;
-    BITMAP info{};
-    GetObject(bitmap, sizeof info, &info);
-    return info.bmHeight > 0 ? info.bmWidth * height / info.bmHeight : 0;
-}
-
-void DrawFitted(HDC dc, HBITMAP bitmap, int x, int y, int height, int right)
-{
-    const int width = BitmapWidth(bitmap, height);
-    if (!bitmap || width <= 0 || x + width > right) return;
-    BITMAP info{};
-    GetObject(bitmap, sizeof info, &info);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP previous = SelectObject(memory, bitmap);
-    TransparentBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, 0xFF00FF);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-}
-
 void PaintHotlistRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height, int lineHeight,
                      const ListColumn* columns, int)
 {
@@ -100,8 +79,8 @@ void PaintHotlistRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charW
         std::string text = HotlistCellText(node, column);
         if (column == 0 && item->icon > 0) {
             HBITMAP icon = GetListBitmap(item->icon);
-            DrawFitted(dc, icon, left, y, iconHeight, right);
-            cell.left += BitmapWidth(icon, iconHeight) + charWidth * 3 / 2;
+            DrawFittedBitmap(dc, icon, left, y, iconHeight, right);
+            cell.left += FittedBitmapWidth(icon, iconHeight) + charWidth * 3 / 2;
         }
         if (column == 1 && !text.empty()) {
             // A one-digit hour is shifted so that its colon stands under the others'.
@@ -117,11 +96,11 @@ void PaintHotlistRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charW
         }
         if (column == 3 && item->alarm == 1) {
             HBITMAP alarm = NamedBitmap("ALARM");
-            DrawFitted(dc, alarm, left, y, iconHeight, right);
-            cell.left += BitmapWidth(alarm, iconHeight) + charWidth;
+            DrawFittedBitmap(dc, alarm, left, y, iconHeight, right);
+            cell.left += FittedBitmapWidth(alarm, iconHeight) + charWidth;
         }
         if (column == kHotlistCompletedColumn) {
-            if (item->completed) DrawFitted(dc, NamedBitmap("CHECK"), left, y, iconHeight, right);
+            if (item->completed) DrawFittedBitmap(dc, NamedBitmap("CHECK"), left, y, iconHeight, right);
         } else if (column == 6) {
             DrawText(dc, text.c_str(), -1, &cell, format | DT_RIGHT);
         } else {

@@ -63,3 +63,22 @@ void ReleaseListBitmap(int index) {
 HBITMAP GetListBitmap(int index) { return ValidIcon(index) ? Entry(index).bitmap : nullptr; }
 
 int ListBitmapUseCount(int index) { return ValidIcon(index) ? Entry(index).uses : 0; }
+
+int FittedBitmapWidth(HBITMAP bitmap, int height) {
+  if (!bitmap) return 0;
+  BITMAP info{};
+  GetObject(bitmap, sizeof info, &info);
+  return info.bmHeight > 0 ? info.bmWidth * height / info.bmHeight : 0;
+}
+
+void DrawFittedBitmap(HDC dc, HBITMAP bitmap, int x, int y, int height, int right) {
+  const int width = FittedBitmapWidth(bitmap, height);
+  if (!bitmap || width <= 0 || x + width > right) return;
+  BITMAP info{};
+  GetObject(bitmap, sizeof info, &info);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP previous = SelectObject(memory, bitmap);
+  TransparentBlt(dc, x, y, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, 0xFF00FF);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+}

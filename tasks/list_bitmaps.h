@@ -21,3 +21,10 @@ void ReleaseListBitmap(int index);
 HBITMAP GetListBitmap(int index);
 // The use count of an icon (0 for an index out of range).
 int ListBitmapUseCount(int index);
+
+// The width a bitmap takes drawn at the given height (its proportions kept); 0
+// for none.
+int FittedBitmapWidth(HBITMAP bitmap, int height);
+// Draws the bitmap at that height with magenta (0xFF00FF) transparent, when it
+// fits left of `right`.
+void DrawFittedBitmap(HDC dc, HBITMAP bitmap, int x, int y, int height, int right);

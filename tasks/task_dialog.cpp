@@ -54,7 +54,6 @@ constexpr int kTextListButton = 125;
 constexpr int kNewTaskTitle = 1654;
 constexpr int kEmptyText = 3648;
 constexpr int kLinkCaption = 903;
-constexpr int kIconItemHeight = 20;
 
 // The working record of one run of the screen.
 struct TaskScreen {
@@ -122,21 +121,6 @@ bool SourceEntry(const TaskScreen& s, EntryKey* key) {
   return key->IDentification[0] != '\0';
 }
 
-// The linked entry's display name and, for a contact, its company's name.
-bool ReadLinkNames(const EntryKey& key, std::string* name, std::string* company) {
-  static EntryRecord entry;
-  if (ReadEntryRecord(key.IDentification, key.Contact_Number, &entry, kNoLock) != 0) return false;
-  char formatted[325] = {};
-  FormatEntryName(&entry, formatted, 0);
-  *name = formatted;
-  company->clear();
-  if (key.Contact_Number != 0 && ReadEntryRecord(key.IDentification, 0, &entry, kNoLock) == 0) {
-    FormatEntryName(&entry, formatted, 0);
-    *company = formatted;
-  }
-  return true;
-}
-
 void FillTaskEntryFields(HWND window, TaskScreen& s) {
   EntryKey source{};
   const bool hasSource = SourceEntry(s, &source);
@@ -146,7 +130,7 @@ void FillTaskEntryFields(HWND window, TaskScreen& s) {
     if (s.text[0] != '\0') s.radio = kNoLinkRadio;
   }
   std::string company;
-  if (s.link.IDentification[0] != '\0' && !ReadLinkNames(s.link, &s.entryName, &company)) {
+  if (s.link.IDentification[0] != '\0' && !ReadEntryLinkNames(s.link, &s.entryName, &company)) {
     s.link = EntryKey{};
     s.entryName.clear();
   }
@@ -212,8 +196,7 @@ bool ValidateTaskScreen(HWND window, TaskScreen& s) {
     return false;
   }
   s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
-  const auto unit = static_cast<int>(SendDlgItemMessage(window, kUnitCombo, CB_GETCURSEL));
-  s.leadUnit = unit >= kLeadMinutes && unit <= kLeadWeeks ? unit : kLeadMinutes;
+  s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
   return true;
 }
 
@@ -224,16 +207,8 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       InitScreen(window, s);
       break;
     case WM_MEASUREITEM:
-      if (wParam == kIconList) {
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = kIconItemHeight;
-        return 1;
-      }
-      break;
     case WM_DRAWITEM:
-      if (wParam == kIconList) {
-        DrawActivityIconItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return 1;
-      }
+      if (HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
       break;
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
@@ -313,6 +288,20 @@ void AnnounceToEntry(const TaskScreen& s) {
 }
 
 }  // namespace
+
+bool ReadEntryLinkNames(const EntryKey& key, std::string* name, std::string* company) {
+  static EntryRecord entry;
+  if (ReadEntryRecord(key.IDentification, key.Contact_Number, &entry, kNoLock) != 0) return false;
+  char formatted[325] = {};
+  FormatEntryName(&entry, formatted, 0);
+  *name = formatted;
+  company->clear();
+  if (key.Contact_Number != 0 && ReadEntryRecord(key.IDentification, 0, &entry, kNoLock) == 0) {
+    FormatEntryName(&entry, formatted, 0);
+    *company = formatted;
+  }
+  return true;
+}
 
 int RunTaskDialog(HWND owner, int mode, bool fixedLink, bool fromAlarm, bool entryGiven) {
   TaskScreen s;

@@ -69,3 +69,11 @@ inline constexpr int kTaskCommandBadDate = -100;
 inline constexpr int kTaskCommandEmptyText = -102;
 // 0, the record manager's status of the insert, or one of the two above.
 int SaveTaskFromScreen(const TaskCommandArguments& command);
+// Argument `number` (from 1) of a command; null when absent.
+const std::string* CommandArgument(const TaskCommandArguments& command, size_t number);
+// The argument as a number; `absent` when it is absent or empty.
+int CommandNumberArgument(const TaskCommandArguments& command, size_t number, int absent);
+
+// The display name of a linked entry and, for a contact, its company's name; the
+// program's entry buffer is not used. False when the entry cannot be read.
+bool ReadEntryLinkNames(const EntryKey& key, std::string* name, std::string* company);

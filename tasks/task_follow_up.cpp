@@ -136,47 +136,43 @@ void AddTaskForEntry(HWND owner, const char* entryId, uint16_t contact) {
   CloseDataFile(kTaskFile, MainFileTable());
 }
 
-namespace {
-
-const std::string* Argument(const TaskCommandArguments& command, size_t number) {
+const std::string* CommandArgument(const TaskCommandArguments& command, size_t number) {
   if (number == 0 || number > command.arguments.size() || !command.arguments[number - 1]) return nullptr;
   return &*command.arguments[number - 1];
 }
 
-int NumberArgument(const TaskCommandArguments& command, size_t number, int absent) {
-  const std::string* text = Argument(command, number);
+int CommandNumberArgument(const TaskCommandArguments& command, size_t number, int absent) {
+  const std::string* text = CommandArgument(command, number);
   return text != nullptr && !text->empty() ? std::atoi(text->c_str()) : absent;
 }
 
-}  // namespace
-
 int SaveTaskFromScreen(const TaskCommandArguments& command) {
   InitTaskRecord(&TaskBuffer);
-  const std::string* dateText = Argument(command, 1);
+  const std::string* dateText = CommandArgument(command, 1);
   CalendarDate date = GetTodayDate();
   if (dateText == nullptr || dateText->empty() ||
       ParseDateTextEx(dateText->c_str(), &date.year, &date.month, &date.day) != 0)
     return kTaskCommandBadDate;
   TaskBuffer.taskDateValue = date;
-  if (const std::string* timeText = Argument(command, 2); timeText != nullptr && !timeText->empty()) {
+  if (const std::string* timeText = CommandArgument(command, 2); timeText != nullptr && !timeText->empty()) {
     ClockTime time{};
     if (ParseTimeText(timeText->c_str(), &time.hour, &time.minute, &time.second) == 0)
       TaskBuffer.taskTimeValue = time;
   }
-  const std::string* text = Argument(command, 3);
+  const std::string* text = CommandArgument(command, 3);
   if (text == nullptr || text->empty()) return kTaskCommandEmptyText;
   CopyTextField(TaskBuffer.text, sizeof TaskBuffer.text, text->c_str());
-  if (const std::string* code = Argument(command, 4); code != nullptr) {
+  if (const std::string* code = CommandArgument(command, 4); code != nullptr) {
     for (size_t i = 0; i < kCodeLength && i < code->size(); ++i)
       TaskBuffer.code[i] = static_cast<char>(std::toupper(static_cast<unsigned char>((*code)[i])));
   }
-  TaskCompleted(TaskBuffer) = NumberArgument(command, 5, 0) != 0;
-  const int icon = NumberArgument(command, 6, 0);
+  TaskCompleted(TaskBuffer) = CommandNumberArgument(command, 5, 0) != 0;
+  const int icon = CommandNumberArgument(command, 6, 0);
   TaskActivityIcon(TaskBuffer) = static_cast<uint16_t>(icon >= 0 && icon <= 9 ? icon : 0);
-  if (NumberArgument(command, 7, 1) == 1 && !command.entryId.empty())
+  if (CommandNumberArgument(command, 7, 1) == 1 && !command.entryId.empty())
     TaskBuffer.entry = MakeEntryKey(command.entryId.c_str(), command.contact);
-  TaskBuffer.alarmFlag = NumberArgument(command, 8, 0) != 0;
-  const int lead = std::max(0, NumberArgument(command, 9, kCommandDefaultLead));
+  TaskBuffer.alarmFlag = CommandNumberArgument(command, 8, 0) != 0;
+  const int lead = std::max(0, CommandNumberArgument(command, 9, kCommandDefaultLead));
   ComputeAlarmTime(lead, kLeadMinutes, TaskBuffer.taskDateValue, &TaskBuffer.alarmDateValue,
                    TaskBuffer.taskTimeValue, &TaskBuffer.alarmTimeValue);
 

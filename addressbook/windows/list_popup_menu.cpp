@@ -10,6 +10,8 @@
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "core/text_utilities.h"
+#include "framework/base_view.h"
+#include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -23,6 +25,10 @@ constexpr std::uint32_t kAdding = 0x2;
 constexpr std::uint32_t kEditing = 0x10;
 constexpr std::uint32_t kDeleting = 0x4;
 constexpr int kNoRowText = 2537;
+constexpr int kDailyView = 33149;
+constexpr int kWeeklyView = 33148;
+constexpr int kDayTaskList = 2;
+constexpr const char* kPreferencesLabel = "Pre&ferences";
 
 std::string Text(int number)
 {
@@ -97,6 +103,16 @@ void AddFirstItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
         items.push_back(Item(10026, f.kind == kKindContacts ? 5648 : 6127));
         if (f.kind == kKindRelatedEntries) items.push_back(Item(10409, 6116));
         return;
+    case kKindCalendar:
+        if (f.calendarView == kDailyView && f.subList == kDayTaskList) {
+            items.insert(items.end(), {Item(10024, 5658), Item(10025, 5659), Item(10026, 5660)});
+        } else {
+            items.push_back(Item(10024, 5643));
+            if (!f.calendarGrid) items.push_back(Item(10025, 5644));
+            items.push_back(Item(10026, 5645));
+        }
+        if (f.calendarView == kDailyView) items.push_back(Item(10151, 2540));
+        return;
     case kKindOpportunities:
         items.push_back(Item(10024, 6062));
         items.push_back(EditItem(6063, f));
@@ -119,7 +135,10 @@ void AddFurtherItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
     const bool hotlist = kind == kKindHotlist;
     if (kind == kKindDocuments) items.push_back(Item(10253, 2541));
     if (hotlist) items.push_back(Item(10151, 2540));
-    if (kind != kKindIncomeExpense) items.push_back(Item(10083, f.rowMarked ? 2542 : 2543));
+    const bool calendar = kind == kKindCalendar;
+    const bool dayMode = calendar && f.calendarView == kDailyView;
+    if (!calendar ? kind != kKindIncomeExpense : dayMode || f.calendarView == kWeeklyView)
+        items.push_back(Item(10083, f.rowMarked ? 2542 : 2543));
     if (IsEntryKind(kind)) {
         items.insert(items.end(), {Separator(), Item(10309, 2762), Item(10170, 5678), Item(10319, 5667)});
         std::vector<PopupEntry> print = {Item(33311, 2532), Item(33312, 2533),
@@ -141,16 +160,24 @@ void AddFurtherItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
         kind == kKindIncomeExpense)
         items.insert(items.end(), {Separator(), Item(10041, 2553)});
     if (kind == kKindUserFields) items.insert(items.end(), {Separator(), Item(10055, 2534)});
-    if (hotlist) items.insert(items.end(), {Separator(), Item(33378, 2535)});
+    if (calendar) {
+        items.push_back(Separator());
+        if (f.calendarGrid) items.insert(items.end(), {Item(33149, 2554), Separator()});
+        items.insert(items.end(), {Item(10041, 2558), Item(10252, 2547)});
+        if (dayMode) items.insert(items.end(), {Separator(), Submenu(5668, {Item(10212, 2522), Item(10231, 5669)})});
+    }
+    if (hotlist || dayMode) items.insert(items.end(), {Separator(), Item(33378, 2535)});
+    if (calendar) items.insert(items.end(), {Separator(), PopupEntry{10405, kPreferencesLabel, true, false, {}}});
 }
 
 void Enable(std::vector<PopupEntry>& items, const ListPopupFacts& f)
 {
     const int kind = f.kind;
     const auto word = [&f](int n) { return f.rights[n - 1]; };
-    const bool add = f.options & kAdding;
-    const bool edit = f.hasRow && (f.options & kEditing);
-    const bool remove = f.hasRow && (f.options & kDeleting);
+    // The month grids add, open and delete on their days.
+    const bool add = f.calendarGrid || (f.options & kAdding);
+    const bool edit = f.calendarGrid || (f.hasRow && (f.options & kEditing));
+    const bool remove = f.calendarGrid || (f.hasRow && (f.options & kDeleting));
     if (!add) {
         Gray(items, 10024);
         if (kind == kKindAddressBook)
@@ -181,14 +208,13 @@ void Enable(std::vector<PopupEntry>& items, const ListPopupFacts& f)
         GrayUnless(items, 10253, f.hasRow && (word(6) & 0x4));
     }
     if (kind == kKindNotes) GrayUnless(items, 10319, add && f.currentEntry && (word(6) & 0x2) && f.frameAllowsPaste);
-    if (kind != kKindHotlist) GrayUnless(items, 10041, f.hasRow);
+    if (kind != kKindHotlist && kind != kKindCalendar) GrayUnless(items, 10041, f.hasRow);
     GrayUnless(items, 10312, f.hasRow);
-    if (kind == kKindHotlist) {
-        GrayUnless(items, 10151, edit);
-        GrayUnless(items, 33378, f.mayShowInAddressBook);
-    }
+    if (kind == kKindHotlist || (kind == kKindCalendar && f.subList == kDayTaskList)) GrayUnless(items, 10151, edit);
+    if (kind == kKindHotlist || kind == kKindCalendar) GrayUnless(items, 33378, f.mayShowInAddressBook);
     GrayUnless(items, 10055, word(3) & 0x1);
-    if (PopupEntry* open = Find(items, 10025); open && open->enabled) open->isDefault = true;
+    const int defaultCommand = f.calendarGrid ? 33149 : 10025;
+    if (PopupEntry* open = Find(items, defaultCommand); open && open->enabled) open->isDefault = true;
 }
 
 void FillMenu(QMenu* menu, const std::vector<PopupEntry>& items)
@@ -213,7 +239,7 @@ void FillMenu(QMenu* menu, const std::vector<PopupEntry>& items)
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts)
 {
     std::vector<PopupEntry> items;
-    if (facts.kind < 0 || facts.kind == kKindCalendar || facts.kind == kKindEmail ||
+    if (facts.kind < 0 || facts.kind == kKindEmail ||
         facts.kind > kKindRelatedEntries)
         return items;
     AddFirstItems(items, facts);
@@ -226,6 +252,15 @@ ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
 {
     ListPopupFacts facts;
     facts.kind = GetListWindowKind(list);
+    const auto& calendarView = GetFrameworkSeams().calendarViewType;
+    facts.calendarView = calendarView ? calendarView() : 0;
+    HWND calendar = GetWindowTableSlot(kKindCalendar);
+    if (calendar && GetParent(GetParent(list)) == calendar) {
+        facts.kind = kKindCalendar;
+        facts.calendarGrid = true;
+    } else if (facts.kind == kKindCalendar) {
+        facts.subList = GetDlgCtrlID(GetParent(list));
+    }
     facts.options = GetListWindowOptions(list);
     if (current) {
         facts.hasRow = true;
@@ -235,6 +270,9 @@ ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
     }
     const ItemNode* entry = GetCurrentEntryItem();
     facts.currentEntry = entry && entry->data && RowEntryId(entry->data)[0];
+    // Whether the row's entry may be shown is the active view's own test.
+    if (auto* view = dynamic_cast<CBaseView*>(GetActiveView().widget()))
+        facts.mayShowInAddressBook = view->IsCommandEnabled(33378) != 0;
     if (const auto& rights = GetFrameworkSeams().rightsWord)
         for (int word = 0; word < 6; ++word) facts.rights[word] = rights(word);
     return facts;

@@ -5,8 +5,8 @@
 // operation the menus run, which checks the rights again itself; the menu only
 // reflects them.
 //
-// The Calendar's and the E-mail list's menus wait for those windows, and the
-// document verbs for the document layer: their kinds get no menu yet.
+// The E-mail list's menu waits for that window, and the document verbs for the
+// document layer: their kinds get no menu yet.
 
 #include <array>
 #include <cstdint>
@@ -43,6 +43,12 @@ struct ListPopupFacts {
     bool frameAllowsPaste = false;
     bool frameGraysSendEmail = true;
     bool mayShowInAddressBook = false;
+    // The Calendar's lists: the shown view's command (33149 daily, 33148 weekly,
+    // 33147 and 33156 the month grids), the day view's list (1 appointments, 2
+    // tasks) and whether the list is a month grid.
+    int calendarView = 0;
+    int subList = 0;
+    bool calendarGrid = false;
 };
 
 // The menu's items for the facts; empty for a kind that has no menu yet.

@@ -6,6 +6,7 @@
 #include "data/user_file_record.h"
 #include "framework/framework_seams.h"
 #include "printing/list_print_dialogs.h"
+#include "printing/list_print_layout.h"
 #include "printing/mailing_dialogs.h"
 #include "printing/print_dialogs.h"
 
@@ -163,6 +164,47 @@ TEST_F(ListPrintDialogFixture, AnRtfChoiceAsksForTheFileAndStaysOpenWhenThatIsCa
     EXPECT_EQ(options.output.mode, kPrintRtfByMail);
     EXPECT_EQ(options.output.rtfPath, "/tmp/list.rtf");
     EXPECT_EQ(okPresses, 2);
+}
+
+// The layout question offers its option box only with the second layout and only
+// to a user holding bit 0 of the first rights word, and hands back what was chosen.
+TEST_F(ListPrintDialogFixture, TheLayoutQuestionOffersItsOptionByLayoutAndRight) {
+    struct Case {
+        const char* what;
+        unsigned rights;
+        int layoutButton;
+        bool optionEnabled;
+        int layout;
+        bool option;
+    } cases[] = {
+        {"the list, with the right", 0x1, 107, false, 0, false},
+        {"the second layout, with the right", 0x1, 108, true, 1, true},
+        {"the second layout, without the right", 0x200, 108, false, 1, false},
+        {"the second layout, no rights at all", 0, 108, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        ResetFrameworkSeams();
+        GetFrameworkSeams().rightsWord = [&c](int word) { return word == 0 ? c.rights : 0xFFFFu; };
+        templates.clear();
+        PrintCopiesOptions options;
+        step = [&c](CDialog& dialog) {
+            HWND self = dialog.GetSafeHwnd();
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(self, 109))) << c.what << ": offered before a layout was chosen";
+            CheckDlgButton(self, 107, BST_UNCHECKED);
+            Click(dialog, c.layoutButton);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(self, 109)), c.optionEnabled) << c.what;
+            CheckDlgButton(self, 109, BST_CHECKED);
+            SetDlgItemText(self, 103, "3");
+            Press(dialog, IDOK);
+        };
+        ASSERT_NE(RunListPrintLayoutDialog(HWND(), &options), 0) << c.what;
+        EXPECT_EQ(templates, std::vector<UINT>{kListPrintLayoutDialog}) << c.what;
+        EXPECT_EQ(options.layout, c.layout) << c.what;
+        EXPECT_EQ(options.extraOption, c.option) << c.what;
+        EXPECT_EQ(options.output.copies, 3) << c.what;
+        EXPECT_EQ(options.output.mode, kPrintToPrinter) << c.what;
+    }
+    ResetFrameworkSeams();
 }
 
 // ---- Labels and envelopes ----------------------------------------------------------------

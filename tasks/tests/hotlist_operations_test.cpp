@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "data/appointment_records.h"
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_buffer.h"
@@ -202,6 +203,116 @@ TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
     uint32_t length = kFieldValueRecordSize;
     EXPECT_NE(GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, MainFileTable()), 0);
     EXPECT_EQ(StoredReminders(), 0);
+}
+
+// The calendar lies above the Hotlist; it opens appointment rows through a seam.
+class HotlistAppointmentTest : public HotlistTest {
+ protected:
+    void TearDown() override
+    {
+        SetHotlistCalendarSeams({});
+        HotlistTest::TearDown();
+    }
+    // An appointment of ANN's at 9:00; its record position.
+    int32_t AddAppointment(const char* text, CalendarDate date)
+    {
+        static AppointmentRecord appointment;
+        InitAppointmentRecord(&appointment);
+        CopyTextField(appointment.owner, sizeof appointment.owner, "ANN");
+        CopyTextField(appointment.text, sizeof appointment.text, text);
+        appointment.startDateValue = date;
+        appointment.startTimeValue = {9, 0, 0};
+        appointment.endTimeValue = {10, 0, 0};
+        uint32_t length = kAppointmentRecordSize;
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
+        int32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main());
+        return position;
+    }
+    static AppointmentRecord Stored(int32_t position)
+    {
+        static AppointmentRecord appointment;
+        std::memset(&appointment, 0, sizeof appointment);
+        std::memcpy(&appointment, &position, sizeof position);
+        uint32_t length = kAppointmentRecordSize;
+        char key[256] = {};
+        EXPECT_EQ(GetRecordDirect(kAppointmentFile, &appointment, &length, key, 0, kNoLock, MainFileTable()), 0);
+        return appointment;
+    }
+
+    struct Calls {
+        int edited = 0;
+        std::vector<uint32_t> followUps;
+        int changes = 0;
+    };
+    static Calls& calls()
+    {
+        static Calls c;
+        return c;
+    }
+    // A screen that moves the appointment to 11:00, completes it and (wrongly)
+    // gives it to another calendar.
+    static void InstallScreen()
+    {
+        calls() = Calls{};
+        HotlistCalendarSeams seams;
+        seams.editAppointment = [](HWND) {
+            ++calls().edited;
+            AppointmentBuffer.startTimeValue = {11, 0, 0};
+            AppointmentBuffer.completed = 1;
+            CopyTextField(AppointmentBuffer.owner, sizeof AppointmentBuffer.owner, "BOB");
+            return 1;
+        };
+        seams.askFollowUp = [](HWND, bool, uint32_t position, bool*) {
+            calls().followUps.push_back(position);
+            return 0;
+        };
+        seams.appointmentsChanged = [] { ++calls().changes; };
+        SetHotlistCalendarSeams(seams);
+    }
+    ItemNode* CurrentRow()
+    {
+        PushItemList();
+        ListWindowData* window = LoadListWindowList(list_);
+        ItemNode* row = window ? window->current : nullptr;
+        PopItemList();
+        return row;
+    }
+};
+
+TEST_F(HotlistAppointmentTest, AnAppointmentRowOpensWithTheCalendarsScreen)
+{
+    const int32_t position = AddAppointment("Review", {2025, 3, 6});
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"2025-03-06 Review"}));
+    InstallScreen();
+    ItemNode* row = CurrentRow();
+    ASSERT_NE(row, nullptr);
+    OpenHotlistItem(view_, list_, &row);
+    EXPECT_EQ(calls().edited, 1);
+    const AppointmentRecord stored = Stored(position);
+    EXPECT_EQ(stored.startTimeValue.hour, 11);
+    EXPECT_EQ(stored.completed, 1);
+    EXPECT_STREQ(stored.owner, "ANN") << "the appointment stays in its calendar";
+    EXPECT_EQ(calls().followUps, (std::vector<uint32_t>{static_cast<uint32_t>(position)}));
+    EXPECT_EQ(calls().changes, 1);
+    ASSERT_NE(CurrentRow(), nullptr);
+    EXPECT_EQ(HotlistRow(CurrentRow())->time.hour, 11) << "the row was rebuilt";
+}
+
+TEST_F(HotlistAppointmentTest, CompletingAnAppointmentRowOffersAFollowUp)
+{
+    const int32_t position = AddAppointment("Review", {2025, 3, 6});
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    InstallScreen();
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(Stored(position).completed, 1);
+    EXPECT_EQ(calls().followUps, (std::vector<uint32_t>{static_cast<uint32_t>(position)}));
+    EXPECT_EQ(calls().changes, 1);
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(calls().followUps.size(), 1u) << "an appointment completed before offers none";
 }
 
 }  // namespace

@@ -86,11 +86,60 @@ TEST_F(ListPopupMenuTest, EachWindowKindOffersItsOwnItems)
         {kKindJournal, {10024, 10025, 10026, 10083, 0, 10041}},
         {kKindIncomeExpense, {10024, 10025, 10026, 0, 10041}},
         {kKindOpportunities, {10024, 10025, 10026, 10083, 0, 33341, 33342, 0, 10041, 10312, 0, 33360}},
-        // Their windows are not built yet.
-        {kKindCalendar, {}},
+        // Its window is not built yet.
         {kKindEmail, {}},
     };
     for (const auto& c : kCases) EXPECT_EQ(Commands(BuildListPopupItems(Facts(c.kind))), c.commands) << c.kind;
+}
+
+// The Calendar's lists: the day view's appointment and task lists, the weekly
+// list and the month grids, each with its items, its default and its enabling.
+TEST_F(ListPopupMenuTest, TheCalendarsListsOfferTheirOwnItems)
+{
+    const struct {
+        const char* what;
+        int view, subList;
+        bool grid;
+        std::vector<int> commands;
+        int defaultCommand;
+    } kCases[] = {
+        {"day appointments", 33149, 1, false,
+         {10024, 10025, 10026, 10151, 10083, 0, 10041, 10252, 0, -1, 0, 33378, 0, 10405}, 10025},
+        {"day tasks", 33149, 2, false,
+         {10024, 10025, 10026, 10151, 10083, 0, 10041, 10252, 0, -1, 0, 33378, 0, 10405}, 10025},
+        {"week", 33148, 0, false, {10024, 10025, 10026, 10083, 0, 10041, 10252, 0, 10405}, 10025},
+        {"month grid", 33147, 0, true, {10024, 10026, 0, 33149, 0, 10041, 10252, 0, 10405}, 33149},
+    };
+    for (const auto& c : kCases) {
+        ListPopupFacts facts = Facts(kKindCalendar);
+        facts.calendarView = c.view;
+        facts.subList = c.subList;
+        facts.calendarGrid = c.grid;
+        const std::vector<PopupEntry> items = BuildListPopupItems(facts);
+        EXPECT_EQ(Commands(items), c.commands) << c.what;
+        const PopupEntry* preferred = Find(items, c.defaultCommand);
+        ASSERT_NE(preferred, nullptr) << c.what;
+        EXPECT_TRUE(preferred->isDefault) << c.what;
+
+        // Without the list's rights or a row: the grids still offer all, the
+        // lists grey what needs them; the entry is shown only where the view says.
+        facts.options = 0;
+        facts.hasRow = false;
+        const std::vector<PopupEntry> bare = BuildListPopupItems(facts);
+        for (int command : {10024, 10026}) EXPECT_EQ(Enabled(bare, command), c.grid) << c.what << " " << command;
+        EXPECT_TRUE(Enabled(bare, 10041)) << c.what;
+        EXPECT_FALSE(Enabled(bare, 33378)) << c.what;
+        if (c.view == 33149) EXPECT_EQ(Enabled(bare, 10151), c.subList != 2) << c.what;
+    }
+    ListPopupFacts day = Facts(kKindCalendar);
+    day.calendarView = 33149;
+    day.mayShowInAddressBook = true;
+    EXPECT_TRUE(Enabled(BuildListPopupItems(day), 33378));
+    const std::string appointmentItem = Find(BuildListPopupItems(day), 10024)->text;
+    EXPECT_EQ(appointmentItem, std::string(GetText(5643)));
+    day.subList = 2;
+    const std::string taskItem = Find(BuildListPopupItems(day), 10024)->text;
+    EXPECT_EQ(taskItem, std::string(GetText(5658)));
 }
 
 TEST_F(ListPopupMenuTest, TheEditItemNamesTheRowShortenedAndWithAmpersandsShown)

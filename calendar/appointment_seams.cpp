@@ -1,0 +1,72 @@
+#include "calendar/appointment_seams.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "calendar/appointment_dialog.h"
+#include "calendar/calendar_state.h"
+#include "calendar/day_operations.h"
+#include "core/collation.h"
+#include "data/appointment_records.h"
+#include "data/id_counter.h"
+#include "folders/in_out_board.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "tasks/hotlist_operations.h"
+
+namespace {
+
+// The open calendar shows the appointments again when they are the logged-in
+// user's.
+void ReloadOwnCalendar() {
+    const CalendarState& calendar = Calendar();
+    if (IsWindow(calendar.viewWindow) && CollateCompare(calendar.userId, CurrentUserId) == 0)
+        PostMessage(calendar.viewWindow, WM_CALENDAR_RELOAD, 0, 0);
+}
+
+// The board's copy of the record goes through the screen in AppointmentBuffer;
+// the board writes it back. Opened from the board, the users of a shared
+// appointment stay and no line goes to the open notes.
+int RunBoardAppointmentDialog(HWND parent, const char* owner, void* appointment) {
+    auto* record = static_cast<AppointmentRecord*>(appointment);
+    const AppointmentRecord kept = AppointmentBuffer;
+    AppointmentBuffer = *record;
+    RecurrencePattern pattern;
+    const int answer = RunAppointmentDialog(parent, 1, 1, 0, &pattern, owner, 1, 0);
+    if (answer == 1) *record = AppointmentBuffer;
+    AppointmentBuffer = kept;
+    if (answer != 1) return IDCANCEL;
+    // The board writes the record once this returns; the posted reload comes after.
+    const CalendarState& calendar = Calendar();
+    if (IsWindow(calendar.viewWindow)) PostMessage(calendar.viewWindow, WM_CALENDAR_RELOAD, 0, 0);
+    return IDOK;
+}
+
+int EditHotlistAppointmentScreen(HWND owner) {
+    RecurrencePattern pattern;
+    return RunAppointmentDialog(owner, 0, 1, kAppointmentEntryEdit, &pattern, CurrentUserId, 0, 0);
+}
+
+// The Hotlist's "cancel stops the questions" is the day view's answer memory.
+int AskHotlistFollowUp(HWND owner, bool several, std::uint32_t position, bool* stop) {
+    int answered = *stop ? 1 : 0;
+    const int added = AskScheduleFollowUp(owner, HWND(), several ? 1 : 0, static_cast<std::int32_t>(position), &answered);
+    *stop = answered != 0;
+    return added;
+}
+
+}  // namespace
+
+void InstallAppointmentSeams() {
+    // The board's other seams are the calendar window's to fill.
+    BoardCalendarSeams board = GetBoardCalendarSeams();
+    board.runAppointmentDialog = &RunBoardAppointmentDialog;
+    SetBoardCalendarSeams(board);
+
+    HotlistCalendarSeams hotlist = GetHotlistCalendarSeams();
+    hotlist.editAppointment = &EditHotlistAppointmentScreen;
+    hotlist.askFollowUp = &AskHotlistFollowUp;
+    hotlist.appointmentsChanged = &ReloadOwnCalendar;
+    SetHotlistCalendarSeams(hotlist);
+}

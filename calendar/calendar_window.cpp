@@ -1,0 +1,737 @@
+#include "calendar/calendar_window.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStandardItemModel>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "addressbook/windows/entry_drops.h"
+#include "addressbook/windows/view_bar.h"
+#include "calendar/calendar_rights.h"
+#include "calendar/calendar_settings.h"
+#include "calendar/calendar_state.h"
+#include "calendar/day_view.h"
+#include "core/collation.h"
+#include "core/error_report.h"
+#include "core/event_sounds.h"
+#include "core/main_frame_seams.h"
+#include "core/registry_access.h"
+#include "core/text_store.h"
+#include "core/window_placement.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "folders/open_folder.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "platform/ui/document.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
+#include "tasks/hotlist_window.h"
+#include "tasks/list_bitmaps.h"
+
+namespace {
+
+constexpr int kPlacementText = 914;
+// An entry id of a row: 24 characters and the terminator.
+constexpr int kEntryIdTextSize = 25;
+constexpr int kTitleText = 34618;
+constexpr int kViewLabelText = 34321;
+constexpr int kUserLabelText = 34441;
+constexpr int kFirstViewNameText = 34399;  // Daily, Weekly, Monthly, Bi-monthly, Today
+constexpr int kNotThisWindowText = 33246;
+// Why the views and commands of later steps are greyed.
+constexpr int kViewsLaterText = 36990;
+constexpr int kUserAndDateLaterText = 36991;
+constexpr int kTaskPaneLaterText = 36992;
+constexpr int kPaneSubKeyTexts[2] = {906, 907};
+constexpr int kPaneValueText = 2723;
+constexpr int kScheduleText = 2298;
+constexpr int kFirstTip = 40300;
+constexpr int kLastTip = 40346;
+constexpr int kViewBarHeight = 30;
+constexpr int kViewComboWidth = 92;
+constexpr int kUserComboWidth = 112;
+constexpr int kLabelWidth = 35;
+constexpr int kUserLabelWidth = 32;
+constexpr int kPreferencesCalendarPage = 3;
+constexpr int kEveryEvent = 0xFFFF;
+constexpr int kScheduleForEntryCommand = 10234;
+constexpr int kScheduleCallCommand = 10311;
+constexpr int kNewAppointmentCommand = 10176;
+constexpr int kDayListControl = 1;
+constexpr int kDayTaskPaneControl = 2;
+// List events of the day list.
+constexpr int kEventNew = 2;
+constexpr int kEventDelete = 4;
+constexpr int kEventOpen = 16;
+constexpr int kEventDropped = 64;
+constexpr int kEventPrint = 512;
+constexpr int kEventTransfer = 0x1000;
+
+constexpr struct {
+    int command;
+    const char* name;
+} kViewTypes[] = {{kCalendarDailyView, "Daily"},
+                  {kCalendarWeeklyView, "Weekly"},
+                  {kCalendarMonthlyView, "Monthly"},
+                  {kCalendarTwoMonthView, "Bi-monthly"},
+                  {kCalendarTodayCommand, "Today"}};
+
+CalendarFrameSeams& FrameSeams() {
+    static CalendarFrameSeams seams;
+    return seams;
+}
+
+DayItemEntrySource& EntrySource() {
+    static DayItemEntrySource source = nullptr;
+    return source;
+}
+
+void EnableOpenCommand(bool enabled) {
+    if (const auto& enable = FrameSeams().enableWindowMenuItem) enable(kOpenCalendarCommand, enabled ? 0 : MF_GRAYED);
+}
+
+// Only the daily view is built: the others are refused with their reason.
+bool ViewBuilt(int viewType) { return viewType == kCalendarDailyView; }
+
+bool IsViewCommand(int command) {
+    return command == kCalendarDailyView || command == kCalendarWeeklyView || command == kCalendarMonthlyView ||
+           command == kCalendarTwoMonthView;
+}
+
+// Commands of later steps: greyed (no update handler speaks for them) and
+// refused when they come by accelerator or macro.
+int LaterCommandReason(int command) {
+    switch (command) {
+    case kCalendarWeeklyView:
+    case kCalendarMonthlyView:
+    case kCalendarTwoMonthView: return kViewsLaterText;
+    case kCalendarGoToDateCommand:
+    case kCalendarChooseUserCommand: return kUserAndDateLaterText;
+    case kDayTaskPaneCommand: return kTaskPaneLaterText;
+    default: return 0;
+    }
+}
+
+std::string PaneSubKey() { return std::string(GetText(kPaneSubKeyTexts[0])) + "\\" + GetText(kPaneSubKeyTexts[1]); }
+
+std::string TextOr(int number, const char* fallback) {
+    const std::string text = ProgramString(number);
+    return text.empty() ? fallback : text;
+}
+
+// Closing the drop-down without a choice gives the combo back its view.
+class ViewChoiceCombo : public QComboBox {
+ public:
+    using QComboBox::QComboBox;
+    std::function<void()> closedWithoutChoice;
+    bool chosen = false;
+    void showPopup() override {
+        chosen = false;
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (!chosen && closedWithoutChoice) closedWithoutChoice();
+    }
+};
+
+}  // namespace
+
+void SetCalendarFrameSeams(CalendarFrameSeams seams) { FrameSeams() = std::move(seams); }
+void SetDayItemEntrySource(DayItemEntrySource source) { EntrySource() = source; }
+
+// ---- Document ------------------------------------------------------------------------
+
+CCalendarDoc::CCalendarDoc() {
+    documentKind_ = kDocumentCalendar;
+    descriptionId_ = kCalendarWindowCommand;
+}
+
+bool CCalendarDoc::OnNewDocument() {
+    if (!CBaseOleDocument::OnNewDocument()) return false;
+    viewBarBitmaps_[0] = 210;
+    viewBarBitmaps_[1] = 235;
+    viewBarBitmaps_[2] = 234;
+    viewBitmaps_[0] = 302;
+    buttons_ = {0, 34085, 34091, kCalendarGoToDateCommand, kCalendarViewEntryCommand};
+    caption1_ = TextOr(kViewLabelText, "View:");
+    caption2_ = TextOr(kUserLabelText, "User: ");
+    offersUserCombo_ = true;
+    return true;
+}
+
+int CCalendarDoc::FillViewTypeCombo(QComboBox* combo) {
+    if (!combo) return 0;
+    combo->clear();
+    for (int i = 0; i < static_cast<int>(std::size(kViewTypes)); ++i) {
+        combo->addItem(AnsiToQString(TextOr(kFirstViewNameText + i, kViewTypes[i].name).c_str()), kViewTypes[i].command);
+        if (const int reason = LaterCommandReason(kViewTypes[i].command)) {
+            if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) model->item(i)->setEnabled(false);
+            combo->setItemData(i, AnsiToQString(GetText(reason)), Qt::ToolTipRole);
+        }
+    }
+    return combo->count();
+}
+
+int CCalendarDoc::FillUserCombo(QComboBox* combo) {
+    if (!combo) return 0;
+    combo->clear();
+    int selected = -1;
+    if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0) == 0) {
+        auto record = std::make_unique<UserFileRecord>();
+        char key[256] = {};
+        uint32_t length = kUserFileRecordSize;
+        for (int status = GetRecord(rm::kGetFirst, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable());
+             status == 0;
+             status = GetRecord(rm::kGetNext, kUsersFile, record.get(), &length, key, 0, kNoLock, MainFileTable())) {
+            length = kUserFileRecordSize;
+            if (record->head.kind != kUserRecordKind) continue;
+            char name[kUserNameSize + 1] = {};
+            std::memcpy(name, record->user.name, kUserNameSize);
+            if (!ScopeLetsCurrentUserChoose(name, CalendarUserListScope(*record))) continue;
+            combo->addItem(AnsiToQString(name), 0);
+            if (std::strncmp(name, Calendar().userId, sizeof Calendar().userId) == 0) {
+                selected = combo->count() - 1;
+                SetListSetting(selected, 2);
+            }
+        }
+        // Every walk over the users file ends with the logged-in user's record in
+        // the shared user buffer.
+        GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, nullptr);
+        CloseDataFile(kUsersFile, MainFileTable());
+    }
+    if (selected < 0) {
+        for (int i = 0; i < combo->count() && selected < 0; ++i)
+            if (CollateCompare(QStringToAnsi(combo->itemText(i)).c_str(), CurrentUserId) == 0) selected = i;
+        if (selected >= 0) CopyTextField(Calendar().userId, kOwnerFieldSize, CurrentUserId);
+        SetListSetting(selected, 2);
+    }
+    combo->setCurrentIndex(selected);
+    return combo->count();
+}
+
+int CCalendarDoc::FindShownUserIndex(QComboBox* combo) {
+    if (!combo || combo->count() == 0) return -1;
+    for (int i = 0; i < combo->count(); ++i)
+        if (QStringToAnsi(combo->itemText(i)) == Calendar().userId) return i;
+    for (int i = 0; i < combo->count(); ++i)
+        if (CollateCompare(QStringToAnsi(combo->itemText(i)).c_str(), CurrentUserId) == 0) {
+            SetListSetting(i, 2);
+            return i;
+        }
+    SetListSetting(0, 2);
+    return 0;
+}
+
+// ---- View ----------------------------------------------------------------------------
+
+CCalendarView::CCalendarView() {
+    SetViewKind(kCalendarViewKind);
+    firstTipId_ = kFirstTip;
+    lastTipId_ = kLastTip;
+    nextTipId_ = kFirstTip + static_cast<int>(ReadClockMilliseconds() % (kLastTip - kFirstTip));
+    // Requests of other windows go on to the shown view window.
+    for (UINT message : {WM_CALENDAR_RELOAD, WM_CALENDAR_REFRESH_VIEW, WM_CALENDAR_APPOINTMENT_CHANGED})
+        MapMessage(message, [message](WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (Calendar().viewWindow) ::SendMessage(Calendar().viewWindow, message, wParam, lParam);
+            return 1;
+        });
+    MapMessage(WM_CALENDAR_SCHEDULE_AT, [](WPARAM, LPARAM) -> LRESULT {
+        if (!Calendar().viewWindow) return 1;
+        if (Calendar().viewType == kCalendarDailyView || Calendar().viewType == kCalendarWeeklyView) {
+            if (Calendar().dayList) Calendar().focusList = Calendar().dayList;
+            ::PostMessage(GetFirstChildWindow(Calendar().viewWindow), WM_CALENDAR_LIST_EVENT,
+                          MAKEWPARAM(0, kEventDropped), HandleToParam(GetKindListWindow(kKindCalendar)));
+        } else {
+            ::PostMessage(Calendar().viewWindow, WM_CALENDAR_SCHEDULE_AT, 0, 0);
+        }
+        return 1;
+    });
+    MapMessage(WM_CALENDAR_REPAINT_BAR, [this](WPARAM, LPARAM) -> LRESULT {
+        for (QWidget* control : {static_cast<QWidget*>(viewLabel_), static_cast<QWidget*>(viewCombo_),
+                                 static_cast<QWidget*>(userLabel_), static_cast<QWidget*>(userCombo_)})
+            if (control) control->update();
+        return 1;
+    });
+    MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
+        ActivateDataWindow(GetSafeHwnd());
+        return 1;
+    });
+    // The commands the shown view runs; their operations check the user's rights
+    // themselves. The views and commands of later steps have no update handler,
+    // so that the menus grey them with their reason.
+    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, 10021, 10024, 10025,
+                        10026, 10041, 10151, kNewAppointmentCommand, 10405})
+        MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
+            ui->Enable(IsCommandEnabled(command) != 0);
+            if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
+        });
+    MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
+    MapUpdateRange(34091, 34094, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
+}
+
+CCalendarView::~CCalendarView() = default;
+
+CCalendarDoc* CCalendarView::GetCalendarDocument() const { return dynamic_cast<CCalendarDoc*>(GetDocument()); }
+
+HWND CCalendarView::CreateViewWindow(int viewType) {
+    Calendar().pendingViewType = viewType;
+    HWND window = viewType == kCalendarDailyView ? CreateDayView(GetSafeHwnd()) : HWND();
+    // The view window comes first among the view's children: the framework finds
+    // the day's list through the first child.
+    if (QWidget* widget = window.widget()) widget->lower();
+    return window;
+}
+
+void CCalendarView::FocusDayList() {
+    if (!Calendar().dayList) return;
+    Calendar().focusList = Calendar().dayList;
+    if (QWidget* list = Calendar().dayList.widget()) list->setFocus();
+}
+
+int CCalendarView::OnCreate() {
+    if (CBaseView::OnCreate() == -1) return -1;
+    if (OpenCalendarFiles() != 0) return -1;
+    SetViewKind(kCalendarViewKind);
+    Calendar().dayTaskPaneHidden = ReadRegistryDword(kUserScope, PaneSubKey().c_str(), GetText(kPaneValueText), 0);
+    ShowOwnCalendar();
+    Calendar().currentDate = GetTodayDate();
+    Calendar().twoMonthAnchor = Calendar().currentDate;
+    LoadListBitmap(kAllListBitmaps);
+    // The weekly and month views come later: whatever view the user starts with,
+    // the window opens on the daily view.
+    Calendar().viewWindow = CreateViewWindow(kCalendarDailyView);
+    Calendar().viewType = kCalendarDailyView;
+    FocusDayList();
+    SetWindowTableSlot(kKindCalendar, GetSafeHwnd());
+    return 0;
+}
+
+void CCalendarView::OnInitialUpdate() {
+    CBaseView::OnInitialUpdate();
+    if (auto* frame = dynamic_cast<CCalendarWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
+    BuildViewBar();
+    if (CCalendarDoc* document = GetCalendarDocument()) {
+        // The frame keeps this title; the shown day and user join it with the
+        // calendar's title later.
+        document->SetTitle(TextOr(kTitleText, "Calendar"));
+        document->FillViewTypeCombo(viewCombo_);
+        viewLabel_->setText(AnsiToQString(document->GetCaption1().c_str()));
+        document->FillUserCombo(userCombo_);
+        userLabel_->setText(AnsiToQString(document->GetCaption2().c_str()));
+    }
+    SyncViewTypeCombo();
+    UpdateUserComboState(0);
+    UpdateBarButtons();
+    LayoutView(width(), height());
+}
+
+void CCalendarView::BuildViewBar() {
+    if (bar_) return;
+    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "CalendarViewBar");
+    viewLabel_ = new QLabel(bar_);
+    viewLabel_->setObjectName(QString::number(kCalendarViewLabel));
+    viewLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    viewLabel_->setMinimumWidth(kLabelWidth);
+    auto* viewCombo = new ViewChoiceCombo(bar_);
+    viewCombo_ = viewCombo;
+    viewCombo_->setObjectName(QString::number(kCalendarViewTypeCombo));
+    viewCombo_->setFixedWidth(kViewComboWidth);
+    connect(viewCombo_, qOverload<int>(&QComboBox::activated), this, [this, viewCombo](int index) {
+        viewCombo->chosen = true;
+        OnViewTypeSelected(index, viewCombo_->itemData(index).toInt());
+    });
+    viewCombo->closedWithoutChoice = [this] { OnViewTypeCancelled(); };
+    userLabel_ = new QLabel(bar_);
+    userLabel_->setObjectName(QString::number(kCalendarUserLabel));
+    userLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    userLabel_->setMinimumWidth(kUserLabelWidth);
+    userCombo_ = new QComboBox(bar_);
+    userCombo_->setObjectName(QString::number(kCalendarUserCombo));
+    userCombo_->setFixedWidth(kUserComboWidth);
+    connect(userCombo_, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnUserSelected(index); });
+    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
+        layout->addWidget(viewLabel_);
+        layout->addWidget(viewCombo_);
+        if (CCalendarDoc* document = GetCalendarDocument())
+            AddViewBarButtons(bar_, this, document->GetViewBarButtons());
+        layout->addWidget(userLabel_);
+        layout->addWidget(userCombo_);
+        layout->addStretch(1);
+    }
+    bar_->show();
+    viewBarHeight_ = kViewBarHeight;
+}
+
+int CCalendarView::LayoutView(int width, int height) {
+    if (!bar_ || viewBar_) {
+        CBaseView::LayoutView(width, height);
+    } else {
+        bar_->setGeometry(0, 0, width, kViewBarHeight);
+    }
+    const int top = bar_ && !viewBar_ && bar_->isVisible() ? kViewBarHeight : (viewBar_ ? viewBarHeight_ : 0);
+    if (QWidget* window = Calendar().viewWindow.widget(); window && window->parentWidget() == this)
+        window->setGeometry(0, top, width, std::max(0, height - top));
+    PostMessage(WM_CALENDAR_REPAINT_BAR);
+    return 1;
+}
+
+void CCalendarView::UpdateBarButtons() {
+    if (!bar_) return;
+    // The bar's buttons follow the commands' state; Go To Date waits for its dialog.
+    for (int command : {34085, 34091, kCalendarGoToDateCommand, kCalendarViewEntryCommand})
+        if (QWidget* button = bar_->findChild<QWidget*>(QString::number(command))) {
+            const bool enabled = command == kCalendarGoToDateCommand ? false
+                                 : command == kCalendarViewEntryCommand ? IsCommandEnabled(command) != 0
+                                                                        : Calendar().viewWindow ? true : false;
+            button->setEnabled(enabled);
+            if (command == kCalendarGoToDateCommand) button->setToolTip(AnsiToQString(GetText(kUserAndDateLaterText)));
+            button->setVisible(command != kCalendarViewEntryCommand || Calendar().viewType == kCalendarDailyView);
+        }
+}
+
+int CCalendarView::FindComboItemByData(int data) const {
+    if (!viewCombo_ || data == -1) return -1;
+    for (int i = 0; i < viewCombo_->count(); ++i)
+        if (viewCombo_->itemData(i).toInt() == data) return i;
+    return -1;
+}
+
+void CCalendarView::SyncViewTypeCombo() {
+    if (!viewCombo_) return;
+    const int index = FindComboItemByData(Calendar().viewType);
+    if (index >= 0 && index < 4) viewCombo_->setCurrentIndex(index);
+    UpdateBarButtons();
+}
+
+void CCalendarView::OnViewTypeSelected(int, int data) {
+    if (CCalendarDoc* document = GetCalendarDocument()) document->SetListSetting(data, 1);
+    // The choice runs as the frame's command, as from the menu; the combo shows
+    // the view again (Today is no view of its own).
+    if (HWND frame = GetMainFrameWindow()) ::PostMessage(frame, WM_COMMAND, static_cast<WPARAM>(data), 0);
+    else SendMessage(WM_COMMAND, static_cast<WPARAM>(data), 0);
+    SyncViewTypeCombo();
+}
+
+void CCalendarView::OnViewTypeCancelled() { SyncViewTypeCombo(); }
+
+int CCalendarView::OnUserSelected(int index) {
+    if (!userCombo_ || index < 0) return 1;
+    const std::string user = QStringToAnsi(userCombo_->itemText(index));
+    if (user.empty()) return 1;
+    CopyTextField(Calendar().userId, kOwnerFieldSize, user.c_str());
+    if (CCalendarDoc* document = GetCalendarDocument()) document->SetListSetting(index, 2);
+    if (Calendar().viewWindow) ::PostMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
+    return 1;
+}
+
+void CCalendarView::SelectShownUser() {
+    if (CCalendarDoc* document = GetCalendarDocument(); document && userCombo_)
+        userCombo_->setCurrentIndex(document->FindShownUserIndex(userCombo_));
+}
+
+void CCalendarView::RefillViewBarCombos() {
+    if (CCalendarDoc* document = GetCalendarDocument()) {
+        document->FillViewTypeCombo(viewCombo_);
+        document->FillUserCombo(userCombo_);
+    }
+    SyncViewTypeCombo();
+    UpdateUserComboState(1);
+}
+
+void CCalendarView::UpdateUserComboState(int) {
+    CCalendarDoc* document = GetCalendarDocument();
+    // Counted now rather than taken from the folder's opening: users added since
+    // (in the Preferences) count at once.
+    bool offered = false;
+    if (FolderIsOpen && OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0) == 0) {
+        offered = CountUsers(kUsersFile) != 0;
+        CloseDataFile(kUsersFile, MainFileTable());
+    }
+    if (document) document->SetOffersUserCombo(offered);
+    for (QWidget* control : {static_cast<QWidget*>(userLabel_), static_cast<QWidget*>(userCombo_)})
+        if (control) {
+            control->setVisible(offered);
+            control->setEnabled(offered);
+        }
+}
+
+int CCalendarView::SwitchView(int viewType) {
+    if (viewType == Calendar().viewType && Calendar().viewWindow) return 1;
+    if (!ViewBuilt(viewType)) {
+        ShowInfoMessage(kViewsLaterText);
+        SyncViewTypeCombo();
+        return 0;
+    }
+    if (Calendar().viewWindow) DestroyWindow(Calendar().viewWindow);
+    Calendar().dayList = HWND();
+    Calendar().focusList = HWND();
+    Calendar().viewWindow = CreateViewWindow(viewType);
+    Calendar().viewType = viewType;
+    LayoutView(width(), height());
+    SyncViewTypeCombo();
+    if (viewType == kCalendarDailyView) FocusDayList();
+    return 1;
+}
+
+HWND CCalendarView::CurrentList() const {
+    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList)
+        if (HWND list = GetFirstChildWindow(Calendar().focusList)) return list;
+    return GetFirstChildWindow(GetFirstChildWindow(Calendar().viewWindow));
+}
+
+bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int command = LOWORD(wParam);
+    if (LaterCommandReason(command)) return true;  // greyed: nothing runs them yet
+    const bool listView = Calendar().viewType == kCalendarDailyView || Calendar().viewType == kCalendarWeeklyView;
+    HWND list = CurrentList();
+    auto fire = [list](int event, std::intptr_t argument) {
+        if (list) FireListWindowEvent(event, list, kEveryEvent, argument, nullptr);
+    };
+    switch (command) {
+    case 10021: ShowInfoMessage(kNotThisWindowText); return true;
+    case 10024:
+    case kNewAppointmentCommand: fire(kEventNew, command); return true;
+    case 10025: fire(kEventOpen, 0); return true;
+    case 10026: fire(kEventDelete, 0); return true;
+    case 10041: fire(kEventPrint, 0); return true;
+    case 10177: fire(kEventTransfer, 0); return true;
+    case kCalendarTodayCommand:
+        Calendar().currentDate = GetTodayDate();
+        if (Calendar().viewType == kCalendarDailyView && Calendar().viewWindow)
+            ::SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD_DAY, 0, 0);
+        else SwitchView(kCalendarDailyView);
+        return true;
+    case 10405:
+        if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
+        return true;
+    case kCalendarViewEntryCommand:
+        if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
+        return true;
+    default: break;
+    }
+    if (IsViewCommand(command)) {
+        SwitchView(command);
+        return true;
+    }
+    if (command >= 34085 && command <= 34094 && (command <= 34088 || command >= 34091)) {
+        if (Calendar().viewType == kCalendarDailyView) StepDayView(command <= 34088 ? 1 : 0);
+        return true;
+    }
+    if (listView && list && ::SendMessage(list, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
+    return CBaseView::OnCommand(wParam, lParam);
+}
+
+int CCalendarView::IsCommandEnabled(int command) {
+    switch (command) {
+    case kCalendarDailyView:
+    case kCalendarTodayCommand:
+    case 10021:
+    case 10405: return 1;
+    case 10024:
+    case 10025:
+    case 10026:
+    case 10041:
+    case 10151:
+    case kNewAppointmentCommand: return Calendar().viewWindow ? 1 : 0;
+    case kCalendarViewEntryCommand: {
+        if (Calendar().viewType != kCalendarDailyView || !CanOpenAddressBook() || !Calendar().focusList) return 0;
+        char entry[kEntryIdTextSize] = {};
+        int contact = 0;
+        HWND list = GetFirstChildWindow(Calendar().focusList);
+        if (!EntrySource() || !EntrySource()(list, entry, &contact)) return 0;
+        const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
+        return mayAccess && mayAccess(entry, contact) ? 1 : 0;
+    }
+    default: return CBaseView::IsCommandEnabled(command);
+    }
+}
+
+void CCalendarView::OnActivateView(bool activate, CView* activated, CView* deactivated) {
+    if (activate) {
+        if (deactivated != this) ShowNextTip(0);
+        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList) {
+            if (QWidget* focus = Calendar().focusList.widget()) focus->setFocus();
+        } else {
+            setFocus();
+        }
+    }
+    CBaseView::OnActivateView(activate, activated, deactivated);
+    if (activate) SyncViewTypeCombo();
+}
+
+void CCalendarView::focusInEvent(QFocusEvent* event) {
+    CBaseView::focusInEvent(event);
+    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList)
+        if (QWidget* focus = Calendar().focusList.widget()) focus->setFocus();
+}
+
+int CCalendarView::OnViewBarNotify(int code) {
+    switch (code) {
+    case WM_CALENDAR_FOLDER_CLOSED:
+    case 1042:
+        if (Calendar().viewWindow) ::SendMessage(Calendar().viewWindow, WM_CALENDAR_FOLDER_CLOSED, 0, 0);
+        RefillViewBarCombos();
+        return 1;
+    case kCurrentEntryChanged: UpdateBarButtons(); return 1;
+    default: return CBaseView::OnViewBarNotify(code);
+    }
+}
+
+void CCalendarView::OnDestroy() {
+    CBaseView::OnDestroy();
+    HWND self = GetSafeHwnd();
+    ShowOwnCalendar();
+    Calendar().dayList = HWND();
+    Calendar().focusList = HWND();
+    Calendar().viewWindow = HWND();
+    ClearCalendarAppearanceMarks();
+    if (GetWindowTableSlot(kKindCalendar) == self) SetWindowTableSlot(kKindCalendar, HWND());
+    CloseCalendarFiles(self);
+    ReleaseListBitmap(kAllListBitmaps);
+}
+
+// ---- Frame ---------------------------------------------------------------------------
+
+CCalendarWnd::CCalendarWnd() { windowCommandId = kCalendarWindowCommand; }
+
+int CCalendarWnd::NotifyActiveView(int code) {
+    if (code == 1042 && OpenCalendarView()) {
+        // The files follow the new folder; the view keeps its own open.
+        if (OpenCalendarFiles() != 0) {
+            CloseMdiDataWindow(HWND(this));
+            EnableOpenCommand(false);
+            return 0;
+        }
+        CloseCalendarFiles(HWND());
+        EnableOpenCommand(false);
+    }
+    return CBaseMDIChildWnd::NotifyActiveView(code);
+}
+
+void CCalendarWnd::OnClose() {
+    CBaseMDIChildWnd::OnClose();
+    EnableOpenCommand(true);
+}
+
+LRESULT CCalendarWnd::BeforeClose(WPARAM, LPARAM) {
+    EnableOpenCommand(true);
+    return 0;
+}
+
+void CCalendarWnd::OnDestroy() { CBaseMDIChildWnd::OnDestroy(); }
+
+void CCalendarWnd::ApplySavedPlacement() {
+    std::int32_t show = 1, left, top, height, width;
+    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
+    QMdiArea* area = mdiArea();
+    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
+        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
+    } else {
+        ApplyWindowPlacement(this, left, top, height, width);
+    }
+    if (show == 2 || show == -2) showMinimized();
+}
+
+CDocTemplate* CreateCalendarTemplate(int resource) {
+    return new CMultiDocTemplate(
+        static_cast<UINT>(resource), [] { return new CCalendarDoc; }, [] { return new CCalendarWnd; },
+        [] { return new CCalendarView; });
+}
+
+// ---- The open Calendar ---------------------------------------------------------------
+
+CCalendarView* OpenCalendarView() {
+    return dynamic_cast<CCalendarView*>(GetWindowTableSlot(kKindCalendar).widget());
+}
+
+int OpenCalendarViewType() { return OpenCalendarView() ? Calendar().viewType : 0; }
+
+int OpenCalendarFiles() {
+    if (OpenHotlistFiles() != 0) return 1;
+    OpenHolidayFileForReading();
+    return 0;
+}
+
+int CloseCalendarFiles(HWND view) {
+    CloseHotlistFiles(view);
+    CloseHolidayFileForReading();
+    return 0;
+}
+
+void CloseMdiDataWindow(HWND frame) {
+    auto* child = dynamic_cast<CMDIChildWnd*>(frame.widget());
+    if (!child) return;
+    ::PostMessage(frame, WM_FRAME_DESTROYING, 0, 0);
+    if (CMDIFrameWnd* main = child->GetMDIFrame())
+        ::PostMessage(HWND(main->MDIGetClient()), WM_MDIDESTROY, static_cast<WPARAM>(HandleToParam(frame)), 0);
+}
+
+int SendCommandToCalendar(int command) {
+    if (ShowCurrentItemInAddressBook() != 0) return 0;
+    if (CCalendarView* view = OpenCalendarView()) ActivateDataWindow(view->GetSafeHwnd());
+    else if (HWND frame = GetMainFrameWindow()) ::SendMessage(frame, WM_COMMAND, kOpenCalendarCommand, 0);
+    if (Calendar().dayList) {
+        Calendar().focusList = Calendar().dayList;
+        if (QWidget* list = Calendar().dayList.widget()) list->setFocus();
+    }
+    Calendar().presetTextNumber =
+        command == kScheduleForEntryCommand || command == kScheduleCallCommand ? kScheduleText : 0;
+    CCalendarView* view = OpenCalendarView();
+    if (!view) return 0;
+    if (command == kScheduleCallCommand) {
+        if (HWND frame = GetMainFrameWindow()) ::PostMessage(frame, WM_COMMAND, kNewAppointmentCommand, 0);
+    } else {
+        view->SendMessage(WM_CALENDAR_SCHEDULE_AT, static_cast<WPARAM>(command), 0);
+    }
+    return 0;
+}
+
+int ShowCurrentItemInAddressBook() {
+    CCalendarView* view = OpenCalendarView();
+    if (!view || GetActiveView() != view->GetSafeHwnd()) return 0;
+    if (!CanOpenAddressBook()) return 1;
+    if (Calendar().viewType != kCalendarDailyView || !Calendar().focusList) return 0;
+    char entry[kEntryIdTextSize] = {};
+    int contact = 0;
+    HWND list = GetFirstChildWindow(Calendar().focusList);
+    if (!EntrySource() || !EntrySource()(list, entry, &contact)) return 0;
+    // The access test belongs to the operation, however it was reached.
+    const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
+    if (!mayAccess || !mayAccess(entry, contact)) {
+        PlayEventSound(kSoundActionNotAllowed);
+        return 1;
+    }
+    // A row of the entry's key serves the Address Book's own showing.
+    EntryKey data = MakeEntryKey(entry, static_cast<uint16_t>(contact));
+    auto* row = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode)));
+    if (!row) return 0;
+    row->data = &data;
+    ShowEntryRowInAddressBook(row);
+    std::free(row);
+    return 0;
+}
+
+void InstallCalendarWindowSeams() {
+    GetFrameworkSeams().calendarViewType = [] { return OpenCalendarViewType(); };
+    GetFrameworkSeams().dailyCalendarWindow = [] {
+        return OpenCalendarView() && Calendar().viewType == kCalendarDailyView ? Calendar().dayList : HWND();
+    };
+}

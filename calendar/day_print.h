@@ -1,0 +1,20 @@
+#pragma once
+// Printing the daily view: the day list as it looks on the screen, under the
+// title of the daily calendar and the shown day.
+
+#include <string>
+
+#include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
+
+inline constexpr int kDayPrintTitleText = 355;
+inline constexpr int kCalendarStylePrintWaitsText = 33577;
+
+// List event 512: asks the layout, output and copies, then prints. 0 when printed
+// (or the question was cancelled), non-zero when a job failed.
+int PrintDayList(HWND list);
+
+// The text of one cell of a day row for the list printing; lines out is the
+// number of print lines the row takes (more while appointments run through it),
+// indent out is set for a one-digit hour. 0.
+int DayRowPrintText(ItemNode* node, int* lines, std::string* text, int column, int* indent);

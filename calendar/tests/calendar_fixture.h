@@ -1,0 +1,211 @@
+#pragma once
+// A new folder for the calendar's tests: the program's own string module,
+// screens and messages; the users ANN (calendar scope 0), BOB (2, every user)
+// and CAROL (1, MASTER only) beside MASTER; ANN logged in; three Address Book
+// entries; appointments and holidays as a test adds them; today Monday 10 March
+// 2025, 10:00 UTC. Every message box is answered and recorded; modal screens are
+// driven by tasks_test::ScreenDriver.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calendar/calendar_rights.h"
+#include "calendar/calendar_settings.h"
+#include "calendar/calendar_state.h"
+#include "core/date_time.h"
+#include "core/fields/date_text.h"
+#include "core/text_store.h"
+#include "data/appointment_records.h"
+#include "data/creation_parameters.h"
+#include "data/entry_record.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/tests/records_fixture.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
+#include "framework/framework_seams.h"
+#include "framework/window_table.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "platform/recordmanager/record_manager_layouts.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/message_box.h"
+#include "tasks/tests/task_fixture.h"
+
+namespace calendar_test {
+
+using tasks_test::ScreenDriver;
+
+// Monday 10 March 2025, 10:00:00 UTC.
+inline constexpr int64_t kMondayTen = int64_t{1741600800} * 1000;
+inline constexpr CalendarDate kMonday{2025, 3, 10};
+
+inline ClockTime At(int hour, int minute) { return ClockTime{hour, minute, 0}; }
+
+class CalendarTest : public records_test::RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    CloseTextStore();
+    for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
+      std::error_code copyError;
+      std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
+                                 std::filesystem::copy_options::overwrite_existing, copyError);
+      ASSERT_FALSE(copyError) << file << ": " << copyError.message();
+    }
+    ASSERT_EQ(OpenTextStore(), 0);
+    // The file table takes its names (the holiday file's among them) from the
+    // program's string module.
+    SetDataDirectory(DataPath().c_str());
+    FreeDateNames();
+    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
+    SetTimeTextParser(&ParseTimeText);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    SetClockSource([this] { return now_++; });
+    ResetFrameworkSeams();
+    SecurityOn = 0;
+    ClearWindowTable();
+    AddUser("ANN", 0);
+    AddUser("BOB", kCalendarScopeEveryone);
+    AddUser("CAROL", kCalendarScopeMaster);
+    LogIn("ANN");
+    for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
+    AddEntry("ACME", 0, "Acme Ltd");
+    AddEntry("BETA", 0, "Beta plc");
+    AddEntry("GAMMA", 0, "Gamma Inc");
+    Calendar() = CalendarState{};
+    Calendar().currentDate = kMonday;
+    ShowOwnCalendar();
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes.push_back(request.text);
+      return boxAnswer;
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxAnswerSink(previousSink_);
+    SetDialogResourceModule(previousDialogs_);
+    ClearWindowTable();
+    CloseHolidayFileForReading();
+    for (DataFileNumber file : kFiles) CloseDataFile(file, Main());
+    std::strcpy(CurrentUserId, "MASTER");
+    Calendar() = CalendarState{};
+    SetClockSource({});
+    ResetFrameworkSeams();
+    RecordsTest::TearDown();
+  }
+
+  // A user with his calendar scope (who may choose his calendar).
+  void AddUser(const char* name, int scope) {
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
+    UserFileRecord user = UserRecordBuffer;
+    CopyTextField(user.user.name, sizeof user.user.name, name);
+    user.user.calendarPrivacy = static_cast<int16_t>(scope);
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+    CloseDataFile(kUsersFile, Main());
+  }
+  // Makes the user the logged-in one, his record in the shared user buffer.
+  void LogIn(const char* name) {
+    CopyTextField(CurrentUserId, sizeof CurrentUserId, name);
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, name, kUserRecordKind, kNoLock, nullptr), 0);
+    CloseDataFile(kUsersFile, Main());
+  }
+
+  void AddEntry(const char* id, uint16_t contact, const char* name) {
+    static EntryRecord entry;
+    InitEntryRecord(&entry);
+    entry.key = MakeEntryKey(id, contact);
+    entry.RecType[0] = contact ? '3' : '1';
+    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
+    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+    uint32_t length = kEntryRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  }
+
+  // An appointment of owner's calendar; its record position.
+  int32_t AddAppointment(const char* owner, const char* text, CalendarDate date, ClockTime start, ClockTime end,
+                         const char* entry = "") {
+    static AppointmentRecord appointment;
+    InitAppointmentRecord(&appointment);
+    CopyTextField(appointment.owner, sizeof appointment.owner, owner);
+    CopyTextField(appointment.text, sizeof appointment.text, text);
+    appointment.entry = MakeEntryKey(entry, 0);
+    appointment.startDateValue = date;
+    appointment.startTimeValue = start;
+    appointment.endDateValue = date;
+    appointment.endTimeValue = end;
+    uint32_t length = kAppointmentRecordSize;
+    char key[256] = {};
+    EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
+    int32_t position = 0;
+    length = sizeof position;
+    EXPECT_EQ(GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main()), 0);
+    return position;
+  }
+
+  // The appointments stored in owner's calendar, as their texts in key order.
+  std::vector<std::string> StoredAppointments(const char* owner) {
+    std::vector<std::string> texts;
+    auto record = std::make_unique<AppointmentRecord>();
+    char key[256] = {};
+    uint32_t length = kAppointmentRecordSize;
+    for (int status = GetRecord(rm::kGetFirst, kAppointmentFile, record.get(), &length, key, 0, kNoLock, Main());
+         status == 0; status = GetRecord(rm::kGetNext, kAppointmentFile, record.get(), &length, key, 0, kNoLock, Main())) {
+      if (std::strncmp(record->owner, owner, sizeof record->owner) == 0) texts.emplace_back(record->text);
+      length = kAppointmentRecordSize;
+    }
+    return texts;
+  }
+
+  // Writes the program folder's holiday file: {year (9999 every year), month,
+  // day, text} each.
+  struct Holiday {
+    int year, month, day;
+    const char* text;
+  };
+  void WriteHolidays(const std::vector<Holiday>& holidays) {
+    static constexpr SegmentParameter kDateKey[] = {{0, 0, 4, 0, rm::kTypeUnsignedBinary, false, 0}};
+    const FileCreationParameters parameters{kHolidayRecordSize, 512, 0, 1, kDateKey};
+    std::vector<uint8_t> create = BuildCreateBuffer(parameters);
+    uint32_t length = static_cast<uint32_t>(create.size());
+    uint8_t block[kPositionBlockBytes] = {};
+    ASSERT_EQ(CallRecordManager(rm::kCreate, block, create.data(), &length, Main()[kCalendarFile].path, 0), 0);
+    ASSERT_EQ(OpenDataFile(kCalendarFile, 0, "", 0, Main(), 0), 0);
+    for (const Holiday& h : holidays) {
+      HolidayRecord record{};
+      record.date = MakeHolidayDate(h.year, h.month, h.day);
+      CopyTextField(record.text, sizeof record.text, h.text);
+      char key[256] = {};
+      uint32_t size = kHolidayRecordSize;
+      EXPECT_EQ(InsertRecord(kCalendarFile, &record, &size, key, 0, Main()), 0) << h.text;
+    }
+    CloseDataFile(kCalendarFile, Main());
+  }
+
+  void SetNow(int64_t milliseconds) { now_ = milliseconds; }
+
+  static constexpr DataFileNumber kFiles[] = {kEntryFile, kTaskFile, kAppointmentFile};
+  std::vector<std::string> boxes;
+  int boxAnswer = IDOK;
+
+ private:
+  int64_t now_ = kMondayTen;
+  MessageBoxAnswerSink previousSink_;
+  const ResourceModule* previousDialogs_ = nullptr;
+};
+
+}  // namespace calendar_test

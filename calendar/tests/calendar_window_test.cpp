@@ -1,0 +1,353 @@
+// The Calendar window: opening on the daily view, closing, its view and user
+// choices and the frame's commands that reach it.
+
+#include "calendar/tests/calendar_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QStandardItemModel>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calendar/calendar_window.h"
+#include "core/main_frame_seams.h"
+#include "framework/data_window_operations.h"
+#include "folders/open_folder.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/app.h"
+#include "platform/ui/document.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/messages.h"
+#include "preferences/page_settings.h"
+
+namespace calendar_test {
+namespace {
+
+constexpr std::uint16_t kStartView = 1068;
+
+class TestMainFrame : public CMDIFrameWnd {};
+
+// Runs the posted messages, and the deletions of closed windows, which would
+// otherwise come in a later test's event loop.
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class CalendarWindowTest : public CalendarTest {
+ protected:
+  void SetUp() override {
+    CalendarTest::SetUp();
+    if (HasFatalFailure()) return;
+    FolderIsOpen = 1;
+    MultiUserFolder = 1;
+    app_ = std::make_unique<CWinApp>();
+    main_ = new TestMainFrame;
+    app_->m_pMainWnd = main_;
+    app_->AddDocTemplate(CreateCalendarTemplate(144));
+    main_->resize(900, 600);
+    main_->show();
+    SetMainFrameWindowSource([this] { return HWND(main_); });
+    // The frame opens the Calendar on 10012 as the shell's opener does.
+    main_->MapCommand(kOpenCalendarCommand, [this] {
+      if (!OpenCalendarView()) app_->GetDocTemplates().front()->OpenDocumentFile({});
+    });
+    SetCalendarFrameSeams({[this](unsigned command, unsigned flags) { windowMenu.emplace_back(command, flags); },
+                           [this](int page) { preferencePages.push_back(page); }});
+    InstallCalendarWindowSeams();
+  }
+  void TearDown() override {
+    if (CCalendarView* view = OpenCalendarView()) Close(view);
+    SetCalendarFrameSeams({});
+    SetMainFrameWindowSource({});
+    delete main_;
+    app_.reset();
+    Pump();
+    FolderIsOpen = 0;
+    MultiUserFolder = 0;
+    CalendarTest::TearDown();
+  }
+
+  CCalendarView* OpenWindow() {
+    main_->SendMessage(WM_COMMAND, kOpenCalendarCommand);
+    Pump();
+    return OpenCalendarView();
+  }
+  static void Close(CCalendarView* view) {
+    if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+  }
+  // The frame's command, as from the menu or an accelerator.
+  void Command(int command) {
+    main_->SendMessage(WM_COMMAND, static_cast<WPARAM>(command));
+    Pump();
+  }
+  static std::vector<std::string> Items(QComboBox* combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(QStringToAnsi(combo->itemText(i)));
+    return items;
+  }
+
+  std::unique_ptr<CWinApp> app_;
+  TestMainFrame* main_ = nullptr;
+  std::vector<std::pair<unsigned, unsigned>> windowMenu;
+  std::vector<int> preferencePages;
+};
+
+TEST_F(CalendarWindowTest, OpensOnTheDailyViewOfTodayWhateverTheStartView) {
+  for (int startView : {0, 1, 2, 3}) {
+    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, startView);
+    Calendar().currentDate = {2024, 1, 2};
+    CopyTextField(Calendar().userId, kOwnerFieldSize, "BOB");
+    CCalendarView* view = OpenWindow();
+    ASSERT_NE(view, nullptr) << startView;
+    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << startView;
+    EXPECT_EQ(OpenCalendarViewType(), kCalendarDailyView);
+    EXPECT_EQ(GetFrameworkSeams().calendarViewType(), kCalendarDailyView);
+    EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
+    EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
+    EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), 0);
+    EXPECT_EQ(QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle()), "Calendar");
+    Close(view);
+    EXPECT_EQ(OpenCalendarView(), nullptr);
+  }
+}
+
+TEST_F(CalendarWindowTest, ClosingGivesBackTheFilesTheStateAndTheWindowCommand) {
+  WriteHolidays({{kEveryYear, 12, 25, "Christmas Day"}});
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Calendar().holidayFileStatus, 0) << "the holiday file is open while the Calendar is";
+  EXPECT_EQ(GetWindowTableSlot(kKindCalendar), view->GetSafeHwnd());
+  const int appointmentsOpen = Main()[kAppointmentFile].openCount;
+  CopyTextField(Calendar().userId, kOwnerFieldSize, "BOB");
+  SetCalendarAppearance(13, 0, 0x00FF00, 0);
+  windowMenu.clear();
+
+  Close(view);
+  EXPECT_EQ(OpenCalendarView(), nullptr);
+  EXPECT_FALSE(GetWindowTableSlot(kKindCalendar));
+  EXPECT_EQ(std::count(windowMenu.begin(), windowMenu.end(), std::make_pair(10012u, 0u)), 1)
+      << "the Window menu's Calendar item is enabled again";
+  EXPECT_STREQ(Calendar().userId, "ANN");
+  EXPECT_NE(Calendar().holidayFileStatus, 0);
+  EXPECT_EQ(Main()[kCalendarFile].openCount, 0);
+  EXPECT_EQ(Main()[kAppointmentFile].openCount, appointmentsOpen - 1);
+  EXPECT_FALSE(CalendarColoursCustomised());
+  EXPECT_FALSE(GetFrameworkSeams().dailyCalendarWindow());
+}
+
+// Who sees whose calendar in the user combo: each user by his own scope (ANN 0,
+// BOB 2, CAROL 1; MASTER's record keeps the scope a new folder gives it).
+TEST_F(CalendarWindowTest, TheUserComboListsUsersByTheirOwnScope) {
+  const int masterScope = [this] {
+    EXPECT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    UserFileRecord master{};
+    GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, &master);
+    CloseDataFile(kUsersFile, Main());
+    return static_cast<int>(master.user.calendarPrivacy);
+  }();
+  const bool masterForAll = masterScope == kCalendarScopeEveryone;
+  struct Case {
+    const char* login;
+    const char* shown;
+    std::vector<std::string> listed;
+    const char* selected;
+  };
+  std::vector<Case> cases = {
+      {"ANN", "ANN", {"ANN", "BOB"}, "ANN"},
+      {"ANN", "BOB", {"ANN", "BOB"}, "BOB"},
+      {"ANN", "CAROL", {"ANN", "BOB"}, "ANN"},  // not listed: his own comes instead
+      {"MASTER", "CAROL", {"BOB", "CAROL", "MASTER"}, "CAROL"},
+      {"CAROL", "MASTER", {"BOB", "CAROL"}, "CAROL"},
+      {"BOB", "ANN", {"BOB"}, "BOB"},
+  };
+  for (Case& c : cases) {
+    if (masterForAll && std::string(c.login) != "MASTER") c.listed.push_back("MASTER");
+    std::sort(c.listed.begin(), c.listed.end());
+    LogIn(c.login);
+    CopyTextField(Calendar().userId, kOwnerFieldSize, c.shown);
+    UserRecordBuffer.user.words1028[0] = 4711;  // the read-back replaces it
+    CCalendarDoc document;
+    QComboBox combo;
+    document.FillUserCombo(&combo);
+    std::vector<std::string> listed = Items(&combo);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.listed) << c.login << " showing " << c.shown;
+    EXPECT_EQ(QStringToAnsi(combo.currentText()), c.selected) << c.login << " showing " << c.shown;
+    EXPECT_STREQ(Calendar().userId, c.selected) << c.login << " showing " << c.shown;
+    EXPECT_EQ(document.GetListSetting(2), combo.currentIndex());
+    EXPECT_STREQ(UserRecordBuffer.user.name, c.login) << "the logged-in user's record is read back";
+    EXPECT_NE(UserRecordBuffer.user.words1028[0], 4711);
+  }
+}
+
+TEST_F(CalendarWindowTest, ChoosingAUserShowsHisCalendar) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  QComboBox* users = view->UserCombo();
+  ASSERT_TRUE(users->isVisibleTo(view)) << "offered in a folder with several users";
+  const int bob = users->findText("BOB");
+  ASSERT_GE(bob, 0);
+  users->setCurrentIndex(bob);
+  emit users->activated(bob);
+  EXPECT_STREQ(Calendar().userId, "BOB");
+  // A folder with only the master and one user offers no choice.
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  for (const char* user : {"BOB", "CAROL", "MASTER"}) {
+    auto record = std::make_unique<UserFileRecord>();
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, user, kUserRecordKind, 0, record.get()), 0) << user;
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(DeleteRecord(kUsersFile, record.get(), &length, key, 0, Main()), 0) << user;
+  }
+  CloseDataFile(kUsersFile, Main());
+  view->UpdateUserComboState(0);
+  EXPECT_FALSE(users->isVisibleTo(view));
+}
+
+TEST_F(CalendarWindowTest, TheViewComboOffersTodayAndGreysTheViewsToCome) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  QComboBox* views = view->ViewTypeCombo();
+  ASSERT_EQ(Items(views), (std::vector<std::string>{"Daily", "Weekly", "Monthly", "Bi-monthly", "Today"}));
+  auto* model = qobject_cast<QStandardItemModel*>(views->model());
+  ASSERT_NE(model, nullptr);
+  for (int i = 0; i < views->count(); ++i) {
+    const bool later = i >= 1 && i <= 3;
+    EXPECT_EQ(model->item(i)->isEnabled(), !later) << i;
+    EXPECT_EQ(views->itemData(i, Qt::ToolTipRole).toString().isEmpty(), !later) << i;
+  }
+
+  // Today: back to today's day, the combo on the shown view.
+  Calendar().currentDate = {2025, 2, 1};
+  const int today = views->findData(kCalendarTodayCommand);
+  views->setCurrentIndex(today);
+  emit views->activated(today);
+  Pump();
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+  EXPECT_EQ(views->currentIndex(), 0);
+  EXPECT_EQ(Calendar().viewType, kCalendarDailyView);
+
+  // A drop-down closed without a choice: the combo shows the shown view again.
+  views->showPopup();
+  views->setCurrentIndex(2);
+  views->hidePopup();
+  EXPECT_EQ(views->currentIndex(), 0);
+  EXPECT_EQ(Calendar().viewType, kCalendarDailyView);
+}
+
+TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  // The views and commands that come later change nothing, whatever reaches them.
+  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kCalendarGoToDateCommand,
+                      kCalendarChooseUserCommand, kDayTaskPaneCommand}) {
+    Command(command);
+    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
+    EXPECT_EQ(OpenCalendarView(), view) << command;
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  Command(10021);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], GetText(33246));
+  Command(10405);
+  EXPECT_EQ(preferencePages, std::vector<int>{3}) << "the Preferences on the Calendar page";
+  Calendar().currentDate = {2025, 2, 1};
+  Command(kCalendarTodayCommand);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+}
+
+// View in Address Book tests the user's access to the selected appointment's
+// entry itself: a refused entry stops the schedule commands too.
+TEST_F(CalendarWindowTest, ShowingTheItemsEntryTestsTheUsersAccess) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  MainFrameHost host;
+  host.mayOpen = [](int) { return 1; };
+  SetMainFrameHost(host);
+  // A day list whose current item links to ACME.
+  QWidget dayHost(view);
+  QWidget dayList(&dayHost);
+  const HWND savedFocus = Calendar().focusList;
+  Calendar().focusList = HWND(&dayHost);
+  SetDayItemEntrySource([](HWND, char* entry, int* contact) {
+    std::strcpy(entry, "ACME");
+    *contact = 0;
+    return true;
+  });
+  std::vector<std::string> asked;
+  bool allowed = false;
+  GetFrameworkSeams().mayAccessEntry = [&](const std::string& id, int) {
+    asked.push_back(id);
+    return allowed;
+  };
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 0);
+  EXPECT_EQ(ShowCurrentItemInAddressBook(), 1);
+  Calendar().presetTextNumber = -1;
+  SendCommandToCalendar(10234);
+  EXPECT_EQ(Calendar().presetTextNumber, -1) << "nothing is scheduled for an entry the user may not see";
+
+  allowed = true;
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 1);
+  EXPECT_EQ(ShowCurrentItemInAddressBook(), 0);
+  EXPECT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back(), "ACME");
+
+  SetDayItemEntrySource(nullptr);
+  Calendar().focusList = savedFocus;
+  SetMainFrameHost({});
+}
+
+// The menus ask the view which commands it runs: the ones of later steps have no
+// handler and show greyed with their reason.
+TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  const struct {
+    int command;
+    bool handled;
+  } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
+               {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
+               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, false}, {kCalendarChooseUserCommand, false},
+               {kDayTaskPaneCommand, false}};
+  for (const auto& c : cases) {
+    CCmdUI probe(static_cast<UINT>(c.command));
+    EXPECT_EQ(view->OnCmdMsg(static_cast<UINT>(c.command), CN_UPDATE_COMMAND_UI, &probe, true), c.handled)
+        << c.command;
+  }
+  CCmdUI daily(kCalendarDailyView);
+  view->OnCmdMsg(kCalendarDailyView, CN_UPDATE_COMMAND_UI, &daily, false);
+  EXPECT_TRUE(daily.enabled);
+  EXPECT_EQ(daily.checked, 1) << "the shown view is checked";
+}
+
+TEST_F(CalendarWindowTest, ScheduleCommandsOpenTheCalendarForTheCurrentEntry) {
+  const struct {
+    int command;
+    int presetText;
+  } cases[] = {{10234, 2298}, {10311, 2298}, {10300, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(OpenCalendarView(), nullptr);
+    // Whatever screen the new appointment brings up is cancelled.
+    ScreenDriver driver({});
+    Calendar().presetTextNumber = -1;
+    SendCommandToCalendar(c.command);
+    EXPECT_EQ(Calendar().presetTextNumber, c.presetText) << c.command;
+    CCalendarView* view = OpenCalendarView();
+    ASSERT_NE(view, nullptr) << c.command << ": the Calendar opens";
+    Pump();
+    Close(view);
+  }
+}
+
+}  // namespace
+}  // namespace calendar_test
