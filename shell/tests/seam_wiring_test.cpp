@@ -31,6 +31,8 @@
 #include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
+#include "folders/in_out_board.h"
+#include "tasks/hotlist_operations.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ struct WiredSeam {
 };
 
 // The seams whose filling library is built. A seam of a library still to come
-// (calendar hook, folder conversion, folder password, tool
+// (folder conversion, folder password, tool
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
@@ -150,6 +152,18 @@ const WiredSeam kWiredSeams[] = {
        return s.setListProperty && s.getListProperty && s.listWindowOfKind && HasCommandOwner(CommandOwner::kListColors) &&
               HasCommandOwner(CommandOwner::kListFont) && HasCommandOwner(CommandOwner::kListFontToAll);
      }},
+    {"the Hotlist's build step in idle time and its commands (tasks)",
+     [] { return bool(Seams().stepHotlistLoader) && HasCommandOwner(CommandOwner::kHotlistCommand); }},
+    {"the shown calendar view for the framework and the menus (calendar)",
+     [] {
+       return GetFrameworkSeams().calendarViewType && GetFrameworkSeams().dailyCalendarWindow &&
+              GetCommandStateSources().calendarViewType;
+     }},
+    {"the main frame's schedule commands (calendar)", [] { return HasCommandOwner(CommandOwner::kCalendarCommand); }},
+    {"the in/out board's work days and appointments (calendar)",
+     [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
+    {"the Hotlist's appointment rows and their follow-ups (calendar)",
+     [] { return GetHotlistCalendarSeams().editAppointment && GetHotlistCalendarSeams().askFollowUp; }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -210,6 +224,14 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
                              CommandOwner::kListFont, CommandOwner::kListFontToAll})
     SetCommandOwner(owner, nullptr);
   SetListAppearanceSeams({});
+  Seams().stepHotlistLoader = nullptr;
+  SetCommandOwner(CommandOwner::kHotlistCommand, nullptr);
+  GetFrameworkSeams().calendarViewType = nullptr;
+  GetFrameworkSeams().dailyCalendarWindow = nullptr;
+  GetCommandStateSources().calendarViewType = nullptr;
+  SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
+  SetBoardCalendarSeams({});
+  SetHotlistCalendarSeams({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
