@@ -1,9 +1,11 @@
 #include "calendar/appointment_seams.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "calendar/appointment_dialog.h"
 #include "calendar/calendar_state.h"
+#include "calendar/day_operations.h"
 #include "core/collation.h"
 #include "data/appointment_records.h"
 #include "data/id_counter.h"
@@ -46,6 +48,14 @@ int EditHotlistAppointmentScreen(HWND owner) {
     return RunAppointmentDialog(owner, 0, 1, kAppointmentEntryEdit, &pattern, CurrentUserId, 0, 0);
 }
 
+// The Hotlist's "cancel stops the questions" is the day view's answer memory.
+int AskHotlistFollowUp(HWND owner, bool several, std::uint32_t position, bool* stop) {
+    int answered = *stop ? 1 : 0;
+    const int added = AskScheduleFollowUp(owner, HWND(), several ? 1 : 0, static_cast<std::int32_t>(position), &answered);
+    *stop = answered != 0;
+    return added;
+}
+
 }  // namespace
 
 void InstallAppointmentSeams() {
@@ -56,6 +66,7 @@ void InstallAppointmentSeams() {
 
     HotlistCalendarSeams hotlist = GetHotlistCalendarSeams();
     hotlist.editAppointment = &EditHotlistAppointmentScreen;
+    hotlist.askFollowUp = &AskHotlistFollowUp;
     hotlist.appointmentsChanged = &ReloadOwnCalendar;
     SetHotlistCalendarSeams(hotlist);
 }

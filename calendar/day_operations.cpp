@@ -29,7 +29,6 @@ constexpr int kStatusGone = 43;
 constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
-constexpr int kRefusalSound = 4;
 constexpr int kDeleteQuestion = 446;
 constexpr int kEditEntryType = 16;
 constexpr int kNewEntryType = 2;
@@ -81,7 +80,7 @@ bool SharedOrRepeating(const AppointmentRecord& a) { return a.shareGroup != 0 ||
 void RefuseSharedOrRepeating(const AppointmentRecord& a)
 {
     const std::string text(a.text, strnlen(a.text, sizeof a.text));
-    PlayEventSound(kRefusalSound);
+    PlayEventSound(kSoundActionNotAllowed);
     ShowInfoMessage(kSharedAppointmentWaitsText, text.c_str());
 }
 
@@ -132,23 +131,15 @@ void ShowStoredAppointment(HWND list, std::int32_t position)
 {
     DayListRun run(list);
     if (!run.window) return;
-    int sameTime = 0;
     ItemNode* remembered = run.window->current;
-    ItemNode* placed = PlaceAppointmentInDay(position, Calendar().currentDate, remembered, &sameTime,
+    ItemNode* placed = PlaceAppointmentInDay(position, Calendar().currentDate, remembered, DayViewSameTimeCounter(),
                                              &run.window->current);
     if (placed && placed != remembered) run.window->current = placed;
 }
 
 }  // namespace
 
-bool MayChangeShownCalendar()
-{
-    if (MayWorkOnCalendarOf(Calendar().userId)) return true;
-    PlayEventSound(kRefusalSound);
-    const std::string user(Calendar().userId, strnlen(Calendar().userId, kOwnerFieldSize));
-    ShowInfoMessage(kCalendarRefusedText, user.c_str());
-    return false;
-}
+bool MayChangeShownCalendar() { return RefuseUnlessMayWorkOnCalendarOf(Calendar().userId); }
 
 int RunDayAppointmentDialog(HWND owner, int stored, int entryType, RecurrencePattern* pattern)
 {

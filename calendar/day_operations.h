@@ -13,7 +13,6 @@
 
 struct RecurrencePattern;
 
-inline constexpr int kCalendarRefusedText = 33575;
 inline constexpr int kSharedAppointmentWaitsText = 33576;
 
 // False (after the sound and the message) when the logged-in user may not change

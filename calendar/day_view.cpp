@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addressbook/windows/list_popup_menu.h"
+#include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
 #include "calendar/day_print.h"
@@ -273,8 +274,11 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_DESTROY:
-        if (s.check) DeleteObject(s.check);
         ReleaseListBitmap(kAllListBitmaps);
+        // A view that goes late (with its frame) leaves a newer view's state alone.
+        if (s.view != view) return 0;
+        ClearCalendarAppearanceMarks();
+        if (s.check) DeleteObject(s.check);
         s = DayViewState{};
         Calendar().dayList = HWND();
         Calendar().focusList = HWND();
@@ -346,12 +350,15 @@ HWND CreateDayView(HWND parent)
     if (!RegisterDayViewClasses()) return HWND();
     SetDaySlotMinutes(GetTimeSlotMinutes());
     GetClientRect(parent, &s.client);
+    ResetCalendarAppearance(0);
     LoadListSettings(kEveryListSetting, kDayListKey, HWND());
     return CreateWindowEx(0, kDayViewClass, "", WS_CHILD | WS_VISIBLE, s.client.left, s.client.top,
                           s.client.right - s.client.left, s.client.bottom - s.client.top, parent, kDayViewId);
 }
 
 HWND DayListWindow() { return State().list; }
+
+int* DayViewSameTimeCounter() { return &State().sameTime; }
 
 void ReloadDayView() { ReloadDay(State().list); }
 

@@ -21,6 +21,9 @@ void StepDayView(int backwards);
 void ShowDayTaskPane(int hide);
 // The daily view's appointment list window, or null when the view is not shown.
 HWND DayListWindow();
+// The same-time counter of the shown day's rows, which every row added to the day
+// list advances.
+int* DayViewSameTimeCounter();
 // Reloads the shown day and user, keeping the current row near where it was.
 void ReloadDayView();
 

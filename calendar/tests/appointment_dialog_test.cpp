@@ -258,16 +258,19 @@ TEST_F(AppointmentTest, TheLinkFollowsTheEntryThereIs) {
         const char* name;
         const char* entry;
         int entryType;
-        int chosen;
+        std::vector<int> chosen;
         bool linkEnabled;
         bool linkedAtStart;
         const char* linkedAfter;
     } cases[] = {
-        {"no entry: not linked, no choice", "", kAppointmentEntryNew, 0, false, false, ""},
-        {"an entry given for a new appointment", "ACME", kAppointmentEntryForEntry, 0, true, true, "ACME"},
-        {"the link declined", "ACME", kAppointmentEntryForEntry, kNoLinkRadio, true, true, ""},
-        {"a linked appointment stays linked", "ACME", kAppointmentEntryEdit, 0, true, true, "ACME"},
-        {"an entry that is gone", "GONE", kAppointmentEntryForEntry, 0, false, false, ""},
+        {"no entry: not linked, no choice", "", kAppointmentEntryNew, {}, false, false, ""},
+        {"an entry given for a new appointment", "ACME", kAppointmentEntryForEntry, {}, true, true, "ACME"},
+        {"the link declined", "ACME", kAppointmentEntryForEntry, {kNoLinkRadio}, true, true, ""},
+        {"a linked appointment stays linked", "ACME", kAppointmentEntryEdit, {}, true, true, "ACME"},
+        // Regression: the radios were two groups, so both stayed checked.
+        {"the link declined, then taken", "ACME", kAppointmentEntryEdit, {kNoLinkRadio, kLinkRadio}, true, true,
+         "ACME"},
+        {"an entry that is gone", "GONE", kAppointmentEntryForEntry, {}, false, false, ""},
     };
     for (const Case& c : cases) {
         PrepareNew({2025, 3, 10}, {9, 0, 0});
@@ -283,7 +286,7 @@ TEST_F(AppointmentTest, TheLinkFollowsTheEntryThereIs) {
             linkedAtStart = Checked(screen, kLinkRadio);
             noLinkAtStart = Checked(screen, kNoLinkRadio);
             caption = GetDlgItemText(screen, kLinkRadio);
-            if (c.chosen != 0) ScreenDriver::Click(screen, c.chosen);
+            for (int radio : c.chosen) ScreenDriver::Click(screen, radio);
             Type(screen, kTextField, "Visit");
             ScreenDriver::Click(screen, IDOK);
         }});

@@ -387,6 +387,40 @@ TEST_F(DayViewTest, CancellingTheDeleteQuestionKeepsTheAppointment)
     EXPECT_EQ(ListRowsAt(9), (std::vector<std::string>{"9:00 Dentist", "9:30"}));
 }
 
+// An appointment saved elsewhere (message 1033) takes its new place: its old row
+// and end marker go, where they are not grid rows.
+TEST_F(DayViewTest, AnAppointmentSavedElsewhereMovesItsRow)
+{
+    struct Case {
+        const char* what;
+        Slot start, end;
+        std::vector<std::string> nine, eleven;
+    } cases[] = {
+        {"a later end", {9, 10}, {9, 40}, {"9:00", "9:10 Dentist", "9:30", "9:40"}, {"11:00", "11:30"}},
+        {"another time", {11, 0}, {11, 30}, {"9:00", "9:30"}, {"11:00 Dentist", "11:30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete top_;
+        top_ = nullptr;
+        ClearAppointments();
+        const int32_t position = AddAppointment({9, 10}, {9, 20}, "Dentist");
+        ASSERT_TRUE(OpenView());
+        ASSERT_EQ(ListRowsAt(9), (std::vector<std::string>{"9:00", "9:10 Dentist", "9:20", "9:30"}));
+        uint32_t length = kAppointmentRecordSize;
+        char key[256] = {};
+        std::memcpy(&AppointmentBuffer, &position, sizeof position);
+        ASSERT_EQ(GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, kNoLock, Main()), 0);
+        AppointmentBuffer.startTimeValue = ClockTime{c.start.hour, c.start.minute, 0};
+        AppointmentBuffer.endTimeValue = ClockTime{c.end.hour, c.end.minute, 0};
+        length = kAppointmentFilePart;
+        ASSERT_EQ(UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, Main()), 0);
+        SendMessage(view_, WM_CALENDAR_APPOINTMENT_CHANGED, kAppointmentChanged, position);
+        EXPECT_EQ(ListRowsAt(9), c.nine);
+        EXPECT_EQ(ListRowsAt(11), c.eleven);
+    }
+}
+
 // "No to all" on the first follow-up question asks no more for the other rows.
 TEST_F(DayViewTest, CompletingSeveralAppointmentsAsksNoMoreAfterNoToAll)
 {
