@@ -17,6 +17,8 @@
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
+#include "calendar/day_operations.h"
+#include "calendar/day_rows.h"
 #include "calendar/day_view.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -75,7 +77,6 @@ constexpr int kScheduleForEntryCommand = 10234;
 constexpr int kScheduleCallCommand = 10311;
 constexpr int kNewAppointmentCommand = 10176;
 constexpr int kDayListControl = 1;
-constexpr int kDayTaskPaneControl = 2;
 // List events of the day list.
 constexpr int kEventNew = 2;
 constexpr int kEventDelete = 4;
@@ -98,8 +99,20 @@ CalendarFrameSeams& FrameSeams() {
     return seams;
 }
 
+// The entry the day list's current row links to.
+bool DayRowEntry(HWND list, char* entryId, int* contact) {
+    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    const DayRow* row = current ? DayRowOf(*current) : nullptr;
+    if (!row || !row->position || !row->entryKey[0]) return false;
+    const size_t length = strnlen(row->entryKey, sizeof row->entryKey);
+    std::memcpy(entryId, row->entryKey, length);
+    entryId[length] = '\0';
+    *contact = row->contactNumber;
+    return true;
+}
+
 DayItemEntrySource& EntrySource() {
-    static DayItemEntrySource source = nullptr;
+    static DayItemEntrySource source = &DayRowEntry;
     return source;
 }
 
@@ -155,7 +168,7 @@ class ViewChoiceCombo : public QComboBox {
 }  // namespace
 
 void SetCalendarFrameSeams(CalendarFrameSeams seams) { FrameSeams() = std::move(seams); }
-void SetDayItemEntrySource(DayItemEntrySource source) { EntrySource() = source; }
+void SetDayItemEntrySource(DayItemEntrySource source) { EntrySource() = source ? source : &DayRowEntry; }
 
 // ---- Document ------------------------------------------------------------------------
 
@@ -521,6 +534,13 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         return true;
     case 10405:
         if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
+        return true;
+    case 10151:
+        // The day's appointment list completes its marked rows; the day task
+        // pane, which would complete its tasks, comes later.
+        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList &&
+            GetDlgCtrlID(Calendar().focusList) == kDayListControl)
+            if (HWND dayList = GetFirstChildWindow(Calendar().focusList)) CompleteMarkedAppointments(dayList);
         return true;
     case kCalendarViewEntryCommand:
         if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();

@@ -148,7 +148,8 @@ int SendCommandToCalendar(int command);
 int ShowCurrentItemInAddressBook();
 
 // The entry of the daily view's current item ({id, contact}); false when there is
-// none or it links to no entry. Filled by the daily view.
+// none or it links to no entry. The day rows answer it; tests put their own in
+// (null puts the day rows' back).
 using DayItemEntrySource = bool (*)(HWND list, char* entryId, int* contact);
 void SetDayItemEntrySource(DayItemEntrySource source);
 

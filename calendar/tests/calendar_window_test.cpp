@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "calendar/calendar_window.h"
+#include "calendar/day_rows.h"
+#include "calendar/day_view.h"
+#include "framework/list_window.h"
 #include "core/main_frame_seams.h"
 #include "framework/data_window_operations.h"
 #include "folders/open_folder.h"
@@ -304,6 +307,38 @@ TEST_F(CalendarWindowTest, ShowingTheItemsEntryTestsTheUsersAccess) {
 
   SetDayItemEntrySource(nullptr);
   Calendar().focusList = savedFocus;
+  SetMainFrameHost({});
+}
+
+// View in Address Book works on the day list's current row: its entry is the one
+// whose access is tested.
+TEST_F(CalendarWindowTest, ViewInAddressBookTakesTheDayListsCurrentRow) {
+  AddAppointment("ANN", "Visit Acme", kMonday, At(9, 0), At(10, 0), "ACME");
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  PushItemList();
+  LoadListWindowList(list);
+  ItemNode* visit = nullptr;
+  for (ItemNode* node = GetFirstItem(); node; node = node->next)
+    if (DayRowOf(node)->position) visit = node;
+  ASSERT_NE(visit, nullptr);
+  visit->flags |= kItemMarked;
+  *GetListWindowCurrentItemRef(list) = visit;
+  PopItemList();
+
+  MainFrameHost host;
+  host.mayOpen = [](int) { return 1; };
+  SetMainFrameHost(host);
+  std::string asked;
+  GetFrameworkSeams().mayAccessEntry = [&asked](const std::string& id, int) {
+    asked = id;
+    return true;
+  };
+  EXPECT_EQ(view->IsCommandEnabled(kCalendarViewEntryCommand), 1);
+  EXPECT_EQ(asked, "ACME");
+
   SetMainFrameHost({});
 }
 
