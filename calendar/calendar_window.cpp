@@ -283,6 +283,11 @@ CCalendarView::CCalendarView() {
             if (control) control->update();
         return 1;
     });
+    // The day list's current row changed: View in Address Book follows its link.
+    MapMessage(WM_LIST_EVENT, [this](WPARAM, LPARAM) -> LRESULT {
+        UpdateBarButtons();
+        return 0;
+    });
     MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
         ActivateDataWindow(GetSafeHwnd());
         return 1;

@@ -234,6 +234,10 @@ LRESULT DayListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
                             nullptr);
         return 0;
     }
+    case WM_LIST_EVENT:
+        // The calendar's view keeps its bar in step with the current row.
+        if (s.view) SendMessage(GetParent(s.view), message, wParam, lParam);
+        return 0;
     case kQueryShown: return 1;
     case kPaneFocusRequest:
         s.focused = host;

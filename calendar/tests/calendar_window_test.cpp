@@ -342,6 +342,32 @@ TEST_F(CalendarWindowTest, ViewInAddressBookTakesTheDayListsCurrentRow) {
   SetMainFrameHost({});
 }
 
+// Fault guarded: the bar's View in Address Book button kept the state it had when
+// the window opened, greyed on a linked row the user had moved to.
+TEST_F(CalendarWindowTest, TheViewInAddressBookButtonFollowsTheCurrentRow) {
+  AddAppointment("ANN", "Visit Acme", kMonday, At(9, 0), At(10, 0), "ACME");
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  MainFrameHost host;
+  host.mayOpen = [](int) { return 1; };
+  SetMainFrameHost(host);
+  GetFrameworkSeams().mayAccessEntry = [](const std::string&, int) { return true; };
+  QWidget* button = view->findChild<QWidget*>(QString::number(kCalendarViewEntryCommand));
+  ASSERT_NE(button, nullptr);
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  view->OnViewBarNotify(kCurrentEntryChanged);
+  EXPECT_FALSE(button->isEnabled()) << "8:00 holds no appointment";
+  // 8:00, 8:30, then the appointment's row at 9:00.
+  for (int step = 0; step < 2; ++step) {
+    SendMessage(list, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessage(list, WM_KEYUP, VK_DOWN, 0);
+  }
+  Pump();
+  EXPECT_TRUE(button->isEnabled());
+  SetMainFrameHost({});
+}
+
 // The menus ask the view which commands it runs: the ones of later steps have no
 // handler and show greyed with their reason.
 TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
