@@ -368,6 +368,32 @@ TEST_F(CalendarWindowTest, TheViewInAddressBookButtonFollowsTheCurrentRow) {
   SetMainFrameHost({});
 }
 
+// The frame's Complete command completes the day list's current appointment and
+// asks for a follow-up, as the list's own event does.
+TEST_F(CalendarWindowTest, TheFramesCompleteCommandCompletesTheCurrentAppointment) {
+  AddAppointment("ANN", "Visit Acme", kMonday, At(9, 0), At(10, 0));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  for (int step = 0; step < 2; ++step) {
+    SendMessage(list, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessage(list, WM_KEYUP, VK_DOWN, 0);
+  }
+  // The follow-up question: no.
+  tasks_test::ScreenDriver driver({[](HWND screen) { tasks_test::ScreenDriver::Click(screen, 101); }});
+  view->OnCommand(10151, 0);
+  EXPECT_EQ(driver.Handled(), 1);
+  PushItemList();
+  LoadListWindowList(list);
+  const DayRow* visit = nullptr;
+  for (ItemNode* node = GetFirstItem(); node; node = node->next)
+    if (DayRowOf(node)->position) visit = DayRowOf(node);
+  PopItemList();
+  ASSERT_NE(visit, nullptr);
+  EXPECT_NE(visit->completed, 0);
+}
+
 // The menus ask the view which commands it runs: the ones of later steps have no
 // handler and show greyed with their reason.
 TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
