@@ -129,7 +129,9 @@ TEST_F(ListPopupMenuTest, TheCalendarsListsOfferTheirOwnItems)
         for (int command : {10024, 10026}) EXPECT_EQ(Enabled(bare, command), c.grid) << c.what << " " << command;
         EXPECT_TRUE(Enabled(bare, 10041)) << c.what;
         EXPECT_FALSE(Enabled(bare, 33378)) << c.what;
-        if (c.view == 33149) EXPECT_EQ(Enabled(bare, 10151), c.subList != 2) << c.what;
+        if (c.view == 33149) {
+            EXPECT_EQ(Enabled(bare, 10151), c.subList != 2) << c.what;
+        }
     }
     ListPopupFacts day = Facts(kKindCalendar);
     day.calendarView = 33149;
