@@ -54,14 +54,8 @@ class CalendarTest : public records_test::RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     if (HasFatalFailure()) return;
-    CloseTextStore();
-    for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
-      std::error_code copyError;
-      std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
-                                 std::filesystem::copy_options::overwrite_existing, copyError);
-      ASSERT_FALSE(copyError) << file << ": " << copyError.message();
-    }
-    ASSERT_EQ(OpenTextStore(), 0);
+    UseProgramModules();
+    if (HasFatalFailure()) return;
     // The file table takes its names (the holiday file's among them) from the
     // program's string module.
     SetDataDirectory(DataPath().c_str());

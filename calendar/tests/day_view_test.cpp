@@ -59,14 +59,8 @@ class DayViewTest : public records_test::RecordsTest {
     {
         RecordsTest::SetUp();
         if (HasFatalFailure()) return;
-        CloseTextStore();
-        for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
-            std::error_code copyError;
-            std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
-                                       std::filesystem::copy_options::overwrite_existing, copyError);
-            ASSERT_FALSE(copyError) << file << ": " << copyError.message();
-        }
-        ASSERT_EQ(OpenTextStore(), 0);
+        UseProgramModules();
+        if (HasFatalFailure()) return;
         previousDialogs_ = SetDialogResourceModule(GetResourceModule());
         setenv("TZ", "UTC", 1);
         tzset();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -132,6 +133,20 @@ class DataTest : public ::testing::Test {
   }
 
   std::string DataPath() const { return dataFolder_.path().toStdString(); }
+  // Puts the program's own string and resource modules and message file into the
+  // test's program folder and opens the text store on them, for tests that show
+  // the program's real screens and texts.
+  void UseProgramModules() {
+    CloseTextStore();
+    for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
+      std::error_code copyError;
+      std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
+                                 std::filesystem::copy_options::overwrite_existing, copyError);
+      ASSERT_FALSE(copyError) << file << ": " << copyError.message();
+    }
+    ASSERT_EQ(OpenTextStore(), 0);
+  }
+
   std::string ProgramPath(const std::string& name) const {
     return programFolder_.filePath(QString::fromStdString(name)).toStdString();
   }

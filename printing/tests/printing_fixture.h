@@ -61,14 +61,8 @@ class PrintingTest : public data_test::DataTest {
   void SetUp() override {
     DataTest::SetUp();
     if (HasFatalFailure()) return;
-    CloseTextStore();
-    for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
-      std::error_code copyError;
-      std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
-                                 std::filesystem::copy_options::overwrite_existing, copyError);
-      ASSERT_FALSE(copyError) << file << ": " << copyError.message();
-    }
-    ASSERT_EQ(OpenTextStore(), 0);
+    UseProgramModules();
+    if (HasFatalFailure()) return;
     previousDialogs_ = SetDialogResourceModule(GetResourceModule());
     previousSystem_ = SetPrinterSystem(printers.System());
     previousWriter_ = SetSettingsRecordWriter([this](UserRecord& user) {

@@ -71,14 +71,8 @@ class NotesTest : public records_test::RecordsTest {
         if (HasFatalFailure()) return;
         // The program's own modules: the texts, the editor's screen and the
         // messages.
-        CloseTextStore();
-        for (const char* file : {kStringModuleFile, kResourceModuleFile, kMessageFile}) {
-            std::error_code copyError;
-            std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + file, ProgramPath(file),
-                                       std::filesystem::copy_options::overwrite_existing, copyError);
-            ASSERT_FALSE(copyError) << file << ": " << copyError.message();
-        }
-        ASSERT_EQ(OpenTextStore(), 0);
+        UseProgramModules();
+        if (HasFatalFailure()) return;
         // Month names a test of another folder loaded would make every date of
         // the editor's fields invalid.
         FreeDateNames();
