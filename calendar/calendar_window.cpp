@@ -453,7 +453,9 @@ void CCalendarView::OnViewTypeCancelled() { SyncViewTypeCombo(); }
 int CCalendarView::OnUserSelected(int index) {
     if (!userCombo_ || index < 0) return 1;
     const std::string user = QStringToAnsi(userCombo_->itemText(index));
-    if (user.empty()) return 1;
+    // The combo lists only the calendars the user may choose; the choice asks again,
+    // as a calendar is shown only by that rule however it was chosen.
+    if (user.empty() || !MayWorkOnCalendarOf(user.c_str())) return 1;
     CopyTextField(Calendar().userId, kOwnerFieldSize, user.c_str());
     if (CCalendarDoc* document = GetCalendarDocument()) document->SetListSetting(index, 2);
     if (Calendar().viewWindow) ::PostMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
