@@ -1,6 +1,6 @@
 #pragma once
-// Calendar appointments (data file 7): 282 stored bytes, then the unpacked dates
-// and times.
+// Calendar appointments (data file 7): 282 stored bytes, then (in memory only) the
+// unpacked dates and times.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,10 @@
 #include "data/record_heads.h"
 
 #pragma pack(push, 1)
-struct AppointmentRecord {
+// The stored bytes are packed; the record is aligned, and its unpacked dates and
+// times start on a word boundary, so that they are read and passed as the
+// CalendarDate and ClockTime they are.
+struct alignas(4) AppointmentRecord {
   RecordId id;                  // 0
   char owner[kOwnerFieldSize];  // 8: the user whose calendar holds it
   StoredDate startDate;         // 20
@@ -38,16 +41,17 @@ struct AppointmentRecord {
   int16_t timeStatus;           // 106: 1-based; 1 busy, 2 out (0 never set)
   uint8_t reserved108[54];      // 108
   char text[120];               // 162
-  CalendarDate startDateValue;  // 282
-  ClockTime startTimeValue;     // 294
-  CalendarDate alarmDateValue;  // 306
-  ClockTime alarmTimeValue;     // 318
-  CalendarDate endDateValue;    // 330: as read
-  ClockTime endTimeValue;       // 342
+  uint8_t unstored282[2];       // 282: not stored
+  CalendarDate startDateValue;  // 284
+  ClockTime startTimeValue;     // 296
+  CalendarDate alarmDateValue;  // 308
+  ClockTime alarmTimeValue;     // 320
+  CalendarDate endDateValue;    // 332: as read
+  ClockTime endTimeValue;       // 344
 };
 #pragma pack(pop)
 
-inline constexpr uint32_t kAppointmentRecordSize = 354;
+inline constexpr uint32_t kAppointmentRecordSize = 356;
 inline constexpr uint32_t kAppointmentFilePart = 282;
 inline constexpr uint32_t kAppointmentKeySize = 34;
 static_assert(sizeof(AppointmentRecord) == kAppointmentRecordSize);
@@ -62,13 +66,14 @@ static_assert(offsetof(AppointmentRecord, response) == 84);
 static_assert(offsetof(AppointmentRecord, seriesFirstDate) == 98);
 static_assert(offsetof(AppointmentRecord, timeStatus) == 106);
 static_assert(offsetof(AppointmentRecord, text) == 162);
-static_assert(offsetof(AppointmentRecord, startDateValue) == kAppointmentFilePart);
-static_assert(offsetof(AppointmentRecord, endTimeValue) == 342);
+static_assert(offsetof(AppointmentRecord, startDateValue) == kAppointmentFilePart + 2);
+static_assert(alignof(AppointmentRecord) == 4);
+static_assert(offsetof(AppointmentRecord, endTimeValue) == 344);
 
 extern AppointmentRecord AppointmentBuffer;
 
 void ClearAppointmentKey(void* key);
-// Zeroes 354 bytes; owner CurrentUserId. 0.
+// Zeroes the record; owner CurrentUserId. 0.
 int InitAppointmentRecord(void* record);
 
 void AppointmentPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);

@@ -45,7 +45,7 @@ constexpr FixedFile kFixedFiles[kFixedFileCount] = {
     {484, 6, 1115, "KVZH.CRV", 12, 13, 4},
     {12490, 7, 1116, "KVZL.CRV", 12, 13, 5},
     {9362, 9, 1118, "KVZN.CRV", 12, 13, 6},
-    {354, 10, 1119, "KVZP.CRV", 12, 13, 7},
+    {356, 10, 1119, "KVZP.CRV", 12, 13, 7},
     {13100, 11, 1120, "KVZS.CRV", 12, N, 8},
     {2590, 12, 1121, "KVZU.CRV", N, 13, 9},
     {182, 13, 1122, "KVZX.CRV", 12, 13, 10},

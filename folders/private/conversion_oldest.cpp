@@ -848,11 +848,11 @@ std::vector<Step> OldestSteps(Run& run) {
         InitAppointmentRecord(current.data());
         FieldMover m(run, old.data(), old.length(), current.data(), current.size());
         m.Text(0, 10, 8, 12);
-        m.Triple(10, 282);
-        m.Triple(16, 294);
-        m.Triple(16, 342);
+        m.Triple(10, offsetof(AppointmentRecord, startDateValue));
+        m.Triple(16, offsetof(AppointmentRecord, startTimeValue));
+        m.Triple(16, offsetof(AppointmentRecord, endTimeValue));
         m.Text(22, 120, 162, 120);
-        return Insert(kAppointmentFile, current, 354, old);
+        return Insert(kAppointmentFile, current, kAppointmentRecordSize, old);
       });
     };
     return RunFileProcedure(run, p);

@@ -632,12 +632,12 @@ std::vector<Step> PreviousSteps(Run& run) {
         InitFor(kAppointmentFile, current);
         FieldMover m(run, old.data(), old.length(), current.data(), current.size());
         m.Text(0, 12, 8, 12);
-        m.DateValue(12, 282);
-        m.DateValue(12, 306);
-        m.DateValue(12, 330);
-        m.TimeValue(16, 294);
-        m.TimeValue(20, 318);
-        m.TimeValue(24, 342);
+        m.DateValue(12, offsetof(AppointmentRecord, startDateValue));
+        m.DateValue(12, offsetof(AppointmentRecord, alarmDateValue));
+        m.DateValue(12, offsetof(AppointmentRecord, endDateValue));
+        m.TimeValue(16, offsetof(AppointmentRecord, startTimeValue));
+        m.TimeValue(20, offsetof(AppointmentRecord, alarmTimeValue));
+        m.TimeValue(24, offsetof(AppointmentRecord, endTimeValue));
         m.Text(28, 12, 44, 24);
         m.Word(40, 68);
         m.Word(42, 70);
