@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/appointment_records.h"
 #include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/record_chunks.h"
@@ -599,7 +600,7 @@ CalendarLog calendarLog;
 
 TEST_F(CallLayerTest, AppointmentsOfASecondDatabaseNotifyTheCalendarHook) {
   constexpr DataFileNumber kAppointments = 33;
-  ASSERT_EQ(SetUpDynamicFile(kAppointments, 10, 354, kAppointmentFile, -1, -1), 0);
+  ASSERT_EQ(SetUpDynamicFile(kAppointments, 10, kAppointmentRecordSize, kAppointmentFile, -1, -1), 0);
   std::strcpy(MainFileTable()[kAppointments].path, (DataPath() + "/APPTS.CRV").c_str());
   calendarLog = CalendarLog{};
   SetCalendarHookSeam([](CalendarHookEvent event, int32_t database, int32_t sequence) {
@@ -609,7 +610,7 @@ TEST_F(CallLayerTest, AppointmentsOfASecondDatabaseNotifyTheCalendarHook) {
     calendarLog.sequence = sequence;
   });
   ASSERT_EQ(OpenDataFile(kAppointments, 0, "", 0, MainFileTable(), 0), 0);
-  std::vector<uint8_t> appointment(354);
+  std::vector<uint8_t> appointment(kAppointmentRecordSize);
   RecordId id{77, 5};
   std::memcpy(appointment.data(), &id, sizeof id);
   uint32_t length = 282;
@@ -618,7 +619,7 @@ TEST_F(CallLayerTest, AppointmentsOfASecondDatabaseNotifyTheCalendarHook) {
   EXPECT_EQ(calendarLog.last, kCalendarInsert);
   EXPECT_EQ(calendarLog.database, 77);
   EXPECT_EQ(calendarLog.sequence, 5);
-  length = 354;
+  length = kAppointmentRecordSize;
   ASSERT_EQ(DeleteRecord(kAppointments, appointment.data(), &length, key_, 0, MainFileTable()), 0);
   EXPECT_EQ(calendarLog.last, kCalendarDelete);
   CloseDataFile(kAppointments, MainFileTable());
