@@ -253,7 +253,7 @@ TEST_F(AppointmentTest, ANewAppointmentLateInTheDayEndsAtMidnightLess1Minute) {
 }
 
 TEST_F(AppointmentTest, TheLinkFollowsTheEntryThereIs) {
-    AddEntry("ACME", 0, "Acme Ltd");
+    InsertTestEntry("ACME", 0, "Acme Ltd");
     struct Case {
         const char* name;
         const char* entry;
@@ -473,7 +473,7 @@ TEST_F(AppointmentTest, MovingAnOccurrenceToAnotherDayAsksFirst) {
 }
 
 TEST_F(AppointmentTest, ANewLinkedAppointmentCompletedAtOnceLeavesTwoHistoryNotes) {
-    AddEntry("ACME", 0, "Acme Ltd");
+    InsertTestEntry("ACME", 0, "Acme Ltd");
     SetHistorySettingSource([](int) { return 1; });  // the entry's notes
     PrepareNew({2025, 3, 10}, {9, 0, 0});
     AppointmentBuffer.entry = MakeEntryKey("ACME", 0);
@@ -492,7 +492,7 @@ TEST_F(AppointmentTest, ANewLinkedAppointmentCompletedAtOnceLeavesTwoHistoryNote
 }
 
 TEST_F(AppointmentTest, InsertAppointmentCommandArguments) {
-    AddEntry("ACME", 0, "Acme Ltd");
+    InsertTestEntry("ACME", 0, "Acme Ltd");
     // ANN's default lead: 2 hours.
     UserRecordBuffer.user.words1028[(1048 - 1028) / 2] = 2;
     UserRecordBuffer.user.words1090[(1100 - 1090) / 2] = kLeadHours;

@@ -73,9 +73,9 @@ class CalendarTest : public records_test::RecordsTest {
     AddUser("CAROL", kCalendarScopeMaster);
     LogIn("ANN");
     for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
-    AddEntry("ACME", 0, "Acme Ltd");
-    AddEntry("BETA", 0, "Beta plc");
-    AddEntry("GAMMA", 0, "Gamma Inc");
+    InsertTestEntry("ACME", 0, "Acme Ltd");
+    InsertTestEntry("BETA", 0, "Beta plc");
+    InsertTestEntry("GAMMA", 0, "Gamma Inc");
     Calendar() = CalendarState{};
     Calendar().currentDate = kMonday;
     ShowOwnCalendar();
@@ -115,19 +115,6 @@ class CalendarTest : public records_test::RecordsTest {
     ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
     ASSERT_EQ(GetUserFileRecord(kUsersFile, name, kUserRecordKind, kNoLock, nullptr), 0);
     CloseDataFile(kUsersFile, Main());
-  }
-
-  void AddEntry(const char* id, uint16_t contact, const char* name) {
-    static EntryRecord entry;
-    InitEntryRecord(&entry);
-    entry.key = MakeEntryKey(id, contact);
-    entry.RecType[0] = contact ? '3' : '1';
-    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
-    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
-    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
-    uint32_t length = kEntryRecordSize;
-    char key[256] = {};
-    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
   }
 
   // An appointment of owner's calendar; its record position.

@@ -114,19 +114,7 @@ class DayViewTest : public records_test::RecordsTest {
         ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
         CloseDataFile(kUsersFile, Main());
     }
-    void AddEntry(const char* id, const char* name)
-    {
-        static EntryRecord entry;
-        InitEntryRecord(&entry);
-        entry.key = MakeEntryKey(id, 0);
-        entry.RecType[0] = '1';
-        entry.nameKind[0] = 'C';
-        CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
-        CopyTextField(entry.owner, sizeof entry.owner, "ANN");
-        uint32_t length = kEntryRecordSize;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
-    }
+    void AddEntry(const char* id, const char* name) { RecordsTest::InsertTestEntry(id, 0, name); }
     // An appointment of `owner` on the Monday; its record position.
     int32_t AddAppointment(Slot start, Slot end, const char* text, const char* owner = "ANN", const char* entry = "")
     {

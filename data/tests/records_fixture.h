@@ -13,6 +13,7 @@
 
 #include "core/text_store.h"
 #include "data/document_records.h"
+#include "data/entry_record.h"
 #include "data/field_definitions.h"
 #include "data/new_folder.h"
 #include "data/tests/data_fixture.h"
@@ -69,6 +70,21 @@ class RecordsTest : public data_test::DataTest {
   }
 
   FileTable& Main() { return MainFileTable(); }
+
+  // An Address Book entry of ANN's named `name`: a company, or a contact of it
+  // when `contact` is not 0.
+  void InsertTestEntry(const char* id, uint16_t contact, const char* name) {
+    static EntryRecord entry;
+    InitEntryRecord(&entry);
+    entry.key = MakeEntryKey(id, contact);
+    entry.RecType[0] = contact ? '3' : '1';
+    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
+    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+    uint32_t length = kEntryRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  }
 
   int Open(DataFileNumber file) { return OpenDataFile(file, 0, "", 0, Main(), 0); }
 

@@ -102,19 +102,7 @@ class HotlistTest : public records_test::RecordsTest {
         ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
         CloseDataFile(kUsersFile, Main());
     }
-    void AddEntry(const char* id, const char* name)
-    {
-        static EntryRecord entry;
-        InitEntryRecord(&entry);
-        entry.key = MakeEntryKey(id, 0);
-        entry.RecType[0] = '1';
-        entry.nameKind[0] = 'C';
-        CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
-        CopyTextField(entry.owner, sizeof entry.owner, "ANN");
-        uint32_t length = kEntryRecordSize;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
-    }
+    void AddEntry(const char* id, const char* name) { RecordsTest::InsertTestEntry(id, 0, name); }
     // A task of `owner`; its record position.
     int32_t AddTask(const char* owner, const char* text, CalendarDate date, int completed = 0, const char* entry = "",
                     uint16_t kind = 0)

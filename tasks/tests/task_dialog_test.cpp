@@ -70,7 +70,7 @@ TEST_F(TaskDialogTest, EmptyTextKeepsTheScreen) {
 }
 
 TEST_F(TaskDialogTest, TheLinkOfANewTaskFollowsTheGivenEntry) {
-  AddEntry("ACME", 0, "Acme Ltd");
+  InsertTestEntry("ACME", 0, "Acme Ltd");
   struct Case {
     const char* name;
     const char* given;
@@ -166,7 +166,7 @@ TEST_F(TaskDialogTest, CancelInTheFollowUpQuestionStopsTheQuestions) {
 }
 
 TEST_F(TaskDialogTest, YesAddsAFollowUpForTodayWithTheSameEntry) {
-  AddEntry("ACME", 0, "Acme Ltd");
+  InsertTestEntry("ACME", 0, "Acme Ltd");
   const uint32_t position = AddTask("first", {2025, 3, 8}, {9, 0, 0}, "ACME");
   ASSERT_EQ(ReadTaskAt(position, kLockWait), 0);
   TaskBuffer.taskFlag = 1;
@@ -189,7 +189,7 @@ TEST_F(TaskDialogTest, YesAddsAFollowUpForTodayWithTheSameEntry) {
 }
 
 TEST_F(TaskDialogTest, InsertTaskCommandArguments) {
-  AddEntry("ACME", 0, "Acme Ltd");
+  InsertTestEntry("ACME", 0, "Acme Ltd");
   using Args = std::vector<std::optional<std::string>>;
   struct Case {
     const char* name;

@@ -133,19 +133,6 @@ class TaskTest : public records_test::RecordsTest {
     RecordsTest::TearDown();
   }
 
-  void AddEntry(const char* id, uint16_t contact, const char* name) {
-    static EntryRecord entry;
-    InitEntryRecord(&entry);
-    entry.key = MakeEntryKey(id, contact);
-    entry.RecType[0] = contact ? '3' : '1';
-    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
-    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
-    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
-    uint32_t length = kEntryRecordSize;
-    char key[256] = {};
-    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
-  }
-
   // Stores a task of the user's and answers its record position.
   uint32_t AddTask(const char* text, CalendarDate date, ClockTime time, const char* entry = "",
                    bool alarm = false, CalendarDate alarmDate = {}, ClockTime alarmTime = {}) {
