@@ -6,20 +6,10 @@
 
 #include <cstdint>
 
+#include "calendar/recurrence.h"
 #include "core/date_time.h"
 #include "platform/ui/window_handle.h"
 #include "tasks/task_dialog.h"
-
-// The series a recurring appointment is to be written as; kind -1: none.
-struct RecurrencePattern {
-    int16_t kind = -1;
-    int16_t choice1 = 0;
-    int16_t choice2 = 0;
-    int16_t weekdaysOnly = 0;
-    int16_t avoidWeekend = 0;
-    CalendarDate firstDate{};
-    CalendarDate lastDate{};
-};
 
 // Entry types that open the screen with "no link" chosen; every other type
 // starts linked to the current entry.

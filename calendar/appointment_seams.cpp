@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "calendar/appointment_alarm.h"
+#include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_dialog.h"
+#include "calendar/appointment_sharing.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
 #include "core/collation.h"
@@ -13,7 +16,9 @@
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "tasks/alarm_check.h"
 #include "tasks/hotlist_operations.h"
+#include "tasks/task_dialog.h"
 
 namespace {
 
@@ -69,4 +74,13 @@ void InstallAppointmentSeams() {
     hotlist.askFollowUp = &AskHotlistFollowUp;
     hotlist.appointmentsChanged = &ReloadOwnCalendar;
     SetHotlistCalendarSeams(hotlist);
+
+    TaskCalendarSeams task = GetTaskCalendarSeams();
+    task.checkAppointmentConflicts = &CheckAppointmentConflicts;
+    SetTaskCalendarSeams(task);
+
+    AlarmCheckCalendarSeams alarms = GetAlarmCheckCalendarSeams();
+    alarms.answerSharedAppointment = &AnswerSharedAppointment;
+    alarms.showAppointmentAlarm = &ShowAppointmentAlarm;
+    SetAlarmCheckCalendarSeams(alarms);
 }

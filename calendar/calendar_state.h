@@ -46,6 +46,8 @@ struct CalendarState {
     int presetTextNumber = 0;
     // An appointment change goes to every user's copy (the sharing question's answer).
     bool copyToAllUsers = false;
+    // 1 while a drag copies an appointment rather than moving it.
+    int appointmentCopyMode = 0;
 };
 
 CalendarState& Calendar();

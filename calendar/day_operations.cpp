@@ -6,6 +6,7 @@
 
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_dialog.h"
+#include "calendar/appointment_file.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_rows.h"
@@ -25,10 +26,6 @@
 
 namespace {
 
-constexpr int kStatusGone = 43;
-constexpr int kStatusGoneToo = 82;
-constexpr int kStatusLocked = 84;
-constexpr int kStatusLockedToo = 85;
 constexpr int kDeleteQuestion = 446;
 constexpr int kEditEntryType = 16;
 constexpr int kNewEntryType = 2;
@@ -39,23 +36,7 @@ constexpr std::uint32_t kAppointmentChangedKind = 0x80000;
 constexpr std::uint32_t kAppointmentDeleted = 0x100000;
 constexpr std::int16_t kResponseAccepted = 1;
 
-bool Locked(int status) { return status == kStatusLocked || status == kStatusLockedToo; }
-
-void UnlockAppointments()
-{
-    std::uint32_t none = 0;
-    std::uint32_t length = sizeof none;
-    UnlockRecord(kAppointmentFile, &none, &length, rm::kUnlockAll, MainFileTable());
-}
-
-int ReadAppointmentAt(std::int32_t position, int lock)
-{
-    std::memset(&AppointmentBuffer, 0, sizeof AppointmentBuffer);
-    std::memcpy(&AppointmentBuffer, &position, sizeof position);
-    std::uint32_t length = kAppointmentRecordSize;
-    char key[kAppointmentKeySize] = {};
-    return GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
-}
+bool Locked(int status) { return IsAppointmentLocked(status); }
 
 // Inserts the appointment in AppointmentBuffer into the shown user's calendar; its
 // position, or 0 when it could not be stored (reported).
@@ -174,7 +155,7 @@ int EditDayRowAppointment(HWND list, ItemNode** current)
     bool wasCompleted = false;
     if (stored) {
         const int status = ReadAppointmentAt(position, kLockNoWait);
-        if (status == kStatusGone || status == kStatusGoneToo) {
+        if (IsAppointmentGone(status)) {
             row->position = 0;
             ShowMessageAndUnlock(kRecordGoneMessage, kAppointmentFile);
             return 1;

@@ -157,4 +157,11 @@ void CheckAlarms(HWND frame) {
   TaskBuffer = *savedTask;
 }
 
+namespace {
+AlarmCheckCalendarSeams alarmCheckCalendarSeams;
+}  // namespace
+
+void SetAlarmCheckCalendarSeams(const AlarmCheckCalendarSeams& seams) { alarmCheckCalendarSeams = seams; }
+const AlarmCheckCalendarSeams& GetAlarmCheckCalendarSeams() { return alarmCheckCalendarSeams; }
+
 void InstallAlarmCheck() { GetMainTimerSeams().runAlarmCheck = &CheckAlarms; }

@@ -15,6 +15,7 @@ constexpr int kOtherConflict = 2638;
 constexpr size_t kOwnerSize = sizeof TaskBuffer.owner;
 
 bool skipConflictChecks = false;
+TaskCalendarSeams taskCalendarSeams;
 
 std::string DateText(const CalendarDate& date) {
   char text[kDateTextSize] = {};
@@ -38,6 +39,9 @@ bool Conflicts(const TaskRecord& task, const ClockTime& start, const ClockTime& 
 
 void SetSkipConflictChecks(bool skip) { skipConflictChecks = skip; }
 bool SkipConflictChecks() { return skipConflictChecks; }
+
+void SetTaskCalendarSeams(const TaskCalendarSeams& seams) { taskCalendarSeams = seams; }
+const TaskCalendarSeams& GetTaskCalendarSeams() { return taskCalendarSeams; }
 
 int CheckTaskConflicts(int mode, bool named, const CalendarDate& date, const ClockTime& start,
                        const ClockTime& end, const char* owner, bool existing, bool force) {

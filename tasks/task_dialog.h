@@ -41,6 +41,17 @@ int CheckTaskConflicts(int mode, bool named, const CalendarDate& date, const Clo
 void SetSkipConflictChecks(bool skip);
 bool SkipConflictChecks();
 
+// What the task screen needs of the calendar, which lies above it and fills it
+// in at start-up. Until then a task's time is checked against tasks only.
+struct TaskCalendarSeams {
+  // The calendar's appointment check: kind 0 (a task), the share group, the
+  // day and times, whose calendar, self, force. 0 go on, 1 cancelled.
+  int (*checkAppointmentConflicts)(int kind, int16_t shareGroup, const CalendarDate& date, const ClockTime& start,
+                                   const ClockTime& end, const char* userId, int self, int force) = nullptr;
+};
+void SetTaskCalendarSeams(const TaskCalendarSeams& seams);
+const TaskCalendarSeams& GetTaskCalendarSeams();
+
 // Dialog 346: 1 yes, 0 no, −1 cancel (offered only when `several` rows are
 // being completed).
 int AskFollowUpChoice(HWND owner, bool several);

@@ -32,7 +32,9 @@
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
+#include "tasks/alarm_check.h"
 #include "tasks/hotlist_operations.h"
+#include "tasks/task_dialog.h"
 
 namespace {
 
@@ -164,6 +166,13 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
      [] { return GetHotlistCalendarSeams().editAppointment && GetHotlistCalendarSeams().askFollowUp; }},
+    {"the task screen's check against the day's appointments (calendar)",
+     [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the alarm check's answer requests and appointment alarms (calendar)",
+     [] {
+       return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
+              GetAlarmCheckCalendarSeams().showAppointmentAlarm;
+     }},
 };
 
 class SeamWiringTest : public ShellFixture {};
@@ -232,6 +241,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
+  SetTaskCalendarSeams({});
+  SetAlarmCheckCalendarSeams({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
