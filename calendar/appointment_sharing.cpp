@@ -13,7 +13,3 @@ void CopyAppointmentToUsers(HWND, HWND) {}
 void UpdateAppointmentCopies(HWND, const CalendarDate&, const ClockTime&, const char*, int) {}
 void RemoveCopiesOfDeselectedUsers(const char*, const CalendarDate&, const ClockTime&, int16_t) {}
 int DeleteAppointmentWithCopies(const char*, HWND, HWND, int, int*, AppointmentRecord*) { return 0; }
-int AskCopyToOtherUsers(HWND, int) { return 1; }
-int AskDeleteOccurrence(HWND, const char*, const CalendarDate&, const ClockTime&, int*) { return 0; }
-int AnswerSharedAppointment(HWND) { return 0; }
-int ConfirmSharedAppointmentChange(HWND, int*) { return 0; }

@@ -3,7 +3,6 @@
 // Stand-ins until the series arithmetic and writer are built: no series is
 // written.
 
-int RunRecurrenceDialog(HWND, RecurrencePattern*, CalendarDate*, int) { return 0; }
 int FirstOccurrence(const RecurrencePattern&, CalendarDate*, const CalendarDate&) { return 1; }
 int NextOccurrence(const RecurrencePattern&, CalendarDate*, const CalendarDate&, int* adjustedDay, int* skip) {
     if (adjustedDay) *adjustedDay = 0;
