@@ -6,9 +6,5 @@ void UpdateCalendarTitle(int) {}
 std::string FormatDayViewTitle() { return {}; }
 int ChooseShownUser(HWND) { return 0; }
 int AskGoToDate(HWND, CalendarDate*) { return 0; }
-void SetWeekSlotSource(WeekSlotSource) {}
-int RunWeekSlotDialog(HWND) { return 0; }
-int EditWeekSlotAppointment(HWND, HWND, int*) { return 0; }
-int DeleteWeekSlotAppointment(HWND, HWND, int*) { return 0; }
 int RunDeleteAppointmentsDialog(HWND, const CalendarDate&) { return 0; }
 int DeleteAppointmentsInRange(const CalendarDate&, const CalendarDate&) { return 0; }
