@@ -180,7 +180,7 @@ void FillUserList() {
     SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(CurrentUserId));
     return;
   }
-  for (const std::string& id : FolderUserIds()) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
+  for (const std::string& id : UsersFileUserIds()) SendMessage(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
 }
 
 bool calendarOffersUsers = false;
@@ -577,11 +577,11 @@ void TakeSecuritySwitch() {
 int ApplySecuritySetting() {
   TakeSecuritySwitch();
   // The calendar shows other users' calendars only where there are others.
-  calendarOffersUsers = FolderIsOpen && SecurityOn && FolderUserIds().size() > 1;
+  calendarOffersUsers = FolderIsOpen && SecurityOn && UsersFileUserIds().size() > 1;
   return 1;
 }
 
-std::vector<std::string> FolderUserIds() {
+std::vector<std::string> UsersFileUserIds() {
   std::vector<std::string> ids;
   auto record = std::make_unique<UserFileRecord>();
   uint32_t length = kUserFileRecordSize;

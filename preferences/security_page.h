@@ -19,8 +19,8 @@ PVSCREEN SecurityScreen();
 // it and makes it the running program's. 1.
 int ApplySecuritySetting();
 // The ids of the folder's users in key order (the users file open).
-std::vector<std::string> FolderUserIds();
-// Whether the calendar offers its list of users (FolderUserIds): a folder is open,
+std::vector<std::string> UsersFileUserIds();
+// Whether the calendar offers its list of users (UsersFileUserIds): a folder is open,
 // security is on and it has more users than one. Set by ApplySecuritySetting.
 bool CalendarOffersUserList();
 

@@ -211,7 +211,7 @@ TEST_F(RealPages, AFieldsTransferIsWrittenAtOnceAndOnlyByTheAdministrator) {
 }
 
 TEST_F(RealPages, TheCalendarOffersTheUsersOnlyOfAnOpenSecuredFolder) {
-  EXPECT_EQ(FolderUserIds(), (std::vector<std::string>{"ANN", "BOB", "JOE", "MASTER"}));
+  EXPECT_EQ(UsersFileUserIds(), (std::vector<std::string>{"ANN", "BOB", "JOE", "MASTER"}));
   const int keptSecurity = SecurityOn;
   struct Case {
     int folderOpen;
