@@ -14,6 +14,7 @@
 
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/view_bar.h"
+#include "calendar/calendar_dialogs.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
@@ -59,7 +60,6 @@ constexpr int kFirstViewNameText = 34399;  // Daily, Weekly, Monthly, Bi-monthly
 constexpr int kNotThisWindowText = 33246;
 // Why the views and commands of later steps are greyed.
 constexpr int kViewsLaterText = 36990;
-constexpr int kUserAndDateLaterText = 36991;
 constexpr int kTaskPaneLaterText = 36992;
 constexpr int kPaneSubKeyTexts[2] = {906, 907};
 constexpr int kPaneValueText = 2723;
@@ -135,11 +135,34 @@ int LaterCommandReason(int command) {
     case kCalendarWeeklyView:
     case kCalendarMonthlyView:
     case kCalendarTwoMonthView: return kViewsLaterText;
-    case kCalendarGoToDateCommand:
-    case kCalendarChooseUserCommand: return kUserAndDateLaterText;
     case kDayTaskPaneCommand: return kTaskPaneLaterText;
     default: return 0;
     }
+}
+
+// The owner of the Calendar's screens: the main frame, as for its menu commands.
+HWND OwnerWindow() {
+    HWND frame = GetMainFrameWindow();
+    return IsWindow(frame) ? frame : HWND();
+}
+
+// Whether the day list's Delete has an appointment to work on: a marked row, or
+// without marks the current row (the list marks it for the event), holding one.
+bool DayListHasAppointmentToDelete(HWND list) {
+    if (!list || !Calendar().focusList || GetDlgCtrlID(Calendar().focusList) != kDayListControl) return true;
+    const ListWindowData* data = GetListWindowData(list);
+    if (!data) return true;
+    const ItemNode* first = data->list.head ? data->list.head : data->current;
+    while (first && first->previous) first = first->previous;
+    bool marked = false;
+    for (const ItemNode* node = first; node; node = node->next)
+        if (node->flags & kItemMarked) {
+            marked = true;
+            if (const DayRow* row = DayRowOf(node); row && row->position) return true;
+        }
+    if (marked) return false;
+    const DayRow* row = DayRowOf(data->current);
+    return row && row->position;
 }
 
 std::string PaneSubKey() { return std::string(GetText(kPaneSubKeyTexts[0])) + "\\" + GetText(kPaneSubKeyTexts[1]); }
@@ -295,8 +318,9 @@ CCalendarView::CCalendarView() {
     // The commands the shown view runs; their operations check the user's rights
     // themselves. The views and commands of later steps have no update handler,
     // so that the menus grey them with their reason.
-    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, 10021, 10024, 10025,
-                        10026, 10041, 10151, kNewAppointmentCommand, 10405})
+    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, kCalendarGoToDateCommand,
+                        kCalendarChooseUserCommand, 10021, 10024, 10025, 10026, 10041, 10151, kNewAppointmentCommand,
+                        10405})
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
             if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
@@ -339,6 +363,7 @@ int CCalendarView::OnCreate() {
     Calendar().viewType = kCalendarDailyView;
     FocusDayList();
     SetWindowTableSlot(kKindCalendar, GetSafeHwnd());
+    UpdateCalendarTitle(1);
     return 0;
 }
 
@@ -347,8 +372,6 @@ void CCalendarView::OnInitialUpdate() {
     if (auto* frame = dynamic_cast<CCalendarWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
     BuildViewBar();
     if (CCalendarDoc* document = GetCalendarDocument()) {
-        // The frame keeps this title; the shown day and user join it with the
-        // calendar's title later.
         document->SetTitle(TextOr(kTitleText, "Calendar"));
         document->FillViewTypeCombo(viewCombo_);
         viewLabel_->setText(AnsiToQString(document->GetCaption1().c_str()));
@@ -358,6 +381,8 @@ void CCalendarView::OnInitialUpdate() {
     SyncViewTypeCombo();
     UpdateUserComboState(0);
     UpdateBarButtons();
+    // The title names the shown day and whose calendar it is.
+    UpdateCalendarTitle(1);
     LayoutView(width(), height());
 }
 
@@ -413,14 +438,13 @@ int CCalendarView::LayoutView(int width, int height) {
 
 void CCalendarView::UpdateBarButtons() {
     if (!bar_) return;
-    // The bar's buttons follow the commands' state; Go To Date waits for its dialog.
+    // The bar's buttons follow the commands' state.
     for (int command : {34085, 34091, kCalendarGoToDateCommand, kCalendarViewEntryCommand})
         if (QWidget* button = bar_->findChild<QWidget*>(QString::number(command))) {
-            const bool enabled = command == kCalendarGoToDateCommand ? false
+            const bool enabled = command == kCalendarGoToDateCommand   ? true
                                  : command == kCalendarViewEntryCommand ? IsCommandEnabled(command) != 0
                                                                         : Calendar().viewWindow ? true : false;
             button->setEnabled(enabled);
-            if (command == kCalendarGoToDateCommand) button->setToolTip(AnsiToQString(GetText(kUserAndDateLaterText)));
             button->setVisible(command != kCalendarViewEntryCommand || Calendar().viewType == kCalendarDailyView);
         }
 }
@@ -458,7 +482,10 @@ int CCalendarView::OnUserSelected(int index) {
     if (user.empty() || !MayWorkOnCalendarOf(user.c_str())) return 1;
     CopyTextField(Calendar().userId, kOwnerFieldSize, user.c_str());
     if (CCalendarDoc* document = GetCalendarDocument()) document->SetListSetting(index, 2);
-    if (Calendar().viewWindow) ::PostMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
+    if (Calendar().viewWindow) {
+        ::PostMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
+        UpdateCalendarTitle(1);
+    }
     return 1;
 }
 
@@ -507,6 +534,7 @@ int CCalendarView::SwitchView(int viewType) {
     Calendar().viewType = viewType;
     LayoutView(width(), height());
     SyncViewTypeCombo();
+    UpdateCalendarTitle(1);
     if (viewType == kCalendarDailyView) FocusDayList();
     return 1;
 }
@@ -530,7 +558,13 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 10024:
     case kNewAppointmentCommand: fire(kEventNew, command); return true;
     case 10025: fire(kEventOpen, 0); return true;
-    case 10026: fire(kEventDelete, 0); return true;
+    case 10026:
+        // The day's Delete deletes its marked appointments; on a day list without
+        // one to delete it offers the appointments of a range of days instead.
+        if (Calendar().viewType == kCalendarDailyView && !DayListHasAppointmentToDelete(list))
+            RunDeleteAppointmentsDialog(OwnerWindow(), Calendar().currentDate);
+        else fire(kEventDelete, 0);
+        return true;
     case 10041: fire(kEventPrint, 0); return true;
     case 10177: fire(kEventTransfer, 0); return true;
     case kCalendarTodayCommand:
@@ -552,6 +586,19 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCalendarViewEntryCommand:
         if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
         return true;
+    case kCalendarChooseUserCommand:
+        // The screen shows the chosen calendar and names it in the title itself.
+        ChooseShownUser(OwnerWindow());
+        return true;
+    case kCalendarGoToDateCommand: {
+        CalendarDate date{};
+        if (!AskGoToDate(OwnerWindow(), &date)) return true;
+        Calendar().currentDate = date;
+        if (Calendar().viewType == kCalendarDailyView && Calendar().viewWindow)
+            ::SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD_DAY, 0, 0);
+        else SwitchView(kCalendarDailyView);
+        return true;
+    }
     default: break;
     }
     if (IsViewCommand(command)) {
@@ -570,6 +617,8 @@ int CCalendarView::IsCommandEnabled(int command) {
     switch (command) {
     case kCalendarDailyView:
     case kCalendarTodayCommand:
+    case kCalendarGoToDateCommand:
+    case kCalendarChooseUserCommand:
     case 10021:
     case 10405: return 1;
     case 10024:
@@ -616,6 +665,7 @@ int CCalendarView::OnViewBarNotify(int code) {
     case 1042:
         if (Calendar().viewWindow) ::SendMessage(Calendar().viewWindow, WM_CALENDAR_FOLDER_CLOSED, 0, 0);
         RefillViewBarCombos();
+        UpdateCalendarTitle(1);
         return 1;
     case kCurrentEntryChanged: UpdateBarButtons(); return 1;
     default: return CBaseView::OnViewBarNotify(code);

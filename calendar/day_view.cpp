@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addressbook/windows/list_popup_menu.h"
+#include "calendar/calendar_dialogs.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
@@ -165,6 +166,8 @@ void ReloadDay(HWND list)
     State().sameTime = 0;
     LoadDayAppointments(list, Calendar().currentDate, Calendar().userId, 1, &State().sameTime, nullptr);
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+    // The title names the day and the user shown.
+    UpdateCalendarTitle(1);
 }
 
 void StepDay(HWND list, bool backwards)

@@ -1,7 +1,9 @@
 #include "tasks/alarm_check.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/collation.h"
@@ -93,38 +95,124 @@ void Restore(PreparedFile& p, bool reread) {
     std::memcpy(d.beforeImage, p.beforeImage.data(), p.beforeImage.size());
 }
 
-bool IsUsersDueTask(const TaskRecord& task, const CalendarDate& today, const ClockTime& now) {
-  return CollateCompareN(task.owner, CurrentUserId, kOwnerSize) == 0 && task.alarmFlag == 1 &&
-         IsAlarmDue(task.alarmDateValue, task.alarmTimeValue, today, now);
+constexpr int kAppointmentAlarmKey = 2;
+// The alarm states of an appointment, as key 2 of the appointments file orders
+// them after the owner.
+constexpr uint16_t kAppointmentAlarmOn = 1;
+constexpr uint16_t kAnswerRequested = 2;
+constexpr uint16_t kTaskAlarmOn = 1;
+
+AlarmCheckCalendarSeams alarmCheckCalendarSeams;
+
+// One kind of alarm the check offers: the user's records of one alarm state on a
+// key that orders them by owner, state and alarm moment.
+struct AlarmWalk {
+  DataFileNumber file;
+  int keyNumber;
+  void* buffer;  // the shared buffer the screen works on
+  uint32_t recordSize;
+  uint16_t state;
+  std::function<bool()> isTheUsers;  // the buffer holds a record of the user in this state
+  std::function<bool()> isDue;
+  std::function<int(HWND)> show;  // 1 when the user snoozed
+};
+
+int Get(const AlarmWalk& walk, int operation, char* key) {
+  uint32_t length = walk.recordSize;
+  if (walk.file == kTaskFile)
+    return GetVariableRecord(operation, walk.file, walk.buffer, &length, key, walk.keyNumber, kNoLock,
+                             MainFileTable());
+  return GetRecord(operation, walk.file, walk.buffer, &length, key, walk.keyNumber, kNoLock, MainFileTable());
 }
 
-// The user's due task alarms in the order of their alarm moments (key 5: owner,
-// alarm flag, alarm moment), so the first one not due ends the walk. Each dialog
-// may change or re-key its task, so the walk goes on from the task's record as
-// it is afterwards. Answers whether any dialog was shown; *snoozed when one
-// answered with a snooze.
-bool OfferTaskAlarms(HWND frame, const CalendarDate& today, const ClockTime& now, bool* snoozed) {
-  bool shown = false;
+uint32_t CurrentPosition(const AlarmWalk& walk) {
+  uint32_t position = 0;
+  uint32_t length = sizeof position;
   char key[256] = {};
-  CopyTextField(key, kOwnerSize, CurrentUserId);
-  const uint16_t alarmOn = 1;
-  std::memcpy(key + kOwnerSize, &alarmOn, sizeof alarmOn);
-  uint32_t length = kTaskRecordSize;
-  int status = GetVariableRecord(rm::kGetGreaterOrEqual, kTaskFile, &TaskBuffer, &length, key, kTaskAlarmKey,
-                                 kNoLock, MainFileTable());
-  while (status == 0 && !*snoozed && IsUsersDueTask(TaskBuffer, today, now)) {
-    shown = true;
-    PlayAlarmSound();
+  if (GetRecordPosition(walk.file, &position, &length, key, walk.keyNumber, MainFileTable()) != 0) return 0;
+  return position;
+}
+
+// Shows the due records of the walk one after the other. A screen may change or
+// re-key its record (an answer, an edit, the alarm turned off), after which a
+// walk going on from the record would start from its new place in the key and
+// pass over others that are due; so after each screen the walk seeks its first
+// record again and passes over the ones already shown, which also keeps a
+// record left as it was from coming back. Answers whether a screen was shown;
+// *snoozed when one answered with a snooze, which ends the walk.
+bool Offer(const AlarmWalk& walk, HWND frame, bool* snoozed) {
+  std::set<uint32_t> shown;
+  while (!*snoozed) {
+    char key[256] = {};
+    CopyTextField(key, kOwnerSize, CurrentUserId);
+    std::memcpy(key + kOwnerSize, &walk.state, sizeof walk.state);
     uint32_t position = 0;
-    CurrentTaskPosition(&position, kTaskAlarmKey);
+    int status = Get(walk, rm::kGetGreaterOrEqual, key);
+    while (status == 0 && walk.isTheUsers() && shown.count(position = CurrentPosition(walk)) != 0)
+      status = Get(walk, rm::kGetNext, key);
+    // The key puts the alarms in the order of their moments: the first one not due
+    // ends the walk.
+    if (status != 0 || !walk.isTheUsers() || !walk.isDue()) break;
+    shown.insert(position);
+    PlayAlarmSound();
     BeginMessageBox();
-    *snoozed = ShowTaskAlarm(frame) == 1;
+    *snoozed = walk.show(frame) == 1;
     EndMessageBox();
-    if (ReadTaskAt(position, kNoLock, kTaskAlarmKey) != 0) break;
-    length = kTaskRecordSize;
-    status = GetVariableRecord(rm::kGetNext, kTaskFile, &TaskBuffer, &length, key, kTaskAlarmKey, kNoLock,
-                               MainFileTable());
   }
+  return !shown.empty();
+}
+
+bool IsUsersAppointment(uint16_t state) {
+  const AppointmentRecord& a = AppointmentBuffer;
+  return CollateCompareN(a.owner, CurrentUserId, sizeof a.owner) == 0 && a.alarmFlag == state;
+}
+
+// The answer requests (all of them: answering is no snooze), then the
+// appointment alarms, then the task alarms; a snooze ends the check. Answers
+// whether any screen was shown.
+bool OfferAlarms(HWND frame, const CalendarDate& today, const ClockTime& now) {
+  const AlarmCheckCalendarSeams& calendar = alarmCheckCalendarSeams;
+  bool snoozed = false;
+  bool shown = false;
+  if (calendar.answerSharedAppointment) {
+    bool answersNeverSnooze = false;
+    const AlarmWalk answers{kAppointmentFile,
+                            kAppointmentAlarmKey,
+                            &AppointmentBuffer,
+                            kAppointmentRecordSize,
+                            kAnswerRequested,
+                            [] { return IsUsersAppointment(kAnswerRequested); },
+                            [] { return true; },
+                            [&calendar](HWND owner) {
+                              calendar.answerSharedAppointment(owner);
+                              return 0;
+                            }};
+    shown = Offer(answers, frame, &answersNeverSnooze) || shown;
+  }
+  if (calendar.showAppointmentAlarm) {
+    const AlarmWalk appointments{
+        kAppointmentFile,
+        kAppointmentAlarmKey,
+        &AppointmentBuffer,
+        kAppointmentRecordSize,
+        kAppointmentAlarmOn,
+        [] { return IsUsersAppointment(kAppointmentAlarmOn); },
+        [&] { return IsAlarmDue(AppointmentBuffer.alarmDateValue, AppointmentBuffer.alarmTimeValue, today, now); },
+        calendar.showAppointmentAlarm};
+    shown = Offer(appointments, frame, &snoozed) || shown;
+  }
+  const AlarmWalk tasks{kTaskFile,
+                        kTaskAlarmKey,
+                        &TaskBuffer,
+                        kTaskRecordSize,
+                        kTaskAlarmOn,
+                        [] {
+                          return CollateCompareN(TaskBuffer.owner, CurrentUserId, kOwnerSize) == 0 &&
+                                 TaskBuffer.alarmFlag == kTaskAlarmOn;
+                        },
+                        [&] { return IsAlarmDue(TaskBuffer.alarmDateValue, TaskBuffer.alarmTimeValue, today, now); },
+                        &ShowTaskAlarm};
+  shown = Offer(tasks, frame, &snoozed) || shown;
   return shown;
 }
 
@@ -138,28 +226,21 @@ void CheckAlarms(HWND frame) {
                           {kAppointmentFile, kAppointmentRecordSize},
                           {kTaskFile, kTaskRecordSize}};
   const auto savedEntry = std::make_unique<EntryRecord>(EntryBuffer);
+  const auto savedAppointment = std::make_unique<AppointmentRecord>(AppointmentBuffer);
   const auto savedTask = std::make_unique<TaskRecord>(TaskBuffer);
   size_t prepared = 0;
   while (prepared < std::size(files) && Prepare(files[prepared])) ++prepared;
   bool shown = false;
-  if (prepared == std::size(files)) {
-    // The answer requests and appointment alarms of shared and private
-    // appointments join here, before the tasks, with the appointment dialogs.
-    bool snoozed = false;
-    shown = OfferTaskAlarms(frame, today, now, &snoozed);
-  }
+  if (prepared == std::size(files)) shown = OfferAlarms(frame, today, now);
   for (size_t i = prepared; i-- > 0;) {
     PreparedFile& p = files[i];
     const bool changesPlace = p.file == kAppointmentFile || p.file == kTaskFile;
     Restore(p, changesPlace || shown);
   }
   EntryBuffer = *savedEntry;
+  AppointmentBuffer = *savedAppointment;
   TaskBuffer = *savedTask;
 }
-
-namespace {
-AlarmCheckCalendarSeams alarmCheckCalendarSeams;
-}  // namespace
 
 void SetAlarmCheckCalendarSeams(const AlarmCheckCalendarSeams& seams) { alarmCheckCalendarSeams = seams; }
 const AlarmCheckCalendarSeams& GetAlarmCheckCalendarSeams() { return alarmCheckCalendarSeams; }

@@ -6,6 +6,7 @@
 
 #include "core/alarm_check_gate.h"
 #include "core/main_timer_tick.h"
+#include "data/appointment_records.h"
 
 namespace tasks_test {
 namespace {
@@ -169,6 +170,116 @@ TEST_F(AlarmCheckTest, TheTaskFileIsTriedAgainAfterAFolderIsOpened) {
   ASSERT_EQ(Open(kEntryFile), 0);
   EXPECT_EQ(AlarmsShown([] { CheckAlarms({}); }).size(), 3u);
   ASSERT_EQ(Open(kTaskFile), 0);
+}
+
+
+// The calendar's screens stand in as seams that note the appointment they were
+// shown on; the test says how each answers.
+class AlarmCheckOrderTest : public AlarmCheckTest {
+ protected:
+  void SetUp() override {
+    AlarmCheckTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Open(kAppointmentFile), 0);
+    shownLog = &shown_;
+    snoozeOn = "";
+    AddAppointment("ANN", "request one", kRequest, {2006, 5, 1}, {9, 0, 0});
+    AddAppointment("ANN", "request two", kRequest, {2006, 5, 8}, {9, 0, 0});
+    AddAppointment("BOB", "bob's request", kRequest, {2006, 5, 1}, {9, 0, 0});
+    AddAppointment("ANN", "standup", kAlarm, {2025, 3, 9}, {9, 15, 0});
+    AddAppointment("ANN", "review", kAlarm, {2025, 3, 9}, {9, 45, 0});
+    AddAppointment("ANN", "lunch", kAlarm, {2025, 3, 9}, {12, 0, 0});
+    AddAppointment("BOB", "bob's alarm", kAlarm, {2025, 3, 9}, {8, 0, 0});
+    AddAppointment("ANN", "no alarm", 0, {2025, 3, 9}, {8, 0, 0});
+    AlarmCheckCalendarSeams seams;
+    seams.answerSharedAppointment = &Answer;
+    seams.showAppointmentAlarm = &ShowAlarm;
+    SetAlarmCheckCalendarSeams(seams);
+  }
+  void TearDown() override {
+    SetAlarmCheckCalendarSeams({});
+    shownLog = nullptr;
+    CloseDataFile(kAppointmentFile, Main());
+    AlarmCheckTest::TearDown();
+  }
+
+  static constexpr uint16_t kAlarm = 1;
+  static constexpr uint16_t kRequest = 2;
+
+  static void AddAppointment(const char* owner, const char* text, uint16_t state, CalendarDate alarmDate,
+                             ClockTime alarmTime) {
+    static AppointmentRecord a;
+    InitAppointmentRecord(&a);
+    CopyTextField(a.owner, sizeof a.owner, owner);
+    CopyTextField(a.text, sizeof a.text, text);
+    a.startDateValue = a.endDateValue = {2025, 3, 20};
+    a.startTimeValue = {14, 0, 0};
+    a.alarmFlag = state;
+    a.alarmDateValue = alarmDate;
+    a.alarmTimeValue = alarmTime;
+    uint32_t length = kAppointmentFilePart;
+    char key[256] = {};
+    EXPECT_EQ(InsertRecord(kAppointmentFile, &a, &length, key, 0, MainFileTable()), 0);
+  }
+
+  // Answering "request one" gives it an alarm that is due at once; the check
+  // must still reach it among the appointment alarms.
+  static int Answer(HWND) {
+    shownLog->push_back("answer " + std::string(AppointmentBuffer.text));
+    if (std::string(AppointmentBuffer.text) == "request one") {
+      AppointmentBuffer.alarmFlag = kAlarm;
+      AppointmentBuffer.alarmDateValue = {2025, 3, 9};
+      AppointmentBuffer.alarmTimeValue = {9, 20, 0};
+      uint32_t length = kAppointmentFilePart;
+      char key[256] = {};
+      EXPECT_EQ(UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable()), 0);
+    }
+    return 1;
+  }
+  static int ShowAlarm(HWND) {
+    shownLog->push_back("alarm " + std::string(AppointmentBuffer.text));
+    return snoozeOn == AppointmentBuffer.text ? 1 : 0;
+  }
+
+  // What the check showed, the task alarms each closed without a choice.
+  std::vector<std::string> Check() {
+    shown_.clear();
+    std::vector<std::string> tasks = AlarmsShown([] { CheckAlarms({}); });
+    for (const std::string& task : tasks) shown_.push_back("task " + task);
+    return shown_;
+  }
+
+  static inline std::vector<std::string>* shownLog = nullptr;
+  static inline std::string snoozeOn;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(AlarmCheckOrderTest, AnswerRequestsComeFirstThenAppointmentAlarmsThenTaskAlarms) {
+  EXPECT_EQ(Check(), (std::vector<std::string>{"answer request one", "answer request two", "alarm standup",
+                                               "alarm request one", "alarm review", "task first", "task second",
+                                               "task third"}));
+}
+
+TEST_F(AlarmCheckOrderTest, ASnoozedAppointmentAlarmEndsTheCheck) {
+  snoozeOn = "standup";
+  EXPECT_EQ(Check(), (std::vector<std::string>{"answer request one", "answer request two", "alarm standup"}));
+}
+
+TEST_F(AlarmCheckOrderTest, LeavesTheAppointmentBufferAndTheFilesPlaceAsItFoundThem) {
+  char key[256] = {};
+  uint32_t length = kAppointmentRecordSize;
+  ASSERT_EQ(GetRecord(rm::kGetLast, kAppointmentFile, &AppointmentBuffer, &length, key, 0, kNoLock, Main()), 0);
+  std::strcpy(AppointmentBuffer.text, "being edited");
+  const AppointmentRecord edited = AppointmentBuffer;
+  int32_t before = 0;
+  length = sizeof before;
+  ASSERT_EQ(GetRecordPosition(kAppointmentFile, &before, &length, key, 0, Main()), 0);
+  Check();
+  EXPECT_EQ(std::memcmp(&AppointmentBuffer, &edited, sizeof edited), 0);
+  int32_t after = 0;
+  length = sizeof after;
+  ASSERT_EQ(GetRecordPosition(kAppointmentFile, &after, &length, key, 0, Main()), 0);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace
