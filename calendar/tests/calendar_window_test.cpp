@@ -92,6 +92,14 @@ class CalendarWindowTest : public CalendarTest {
     main_->SendMessage(WM_COMMAND, static_cast<WPARAM>(command));
     Pump();
   }
+  static std::string Title(CCalendarView* view) {
+    return QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle());
+  }
+  static std::string LongDate(const CalendarDate& date) {
+    char text[kDateTextSize] = {};
+    FormatLongDate(date, text);
+    return text;
+  }
   static std::vector<std::string> Items(QComboBox* combo) {
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(QStringToAnsi(combo->itemText(i)));
@@ -117,7 +125,7 @@ TEST_F(CalendarWindowTest, OpensOnTheDailyViewOfTodayWhateverTheStartView) {
     EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
     EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
     EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), 0);
-    EXPECT_EQ(QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle()), "Calendar");
+    EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
     Close(view);
     EXPECT_EQ(OpenCalendarView(), nullptr);
   }
@@ -251,8 +259,7 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
   // The views and commands that come later change nothing, whatever reaches them.
-  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kCalendarGoToDateCommand,
-                      kCalendarChooseUserCommand, kDayTaskPaneCommand}) {
+  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kDayTaskPaneCommand}) {
     Command(command);
     EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
     EXPECT_EQ(OpenCalendarView(), view) << command;
@@ -404,7 +411,7 @@ TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
     bool handled;
   } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
                {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
-               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, false}, {kCalendarChooseUserCommand, false},
+               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
                {kDayTaskPaneCommand, false}};
   for (const auto& c : cases) {
     CCmdUI probe(static_cast<UINT>(c.command));
@@ -434,6 +441,70 @@ TEST_F(CalendarWindowTest, ScheduleCommandsOpenTheCalendarForTheCurrentEntry) {
     Pump();
     Close(view);
   }
+}
+
+// Choose User shows the chosen calendar, names it in the title and in the bar's
+// user choice; Go To Date opens on today whatever day is shown.
+TEST_F(CalendarWindowTest, ChooseUserAndGoToDateShowTheCalendarChosen) {
+  AddAppointment("BOB", "Bob's review", kMonday, At(9, 0), At(10, 0));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  {
+    ScreenDriver driver({[](HWND screen) {
+      SendDlgItemMessage(screen, 102, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BOB"));
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    Command(kCalendarChooseUserCommand);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_STREQ(Calendar().userId, "BOB");
+  EXPECT_EQ(Title(view), "Calendar - BOB - " + LongDate(kMonday));
+  EXPECT_EQ(QStringToAnsi(view->UserCombo()->currentText()), "BOB");
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  PushItemList();
+  LoadListWindowList(list);
+  int appointments = 0;
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) appointments += DayRowOf(node)->position ? 1 : 0;
+  PopItemList();
+  EXPECT_EQ(appointments, 1) << "BOB's day is shown";
+
+  Calendar().currentDate = {2025, 2, 1};
+  std::string opened;
+  {
+    ScreenDriver driver({[&opened](HWND screen) {
+      opened = GetDlgItemText(screen, 102);
+      SetDlgItemText(screen, 102, LongDate({2025, 3, 14}));
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    Command(kCalendarGoToDateCommand);
+  }
+  EXPECT_EQ(opened, LongDate(kMonday)) << "the screen opens on today";
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 14}), 0);
+  EXPECT_EQ(Title(view), "Calendar - BOB - " + LongDate({2025, 3, 14}));
+}
+
+// Delete on a day row without an appointment offers the appointments of a range
+// of days, from the shown day on.
+TEST_F(CalendarWindowTest, DeleteOnAnEmptyRowDeletesARangeOfDays) {
+  AddAppointment("ANN", "Standup", kMonday, At(14, 0), At(14, 30));
+  AddAppointment("ANN", "Planning", {2025, 3, 11}, At(9, 0), At(10, 0));
+  AddAppointment("ANN", "Retro", {2025, 3, 12}, At(9, 0), At(10, 0));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  std::string first;
+  {
+    ScreenDriver driver({[&first](HWND screen) {
+      first = GetDlgItemText(screen, 102);
+      SetDlgItemText(screen, 104, LongDate({2025, 3, 11}));
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    Command(10026);
+    EXPECT_EQ(driver.Handled(), 1) << "8:00 holds no appointment";
+  }
+  EXPECT_EQ(first, LongDate(kMonday));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Retro"});
 }
 
 }  // namespace
