@@ -49,8 +49,6 @@ class UserListRun {
     bool ok = false;
 };
 
-void FreeNodeData(void* data) { FreeMemory(data); }
-
 }  // namespace
 
 std::vector<AppointmentUser> AppointmentUsers() {
@@ -72,7 +70,6 @@ std::vector<AppointmentUser> AppointmentUsers() {
 int AppendAppointmentUser(const AppointmentUser& user) {
     UserListRun run;
     if (!run.ok) return 1;
-    SetItemFreeCallback(&FreeNodeData);
     void* data = nullptr;
     if (user.notify || user.response != 0) {
         auto* node = static_cast<AppointmentUserNode*>(AllocateMemory(sizeof(AppointmentUserNode)));
@@ -94,7 +91,6 @@ int AppendAppointmentUser(const AppointmentUser& user) {
 int ClearAppointmentUserList() {
     UserListRun run;
     if (!run.ok) return 1;
-    SetItemFreeCallback(&FreeNodeData);
     FreeItemList();
     return 0;
 }
