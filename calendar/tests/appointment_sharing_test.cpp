@@ -11,12 +11,14 @@
 #include <tuple>
 #include <vector>
 
+#include "calendar/appointment_dialog.h"
 #include "calendar/appointment_file.h"
 #include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/appointment_users.h"
 #include "calendar/tests/calendar_fixture.h"
 #include "calendar/tests/record_lock_child.h"
+#include "platform/ui/window_messages.h"
 
 namespace calendar_test {
 namespace {
@@ -298,6 +300,53 @@ TEST_F(SharingTest, DeletingASharedAppointmentAsksAndTakesItsCopies) {
     EXPECT_EQ(Copies().size(), c.left);
     EXPECT_EQ(deleted, c.result == 1 ? 3 : 0);
   }
+}
+
+TEST_F(SharingTest, TheScreenListsTheHoldersAndTakesTheChosenUsersAtOk) {
+  ShareNew({"BOB", "CAROL"});
+  SetResponse("BOB", 1);
+  SetResponse("CAROL", 2);
+  SetSharingScreenAnswers(SharingScreenAnswers{[](HWND, int) {
+    Calendar().copyToAllUsers = true;
+    return 2;
+  }});
+  const int32_t position = PositionOf("ANN", kMonday, At(10, 0));
+  ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
+  std::vector<std::string> listed;
+  std::vector<std::string> selected;
+  bool notifyOffered = true;
+  ScreenDriver driver({[&](HWND screen) {
+    HWND list = GetDlgItem(screen, 122);
+    const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+      char text[64] = {};
+      SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+      listed.emplace_back(text);
+      if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) > 0) selected.emplace_back(text);
+    }
+    // Nothing moved and nobody new: nobody is to be told.
+    notifyOffered = IsWindowEnabled(GetDlgItem(screen, 125));
+    // CAROL is de-selected.
+    SendMessage(list, LB_SETSEL, 0, 1);
+    ScreenDriver::Click(screen, IDOK);
+  }});
+  boxAnswer = IDOK;
+  RecurrencePattern pattern;
+  ASSERT_EQ(RunAppointmentDialog(HWND(), 0, 1, kAppointmentEntryEdit, &pattern, "ANN", 1, 0), 1);
+  EXPECT_EQ(listed, (std::vector<std::string>{"BOB", "CAROL", "MASTER"}));
+  EXPECT_EQ(selected, (std::vector<std::string>{"BOB", "CAROL"}));
+  EXPECT_FALSE(notifyOffered);
+  EXPECT_EQ(GetCopyHolderCount(), 2);
+  EXPECT_TRUE(UsersSelected());
+  const std::vector<AppointmentUser> users = AppointmentUsers();
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0].userId, "BOB");
+  EXPECT_EQ(users[0].response, 1);
+  EXPECT_FALSE(users[0].notify);
+  // The de-selected holder's copy went after the question.
+  EXPECT_EQ(Copies().count("CAROL"), 0u);
+  EXPECT_EQ(AppointmentBuffer.shareGroup, static_cast<uint16_t>(kGroup));
+  UnlockAppointments();
 }
 
 // One occurrence a day from Monday to Wednesday in each of the three calendars.
