@@ -349,6 +349,40 @@ TEST_F(SharingTest, TheScreenListsTheHoldersAndTakesTheChosenUsersAtOk) {
   UnlockAppointments();
 }
 
+// Completing or recoding outside the screen (daily view, Hotlist): the copy
+// question, then the holders' copies follow only for "all copies".
+TEST_F(SharingTest, AChangeOutsideTheScreenReachesTheCopiesOnlyForAllCopies) {
+  struct Case {
+    int scope;
+    int16_t copiesCompleted;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 1}}) {
+    SCOPED_TRACE(c.scope);
+    static int scope;
+    scope = c.scope;
+    SetSharingScreenAnswers(SharingScreenAnswers{[](HWND, int) { return scope; }});
+    if (Copies().empty()) ShareNew({"BOB", "CAROL"});
+    SetResponse("CAROL", 2);
+    ASSERT_EQ(ReadAppointmentAt(PositionOf("ANN", kMonday, At(10, 0)), kLockNoWait), 0);
+    ASSERT_EQ(AskSharedChangeScope(HWND()), c.scope);
+    AppointmentBuffer.completed = 1;
+    ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+    UnlockAppointments();
+    EXPECT_EQ(CarryAppointmentChange(HWND(), c.scope, kSeriesRefreshCalendar), c.scope == 2);
+    const auto copies = Copies();
+    EXPECT_EQ(copies.at("BOB").completed, c.copiesCompleted);
+    EXPECT_EQ(copies.at("CAROL").completed, c.copiesCompleted);
+    EXPECT_EQ(copies.at("CAROL").response, 2);
+    EXPECT_EQ(std::string(AppointmentBuffer.owner, 3), "ANN");
+    EXPECT_TRUE(AppointmentUsers().empty());
+  }
+  // Without copies nothing is asked.
+  SetSharingScreenAnswers(SharingScreenAnswers{[](HWND, int) { return 0; }});
+  AddAppointment("ANN", "Alone", kMonday, At(15, 0), At(16, 0));
+  ASSERT_EQ(ReadAppointmentAt(PositionOf("ANN", kMonday, At(15, 0)), kNoLock), 0);
+  EXPECT_EQ(AskSharedChangeScope(HWND()), 1);
+}
+
 // One occurrence a day from Monday to Wednesday in each of the three calendars.
 class SharedSeriesTest : public SharingTest {
  protected:
@@ -392,7 +426,9 @@ TEST_F(SharedSeriesTest, DeletingOneOccurrenceTakesTheCopiesOnlyWithTheBox) {
               c.result);
     EXPECT_TRUE(occurrenceBoxOffered);
     // Not handled: the caller deletes the owner's occurrence alone.
-    if (c.result == 0) ASSERT_EQ(DeleteAppointment(&AppointmentBuffer), 0);
+    if (c.result == 0) {
+      ASSERT_EQ(DeleteAppointment(&AppointmentBuffer), 0);
+    }
     UnlockAppointments();
     EXPECT_EQ(Stored("ANN"), 2);
     EXPECT_EQ(Stored("BOB"), c.othersLeft);
