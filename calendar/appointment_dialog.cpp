@@ -23,6 +23,7 @@
 #include "core/fields/field_manager.h"
 #include "core/fields/number_fields.h"
 #include "core/checked_format.h"
+#include "core/collation.h"
 #include "core/crc16.h"
 #include "core/fields/date_text.h"
 #include "core/help_context.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/owner_draw.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/page_settings.h"
@@ -79,6 +81,7 @@ constexpr int kLeadLabel = 131;
 constexpr int kCompanyText = 132;
 constexpr int kTextListButton = 133;
 constexpr int kStatusCombo = 134;
+constexpr int kKeptAreaEdge = 111;
 // Texts.
 constexpr int kLinkCaption = 420;
 constexpr int kEmptyText = 952;
@@ -226,6 +229,12 @@ void FillAppointmentEntryLink(HWND window, AppointmentScreen& s) {
     PvPutField(s.screen, kNoLinkRadio);
 }
 
+// Users besides the built-in master: only then is there anybody to share with.
+bool HasOtherUsers(const AppointmentScreen& s) {
+    return std::any_of(s.users.begin(), s.users.end(),
+                       [](const ScreenUser& user) { return CollateCompare(user.id.c_str(), MasterUserName) != 0; });
+}
+
 // List 122: every other user of the folder; those holding a copy of the stored
 // appointment are selected and show their answers.
 void FillAppointmentUsersList(HWND window, AppointmentScreen& s) {
@@ -333,7 +342,7 @@ bool HasNewlySelectedUsers(HWND window, const AppointmentScreen& s) {
 }
 
 void UpdateNotifyCheckBox(HWND window, const AppointmentScreen& s) {
-    const bool offer = !s.users.empty() && ShareAppointmentsEnabled() &&
+    const bool offer = HasOtherUsers(s) && ShareAppointmentsEnabled() &&
                        (HasAppointmentMoved(window, s) || HasNewlySelectedUsers(window, s));
     if (!offer) CheckDlgButton(window, kNotifyBox, 0);
     EnableField(window, kNotifyBox, offer);
@@ -361,6 +370,30 @@ bool BuildAppointmentUserList(HWND window, AppointmentScreen& s, bool notify) {
     return true;
 }
 
+// Without anybody to share with, the users column goes: the screen loses its
+// width and OK and Cancel move into it.
+void NarrowWithoutUsers(HWND window) {
+    RECT list{};
+    RECT edge{};
+    if (!GetWindowRect(GetDlgItem(window, kUsersList), &list) ||
+        !GetWindowRect(GetDlgItem(window, kKeptAreaEdge), &edge))
+        return;
+    const int width = list.right - edge.right;
+    if (width <= 0) return;
+    for (int id : {kUsersLabel, kUsersList, kNotifyBox}) ShowWindow(GetDlgItem(window, id), false);
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = GetDlgItem(window, id);
+        RECT frame{};
+        if (!GetWindowRect(button, &frame)) continue;
+        POINT corner{frame.left, frame.top};
+        ScreenToClient(window, &corner);
+        MoveWindow(button, corner.x - width, corner.y, frame.right - frame.left, frame.bottom - frame.top);
+    }
+    RECT frame{};
+    if (GetWindowRect(window, &frame))
+        MoveWindow(window, frame.left, frame.top, frame.right - frame.left - width, frame.bottom - frame.top);
+}
+
 void InitScreen(HWND window, AppointmentScreen& s) {
     LoadListBitmap(kAllListBitmaps);
     CenterWindowOnScreen(window);
@@ -374,7 +407,7 @@ void InitScreen(HWND window, AppointmentScreen& s) {
     SendDlgItemMessage(window, kStatusCombo, CB_SETCURSEL, std::clamp(s.status, 0, kStatusCount - 1), 0);
 
     const bool shared = s.opened.shareGroup != 0;
-    const bool others = !s.users.empty();
+    const bool others = HasOtherUsers(s);
     if (others) {
         FillAppointmentUsersList(window, s);
     } else {
@@ -414,6 +447,7 @@ void InitScreen(HWND window, AppointmentScreen& s) {
         if (!others) {
             PvProtectField(s.screen, kUsersList);
             PvProtectField(s.screen, kNotifyBox);
+            NarrowWithoutUsers(window);
         }
     }
     UpdateNotifyCheckBox(window, s);

@@ -18,6 +18,7 @@
 #include "calendar/appointment_users.h"
 #include "calendar/tests/calendar_fixture.h"
 #include "calendar/tests/record_lock_child.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 
 namespace calendar_test {
@@ -381,6 +382,49 @@ TEST_F(SharingTest, AChangeOutsideTheScreenReachesTheCopiesOnlyForAllCopies) {
   AddAppointment("ANN", "Alone", kMonday, At(15, 0), At(16, 0));
   ASSERT_EQ(ReadAppointmentAt(PositionOf("ANN", kMonday, At(15, 0)), kNoLock), 0);
   EXPECT_EQ(AskSharedChangeScope(HWND()), 1);
+}
+
+TEST_F(SharingTest, WithoutOtherUsersTheScreenIsNarrowerAndShowsNoUsersList) {
+  struct Seen {
+    int width = 0;
+    bool listShown = false;
+    bool listEnabled = false;
+  };
+  auto open = [&] {
+    Seen seen;
+    ScreenDriver driver({[&](HWND screen) {
+      RECT frame{};
+      GetWindowRect(screen, &frame);
+      seen.width = frame.right - frame.left;
+      seen.listShown = IsWindowVisible(GetDlgItem(screen, 122));
+      seen.listEnabled = IsWindowEnabled(GetDlgItem(screen, 122));
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    InitAppointmentRecord(&AppointmentBuffer);
+    AppointmentBuffer.startDateValue = kMonday;
+    AppointmentBuffer.startTimeValue = At(10, 0);
+    RecurrencePattern pattern;
+    EXPECT_EQ(RunAppointmentDialog(HWND(), 0, 0, kAppointmentEntryNew, &pattern, "ANN", 1, 0), 0);
+    return seen;
+  };
+  const Seen withUsers = open();
+  EXPECT_TRUE(withUsers.listShown);
+  EXPECT_TRUE(withUsers.listEnabled);
+  // Only the built-in master is left beside ANN.
+  ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  for (const char* user : {"BOB", "CAROL"}) {
+    auto record = std::make_unique<UserFileRecord>();
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, user, kUserRecordKind, kLockNoWait, record.get()), 0);
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(DeleteRecord(kUsersFile, record.get(), &length, key, 0, Main()), 0);
+  }
+  CloseDataFile(kUsersFile, Main());
+  LogIn("ANN");
+  const Seen alone = open();
+  EXPECT_LT(alone.width, withUsers.width);
+  EXPECT_FALSE(alone.listShown);
+  EXPECT_FALSE(alone.listEnabled);
 }
 
 // One occurrence a day from Monday to Wednesday in each of the three calendars.
