@@ -186,14 +186,13 @@ class CallerBusyHidden {
 
 // A record deleted for DeleteAppointmentWithCopies: counted, the caller's lists
 // told, the caller's busy window stepped. True when the user cancelled there.
-bool CountDeleted(int busyMode, std::int32_t position, int* deleted, bool series) {
+bool CountDeleted(int busyMode, std::int32_t position, int* deleted) {
     if (deleted) ++*deleted;
     switch (busyMode) {
         case kDeleteBusyCounter:
-            if (series) UpdateHotlistAppointment(kHotlistRowRemove, position);
-            break;
         case kDeleteBusyList:
-            if (series) UpdateHotlistAppointment(kHotlistRowRemove, position);
+            // An open Hotlist must not keep a row of a record that went.
+            UpdateHotlistAppointment(kHotlistRowRemove, position);
             break;
         case kDeleteBusyHotlist:
             SetHotlistItemState(kHotlistItemRemoved, position);
@@ -445,7 +444,7 @@ int DeleteAppointmentWithCopies(const char* userId, HWND, HWND busyOwner, int bu
         // still go, so that none stays behind without its appointment.
         if (DeleteCurrent(record)) {
             any = true;
-            cancelled = CountDeleted(busyMode, recordPosition, deleted, false);
+            cancelled = CountDeleted(busyMode, recordPosition, deleted);
         }
         for (const AppointmentUser& user : users) {
             if (FindSharedAppointmentCopy(user.userId.c_str(), date, start, group, 1, copy.get()) != 1) continue;
@@ -455,7 +454,7 @@ int DeleteAppointmentWithCopies(const char* userId, HWND, HWND busyOwner, int bu
                 continue;
             }
             any = true;
-            if (CountDeleted(busyMode, position, deleted, false)) cancelled = true;
+            if (CountDeleted(busyMode, position, deleted)) cancelled = true;
         }
     } else {
         const RecurrencePattern pattern = StoredRecurrencePattern(*record);
@@ -483,7 +482,7 @@ int DeleteAppointmentWithCopies(const char* userId, HWND, HWND busyOwner, int bu
                         continue;
                     }
                     any = true;
-                    if (CountDeleted(busyMode, position, deleted, true)) {
+                    if (CountDeleted(busyMode, position, deleted)) {
                         cancelled = true;
                         break;
                     }
