@@ -24,7 +24,6 @@
 #include "core/fields/number_fields.h"
 #include "core/checked_format.h"
 #include "core/collation.h"
-#include "core/crc16.h"
 #include "core/fields/date_text.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
@@ -145,14 +144,15 @@ struct AppointmentScreen {
     std::int32_t noLinkChecked = 0;
     std::int32_t responseChecked[kResponseCount] = {};
     // Sharing: whose calendar it is, the other users of the folder in list 122,
-    // the group and start at opening, the sums of the selected users' names at
-    // opening and at OK, the notify box and the choice for the copies.
+    // the group and start at opening, the selected users at opening and at OK
+    // (the names themselves: a sum of checksums could hide a change), the notify
+    // box and the choice for the copies.
     std::string calendarUser;
     std::vector<ScreenUser> users;
     int16_t groupAtOpening = 0;
     ClockTime startAtOpening{};
-    std::uint16_t openingSum = 0;
-    std::uint16_t okSum = 0;
+    std::vector<std::string> openingSelection;
+    std::vector<std::string> okSelection;
     std::int32_t notify = 0;
     int copyChoice = 1;
     RecurrencePattern* pattern = nullptr;
@@ -240,7 +240,7 @@ bool HasOtherUsers(const AppointmentScreen& s) {
 void FillAppointmentUsersList(HWND window, AppointmentScreen& s) {
     HWND list = GetDlgItem(window, kUsersList);
     int holders = 0;
-    s.openingSum = 0;
+    s.openingSelection.clear();
     // The scan must leave the appointment the screen was opened on current.
     const AppointmentPlace place;
     const auto copy = std::make_unique<AppointmentRecord>();
@@ -258,7 +258,7 @@ void FillAppointmentUsersList(HWND window, AppointmentScreen& s) {
         user.response = response;
         user.holdsCopy = true;
         SendMessage(list, LB_SETSEL, 1, static_cast<LPARAM>(item));
-        s.openingSum = static_cast<std::uint16_t>(s.openingSum + ComputeCrc16(user.id.size(), user.id.data()));
+        s.openingSelection.push_back(user.id);
         ++holders;
     }
     SetCopyHolderCount(holders);
@@ -355,7 +355,7 @@ bool BuildAppointmentUserList(HWND window, AppointmentScreen& s, bool notify) {
     HWND list = GetDlgItem(window, kUsersList);
     const bool moved = HasAppointmentMoved(window, s);
     const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-    s.okSum = 0;
+    s.okSelection.clear();
     int selected = 0;
     for (int item = 0; item < count; ++item) {
         if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) continue;
@@ -363,7 +363,7 @@ bool BuildAppointmentUserList(HWND window, AppointmentScreen& s, bool notify) {
         if (user == nullptr) continue;
         const bool tell = notify && (!user->holdsCopy || moved);
         if (AppendAppointmentUser(AppointmentUser{user->id, user->response, tell}) != 0) return false;
-        s.okSum = static_cast<std::uint16_t>(s.okSum + ComputeCrc16(user->id.size(), user->id.data()));
+        s.okSelection.push_back(user->id);
         ++selected;
     }
     SetUsersSelected(selected > 0);
@@ -513,7 +513,7 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
         s.copyChoice = 2;
         Calendar().copyToAllUsers = true;
     }
-    if (s.copyChoice == 1) s.okSum = s.openingSum;
+    if (s.copyChoice == 1) s.okSelection = s.openingSelection;
     s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
     s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
     const auto status = static_cast<int>(SendDlgItemMessage(window, kStatusCombo, CB_GETCURSEL));
@@ -783,7 +783,7 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
     if (s.recurrenceDropped) pattern->kind = -1;
     // The whole record, not a checksum of it: a real change whose checksum happens
     // to equal the old one's must still rewrite the series.
-    if (s.okSum == s.openingSum && OnlyResponseChanged(s.opened, AppointmentBuffer)) pattern->kind = -1;
+    if (s.okSelection == s.openingSelection && OnlyResponseChanged(s.opened, AppointmentBuffer)) pattern->kind = -1;
     AnnounceAppointment(s);
     return 1;
 }
