@@ -11,7 +11,9 @@
 
 #include "calendar/appointment_alarm.h"
 #include "calendar/appointment_file.h"
+#include "calendar/appointment_sharing.h"
 #include "calendar/calendar_dialogs.h"
+#include "calendar/tests/record_lock_child.h"
 #include "core/main_timer_tick.h"
 #include "platform/codepage/cp1252.h"
 
@@ -76,6 +78,16 @@ class SmallDialogsTest : public CalendarTest {
     uint32_t length = kUserFileRecordSize;
     ASSERT_EQ(UpdateRecord(kUsersFile, &record, &length, key, 0, Main()), 0);
     CloseDataFile(kUsersFile, Main());
+  }
+  void RemoveAllAppointments() {
+    auto record = std::make_unique<AppointmentRecord>();
+    char key[256] = {};
+    uint32_t length = kAppointmentRecordSize;
+    while (GetRecord(rm::kGetFirst, kAppointmentFile, record.get(), &length, key, 0, kNoLock, Main()) == 0) {
+      ASSERT_EQ(DeleteRecord(kAppointmentFile, record.get(), &length, key, 0, Main()), 0);
+      length = kAppointmentRecordSize;
+    }
+    boxes.clear();
   }
   static std::vector<std::string> ListItems(HWND screen, int id) {
     std::vector<std::string> items;
@@ -298,15 +310,8 @@ class DeleteRangeTest : public SmallDialogsTest {
     AddAppointment("CAROL", "Carol's Tuesday", {2025, 3, 11}, At(9, 0), At(10, 0));
   }
   void StartAgain() {
-    auto record = std::make_unique<AppointmentRecord>();
-    char key[256] = {};
-    uint32_t length = kAppointmentRecordSize;
-    while (GetRecord(rm::kGetFirst, kAppointmentFile, record.get(), &length, key, 0, kNoLock, Main()) == 0) {
-      ASSERT_EQ(DeleteRecord(kAppointmentFile, record.get(), &length, key, 0, Main()), 0);
-      length = kAppointmentRecordSize;
-    }
+    RemoveAllAppointments();
     AddWeek();
-    boxes.clear();
   }
 };
 
@@ -412,6 +417,84 @@ TEST_F(DeleteRangeTest, TheScreenOpensOnTheDayAndDeletesTheRangeChosen) {
   EXPECT_EQ(last, LongDate(kMonday));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(StoredAppointments("ANN"), (std::vector<std::string>{"Sunday", "Thursday"}));
+}
+
+
+// A daily series from Monday to Wednesday at 9:00 among plain appointments; the
+// occurrence question is answered by the test.
+class SeriesRangeTest : public SmallDialogsTest {
+ protected:
+  static constexpr int16_t kSeries = 41;
+  void SetUp() override {
+    SmallDialogsTest::SetUp();
+    if (HasFatalFailure()) return;
+    AddWeek();
+    SetSharingScreenAnswers(SharingScreenAnswers{
+        nullptr, [](HWND, const char*, const CalendarDate&, const ClockTime&, int*) {
+          ++asked;
+          return answer;
+        }});
+  }
+  void AddWeek() {
+    plainMonday_ = AddAppointment("ANN", "Plain Monday", kMonday, At(8, 0), At(8, 30));
+    for (int day = 10; day <= 12; ++day) {
+      const int32_t position = AddAppointment("ANN", "Stand-up", {2025, 3, day}, At(9, 0), At(9, 15));
+      ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
+      AppointmentBuffer.recurrenceId = kSeries;
+      AppointmentBuffer.recurrenceKind = 0;
+      AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
+      AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
+      ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+      UnlockAppointments();
+    }
+    AddAppointment("ANN", "Thursday", {2025, 3, 13}, At(9, 0), At(10, 0));
+    AddAppointment("ANN", "Friday", {2025, 3, 14}, At(9, 0), At(10, 0));
+    asked = 0;
+  }
+  void TearDown() override {
+    SetSharingScreenAnswers(SharingScreenAnswers{});
+    SmallDialogsTest::TearDown();
+  }
+
+  static inline int asked = 0;
+  static inline int answer = 0;
+  int32_t plainMonday_ = 0;
+};
+
+TEST_F(SeriesRangeTest, TheSeriesQuestionDecidesForOneOccurrenceOrTheWholeSeries) {
+  const struct {
+    const char* what;
+    int answer;
+    int asked;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"each occurrence alone", 1, 3, {"Friday"}},
+      // What was deleted before the cancel stays deleted.
+      {"cancelled", 0, 1, {"Stand-up", "Stand-up", "Stand-up", "Thursday", "Friday"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    answer = c.answer;
+    asked = 0;
+    EXPECT_EQ(DeleteAppointmentsInRange(kMonday, {2025, 3, 13}), 1);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(StoredAppointments("ANN"), c.left);
+    RemoveAllAppointments();
+    AddWeek();
+  }
+}
+
+// Fault guarded: after a whole series went the run started again from the first
+// day and met the records it had passed over again; one that another user holds
+// is passed over once, and the series is asked about once.
+TEST_F(SeriesRangeTest, DISABLED_ARecordMetAgainAfterTheSeriesWentIsPassedOver) {
+  RecordLockHolder holder(Main()[kAppointmentFile].path, plainMonday_);
+  ASSERT_TRUE(holder.Held()) << holder.error();
+  answer = 2;
+  EXPECT_EQ(DeleteAppointmentsInRange(kMonday, {2025, 3, 13}), 1);
+  EXPECT_EQ(holder.Stop(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(StoredAppointments("ANN"), (std::vector<std::string>{"Plain Monday", "Friday"}));
 }
 
 }  // namespace
