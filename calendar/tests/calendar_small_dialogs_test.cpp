@@ -15,6 +15,7 @@
 #include "calendar/calendar_dialogs.h"
 #include "calendar/tests/record_lock_child.h"
 #include "core/main_timer_tick.h"
+#include "tasks/alarm_check.h"
 #include "platform/codepage/cp1252.h"
 
 namespace calendar_test {
@@ -131,6 +132,32 @@ TEST_F(SmallDialogsTest, TheAlarmsOkSnoozesAndACancelledChoiceKeepsItUp) {
   EXPECT_EQ(shownText, "Dentist");
   EXPECT_TRUE(upAfterCancel);
   EXPECT_EQ(result, 1);
+  EXPECT_EQ(MainTimer().snoozeUntil, kMondayTen / 1000 + 2700);
+}
+
+// The alarm check finds the due appointment and shows it on its own screen; the
+// snooze ends the check, so the later alarm waits.
+TEST_F(SmallDialogsTest, TheAlarmCheckShowsTheDueAppointmentUntilItIsSnoozed) {
+  DueAlarm("Dentist");
+  DueAlarm("Physio");
+  AlarmCheckCalendarSeams seams;
+  seams.showAppointmentAlarm = &ShowAppointmentAlarm;
+  SetAlarmCheckCalendarSeams(seams);
+  std::vector<std::string> shown;
+  {
+    ScreenDriver driver({[&](HWND alarm) {
+                           shown.push_back(FieldText(alarm, kAlarmTextField));
+                           ScreenDriver::Click(alarm, IDOK);
+                         },
+                         [](HWND snooze) {
+                           ScreenDriver::Click(snooze, kSnoozeFortyFiveMinutes);
+                           ScreenDriver::Click(snooze, IDOK);
+                         }});
+    CheckAlarms({});
+    EXPECT_EQ(driver.Handled(), 2);
+  }
+  SetAlarmCheckCalendarSeams({});
+  EXPECT_EQ(shown, std::vector<std::string>{"Dentist"});
   EXPECT_EQ(MainTimer().snoozeUntil, kMondayTen / 1000 + 2700);
 }
 
