@@ -311,13 +311,13 @@ int DeleteAppointmentsInRange(const CalendarDate& first, const CalendarDate& las
                                              LongDate(from), LongDate(to));
     if (!confirmed) return 0;
 
-    BeginBusy(
-        HWND(),
-        [](int code, HWND, std::int32_t found) {
-            if (code == kBusyStep) SetBusyText(kBusyCountLine, FormatText(GetText(kFoundText), found).c_str());
-        },
-        0, kBusyKind);
+    BeginBusy(HWND(), {}, 0, kBusyKind);
     HWND busyWindow = GetBusyWindow();
+    // The count of the records deleted, after each record the run met.
+    auto step = [](int deleted) {
+        SetBusyText(kBusyCountLine, FormatText(GetText(kFoundText), deleted).c_str());
+        return PollBusy(HWND(), deleted) != 0;
+    };
     // Every record the run met, deleted or not: one met again (after the run
     // started over, or moved by another user) is passed over, so that nothing is
     // asked twice and the run ends.
@@ -335,7 +335,7 @@ int DeleteAppointmentsInRange(const CalendarDate& first, const CalendarDate& las
         const int status = ReadAppointmentAt(position, kLockNoWait);
         if (status != 0) {
             // Locked by another user, or gone meanwhile: passed over.
-            cancelled = PollBusy(HWND(), deleted) != 0;
+            cancelled = step(deleted);
             continue;
         }
         const bool linked = AppointmentBuffer.entry.IDentification[0] != '\0';
@@ -359,7 +359,7 @@ int DeleteAppointmentsInRange(const CalendarDate& first, const CalendarDate& las
             // gone too, so the run looks again from the first day.
             next = AppointmentKey(user.c_str(), from, ClockTime{});
         }
-        cancelled = PollBusy(HWND(), deleted) != 0;
+        cancelled = step(deleted);
     }
     UnlockAppointments();
     EndBusy(HWND());
