@@ -240,6 +240,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().dailyCalendarWindow = nullptr;
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
+  SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetTaskCalendarSeams({});
