@@ -199,6 +199,11 @@ TEST_F(HolidayTest, TheYear9999TypedIsEveryYear) {
   WriteHolidays({});
   AddThroughEditor("9999", "7", "4", "Independence Day");
   EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{kEveryYear, 7, 4, "Independence Day"}}));
+  // The Calendar's days read what the editor wrote.
+  ASSERT_EQ(OpenHolidayFileForReading(), 0);
+  char text[kHolidayTextSize] = {};
+  EXPECT_EQ(GetHolidayText(text, 2031, 7, 4), 1);
+  EXPECT_STREQ(text, "Independence Day");
 }
 
 TEST_F(HolidayTest, ADatedHolidayOnARecurringDayAsksBeforeTheRecurringOneGoes) {
@@ -336,6 +341,27 @@ TEST_F(HolidayTest, UpdateMovesTheHolidayAndPreviousAndNextStepThroughTheFile) {
   EXPECT_EQ(shown, (std::vector<std::string>{"Every Year Maundy Thursday", "Christmas Day", "first"}));
   EXPECT_EQ(StoredHolidays(),
             (std::vector<Stored>{{2025, 12, 25, "Christmas Day"}, {kEveryYear, 4, 17, "Maundy Thursday"}}));
+}
+
+TEST_F(HolidayTest, EveryYearRemembersTheYearTypedBeforeItWasTicked) {
+  WriteHolidays({});
+  std::vector<std::string> years;
+  auto tickTwice = [&](HWND details, const char* typed) {
+    if (typed) SetDlgItemText(details, kYearBox, typed);
+    ScreenDriver::Click(details, kEveryYearBox);
+    years.push_back(GetDlgItemText(details, kYearBox) + (Enabled(details, kYearBox) ? "" : " disabled"));
+    ScreenDriver::Click(details, kEveryYearBox);
+    years.push_back(GetDlgItemText(details, kYearBox));
+  };
+  ScreenDriver driver({[](HWND editor) {
+                         ScreenDriver::Click(editor, kAddButton);
+                         ScreenDriver::Click(editor, kAddButton);
+                       },
+                       [&](HWND details) { tickTwice(details, "2031"); },
+                       // An empty or unreadable year box is taken as 1998.
+                       [&](HWND details) { tickTwice(details, nullptr); }});
+  EXPECT_EQ(RunHolidayEditor(HWND()), 1);
+  EXPECT_EQ(years, (std::vector<std::string>{" disabled", "2031", " disabled", "1998"}));
 }
 
 }  // namespace
