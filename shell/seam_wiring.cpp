@@ -57,6 +57,7 @@
 #include "calendar/appointment_seams.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
+#include "calendar/journal_loader.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -197,6 +198,8 @@ void InstallProgramSeams() {
   // The Hotlist builds its range in idle time, loses the rows of a deleted
   // entry and starts a task for the current entry by command.
   Seams().stepHotlistLoader = [](int stage) { return FreeHotlistLoader(stage); };
+  // The Journal lists the user's notes in idle time.
+  Seams().stepJournalLoader = [](int stage) { return FreeJournalLoader(stage); };
   DeleteNotifications deleteNotifications;
   deleteNotifications.hotlistEntryRemoved = [](const char* entryId, uint16_t contact) {
     RemoveHotlistEntryItems(entryId, contact);

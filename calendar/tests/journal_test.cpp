@@ -1,0 +1,276 @@
+// The Journal: its windows of dates, the loader that lists the user's journal
+// notes newest first, the rows, and the operations on the list.
+
+#include "calendar/tests/calendar_fixture.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "calendar/journal_dialogs.h"
+#include "calendar/journal_items.h"
+#include "calendar/journal_list.h"
+#include "calendar/journal_loader.h"
+#include "core/memory.h"
+#include "data/note_records.h"
+#include "framework/list_window.h"
+#include "framework/tests/loader_fixture.h"
+
+namespace calendar_test {
+namespace {
+
+std::string Day(CalendarDate d)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// Milliseconds of 10:00 UTC on a day.
+int64_t TenOClock(int year, int month, int day)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 10;
+    return int64_t{timegm(&t)} * 1000;
+}
+
+TEST(JournalFilters, WindowsOfDatesOnFixedDays)
+{
+    struct Case {
+        const char* name;
+        int command;
+        CalendarDate today;
+        int mode;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"This Week on a Sunday", kJournalThisWeek, {2025, 3, 9}, JournalFilter::kDateWindow, "2025-03-03", "2025-03-09"},
+        {"This Week on a Monday", kJournalThisWeek, {2025, 3, 10}, JournalFilter::kDateWindow, "2025-03-10", "2025-03-16"},
+        {"Yesterday on 1 January", kJournalYesterday, {2026, 1, 1}, JournalFilter::kDateWindow, "2025-12-31", "2025-12-31"},
+        {"Today", kJournalToday, {2025, 3, 9}, JournalFilter::kDateWindow, "2025-03-09", "2025-03-09"},
+        {"This Month in a leap February", kJournalThisMonth, {2024, 2, 10}, JournalFilter::kDateWindow, "2024-02-01",
+         "2024-02-29"},
+        {"List All", kJournalListAll, {2025, 3, 9}, JournalFilter::kNoLowerBound, "0000-00-00", "9999-12-31"},
+    };
+    for (const Case& c : cases) {
+        JournalFilter filter;
+        ASSERT_TRUE(JournalFilterForCommand(c.command, c.today, &filter)) << c.name;
+        EXPECT_EQ(filter.mode, c.mode) << c.name;
+        EXPECT_EQ(Day(filter.start), c.start) << c.name;
+        EXPECT_EQ(Day(filter.end), c.end) << c.name;
+        EXPECT_EQ(filter.noteType, 0) << c.name;
+    }
+    JournalFilter filter;
+    EXPECT_FALSE(JournalFilterForCommand(kJournalUnsetFilter, {2025, 3, 9}, &filter)) << "10162 names no window";
+    EXPECT_FALSE(JournalFilterForCommand(kJournalSearchDates, {2025, 3, 9}, &filter)) << "a search has its dialog";
+}
+
+TEST(JournalItems, TheTextIsCutAt512WithDots)
+{
+    struct Case {
+        int length;
+        bool dots;
+    } cases[] = {{511, false}, {512, true}, {600, true}};
+    auto note = std::make_unique<NoteRecord>();
+    for (const Case& c : cases) {
+        std::memset(note.get(), 0, sizeof *note);
+        std::memset(note->text, 'x', static_cast<size_t>(c.length));
+        JournalItem* item = MakeJournalItem(*note, 7);
+        ASSERT_NE(item, nullptr);
+        const std::string expected = std::string(std::min(c.length, kJournalTextLength), 'x') + (c.dots ? "..." : "");
+        EXPECT_EQ(std::string(item->text), expected) << c.length;
+        FreeMemory(item);
+    }
+}
+
+class JournalTest : public CalendarTest {
+ protected:
+    void SetUp() override
+    {
+        CalendarTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Open(kNoteFile), 0);
+        ASSERT_TRUE(RegisterListWindowClasses());
+        WNDCLASS host;
+        host.lpszClassName = "TestJournalHost";
+        host.lpfnWndProc = &PlainHostProc;
+        RegisterClass(host);
+        ResetItemList();
+        top_ = new QWidget;
+        top_->resize(900, 400);
+        view_ = CreateWindowEx(0, "TestJournalHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 880, 300, HWND(top_), 1);
+        ASSERT_EQ(OpenJournalFiles(), 0);
+        list_ = CreateJournalList(view_);
+        ASSERT_TRUE(list_);
+    }
+    void TearDown() override
+    {
+        StopJournalLoader(1);
+        SetJournalSearchRunner(nullptr);
+        SetJournalEntryRunner(nullptr);
+        delete top_;
+        ResetItemList();
+        CloseDataFile(kNoteFile, Main());
+        CalendarTest::TearDown();
+    }
+
+    // A note of `entry` (the user's id makes it a journal note); its position.
+    uint32_t AddNote(const char* entry, const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
+    {
+        auto note = std::make_unique<NoteRecord>();
+        InitNoteRecord(note.get());
+        CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, entry);
+        CopyTextField(note->owner, sizeof note->owner, entry);
+        note->noteType = type;
+        note->noteDateValue = date;
+        note->noteTimeValue = time;
+        std::strncpy(note->text, text, sizeof note->text - 1);
+        uint32_t length = static_cast<uint32_t>(std::strlen(note->text)) + kNoteTextOffset;
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kNoteFile, note.get(), &length, key, 0, Main()), 0);
+        uint32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kNoteFile, &position, &length, key, 0, Main());
+        return position;
+    }
+    // Lists the command's notes to the end through the idle step.
+    int List(int command)
+    {
+        const int status = StartJournalLoader(list_, command);
+        for (int guard = 0; guard < 10000 && FreeJournalLoader(1); ++guard) {
+        }
+        return status;
+    }
+    // The rows as the list shows them: "date hh:mm:ss text".
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadListWindowList(list_);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+            const JournalItem* item = JournalRow(node);
+            char text[64];
+            std::snprintf(text, sizeof text, "%s %02d:%02d:%02d ", Day(item->date).c_str(), item->time.hour,
+                          item->time.minute, item->time.second);
+            rows.push_back(text + std::string(item->text));
+        }
+        PopItemList();
+        return rows;
+    }
+
+    QWidget* top_ = nullptr;
+    HWND view_;
+    HWND list_;
+};
+
+TEST_F(JournalTest, ListAllShowsOnlyTheUsersOwnJournalNewestFirst)
+{
+    AddNote("ANN", "older", {2025, 1, 5}, At(9, 0), 1);
+    AddNote("ANN", "newer", {2025, 3, 1}, At(8, 30));
+    AddNote("ANN", "same day later", {2025, 3, 1}, At(17, 0), 2);
+    AddNote("BOB", "bob's journal", {2025, 3, 2}, At(9, 0));
+    AddNote("ACME", "a note of an entry", {2025, 3, 2}, At(9, 0));
+    List(kJournalListAll);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-01 17:00:00 same day later", "2025-03-01 08:30:00 newer",
+                                                "2025-01-05 09:00:00 older"}));
+    PushItemList();
+    LoadListWindowList(list_);
+    EXPECT_STREQ(JournalRow(GetLastItem())->typeName, "Call");
+    EXPECT_STREQ(JournalRow(GetFirstItem())->typeName, "Meeting");
+    PopItemList();
+}
+
+TEST_F(JournalTest, ThisWeekKeepsTheLastMomentOfSundayAndNotTheNextDay)
+{
+    AddNote("ANN", "sunday before", {2025, 3, 9}, {23, 59, 59});
+    AddNote("ANN", "monday first", {2025, 3, 10}, {0, 0, 0});
+    AddNote("ANN", "sunday last", {2025, 3, 16}, {23, 59, 59});
+    AddNote("ANN", "next monday", {2025, 3, 17}, {0, 0, 0});
+    // Today is Monday 10 March.
+    List(kJournalThisWeek);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-16 23:59:59 sunday last", "2025-03-10 00:00:00 monday first"}));
+    // On the Sunday the week is the same.
+    SetNow(TenOClock(2025, 3, 16));
+    List(kJournalThisWeek);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-16 23:59:59 sunday last", "2025-03-10 00:00:00 monday first"}));
+}
+
+TEST_F(JournalTest, YesterdayOnNewYearsDayListsTheLastDayOfTheYearBefore)
+{
+    AddNote("ANN", "old year's eve", {2025, 12, 31}, {23, 59, 59});
+    AddNote("ANN", "the day before", {2025, 12, 30}, At(12, 0));
+    AddNote("ANN", "new year", {2026, 1, 1}, At(0, 1));
+    SetNow(TenOClock(2026, 1, 1));
+    List(kJournalYesterday);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-12-31 23:59:59 old year's eve"}));
+}
+
+TEST_F(JournalTest, ALongNoteIsListedWithDots)
+{
+    AddNote("ANN", std::string(512, 'a').c_str(), {2025, 3, 1}, At(9, 0));
+    AddNote("ANN", std::string(2000, 'b').c_str(), {2025, 3, 2}, At(9, 0));
+    List(kJournalListAll);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-02 09:00:00 " + std::string(512, 'b') + "...",
+                                                "2025-03-01 09:00:00 " + std::string(512, 'a') + "..."}));
+}
+
+JournalFilter wantedSearch;
+
+TEST_F(JournalTest, SearchesByTextAndByTypeAndACancelledOneKeepsTheList)
+{
+    AddNote("ANN", "budget call", {2025, 3, 1}, At(9, 0), 1);
+    AddNote("ANN", "budget meeting", {2025, 3, 2}, At(9, 0), 2);
+    AddNote("ANN", "lunch meeting", {2025, 3, 3}, At(9, 0), 2);
+    AddNote("ANN", "budget in february", {2025, 2, 3}, At(9, 0), 2);
+    SetJournalSearchRunner([](HWND, int, JournalFilter* filter) {
+        *filter = wantedSearch;
+        return 1;
+    });
+    struct Case {
+        const char* name;
+        int command;
+        JournalFilter filter;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"text, all types", kJournalSearchText, {JournalFilter::kTextSearch, {}, {}, 0, "BUDGET"},
+         {"2025-03-02 09:00:00 budget meeting", "2025-03-01 09:00:00 budget call",
+          "2025-02-03 09:00:00 budget in february"}},
+        {"text of meetings", kJournalSearchText, {JournalFilter::kTextSearch, {}, {}, 2, "budget"},
+         {"2025-03-02 09:00:00 budget meeting", "2025-02-03 09:00:00 budget in february"}},
+        {"meetings of March", kJournalSearchDates, {JournalFilter::kDateWindow, {2025, 3, 1}, {2025, 3, 31}, 2, ""},
+         {"2025-03-03 09:00:00 lunch meeting", "2025-03-02 09:00:00 budget meeting"}},
+        {"all dates of calls", kJournalSearchDates, {JournalFilter::kDateWindow, {0, 0, 0}, {9999, 12, 31}, 1, ""},
+         {"2025-03-01 09:00:00 budget call"}},
+    };
+    for (const Case& c : cases) {
+        wantedSearch = c.filter;
+        EXPECT_EQ(List(c.command), 0) << c.name;
+        EXPECT_EQ(Rows(), c.rows) << c.name;
+    }
+    SetJournalSearchRunner([](HWND, int, JournalFilter*) { return 0; });
+    EXPECT_EQ(List(kJournalSearchText), -1);
+    EXPECT_EQ(Rows(), cases[3].rows) << "a cancelled search leaves the list as it was";
+    EXPECT_EQ(List(kJournalUnsetFilter), -1);
+    EXPECT_EQ(Rows(), cases[3].rows) << "10162 leaves the list as it was";
+}
+
+TEST_F(JournalTest, TheFilesCloseWithTheList)
+{
+    const int notes = Main()[kNoteFile].openCount;
+    const int users = Main()[kUsersFile].openCount;
+    ASSERT_EQ(OpenJournalFiles(), 0);
+    EXPECT_EQ(Main()[kNoteFile].openCount, notes + 1);
+    EXPECT_EQ(Main()[kUsersFile].openCount, users + 1);
+    DestroyWindow(list_);
+    EXPECT_EQ(Main()[kNoteFile].openCount, notes) << "the list's destroy handler";
+    CloseJournalFiles(HWND());
+    EXPECT_EQ(Main()[kNoteFile].openCount, notes - 1);
+    EXPECT_EQ(Main()[kUsersFile].openCount, users - 1);
+}
+
+}  // namespace
+}  // namespace calendar_test
