@@ -3,6 +3,8 @@
 
 #include "calendar/tests/calendar_fixture.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 #include <string>
@@ -12,6 +14,17 @@
 #include "calendar/journal_items.h"
 #include "calendar/journal_list.h"
 #include "calendar/journal_loader.h"
+#include "calendar/journal_window.h"
+#include "addressbook/windows/personal_window.h"
+#include "core/main_frame_seams.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/app.h"
+#include "platform/ui/document.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
 #include "core/memory.h"
 #include "data/note_records.h"
 #include "framework/list_window.h"
@@ -270,6 +283,280 @@ TEST_F(JournalTest, TheFilesCloseWithTheList)
     CloseJournalFiles(HWND());
     EXPECT_EQ(Main()[kNoteFile].openCount, notes - 1);
     EXPECT_EQ(Main()[kUsersFile].openCount, users - 1);
+}
+
+// ---- The window ------------------------------------------------------------------------------
+
+class TestMainFrame : public CMDIFrameWnd {};
+
+void Pump()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void Type(HWND screen, int id, const char* text) { SetDlgItemText(screen, id, text); }
+
+class JournalWindowTest : public CalendarTest {
+ protected:
+    void SetUp() override
+    {
+        CalendarTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(Open(kNoteFile), 0);
+        FolderIsOpen = 1;
+        app_ = std::make_unique<CWinApp>();
+        main_ = new TestMainFrame;
+        app_->m_pMainWnd = main_;
+        app_->AddDocTemplate(CreateJournalTemplate(145));
+        main_->resize(900, 600);
+        main_->show();
+        SetMainFrameWindowSource([this] { return HWND(main_); });
+        main_->MapCommand(kOpenJournalCommand, [this] {
+            if (!OpenJournalView()) app_->GetDocTemplates().front()->OpenDocumentFile({});
+        });
+        SetJournalWindowMenuSeam([this](unsigned command, unsigned flags) { windowMenu.emplace_back(command, flags); });
+    }
+    void TearDown() override
+    {
+        if (CDiaryView* view = OpenJournalView()) Close(view);
+        SetJournalWindowMenuSeam({});
+        SetMainFrameWindowSource({});
+        delete main_;
+        app_.reset();
+        Pump();
+        StopJournalLoader(1);
+        FolderIsOpen = 0;
+        CloseDataFile(kNoteFile, Main());
+        CalendarTest::TearDown();
+    }
+
+    uint32_t AddNote(const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
+    {
+        auto note = std::make_unique<NoteRecord>();
+        InitNoteRecord(note.get());
+        CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, "ANN");
+        note->noteType = type;
+        note->noteDateValue = date;
+        note->noteTimeValue = time;
+        std::strncpy(note->text, text, sizeof note->text - 1);
+        uint32_t length = static_cast<uint32_t>(std::strlen(note->text)) + kNoteTextOffset;
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kNoteFile, note.get(), &length, key, 0, Main()), 0);
+        uint32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kNoteFile, &position, &length, key, 0, Main());
+        return position;
+    }
+    CDiaryView* OpenWindow()
+    {
+        main_->SendMessage(WM_COMMAND, kOpenJournalCommand);
+        Finish();
+        return OpenJournalView();
+    }
+    // Lets the loading run to its end.
+    static void Finish()
+    {
+        Pump();
+        for (int guard = 0; guard < 10000 && FreeJournalLoader(1); ++guard) {
+        }
+    }
+    static void Close(CDiaryView* view)
+    {
+        if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+        Pump();
+    }
+    // The texts of the rows in list order.
+    static std::vector<std::string> Texts(HWND list)
+    {
+        std::vector<std::string> texts;
+        PushItemList();
+        LoadListWindowList(list);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) texts.emplace_back(JournalRow(node)->text);
+        PopItemList();
+        return texts;
+    }
+    static std::string ComboText(CDiaryView* view) { return QStringToAnsi(view->FilterCombo()->currentText()); }
+    static void Event(CDiaryView* view, int code)
+    {
+        FireListWindowEvent(code, view->GetListWindow(), 0xFFFF, 0, nullptr);
+        Finish();
+    }
+    // The notes stored under the user's id, as their texts.
+    std::vector<std::string> StoredJournal()
+    {
+        std::vector<std::string> texts;
+        auto note = std::make_unique<NoteRecord>();
+        char key[256] = {};
+        uint32_t length = sizeof *note;
+        for (int status = GetVariableRecord(rm::kGetFirst, kNoteFile, note.get(), &length, key, 3, kNoLock, Main());
+             status == 0;
+             status = GetVariableRecord(rm::kGetNext, kNoteFile, note.get(), &length, key, 3, kNoLock, Main())) {
+            if (std::strncmp(note->entry.IDentification, "ANN", 4) == 0) texts.emplace_back(note->text);
+            length = sizeof *note;
+        }
+        return texts;
+    }
+
+    std::unique_ptr<CWinApp> app_;
+    TestMainFrame* main_ = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> windowMenu;
+};
+
+TEST_F(JournalWindowTest, OpensOnListAllTitledJournalAndGivesBackItsMenuItemOnClosing)
+{
+    AddNote("first", {2025, 3, 1}, At(9, 0));
+    AddNote("second", {2025, 3, 2}, At(9, 0));
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(ComboText(view), "List All");
+    EXPECT_EQ(view->FilterCombo()->count(), 5);
+    EXPECT_EQ(QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle()), "Journal");
+    EXPECT_EQ(GetWindowTableSlot(kKindJournal), view->GetSafeHwnd());
+    EXPECT_EQ(windowMenu.back(), std::make_pair(10014u, unsigned{MF_GRAYED}));
+    const int notesOpen = Main()[kNoteFile].openCount;
+    Close(view);
+    EXPECT_EQ(OpenJournalView(), nullptr);
+    EXPECT_EQ(Main()[kNoteFile].openCount, notesOpen - 1) << "the files close with the list";
+    EXPECT_EQ(windowMenu.back(), std::make_pair(10014u, 0u));
+}
+
+TEST_F(JournalWindowTest, AfterASearchTheComboShowsListAll)
+{
+    AddNote("budget today", kMonday, At(9, 0));
+    AddNote("lunch today", kMonday, At(12, 0));
+    AddNote("budget last year", {2024, 5, 1}, At(9, 0));
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_COMMAND, kJournalToday);
+    Finish();
+    EXPECT_EQ(ComboText(view), "Today");
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"lunch today", "budget today"}));
+    {
+        ScreenDriver driver({[](HWND screen) {
+            Type(screen, kJournalSearchTextField, "budget");
+            ScreenDriver::Click(screen, IDOK);
+        }});
+        view->SendMessage(WM_COMMAND, kJournalSearchText);
+        Finish();
+        EXPECT_EQ(driver.Handled(), 1);
+    }
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"budget today", "budget last year"}));
+    EXPECT_EQ(ComboText(view), "List All");
+    EXPECT_EQ(view->GetDiaryDocument()->Filter(), kJournalListAll);
+    // A cancelled search changes neither.
+    {
+        ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, IDCANCEL); }});
+        view->SendMessage(WM_COMMAND, kJournalSearchDates);
+        Finish();
+    }
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"budget today", "budget last year"}));
+}
+
+TEST_F(JournalWindowTest, TheDateSearchRefusesAFromDateAfterTheToDate)
+{
+    AddNote("in march", {2025, 3, 5}, At(9, 0));
+    AddNote("in february", {2025, 2, 5}, At(9, 0));
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    bool stayedOpen = false;
+    ScreenDriver driver({[&](HWND screen) {
+        char from[kDateTextSize] = {}, to[kDateTextSize] = {};
+        FormatDate({2025, 3, 31}, from, 0);
+        FormatDate({2025, 3, 1}, to, 0);
+        Type(screen, kJournalFromField, from);
+        Type(screen, kJournalToField, to);
+        ScreenDriver::Click(screen, IDOK);
+        stayedOpen = QApplication::activeModalWidget() == screen.widget();
+        Type(screen, kJournalFromField, to);
+        Type(screen, kJournalToField, from);
+        ScreenDriver::Click(screen, IDOK);
+    }});
+    view->SendMessage(WM_COMMAND, kJournalSearchDates);
+    Finish();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"in march"}));
+}
+
+TEST_F(JournalWindowTest, WritesChangesAndDeletesEntries)
+{
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    {
+        ScreenDriver driver({[](HWND screen) {
+            Type(screen, kJournalEntryTextField, "met the bank");
+            ScreenDriver::Click(screen, IDOK);
+        }});
+        Event(view, kListEventNew);
+    }
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"met the bank"}));
+    EXPECT_EQ(StoredJournal(), (std::vector<std::string>{"met the bank"}));
+    {
+        auto note = std::make_unique<NoteRecord>();
+        char key[256] = {};
+        uint32_t length = sizeof *note;
+        ASSERT_EQ(GetVariableRecord(rm::kGetFirst, kNoteFile, note.get(), &length, key, 3, kNoLock, Main()), 0);
+        EXPECT_EQ(note->entry.Contact_Number, 0);
+        EXPECT_EQ(note->noteFlag, 1) << "private to its writer";
+        EXPECT_EQ(CompareDates(note->noteDateValue, kMonday), 0);
+    }
+    // An empty text writes nothing.
+    {
+        ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, IDOK); }});
+        Event(view, kListEventNew);
+    }
+    EXPECT_EQ(StoredJournal().size(), 1u);
+    {
+        ScreenDriver driver({[](HWND screen) {
+            Type(screen, kJournalEntryTextField, "met the bank manager");
+            ScreenDriver::Click(screen, IDOK);
+        }});
+        Event(view, kListEventOpen);
+    }
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"met the bank manager"}));
+    EXPECT_EQ(StoredJournal(), (std::vector<std::string>{"met the bank manager"}));
+    boxAnswer = IDCANCEL;
+    Event(view, kListEventCommand4);
+    EXPECT_EQ(StoredJournal().size(), 1u) << "Cancel keeps the entry";
+    boxAnswer = IDOK;
+    Event(view, kListEventCommand4);
+    EXPECT_TRUE(StoredJournal().empty());
+    EXPECT_TRUE(Texts(view->GetListWindow()).empty());
+}
+
+TEST_F(JournalWindowTest, AnEntryDeletedMeanwhileLeavesTheListOnEdit)
+{
+    const uint32_t position = AddNote("gone soon", {2025, 3, 1}, At(9, 0));
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    auto note = std::make_unique<NoteRecord>();
+    std::memcpy(note.get(), &position, sizeof position);
+    uint32_t length = sizeof *note;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordDirect(kNoteFile, note.get(), &length, key, 0, kNoLock, Main()), 0);
+    length = kNoteTextOffset;
+    ASSERT_EQ(DeleteRecord(kNoteFile, note.get(), &length, key, 0, Main()), 0);
+    Event(view, kListEventOpen);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(Texts(view->GetListWindow()).empty());
+}
+
+TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)
+{
+    AddNote("in the tab", {2025, 3, 1}, At(9, 0));
+    SetPersonalPageMaker(kPersonalSelectJournal, {[] { return new CDiaryDoc; }, [] { return new CDiaryView; }});
+    app_->AddDocTemplate(CreatePersonalWindowTemplate(146));
+    app_->GetDocTemplates().back()->OpenDocumentFile({});
+    Finish();
+    CDiaryView* view = OpenJournalView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame()), nullptr);
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"in the tab"}));
+    SetPersonalPageMaker(kPersonalSelectJournal, {});
 }
 
 }  // namespace
