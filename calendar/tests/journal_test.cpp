@@ -4,6 +4,8 @@
 #include "calendar/tests/calendar_fixture.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QWidget>
 
@@ -25,6 +27,8 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "printing/print_dialogs.h"
+#include "printing/printer_device.h"
 #include "core/memory.h"
 #include "data/note_records.h"
 #include "framework/list_window.h"
@@ -417,6 +421,11 @@ TEST_F(JournalWindowTest, OpensOnListAllTitledJournalAndGivesBackItsMenuItemOnCl
     EXPECT_EQ(QStringToAnsi(view->GetParentFrame()->GetWidget()->windowTitle()), "Journal");
     EXPECT_EQ(GetWindowTableSlot(kKindJournal), view->GetSafeHwnd());
     EXPECT_EQ(windowMenu.back(), std::make_pair(10014u, unsigned{MF_GRAYED}));
+    // Choosing the shown filter again reads the list again.
+    AddNote("third", {2025, 3, 3}, At(9, 0));
+    emit view->FilterCombo()->activated(view->FilterCombo()->currentIndex());
+    Finish();
+    EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"third", "second", "first"}));
     const int notesOpen = Main()[kNoteFile].openCount;
     Close(view);
     EXPECT_EQ(OpenJournalView(), nullptr);
@@ -557,6 +566,59 @@ TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)
     EXPECT_NE(dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame()), nullptr);
     EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"in the tab"}));
     SetPersonalPageMaker(kPersonalSelectJournal, {});
+}
+
+// The list layout prints the rows under their headings, the note layout every
+// entry whole, its text read again from the file.
+TEST_F(JournalWindowTest, PrintsTheListOrTheWholeEntriesToPaper)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string pdf = (folder.path() + "/journal.pdf").toStdString();
+    SetPrinterOutputFile(pdf);
+    AddNote((std::string(600, 'a') + " tailword").c_str(), {2025, 3, 1}, At(9, 0));
+    AddNote("short entry", {2025, 3, 2}, At(14, 30));
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int layoutRadio;
+        std::vector<const char*> found;
+        std::vector<const char*> absent;
+    } cases[] = {
+        {107, {"Journal", "Entry", "short entry", "14:30"}, {"tailword"}},
+        {108, {"Journal", "short entry", "tailword"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layoutRadio);
+        std::vector<UINT> templates;
+        PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+            templates.push_back(dialog.GetTemplateId());
+            if (!dialog.Create()) return -1;
+            HWND self = dialog.GetSafeHwnd();
+            CheckDlgButton(self, 107, c.layoutRadio == 107 ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(self, 108, c.layoutRadio == 108 ? BST_CHECKED : BST_UNCHECKED);
+            SendMessage(self, WM_COMMAND, MAKEWPARAM(c.layoutRadio, BN_CLICKED), 0);
+            SendMessage(self, WM_COMMAND, IDOK, 0);
+            return dialog.result();
+        });
+        // Both rows print without the scope question: the rows are marked.
+        PushItemList();
+        LoadListWindowList(view->GetListWindow());
+        MarkAllItems();
+        StoreListWindowList(view->GetListWindow());
+        PopItemList();
+        view->SendMessage(WM_COMMAND, kJournalPrintCommand);
+        Pump();
+        SetPrintDialogRunner(previous);
+        EXPECT_EQ(templates, std::vector<UINT>{193});
+        QProcess p;
+        p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+        ASSERT_TRUE(p.waitForFinished(-1));
+        const std::string text = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+        for (const char* wanted : c.found) EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
+        for (const char* unwanted : c.absent) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
+    }
+    SetPrinterOutputFile("");
 }
 
 }  // namespace
