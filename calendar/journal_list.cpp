@@ -154,7 +154,9 @@ void PaintJournalRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charW
 {
     const JournalItem* item = JournalRow(node);
     if (!item) return;
-    int left = xOffset;
+    // The list clips the first character width of a row, as it does for the
+    // Notes window's rows, whose columns these follow.
+    int left = xOffset + charWidth;
     const UINT format = DT_NOPREFIX | (height > lineHeight ? DT_WORDBREAK : DT_SINGLELINE);
     for (int column = 0; column < kJournalColumnCount; ++column) {
         const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40;
@@ -167,9 +169,8 @@ void PaintJournalRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charW
             cell.left += one.cx;
         }
         DrawText(dc, text.c_str(), -1, &cell, format);
-        left = right;
+        left = right + charWidth / 2;
     }
-    (void)charWidth;
 }
 
 void DefineJournalColumns(HWND list)
