@@ -8,6 +8,9 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_buffer.h"
+#include "calendar/appointment_conflicts.h"
+#include "calendar/appointment_file.h"
+#include "calendar/appointment_users.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "core/alarm_check_gate.h"
@@ -97,6 +100,9 @@ struct AppointmentScreen {
     AppointmentRecord opened{};
     bool isNew = false;
     bool recurrenceDropped = false;
+    // Whose calendar it is, and where the stored record is (0 for a new one).
+    std::string calendarUser;
+    std::int32_t storedPosition = 0;
     CalendarDate dateAtOpening{};
     int presetText = 0;
     // The link: the chosen radio, the entry offered and its name.
@@ -272,6 +278,32 @@ LRESULT AppointmentTimeFieldCallback(HWND field, UINT message, WPARAM wParam, LP
     return result;
 }
 
+// The conflict checks of OK with the sharing choice (1 the calendar's user, 2
+// also the chosen users): true when the screen may end. An appointment that
+// keeps its day and start and goes to no other calendar is not checked again.
+bool AcceptConflicts(const AppointmentScreen& s, int choice) {
+    const bool sameMoment = CompareDates(s.date, s.opened.startDateValue) == 0 &&
+                            s.start.hour == s.opened.startTimeValue.hour &&
+                            s.start.minute == s.opened.startTimeValue.minute;
+    if (!s.isNew && sameMoment && !Calendar().copyToAllUsers) return true;
+    AppointmentDialogCheck check;
+    check.date = s.date;
+    check.start = s.start;
+    check.end = s.end;
+    // An empty end stands for one time slot, as the record will be stored.
+    if (NoTime(check.end)) {
+        check.end = ClockTime{s.start.hour, s.start.minute, 0};
+        AddMinutes(nullptr, &check.end, GetTimeSlotMinutes(), true);
+    }
+    check.calendarUser = s.calendarUser;
+    check.stored = s.storedPosition != 0;
+    check.storedPosition = s.storedPosition;
+    check.shareGroupAtOpening = static_cast<int16_t>(s.opened.shareGroup);
+    if (choice == 2)
+        for (const AppointmentUser& user : AppointmentUsers()) check.selectedUsers.push_back(user.userId);
+    return CheckAppointmentDialogConflicts(check, choice) == 0;
+}
+
 // The checks of OK; true when the screen may end.
 bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
     PvGetField(s.screen, kTextField);
@@ -285,6 +317,7 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
         if (AskYesNo(kLeaveSeriesQuestion, MB_DEFBUTTON2) != 1) return false;
         s.recurrenceDropped = true;
     }
+    if (!AcceptConflicts(s, UsersSelected() ? 2 : 1)) return false;
     s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
     s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
     const auto status = static_cast<int>(SendDlgItemMessage(window, kStatusCombo, CB_GETCURSEL));
@@ -451,6 +484,8 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
     s.restricted = restricted != 0;
     s.noNotes = noNotes != 0;
     s.fixedLink = fixedLink != 0;
+    s.calendarUser = calendarUser;
+    if (stored != 0) s.storedPosition = CurrentAppointmentPosition();
     s.isNew = AppointmentBuffer.text[0] == '\0';
     const bool unlinkedType = entryType == kAppointmentEntryNew || entryType == kAppointmentEntryEdit ||
                               entryType == kAppointmentEntryNewCommand;
