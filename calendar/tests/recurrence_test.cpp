@@ -339,8 +339,8 @@ TEST_F(SeriesTest, ASharedSeriesGivesEachListedUserACopyPerDate) {
     EXPECT_EQ(s.response, s.owner == "ANN" ? 1 : 0) << s.owner;
   EXPECT_TRUE(AppointmentUsers().empty()) << "the list is used up";
 
-  // BOB is taken on the second date and cancels there.
-  const int32_t declined = AddAppointment("BOB", "declined", D(2025, 3, 17), At(9, 0), At(9, 30));
+  // BOB's time on the second date is held by a copy he declined; he cancels.
+  const int32_t declined = AddAppointment("BOB", "declined", D(2025, 4, 7), At(9, 0), At(9, 30));
   static AppointmentRecord record;
   ASSERT_EQ(ReadAppointmentAt(declined, kLockWait, &record), 0);
   record.shareGroup = 5;
@@ -348,11 +348,12 @@ TEST_F(SeriesTest, ASharedSeriesGivesEachListedUserACopyPerDate) {
   ASSERT_EQ(UpdateAppointment(&record), 0);
   UnlockAppointments();
   ShareWith({"BOB", "CAROL"});
-  StoreFirst(pattern, D(2025, 3, 10), 52, "planning", 78);
+  const RecurrencePattern later = Pattern(kRecurrenceWeekly, 0, 1, D(2025, 3, 31), D(2025, 4, 14));
+  StoreFirst(later, D(2025, 3, 31), 52, "planning", 78);
   boxes.clear();
   boxAnswer = IDCANCEL;
-  EXPECT_EQ(SaveAppointmentForUsers(kSeriesRefreshCalendar, 1, HWND(), pattern, 78, HWND(), At(9, 0)), 1);
-  EXPECT_EQ(Series(52), (std::vector<std::string>{"ANN 3-10 planning"}));
+  EXPECT_EQ(SaveAppointmentForUsers(kSeriesRefreshCalendar, 1, HWND(), later, 78, HWND(), At(9, 0)), 1);
+  EXPECT_EQ(Series(52), (std::vector<std::string>{"ANN 3-31 planning"}));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("BOB already has an appointment"), std::string::npos) << boxes[0];
 }
