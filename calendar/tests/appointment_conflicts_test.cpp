@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "calendar/appointment_conflicts.h"
+#include "calendar/appointment_dialog.h"
 #include "calendar/appointment_file.h"
 #include "preferences/page_settings.h"
 #include "tasks/task_buffer.h"
@@ -274,6 +275,48 @@ TEST_F(ConflictTest, TheAppointmentScreensCheck) {
   EXPECT_EQ(CheckAppointmentDialogConflicts(check, 1), 1);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Says(boxes[0], "task")) << boxes[0];
+}
+
+// The screen's OK asks before a new appointment takes a time already taken, and
+// Cancel keeps the screen; a stored one edited without a new day or start is
+// not asked about again.
+TEST_F(ConflictTest, TheAppointmentScreensOkAsks) {
+  AddAppointment("ANN", "taken", kMonday, At(10, 0), At(11, 0));
+  InitAppointmentRecord(&AppointmentBuffer);
+  AppointmentBuffer.startDateValue = kMonday;
+  AppointmentBuffer.startTimeValue = At(10, 0);
+  AppointmentBuffer.endTimeValue = At(10, 30);
+  bool stayed = false;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      SetDlgItemText(screen, 113, "clash");
+      boxAnswer = IDCANCEL;
+      ScreenDriver::Click(screen, IDOK);
+      stayed = IsWindowVisible(screen);
+      boxAnswer = IDOK;
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    RecurrencePattern pattern;
+    EXPECT_EQ(RunAppointmentDialog(HWND(), 0, 0, kAppointmentEntryNew, &pattern, "ANN", 1, 0), 1);
+  }
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(Says(boxes[0], "ANN already has an appointment")) << boxes[0];
+  int32_t position = 0;
+  ASSERT_EQ(InsertAppointment(&AppointmentBuffer, &position), 0);
+
+  boxes.clear();
+  ASSERT_EQ(ReadAppointmentAt(position, kLockWait), 0);
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      SetDlgItemText(screen, 113, "clash, renamed");
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    RecurrencePattern pattern;
+    EXPECT_EQ(RunAppointmentDialog(HWND(), 0, 1, kAppointmentEntryEdit, &pattern, "ANN", 1, 0), 1);
+  }
+  UnlockAppointments();
+  EXPECT_TRUE(boxes.empty());
 }
 
 // The series writer's question: a declined copy holds its time here; rewriting
