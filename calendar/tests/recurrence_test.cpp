@@ -219,7 +219,7 @@ class SeriesTest : public CalendarTest {
     WriteSetting(UserRecordBuffer.bytes, kShareAppointmentsSetting, 2, 1);
     ClearAppointmentUserList();
     for (const char* user : users)
-      if (AppendAppointmentUser(AppointmentUser{user, 0, false}) != 0) GTEST_SKIP() << "no users list to share with";
+      ASSERT_EQ(AppendAppointmentUser(AppointmentUser{user, 0, false}), 0) << user;
   }
 
   std::deque<int> answers;
@@ -328,7 +328,7 @@ TEST_F(SeriesTest, ARewrittenSeriesLeavesALockedOccurrenceAsItWas) {
 // as the owner's does.
 TEST_F(SeriesTest, ASharedSeriesGivesEachListedUserACopyPerDate) {
   ShareWith({"BOB", "CAROL"});
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   const RecurrencePattern pattern = Pattern(kRecurrenceWeekly, 0, 1, D(2025, 3, 10), D(2025, 3, 24));
   StoreFirst(pattern, D(2025, 3, 10), 51, "review", 77);
   EXPECT_EQ(SaveAppointmentForUsers(kSeriesRefreshCalendar, 1, HWND(), pattern, 77, HWND(), At(9, 0)), 1);
@@ -362,7 +362,7 @@ TEST_F(SeriesTest, ASharedSeriesGivesEachListedUserACopyPerDate) {
 // out: theirs at the series' start go, other users' stay.
 TEST_F(SeriesTest, DeselectedUsersLoseTheirOccurrences) {
   ShareWith({"CAROL"});
-  if (IsSkipped()) return;
+  if (HasFatalFailure()) return;
   const RecurrencePattern pattern = Pattern(kRecurrenceDaily, 0, 0, D(2025, 3, 10), D(2025, 3, 11));
   for (const char* user : {"ANN", "BOB", "CAROL"}) {
     StoreFirst(pattern, D(2025, 3, 10), 61, user, 0, user);
