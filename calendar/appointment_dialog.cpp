@@ -675,7 +675,9 @@ void StoreAppointment(const AppointmentScreen& s, const RecurrencePattern& patte
         a.recurrenceChoice2 = pattern.choice2;
         a.weekdaysOnly = pattern.weekdaysOnly;
         a.avoidWeekend = pattern.avoidWeekend;
-        a.seriesFirstDate = PackStoredDate(a.startDateValue);
+        // The chosen first date, not the first occurrence it was moved to: a
+        // yearly series counts its years from that day.
+        a.seriesFirstDate = PackStoredDate(pattern.firstDate.month != 0 ? pattern.firstDate : a.startDateValue);
         a.seriesLastDate = PackStoredDate(pattern.lastDate);
         a.recurrenceId = DrawUnusedAppointmentNumber(AppointmentNumber::kRecurrenceId);
     }

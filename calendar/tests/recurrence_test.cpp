@@ -11,6 +11,7 @@
 
 #include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_file.h"
+#include "calendar/appointment_sharing.h"
 #include "calendar/appointment_users.h"
 #include "calendar/recurrence.h"
 #include "core/busy_windows.h"
@@ -321,6 +322,40 @@ TEST_F(SeriesTest, ARewrittenSeriesLeavesALockedOccurrenceAsItWas) {
   EXPECT_NE(boxes[0].find("were left as they were: 1"), std::string::npos) << boxes[0];
   UnlockAppointments();
   CloseDataFile(kAppointmentFile, other.Table());
+}
+
+// A yearly series whose first anniversary falls on a Saturday: its chosen day
+// is the one kept, so the writer, a rewrite and the deletion of the whole series
+// all meet the same dates and leave nothing behind.
+TEST_F(SeriesTest, AYearlySeriesIsRewrittenAndDeletedOnTheDatesItWasWrittenOn) {
+  RecurrencePattern pattern = Pattern(kRecurrenceYearly, 0, 0, D(2025, 3, 15), D(2027, 12, 31));
+  pattern.avoidWeekend = 1;
+  CalendarDate first = pattern.firstDate;
+  ASSERT_EQ(FirstOccurrence(pattern, &first, pattern.lastDate), 0);
+  StoreFirst(pattern, first, 71, "anniversary");
+  ASSERT_EQ(SaveAppointmentForUsers(kSeriesRefreshCalendar, 1, HWND(), pattern, 0, HWND(), At(9, 0)), 1);
+  EXPECT_EQ(Series(71), (std::vector<std::string>{"ANN 3-14 anniversary", "ANN 3-16 anniversary",
+                                                  "ANN 3-15 anniversary"}));
+
+  const std::vector<Stored> written = StoredRecords([](const Stored& s) { return s.recurrenceId == 71; });
+  ASSERT_EQ(ReadAppointmentAt(written[2].position, kLockWait), 0);
+  CopyTextField(AppointmentBuffer.text, sizeof AppointmentBuffer.text, "renamed");
+  ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+  EXPECT_EQ(SaveAppointmentForUsers(kSeriesRefreshCalendar, 0, HWND(), StoredRecurrencePattern(AppointmentBuffer), 0,
+                                    HWND(), At(9, 0)),
+            1);
+  UnlockAppointments();
+  EXPECT_EQ(Series(71), (std::vector<std::string>{"ANN 3-14 renamed", "ANN 3-16 renamed", "ANN 3-15 renamed"}));
+
+  SetSharingScreenAnswers(SharingScreenAnswers{
+      nullptr, [](HWND, const char*, const CalendarDate&, const ClockTime&, int*) { return 2; }, nullptr});
+  ASSERT_EQ(ReadAppointmentAt(written[1].position, kLockWait), 0);
+  int deleted = 0;
+  EXPECT_EQ(DeleteAppointmentWithCopies("ANN", HWND(), HWND(), kDeleteBusyNone, &deleted, &AppointmentBuffer), 1);
+  UnlockAppointments();
+  SetSharingScreenAnswers(SharingScreenAnswers{});
+  EXPECT_EQ(deleted, 3);
+  EXPECT_TRUE(Series(71).empty());
 }
 
 // Shared: a copy per listed user and date; the owner's occurrences are
