@@ -199,7 +199,7 @@ int PrepareMovedSharedAppointment(const CalendarDate& oldDate, const ClockTime& 
     int answer = 1;
     int16_t holdersGroup = 0;
     if (*shareGroup != 0 && HasCopiesForOtherUsers(user.c_str(), oldDate, oldStart, *shareGroup)) {
-        answer = AskCopyToOtherUsers(HWND(), 0);
+        answer = AskCopyScope(HWND(), 0);
         if (answer == 0) return 1;
         if (answer == 2) holdersGroup = *shareGroup;
     }

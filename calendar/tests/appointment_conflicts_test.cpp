@@ -10,6 +10,8 @@
 #include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_dialog.h"
 #include "calendar/appointment_file.h"
+#include "calendar/appointment_sharing.h"
+#include "calendar/appointment_users.h"
 #include "preferences/page_settings.h"
 #include "tasks/task_buffer.h"
 #include "tasks/task_dialog.h"
@@ -373,6 +375,46 @@ TEST_F(ConflictTest, AMovedAppointmentIsCheckedAtItsNewPlace) {
   EXPECT_EQ(PrepareMovedSharedAppointment(kMonday, At(9, 0), kTuesday, At(11, 0), At(12, 0), "ANN", &group), 0);
   EXPECT_EQ(group, 4) << "a move keeps its group";
   EXPECT_TRUE(boxes.empty());
+}
+
+// With copies elsewhere, the copy question decides whose calendars are checked
+// at the new place: all copies asks each holder's too, and a holder's Cancel
+// leaves no list of holders behind.
+TEST_F(ConflictTest, AMovedSharedAppointmentChecksTheHoldersItTakesAlong) {
+  WriteSetting(UserRecordBuffer.bytes, 1058, 2, 1);
+  for (const char* user : {"ANN", "BOB"}) {
+    const int32_t position = AddAppointment(user, "shared", kMonday, At(9, 0), At(10, 0));
+    Change(position, [](AppointmentRecord& r) { r.shareGroup = 40; });
+  }
+  AddAppointment("BOB", "busy", kTuesday, At(11, 0), At(12, 0));
+  static int scope = 0;
+  SetSharingScreenAnswers(SharingScreenAnswers{[](HWND, int) { return scope; }, nullptr, nullptr});
+  boxAnswer = IDCANCEL;
+  struct Case {
+    int scope;
+    int result;
+    size_t asked;
+  } const cases[] = {{1, 0, 0}, {2, 1, 1}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    scope = c.scope;
+    boxes.clear();
+    int16_t group = 40;
+    EXPECT_EQ(PrepareMovedSharedAppointment(kMonday, At(9, 0), kTuesday, At(11, 0), At(11, 30), "ANN", &group),
+              c.result)
+        << c.scope;
+    EXPECT_EQ(group, 40) << c.scope;
+    ASSERT_EQ(boxes.size(), c.asked) << c.scope;
+    if (c.asked) EXPECT_TRUE(Says(boxes[0], "BOB already has an appointment")) << boxes[0];
+    EXPECT_TRUE(AppointmentUsers().empty()) << c.scope;
+  }
+  scope = 2;
+  boxAnswer = IDOK;
+  int16_t group = 40;
+  EXPECT_EQ(PrepareMovedSharedAppointment(kMonday, At(9, 0), kTuesday, At(11, 0), At(11, 30), "ANN", &group), 0);
+  ASSERT_EQ(AppointmentUsers().size(), 1u) << "the holders whose copies follow";
+  EXPECT_EQ(AppointmentUsers()[0].userId, "BOB");
+  ClearAppointmentUserList();
+  SetSharingScreenAnswers(SharingScreenAnswers{});
 }
 
 }  // namespace
