@@ -498,6 +498,7 @@ TEST_F(SeriesRangeTest, TheSeriesQuestionDecidesForOneOccurrenceOrTheWholeSeries
       {"each occurrence alone", 1, 3, {"Friday"}},
       // What was deleted before the cancel stays deleted.
       {"cancelled", 0, 1, {"Stand-up", "Stand-up", "Stand-up", "Thursday", "Friday"}},
+      {"the whole series", 2, 1, {"Friday"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -511,10 +512,10 @@ TEST_F(SeriesRangeTest, TheSeriesQuestionDecidesForOneOccurrenceOrTheWholeSeries
   }
 }
 
-// Fault guarded: after a whole series went the run started again from the first
-// day and met the records it had passed over again; one that another user holds
-// is passed over once, and the series is asked about once.
-TEST_F(SeriesRangeTest, DISABLED_ARecordMetAgainAfterTheSeriesWentIsPassedOver) {
+// After the whole series went the run looks again from the first day: the record
+// another user holds, met there a second time, is passed over, and the series is
+// asked about once.
+TEST_F(SeriesRangeTest, ARecordMetAgainAfterTheSeriesWentIsPassedOver) {
   RecordLockHolder holder(Main()[kAppointmentFile].path, plainMonday_);
   ASSERT_TRUE(holder.Held()) << holder.error();
   answer = 2;
