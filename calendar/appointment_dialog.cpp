@@ -8,6 +8,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_buffer.h"
+#include "calendar/appointment_sharing.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "core/alarm_check_gate.h"
@@ -93,6 +94,7 @@ struct AppointmentScreen {
     bool restricted = false;
     bool noNotes = false;
     bool fixedLink = false;
+    RecurrencePattern* pattern = nullptr;  // the series button 130 edits
     // The record as it came, and what the rules compare with it.
     AppointmentRecord opened{};
     bool isNew = false;
@@ -292,6 +294,20 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
     return true;
 }
 
+// Button 130: the series starts on the date typed so far. A stored appointment
+// shows its series without changing it; a copy of another user's appointment
+// keeps it as its owner made it, as does every shared one while sharing is off.
+bool RepeatAllowed(const AppointmentScreen& s) {
+    return s.opened.shareGroup == 0 || (!s.restricted && ShareAppointmentsEnabled());
+}
+
+void RunRepeatScreen(HWND window, AppointmentScreen& s) {
+    if (PvValidateField(s.screen, kDateField) != 0) return;
+    if (RunRecurrenceDialog(window, s.pattern, &s.date, s.isNew ? 0 : 1) != 1) return;
+    BindDateField(&s.date, &s.dateField, 1);
+    PvPutField(s.screen, kDateField);
+}
+
 // OK and a double click on an icon: every field is checked first.
 void Accept(HWND window, AppointmentScreen& s) {
     if (PvValidateScreen(s.screen) != 0) return;
@@ -303,6 +319,7 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     switch (message) {
         case WM_INITDIALOG:
             InitScreen(window, s);
+            EnableField(window, kRepeatButton, RepeatAllowed(s));
             break;
         case WM_MEASUREITEM:
         case WM_DRAWITEM:
@@ -311,6 +328,10 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
             const int code = HIWORD(wParam);
+            if (id == kRepeatButton && code == BN_CLICKED) {
+                RunRepeatScreen(window, s);
+                return 0;
+            }
             if (id == kAlarmBox && code == BN_CLICKED) {
                 EnableLead(window, IsDlgButtonChecked(window, kAlarmBox) != 0);
                 break;
@@ -365,6 +386,18 @@ void ClearRecurrence(AppointmentRecord& a) {
     a.seriesLastDate = StoredDate{};
 }
 
+// A new appointment that repeats carries its pattern and a series number of its own.
+void StoreNewSeries(const RecurrencePattern& pattern, AppointmentRecord& a) {
+    a.recurrenceKind = pattern.kind;
+    a.recurrenceChoice1 = pattern.choice1;
+    a.recurrenceChoice2 = pattern.choice2;
+    a.weekdaysOnly = pattern.weekdaysOnly;
+    a.avoidWeekend = pattern.avoidWeekend;
+    a.seriesFirstDate = PackStoredDate(a.startDateValue);
+    a.seriesLastDate = PackStoredDate(pattern.lastDate);
+    a.recurrenceId = DrawUnusedAppointmentNumber(AppointmentNumber::kRecurrenceId);
+}
+
 // The screen's values back into AppointmentBuffer after OK.
 void StoreAppointment(const AppointmentScreen& s) {
     AppointmentRecord& a = AppointmentBuffer;
@@ -385,6 +418,7 @@ void StoreAppointment(const AppointmentScreen& s) {
     if (a.response == kResponseDeclined) a.alarmFlag = 0;
     a.activityIcon = static_cast<int16_t>(s.icon);
     SetAppointmentAlarmFromLead(std::clamp(s.leadNumber, 0, kMaxAlarmLeadNumber), s.leadUnit);
+    if (s.isNew && s.pattern->kind != kRecurrenceNone) StoreNewSeries(*s.pattern, a);
     if (s.linkChecked && !s.noLinkChecked && HasEntry(s.link)) {
         a.entry = s.link;
     } else {
@@ -447,6 +481,7 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
         return 0;
 
     AppointmentScreen s;
+    s.pattern = pattern;
     s.opened = AppointmentBuffer;
     s.restricted = restricted != 0;
     s.noNotes = noNotes != 0;
