@@ -119,8 +119,9 @@ LRESULT CopyScopeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 PvEndScreen(copyScopeScreen, 1);
                 return 0;
             case kAllCopiesButton:
+                // Not 2: that is what Cancel ends the screen with.
                 Calendar().copyToAllUsers = true;
-                PvEndScreen(copyScopeScreen, 2);
+                PvEndScreen(copyScopeScreen, kAllCopiesButton);
                 return 0;
             default:
                 break;
@@ -227,7 +228,8 @@ int AskCopyToOtherUsers(HWND owner, int restricted) {
     copyScopeScreen = PvLoadScreen(nullptr, kCopyScopeScreen, owner, &CopyScopeProc);
     const INT_PTR result = RunScreen(copyScopeScreen, kCopyScopeHelp);
     copyScopeScreen = 0;
-    return result == 1 || result == 2 ? static_cast<int>(result) : 0;
+    if (result == kAllCopiesButton) return 2;
+    return result == IDOK ? 1 : 0;
 }
 
 int AskDeleteOccurrence(HWND owner, const char* text, const CalendarDate& date, const ClockTime& start,
