@@ -21,6 +21,7 @@
 #include "data/record_calls.h"
 #include "framework/window_operations.h"
 #include "platform/ui/dialog_runtime.h"
+#include "platform/ui/owner_draw.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/hotlist_operations.h"
@@ -128,6 +129,21 @@ void PlaceList(HWND window, PVSCREEN screen) {
                PvGetFieldWidth(screen, kSlotList), bottom - top);
 }
 
+// Each day's labels stand level with its row, whatever height the font gives a row.
+void AlignDayLabels(HWND window, PVSCREEN screen) {
+    HWND list = GetDlgItem(window, kSlotList);
+    for (int row = 0; row < kDays; ++row) {
+        RECT item{};
+        if (SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+            return;
+        POINT top{0, item.top};
+        MapWindowPoints(list, window, &top, 1);
+        for (int id : {kFirstDayName + row, kFirstDayNumber + row})
+            MoveWindow(GetDlgItem(window, id), PvGetFieldLeft(screen, id), top.y, PvGetFieldWidth(screen, id),
+                       item.bottom - item.top);
+    }
+}
+
 // The row's position after the appointment at `position` was written: it stays
 // in the row while it lies on the row's day.
 void PlaceWritten(int row, std::int32_t position) {
@@ -175,6 +191,7 @@ LRESULT WeekSlotProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowText(window, time + Text(kCaptionText));
         PlaceList(window, screen);
         FillSlotList(GetDlgItem(window, kSlotList), 0);
+        AlignDayLabels(window, screen);
         // The buttons follow the rights; the operations ask again.
         const bool may = MayWorkOnCalendarOf(Calendar().userId);
         EnableWindow(GetDlgItem(window, kEditButton), may);
