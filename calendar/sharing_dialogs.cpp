@@ -65,9 +65,6 @@ constexpr int kSeriesChangeScreen = 355;
 constexpr std::uint16_t kSeriesChangeHelp = 51401;
 constexpr int kSeriesCopiesBox = 103;
 
-// The copy question is modal and the one of its kind open at a time.
-PVSCREEN copyScopeScreen = 0;
-
 std::string Text(int number) {
     const char* text = GetText(number);
     return text != nullptr ? text : "";
@@ -116,12 +113,12 @@ LRESULT CopyScopeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (LOWORD(wParam)) {
             case IDOK:
                 Calendar().copyToAllUsers = false;
-                PvEndScreen(copyScopeScreen, 1);
+                PvEndScreen(PvGetScreen(window), 1);
                 return 0;
             case kAllCopiesButton:
                 // Not 2: that is what Cancel ends the screen with.
                 Calendar().copyToAllUsers = true;
-                PvEndScreen(copyScopeScreen, kAllCopiesButton);
+                PvEndScreen(PvGetScreen(window), kAllCopiesButton);
                 return 0;
             default:
                 break;
@@ -225,9 +222,7 @@ LRESULT SeriesChangeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 int AskCopyToOtherUsers(HWND owner, int restricted) {
     if (!ShareAppointmentsEnabled() || restricted) return 1;
-    copyScopeScreen = PvLoadScreen(nullptr, kCopyScopeScreen, owner, &CopyScopeProc);
-    const INT_PTR result = RunScreen(copyScopeScreen, kCopyScopeHelp);
-    copyScopeScreen = 0;
+    const INT_PTR result = RunScreen(PvLoadScreen(nullptr, kCopyScopeScreen, owner, &CopyScopeProc), kCopyScopeHelp);
     if (result == kAllCopiesButton) return 2;
     return result == IDOK ? 1 : 0;
 }
