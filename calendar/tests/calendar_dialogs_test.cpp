@@ -52,6 +52,7 @@ constexpr int kOfMonthLabel = 113;
 constexpr int kFirstDateField = 116;
 constexpr int kLastDateField = 118;
 constexpr int kAppointmentText = 113;
+constexpr int kDateField = 103;
 constexpr int kRepeatButton = 130;
 constexpr int kSlotList = 102;
 constexpr int kEditButton = 103;
@@ -504,25 +505,33 @@ TEST_F(CalendarDialogsTest, TheRepeatButtonMakesANewAppointmentASeries) {
     CopyTextField(AppointmentBuffer.owner, sizeof AppointmentBuffer.owner, "ANN");
     AppointmentBuffer.startDateValue = kMonday;
     AppointmentBuffer.startTimeValue = At(9, 0);
+    // The series starts on the date typed before the button, a Wednesday.
+    const CalendarDate wednesday{2025, 3, 12};
     RecurrencePattern pattern;
-    ScreenDriver driver({[](HWND screen) {
+    std::string firstShown;
+    ScreenDriver driver({[&](HWND screen) {
                              Type(screen, kAppointmentText, "Standup");
+                             Type(screen, kDateField, DateText(wednesday));
                              ScreenDriver::Click(screen, kRepeatButton);
                              ScreenDriver::Click(screen, IDOK);
                          },
-                         [](HWND screen) {
+                         [&](HWND screen) {
+                             firstShown = GetDlgItemText(screen, kFirstDateField);
                              ScreenDriver::Click(screen, kWeeklyRadio);
-                             SendDlgItemMessage(screen, kChoice2List, CB_SETCURSEL, 1);
+                             SendDlgItemMessage(screen, kChoice2List, CB_SETCURSEL, 3);
                              Type(screen, kLastDateField, DateText({2025, 3, 31}));
                              ScreenDriver::Click(screen, IDOK);
                          }});
     ASSERT_EQ(RunAppointmentDialog({}, 0, 0, kAppointmentEntryNew, &pattern, "ANN", 0, 0), 1);
+    EXPECT_EQ(firstShown, DateText(wednesday));
     EXPECT_EQ(pattern.kind, kRecurrenceWeekly);
-    EXPECT_EQ(pattern.choice2, 1);
+    EXPECT_EQ(pattern.choice2, 3);
+    EXPECT_EQ(CompareDates(pattern.firstDate, wednesday), 0);
     const AppointmentRecord& a = AppointmentBuffer;
+    EXPECT_EQ(CompareDates(a.startDateValue, wednesday), 0) << "every Wednesday starts on the Wednesday typed";
     EXPECT_EQ(a.recurrenceKind, kRecurrenceWeekly);
-    EXPECT_EQ(a.recurrenceChoice2, 1);
-    EXPECT_EQ(CompareDates(UnpackStoredDate(a.seriesFirstDate), kMonday), 0);
+    EXPECT_EQ(a.recurrenceChoice2, 3);
+    EXPECT_EQ(CompareDates(UnpackStoredDate(a.seriesFirstDate), wednesday), 0);
     EXPECT_EQ(CompareDates(UnpackStoredDate(a.seriesLastDate), {2025, 3, 31}), 0);
 }
 
