@@ -628,6 +628,38 @@ TEST_F(WeekSlotTest, TheScreenShowsTheWeeksSevenDaysAndWorksOnThem) {
     EXPECT_EQ(StoredAppointments("ANN"), (std::vector<std::string>{"Tuesday planning", "Wednesday call"}));
 }
 
+TEST_F(WeekSlotTest, DeletingAnOccurrenceAsksWhetherTheSeriesGoesToo) {
+    // Two occurrences of one daily series, Monday and Tuesday.
+    Place(0, "ANN", "Daily standup");
+    Place(1, "ANN", "Daily standup");
+    for (int day : {0, 1}) {
+        ASSERT_EQ(ReadAppointmentAt(testSlot.positions[day], kLockNoWait), 0);
+        AppointmentBuffer.recurrenceId = 41;
+        AppointmentBuffer.recurrenceKind = kRecurrenceDaily;
+        AppointmentBuffer.seriesFirstDate = PackStoredDate(kMonday);
+        AppointmentBuffer.seriesLastDate = PackStoredDate({2025, 3, 11});
+        ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+        UnlockAppointments();
+    }
+    boxAnswer = IDOK;
+    std::vector<std::string> rows;
+    bool asked = false;
+    ScreenDriver driver({[&](HWND screen) {
+                             SendDlgItemMessage(screen, kSlotList, LB_SETCURSEL, 0);
+                             ScreenDriver::Click(screen, kDeleteButton);
+                             rows = ListRows(screen, kSlotList);
+                             ScreenDriver::Click(screen, IDCANCEL);
+                         },
+                         [&](HWND screen) {
+                             asked = Checked(screen, kThisOccurrenceRadio);
+                             ScreenDriver::Click(screen, IDOK);
+                         }});
+    RunWeekSlotDialog({});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rows, (std::vector<std::string>{"", "Daily standup", "", "", "", "", ""}));
+    EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Daily standup"});
+}
+
 TEST_F(WeekSlotTest, ACalendarTheUserMayNotChooseIsRefusedInTheOperations) {
     // CAROL lets only MASTER choose her calendar; ANN is logged in.
     CopyTextField(Calendar().userId, sizeof Calendar().userId, "CAROL");
