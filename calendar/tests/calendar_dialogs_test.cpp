@@ -629,35 +629,51 @@ TEST_F(WeekSlotTest, TheScreenShowsTheWeeksSevenDaysAndWorksOnThem) {
 }
 
 TEST_F(WeekSlotTest, DeletingAnOccurrenceAsksWhetherTheSeriesGoesToo) {
-    // Two occurrences of one daily series, Monday and Tuesday.
-    Place(0, "ANN", "Daily standup");
-    Place(1, "ANN", "Daily standup");
-    for (int day : {0, 1}) {
-        ASSERT_EQ(ReadAppointmentAt(testSlot.positions[day], kLockNoWait), 0);
-        AppointmentBuffer.recurrenceId = 41;
-        AppointmentBuffer.recurrenceKind = kRecurrenceDaily;
-        AppointmentBuffer.seriesFirstDate = PackStoredDate(kMonday);
-        AppointmentBuffer.seriesLastDate = PackStoredDate({2025, 3, 11});
-        ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+    struct Case {
+        int choice;  // in the occurrence question
+        std::vector<std::string> rows;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {kThisOccurrenceRadio, {"", "Daily standup", "", "", "", "", ""}, {"Daily standup"}},
+        {kWholeSeriesRadio, {"", "", "", "", "", "", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        // Two occurrences of one daily series, Monday and Tuesday.
+        Place(0, "ANN", "Daily standup");
+        Place(1, "ANN", "Daily standup");
+        for (int day : {0, 1}) {
+            ASSERT_EQ(ReadAppointmentAt(testSlot.positions[day], kLockNoWait), 0);
+            AppointmentBuffer.recurrenceId = 41;
+            AppointmentBuffer.recurrenceKind = kRecurrenceDaily;
+            AppointmentBuffer.seriesFirstDate = PackStoredDate(kMonday);
+            AppointmentBuffer.seriesLastDate = PackStoredDate({2025, 3, 11});
+            ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+            UnlockAppointments();
+        }
+        boxAnswer = IDOK;
+        std::vector<std::string> rows;
+        bool asked = false;
+        ScreenDriver driver({[&](HWND screen) {
+                                 SendDlgItemMessage(screen, kSlotList, LB_SETCURSEL, 0);
+                                 ScreenDriver::Click(screen, kDeleteButton);
+                                 rows = ListRows(screen, kSlotList);
+                                 ScreenDriver::Click(screen, IDCANCEL);
+                             },
+                             [&](HWND screen) {
+                                 asked = Checked(screen, kThisOccurrenceRadio);
+                                 ScreenDriver::Click(screen, c.choice);
+                                 ScreenDriver::Click(screen, IDOK);
+                             }});
+        RunWeekSlotDialog({});
+        EXPECT_TRUE(asked) << c.choice;
+        EXPECT_EQ(rows, c.rows) << c.choice;
+        EXPECT_EQ(StoredAppointments("ANN"), c.stored) << c.choice;
+        // The next case starts from an empty calendar.
+        for (int day : {0, 1})
+            if (ReadAppointmentAt(testSlot.positions[day], kLockNoWait) == 0) DeleteAppointment(&AppointmentBuffer);
         UnlockAppointments();
     }
-    boxAnswer = IDOK;
-    std::vector<std::string> rows;
-    bool asked = false;
-    ScreenDriver driver({[&](HWND screen) {
-                             SendDlgItemMessage(screen, kSlotList, LB_SETCURSEL, 0);
-                             ScreenDriver::Click(screen, kDeleteButton);
-                             rows = ListRows(screen, kSlotList);
-                             ScreenDriver::Click(screen, IDCANCEL);
-                         },
-                         [&](HWND screen) {
-                             asked = Checked(screen, kThisOccurrenceRadio);
-                             ScreenDriver::Click(screen, IDOK);
-                         }});
-    RunWeekSlotDialog({});
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(rows, (std::vector<std::string>{"", "Daily standup", "", "", "", "", ""}));
-    EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Daily standup"});
 }
 
 TEST_F(WeekSlotTest, ACalendarTheUserMayNotChooseIsRefusedInTheOperations) {
