@@ -57,6 +57,7 @@
 #include "calendar/appointment_seams.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
+#include "calendar/expense_window.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -75,6 +76,7 @@ constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
+constexpr int kIncomeExpenseTemplateIndex = 9;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
@@ -202,6 +204,8 @@ void InstallProgramSeams() {
     RemoveHotlistEntryItems(entryId, contact);
   };
   SetDeleteNotifications(deleteNotifications);
+  // The income and expense register, in its own frame or as the Personal window's page.
+  InstallExpensePersonalPage();
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
@@ -239,6 +243,7 @@ void InstallProgramSeams() {
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
+    if (!made && index == kIncomeExpenseTemplateIndex) made = CreateIncomeExpenseTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);

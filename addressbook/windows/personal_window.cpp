@@ -6,6 +6,20 @@
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 
+#include <utility>
+
+namespace {
+
+PaneMaker& ExpensesMaker()
+{
+    static PaneMaker maker;
+    return maker;
+}
+
+}  // namespace
+
+void SetPersonalExpensesMaker(PaneMaker maker) { ExpensesMaker() = std::move(maker); }
+
 CPersonalTabWindowView::CPersonalTabWindowView() = default;
 
 CPersonalTabWindowView::~CPersonalTabWindowView() = default;
@@ -22,7 +36,7 @@ int CPersonalTabWindowView::OnCreate()
     // says that its window is not available.
     tabs_ = CreatePageTabs(this, kDataTabWindowStyle, kPersonalTabsId,
                            {{kTextJournalTab, "Journal", {}, kPersonalPageId},
-                            {kTextExpensesTab, "Expenses", {}, kPersonalPageId}},
+                            {kTextExpensesTab, "Expenses", ExpensesMaker(), kPersonalPageId}},
                            documents_);
     return 0;
 }

@@ -73,5 +73,9 @@ class CPersonalTabWindowWnd : public CBaseMDIChildWnd {
 // else 8.
 int StoredPersonalTabKind(const std::string& prefix = {});
 
+// The makers of the Expenses page's document and view, which the register's
+// library fills; while empty the page shows the not-available notice.
+void SetPersonalExpensesMaker(PaneMaker maker);
+
 // The template of the Personal window (document template index 14).
 CDocTemplate* CreatePersonalWindowTemplate(int resource);

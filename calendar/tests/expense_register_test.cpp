@@ -7,9 +7,29 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "calendar/expense_register.h"
+#include "calendar/expense_window.h"
 #include "core/collation.h"
+#include "core/main_frame_seams.h"
 #include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/app.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/document.h"
+#include "platform/ui/frames.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "printing/list_print_dialogs.h"
+#include "printing/print_dialogs.h"
+#include "printing/printer_device.h"
 
 namespace calendar_test {
 namespace {
@@ -264,6 +284,214 @@ TEST_F(ExpenseRegisterTest, ANewAccountIsAddedOnceAndListedWithItsMonth) {
   EXPECT_EQ(Rows()[1], "0:Flat let 0.00/0.00");
   ASSERT_EQ(Load(), 0);
   EXPECT_EQ(Rows().size(), 7u);
+}
+
+// ---- The window -----------------------------------------------------------------------
+
+class TestMainFrame : public CMDIFrameWnd {};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class ExpenseWindowTest : public ExpenseRegisterTest {
+ protected:
+  void SetUp() override {
+    ExpenseRegisterTest::SetUp();
+    if (HasFatalFailure()) return;
+    FolderIsOpen = 1;
+    app_ = std::make_unique<CWinApp>();
+    main_ = new TestMainFrame;
+    app_->m_pMainWnd = main_;
+    app_->AddDocTemplate(CreateIncomeExpenseTemplate(146));
+    main_->resize(900, 600);
+    main_->show();
+    SetMainFrameWindowSource([this] { return HWND(main_); });
+    AddAccount(kIncomeKind, "SALARY", "Salary", "", {{2025, 1, 31, 1000}, {2025, 3, 31, 1200}});
+    AddAccount(kExpenseKind, "RENT", "Rent", "ANN", {{2025, 3, 1, 400}});
+    AddAccount(kExpenseKind, "SECRET", "Bob's secret", "BOB", {{2025, 3, 1, 9999}});
+  }
+  void TearDown() override {
+    if (CIncomeExpenseView* view = OpenIncomeExpenseView())
+      if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+    SetMainFrameWindowSource({});
+    delete main_;
+    app_.reset();
+    Pump();
+    FolderIsOpen = 0;
+    // The list window's operations left its (now freed) list current.
+    ResetItemList();
+    ExpenseRegisterTest::TearDown();
+  }
+
+  HWND Open() {
+    app_->GetDocTemplates().front()->OpenDocumentFile({});
+    Pump();
+    return ExpenseListWindow();
+  }
+  // The rows of the window's list, as Rows() tells them.
+  std::vector<std::string> ListRows(HWND list) {
+    PushItemList();
+    LoadListWindowList(list);
+    std::vector<std::string> rows = Rows();
+    PopItemList();
+    return rows;
+  }
+  void MakeCurrent(HWND list, const char* code) {
+    PushItemList();
+    LoadListWindowList(list);
+    *GetListWindowCurrentItemRef(list) = RowOf(code);
+    PopItemList();
+  }
+  static std::string Heading(HWND list, int column) {
+    std::string heading;
+    GetListColumnHeading(list, column, &heading);
+    return heading;
+  }
+
+  std::unique_ptr<CWinApp> app_;
+  TestMainFrame* main_ = nullptr;
+};
+
+TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) {
+  ExpenseRegisterPeriod() = {7, 1999};
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  CIncomeExpenseView* view = OpenIncomeExpenseView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(GetKindListWindow(kKindIncomeExpense), list);
+  EXPECT_EQ(ExpenseRegisterPeriod().month, 3);
+  EXPECT_EQ(ExpenseRegisterPeriod().year, 2025);
+  EXPECT_EQ(ListRows(list), (std::vector<std::string>{"0:Income", "0:Salary 1200.00/2200.00",
+                                                      "0:Total Income 1200.00/2200.00", "1:Expenses",
+                                                      "1:Rent 400.00/400.00", "1:Total Expenses 400.00/400.00",
+                                                      "1:Net Income 800.00/1800.00"}));
+  EXPECT_EQ(Heading(list, 1), "March");
+  EXPECT_EQ(QStringToAnsi(view->MonthCombo()->currentText()), "March");
+
+  MakeCurrent(list, "RENT");
+  view->SendMessage(WM_COMMAND, kNextMonthCommand);
+  EXPECT_EQ(ExpenseRegisterPeriod().month, 4);
+  EXPECT_EQ(Heading(list, 1), "April");
+  EXPECT_EQ(QStringToAnsi(view->MonthCombo()->currentText()), "April");
+  EXPECT_EQ(ListRows(list)[4], "1:Rent 0.00/400.00");
+  EXPECT_STREQ((*GetListWindowCurrentItemRef(list))->name, "RENT") << "the current row stays";
+
+  ExpenseRegisterPeriod() = {1, 2025};
+  FireListWindowEvent(kListEventCtrlLeft, list, 0, 0, nullptr);
+  EXPECT_EQ(ExpenseRegisterPeriod().month, 12);
+  EXPECT_EQ(ExpenseRegisterPeriod().year, 2024);
+  EXPECT_EQ(Heading(list, 2), "Year to Date 2024");
+  EXPECT_EQ(QStringToAnsi(view->MonthCombo()->currentText()), "December");
+  FireListWindowEvent(kListEventCtrlRight, list, 0, 0, nullptr);
+  EXPECT_EQ(ExpenseRegisterPeriod().year, 2025);
+}
+
+TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  {
+    ScreenDriver driver({[](HWND screen) {
+      SetDlgItemText(screen, 103, "GIFTS");
+      SetDlgItemText(screen, 105, "Presents");
+      ScreenDriver::Click(screen, 107);
+      ScreenDriver::Click(screen, 110);
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    FireListWindowEvent(kListEventNew, list, 0, 0, nullptr);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_EQ(ListRows(list)[1], "0:Presents 0.00/0.00");
+
+  MakeCurrent(list, "GIFTS");
+  std::string caption;
+  int days = 0;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      caption = QStringToAnsi(screen.widget()->windowTitle());
+      days = static_cast<int>(SendDlgItemMessage(screen, 103, LB_GETCOUNT));
+      EXPECT_EQ(SendDlgItemMessage(screen, 103, LB_GETCURSEL), 9) << "today, the 10th";
+      SetDlgItemText(screen, 105, "120.50");
+      ScreenDriver::Click(screen, 106);
+      SetDlgItemText(screen, 105, "20");
+      ScreenDriver::Click(screen, 107);
+      SendDlgItemMessage(screen, 103, LB_SETCURSEL, 30);
+      SetDlgItemText(screen, 105, "5");
+      ScreenDriver::Click(screen, 108);
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_EQ(caption, "Account GIFTS");
+  EXPECT_EQ(days, 31);
+  EXPECT_EQ(ListRows(list)[1], "0:Presents 105.50/105.50");
+  EXPECT_EQ(ListRows(list)[3], "0:Total Income 1305.50/2305.50");
+  EXPECT_EQ(MonthRecordCount("GIFTS"), 1);
+
+  // A negative year is refused with the screen kept; 5 is 2005.
+  bool stayed = false;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      SetDlgItemText(screen, 102, "-5");
+      ScreenDriver::Click(screen, IDOK);
+      stayed = QApplication::activeModalWidget() == screen.widget();
+      SetDlgItemText(screen, 102, "5");
+      SendDlgItemMessage(screen, 104, CB_SETCURSEL, 1);
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    OpenIncomeExpenseView()->SendMessage(WM_COMMAND, kMonthAndYearCommand);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(ExpenseRegisterPeriod().year, 2005);
+  EXPECT_EQ(ExpenseRegisterPeriod().month, 2);
+  EXPECT_EQ(Heading(list, 1), "February");
+  EXPECT_EQ(ListRows(list)[1], "0:Presents 0.00/0.00");
+
+  // Deleting asks first; the account goes with its month.
+  MakeCurrent(list, "GIFTS");
+  FireListWindowEvent(kListEventCommand4, list, 0, 0, nullptr);
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(ListRows(list).size(), 7u);
+  EXPECT_EQ(MonthRecordCount("GIFTS"), 0);
+}
+
+TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string pdf = (folder.path() + "/register.pdf").toStdString();
+  SetPrinterOutputFile(pdf);
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  std::vector<UINT> templates;
+  PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+    templates.push_back(dialog.GetTemplateId());
+    if (!dialog.Create()) return -1;
+    if (dialog.GetTemplateId() == kPrintScopeDialog) {
+      CheckDlgButton(dialog.GetSafeHwnd(), 102, BST_UNCHECKED);
+      CheckDlgButton(dialog.GetSafeHwnd(), 103, BST_CHECKED);
+    }
+    SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    return dialog.result();
+  });
+  OpenIncomeExpenseView()->SendMessage(WM_COMMAND, 10041);
+  SetPrintDialogRunner(previous);
+  SetPrinterOutputFile("");
+  EXPECT_EQ(templates, (std::vector<UINT>{206, kPrintScopeDialog}));
+  QProcess p;
+  p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+  ASSERT_TRUE(p.waitForFinished(-1));
+  const std::string text = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+  for (const char* wanted : {"Income and Expense Register March", "Year to Date 2025", "Salary", "Rent",
+                             "Total Income", "Net Income", "800.00", "1,800.00"})
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+  EXPECT_EQ(text.find("Bob"), std::string::npos) << "another user's private account";
 }
 
 }  // namespace
