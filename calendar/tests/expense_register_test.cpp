@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "addressbook/windows/personal_window.h"
 #include "calendar/expense_register.h"
 #include "calendar/expense_window.h"
 #include "core/collation.h"
@@ -460,6 +461,47 @@ TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
   EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(ListRows(list).size(), 7u);
   EXPECT_EQ(MonthRecordCount("GIFTS"), 0);
+}
+
+TEST_F(ExpenseWindowTest, ALeapFebruaryListsItsTwentyNineDays) {
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  ExpenseRegisterPeriod() = {2, 2024};
+  ReloadExpenseRegister();
+  MakeCurrent(list, "RENT");
+  int days = 0;
+  int selected = -1;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      days = static_cast<int>(SendDlgItemMessage(screen, 103, LB_GETCOUNT));
+      selected = static_cast<int>(SendDlgItemMessage(screen, 103, LB_GETCURSEL));
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_EQ(days, 29);
+  EXPECT_EQ(selected, 9);
+  EXPECT_EQ(MonthRecordCount("RENT"), 1) << "a cancelled screen writes nothing";
+}
+
+TEST_F(ExpenseWindowTest, ThePersonalWindowShowsTheRegisterAsItsExpensesPage) {
+  InstallExpensePersonalPage();
+  app_->AddDocTemplate(CreatePersonalWindowTemplate(150));
+  app_->GetDocTemplates().back()->OpenDocumentFile({});
+  Pump();
+  CIncomeExpenseView* view = OpenIncomeExpenseView();
+  ASSERT_NE(view, nullptr);
+  HWND list = ExpenseListWindow();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(ListRows(list)[1], "0:Salary 1200.00/2200.00");
+  view->SendMessage(WM_COMMAND, kPreviousMonthCommand);
+  EXPECT_EQ(ExpenseRegisterPeriod().month, 2);
+  if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  SetPersonalExpensesMaker({});
+  EXPECT_EQ(OpenIncomeExpenseView(), nullptr);
+  EXPECT_EQ(Main()[kIncomeExpenseFile].openCount, 1) << "only the fixture's own opening is left";
 }
 
 TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
