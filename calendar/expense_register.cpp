@@ -378,12 +378,15 @@ int LoadExpenseRegister(HWND list, int keep, ItemNode** current)
         if (!MayUseAccount(*account)) continue;
         if (!AppendAccount(*account, true)) {
             ReportError(kTextRowNotAdded, 0, 1);
+            // The rows read so far stay the list's.
+            if (keep && list) StoreListWindowList(list);
             WaitCursorOff();
             return 1;
         }
     }
     if (!AppendSummaryRows()) {
         ReportError(kTextNoMemory, 0, 1);
+        if (keep && list) StoreListWindowList(list);
         WaitCursorOff();
         return 1;
     }

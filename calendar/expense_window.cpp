@@ -374,7 +374,11 @@ LRESULT AccountMonthProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (id == kAddButton || id == kSubtractButton || id == kReplaceButton) {
             const int day = static_cast<int>(SendDlgItemMessage(window, kDayList, LB_GETCURSEL)) + 1;
             double amount = 0;
-            ParseNumberText(GetDlgItemText(window, kAmountField), &amount, 2);
+            if (ParseNumberText(GetDlgItemText(window, kAmountField), &amount, 2) != 0) {
+                // The day keeps its amount.
+                ShowInfoMessage(kTextAmountRefused);
+                return 0;
+            }
             ChangeDayAmount(&monthEdit->month, day, amount,
                             id == kAddButton        ? DayChange::kAdd
                             : id == kSubtractButton ? DayChange::kSubtract
@@ -429,7 +433,7 @@ LRESULT MonthYearProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 CIncomeExpenseDoc::CIncomeExpenseDoc()
 {
     documentKind_ = kDocumentIncomeExpense;
-    descriptionId_ = kExpensesWindowCommand;
+    descriptionId_ = kExpensesWindowDescription;
     listSettings_[0] = ExpenseRegisterPeriod().month - 1;
 }
 
@@ -621,7 +625,7 @@ void CIncomeExpenseView::focusInEvent(QFocusEvent* event)
 
 // ---- Frame ---------------------------------------------------------------------------
 
-CIncomeExpenseWnd::CIncomeExpenseWnd() { windowCommandId = kExpensesWindowCommand; }
+CIncomeExpenseWnd::CIncomeExpenseWnd() { windowCommandId = kExpensesWindowDescription; }
 
 int CIncomeExpenseWnd::NotifyActiveView(int code)
 {

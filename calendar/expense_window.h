@@ -17,6 +17,7 @@ class QLabel;
 class QWidget;
 
 inline constexpr int kExpensesWindowCommand = 32772;
+inline constexpr int kExpensesWindowDescription = 32818;
 inline constexpr int kExpensesWindowMenuCommand = 10027;
 inline constexpr int kPreviousMonthCommand = 33077;
 inline constexpr int kNextMonthCommand = 33078;

@@ -423,6 +423,8 @@ TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
       SendDlgItemMessage(screen, 103, LB_SETCURSEL, 30);
       SetDlgItemText(screen, 105, "5");
       ScreenDriver::Click(screen, 108);
+      SetDlgItemText(screen, 105, "five");
+      ScreenDriver::Click(screen, 108);
       ScreenDriver::Click(screen, IDOK);
     }});
     FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
@@ -433,6 +435,8 @@ TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
   EXPECT_EQ(ListRows(list)[1], "0:Presents 105.50/105.50");
   EXPECT_EQ(ListRows(list)[3], "0:Total Income 1305.50/2305.50");
   EXPECT_EQ(MonthRecordCount("GIFTS"), 1);
+  ASSERT_EQ(boxes.size(), 1u) << "an amount without a number is refused and the day keeps its 5";
+  boxes.clear();
 
   // A negative year is refused with the screen kept; 5 is 2005.
   bool stayed = false;
