@@ -306,6 +306,13 @@ std::string RegisterRowLabel(const RegisterRow& row)
     }
 }
 
+bool ReadAccountMonth(int kind, const char* code, IncomeExpenseTotalRecord* month)
+{
+    if (GetMonth(rm::kGetEqual, kind, code, g_period.year, g_period.month, month, kNoLock) == 0) return true;
+    std::memset(month, 0, sizeof *month);
+    return false;
+}
+
 int OpenExpenseFiles()
 {
     if (OpenDataFile(kIncomeExpenseFile, 0, "", 0, Files(), 0) != 0) return 1;

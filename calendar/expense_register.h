@@ -100,6 +100,10 @@ int CompareRegisterRows(const ItemNode* a, const ItemNode* b);
 // The text of column 0: heading, description (at most 25 characters) or total text.
 std::string RegisterRowLabel(const RegisterRow& row);
 
+// The account's month record of the shown month; false (the record cleared) when
+// it has none.
+bool ReadAccountMonth(int kind, const char* code, IncomeExpenseTotalRecord* month);
+
 // Files 0, 3 and the users file; 0 when all are open, else 1 with none left open.
 int OpenExpenseFiles();
 void CloseExpenseFiles();

@@ -540,5 +540,55 @@ TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
   EXPECT_EQ(text.find("Bob"), std::string::npos) << "another user's private account";
 }
 
+// The account layouts: the days with amounts and both totals of each account, the
+// year's lines at the end; beside each other only to the printer.
+TEST_F(ExpenseWindowTest, PrintsTheAccountsWithTheirDaysBesideOrAfterEachOther) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string pdf = (folder.path() + "/accounts.pdf").toStdString();
+  SetPrinterOutputFile(pdf);
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  struct Case {
+    int layoutButton;
+    int outputButton;  // checked before the layout is chosen
+  } cases[] = {{108, 113}, {109, 112}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layoutButton);
+    bool rtfOffered = true;
+    PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+      if (!dialog.Create()) return -1;
+      HWND self = dialog.GetSafeHwnd();
+      if (dialog.GetTemplateId() == kPrintScopeDialog) {
+        CheckDlgButton(self, 102, BST_UNCHECKED);
+        CheckDlgButton(self, 103, BST_CHECKED);
+      } else {
+        CheckDlgButton(self, 112, BST_UNCHECKED);
+        CheckDlgButton(self, c.outputButton, BST_CHECKED);
+        CheckDlgButton(self, 107, BST_UNCHECKED);
+        CheckDlgButton(self, c.layoutButton, BST_CHECKED);
+        SendMessage(self, WM_COMMAND, MAKEWPARAM(c.layoutButton, BN_CLICKED), 0);
+        rtfOffered = IsWindowEnabled(GetDlgItem(self, 113));
+      }
+      SendMessage(self, WM_COMMAND, IDOK, 0);
+      return dialog.result();
+    });
+    OpenIncomeExpenseView()->SendMessage(WM_COMMAND, 10041);
+    SetPrintDialogRunner(previous);
+    EXPECT_EQ(rtfOffered, c.layoutButton != 108);
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    const std::string text = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    for (const char* wanted : {"Income", "Expenses", "Salary", "31 March 2025", "1,200.00", "Rent", "1 March 2025",
+                               "400.00", "Total for March", "Total for 2025", "2,200.00", "Income for 2025",
+                               "Expenses for 2025", "Net Income for 2025", "1,800.00"})
+      EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+    EXPECT_EQ(text.find("Bob"), std::string::npos);
+    EXPECT_EQ(text.find("2 March"), std::string::npos) << "a day without an amount";
+  }
+  SetPrinterOutputFile("");
+}
+
 }  // namespace
 }  // namespace calendar_test
