@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_buffer.h"
+#include "calendar/appointment_file.h"
+#include "calendar/appointment_sharing.h"
+#include "calendar/appointment_users.h"
+#include "calendar/calendar_settings.h"
+#include "calendar/folder_users.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "core/alarm_check_gate.h"
@@ -16,6 +23,8 @@
 #include "core/fields/field_manager.h"
 #include "core/fields/number_fields.h"
 #include "core/checked_format.h"
+#include "core/collation.h"
+#include "core/fields/date_text.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "core/text_utilities.h"
@@ -30,6 +39,9 @@
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/owner_draw.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/resources/resource_module.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/page_settings.h"
 #include "tasks/activity_icons.h"
@@ -68,6 +80,7 @@ constexpr int kLeadLabel = 131;
 constexpr int kCompanyText = 132;
 constexpr int kTextListButton = 133;
 constexpr int kStatusCombo = 134;
+constexpr int kKeptAreaEdge = 111;
 // Texts.
 constexpr int kLinkCaption = 420;
 constexpr int kEmptyText = 952;
@@ -85,6 +98,18 @@ constexpr std::uint32_t kEntryAppointmentAdded = 0x40000;
 constexpr std::uint32_t kEntryAppointmentChanged = 0x80000;
 // A declined answer turns the alarm off.
 constexpr int16_t kResponseDeclined = 2;
+
+// One user of list 122: the item data is his index here.
+struct ScreenUser {
+    std::string id;
+    int16_t response = 0;    // of his copy
+    bool holdsCopy = false;  // he holds a copy of the stored appointment
+};
+
+// The width of the answer's cell at the left of a users list item.
+constexpr int kAnswerCellWidth = 20;
+constexpr int16_t kResponseAccepted = 1;
+constexpr int16_t kResponseThird = 3;
 
 // The working record of one run of the screen.
 struct AppointmentScreen {
@@ -118,6 +143,19 @@ struct AppointmentScreen {
     std::int32_t linkChecked = 0;
     std::int32_t noLinkChecked = 0;
     std::int32_t responseChecked[kResponseCount] = {};
+    // Sharing: whose calendar it is, the other users of the folder in list 122,
+    // the group and start at opening, the selected users at opening and at OK
+    // (the names themselves: a sum of checksums could hide a change), the notify
+    // box and the choice for the copies.
+    std::string calendarUser;
+    std::vector<ScreenUser> users;
+    int16_t groupAtOpening = 0;
+    ClockTime startAtOpening{};
+    std::vector<std::string> openingSelection;
+    std::vector<std::string> okSelection;
+    std::int32_t notify = 0;
+    int copyChoice = 1;
+    RecurrencePattern* pattern = nullptr;
     DateFieldData dateField{};
     TimeFieldData startField{};
     TimeFieldData endField{};
@@ -191,6 +229,171 @@ void FillAppointmentEntryLink(HWND window, AppointmentScreen& s) {
     PvPutField(s.screen, kNoLinkRadio);
 }
 
+// Users besides the built-in master: only then is there anybody to share with.
+bool HasOtherUsers(const AppointmentScreen& s) {
+    return std::any_of(s.users.begin(), s.users.end(),
+                       [](const ScreenUser& user) { return CollateCompare(user.id.c_str(), MasterUserName) != 0; });
+}
+
+// List 122: every other user of the folder; those holding a copy of the stored
+// appointment are selected and show their answers.
+void FillAppointmentUsersList(HWND window, AppointmentScreen& s) {
+    HWND list = GetDlgItem(window, kUsersList);
+    int holders = 0;
+    s.openingSelection.clear();
+    // The scan must leave the appointment the screen was opened on current.
+    const AppointmentPlace place;
+    const auto copy = std::make_unique<AppointmentRecord>();
+    for (size_t i = 0; i < s.users.size(); ++i) {
+        ScreenUser& user = s.users[i];
+        const auto item = static_cast<int>(
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(user.id.c_str())));
+        if (item < 0) continue;
+        SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(i));
+        if (s.isNew || s.groupAtOpening == 0) continue;
+        int16_t response = 0;
+        if (FindSharedAppointmentCopy(user.id.c_str(), s.dateAtOpening, s.startAtOpening, s.groupAtOpening, 0,
+                                      copy.get(), &response) != 1)
+            continue;
+        user.response = response;
+        user.holdsCopy = true;
+        SendMessage(list, LB_SETSEL, 1, static_cast<LPARAM>(item));
+        s.openingSelection.push_back(user.id);
+        ++holders;
+    }
+    SetCopyHolderCount(holders);
+}
+
+const ScreenUser* UserOfItem(HWND list, const AppointmentScreen& s, int item) {
+    const auto index = static_cast<size_t>(SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0));
+    return index < s.users.size() ? &s.users[index] : nullptr;
+}
+
+// An item of list 122: the copy's answer in a cell at the left (a check mark
+// accepted, "x" declined, "?" the third answer), then the user.
+void DrawAppointmentUserItem(const DRAWITEMSTRUCT& item, const AppointmentScreen& s) {
+    if (item.itemID == 0xFFFFFFFF) return;
+    const ScreenUser* user = UserOfItem(item.hwndItem, s, static_cast<int>(item.itemID));
+    if (user == nullptr) return;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    HDC dc = item.hDC;
+    RECT area = item.rcItem;
+    FillRect(dc, &area, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    SetBkMode(dc, TRANSPARENT);
+    RECT cell{area.left, area.top, area.left + kAnswerCellWidth, area.bottom};
+    if (user->response == kResponseAccepted) {
+        if (HBITMAP check = LoadBitmap(GetResourceModule(), ResourceId::Named("CHECK1"))) {
+            BITMAP size{};
+            GetObject(check, sizeof size, &size);
+            HDC source = CreateCompatibleDC(dc);
+            HBITMAP previous = SelectObject(source, check);
+            const int x = cell.left + (kAnswerCellWidth - size.bmWidth) / 2;
+            const int y = cell.top + (cell.bottom - cell.top - size.bmHeight) / 2;
+            TransparentBlt(dc, x, y, size.bmWidth, size.bmHeight, source, 0, 0, size.bmWidth, size.bmHeight,
+                           RGB(255, 0, 255));
+            SelectObject(source, previous);
+            DeleteDC(source);
+            DeleteObject(check);
+        }
+    } else if (user->response == kResponseDeclined || user->response == kResponseThird) {
+        const char* mark = user->response == kResponseDeclined ? "x" : "?";
+        DrawText(dc, mark, 1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    RECT name{area.left + kAnswerCellWidth, area.top, area.right, area.bottom};
+    DrawText(dc, user->id.c_str(), static_cast<int>(user->id.size()), &name,
+             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &area);
+}
+
+// Changes of the date, the start or the users may tell the holders: only while
+// the appointment can move or gains users at all.
+bool SharingLocked(const AppointmentScreen& s) {
+    return s.restricted || (s.opened.shareGroup != 0 && !ShareAppointmentsEnabled());
+}
+
+// The date or start as typed now differs from the opening's.
+bool HasAppointmentMoved(HWND window, const AppointmentScreen& s) {
+    if (s.isNew) return true;
+    if (SharingLocked(s)) return false;
+    const std::string dateText = GetDlgItemText(window, kDateField);
+    const std::string startText = GetDlgItemText(window, kStartField);
+    if (dateText.empty() || startText.empty()) return false;
+    int year = s.dateAtOpening.year, month = s.dateAtOpening.month, day = s.dateAtOpening.day;
+    if (ParseDateTextEx(dateText.c_str(), &year, &month, &day) != 0) return false;
+    ClockTime start = s.startAtOpening;
+    if (!ValidateTimeField(&start, startText.c_str(), nullptr, 0)) return false;
+    return CompareDates(CalendarDate{year, month, day}, s.dateAtOpening) != 0 ||
+           start.hour != s.startAtOpening.hour || start.minute != s.startAtOpening.minute;
+}
+
+// A selected user of list 122 holds no copy yet.
+bool HasNewlySelectedUsers(HWND window, const AppointmentScreen& s) {
+    if (s.isNew) return true;
+    if (SharingLocked(s)) return false;
+    HWND list = GetDlgItem(window, kUsersList);
+    const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) continue;
+        const ScreenUser* user = UserOfItem(list, s, item);
+        if (user && !user->holdsCopy) return true;
+    }
+    return false;
+}
+
+void UpdateNotifyCheckBox(HWND window, const AppointmentScreen& s) {
+    const bool offer = HasOtherUsers(s) && ShareAppointmentsEnabled() &&
+                       (HasAppointmentMoved(window, s) || HasNewlySelectedUsers(window, s));
+    if (!offer) CheckDlgButton(window, kNotifyBox, 0);
+    EnableField(window, kNotifyBox, offer);
+}
+
+// AppointmentUserList from the selection of list 122 at OK: false when the list
+// could not be made.
+bool BuildAppointmentUserList(HWND window, AppointmentScreen& s, bool notify) {
+    if (ClearAppointmentUserList() != 0) return false;
+    HWND list = GetDlgItem(window, kUsersList);
+    const bool moved = HasAppointmentMoved(window, s);
+    const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    s.okSelection.clear();
+    int selected = 0;
+    for (int item = 0; item < count; ++item) {
+        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) continue;
+        const ScreenUser* user = UserOfItem(list, s, item);
+        if (user == nullptr) continue;
+        const bool tell = notify && (!user->holdsCopy || moved);
+        if (AppendAppointmentUser(AppointmentUser{user->id, user->response, tell}) != 0) return false;
+        s.okSelection.push_back(user->id);
+        ++selected;
+    }
+    SetUsersSelected(selected > 0);
+    return true;
+}
+
+// Without anybody to share with, the users column goes: the screen loses its
+// width and OK and Cancel move into it.
+void NarrowWithoutUsers(HWND window) {
+    RECT list{};
+    RECT edge{};
+    if (!GetWindowRect(GetDlgItem(window, kUsersList), &list) ||
+        !GetWindowRect(GetDlgItem(window, kKeptAreaEdge), &edge))
+        return;
+    const int width = list.right - edge.right;
+    if (width <= 0) return;
+    for (int id : {kUsersLabel, kUsersList, kNotifyBox}) ShowWindow(GetDlgItem(window, id), false);
+    for (int id : {IDOK, IDCANCEL}) {
+        HWND button = GetDlgItem(window, id);
+        RECT frame{};
+        if (!GetWindowRect(button, &frame)) continue;
+        POINT corner{frame.left, frame.top};
+        ScreenToClient(window, &corner);
+        MoveWindow(button, corner.x - width, corner.y, frame.right - frame.left, frame.bottom - frame.top);
+    }
+    RECT frame{};
+    if (GetWindowRect(window, &frame))
+        MoveWindow(window, frame.left, frame.top, frame.right - frame.left - width, frame.bottom - frame.top);
+}
+
 void InitScreen(HWND window, AppointmentScreen& s) {
     LoadListBitmap(kAllListBitmaps);
     CenterWindowOnScreen(window);
@@ -204,16 +407,21 @@ void InitScreen(HWND window, AppointmentScreen& s) {
     SendDlgItemMessage(window, kStatusCombo, CB_SETCURSEL, std::clamp(s.status, 0, kStatusCount - 1), 0);
 
     const bool shared = s.opened.shareGroup != 0;
+    const bool others = HasOtherUsers(s);
+    if (others) {
+        FillAppointmentUsersList(window, s);
+    } else {
+        SetCopyHolderCount(0);
+    }
     if (!shared && s.restricted) {
         EnableField(window, kUsersLabel, false);
         EnableField(window, kNotifyBox, false);
         PvProtectField(s.screen, kNotifyBox);
         PvProtectField(s.screen, kUsersList);
     }
-    // A copy that another user's appointment made keeps its moment, link and
-    // series; only that user changes them. Changing shared appointments comes with
-    // their sharing, which is off until then.
-    if (shared) {
+    // A shared appointment keeps its moment, link and series where its copies
+    // could not follow: in a restricted edit or while sharing is off.
+    if (shared && (s.restricted || !ShareAppointmentsEnabled())) {
         DisableAndProtect(s, window, {kUsersLabel, kNotifyBox, kRepeatButton, kChooserButton, kDateLabel, kStartLabel,
                                       kEndLabel, kLinkRadio, kCompanyText, kNoLinkRadio});
         for (int id : {kDateField, kStartField, kEndField}) PvProtectField(s.screen, id);
@@ -225,7 +433,7 @@ void InitScreen(HWND window, AppointmentScreen& s) {
         for (int id : {kLinkRadio, kNoLinkRadio, kCompanyText}) EnableField(window, id, false);
     }
     // Only the holder of a copy of another user's appointment answers it.
-    if (s.isNew || !shared) {
+    if (s.isNew || !shared || !others) {
         EnableField(window, kResponseGroup, false);
         for (int i = 0; i < kResponseCount; ++i) {
             EnableField(window, kFirstResponseRadio + i, false);
@@ -234,9 +442,17 @@ void InitScreen(HWND window, AppointmentScreen& s) {
     }
     EnableLead(window, s.alarm != 0);
     ShowWindow(GetDlgItem(window, kTextListButton), false);
-    // The users to share with, the free-time chooser and series come later; their
-    // help tags say so.
-    for (int id : {kUsersLabel, kUsersList, kNotifyBox, kRepeatButton, kChooserButton}) EnableField(window, id, false);
+    if (!ShareAppointmentsEnabled() || !others) {
+        for (int id : {kUsersLabel, kUsersList, kNotifyBox}) EnableField(window, id, false);
+        if (!others) {
+            PvProtectField(s.screen, kUsersList);
+            PvProtectField(s.screen, kNotifyBox);
+            NarrowWithoutUsers(window);
+        }
+    }
+    UpdateNotifyCheckBox(window, s);
+    // The free-time chooser comes with the calendar's week view; its help tag says so.
+    EnableField(window, kChooserButton, false);
     SetCursor(nullptr);
 }
 
@@ -285,6 +501,19 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
         if (AskYesNo(kLeaveSeriesQuestion, MB_DEFBUTTON2) != 1) return false;
         s.recurrenceDropped = true;
     }
+    if (!BuildAppointmentUserList(window, s, IsDlgButtonChecked(window, kNotifyBox) != 0)) return false;
+    // Whether the change goes to the holders' copies.
+    if (!UsersSelected()) {
+        s.copyChoice = 1;
+        Calendar().copyToAllUsers = false;
+    } else if (!s.isNew && GetCopyHolderCount() > 0) {
+        s.copyChoice = AskCopyScope(window, s.restricted ? 1 : 0);
+        if (s.copyChoice == 0) return false;
+    } else {
+        s.copyChoice = 2;
+        Calendar().copyToAllUsers = true;
+    }
+    if (s.copyChoice == 1) s.okSelection = s.openingSelection;
     s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
     s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
     const auto status = static_cast<int>(SendDlgItemMessage(window, kStatusCombo, CB_GETCURSEL));
@@ -306,6 +535,10 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             break;
         case WM_MEASUREITEM:
         case WM_DRAWITEM:
+            if (message == WM_DRAWITEM && wParam == kUsersList) {
+                DrawAppointmentUserItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), s);
+                return 1;
+            }
             if (HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
             break;
         case WM_COMMAND: {
@@ -313,6 +546,17 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             const int code = HIWORD(wParam);
             if (id == kAlarmBox && code == BN_CLICKED) {
                 EnableLead(window, IsDlgButtonChecked(window, kAlarmBox) != 0);
+                break;
+            }
+            if (((id == kDateField || id == kStartField) && code == EN_CHANGE) ||
+                (id == kUsersList && code == LBN_SELCHANGE)) {
+                UpdateNotifyCheckBox(window, s);
+                break;
+            }
+            if (id == kRepeatButton && code == BN_CLICKED) {
+                PvGetField(s.screen, kDateField);
+                if (RunRecurrenceDialog(window, s.pattern, &s.date, s.isNew ? 0 : 1) == 1)
+                    PvPutField(s.screen, kDateField);
                 break;
             }
             if ((id == IDOK && code == BN_CLICKED) || (id == kIconList && code == LBN_DBLCLK)) {
@@ -343,6 +587,7 @@ void BindFields(AppointmentScreen& s) {
     PvBindField(s.screen, kLinkRadio, &s.linkChecked, sizeof s.linkChecked);
     PvBindField(s.screen, kNoLinkRadio, &s.noLinkChecked, sizeof s.noLinkChecked);
     PvBindField(s.screen, kAlarmBox, &s.alarm, sizeof s.alarm);
+    PvBindField(s.screen, kNotifyBox, &s.notify, sizeof s.notify);
     for (int i = 0; i < kResponseCount; ++i)
         PvBindField(s.screen, kFirstResponseRadio + i, &s.responseChecked[i], sizeof s.responseChecked[i]);
     PrepareIntegerFieldText(s.screen, kLeadField, &s.leadNumber, &s.leadField);
@@ -366,7 +611,7 @@ void ClearRecurrence(AppointmentRecord& a) {
 }
 
 // The screen's values back into AppointmentBuffer after OK.
-void StoreAppointment(const AppointmentScreen& s) {
+void StoreAppointment(const AppointmentScreen& s, const RecurrencePattern& pattern) {
     AppointmentRecord& a = AppointmentBuffer;
     a.startDateValue = s.date;
     a.endDateValue = s.date;
@@ -383,6 +628,8 @@ void StoreAppointment(const AppointmentScreen& s) {
     a.alarmFlag = s.alarm != 0;
     a.response = ChosenResponse(s);
     if (a.response == kResponseDeclined) a.alarmFlag = 0;
+    if (!s.isNew && s.groupAtOpening != 0 && ShareAppointmentsEnabled() && GetCopyHolderCount() > 0)
+        RemoveCopiesOfDeselectedUsers(s.calendarUser.c_str(), s.dateAtOpening, s.startAtOpening, s.groupAtOpening);
     a.activityIcon = static_cast<int16_t>(s.icon);
     SetAppointmentAlarmFromLead(std::clamp(s.leadNumber, 0, kMaxAlarmLeadNumber), s.leadUnit);
     if (s.linkChecked && !s.noLinkChecked && HasEntry(s.link)) {
@@ -390,9 +637,26 @@ void StoreAppointment(const AppointmentScreen& s) {
     } else {
         a.entry = EntryKey{};
     }
-    if (s.recurrenceDropped) ClearRecurrence(a);
-    // Sharing with users chosen here comes later: a new appointment is private.
-    if (s.isNew) a.shareGroup = 0;
+    if (s.recurrenceDropped) {
+        ClearRecurrence(a);
+    } else if (s.isNew && pattern.kind != kRecurrenceNone) {
+        a.recurrenceKind = pattern.kind;
+        a.recurrenceChoice1 = pattern.choice1;
+        a.recurrenceChoice2 = pattern.choice2;
+        a.weekdaysOnly = pattern.weekdaysOnly;
+        a.avoidWeekend = pattern.avoidWeekend;
+        a.seriesFirstDate = PackStoredDate(a.startDateValue);
+        a.seriesLastDate = PackStoredDate(pattern.lastDate);
+        a.recurrenceId = DrawUnusedAppointmentNumber(AppointmentNumber::kRecurrenceId);
+    }
+    // A new appointment never takes over the group of the one it was made from:
+    // copies are found by their group.
+    if (UsersSelected()) {
+        if (s.isNew || a.shareGroup == 0)
+            a.shareGroup = static_cast<uint16_t>(DrawUnusedAppointmentNumber(AppointmentNumber::kShareGroup));
+    } else if (s.isNew) {
+        a.shareGroup = 0;
+    }
 }
 
 // What the appointment's change means for its entry and the notes.
@@ -465,6 +729,12 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
     }
     s.presetText = Calendar().presetTextNumber;
     Calendar().presetTextNumber = 0;
+    s.calendarUser = calendarUser;
+    s.pattern = pattern;
+    s.groupAtOpening = static_cast<int16_t>(AppointmentBuffer.shareGroup);
+    if (!s.isNew) s.startAtOpening = AppointmentBuffer.startTimeValue;
+    SetUsersSelected(false);
+    for (const std::string& id : OtherFolderUserIds(calendarUser.c_str())) s.users.push_back(ScreenUser{id});
 
     const AppointmentRecord& a = AppointmentBuffer;
     s.alarm = a.alarmFlag == 1 || ((a.alarmFlag == 2 || s.isNew) && AlarmForNewAppointments());
@@ -509,11 +779,11 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
         if (result == -1) ReportDialogCreateFailure();
         return 0;
     }
-    StoreAppointment(s);
+    StoreAppointment(s, *pattern);
     if (s.recurrenceDropped) pattern->kind = -1;
     // The whole record, not a checksum of it: a real change whose checksum happens
     // to equal the old one's must still rewrite the series.
-    if (OnlyResponseChanged(s.opened, AppointmentBuffer)) pattern->kind = -1;
+    if (s.okSelection == s.openingSelection && OnlyResponseChanged(s.opened, AppointmentBuffer)) pattern->kind = -1;
     AnnounceAppointment(s);
     return 1;
 }

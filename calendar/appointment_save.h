@@ -30,3 +30,17 @@ struct AppointmentSaveResult {
 
 // Failures of the record's own write are reported here.
 AppointmentSaveResult SaveAppointmentAfterDialog(const AppointmentSaveRequest& request);
+// The part after a stored record's own write, for callers that write it
+// themselves (the Hotlist): the question whether all occurrences change, the
+// copies and the series. True when a series was written.
+bool CarryEditedAppointment(const AppointmentSaveRequest& request);
+
+// Before a stored appointment in AppointmentBuffer is changed outside the screen
+// (completed, given a new code): whether the change goes to the other users'
+// copies. 0 cancel, 1 only this calendar (also when nobody else holds a copy),
+// 2 all copies.
+int AskSharedChangeScope(HWND owner);
+// After such a change was written: the question whether it goes to the whole
+// series, the copies brought in line (scope 2) and the series rewritten. True
+// when records other than the appointment's own were written.
+bool CarryAppointmentChange(HWND owner, int scope, int refreshKind);

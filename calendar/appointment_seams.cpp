@@ -6,9 +6,11 @@
 #include "calendar/appointment_alarm.h"
 #include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_dialog.h"
+#include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
+#include "core/busy_windows.h"
 #include "core/collation.h"
 #include "data/appointment_records.h"
 #include "data/id_counter.h"
@@ -48,9 +50,31 @@ int RunBoardAppointmentDialog(HWND parent, const char* owner, void* appointment)
     return IDOK;
 }
 
+// The series the Hotlist's last appointment screen returned, for the steps after
+// the Hotlist wrote the record.
+RecurrencePattern hotlistPattern;
+
 int EditHotlistAppointmentScreen(HWND owner) {
-    RecurrencePattern pattern;
-    return RunAppointmentDialog(owner, 0, 1, kAppointmentEntryEdit, &pattern, CurrentUserId, 0, 0);
+    return RunAppointmentDialog(owner, 0, 1, kAppointmentEntryEdit, &hotlistPattern, CurrentUserId, 0, 0);
+}
+
+bool AfterHotlistAppointmentEdit(HWND owner, const CalendarDate& dateBefore, const ClockTime& startBefore) {
+    AppointmentSaveRequest request;
+    request.owner = owner;
+    request.stored = true;
+    request.pattern = hotlistPattern;
+    request.calendarUser = CurrentUserId;
+    request.dateBefore = dateBefore;
+    request.startBefore = startBefore;
+    request.refreshKind = kSeriesRefreshHotlist;
+    return CarryEditedAppointment(request);
+}
+
+bool CarryHotlistChange(HWND owner, int scope) { return CarryAppointmentChange(owner, scope, kSeriesRefreshHotlist); }
+
+int DeleteHotlistAppointment(HWND owner, int* deleted) {
+    return DeleteAppointmentWithCopies(CurrentUserId, GetBusyWindow(), owner, kDeleteBusyHotlist, deleted,
+                                       &AppointmentBuffer);
 }
 
 // The Hotlist's "cancel stops the questions" is the day view's answer memory.
@@ -73,6 +97,10 @@ void InstallAppointmentSeams() {
     hotlist.editAppointment = &EditHotlistAppointmentScreen;
     hotlist.askFollowUp = &AskHotlistFollowUp;
     hotlist.appointmentsChanged = &ReloadOwnCalendar;
+    hotlist.afterAppointmentEdit = &AfterHotlistAppointmentEdit;
+    hotlist.askChangeScope = &AskSharedChangeScope;
+    hotlist.carryChange = &CarryHotlistChange;
+    hotlist.deleteAppointment = &DeleteHotlistAppointment;
     SetHotlistCalendarSeams(hotlist);
 
     TaskCalendarSeams task = GetTaskCalendarSeams();

@@ -18,6 +18,10 @@
 // two numbers is probed.
 enum class AppointmentNumber { kShareGroup, kRecurrenceId };
 int16_t DrawUnusedAppointmentNumber(AppointmentNumber field);
+// Where the drawn numbers come from; tests give their own sequence (null: a
+// random generator).
+using AppointmentNumberSource = int (*)();
+void SetAppointmentNumberSource(AppointmentNumberSource source);
 
 // The copy of `userId` at (date, start, group): 1 found (read into *record), 0
 // not found (group 0 never finds one), -1 another user holds it locked. With
@@ -70,3 +74,18 @@ int AskDeleteOccurrence(HWND owner, const char* text, const CalendarDate& date, 
 int AnswerSharedAppointment(HWND owner);
 // Dialog 355: whether a change of one occurrence goes to the whole series. 1 yes.
 int ConfirmSharedAppointmentChange(HWND owner, int* answer);
+
+// Tests answer the sharing screens here, as the screens would (the copy question
+// also sets or clears CopyToAllUsers); a null member runs the screen.
+struct SharingScreenAnswers {
+    int (*askCopyToOtherUsers)(HWND owner, int restricted) = nullptr;
+    int (*askDeleteOccurrence)(HWND owner, const char* text, const CalendarDate& date, const ClockTime& start,
+                               int* alsoCopies) = nullptr;
+    int (*confirmSharedAppointmentChange)(HWND owner, int* answer) = nullptr;
+};
+void SetSharingScreenAnswers(const SharingScreenAnswers& answers);
+// The screens above, or the tests' answers.
+int AskCopyScope(HWND owner, int restricted);
+int AskDeleteOccurrenceScope(HWND owner, const char* text, const CalendarDate& date, const ClockTime& start,
+                             int* alsoCopies);
+int ConfirmSeriesChange(HWND owner, int* answer);

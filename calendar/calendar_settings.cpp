@@ -1,6 +1,5 @@
 #include "calendar/calendar_settings.h"
 
-#include <QFile>
 #include <QFontDatabase>
 
 #include <cmath>
@@ -12,9 +11,7 @@
 #include "core/fields/list_appearance_seams.h"
 #include "core/file_paths.h"
 #include "data/file_table.h"
-#include "data/record_calls.h"
 #include "folders/in_out_board.h"
-#include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/window_geometry.h"
 #include "preferences/page_settings.h"
 
@@ -66,47 +63,6 @@ bool ColourItem(int item) { return item >= kFirstColour && item < kFirstColour +
 std::int32_t OwnSetting(std::uint16_t offset) { return ReadSetting(UserRecordBuffer.bytes, offset, 2); }
 
 }  // namespace
-
-// ---- Holidays ------------------------------------------------------------------------
-
-int OpenHolidayFileForReading() {
-  FileTable& table = MainFileTable();
-  // The holiday file is optional: without it the calendar shows no holidays,
-  // which is no error worth a message each time the calendar opens.
-  if (!QFile::exists(QString::fromLocal8Bit(table[kCalendarFile].path))) {
-    Calendar().holidayFileStatus = rm::kStatusFileNotFound;
-    return Calendar().holidayFileStatus;
-  }
-  Calendar().holidayFileStatus = OpenDataFile(kCalendarFile, rm::kOpenReadOnly, "", 0, table, 0);
-  return Calendar().holidayFileStatus;
-}
-
-void CloseHolidayFileForReading() {
-  if (Calendar().holidayFileStatus == 0) CloseDataFile(kCalendarFile, MainFileTable());
-  Calendar().holidayFileStatus = -1;
-}
-
-int GetHolidayText(char* text, int year, int month, int day) {
-  text[0] = '\0';
-  if (HideHolidays() || Calendar().holidayFileStatus != 0) return 0;
-  HolidayRecord record{};
-  // The record manager writes the found key back; its buffer is a key buffer's size.
-  char key[256] = {};
-  auto find = [&](int lookupYear) {
-    const uint32_t date = MakeHolidayDate(lookupYear, month, day);
-    std::memcpy(key, &date, sizeof date);
-    uint32_t length = kHolidayRecordSize;
-    return GetRecord(rm::kGetEqual, kCalendarFile, &record, &length, key, 0, kNoLock, MainFileTable());
-  };
-  int status = find(kEveryYear);
-  if (status == rm::kStatusKeyNotFound) status = find(year);
-  if (status != 0) return 0;
-  // The stored text is read within its width whatever its terminator.
-  const size_t size = strnlen(record.text, sizeof record.text - 1);
-  std::memcpy(text, record.text, size);
-  text[size] = '\0';
-  return 1;
-}
 
 // ---- Appearance ----------------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_dialog.h"
 #include "calendar/appointment_file.h"
+#include "calendar/appointment_save.h"
+#include "calendar/appointment_sharing.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_rows.h"
@@ -20,6 +22,7 @@
 #include "data/record_calls.h"
 #include "framework/list_window.h"
 #include "platform/recordmanager/record_manager_codes.h"
+#include "platform/ui/window_messages.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/task_dialog.h"
@@ -34,35 +37,34 @@ constexpr int kNewForEntryType = 64;
 constexpr std::uint32_t kEntryAppointmentAdded = 0x40000;
 constexpr std::uint32_t kAppointmentChangedKind = 0x80000;
 constexpr std::uint32_t kAppointmentDeleted = 0x100000;
-constexpr std::int16_t kResponseAccepted = 1;
 
 bool Locked(int status) { return IsAppointmentLocked(status); }
 
-// Inserts the appointment in AppointmentBuffer into the shown user's calendar; its
-// position, or 0 when it could not be stored (reported).
-std::int32_t InsertShownUsersAppointment()
-{
-    CopyTextField(AppointmentBuffer.owner, kOwnerFieldSize, Calendar().userId);
-    AppointmentBuffer.response = kResponseAccepted;
-    std::uint32_t length = kAppointmentFilePart;
-    char key[kAppointmentKeySize] = {};
-    if (const int status = InsertRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable())) {
-        ReportRecordError(status, 2, 0);
-        return 0;
-    }
-    std::int32_t position = 0;
-    length = sizeof position;
-    GetRecordPosition(kAppointmentFile, &position, &length, key, 0, MainFileTable());
-    return position;
-}
-
 bool SharedOrRepeating(const AppointmentRecord& a) { return a.shareGroup != 0 || a.recurrenceId != 0; }
 
-void RefuseSharedOrRepeating(const AppointmentRecord& a)
+// AppointmentBuffer after the screen's OK, into the shown user's calendar with
+// its copies and series: the position, 0 when it could not be stored
+// (reported). *othersChanged: records besides this one were written.
+std::int32_t SaveShownUsersAppointment(HWND owner, bool stored, const RecurrencePattern& pattern,
+                                       const CalendarDate& dateBefore, const ClockTime& startBefore,
+                                       bool* othersChanged)
 {
-    const std::string text(a.text, strnlen(a.text, sizeof a.text));
-    PlayEventSound(kSoundActionNotAllowed);
-    ShowInfoMessage(kSharedAppointmentWaitsText, text.c_str());
+    AppointmentSaveRequest request;
+    request.owner = owner;
+    request.stored = stored;
+    request.pattern = pattern;
+    request.calendarUser = Calendar().userId;
+    request.dateBefore = dateBefore;
+    request.startBefore = startBefore;
+    request.refreshKind = kSeriesRefreshCalendar;
+    const AppointmentSaveResult saved = SaveAppointmentAfterDialog(request);
+    if (othersChanged) *othersChanged = saved.seriesWritten;
+    return saved.status == 0 ? saved.position : 0;
+}
+
+void TellCalendarView()
+{
+    if (IsWindow(Calendar().viewWindow)) PostMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD, 0, 0);
 }
 
 bool LinksEntry(const AppointmentRecord& a) { return a.entry.IDentification[0] != '\0'; }
@@ -139,9 +141,12 @@ int NewAppointmentAtRow(HWND list, ItemNode** current, int entryType)
     CopyTextField(AppointmentBuffer.owner, kOwnerFieldSize, Calendar().userId);
     RecurrencePattern pattern;
     if (RunDayAppointmentDialog(list, 0, entryType, &pattern) != 1 || !AppointmentBuffer.text[0]) return 0;
-    const std::int32_t position = InsertShownUsersAppointment();
+    bool othersChanged = false;
+    const std::int32_t position = SaveShownUsersAppointment(list, false, pattern, CalendarDate{}, ClockTime{},
+                                                            &othersChanged);
     if (!position) return 0;
     if (CompareDates(AppointmentBuffer.startDateValue, rowDate) == 0) ShowStoredAppointment(list, position);
+    if (othersChanged) TellCalendarView();
     return 1;
 }
 
@@ -153,6 +158,8 @@ int EditDayRowAppointment(HWND list, ItemNode** current)
     std::int32_t position = row->position;
     const bool stored = position != 0;
     bool wasCompleted = false;
+    CalendarDate dateBefore{};
+    ClockTime startBefore{};
     if (stored) {
         const int status = ReadAppointmentAt(position, kLockNoWait);
         if (IsAppointmentGone(status)) {
@@ -165,6 +172,8 @@ int EditDayRowAppointment(HWND list, ItemNode** current)
             return 0;
         }
         wasCompleted = AppointmentBuffer.completed != 0;
+        dateBefore = AppointmentBuffer.startDateValue;
+        startBefore = AppointmentBuffer.startTimeValue;
     } else {
         InitAppointmentRecord(&AppointmentBuffer);
         CopyTextField(AppointmentBuffer.owner, kOwnerFieldSize, Calendar().userId);
@@ -176,24 +185,21 @@ int EditDayRowAppointment(HWND list, ItemNode** current)
         UnlockAppointments();
         return 0;
     }
-    if (stored) {
-        CopyTextField(AppointmentBuffer.owner, kOwnerFieldSize, Calendar().userId);
-        std::uint32_t length = kAppointmentFilePart;
-        char key[kAppointmentKeySize] = {};
-        if (const int status = UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable())) {
-            ReportRecordError(status, 2, 0);
-            UnlockAppointments();
-            return 0;
-        }
-        UpdateHotlistAppointment(kHotlistRowRebuild, position);
-    } else {
-        position = InsertShownUsersAppointment();
-        if (!position) return 0;
+    bool othersChanged = false;
+    position = SaveShownUsersAppointment(list, stored, pattern, dateBefore, startBefore, &othersChanged);
+    if (!position) {
+        UnlockAppointments();
+        return 0;
     }
+    if (stored) UpdateHotlistAppointment(kHotlistRowRebuild, position);
     ShowStoredAppointment(list, position);
     UnlockAppointments();
     if (!wasCompleted && AppointmentBuffer.completed && AskScheduleFollowUp(list, HWND(), 0, position, nullptr))
+        othersChanged = true;
+    if (othersChanged) {
         ReloadDayView();
+        TellCalendarView();
+    }
     return 0;
 }
 
@@ -209,22 +215,32 @@ int DeleteMarkedAppointments(HWND list)
             if ((node->flags & kItemMarked) && DayRowOf(node)->position) positions.push_back(DayRowOf(node)->position);
     }
     int result = 0;
+    int deleted = 0;
     for (std::int32_t position : positions) {
         if (ReadAppointmentAt(position, kLockNoWait) != 0) continue;
-        if (SharedOrRepeating(AppointmentBuffer)) {
-            RefuseSharedOrRepeating(AppointmentBuffer);
-            continue;
-        }
+        // Its copies and its series go as the user chooses; 0 leaves the record
+        // alone to this loop.
+        const int handled = DeleteAppointmentWithCopies(Calendar().userId, GetBusyWindow(), list, kDeleteBusyCounter,
+                                                        &deleted, &AppointmentBuffer);
+        if (handled == -1) break;
         if (LinksEntry(AppointmentBuffer))
             TouchEntryRecord(kAppointmentDeleted, AppointmentBuffer.entry.IDentification,
                              AppointmentBuffer.entry.Contact_Number, 0);
-        std::uint32_t length = kAppointmentRecordSize;
-        char key[kAppointmentKeySize] = {};
-        if (DeleteRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable()) != 0) continue;
+        if (handled == -2) {
+            result = 1;
+            break;
+        }
+        if (handled == 1) {
+            result = 1;
+            continue;
+        }
+        if (DeleteAppointment(&AppointmentBuffer) != 0) continue;
+        ++deleted;
         UpdateHotlistAppointment(kHotlistRowRemove, position);
         result = 1;
     }
     UnlockAppointments();
+    if (result) TellCalendarView();
     return result;
 }
 
@@ -246,10 +262,10 @@ int CompleteMarkedAppointments(HWND list)
             const int status = ReadAppointmentAt(position, kLockNoWait);
             if (Locked(status)) break;
             if (status == 0) {
-                if (SharedOrRepeating(AppointmentBuffer)) {
+                const int scope = AskSharedChangeScope(list);
+                if (scope == 0) {
                     UnlockAppointments();
-                    RefuseSharedOrRepeating(AppointmentBuffer);
-                    continue;
+                    break;
                 }
                 if (LinksEntry(AppointmentBuffer))
                     TouchEntryRecord(kAppointmentChangedKind, AppointmentBuffer.entry.IDentification,
@@ -267,6 +283,9 @@ int CompleteMarkedAppointments(HWND list)
                 char key[kAppointmentKeySize] = {};
                 UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
                 UnlockAppointments();
+                if (SharedOrRepeating(AppointmentBuffer) &&
+                    CarryAppointmentChange(list, scope, kSeriesRefreshCalendar))
+                    followUp = true;
                 if (!was) {
                     UpdateHotlistAppointment(kHotlistRowRebuild, position);
                     if (AskScheduleFollowUp(list, HWND(), several, position, &noMore)) followUp = true;
@@ -300,7 +319,7 @@ int AskScheduleFollowUp(HWND owner, HWND list, int several, std::int32_t positio
     const int answer = RunAppointmentDialog(owner, 0, 1, LinksEntry(a) ? kNewForEntryType : kNewEntryType, &pattern,
                                             Calendar().userId, 0, list ? 1 : 0);
     if (!answer || !a.text[0]) return 0;
-    if (!InsertShownUsersAppointment()) return 0;
+    if (!SaveShownUsersAppointment(owner, false, pattern, CalendarDate{}, ClockTime{}, nullptr)) return 0;
     if (LinksEntry(a)) TouchEntryRecord(kEntryAppointmentAdded, a.entry.IDentification, a.entry.Contact_Number, 0);
     return answer ? 1 : 0;
 }

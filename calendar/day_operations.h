@@ -13,7 +13,6 @@
 
 struct RecurrencePattern;
 
-inline constexpr int kSharedAppointmentWaitsText = 33576;
 
 // False (after the sound and the message) when the logged-in user may not change
 // the shown calendar.

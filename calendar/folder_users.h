@@ -9,3 +9,5 @@
 
 // Every user's id; empty when the users file cannot be opened.
 std::vector<std::string> FolderUserIds();
+// The same without `userId` (compared as user ids are).
+std::vector<std::string> OtherFolderUserIds(const char* userId);

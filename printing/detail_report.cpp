@@ -386,7 +386,10 @@ struct Printer {
       return CollateCompare(ReportEntryName(a).c_str(), ReportEntryName(b).c_str()) < 0;
     });
     if (contacts.empty()) return 0;
-    if (BeginSection({p, thin, labelWidth}, kContactsHeading, name, 1 + ReportEntryBlockLineCount(contacts.front())))
+    // The first contact's heading keeps its own lines together; the section's
+    // heading asks room for all of them, or the two could part at a page foot.
+    if (BeginSection({p, thin, labelWidth}, kContactsHeading, name,
+                     1 + ReportEntryBlockLineCount(contacts.front()) + 1 + kKeptLines))
       return 1;
     for (const EntryRecord& contact : contacts) {
       if (PrintEntryHeading(p, contact) ||

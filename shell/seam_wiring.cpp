@@ -58,6 +58,7 @@
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
 #include "calendar/expense_window.h"
+#include "calendar/holiday_editor.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -184,6 +185,8 @@ void InstallProgramSeams() {
   InstallCalendarSettingsSeams();
   InstallCalendarWindowSeams();
   GetCommandStateSources().calendarViewType = [] { return OpenCalendarViewType(); };
+  // The Holiday Editor; the frame's command refuses it while the Calendar is open.
+  SetCommandOwner(CommandOwner::kHolidayEditor, [](HWND frame, UINT, LPARAM) { return RunHolidayEditor(frame); });
   SetCommandOwner(CommandOwner::kCalendarCommand,
                   [](HWND, UINT command, LPARAM) { return SendCommandToCalendar(static_cast<int>(command)); });
   SetCalendarFrameSeams({[](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); },

@@ -91,13 +91,24 @@ int WriteAppointment()
     return UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
 }
 
-
-// A shared or repeating appointment is written with its copies and series, which
-// come with the sharing of appointments.
+// A shared or repeating appointment is written with its copies and series,
+// which the calendar writes.
 bool SharedOrRepeating(const AppointmentRecord& appointment)
 {
-    return appointment.shareGroup != kShareGroupNone ||
-           appointment.recurrenceId != 0;
+    return appointment.shareGroup != kShareGroupNone || appointment.recurrenceId != 0;
+}
+
+int AskChangeScope(HWND owner)
+{
+    if (!SharedOrRepeating(AppointmentBuffer) || !calendarSeams.askChangeScope) return 1;
+    return calendarSeams.askChangeScope(owner);
+}
+
+// After a completion or a new code was written to AppointmentBuffer's record.
+bool CarryChange(HWND owner, int scope)
+{
+    if (!SharedOrRepeating(AppointmentBuffer) || !calendarSeams.carryChange) return false;
+    return calendarSeams.carryChange(owner, scope);
 }
 
 // The rows a run works on: the marked ones, else the current one.
@@ -282,12 +293,9 @@ int EditHotlistAppointment(HWND host, HWND list, ItemNode**)
         ListRun run(list);
         ItemNode* row = ReadCurrentRow(run, &ReadAppointment, &position);
         if (!row) return 0;
-        if (SharedOrRepeating(AppointmentBuffer)) {
-            ShowInfoMessage(kSharedAppointmentText);
-            UnlockAll(kAppointmentFile);
-            return 0;
-        }
         const bool wasCompleted = AppointmentBuffer.completed != 0;
+        const CalendarDate dateBefore = AppointmentBuffer.startDateValue;
+        const ClockTime startBefore = AppointmentBuffer.startTimeValue;
         char owner[sizeof AppointmentBuffer.owner];
         std::memcpy(owner, AppointmentBuffer.owner, sizeof owner);
         if (calendarSeams.editAppointment(host) == 1) {
@@ -296,6 +304,11 @@ int EditHotlistAppointment(HWND host, HWND list, ItemNode**)
                 changed = true;
                 completedNow = !wasCompleted && AppointmentBuffer.completed != 0;
                 if (!RebuildAppointmentRow(run.window, row, position)) result = 0;
+                if (calendarSeams.afterAppointmentEdit) {
+                    calendarSeams.afterAppointmentEdit(host, dateBefore, startBefore);
+                    std::memcpy(AppointmentBuffer.owner, owner, sizeof owner);
+                    ApplyHotlistItemStates(&run.window->current);
+                }
                 Resort();
             } else {
                 ShowInfoMessage(kRecordUnreadableMessage);
@@ -365,6 +378,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     if (scope == 0) return -1;
     const bool deleteRecords = scope == 2;
     const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    bool calendarChanged = false;
     {
         ListRun run(list);
         if (!run.ok) return -1;
@@ -376,15 +390,25 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                     const int status = ReadAppointment(item->position, kLockNoWait);
                     if (Locked(status)) break;
                     if (status == 0) {
-                        if (SharedOrRepeating(AppointmentBuffer)) {
-                            ShowInfoMessage(kSharedAppointmentText);
-                            break;
-                        }
+                        // Copies and series go as the user chooses; 0 leaves the
+                        // record to this loop.
+                        int deleted = 0;
+                        const int handled = SharedOrRepeating(AppointmentBuffer) && calendarSeams.deleteAppointment
+                                                ? calendarSeams.deleteAppointment(GetParent(list), &deleted)
+                                                : 0;
+                        if (handled == -1) break;
                         TouchEntryRecord(kAppointmentDeleted, AppointmentBuffer.entry.IDentification,
                                          AppointmentBuffer.entry.Contact_Number, 0);
-                        std::uint32_t length = kAppointmentRecordSize;
-                        char key[64] = {};
-                        DeleteRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
+                        calendarChanged = true;
+                        if (handled == 0) {
+                            std::uint32_t length = kAppointmentRecordSize;
+                            char key[64] = {};
+                            DeleteRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
+                        }
+                        if (handled == -2) {
+                            DeleteRow(run.window, node);
+                            break;
+                        }
                     }
                 } else {
                     const int status = ReadTask(item->position, kLockNoWait);
@@ -408,6 +432,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
         UnlockAllTasks();
         UnlockAll(kAppointmentFile);
     }
+    if (calendarChanged) AppointmentsChanged();
     return -1;
 }
 
@@ -431,6 +456,7 @@ int CompleteHotlistItems(HWND list)
     // it is an appointment's.
     std::vector<std::pair<std::int32_t, bool>> followUps;
     bool several = false;
+    bool othersChanged = false;
     {
         ListRun run(list);
         if (!run.ok) return -1;
@@ -454,8 +480,8 @@ int CompleteHotlistItems(HWND list)
                 continue;
             }
             if (appointment) {
-                if (SharedOrRepeating(AppointmentBuffer)) {
-                    ShowInfoMessage(kSharedAppointmentText);
+                const int scope = AskChangeScope(GetParent(list));
+                if (scope == 0) {
                     UnlockAll(kAppointmentFile);
                     break;
                 }
@@ -471,6 +497,7 @@ int CompleteHotlistItems(HWND list)
                 AppointmentBuffer.completed = 1;
                 WriteAppointment();
                 UnlockAll(kAppointmentFile);
+                if (CarryChange(GetParent(list), scope)) othersChanged = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, true);
             } else {
                 if (TaskHasEntry(TaskBuffer))
@@ -490,6 +517,7 @@ int CompleteHotlistItems(HWND list)
             }
             item->completed = 1;
         }
+        ApplyHotlistItemStates(&run.window->current);
         Resort();
     }
     // The follow-up questions come once the rows are in step; Cancel ends them.
@@ -503,7 +531,7 @@ int CompleteHotlistItems(HWND list)
         appointmentCompleted = true;
         if (calendarSeams.askFollowUp) calendarSeams.askFollowUp(GetParent(list), several, at, &stop);
     }
-    if (appointmentCompleted) AppointmentsChanged();
+    if (appointmentCompleted || othersChanged) AppointmentsChanged();
     return -1;
 }
 
@@ -515,6 +543,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
     std::strncpy(newCode, code.c_str(), 3);
     ListRun run(list);
     if (!run.ok) return -1;
+    bool codeCarried = false;
     for (ItemNode* node : RowsToWork(run.window)) {
         HotlistItem* item = HotlistRow(node);
         if (!item || std::strncmp(item->code, newCode, sizeof newCode) == 0) continue;
@@ -532,8 +561,8 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             continue;
         }
         if (appointment) {
-            if (SharedOrRepeating(AppointmentBuffer)) {
-                ShowInfoMessage(kSharedAppointmentText);
+            const int scope = AskChangeScope(frame);
+            if (scope == 0) {
                 UnlockAll(kAppointmentFile);
                 break;
             }
@@ -542,6 +571,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             std::memcpy(AppointmentBuffer.code, newCode, sizeof newCode);
             WriteAppointment();
             UnlockAll(kAppointmentFile);
+            if (CarryChange(frame, scope)) codeCarried = true;
         } else {
             if (TaskHasEntry(TaskBuffer))
                 TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
@@ -551,7 +581,9 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
         }
         std::memcpy(item->code, newCode, sizeof newCode);
     }
+    ApplyHotlistItemStates(&run.window->current);
     Resort();
+    if (codeCarried) AppointmentsChanged();
     return -1;
 }
 

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/date_time.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
 
 // Texts and messages of the row operations.
 inline constexpr int kRecordGoneMessage = 33519;      // the row's record no longer exists
 inline constexpr int kRecordUnreadableMessage = 33520; // it could not be read: the row stays
-inline constexpr int kSharedAppointmentText = 33522;   // shared or repeating appointments wait
 
 // What the Hotlist needs of the calendar, which lies above it and fills these in
 // at start-up. Until then appointment rows do not open and completing one offers
@@ -29,6 +29,23 @@ struct HotlistCalendarSeams {
     int (*askFollowUp)(HWND owner, bool several, std::uint32_t position, bool* stop) = nullptr;
     // Appointments of the logged-in user's calendar changed.
     void (*appointmentsChanged)() = nullptr;
+    // After editAppointment answered OK and the record was written (the file's
+    // current record): the copies of other users and the other occurrences of a
+    // series follow the change. `dateBefore` and `startBefore` as at the read.
+    // True when records besides this one were written.
+    bool (*afterAppointmentEdit)(HWND owner, const CalendarDate& dateBefore, const ClockTime& startBefore) = nullptr;
+    // Before an appointment in AppointmentBuffer is completed or given a new
+    // code: 0 cancel, 1 this calendar only, 2 the other users' copies as well.
+    int (*askChangeScope)(HWND owner) = nullptr;
+    // After such a change was written: the copies and the series follow. True
+    // when records besides this one were written.
+    bool (*carryChange)(HWND owner, int scope) = nullptr;
+    // Deletes the appointment in AppointmentBuffer (the file's current record,
+    // locked) with its copies or its series as the user chooses: 0 not handled
+    // (the caller deletes the record), 1 done, -1 cancelled, -2 cancelled after
+    // some were deleted. Rows of deleted records are marked with
+    // SetHotlistItemState; *deleted counts them.
+    int (*deleteAppointment)(HWND owner, int* deleted) = nullptr;
 };
 void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams);
 const HotlistCalendarSeams& GetHotlistCalendarSeams();

@@ -162,6 +162,7 @@ const WiredSeam kWiredSeams[] = {
               GetCommandStateSources().calendarViewType;
      }},
     {"the main frame's schedule commands (calendar)", [] { return HasCommandOwner(CommandOwner::kCalendarCommand); }},
+    {"the Holiday Editor (calendar)", [] { return HasCommandOwner(CommandOwner::kHolidayEditor); }},
     {"the in/out board's work days and appointments (calendar)",
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
@@ -239,6 +240,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().dailyCalendarWindow = nullptr;
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
+  SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetTaskCalendarSeams({});
