@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QDeadlineTimer>
 #include <QMdiSubWindow>
 
 #include <cstring>
@@ -62,6 +63,8 @@ constexpr int kColumnEdges[] = {35, 58, 81};
 // (after the scope question) rather than only its current row.
 constexpr std::uint32_t kListOptions = 0xD216 | kListEvent512OnMarked;
 constexpr UINT kQueryShown = 1093;
+constexpr int kFirstTip = 40400;
+constexpr int kTipCount = 11;
 
 // Screens, their help and their fields.
 constexpr int kAccountMonthScreen = 203;
@@ -461,6 +464,9 @@ int CIncomeExpenseDoc::FillMonthCombo(QComboBox* combo)
 CIncomeExpenseView::CIncomeExpenseView()
 {
     SetViewKind(kKindIncomeExpense);
+    firstTipId_ = kFirstTip;
+    lastTipId_ = kFirstTip + kTipCount;
+    nextTipId_ = kFirstTip + static_cast<int>(QDeadlineTimer::current().deadline() % kTipCount);
     MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
         ActivateDataWindow(GetSafeHwnd());
         return 1;
@@ -503,6 +509,13 @@ void CIncomeExpenseView::OnInitialUpdate()
         document->SetTitle(title && *title ? title : "Expenses");
     }
     LayoutView(width(), height());
+}
+
+void CIncomeExpenseView::OnActivateView(bool activate, CView* activated, CView* deactivated)
+{
+    // A tip comes when the user turns to the register from another kind of window.
+    if (activate && activated != deactivated) ShowNextTip(0);
+    CBaseView::OnActivateView(activate, activated, deactivated);
 }
 
 void CIncomeExpenseView::BuildViewBar()

@@ -45,6 +45,7 @@ class CIncomeExpenseView : public CBaseView {
     QComboBox* MonthCombo() const { return combo_; }
     int OnCreate() override;
     void OnInitialUpdate() override;
+    void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
     int OnViewBarNotify(int code) override;
