@@ -289,6 +289,18 @@ int CompareRegisterRows(const ItemNode* a, const ItemNode* b)
     const RegisterRow* right = RegisterRowOf(b);
     const int leftKind = left ? left->kind : 0, rightKind = right ? right->kind : 0;
     if (leftKind != rightKind) return leftKind < rightKind ? -1 : 1;
+    // The marker names already sort the summary rows into place; their type keeps
+    // them there under a collation table of another order too.
+    const auto rank = [](const RegisterRow* row) {
+        if (!row) return 1;
+        switch (row->type) {
+        case kHeadingRow: return 0;
+        case kTotalRow: return 2;
+        case kNetRow: return 3;
+        default: return 1;
+        }
+    };
+    if (rank(left) != rank(right)) return rank(left) < rank(right) ? -1 : 1;
     return CollateCompare(a->name, b->name);
 }
 

@@ -157,6 +157,10 @@ TEST_F(ExpenseRegisterTest, TheTotalRowsSortAfterEveryCode) {
   for (ItemNode* node = GetFirstItem(); node; node = node->next) types.push_back(RegisterRowOf(node)->type);
   EXPECT_EQ(types, (std::vector<int>{kHeadingRow, kAccountRow, kAccountRow, kTotalRow, kHeadingRow, kAccountRow,
                                      kTotalRow, kNetRow}));
+  // The marker names alone put the rows in that order too.
+  EXPECT_LT(CollateCompare("~~~~~~~~~~~~~~~", RegisterTotalMarker().c_str()), 0);
+  EXPECT_LT(CollateCompare("ZZZZZZZZZZZZZZZ", RegisterTotalMarker().c_str()), 0);
+  EXPECT_LT(CollateCompare(RegisterTotalMarker().c_str(), RegisterNetMarker().c_str()), 0);
 }
 
 TEST_F(ExpenseRegisterTest, StepsOverTheTurnOfTheYearBothWays) {
