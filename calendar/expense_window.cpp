@@ -34,6 +34,7 @@
 #include "platform/ui/document.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/frames.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
@@ -93,6 +94,13 @@ constexpr int kYearCombo = 102;
 constexpr int kMonthCombo = 104;
 constexpr int kYearsAbove = 120;
 constexpr int kYearsBelow = 79;
+
+std::function<void(unsigned, unsigned)> windowMenuSeam;
+
+void EnableExpenseMenuItem(bool enable)
+{
+    if (windowMenuSeam) windowMenuSeam(kExpensesWindowMenuCommand, enable ? 0u : MF_GRAYED);
+}
 
 struct ExpenseWindowState {
     HWND view;
@@ -491,6 +499,7 @@ int CIncomeExpenseView::OnCreate()
         return -1;
     }
     SetWindowTableSlot(kKindIncomeExpense, GetSafeHwnd());
+    EnableExpenseMenuItem(false);
     return 0;
 }
 
@@ -628,6 +637,7 @@ void CIncomeExpenseView::OnDestroy()
     HWND self = GetSafeHwnd();
     if (GetWindowTableSlot(kKindIncomeExpense) == self) SetWindowTableSlot(kKindIncomeExpense, HWND());
     if (State().view == self) State().view = HWND();
+    EnableExpenseMenuItem(true);
 }
 
 void CIncomeExpenseView::focusInEvent(QFocusEvent* event)
@@ -648,6 +658,7 @@ int CIncomeExpenseWnd::NotifyActiveView(int code)
             return 0;
         }
         CloseExpenseFiles();  // the view keeps its own open
+        EnableExpenseMenuItem(false);
     }
     return CBaseMDIChildWnd::NotifyActiveView(code);
 }
@@ -668,6 +679,11 @@ void CIncomeExpenseWnd::ApplySavedPlacement()
         showMaximized();
 }
 
+void SetExpenseWindowMenuSeam(std::function<void(unsigned command, unsigned flags)> enableItem)
+{
+    windowMenuSeam = std::move(enableItem);
+}
+
 CDocTemplate* CreateIncomeExpenseTemplate(int resource)
 {
     return new CMultiDocTemplate(
@@ -677,7 +693,8 @@ CDocTemplate* CreateIncomeExpenseTemplate(int resource)
 
 void InstallExpensePersonalPage()
 {
-    SetPersonalExpensesMaker({[] { return new CIncomeExpenseDoc; }, [] { return new CIncomeExpenseView; }});
+    SetPersonalPageMaker(kPersonalSelectExpenses,
+                        {[] { return new CIncomeExpenseDoc; }, [] { return new CIncomeExpenseView; }});
 }
 
 // ---- The open register ---------------------------------------------------------------

@@ -6,6 +6,8 @@
 // which holds the register's list window; a view bar above offers the month and
 // the previous-month, next-month and month-and-year buttons.
 
+#include <functional>
+
 #include "framework/base_documents.h"
 #include "framework/base_view.h"
 #include "framework/item_list.h"
@@ -75,6 +77,10 @@ class CIncomeExpenseWnd : public CBaseMDIChildWnd {
     int NotifyActiveView(int code) override;
     void ApplySavedPlacement();
 };
+
+// The main frame's Window menu item of the register (flags 0 enabled, MF_GRAYED
+// greyed): greyed while the register is open.
+void SetExpenseWindowMenuSeam(std::function<void(unsigned command, unsigned flags)> enableItem);
 
 // The template of the register's window (document template index 9).
 CDocTemplate* CreateIncomeExpenseTemplate(int resource);

@@ -26,6 +26,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/document.h"
 #include "platform/ui/frames.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "printing/list_print_dialogs.h"
@@ -315,6 +316,7 @@ class ExpenseWindowTest : public ExpenseRegisterTest {
     main_->resize(900, 600);
     main_->show();
     SetMainFrameWindowSource([this] { return HWND(main_); });
+    SetExpenseWindowMenuSeam([this](unsigned command, unsigned flags) { windowMenu.emplace_back(command, flags); });
     AddAccount(kIncomeKind, "SALARY", "Salary", "", {{2025, 1, 31, 1000}, {2025, 3, 31, 1200}});
     AddAccount(kExpenseKind, "RENT", "Rent", "ANN", {{2025, 3, 1, 400}});
     AddAccount(kExpenseKind, "SECRET", "Bob's secret", "BOB", {{2025, 3, 1, 9999}});
@@ -323,6 +325,7 @@ class ExpenseWindowTest : public ExpenseRegisterTest {
     if (CIncomeExpenseView* view = OpenIncomeExpenseView())
       if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
     Pump();
+    SetExpenseWindowMenuSeam({});
     SetMainFrameWindowSource({});
     delete main_;
     app_.reset();
@@ -360,6 +363,7 @@ class ExpenseWindowTest : public ExpenseRegisterTest {
 
   std::unique_ptr<CWinApp> app_;
   TestMainFrame* main_ = nullptr;
+  std::vector<std::pair<unsigned, unsigned>> windowMenu;
 };
 
 TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) {
@@ -369,6 +373,7 @@ TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) 
   CIncomeExpenseView* view = OpenIncomeExpenseView();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(GetKindListWindow(kKindIncomeExpense), list);
+  EXPECT_EQ(windowMenu, (std::vector<std::pair<unsigned, unsigned>>{{10027u, MF_GRAYED}}));
   EXPECT_EQ(ExpenseRegisterPeriod().month, 3);
   EXPECT_EQ(ExpenseRegisterPeriod().year, 2025);
   EXPECT_EQ(ListRows(list), (std::vector<std::string>{"0:Income", "0:Salary 1200.00/2200.00",
@@ -394,6 +399,12 @@ TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) 
   EXPECT_EQ(QStringToAnsi(view->MonthCombo()->currentText()), "December");
   FireListWindowEvent(kListEventCtrlRight, list, 0, 0, nullptr);
   EXPECT_EQ(ExpenseRegisterPeriod().year, 2025);
+
+  if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_EQ(OpenIncomeExpenseView(), nullptr);
+  EXPECT_EQ(windowMenu.back(), std::make_pair(10027u, 0u)) << "the Window menu's item is enabled again";
+  EXPECT_EQ(Main()[kIncomeExpenseTotalFile].openCount, 1) << "only the fixture's own opening is left";
 }
 
 TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
@@ -507,7 +518,7 @@ TEST_F(ExpenseWindowTest, ThePersonalWindowShowsTheRegisterAsItsExpensesPage) {
   EXPECT_EQ(ExpenseRegisterPeriod().month, 2);
   if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
   Pump();
-  SetPersonalExpensesMaker({});
+  SetPersonalPageMaker(kPersonalSelectExpenses, {});
   EXPECT_EQ(OpenIncomeExpenseView(), nullptr);
   EXPECT_EQ(Main()[kIncomeExpenseFile].openCount, 1) << "only the fixture's own opening is left";
 }
