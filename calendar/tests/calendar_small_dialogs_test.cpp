@@ -38,6 +38,12 @@ std::string LongDate(const CalendarDate& date) {
   return text;
 }
 
+std::string TimeText(const ClockTime& time) {
+  char text[kDateTextSize] = {};
+  FormatTime(time, text, 0);
+  return text;
+}
+
 std::string FieldText(HWND screen, int id) { return GetDlgItemText(screen, id); }
 
 class SmallDialogsTest : public CalendarTest {
@@ -112,11 +118,14 @@ class SmallDialogsTest : public CalendarTest {
 TEST_F(SmallDialogsTest, TheAlarmsOkSnoozesAndACancelledChoiceKeepsItUp) {
   DueAlarm("Dentist");
   bool upAfterCancel = false;
-  std::string shownText;
+  std::string shownText, shownTime, shownDate, shownEntry;
   int result = -1;
   {
     ScreenDriver driver({[&](HWND alarm) {
                            shownText = FieldText(alarm, kAlarmTextField);
+                           shownTime = FieldText(alarm, 104);
+                           shownDate = FieldText(alarm, 106);
+                           shownEntry = FieldText(alarm, 107);
                            ScreenDriver::Click(alarm, IDOK);
                            upAfterCancel = IsWindowVisible(alarm);
                            ScreenDriver::Click(alarm, IDOK);
@@ -130,6 +139,9 @@ TEST_F(SmallDialogsTest, TheAlarmsOkSnoozesAndACancelledChoiceKeepsItUp) {
     EXPECT_EQ(driver.Handled(), 3);
   }
   EXPECT_EQ(shownText, "Dentist");
+  EXPECT_EQ(shownTime, TimeText(At(10, 30)) + " to " + TimeText(At(11, 0)));
+  EXPECT_EQ(shownDate, LongDate(kMonday));
+  EXPECT_EQ(shownEntry, "(no entry)");
   EXPECT_TRUE(upAfterCancel);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(MainTimer().snoozeUntil, kMondayTen / 1000 + 2700);
