@@ -38,8 +38,8 @@ namespace {
 
 constexpr int kOtherCalendarTitle = 1449;
 constexpr int kOwnCalendarTitle = 1450;
-constexpr int kOtherDayTitle = 2110;
-constexpr int kOwnDayTitle = 2111;
+constexpr int kOtherDayTitle = 2094;
+constexpr int kOwnDayTitle = 2095;
 constexpr int kOtherHolidayTitle = 2567;
 constexpr int kOwnHolidayTitle = 2568;
 

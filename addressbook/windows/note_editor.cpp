@@ -29,8 +29,8 @@ namespace {
 
 constexpr int kNewNoteTitle = 1653;
 constexpr int kNoteTitle = 2345;
-constexpr int kSaveQuestion = 2094;
-constexpr int kNoDictionary = 2095;
+constexpr int kSaveQuestion = 2114;
+constexpr int kNoDictionary = 2115;
 constexpr int kSpellingCorrect = 2096;
 constexpr int kTextLimitReached = 380;
 constexpr std::uint16_t kHelpContext = 51220;
