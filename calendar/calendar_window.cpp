@@ -19,6 +19,7 @@
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -60,7 +61,6 @@ constexpr int kNotThisWindowText = 33246;
 // Why the views and commands of later steps are greyed.
 constexpr int kViewsLaterText = 36990;
 constexpr int kUserAndDateLaterText = 36991;
-constexpr int kTaskPaneLaterText = 36992;
 constexpr int kPaneSubKeyTexts[2] = {906, 907};
 constexpr int kPaneValueText = 2723;
 constexpr int kScheduleText = 2298;
@@ -137,7 +137,6 @@ int LaterCommandReason(int command) {
     case kCalendarTwoMonthView: return kViewsLaterText;
     case kCalendarGoToDateCommand:
     case kCalendarChooseUserCommand: return kUserAndDateLaterText;
-    case kDayTaskPaneCommand: return kTaskPaneLaterText;
     default: return 0;
     }
 }
@@ -296,10 +295,11 @@ CCalendarView::CCalendarView() {
     // themselves. The views and commands of later steps have no update handler,
     // so that the menus grey them with their reason.
     for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, 10021, 10024, 10025,
-                        10026, 10041, 10151, kNewAppointmentCommand, 10405})
+                        10026, 10041, 10151, kNewAppointmentCommand, 10405, kDayTaskPaneCommand})
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
             if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
+            if (command == kDayTaskPaneCommand) ui->SetCheck(Calendar().dayTaskPaneHidden ? 0 : 1);
         });
     MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
     MapUpdateRange(34091, 34094, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
@@ -543,11 +543,19 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
         return true;
     case 10151:
-        // The day's appointment list completes its marked rows; the day task
-        // pane, which would complete its tasks, comes later.
-        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList &&
-            GetDlgCtrlID(Calendar().focusList) == kDayListControl)
-            if (HWND dayList = GetFirstChildWindow(Calendar().focusList)) CompleteMarkedAppointments(dayList);
+        // The focused pane of the day completes its marked rows.
+        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList) {
+            if (GetDlgCtrlID(Calendar().focusList) == kDayListControl) {
+                if (HWND dayList = GetFirstChildWindow(Calendar().focusList)) CompleteMarkedAppointments(dayList);
+            } else if (Calendar().focusList == DayTaskPaneWindow()) {
+                CompleteMarkedTasks(DayTaskPaneWindow());
+            }
+        }
+        return true;
+    case kDayTaskPaneCommand:
+        Calendar().dayTaskPaneHidden = Calendar().dayTaskPaneHidden ? 0 : 1;
+        WriteRegistryDword(kUserScope, PaneSubKey().c_str(), GetText(kPaneValueText), Calendar().dayTaskPaneHidden);
+        if (Calendar().viewType == kCalendarDailyView) ShowDayTaskPane(Calendar().dayTaskPaneHidden);
         return true;
     case kCalendarViewEntryCommand:
         if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
@@ -578,6 +586,7 @@ int CCalendarView::IsCommandEnabled(int command) {
     case 10041:
     case 10151:
     case kNewAppointmentCommand: return Calendar().viewWindow ? 1 : 0;
+    case kDayTaskPaneCommand: return Calendar().viewType == kCalendarDailyView && Calendar().viewWindow ? 1 : 0;
     case kCalendarViewEntryCommand: {
         if (Calendar().viewType != kCalendarDailyView || !CanOpenAddressBook() || !Calendar().focusList) return 0;
         char entry[kEntryIdTextSize] = {};

@@ -35,9 +35,8 @@ constexpr PendingCommands kPendingCommands[] = {
     // The Hotlist and the Calendar, with the task list and the date chooser.
     {10150, 10152, 36961}, {10185, 10185, 36961}, {10243, 10244, 36961}, {10421, 10421, 36961},
     {33149, 33149, 36961}, {33230, 33231, 36961}, {33306, 33306, 36961}, {33378, 33378, 36961},
-    // The Calendar's weekly and month views, its user choice, Go To Date and task pane.
+    // The Calendar's weekly and month views, its user choice and Go To Date.
     {33147, 33148, 36990}, {33156, 33156, 36990}, {33377, 33377, 36991}, {10183, 10183, 36991},
-    {10308, 10308, 36992},
     // E-mail.
     {10299, 10299, 36962}, {10415, 10417, 36962}, {33406, 33500, 36962}, {34617, 34617, 36962},
     // Opportunities.

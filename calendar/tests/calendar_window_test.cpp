@@ -252,7 +252,7 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   ASSERT_NE(view, nullptr);
   // The views and commands that come later change nothing, whatever reaches them.
   for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kCalendarGoToDateCommand,
-                      kCalendarChooseUserCommand, kDayTaskPaneCommand}) {
+                      kCalendarChooseUserCommand}) {
     Command(command);
     EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
     EXPECT_EQ(OpenCalendarView(), view) << command;
@@ -405,7 +405,7 @@ TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
   } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
                {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
                {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, false}, {kCalendarChooseUserCommand, false},
-               {kDayTaskPaneCommand, false}};
+               {kDayTaskPaneCommand, true}};
   for (const auto& c : cases) {
     CCmdUI probe(static_cast<UINT>(c.command));
     EXPECT_EQ(view->OnCmdMsg(static_cast<UINT>(c.command), CN_UPDATE_COMMAND_UI, &probe, true), c.handled)
