@@ -298,7 +298,7 @@ int DayTaskRowText(const ItemNode* node, const char* text, int length, int phase
     if (!row) return 1;
     const std::string own = RowText(*row);
     (void)phase;
-    return CollateCompareN(own.c_str(), text, static_cast<std::size_t>(length));
+    return CollateCompareN(own.c_str(), text, length);
 }
 
 void PaintDayTaskRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height, int lineHeight,

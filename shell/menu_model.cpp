@@ -34,7 +34,7 @@ constexpr PendingCommands kPendingCommands[] = {
     {10153, 10153, 36960},
     // The Hotlist and the Calendar, with the task list and the date chooser.
     {10150, 10152, 36961}, {10185, 10185, 36961}, {10243, 10244, 36961}, {10421, 10421, 36961},
-    {33149, 33149, 36961}, {33230, 33231, 36961}, {33306, 33306, 36961}, {33378, 33378, 36961},
+    {33149, 33149, 36961}, {33230, 33231, 36961}, {33378, 33378, 36961},
     // The Calendar's weekly and month views, its user choice and Go To Date.
     {33147, 33148, 36990}, {33156, 33156, 36990}, {33377, 33377, 36991}, {10183, 10183, 36991},
     // E-mail.

@@ -56,6 +56,7 @@
 #include "addressbook/entry/entry_delete.h"
 #include "calendar/appointment_seams.h"
 #include "calendar/entry_task_seams.h"
+#include "tasks/entry_task_list.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
 #include "tasks/hotlist_range.h"
@@ -211,6 +212,7 @@ void InstallProgramSeams() {
   // The entry task list opens, completes and deletes appointments through the
   // calendar as well.
   InstallEntryTaskSeams();
+  SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

@@ -152,3 +152,14 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
 bool EditEntryTaskRow(HWND owner, ItemNode* row);
 // A new task for the subject; its row, or null when none was added.
 ItemNode* NewEntryTask(HWND owner, const EntryTaskSubject& subject);
+
+// The list's screen (288), modeless, the main frame disabled while it is up; one
+// at a time. ShowEntryTaskList takes the entry of the current-entry list's
+// current row (none: the refused-action sound). EntryTaskDialog opens it for the
+// given entry; 0.
+int ShowEntryTaskList(HWND frame);
+int EntryTaskDialog(HWND frame, const EntryTaskSubject& subject);
+// The open screen's window, or null.
+HWND EntryTaskListWindow();
+// Prints the list's rows: its columns, or each row's details.
+int PrintEntryTaskList(HWND list);

@@ -4,6 +4,7 @@
 #include "tasks/tests/hotlist_fixture.h"
 
 #include "data/appointment_records.h"
+#include "framework/list_host.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_buffer.h"
@@ -270,6 +271,30 @@ TEST_F(EntryTaskListTest, TheOwnerColumnHasNoWidthInASingleUserFolder)
         EXPECT_EQ(edges[7], w + 87);
         EXPECT_EQ(edges[8], edges[7]) << "one user: the owner column has no width";
     }
+}
+
+TEST_F(EntryTaskListTest, TheScreenShowsTheEntrysRowsAndGivesTheFrameBackWhenClosed)
+{
+    AddEntryTask("ANN", "call", 0);
+    AddEntryTask("ANN", "Ann's call", 1);
+    EntryTaskSubject subject;
+    subject.entry = MakeEntryKey("ACME", 0);
+    subject.company = true;
+    subject.name = "Acme Ltd";
+    HWND frame = HWND(top_);
+    ASSERT_TRUE(RegisterListHostClass());
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    EntryTaskDialog(frame, subject);
+    HWND screen = EntryTaskListWindow();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(IsWindowEnabled(frame)) << "the main frame waits while the list is up";
+    EXPECT_EQ(SendMessage(GetDlgItem(screen, 102), kHostCount, 0, 0), 2);
+    EntryTaskDialog(frame, subject);
+    EXPECT_EQ(EntryTaskListWindow(), screen) << "only one list at a time";
+    SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(EntryTaskListWindow());
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    SetDialogResourceModule(previous);
 }
 
 }  // namespace
