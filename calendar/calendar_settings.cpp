@@ -1,20 +1,22 @@
 #include "calendar/calendar_settings.h"
 
-#include <QFile>
 #include <QFontDatabase>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "calendar/calendar_state.h"
+#include "core/collation.h"
 #include "core/date_time.h"
 #include "core/fields/list_appearance.h"
 #include "core/fields/list_appearance_seams.h"
 #include "core/file_paths.h"
 #include "data/file_table.h"
+#include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/user_file_record.h"
 #include "folders/in_out_board.h"
-#include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/window_geometry.h"
 #include "preferences/page_settings.h"
 
@@ -66,47 +68,6 @@ bool ColourItem(int item) { return item >= kFirstColour && item < kFirstColour +
 std::int32_t OwnSetting(std::uint16_t offset) { return ReadSetting(UserRecordBuffer.bytes, offset, 2); }
 
 }  // namespace
-
-// ---- Holidays ------------------------------------------------------------------------
-
-int OpenHolidayFileForReading() {
-  FileTable& table = MainFileTable();
-  // The holiday file is optional: without it the calendar shows no holidays,
-  // which is no error worth a message each time the calendar opens.
-  if (!QFile::exists(QString::fromLocal8Bit(table[kCalendarFile].path))) {
-    Calendar().holidayFileStatus = rm::kStatusFileNotFound;
-    return Calendar().holidayFileStatus;
-  }
-  Calendar().holidayFileStatus = OpenDataFile(kCalendarFile, rm::kOpenReadOnly, "", 0, table, 0);
-  return Calendar().holidayFileStatus;
-}
-
-void CloseHolidayFileForReading() {
-  if (Calendar().holidayFileStatus == 0) CloseDataFile(kCalendarFile, MainFileTable());
-  Calendar().holidayFileStatus = -1;
-}
-
-int GetHolidayText(char* text, int year, int month, int day) {
-  text[0] = '\0';
-  if (HideHolidays() || Calendar().holidayFileStatus != 0) return 0;
-  HolidayRecord record{};
-  // The record manager writes the found key back; its buffer is a key buffer's size.
-  char key[256] = {};
-  auto find = [&](int lookupYear) {
-    const uint32_t date = MakeHolidayDate(lookupYear, month, day);
-    std::memcpy(key, &date, sizeof date);
-    uint32_t length = kHolidayRecordSize;
-    return GetRecord(rm::kGetEqual, kCalendarFile, &record, &length, key, 0, kNoLock, MainFileTable());
-  };
-  int status = find(kEveryYear);
-  if (status == rm::kStatusKeyNotFound) status = find(year);
-  if (status != 0) return 0;
-  // The stored text is read within its width whatever its terminator.
-  const size_t size = strnlen(record.text, sizeof record.text - 1);
-  std::memcpy(text, record.text, size);
-  text[size] = '\0';
-  return 1;
-}
 
 // ---- Appearance ----------------------------------------------------------------------
 
@@ -216,11 +177,27 @@ void DrawViewBackdrop(int, int, HDC, int) {}
 
 // ---- Work days -----------------------------------------------------------------------
 
-int IsNonWorkDay(int weekday) {
-  if (OwnSetting(kNonWorkDaysSetOffset) == 0) return weekday == 0 || weekday == 6 ? 1 : 0;
+int IsNonWorkDay(int weekday) { return IsNonWorkDayOf(UserRecordBuffer, weekday); }
+
+int IsNonWorkDayOf(const UserFileRecord& record, int weekday) {
+  if (ReadSetting(record.bytes, kNonWorkDaysSetOffset, 2) == 0) return weekday == 0 || weekday == 6 ? 1 : 0;
   for (int slot = 0; slot < 7; ++slot)
-    if (OwnSetting(kNonWorkDaysOffset + 2 * slot) == weekday) return 1;
+    if (ReadSetting(record.bytes, kNonWorkDaysOffset + 2 * slot, 2) == weekday) return 1;
   return 0;
+}
+
+bool IsNonWorkDateOf(const char* userId, const CalendarDate& date) {
+  const int weekday = DayOfWeek(date.year, date.month, date.day);
+  if (userId == nullptr || userId[0] == '\0' || CollateCompareN(userId, CurrentUserId, kUserNameSize) == 0)
+    return IsNonWorkDay(weekday) != 0;
+  const auto record = std::make_unique<UserFileRecord>();
+  bool read = false;
+  if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 1) == 0) {
+    read = GetUserFileRecord(kUsersFile, userId, kUserRecordKind, kNoLock, record.get()) == 0;
+    CloseDataFile(kUsersFile, MainFileTable());
+  }
+  if (!read) std::memset(record.get(), 0, sizeof *record);
+  return IsNonWorkDayOf(*record, weekday) != 0;
 }
 
 int WeekdayOfColumn(int column) {

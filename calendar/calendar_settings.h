@@ -1,42 +1,13 @@
 #pragma once
-// What every calendar view shares: the holiday text of a day, the font and
-// colours of the views that have no list window of their own, the working week
-// and the calendar settings of the user.
+// What every calendar view shares: the holiday text of a day (holiday_file.h),
+// the font and colours of the views that have no list window of their own, the
+// working week and the calendar settings of the user.
 
 #include <cstdint>
 
+#include "calendar/holiday_file.h"
 #include "data/user_file_record.h"
 #include "platform/ui/drawing_context.h"
-
-// ---- Holidays ------------------------------------------------------------------------
-
-// A day of the holiday file's key: year * 65536 + month * 256 + day; year 9999
-// stands for every year.
-inline constexpr int kEveryYear = 9999;
-inline constexpr uint32_t kHolidayRecordSize = 34;
-inline constexpr int kHolidayTextSize = 30;
-
-#pragma pack(push, 1)
-struct HolidayRecord {
-  uint32_t date;
-  char text[kHolidayTextSize];
-};
-#pragma pack(pop)
-static_assert(sizeof(HolidayRecord) == kHolidayRecordSize);
-
-inline constexpr uint32_t MakeHolidayDate(int year, int month, int day) {
-  return static_cast<uint32_t>(year) * 65536u + static_cast<uint32_t>(month) * 256u + static_cast<uint32_t>(day);
-}
-
-// Puts the day's holiday text into text (at least 30 bytes; empty when none):
-// a holiday of every year before a dated one. 1 found, 0 not, and 0 while the
-// user hides holidays or the holiday file is not open.
-int GetHolidayText(char* text, int year, int month, int day);
-
-// Opens the holiday file read-only and keeps the status in the calendar state. A
-// program folder without the file gives no holidays and no message.
-int OpenHolidayFileForReading();
-void CloseHolidayFileForReading();
 
 // ---- Appearance ----------------------------------------------------------------------
 
@@ -76,6 +47,13 @@ int IsNonWorkDay(int weekday);
 int WeekdayOfColumn(int column);
 // The same for a date (the in/out board asks for today).
 bool IsNonWorkDate(const CalendarDate& date);
+// IsNonWorkDay by the settings of the given user record.
+int IsNonWorkDayOf(const UserFileRecord& record, int weekday);
+// Whether the date is a non-work day of userId: the logged-in user's settings,
+// or the other user's record read into a buffer of its own, so that the shared
+// user buffer keeps the logged-in user's. A user whose record cannot be read
+// has the default working week.
+bool IsNonWorkDateOf(const char* userId, const CalendarDate& date);
 
 // ---- The user's calendar settings ----------------------------------------------------
 

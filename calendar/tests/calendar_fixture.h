@@ -159,12 +159,7 @@ class CalendarTest : public records_test::RecordsTest {
     const char* text;
   };
   void WriteHolidays(const std::vector<Holiday>& holidays) {
-    static constexpr SegmentParameter kDateKey[] = {{0, 0, 4, 0, rm::kTypeUnsignedBinary, false, 0}};
-    const FileCreationParameters parameters{kHolidayRecordSize, 512, 0, 1, kDateKey};
-    std::vector<uint8_t> create = BuildCreateBuffer(parameters);
-    uint32_t length = static_cast<uint32_t>(create.size());
-    uint8_t block[kPositionBlockBytes] = {};
-    ASSERT_EQ(CallRecordManager(rm::kCreate, block, create.data(), &length, Main()[kCalendarFile].path, 0), 0);
+    ASSERT_EQ(CreateHolidayFile(Main()[kCalendarFile].path), 0);
     ASSERT_EQ(OpenDataFile(kCalendarFile, 0, "", 0, Main(), 0), 0);
     for (const Holiday& h : holidays) {
       HolidayRecord record{};

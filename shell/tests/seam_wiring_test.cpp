@@ -157,12 +157,14 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the Hotlist's build step in idle time and its commands (tasks)",
      [] { return bool(Seams().stepHotlistLoader) && HasCommandOwner(CommandOwner::kHotlistCommand); }},
+    {"the Journal's loading step in idle time (calendar)", [] { return bool(Seams().stepJournalLoader); }},
     {"the shown calendar view for the framework and the menus (calendar)",
      [] {
        return GetFrameworkSeams().calendarViewType && GetFrameworkSeams().dailyCalendarWindow &&
               GetCommandStateSources().calendarViewType;
      }},
     {"the main frame's schedule commands (calendar)", [] { return HasCommandOwner(CommandOwner::kCalendarCommand); }},
+    {"the Holiday Editor (calendar)", [] { return HasCommandOwner(CommandOwner::kHolidayEditor); }},
     {"the in/out board's work days and appointments (calendar)",
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
@@ -240,11 +242,13 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
     SetCommandOwner(owner, nullptr);
   SetListAppearanceSeams({});
   Seams().stepHotlistLoader = nullptr;
+  Seams().stepJournalLoader = nullptr;
   SetCommandOwner(CommandOwner::kHotlistCommand, nullptr);
   GetFrameworkSeams().calendarViewType = nullptr;
   GetFrameworkSeams().dailyCalendarWindow = nullptr;
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
+  SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
