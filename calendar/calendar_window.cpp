@@ -20,6 +20,7 @@
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -60,7 +61,6 @@ constexpr int kFirstViewNameText = 34399;  // Daily, Weekly, Monthly, Bi-monthly
 constexpr int kNotThisWindowText = 33246;
 // Why the views and commands of later steps are greyed.
 constexpr int kViewsLaterText = 36990;
-constexpr int kTaskPaneLaterText = 36992;
 constexpr int kPaneSubKeyTexts[2] = {906, 907};
 constexpr int kPaneValueText = 2723;
 constexpr int kScheduleText = 2298;
@@ -135,7 +135,6 @@ int LaterCommandReason(int command) {
     case kCalendarWeeklyView:
     case kCalendarMonthlyView:
     case kCalendarTwoMonthView: return kViewsLaterText;
-    case kDayTaskPaneCommand: return kTaskPaneLaterText;
     default: return 0;
     }
 }
@@ -320,10 +319,11 @@ CCalendarView::CCalendarView() {
     // so that the menus grey them with their reason.
     for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, kCalendarGoToDateCommand,
                         kCalendarChooseUserCommand, 10021, 10024, 10025, 10026, 10041, 10151, kNewAppointmentCommand,
-                        10405})
+                        10405, kDayTaskPaneCommand})
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
             if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
+            if (command == kDayTaskPaneCommand) ui->SetCheck(Calendar().dayTaskPaneHidden ? 0 : 1);
         });
     MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
     MapUpdateRange(34091, 34094, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
@@ -577,11 +577,19 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
         return true;
     case 10151:
-        // The day's appointment list completes its marked rows; the day task
-        // pane, which would complete its tasks, comes later.
-        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList &&
-            GetDlgCtrlID(Calendar().focusList) == kDayListControl)
-            if (HWND dayList = GetFirstChildWindow(Calendar().focusList)) CompleteMarkedAppointments(dayList);
+        // The focused pane of the day completes its marked rows.
+        if (Calendar().viewType == kCalendarDailyView && Calendar().focusList) {
+            if (GetDlgCtrlID(Calendar().focusList) == kDayListControl) {
+                if (HWND dayList = GetFirstChildWindow(Calendar().focusList)) CompleteMarkedAppointments(dayList);
+            } else if (Calendar().focusList == DayTaskPaneWindow()) {
+                CompleteMarkedTasks(DayTaskPaneWindow());
+            }
+        }
+        return true;
+    case kDayTaskPaneCommand:
+        Calendar().dayTaskPaneHidden = Calendar().dayTaskPaneHidden ? 0 : 1;
+        WriteRegistryDword(kUserScope, PaneSubKey().c_str(), GetText(kPaneValueText), Calendar().dayTaskPaneHidden);
+        if (Calendar().viewType == kCalendarDailyView) ShowDayTaskPane(Calendar().dayTaskPaneHidden);
         return true;
     case kCalendarViewEntryCommand:
         if (Calendar().viewType == kCalendarDailyView) ShowCurrentItemInAddressBook();
@@ -627,6 +635,7 @@ int CCalendarView::IsCommandEnabled(int command) {
     case 10041:
     case 10151:
     case kNewAppointmentCommand: return Calendar().viewWindow ? 1 : 0;
+    case kDayTaskPaneCommand: return Calendar().viewType == kCalendarDailyView && Calendar().viewWindow ? 1 : 0;
     case kCalendarViewEntryCommand: {
         if (Calendar().viewType != kCalendarDailyView || !CanOpenAddressBook() || !Calendar().focusList) return 0;
         char entry[kEntryIdTextSize] = {};

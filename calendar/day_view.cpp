@@ -10,6 +10,7 @@
 #include "calendar/day_operations.h"
 #include "calendar/day_print.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "core/error_report.h"
 #include "core/fields/list_appearance.h"
 #include "core/main_frame_seams.h"
@@ -168,6 +169,7 @@ void ReloadDay(HWND list)
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
     // The title names the day and the user shown.
     UpdateCalendarTitle(1);
+    RefreshCalendarView(0);
 }
 
 void StepDay(HWND list, bool backwards)
@@ -262,6 +264,20 @@ LRESULT DayListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The task pane takes the right quarter of the view; without it the day list
+// takes the whole.
+void LayOutPanes()
+{
+    DayViewState& s = State();
+    HWND pane = DayTaskPaneWindow();
+    const int paneWidth = pane ? s.width / 4 : 0;
+    if (s.host) MoveWindow(s.host, 0, 0, s.width - paneWidth, s.height, true);
+    if (pane) {
+        MoveWindow(pane, s.width - paneWidth, 0, paneWidth, s.height, true);
+        SendMessage(pane, 1069, 0, std::max(1, paneWidth - 22));
+    }
+}
+
 LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DayViewState& s = State();
@@ -278,6 +294,7 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         s.focused = host;
         Calendar().dayList = host;
         Calendar().focusList = host;
+        if (!Calendar().dayTaskPaneHidden) CreateDayTaskPane(view);
         return 0;
     }
     case WM_DESTROY:
@@ -285,6 +302,7 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         // A view that goes late (with its frame) leaves a newer view's state alone.
         if (s.view != view) return 0;
         ClearCalendarAppearanceMarks();
+        ForgetDayTaskPane();
         if (s.check) DeleteObject(s.check);
         s = DayViewState{};
         Calendar().dayList = HWND();
@@ -293,7 +311,7 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         s.width = LOWORD(lParam);
         s.height = HIWORD(lParam);
-        if (s.host) MoveWindow(s.host, 0, 0, s.width, s.height, true);
+        LayOutPanes();
         return 0;
     case WM_SETFOCUS:
         if (s.focused) SetFocus(s.focused);
@@ -321,15 +339,33 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CALENDAR_RELOAD:
         ReloadDay(s.list);
         return 0;
-    case WM_CALENDAR_REFRESH_VIEW: return 0;  // the task pane reloads; there is none yet
+    case WM_CALENDAR_REFRESH_VIEW:
+        RefreshCalendarView(0);
+        return 0;
     case kPaneMousePress:
-    case kPaneMouseRelease:
-        if (s.host) {
-            s.focused = s.host;
-            SetFocus(s.host);
+    case kPaneMouseRelease: {
+        // The pane clicked in (the list under it has the focus) becomes the focused one.
+        HWND pane = DayTaskPaneWindow();
+        HWND focus = GetFocus();
+        const bool inPane = pane && (focus == pane || IsChild(pane, focus));
+        HWND chosen = inPane ? pane : s.host;
+        if (chosen) {
+            s.focused = chosen;
+            Calendar().focusList = chosen;
+            if (!inPane) SetFocus(chosen);
         }
         return 0;
-    case kPaneKey: return 0;  // Tab moves between panes; there is one
+    }
+    case kPaneKey: {
+        // Tab moves between the day list and the task pane.
+        HWND pane = DayTaskPaneWindow();
+        if (!pane || !s.host) return 0;
+        s.focused = s.focused == pane ? s.host : pane;
+        Calendar().focusList = s.focused;
+        SetFocus(s.focused);
+        return 0;
+    }
+
     default: return DefWindowProc(view, message, wParam, lParam);
     }
 }
@@ -376,11 +412,16 @@ void StepDayView(int backwards)
     if (State().focused) SetFocus(State().focused);
 }
 
-void ShowDayTaskPane(int)
+void ShowDayTaskPane(int hide)
 {
-    // The pane comes later: the day list stays the focused pane and fills the view.
     DayViewState& s = State();
+    if (HWND pane = DayTaskPaneWindow()) {
+        ForgetDayTaskPane();
+        DestroyWindow(pane);
+    }
+    if (!hide && s.view) CreateDayTaskPane(s.view);
     s.focused = s.host;
+    Calendar().focusList = s.host;
     if (s.view) SendMessage(s.view, WM_SIZE, 0, MAKELPARAM(s.width, s.height));
 }
 

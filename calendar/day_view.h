@@ -1,7 +1,7 @@
 #pragma once
 // The Calendar's daily view: one user's appointments of one day on a grid of
-// time slots, with conflict bars. The day task pane beside the list comes later;
-// the view is laid out as with the pane hidden.
+// time slots, with conflict bars, and beside it (unless the user hid it) the
+// day task pane.
 
 #include <cstdint>
 

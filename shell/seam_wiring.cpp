@@ -55,6 +55,8 @@
 #include "shell/status_bar.h"
 #include "addressbook/entry/entry_delete.h"
 #include "calendar/appointment_seams.h"
+#include "calendar/entry_task_seams.h"
+#include "tasks/entry_task_list.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
 #include "calendar/expense_window.h"
@@ -223,6 +225,10 @@ void InstallProgramSeams() {
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
   // The Hotlist and the in/out board open appointments with the calendar's screen.
   InstallAppointmentSeams();
+  // The entry task list opens, completes and deletes appointments through the
+  // calendar as well.
+  InstallEntryTaskSeams();
+  SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

@@ -259,7 +259,7 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
   // The views and commands that come later change nothing, whatever reaches them.
-  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kDayTaskPaneCommand}) {
+  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView}) {
     Command(command);
     EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
     EXPECT_EQ(OpenCalendarView(), view) << command;
@@ -412,7 +412,7 @@ TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
   } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
                {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
                {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
-               {kDayTaskPaneCommand, false}};
+               {kDayTaskPaneCommand, true}};
   for (const auto& c : cases) {
     CCmdUI probe(static_cast<UINT>(c.command));
     EXPECT_EQ(view->OnCmdMsg(static_cast<UINT>(c.command), CN_UPDATE_COMMAND_UI, &probe, true), c.handled)

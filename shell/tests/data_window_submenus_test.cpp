@@ -962,7 +962,7 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
   } cases[] = {
       {&CMainFrame::OpenAddressBookWindow, 33202, true},  // Columns
       {&CMainFrame::OpenAddressBookWindow, 33404, true},  // All Fields
-      {&CMainFrame::OpenAddressBookWindow, 33306, false},  // Task List: a button state only
+      {&CMainFrame::OpenAddressBookWindow, 33306, true},  // Task List: the entry's task list
       {&CMainFrame::OpenContactsWindow, 33222, true},      // Next Entry
       {&CMainFrame::OpenNotesWindow, 33223, true},         // Previous Entry
       // The print menu of the lists (printed by the printing library, installed

@@ -33,6 +33,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 
@@ -168,6 +169,11 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
      [] { return GetHotlistCalendarSeams().editAppointment && GetHotlistCalendarSeams().askFollowUp; }},
+    {"the entry task list's appointment rows (calendar)",
+     [] {
+       const EntryTaskCalendarSeams& s = GetEntryTaskCalendarSeams();
+       return s.editAppointment && s.deleteAppointment && s.mayChangeCalendarOf && s.calendarChanged;
+     }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
@@ -245,6 +251,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
+  SetEntryTaskCalendarSeams({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;

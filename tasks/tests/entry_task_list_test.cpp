@@ -1,0 +1,301 @@
+// An entry's task list: which tasks, appointments and reminder dates it shows,
+// and what marking done and deleting do to their records.
+
+#include "tasks/tests/hotlist_fixture.h"
+
+#include "data/appointment_records.h"
+#include "framework/list_host.h"
+#include "tasks/entry_task_list.h"
+#include "tasks/hotlist_operations.h"
+#include "tasks/task_buffer.h"
+
+namespace hotlist_test {
+namespace {
+
+class EntryTaskListTest : public HotlistTest {
+ protected:
+    void SetUp() override
+    {
+        HotlistTest::SetUp();
+        if (HasFatalFailure()) return;
+        AddScopedUser("CARL", 2);
+        AddScopedUser("DORA", 0);
+        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+        RecordsTest::InsertTestEntry("ACME", 1, "Ann Acme");
+        RecordsTest::InsertTestEntry("ACME", 2, "Bert Acme");
+        PushItemList();
+    }
+    void TearDown() override
+    {
+        FreeItemList();
+        PopItemList();
+        SetEntryTaskCalendarSeams({});
+        CloseDataFile(kUsersFile, Main());
+        HotlistTest::TearDown();
+    }
+
+    void AddScopedUser(const char* name, int scope)
+    {
+        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
+        UserFileRecord user = UserRecordBuffer;
+        CopyTextField(user.user.name, sizeof user.user.name, name);
+        user.user.calendarPrivacy = static_cast<int16_t>(scope);
+        char key[256] = {};
+        uint32_t length = kUserFileRecordSize;
+        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+        CloseDataFile(kUsersFile, Main());
+    }
+    void SetScope(const char* name, int scope)
+    {
+        UserFileRecord user{};
+        ASSERT_EQ(GetUserFileRecord(kUsersFile, name, kUserRecordKind, kLockNoWait, &user), 0);
+        user.user.calendarPrivacy = static_cast<int16_t>(scope);
+        char key[256] = {};
+        uint32_t length = kUserFileRecordSize;
+        ASSERT_EQ(UpdateRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+    }
+
+    int32_t AddEntryTask(const char* owner, const char* text, uint16_t contact, uint16_t kind = 0)
+    {
+        static TaskRecord task;
+        InitTaskRecord(&task);
+        CopyTextField(task.owner, sizeof task.owner, owner);
+        CopyTextField(task.text, sizeof task.text, text);
+        task.entry = MakeEntryKey("ACME", contact);
+        task.taskDateValue = {2025, 3, 10};
+        task.word54 = kind;
+        uint32_t length = TaskStoredLength(task);
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
+        int32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
+        return position;
+    }
+    int32_t AddEntryAppointment(const char* owner, const char* text, uint16_t contact = 0)
+    {
+        static AppointmentRecord appointment;
+        InitAppointmentRecord(&appointment);
+        CopyTextField(appointment.owner, sizeof appointment.owner, owner);
+        CopyTextField(appointment.text, sizeof appointment.text, text);
+        appointment.entry = MakeEntryKey("ACME", contact);
+        appointment.startDateValue = appointment.endDateValue = {2025, 3, 11};
+        appointment.startTimeValue = {9, 0, 0};
+        appointment.endTimeValue = {10, 0, 0};
+        uint32_t length = kAppointmentRecordSize;
+        char key[256] = {};
+        EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
+        int32_t position = 0;
+        length = sizeof position;
+        GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main());
+        return position;
+    }
+
+    // The list of ACME's `contact` (a company's at 0) as "text" rows in list order.
+    std::vector<std::string> Load(uint16_t contact, bool company)
+    {
+        FreeItemList();
+        EntryTaskSubject subject;
+        subject.entry = MakeEntryKey("ACME", contact);
+        subject.company = company;
+        LoadEntryTaskItems(subject, GetTodayDate());
+        return Texts();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) texts.push_back(EntryTaskRow(node)->text);
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+    // "yyyy-mm-dd text" of every row.
+    std::vector<std::string> Dated()
+    {
+        std::vector<std::string> rows;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+            const EntryTaskNode* row = EntryTaskRow(node);
+            char text[32];
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d ", row->date.year, row->date.month, row->date.day);
+            rows.push_back(text + std::string(row->text));
+        }
+        return rows;
+    }
+    ItemNode* RowOf(const char* text)
+    {
+        for (ItemNode* node = GetFirstItem(); node; node = node->next)
+            if (std::string(EntryTaskRow(node)->text) == text) return node;
+        return nullptr;
+    }
+    int AppointmentDone(int32_t position)
+    {
+        static AppointmentRecord appointment;
+        std::memset(&appointment, 0, sizeof appointment);
+        std::memcpy(&appointment, &position, sizeof position);
+        uint32_t length = kAppointmentRecordSize;
+        char key[256] = {};
+        if (GetRecordDirect(kAppointmentFile, &appointment, &length, key, 0, kNoLock, Main()) != 0) return -1;
+        return appointment.completed;
+    }
+    int TaskDone(int32_t position)
+    {
+        static TaskRecord task;
+        std::memset(&task, 0, sizeof task);
+        std::memcpy(&task, &position, sizeof position);
+        uint32_t length = kTaskRecordSize;
+        char key[256] = {};
+        if (GetRecordDirect(kTaskFile, &task, &length, key, 0, kNoLock, Main()) != 0) return -1;
+        return task.taskFlag;
+    }
+};
+
+TEST_F(EntryTaskListTest, ACompanyListsItsContactsTasksAndAContactOnlyItsOwn)
+{
+    AddEntryTask("ANN", "company call", 0);
+    AddEntryTask("ANN", "Ann's call", 1);
+    AddEntryTask("ANN", "Bert's call", 2);
+    AddEntryTask("ANN", "reminder marker", 0, kTaskReminderMarker);
+    AddEntryTask("BOB", "Bob's own call", 0);
+    AddEntryTask("BOB", "Bob's call to Ann", 1);
+
+    EXPECT_EQ(Load(0, true), (std::vector<std::string>{"Ann's call", "Bert's call", "company call"}));
+    EXPECT_EQ(Load(1, false), std::vector<std::string>{"Ann's call"}) << "another user's tasks never show";
+    EXPECT_EQ(Load(0, false), std::vector<std::string>{"company call"}) << "not a company: no contacts' tasks";
+}
+
+TEST_F(EntryTaskListTest, OthersAppointmentsShowAsTheirCalendarsAreOpen)
+{
+    AddEntryAppointment("ANN", "Ann's meeting");
+    AddEntryAppointment("CARL", "Carl's meeting");  // open to everyone
+    AddEntryAppointment("DORA", "Dora's meeting");  // open to nobody
+    AddEntryAppointment("CARL", "Carl meets Ann", 1);
+    EXPECT_EQ(Load(0, true), (std::vector<std::string>{"Ann's meeting", "Carl meets Ann", "Carl's meeting"}));
+
+    std::strcpy(CurrentUserId, "MASTER");
+    EXPECT_EQ(Load(1, false), std::vector<std::string>{"Carl meets Ann"}) << "MASTER has no meeting of his own here";
+    EXPECT_TRUE(CanSeeUsersAppointments("CARL"));
+    EXPECT_FALSE(CanSeeUsersAppointments("DORA"));
+}
+
+// Carl's calendar was open when the list was filled; he has closed it since:
+// his appointment is not completed (nor deleted) from the list any more.
+TEST_F(EntryTaskListTest, AnotherUsersAppointmentChangesOnlyWhileHisCalendarIsOpen)
+{
+    const int32_t own = AddEntryAppointment("ANN", "Ann's meeting");
+    const int32_t carls = AddEntryAppointment("CARL", "Carl's meeting");
+    Load(0, true);
+    SetScope("CARL", 0);
+    CompleteEntryTaskRows(HWND(), {RowOf("Ann's meeting"), RowOf("Carl's meeting")});
+    EXPECT_EQ(AppointmentDone(own), 1);
+    EXPECT_EQ(AppointmentDone(carls), 0);
+    EXPECT_EQ(EntryTaskRow(RowOf("Carl's meeting"))->done, 0);
+
+    DeleteEntryTaskRows(HWND(), {RowOf("Carl's meeting")}, 2);
+    EXPECT_EQ(AppointmentDone(carls), 0) << "the record stays";
+
+    SetScope("CARL", 2);
+    Load(0, true);
+    CompleteEntryTaskRows(HWND(), {RowOf("Carl's meeting")});
+    EXPECT_EQ(AppointmentDone(carls), 1);
+}
+
+TEST_F(EntryTaskListTest, ReminderDatesOfTheEntry)
+{
+    // Today is 9 March 2025.
+    AddReminderField(7, "Birthday", true);
+    AddReminderField(8, "Renewal", false);
+    AddReminderField(9, "Anniversary", true);
+    AddDateValue("ACME", 7, {1960, 3, 5});   // passed this year: this year's and next year's
+    AddDateValue("ACME", 8, {2025, 6, 1});
+    AddDateValue("ACME", 9, {1960, 2, 29});  // 29 February falls on the 28th in 2025 and 2026
+    Load(0, true);
+    std::vector<std::string> rows = Dated();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"2025-02-28 Anniversary", "2025-03-05 Birthday", "2025-06-01 Renewal",
+                                              "2026-02-28 Anniversary", "2026-03-05 Birthday"}));
+
+    // Marking a reminder done stores it as a done task; marking it again changes nothing.
+    ItemNode* renewal = nullptr;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (std::string(EntryTaskRow(node)->text) == "Renewal") renewal = node;
+    ASSERT_NE(renewal, nullptr);
+    EXPECT_TRUE(CompleteEntryTaskRows(HWND(), {renewal}));
+    const int32_t stored = EntryTaskRow(renewal)->position;
+    ASSERT_NE(stored, 0);
+    EXPECT_EQ(TaskDone(stored), 1);
+    EXPECT_FALSE(CompleteEntryTaskRows(HWND(), {renewal}));
+    Load(0, true);
+    EXPECT_EQ(Dated().size(), 5u) << "the stored reminder is not listed a second time";
+}
+
+TEST_F(EntryTaskListTest, CompletingAndDeletingRows)
+{
+    const int32_t call = AddEntryTask("ANN", "call", 0);
+    const int32_t letter = AddEntryTask("ANN", "letter", 0);
+    Load(0, true);
+
+    // A row whose record another user deleted leaves the list and marks nothing done.
+    static TaskRecord gone;
+    std::memset(&gone, 0, sizeof gone);
+    std::memcpy(&gone, &letter, sizeof letter);
+    uint32_t length = kTaskRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordDirect(kTaskFile, &gone, &length, key, 0, kNoLock, Main()), 0);
+    ASSERT_EQ(DeleteRecord(kTaskFile, &gone, &length, key, 0, Main()), 0);
+    EXPECT_FALSE(CompleteEntryTaskRows(HWND(), {RowOf("letter")}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"call"});
+    EXPECT_EQ(TaskDone(call), 0);
+    const int32_t memo = AddEntryTask("ANN", "memo", 0);
+    Load(0, true);
+
+    // Removing rows only keeps the records; deleting takes them.
+    DeleteEntryTaskRows(HWND(), {RowOf("call")}, 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"memo"});
+    EXPECT_EQ(TaskDone(call), 0);
+    DeleteEntryTaskRows(HWND(), {RowOf("memo")}, 2);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(TaskDone(memo), -1);
+    EXPECT_EQ(Load(0, true), std::vector<std::string>{"call"});
+}
+
+TEST_F(EntryTaskListTest, TheOwnerColumnHasNoWidthInASingleUserFolder)
+{
+    int edges[kEntryTaskColumnCount];
+    for (const bool compact : {true, false}) {
+        const int w = compact ? 11 : 21;
+        EntryTaskColumnEdges(compact, true, edges);
+        EXPECT_EQ(edges[0], w);
+        EXPECT_EQ(edges[7], w + 76);
+        EXPECT_EQ(edges[8], w + 87) << "several users: the owner column shows";
+        EntryTaskColumnEdges(compact, false, edges);
+        EXPECT_EQ(edges[7], w + 87);
+        EXPECT_EQ(edges[8], edges[7]) << "one user: the owner column has no width";
+    }
+}
+
+TEST_F(EntryTaskListTest, TheScreenShowsTheEntrysRowsAndGivesTheFrameBackWhenClosed)
+{
+    AddEntryTask("ANN", "call", 0);
+    AddEntryTask("ANN", "Ann's call", 1);
+    EntryTaskSubject subject;
+    subject.entry = MakeEntryKey("ACME", 0);
+    subject.company = true;
+    subject.name = "Acme Ltd";
+    HWND frame = HWND(top_);
+    ASSERT_TRUE(RegisterListHostClass());
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    EntryTaskDialog(frame, subject);
+    HWND screen = EntryTaskListWindow();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(IsWindowEnabled(frame)) << "the main frame waits while the list is up";
+    EXPECT_EQ(SendMessage(GetDlgItem(screen, 102), kHostCount, 0, 0), 2);
+    EntryTaskDialog(frame, subject);
+    EXPECT_EQ(EntryTaskListWindow(), screen) << "only one list at a time";
+    SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(EntryTaskListWindow());
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    SetDialogResourceModule(previous);
+}
+
+}  // namespace
+}  // namespace hotlist_test
