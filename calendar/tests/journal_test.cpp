@@ -563,8 +563,18 @@ TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)
     Finish();
     CDiaryView* view = OpenJournalView();
     ASSERT_NE(view, nullptr);
-    EXPECT_NE(dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame()), nullptr);
+    auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame());
+    ASSERT_NE(personal, nullptr);
     EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"in the tab"}));
+    // The window wears the Journal's icon and title while its tab is active.
+    personal->SetActiveView(nullptr);
+    personal->setWindowTitle("elsewhere");
+    personal->SetTabIcon(-1);
+    personal->SetActiveView(view);
+    EXPECT_EQ(personal->GetShownTabIcon(), kPersonalJournalKind);
+    ASSERT_NE(view->GetDocument(), nullptr);
+    EXPECT_EQ(personal->windowTitle(), AnsiToQString(view->GetDocument()->GetTitle()));
+    EXPECT_NE(personal->windowTitle(), "elsewhere");
     SetPersonalPageMaker(kPersonalSelectJournal, {});
 }
 
