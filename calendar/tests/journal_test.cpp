@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QWidget>
@@ -570,8 +571,10 @@ TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)
     personal->SetActiveView(nullptr);
     personal->setWindowTitle("elsewhere");
     personal->SetTabIcon(-1);
+    personal->setWindowIcon(QIcon());
     personal->SetActiveView(view);
     EXPECT_EQ(personal->GetShownTabIcon(), kPersonalJournalKind);
+    EXPECT_FALSE(personal->windowIcon().availableSizes().isEmpty()) << "the Journal's icon";
     ASSERT_NE(view->GetDocument(), nullptr);
     EXPECT_EQ(personal->windowTitle(), AnsiToQString(view->GetDocument()->GetTitle()));
     EXPECT_NE(personal->windowTitle(), "elsewhere");
