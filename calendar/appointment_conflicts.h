@@ -34,7 +34,8 @@ struct AppointmentDialogCheck {
     ClockTime start{};
     ClockTime end{};
     std::string calendarUser;               // whose calendar the screen edits
-    bool stored = false;                    // the appointment is in the file (the current record)
+    bool stored = false;                    // the appointment is in the file
+    std::int32_t storedPosition = 0;        // where; 0: the file's current record
     int16_t shareGroupAtOpening = 0;
     std::vector<std::string> selectedUsers; // list 122's selection, in list order
 };

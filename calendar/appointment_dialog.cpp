@@ -10,6 +10,7 @@
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/history_notes.h"
 #include "calendar/appointment_buffer.h"
+#include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_file.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/appointment_users.h"
@@ -122,6 +123,8 @@ struct AppointmentScreen {
     AppointmentRecord opened{};
     bool isNew = false;
     bool recurrenceDropped = false;
+    // Where the stored record is (0 for a new one).
+    std::int32_t storedPosition = 0;
     CalendarDate dateAtOpening{};
     int presetText = 0;
     // The link: the chosen radio, the entry offered and its name.
@@ -488,6 +491,32 @@ LRESULT AppointmentTimeFieldCallback(HWND field, UINT message, WPARAM wParam, LP
     return result;
 }
 
+// The conflict checks of OK with the sharing choice (1 the calendar's user, 2
+// also the chosen users): true when the screen may end. An appointment that
+// keeps its day and start and goes to no other calendar is not checked again.
+bool AcceptConflicts(const AppointmentScreen& s, int choice) {
+    const bool sameMoment = CompareDates(s.date, s.opened.startDateValue) == 0 &&
+                            s.start.hour == s.opened.startTimeValue.hour &&
+                            s.start.minute == s.opened.startTimeValue.minute;
+    if (!s.isNew && sameMoment && !Calendar().copyToAllUsers) return true;
+    AppointmentDialogCheck check;
+    check.date = s.date;
+    check.start = s.start;
+    check.end = s.end;
+    // An empty end stands for one time slot, as the record will be stored.
+    if (NoTime(check.end)) {
+        check.end = ClockTime{s.start.hour, s.start.minute, 0};
+        AddMinutes(nullptr, &check.end, GetTimeSlotMinutes(), true);
+    }
+    check.calendarUser = s.calendarUser;
+    check.stored = s.storedPosition != 0;
+    check.storedPosition = s.storedPosition;
+    check.shareGroupAtOpening = static_cast<int16_t>(s.opened.shareGroup);
+    if (choice == 2)
+        for (const AppointmentUser& user : AppointmentUsers()) check.selectedUsers.push_back(user.userId);
+    return CheckAppointmentDialogConflicts(check, choice) == 0;
+}
+
 // The checks of OK; true when the screen may end.
 bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
     PvGetField(s.screen, kTextField);
@@ -514,6 +543,7 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
         Calendar().copyToAllUsers = true;
     }
     if (s.copyChoice == 1) s.okSelection = s.openingSelection;
+    if (!AcceptConflicts(s, s.copyChoice)) return false;
     s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
     s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
     const auto status = static_cast<int>(SendDlgItemMessage(window, kStatusCombo, CB_GETCURSEL));
@@ -645,7 +675,9 @@ void StoreAppointment(const AppointmentScreen& s, const RecurrencePattern& patte
         a.recurrenceChoice2 = pattern.choice2;
         a.weekdaysOnly = pattern.weekdaysOnly;
         a.avoidWeekend = pattern.avoidWeekend;
-        a.seriesFirstDate = PackStoredDate(a.startDateValue);
+        // The chosen first date, not the first occurrence it was moved to: a
+        // yearly series counts its years from that day.
+        a.seriesFirstDate = PackStoredDate(pattern.firstDate.month != 0 ? pattern.firstDate : a.startDateValue);
         a.seriesLastDate = PackStoredDate(pattern.lastDate);
         a.recurrenceId = DrawUnusedAppointmentNumber(AppointmentNumber::kRecurrenceId);
     }
@@ -715,6 +747,7 @@ int RunAppointmentDialog(HWND owner, int restricted, int stored, int entryType, 
     s.restricted = restricted != 0;
     s.noNotes = noNotes != 0;
     s.fixedLink = fixedLink != 0;
+    if (stored != 0) s.storedPosition = CurrentAppointmentPosition();
     s.isNew = AppointmentBuffer.text[0] == '\0';
     const bool unlinkedType = entryType == kAppointmentEntryNew || entryType == kAppointmentEntryEdit ||
                               entryType == kAppointmentEntryNewCommand;

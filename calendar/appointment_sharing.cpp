@@ -464,6 +464,8 @@ int DeleteAppointmentWithCopies(const char* userId, HWND, HWND busyOwner, int bu
         int lockedCount = 0;
         CalendarDate at = UnpackStoredDate(record->seriesFirstDate);
         const CalendarDate last = UnpackStoredDate(record->seriesLastDate);
+        // The first date is the one chosen, which need not be an occurrence.
+        FirstOccurrence(pattern, &at, last);
         bool skip = false;
         int adjustedDay = 0;
         // A date that is no occurrence is stepped over; a bound on the steps keeps

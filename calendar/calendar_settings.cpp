@@ -4,13 +4,18 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "calendar/calendar_state.h"
+#include "core/collation.h"
 #include "core/date_time.h"
 #include "core/fields/list_appearance.h"
 #include "core/fields/list_appearance_seams.h"
 #include "core/file_paths.h"
 #include "data/file_table.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
 #include "folders/in_out_board.h"
 #include "platform/ui/window_geometry.h"
 #include "preferences/page_settings.h"
@@ -172,11 +177,27 @@ void DrawViewBackdrop(int, int, HDC, int) {}
 
 // ---- Work days -----------------------------------------------------------------------
 
-int IsNonWorkDay(int weekday) {
-  if (OwnSetting(kNonWorkDaysSetOffset) == 0) return weekday == 0 || weekday == 6 ? 1 : 0;
+int IsNonWorkDay(int weekday) { return IsNonWorkDayOf(UserRecordBuffer, weekday); }
+
+int IsNonWorkDayOf(const UserFileRecord& record, int weekday) {
+  if (ReadSetting(record.bytes, kNonWorkDaysSetOffset, 2) == 0) return weekday == 0 || weekday == 6 ? 1 : 0;
   for (int slot = 0; slot < 7; ++slot)
-    if (OwnSetting(kNonWorkDaysOffset + 2 * slot) == weekday) return 1;
+    if (ReadSetting(record.bytes, kNonWorkDaysOffset + 2 * slot, 2) == weekday) return 1;
   return 0;
+}
+
+bool IsNonWorkDateOf(const char* userId, const CalendarDate& date) {
+  const int weekday = DayOfWeek(date.year, date.month, date.day);
+  if (userId == nullptr || userId[0] == '\0' || CollateCompareN(userId, CurrentUserId, kUserNameSize) == 0)
+    return IsNonWorkDay(weekday) != 0;
+  const auto record = std::make_unique<UserFileRecord>();
+  bool read = false;
+  if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 1) == 0) {
+    read = GetUserFileRecord(kUsersFile, userId, kUserRecordKind, kNoLock, record.get()) == 0;
+    CloseDataFile(kUsersFile, MainFileTable());
+  }
+  if (!read) std::memset(record.get(), 0, sizeof *record);
+  return IsNonWorkDayOf(*record, weekday) != 0;
 }
 
 int WeekdayOfColumn(int column) {

@@ -47,6 +47,13 @@ int IsNonWorkDay(int weekday);
 int WeekdayOfColumn(int column);
 // The same for a date (the in/out board asks for today).
 bool IsNonWorkDate(const CalendarDate& date);
+// IsNonWorkDay by the settings of the given user record.
+int IsNonWorkDayOf(const UserFileRecord& record, int weekday);
+// Whether the date is a non-work day of userId: the logged-in user's settings,
+// or the other user's record read into a buffer of its own, so that the shared
+// user buffer keeps the logged-in user's. A user whose record cannot be read
+// has the default working week.
+bool IsNonWorkDateOf(const char* userId, const CalendarDate& date);
 
 // ---- The user's calendar settings ----------------------------------------------------
 

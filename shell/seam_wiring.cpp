@@ -58,6 +58,8 @@
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
 #include "calendar/holiday_editor.h"
+#include "calendar/journal_loader.h"
+#include "calendar/journal_window.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
@@ -76,6 +78,7 @@ constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
+constexpr int kJournalTemplateIndex = 8;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
@@ -200,6 +203,11 @@ void InstallProgramSeams() {
   // The Hotlist builds its range in idle time, loses the rows of a deleted
   // entry and starts a task for the current entry by command.
   Seams().stepHotlistLoader = [](int stage) { return FreeHotlistLoader(stage); };
+  // The Journal lists the user's notes in idle time, in its own frame or as the
+  // Personal window's tab, and greys its Window menu item while it is open.
+  Seams().stepJournalLoader = [](int stage) { return FreeJournalLoader(stage); };
+  SetPersonalPageMaker(kPersonalSelectJournal, {[] { return new CDiaryDoc; }, [] { return new CDiaryView; }});
+  SetJournalWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
   DeleteNotifications deleteNotifications;
   deleteNotifications.hotlistEntryRemoved = [](const char* entryId, uint16_t contact) {
     RemoveHotlistEntryItems(entryId, contact);
@@ -242,6 +250,7 @@ void InstallProgramSeams() {
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
+    if (!made && index == kJournalTemplateIndex) made = CreateJournalTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);

@@ -4,6 +4,8 @@
 #include "core/error_report.h"
 #include "data/record_calls.h"
 #include "data/record_heads.h"
+#include "data/user_file_record.h"
+#include "preferences/page_settings.h"
 #include "tasks/task_dialog.h"
 
 namespace {
@@ -13,8 +15,9 @@ constexpr int kEditedConflict = 2639;
 constexpr int kOtherConflict = 2638;
 // Key 0 of the task file: owner, packed date, packed time.
 constexpr size_t kOwnerSize = sizeof TaskBuffer.owner;
+// The Calendar page's "no conflict checks" box in the user's record.
+constexpr std::uint16_t kSkipConflictChecksSetting = 1050;
 
-bool skipConflictChecks = false;
 TaskCalendarSeams taskCalendarSeams;
 
 std::string DateText(const CalendarDate& date) {
@@ -37,8 +40,13 @@ bool Conflicts(const TaskRecord& task, const ClockTime& start, const ClockTime& 
 
 }  // namespace
 
-void SetSkipConflictChecks(bool skip) { skipConflictChecks = skip; }
-bool SkipConflictChecks() { return skipConflictChecks; }
+// The switch is the logged-in user's setting, read where it is held, so that a
+// change on the Calendar page is in force at once and a new login brings the new
+// user's choice.
+void SetSkipConflictChecks(bool skip) {
+  WriteSetting(UserRecordBuffer.bytes, kSkipConflictChecksSetting, 2, skip ? 1 : 0);
+}
+bool SkipConflictChecks() { return ReadSetting(UserRecordBuffer.bytes, kSkipConflictChecksSetting, 2) != 0; }
 
 void SetTaskCalendarSeams(const TaskCalendarSeams& seams) { taskCalendarSeams = seams; }
 const TaskCalendarSeams& GetTaskCalendarSeams() { return taskCalendarSeams; }
@@ -83,4 +91,12 @@ int CheckTaskConflicts(int mode, bool named, const CalendarDate& date, const Clo
     GetRecordDirect(kTaskFile, &task, &length, key, 0, kNoLock, MainFileTable());
   }
   return answer;
+}
+
+int CheckTaskScreenConflicts(const CalendarDate& date, const ClockTime& time, const char* owner, bool existing) {
+  if (SkipConflictChecks()) return 0;
+  if (CheckTaskConflicts(0, false, date, time, time, owner, existing, false) != 0) return 1;
+  const TaskCalendarSeams& calendar = GetTaskCalendarSeams();
+  if (calendar.checkAppointmentConflicts == nullptr) return 0;
+  return calendar.checkAppointmentConflicts(0, 0, date, time, time, owner, existing ? 1 : 0, 0);
 }

@@ -191,10 +191,7 @@ bool ValidateTaskScreen(HWND window, TaskScreen& s) {
     return false;
   }
   const bool untimed = s.time.hour == 0 && s.time.minute == 0;
-  if (!SkipConflictChecks() && !untimed &&
-      CheckTaskConflicts(0, false, s.date, s.time, s.time, TaskBuffer.owner, s.existing, false) != 0) {
-    return false;
-  }
+  if (!untimed && CheckTaskScreenConflicts(s.date, s.time, TaskBuffer.owner, s.existing) != 0) return false;
   s.icon = SelectedActivityIcon(GetDlgItem(window, kIconList));
   s.leadUnit = SelectedAlarmLeadUnit(GetDlgItem(window, kUnitCombo));
   return true;

@@ -37,7 +37,13 @@ int RunTaskDialog(HWND owner, int mode, bool fixedLink, bool fromAlarm, bool ent
 // check even while conflict checks are switched off.
 int CheckTaskConflicts(int mode, bool named, const CalendarDate& date, const ClockTime& start,
                        const ClockTime& end, const char* owner, bool existing, bool force);
-// While set, neither the task nor the appointment conflict check asks.
+// The task screen's check of a task's time: the owner's other tasks of the day,
+// then (through the calendar's seam) his appointments and whether the day is one
+// of his non-work days. 1 when the user declined, 0 to go on.
+int CheckTaskScreenConflicts(const CalendarDate& date, const ClockTime& time, const char* owner, bool existing);
+// The logged-in user's setting "no conflict checks" (the Calendar page): while
+// it is on, neither the task nor the appointment checks ask unless forced. The
+// setter changes the record as it is held, not the users file.
 void SetSkipConflictChecks(bool skip);
 bool SkipConflictChecks();
 

@@ -282,6 +282,8 @@ LRESULT NoteEditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void SetSpellingChecker(SpellingChecker checker) { spelling = std::move(checker); }
 
+bool SpellingAvailable() { return spelling.available && spelling.available(); }
+
 int RunNoteEditor(HWND parent, bool newNote, const ItemNode* entry)
 {
     state = EditorState{};

@@ -33,5 +33,7 @@ struct SpellingChecker {
     std::function<std::vector<std::pair<std::string, std::vector<std::string>>>(const std::string& text)> check;
 };
 void SetSpellingChecker(SpellingChecker checker);
+// Whether the checker has a dictionary (a spelling button is offered only then).
+bool SpellingAvailable();
 // Spell-checks an edit field of a dialog and keeps its selection.
 void SpellCheckEdit(HWND dialog, int fieldId);

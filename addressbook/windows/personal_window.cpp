@@ -6,6 +6,19 @@
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 
+namespace {
+
+PaneMaker journalMaker;
+PaneMaker expensesMaker;
+
+}  // namespace
+
+void SetPersonalPageMaker(int kind, PaneMaker maker)
+{
+    if (kind == kPersonalSelectJournal) journalMaker = std::move(maker);
+    else if (kind == kPersonalSelectExpenses) expensesMaker = std::move(maker);
+}
+
 CPersonalTabWindowView::CPersonalTabWindowView() = default;
 
 CPersonalTabWindowView::~CPersonalTabWindowView() = default;
@@ -18,11 +31,9 @@ int CPersonalTabWindowView::OnCreate()
     const std::string title = TabLabel(kTextPersonalTitle, "Personal");
     setWindowTitle(AnsiToQString(title));
     if (CDocument* document = GetDocument()) document->SetTitle(title);
-    // The registers' views come with the calendar's windows; until then each tab
-    // says that its window is not available.
     tabs_ = CreatePageTabs(this, kDataTabWindowStyle, kPersonalTabsId,
-                           {{kTextJournalTab, "Journal", {}, kPersonalPageId},
-                            {kTextExpensesTab, "Expenses", {}, kPersonalPageId}},
+                           {{kTextJournalTab, "Journal", journalMaker, kPersonalPageId},
+                            {kTextExpensesTab, "Expenses", expensesMaker, kPersonalPageId}},
                            documents_);
     return 0;
 }
@@ -64,6 +75,17 @@ void CPersonalTabWindowWnd::SelectKindTab(int kind)
 {
     // Window kinds: 7 the Journal, 8 Income/Expense.
     SelectTab(kind);
+}
+
+int CPersonalTabWindowWnd::NotifyActiveView(int code)
+{
+    constexpr int kUserLoggedInCode = 1035;
+    constexpr int kFolderOpenedCode = 1042;
+    if (code != kUserLoggedInCode && code != kFolderOpenedCode) return 0;
+    CPersonalTabWindowView* view = GetPersonalView();
+    if (!view) return 0;
+    for (CBaseView* page : view->findChildren<CBaseView*>()) page->OnViewBarNotify(code);
+    return 0;
 }
 
 int CPersonalTabWindowWnd::GetActiveTabKind()

@@ -2,8 +2,9 @@
 // The Personal window: the user's personal registers, the Journal and the income
 // and expense register, as two tabs of one MDI frame. The frame keeps its active
 // tab in the profile ("Personal Window" / "Active Tab": 0 Journal, 1 Expenses; a
-// named workspace puts its prefix before the section name). Until the registers'
-// own views are built each tab shows the not-available notice.
+// named workspace puts its prefix before the section name). The registers' views
+// come from the calendar's windows, which give their makers at start-up; a tab
+// without one shows the not-available notice.
 
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ class CPersonalTabWindowWnd : public CBaseMDIChildWnd {
     // 7 the Journal tab, 8 the Expenses tab; any other kind changes nothing.
     void SelectTab(int kind);
     void SelectKindTab(int kind) override;
+    // 1035 (a new log-in) and 1042 (a folder opened) reach every register's page,
+    // which reopens its files or closes the window.
+    int NotifyActiveView(int code) override;
     // 8 while the Journal tab is active, 9 while the Expenses tab is.
     int GetActiveTabKind();
     void SaveActiveTab(const std::string& prefix = {});
@@ -68,6 +72,10 @@ class CPersonalTabWindowWnd : public CBaseMDIChildWnd {
     // the Journal tab.
     void RestoreActiveTab(int tabKind);
 };
+
+// The maker of a tab's page (kind 7 the Journal, 8 Expenses); an empty maker
+// leaves the notice.
+void SetPersonalPageMaker(int kind, PaneMaker maker);
 
 // The tab kind stored under prefix + "Personal Window": 9 when "Active Tab" is 1,
 // else 8.

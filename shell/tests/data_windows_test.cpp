@@ -4,6 +4,8 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "calendar/journal_loader.h"
+#include "calendar/journal_window.h"
 #include "core/registry_access.h"
 #include "data/config_file.h"
 #include "data/id_counter.h"
@@ -132,6 +134,27 @@ TEST_F(DataWindowsTest, OpenerOutcomes) {
   EXPECT_EQ(Windows(frame), 2);
   EXPECT_FALSE(calendar->isMinimized());
   EXPECT_EQ(frame->MdiClient()->activeSubWindow(), calendar);
+}
+
+TEST_F(DataWindowsTest, TheJournalOpensInAFrameOfItsOwnOnListAllAndClosesWithTheFolder) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->SendMessage(WM_COMMAND, 32779);
+  Pump();
+  for (int guard = 0; guard < 1000 && FreeJournalLoader(1); ++guard) {
+  }
+  auto* journal = dynamic_cast<CDiaryWnd*>(frame->DataFrame(DataFrameClass::kDiary));
+  ASSERT_NE(journal, nullptr) << "the Journal's own window, not the notice";
+  CDiaryView* view = OpenJournalView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetParentFrame(), journal);
+  EXPECT_EQ(view->GetDiaryDocument()->Filter(), kJournalListAll);
+  EXPECT_TRUE(frame->HasCommandHandler(kJournalSearchText)) << "the active Journal runs its searches";
+  EXPECT_TRUE(boxes_.empty()) << BoxTexts();
+  frame->SendMessage(WM_COMMAND, 10015);
+  Pump();
+  EXPECT_EQ(frame->DataFrame(DataFrameClass::kDiary), nullptr);
+  EXPECT_EQ(OpenJournalView(), nullptr);
 }
 
 TEST_F(DataWindowsTest, AWindowThatFollowsTheEntryAsksForTheAddressBookOrHotlistFirst) {

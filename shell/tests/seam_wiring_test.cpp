@@ -156,6 +156,7 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the Hotlist's build step in idle time and its commands (tasks)",
      [] { return bool(Seams().stepHotlistLoader) && HasCommandOwner(CommandOwner::kHotlistCommand); }},
+    {"the Journal's loading step in idle time (calendar)", [] { return bool(Seams().stepJournalLoader); }},
     {"the shown calendar view for the framework and the menus (calendar)",
      [] {
        return GetFrameworkSeams().calendarViewType && GetFrameworkSeams().dailyCalendarWindow &&
@@ -235,6 +236,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
     SetCommandOwner(owner, nullptr);
   SetListAppearanceSeams({});
   Seams().stepHotlistLoader = nullptr;
+  Seams().stepJournalLoader = nullptr;
   SetCommandOwner(CommandOwner::kHotlistCommand, nullptr);
   GetFrameworkSeams().calendarViewType = nullptr;
   GetFrameworkSeams().dailyCalendarWindow = nullptr;
