@@ -8,6 +8,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "oledocs/storage_result.h"
 
 namespace {
 
@@ -97,16 +98,18 @@ std::unique_ptr<DocumentObject> CreateDocumentObject(const NewDocumentObject& do
 std::unique_ptr<DocumentObject> OpenDocumentObject(const char* description, const char* entryId,
                                                    uint16_t contactNumber, int32_t number,
                                                    uint32_t position, uint16_t ownerMode,
-                                                   uint32_t contentSize, bool transacted) {
+                                                   uint32_t contentSize, bool transacted,
+                                                   StorageStatus* status) {
+  StorageStatus opened = StorageStatus::kFailed;
+  if (status == nullptr) status = &opened;
   auto object = NewObject(description, entryId, contactNumber, ownerMode, CurrentUserId);
   object->number = number;
   object->position = position;
   object->holdsLock = true;
   if (!OpenDocumentFiles()) return nullptr;
   object->bytes = std::make_unique<DocumentContentBytes>(position, contentSize);
-  StorageStatus status;
   object->storage = StorageFile::Open(
-      *object->bytes, transacted ? StorageMode::kTransacted : StorageMode::kDirect, &status);
+      *object->bytes, transacted ? StorageMode::kTransacted : StorageMode::kDirect, status);
   if (object->storage == nullptr) {
     CloseDocumentFiles();
     return nullptr;
@@ -145,9 +148,13 @@ void CloseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock) {
 int LoadDocumentObject(const char* entryId, uint16_t contactNumber, int32_t number,
                        uint32_t position, uint32_t contentSize, int drawAspect, uint16_t ownerMode,
                        const char* owner, const char* description) {
+  StorageStatus status = StorageStatus::kFailed;
   auto object = OpenDocumentObject(description, entryId, contactNumber, number, position,
-                                   ownerMode, contentSize, true);
-  if (object == nullptr) return 0;
+                                   ownerMode, contentSize, true, &status);
+  if (object == nullptr) {
+    CheckStorageResult(status, 1);
+    return 0;
+  }
   CopyTextField(object->owner, sizeof object->owner, owner != nullptr ? owner : "");
   object->drawAspect = drawAspect;
   object->showDocumentsWindow = true;

@@ -84,7 +84,8 @@ std::unique_ptr<DocumentObject> CreateDocumentObject(const NewDocumentObject& do
 std::unique_ptr<DocumentObject> OpenDocumentObject(const char* description, const char* entryId,
                                                    uint16_t contactNumber, int32_t number,
                                                    uint32_t position, uint16_t ownerMode,
-                                                   uint32_t contentSize, bool transacted);
+                                                   uint32_t contentSize, bool transacted,
+                                                   StorageStatus* status = nullptr);
 // Commits the storage and stores the content's length in the record's head: the
 // record then describes the compound file it holds. A StorageStatus.
 StorageStatus CommitDocumentObject(DocumentObject& object);

@@ -139,7 +139,21 @@ TEST_F(DocumentObjectTest, ContentThatIsNoCompoundFileDoesNotOpen) {
   uint32_t length = 4;
   ASSERT_EQ(GetRecordPosition(kDocumentFile, &position, &length, key, 0, Main()), 0);
   const uint32_t size = static_cast<uint32_t>(DocumentBuffer()->contentsLength);
-  EXPECT_EQ(OpenDocumentObject("Letter", "", 0, 1, position, 0, size, true), nullptr);
+  StorageStatus status = StorageStatus::kOk;
+  EXPECT_EQ(OpenDocumentObject("Letter", "", 0, 1, position, 0, size, true, &status), nullptr);
+  EXPECT_EQ(status, StorageStatus::kNotCompoundFile);
+  EXPECT_EQ(OpenCount(kDocumentFile), 1);
+  EXPECT_TRUE(boxes_.empty());
+
+  // Loading it for the list tells the user why it cannot be shown.
+  UseProgramModules();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(LoadDocumentObject("", 0, 1, position, size, kDrawContent, 0, "ANN", "Letter"), 0);
+  EXPECT_EQ(IsDocumentObjectOpen(1), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("storage could not be read or written (error 251)"), std::string::npos)
+      << boxes_[0].text;
+  boxes_.clear();
   EXPECT_EQ(OpenCount(kDocumentFile), 1);
   CloseDataFile(kDocumentFile, Main());
 }
