@@ -1,6 +1,7 @@
 #include "oledocs/document_object.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "folders/access.h"
 #include "oledocs/storage_result.h"
 
 namespace {
@@ -239,4 +241,152 @@ void GetDocumentDisplayName(const DocumentObject* object, char* buffer, size_t n
   const size_t count = std::min(n, stream->size());
   std::memcpy(buffer, stream->data(), count);
   std::memset(buffer + count, 0, n + 1 - count);
+}
+
+namespace {
+
+std::unique_ptr<DocumentObject> FailMaking(std::unique_ptr<DocumentObject> object,
+                                           StorageStatus status) {
+  CheckStorageResult(status, 1);
+  if (object->isNew && object->position != 0) {
+    object->storage.reset();
+    DiscardDocumentRecord(object->position);
+    object->position = 0;
+  }
+  ReleaseDocumentObject(std::move(object), true);
+  CloseDocumentFiles();
+  return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
+                                                   std::string* error) {
+  const int kind = block.flags & (kMakeLoad | kMakeTemporary | kMakeFromFile | kMakeFromData);
+  if (kind != kMakeLoad && kind != kMakeFromFile) return nullptr;
+  if (kind == kMakeLoad) {
+    StorageStatus status = StorageStatus::kFailed;
+    auto object = OpenDocumentObject(block.description, block.entryId, block.contactNumber,
+                                     block.number, block.position, block.ownerMode,
+                                     block.contentSize, true, &status);
+    if (object == nullptr) {
+      CheckStorageResult(status, 1);
+      return nullptr;
+    }
+    object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
+    object->drawAspect = block.drawAspect;
+    object->showDocumentsWindow = true;
+    CopyTextField(object->owner, sizeof object->owner, block.owner != nullptr ? block.owner : "");
+    const std::optional<ObjectInfo> info = ReadObjectInfo(object->storage->root());
+    object->objectKind = !info ? kStaticObject : info->IsLink() ? kLinkObject : kEmbeddedObject;
+    return object;
+  }
+
+  // A file the user may not read, or no file at all, is refused before any record
+  // is made.
+  const bool link = (block.flags & kMakeLink) != 0;
+  const std::optional<ObjectInfo> described =
+      DescribeFile(block.fileName != nullptr ? block.fileName : "", link, error);
+  if (!described) return nullptr;
+  NewDocumentObject document;
+  document.description = block.description;
+  document.entryId = block.entryId;
+  document.contactNumber = block.contactNumber;
+  document.ownerMode = block.ownerMode;
+  document.owner = block.owner;
+  const std::string typeName = ObjectTypeName(described->type);
+  document.kindText = typeName.c_str();
+  auto object = CreateDocumentObject(document);
+  if (object == nullptr) return nullptr;
+  object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
+  object->drawAspect = block.drawAspect;
+  object->showDocumentsWindow = true;
+  if (StorageStatus status = StoreFileObject(object->storage->root(), block.fileName, link, error);
+      status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  object->objectKind = link ? kLinkObject : kEmbeddedObject;
+  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
+                                              object->showDocumentsWindow ? 1 : 0, 1,
+                                              object->contentSize(), typeName.c_str(),
+                                              object->drawAspect, object->position);
+  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
+  // UpdateDocumentRecord told the entry.
+  object->isNew = false;
+  return object;
+}
+
+std::unique_ptr<DocumentObject> CreateLibraryDocumentStorage(const char* description,
+                                                             uint16_t privateFlag,
+                                                             const char* ownerText,
+                                                             int32_t number) {
+  char owner[kOwnerFieldSize + 1] = {};
+  const char* text = ownerText != nullptr ? ownerText : "";
+  if (privateFlag == 1) {
+    if (GetGroupNameByDescription(text, owner) != 0)
+      CopyTextField(owner, sizeof owner, text[0] != '\0' ? text : CurrentUserId);
+  }
+  // Shared: the writer's id, which CreateDocumentRecord gives an empty owner.
+  if (owner[0] != '\0' && owner[0] != kGroupKeyLead)
+    for (char* c = owner; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  NewDocumentObject document;
+  document.description = description;
+  document.kindText = kLibraryKindText;
+  document.ownerMode = privateFlag;
+  document.owner = owner;
+  document.type = kLibraryDocument;
+  document.number = number;
+  return CreateDocumentObject(document);
+}
+
+int OpenLibraryDocumentStorage(int32_t number, bool lock, std::unique_ptr<DocumentObject>* object) {
+  if (OpenDataFile(kDocumentFile, 0, "", 0, Main(), 0) != 0) return rm::kStatusNotOpen;
+  int status = ReadDocumentByNumber(number, lock ? 1 : 0);
+  uint32_t position = 0;
+  if (status == 0) {
+    uint32_t length = sizeof position;
+    char key[256] = {};
+    status = GetRecordPosition(kDocumentFile, &position, &length, key, 0, Main());
+  }
+  int result = status;
+  if (status == 0) {
+    const DocumentRecord& head = *DocumentBuffer();
+    auto opened = OpenDocumentObject(head.title, "", 0, number, position, head.word46,
+                                     static_cast<uint32_t>(head.contentsLength), true);
+    if (opened == nullptr) {
+      if (lock) UnlockDocumentRecord(position);
+      result = -1;
+    } else {
+      opened->holdsLock = lock;
+      *object = std::move(opened);
+    }
+  }
+  CloseDataFile(kDocumentFile, Main());
+  return result;
+}
+
+int CloseLibraryDocumentStorage(std::unique_ptr<DocumentObject> object, bool storeSize, bool unlock) {
+  if (object == nullptr) return 1;
+  const uint32_t position = object->position;
+  const uint32_t size = object->contentSize();
+  const bool isNew = object->isNew;
+  // The size is stored while the files are still open through the object.
+  if (storeSize) StoreDocumentLength(position, size, isNew ? 1 : 0);
+  CloseDocumentObject(std::move(object), unlock);
+  return 1;
+}
+
+int UnlockLibraryDocumentRecord(DocumentObject* object) {
+  if (object == nullptr || object->position == 0 || !object->holdsLock) return -1;
+  const int status = UnlockDocumentRecord(object->position);
+  object->holdsLock = false;
+  return status;
+}
+
+int LockLibraryDocumentRecord(DocumentObject* object) {
+  if (object == nullptr || object->position == 0 || object->holdsLock) return -1;
+  const int status = LockDocumentRecord(object->number, object->position);
+  if (status == 0) object->holdsLock = true;
+  return status;
 }

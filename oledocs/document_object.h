@@ -101,6 +101,36 @@ void CloseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock);
 int LoadDocumentObject(const char* entryId, uint16_t contactNumber, int32_t number,
                        uint32_t position, uint32_t contentSize, int drawAspect, uint16_t ownerMode,
                        const char* owner, const char* description);
+// Flags of MakeDocumentObject.
+inline constexpr int kMakeLoad = 0x02;          // load a stored document
+inline constexpr int kMakeTemporary = 0x08;     // a new object of a class, not stored yet
+inline constexpr int kMakeFromFile = 0x10;      // a file, straight into a new record
+inline constexpr int kMakeFromData = 0x20;      // dropped or pasted data, into a new record
+inline constexpr int kMakeLink = 0x40;          // with 0x10 or 0x20: a link, not a copy
+
+struct DocumentCreationBlock {
+  int left = 0, top = 0, width = 0, height = 0;
+  const char* entryId = "";
+  uint16_t contactNumber = 0;
+  int32_t number = 0;          // kMakeLoad: the stored document
+  uint32_t position = 0;       // kMakeLoad
+  uint32_t contentSize = 0;    // kMakeLoad
+  uint16_t ownerMode = 0;
+  const char* owner = "";
+  const char* description = "";
+  const char* fileName = "";   // kMakeFromFile
+  int drawAspect = kDrawContent;
+  int flags = 0;
+};
+// The general constructor of a document with its object: loads a stored one, or
+// embeds or links a file into a new record (whose kind text becomes the file
+// type's name). Null when it could not (failures of the storage reported, with
+// the reason of a refused file in *error); a record made before a failure is
+// deleted again. New objects of a class and objects from data are not made here
+// (null): they wait for the temporary storage and the clipboard's formats.
+std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
+                                                   std::string* error = nullptr);
+
 // The open-document list.
 DocumentObject* AddOpenDocumentObject(std::unique_ptr<DocumentObject> object);
 std::unique_ptr<DocumentObject> RemoveOpenDocumentObject(DocumentObject* object);
@@ -117,6 +147,26 @@ StorageFile* GetDocumentObjectStorage(DocumentObject* object);
 uint32_t GetDocumentObjectSize(const DocumentObject& object, uint32_t* position,
                                uint32_t* contentSize);
 int IsDocumentObjectNew(const DocumentObject* object);
+
+// The company library's documents: a storage of a record of type 5 that belongs
+// to no entry. Private owners are the group's name for a group description, the
+// text, or the user's own id; public ones the writer's id with owner mode 0. The
+// owner is upper-cased unless it is a group reference (first byte 0xE2).
+inline constexpr char kLibraryKindText[] = "_T(Corvantix Company Library)";
+std::unique_ptr<DocumentObject> CreateLibraryDocumentStorage(const char* description,
+                                                             uint16_t privateFlag,
+                                                             const char* ownerText,
+                                                             int32_t number);
+// 0 with the object, the record manager's status when the record cannot be
+// read, or -1 when its content holds no storage.
+int OpenLibraryDocumentStorage(int32_t number, bool lock, std::unique_ptr<DocumentObject>* object);
+// With `storeSize`, the content's length goes into the record's head and the
+// entry is told; then the object is closed. 1.
+int CloseLibraryDocumentStorage(std::unique_ptr<DocumentObject> object, bool storeSize, bool unlock);
+// Give back and take again the record lock of a library document while it is
+// only displayed: the record manager's status, or -1 when there is nothing to do.
+int UnlockLibraryDocumentRecord(DocumentObject* object);
+int LockLibraryDocumentRecord(DocumentObject* object);
 
 // "Display Name": the text and its zero, replacing the stream. Get reads at most
 // n bytes into a buffer of n + 1 and ends it with a zero at n; a text another

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "data/record_calls.h"
@@ -156,6 +159,106 @@ TEST_F(DocumentObjectTest, ContentThatIsNoCompoundFileDoesNotOpen) {
   boxes_.clear();
   EXPECT_EQ(OpenCount(kDocumentFile), 1);
   CloseDataFile(kDocumentFile, Main());
+}
+
+}  // namespace
+
+namespace {
+
+class MadeDocumentTest : public DocumentObjectTest {
+ protected:
+  std::string MakeFile(const std::string& name, const std::string& text) {
+    const std::string path = folder_.filePath(QString::fromStdString(name)).toStdString();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  QTemporaryDir folder_;
+};
+
+TEST_F(MadeDocumentTest, FilesAreEmbeddedOrLinkedIntoNewRecords) {
+  const std::string file = MakeFile("minutes.txt", "minutes of the meeting\n");
+  for (bool link : {false, true}) {
+    DocumentCreationBlock block;
+    block.entryId = "ACME";
+    block.description = "Minutes";
+    block.fileName = file.c_str();
+    block.flags = kMakeFromFile | (link ? kMakeLink : 0);
+    std::string error;
+    auto object = MakeDocumentObject(block, &error);
+    ASSERT_NE(object, nullptr) << error;
+    EXPECT_EQ(object->objectKind, link ? kLinkObject : kEmbeddedObject);
+    EXPECT_FALSE(object->isNew);
+    const std::optional<ObjectInfo> info = ReadObjectInfo(object->storage->root());
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->IsLink(), link);
+    EXPECT_EQ(ObjectContents(object->storage->root()) != nullptr, !link);
+
+    ASSERT_EQ(ReadDocumentByNumber(object->number, 0), 0);
+    EXPECT_EQ(static_cast<uint32_t>(DocumentBuffer()->contentsLength), object->contentSize());
+    EXPECT_STREQ(DocumentKindText(*DocumentBuffer()), ObjectTypeName("text/plain").c_str());
+    EXPECT_STREQ(DocumentBuffer()->entry.IDentification, "ACME");
+    CloseDocumentObject(std::move(object), true);
+  }
+  EXPECT_EQ(OpenCount(kDocumentFile), 0);
+}
+
+TEST_F(MadeDocumentTest, ARefusedFileMakesNoRecord) {
+  auto before = Create("Before");
+  ASSERT_NE(before, nullptr);
+  const int32_t number = before->number;
+  CloseDocumentObject(std::move(before), true);
+  DocumentCreationBlock block;
+  const std::string path = folder_.path().toStdString();
+  block.fileName = path.c_str();
+  block.flags = kMakeFromFile;
+  std::string error;
+  EXPECT_EQ(MakeDocumentObject(block, &error), nullptr);
+  EXPECT_EQ(error, "only a file can become a document");
+  block.flags = kMakeTemporary;
+  EXPECT_EQ(MakeDocumentObject(block, &error), nullptr);
+  auto after = Create("After");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->number, number + 1);
+  CloseDocumentObject(std::move(after), true);
+  EXPECT_EQ(OpenCount(kDocumentFile), 0);
+}
+
+TEST_F(MadeDocumentTest, LibraryStoragesKeepTheirOwnersAndLocks) {
+  auto shared = CreateLibraryDocumentStorage("Price list", 0, "ignored", 0);
+  ASSERT_NE(shared, nullptr);
+  const int32_t sharedNumber = shared->number;
+  ASSERT_EQ(shared->storage->root().WriteStream("Prices", {'1', '2'}), StorageStatus::kOk);
+  ASSERT_EQ(shared->storage->Commit(), StorageStatus::kOk);
+  CloseLibraryDocumentStorage(std::move(shared), true, true);
+
+  auto mine = CreateLibraryDocumentStorage("Notes", 1, "bob", 0);
+  ASSERT_NE(mine, nullptr);
+  const int32_t privateNumber = mine->number;
+  CloseLibraryDocumentStorage(std::move(mine), true, true);
+
+  ASSERT_EQ(Open(kDocumentFile), 0);
+  ASSERT_EQ(ReadDocumentByNumber(sharedNumber, 0), 0);
+  EXPECT_STREQ(DocumentBuffer()->owner, "ANN");
+  EXPECT_EQ(DocumentBuffer()->word46, 0);
+  EXPECT_EQ(DocumentBuffer()->documentType, kLibraryDocument);
+  EXPECT_STREQ(DocumentKindText(*DocumentBuffer()), kLibraryKindText);
+  ASSERT_EQ(ReadDocumentByNumber(privateNumber, 0), 0);
+  EXPECT_STREQ(DocumentBuffer()->owner, "BOB");
+  EXPECT_EQ(DocumentBuffer()->word46, 1);
+  CloseDataFile(kDocumentFile, Main());
+
+  std::unique_ptr<DocumentObject> opened;
+  ASSERT_EQ(OpenLibraryDocumentStorage(sharedNumber, true, &opened), 0);
+  ASSERT_NE(opened, nullptr);
+  ASSERT_NE(opened->storage->root().Stream("Prices"), nullptr);
+  EXPECT_EQ(UnlockLibraryDocumentRecord(opened.get()), 0);
+  EXPECT_EQ(UnlockLibraryDocumentRecord(opened.get()), -1);
+  EXPECT_EQ(LockLibraryDocumentRecord(opened.get()), 0);
+  EXPECT_TRUE(opened->holdsLock);
+  CloseLibraryDocumentStorage(std::move(opened), false, true);
+  EXPECT_EQ(OpenLibraryDocumentStorage(4242, false, &opened), rm::kStatusKeyNotFound);
+  boxes_.clear();  // the number that is gone was said so
+  EXPECT_EQ(OpenCount(kDocumentFile), 0);
 }
 
 }  // namespace
