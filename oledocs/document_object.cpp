@@ -130,6 +130,9 @@ void ReleaseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock) 
   if (object == nullptr) return;
   const uint32_t position = object->position;
   const bool heldLock = object->holdsLock;
+  // The private copy goes with the object: a change saved after this is not
+  // taken any more.
+  object->opened.reset();
   object->storage.reset();
   object->bytes.reset();
   object.reset();

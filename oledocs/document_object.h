@@ -18,6 +18,7 @@
 
 #include "core/date_time.h"
 #include "platform/ole/compound_storage.h"
+#include "platform/ole/object_opening.h"
 #include "platform/ole/ole_object.h"
 #include "tasks/document_records.h"
 
@@ -57,6 +58,7 @@ struct DocumentObject {
   bool holdsLock = false;
   std::unique_ptr<DocumentContentBytes> bytes;
   std::unique_ptr<StorageFile> storage;
+  std::unique_ptr<OpenedObject> opened;   // while its program has it open
 
   uint32_t contentSize() const { return bytes ? static_cast<uint32_t>(bytes->Size()) : 0; }
 };

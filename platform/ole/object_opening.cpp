@@ -86,7 +86,9 @@ std::string RefusalToOpen(const std::string& path, const std::string& storedType
 
 std::unique_ptr<OpenedObject> OpenedObject::Open(const ObjectInfo& info,
                                                  const std::vector<uint8_t>* contents,
-                                                 SaveHandler onSave, std::string* error) {
+                                                 SaveHandler onSave, std::string* error,
+                                                 bool* refused) {
+  if (refused != nullptr) *refused = false;
   std::unique_ptr<OpenedObject> opened(new OpenedObject);
   if (info.IsLink()) {
     opened->link_ = true;
@@ -112,6 +114,7 @@ std::unique_ptr<OpenedObject> OpenedObject::Open(const ObjectInfo& info,
   }
   if (std::string refusal = RefusalToOpen(opened->path_, info.type); !refusal.empty()) {
     if (error != nullptr) *error = refusal;
+    if (refused != nullptr) *refused = true;
     return nullptr;
   }
   if (!opened->link_) {

@@ -33,10 +33,12 @@ class OpenedObject : public QObject {
 
   // Opens the object described by `info`: for an embedded one `contents` are its
   // bytes and `onSave` receives the copy's bytes each time they change. Null,
-  // with the reason in *error, when nothing was opened.
+  // with the reason in *error, when nothing was opened; *refused (when given)
+  // says whether that was because the file is a program.
   static std::unique_ptr<OpenedObject> Open(const ObjectInfo& info,
                                             const std::vector<uint8_t>* contents,
-                                            SaveHandler onSave, std::string* error);
+                                            SaveHandler onSave, std::string* error,
+                                            bool* refused = nullptr);
   ~OpenedObject() override;
 
   // The private copy, or the linked file.

@@ -93,7 +93,9 @@ TEST(ObjectOpening, ProgramsAreNotOpened) {
     RecordingHandler handler;
     const std::vector<uint8_t> contents = Bytes(c.contents);
     std::string error;
-    EXPECT_EQ(OpenedObject::Open(c.info, &contents, {}, &error), nullptr) << c.what;
+    bool refused = false;
+    EXPECT_EQ(OpenedObject::Open(c.info, &contents, {}, &error, &refused), nullptr) << c.what;
+    EXPECT_TRUE(refused) << c.what;
     EXPECT_NE(error.find("not opened"), std::string::npos) << c.what << ": " << error;
     EXPECT_FALSE(handler.Started()) << c.what;
   }
