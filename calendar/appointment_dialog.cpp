@@ -551,6 +551,16 @@ bool ValidateAppointmentDialog(HWND window, AppointmentScreen& s) {
     return true;
 }
 
+// Button 130: the series starts on the date typed so far (parsed here: the field
+// keeps only its text until it is validated), and the field then shows the
+// first occurrence. A stored appointment shows its series without changing it.
+void RunRepeatScreen(HWND window, AppointmentScreen& s) {
+    if (PvValidateField(s.screen, kDateField) != 0) return;
+    if (RunRecurrenceDialog(window, s.pattern, &s.date, s.isNew ? 0 : 1) != 1) return;
+    BindDateField(&s.date, &s.dateField, 1);
+    PvPutField(s.screen, kDateField);
+}
+
 // OK and a double click on an icon: every field is checked first.
 void Accept(HWND window, AppointmentScreen& s) {
     if (PvValidateScreen(s.screen) != 0) return;
@@ -584,9 +594,7 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                 break;
             }
             if (id == kRepeatButton && code == BN_CLICKED) {
-                PvGetField(s.screen, kDateField);
-                if (RunRecurrenceDialog(window, s.pattern, &s.date, s.isNew ? 0 : 1) == 1)
-                    PvPutField(s.screen, kDateField);
+                RunRepeatScreen(window, s);
                 break;
             }
             if ((id == IDOK && code == BN_CLICKED) || (id == kIconList && code == LBN_DBLCLK)) {

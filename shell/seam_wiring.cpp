@@ -57,6 +57,7 @@
 #include "calendar/appointment_seams.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_window.h"
+#include "calendar/expense_window.h"
 #include "calendar/holiday_editor.h"
 #include "calendar/journal_loader.h"
 #include "calendar/journal_window.h"
@@ -79,6 +80,7 @@ constexpr int kNotesTemplateIndex = 4;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
 constexpr int kJournalTemplateIndex = 8;
+constexpr int kIncomeExpenseTemplateIndex = 9;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
@@ -213,6 +215,9 @@ void InstallProgramSeams() {
     RemoveHotlistEntryItems(entryId, contact);
   };
   SetDeleteNotifications(deleteNotifications);
+  // The income and expense register, in its own frame or as the Personal window's page.
+  InstallExpensePersonalPage();
+  SetExpenseWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
@@ -251,6 +256,7 @@ void InstallProgramSeams() {
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
     if (!made && index == kJournalTemplateIndex) made = CreateJournalTemplate(resource);
+    if (!made && index == kIncomeExpenseTemplateIndex) made = CreateIncomeExpenseTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);
