@@ -98,7 +98,9 @@ TEST_F(ConflictTest, OverlapTable) {
     boxes.clear();
     EXPECT_EQ(CheckAppointmentConflicts(1, 0, day, c.start, c.end, "ANN", 0, 0), c.asked ? 1 : 0) << c.name;
     ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u) << c.name;
-    if (c.asked) EXPECT_TRUE(Says(boxes[0], "There is already an appointment on")) << boxes[0];
+    if (c.asked) {
+      EXPECT_TRUE(Says(boxes[0], "There is already an appointment on")) << boxes[0];
+    }
     // Each case on a working day of its own.
     AddDaysToCalendarDate(&day, DayOfWeek(day.year, day.month, day.day) == 5 ? 3 : 1);
   }
@@ -147,7 +149,9 @@ TEST_F(ConflictTest, WhatIsPassedOver) {
     EXPECT_EQ(CheckAppointmentConflicts(1, c.group, c.date, c.start, At(c.start.hour, 30), "ANN", c.self, 0),
               c.result)
         << c.name;
-    if (c.result && c.group != 0) EXPECT_TRUE(Says(boxes.at(0), "ANN already has an appointment")) << boxes.at(0);
+    if (c.result && c.group != 0) {
+      EXPECT_TRUE(Says(boxes.at(0), "ANN already has an appointment")) << boxes.at(0);
+    }
     EXPECT_EQ(CurrentAppointmentPosition(), own) << c.name << ": the current record stays";
   }
   Calendar().appointmentCopyMode = 0;
@@ -404,7 +408,9 @@ TEST_F(ConflictTest, AMovedSharedAppointmentChecksTheHoldersItTakesAlong) {
         << c.scope;
     EXPECT_EQ(group, 40) << c.scope;
     ASSERT_EQ(boxes.size(), c.asked) << c.scope;
-    if (c.asked) EXPECT_TRUE(Says(boxes[0], "BOB already has an appointment")) << boxes[0];
+    if (c.asked) {
+      EXPECT_TRUE(Says(boxes[0], "BOB already has an appointment")) << boxes[0];
+    }
     EXPECT_TRUE(AppointmentUsers().empty()) << c.scope;
   }
   scope = 2;

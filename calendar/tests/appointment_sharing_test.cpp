@@ -11,18 +11,20 @@
 #include <tuple>
 #include <vector>
 
+#include "addressbook/list/fixture/record_lock_child.h"
 #include "calendar/appointment_dialog.h"
 #include "calendar/appointment_file.h"
 #include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/appointment_users.h"
 #include "calendar/tests/calendar_fixture.h"
-#include "calendar/tests/record_lock_child.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 
 namespace calendar_test {
 namespace {
+
+using record_lock_test::RecordLockHolder;
 
 constexpr int16_t kGroup = 77;
 constexpr uint16_t kAnswerRequest = 2;

@@ -13,7 +13,7 @@
 #include "calendar/appointment_file.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_dialogs.h"
-#include "calendar/tests/record_lock_child.h"
+#include "addressbook/list/fixture/record_lock_child.h"
 #include "core/main_timer_tick.h"
 #include "tasks/alarm_check.h"
 #include "platform/codepage/cp1252.h"
@@ -528,7 +528,7 @@ TEST_F(SeriesRangeTest, TheSeriesQuestionDecidesForOneOccurrenceOrTheWholeSeries
 // another user holds, met there a second time, is passed over, and the series is
 // asked about once.
 TEST_F(SeriesRangeTest, ARecordMetAgainAfterTheSeriesWentIsPassedOver) {
-  RecordLockHolder holder(Main()[kAppointmentFile].path, plainMonday_);
+  record_lock_test::RecordLockHolder holder(Main()[kAppointmentFile].path, plainMonday_);
   ASSERT_TRUE(holder.Held()) << holder.error();
   answer = 2;
   EXPECT_EQ(DeleteAppointmentsInRange(kMonday, {2025, 3, 13}), 1);

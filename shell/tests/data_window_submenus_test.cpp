@@ -738,8 +738,9 @@ TEST_F(DataWindowMenuKeys, EveryPopupOpenedFromTheKeyboardTakesItsMnemonicsAndAr
     ASSERT_NE(first, nullptr) << title << ": Down and Up highlight an item";
     EXPECT_FALSE(first->isSeparator()) << title;
     Key(popup, Qt::Key_Down);
-    if (popup->actions().size() > 1)
+    if (popup->actions().size() > 1) {
       EXPECT_NE(popup->activeAction(), first) << title << ": Down moves on";
+    }
 
     std::map<QChar, int> letters;
     for (QAction* item : popup->actions())

@@ -1,0 +1,25 @@
+#pragma once
+// What an object looks like in a list cell: a picture scaled into the cell for
+// image types, the type's icon from the desktop's theme for every other.
+
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <string>
+#include <vector>
+
+#include "platform/ole/ole_object.h"
+
+// The theme's icon of a MIME type, its generic icon, or a plain document's.
+QIcon ObjectTypeIcon(const std::string& mimeType);
+// The picture the bytes hold, scaled (its proportions kept) to fit `bound`;
+// a null image when they hold no picture.
+QImage ObjectPicture(const std::vector<uint8_t>& bytes, const QSize& bound);
+// The largest rectangle of `size`'s proportions centred in `cell`.
+QRect FitIntoCell(const QSize& size, const QRect& cell);
+// Draws the object into the cell: its picture when `contents` hold one (a link's
+// caller passes the linked file's bytes, or nothing), else its type's icon.
+void DrawObject(QPainter& painter, const QRect& cell, const ObjectInfo& info,
+                const std::vector<uint8_t>* contents);
