@@ -45,6 +45,7 @@ struct RecurrenceScreen {
     PVSCREEN screen = 0;
     bool readOnly = false;
     RecurrencePattern working;
+    bool newSeries = false;  // nothing chosen yet: the lists start from the first date
     CalendarDate firstDate{};
     CalendarDate lastDate{};
     DateFieldData firstField{};
@@ -126,8 +127,22 @@ void LayOut(HWND window, const RecurrenceScreen& s, int kind) {
     Enable(window, kAvoidWeekendBox, false);
     for (int id : {kChoice1List, kChoice2List, kEveryLabel, kOfMonthLabel}) Enable(window, id, true);
     const ChoiceTexts choices = ChoicesOf(kind);
-    FillList(window, kChoice1List, choices.first, s.working.choice1);
-    FillList(window, kChoice2List, choices.second, s.working.choice2);
+    int choice1 = s.working.choice1;
+    int choice2 = s.working.choice2;
+    const CalendarDate& first = s.firstDate;
+    if (s.newSeries && first.year > 0 && first.month >= 1 && first.month <= 12 && first.day >= 1) {
+        // A new series starts on the appointment's own day: its weekday, or its day
+        // of the month, rather than Sunday or the 1st, which would move it.
+        if (kind == kRecurrenceMonthlyByDay) {
+            choice1 = std::min(first.day, 31) - 1;
+            choice2 = 0;
+        } else {
+            choice2 = DayOfWeek(first.year, first.month, first.day);
+            if (kind == kRecurrenceMonthlyByWeekday) choice1 = std::min((first.day - 1) / 7, 3);
+        }
+    }
+    FillList(window, kChoice1List, choices.first, choice1);
+    FillList(window, kChoice2List, choices.second, choice2);
     if (kind == kRecurrenceWeekly) Enable(window, kOfMonthLabel, false);
 }
 
@@ -205,6 +220,7 @@ int RunRecurrenceDialog(HWND owner, RecurrencePattern* pattern, CalendarDate* da
     s.working = *pattern;
     if (s.working.kind == kRecurrenceNone) {
         // A new series is offered as a daily one, with nothing chosen yet.
+        s.newSeries = true;
         s.working.choice1 = s.working.choice2 = 0;
         s.working.weekdaysOnly = s.working.avoidWeekend = 0;
         s.working.lastDate = CalendarDate{};

@@ -357,14 +357,16 @@ TEST_F(CalendarDialogsTest, TheSeriesListsAreFilledByKind) {
         std::optional<std::vector<std::string>> ends1;  // first, second and last item
         std::vector<std::string> list2;
         bool lists, weekdaysBox, weekendBox, ofMonth;
+        int selected1, selected2;  // a new series starts from its first date, Monday 10 March
     };
     const Case cases[] = {
-        {kDailyRadio, 0, std::nullopt, {}, false, true, false, false},
-        {kWeeklyRadio, 26, std::vector<std::string>{"", "2nd", "26th"}, weekdays, true, false, false, false},
+        {kDailyRadio, 0, std::nullopt, {}, false, true, false, false, 0, 0},
+        {kWeeklyRadio, 26, std::vector<std::string>{"", "2nd", "26th"}, weekdays, true, false, false, false, 0, 1},
         {kMonthlyByDayRadio, 32, std::vector<std::string>{"1st", "2nd", "last"}, {"day", "working day"}, true, false,
-         false, true},
-        {kMonthlyByWeekdayRadio, 5, std::vector<std::string>{"1st", "2nd", "last"}, weekdays, true, false, false, true},
-        {kYearlyRadio, 0, std::nullopt, {}, false, false, true, false},
+         false, true, 9, 0},
+        {kMonthlyByWeekdayRadio, 5, std::vector<std::string>{"1st", "2nd", "last"}, weekdays, true, false, false, true,
+         1, 1},
+        {kYearlyRadio, 0, std::nullopt, {}, false, false, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         RecurrencePattern pattern;
@@ -382,8 +384,9 @@ TEST_F(CalendarDialogsTest, TheSeriesListsAreFilledByKind) {
             ASSERT_EQ(first.size(), c.count1) << c.radio;
             EXPECT_EQ((std::vector<std::string>{first[0], first[1], first.back()}), *c.ends1) << c.radio;
             EXPECT_EQ(ComboItems(screen, kChoice2List), c.list2) << c.radio;
-            EXPECT_EQ(SendDlgItemMessage(screen, kChoice1List, CB_GETCURSEL), 0) << "a new series chooses the first";
-            EXPECT_EQ(SendDlgItemMessage(screen, kChoice2List, CB_GETCURSEL), 0);
+            // Regression: a new weekly series was preset to Sunday and moved off the day chosen.
+            EXPECT_EQ(SendDlgItemMessage(screen, kChoice1List, CB_GETCURSEL), c.selected1) << c.radio;
+            EXPECT_EQ(SendDlgItemMessage(screen, kChoice2List, CB_GETCURSEL), c.selected2) << c.radio;
         }});
         RunRecurrenceDialog({}, &pattern, &date, 0);
     }
