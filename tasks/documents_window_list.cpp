@@ -117,6 +117,19 @@ void RemoveNode(HWND list, ItemNode* node) {
   StoreListWindowList(list);
 }
 
+// Shows the list again on its current row. The list window takes the current
+// list as its own when it updates: its rows are made current around it.
+void RefreshList(HWND list, bool erase) {
+  if (!GetListWindowData(list)) return;
+  if (!PushItemList()) {
+    ReportError(kPushFailed, 0, 2);
+    return;
+  }
+  ListWindowData* window = LoadListWindowList(list);
+  UpdateListWindow(list, window->current, true, erase);
+  if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+}
+
 int DocumentPrintCellText(ItemNode* node, int*, std::string* text, int column, int*) {
   if (!node || !node->data) return 0;
   char out[kDateTextSize] = {};
@@ -251,12 +264,10 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
   const int status = ReadDocumentByNumber(number, 0);
   if (status == rm::kStatusKeyNotFound) {
     if (type == kOleDocument && objects.closeByKey) objects.closeByKey(number);
-    if (GetListWindowData(list)) {
-      PushItemList();
+    if (GetListWindowData(list) && PushItemList()) {
       RemoveNode(list, node);
       PopItemList();
-      ListWindowData* window = GetListWindowData(list);
-      UpdateListWindow(list, window ? window->current : nullptr, true, true);
+      RefreshList(list, true);
     }
     return 0;
   }
@@ -270,7 +281,7 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
       if (ReadDocumentByNumber(number, 1) == 0 && CurrentDocumentPosition(&position) == 0)
         opened = objects.open(*DocumentBuffer(), position);
       CloseDocumentsFiles();
-      UpdateListWindow(list, nullptr, true, false);
+      RefreshList(list, false);
       return opened;
     }
     case kMailDocument: ShowInfoMessage(kMailDocumentWaitsMessage); return 0;
@@ -326,20 +337,20 @@ int DeleteMarkedDocuments(HWND list) {
         continue;
       }
     }
-    PushItemList();
-    LoadListWindowList(list);
-    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-      if (!node->data || RowOf(node)->number != number) continue;
-      RemoveNode(list, node);
-      break;
+    if (PushItemList()) {
+      LoadListWindowList(list);
+      for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+        if (!node->data || RowOf(node)->number != number) continue;
+        RemoveNode(list, node);
+        break;
+      }
+      PopItemList();
     }
-    PopItemList();
     ++deleted;
   }
   if (deleted > 0) TouchEntryRecord(kEntryChangeDocumentDeleted, DocumentsShownEntryId, 0, kNoLock);
   if (kept > 0) ShowInfoMessage(kDocumentsKeptMessage, kept);
-  window = GetListWindowData(list);
-  UpdateListWindow(list, window ? window->current : nullptr, true, true);
+  RefreshList(list, true);
   return deleted;
 }
 

@@ -365,6 +365,8 @@ TEST_P(DeleteDocumentsTest, TheOperationChecksTheRightsItself) {
   EXPECT_EQ(Exists(c.row), !c.deleted);
   const auto names = RowNames(list);
   EXPECT_EQ(std::count(names.begin(), names.end(), std::string(c.row)) == 0, c.deleted);
+  // Fault guarded: a delete that kept every row left the list window empty.
+  EXPECT_EQ(names.size(), c.deleted ? 5u : 6u);
   EXPECT_FALSE(boxes.empty()) << "the user is asked, or told why not";
   loader.Reset();
 }
