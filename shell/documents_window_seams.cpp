@@ -8,11 +8,14 @@
 
 #include <cstring>
 
+#include "addressbook/windows/list_popup_menu.h"
 #include "addressbook/windows/split_window.h"
 #include "oledocs/document_object.h"
 #include "oledocs/document_verbs.h"
 #include "platform/ole/object_drawing.h"
 #include "platform/ole/ole_object.h"
+#include "shell/command_owners.h"
+#include "tasks/document_dialogs.h"
 #include "tasks/documents_window.h"
 
 namespace {
@@ -73,5 +76,10 @@ void InstallDocumentsWindowSeams() {
   seams.drawOpen = &DrawOpenObject;
   seams.displayName = &ReadDisplayName;
   InstallDocumentsWindowHooks();
+  SetInsertObjectAvailable([] { return HasCommandOwner(CommandOwner::kInsertObjectForEntry); });
+  SetDocumentRowVerbSource([](const ItemNode* node) -> std::string {
+    const auto* row = node ? static_cast<const DocumentRow*>(node->data) : nullptr;
+    return row && row->type == kOleDocument ? "&Open" : "";
+  });
   SetSplitDocumentsMaker({[] { return new CDocumentsDoc; }, [] { return new CDocumentsView; }});
 }

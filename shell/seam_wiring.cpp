@@ -149,7 +149,10 @@ void InstallProgramSeams() {
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
   // the search matched.
-  SetKindListSettingHook([](int kind, int value, bool apply) { SetKindListSetting(kind, value, apply); });
+  SetKindListSettingHook([](int kind, int value, bool apply) {
+    if (kind == kKindDocuments) SetDocumentsListSetting(value, apply);
+    else SetKindListSetting(kind, value, apply);
+  });
   SetNoteSearchSource([](NotesWindowSearch* search) {
     char text[kNoteSearchTextSize] = {};
     int32_t noteType = kNoteTypeAny;

@@ -222,6 +222,10 @@ bool CDocumentsView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kCommandDocumentProperties:
       if (window && window->current) EditDocumentProperties(list_);
       return true;
+    case kFirstDocumentVerbCommand:
+      // Our objects have one verb, "Open": the current row is opened.
+      if (window && window->current) OpenDocumentRow(list_, window->current);
+      return true;
     case kCommandToggleDocumentSearch:
       ToggleDocumentSearchFilter(1);
       ApplyListSetting();
@@ -289,4 +293,11 @@ CDocTemplate* CreateDocumentsTemplate(int resource) {
   return new CMultiDocTemplate(
       static_cast<UINT>(resource), [] { return new CDocumentsDoc; }, [] { return new CDocumentsWnd; },
       [] { return new CDocumentsView; });
+}
+
+void SetDocumentsListSetting(int value, bool apply) {
+  auto* view = dynamic_cast<CDocumentsView*>(GetWindowTableSlot(kKindDocuments).widget());
+  if (!view || !view->GetDocumentsDocument()) return;
+  view->GetDocumentsDocument()->SetFilter(value);
+  if (apply) view->ApplyListSetting();
 }

@@ -23,6 +23,7 @@ inline constexpr int kDocumentsTemplate = 141;
 inline constexpr int kCommandDocumentsPrint = 10041;
 inline constexpr int kCommandDocumentProperties = 10253;
 inline constexpr int kCommandToggleDocumentSearch = 10304;
+inline constexpr int kFirstDocumentVerbCommand = 10850;
 
 class CDocumentsDoc : public CBaseFollowingDoc {
  public:
@@ -86,6 +87,10 @@ class CDocumentsWnd : public CBaseMDIChildWnd {
   // The saved placement; without one the frame covers the MDI client.
   void ApplySavedPlacement();
 };
+
+// Lets an open Documents window take a filter and, with apply, show it: the
+// document search turns the window to "Document Search" and back to "All".
+void SetDocumentsListSetting(int value, bool apply);
 
 // The template of the Documents window.
 CDocTemplate* CreateDocumentsTemplate(int resource);

@@ -30,6 +30,7 @@
 #include "printing/list_print_dialogs.h"
 #include "printing/print_helpers.h"
 #include "printing/rtf_writer.h"
+#include "tasks/document_dialogs.h"
 #include "tasks/document_records.h"
 
 namespace {
@@ -445,6 +446,7 @@ void RefreshDocumentsWindowRow(int32_t number, const char* entryId, uint16_t con
 }
 
 void InstallDocumentsWindowHooks() {
+  SetDocumentPropertiesRun(&RunDocumentPropertiesDialog);
   SetCurrentDocumentNumberSource(&CurrentDocumentsRowNumber);
   SetDocumentsWindowRefresh(&RefreshDocumentsWindowRow);
 }

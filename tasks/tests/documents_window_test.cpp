@@ -31,6 +31,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/document.h"
 #include "platform/ui/message_box.h"
+#include "tasks/document_dialogs.h"
 #include "tasks/document_records.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct SampleDocument {
 
 const std::vector<SampleDocument> kDocuments = {
     {"ACME", 0, "Offer", kOleDocument, 10, "ANN", 0},
-    {"ACME", 0, "Letter", kEditorDocument, 11, "ANN", 0},
+    {"ACME", 0, "Acme letter", kEditorDocument, 11, "ANN", 0},
     {"ACME", 1, "Contact memo", kOleDocument, 12, "ANN", 0},
     {"ACME", 0, "Mail", kMailDocument, 13, "ANN", 0},
     {"ACME", 0, "Offer", kOleDocument, 14, "ANN", 0},
@@ -224,18 +225,18 @@ struct LoaderCase {
 
 const LoaderCase kLoaderCases[] = {
     {"AllOfTheEntryItself", kDocumentsAll, false, kRightSeesOthersPrivate,
-     {"Offer", "Mail", "Letter", "Offer", "Bob private", "Sheet"}},
+     {"Offer", "Mail", "Acme letter", "Offer", "Bob private", "Sheet"}},
     {"ShowAllListsEveryContactsDocuments", kDocumentsAll, true, kRightSeesOthersPrivate,
-     {"Offer", "Mail", "Contact memo", "Letter", "Offer", "Bob private", "Sheet"}},
+     {"Offer", "Mail", "Contact memo", "Acme letter", "Offer", "Bob private", "Sheet"}},
     {"AnotherUsersPrivateDocumentNeedsTheRight", kDocumentsAll, false, 0,
-     {"Offer", "Mail", "Letter", "Offer", "Sheet"}},
-    {"EditorDocuments", kDocumentsCorvantix, false, kRightSeesOthersPrivate, {"Letter"}},
+     {"Offer", "Mail", "Acme letter", "Offer", "Sheet"}},
+    {"EditorDocuments", kDocumentsCorvantix, false, kRightSeesOthersPrivate, {"Acme letter"}},
     {"OleObjectsWithAutomationDocuments", kDocumentsOleObjects, true, kRightSeesOthersPrivate,
      {"Offer", "Contact memo", "Offer", "Bob private", "Sheet"}},
     {"EMail", kDocumentsEmail, false, kRightSeesOthersPrivate, {"Mail"}},
     // Without a search filter "Document Search" lists as "All" does.
     {"SearchWithoutAFilter", kDocumentsSearch, false, kRightSeesOthersPrivate,
-     {"Offer", "Mail", "Letter", "Offer", "Bob private", "Sheet"}},
+     {"Offer", "Mail", "Acme letter", "Offer", "Bob private", "Sheet"}},
 };
 
 class EntryDocumentsLoaderTest : public DocumentsWindowTest, public ::testing::WithParamInterface<LoaderCase> {};
@@ -339,9 +340,9 @@ struct DeleteCase {
 };
 
 const DeleteCase kDeleteCases[] = {
-    {"WithTheDeleteRight", kAllDocumentsRights, "Letter", true},
+    {"WithTheDeleteRight", kAllDocumentsRights, "Acme letter", true},
     // Fault guarded: deleting asked only OK or Cancel, whatever the user's rights.
-    {"WithoutTheDeleteRight", kAllDocumentsRights & ~kDocumentsRightRemove, "Letter", false},
+    {"WithoutTheDeleteRight", kAllDocumentsRights & ~kDocumentsRightRemove, "Acme letter", false},
     // Another user's private document the user may not see stays.
     {"AnotherUsersPrivateDocument", kAllDocumentsRights, "Bob private", false},
 };
@@ -380,7 +381,7 @@ TEST_F(DocumentsWindowTest, ChangingPropertiesNeedsTheChangeRight) {
   EntryDocumentsLoader loader;
   loader.Restart(list, kDocumentsAll, false);
   LoadAll(loader, list, book, kLoaderForceRestart);
-  MakeCurrent(list, "Letter");
+  MakeCurrent(list, "Acme letter");
   int screens = 0;
   SetDocumentPropertiesRun([&screens](HWND, DocumentRecord& record) {
     ++screens;
@@ -391,19 +392,54 @@ TEST_F(DocumentsWindowTest, ChangingPropertiesNeedsTheChangeRight) {
   documentsRights = kAllDocumentsRights & ~kDocumentsRightChange;
   EXPECT_EQ(EditDocumentProperties(list), -1);
   EXPECT_EQ(screens, 0) << "the screen is not shown without the right";
-  ASSERT_EQ(ReadDocumentByNumber(numbers["Letter"], 0), 0);
-  EXPECT_STREQ(DocumentBuffer()->title, "Letter");
+  ASSERT_EQ(ReadDocumentByNumber(numbers["Acme letter"], 0), 0);
+  EXPECT_STREQ(DocumentBuffer()->title, "Acme letter");
 
   documentsRights = kAllDocumentsRights;
   EXPECT_EQ(EditDocumentProperties(list), 1);
   EXPECT_EQ(screens, 1);
-  ASSERT_EQ(ReadDocumentByNumber(numbers["Letter"], 0), 0);
+  ASSERT_EQ(ReadDocumentByNumber(numbers["Acme letter"], 0), 0);
   EXPECT_STREQ(DocumentBuffer()->title, "Renamed letter");
   const auto names = RowNames(list);
   EXPECT_NE(std::find(names.begin(), names.end(), "Renamed letter"), names.end());
   // The record's lock was given back: another read with a lock does not wait.
-  EXPECT_EQ(ReadDocumentByNumber(numbers["Letter"], 1), 0);
+  EXPECT_EQ(ReadDocumentByNumber(numbers["Acme letter"], 1), 0);
   loader.Reset();
+}
+
+// The templates are the editor documents of no entry the user may see; the
+// entry's documents and other kinds are left out.
+TEST_F(DocumentsWindowTest, TheTemplateListHoldsEditorDocumentsOfNoEntryTheUserMaySee) {
+  AddDocument({"", 0, "Template mine", kEditorDocument, 1, "ANN", 1});
+  AddDocument({"", 0, "Template of Bob", kEditorDocument, 2, "BOB", 1});
+  AddDocument({"", 0, "Library object", kLibraryDocument, 3, "ANN", 0});
+  MakeBook();
+  HWND box = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 0, 0, 200, 200,
+                            host_, 5);
+  ASSERT_TRUE(box);
+  addressBookRights = 0;
+  const int count = FillDocumentListBox(box, true, true);
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char text[64] = {};
+    SendMessage(box, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    names.push_back(text);
+  }
+  // The new folder's standard documents are templates too; the list holds no
+  // entry's document, no library document and not Bob's private template.
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names.front(), "(No template)");
+  EXPECT_NE(std::find(names.begin(), names.end(), "Template mine"), names.end());
+  for (const char* absent : {"Template of Bob", "Library object", "Acme letter", "Offer"})
+    EXPECT_EQ(std::find(names.begin(), names.end(), absent), names.end()) << absent;
+  int type = 0;
+  int32_t number = -1;
+  EXPECT_EQ(GetDocumentListBoxSelection(box, &type, &number), 0);
+  EXPECT_EQ(type, kEditorDocument);
+  EXPECT_EQ(number, 0);
+  const auto mine = std::find(names.begin(), names.end(), "Template mine") - names.begin();
+  GetDocumentListBoxItem(box, static_cast<int>(mine), &type, &number);
+  EXPECT_EQ(number, numbers["Template mine"]);
 }
 
 TEST(DocumentsFilterTest, TypesOfEachFilter) {
