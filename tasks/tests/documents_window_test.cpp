@@ -32,6 +32,7 @@
 #include "platform/ui/document.h"
 #include "platform/ui/message_box.h"
 #include "tasks/document_dialogs.h"
+#include "tasks/tests/task_fixture.h"
 #include "tasks/document_records.h"
 
 namespace {
@@ -75,6 +76,8 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     UseProgramModules();
     if (HasFatalFailure()) return;
     FreeDateNames();
+    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
+    SetTimeTextParser(&ParseTimeText);
     setenv("TZ", "UTC", 1);
     tzset();
     savedUser_ = CurrentUserId;
@@ -104,6 +107,7 @@ class DocumentsWindowTest : public records_test::RecordsTest {
   }
   void TearDown() override {
     SetMessageBoxAnswerSink(previousSink_);
+    SetDialogResourceModule(previousDialogs_);
     SetDocumentPropertiesRun({});
     delete top_;
     ClearWindowTable();
@@ -213,6 +217,7 @@ class DocumentsWindowTest : public records_test::RecordsTest {
  private:
   std::string savedUser_;
   MessageBoxAnswerSink previousSink_;
+  const ResourceModule* previousDialogs_ = nullptr;
 };
 
 struct LoaderCase {
@@ -440,6 +445,35 @@ TEST_F(DocumentsWindowTest, TheTemplateListHoldsEditorDocumentsOfNoEntryTheUserM
   const auto mine = std::find(names.begin(), names.end(), "Template mine") - names.begin();
   GetDocumentListBoxItem(box, static_cast<int>(mine), &type, &number);
   EXPECT_EQ(number, numbers["Template mine"]);
+}
+
+// The properties screen changes the record it is given only on OK.
+TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
+  using tasks_test::ScreenDriver;
+  DocumentRecord record;
+  std::memset(&record, 0, sizeof record);
+  CopyTextField(record.title, sizeof record.title, "Before");
+  record.documentDateValue = {2026, 12, 10};
+  record.documentTimeValue = {9, 0, 0};
+  CopyTextField(record.owner, sizeof record.owner, "ANN");
+  {
+    ScreenDriver driver({[](HWND screen) {
+      SetDlgItemText(screen, 102, "Typed, then cancelled");
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    EXPECT_EQ(RunDocumentPropertiesDialog({}, record), 0);
+  }
+  EXPECT_STREQ(record.title, "Before");
+  {
+    ScreenDriver driver({[](HWND screen) {
+      SetDlgItemText(screen, 102, "After");
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunDocumentPropertiesDialog({}, record), 1);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_STREQ(record.title, "After");
+  EXPECT_EQ(record.documentDateValue.day, 10);
 }
 
 TEST(DocumentsFilterTest, TypesOfEachFilter) {
