@@ -150,7 +150,7 @@ void InstallProgramSeams() {
   // The note search turns the Notes window to its filter, which shows the notes
   // the search matched.
   SetKindListSettingHook([](int kind, int value, bool apply) {
-    if (kind == kKindDocuments) SetDocumentsListSetting(value, apply);
+    if (kind == kDocumentsWindowKind) SetDocumentsListSetting(value, apply);
     else SetKindListSetting(kind, value, apply);
   });
   SetNoteSearchSource([](NotesWindowSearch* search) {
