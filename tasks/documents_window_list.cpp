@@ -242,9 +242,15 @@ int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, s
     case 1: return 0;
     case kListEventNew:
     case kListEventDrop:
-      // New documents are written in the document editor; a dropped e-mail row
-      // waits for the mail library.
-      ShowInfoMessage(kNewDocumentWaitsMessage);
+      // A new document for the entry the window shows: the new-document screen,
+      // whose Object button inserts an object. A dropped e-mail row waits for
+      // the mail library as the editor does.
+      if (DocumentsShownEntryId[0] &&
+          FindEntryByKey(DocumentsShownEntryId,
+                         DocumentsShownContact == kNoDocumentsContact ? 0 : DocumentsShownContact, 1) == 0) {
+        NewDocument document;
+        if (RunNewDocumentDialog(GetParent(list), &document) == 1) ShowInfoMessage(kNewDocumentWaitsMessage);
+      }
       break;
     case kListEventCommand4: DeleteMarkedDocuments(list); break;
     case kListEventOpen:
@@ -273,6 +279,7 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
     return 0;
   }
   if (status != 0) return 0;
+  if (OpenStoredDocument(node)) return 0;
   switch (type) {
     case kOleDocument: {
       if (!objects.open) return 0;
@@ -285,15 +292,38 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
       RefreshList(list, false);
       return opened;
     }
-    case kMailDocument: ShowInfoMessage(kMailDocumentWaitsMessage); return 0;
-    case kAutomationDocument: {
-      // The kind text names what edits the document; nothing it names is
-      // started: only a handler the program registers for that name may open it.
-      ShowInfoMessage(kAutomationDocumentWaitsMessage, row->kindText);
-      return 0;
-    }
     default: ShowInfoMessage(kEditorDocumentWaitsMessage); return 0;
   }
+}
+
+int OpenStoredDocument(ItemNode* node) {
+  const DocumentRow* row = RowOf(node);
+  if (!row) return 0;
+  switch (row->type) {
+    case kMailDocument: ShowInfoMessage(kMailDocumentWaitsMessage); return 1;
+    case kAutomationDocument: {
+      // The kind text names what edits the document; nothing it names is
+      // started: only a handler the program registers for that name may open
+      // it, and none is registered yet.
+      char kind[kDocumentRowKindSize + 1] = {};
+      std::memcpy(kind, row->kindText, kDocumentRowKindSize);
+      ShowInfoMessage(kAutomationDocumentWaitsMessage, kind);
+      return 1;
+    }
+    default: return 0;
+  }
+}
+
+int RefreshDocumentItem(int32_t number) {
+  const auto& objects = GetDocumentsObjectSeams();
+  if (!objects.open || OpenDocumentsFiles() != 0) return 0;
+  int done = 0;
+  uint32_t position = 0;
+  if (ReadDocumentByNumber(number, 1) == 0 && CurrentDocumentPosition(&position) == 0)
+    done = objects.open(*DocumentBuffer(), position);
+  CloseDocumentsFiles();
+  RefreshList(OpenWindowList(), false);
+  return done ? 1 : 0;
 }
 
 int DeleteMarkedDocuments(HWND list) {

@@ -41,6 +41,12 @@ int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, s
 
 // Opens the document of a row: 1 when it was opened.
 int OpenDocumentRow(HWND list, ItemNode* node);
+// A saved e-mail (type 3) or automation document (type 4) of a row: 1 when the
+// row was one (this version tells what it waits for), 0 for other types.
+int OpenStoredDocument(ItemNode* node);
+// Opens document `number` as an object and shows it, then repaints the open
+// Documents window: 1 when done.
+int RefreshDocumentItem(int32_t number);
 // Deletes the marked rows' documents (the current row's when none is marked)
 // after asking: the number deleted, -1 when the user may not delete documents.
 int DeleteMarkedDocuments(HWND list);

@@ -447,6 +447,65 @@ TEST_F(DocumentsWindowTest, TheTemplateListHoldsEditorDocumentsOfNoEntryTheUserM
   EXPECT_EQ(number, numbers["Template mine"]);
 }
 
+// Each kind opens in its own program: an OLE object through the document
+// objects; the others tell what they wait for, and never start what a stored
+// kind text names.
+TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
+  HWND book = MakeBook();
+  HWND list = CreateDocumentsList(host_);
+  EntryDocumentsLoader loader;
+  loader.Restart(list, kDocumentsAll, false);
+  LoadAll(loader, list, book, kLoaderForceRestart);
+  std::vector<int32_t> opened;
+  GetDocumentsObjectSeams().open = [&opened](const DocumentRecord& record, uint32_t position) {
+    EXPECT_NE(position, 0u);
+    opened.push_back(record.documentNumber);
+    return 1;
+  };
+  const struct {
+    const char* row;
+    const char* told;  // part of the message, or null when the object opens
+  } kCases[] = {
+      {"Offer", nullptr},
+      {"Mail", "e-mail library"},
+      {"Sheet", "PNG image"},
+      {"Acme letter", "document editor"},
+  };
+  for (const auto& c : kCases) {
+    boxes.clear();
+    opened.clear();
+    MakeCurrent(list, c.row);
+    ItemNode** current = GetListWindowCurrentItemRef(list);
+    ASSERT_TRUE(current && *current);
+    const int result = OpenDocumentRow(list, *current);
+    if (!c.told) {
+      EXPECT_EQ(result, 1) << c.row;
+      EXPECT_EQ(opened.size(), 1u) << c.row;
+      EXPECT_TRUE(boxes.empty()) << c.row;
+    } else {
+      EXPECT_EQ(result, 0) << c.row;
+      EXPECT_TRUE(opened.empty()) << c.row;
+      ASSERT_EQ(boxes.size(), 1u) << c.row;
+      EXPECT_NE(boxes.front().find(c.told), std::string::npos) << boxes.front();
+    }
+  }
+  GetDocumentsObjectSeams() = DocumentsObjectSeams{};
+
+  // A document another user deleted meanwhile loses its row, with a message.
+  ASSERT_EQ(ReadDocumentByNumber(numbers["Mail"], 0), 0);
+  uint32_t length = kDocumentRecordSize;
+  char key[256] = {};
+  ASSERT_EQ(DeleteRecord(kDocumentFile, DocumentBuffer(), &length, key, 0, Main()), 0);
+  boxes.clear();
+  MakeCurrent(list, "Mail");
+  EXPECT_EQ(OpenDocumentRow(list, *GetListWindowCurrentItemRef(list)), 0);
+  const auto names = RowNames(list);
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Mail"), names.end());
+  EXPECT_EQ(names.size(), 5u);
+  EXPECT_EQ(boxes.size(), 1u);
+  loader.Reset();
+}
+
 // The properties screen changes the record it is given only on OK.
 TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
   using tasks_test::ScreenDriver;
