@@ -237,6 +237,8 @@ void InstallProgramSeams() {
   // calendar as well.
   InstallEntryTaskSeams();
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
+  // The entry task list keeps its column widths in the lists' column store.
+  SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);
