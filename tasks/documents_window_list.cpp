@@ -51,6 +51,7 @@ constexpr int kPopFailed = 32773;
 constexpr int kPrintTitle = 600;
 constexpr int kOwnerPrintWidth = 40;
 constexpr int kKeyBufferSize = 256;
+constexpr int kOpenDocumentsCommand = 32777;
 constexpr int kStatusFound = 0;
 
 DocumentPropertiesRun propertiesRun;
@@ -456,7 +457,14 @@ int32_t CurrentDocumentsRowNumber() {
 void RefreshDocumentsWindowRow(int32_t number, const char* entryId, uint16_t contactNumber, int openWindow) {
   HWND view = GetWindowTableSlot(kKindDocuments);
   if (!view && !openWindow) return;
-  if (view) ActivateDataWindow(view);
+  if (view) {
+    ActivateDataWindow(view);
+  } else if (HWND frame = GetMainFrameWindow(); frame && IsWindowEnabled(frame)) {
+    // The main frame opens the window (its Documents command) for the current
+    // entry, whose loader lists the document.
+    SendMessage(frame, WM_COMMAND, kOpenDocumentsCommand, 0);
+    return;
+  }
   HWND list = OpenWindowList();
   if (!GetListWindowData(list)) return;
   if (!entryId || !entryId[0] || !DocumentsShownEntryId[0] || CollateCompare(entryId, DocumentsShownEntryId) != 0)

@@ -506,6 +506,39 @@ TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
   loader.Reset();
 }
 
+// The document store reaches the open window: its current row's number, and a
+// changed document's row shown again.
+TEST_F(DocumentsWindowTest, TheStoresHooksReachTheOpenWindow) {
+  HWND book = MakeBook();
+  HWND list = CreateDocumentsList(host_);
+  EntryDocumentsLoader loader;
+  loader.Restart(list, kDocumentsAll, false);
+  LoadAll(loader, list, book, kLoaderForceRestart);
+  InstallDocumentsWindowHooks();
+  EXPECT_EQ(GetCurrentDocumentNumber(), 0) << "no Documents window is open";
+  SetWindowTableSlot(kKindDocuments, host_);
+  MakeCurrent(list, "Acme letter");
+  EXPECT_EQ(GetCurrentDocumentNumber(), numbers["Acme letter"]);
+
+  const int32_t offer = numbers["Offer"];  // the newer of the two
+  EXPECT_EQ(UpdateDocumentRecord(offer, "ACME", 0, 0, 0, 0, "JPEG image", 0, 0), offer);
+  std::vector<std::string> kinds;
+  PushItemList();
+  LoadListWindowList(list);
+  for (ItemNode* node = GetFirstItem(); node; node = node->next)
+    if (static_cast<const DocumentRow*>(node->data)->number == offer)
+      kinds.push_back(static_cast<const DocumentRow*>(node->data)->kindText);
+  PopItemList();
+  EXPECT_EQ(kinds, (std::vector<std::string>{"JPEG image"})) << "one row, shown again with its new kind";
+  EXPECT_EQ(RowNames(list).size(), 6u);
+
+  SetWindowTableSlot(kKindDocuments, HWND());
+  SetCurrentDocumentNumberSource(nullptr);
+  SetDocumentsWindowRefresh(nullptr);
+  SetDocumentPropertiesRun({});
+  loader.Reset();
+}
+
 // The properties screen changes the record it is given only on OK.
 TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
   using tasks_test::ScreenDriver;
