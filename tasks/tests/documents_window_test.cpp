@@ -263,6 +263,27 @@ TEST_P(EntryDocumentsLoaderTest, ListsTheEntrysDocumentsOfTheFilter) {
 INSTANTIATE_TEST_SUITE_P(Filters, EntryDocumentsLoaderTest, ::testing::ValuesIn(kLoaderCases),
                          [](const ::testing::TestParamInfo<LoaderCase>& info) { return info.param.name; });
 
+// Fault guarded: a document longer than the record buffer ended the listing.
+TEST_F(DocumentsWindowTest, ADocumentLongerThanTheBufferDoesNotEndTheList) {
+  ASSERT_EQ(ReadDocumentByNumber(numbers["Acme letter"], 1), 0);
+  uint32_t position = 0;
+  uint32_t length = sizeof position;
+  char key[256] = {};
+  ASSERT_EQ(GetRecordPosition(kDocumentFile, &position, &length, key, 0, Main()), 0);
+  const std::vector<uint8_t> content(40000, 0x41);
+  uint32_t written = 0;
+  ASSERT_EQ(WriteDocumentContent(0, content.data(), static_cast<uint32_t>(content.size()), &written, position), 0);
+  ASSERT_EQ(StoreDocumentLength(position, written, 0), 0);
+  UnlockDocumentRecord(position);
+  HWND book = MakeBook();
+  HWND list = CreateDocumentsList(host_);
+  EntryDocumentsLoader loader;
+  loader.Restart(list, kDocumentsAll, false);
+  LoadAll(loader, list, book, kLoaderForceRestart);
+  EXPECT_EQ(RowNames(list), (std::vector<std::string>{"Offer", "Mail", "Acme letter", "Offer", "Bob private", "Sheet"}));
+  loader.Reset();
+}
+
 TEST_F(DocumentsWindowTest, WithoutACurrentEntryTheListIsEmptyAndTitledSo) {
   HWND book = MakeBook();
   HWND list = CreateDocumentsList(host_);
