@@ -52,6 +52,7 @@ constexpr int kPrintTitle = 600;
 constexpr int kOwnerPrintWidth = 40;
 constexpr int kKeyBufferSize = 256;
 constexpr int kOpenDocumentsCommand = 32777;
+constexpr int32_t kEmailRowMark = -239;
 constexpr int kStatusFound = 0;
 
 DocumentPropertiesRun propertiesRun;
@@ -241,8 +242,19 @@ HWND CreateDocumentsList(HWND host) {
 int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std::intptr_t, void*) {
   switch (code) {
     case 1: return 0;
-    case kListEventNew:
     case kListEventDrop:
+      // A dragged e-mail row (its data begins with -239) is linked to the entry
+      // by the mail library, which this version does not have.
+      if (const ItemNode* dragged = GetDragItem(); dragged && dragged->data) {
+        int32_t mark = 0;
+        std::memcpy(&mark, dragged->data, sizeof mark);
+        if (mark == kEmailRowMark) {
+          ShowInfoMessage(kMailLinkWaitsMessage);
+          break;
+        }
+      }
+      [[fallthrough]];
+    case kListEventNew:
       // A new document for the entry the window shows: the new-document screen,
       // whose Object button inserts an object. A dropped e-mail row waits for
       // the mail library as the editor does.

@@ -30,6 +30,7 @@ inline constexpr int kNoDeleteRightMessage = 33293;
 inline constexpr int kNoChangeRightMessage = 33294;
 inline constexpr int kDocumentsKeptMessage = 33295;
 inline constexpr int kNewDocumentWaitsMessage = 33296;
+inline constexpr int kMailLinkWaitsMessage = 33297;
 inline constexpr int kDeleteDocumentsQuestion = 444;
 
 // The list window in host, its rows the current list's; null on failure.
