@@ -66,6 +66,8 @@
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/hotlist_window.h"
+#include "tasks/documents_window.h"
+#include "shell/documents_window_seams.h"
 
 #include <cstring>
 
@@ -79,6 +81,7 @@ constexpr int kContactsTemplateIndex = 2;
 constexpr int kRelatedEntriesTemplateIndex = 12;
 constexpr int kCategoriesTemplateIndex = 3;
 constexpr int kNotesTemplateIndex = 4;
+constexpr int kDocumentsTemplateIndex = 5;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
 constexpr int kJournalTemplateIndex = 8;
@@ -146,7 +149,10 @@ void InstallProgramSeams() {
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
   // the search matched.
-  SetKindListSettingHook([](int kind, int value, bool apply) { SetKindListSetting(kind, value, apply); });
+  SetKindListSettingHook([](int kind, int value, bool apply) {
+    if (kind == kDocumentsWindowKind) SetDocumentsListSetting(value, apply);
+    else SetKindListSetting(kind, value, apply);
+  });
   SetNoteSearchSource([](NotesWindowSearch* search) {
     char text[kNoteSearchTextSize] = {};
     int32_t noteType = kNoteTypeAny;
@@ -221,6 +227,8 @@ void InstallProgramSeams() {
   InstallExpensePersonalPage();
   SetExpenseWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
   SetSplitHotlistMaker({[] { return new CHotlistDoc; }, [] { return new CHotlistView; }});
+  // The Documents window, its tab in the split window and its hooks in the document store.
+  InstallDocumentsWindowSeams();
   SetCommandOwner(CommandOwner::kHotlistCommand,
                   [](HWND frame, UINT command, LPARAM) { return SendCommandToHotlist(frame, command); });
   // The Hotlist and the in/out board open appointments with the calendar's screen.
@@ -261,6 +269,7 @@ void InstallProgramSeams() {
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
     if (!made && index == kCategoriesTemplateIndex) made = CreateCategoriesTemplate(resource);
     if (!made && index == kNotesTemplateIndex) made = CreateNotesTemplate(resource);
+    if (!made && index == kDocumentsTemplateIndex) made = CreateDocumentsTemplate(resource);
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
     if (!made && index == kJournalTemplateIndex) made = CreateJournalTemplate(resource);

@@ -26,6 +26,7 @@ constexpr std::uint32_t kEditing = 0x10;
 constexpr std::uint32_t kDeleting = 0x4;
 constexpr int kNoRowText = 2537;
 constexpr int kDailyView = 33149;
+constexpr int kFirstDocumentVerb = 10850;
 constexpr int kWeeklyView = 33148;
 constexpr int kDayTaskList = 2;
 constexpr const char* kPreferencesLabel = "Pre&ferences";
@@ -155,7 +156,13 @@ void AddFurtherItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
     if (kind == kKindOpportunities)
         items.insert(items.end(), {Separator(), Item(33341, 2549), Item(33342, 2550), Separator(), Item(10041, 2895),
                                    Item(10312, 3782), Separator(), Item(33360, 2535)});
-    if (kind == kKindDocuments) items.insert(items.end(), {Separator(), Item(10309, 2762), Item(10319, 5667)});
+    if (kind == kKindDocuments) {
+        items.insert(items.end(), {Separator(), Item(10309, 2762)});
+        // The object's verbs: ours offer only its first, "Open".
+        if (!f.documentVerb.empty())
+            items.push_back(PopupEntry{kFirstDocumentVerb, f.documentVerb, true, false, {}});
+        items.push_back(Item(10319, 5667));
+    }
     if (kind == kKindUserFields || kind == kKindNotes || kind == kKindDocuments || kind == kKindJournal ||
         kind == kKindIncomeExpense)
         items.insert(items.end(), {Separator(), Item(10041, 2553)});
@@ -248,6 +255,15 @@ std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts)
     return items;
 }
 
+namespace {
+std::function<std::string(const ItemNode*)> documentRowVerb;
+}
+
+void SetDocumentRowVerbSource(std::function<std::string(const ItemNode*)> source)
+{
+    documentRowVerb = std::move(source);
+}
+
 ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
 {
     ListPopupFacts facts;
@@ -267,6 +283,7 @@ ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
         facts.rowName = current->name ? current->name : "";
         facts.rowMarked = current->flags & kItemMarked;
         facts.rowHasEntryId = current->data && RowEntryId(current->data)[0];
+        if (facts.kind == kKindDocuments && documentRowVerb) facts.documentVerb = documentRowVerb(current);
     }
     const ItemNode* entry = GetCurrentEntryItem();
     facts.currentEntry = entry && entry->data && RowEntryId(entry->data)[0];

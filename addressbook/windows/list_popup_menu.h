@@ -5,11 +5,13 @@
 // operation the menus run, which checks the rights again itself; the menu only
 // reflects them.
 //
-// The E-mail list's menu waits for that window, and the document verbs for the
-// document layer: their kinds get no menu yet.
+// The E-mail list's menu waits for that window: its kind gets no menu yet. A
+// Documents row holding an OLE document offers its object's verbs (commands
+// 10850 and on).
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,10 +51,16 @@ struct ListPopupFacts {
     int calendarView = 0;
     int subList = 0;
     bool calendarGrid = false;
+    // The Documents list's row holds an OLE document: its verb's text ("Open").
+    std::string documentVerb;
 };
 
 // The menu's items for the facts; empty for a kind that has no menu yet.
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts);
+
+// The verb text of a Documents row that holds an OLE document, empty for any
+// other row; filled by the documents library.
+void SetDocumentRowVerbSource(std::function<std::string(const ItemNode*)> source);
 
 // The facts of a list window as the program has them now.
 ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current);

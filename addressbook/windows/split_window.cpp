@@ -51,7 +51,7 @@ const RightTab& RightTabAt(int which)
          {[] { return new CNotesDoc; }, [] { return new CNotesView; }}},
         {"CCategoryView", kTextCategoriesTab, "User-Defined Fields", kSplitCategoriesPageId,
          &SplitTabRights::categories, {[] { return new CCategoryDoc; }, [] { return new CCategoryView; }}},
-        // The Documents window is not built yet: its tab shows the notice.
+        // The Documents view comes from the documents library (SetSplitDocumentsMaker).
         {"CDocumentsView", kTextDocumentsTab, "Documents", kSplitDocumentsPageId, &SplitTabRights::documents, {}},
     };
     return kTabs[which];
@@ -206,7 +206,7 @@ void CCrvSplitWnd::AddRightTab(int which, int index)
 {
     if (!rightTabs_) return;
     const RightTab& tab = RightTabAt(which);
-    const PaneMaker maker = tab.maker;
+    const PaneMaker maker = tab.maker.view ? tab.maker : SplitDocumentsMaker();
     rightTabs_->InsertPage(
         [this, maker](HWND parent, const RECT&, int id) {
             QWidget* made = CreatePaneOrNotice(documents_, parent.widget(), maker, id);
@@ -218,7 +218,11 @@ void CCrvSplitWnd::AddRightTab(int which, int index)
 
 namespace {
 PaneMaker splitHotlistMaker;
+PaneMaker splitDocumentsMaker;
 }
+
+void SetSplitDocumentsMaker(PaneMaker maker) { splitDocumentsMaker = std::move(maker); }
+const PaneMaker& SplitDocumentsMaker() { return splitDocumentsMaker; }
 
 void SetSplitHotlistMaker(PaneMaker maker) { splitHotlistMaker = std::move(maker); }
 const PaneMaker& SplitHotlistMaker() { return splitHotlistMaker; }

@@ -74,6 +74,10 @@ class CCrvSplitterWnd : public CSplitterWnd {
 // the Hotlist's library (shell's InstallProgramSeams); empty: a notice.
 void SetSplitHotlistMaker(PaneMaker maker);
 const PaneMaker& SplitHotlistMaker();
+// The document and view of the Documents tab, filled likewise by the documents
+// library; empty: a notice.
+void SetSplitDocumentsMaker(PaneMaker maker);
+const PaneMaker& SplitDocumentsMaker();
 
 // The upper pane: hosts the Address Book view and the Hotlist view, one of them
 // hidden, both filling it.

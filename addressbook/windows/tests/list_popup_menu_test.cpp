@@ -92,6 +92,19 @@ TEST_F(ListPopupMenuTest, EachWindowKindOffersItsOwnItems)
     for (const auto& c : kCases) EXPECT_EQ(Commands(BuildListPopupItems(Facts(c.kind))), c.commands) << c.kind;
 }
 
+// A Documents row holding an OLE document offers its object's verb after Insert
+// Object.
+TEST_F(ListPopupMenuTest, AnOleDocumentRowOffersItsVerb)
+{
+    ListPopupFacts facts = Facts(kKindDocuments);
+    facts.documentVerb = "&Open";
+    const std::vector<PopupEntry> items = BuildListPopupItems(facts);
+    EXPECT_EQ(Commands(items), (std::vector<int>{10024, 10025, 10026, 10253, 10083, 0, 10309, 10850, 10319, 0, 10041}));
+    const PopupEntry* verb = Find(items, 10850);
+    ASSERT_NE(verb, nullptr);
+    EXPECT_EQ(verb->text, "&Open");
+}
+
 // The Calendar's lists: the day view's appointment and task lists, the weekly
 // list and the month grids, each with its items, its default and its enabling.
 TEST_F(ListPopupMenuTest, TheCalendarsListsOfferTheirOwnItems)
