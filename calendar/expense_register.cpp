@@ -462,12 +462,14 @@ void RecomputeMonthTotal(IncomeExpenseTotalRecord* month)
 void ChangeDayAmount(IncomeExpenseTotalRecord* month, int day, double amount, DayChange change)
 {
     if (day < 1 || day > DaysInMonth(month->month, month->year)) return;
-    double& value = month->amounts[day - 1];
+    // The record is packed: its amounts are copied out and back, never bound by reference.
+    double value = month->amounts[day - 1];
     switch (change) {
     case DayChange::kAdd: value += amount; break;
     case DayChange::kSubtract: value -= amount; break;
     case DayChange::kReplace: value = amount; break;
     }
+    month->amounts[day - 1] = value;
     RecomputeMonthTotal(month);
 }
 

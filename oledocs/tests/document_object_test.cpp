@@ -69,7 +69,7 @@ TEST_F(DocumentObjectTest, ACompoundFileLivesInItsRecord) {
   ASSERT_EQ(ReadDocumentByNumber(number, 1), 0);
   EXPECT_EQ(static_cast<uint32_t>(DocumentBuffer()->contentsLength), size);
   EXPECT_EQ(DocumentBuffer()->documentType, kOleDocument);
-  EXPECT_EQ(DocumentBuffer()->documentDateValue.year, GetTodayDate().year);
+  EXPECT_EQ(int32_t{DocumentBuffer()->documentDateValue.year}, GetTodayDate().year);
   auto again = OpenDocumentObject("Offer", "ACME", 0, number, position, 0, size, true);
   ASSERT_NE(again, nullptr);
   char name[40];

@@ -106,9 +106,9 @@ TEST_F(DocumentRecordsTest, ANewRecordTakesTheNextNumberAndStaysLocked) {
   EXPECT_STREQ(stored.owner, "ANN");
   EXPECT_EQ(stored.word46, 0);
   EXPECT_EQ(stored.documentType, kOleDocument);
-  EXPECT_EQ(stored.contentsLength, 0);
+  EXPECT_EQ(int32_t{stored.contentsLength}, 0);
   EXPECT_STREQ(DocumentKindText(*DocumentBuffer()), "PNG image");
-  EXPECT_EQ(stored.documentDateValue.day, 9);
+  EXPECT_EQ(int32_t{stored.documentDateValue.day}, 9);
   EXPECT_EQ(stored.documentTimeValue.minute, 30);
   EXPECT_EQ(RecordLength(first), kDocumentHeadSize);
 
@@ -211,7 +211,7 @@ TEST_F(DocumentRecordsTest, HeadsAreUpdatedAndLengthsStored) {
   EXPECT_EQ(UpdateDocumentRecord(number, "", 0, 1, 1, 100, "Text document", 4, position), number);
   EXPECT_EQ(refreshed, (std::vector<int32_t>{number, 1}));
   ASSERT_EQ(ReadDocumentByNumber(number, 0), 0);
-  EXPECT_EQ(DocumentBuffer()->contentsLength, 100);
+  EXPECT_EQ(int32_t{DocumentBuffer()->contentsLength}, 100);
   EXPECT_STREQ(DocumentKindText(*DocumentBuffer()), "Text document");
   EXPECT_EQ(DocumentObjectFlags(*DocumentBuffer()), 4);
   EXPECT_STREQ(DocumentBuffer()->title, "Head");
@@ -220,7 +220,7 @@ TEST_F(DocumentRecordsTest, HeadsAreUpdatedAndLengthsStored) {
 
   ASSERT_EQ(StoreDocumentLength(position, 60, 0), 0);
   ASSERT_EQ(ReadDocumentByNumber(number, 0), 0);
-  EXPECT_EQ(DocumentBuffer()->contentsLength, 60);
+  EXPECT_EQ(int32_t{DocumentBuffer()->contentsLength}, 60);
   EXPECT_EQ(UpdateDocumentRecord(999, "", 0, 0, 0, 0, nullptr, 0, 0), 0);
 }
 

@@ -586,7 +586,7 @@ TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
     EXPECT_EQ(driver.Handled(), 1);
   }
   EXPECT_STREQ(record.title, "After");
-  EXPECT_EQ(record.documentDateValue.day, 10);
+  EXPECT_EQ(int32_t{record.documentDateValue.day}, 10);
 }
 
 TEST(DocumentsFilterTest, TypesOfEachFilter) {
