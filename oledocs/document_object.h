@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,9 @@ struct DocumentObject {
   bool holdsLock = false;
   std::unique_ptr<DocumentContentBytes> bytes;
   std::unique_ptr<StorageFile> storage;
+  // A new object not yet saved: its storage "OBJ<n>" in the layer's temporary
+  // root storage (document_layer.h), and no record yet.
+  Storage* temporaryStorage = nullptr;
   std::unique_ptr<OpenedObject> opened;   // while its program has it open
 
   uint32_t contentSize() const { return bytes ? static_cast<uint32_t>(bytes->Size()) : 0; }
@@ -133,7 +137,13 @@ struct DocumentCreationBlock {
 std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
                                                    std::string* error = nullptr);
 
+// The documents and entry files, opened once more for an object that will make
+// or hold a record, and closed once when it closes.
+bool OpenDocumentObjectFiles();
+void CloseDocumentObjectFiles();
+
 // The open-document list.
+void ForEachOpenDocumentObject(const std::function<void(DocumentObject&)>& visit);
 DocumentObject* AddOpenDocumentObject(std::unique_ptr<DocumentObject> object);
 std::unique_ptr<DocumentObject> RemoveOpenDocumentObject(DocumentObject* object);
 // 0 not open, 1 open, 2 open and shown in its program; *object (when given) the
@@ -146,6 +156,9 @@ int CloseDocumentObjectsOfEntry(const char* entryId);
 int CloseAllDocumentObjects();
 
 StorageFile* GetDocumentObjectStorage(DocumentObject* object);
+// The storage that holds the object: its temporary one while it is new, else its
+// compound file's root. Null when it has neither.
+Storage* DocumentObjectRoot(DocumentObject* object);
 uint32_t GetDocumentObjectSize(const DocumentObject& object, uint32_t* position,
                                uint32_t* contentSize);
 int IsDocumentObjectNew(const DocumentObject* object);

@@ -1,0 +1,213 @@
+// New documents for an entry: the "InsertOLEDocument" command's arguments and
+// owners, and new objects that live in the temporary storage until their first
+// save, on a folder with the users ANN (logged in) and BOB and the group SALES
+// ("Sales Team") of ANN's.
+
+#include "oledocs/document_insert.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <fstream>
+
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/tests/records_fixture.h"
+#include "data/user_file_record.h"
+#include "folders/access.h"
+#include "folders/owner_lists.h"
+#include "oledocs/document_layer.h"
+#include "oledocs/document_verbs.h"
+#include "platform/desktop/tests/recording_handler.h"
+
+namespace {
+
+class DocumentInsertTest : public records_test::RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    UseProgramModules();
+    if (HasFatalFailure()) return;
+    std::strcpy(CurrentUserId, "ANN");
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    static UserFileRecord record;
+    for (const char* id : {"ANN", "BOB"}) {
+      InitUserFileRecord(kUserRecordKind, &record);
+      CopyTextField(record.user.name, sizeof record.user.name, id);
+      uint32_t length = kUserFileRecordSize;
+      char key[256] = {};
+      ASSERT_EQ(InsertRecord(kUsersFile, &record, &length, key, 0, Main()), 0);
+    }
+    char groupKey[12] = {};
+    ASSERT_EQ(AddGroupRecord(kUsersFile, &record, "Sales Team", "SALES", groupKey), 0);
+    ASSERT_EQ(AddGroupMember(kUsersFile, &record, groupKey, "ANN"), 0);
+    ASSERT_EQ(LoadGroupTable(kCurrentGroupTable, kUsersFile, "ANN"), 0);
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, "ANN", kUserRecordKind, kNoLock, nullptr), 0);
+    ASSERT_EQ(Open(kEntryFile), 0);
+    InsertTestEntry("E1", 0, "Acme");
+    SetDocumentEntrySource([] { return MakeEntryKey("E1", 0); });
+    ASSERT_TRUE(InitOleDocuments());
+    file_ = folder_.filePath("offer.crvsample").toStdString();
+    std::ofstream(file_) << "an offer";
+  }
+  void TearDown() override {
+    CloseAllDocumentObjects();
+    ShutdownOleDocuments();
+    SetDocumentEntrySource(nullptr);
+    EXPECT_TRUE(ReportedStatuses().empty());
+    ClearGroupTable(kCurrentGroupTable);
+    CloseDataFile(kEntryFile, Main());
+    CloseDataFile(kUsersFile, Main());
+    RecordsTest::TearDown();
+  }
+
+  static DocumentCommand Command(std::vector<std::optional<std::string>> arguments) {
+    return DocumentCommand{std::move(arguments)};
+  }
+  DocumentCommand Insert(const char* name, const char* privateFlag, const char* reuse = nullptr,
+                         const char* owner = nullptr) {
+    std::vector<std::optional<std::string>> arguments = {"File", file_, name, privateFlag, "0", "0", "0"};
+    arguments.push_back(reuse ? std::optional<std::string>(reuse) : std::nullopt);
+    arguments.push_back(owner ? std::optional<std::string>(owner) : std::nullopt);
+    return Command(arguments);
+  }
+
+  // The documents of the file: description, owner and private flag.
+  std::vector<std::string> Documents() {
+    std::vector<std::string> found;
+    EXPECT_EQ(Open(kDocumentFile), 0);
+    static DocumentRecord record;
+    char key[256] = {};
+    for (int operation = rm::kGetFirst;; operation = rm::kGetNext) {
+      uint32_t length = sizeof record;
+      if (GetVariableRecord(operation, kDocumentFile, &record, &length, key, 0, kNoLock, Main()) != 0) break;
+      // The folder's standard documents are the editor's.
+      if (record.documentType != kOleDocument) continue;
+      found.push_back(std::string(record.title) + " " + std::string(record.owner, strnlen(record.owner, 12)) +
+                      " " + std::to_string(record.word46));
+    }
+    CloseDataFile(kDocumentFile, Main());
+    return found;
+  }
+
+  void SetFixedOwners(bool fixed) {
+    if (fixed) UserRecordBuffer.user.rights[0] |= kRightFixedOwners;
+    else UserRecordBuffer.user.rights[0] &= ~kRightFixedOwners;
+  }
+
+  QTemporaryDir folder_;
+  std::string file_;
+  RecordingHandler handler_;
+};
+
+TEST_F(DocumentInsertTest, TheArgumentsAreCheckedInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::optional<std::string>> arguments;
+    bool fixedOwners;
+    int expected;
+  };
+  const std::string file = file_;
+  const std::string folder = folder_.path().toStdString();
+  const Case cases[] = {
+      {"valid", {"File", file, "Offer", "0", "0", "0", "0"}, false, 0},
+      {"no file", {"File", std::nullopt, "Offer", "0", "0", "0", "0"}, false, kAddDocumentBadFile},
+      {"missing file", {"File", folder + "/none.crvsample", "Offer", "0", "0", "0", "0"}, false, kAddDocumentBadFile},
+      {"a directory", {"File", folder, "Offer", "0", "0", "0", "0"}, false, kAddDocumentBadFile},
+      {"a device", {"File", "/dev/null", "Offer", "0", "0", "0", "0"}, false, kAddDocumentBadFile},
+      {"empty name", {"File", file, "", "0", "0", "0", "0"}, false, kAddDocumentBadName},
+      {"private 2", {"File", file, "Offer", "2", "0", "0", "0"}, false, kAddDocumentBadPrivate},
+      {"show x", {"File", file, "Offer", "0", "x", "0", "0"}, false, kAddDocumentBadShow},
+      {"no icon", {"File", file, "Offer", "0", "0", std::nullopt, "0"}, false, kAddDocumentBadIcon},
+      {"link 5", {"File", file, "Offer", "0", "0", "0", "5"}, false, kAddDocumentBadLink},
+      {"reuse 3", {"File", file, "Offer", "0", "0", "0", "0", "3"}, false, kAddDocumentBadReuse},
+      {"unknown owner", {"File", file, "Offer", "1", "0", "0", "0", "0", "NOBODY"}, false, kAddDocumentNoOwner},
+      {"another's private", {"File", file, "Offer", "1", "0", "0", "0", "0", "BOB"}, false,
+       kAddDocumentOwnerRefused},
+      // Private without the right to change owners is refused even after a bad
+      // earlier argument.
+      {"private, fixed owners", {"File", file, "Offer", "1", "0", "0", "0"}, true, kAddDocumentOwnerRefused},
+      {"bad file, private, fixed owners", {"File", std::nullopt, "", "1", "0", "0", "0"}, true,
+       kAddDocumentOwnerRefused},
+  };
+  for (const Case& c : cases) {
+    SetFixedOwners(c.fixedOwners);
+    EXPECT_EQ(AddDocumentCommand(0, Command(c.arguments), 1), c.expected) << c.what;
+  }
+  SetFixedOwners(false);
+  EXPECT_TRUE(Documents().empty()) << "the check pass inserts nothing";
+
+  SetDocumentEntrySource([] { return EntryKey{}; });
+  EXPECT_EQ(AddDocumentCommand(0, Command(cases[0].arguments), 1), kAddDocumentNoEntry);
+  EXPECT_EQ(DocumentCommandSource("file"), 1);
+  EXPECT_EQ(DocumentCommandSource("Clipboard"), 0);
+  EXPECT_EQ(DocumentCommandSource("Printer"), -1);
+}
+
+TEST_F(DocumentInsertTest, OwnersAreStoredAsTheirRecordsSayAndReuseInsertsNothing) {
+  // Private 0 ignores argument 9: a public document of the writer's.
+  EXPECT_EQ(AddDocumentCommand(1, Insert("Public", "0", nullptr, "BOB"), 1), 0);
+  // A group given by its description is stored as the group's name.
+  EXPECT_EQ(AddDocumentCommand(1, Insert("Team", "1", nullptr, "Sales Team"), 1), 0);
+  // Private without an owner: the user's own.
+  EXPECT_EQ(AddDocumentCommand(1, Insert("Mine", "1"), 1), 0);
+  // A user id is stored upper-cased.
+  EXPECT_EQ(AddDocumentCommand(1, Insert("Lower", "1", nullptr, "ann"), 1), 0);
+  // Reuse with a name the entry has (in another case): nothing more.
+  EXPECT_EQ(AddDocumentCommand(1, Insert("PUBLIC", "0", "1"), 1), 0);
+  char groupKey[kOwnerFieldSize + 1] = {};
+  ASSERT_EQ(GetGroupNameByDescription("Sales Team", groupKey), 0);
+  const std::string group(groupKey, strnlen(groupKey, 12));
+  EXPECT_EQ(Documents(), (std::vector<std::string>{"Public ANN 0", "Team " + group + " 1", "Mine ANN 1",
+                                                   "Lower ANN 1"}));
+}
+
+TEST_F(DocumentInsertTest, ANewObjectSavedTwiceMakesOneRecord) {
+  DocumentObject* object = InsertChosenObject(MakeEntryKey("E1", 0), {false, file_, false, false, "Draft", "", 0});
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->number, 0) << "no record before the first save";
+  EXPECT_NE(TemporaryRootStorage()->root().SubStorage(object->temporaryName), nullptr);
+  EXPECT_TRUE(Documents().empty());
+  ASSERT_EQ(DoDocumentVerb(object, kShowVerb), 1);
+  const std::string copy = object->opened->path();
+  std::ofstream(copy, std::ios::trunc) << "first save";
+  ASSERT_TRUE(object->opened->TakeSave());
+  const int32_t number = object->number;
+  EXPECT_NE(number, 0);
+  EXPECT_EQ(TemporaryRootStorage()->root().StorageNames(), std::vector<std::string>{});
+  std::ofstream(copy, std::ios::trunc) << "second save, longer";
+  ASSERT_TRUE(object->opened->TakeSave());
+  EXPECT_EQ(object->number, number);
+  EXPECT_EQ(Documents(), std::vector<std::string>{"Draft ANN 0"});
+  const std::vector<uint8_t>* contents = ObjectContents(object->storage->root());
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(std::string(contents->begin(), contents->end()), "second save, longer");
+  EXPECT_FALSE(AnyOpenDocumentIsLink());
+  // Still open in its program: the session's end is refused with a message.
+  EXPECT_TRUE(WarnDocumentsStillOpen());
+  EXPECT_EQ(boxes_.size(), 1u);
+  boxes_.clear();
+}
+
+TEST_F(DocumentInsertTest, ANewObjectNeverSavedLeavesNoRecord) {
+  DocumentObject* object = InsertChosenObject(MakeEntryKey("E1", 0), {false, file_, false, false, "Draft", "", 0});
+  ASSERT_NE(object, nullptr);
+  CloseAllDocumentObjects();
+  EXPECT_TRUE(Documents().empty());
+  EXPECT_TRUE(TemporaryRootStorage()->root().empty());
+  EXPECT_FALSE(WarnDocumentsStillOpen());
+}
+
+TEST_F(DocumentInsertTest, ALinkedDocumentIsALink) {
+  DocumentObject* object = InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, true, false, "Plan", "", 0});
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(AnyOpenDocumentIsLink());
+  auto data = RenderDocumentData(*object);
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(data->text().isEmpty());
+}
+
+}  // namespace
