@@ -20,6 +20,9 @@
 #include "folders/owner_lists.h"
 #include "oledocs/document_layer.h"
 #include "oledocs/document_verbs.h"
+#include "oledocs/links_dialog.h"
+#include "platform/ui/window_messages.h"
+#include "tasks/tests/task_fixture.h"
 #include "platform/desktop/tests/recording_handler.h"
 
 namespace {
@@ -50,12 +53,14 @@ class DocumentInsertTest : public records_test::RecordsTest {
     InsertTestEntry("E1", 0, "Acme");
     SetDocumentEntrySource([] { return MakeEntryKey("E1", 0); });
     ASSERT_TRUE(InitOleDocuments());
+    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
     file_ = folder_.filePath("offer.crvsample").toStdString();
     std::ofstream(file_) << "an offer";
   }
   void TearDown() override {
     CloseAllDocumentObjects();
     ShutdownOleDocuments();
+    SetDialogResourceModule(previousDialogs_);
     SetDocumentEntrySource(nullptr);
     EXPECT_TRUE(ReportedStatuses().empty());
     ClearGroupTable(kCurrentGroupTable);
@@ -100,6 +105,7 @@ class DocumentInsertTest : public records_test::RecordsTest {
 
   QTemporaryDir folder_;
   std::string file_;
+  const ResourceModule* previousDialogs_ = nullptr;
   RecordingHandler handler_;
 };
 
@@ -208,6 +214,64 @@ TEST_F(DocumentInsertTest, ALinkedDocumentIsALink) {
   auto data = RenderDocumentData(*object);
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(data->text().isEmpty());
+}
+
+// The Insert Object dialog's paths: a file embedded, then linked.
+TEST_F(DocumentInsertTest, TheInsertObjectDialogEmbedsOrLinksTheChosenFile) {
+  for (const bool link : {false, true}) {
+    int result = -1;
+    {
+      tasks_test::ScreenDriver driver({[&](HWND dialog) {
+        tasks_test::ScreenDriver::Click(dialog, 121);
+        SetDlgItemText(dialog, 123, file_);
+        if (link) tasks_test::ScreenDriver::Click(dialog, 125);
+        SetDlgItemText(dialog, 103, "");
+        // An empty name keeps the dialog open with its message.
+        tasks_test::ScreenDriver::Click(dialog, IDOK);
+        EXPECT_TRUE(IsWindowVisible(dialog));
+        SetDlgItemText(dialog, 103, link ? "Linked offer" : "Offer");
+        tasks_test::ScreenDriver::Click(dialog, IDOK);
+      }});
+      result = InsertObjectForEntry(HWND());
+      EXPECT_EQ(driver.Handled(), 1);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(boxes_.size(), 1u) << "the empty name's message";
+    boxes_.clear();
+    EXPECT_EQ(AnyOpenDocumentIsLink(), link);
+  }
+  EXPECT_EQ(Documents(), (std::vector<std::string>{"Offer ANN 0", "Linked offer ANN 0"}));
+}
+
+TEST_F(DocumentInsertTest, TheLinksDialogListsTheLinkedDocuments) {
+  ASSERT_NE(InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, false, false, "Embedded", "", 0}), nullptr);
+  DocumentObject* link = InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, true, false, "Plan", "", 0});
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(GetNextLink(nullptr), link);
+  EXPECT_EQ(GetNextLink(link), nullptr);
+  std::vector<std::string> listed;
+  {
+    tasks_test::ScreenDriver driver({[&](HWND dialog) {
+      const LRESULT count = SendDlgItemMessage(dialog, 102, LB_GETCOUNT);
+      for (LRESULT i = 0; i < count; ++i) {
+        std::string text(512, '\0');
+        SendDlgItemMessage(dialog, 102, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        listed.emplace_back(text.c_str());
+      }
+    }});
+    EXPECT_EQ(ShowEditLinksDialog(HWND()), 1);
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{LinkListText(*link)});
+  EXPECT_NE(listed.empty() ? std::string::npos : listed[0].find("offer.crvsample"), std::string::npos);
+
+  // Changing the source points the link at the other file, in its record too.
+  const std::string other = folder_.filePath("plan.crvsample").toStdString();
+  std::ofstream(other) << "a plan";
+  std::string error;
+  ASSERT_EQ(ChangeLinkSource(*link, other, &error), StorageStatus::kOk) << error;
+  EXPECT_NE(LinkListText(*link).find("plan.crvsample"), std::string::npos);
+  EXPECT_NE(ChangeLinkSource(*link, folder_.path().toStdString(), &error), StorageStatus::kOk)
+      << "a folder is no file to link";
 }
 
 }  // namespace
