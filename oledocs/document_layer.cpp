@@ -70,7 +70,10 @@ void ReleaseTempRootStorage() {
   layer.bytes.reset();
 }
 
-void ShutdownOleDocuments() { ReleaseTempRootStorage(); }
+void ShutdownOleDocuments() {
+  ReleaseTempRootStorage();
+  layer.ready = false;
+}
 
 int ResetOleDocuments() {
   std::vector<DocumentObject*> open;

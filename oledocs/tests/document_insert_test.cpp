@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "oledocs/document_layer.h"
 #include "oledocs/document_verbs.h"
 #include "oledocs/links_dialog.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/tests/task_fixture.h"
 #include "platform/desktop/tests/recording_handler.h"
@@ -214,6 +217,35 @@ TEST_F(DocumentInsertTest, ALinkedDocumentIsALink) {
   auto data = RenderDocumentData(*object);
   ASSERT_NE(data, nullptr);
   EXPECT_FALSE(data->text().isEmpty());
+  // A copy carries the object's storage as a compound file another reader opens.
+  const QByteArray embedded =
+      data->data(QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kEmbedSourceFormat))));
+  Storage copy;
+  ASSERT_EQ(StorageFile::Parse(reinterpret_cast<const uint8_t*>(embedded.constData()),
+                               static_cast<size_t>(embedded.size()), copy),
+            StorageStatus::kOk);
+  EXPECT_EQ(ReadObjectInfo(copy), ReadObjectInfo(*DocumentObjectRoot(object)));
+  EXPECT_TRUE(data->hasFormat(
+      QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kObjectDescriptorFormat)))));
+}
+
+TEST_F(DocumentInsertTest, AnObjectOpenInItsProgramIsDrawnHatched) {
+  DocumentObject* object = InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, false, false, "Offer", "", 0});
+  ASSERT_NE(object, nullptr);
+  auto draw = [&] {
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_TRUE(DrawOpenDocument(painter, QRect(0, 0, 100, 40), object->number, false));
+    return image;
+  };
+  const QImage closed = draw();
+  object->shown = true;
+  const QImage open = draw();
+  EXPECT_NE(closed, open);
+  QImage nothing(10, 10, QImage::Format_RGB32);
+  QPainter painter(&nothing);
+  EXPECT_FALSE(DrawOpenDocument(painter, QRect(0, 0, 10, 10), object->number + 1, false));
 }
 
 // The Insert Object dialog's paths: a file embedded, then linked.
