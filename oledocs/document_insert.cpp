@@ -20,6 +20,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "folders/owner_lists.h"
+#include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "framework/window_table.h"
 #include "oledocs/document_layer.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+constexpr int kDocumentsRightsWord = 5;
+constexpr unsigned kAddDocumentsRight = 0x2;
 constexpr size_t kNameSize = 31;
 constexpr size_t kFileNameSize = 255;
 constexpr size_t kOwnerTextSize = 39;
@@ -89,6 +92,11 @@ EntryKey CurrentRowEntry() {
 
 }  // namespace
 
+bool MayAddDocuments() {
+  const auto& rights = GetFrameworkSeams().rightsWord;
+  return rights && (rights(kDocumentsRightsWord) & kAddDocumentsRight) != 0;
+}
+
 void SetDocumentEntrySource(DocumentEntrySource source) { entrySource = std::move(source); }
 
 EntryKey CurrentDocumentEntry() { return entrySource ? entrySource() : CurrentRowEntry(); }
@@ -103,6 +111,8 @@ int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile
   const EntryKey entry = CurrentDocumentEntry();
   if (entry.IDentification[0] == '\0' || FindEntryByKey(entry.IDentification, entry.Contact_Number, 1) != 0)
     return kAddDocumentNoEntry;
+  // The menus only reflect the right: the command itself holds to it.
+  if (!MayAddDocuments()) return kAddDocumentNoRight;
   int result = 0;
   auto fail = [&result](int code) {
     if (result == 0) result = code;

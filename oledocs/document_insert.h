@@ -37,6 +37,9 @@ inline constexpr int kAddDocumentBadIcon = -105;
 inline constexpr int kAddDocumentBadLink = -106;
 inline constexpr int kAddDocumentBadReuse = -107;
 inline constexpr int kAddDocumentNoOwner = -108;
+// The user may not add documents (the Documents rights word's bit 0x2).
+inline constexpr int kAddDocumentNoRight = -109;
+inline constexpr int kNoAddRightText = 3665;
 
 // The arguments of "InsertOLEDocument(source,file,name,private,show,icon,link,
 // reuse,owner)" as the command layer read them: argument n at index n - 1, an
@@ -51,6 +54,8 @@ using DocumentEntrySource = std::function<EntryKey()>;
 void SetDocumentEntrySource(DocumentEntrySource source);
 EntryKey CurrentDocumentEntry();
 
+// Whether the user may add documents.
+bool MayAddDocuments();
 // The check (perform 0) or the insert (perform 1) of "InsertOLEDocument": 0 or
 // one of the results above. A file is taken only when it is a regular file the
 // user may read, by its canonical path; the clipboard gives a document only for

@@ -179,21 +179,25 @@ StorageStatus MoveNewObjectIntoRecord(DocumentObject& object) {
   return StorageStatus::kOk;
 }
 
+bool MayOpenDocuments() {
+  const auto& rights = GetFrameworkSeams().rightsWord;
+  return rights && (rights(kDocumentsRightsWord) & kOpenDocumentsRight) != 0;
+}
+
 bool ShowDocumentByKey(int32_t number) {
   DocumentObject* object = nullptr;
   if (FindOpenDocumentObject(number, &object) == 0) return false;
-  const auto& rights = GetFrameworkSeams().rightsWord;
-  if (rights && (rights(kDocumentsRightsWord) & kOpenDocumentsRight) != 0)
-    DoDocumentVerb(object, kPrimaryVerb);
-  else
-    ShowInfoMessage(kNoOpenRightText);
+  if (MayOpenDocuments()) DoDocumentVerb(object, kPrimaryVerb);
+  else ShowInfoMessage(kNoOpenRightText);
   return true;
 }
 
 void ShowCurrentDocument(int verb) {
   DocumentObject* object = nullptr;
   const int32_t number = GetCurrentDocumentNumber();
-  if (number != 0 && FindOpenDocumentObject(number, &object) != 0) DoDocumentVerb(object, verb);
+  if (number == 0 || FindOpenDocumentObject(number, &object) == 0) return;
+  if (MayOpenDocuments()) DoDocumentVerb(object, verb);
+  else ShowInfoMessage(kNoOpenRightText);
 }
 
 void SetDocumentItemLoader(DocumentItemLoader loader) { documentItemLoader = loader; }

@@ -58,6 +58,8 @@ StorageStatus MoveNewObjectIntoRecord(DocumentObject& object);
 // Lets go of a new object's temporary storage (nothing for a stored object).
 void DropTemporaryStorage(DocumentObject& object);
 
+// Whether the user may open documents (the Documents rights word's bit 0x4).
+bool MayOpenDocuments();
 // Shows the open document with its primary verb when the user may open documents
 // (else text 3334): TRUE when it is open.
 bool ShowDocumentByKey(int32_t number);

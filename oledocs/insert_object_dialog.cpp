@@ -153,6 +153,10 @@ int InsertObjectForEntry(HWND owner) {
   const EntryKey entry = CurrentDocumentEntry();
   if (entry.IDentification[0] == '\0') return 1;
   if (FindEntryByKey(entry.IDentification, entry.Contact_Number, 1) != 0) return 0;
+  if (!MayAddDocuments()) {
+    ShowInfoMessage(kNoAddRightText);
+    return 0;
+  }
   EntryDisplayNames names;
   GetEntryDisplayNamesKeepingPlace(entry, &names);
   const std::string caption = FormatText(GetText(kInsertObjectCaptionText), names.name);

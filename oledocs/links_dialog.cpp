@@ -7,6 +7,7 @@
 
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "oledocs/document_layer.h"
 #include "oledocs/document_verbs.h"
 #include "oledocs/storage_result.h"
 #include "platform/ui/dialog_runtime.h"
@@ -75,7 +76,8 @@ LRESULT LinksProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         if (link != nullptr) RefreshDocumentsWindow(link->number, link->entryId, link->contactNumber, 0);
         return 0;
       case kOpenSourceButton:
-        if (link != nullptr) DoDocumentVerb(link, kOpenVerb);
+        if (link != nullptr && MayOpenDocuments()) DoDocumentVerb(link, kOpenVerb);
+        else if (link != nullptr) ShowInfoMessage(kNoOpenRightText);
         return 0;
       case kChangeSourceButton: {
         if (link == nullptr) return 0;

@@ -20,6 +20,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "folders/owner_lists.h"
+#include "framework/framework_seams.h"
 #include "oledocs/document_layer.h"
 #include "oledocs/document_verbs.h"
 #include "oledocs/links_dialog.h"
@@ -57,6 +58,7 @@ class DocumentInsertTest : public records_test::RecordsTest {
     SetDocumentEntrySource([] { return MakeEntryKey("E1", 0); });
     ASSERT_TRUE(InitOleDocuments());
     previousDialogs_ = SetDialogResourceModule(GetResourceModule());
+    GetFrameworkSeams().rightsWord = [this](int word) { return word == 5 ? documentsRights_ : 0u; };
     file_ = folder_.filePath("offer.crvsample").toStdString();
     std::ofstream(file_) << "an offer";
   }
@@ -64,6 +66,7 @@ class DocumentInsertTest : public records_test::RecordsTest {
     CloseAllDocumentObjects();
     ShutdownOleDocuments();
     SetDialogResourceModule(previousDialogs_);
+    GetFrameworkSeams().rightsWord = nullptr;
     SetDocumentEntrySource(nullptr);
     EXPECT_TRUE(ReportedStatuses().empty());
     ClearGroupTable(kCurrentGroupTable);
@@ -109,6 +112,7 @@ class DocumentInsertTest : public records_test::RecordsTest {
   QTemporaryDir folder_;
   std::string file_;
   const ResourceModule* previousDialogs_ = nullptr;
+  unsigned documentsRights_ = 0x7;
   RecordingHandler handler_;
 };
 
@@ -149,6 +153,9 @@ TEST_F(DocumentInsertTest, TheArgumentsAreCheckedInTheirOrder) {
   SetFixedOwners(false);
   EXPECT_TRUE(Documents().empty()) << "the check pass inserts nothing";
 
+  documentsRights_ = 0x5;
+  EXPECT_EQ(AddDocumentCommand(0, Command(cases[0].arguments), 1), kAddDocumentNoRight);
+  documentsRights_ = 0x7;
   SetDocumentEntrySource([] { return EntryKey{}; });
   EXPECT_EQ(AddDocumentCommand(0, Command(cases[0].arguments), 1), kAddDocumentNoEntry);
   EXPECT_EQ(DocumentCommandSource("file"), 1);
