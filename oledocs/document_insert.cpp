@@ -67,16 +67,11 @@ std::string CanonicalReadableFile(const std::string& path) {
   return canonical.string();
 }
 
-// The first local file the clipboard holds; empty when none.
-std::string ClipboardFile(bool* hasData) {
-  *hasData = false;
-  if (qGuiApp == nullptr) return {};
+// The clipboard's data; null when it holds nothing.
+const QMimeData* ClipboardData() {
+  if (qGuiApp == nullptr) return nullptr;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-  if (data == nullptr || data->formats().isEmpty()) return {};
-  *hasData = true;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) return CanonicalReadableFile(url.toLocalFile().toStdString());
-  return {};
+  return data != nullptr && !data->formats().isEmpty() ? data : nullptr;
 }
 
 void UpperCaseOwner(char* owner) {
@@ -118,6 +113,7 @@ int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile
     if (result == 0) result = code;
   };
   std::string fileName;
+  const QMimeData* data = nullptr;
   if (fromFile) {
     const std::string* file = Argument(command, 2);
     // Only a regular file the user may read goes in, never a directory, a device
@@ -125,9 +121,8 @@ int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile
     if (file != nullptr) fileName = CanonicalReadableFile(Cut(*file, kFileNameSize));
     if (fileName.empty()) fail(kAddDocumentBadFile);
   } else {
-    bool hasData = false;
-    fileName = ClipboardFile(&hasData);
-    if (!hasData) fail(kAddDocumentNoClipboard);
+    data = ClipboardData();
+    if (data == nullptr) fail(kAddDocumentNoClipboard);
   }
   const std::string* nameArgument = Argument(command, 3);
   const std::string name = nameArgument != nullptr ? Cut(*nameArgument, kNameSize) : std::string();
@@ -177,10 +172,9 @@ int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile
 
   if (reuse == 1 && FindNamedDocument(entry.IDentification, entry.Contact_Number, name.c_str(), show == 1))
     return 0;
-  // The clipboard gives a document only for a file it holds.
-  if (fileName.empty()) return 0;
   InsertObjectChoice choice;
   choice.fromFile = true;
+  choice.data = data;
   choice.fileName = fileName;
   choice.link = link == 1;
   choice.asIcon = icon == 1;
@@ -205,7 +199,9 @@ DocumentObject* InsertChosenObject(const EntryKey& entry, const InsertObjectChoi
   block.fileName = choice.fileName.c_str();
   block.drawAspect = choice.asIcon ? kDrawIcon : kDrawContent;
   // A new object is a copy of its template: the link choice has nothing to link.
-  block.flags = choice.fromFile ? kMakeFromFile | (choice.link ? kMakeLink : 0) : kMakeTemporary;
+  block.data = choice.data;
+  const int link = choice.link ? kMakeLink : 0;
+  block.flags = choice.data != nullptr ? kMakeFromData | link : choice.fromFile ? kMakeFromFile | link : kMakeTemporary;
   std::string error;
   std::unique_ptr<DocumentObject> object = MakeDocumentObject(block, &error);
   if (object == nullptr) {

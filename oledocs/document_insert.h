@@ -58,8 +58,8 @@ EntryKey CurrentDocumentEntry();
 bool MayAddDocuments();
 // The check (perform 0) or the insert (perform 1) of "InsertOLEDocument": 0 or
 // one of the results above. A file is taken only when it is a regular file the
-// user may read, by its canonical path; the clipboard gives a document only for
-// files it holds (text/uri-list).
+// user may read, by its canonical path; from the clipboard, a copied document,
+// the first file of a file list, or the text.
 int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile);
 // The source argument: 1 "File", 0 "Clipboard" (texts 3856, 3857), -1 neither.
 int DocumentCommandSource(const std::string& source);
@@ -69,6 +69,7 @@ int DocumentCommandSource(const std::string& source);
 // showing it; 0 when none.
 int FindNamedDocument(const char* entryId, uint16_t contactNumber, const char* name, bool show);
 
+class QMimeData;
 // What the Insert Object dialog chose.
 struct InsertObjectChoice {
   bool fromFile = false;      // else a new object of a template
@@ -78,6 +79,7 @@ struct InsertObjectChoice {
   std::string name;           // 31 characters at most
   std::string owner;          // 12 characters at most
   int privateFlag = 0;
+  const QMimeData* data = nullptr;  // set: the object comes from this data
 };
 // Runs the dialog; true with OK. Tests answer it through their screen driver.
 bool RunInsertObjectDialog(HWND owner, const std::string& caption, InsertObjectChoice* choice);

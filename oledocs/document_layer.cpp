@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QUrl>
 
 #include <cstring>
 
@@ -31,7 +32,18 @@ Layer layer;
 unsigned long nextTemporaryName = 0;
 DocumentItemLoader documentItemLoader = nullptr;
 
-// Copies streams, storages and class identifiers, all the way down.
+// The objects still in the temporary root storage were never saved: they go
+// with it.
+void ReleaseTemporaryObjects() {
+  std::vector<DocumentObject*> temporary;
+  ForEachOpenDocumentObject([&](DocumentObject& object) {
+    if (object.temporaryStorage != nullptr) temporary.push_back(&object);
+  });
+  for (DocumentObject* object : temporary) ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+}
+
+}  // namespace
+
 StorageStatus CopyStorage(const Storage& from, Storage& to) {
   for (const std::string& name : from.StreamNames())
     if (StorageStatus status = to.WriteStream(name, *from.Stream(name)); status != StorageStatus::kOk)
@@ -45,17 +57,40 @@ StorageStatus CopyStorage(const Storage& from, Storage& to) {
   return to.SetClassId(from.classId());
 }
 
-// The objects still in the temporary root storage were never saved: they go
-// with it.
-void ReleaseTemporaryObjects() {
-  std::vector<DocumentObject*> temporary;
-  ForEachOpenDocumentObject([&](DocumentObject& object) {
-    if (object.temporaryStorage != nullptr) temporary.push_back(&object);
-  });
-  for (DocumentObject* object : temporary) ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+std::unique_ptr<DocumentObject> MakeDataDocumentObject(const DocumentCreationBlock& block,
+                                                       std::string* error) {
+  const QMimeData* data = block.data;
+  if (data == nullptr) return nullptr;
+  const QString embedSource =
+      QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kEmbedSourceFormat)));
+  const bool link = (block.flags & kMakeLink) != 0;
+  if (!link && !embedSource.isEmpty() && data->hasFormat(embedSource)) {
+    const QByteArray bytes = data->data(embedSource);
+    Storage copy;
+    const StorageStatus status = StorageFile::Parse(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                    static_cast<size_t>(bytes.size()), copy);
+    const std::optional<ObjectInfo> info = status == StorageStatus::kOk ? ReadObjectInfo(copy) : std::nullopt;
+    if (info) return MakeStoredDocumentObject(block, copy, info->IsLink() ? kLinkObject : kEmbeddedObject);
+  }
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const std::string path = url.toLocalFile().toStdString();
+    DocumentCreationBlock fromFile = block;
+    fromFile.fileName = path.c_str();
+    fromFile.data = nullptr;
+    fromFile.flags = kMakeFromFile | (link ? kMakeLink : 0);
+    return MakeDocumentObject(fromFile, error);
+  }
+  if (!link && data->hasText()) {
+    const QByteArray text = data->text().toUtf8();
+    Storage made;
+    const ObjectInfo info{kTextObjectName, "text/plain", ""};
+    if (StoreObject(made, info, std::vector<uint8_t>(text.begin(), text.end())) == StorageStatus::kOk)
+      return MakeStoredDocumentObject(block, made, kEmbeddedObject);
+  }
+  if (error != nullptr) *error = "The data holds no document, file or text.";
+  return nullptr;
 }
-
-}  // namespace
 
 bool InitOleDocuments() {
   layer.ready = true;

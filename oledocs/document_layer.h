@@ -31,6 +31,8 @@ inline constexpr char kUnnamedObjectText[] = "Some OLE thing";
 // text (the names the clipboard registers them under).
 inline constexpr char kEmbedSourceFormat[] = "Embed Source";
 inline constexpr char kObjectDescriptorFormat[] = "Object Descriptor";
+// The name of a text that becomes a document.
+inline constexpr char kTextObjectName[] = "Text.txt";
 
 // Sets the ready flag and makes the temporary root storage: true, even when the
 // storage could not be made (new objects then cannot be created).
@@ -50,6 +52,14 @@ StorageFile* TemporaryRootStorage();
 // the reason in *error) when there is no temporary root or the file is refused.
 std::unique_ptr<DocumentObject> MakeTemporaryDocumentObject(const DocumentCreationBlock& block,
                                                             std::string* error);
+// An object from data (a copy or a drop) straight into a new record: a copy of a
+// document (its "Embed Source" storage), the first local file of a file list
+// (linked with kMakeLink), or else the text as a text file. Null (the reason in
+// *error) when the data holds none of them.
+std::unique_ptr<DocumentObject> MakeDataDocumentObject(const DocumentCreationBlock& block,
+                                                       std::string* error);
+// Copies streams, storages and class identifiers, all the way down.
+StorageStatus CopyStorage(const Storage& from, Storage& to);
 // The first save of a new object: makes its record (type 2, today), writes the
 // object into the record's compound file and lets go of its temporary storage. A
 // StorageStatus; on failure no record is left behind.

@@ -287,6 +287,7 @@ std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& 
                                                    std::string* error) {
   const int kind = block.flags & (kMakeLoad | kMakeTemporary | kMakeFromFile | kMakeFromData);
   if (kind == kMakeTemporary) return MakeTemporaryDocumentObject(block, error);
+  if (kind == kMakeFromData) return MakeDataDocumentObject(block, error);
   if (kind != kMakeLoad && kind != kMakeFromFile) return nullptr;
   if (kind == kMakeLoad) {
     StorageStatus status = StorageStatus::kFailed;
@@ -337,6 +338,36 @@ std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& 
                                               object->drawAspect, object->position);
   if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
   // UpdateDocumentRecord told the entry.
+  object->isNew = false;
+  return object;
+}
+
+std::unique_ptr<DocumentObject> MakeStoredDocumentObject(const DocumentCreationBlock& block,
+                                                         const Storage& source, int objectKind) {
+  const std::optional<ObjectInfo> info = ReadObjectInfo(source);
+  const std::string typeName = info ? ObjectTypeName(info->type) : std::string();
+  NewDocumentObject document;
+  document.description = block.description;
+  document.entryId = block.entryId;
+  document.contactNumber = block.contactNumber;
+  document.ownerMode = block.ownerMode;
+  document.owner = block.owner;
+  document.kindText = typeName.c_str();
+  auto object = CreateDocumentObject(document);
+  if (object == nullptr) return nullptr;
+  object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
+  object->drawAspect = block.drawAspect;
+  object->showDocumentsWindow = true;
+  if (StorageStatus status = CopyStorage(source, object->storage->root()); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  object->objectKind = objectKind;
+  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
+                                              object->showDocumentsWindow ? 1 : 0, 1,
+                                              object->contentSize(), typeName.c_str(),
+                                              object->drawAspect, object->position);
+  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
   object->isNew = false;
   return object;
 }

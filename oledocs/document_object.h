@@ -114,6 +114,7 @@ inline constexpr int kMakeFromFile = 0x10;      // a file, straight into a new r
 inline constexpr int kMakeFromData = 0x20;      // dropped or pasted data, into a new record
 inline constexpr int kMakeLink = 0x40;          // with 0x10 or 0x20: a link, not a copy
 
+class QMimeData;
 struct DocumentCreationBlock {
   int left = 0, top = 0, width = 0, height = 0;
   const char* entryId = "";
@@ -125,6 +126,7 @@ struct DocumentCreationBlock {
   const char* owner = "";
   const char* description = "";
   const char* fileName = "";   // kMakeFromFile
+  const QMimeData* data = nullptr;  // kMakeFromData: a copy of a document, files or text
   int drawAspect = kDrawContent;
   int flags = 0;
 };
@@ -132,8 +134,8 @@ struct DocumentCreationBlock {
 // embeds or links a file into a new record (whose kind text becomes the file
 // type's name). Null when it could not (failures of the storage reported, with
 // the reason of a refused file in *error); a record made before a failure is
-// deleted again. New objects of a class and objects from data are not made here
-// (null): they wait for the temporary storage and the clipboard's formats.
+// deleted again. New objects of a template and objects from data are made by the
+// document layer (document_layer.h).
 std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
                                                    std::string* error = nullptr);
 
@@ -162,6 +164,12 @@ Storage* DocumentObjectRoot(DocumentObject* object);
 uint32_t GetDocumentObjectSize(const DocumentObject& object, uint32_t* position,
                                uint32_t* contentSize);
 int IsDocumentObjectNew(const DocumentObject* object);
+
+// Makes the record for an object already described in `source` (its streams are
+// copied into the record's compound file): the object, or null with the record
+// deleted again (failures reported).
+std::unique_ptr<DocumentObject> MakeStoredDocumentObject(const DocumentCreationBlock& block,
+                                                         const Storage& source, int objectKind);
 
 // The company library's documents: a storage of a record of type 5 that belongs
 // to no entry. Private owners are the group's name for a group description, the

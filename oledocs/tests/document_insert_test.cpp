@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -311,6 +313,30 @@ TEST_F(DocumentInsertTest, TheLinksDialogListsTheLinkedDocuments) {
   EXPECT_NE(LinkListText(*link).find("plan.crvsample"), std::string::npos);
   EXPECT_NE(ChangeLinkSource(*link, folder_.path().toStdString(), &error), StorageStatus::kOk)
       << "a folder is no file to link";
+}
+
+// From the clipboard: nothing there is -18; a copied document, and a text, each
+// become a document of the entry.
+TEST_F(DocumentInsertTest, TheClipboardGivesACopiedDocumentOrItsText) {
+  const DocumentCommand paste = Command({"Clipboard", std::nullopt, "Pasted", "0", "0", "0", "0"});
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(AddDocumentCommand(0, paste, 0), kAddDocumentNoClipboard);
+
+  DocumentObject* original = InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, false, false, "Offer", "", 0});
+  ASSERT_NE(original, nullptr);
+  QGuiApplication::clipboard()->setMimeData(RenderDocumentData(*original).release());
+  EXPECT_EQ(AddDocumentCommand(1, paste, 0), 0);
+  QGuiApplication::clipboard()->setText("a few words");
+  EXPECT_EQ(AddDocumentCommand(1, Command({"Clipboard", std::nullopt, "Words", "0", "0", "0", "0"}), 0), 0);
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(Documents(), (std::vector<std::string>{"Offer ANN 0", "Pasted ANN 0", "Words ANN 0"}));
+
+  std::vector<std::string> contents;
+  ForEachOpenDocumentObject([&](DocumentObject& object) {
+    const std::vector<uint8_t>* bytes = ObjectContents(*DocumentObjectRoot(&object));
+    contents.emplace_back(bytes ? std::string(bytes->begin(), bytes->end()) : "");
+  });
+  EXPECT_EQ(contents, (std::vector<std::string>{"an offer", "an offer", "a few words"}));
 }
 
 }  // namespace
