@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/error_report.h"
+#include "core/fields/field_manager.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "core/checked_format.h"
@@ -143,6 +144,8 @@ bool RunInsertObjectDialog(HWND owner, const std::string& caption, InsertObjectC
   }
   PvSetScreenTitle(run.screen, caption);
   PushHelpContext(kInsertObjectHelp);
+  // F1 asks for the dialog's help.
+  PvSetHook(run.screen, &ScreenKeyHook);
   const INT_PTR result = PvRunModal(run.screen);
   PopHelpContext();
   running = nullptr;
