@@ -39,7 +39,11 @@ void ReleaseTemporaryObjects() {
   ForEachOpenDocumentObject([&](DocumentObject& object) {
     if (object.temporaryStorage != nullptr) temporary.push_back(&object);
   });
-  for (DocumentObject* object : temporary) ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+  for (DocumentObject* object : temporary) {
+    ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+    // Each object kept the documents files open once.
+    CloseDocumentObjectFiles();
+  }
 }
 
 }  // namespace
@@ -113,7 +117,10 @@ void ShutdownOleDocuments() {
 int ResetOleDocuments() {
   std::vector<DocumentObject*> open;
   ForEachOpenDocumentObject([&](DocumentObject& object) { open.push_back(&object); });
-  for (DocumentObject* object : open) ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+  for (DocumentObject* object : open) {
+    ReleaseDocumentObject(RemoveOpenDocumentObject(object), true);
+    CloseDocumentObjectFiles();
+  }
   layer.root.reset();
   layer.bytes = std::make_unique<MemoryLockBytes>();
   StorageStatus status = StorageStatus::kFailed;

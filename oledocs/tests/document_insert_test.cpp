@@ -217,6 +217,17 @@ TEST_F(DocumentInsertTest, ANewObjectNeverSavedLeavesNoRecord) {
   EXPECT_TRUE(Documents().empty());
   EXPECT_TRUE(TemporaryRootStorage()->root().empty());
   EXPECT_FALSE(WarnDocumentsStillOpen());
+
+  // At the session's end the temporary storage goes with the objects never
+  // saved, and the documents files they kept open are closed.
+  ASSERT_NE(InsertChosenObject(MakeEntryKey("E1", 0), {false, file_, false, false, "Draft", "", 0}), nullptr);
+  EXPECT_GT(Main()[kDocumentFile].openCount, 0);
+  ReleaseTempRootStorage();
+  EXPECT_EQ(TemporaryRootStorage(), nullptr);
+  int open = 0;
+  ForEachOpenDocumentObject([&](DocumentObject&) { ++open; });
+  EXPECT_EQ(open, 0);
+  EXPECT_EQ(Main()[kDocumentFile].openCount, 0);
 }
 
 TEST_F(DocumentInsertTest, ALinkedDocumentIsALink) {
