@@ -10,6 +10,7 @@
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
+#include "calendar/day_task_pane.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "data/appointment_records.h"
@@ -97,6 +98,7 @@ void InstallAppointmentSeams() {
     hotlist.editAppointment = &EditHotlistAppointmentScreen;
     hotlist.askFollowUp = &AskHotlistFollowUp;
     hotlist.appointmentsChanged = &ReloadOwnCalendar;
+    hotlist.tasksChanged = [] { RefreshCalendarView(1); };
     hotlist.afterAppointmentEdit = &AfterHotlistAppointmentEdit;
     hotlist.askChangeScope = &AskSharedChangeScope;
     hotlist.carryChange = &CarryHotlistChange;

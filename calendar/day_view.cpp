@@ -254,6 +254,13 @@ LRESULT DayListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
     case kPaneKey:
     case kPaneMousePress:
     case kPaneMouseRelease: return s.view ? SendMessage(s.view, message, wParam, lParam) : 0;
+    // The task pane beside keeps the day list's font, colours and lines per row.
+    case WM_LIST_PROPERTY_CHANGED:
+        if (lParam == 0) return 0;
+        [[fallthrough]];
+    case WM_LIST_ROW_HEIGHT_CHANGED:
+        if (HWND pane = DayTaskPaneWindow()) SetUpDayTaskPane(pane, true);
+        return 0;
     case WM_DESTROY:
         if (s.host == host) {
             s.host = HWND();

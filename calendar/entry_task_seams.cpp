@@ -1,5 +1,6 @@
 #include "calendar/entry_task_seams.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,11 +10,17 @@
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
+#include "calendar/calendar_window.h"
+#include "calendar/day_rows.h"
 #include "calendar/day_task_pane.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "data/appointment_records.h"
 #include "data/id_counter.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/entry_task_list.h"
 
@@ -65,6 +72,38 @@ void EntryTasksChanged()
     RefreshCalendarView(1);
 }
 
+// The entry of the focused daily list's current row: an appointment of the
+// day list or a task of the day task pane.
+int ActiveCalendarEntry(EntryKey* entry)
+{
+    CCalendarView* view = OpenCalendarView();
+    const CalendarState& calendar = Calendar();
+    if (!view || GetActiveView() != view->GetSafeHwnd()) return -1;
+    if (calendar.viewType != kCalendarDailyView || !calendar.focusList) return -1;
+    HWND list = GetFirstChildWindow(calendar.focusList);
+    ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    if (!current || !*current) return 0;
+    *entry = EntryKey{};
+    if (calendar.focusList == DayTaskPaneWindow()) {
+        const EntryTaskNode* row = EntryTaskRow(*current);
+        if (!row || !row->entryId[0]) return 0;
+        std::memcpy(entry->IDentification, row->entryId,
+                    std::min(sizeof entry->IDentification - 1, sizeof row->entryId));
+        entry->Contact_Number = row->contactNumber;
+    } else {
+        const DayRow* row = DayRowOf(*current);
+        if (!row || !row->position || !row->entryKey[0]) return 0;
+        std::memcpy(entry->IDentification, row->entryKey,
+                    std::min(sizeof entry->IDentification - 1, sizeof row->entryKey));
+        entry->Contact_Number = static_cast<std::uint16_t>(row->contactNumber);
+    }
+    // Another user's calendar may name an entry the viewer may not open: its
+    // name stays out of the list's caption.
+    const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
+    if (mayAccess && !mayAccess(entry->IDentification, entry->Contact_Number)) return 0;
+    return 1;
+}
+
 }  // namespace
 
 void InstallEntryTaskSeams()
@@ -77,5 +116,6 @@ void InstallEntryTaskSeams()
     seams.askFollowUp = &AskEntryFollowUp;
     seams.mayChangeCalendarOf = &RefuseUnlessMayWorkOnCalendarOf;
     seams.calendarChanged = &EntryTasksChanged;
+    seams.activeViewEntry = &ActiveCalendarEntry;
     SetEntryTaskCalendarSeams(seams);
 }

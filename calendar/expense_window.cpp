@@ -524,6 +524,7 @@ void CIncomeExpenseView::OnActivateView(bool activate, CView* activated, CView* 
 {
     // A tip comes when the user turns to the register from another kind of window.
     if (activate && activated != deactivated) ShowNextTip(0);
+    if (activate) ShowRegisterInPersonalWindow(this, kPersonalExpensesKind);
     CBaseView::OnActivateView(activate, activated, deactivated);
 }
 

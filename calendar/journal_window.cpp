@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "addressbook/windows/personal_window.h"
 #include "addressbook/windows/view_bar.h"
 #include "calendar/calendar_window.h"
 #include "calendar/journal_list.h"
@@ -240,6 +241,7 @@ void CDiaryView::EmptyList()
 void CDiaryView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
     if (activate && deactivated != activated && !dynamic_cast<CDiaryView*>(deactivated)) ShowNextTip(0);
+    if (activate) ShowRegisterInPersonalWindow(this, kPersonalJournalKind);
     CBaseView::OnActivateView(activate, activated, deactivated);
 }
 

@@ -230,6 +230,8 @@ void InstallProgramSeams() {
   // calendar as well.
   InstallEntryTaskSeams();
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
+  // The entry task list keeps its column widths in the lists' column store.
+  SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // The document layer starts and ends with the program; Insert Object, Links,
   // the document verbs and the command layer's document insert.
   InstallOleDocumentSeams();

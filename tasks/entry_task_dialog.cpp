@@ -11,6 +11,7 @@
 #include "core/error_report.h"
 #include "core/event_sounds.h"
 #include "core/help_context.h"
+#include "core/date_time.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
@@ -47,6 +48,10 @@ constexpr int kCodeLabelText = 624;
 constexpr int kDoneLabelText = 625;
 constexpr int kOwnerLabelText = 2332;
 constexpr int kHelpContext = 51366;
+// Where the column widths are kept: apart for folders of one user, whose list
+// has no owner column.
+constexpr int kSingleUserColumnsText = 4055;
+constexpr int kSharedColumnsText = 4056;
 constexpr int kHeadingTexts[kEntryTaskColumnCount] = {1956, 1957, 1958, 1960, 1959, 2097, 2098, 1961, 2331};
 constexpr std::uint32_t kColumnFlags[kEntryTaskColumnCount] = {131, 131, 131, 131, 131, 131, 67, 33, 131};
 constexpr COLORREF kHeadingColour = 0xFF0000;
@@ -61,6 +66,7 @@ struct OpenList {
     HBITMAP check = nullptr;
 };
 OpenList open;
+EntryTaskColumnStore columnStore;
 
 std::string Text(int number)
 {
@@ -91,6 +97,19 @@ bool EntryIsCompany(const EntryKey& key)
 }
 
 HWND ListOf(HWND host) { return GetFirstChildWindow(host); }
+
+int ColumnsText() { return MultiUserFolder != 0 ? kSharedColumnsText : kSingleUserColumnsText; }
+
+// The user's stored widths; in a folder of one user the owner column stays
+// hidden whatever was stored.
+void LoadColumnWidths()
+{
+    HWND list = ListOf(open.host);
+    if (!list) return;
+    if (columnStore.load) columnStore.load(open.host, ColumnsText(), 0, 1);
+    if (MultiUserFolder != 0) return;
+    SetListColumnWidth(list, kEntryTaskOwnerColumn, 0, true);
+}
 
 // Runs `work` on the list's rows as the current list, then shows them again.
 template <typename Work>
@@ -202,7 +221,7 @@ void SetUpList()
     if (!list) return;
     CreateListGridPen(list, PS_SOLID);
     int edges[kEntryTaskColumnCount];
-    EntryTaskColumnEdges(false, MultiUserFolder != 0, edges);
+    EntryTaskColumnEdges(CompactDates != 0, MultiUserFolder != 0, edges);
     for (int c = 0; c < kEntryTaskColumnCount; ++c)
         DefineListColumn(list, c, edges[c], kHeadingColour, GetText(kHeadingTexts[c]), kColumnFlags[c],
                          c == kEntryTaskDoneColumn ? open.check : nullptr);
@@ -227,6 +246,7 @@ void Fill()
 void Release()
 {
     if (!open.screen) return;
+    if (columnStore.save && ListOf(open.host)) columnStore.save(open.host, ColumnsText(), 0);
     ReleaseListBitmap(kAllListBitmaps);
     if (open.check) DeleteObject(open.check);
     CloseHotlistFiles(HWND());
@@ -254,6 +274,7 @@ LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         open.host = GetDlgItem(window, kListControl);
         SetUpList();
         Fill();
+        LoadColumnWidths();
         EnableButtons();
         return 1;
     case WM_COMMAND:
@@ -332,6 +353,9 @@ int PrintDetails(PrintDc* dc, int kind, int, const QFont& font, std::any& parame
 
 }  // namespace
 
+void SetEntryTaskColumnStore(const EntryTaskColumnStore& store) { columnStore = store; }
+const EntryTaskColumnStore& GetEntryTaskColumnStore() { return columnStore; }
+
 HWND EntryTaskListWindow() { return open.screen ? open.window : HWND(); }
 
 int PrintEntryTaskList(HWND list)
@@ -374,15 +398,23 @@ int EntryTaskDialog(HWND frame, const EntryTaskSubject& subject)
 int ShowEntryTaskList(HWND frame)
 {
     if (open.screen) return 0;
-    const ItemNode* node = GetCurrentEntryItem();
-    if (!node || !node->data) {
+    EntryTaskSubject subject;
+    const auto& activeViewEntry = GetEntryTaskCalendarSeams().activeViewEntry;
+    const int fromCalendar = activeViewEntry ? activeViewEntry(&subject.entry) : -1;
+    if (fromCalendar == 0) {
         PlayEventSound(kSoundActionNotAllowed);
         return 0;
     }
-    // Every entry row starts with the entry's id and contact number.
-    EntryTaskSubject subject;
-    std::memcpy(subject.entry.IDentification, node->data, sizeof subject.entry.IDentification);
-    std::memcpy(&subject.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+    if (fromCalendar < 0) {
+        const ItemNode* node = GetCurrentEntryItem();
+        if (!node || !node->data) {
+            PlayEventSound(kSoundActionNotAllowed);
+            return 0;
+        }
+        // Every entry row starts with the entry's id and contact number.
+        std::memcpy(subject.entry.IDentification, node->data, sizeof subject.entry.IDentification);
+        std::memcpy(&subject.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+    }
     if (!subject.entry.IDentification[0]) {
         PlayEventSound(kSoundActionNotAllowed);
         return 0;

@@ -245,16 +245,19 @@ void LoadReminderDates(const EntryTaskSubject& subject, CalendarDate today)
         std::memcpy(key + 24, &subject.entry.Contact_Number, 2);
         std::memcpy(key + 26, &definition.fieldNumber, 2);
         std::uint32_t valueLength = kFieldValueRecordSize;
-        // Key 0: entry, contact, field, table value; a company's walk passes its
-        // contacts' values, which belong to the contacts.
+        // Key 0: entry, contact, field, table value. A company's list goes on
+        // into its contacts' values of the field, as it takes in their tasks.
         for (int found = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &valueLength, key, 0, kNoLock,
                                    MainFileTable());
              found == 0;
              found = GetRecord(rm::kGetNext, kFieldValueFile, &value, &valueLength, key, 0, kNoLock, MainFileTable())) {
             valueLength = kFieldValueRecordSize;
-            if (strncasecmp(value.entry.IDentification, subject.entry.IDentification, sizeof value.entry.IDentification) != 0 ||
-                value.entry.Contact_Number != subject.entry.Contact_Number || value.fieldNumber != definition.fieldNumber)
+            const Walk walk = EntryRule(subject, value.entry);
+            if (walk != Walk::kKeep) break;
+            if (value.fieldNumber != definition.fieldNumber) {
+                if (subject.company) continue;
                 break;
+            }
             const CalendarDate stored = value.dateMemory;
             if (stored.month < 1 || stored.month > 12 || stored.day < 1 || stored.day > 31) continue;
             if (!annual) {

@@ -137,9 +137,24 @@ struct EntryTaskCalendarSeams {
     bool (*mayChangeCalendarOf)(const char* userId) = nullptr;
     // Tasks or appointments changed: the calendar's view and its task pane reload.
     void (*calendarChanged)() = nullptr;
+    // When the active view is the daily calendar with one of its lists focused:
+    // 1 with the entry of that list's current row, 0 when the row has none.
+    // -1 when the calendar does not hold the active view.
+    int (*activeViewEntry)(EntryKey* entry) = nullptr;
 };
 void SetEntryTaskCalendarSeams(const EntryTaskCalendarSeams& seams);
 const EntryTaskCalendarSeams& GetEntryTaskCalendarSeams();
+
+// The column store of the program's lists, kept by the shell above: the list
+// inside `host` keeps its row height and column edges under the sub-key named
+// by text `subKeyText`. Until the shell fills it in, the list opens with its
+// default columns and forgets the user's.
+struct EntryTaskColumnStore {
+    int (*save)(HWND host, int subKeyText, int mark) = nullptr;
+    int (*load)(HWND host, int subKeyText, int mark, int layoutOnLast) = nullptr;
+};
+void SetEntryTaskColumnStore(const EntryTaskColumnStore& store);
+const EntryTaskColumnStore& GetEntryTaskColumnStore();
 
 // The row operations on `rows` (the marked rows, else the current one), which
 // must be nodes of the current list. Each answers whether a record changed.
@@ -154,8 +169,9 @@ bool EditEntryTaskRow(HWND owner, ItemNode* row);
 ItemNode* NewEntryTask(HWND owner, const EntryTaskSubject& subject);
 
 // The list's screen (288), modeless, the main frame disabled while it is up; one
-// at a time. ShowEntryTaskList takes the entry of the current-entry list's
-// current row (none: the refused-action sound). EntryTaskDialog opens it for the
+// at a time. ShowEntryTaskList takes the entry of the active daily calendar's
+// focused row, else of the current-entry list's current row (none: the
+// refused-action sound). EntryTaskDialog opens it for the
 // given entry; 0.
 int ShowEntryTaskList(HWND frame);
 int EntryTaskDialog(HWND frame, const EntryTaskSubject& subject);

@@ -232,6 +232,11 @@ void AppointmentsChanged()
     if (calendarSeams.appointmentsChanged) calendarSeams.appointmentsChanged();
 }
 
+void TasksChanged()
+{
+    if (calendarSeams.tasksChanged) calendarSeams.tasksChanged();
+}
+
 }  // namespace
 
 void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams) { calendarSeams = seams; }
@@ -339,6 +344,7 @@ int EditHotlistTask(HWND host, HWND list, ItemNode**)
             if (!RebuildTaskRow(run.window, row, position)) result = 0;
             Resort();
             completedNow = !wasCompleted && TaskBuffer.taskFlag != 0;
+            TasksChanged();
         }
         UnlockAllTasks();
     }
@@ -358,6 +364,7 @@ int NewHotlistTask(HWND host, HWND list, ItemNode**, int event)
     std::uint32_t length = TaskStoredLength(TaskBuffer);
     char key[64] = {};
     if (InsertRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable()) != 0) return -1;
+    TasksChanged();
     std::uint32_t stored = 0;
     CurrentTaskPosition(&stored);
     const std::int32_t position = static_cast<std::int32_t>(stored);
@@ -379,6 +386,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     const bool deleteRecords = scope == 2;
     const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
     bool calendarChanged = false;
+    bool tasksChanged = false;
     {
         ListRun run(list);
         if (!run.ok) return -1;
@@ -419,7 +427,8 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                                              TaskBuffer.entry.Contact_Number, 0);
                         std::uint32_t length = kTaskRecordSize;
                         char key[64] = {};
-                        DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+                        tasksChanged = DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable()) == 0 ||
+                                       tasksChanged;
                         if (item->kind == kHotlistReminderKind && deleteFieldValues)
                             DeleteReminderFieldValue(*item);
                     }
@@ -433,6 +442,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
         UnlockAll(kAppointmentFile);
     }
     if (calendarChanged) AppointmentsChanged();
+    if (tasksChanged) TasksChanged();
     return -1;
 }
 
@@ -457,6 +467,7 @@ int CompleteHotlistItems(HWND list)
     std::vector<std::pair<std::int32_t, bool>> followUps;
     bool several = false;
     bool othersChanged = false;
+    bool taskCompleted = false;
     {
         ListRun run(list);
         if (!run.ok) return -1;
@@ -513,6 +524,7 @@ int CompleteHotlistItems(HWND list)
                 TaskBuffer.taskFlag = 1;
                 UpdateTaskBuffer();
                 UnlockAllTasks();
+                taskCompleted = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, false);  // a copy: the row is packed
             }
             item->completed = 1;
@@ -532,6 +544,7 @@ int CompleteHotlistItems(HWND list)
         if (calendarSeams.askFollowUp) calendarSeams.askFollowUp(GetParent(list), several, at, &stop);
     }
     if (appointmentCompleted || othersChanged) AppointmentsChanged();
+    if (taskCompleted) TasksChanged();
     return -1;
 }
 
@@ -544,6 +557,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
     ListRun run(list);
     if (!run.ok) return -1;
     bool codeCarried = false;
+    bool taskCoded = false;
     for (ItemNode* node : RowsToWork(run.window)) {
         HotlistItem* item = HotlistRow(node);
         if (!item || std::strncmp(item->code, newCode, sizeof newCode) == 0) continue;
@@ -578,12 +592,14 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             std::memcpy(TaskBuffer.code, newCode, sizeof newCode);
             UpdateTaskBuffer();
             UnlockAllTasks();
+            taskCoded = true;
         }
         std::memcpy(item->code, newCode, sizeof newCode);
     }
     ApplyHotlistItemStates(&run.window->current);
     Resort();
     if (codeCarried) AppointmentsChanged();
+    if (taskCoded) TasksChanged();
     return -1;
 }
 

@@ -29,6 +29,9 @@ struct HotlistCalendarSeams {
     int (*askFollowUp)(HWND owner, bool several, std::uint32_t position, bool* stop) = nullptr;
     // Appointments of the logged-in user's calendar changed.
     void (*appointmentsChanged)() = nullptr;
+    // Task records were added, changed or deleted: the calendar's day task pane
+    // loads again.
+    void (*tasksChanged)() = nullptr;
     // After editAppointment answered OK and the record was written (the file's
     // current record): the copies of other users and the other occurrences of a
     // series follow the change. `dateBefore` and `startBefore` as at the read.

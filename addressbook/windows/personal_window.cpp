@@ -5,11 +5,20 @@
 #include "framework/tab_window.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
+#include "platform/ui/drawing_context.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 namespace {
 
 PaneMaker journalMaker;
 PaneMaker expensesMaker;
+
+// The large icons of the registers, by tab kind.
+constexpr int kJournalIcon = 135;
+constexpr int kExpensesIcon = 136;
+constexpr int kMailIcon = 413;
 
 }  // namespace
 
@@ -103,6 +112,29 @@ void CPersonalTabWindowWnd::SaveActiveTab(const std::string& prefix)
 void CPersonalTabWindowWnd::RestoreActiveTab(int tabKind)
 {
     SelectTab(tabKind == kPersonalExpensesKind ? kPersonalSelectExpenses : kPersonalSelectJournal);
+}
+
+void CPersonalTabWindowWnd::SetTabIcon(int kind)
+{
+    const int icon = kind == kPersonalJournalKind    ? kJournalIcon
+                     : kind == kPersonalExpensesKind ? kExpensesIcon
+                     : kind == kPersonalMailKind     ? kMailIcon
+                                                     : 0;
+    if (icon == 0) {
+        shownTabIcon_ = -1;
+        return;
+    }
+    if (kind == shownTabIcon_) return;
+    shownTabIcon_ = kind;
+    if (HICON loaded = LoadIcon(nullptr, ResourceId(static_cast<std::uint32_t>(icon)))) setWindowIcon(QIcon(QPixmap::fromImage(loaded->image)));
+}
+
+void ShowRegisterInPersonalWindow(CView* page, int kind)
+{
+    auto* personal = page ? dynamic_cast<CPersonalTabWindowWnd*>(page->GetParentFrame()) : nullptr;
+    if (!personal) return;
+    personal->SetTabIcon(kind);
+    if (CDocument* document = page->GetDocument()) personal->setWindowTitle(AnsiToQString(document->GetTitle()));
 }
 
 int StoredPersonalTabKind(const std::string& prefix)

@@ -32,6 +32,7 @@ inline constexpr int kPersonalSelectJournal = 7;
 inline constexpr int kPersonalSelectExpenses = 8;
 inline constexpr int kPersonalJournalKind = 8;
 inline constexpr int kPersonalExpensesKind = 9;
+inline constexpr int kPersonalMailKind = 10;
 
 class CPersonalTabWindowDoc : public CBaseFollowingDoc {
  public:
@@ -71,7 +72,20 @@ class CPersonalTabWindowWnd : public CBaseMDIChildWnd {
     // The tab kind the main frame keeps (8 or 9): 9 the Expenses tab, anything else
     // the Journal tab.
     void RestoreActiveTab(int tabKind);
+    // The frame shows the icon of the register of `kind` (8 Journal, 9 Expenses,
+    // 10 E-mail), set only when the shown kind changes; any other kind forgets
+    // the shown one and leaves the icon.
+    void SetTabIcon(int kind);
+    int GetShownTabIcon() const { return shownTabIcon_; }
+
+ private:
+    int shownTabIcon_ = -1;
 };
+
+// A register's page became active: when it is a page of a Personal window, that
+// window takes the register's icon (`kind` as SetTabIcon) and the page
+// document's title as its caption.
+void ShowRegisterInPersonalWindow(CView* page, int kind);
 
 // The maker of a tab's page (kind 7 the Journal, 8 Expenses); an empty maker
 // leaves the notice.

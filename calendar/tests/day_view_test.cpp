@@ -19,6 +19,7 @@
 #include "calendar/day_operations.h"
 #include "calendar/day_print.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "core/date_time.h"
 #include "core/file_paths.h"
@@ -33,6 +34,7 @@
 #include "folders/access.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
+#include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
@@ -244,6 +246,34 @@ class DayViewTest : public records_test::RecordsTest {
     const ResourceModule* previousDialogs_ = nullptr;
     bool loadedDay_ = false;
 };
+
+// ---- The task pane beside the day ---------------------------------------------------
+
+TEST_F(DayViewTest, TheTaskPaneFollowsTheDayListsLook)
+{
+    HWND dayList = OpenView();
+    ASSERT_TRUE(dayList);
+    HWND pane = DayTaskPaneWindow();
+    ASSERT_TRUE(pane) << "the daily view opens with its task pane";
+    HWND paneList = GetFirstChildWindow(pane);
+    ASSERT_TRUE(paneList);
+    std::intptr_t size = 0;
+    ASSERT_TRUE(GetListWindowProperty(dayList, 1, 0, &size));
+    // A change that is not shown yet (no refresh) leaves the pane alone.
+    SetListWindowProperty(dayList, 1, 0, size + 3, 0);
+    std::intptr_t paneSize = 0;
+    GetListWindowProperty(paneList, 1, 0, &paneSize);
+    EXPECT_EQ(paneSize, size);
+    SetListWindowProperty(dayList, 10, 0, 0x123456, 1);
+    GetListWindowProperty(paneList, 1, 0, &paneSize);
+    EXPECT_EQ(paneSize, size + 3) << "the font size follows";
+    std::intptr_t colour = 0;
+    GetListWindowProperty(paneList, 10, 0, &colour);
+    EXPECT_EQ(colour, 0x123456) << "the colour follows";
+    SetListWindowProperty(dayList, 31, 0, 3, 1);
+    EXPECT_EQ(GetListRowLines(paneList), GetListRowLines(dayList)) << "the lines per row follow";
+    EXPECT_EQ(GetListRowLines(paneList), 3);
+}
 
 // ---- The rows of a day -----------------------------------------------------------
 

@@ -514,6 +514,13 @@ TEST_F(ExpenseWindowTest, ThePersonalWindowShowsTheRegisterAsItsExpensesPage) {
   HWND list = ExpenseListWindow();
   ASSERT_TRUE(list);
   EXPECT_EQ(ListRows(list)[1], "0:Salary 1200.00/2200.00");
+  if (auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame())) {
+    personal->SetActiveView(nullptr);
+    personal->SetActiveView(view);
+    EXPECT_EQ(personal->GetShownTabIcon(), kPersonalExpensesKind) << "the register's icon";
+  } else {
+    ADD_FAILURE() << "the register is not a page of the Personal window";
+  }
   view->SendMessage(WM_COMMAND, kPreviousMonthCommand);
   EXPECT_EQ(ExpenseRegisterPeriod().month, 2);
   if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);

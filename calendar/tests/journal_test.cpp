@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QComboBox>
 #include <QWidget>
@@ -563,8 +564,20 @@ TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)
     Finish();
     CDiaryView* view = OpenJournalView();
     ASSERT_NE(view, nullptr);
-    EXPECT_NE(dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame()), nullptr);
+    auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(view->GetParentFrame());
+    ASSERT_NE(personal, nullptr);
     EXPECT_EQ(Texts(view->GetListWindow()), (std::vector<std::string>{"in the tab"}));
+    // The window wears the Journal's icon and title while its tab is active.
+    personal->SetActiveView(nullptr);
+    personal->setWindowTitle("elsewhere");
+    personal->SetTabIcon(-1);
+    personal->setWindowIcon(QIcon());
+    personal->SetActiveView(view);
+    EXPECT_EQ(personal->GetShownTabIcon(), kPersonalJournalKind);
+    EXPECT_FALSE(personal->windowIcon().availableSizes().isEmpty()) << "the Journal's icon";
+    ASSERT_NE(view->GetDocument(), nullptr);
+    EXPECT_EQ(personal->windowTitle(), AnsiToQString(view->GetDocument()->GetTitle()));
+    EXPECT_NE(personal->windowTitle(), "elsewhere");
     SetPersonalPageMaker(kPersonalSelectJournal, {});
 }
 

@@ -170,12 +170,16 @@ const WiredSeam kWiredSeams[] = {
     {"the in/out board's work days and appointments (calendar)",
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
-     [] { return GetHotlistCalendarSeams().editAppointment && GetHotlistCalendarSeams().askFollowUp; }},
+     [] { return GetHotlistCalendarSeams().editAppointment && GetHotlistCalendarSeams().askFollowUp &&
+              GetHotlistCalendarSeams().tasksChanged; }},
     {"the entry task list's appointment rows (calendar)",
      [] {
        const EntryTaskCalendarSeams& s = GetEntryTaskCalendarSeams();
-       return s.editAppointment && s.deleteAppointment && s.mayChangeCalendarOf && s.calendarChanged;
+       return s.editAppointment && s.deleteAppointment && s.mayChangeCalendarOf && s.calendarChanged &&
+              s.activeViewEntry;
      }},
+    {"the entry task list's column widths (shell)",
+     [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
     {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
@@ -264,6 +268,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
+  SetEntryTaskColumnStore({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   Seams().initOleDocuments = [] { return true; };

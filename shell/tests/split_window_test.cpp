@@ -389,8 +389,10 @@ TEST_F(SplitWindowTest, ThePersonalWindowReopensOnItsSavedTab) {
     auto* personal = dynamic_cast<CPersonalTabWindowWnd*>(frame->DataFrame(DataFrameClass::kPersonalTabWindow));
     ASSERT_NE(personal, nullptr) << BoxTexts();
     EXPECT_EQ(personal->GetActiveTabKind(), expectedKind);
-    // Regression: the window came up with an empty caption.
-    EXPECT_EQ(personal->GetWidget()->windowTitle(), "Personal");
+    // The window wears the active register's title (regression: it came up with
+    // an empty caption) and icon.
+    EXPECT_EQ(personal->GetWidget()->windowTitle(), expectedKind == 9 ? "Expenses" : "Journal");
+    EXPECT_EQ(personal->GetShownTabIcon(), expectedKind);
     // Closed with the program's windows and opened again as the last run left it.
     frame->CloseAllDataWindows(1);
     Pump();

@@ -4,7 +4,9 @@
 #include "tasks/tests/hotlist_fixture.h"
 
 #include "data/appointment_records.h"
+#include "folders/open_folder.h"
 #include "framework/list_host.h"
+#include "framework/list_window.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_buffer.h"
@@ -228,6 +230,33 @@ TEST_F(EntryTaskListTest, ReminderDatesOfTheEntry)
     EXPECT_EQ(Dated().size(), 5u) << "the stored reminder is not listed a second time";
 }
 
+TEST_F(EntryTaskListTest, ACompanyListsItsContactsReminderDates)
+{
+    // Today is 9 March 2025.
+    AddReminderField(7, "Birthday", false);
+    AddReminderField(8, "Renewal", false);
+    AddDateValue("ACME", 8, {2025, 6, 1});
+    AddDateValue("ACME", 7, {2025, 4, 2}, 1);
+    AddDateValue("ACME", 8, {2025, 7, 3}, 2);
+    struct Case {
+        uint16_t contact;
+        bool company;
+        std::vector<std::string> rows;
+    };
+    for (const Case& c : {Case{0, true, {"2025-04-02 Birthday", "2025-06-01 Renewal", "2025-07-03 Renewal"}},
+                          Case{0, false, {"2025-06-01 Renewal"}}, Case{1, false, {"2025-04-02 Birthday"}},
+                          Case{2, false, {"2025-07-03 Renewal"}}}) {
+        Load(c.contact, c.company);
+        std::vector<std::string> rows = Dated();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows) << "contact " << c.contact << (c.company ? " of a company" : "");
+    }
+    Load(0, true);
+    ItemNode* contacts = RowOf("Birthday");
+    ASSERT_NE(contacts, nullptr);
+    EXPECT_EQ(EntryTaskRow(contacts)->contactNumber, 1) << "a contact's date stays the contact's";
+}
+
 TEST_F(EntryTaskListTest, CompletingAndDeletingRows)
 {
     const int32_t call = AddEntryTask("ANN", "call", 0);
@@ -294,6 +323,81 @@ TEST_F(EntryTaskListTest, TheScreenShowsTheEntrysRowsAndGivesTheFrameBackWhenClo
     SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(EntryTaskListWindow());
     EXPECT_TRUE(IsWindowEnabled(frame));
+    SetDialogResourceModule(previous);
+}
+
+// What the shell's column store was asked for.
+struct ColumnStoreCalls {
+    static inline std::vector<std::string> calls;
+    static int Save(HWND, int text, int) { calls.push_back("save " + std::to_string(text)); return 1; }
+    static int Load(HWND, int text, int, int) { calls.push_back("load " + std::to_string(text)); return 1; }
+};
+
+TEST_F(EntryTaskListTest, TheScreenKeepsItsColumnWidthsAndTakesTheDateForm)
+{
+    AddEntryTask("ANN", "call", 0);
+    EntryTaskSubject subject;
+    subject.entry = MakeEntryKey("ACME", 1);
+    subject.name = "Ann Acme";
+    ASSERT_TRUE(RegisterListHostClass());
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    SetEntryTaskColumnStore({&ColumnStoreCalls::Save, &ColumnStoreCalls::Load});
+    const int16_t keptDates = CompactDates;
+    const int16_t keptUsers = MultiUserFolder;
+    struct Case {
+        int16_t compact;
+        int16_t severalUsers;
+        int dateEdge;
+        const char* store;
+    };
+    for (const Case& c : {Case{1, 0, 11, "4055"}, Case{0, 1, 21, "4056"}}) {
+        CompactDates = c.compact;
+        MultiUserFolder = c.severalUsers;
+        ColumnStoreCalls::calls.clear();
+        EntryTaskDialog(HWND(top_), subject);
+        HWND screen = EntryTaskListWindow();
+        ASSERT_TRUE(screen);
+        HWND list = GetFirstChildWindow(GetDlgItem(screen, 102));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(GetListColumnEdges(list)[0].rightEdge, c.dateEdge) << "dates in the user's form";
+        EXPECT_EQ(GetListColumnWidthPx(list, kEntryTaskOwnerColumn) == 0, c.severalUsers == 0)
+            << "the owner column shows only in a folder of several users";
+        SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_EQ(ColumnStoreCalls::calls,
+                  (std::vector<std::string>{std::string("load ") + c.store, std::string("save ") + c.store}));
+    }
+    CompactDates = keptDates;
+    MultiUserFolder = keptUsers;
+    SetEntryTaskColumnStore({});
+    SetDialogResourceModule(previous);
+}
+
+TEST_F(EntryTaskListTest, TheListTakesTheEntryOfTheActiveCalendarRow)
+{
+    AddEntryTask("ANN", "call", 0);
+    AddEntryTask("ANN", "Ann's call", 1);
+    ASSERT_TRUE(RegisterListHostClass());
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    struct Case {
+        int answer;
+        bool opens;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        static int answer;
+        answer = c.answer;
+        EntryTaskCalendarSeams seams;
+        seams.activeViewEntry = [](EntryKey* entry) {
+            if (answer == 1) *entry = MakeEntryKey("ACME", 1);
+            return answer;
+        };
+        SetEntryTaskCalendarSeams(seams);
+        ShowEntryTaskList(HWND(top_));
+        HWND screen = EntryTaskListWindow();
+        EXPECT_EQ(bool(screen), c.opens) << "calendar answer " << c.answer;
+        if (!screen) continue;
+        EXPECT_EQ(SendMessage(GetDlgItem(screen, 102), kHostCount, 0, 0), 1) << "the row's contact, not the company";
+        SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+    }
     SetDialogResourceModule(previous);
 }
 

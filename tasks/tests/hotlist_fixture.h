@@ -137,11 +137,11 @@ class HotlistTest : public records_test::RecordsTest {
         char key[256] = {};
         ASSERT_EQ(InsertRecord(kDefinitionFile, &definition, &length, key, 0, Main()), 0);
     }
-    void AddDateValue(const char* entry, uint16_t field, CalendarDate date)
+    void AddDateValue(const char* entry, uint16_t field, CalendarDate date, uint16_t contact = 0)
     {
         static FieldValueRecord value;
         InitFieldValueRecord(kDateFieldValue, &value);
-        value.entry = MakeEntryKey(entry, 0);
+        value.entry = MakeEntryKey(entry, contact);
         value.fieldNumber = field;
         value.dateMemory = date;
         value.dateValue = PackStoredDate(date);

@@ -177,6 +177,32 @@ TEST_F(HotlistRowsTest, DeleteScopes)
     EXPECT_TRUE(RowStates().empty()) << "the second choice deletes the records";
 }
 
+// The calendar's day task pane hears of every task the Hotlist writes.
+TEST_F(HotlistRowsTest, TaskChangesReachTheCalendar)
+{
+    static int changes;
+    changes = 0;
+    HotlistCalendarSeams seams;
+    seams.tasksChanged = [] { ++changes; };
+    SetHotlistCalendarSeams(seams);
+    CompleteHotlistItems(list_);
+    EXPECT_EQ(changes, 1) << "completed";
+    SetTaskCodeAsker([](HWND, std::string* code) {
+        *code = "fup";
+        return 1;
+    });
+    ChangeHotlistItemCode(list_, HWND());
+    EXPECT_EQ(changes, 2) << "a new code";
+    SetDeleteScopeAsker([](HWND) { return 1; });
+    DeleteHotlistItems(list_, nullptr);
+    EXPECT_EQ(changes, 2) << "rows removed, records kept";
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    SetDeleteScopeAsker([](HWND) { return 2; });
+    DeleteHotlistItems(list_, nullptr);
+    EXPECT_EQ(changes, 3) << "deleted";
+    SetHotlistCalendarSeams({});
+}
+
 // Regression: the value of an annual field was compared by its full date, so it
 // was never deleted with its reminder.
 TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
