@@ -264,7 +264,8 @@ void DrawDocumentObject(QPainter& painter, DocumentObject& object) {
   if (info) {
     // A link is drawn from its file only when that is a picture; the icon
     // otherwise, as reading a large file for a row would stall the list.
-    DrawObject(painter, position, *info, ObjectContents(*root));
+    // Shown as an icon, a picture keeps to its type's icon too.
+    DrawObject(painter, position, *info, object.drawAspect == kDrawIcon ? nullptr : ObjectContents(*root));
   }
   // While its copy is open in its program, the object is hatched over.
   if (object.shown) painter.fillRect(position, QBrush(Qt::black, Qt::BDiagPattern));
