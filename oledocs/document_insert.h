@@ -81,6 +81,9 @@ struct InsertObjectChoice {
   int privateFlag = 0;
   const QMimeData* data = nullptr;  // set: the object comes from this data
 };
+// The folder Create New offers the files of: empty (as at start) for the user's
+// Templates folder.
+void SetInsertObjectTemplatesFolder(const std::string& folder);
 // Runs the dialog; true with OK. Tests answer it through their screen driver.
 bool RunInsertObjectDialog(HWND owner, const std::string& caption, InsertObjectChoice* choice);
 // Command 10309: 1 when the dialog ended with OK (whether or not the object could

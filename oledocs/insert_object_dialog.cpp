@@ -44,6 +44,7 @@ struct InsertRun {
   InsertObjectChoice* choice = nullptr;
 };
 InsertRun* running = nullptr;
+std::string templatesFolder;
 
 void EnableChoices(HWND dialog) {
   const bool fromFile = IsDlgButtonChecked(dialog, kFromFileButton) == BST_CHECKED;
@@ -129,10 +130,12 @@ LRESULT InsertObjectProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
+void SetInsertObjectTemplatesFolder(const std::string& folder) { templatesFolder = folder; }
+
 bool RunInsertObjectDialog(HWND owner, const std::string& caption, InsertObjectChoice* choice) {
   if (running != nullptr) return false;
   InsertRun run;
-  run.templates = UserTemplatesFolder();
+  run.templates = templatesFolder.empty() ? UserTemplatesFolder() : templatesFolder;
   run.files = TemplateFiles(run.templates);
   run.choice = choice;
   running = &run;

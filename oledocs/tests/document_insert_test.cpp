@@ -295,6 +295,43 @@ TEST_F(DocumentInsertTest, TheInsertObjectDialogEmbedsOrLinksTheChosenFile) {
   EXPECT_EQ(Documents(), (std::vector<std::string>{"Offer ANN 0", "Linked offer ANN 0"}));
 }
 
+// Create New offers the templates; the new object goes to its program at once
+// and has no record until its first save. Without templates only a file is offered.
+TEST_F(DocumentInsertTest, CreateNewCopiesATemplateThatWaitsForItsFirstSave) {
+  QTemporaryDir templates;
+  std::ofstream(templates.filePath("Letter.crvsample").toStdString()) << "Dear";
+  SetInsertObjectTemplatesFolder(templates.path().toStdString());
+  std::vector<std::string> listed;
+  bool newEnabled = false;
+  {
+    tasks_test::ScreenDriver driver({[&](HWND dialog) {
+      newEnabled = IsWindowEnabled(GetDlgItem(dialog, 120));
+      const LRESULT count = SendDlgItemMessage(dialog, 122, LB_GETCOUNT);
+      for (LRESULT i = 0; i < count; ++i) {
+        std::string text(256, '\0');
+        SendDlgItemMessage(dialog, 122, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        listed.emplace_back(text.c_str());
+      }
+      SetDlgItemText(dialog, 103, "Draft letter");
+      tasks_test::ScreenDriver::Click(dialog, IDOK);
+    }});
+    EXPECT_EQ(InsertObjectForEntry(HWND()), 1);
+  }
+  SetInsertObjectTemplatesFolder("");
+  EXPECT_TRUE(newEnabled);
+  EXPECT_EQ(listed, std::vector<std::string>{"Letter.crvsample"});
+  DocumentObject* made = nullptr;
+  ForEachOpenDocumentObject([&](DocumentObject& object) { made = &object; });
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->description, "Draft letter");
+  EXPECT_EQ(made->number, 0);
+  EXPECT_TRUE(made->shown);
+  ASSERT_NE(made->opened, nullptr);
+  EXPECT_EQ(handler_.Arguments(), std::vector<std::string>{made->opened->path()});
+  EXPECT_TRUE(Documents().empty());
+  boxes_.clear();
+}
+
 TEST_F(DocumentInsertTest, TheLinksDialogListsTheLinkedDocuments) {
   ASSERT_NE(InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, false, false, "Embedded", "", 0}), nullptr);
   DocumentObject* link = InsertChosenObject(MakeEntryKey("E1", 0), {true, file_, true, false, "Plan", "", 0});
