@@ -10,6 +10,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "oledocs/document_layer.h"
 #include "oledocs/storage_result.h"
 
 namespace {
@@ -48,6 +49,13 @@ std::unique_ptr<DocumentObject> NewObject(const char* description, const char* e
                 description != nullptr ? description : "");
   return object;
 }
+
+}  // namespace
+
+bool OpenDocumentObjectFiles() { return OpenDocumentFiles(); }
+void CloseDocumentObjectFiles() { CloseDocumentFiles(); }
+
+namespace {
 
 // Closes an object of the open list, as the close operations do, once.
 void CloseListed(DocumentObject* object) {
@@ -133,6 +141,8 @@ void ReleaseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock) 
   // The private copy goes with the object: a change saved after this is not
   // taken any more.
   object->opened.reset();
+  // A new object never saved goes with its temporary storage.
+  DropTemporaryStorage(*object);
   object->storage.reset();
   object->bytes.reset();
   object.reset();
@@ -141,7 +151,7 @@ void ReleaseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock) 
 
 void CloseDocumentObject(std::unique_ptr<DocumentObject> object, bool unlock) {
   if (object == nullptr) return;
-  if (object->isNew && object->entryId[0] != '\0') {
+  if (object->isNew && object->number != 0 && object->entryId[0] != '\0') {
     TouchEntryRecord(kEntryChangeDocumentAdded, object->entryId, object->contactNumber, kNoLock);
     RefreshDocumentsWindow(object->number, object->entryId, object->contactNumber,
                            object->showDocumentsWindow ? 1 : 0);
@@ -168,6 +178,10 @@ int LoadDocumentObject(const char* entryId, uint16_t contactNumber, int32_t numb
   object->temporaryName = "OBJ" + std::to_string(nextObjectName++);
   AddOpenDocumentObject(std::move(object));
   return 1;
+}
+
+void ForEachOpenDocumentObject(const std::function<void(DocumentObject&)>& visit) {
+  for (const auto& open : openDocuments) visit(*open);
 }
 
 DocumentObject* AddOpenDocumentObject(std::unique_ptr<DocumentObject> object) {
@@ -214,6 +228,12 @@ int CloseAllDocumentObjects() {
   for (const auto& open : openDocuments) closing.push_back(open.get());
   for (DocumentObject* object : closing) CloseListed(object);
   return 1;
+}
+
+Storage* DocumentObjectRoot(DocumentObject* object) {
+  if (object == nullptr) return nullptr;
+  if (object->temporaryStorage != nullptr) return object->temporaryStorage;
+  return object->storage != nullptr ? &object->storage->root() : nullptr;
 }
 
 StorageFile* GetDocumentObjectStorage(DocumentObject* object) {
@@ -266,6 +286,8 @@ std::unique_ptr<DocumentObject> FailMaking(std::unique_ptr<DocumentObject> objec
 std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
                                                    std::string* error) {
   const int kind = block.flags & (kMakeLoad | kMakeTemporary | kMakeFromFile | kMakeFromData);
+  if (kind == kMakeTemporary) return MakeTemporaryDocumentObject(block, error);
+  if (kind == kMakeFromData) return MakeDataDocumentObject(block, error);
   if (kind != kMakeLoad && kind != kMakeFromFile) return nullptr;
   if (kind == kMakeLoad) {
     StorageStatus status = StorageStatus::kFailed;
@@ -316,6 +338,36 @@ std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& 
                                               object->drawAspect, object->position);
   if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
   // UpdateDocumentRecord told the entry.
+  object->isNew = false;
+  return object;
+}
+
+std::unique_ptr<DocumentObject> MakeStoredDocumentObject(const DocumentCreationBlock& block,
+                                                         const Storage& source, int objectKind) {
+  const std::optional<ObjectInfo> info = ReadObjectInfo(source);
+  const std::string typeName = info ? ObjectTypeName(info->type) : std::string();
+  NewDocumentObject document;
+  document.description = block.description;
+  document.entryId = block.entryId;
+  document.contactNumber = block.contactNumber;
+  document.ownerMode = block.ownerMode;
+  document.owner = block.owner;
+  document.kindText = typeName.c_str();
+  auto object = CreateDocumentObject(document);
+  if (object == nullptr) return nullptr;
+  object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
+  object->drawAspect = block.drawAspect;
+  object->showDocumentsWindow = true;
+  if (StorageStatus status = CopyStorage(source, object->storage->root()); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  object->objectKind = objectKind;
+  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
+                                              object->showDocumentsWindow ? 1 : 0, 1,
+                                              object->contentSize(), typeName.c_str(),
+                                              object->drawAspect, object->position);
+  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
   object->isNew = false;
   return object;
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,9 @@ struct DocumentObject {
   bool holdsLock = false;
   std::unique_ptr<DocumentContentBytes> bytes;
   std::unique_ptr<StorageFile> storage;
+  // A new object not yet saved: its storage "OBJ<n>" in the layer's temporary
+  // root storage (document_layer.h), and no record yet.
+  Storage* temporaryStorage = nullptr;
   std::unique_ptr<OpenedObject> opened;   // while its program has it open
 
   uint32_t contentSize() const { return bytes ? static_cast<uint32_t>(bytes->Size()) : 0; }
@@ -110,6 +114,7 @@ inline constexpr int kMakeFromFile = 0x10;      // a file, straight into a new r
 inline constexpr int kMakeFromData = 0x20;      // dropped or pasted data, into a new record
 inline constexpr int kMakeLink = 0x40;          // with 0x10 or 0x20: a link, not a copy
 
+class QMimeData;
 struct DocumentCreationBlock {
   int left = 0, top = 0, width = 0, height = 0;
   const char* entryId = "";
@@ -121,6 +126,7 @@ struct DocumentCreationBlock {
   const char* owner = "";
   const char* description = "";
   const char* fileName = "";   // kMakeFromFile
+  const QMimeData* data = nullptr;  // kMakeFromData: a copy of a document, files or text
   int drawAspect = kDrawContent;
   int flags = 0;
 };
@@ -128,12 +134,18 @@ struct DocumentCreationBlock {
 // embeds or links a file into a new record (whose kind text becomes the file
 // type's name). Null when it could not (failures of the storage reported, with
 // the reason of a refused file in *error); a record made before a failure is
-// deleted again. New objects of a class and objects from data are not made here
-// (null): they wait for the temporary storage and the clipboard's formats.
+// deleted again. New objects of a template and objects from data are made by the
+// document layer (document_layer.h).
 std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
                                                    std::string* error = nullptr);
 
+// The documents and entry files, opened once more for an object that will make
+// or hold a record, and closed once when it closes.
+bool OpenDocumentObjectFiles();
+void CloseDocumentObjectFiles();
+
 // The open-document list.
+void ForEachOpenDocumentObject(const std::function<void(DocumentObject&)>& visit);
 DocumentObject* AddOpenDocumentObject(std::unique_ptr<DocumentObject> object);
 std::unique_ptr<DocumentObject> RemoveOpenDocumentObject(DocumentObject* object);
 // 0 not open, 1 open, 2 open and shown in its program; *object (when given) the
@@ -146,9 +158,18 @@ int CloseDocumentObjectsOfEntry(const char* entryId);
 int CloseAllDocumentObjects();
 
 StorageFile* GetDocumentObjectStorage(DocumentObject* object);
+// The storage that holds the object: its temporary one while it is new, else its
+// compound file's root. Null when it has neither.
+Storage* DocumentObjectRoot(DocumentObject* object);
 uint32_t GetDocumentObjectSize(const DocumentObject& object, uint32_t* position,
                                uint32_t* contentSize);
 int IsDocumentObjectNew(const DocumentObject* object);
+
+// Makes the record for an object already described in `source` (its streams are
+// copied into the record's compound file): the object, or null with the record
+// deleted again (failures reported).
+std::unique_ptr<DocumentObject> MakeStoredDocumentObject(const DocumentCreationBlock& block,
+                                                         const Storage& source, int objectKind);
 
 // The company library's documents: a storage of a record of type 5 that belongs
 // to no entry. Private owners are the group's name for a group description, the

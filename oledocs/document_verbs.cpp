@@ -1,13 +1,16 @@
 #include "oledocs/document_verbs.h"
 
 #include "core/error_report.h"
+#include "oledocs/document_layer.h"
 #include "oledocs/storage_result.h"
 #include "platform/desktop/desktop_open.h"
 
 int DoDocumentVerb(DocumentObject* object, int verb) {
-  if (object == nullptr || object->storage == nullptr) return 0;
-  if (verb != kPrimaryVerb && verb != kOpenVerb) return 0;
-  const std::optional<ObjectInfo> info = ReadObjectInfo(object->storage->root());
+  Storage* root = DocumentObjectRoot(object);
+  if (root == nullptr) return 0;
+  // Showing, opening and the primary verb all open the object in its program.
+  if (verb != kPrimaryVerb && verb != kOpenVerb && verb != kShowVerb) return 0;
+  const std::optional<ObjectInfo> info = ReadObjectInfo(*root);
   if (!info) {
     CheckStorageResult(StorageStatus::kNotFound, 0);
     return 0;
@@ -23,7 +26,7 @@ int DoDocumentVerb(DocumentObject* object, int verb) {
   std::string error;
   bool refused = false;
   auto opened = OpenedObject::Open(
-      *info, ObjectContents(object->storage->root()),
+      *info, ObjectContents(*root),
       [object](const std::vector<uint8_t>& bytes) { SaveDocumentObject(*object, bytes); }, &error,
       &refused);
   if (opened == nullptr) {
@@ -37,11 +40,20 @@ int DoDocumentVerb(DocumentObject* object, int verb) {
 }
 
 StorageStatus SaveDocumentObject(DocumentObject& object, const std::vector<uint8_t>& bytes) {
-  if (object.storage == nullptr) return StorageStatus::kFailed;
-  const std::optional<ObjectInfo> info = ReadObjectInfo(object.storage->root());
+  Storage* root = DocumentObjectRoot(&object);
+  if (root == nullptr) return StorageStatus::kFailed;
+  const std::optional<ObjectInfo> info = ReadObjectInfo(*root);
   if (!info || info->IsLink()) return StorageStatus::kOk;
-  const std::vector<uint8_t>* current = ObjectContents(object.storage->root());
+  const std::vector<uint8_t>* current = ObjectContents(*root);
   if (current != nullptr && *current == bytes) return StorageStatus::kOk;
+  if (object.temporaryStorage != nullptr) {
+    // The first save of a new object makes its record; the object leaves the
+    // temporary storage for the record's own compound file.
+    StorageStatus status = StoreObject(*object.temporaryStorage, *info, bytes);
+    if (status == StorageStatus::kOk) status = MoveNewObjectIntoRecord(object);
+    if (status != StorageStatus::kOk) CheckStorageResult(status, 0);
+    return status;
+  }
   StorageStatus status = StoreObject(object.storage->root(), *info, bytes);
   if (status == StorageStatus::kOk) status = object.storage->Commit();
   if (status == StorageStatus::kOk) {

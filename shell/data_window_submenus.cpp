@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "framework/item_list.h"
+#include "oledocs/document_layer.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -47,6 +48,7 @@ constexpr int kNoNextEntryText = 36956;
 constexpr int kNothingToPasteText = 36959;
 constexpr int kNoRightText = 29903;
 constexpr int kDocumentsPendingText = 36960;
+constexpr int kNoLinkedDocumentText = 36978;
 
 // What the pop-ups hold for one window kind. A frame that shows the views of
 // other kinds (the split and Personal windows) needs only a row of its own kind
@@ -555,8 +557,8 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
     menu.Separator();
     menu.Item(10309, 2726);
   }
-  // No document is ever being saved from an open object yet.
-  menu.Item(10317, 5952, false, kDocumentsPendingText);
+  // Links lists the open documents that are linked to their files.
+  menu.Item(10317, 5952, AnyOpenDocumentIsLink(), kNoLinkedDocumentText);
   if (!opportunities) {
     menu.Item(10170, 1002);
     menu.Item(10319, 5956);

@@ -203,6 +203,8 @@ int CMainFrame::OnQueryEndSession() {
     top->raise();
     return 0;
   }
+  if (Seams().warnDocumentsStillOpen()) return 0;
+  Seams().releaseTempRootStorage();
   return 1;
 }
 

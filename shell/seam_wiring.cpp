@@ -47,6 +47,7 @@
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
+#include "shell/ole_document_seams.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
@@ -239,6 +240,9 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // The entry task list keeps its column widths in the lists' column store.
   SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
+  // The document layer starts and ends with the program; Insert Object, Links,
+  // the document verbs and the command layer's document insert.
+  InstallOleDocumentSeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

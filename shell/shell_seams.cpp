@@ -72,6 +72,8 @@ ShellSeams StandIns() {
   s.enableControlContainer = [] {};
   s.initOleDocuments = [] { return true; };
   s.shutdownOleDocuments = [] {};
+  s.warnDocumentsStillOpen = [] { return false; };
+  s.releaseTempRootStorage = [] {};
   s.registerOleMessageFilter = [] {};
   s.registerDropTarget = [](HWND) {};
 

@@ -43,6 +43,11 @@ struct ShellSeams {
   std::function<void()> enableControlContainer;
   std::function<bool()> initOleDocuments;
   std::function<void()> shutdownOleDocuments;
+  // The session's end: true (after telling the user) while a document is still
+  // open in its program, which refuses the end; the temporary storage of objects
+  // never saved goes when the end is agreed.
+  std::function<bool()> warnDocumentsStillOpen;
+  std::function<void()> releaseTempRootStorage;
   std::function<void()> registerOleMessageFilter;
   std::function<void(HWND frame)> registerDropTarget;
 

@@ -37,6 +37,11 @@ unsigned RegisterClipboardFormat(std::string_view name) {
     return number;
 }
 
+std::string ClipboardFormatMimeType(unsigned format) {
+    const auto mime = MimeTypeOf(format);
+    return mime ? mime->toStdString() : std::string();
+}
+
 bool IsClipboardFormatAvailable(unsigned format) {
     QClipboard* c = Clipboard();
     const auto mime = MimeTypeOf(format);

@@ -13,6 +13,9 @@
 inline constexpr unsigned CF_TEXT = 1;
 
 unsigned RegisterClipboardFormat(std::string_view name);
+// The MIME type a format's data is kept under (for QMimeData of drags and
+// copies); empty for a format never registered.
+std::string ClipboardFormatMimeType(unsigned format);
 bool IsClipboardFormatAvailable(unsigned format);
 bool EmptyClipboard();
 bool SetClipboardText(std::string_view text);

@@ -17,6 +17,8 @@
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
+#include "oledocs/document_layer.h"
+#include "shell/frame_handlers.h"
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
@@ -180,6 +182,16 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
+     "insert (oledocs)",
+     [] {
+       Seams().initOleDocuments();
+       const bool ready = OleDocumentsReady();
+       Seams().shutdownOleDocuments();
+       return ready && HasCommandOwner(CommandOwner::kInsertObjectForEntry) &&
+              HasCommandOwner(CommandOwner::kInsertObject) && HasCommandOwner(CommandOwner::kShowCurrentDocument) &&
+              GetFrameMessageTargets().addDocument != nullptr;
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -259,6 +271,12 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryTaskColumnStore({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
+  Seams().initOleDocuments = [] { return true; };
+  Seams().shutdownOleDocuments = [] {};
+  for (CommandOwner owner :
+       {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
+    SetCommandOwner(owner, nullptr);
+  GetFrameMessageTargets().addDocument = nullptr;
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

@@ -1,0 +1,39 @@
+#include "shell/ole_document_seams.h"
+
+#include "oledocs/document_insert.h"
+#include "oledocs/document_layer.h"
+#include "oledocs/links_dialog.h"
+#include "shell/command_owners.h"
+#include "shell/frame_handlers.h"
+#include "shell/shell_seams.h"
+
+void InstallOleDocumentSeams() {
+  // What was there before (a test's watch on the start's order) still runs.
+  auto previousInit = Seams().initOleDocuments;
+  Seams().initOleDocuments = [previousInit] {
+    const bool started = !previousInit || previousInit();
+    InitOleDocuments();
+    return started;
+  };
+  auto previousShutdown = Seams().shutdownOleDocuments;
+  Seams().shutdownOleDocuments = [previousShutdown] {
+    if (previousShutdown) previousShutdown();
+    ShutdownOleDocuments();
+  };
+  Seams().warnDocumentsStillOpen = [] { return WarnDocumentsStillOpen(); };
+  Seams().releaseTempRootStorage = [] { ReleaseTempRootStorage(); };
+  SetCommandOwner(CommandOwner::kInsertObjectForEntry,
+                  [](HWND frame, UINT, LPARAM) { return InsertObjectForEntry(frame); });
+  // The owner slot of 10317 carries the Links dialog.
+  SetCommandOwner(CommandOwner::kInsertObject, [](HWND frame, UINT, LPARAM) { return ShowEditLinksDialog(frame); });
+  SetCommandOwner(CommandOwner::kShowCurrentDocument, [](HWND, UINT verb, LPARAM) {
+    ShowCurrentDocument(static_cast<int>(verb));
+    return 0;
+  });
+  // The second pass of a checked "InsertOLEDocument": wParam the from-file flag,
+  // lParam the command's arguments, which the command layer keeps until then.
+  GetFrameMessageTargets().addDocument = [](HWND, UINT, WPARAM fromFile, LPARAM command) -> LRESULT {
+    if (command == 0) return kAddDocumentNoEntry;
+    return AddDocumentCommand(1, *reinterpret_cast<const DocumentCommand*>(command), fromFile != 0 ? 1 : 0);
+  };
+}
