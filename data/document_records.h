@@ -11,7 +11,10 @@
 #include "data/record_heads.h"
 
 #pragma pack(push, 1)
-struct DocumentRecord {
+// The stored bytes are packed; the record is aligned, and its unpacked date and
+// time start on a word boundary, so that they are read and passed as the
+// CalendarDate and ClockTime they are.
+struct alignas(4) DocumentRecord {
   RecordId id;                  // 0
   char owner[kOwnerFieldSize];  // 8
   EntryKey entry;               // 20
@@ -24,12 +27,13 @@ struct DocumentRecord {
   StoredTime documentTime;      // 94
   uint8_t unused98[80];         // 98
   uint8_t contents[12288];      // 178
-  CalendarDate documentDateValue;  // 12466
-  ClockTime documentTimeValue;     // 12478
+  uint8_t unstored12466[2];     // 12466: not stored
+  CalendarDate documentDateValue;  // 12468
+  ClockTime documentTimeValue;     // 12480
 };
 #pragma pack(pop)
 
-inline constexpr uint32_t kDocumentRecordSize = 12490;
+inline constexpr uint32_t kDocumentRecordSize = 12492;
 inline constexpr uint32_t kDocumentHeadSize = 178;
 inline constexpr uint32_t kDocumentKeySize = 28;
 static_assert(sizeof(DocumentRecord) == kDocumentRecordSize);
@@ -40,8 +44,8 @@ static_assert(offsetof(DocumentRecord, title) == 54);
 static_assert(offsetof(DocumentRecord, contentsLength) == 86);
 static_assert(offsetof(DocumentRecord, documentDate) == 90);
 static_assert(offsetof(DocumentRecord, contents) == kDocumentHeadSize);
-static_assert(offsetof(DocumentRecord, documentDateValue) == 12466);
-static_assert(offsetof(DocumentRecord, documentTimeValue) == 12478);
+static_assert(offsetof(DocumentRecord, documentDateValue) == 12468);
+static_assert(offsetof(DocumentRecord, documentTimeValue) == 12480);
 
 // On in normal work: a new documents file receives the standard documents.
 // Conversions, backup and restore turn it off.

@@ -43,7 +43,7 @@ constexpr FixedFile kFixedFiles[kFixedFileCount] = {
     {256, 3, 1113, "KVZD.CRV", N, 13, 2},
     {390, 4, 1114, "KVZE.CRV", 12, N, 3},
     {484, 6, 1115, "KVZH.CRV", 12, 13, 4},
-    {12490, 7, 1116, "KVZL.CRV", 12, 13, 5},
+    {12492, 7, 1116, "KVZL.CRV", 12, 13, 5},
     {9362, 9, 1118, "KVZN.CRV", 12, 13, 6},
     {356, 10, 1119, "KVZP.CRV", 12, 13, 7},
     {13100, 11, 1120, "KVZS.CRV", 12, N, 8},

@@ -196,7 +196,7 @@ TEST_F(ExpenseRegisterTest, AMonthHoldsTheDaysItHasAndOnlyTheirSum) {
   month.month = 2;
   for (int day = 1; day <= 31; ++day) ChangeDayAmount(&month, day, 1, DayChange::kReplace);
   EXPECT_DOUBLE_EQ(month.total, 29);
-  EXPECT_EQ(month.amounts[29], 0) << "30 February is no day";
+  EXPECT_EQ(double{month.amounts[29]}, 0) << "30 February is no day";
   ChangeDayAmount(&month, 29, 10, DayChange::kAdd);
   ChangeDayAmount(&month, 1, 0.5, DayChange::kSubtract);
   EXPECT_DOUBLE_EQ(month.total, 29 + 10 - 0.5);

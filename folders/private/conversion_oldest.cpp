@@ -830,8 +830,8 @@ std::vector<Step> OldestSteps(Run& run) {
         m.Word(12, 46);
         std::memcpy(current.data() + 178, contents.data(), contents.size());
         m.SetLong(86, static_cast<uint32_t>(contents.size()));
-        m.SetDate(12466, today);
-        m.SetTime(12478, now);
+        m.SetDate(offsetof(DocumentRecord, documentDateValue), today);
+        m.SetTime(offsetof(DocumentRecord, documentTimeValue), now);
         return Insert(kDocumentFile, current, static_cast<uint32_t>(contents.size()) + 178, old);
       });
     };

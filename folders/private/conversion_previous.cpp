@@ -525,8 +525,8 @@ std::vector<Step> PreviousSteps(Run& run) {
         m.SetLong(50, 0);
         m.Text(36, 34, 54, 32);
         m.Long(70, 86);
-        m.SetDate(12466, today);
-        m.SetTime(12478, now);
+        m.SetDate(offsetof(DocumentRecord, documentDateValue), today);
+        m.SetTime(offsetof(DocumentRecord, documentTimeValue), now);
         uint32_t documentNumber = 0;
         std::memcpy(&documentNumber, old.data() + 30, 4);
         uint32_t length = kDocumentHeadSize;

@@ -109,7 +109,7 @@ TEST_F(DocumentRecordsTest, ANewRecordTakesTheNextNumberAndStaysLocked) {
   EXPECT_EQ(int32_t{stored.contentsLength}, 0);
   EXPECT_STREQ(DocumentKindText(*DocumentBuffer()), "PNG image");
   EXPECT_EQ(int32_t{stored.documentDateValue.day}, 9);
-  EXPECT_EQ(stored.documentTimeValue.minute, 30);
+  EXPECT_EQ(int32_t{stored.documentTimeValue.minute}, 30);
   EXPECT_EQ(RecordLength(first), kDocumentHeadSize);
 
   // Another connection finds the new record held.
