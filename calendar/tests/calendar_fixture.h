@@ -68,9 +68,9 @@ class CalendarTest : public records_test::RecordsTest {
     ResetFrameworkSeams();
     SecurityOn = 0;
     ClearWindowTable();
-    AddUser("ANN", 0);
-    AddUser("BOB", kCalendarScopeEveryone);
-    AddUser("CAROL", kCalendarScopeMaster);
+    InsertTestUser("ANN", 0);
+    InsertTestUser("BOB", kCalendarScopeEveryone);
+    InsertTestUser("CAROL", kCalendarScopeMaster);
     LogIn("ANN");
     for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
     InsertTestEntry("ACME", 0, "Acme Ltd");
@@ -97,18 +97,6 @@ class CalendarTest : public records_test::RecordsTest {
     RecordsTest::TearDown();
   }
 
-  // A user with his calendar scope (who may choose his calendar).
-  void AddUser(const char* name, int scope) {
-    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-    ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-    UserFileRecord user = UserRecordBuffer;
-    CopyTextField(user.user.name, sizeof user.user.name, name);
-    user.user.calendarPrivacy = static_cast<int16_t>(scope);
-    char key[256] = {};
-    uint32_t length = kUserFileRecordSize;
-    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-    CloseDataFile(kUsersFile, Main());
-  }
   // Makes the user the logged-in one, his record in the shared user buffer.
   void LogIn(const char* name) {
     CopyTextField(CurrentUserId, sizeof CurrentUserId, name);

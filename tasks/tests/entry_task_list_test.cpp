@@ -18,8 +18,8 @@ class EntryTaskListTest : public HotlistTest {
     {
         HotlistTest::SetUp();
         if (HasFatalFailure()) return;
-        AddScopedUser("CARL", 2);
-        AddScopedUser("DORA", 0);
+        InsertTestUser("CARL", 2);
+        InsertTestUser("DORA", 0);
         ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
         RecordsTest::InsertTestEntry("ACME", 1, "Ann Acme");
         RecordsTest::InsertTestEntry("ACME", 2, "Bert Acme");
@@ -34,18 +34,6 @@ class EntryTaskListTest : public HotlistTest {
         HotlistTest::TearDown();
     }
 
-    void AddScopedUser(const char* name, int scope)
-    {
-        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-        UserFileRecord user = UserRecordBuffer;
-        CopyTextField(user.user.name, sizeof user.user.name, name);
-        user.user.calendarPrivacy = static_cast<int16_t>(scope);
-        char key[256] = {};
-        uint32_t length = kUserFileRecordSize;
-        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-        CloseDataFile(kUsersFile, Main());
-    }
     void SetScope(const char* name, int scope)
     {
         UserFileRecord user{};
@@ -58,20 +46,7 @@ class EntryTaskListTest : public HotlistTest {
 
     int32_t AddEntryTask(const char* owner, const char* text, uint16_t contact, uint16_t kind = 0)
     {
-        static TaskRecord task;
-        InitTaskRecord(&task);
-        CopyTextField(task.owner, sizeof task.owner, owner);
-        CopyTextField(task.text, sizeof task.text, text);
-        task.entry = MakeEntryKey("ACME", contact);
-        task.taskDateValue = {2025, 3, 10};
-        task.word54 = kind;
-        uint32_t length = TaskStoredLength(task);
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
-        return position;
+        return InsertTestTask(owner, text, {2025, 3, 10}, 0, MakeEntryKey("ACME", contact), kind);
     }
     int32_t AddEntryAppointment(const char* owner, const char* text, uint16_t contact = 0)
     {
@@ -202,12 +177,12 @@ TEST_F(EntryTaskListTest, AnotherUsersAppointmentChangesOnlyWhileHisCalendarIsOp
 TEST_F(EntryTaskListTest, ReminderDatesOfTheEntry)
 {
     // Today is 9 March 2025.
-    AddReminderField(7, "Birthday", true);
-    AddReminderField(8, "Renewal", false);
-    AddReminderField(9, "Anniversary", true);
-    AddDateValue("ACME", 7, {1960, 3, 5});   // passed this year: this year's and next year's
-    AddDateValue("ACME", 8, {2025, 6, 1});
-    AddDateValue("ACME", 9, {1960, 2, 29});  // 29 February falls on the 28th in 2025 and 2026
+    InsertReminderField(7, "Birthday", true);
+    InsertReminderField(8, "Renewal", false);
+    InsertReminderField(9, "Anniversary", true);
+    InsertDateValue("ACME", 7, {1960, 3, 5});   // passed this year: this year's and next year's
+    InsertDateValue("ACME", 8, {2025, 6, 1});
+    InsertDateValue("ACME", 9, {1960, 2, 29});  // 29 February falls on the 28th in 2025 and 2026
     Load(0, true);
     std::vector<std::string> rows = Dated();
     std::sort(rows.begin(), rows.end());
