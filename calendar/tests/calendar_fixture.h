@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -81,7 +82,10 @@ class CalendarTest : public records_test::RecordsTest {
     ShowOwnCalendar();
     previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
       boxes.push_back(request.text);
-      return boxAnswer;
+      if (answers.empty()) return boxAnswer;
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
     });
   }
   void TearDown() override {
@@ -164,6 +168,8 @@ class CalendarTest : public records_test::RecordsTest {
 
   static constexpr DataFileNumber kFiles[] = {kEntryFile, kTaskFile, kAppointmentFile};
   std::vector<std::string> boxes;
+  // The answers to the next boxes in turn; boxAnswer once they are used up.
+  std::deque<int> answers;
   int boxAnswer = IDOK;
 
  private:
