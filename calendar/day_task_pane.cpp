@@ -643,20 +643,9 @@ void CompleteMarkedTasks(HWND host)
             ShowInfoMessage(status == 43 || status == 82 ? kRecordGoneMessage : kRecordUnreadableMessage);
             continue;
         }
-        if (TaskHasEntry(TaskBuffer))
-            TouchEntryRecord(kEntryChangeTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number,
-                             0);
-        const bool newly = TaskBuffer.taskFlag == 0;
-        if (newly) {
-            TaskBuffer.alarmFlag = 0;
-            row->alarm = 0;
-            AddHistoryNote(kHistoryTask, row->text, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number,
-                           "", TaskBuffer.taskDateValue, TaskBuffer.taskTimeValue, 0, nullptr);
-        }
-        TaskBuffer.taskFlag = 1;
-        UpdateTaskBuffer();
+        const bool newly = CompleteTaskBuffer(row->text);
+        if (newly) row->alarm = 0;
         if (ShowOverdueTasks() && CompareDates(TaskBuffer.taskDateValue, Calendar().currentDate) != 0) reload = true;
-        UnlockAllTasks();
         if (newly) {
             UpdateHotlistTask(kHotlistRowRebuild, row->position);
             if (AskScheduleFollowUpTask(GetParent(host), HWND(), HWND(), true, several,

@@ -570,20 +570,8 @@ bool CompleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows)
             }
             if (newly) followUps.emplace_back(row->position, true);
         } else {
-            if (TaskHasEntry(TaskBuffer))
-                TouchEntryRecord(kEntryChangeTaskChanged, TaskBuffer.entry.IDentification,
-                                 TaskBuffer.entry.Contact_Number, 0);
-            const bool newly = TaskBuffer.taskFlag == 0;
-            if (newly) {
-                TaskBuffer.alarmFlag = 0;
-                row->alarm = 0;
-                AddHistoryNote(kHistoryTask, TaskBuffer.text, TaskBuffer.entry.IDentification,
-                               TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue,
-                               TaskBuffer.taskTimeValue, 0, nullptr);
-            }
-            TaskBuffer.taskFlag = 1;
-            UpdateTaskBuffer();
-            UnlockAllTasks();
+            const bool newly = CompleteTaskBuffer();
+            if (newly) row->alarm = 0;
             UpdateHotlistTask(kHotlistRowRebuild, row->position);
             if (newly) followUps.emplace_back(row->position, false);
         }

@@ -500,19 +500,8 @@ int CompleteHotlistItems(HWND list)
                 if (CarryChange(GetParent(list), scope)) othersChanged = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, true);
             } else {
-                if (TaskHasEntry(TaskBuffer))
-                    TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
-                const bool newlyCompleted = TaskBuffer.taskFlag == 0;
-                if (newlyCompleted) {
-                    TaskBuffer.alarmFlag = 0;
-                    item->alarm = 0;
-                    AddHistoryNote(kHistoryTask, TaskBuffer.text, TaskBuffer.entry.IDentification,
-                                   TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue,
-                                   TaskBuffer.taskTimeValue, 0, nullptr);
-                }
-                TaskBuffer.taskFlag = 1;
-                UpdateTaskBuffer();
-                UnlockAllTasks();
+                const bool newlyCompleted = CompleteTaskBuffer();
+                if (newlyCompleted) item->alarm = 0;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, false);  // a copy: the row is packed
             }
             item->completed = 1;
@@ -585,6 +574,23 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
     Resort();
     if (codeCarried) AppointmentsChanged();
     return -1;
+}
+
+bool CompleteTaskBuffer(const char* noteText)
+{
+    if (TaskHasEntry(TaskBuffer))
+        TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+    const bool newlyCompleted = TaskBuffer.taskFlag == 0;
+    if (newlyCompleted) {
+        TaskBuffer.alarmFlag = 0;
+        AddHistoryNote(kHistoryTask, noteText ? noteText : TaskBuffer.text, TaskBuffer.entry.IDentification,
+                       TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue, TaskBuffer.taskTimeValue, 0,
+                       nullptr);
+    }
+    TaskBuffer.taskFlag = 1;
+    UpdateTaskBuffer();
+    UnlockAllTasks();
+    return newlyCompleted;
 }
 
 void SetTaskCodeAsker(TaskCodeAsker asker) { codeAsker = asker; }

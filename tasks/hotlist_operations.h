@@ -67,6 +67,13 @@ int CompleteHotlistItems(HWND list);
 // Command 10150.
 int ChangeHotlistItemCode(HWND list, HWND frame);
 
+// Marks the task in TaskBuffer (read with a lock) done, writes it and lets the
+// lock go; the Hotlist, the entry task list and the day task pane complete a task
+// so. Its entry's change date moves, and a task done only now loses its alarm and
+// leaves a history note under `noteText` (the task's text when null). True when
+// it was not done before.
+bool CompleteTaskBuffer(const char* noteText = nullptr);
+
 // Deletes the field value a reminder row was made from when it still holds the
 // row's day (for an annual field its month and day in the row's year). 0 when
 // deleted.
