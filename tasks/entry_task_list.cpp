@@ -29,16 +29,10 @@ constexpr int kStatusGone = 43;
 constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
-constexpr std::uint16_t kReminderRole = 1;
-constexpr std::uint8_t kAnnualDateAttribute = 1;
 constexpr int kCalendarScopeEveryone = 2;
 constexpr int kCalendarScopeMaster = 1;
 constexpr std::uint32_t kAppointmentChanged = 0x80000;
 constexpr std::uint32_t kAppointmentDeleted = 0x100000;
-// The user's task options (rights word 2): flag 8 deletes a reminder's field
-// value with its task.
-constexpr int kTaskOptionsWord = 2;
-constexpr int kDeleteReminderValueOption = 8;
 
 EntryTaskCalendarSeams seams;
 
@@ -227,19 +221,8 @@ void AddReminderRow(const FieldValueRecord& value, const DefinitionRecord& defin
 
 void LoadReminderDates(const EntryTaskSubject& subject, CalendarDate today)
 {
-    static DefinitionRecord definition;
     static FieldValueRecord value;
-    char definitionKey[64] = {};
-    std::memcpy(definitionKey, &kReminderRole, sizeof kReminderRole);
-    std::uint32_t length = kDefinitionRecordSize;
-    for (int status =
-             GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, definitionKey, 2, kNoLock, MainFileTable());
-         status == 0 && definition.role == kReminderRole;
-         status = GetRecord(rm::kGetNext, kDefinitionFile, &definition, &length, definitionKey, 2, kNoLock,
-                            MainFileTable())) {
-        length = kDefinitionRecordSize;
-        if (definition.kind != kFieldDefinition) continue;
-        const bool annual = (definition.valueFormat & 0xFF) == kAnnualDateAttribute;
+    ForEachReminderField([&](const DefinitionRecord& definition, bool annual) {
         char key[80] = {};
         std::memcpy(key, subject.entry.IDentification, sizeof subject.entry.IDentification);
         std::memcpy(key + 24, &subject.entry.Contact_Number, 2);
@@ -266,7 +249,8 @@ void LoadReminderDates(const EntryTaskSubject& subject, CalendarDate today)
             if (CompareDates(thisYear, today) < 0)
                 AddReminderRow(value, definition, AnnualDateInYear(stored, today.year + 1));
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -594,7 +578,7 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
 {
     if (scope == 0) return false;
     const bool deleteRecords = scope == 2;
-    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    const bool deleteFieldValues = DeletesReminderFieldValues();
     bool changed = false;
     for (ItemNode* node : rows) {
         EntryTaskNode* row = EntryTaskRow(node);

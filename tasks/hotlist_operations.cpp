@@ -42,6 +42,7 @@ constexpr std::uint16_t kShareGroupNone = 0;
 constexpr int kTaskOptionsWord = 2;
 constexpr int kDeleteReminderValueOption = 8;
 constexpr std::uint8_t kAnnualDateAttribute = 1;
+constexpr std::uint16_t kReminderRole = 1;
 
 TaskCodeAsker codeAsker = nullptr;
 DeleteScopeAsker scopeAsker = nullptr;
@@ -237,6 +238,27 @@ void AppointmentsChanged()
 void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams) { calendarSeams = seams; }
 const HotlistCalendarSeams& GetHotlistCalendarSeams() { return calendarSeams; }
 
+bool DeletesReminderFieldValues()
+{
+    return (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+}
+
+void ForEachReminderField(const std::function<bool(const DefinitionRecord& definition, bool annual)>& each)
+{
+    static DefinitionRecord definition;
+    char key[64] = {};
+    std::memcpy(key, &kReminderRole, sizeof kReminderRole);
+    std::uint32_t length = kDefinitionRecordSize;
+    for (int status =
+             GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 2, kNoLock, MainFileTable());
+         status == 0 && definition.role == kReminderRole;
+         status = GetRecord(rm::kGetNext, kDefinitionFile, &definition, &length, key, 2, kNoLock, MainFileTable())) {
+        length = kDefinitionRecordSize;
+        if (definition.kind != kFieldDefinition) continue;
+        if (!each(definition, (definition.valueFormat & 0xFF) == kAnnualDateAttribute)) return;
+    }
+}
+
 int DeleteReminderFieldValue(const HotlistItem& row)
 {
     OpenFiles files{kFieldValueFile, kDefinitionFile};
@@ -377,7 +399,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     const int scope = AskDeleteScope(GetParent(list));
     if (scope == 0) return -1;
     const bool deleteRecords = scope == 2;
-    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    const bool deleteFieldValues = DeletesReminderFieldValues();
     bool calendarChanged = false;
     {
         ListRun run(list);

@@ -6,6 +6,7 @@
 // a run over several rows at that row, and every operation releases its locks.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/date_time.h"
@@ -79,6 +80,14 @@ bool CompleteTaskBuffer(const char* noteText = nullptr);
 // deleted.
 struct HotlistItem;
 int DeleteReminderFieldValue(const HotlistItem& row);
+// Whether the logged-in user's task options (rights word 2, flag 8) delete a
+// reminder's field value with its task.
+bool DeletesReminderFieldValues();
+// Calls `each` with every field definition whose dates are reminded of (role 1,
+// in key 2 order) and whether its dates come back every year, while `each`
+// answers true. The definition file is open.
+struct DefinitionRecord;
+void ForEachReminderField(const std::function<bool(const DefinitionRecord& definition, bool annual)>& each);
 
 // The code screen (167): 1 OK with the code (at most three characters, upper
 // case). Tests put their own answer here; null runs the screen.
