@@ -31,7 +31,6 @@ constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
 constexpr int kCalendarScopeEveryone = 2;
 constexpr int kCalendarScopeMaster = 1;
-constexpr std::uint32_t kAppointmentChanged = 0x80000;
 constexpr std::uint32_t kAppointmentDeleted = 0x100000;
 
 EntryTaskCalendarSeams seams;
@@ -52,12 +51,6 @@ void Copy(char* out, std::size_t room, const char* text)
     out[room - 1] = '\0';
 }
 
-void PutDate(char* key, CalendarDate date)
-{
-    const StoredDate stored = PackStoredDate(date);
-    std::memcpy(key, &stored, sizeof stored);
-}
-
 int ReadAppointmentAt(std::int32_t position, int lock)
 {
     std::memset(&AppointmentBuffer, 0, sizeof AppointmentBuffer);
@@ -65,13 +58,6 @@ int ReadAppointmentAt(std::int32_t position, int lock)
     std::uint32_t length = kAppointmentRecordSize;
     char key[64] = {};
     return GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
-}
-
-int WriteAppointment()
-{
-    std::uint32_t length = kAppointmentFilePart;
-    char key[64] = {};
-    return UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
 }
 
 // Another user's appointment is changed only while his calendar is open to the
@@ -535,18 +521,9 @@ bool CompleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows)
                 UnlockAll(kAppointmentFile);
                 break;
             }
-            TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
-                             AppointmentBuffer.entry.Contact_Number, 0);
-            const bool newly = AppointmentBuffer.completed == 0;
-            if (newly) {
-                AppointmentBuffer.alarmFlag = 0;
-                row->alarm = 0;
-                AddHistoryNote(kHistoryAppointment, row->text, row->entryId, row->contactNumber, "", row->date,
-                               row->time, 0, nullptr);
-            }
-            AppointmentBuffer.completed = 1;
-            WriteAppointment();
-            UnlockAll(kAppointmentFile);
+            const bool newly =
+                CompleteAppointmentBuffer(row->text, row->entryId, row->contactNumber, row->date, row->time);
+            if (newly) row->alarm = 0;
             UpdateHotlistAppointment(kHotlistRowRebuild, row->position);
             if (SharedOrRepeating(AppointmentBuffer) && seams.carryChange) {
                 seams.carryChange(owner, scope);

@@ -507,18 +507,9 @@ int CompleteHotlistItems(HWND list)
                     UnlockAll(kAppointmentFile);
                     break;
                 }
-                TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
-                                 AppointmentBuffer.entry.Contact_Number, 0);
-                const bool newlyCompleted = !AppointmentBuffer.completed;
-                if (newlyCompleted) {
-                    AppointmentBuffer.alarmFlag = 0;
-                    item->alarm = 0;
-                    AddHistoryNote(kHistoryAppointment, item->text, item->entryId, item->contactNumber, "",
-                                   item->date, item->time, 0, nullptr);
-                }
-                AppointmentBuffer.completed = 1;
-                WriteAppointment();
-                UnlockAll(kAppointmentFile);
+                const bool newlyCompleted = CompleteAppointmentBuffer(item->text, item->entryId, item->contactNumber,
+                                                                      item->date, item->time);
+                if (newlyCompleted) item->alarm = 0;
                 if (CarryChange(GetParent(list), scope)) othersChanged = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, true);
             } else {
@@ -612,6 +603,22 @@ bool CompleteTaskBuffer(const char* noteText)
     TaskBuffer.taskFlag = 1;
     UpdateTaskBuffer();
     UnlockAllTasks();
+    return newlyCompleted;
+}
+
+bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,
+                               ClockTime time)
+{
+    TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification, AppointmentBuffer.entry.Contact_Number,
+                     0);
+    const bool newlyCompleted = !AppointmentBuffer.completed;
+    if (newlyCompleted) {
+        AppointmentBuffer.alarmFlag = 0;
+        AddHistoryNote(kHistoryAppointment, text, entryId, contact, "", date, time, 0, nullptr);
+    }
+    AppointmentBuffer.completed = 1;
+    WriteAppointment();
+    UnlockAll(kAppointmentFile);
     return newlyCompleted;
 }
 

@@ -74,6 +74,10 @@ int ChangeHotlistItemCode(HWND list, HWND frame);
 // leaves a history note under `noteText` (the task's text when null). True when
 // it was not done before.
 bool CompleteTaskBuffer(const char* noteText = nullptr);
+// The same for the appointment in AppointmentBuffer; its history note tells of
+// the row the user completed: its text, entry, contact, date and time.
+bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,
+                               ClockTime time);
 
 // Deletes the field value a reminder row was made from when it still holds the
 // row's day (for an annual field its month and day in the row's year). 0 when
