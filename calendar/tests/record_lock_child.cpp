@@ -1,6 +1,5 @@
 #include "calendar/tests/record_lock_child.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -54,61 +53,28 @@ int RunRecordLockChildIfAsked(int argc, char** argv) {
   return HoldRecord(argv[2], static_cast<std::int32_t>(std::atol(argv[3])));
 }
 
-RecordLockHolder::RecordLockHolder(const std::string& path, std::int32_t position) {
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0) return;
-  if (pipe(fromChild) != 0) {
-    close(toChild[0]);
-    close(toChild[1]);
-    return;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(toChild[1]);
-    close(fromChild[0]);
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) _exit(5);
-    self[n] = '\0';
-    const std::string positionText = std::to_string(position);
-    execl(self, self, "--record-lock-child", path.c_str(), positionText.c_str(), static_cast<char*>(nullptr));
-    _exit(6);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  pid_ = pid;
-  input_ = toChild[1];
-  output_ = fromChild[0];
-}
+RecordLockHolder::RecordLockHolder(const std::string& path, std::int32_t position)
+    : child_(test_support::StartSelfChild({"--record-lock-child", path, std::to_string(position)})) {}
 
 RecordLockHolder::~RecordLockHolder() { Stop(); }
 
 bool RecordLockHolder::Held() {
-  if (output_ < 0) {
+  if (child_.output < 0) {
     if (error_.empty()) error_ = "no child";
     return false;
   }
   std::string line;
   char c;
-  while (read(output_, &c, 1) == 1 && c != '\n') line.push_back(c);
+  while (read(child_.output, &c, 1) == 1 && c != '\n') line.push_back(c);
   if (line == "ready") return true;
   error_ = line.empty() ? "the child ended" : line;
   return false;
 }
 
 int RecordLockHolder::Stop() {
-  if (pid_ <= 0) return -1;
-  (void)!write(input_, "\n", 1);
-  close(input_);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  close(output_);
-  pid_ = -1;
-  input_ = output_ = -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  if (child_.pid <= 0) return -1;
+  (void)!write(child_.input, "\n", 1);
+  return test_support::WaitSelfChild(child_);
 }
 
 }  // namespace calendar_test

@@ -9,10 +9,10 @@
 // It writes "ready" on its standard output once it holds the lock, or "error"
 // and the status when it could not take it.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/tests/self_child.h"
 
 namespace calendar_test {
 
@@ -36,9 +36,7 @@ class RecordLockHolder {
   int Stop();
 
  private:
-  pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
+  test_support::SelfChild child_;
   std::string error_;
 };
 
