@@ -435,18 +435,8 @@ class SharedSeriesTest : public SharingTest {
     SharingTest::SetUp();
     if (HasFatalFailure()) return;
     for (const char* user : {"ANN", "BOB", "CAROL"}) {
-      for (int day = 10; day <= 12; ++day) {
-        const CalendarDate date{2025, 3, day};
-        const int32_t position = AddAppointment(user, "Stand-up", date, At(9, 0), At(9, 15));
-        ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
-        AppointmentBuffer.shareGroup = static_cast<uint16_t>(kGroup);
-        AppointmentBuffer.recurrenceId = kSeries;
-        AppointmentBuffer.recurrenceKind = 0;
-        AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
-        AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
-        ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
-        UnlockAppointments();
-      }
+      AddStandUpSeries(user, kSeries, kGroup);
+      if (HasFatalFailure()) return;
     }
   }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "calendar/appointment_file.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
@@ -128,6 +129,23 @@ class CalendarTest : public records_test::RecordsTest {
     length = sizeof position;
     EXPECT_EQ(GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main()), 0);
     return position;
+  }
+
+  // "Stand-up" from 9:00 to 9:15 on Monday, Tuesday and Wednesday in owner's
+  // calendar: the occurrences of the daily series `series` of those days, in the
+  // share group `group` (0: none).
+  void AddStandUpSeries(const char* owner, int16_t series, int16_t group = 0) {
+    for (int day = 10; day <= 12; ++day) {
+      const int32_t position = AddAppointment(owner, "Stand-up", {2025, 3, day}, At(9, 0), At(9, 15));
+      ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
+      AppointmentBuffer.shareGroup = static_cast<uint16_t>(group);
+      AppointmentBuffer.recurrenceId = series;
+      AppointmentBuffer.recurrenceKind = 0;
+      AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
+      AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
+      ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+      UnlockAppointments();
+    }
   }
 
   // The appointments stored in owner's calendar, as their texts in key order.
