@@ -40,6 +40,7 @@
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
 #include "tasks/tests/task_fixture.h"
+#include "tasks/tests/task_test_records.h"
 
 namespace calendar_test {
 
@@ -113,22 +114,7 @@ class CalendarTest : public records_test::RecordsTest {
   // An appointment of owner's calendar; its record position.
   int32_t AddAppointment(const char* owner, const char* text, CalendarDate date, ClockTime start, ClockTime end,
                          const char* entry = "") {
-    static AppointmentRecord appointment;
-    InitAppointmentRecord(&appointment);
-    CopyTextField(appointment.owner, sizeof appointment.owner, owner);
-    CopyTextField(appointment.text, sizeof appointment.text, text);
-    appointment.entry = MakeEntryKey(entry, 0);
-    appointment.startDateValue = date;
-    appointment.startTimeValue = start;
-    appointment.endDateValue = date;
-    appointment.endTimeValue = end;
-    uint32_t length = kAppointmentRecordSize;
-    char key[256] = {};
-    EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
-    int32_t position = 0;
-    length = sizeof position;
-    EXPECT_EQ(GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main()), 0);
-    return position;
+    return tasks_test::InsertTestAppointment(owner, text, date, start, end, MakeEntryKey(entry, 0));
   }
 
   // "Stand-up" from 9:00 to 9:15 on Monday, Tuesday and Wednesday in owner's

@@ -50,21 +50,7 @@ class EntryTaskListTest : public HotlistTest {
     }
     int32_t AddEntryAppointment(const char* owner, const char* text, uint16_t contact = 0)
     {
-        static AppointmentRecord appointment;
-        InitAppointmentRecord(&appointment);
-        CopyTextField(appointment.owner, sizeof appointment.owner, owner);
-        CopyTextField(appointment.text, sizeof appointment.text, text);
-        appointment.entry = MakeEntryKey("ACME", contact);
-        appointment.startDateValue = appointment.endDateValue = {2025, 3, 11};
-        appointment.startTimeValue = {9, 0, 0};
-        appointment.endTimeValue = {10, 0, 0};
-        uint32_t length = kAppointmentRecordSize;
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main());
-        return position;
+        return InsertTestAppointment(owner, text, {2025, 3, 11}, {9, 0, 0}, {10, 0, 0}, MakeEntryKey("ACME", contact));
     }
 
     // The list of ACME's `contact` (a company's at 0) as "text" rows in list order.

@@ -39,6 +39,7 @@ namespace hotlist_test {
 
 using tasks_test::InsertDateValue;
 using tasks_test::InsertReminderField;
+using tasks_test::InsertTestAppointment;
 using tasks_test::InsertTestTask;
 using tasks_test::StoredReminderTasks;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Records the task tests (and the calendar's, for its task pane) write straight
-// into the open files of the main file table: tasks, field definitions whose
-// dates are reminded of, and values of them.
+// into the open files of the main file table: tasks, appointments, field
+// definitions whose dates are reminded of, and values of them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "core/date_time.h"
 #include "core/text_store.h"
+#include "data/appointment_records.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
 #include "data/file_table.h"
@@ -38,6 +39,28 @@ inline int32_t InsertTestTask(const char* owner, const char* text, CalendarDate 
     int32_t position = 0;
     length = sizeof position;
     GetRecordPosition(kTaskFile, &position, &length, key, 0, MainFileTable());
+    return position;
+}
+
+// An appointment of `owner` on `date` from `start` to `end`; its record position.
+inline int32_t InsertTestAppointment(const char* owner, const char* text, CalendarDate date, ClockTime start,
+                                     ClockTime end, EntryKey entry = {})
+{
+    static AppointmentRecord appointment;
+    InitAppointmentRecord(&appointment);
+    CopyTextField(appointment.owner, sizeof appointment.owner, owner);
+    CopyTextField(appointment.text, sizeof appointment.text, text);
+    appointment.entry = entry;
+    appointment.startDateValue = date;
+    appointment.startTimeValue = start;
+    appointment.endDateValue = date;
+    appointment.endTimeValue = end;
+    uint32_t length = kAppointmentRecordSize;
+    char key[256] = {};
+    EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, MainFileTable()), 0);
+    int32_t position = 0;
+    length = sizeof position;
+    EXPECT_EQ(GetRecordPosition(kAppointmentFile, &position, &length, key, 0, MainFileTable()), 0);
     return position;
 }
 
