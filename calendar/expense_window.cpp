@@ -530,22 +530,14 @@ void CIncomeExpenseView::OnActivateView(bool activate, CView* activated, CView* 
 void CIncomeExpenseView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "ExpenseViewBar");
-    label_ = new QLabel(bar_);
-    label_->setObjectName(QString::number(kExpenseMonthLabel));
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label_->setFixedWidth(kLabelWidth);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kExpenseMonthCombo));
-    combo_->setFixedWidth(kComboWidth);
-    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMonthChosen(index); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kPreviousMonthCommand, kNextMonthCommand, kMonthAndYearCommand});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made =
+        BuildChoiceViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "ExpenseViewBar",
+                           {kExpenseMonthLabel, kLabelWidth, kExpenseMonthCombo, kComboWidth},
+                           {kPreviousMonthCommand, kNextMonthCommand, kMonthAndYearCommand},
+                           [this](int index, int) { OnMonthChosen(index); });
+    bar_ = made.bar;
+    label_ = made.label;
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 

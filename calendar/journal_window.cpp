@@ -175,24 +175,15 @@ void CDiaryView::OnInitialUpdate()
 void CDiaryView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "JournalViewBar");
-    label_ = new QLabel(QStringLiteral("Filter By:"), bar_);
-    label_->setObjectName(QString::number(kJournalFilterLabel));
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label_->setFixedWidth(kLabelWidth);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kJournalFilterCombo));
-    combo_->setFixedWidth(kComboWidth);
     // A choice, the current one too, loads the list again.
-    connect(combo_, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { RunFilterCommand(combo_->itemData(index).toInt()); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kJournalSearchDates, kJournalSearchText});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made = BuildChoiceViewBar(
+        this, viewBar_ ? viewBar_.widget() : nullptr, "JournalViewBar",
+        {kJournalFilterLabel, kLabelWidth, kJournalFilterCombo, kComboWidth}, {kJournalSearchDates, kJournalSearchText},
+        [this](int, int command) { RunFilterCommand(command); });
+    bar_ = made.bar;
+    label_ = made.label;
+    label_->setText(QStringLiteral("Filter By:"));
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 

@@ -261,21 +261,13 @@ void CHotlistView::OnInitialUpdate()
 void CHotlistView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "HotlistViewBar");
-    label_ = new QLabel(bar_);
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kHotlistFilterComboId));
-    combo_->setFixedWidth(kComboWidth);
-    connect(combo_, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { SelectRangeKind(combo_->itemData(index).toInt()); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kBuildHotlistCommand, kViewInAddressBookCommand, kRefreshHotlistCommand});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made = BuildChoiceViewBar(
+        this, viewBar_ ? viewBar_.widget() : nullptr, "HotlistViewBar", {0, 0, kHotlistFilterComboId, kComboWidth},
+        {kBuildHotlistCommand, kViewInAddressBookCommand, kRefreshHotlistCommand},
+        [this](int, int kind) { SelectRangeKind(kind); });
+    bar_ = made.bar;
+    label_ = made.label;
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 
