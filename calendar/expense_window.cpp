@@ -24,8 +24,8 @@
 #include "core/date_time.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
@@ -657,15 +657,8 @@ int CIncomeExpenseWnd::NotifyActiveView(int code)
 
 void CIncomeExpenseWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
     QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
     else if (area && area->activeSubWindow() && area->activeSubWindow() != this &&
              area->activeSubWindow()->isMaximized())
         showMaximized();

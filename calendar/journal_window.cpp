@@ -13,8 +13,8 @@
 #include "calendar/journal_loader.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
-#include "core/window_placement.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -321,17 +321,11 @@ LRESULT CDiaryWnd::BeforeClose(WPARAM, LPARAM)
 
 void CDiaryWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kJournalPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
+    const bool minimized = PlaceFrameAsSaved(this, kJournalPlacementText);
     QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
     if (area && area->activeSubWindow() && area->activeSubWindow() != this && area->activeSubWindow()->isMaximized())
         showMaximized();
-    else if (show == 2 || show == -2)
+    else if (minimized)
         showMinimized();
 }
 

@@ -15,9 +15,9 @@
 #include "core/fields/list_appearance.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "data/record_calls.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -455,15 +455,7 @@ void CHotlistWnd::OnClose()
 
 void CHotlistWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
 }
 
 CDocTemplate* CreateHotlistTemplate(int resource)
