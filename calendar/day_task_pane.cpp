@@ -591,20 +591,10 @@ void DeleteDayTasks(HWND host)
         const int status = ReadTaskAt(static_cast<std::uint32_t>(row->position), kLockNoWait);
         if (Locked(status)) break;
         if (status == 0 && deleteRecords) {
-            if (TaskHasEntry(TaskBuffer))
-                TouchEntryRecord(kEntryChangeTaskDeleted, TaskBuffer.entry.IDentification,
-                                 TaskBuffer.entry.Contact_Number, 0);
-            std::uint32_t length = kTaskRecordSize;
-            char key[64] = {};
-            DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+            DeleteTaskBuffer();
             UpdateHotlistTask(kHotlistRowRemove, row->position);
             if (row->kind == kEntryTaskReminderKind && deleteFieldValues) {
-                HotlistItem item{};
-                std::memcpy(item.entryId, row->entryId, sizeof item.entryId);
-                item.contactNumber = row->contactNumber;
-                item.fieldNumber = row->fieldNumber;
-                item.date = row->date;
-                if (DeleteReminderFieldValue(item) == 0) valueDeleted = true;
+                if (DeleteEntryReminderFieldValue(*row) == 0) valueDeleted = true;
             }
         }
         SendMessage(host, kHostDeleteAt, static_cast<WPARAM>(index), 0);

@@ -589,24 +589,13 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
                 const int status = ReadTaskAt(static_cast<std::uint32_t>(row->position), kLockNoWait);
                 if (Locked(status)) break;
                 if (status == 0 && OwnedByCurrentUser(TaskBuffer.owner)) {
-                    if (TaskHasEntry(TaskBuffer))
-                        TouchEntryRecord(kEntryChangeTaskDeleted, TaskBuffer.entry.IDentification,
-                                         TaskBuffer.entry.Contact_Number, 0);
-                    std::uint32_t length = kTaskRecordSize;
-                    char key[64] = {};
-                    DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+                    DeleteTaskBuffer();
                     UpdateHotlistTask(kHotlistRowRemove, row->position);
                     changed = true;
                 }
             }
             if (row->kind == kEntryTaskReminderKind && deleteFieldValues) {
-                // The Hotlist's rule: the value goes only while it still gives the row's day.
-                HotlistItem item{};
-                std::memcpy(item.entryId, row->entryId, sizeof item.entryId);
-                item.contactNumber = row->contactNumber;
-                item.fieldNumber = row->fieldNumber;
-                item.date = row->date;
-                if (DeleteReminderFieldValue(item) == 0) changed = true;
+                if (DeleteEntryReminderFieldValue(*row) == 0) changed = true;
             }
         }
         DeleteItem(node);
@@ -618,6 +607,16 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
     Resort();
     if (changed && seams.calendarChanged) seams.calendarChanged();
     return changed;
+}
+
+int DeleteEntryReminderFieldValue(const EntryTaskNode& row)
+{
+    HotlistItem item{};
+    std::memcpy(item.entryId, row.entryId, sizeof item.entryId);
+    item.contactNumber = row.contactNumber;
+    item.fieldNumber = row.fieldNumber;
+    item.date = row.date;
+    return DeleteReminderFieldValue(item);
 }
 
 bool EditEntryTaskRow(HWND owner, ItemNode* node)

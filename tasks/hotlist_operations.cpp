@@ -436,12 +436,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                     const int status = ReadTask(item->position, kLockNoWait);
                     if (Locked(status)) break;
                     if (status == 0) {
-                        if (TaskHasEntry(TaskBuffer))
-                            TouchEntryRecord(kTaskDeleted, TaskBuffer.entry.IDentification,
-                                             TaskBuffer.entry.Contact_Number, 0);
-                        std::uint32_t length = kTaskRecordSize;
-                        char key[64] = {};
-                        DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+                        DeleteTaskBuffer();
                         if (item->kind == kHotlistReminderKind && deleteFieldValues)
                             DeleteReminderFieldValue(*item);
                     }
@@ -604,6 +599,15 @@ bool CompleteTaskBuffer(const char* noteText)
     UpdateTaskBuffer();
     UnlockAllTasks();
     return newlyCompleted;
+}
+
+void DeleteTaskBuffer()
+{
+    if (TaskHasEntry(TaskBuffer))
+        TouchEntryRecord(kTaskDeleted, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+    std::uint32_t length = kTaskRecordSize;
+    char key[64] = {};
+    DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
 }
 
 bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,

@@ -74,6 +74,9 @@ int ChangeHotlistItemCode(HWND list, HWND frame);
 // leaves a history note under `noteText` (the task's text when null). True when
 // it was not done before.
 bool CompleteTaskBuffer(const char* noteText = nullptr);
+// Deletes the task in TaskBuffer (read with a lock); its entry's change date
+// moves.
+void DeleteTaskBuffer();
 // The same for the appointment in AppointmentBuffer; its history note tells of
 // the row the user completed: its text, entry, contact, date and time.
 bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,
