@@ -78,14 +78,6 @@ int DeleteHotlistAppointment(HWND owner, int* deleted) {
                                        &AppointmentBuffer);
 }
 
-// The Hotlist's "cancel stops the questions" is the day view's answer memory.
-int AskHotlistFollowUp(HWND owner, bool several, std::uint32_t position, bool* stop) {
-    int answered = *stop ? 1 : 0;
-    const int added = AskScheduleFollowUp(owner, HWND(), several ? 1 : 0, static_cast<std::int32_t>(position), &answered);
-    *stop = answered != 0;
-    return added;
-}
-
 }  // namespace
 
 void InstallAppointmentSeams() {
@@ -96,7 +88,8 @@ void InstallAppointmentSeams() {
 
     HotlistCalendarSeams hotlist = GetHotlistCalendarSeams();
     hotlist.editAppointment = &EditHotlistAppointmentScreen;
-    hotlist.askFollowUp = &AskHotlistFollowUp;
+    // The Hotlist's "cancel stops the questions" is the day view's answer memory.
+    hotlist.askFollowUp = &AskFollowUpForTaskList;
     hotlist.appointmentsChanged = &ReloadOwnCalendar;
     hotlist.tasksChanged = [] { RefreshCalendarView(1); };
     hotlist.afterAppointmentEdit = &AfterHotlistAppointmentEdit;

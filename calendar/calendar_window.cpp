@@ -28,13 +28,13 @@
 #include "core/main_frame_seams.h"
 #include "core/registry_access.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "folders/open_folder.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -725,15 +725,7 @@ LRESULT CCalendarWnd::BeforeClose(WPARAM, LPARAM) {
 void CCalendarWnd::OnDestroy() { CBaseMDIChildWnd::OnDestroy(); }
 
 void CCalendarWnd::ApplySavedPlacement() {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
 }
 
 CDocTemplate* CreateCalendarTemplate(int resource) {

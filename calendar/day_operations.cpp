@@ -299,6 +299,15 @@ int CompleteMarkedAppointments(HWND list)
     return 1;
 }
 
+int AskFollowUpForTaskList(HWND owner, bool several, std::uint32_t position, bool* stop)
+{
+    int answered = *stop ? 1 : 0;
+    const int added =
+        AskScheduleFollowUp(owner, HWND(), several ? 1 : 0, static_cast<std::int32_t>(position), &answered);
+    *stop = answered != 0;
+    return added;
+}
+
 int AskScheduleFollowUp(HWND owner, HWND list, int several, std::int32_t position, int* answerMemory)
 {
     if (!position || (answerMemory && *answerMemory)) return 0;

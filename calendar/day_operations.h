@@ -35,6 +35,9 @@ int CompleteMarkedAppointments(HWND list);
 // After a completion: offers a follow-up appointment for the one at the position.
 // answerMemory (may be null) keeps a "no to all". 1 when one was created.
 int AskScheduleFollowUp(HWND owner, HWND list, int several, std::int32_t position, int* answerMemory);
+// The same for the task lists' seams (the Hotlist's, an entry's), whose *stop is
+// that "no to all".
+int AskFollowUpForTaskList(HWND owner, bool several, std::uint32_t position, bool* stop);
 // After an Address Book entry changed: the day rows of the entry (node's, else
 // entryKey) read its names again. -1.
 int RefreshCalendarEntryItems(const ItemNode* node, const char* entryKey);

@@ -52,16 +52,12 @@ constexpr std::uint32_t kPaneOptions = 0xD676;
 constexpr COLORREF kHeadingColour = 0xFF0000;
 constexpr std::uint32_t kHeadingFlags = 130;
 constexpr int kListEventPrint = 512;
-constexpr std::uint16_t kReminderRole = 1;
-constexpr std::uint8_t kAnnualDateAttribute = 1;
 // The word of the user's settings at 1550: 1 lists overdue tasks in the pane.
 constexpr int kOverdueSettingIndex = 1;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
 constexpr int kFontItems[] = {0, 1, 2};
 constexpr int kColourItems[] = {10, 11, 12, 13, 14, 15};
-constexpr int kTaskOptionsWord = 2;
-constexpr int kDeleteReminderValueOption = 8;
 
 HWND pane;
 
@@ -163,19 +159,11 @@ class DayLoad {
         // shows the tasks alone.
         const FileTable& table = MainFileTable();
         if (table[kDefinitionFile].openCount <= 0 || table[kFieldValueFile].openCount <= 0) return;
-        static DefinitionRecord definition;
-        char key[64] = {};
-        std::memcpy(key, &kReminderRole, sizeof kReminderRole);
-        std::uint32_t length = kDefinitionRecordSize;
-        for (int status = GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 2, kNoLock,
-                                    MainFileTable());
-             status == 0 && definition.role == kReminderRole && !Full();
-             status = GetRecord(rm::kGetNext, kDefinitionFile, &definition, &length, key, 2, kNoLock,
-                                MainFileTable())) {
-            length = kDefinitionRecordSize;
-            if (definition.kind != kFieldDefinition) continue;
-            ValuesOf(definition);
-        }
+        ForEachReminderField([this](const DefinitionRecord& definition, bool annual) {
+            if (Full()) return false;
+            ValuesOf(definition, annual);
+            return true;
+        });
     }
 
     bool Full() const { return static_cast<int>(rows_.size()) >= kDayTaskPaneMaxRows; }
@@ -196,10 +184,9 @@ class DayLoad {
     // An annual field's values of the shown month and day (key 5; in a year
     // without 29 February that day's values fall on the 28th), a dated field's of
     // the shown date (key 3).
-    void ValuesOf(const DefinitionRecord& definition)
+    void ValuesOf(const DefinitionRecord& definition, bool annual)
     {
         static FieldValueRecord value;
-        const bool annual = (definition.valueFormat & 0xFF) == kAnnualDateAttribute;
         char key[80] = {};
         std::memcpy(key, &definition.fieldNumber, 2);
         const int keyNumber = annual ? 5 : 3;
@@ -593,7 +580,7 @@ void DeleteDayTasks(HWND host)
     const int scope = AskDeleteScope(GetParent(host));
     if (scope == 0) return;
     const bool deleteRecords = scope == 2;
-    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    const bool deleteFieldValues = DeletesReminderFieldValues();
     bool valueDeleted = false;
     std::vector<int> rows = RowsToWork(host);
     // From the last row back, so that the indexes of those still to come stay.
@@ -604,20 +591,10 @@ void DeleteDayTasks(HWND host)
         const int status = ReadTaskAt(static_cast<std::uint32_t>(row->position), kLockNoWait);
         if (Locked(status)) break;
         if (status == 0 && deleteRecords) {
-            if (TaskHasEntry(TaskBuffer))
-                TouchEntryRecord(kEntryChangeTaskDeleted, TaskBuffer.entry.IDentification,
-                                 TaskBuffer.entry.Contact_Number, 0);
-            std::uint32_t length = kTaskRecordSize;
-            char key[64] = {};
-            DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+            DeleteTaskBuffer();
             UpdateHotlistTask(kHotlistRowRemove, row->position);
             if (row->kind == kEntryTaskReminderKind && deleteFieldValues) {
-                HotlistItem item{};
-                std::memcpy(item.entryId, row->entryId, sizeof item.entryId);
-                item.contactNumber = row->contactNumber;
-                item.fieldNumber = row->fieldNumber;
-                item.date = row->date;
-                if (DeleteReminderFieldValue(item) == 0) valueDeleted = true;
+                if (DeleteEntryReminderFieldValue(*row) == 0) valueDeleted = true;
             }
         }
         SendMessage(host, kHostDeleteAt, static_cast<WPARAM>(index), 0);
@@ -643,20 +620,9 @@ void CompleteMarkedTasks(HWND host)
             ShowInfoMessage(status == 43 || status == 82 ? kRecordGoneMessage : kRecordUnreadableMessage);
             continue;
         }
-        if (TaskHasEntry(TaskBuffer))
-            TouchEntryRecord(kEntryChangeTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number,
-                             0);
-        const bool newly = TaskBuffer.taskFlag == 0;
-        if (newly) {
-            TaskBuffer.alarmFlag = 0;
-            row->alarm = 0;
-            AddHistoryNote(kHistoryTask, row->text, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number,
-                           "", TaskBuffer.taskDateValue, TaskBuffer.taskTimeValue, 0, nullptr);
-        }
-        TaskBuffer.taskFlag = 1;
-        UpdateTaskBuffer();
+        const bool newly = CompleteTaskBuffer(row->text);
+        if (newly) row->alarm = 0;
         if (ShowOverdueTasks() && CompareDates(TaskBuffer.taskDateValue, Calendar().currentDate) != 0) reload = true;
-        UnlockAllTasks();
         if (newly) {
             UpdateHotlistTask(kHotlistRowRebuild, row->position);
             if (AskScheduleFollowUpTask(GetParent(host), HWND(), HWND(), true, several,

@@ -55,15 +55,6 @@ int DeleteEntryAppointment(HWND owner, const char* userId, int* deleted)
     return DeleteAppointmentWithCopies(userId, GetBusyWindow(), owner, kDeleteBusyList, deleted, &AppointmentBuffer);
 }
 
-int AskEntryFollowUp(HWND owner, bool several, std::uint32_t position, bool* stop)
-{
-    int answered = *stop ? 1 : 0;
-    const int added =
-        AskScheduleFollowUp(owner, HWND(), several ? 1 : 0, static_cast<std::int32_t>(position), &answered);
-    *stop = answered != 0;
-    return added;
-}
-
 // The shown calendar reloads, and with it the day's task pane.
 void EntryTasksChanged()
 {
@@ -113,7 +104,7 @@ void InstallEntryTaskSeams()
     seams.askChangeScope = &AskSharedChangeScope;
     seams.carryChange = &CarryEntryChange;
     seams.deleteAppointment = &DeleteEntryAppointment;
-    seams.askFollowUp = &AskEntryFollowUp;
+    seams.askFollowUp = &AskFollowUpForTaskList;
     seams.mayChangeCalendarOf = &RefuseUnlessMayWorkOnCalendarOf;
     seams.calendarChanged = &EntryTasksChanged;
     seams.activeViewEntry = &ActiveCalendarEntry;

@@ -24,8 +24,8 @@
 #include "core/date_time.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
@@ -531,22 +531,14 @@ void CIncomeExpenseView::OnActivateView(bool activate, CView* activated, CView* 
 void CIncomeExpenseView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "ExpenseViewBar");
-    label_ = new QLabel(bar_);
-    label_->setObjectName(QString::number(kExpenseMonthLabel));
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label_->setFixedWidth(kLabelWidth);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kExpenseMonthCombo));
-    combo_->setFixedWidth(kComboWidth);
-    connect(combo_, qOverload<int>(&QComboBox::activated), this, [this](int index) { OnMonthChosen(index); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kPreviousMonthCommand, kNextMonthCommand, kMonthAndYearCommand});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made =
+        BuildChoiceViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "ExpenseViewBar",
+                           {kExpenseMonthLabel, kLabelWidth, kExpenseMonthCombo, kComboWidth},
+                           {kPreviousMonthCommand, kNextMonthCommand, kMonthAndYearCommand},
+                           [this](int index, int) { OnMonthChosen(index); });
+    bar_ = made.bar;
+    label_ = made.label;
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 
@@ -666,15 +658,8 @@ int CIncomeExpenseWnd::NotifyActiveView(int code)
 
 void CIncomeExpenseWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
     QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
     else if (area && area->activeSubWindow() && area->activeSubWindow() != this &&
              area->activeSubWindow()->isMaximized())
         showMaximized();

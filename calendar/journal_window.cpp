@@ -14,8 +14,8 @@
 #include "calendar/journal_loader.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
-#include "core/window_placement.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -176,24 +176,15 @@ void CDiaryView::OnInitialUpdate()
 void CDiaryView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "JournalViewBar");
-    label_ = new QLabel(QStringLiteral("Filter By:"), bar_);
-    label_->setObjectName(QString::number(kJournalFilterLabel));
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label_->setFixedWidth(kLabelWidth);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kJournalFilterCombo));
-    combo_->setFixedWidth(kComboWidth);
     // A choice, the current one too, loads the list again.
-    connect(combo_, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { RunFilterCommand(combo_->itemData(index).toInt()); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kJournalSearchDates, kJournalSearchText});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made = BuildChoiceViewBar(
+        this, viewBar_ ? viewBar_.widget() : nullptr, "JournalViewBar",
+        {kJournalFilterLabel, kLabelWidth, kJournalFilterCombo, kComboWidth}, {kJournalSearchDates, kJournalSearchText},
+        [this](int, int command) { RunFilterCommand(command); });
+    bar_ = made.bar;
+    label_ = made.label;
+    label_->setText(QStringLiteral("Filter By:"));
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 
@@ -332,17 +323,11 @@ LRESULT CDiaryWnd::BeforeClose(WPARAM, LPARAM)
 
 void CDiaryWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kJournalPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
+    const bool minimized = PlaceFrameAsSaved(this, kJournalPlacementText);
     QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
     if (area && area->activeSubWindow() && area->activeSubWindow() != this && area->activeSubWindow()->isMaximized())
         showMaximized();
-    else if (show == 2 || show == -2)
+    else if (minimized)
         showMinimized();
 }
 

@@ -7,9 +7,8 @@
 #include "core/window_placement.h"
 #include "platform/ui/frames.h"
 
-void ApplySavedFramePlacement(CMDIChildWnd* frame, int placementText)
+bool PlaceFrameAsSaved(CMDIChildWnd* frame, int placementText)
 {
-    if (!frame) return;
     std::int32_t show = 1, left, top, height, width;
     ReadWindowPlacement(placementText, &show, &left, &top, &height, &width, nullptr, nullptr);
     QMdiArea* area = frame->mdiArea();
@@ -18,7 +17,14 @@ void ApplySavedFramePlacement(CMDIChildWnd* frame, int placementText)
     } else {
         ApplyWindowPlacement(frame, left, top, height, width);
     }
-    if (show == 2 || show == -2) {
+    return show == 2 || show == -2;
+}
+
+void ApplySavedFramePlacement(CMDIChildWnd* frame, int placementText)
+{
+    if (!frame) return;
+    QMdiArea* area = frame->mdiArea();
+    if (PlaceFrameAsSaved(frame, placementText)) {
         frame->showMinimized();
     } else if (area) {
         // A maximised active window keeps the new one maximised too.

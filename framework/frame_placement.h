@@ -5,4 +5,8 @@
 
 class CMDIChildWnd;
 
+// Moves the frame there and minimises it when it was saved so; opened beside a
+// maximised window it opens maximised too.
 void ApplySavedFramePlacement(CMDIChildWnd* frame, int placementText);
+// Only moves the frame there: whether it was saved minimised.
+bool PlaceFrameAsSaved(CMDIChildWnd* frame, int placementText);

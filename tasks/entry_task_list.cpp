@@ -29,16 +29,9 @@ constexpr int kStatusGone = 43;
 constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
-constexpr std::uint16_t kReminderRole = 1;
-constexpr std::uint8_t kAnnualDateAttribute = 1;
 constexpr int kCalendarScopeEveryone = 2;
 constexpr int kCalendarScopeMaster = 1;
-constexpr std::uint32_t kAppointmentChanged = 0x80000;
 constexpr std::uint32_t kAppointmentDeleted = 0x100000;
-// The user's task options (rights word 2): flag 8 deletes a reminder's field
-// value with its task.
-constexpr int kTaskOptionsWord = 2;
-constexpr int kDeleteReminderValueOption = 8;
 
 EntryTaskCalendarSeams seams;
 
@@ -58,12 +51,6 @@ void Copy(char* out, std::size_t room, const char* text)
     out[room - 1] = '\0';
 }
 
-void PutDate(char* key, CalendarDate date)
-{
-    const StoredDate stored = PackStoredDate(date);
-    std::memcpy(key, &stored, sizeof stored);
-}
-
 int ReadAppointmentAt(std::int32_t position, int lock)
 {
     std::memset(&AppointmentBuffer, 0, sizeof AppointmentBuffer);
@@ -71,13 +58,6 @@ int ReadAppointmentAt(std::int32_t position, int lock)
     std::uint32_t length = kAppointmentRecordSize;
     char key[64] = {};
     return GetRecordDirect(kAppointmentFile, &AppointmentBuffer, &length, key, 0, lock, MainFileTable());
-}
-
-int WriteAppointment()
-{
-    std::uint32_t length = kAppointmentFilePart;
-    char key[64] = {};
-    return UpdateRecord(kAppointmentFile, &AppointmentBuffer, &length, key, 0, MainFileTable());
 }
 
 // Another user's appointment is changed only while his calendar is open to the
@@ -227,19 +207,8 @@ void AddReminderRow(const FieldValueRecord& value, const DefinitionRecord& defin
 
 void LoadReminderDates(const EntryTaskSubject& subject, CalendarDate today)
 {
-    static DefinitionRecord definition;
     static FieldValueRecord value;
-    char definitionKey[64] = {};
-    std::memcpy(definitionKey, &kReminderRole, sizeof kReminderRole);
-    std::uint32_t length = kDefinitionRecordSize;
-    for (int status =
-             GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, definitionKey, 2, kNoLock, MainFileTable());
-         status == 0 && definition.role == kReminderRole;
-         status = GetRecord(rm::kGetNext, kDefinitionFile, &definition, &length, definitionKey, 2, kNoLock,
-                            MainFileTable())) {
-        length = kDefinitionRecordSize;
-        if (definition.kind != kFieldDefinition) continue;
-        const bool annual = (definition.valueFormat & 0xFF) == kAnnualDateAttribute;
+    ForEachReminderField([&](const DefinitionRecord& definition, bool annual) {
         char key[80] = {};
         std::memcpy(key, subject.entry.IDentification, sizeof subject.entry.IDentification);
         std::memcpy(key + 24, &subject.entry.Contact_Number, 2);
@@ -269,7 +238,8 @@ void LoadReminderDates(const EntryTaskSubject& subject, CalendarDate today)
             if (CompareDates(thisYear, today) < 0)
                 AddReminderRow(value, definition, AnnualDateInYear(stored, today.year + 1));
         }
-    }
+        return true;
+    });
 }
 
 }  // namespace
@@ -554,18 +524,9 @@ bool CompleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows)
                 UnlockAll(kAppointmentFile);
                 break;
             }
-            TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
-                             AppointmentBuffer.entry.Contact_Number, 0);
-            const bool newly = AppointmentBuffer.completed == 0;
-            if (newly) {
-                AppointmentBuffer.alarmFlag = 0;
-                row->alarm = 0;
-                AddHistoryNote(kHistoryAppointment, row->text, row->entryId, row->contactNumber, "", row->date,
-                               row->time, 0, nullptr);
-            }
-            AppointmentBuffer.completed = 1;
-            WriteAppointment();
-            UnlockAll(kAppointmentFile);
+            const bool newly =
+                CompleteAppointmentBuffer(row->text, row->entryId, row->contactNumber, row->date, row->time);
+            if (newly) row->alarm = 0;
             UpdateHotlistAppointment(kHotlistRowRebuild, row->position);
             if (SharedOrRepeating(AppointmentBuffer) && seams.carryChange) {
                 seams.carryChange(owner, scope);
@@ -573,20 +534,8 @@ bool CompleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows)
             }
             if (newly) followUps.emplace_back(row->position, true);
         } else {
-            if (TaskHasEntry(TaskBuffer))
-                TouchEntryRecord(kEntryChangeTaskChanged, TaskBuffer.entry.IDentification,
-                                 TaskBuffer.entry.Contact_Number, 0);
-            const bool newly = TaskBuffer.taskFlag == 0;
-            if (newly) {
-                TaskBuffer.alarmFlag = 0;
-                row->alarm = 0;
-                AddHistoryNote(kHistoryTask, TaskBuffer.text, TaskBuffer.entry.IDentification,
-                               TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue,
-                               TaskBuffer.taskTimeValue, 0, nullptr);
-            }
-            TaskBuffer.taskFlag = 1;
-            UpdateTaskBuffer();
-            UnlockAllTasks();
+            const bool newly = CompleteTaskBuffer();
+            if (newly) row->alarm = 0;
             UpdateHotlistTask(kHotlistRowRebuild, row->position);
             if (newly) followUps.emplace_back(row->position, false);
         }
@@ -609,7 +558,7 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
 {
     if (scope == 0) return false;
     const bool deleteRecords = scope == 2;
-    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    const bool deleteFieldValues = DeletesReminderFieldValues();
     bool changed = false;
     for (ItemNode* node : rows) {
         EntryTaskNode* row = EntryTaskRow(node);
@@ -643,24 +592,13 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
                 const int status = ReadTaskAt(static_cast<std::uint32_t>(row->position), kLockNoWait);
                 if (Locked(status)) break;
                 if (status == 0 && OwnedByCurrentUser(TaskBuffer.owner)) {
-                    if (TaskHasEntry(TaskBuffer))
-                        TouchEntryRecord(kEntryChangeTaskDeleted, TaskBuffer.entry.IDentification,
-                                         TaskBuffer.entry.Contact_Number, 0);
-                    std::uint32_t length = kTaskRecordSize;
-                    char key[64] = {};
-                    DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+                    DeleteTaskBuffer();
                     UpdateHotlistTask(kHotlistRowRemove, row->position);
                     changed = true;
                 }
             }
             if (row->kind == kEntryTaskReminderKind && deleteFieldValues) {
-                // The Hotlist's rule: the value goes only while it still gives the row's day.
-                HotlistItem item{};
-                std::memcpy(item.entryId, row->entryId, sizeof item.entryId);
-                item.contactNumber = row->contactNumber;
-                item.fieldNumber = row->fieldNumber;
-                item.date = row->date;
-                if (DeleteReminderFieldValue(item) == 0) changed = true;
+                if (DeleteEntryReminderFieldValue(*row) == 0) changed = true;
             }
         }
         DeleteItem(node);
@@ -672,6 +610,16 @@ bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int sco
     Resort();
     if (changed && seams.calendarChanged) seams.calendarChanged();
     return changed;
+}
+
+int DeleteEntryReminderFieldValue(const EntryTaskNode& row)
+{
+    HotlistItem item{};
+    std::memcpy(item.entryId, row.entryId, sizeof item.entryId);
+    item.contactNumber = row.contactNumber;
+    item.fieldNumber = row.fieldNumber;
+    item.date = row.date;
+    return DeleteReminderFieldValue(item);
 }
 
 bool EditEntryTaskRow(HWND owner, ItemNode* node)

@@ -163,6 +163,9 @@ bool CompleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows);
 // scope 1 removes the rows only, 2 deletes their records too. Rows that were
 // handled leave the list.
 bool DeleteEntryTaskRows(HWND owner, const std::vector<ItemNode*>& rows, int scope);
+// Deletes the field value a reminder row was made from, by the Hotlist's rule:
+// only while it still gives the row's day. 0 when deleted.
+int DeleteEntryReminderFieldValue(const EntryTaskNode& row);
 // Opens the row's task or appointment (or stores a reminder's task first).
 bool EditEntryTaskRow(HWND owner, ItemNode* row);
 // A new task for the subject; its row, or null when none was added.

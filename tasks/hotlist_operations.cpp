@@ -42,6 +42,7 @@ constexpr std::uint16_t kShareGroupNone = 0;
 constexpr int kTaskOptionsWord = 2;
 constexpr int kDeleteReminderValueOption = 8;
 constexpr std::uint8_t kAnnualDateAttribute = 1;
+constexpr std::uint16_t kReminderRole = 1;
 
 TaskCodeAsker codeAsker = nullptr;
 DeleteScopeAsker scopeAsker = nullptr;
@@ -242,6 +243,27 @@ void TasksChanged()
 void SetHotlistCalendarSeams(const HotlistCalendarSeams& seams) { calendarSeams = seams; }
 const HotlistCalendarSeams& GetHotlistCalendarSeams() { return calendarSeams; }
 
+bool DeletesReminderFieldValues()
+{
+    return (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+}
+
+void ForEachReminderField(const std::function<bool(const DefinitionRecord& definition, bool annual)>& each)
+{
+    static DefinitionRecord definition;
+    char key[64] = {};
+    std::memcpy(key, &kReminderRole, sizeof kReminderRole);
+    std::uint32_t length = kDefinitionRecordSize;
+    for (int status =
+             GetRecord(rm::kGetEqual, kDefinitionFile, &definition, &length, key, 2, kNoLock, MainFileTable());
+         status == 0 && definition.role == kReminderRole;
+         status = GetRecord(rm::kGetNext, kDefinitionFile, &definition, &length, key, 2, kNoLock, MainFileTable())) {
+        length = kDefinitionRecordSize;
+        if (definition.kind != kFieldDefinition) continue;
+        if (!each(definition, (definition.valueFormat & 0xFF) == kAnnualDateAttribute)) return;
+    }
+}
+
 int DeleteReminderFieldValue(const HotlistItem& row)
 {
     OpenFiles files{kFieldValueFile, kDefinitionFile};
@@ -384,7 +406,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     const int scope = AskDeleteScope(GetParent(list));
     if (scope == 0) return -1;
     const bool deleteRecords = scope == 2;
-    const bool deleteFieldValues = (UserRecordBuffer.user.rights[kTaskOptionsWord] & kDeleteReminderValueOption) != 0;
+    const bool deleteFieldValues = DeletesReminderFieldValues();
     bool calendarChanged = false;
     bool tasksChanged = false;
     {
@@ -422,13 +444,8 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                     const int status = ReadTask(item->position, kLockNoWait);
                     if (Locked(status)) break;
                     if (status == 0) {
-                        if (TaskHasEntry(TaskBuffer))
-                            TouchEntryRecord(kTaskDeleted, TaskBuffer.entry.IDentification,
-                                             TaskBuffer.entry.Contact_Number, 0);
-                        std::uint32_t length = kTaskRecordSize;
-                        char key[64] = {};
-                        tasksChanged = DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable()) == 0 ||
-                                       tasksChanged;
+                        DeleteTaskBuffer();
+                        tasksChanged = true;
                         if (item->kind == kHotlistReminderKind && deleteFieldValues)
                             DeleteReminderFieldValue(*item);
                     }
@@ -496,34 +513,14 @@ int CompleteHotlistItems(HWND list)
                     UnlockAll(kAppointmentFile);
                     break;
                 }
-                TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification,
-                                 AppointmentBuffer.entry.Contact_Number, 0);
-                const bool newlyCompleted = !AppointmentBuffer.completed;
-                if (newlyCompleted) {
-                    AppointmentBuffer.alarmFlag = 0;
-                    item->alarm = 0;
-                    AddHistoryNote(kHistoryAppointment, item->text, item->entryId, item->contactNumber, "",
-                                   item->date, item->time, 0, nullptr);
-                }
-                AppointmentBuffer.completed = 1;
-                WriteAppointment();
-                UnlockAll(kAppointmentFile);
+                const bool newlyCompleted = CompleteAppointmentBuffer(item->text, item->entryId, item->contactNumber,
+                                                                      item->date, item->time);
+                if (newlyCompleted) item->alarm = 0;
                 if (CarryChange(GetParent(list), scope)) othersChanged = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, true);
             } else {
-                if (TaskHasEntry(TaskBuffer))
-                    TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
-                const bool newlyCompleted = TaskBuffer.taskFlag == 0;
-                if (newlyCompleted) {
-                    TaskBuffer.alarmFlag = 0;
-                    item->alarm = 0;
-                    AddHistoryNote(kHistoryTask, TaskBuffer.text, TaskBuffer.entry.IDentification,
-                                   TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue,
-                                   TaskBuffer.taskTimeValue, 0, nullptr);
-                }
-                TaskBuffer.taskFlag = 1;
-                UpdateTaskBuffer();
-                UnlockAllTasks();
+                const bool newlyCompleted = CompleteTaskBuffer();
+                if (newlyCompleted) item->alarm = 0;
                 taskCompleted = true;
                 if (newlyCompleted) followUps.emplace_back(std::int32_t{item->position}, false);  // a copy: the row is packed
             }
@@ -601,6 +598,48 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
     if (codeCarried) AppointmentsChanged();
     if (taskCoded) TasksChanged();
     return -1;
+}
+
+bool CompleteTaskBuffer(const char* noteText)
+{
+    if (TaskHasEntry(TaskBuffer))
+        TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+    const bool newlyCompleted = TaskBuffer.taskFlag == 0;
+    if (newlyCompleted) {
+        TaskBuffer.alarmFlag = 0;
+        AddHistoryNote(kHistoryTask, noteText ? noteText : TaskBuffer.text, TaskBuffer.entry.IDentification,
+                       TaskBuffer.entry.Contact_Number, "", TaskBuffer.taskDateValue, TaskBuffer.taskTimeValue, 0,
+                       nullptr);
+    }
+    TaskBuffer.taskFlag = 1;
+    UpdateTaskBuffer();
+    UnlockAllTasks();
+    return newlyCompleted;
+}
+
+void DeleteTaskBuffer()
+{
+    if (TaskHasEntry(TaskBuffer))
+        TouchEntryRecord(kTaskDeleted, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+    std::uint32_t length = kTaskRecordSize;
+    char key[64] = {};
+    DeleteRecord(kTaskFile, &TaskBuffer, &length, key, 0, MainFileTable());
+}
+
+bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,
+                               ClockTime time)
+{
+    TouchEntryRecord(kAppointmentChanged, AppointmentBuffer.entry.IDentification, AppointmentBuffer.entry.Contact_Number,
+                     0);
+    const bool newlyCompleted = !AppointmentBuffer.completed;
+    if (newlyCompleted) {
+        AppointmentBuffer.alarmFlag = 0;
+        AddHistoryNote(kHistoryAppointment, text, entryId, contact, "", date, time, 0, nullptr);
+    }
+    AppointmentBuffer.completed = 1;
+    WriteAppointment();
+    UnlockAll(kAppointmentFile);
+    return newlyCompleted;
 }
 
 void SetTaskCodeAsker(TaskCodeAsker asker) { codeAsker = asker; }

@@ -6,6 +6,7 @@
 // a run over several rows at that row, and every operation releases its locks.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/date_time.h"
@@ -70,11 +71,33 @@ int CompleteHotlistItems(HWND list);
 // Command 10150.
 int ChangeHotlistItemCode(HWND list, HWND frame);
 
+// Marks the task in TaskBuffer (read with a lock) done, writes it and lets the
+// lock go; the Hotlist, the entry task list and the day task pane complete a task
+// so. Its entry's change date moves, and a task done only now loses its alarm and
+// leaves a history note under `noteText` (the task's text when null). True when
+// it was not done before.
+bool CompleteTaskBuffer(const char* noteText = nullptr);
+// Deletes the task in TaskBuffer (read with a lock); its entry's change date
+// moves.
+void DeleteTaskBuffer();
+// The same for the appointment in AppointmentBuffer; its history note tells of
+// the row the user completed: its text, entry, contact, date and time.
+bool CompleteAppointmentBuffer(const char* text, const char* entryId, std::uint16_t contact, CalendarDate date,
+                               ClockTime time);
+
 // Deletes the field value a reminder row was made from when it still holds the
 // row's day (for an annual field its month and day in the row's year). 0 when
 // deleted.
 struct HotlistItem;
 int DeleteReminderFieldValue(const HotlistItem& row);
+// Whether the logged-in user's task options (rights word 2, flag 8) delete a
+// reminder's field value with its task.
+bool DeletesReminderFieldValues();
+// Calls `each` with every field definition whose dates are reminded of (role 1,
+// in key 2 order) and whether its dates come back every year, while `each`
+// answers true. The definition file is open.
+struct DefinitionRecord;
+void ForEachReminderField(const std::function<bool(const DefinitionRecord& definition, bool annual)>& each);
 
 // The code screen (167): 1 OK with the code (at most three characters, upper
 // case). Tests put their own answer here; null runs the screen.

@@ -15,9 +15,9 @@
 #include "core/fields/list_appearance.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "data/record_calls.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -261,21 +261,13 @@ void CHotlistView::OnInitialUpdate()
 void CHotlistView::BuildViewBar()
 {
     if (bar_) return;
-    bar_ = MakeViewBar(this, viewBar_ ? viewBar_.widget() : nullptr, "HotlistViewBar");
-    label_ = new QLabel(bar_);
-    label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    combo_ = new QComboBox(bar_);
-    combo_->setObjectName(QString::number(kHotlistFilterComboId));
-    combo_->setFixedWidth(kComboWidth);
-    connect(combo_, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { SelectRangeKind(combo_->itemData(index).toInt()); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
-        layout->addWidget(label_);
-        layout->addWidget(combo_);
-        AddViewBarButtons(bar_, this, {kBuildHotlistCommand, kViewInAddressBookCommand, kRefreshHotlistCommand});
-        layout->addStretch(1);
-    }
-    bar_->show();
+    const ChoiceViewBar made = BuildChoiceViewBar(
+        this, viewBar_ ? viewBar_.widget() : nullptr, "HotlistViewBar", {0, 0, kHotlistFilterComboId, kComboWidth},
+        {kBuildHotlistCommand, kViewInAddressBookCommand, kRefreshHotlistCommand},
+        [this](int, int kind) { SelectRangeKind(kind); });
+    bar_ = made.bar;
+    label_ = made.label;
+    combo_ = made.combo;
     viewBarHeight_ = kViewBarHeight;
 }
 
@@ -463,15 +455,7 @@ void CHotlistWnd::OnClose()
 
 void CHotlistWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
 }
 
 CDocTemplate* CreateHotlistTemplate(int resource)

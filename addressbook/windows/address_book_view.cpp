@@ -170,26 +170,8 @@ void CClientView::OnInitialUpdate()
 ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOleDocument* document,
                                    const char* name, int comboWidth, const std::function<void(int, int)>& onChoice)
 {
-    ColumnsViewBar made;
-    made.bar = MakeViewBar(view, host, name);
-    made.label = new QLabel(made.bar);
-    made.label->setObjectName(QString::number(kColumnsLabelId));
-    made.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    made.label->setFixedWidth(kLabelWidth);
-    made.combo = new QComboBox(made.bar);
-    made.combo->setObjectName(QString::number(kColumnSetupComboId));
-    made.combo->setFixedWidth(comboWidth);
-    QComboBox* combo = made.combo;
-    QObject::connect(combo, qOverload<int>(&QComboBox::activated), view,
-                     [combo, onChoice](int index) { onChoice(index, combo->itemData(index).toInt()); });
-    if (auto* layout = qobject_cast<QHBoxLayout*>(made.bar->layout())) {
-        layout->addWidget(made.label);
-        layout->addWidget(made.combo);
-        if (document) AddViewBarButtons(made.bar, view, document->GetViewBarButtons());
-        layout->addStretch(1);
-    }
-    made.bar->show();
-    return made;
+    return BuildChoiceViewBar(view, host, name, {kColumnsLabelId, kLabelWidth, kColumnSetupComboId, comboWidth},
+                              document ? document->GetViewBarButtons() : std::vector<std::int32_t>{}, onChoice);
 }
 
 void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds)

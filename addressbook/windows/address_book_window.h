@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "addressbook/windows/view_bar.h"
 #include "framework/base_documents.h"
 #include "framework/base_view.h"
 
@@ -122,11 +123,7 @@ class CClientWnd : public CBaseMDIChildWnd {
 // The "Columns:" label, the combo of column set-ups and the document's buttons in
 // the view bar of a list view: in host (the tool-bar library's bar) when given,
 // else in a bar of the view's own. Choosing a set-up calls onChoice(index, id).
-struct ColumnsViewBar {
-    QWidget* bar = nullptr;
-    QLabel* label = nullptr;
-    QComboBox* combo = nullptr;
-};
+using ColumnsViewBar = ChoiceViewBar;
 ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOleDocument* document,
                                    const char* name, int comboWidth, const std::function<void(int, int)>& onChoice);
 

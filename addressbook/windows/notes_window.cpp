@@ -13,10 +13,10 @@
 #include "addressbook/windows/notes_pane.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
-#include "core/window_placement.h"
 #include "data/file_table.h"
 #include "data/record_calls.h"
 #include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -309,15 +309,7 @@ void CNotesWnd::OnClose() { CBaseMDIChildWnd::OnClose(); }
 
 void CNotesWnd::ApplySavedPlacement()
 {
-    std::int32_t show = 1, left, top, height, width;
-    ReadWindowPlacement(kPlacementText, &show, &left, &top, &height, &width, nullptr, nullptr);
-    QMdiArea* area = mdiArea();
-    if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
-    } else {
-        ApplyWindowPlacement(this, left, top, height, width);
-    }
-    if (show == 2 || show == -2) showMinimized();
+    if (PlaceFrameAsSaved(this, kPlacementText)) showMinimized();
 }
 
 CDocTemplate* CreateNotesTemplate(int resource)

@@ -1,7 +1,9 @@
 #include "addressbook/windows/view_bar.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <string>
 
@@ -66,4 +68,30 @@ void CaptionViewBarButton(QWidget* bar, std::int32_t command, int prompt)
 {
     if (auto* button = bar ? bar->findChild<QToolButton*>(QString::number(command)) : nullptr)
         ApplyPrompt(button, ProgramString(prompt));
+}
+
+ChoiceViewBar BuildChoiceViewBar(CBaseView* view, QWidget* host, const char* name,
+                                 const ChoiceViewBarControls& controls, const std::vector<std::int32_t>& commands,
+                                 const std::function<void(int index, int data)>& onChoice)
+{
+    ChoiceViewBar made;
+    made.bar = MakeViewBar(view, host, name);
+    made.label = new QLabel(made.bar);
+    if (controls.labelId) made.label->setObjectName(QString::number(controls.labelId));
+    made.label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (controls.labelWidth) made.label->setFixedWidth(controls.labelWidth);
+    made.combo = new QComboBox(made.bar);
+    if (controls.comboId) made.combo->setObjectName(QString::number(controls.comboId));
+    if (controls.comboWidth) made.combo->setFixedWidth(controls.comboWidth);
+    QComboBox* combo = made.combo;
+    QObject::connect(combo, qOverload<int>(&QComboBox::activated), view,
+                     [combo, onChoice](int index) { onChoice(index, combo->itemData(index).toInt()); });
+    if (auto* layout = qobject_cast<QHBoxLayout*>(made.bar->layout())) {
+        layout->addWidget(made.label);
+        layout->addWidget(made.combo);
+        AddViewBarButtons(made.bar, view, commands);
+        layout->addStretch(1);
+    }
+    made.bar->show();
+    return made;
 }

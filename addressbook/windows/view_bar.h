@@ -3,9 +3,12 @@
 // caption, choice and buttons.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CBaseView;
+class QComboBox;
+class QLabel;
 class QWidget;
 
 // The tool-bar library's bar when it made one (host), otherwise a bar of the
@@ -18,3 +21,23 @@ void AddViewBarButtons(QWidget* bar, CBaseView* view, const std::vector<std::int
 // its status-line text as the tip): where one command means something of its
 // own in a window.
 void CaptionViewBarButton(QWidget* bar, std::int32_t command, int prompt);
+
+// A caption (right-aligned), a choice and command buttons in the view bar of a
+// list window: in host (the tool-bar library's bar) when given, else in a bar of
+// the view's own. The controls take their ids as object names and their widths
+// as fixed widths (0: none). Every choice, the current one too, calls
+// onChoice(index, the item's data).
+struct ChoiceViewBar {
+    QWidget* bar = nullptr;
+    QLabel* label = nullptr;
+    QComboBox* combo = nullptr;
+};
+struct ChoiceViewBarControls {
+    int labelId = 0;
+    int labelWidth = 0;
+    int comboId = 0;
+    int comboWidth = 0;
+};
+ChoiceViewBar BuildChoiceViewBar(CBaseView* view, QWidget* host, const char* name,
+                                 const ChoiceViewBarControls& controls, const std::vector<std::int32_t>& commands,
+                                 const std::function<void(int index, int data)>& onChoice);

@@ -5,7 +5,6 @@
 
 #include "calendar/tests/calendar_fixture.h"
 
-#include <deque>
 
 #include "calendar/appointment_conflicts.h"
 #include "calendar/appointment_dialog.h"
@@ -28,19 +27,7 @@ constexpr int16_t kDeclined = 2;
 
 class ConflictTest : public CalendarTest {
  protected:
-  void SetUp() override {
-    CalendarTest::SetUp();
-    if (HasFatalFailure()) return;
-    previous_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
-      boxes.push_back(request.text);
-      if (answers.empty()) return boxAnswer;
-      const int answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-  }
   void TearDown() override {
-    SetMessageBoxAnswerSink(previous_);
     SetTaskCalendarSeams({});
     CalendarTest::TearDown();
   }
@@ -68,10 +55,6 @@ class ConflictTest : public CalendarTest {
 
   static bool Says(const std::string& box, const char* words) { return box.find(words) != std::string::npos; }
 
-  std::deque<int> answers;
-
- private:
-  MessageBoxAnswerSink previous_;
 };
 
 // An appointment from S2 to E2 collides with S1 to E1 when both start together

@@ -53,9 +53,9 @@ class AppointmentTest : public TaskTest {
         SetClockSource([now = kToday]() mutable { return now++; });
         ASSERT_EQ(Open(kAppointmentFile), 0);
         ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-        AddUser("ANN", 0);
-        AddUser("BOB", 0);
-        AddUser("CAROL", 2);
+        InsertTestUser("ANN", 0);
+        InsertTestUser("BOB", 0);
+        InsertTestUser("CAROL", 2);
         // ANN's own settings: a 30-minute slot, the Calendar page never saved.
         std::memset(&UserRecordBuffer, 0, sizeof UserRecordBuffer);
         CopyTextField(UserRecordBuffer.user.name, sizeof UserRecordBuffer.user.name, "ANN");
@@ -67,16 +67,6 @@ class AppointmentTest : public TaskTest {
         CloseDataFile(kUsersFile, Main());
         CloseDataFile(kAppointmentFile, Main());
         TaskTest::TearDown();
-    }
-
-    void AddUser(const char* name, int scope) {
-        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-        UserFileRecord user = UserRecordBuffer;
-        CopyTextField(user.user.name, sizeof user.user.name, name);
-        user.user.calendarPrivacy = static_cast<int16_t>(scope);
-        char key[256] = {};
-        uint32_t length = kUserFileRecordSize;
-        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
     }
 
     // A new appointment of `owner` in AppointmentBuffer, as the calendar's views

@@ -142,6 +142,12 @@ class SharingTest : public CalendarTest {
     AppointmentBuffer.startTimeValue = At(11, 0);
     AppointmentBuffer.endTimeValue = At(12, 0);
     AppointmentBuffer.alarmTimeValue = At(10, 45);
+    SaveChangedWithCopies();
+  }
+
+  // Saves AppointmentBuffer, ANN's appointment of Monday 10:00 read with a lock
+  // and changed, as the screen's caller saves it, copies going to every chosen user.
+  static void SaveChangedWithCopies() {
     Calendar().copyToAllUsers = true;
     AppointmentSaveRequest request;
     request.stored = true;
@@ -236,14 +242,7 @@ TEST_F(SharingTest, ANewlyChosenUserGetsACopyWhenTheAppointmentChanges) {
   const int32_t position = PositionOf("ANN", kMonday, At(10, 0));
   ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
   SelectUsers({"BOB", "CAROL"}, false);
-  Calendar().copyToAllUsers = true;
-  AppointmentSaveRequest request;
-  request.stored = true;
-  request.calendarUser = "ANN";
-  request.dateBefore = kMonday;
-  request.startBefore = At(10, 0);
-  EXPECT_EQ(SaveAppointmentAfterDialog(request).status, 0);
-  UnlockAppointments();
+  SaveChangedWithCopies();
   const auto copies = Copies();
   ASSERT_EQ(copies.count("CAROL"), 1u);
   EXPECT_EQ(copies.at("CAROL").response, 0);
@@ -437,18 +436,8 @@ class SharedSeriesTest : public SharingTest {
     SharingTest::SetUp();
     if (HasFatalFailure()) return;
     for (const char* user : {"ANN", "BOB", "CAROL"}) {
-      for (int day = 10; day <= 12; ++day) {
-        const CalendarDate date{2025, 3, day};
-        const int32_t position = AddAppointment(user, "Stand-up", date, At(9, 0), At(9, 15));
-        ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
-        AppointmentBuffer.shareGroup = static_cast<uint16_t>(kGroup);
-        AppointmentBuffer.recurrenceId = kSeries;
-        AppointmentBuffer.recurrenceKind = 0;
-        AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
-        AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
-        ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
-        UnlockAppointments();
-      }
+      AddStandUpSeries(user, kSeries, kGroup);
+      if (HasFatalFailure()) return;
     }
   }
 

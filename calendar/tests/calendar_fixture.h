@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "calendar/appointment_file.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
@@ -38,6 +40,7 @@
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
 #include "tasks/tests/task_fixture.h"
+#include "tasks/tests/task_test_records.h"
 
 namespace calendar_test {
 
@@ -68,9 +71,9 @@ class CalendarTest : public records_test::RecordsTest {
     ResetFrameworkSeams();
     SecurityOn = 0;
     ClearWindowTable();
-    AddUser("ANN", 0);
-    AddUser("BOB", kCalendarScopeEveryone);
-    AddUser("CAROL", kCalendarScopeMaster);
+    InsertTestUser("ANN", 0);
+    InsertTestUser("BOB", kCalendarScopeEveryone);
+    InsertTestUser("CAROL", kCalendarScopeMaster);
     LogIn("ANN");
     for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
     InsertTestEntry("ACME", 0, "Acme Ltd");
@@ -81,7 +84,10 @@ class CalendarTest : public records_test::RecordsTest {
     ShowOwnCalendar();
     previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
       boxes.push_back(request.text);
-      return boxAnswer;
+      if (answers.empty()) return boxAnswer;
+      const int answer = answers.front();
+      answers.pop_front();
+      return answer;
     });
   }
   void TearDown() override {
@@ -97,18 +103,6 @@ class CalendarTest : public records_test::RecordsTest {
     RecordsTest::TearDown();
   }
 
-  // A user with his calendar scope (who may choose his calendar).
-  void AddUser(const char* name, int scope) {
-    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-    ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-    UserFileRecord user = UserRecordBuffer;
-    CopyTextField(user.user.name, sizeof user.user.name, name);
-    user.user.calendarPrivacy = static_cast<int16_t>(scope);
-    char key[256] = {};
-    uint32_t length = kUserFileRecordSize;
-    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-    CloseDataFile(kUsersFile, Main());
-  }
   // Makes the user the logged-in one, his record in the shared user buffer.
   void LogIn(const char* name) {
     CopyTextField(CurrentUserId, sizeof CurrentUserId, name);
@@ -120,22 +114,24 @@ class CalendarTest : public records_test::RecordsTest {
   // An appointment of owner's calendar; its record position.
   int32_t AddAppointment(const char* owner, const char* text, CalendarDate date, ClockTime start, ClockTime end,
                          const char* entry = "") {
-    static AppointmentRecord appointment;
-    InitAppointmentRecord(&appointment);
-    CopyTextField(appointment.owner, sizeof appointment.owner, owner);
-    CopyTextField(appointment.text, sizeof appointment.text, text);
-    appointment.entry = MakeEntryKey(entry, 0);
-    appointment.startDateValue = date;
-    appointment.startTimeValue = start;
-    appointment.endDateValue = date;
-    appointment.endTimeValue = end;
-    uint32_t length = kAppointmentRecordSize;
-    char key[256] = {};
-    EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
-    int32_t position = 0;
-    length = sizeof position;
-    EXPECT_EQ(GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main()), 0);
-    return position;
+    return tasks_test::InsertTestAppointment(owner, text, date, start, end, MakeEntryKey(entry, 0));
+  }
+
+  // "Stand-up" from 9:00 to 9:15 on Monday, Tuesday and Wednesday in owner's
+  // calendar: the occurrences of the daily series `series` of those days, in the
+  // share group `group` (0: none).
+  void AddStandUpSeries(const char* owner, int16_t series, int16_t group = 0) {
+    for (int day = 10; day <= 12; ++day) {
+      const int32_t position = AddAppointment(owner, "Stand-up", {2025, 3, day}, At(9, 0), At(9, 15));
+      ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
+      AppointmentBuffer.shareGroup = static_cast<uint16_t>(group);
+      AppointmentBuffer.recurrenceId = series;
+      AppointmentBuffer.recurrenceKind = 0;
+      AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
+      AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
+      ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
+      UnlockAppointments();
+    }
   }
 
   // The appointments stored in owner's calendar, as their texts in key order.
@@ -176,6 +172,8 @@ class CalendarTest : public records_test::RecordsTest {
 
   static constexpr DataFileNumber kFiles[] = {kEntryFile, kTaskFile, kAppointmentFile};
   std::vector<std::string> boxes;
+  // The answers to the next boxes in turn; boxAnswer once they are used up.
+  std::deque<int> answers;
   int boxAnswer = IDOK;
 
  private:

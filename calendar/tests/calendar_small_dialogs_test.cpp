@@ -476,16 +476,7 @@ class SeriesRangeTest : public SmallDialogsTest {
   }
   void AddWeek() {
     plainMonday_ = AddAppointment("ANN", "Plain Monday", kMonday, At(8, 0), At(8, 30));
-    for (int day = 10; day <= 12; ++day) {
-      const int32_t position = AddAppointment("ANN", "Stand-up", {2025, 3, day}, At(9, 0), At(9, 15));
-      ASSERT_EQ(ReadAppointmentAt(position, kLockNoWait), 0);
-      AppointmentBuffer.recurrenceId = kSeries;
-      AppointmentBuffer.recurrenceKind = 0;
-      AppointmentBuffer.seriesFirstDate = PackStoredDate(CalendarDate{2025, 3, 10});
-      AppointmentBuffer.seriesLastDate = PackStoredDate(CalendarDate{2025, 3, 12});
-      ASSERT_EQ(UpdateAppointment(&AppointmentBuffer), 0);
-      UnlockAppointments();
-    }
+    AddStandUpSeries("ANN", kSeries);
     AddAppointment("ANN", "Thursday", {2025, 3, 13}, At(9, 0), At(10, 0));
     AddAppointment("ANN", "Friday", {2025, 3, 14}, At(9, 0), At(10, 0));
     asked = 0;

@@ -12,9 +12,15 @@
 #include "platform/ui/window_classes.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/task_buffer.h"
+#include "tasks/tests/task_test_records.h"
 
 namespace calendar_test {
 namespace {
+
+using tasks_test::InsertDateValue;
+using tasks_test::InsertReminderField;
+using tasks_test::InsertTestTask;
+using tasks_test::StoredReminderTasks;
 
 class DayTaskPaneTest : public CalendarTest {
  protected:
@@ -38,47 +44,6 @@ class DayTaskPaneTest : public CalendarTest {
         CalendarTest::TearDown();
     }
 
-    int32_t AddDayTask(const char* owner, const char* text, CalendarDate date, int done = 0)
-    {
-        static TaskRecord task;
-        InitTaskRecord(&task);
-        CopyTextField(task.owner, sizeof task.owner, owner);
-        CopyTextField(task.text, sizeof task.text, text);
-        task.taskDateValue = date;
-        task.taskFlag = static_cast<uint16_t>(done);
-        uint32_t length = TaskStoredLength(task);
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
-        return position;
-    }
-    void AddReminderField(uint16_t number, const char* name, bool annual)
-    {
-        static DefinitionRecord definition;
-        InitDefinitionRecord(&definition);
-        definition.kind = kFieldDefinition;
-        definition.fieldNumber = number;
-        definition.valueFormat = static_cast<uint16_t>((1 << 8) | (annual ? 1 : 0));
-        definition.role = 1;
-        CopyTextField(definition.name, sizeof definition.name, name);
-        uint32_t length = kDefinitionRecordSize;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kDefinitionFile, &definition, &length, key, 0, Main()), 0);
-    }
-    void AddDateValue(const char* entry, uint16_t field, CalendarDate date)
-    {
-        static FieldValueRecord value;
-        InitFieldValueRecord(kDateFieldValue, &value);
-        value.entry = MakeEntryKey(entry, 0);
-        value.fieldNumber = field;
-        value.dateMemory = date;
-        value.dateValue = PackStoredDate(date);
-        uint32_t length = kFieldValueFilePart;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
-    }
     void AddPrivateEntry(const char* id, const char* name, const char* owner)
     {
         static EntryRecord entry;
@@ -92,20 +57,6 @@ class DayTaskPaneTest : public CalendarTest {
         uint32_t length = kEntryRecordSize;
         char key[256] = {};
         ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
-    }
-    // The stored tasks of kind 3 (reminders).
-    int StoredReminders()
-    {
-        static TaskRecord task;
-        char key[256] = {};
-        uint32_t length = kTaskRecordSize;
-        int count = 0;
-        for (int status = GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kNoLock, Main()); status == 0;
-             status = GetRecord(rm::kGetNext, kTaskFile, &task, &length, key, 0, kNoLock, Main())) {
-            if (task.word54 == kTaskReminder) ++count;
-            length = kTaskRecordSize;
-        }
-        return count;
     }
     // The pane's rows in their order, as "yyyy-mm-dd text".
     std::vector<std::string> Rows()
@@ -128,11 +79,11 @@ class DayTaskPaneTest : public CalendarTest {
 
 TEST_F(DayTaskPaneTest, OverdueTasksComeFirstWhileTheUserAsksForThem)
 {
-    AddDayTask("ANN", "today's call", kMonday);
-    AddDayTask("ANN", "yesterday's letter", {2025, 3, 9});
-    AddDayTask("ANN", "done last week", {2025, 3, 3}, 1);
-    AddDayTask("ANN", "tomorrow's visit", {2025, 3, 11});
-    AddDayTask("BOB", "Bob's call", kMonday);
+    InsertTestTask("ANN", "today's call", kMonday);
+    InsertTestTask("ANN", "yesterday's letter", {2025, 3, 9});
+    InsertTestTask("ANN", "done last week", {2025, 3, 3}, 1);
+    InsertTestTask("ANN", "tomorrow's visit", {2025, 3, 11});
+    InsertTestTask("BOB", "Bob's call", kMonday);
 
     UserRecordBuffer.user.words1548[1] = 1;
     EXPECT_EQ(LoadDayTasks(pane_, kMonday, "ANN"), 2);
@@ -149,11 +100,11 @@ TEST_F(DayTaskPaneTest, OverdueTasksComeFirstWhileTheUserAsksForThem)
 
 TEST_F(DayTaskPaneTest, AYearlyFieldRemindsOnItsDayOnce)
 {
-    AddReminderField(5, "Birthday", true);
-    AddReminderField(6, "Contract end", false);
-    AddDateValue("ACME", 5, {1960, 3, 12});
-    AddDateValue("BETA", 6, {2026, 3, 12});
-    AddDateValue("GAMMA", 6, {2025, 3, 12});  // another year: not on this day
+    InsertReminderField(5, "Birthday", true);
+    InsertReminderField(6, "Contract end", false);
+    InsertDateValue("ACME", 5, {1960, 3, 12});
+    InsertDateValue("BETA", 6, {2026, 3, 12});
+    InsertDateValue("GAMMA", 6, {2025, 3, 12});  // another year: not on this day
     const CalendarDate day{2026, 3, 12};
 
     LoadDayTasks(pane_, day, "ANN");
@@ -162,18 +113,18 @@ TEST_F(DayTaskPaneTest, AYearlyFieldRemindsOnItsDayOnce)
     EXPECT_EQ(row->kind, kTaskReminder);
     EXPECT_STREQ(row->entryId, "ACME");
     EXPECT_NE(row->position, 0);
-    EXPECT_EQ(StoredReminders(), 2);
+    EXPECT_EQ(StoredReminderTasks(), 2);
 
     LoadDayTasks(pane_, day, "ANN");
     EXPECT_EQ(Rows().size(), 2u) << "a reload does not make the reminders again";
-    EXPECT_EQ(StoredReminders(), 2);
+    EXPECT_EQ(StoredReminderTasks(), 2);
 }
 
 TEST_F(DayTaskPaneTest, TwentyNinthOfFebruaryRemindsOnTheTwentyEighthInOtherYears)
 {
-    AddReminderField(5, "Birthday", true);
-    AddDateValue("ACME", 5, {1960, 2, 29});
-    AddDateValue("BETA", 5, {1970, 2, 28});
+    InsertReminderField(5, "Birthday", true);
+    InsertDateValue("ACME", 5, {1960, 2, 29});
+    InsertDateValue("BETA", 5, {1970, 2, 28});
     LoadDayTasks(pane_, {2025, 2, 28}, "ANN");
     EXPECT_EQ(Rows().size(), 2u);
     LoadDayTasks(pane_, {2028, 2, 28}, "ANN");
@@ -188,9 +139,9 @@ TEST_F(DayTaskPaneTest, RemindersComeOnlyFromEntriesTheViewerMaySee)
 {
     SecurityOn = 1;
     AddPrivateEntry("SECRET", "Secret Ltd", "BOB");
-    AddReminderField(5, "Birthday", true);
-    AddDateValue("SECRET", 5, {1970, 3, 10});
-    AddDateValue("ACME", 5, {1970, 3, 10});
+    InsertReminderField(5, "Birthday", true);
+    InsertDateValue("SECRET", 5, {1970, 3, 10});
+    InsertDateValue("ACME", 5, {1970, 3, 10});
     LoadDayTasks(pane_, kMonday, "BOB");
     EXPECT_EQ(Rows(), std::vector<std::string>{"2025-03-10 Birthday"});
     const auto* row = reinterpret_cast<const EntryTaskNode*>(SendMessage(pane_, kHostDataAt, 0, 0));

@@ -69,9 +69,9 @@ class DayViewTest : public records_test::RecordsTest {
         SetClockSource([now = kMondayNoon]() mutable { return now++; });
         ResetFrameworkSeams();
         SecurityOn = 0;
-        AddUser("ANN", 0);
-        AddUser("BOB", 0);
-        AddUser("CAROL", kCalendarScopeEveryoneForTest);
+        InsertTestUser("ANN", 0);
+        InsertTestUser("BOB", 0);
+        InsertTestUser("CAROL", kCalendarScopeEveryoneForTest);
         std::strcpy(CurrentUserId, "ANN");
         ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
         ASSERT_EQ(GetUserFileRecord(kUsersFile, "ANN", kUserRecordKind, kNoLock, nullptr), 0);
@@ -104,18 +104,6 @@ class DayViewTest : public records_test::RecordsTest {
 
     static constexpr int kCalendarScopeEveryoneForTest = 2;
 
-    void AddUser(const char* name, int16_t scope)
-    {
-        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-        UserFileRecord user = UserRecordBuffer;
-        CopyTextField(user.user.name, sizeof user.user.name, name);
-        user.user.calendarPrivacy = scope;
-        char key[256] = {};
-        uint32_t length = kUserFileRecordSize;
-        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-        CloseDataFile(kUsersFile, Main());
-    }
     void AddEntry(const char* id, const char* name) { RecordsTest::InsertTestEntry(id, 0, name); }
     // An appointment of `owner` on the Monday; its record position.
     int32_t AddAppointment(Slot start, Slot end, const char* text, const char* owner = "ANN", const char* entry = "")

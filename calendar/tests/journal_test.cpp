@@ -105,6 +105,27 @@ TEST(JournalItems, TheTextIsCutAt512WithDots)
     }
 }
 
+// A note of `entry` in its owner's name (a user's id makes it his journal note);
+// its position.
+uint32_t InsertNote(const char* entry, const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
+{
+    auto note = std::make_unique<NoteRecord>();
+    InitNoteRecord(note.get());
+    CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, entry);
+    CopyTextField(note->owner, sizeof note->owner, entry);
+    note->noteType = type;
+    note->noteDateValue = date;
+    note->noteTimeValue = time;
+    std::strncpy(note->text, text, sizeof note->text - 1);
+    uint32_t length = static_cast<uint32_t>(std::strlen(note->text)) + kNoteTextOffset;
+    char key[256] = {};
+    EXPECT_EQ(InsertRecord(kNoteFile, note.get(), &length, key, 0, MainFileTable()), 0);
+    uint32_t position = 0;
+    length = sizeof position;
+    GetRecordPosition(kNoteFile, &position, &length, key, 0, MainFileTable());
+    return position;
+}
+
 class JournalTest : public CalendarTest {
  protected:
     void SetUp() override
@@ -136,25 +157,6 @@ class JournalTest : public CalendarTest {
         CalendarTest::TearDown();
     }
 
-    // A note of `entry` (the user's id makes it a journal note); its position.
-    uint32_t AddNote(const char* entry, const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
-    {
-        auto note = std::make_unique<NoteRecord>();
-        InitNoteRecord(note.get());
-        CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, entry);
-        CopyTextField(note->owner, sizeof note->owner, entry);
-        note->noteType = type;
-        note->noteDateValue = date;
-        note->noteTimeValue = time;
-        std::strncpy(note->text, text, sizeof note->text - 1);
-        uint32_t length = static_cast<uint32_t>(std::strlen(note->text)) + kNoteTextOffset;
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kNoteFile, note.get(), &length, key, 0, Main()), 0);
-        uint32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kNoteFile, &position, &length, key, 0, Main());
-        return position;
-    }
     // Lists the command's notes to the end through the idle step.
     int List(int command)
     {
@@ -187,11 +189,11 @@ class JournalTest : public CalendarTest {
 
 TEST_F(JournalTest, ListAllShowsOnlyTheUsersOwnJournalNewestFirst)
 {
-    AddNote("ANN", "older", {2025, 1, 5}, At(9, 0), 1);
-    AddNote("ANN", "newer", {2025, 3, 1}, At(8, 30));
-    AddNote("ANN", "same day later", {2025, 3, 1}, At(17, 0), 2);
-    AddNote("BOB", "bob's journal", {2025, 3, 2}, At(9, 0));
-    AddNote("ACME", "a note of an entry", {2025, 3, 2}, At(9, 0));
+    InsertNote("ANN", "older", {2025, 1, 5}, At(9, 0), 1);
+    InsertNote("ANN", "newer", {2025, 3, 1}, At(8, 30));
+    InsertNote("ANN", "same day later", {2025, 3, 1}, At(17, 0), 2);
+    InsertNote("BOB", "bob's journal", {2025, 3, 2}, At(9, 0));
+    InsertNote("ACME", "a note of an entry", {2025, 3, 2}, At(9, 0));
     List(kJournalListAll);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-01 17:00:00 same day later", "2025-03-01 08:30:00 newer",
                                                 "2025-01-05 09:00:00 older"}));
@@ -204,10 +206,10 @@ TEST_F(JournalTest, ListAllShowsOnlyTheUsersOwnJournalNewestFirst)
 
 TEST_F(JournalTest, ThisWeekKeepsTheLastMomentOfSundayAndNotTheNextDay)
 {
-    AddNote("ANN", "sunday before", {2025, 3, 9}, {23, 59, 59});
-    AddNote("ANN", "monday first", {2025, 3, 10}, {0, 0, 0});
-    AddNote("ANN", "sunday last", {2025, 3, 16}, {23, 59, 59});
-    AddNote("ANN", "next monday", {2025, 3, 17}, {0, 0, 0});
+    InsertNote("ANN", "sunday before", {2025, 3, 9}, {23, 59, 59});
+    InsertNote("ANN", "monday first", {2025, 3, 10}, {0, 0, 0});
+    InsertNote("ANN", "sunday last", {2025, 3, 16}, {23, 59, 59});
+    InsertNote("ANN", "next monday", {2025, 3, 17}, {0, 0, 0});
     // Today is Monday 10 March.
     List(kJournalThisWeek);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-16 23:59:59 sunday last", "2025-03-10 00:00:00 monday first"}));
@@ -219,9 +221,9 @@ TEST_F(JournalTest, ThisWeekKeepsTheLastMomentOfSundayAndNotTheNextDay)
 
 TEST_F(JournalTest, YesterdayOnNewYearsDayListsTheLastDayOfTheYearBefore)
 {
-    AddNote("ANN", "old year's eve", {2025, 12, 31}, {23, 59, 59});
-    AddNote("ANN", "the day before", {2025, 12, 30}, At(12, 0));
-    AddNote("ANN", "new year", {2026, 1, 1}, At(0, 1));
+    InsertNote("ANN", "old year's eve", {2025, 12, 31}, {23, 59, 59});
+    InsertNote("ANN", "the day before", {2025, 12, 30}, At(12, 0));
+    InsertNote("ANN", "new year", {2026, 1, 1}, At(0, 1));
     SetNow(TenOClock(2026, 1, 1));
     List(kJournalYesterday);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-12-31 23:59:59 old year's eve"}));
@@ -229,8 +231,8 @@ TEST_F(JournalTest, YesterdayOnNewYearsDayListsTheLastDayOfTheYearBefore)
 
 TEST_F(JournalTest, ALongNoteIsListedWithDots)
 {
-    AddNote("ANN", std::string(512, 'a').c_str(), {2025, 3, 1}, At(9, 0));
-    AddNote("ANN", std::string(2000, 'b').c_str(), {2025, 3, 2}, At(9, 0));
+    InsertNote("ANN", std::string(512, 'a').c_str(), {2025, 3, 1}, At(9, 0));
+    InsertNote("ANN", std::string(2000, 'b').c_str(), {2025, 3, 2}, At(9, 0));
     List(kJournalListAll);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-02 09:00:00 " + std::string(512, 'b') + "...",
                                                 "2025-03-01 09:00:00 " + std::string(512, 'a') + "..."}));
@@ -240,10 +242,10 @@ JournalFilter wantedSearch;
 
 TEST_F(JournalTest, SearchesByTextAndByTypeAndACancelledOneKeepsTheList)
 {
-    AddNote("ANN", "budget call", {2025, 3, 1}, At(9, 0), 1);
-    AddNote("ANN", "budget meeting", {2025, 3, 2}, At(9, 0), 2);
-    AddNote("ANN", "lunch meeting", {2025, 3, 3}, At(9, 0), 2);
-    AddNote("ANN", "budget in february", {2025, 2, 3}, At(9, 0), 2);
+    InsertNote("ANN", "budget call", {2025, 3, 1}, At(9, 0), 1);
+    InsertNote("ANN", "budget meeting", {2025, 3, 2}, At(9, 0), 2);
+    InsertNote("ANN", "lunch meeting", {2025, 3, 3}, At(9, 0), 2);
+    InsertNote("ANN", "budget in february", {2025, 2, 3}, At(9, 0), 2);
     SetJournalSearchRunner([](HWND, int, JournalFilter* filter) {
         *filter = wantedSearch;
         return 1;
@@ -340,20 +342,7 @@ class JournalWindowTest : public CalendarTest {
 
     uint32_t AddNote(const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
     {
-        auto note = std::make_unique<NoteRecord>();
-        InitNoteRecord(note.get());
-        CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, "ANN");
-        note->noteType = type;
-        note->noteDateValue = date;
-        note->noteTimeValue = time;
-        std::strncpy(note->text, text, sizeof note->text - 1);
-        uint32_t length = static_cast<uint32_t>(std::strlen(note->text)) + kNoteTextOffset;
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kNoteFile, note.get(), &length, key, 0, Main()), 0);
-        uint32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kNoteFile, &position, &length, key, 0, Main());
-        return position;
+        return InsertNote("ANN", text, date, time, type);
     }
     CDiaryView* OpenWindow()
     {

@@ -5,7 +5,6 @@
 
 #include "calendar/tests/calendar_fixture.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -139,20 +138,8 @@ struct Stored {
 
 class SeriesTest : public CalendarTest {
  protected:
-  void SetUp() override {
-    CalendarTest::SetUp();
-    if (HasFatalFailure()) return;
-    previous_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
-      boxes.push_back(request.text);
-      if (answers.empty()) return boxAnswer;
-      const int answer = answers.front();
-      answers.pop_front();
-      return answer;
-    });
-  }
   void TearDown() override {
     ClearAppointmentUserList();
-    SetMessageBoxAnswerSink(previous_);
     CalendarTest::TearDown();
   }
 
@@ -223,10 +210,6 @@ class SeriesTest : public CalendarTest {
       ASSERT_EQ(AppendAppointmentUser(AppointmentUser{user, 0, false}), 0) << user;
   }
 
-  std::deque<int> answers;
-
- private:
-  MessageBoxAnswerSink previous_;
 };
 
 // A new series: one record per occurrence after the one the caller stored, the

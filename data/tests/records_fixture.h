@@ -16,7 +16,9 @@
 #include "data/entry_record.h"
 #include "data/field_definitions.h"
 #include "data/new_folder.h"
+#include "data/record_calls.h"
 #include "data/tests/data_fixture.h"
+#include "data/user_file_record.h"
 #include "platform/resources/resource_module.h"
 
 namespace records_test {
@@ -84,6 +86,20 @@ class RecordsTest : public data_test::DataTest {
     uint32_t length = kEntryRecordSize;
     char key[256] = {};
     ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  }
+
+  // A user of the folder: a copy of MASTER's record named `name`, with the
+  // calendar scope `scope` (whose calendars he may choose).
+  void InsertTestUser(const char* name, int scope = 0) {
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
+    UserFileRecord user = UserRecordBuffer;
+    CopyTextField(user.user.name, sizeof user.user.name, name);
+    user.user.calendarPrivacy = static_cast<int16_t>(scope);
+    char key[256] = {};
+    uint32_t length = kUserFileRecordSize;
+    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+    CloseDataFile(kUsersFile, Main());
   }
 
   int Open(DataFileNumber file) { return OpenDataFile(file, 0, "", 0, Main(), 0); }

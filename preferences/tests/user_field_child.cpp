@@ -1,6 +1,5 @@
 #include "preferences/tests/user_field_child.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,41 +83,12 @@ std::vector<int> FieldAdder::Numbers() {
   return numbers;
 }
 
-int FieldAdder::Wait() {
-  int status = 0;
-  if (pid <= 0) return -1;
-  waitpid(pid, &status, 0);
-  close(output);
-  close(input);
-  pid = -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
+int FieldAdder::Wait() { return test_support::WaitSelfChild(*this); }
 
 FieldAdder StartFieldAdder(const std::string& folder, int count) {
-  int toChild[2], fromChild[2];
   FieldAdder adder;
-  if (pipe(toChild) != 0) return adder;
-  if (pipe(fromChild) != 0) return adder;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(toChild[1]);
-    close(fromChild[0]);
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) _exit(3);
-    self[n] = '\0';
-    const std::string countText = std::to_string(count);
-    execl(self, self, "--add-fields-child", folder.c_str(), countText.c_str(), static_cast<char*>(nullptr));
-    _exit(4);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  adder.pid = pid;
-  adder.input = toChild[1];
-  adder.output = fromChild[0];
+  static_cast<test_support::SelfChild&>(adder) =
+      test_support::StartSelfChild({"--add-fields-child", folder, std::to_string(count)});
   return adder;
 }
 

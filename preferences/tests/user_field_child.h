@@ -5,20 +5,18 @@
 //
 // Child command line: --add-fields-child <folder> <count>
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "platform/tests/self_child.h"
 
 namespace user_field_test {
 
 // In main(), before anything else: runs the child when asked; -1 otherwise.
 int RunAddFieldsChildIfAsked(int argc, char** argv);
 
-struct FieldAdder {
-  pid_t pid = -1;
-  int input = -1;   // write end: a line starts the adding
-  int output = -1;  // read end
+// Its input: a line starts the adding.
+struct FieldAdder : test_support::SelfChild {
   void Start();
   // The numbers the child reported, until it ended; an error line counts as -1
   // and is kept in `errors`.

@@ -20,8 +20,8 @@ class EntryTaskListTest : public HotlistTest {
     {
         HotlistTest::SetUp();
         if (HasFatalFailure()) return;
-        AddScopedUser("CARL", 2);
-        AddScopedUser("DORA", 0);
+        InsertTestUser("CARL", 2);
+        InsertTestUser("DORA", 0);
         ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
         RecordsTest::InsertTestEntry("ACME", 1, "Ann Acme");
         RecordsTest::InsertTestEntry("ACME", 2, "Bert Acme");
@@ -36,18 +36,6 @@ class EntryTaskListTest : public HotlistTest {
         HotlistTest::TearDown();
     }
 
-    void AddScopedUser(const char* name, int scope)
-    {
-        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-        UserFileRecord user = UserRecordBuffer;
-        CopyTextField(user.user.name, sizeof user.user.name, name);
-        user.user.calendarPrivacy = static_cast<int16_t>(scope);
-        char key[256] = {};
-        uint32_t length = kUserFileRecordSize;
-        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-        CloseDataFile(kUsersFile, Main());
-    }
     void SetScope(const char* name, int scope)
     {
         UserFileRecord user{};
@@ -60,38 +48,11 @@ class EntryTaskListTest : public HotlistTest {
 
     int32_t AddEntryTask(const char* owner, const char* text, uint16_t contact, uint16_t kind = 0)
     {
-        static TaskRecord task;
-        InitTaskRecord(&task);
-        CopyTextField(task.owner, sizeof task.owner, owner);
-        CopyTextField(task.text, sizeof task.text, text);
-        task.entry = MakeEntryKey("ACME", contact);
-        task.taskDateValue = {2025, 3, 10};
-        task.word54 = kind;
-        uint32_t length = TaskStoredLength(task);
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
-        return position;
+        return InsertTestTask(owner, text, {2025, 3, 10}, 0, MakeEntryKey("ACME", contact), kind);
     }
     int32_t AddEntryAppointment(const char* owner, const char* text, uint16_t contact = 0)
     {
-        static AppointmentRecord appointment;
-        InitAppointmentRecord(&appointment);
-        CopyTextField(appointment.owner, sizeof appointment.owner, owner);
-        CopyTextField(appointment.text, sizeof appointment.text, text);
-        appointment.entry = MakeEntryKey("ACME", contact);
-        appointment.startDateValue = appointment.endDateValue = {2025, 3, 11};
-        appointment.startTimeValue = {9, 0, 0};
-        appointment.endTimeValue = {10, 0, 0};
-        uint32_t length = kAppointmentRecordSize;
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kAppointmentFile, &appointment, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kAppointmentFile, &position, &length, key, 0, Main());
-        return position;
+        return InsertTestAppointment(owner, text, {2025, 3, 11}, {9, 0, 0}, {10, 0, 0}, MakeEntryKey("ACME", contact));
     }
 
     // The list of ACME's `contact` (a company's at 0) as "text" rows in list order.
@@ -204,12 +165,12 @@ TEST_F(EntryTaskListTest, AnotherUsersAppointmentChangesOnlyWhileHisCalendarIsOp
 TEST_F(EntryTaskListTest, ReminderDatesOfTheEntry)
 {
     // Today is 9 March 2025.
-    AddReminderField(7, "Birthday", true);
-    AddReminderField(8, "Renewal", false);
-    AddReminderField(9, "Anniversary", true);
-    AddDateValue("ACME", 7, {1960, 3, 5});   // passed this year: this year's and next year's
-    AddDateValue("ACME", 8, {2025, 6, 1});
-    AddDateValue("ACME", 9, {1960, 2, 29});  // 29 February falls on the 28th in 2025 and 2026
+    InsertReminderField(7, "Birthday", true);
+    InsertReminderField(8, "Renewal", false);
+    InsertReminderField(9, "Anniversary", true);
+    InsertDateValue("ACME", 7, {1960, 3, 5});   // passed this year: this year's and next year's
+    InsertDateValue("ACME", 8, {2025, 6, 1});
+    InsertDateValue("ACME", 9, {1960, 2, 29});  // 29 February falls on the 28th in 2025 and 2026
     Load(0, true);
     std::vector<std::string> rows = Dated();
     std::sort(rows.begin(), rows.end());
@@ -233,11 +194,11 @@ TEST_F(EntryTaskListTest, ReminderDatesOfTheEntry)
 TEST_F(EntryTaskListTest, ACompanyListsItsContactsReminderDates)
 {
     // Today is 9 March 2025.
-    AddReminderField(7, "Birthday", false);
-    AddReminderField(8, "Renewal", false);
-    AddDateValue("ACME", 8, {2025, 6, 1});
-    AddDateValue("ACME", 7, {2025, 4, 2}, 1);
-    AddDateValue("ACME", 8, {2025, 7, 3}, 2);
+    InsertReminderField(7, "Birthday", false);
+    InsertReminderField(8, "Renewal", false);
+    InsertDateValue("ACME", 8, {2025, 6, 1});
+    InsertDateValue("ACME", 7, {2025, 4, 2}, 1);
+    InsertDateValue("ACME", 8, {2025, 7, 3}, 2);
     struct Case {
         uint16_t contact;
         bool company;

@@ -33,8 +33,15 @@
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_rows.h"
 #include "tasks/hotlist_window.h"
+#include "tasks/tests/task_test_records.h"
 
 namespace hotlist_test {
+
+using tasks_test::InsertDateValue;
+using tasks_test::InsertReminderField;
+using tasks_test::InsertTestAppointment;
+using tasks_test::InsertTestTask;
+using tasks_test::StoredReminderTasks;
 
 // Sunday 9 March 2025, 12:00 UTC.
 inline constexpr int64_t kSundayNoon = 1741521600000;
@@ -61,8 +68,8 @@ class HotlistTest : public records_test::RecordsTest {
         RegisterClass(host);
         ClearWindowTable();
         ResetItemList();
-        AddUser("ANN");
-        AddUser("BOB");
+        InsertTestUser("ANN");
+        InsertTestUser("BOB");
         std::strcpy(CurrentUserId, "ANN");
         for (DataFileNumber file : kFiles) ASSERT_EQ(Open(file), 0);
         AddEntry("ACME", "Acme Ltd");
@@ -91,63 +98,12 @@ class HotlistTest : public records_test::RecordsTest {
         RecordsTest::TearDown();
     }
 
-    void AddUser(const char* name)
-    {
-        ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
-        ASSERT_EQ(GetUserFileRecord(kUsersFile, "MASTER", kUserRecordKind, kNoLock, nullptr), 0);
-        UserFileRecord user = UserRecordBuffer;
-        CopyTextField(user.user.name, sizeof user.user.name, name);
-        char key[256] = {};
-        uint32_t length = kUserFileRecordSize;
-        ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
-        CloseDataFile(kUsersFile, Main());
-    }
     void AddEntry(const char* id, const char* name) { RecordsTest::InsertTestEntry(id, 0, name); }
     // A task of `owner`; its record position.
     int32_t AddTask(const char* owner, const char* text, CalendarDate date, int completed = 0, const char* entry = "",
                     uint16_t kind = 0)
     {
-        static TaskRecord task;
-        InitTaskRecord(&task);
-        CopyTextField(task.owner, sizeof task.owner, owner);
-        CopyTextField(task.text, sizeof task.text, text);
-        CopyTextField(task.entry.IDentification, sizeof task.entry.IDentification, entry);
-        task.taskDateValue = date;
-        task.taskFlag = static_cast<uint16_t>(completed);
-        task.word54 = kind;
-        uint32_t length = static_cast<uint32_t>(std::strlen(task.text)) + 269;
-        char key[256] = {};
-        EXPECT_EQ(InsertRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
-        int32_t position = 0;
-        length = sizeof position;
-        GetRecordPosition(kTaskFile, &position, &length, key, 0, Main());
-        return position;
-    }
-    // A field definition marked for the Hotlist, and values of it.
-    void AddReminderField(uint16_t number, const char* name, bool annual)
-    {
-        static DefinitionRecord definition;
-        InitDefinitionRecord(&definition);
-        definition.kind = kFieldDefinition;
-        definition.fieldNumber = number;
-        definition.valueFormat = static_cast<uint16_t>((1 << 8) | (annual ? 1 : 0));
-        definition.role = 1;
-        CopyTextField(definition.name, sizeof definition.name, name);
-        uint32_t length = kDefinitionRecordSize;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kDefinitionFile, &definition, &length, key, 0, Main()), 0);
-    }
-    void AddDateValue(const char* entry, uint16_t field, CalendarDate date, uint16_t contact = 0)
-    {
-        static FieldValueRecord value;
-        InitFieldValueRecord(kDateFieldValue, &value);
-        value.entry = MakeEntryKey(entry, contact);
-        value.fieldNumber = field;
-        value.dateMemory = date;
-        value.dateValue = PackStoredDate(date);
-        uint32_t length = kFieldValueFilePart;
-        char key[256] = {};
-        ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+        return InsertTestTask(owner, text, date, completed, MakeEntryKey(entry, 0), kind);
     }
     // Builds the range to the end through the idle step.
     void Build(int command)
@@ -187,21 +143,6 @@ class HotlistTest : public records_test::RecordsTest {
         PopItemList();
         return rows;
     }
-    // Reminder tasks stored in the task file.
-    int StoredReminders()
-    {
-        static TaskRecord task;
-        char key[256] = {};
-        uint32_t length = kTaskRecordSize;
-        int count = 0;
-        for (int status = GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kNoLock, Main()); status == 0;
-             status = GetRecord(rm::kGetNext, kTaskFile, &task, &length, key, 0, kNoLock, Main())) {
-            if (task.word54 == kHotlistReminderKind) ++count;
-            length = kTaskRecordSize;
-        }
-        return count;
-    }
-
     static constexpr DataFileNumber kFiles[] = {kEntryFile, kFieldValueFile, kTaskFile, kAppointmentFile,
                                                 kDefinitionFile};
     QWidget* top_ = nullptr;

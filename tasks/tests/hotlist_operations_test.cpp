@@ -207,8 +207,8 @@ TEST_F(HotlistRowsTest, TaskChangesReachTheCalendar)
 // was never deleted with its reminder.
 TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
 {
-    AddReminderField(7, "Birthday", true);
-    AddDateValue("ACME", 7, {1990, 3, 5});
+    InsertReminderField(7, "Birthday", true);
+    InsertDateValue("ACME", 7, {1990, 3, 5});
     Build(kFirstRangeCommand + kRangeThisWeek);
     ASSERT_EQ(Rows(), (std::vector<std::string>{"2025-03-05 Birthday"}));
     UserRecordBuffer.user.rights[2] = 8;
@@ -228,7 +228,7 @@ TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
     std::memcpy(key + 26, &field, 2);
     uint32_t length = kFieldValueRecordSize;
     EXPECT_NE(GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, MainFileTable()), 0);
-    EXPECT_EQ(StoredReminders(), 0);
+    EXPECT_EQ(StoredReminderTasks(), 0);
 }
 
 // The calendar lies above the Hotlist; it opens appointment rows through a seam.

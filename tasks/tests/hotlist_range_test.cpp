@@ -96,31 +96,31 @@ TEST_F(HotlistTest, IncludeOverdueListsOpenTasksBeforeTheRange)
 
 TEST_F(HotlistTest, AnnualRemindersOfACustomRangeAcrossTheYearEnd)
 {
-    AddReminderField(7, "Birthday", true);
-    AddDateValue("ACME", 7, {1970, 1, 2});
-    AddDateValue("BETA", 7, {1980, 12, 24});
-    AddDateValue("GAMMA", 7, {1985, 6, 1});
+    InsertReminderField(7, "Birthday", true);
+    InsertDateValue("ACME", 7, {1970, 1, 2});
+    InsertDateValue("BETA", 7, {1980, 12, 24});
+    InsertDateValue("GAMMA", 7, {1985, 6, 1});
     BuildCustom({2024, 12, 20}, {2025, 1, 5});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2024-12-24 Birthday", "2025-01-02 Birthday"}));
-    EXPECT_EQ(StoredReminders(), 2);
+    EXPECT_EQ(StoredReminderTasks(), 2);
 }
 
 TEST_F(HotlistTest, AStoredReminderIsListedOnceByTheNextBuild)
 {
-    AddReminderField(7, "Birthday", true);
-    AddDateValue("ACME", 7, {2000, 2, 29});
+    InsertReminderField(7, "Birthday", true);
+    InsertDateValue("ACME", 7, {2000, 2, 29});
     BuildCustom({2025, 2, 1}, {2025, 3, 31});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-02-28 Birthday"}));
     BuildCustom({2025, 2, 1}, {2025, 3, 31});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-02-28 Birthday"}));
-    EXPECT_EQ(StoredReminders(), 1);
+    EXPECT_EQ(StoredReminderTasks(), 1);
 }
 
 TEST_F(HotlistTest, AFourteenMonthRangeListsAnAnnualDateInEachYear)
 {
-    AddReminderField(7, "Anniversary", true);
-    AddDateValue("ACME", 7, {1990, 3, 15});
-    AddDateValue("BETA", 7, {1990, 1, 10});
+    InsertReminderField(7, "Anniversary", true);
+    InsertDateValue("ACME", 7, {1990, 3, 15});
+    InsertDateValue("BETA", 7, {1990, 1, 10});
     BuildCustom({2025, 2, 1}, {2026, 3, 31});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-15 Anniversary", "2026-01-10 Anniversary",
                                                 "2026-03-15 Anniversary"}));
@@ -128,8 +128,8 @@ TEST_F(HotlistTest, AFourteenMonthRangeListsAnAnnualDateInEachYear)
 
 TEST_F(HotlistTest, SynchronousBuildForTheAutomationLayerStoresNoReminders)
 {
-    AddReminderField(7, "Birthday", true);
-    AddDateValue("ACME", 7, {1970, 3, 5});
+    InsertReminderField(7, "Birthday", true);
+    InsertDateValue("ACME", 7, {1970, 3, 5});
     AddTask("ANN", "call", {2025, 3, 4});
     EXPECT_EQ(BuildHotlistForRange(true, {2025, 3, 3}, {2025, 3, 9}), 1);
     PushItemList();
@@ -137,7 +137,7 @@ TEST_F(HotlistTest, SynchronousBuildForTheAutomationLayerStoresNoReminders)
     EXPECT_EQ(GetItemCount(), 2);
     FreeItemList();
     PopItemList();
-    EXPECT_EQ(StoredReminders(), 0);
+    EXPECT_EQ(StoredReminderTasks(), 0);
 }
 
 }  // namespace
