@@ -335,8 +335,14 @@ void RecomputeListScroll(HWND list)
     data->currentRow = data->current != nullptr ? Position(data->current) - data->top : 0;
     SetListVerticalScrollBar(list, data);
     UpdateListWindowHScroll(list, true);
-    if (data->current != nullptr && (data->currentRow < 0 || data->currentRow > LastFullRow(data)))
-        UpdateListWindow(list, data->current, false, false);
+    if (data->current != nullptr && (data->currentRow < 0 || data->currentRow > LastFullRow(data))) {
+        // Placing the top stores the current list as the window's: a property or size
+        // change comes with any list current (another window's, or none), which the
+        // window would take for its own and lose its rows.
+        BorrowedList borrowed(list);
+        if (borrowed.data() != nullptr)
+            UpdateListWindow(list, data->current, false, false);
+    }
 }
 
 void RefreshListHeader(HWND list, bool now)

@@ -261,6 +261,8 @@ TEST_F(DayViewTest, TheTaskPaneFollowsTheDayListsLook)
     SetListWindowProperty(dayList, 31, 0, 3, 1);
     EXPECT_EQ(GetListRowLines(paneList), GetListRowLines(dayList)) << "the lines per row follow";
     EXPECT_EQ(GetListRowLines(paneList), 3);
+    // Taller rows push the current row (8:00) below the list's last full row.
+    EXPECT_EQ(ListRowsAt(8), (std::vector<std::string>{"8:00", "8:30"})) << "the day list keeps its rows";
 }
 
 // ---- The rows of a day -----------------------------------------------------------

@@ -276,6 +276,38 @@ TEST_F(ListWindowTest, PropertyThirtyOneReadsRowsPerPageAndSetsLinesPerRow)
     EXPECT_EQ(GetListWindowProperty(list, 99, 0, &value), 0);
 }
 
+// Taller rows that push the current row out of sight bring it back in: the
+// window keeps its own rows whatever list is current, and that list is left alone.
+TEST_F(ListWindowTest, TallerRowsKeepTheWindowsRowsAndTheCallersList)
+{
+    HWND list = MakeList(100, 240);
+    ListWindowData* data = GetListWindowData(list);
+    SetFocus(list);
+    for (int i = 0; i < 8; ++i)
+        Key(list, Qt::Key_Down);
+    ASSERT_EQ(CurrentPosition(list), 8);
+    ASSERT_EQ(data->currentRow, 8);
+
+    FillList(3);
+    ItemNode* callersFirst = GetFirstItem();
+    ASSERT_EQ(SetListWindowProperty(list, 31, 0, 4, 1), 1);
+    ASSERT_LT(data->pageRows, 8) << "the current row would be out of sight";
+    EXPECT_EQ(GetFirstItem(), callersFirst);
+    EXPECT_EQ(GetItemCount(), 3);
+
+    PushItemList();
+    LoadListWindowList(list);
+    const int own = GetItemCount();
+    PopItemList();
+    EXPECT_EQ(own, 100);
+    EXPECT_EQ(CurrentPosition(list), 8);
+    EXPECT_GE(data->currentRow, 0);
+    EXPECT_LT(data->currentRow, data->pageRows) << "the current row shows again";
+    // The caller's rows are its own to free (unless the window took them).
+    if (own == 100)
+        FreeItemList();
+}
+
 TEST_F(ListWindowTest, PartlyVisibleLastRowIsPaintedAndCountedButTheCurrentRowStaysOffIt)
 {
     HWND probe = MakeList(1, 100, 0, 0);
