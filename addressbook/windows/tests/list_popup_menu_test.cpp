@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,30 @@ TEST_F(ListPopupMenuTest, EachWindowKindOffersItsOwnItems)
         {kKindEmail, {}},
     };
     for (const auto& c : kCases) EXPECT_EQ(Commands(BuildListPopupItems(Facts(c.kind))), c.commands) << c.kind;
+}
+
+// Regression: the Calendar's Print and Day View items had no text, so the menu
+// showed an empty line that could still be chosen.
+TEST_F(ListPopupMenuTest, EveryItemHasAText)
+{
+    std::function<void(const std::vector<PopupEntry>&, const std::string&)> check =
+        [&](const std::vector<PopupEntry>& items, const std::string& where) {
+            for (const PopupEntry& item : items) {
+                if (item.command == 0 && item.children.empty()) continue;  // a separator
+                EXPECT_FALSE(item.text.empty()) << where << ": command " << item.command;
+                check(item.children, where);
+            }
+        };
+    for (int kind : {kKindAddressBook, kKindContacts, kKindRelatedEntries, kKindHotlist, kKindUserFields, kKindNotes,
+                     kKindDocuments, kKindJournal, kKindIncomeExpense, kKindOpportunities})
+        check(BuildListPopupItems(Facts(kind)), "kind " + std::to_string(kind));
+    for (const auto& [view, grid] : std::vector<std::pair<int, bool>>{{33149, false}, {33148, false}, {33147, true}}) {
+        ListPopupFacts facts = Facts(kKindCalendar);
+        facts.calendarView = view;
+        facts.subList = 1;
+        facts.calendarGrid = grid;
+        check(BuildListPopupItems(facts), "calendar view " + std::to_string(view));
+    }
 }
 
 // A Documents row holding an OLE document offers its object's verb after Insert
