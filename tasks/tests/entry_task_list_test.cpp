@@ -2,6 +2,7 @@
 // and what marking done and deleting do to their records.
 
 #include "tasks/tests/hotlist_fixture.h"
+#include "tasks/tests/task_fixture.h"
 
 #include <QAbstractButton>
 
@@ -249,6 +250,43 @@ TEST_F(EntryTaskListTest, CompletingAndDeletingRows)
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(TaskDone(memo), -1);
     EXPECT_EQ(Load(0, true), std::vector<std::string>{"call"});
+}
+
+TEST_F(EntryTaskListTest, ANewTaskBelongsToTheListsEntry)
+{
+    const auto typeAndSave = [](HWND screen) {
+        SetDlgItemText(screen, 112, "new task");
+        tasks_test::ScreenDriver::Click(screen, IDOK);
+    };
+    struct Case {
+        EntryKey entry;
+        std::vector<std::string> listedAgain;
+    };
+    const Case cases[] = {
+        {MakeEntryKey("ACME", 1), {"new task"}},
+        {EntryKey{}, {"new task"}},  // the list of tasks of no entry keeps its own too
+    };
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    SetTimeTextParser(&ParseTimeText);  // the program's, as the screen's empty time is read
+    std::vector<std::string> boxes;
+    const MessageBoxAnswerSink previousSink = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    for (const Case& c : cases) {
+        FreeItemList();
+        EntryTaskSubject subject;
+        subject.entry = c.entry;
+        tasks_test::ScreenDriver driver({typeAndSave});
+        ASSERT_TRUE(NewEntryTask(HWND(), subject)) << (boxes.empty() ? "" : boxes[0]);
+        EXPECT_EQ(Texts(), std::vector<std::string>{"new task"});
+        FreeItemList();
+        LoadEntryTaskItems(subject, GetTodayDate());
+        EXPECT_EQ(Texts(), c.listedAgain) << "the task is the entry's when the list opens again";
+    }
+    SetMessageBoxAnswerSink(previousSink);
+    SetTimeTextParser({});
+    SetDialogResourceModule(previous);
 }
 
 TEST_F(EntryTaskListTest, TheOwnerColumnHasNoWidthInASingleUserFolder)
