@@ -77,13 +77,13 @@ int ActiveCalendarEntry(EntryKey* entry)
     *entry = EntryKey{};
     if (calendar.focusList == DayTaskPaneWindow()) {
         const EntryTaskNode* row = EntryTaskRow(*current);
-        if (!row || !row->entryId[0]) return 0;
+        if (!row) return 0;
         std::memcpy(entry->IDentification, row->entryId,
                     std::min(sizeof entry->IDentification - 1, sizeof row->entryId));
         entry->Contact_Number = row->contactNumber;
     } else {
         const DayRow* row = DayRowOf(*current);
-        if (!row || !row->position || !row->entryKey[0]) return 0;
+        if (!row || !row->position) return 0;
         std::memcpy(entry->IDentification, row->entryKey,
                     std::min(sizeof entry->IDentification - 1, sizeof row->entryKey));
         entry->Contact_Number = static_cast<std::uint16_t>(row->contactNumber);
@@ -91,7 +91,7 @@ int ActiveCalendarEntry(EntryKey* entry)
     // Another user's calendar may name an entry the viewer may not open: its
     // name stays out of the list's caption.
     const auto& mayAccess = GetFrameworkSeams().mayAccessEntry;
-    if (mayAccess && !mayAccess(entry->IDentification, entry->Contact_Number)) return 0;
+    if (entry->IDentification[0] && mayAccess && !mayAccess(entry->IDentification, entry->Contact_Number)) return 0;
     return 1;
 }
 

@@ -258,8 +258,11 @@ void Release()
 void Close()
 {
     const PVSCREEN screen = open.screen;
+    const HWND frame = open.frame;
     Release();
     if (screen) PvEndScreen(screen, 0);
+    // The keyboard goes back to the frame, which had nothing to give it to.
+    if (frame && IsWindowVisible(frame)) SetActiveWindow(frame);
 }
 
 LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -267,7 +270,12 @@ LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG:
         open.window = window;
-        if (open.frame) EnableWindow(open.frame, false);
+        if (open.frame) {
+            EnableWindow(open.frame, false);
+            // The screen is a window of the frame's: a disabled frame takes its
+            // windows with it, and the list would wait on itself for good.
+            EnableWindow(window, true);
+        }
         LoadListBitmap(kAllListBitmaps);
         open.check = LoadBitmap(nullptr, ResourceId::Named("CHECK"));
         PushHelpContext(kHelpContext);
@@ -373,6 +381,12 @@ int PrintEntryTaskList(HWND list)
 int EntryTaskDialog(HWND frame, const EntryTaskSubject& subject)
 {
     if (open.screen) return 0;
+    // The list host's class is the calendar's to register too; the list may
+    // well be the first to need it.
+    if (!RegisterListHostClass()) {
+        ReportDialogCreateFailure();
+        return 0;
+    }
     if (OpenHotlistFiles() != 0) return 0;
     open = OpenList{};
     open.frame = frame;
@@ -414,14 +428,18 @@ int ShowEntryTaskList(HWND frame)
         // Every entry row starts with the entry's id and contact number.
         std::memcpy(subject.entry.IDentification, node->data, sizeof subject.entry.IDentification);
         std::memcpy(&subject.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+        if (!subject.entry.IDentification[0]) {
+            PlayEventSound(kSoundActionNotAllowed);
+            return 0;
+        }
     }
-    if (!subject.entry.IDentification[0]) {
-        PlayEventSound(kSoundActionNotAllowed);
-        return 0;
+    // A calendar row of no entry opens the list of the user's tasks that have
+    // none, under the plain caption.
+    if (subject.entry.IDentification[0]) {
+        EntryDisplayNames names;
+        GetEntryDisplayNamesKeepingPlace(subject.entry, &names);
+        subject.name = names.name;
     }
-    EntryDisplayNames names;
-    GetEntryDisplayNamesKeepingPlace(subject.entry, &names);
-    subject.name = names.name;
     // A company's list takes in its contacts.
     subject.company = subject.entry.Contact_Number == 0 && EntryIsCompany(subject.entry);
     return EntryTaskDialog(frame, subject);

@@ -707,7 +707,10 @@ ItemNode* NewEntryTask(HWND owner, const EntryTaskSubject& subject)
     std::strncpy(TaskBuffer.owner, CurrentUserId, sizeof TaskBuffer.owner);
     TaskBuffer.taskDateValue = TaskBuffer.secondDateValue = GetTodayDate();
     TaskBuffer.entry = subject.entry;
-    if (RunTaskDialog(owner, kTaskDialogNew, true, false, false) != 1) return nullptr;
+    // The entry is given, not merely left in the buffer: a new task the screen
+    // was not told of starts unlinked, and would leave the entry's list on its
+    // next opening.
+    if (RunTaskDialog(owner, kTaskDialogNew, true, false, TaskHasEntry(TaskBuffer)) != 1) return nullptr;
     const std::int32_t position = InsertTask();
     if (position == 0) return nullptr;
     if (TaskHasEntry(TaskBuffer))

@@ -138,8 +138,9 @@ struct EntryTaskCalendarSeams {
     // Tasks or appointments changed: the calendar's view and its task pane reload.
     void (*calendarChanged)() = nullptr;
     // When the active view is the daily calendar with one of its lists focused:
-    // 1 with the entry of that list's current row, 0 when the row has none.
-    // -1 when the calendar does not hold the active view.
+    // 1 with the entry of that list's current row (empty for a row of no entry),
+    // 0 when there is no row or the user may not open its entry. -1 when the
+    // calendar does not hold the active view.
     int (*activeViewEntry)(EntryKey* entry) = nullptr;
 };
 void SetEntryTaskCalendarSeams(const EntryTaskCalendarSeams& seams);
@@ -173,8 +174,8 @@ ItemNode* NewEntryTask(HWND owner, const EntryTaskSubject& subject);
 
 // The list's screen (288), modeless, the main frame disabled while it is up; one
 // at a time. ShowEntryTaskList takes the entry of the active daily calendar's
-// focused row, else of the current-entry list's current row (none: the
-// refused-action sound). EntryTaskDialog opens it for the
+// focused row (a row of no entry: the list of tasks of no entry), else of the
+// current-entry list's current row (none: the refused-action sound). EntryTaskDialog opens it for the
 // given entry; 0.
 int ShowEntryTaskList(HWND frame);
 int EntryTaskDialog(HWND frame, const EntryTaskSubject& subject);

@@ -2,11 +2,15 @@
 // and what marking done and deleting do to their records.
 
 #include "tasks/tests/hotlist_fixture.h"
+#include "tasks/tests/task_fixture.h"
+
+#include <QAbstractButton>
 
 #include "data/appointment_records.h"
 #include "folders/open_folder.h"
 #include "framework/list_host.h"
 #include "framework/list_window.h"
+#include "platform/ui/window_classes.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_buffer.h"
@@ -248,6 +252,43 @@ TEST_F(EntryTaskListTest, CompletingAndDeletingRows)
     EXPECT_EQ(Load(0, true), std::vector<std::string>{"call"});
 }
 
+TEST_F(EntryTaskListTest, ANewTaskBelongsToTheListsEntry)
+{
+    const auto typeAndSave = [](HWND screen) {
+        SetDlgItemText(screen, 112, "new task");
+        tasks_test::ScreenDriver::Click(screen, IDOK);
+    };
+    struct Case {
+        EntryKey entry;
+        std::vector<std::string> listedAgain;
+    };
+    const Case cases[] = {
+        {MakeEntryKey("ACME", 1), {"new task"}},
+        {EntryKey{}, {"new task"}},  // the list of tasks of no entry keeps its own too
+    };
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    SetTimeTextParser(&ParseTimeText);  // the program's, as the screen's empty time is read
+    std::vector<std::string> boxes;
+    const MessageBoxAnswerSink previousSink = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+        boxes.push_back(request.text);
+        return IDOK;
+    });
+    for (const Case& c : cases) {
+        FreeItemList();
+        EntryTaskSubject subject;
+        subject.entry = c.entry;
+        tasks_test::ScreenDriver driver({typeAndSave});
+        ASSERT_TRUE(NewEntryTask(HWND(), subject)) << (boxes.empty() ? "" : boxes[0]);
+        EXPECT_EQ(Texts(), std::vector<std::string>{"new task"});
+        FreeItemList();
+        LoadEntryTaskItems(subject, GetTodayDate());
+        EXPECT_EQ(Texts(), c.listedAgain) << "the task is the entry's when the list opens again";
+    }
+    SetMessageBoxAnswerSink(previousSink);
+    SetTimeTextParser({});
+    SetDialogResourceModule(previous);
+}
+
 TEST_F(EntryTaskListTest, TheOwnerColumnHasNoWidthInASingleUserFolder)
 {
     int edges[kEntryTaskColumnCount];
@@ -337,18 +378,29 @@ TEST_F(EntryTaskListTest, TheListTakesTheEntryOfTheActiveCalendarRow)
 {
     AddEntryTask("ANN", "call", 0);
     AddEntryTask("ANN", "Ann's call", 1);
+    InsertTestTask("ANN", "loose end", {2025, 3, 12}, 0, EntryKey{}, 0);
     ASSERT_TRUE(RegisterListHostClass());
     const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
     struct Case {
         int answer;
+        bool linked;
         bool opens;
+        const char* caption;
+        std::vector<std::string> rows;
     };
-    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    const Case cases[] = {
+        {1, true, true, "Tasks of Ann Acme", {"Ann's call"}},  // the row's contact, not the company
+        {1, false, true, "Tasks", {"loose end"}},              // a row of no entry: the tasks of none
+        {0, false, false, "", {}},                              // no row, or an entry the user may not open
+    };
+    for (const Case& c : cases) {
         static int answer;
+        static bool linked;
         answer = c.answer;
+        linked = c.linked;
         EntryTaskCalendarSeams seams;
         seams.activeViewEntry = [](EntryKey* entry) {
-            if (answer == 1) *entry = MakeEntryKey("ACME", 1);
+            *entry = linked ? MakeEntryKey("ACME", 1) : EntryKey{};
             return answer;
         };
         SetEntryTaskCalendarSeams(seams);
@@ -356,9 +408,48 @@ TEST_F(EntryTaskListTest, TheListTakesTheEntryOfTheActiveCalendarRow)
         HWND screen = EntryTaskListWindow();
         EXPECT_EQ(bool(screen), c.opens) << "calendar answer " << c.answer;
         if (!screen) continue;
-        EXPECT_EQ(SendMessage(GetDlgItem(screen, 102), kHostCount, 0, 0), 1) << "the row's contact, not the company";
+        const std::string caption = GetWindowText(screen);
+        EXPECT_EQ(caption.substr(0, caption.find(',')), c.caption);
+        HWND list = GetFirstChildWindow(GetDlgItem(screen, 102));
+        ASSERT_TRUE(list);
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadListWindowList(list);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) rows.push_back(EntryTaskRow(node)->text);
+        PopItemList();
+        EXPECT_EQ(rows, c.rows) << c.caption;
         SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
     }
+    SetDialogResourceModule(previous);
+}
+
+// The list may be the first screen of the session to need the list host, and
+// the frame it disables holds it: it must still open and answer the user.
+TEST_F(EntryTaskListTest, TheScreenOpensFirstInTheSessionAndAnswersOverTheWaitingFrame)
+{
+    AddEntryTask("ANN", "call", 0);
+    UnregisterClass(kListHostClass);
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    EntryTaskCalendarSeams seams;
+    seams.activeViewEntry = [](EntryKey* entry) {
+        *entry = MakeEntryKey("ACME", 0);
+        return 1;
+    };
+    SetEntryTaskCalendarSeams(seams);
+    HWND frame = HWND(top_);
+    top_->show();
+    ShowEntryTaskList(frame);
+    HWND screen = EntryTaskListWindow();
+    ASSERT_TRUE(screen) << "the list registers its list host itself";
+    EXPECT_FALSE(IsWindowEnabled(frame));
+    EXPECT_TRUE(IsWindowEnabled(screen)) << "the screen is not taken down with its frame";
+    for (int button : {103, 104, 105, 106, IDCANCEL})
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, button))) << "button " << button;
+    auto* close = qobject_cast<QAbstractButton*>(GetDlgItem(screen, IDCANCEL).widget());
+    ASSERT_TRUE(close);
+    close->click();  // a click, as the user gives it: a disabled button takes none
+    EXPECT_FALSE(EntryTaskListWindow());
+    EXPECT_TRUE(IsWindowEnabled(frame));
     SetDialogResourceModule(previous);
 }
 
