@@ -343,7 +343,7 @@ bool CanSeeUsersAppointments(const char* owner)
     // A buffer of our own: the shared user buffer keeps the logged-in user's settings.
     UserFileRecord record{};
     char name[kOwnerFieldSize + 1] = {};
-    std::memcpy(name, owner, kOwnerFieldSize);
+    std::strncpy(name, owner, kOwnerFieldSize);  // a field of 12 or a shorter text
     if (GetUserFileRecord(kUsersFile, name, kUserRecordKind, 0, &record) != 0) return false;
     const int scope = record.user.calendarPrivacy;
     if (scope == kCalendarScopeEveryone) return true;

@@ -480,7 +480,7 @@ TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
   std::vector<int32_t> opened;
   GetDocumentsObjectSeams().open = [&opened](const DocumentRecord& record, uint32_t position) {
     EXPECT_NE(position, 0u);
-    opened.push_back(record.documentNumber);
+    opened.push_back(int32_t{record.documentNumber});
     return 1;
   };
   const struct {
