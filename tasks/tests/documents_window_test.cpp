@@ -327,7 +327,7 @@ TEST_F(DocumentsWindowTest, SortingByNameReversesTheNamesAndPutsTheNewestFirstAm
   for (ItemNode* node = GetFirstItem(); node; node = node->next)
     order.emplace_back(node->name, static_cast<const DocumentRow*>(node->data)->date.day);
   SetItemSortColumn(saved);
-  ResetItemList();
+  FreeItemList();
   EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{
                        {"Zulu", 2}, {"Offer", 5}, {"Offer", 4}, {"Offer", 1}, {"Alpha", 3}}));
 }
