@@ -544,6 +544,16 @@ TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
     if (dialog.GetTemplateId() == kPrintScopeDialog) {
       CheckDlgButton(dialog.GetSafeHwnd(), 102, BST_UNCHECKED);
       CheckDlgButton(dialog.GetSafeHwnd(), 103, BST_CHECKED);
+    } else {
+      // Each layout's caption fits on its button's one line.
+      for (int button : {107, 108, 109}) {
+        QWidget* control = GetDlgItem(dialog.GetSafeHwnd(), button).widget();
+        if (!control) {
+          ADD_FAILURE() << button;
+          continue;
+        }
+        EXPECT_LE(control->sizeHint().width(), control->width()) << button;
+      }
     }
     SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, IDOK, 0);
     return dialog.result();
