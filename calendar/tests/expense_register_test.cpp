@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "addressbook/windows/personal_window.h"
 #include "calendar/expense_register.h"
@@ -405,6 +407,47 @@ TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) 
   EXPECT_EQ(OpenIncomeExpenseView(), nullptr);
   EXPECT_EQ(windowMenu.back(), std::make_pair(10027u, 0u)) << "the Window menu's item is enabled again";
   EXPECT_EQ(Main()[kIncomeExpenseTotalFile].openCount, 1) << "only the fixture's own opening is left";
+}
+
+// Under the tool-bar library's view bar (as in the program) the list's headings and
+// first row start below the bar, and the bar's buttons, which have no pictures
+// here, say what they do.
+TEST_F(ExpenseWindowTest, ShowsItsHeadingsBelowTheViewBarAndCaptionsTheBarsButtons) {
+  QWidget* made = nullptr;
+  GetFrameworkSeams().createViewBar = [&made](HWND view, bool visible) {
+    made = new QWidget(view.widget());
+    auto* layout = new QHBoxLayout(made);
+    layout->setContentsMargins(0, 0, 0, 0);
+    made->setVisible(visible);
+    return HWND(made);
+  };
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  CIncomeExpenseView* view = OpenIncomeExpenseView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(view->GetViewBar().widget(), made);
+  view->resize(600, 400);
+  Pump();
+  QWidget* header = GetListHeaderWindow(list).widget();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisibleTo(view));
+  EXPECT_GE(header->mapTo(view, QPoint(0, 0)).y(), view->GetViewBarHeight()) << "the headings are under the bar";
+  EXPECT_GE(list.widget()->mapTo(view, QPoint(0, 0)).y(), header->mapTo(view, QPoint(0, header->height())).y());
+  EXPECT_EQ(Heading(list, 0), "Account");
+  const struct {
+    int command;
+    const char* caption;
+  } kButtons[] = {{kPreviousMonthCommand, "Previous Month"},
+                  {kNextMonthCommand, "Next Month"},
+                  {kMonthAndYearCommand, "Month and Year"}};
+  for (const auto& b : kButtons) {
+    auto* button = made->findChild<QToolButton*>(QString::number(b.command));
+    ASSERT_NE(button, nullptr) << b.command;
+    EXPECT_EQ(QStringToAnsi(button->text()), b.caption);
+    EXPECT_FALSE(button->statusTip().isEmpty()) << b.command;
+  }
+  GetFrameworkSeams().createViewBar = nullptr;
 }
 
 TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
