@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -303,6 +304,31 @@ void Pump() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// The words of a PDF with their boxes, in reading order.
+struct Word {
+  std::string text;
+  double xMin = 0, xMax = 0;
+};
+std::vector<Word> PdfWords(const std::string& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+  p.waitForFinished(-1);
+  std::vector<Word> words;
+  const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    words.push_back({m.captured(3).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  return words;
+}
+// The nth (from 0) word of that text, or null.
+const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth = 0) {
+  for (const Word& w : words)
+    if (w.text == text && nth-- == 0) return &w;
+  return nullptr;
 }
 
 class ExpenseWindowTest : public ExpenseRegisterTest {
@@ -613,6 +639,20 @@ TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
                              "Total Income", "Net Income", "800.00", "1,800.00"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
   EXPECT_EQ(text.find("Bob"), std::string::npos) << "another user's private account";
+
+  // The label column as on the screen: headings and accounts left-aligned (the
+  // accounts further in), the totals right-aligned.
+  const std::vector<Word> words = PdfWords(pdf);
+  const Word* salary = FindWord(words, "Salary");
+  const Word* rent = FindWord(words, "Rent");
+  const Word* expenses = FindWord(words, "Expenses");  // the heading row
+  const Word* totalExpenses = FindWord(words, "Expenses", 1);
+  const Word* netIncome = FindWord(words, "Income", 3);  // after the title's, the heading's and the total's
+  ASSERT_TRUE(salary && rent && expenses && totalExpenses && netIncome) << text;
+  EXPECT_NEAR(salary->xMin, rent->xMin, 0.5) << "accounts start at the same place";
+  EXPECT_LT(expenses->xMin, rent->xMin) << "a heading starts left of its accounts";
+  EXPECT_NEAR(totalExpenses->xMax, netIncome->xMax, 0.5) << "totals end at the same place";
+  EXPECT_GT(totalExpenses->xMax, rent->xMax + 10) << "totals end at the column's right";
 }
 
 // The account layouts: the days with amounts and both totals of each account, the
