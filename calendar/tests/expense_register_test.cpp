@@ -21,6 +21,7 @@
 #include "calendar/expense_window.h"
 #include "core/collation.h"
 #include "core/main_frame_seams.h"
+#include "framework/base_documents.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -473,6 +474,8 @@ TEST_F(ExpenseWindowTest, ShowsItsHeadingsBelowTheViewBarAndCaptionsTheBarsButto
     EXPECT_EQ(QStringToAnsi(button->text()), b.caption);
     EXPECT_FALSE(button->statusTip().isEmpty()) << b.command;
   }
+  // The tips the register shows in turn each say something.
+  for (int tip = 40400; tip <= 40411; ++tip) EXPECT_FALSE(ProgramString(tip).empty()) << tip;
   GetFrameworkSeams().createViewBar = nullptr;
 }
 
