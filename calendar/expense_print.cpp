@@ -29,6 +29,7 @@ constexpr int kCopiesLabel = 102, kCopiesField = 103, kDraftBox = 104, kNoHeader
 constexpr int kListButton = 107, kSideBySideButton = 108, kOneAfterAnotherButton = 109;
 constexpr int kDayColumn = 3, kDayWidth = 20, kHalfAmountWidth = 10;
 constexpr int kDescriptionColumn = 5, kDescriptionWidth = 50;
+constexpr int kHeadingIndent = 1, kAccountIndent = 5;
 constexpr int kLineColumn = 15, kLineWidth = 25, kAmountColumn = 35, kAmountWidth = 15, kTotalTextWidth = 40;
 
 struct ExpensePrintOptions {
@@ -105,17 +106,30 @@ std::string WithYear(int number, int year)
 
 std::string Amount(double value) { return FormatNumberText(value, 2, kNumberGroups); }
 
-int ExpenseRowText(ItemNode* node, int*, std::string* text, int column, int*)
+// A row's cells as the screen shows them: the label column starts a heading one
+// character in and an account five, and right-aligns a total's text.
+int ExpenseRowText(ItemNode* node, int*, std::string* text, int column, int* indent)
 {
     const RegisterRow* row = RegisterRowOf(node);
     if (!row) return 0;
     switch (column) {
-    case 0: *text = RegisterRowLabel(*row); break;
+    case 0:
+        *text = RegisterRowLabel(*row);
+        if (row->type == kHeadingRow) *indent = kHeadingIndent;
+        else if (row->type == kAccountRow) *indent = kAccountIndent;
+        break;
     case 1: *text = row->type == kHeadingRow ? "" : Amount(row->monthTotal); break;
     case 2: *text = row->type == kHeadingRow ? "" : Amount(row->yearToDate); break;
     default: text->clear(); break;
     }
     return 0;
+}
+
+int ExpenseCellAlignment(ItemNode* node, int column)
+{
+    const RegisterRow* row = RegisterRowOf(node);
+    if (!row || column != 0) return -1;
+    return row->type == kHeadingRow || row->type == kAccountRow ? kPrintAlignLeft : kPrintAlignRight;
 }
 
 // Text 371 followed by the month's name and the year.
@@ -302,7 +316,7 @@ int RunExpensePrint(HWND owner, HWND list)
     int result;
     if (options.layout == kRegisterListLayout) {
         result = RunReportCopies(owner, list, list, options.output, PrintTitle(), PrintListColumnHeadings,
-                                 PrintListRows, ListPrintParameters{list, &ExpenseRowText, false, {}});
+                                 PrintListRows, ListPrintParameters{list, &ExpenseRowText, false, {}, &ExpenseCellAlignment});
     } else {
         const bool sideBySide = options.layout == kSideBySideLayout;
         result = RunReportCopies(owner, list, list, options.output, PrintTitle(),

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -544,12 +545,17 @@ void CIncomeExpenseView::BuildViewBar()
 
 int CIncomeExpenseView::LayoutView(int width, int height)
 {
-    if (!bar_ || viewBar_) {
-        if (body_) MoveWindow(body_, 0, 0, width, height, true);
-        return CBaseView::LayoutView(width, height);
+    // The list sits in the body rather than in the view, so the base view's layout
+    // does not move it: the body starts below whichever bar the window shows.
+    int top = 0;
+    if (bar_ && !viewBar_) {
+        bar_->setGeometry(0, 0, width, kViewBarHeight);
+        top = kViewBarHeight;
+    } else {
+        CBaseView::LayoutView(width, height);
+        if (viewBar_ && GetViewBarInWindows() == 1 && IsViewBarVisible()) top = viewBarHeight_;
     }
-    bar_->setGeometry(0, 0, width, kViewBarHeight);
-    if (body_) MoveWindow(body_, 0, kViewBarHeight, width, height - kViewBarHeight, true);
+    if (body_) MoveWindow(body_, 0, top, width, std::max(0, height - top), true);
     return 1;
 }
 

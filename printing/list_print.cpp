@@ -201,9 +201,23 @@ int PrintOneRow(const ListPrintParameters& p, const ListColumns& c, PrintDc* dc,
     int weight = 1, indent = 0;
     if (Ask(p, node, i, &text, &weight, &indent)) return 1;
     previousWeight = weight;
+    int alignment = AlignmentOf(c.flags[i]);
+    bool ownAlignment = false;
+    if (node && p.cellAlignment)
+      if (const int cell = p.cellAlignment(node, i); cell >= 0) {
+        alignment = cell;
+        ownAlignment = true;
+      }
     if (rtf) {
+      // A cell aligned on its own says so and leaves the next cells left-aligned.
+      const char* word = !ownAlignment                      ? nullptr
+                         : alignment == kPrintAlignRight  ? "qr"
+                         : alignment == kPrintAlignCentre ? "qc"
+                                                          : nullptr;
+      if (word && !WriteRtfControlWord(word)) return 1;
       if (!WriteRtfCell(text)) return 1;
-    } else if (PrintTextBlock(&font, dc, kind, text, c.Start(i) + indent, c.Width(i), lines, AlignmentOf(c.flags[i]))) {
+      if (word && !WriteRtfControlWord("ql")) return 1;
+    } else if (PrintTextBlock(&font, dc, kind, text, c.Start(i) + indent, c.Width(i), lines, alignment)) {
       return 1;
     }
   }

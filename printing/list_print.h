@@ -27,6 +27,11 @@ struct ListPrintParameters {
   // The columns as this print measured them (headings and rows share it); made by
   // the first page.
   mutable std::shared_ptr<const ListPrintLayout> layout;
+  // (node, column) → the cell's alignment (kPrintAlignLeft, kPrintAlignCentre or
+  // kPrintAlignRight), or -1 for its column's: for lists whose rows align one column
+  // differently, as a label column of headings, names and right-aligned totals does.
+  // On paper and, where it differs from left, in RTF cells.
+  std::function<int(ItemNode* node, int column)> cellAlignment = {};
 };
 
 // Left out of headings and rows while set (callers set it around one print).

@@ -9,15 +9,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "addressbook/windows/personal_window.h"
 #include "calendar/expense_register.h"
 #include "calendar/expense_window.h"
 #include "core/collation.h"
 #include "core/main_frame_seams.h"
+#include "framework/base_documents.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -303,6 +307,31 @@ void Pump() {
   }
 }
 
+// The words of a PDF with their boxes, in reading order.
+struct Word {
+  std::string text;
+  double xMin = 0, xMax = 0;
+};
+std::vector<Word> PdfWords(const std::string& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+  p.waitForFinished(-1);
+  std::vector<Word> words;
+  const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+  auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    words.push_back({m.captured(3).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  return words;
+}
+// The nth (from 0) word of that text, or null.
+const Word* FindWord(const std::vector<Word>& words, const std::string& text, int nth = 0) {
+  for (const Word& w : words)
+    if (w.text == text && nth-- == 0) return &w;
+  return nullptr;
+}
+
 class ExpenseWindowTest : public ExpenseRegisterTest {
  protected:
   void SetUp() override {
@@ -405,6 +434,49 @@ TEST_F(ExpenseWindowTest, OpensOnTodaysMonthAndStepsMonthsFromTheBarAndTheKeys) 
   EXPECT_EQ(OpenIncomeExpenseView(), nullptr);
   EXPECT_EQ(windowMenu.back(), std::make_pair(10027u, 0u)) << "the Window menu's item is enabled again";
   EXPECT_EQ(Main()[kIncomeExpenseTotalFile].openCount, 1) << "only the fixture's own opening is left";
+}
+
+// Under the tool-bar library's view bar (as in the program) the list's headings and
+// first row start below the bar, and the bar's buttons, which have no pictures
+// here, say what they do.
+TEST_F(ExpenseWindowTest, ShowsItsHeadingsBelowTheViewBarAndCaptionsTheBarsButtons) {
+  QWidget* made = nullptr;
+  GetFrameworkSeams().createViewBar = [&made](HWND view, bool visible) {
+    made = new QWidget(view.widget());
+    auto* layout = new QHBoxLayout(made);
+    layout->setContentsMargins(0, 0, 0, 0);
+    made->setVisible(visible);
+    return HWND(made);
+  };
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  CIncomeExpenseView* view = OpenIncomeExpenseView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(view->GetViewBar().widget(), made);
+  view->resize(600, 400);
+  Pump();
+  QWidget* header = GetListHeaderWindow(list).widget();
+  ASSERT_NE(header, nullptr);
+  EXPECT_TRUE(header->isVisibleTo(view));
+  EXPECT_GE(header->mapTo(view, QPoint(0, 0)).y(), view->GetViewBarHeight()) << "the headings are under the bar";
+  EXPECT_GE(list.widget()->mapTo(view, QPoint(0, 0)).y(), header->mapTo(view, QPoint(0, header->height())).y());
+  EXPECT_EQ(Heading(list, 0), "Account");
+  const struct {
+    int command;
+    const char* caption;
+  } kButtons[] = {{kPreviousMonthCommand, "Previous Month"},
+                  {kNextMonthCommand, "Next Month"},
+                  {kMonthAndYearCommand, "Month and Year"}};
+  for (const auto& b : kButtons) {
+    auto* button = made->findChild<QToolButton*>(QString::number(b.command));
+    ASSERT_NE(button, nullptr) << b.command;
+    EXPECT_EQ(QStringToAnsi(button->text()), b.caption);
+    EXPECT_FALSE(button->statusTip().isEmpty()) << b.command;
+  }
+  // The tips the register shows in turn each say something.
+  for (int tip = 40400; tip <= 40411; ++tip) EXPECT_FALSE(ProgramString(tip).empty()) << tip;
+  GetFrameworkSeams().createViewBar = nullptr;
 }
 
 TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
@@ -544,6 +616,16 @@ TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
     if (dialog.GetTemplateId() == kPrintScopeDialog) {
       CheckDlgButton(dialog.GetSafeHwnd(), 102, BST_UNCHECKED);
       CheckDlgButton(dialog.GetSafeHwnd(), 103, BST_CHECKED);
+    } else {
+      // Each layout's caption fits on its button's one line.
+      for (int button : {107, 108, 109}) {
+        QWidget* control = GetDlgItem(dialog.GetSafeHwnd(), button).widget();
+        if (!control) {
+          ADD_FAILURE() << button;
+          continue;
+        }
+        EXPECT_LE(control->sizeHint().width(), control->width()) << button;
+      }
     }
     SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, IDOK, 0);
     return dialog.result();
@@ -560,6 +642,20 @@ TEST_F(ExpenseWindowTest, PrintsTheRegisterListWithItsTotals) {
                              "Total Income", "Net Income", "800.00", "1,800.00"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
   EXPECT_EQ(text.find("Bob"), std::string::npos) << "another user's private account";
+
+  // The label column as on the screen: headings and accounts left-aligned (the
+  // accounts further in), the totals right-aligned.
+  const std::vector<Word> words = PdfWords(pdf);
+  const Word* salary = FindWord(words, "Salary");
+  const Word* rent = FindWord(words, "Rent");
+  const Word* expenses = FindWord(words, "Expenses");  // the heading row
+  const Word* totalExpenses = FindWord(words, "Expenses", 1);
+  const Word* netIncome = FindWord(words, "Income", 3);  // after the title's, the heading's and the total's
+  ASSERT_TRUE(salary && rent && expenses && totalExpenses && netIncome) << text;
+  EXPECT_NEAR(salary->xMin, rent->xMin, 0.5) << "accounts start at the same place";
+  EXPECT_LT(expenses->xMin, rent->xMin) << "a heading starts left of its accounts";
+  EXPECT_NEAR(totalExpenses->xMax, netIncome->xMax, 0.5) << "totals end at the same place";
+  EXPECT_GT(totalExpenses->xMax, rent->xMax + 10) << "totals end at the column's right";
 }
 
 // The account layouts: the days with amounts and both totals of each account, the

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "printing/print_helpers.h"
+
 namespace {
 
 // Every "Row nnnn" in the order the text holds them.
@@ -144,6 +146,23 @@ TEST_F(ListPrintFixture, RtfCellsCarryEveryValueWithItsEscapesWhole) {
     std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
     // 8-bit bytes as \'hh, which readers of 7-bit RTF take as well.
     EXPECT_NE(rtf.find("\\{Caf\\'e9\\} \\\\ 100\\'80\\cell"), std::string::npos);
+}
+
+// A list may align one row's cell apart from its column (a total under names): the
+// RTF cell says so and the cells after it are left-aligned again.
+TEST_F(ListPrintFixture, ACellAlignedOnItsOwnIsRightAlignedInItsRtfCell) {
+    MakeList({{20, "Name"}, {40, "City"}}, {"Row 0001", "Row 0002"});
+    ListPrintParameters p = Parameters();
+    p.cellAlignment = [](ItemNode* node, int column) {
+        return column == 0 && std::string(node->name) == "Row 0002" ? kPrintAlignRight : -1;
+    };
+    rtfPath = RtfFile();
+    ASSERT_EQ(RunPrintJob(ListJob(kPrintToRtfFile, p)), 0);
+    std::string rtf = ReadFile(RtfFile());
+    std::erase_if(rtf, [](char c) { return c == '\r' || c == '\n'; });
+    EXPECT_NE(rtf.find("\\qr Row 0002/0\\cell\\ql"), std::string::npos) << rtf;
+    EXPECT_EQ(rtf.find("\\qr Row 0001"), std::string::npos);
+    EXPECT_EQ(rtf.find("\\qr Row 0002/1"), std::string::npos);
 }
 
 // Regression: printed columns took the screen's widths, so headings and values
