@@ -178,6 +178,13 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     loader.Step(list, book, flags);
     for (int guard = 0; guard < 200 && loader.GetStatus() == kLoaderReading; ++guard) loader.LoadBatch(list);
   }
+  // A new Documents list showing every document of the book's current entry.
+  HWND LoadAllDocuments(EntryDocumentsLoader& loader, HWND book) {
+    HWND list = CreateDocumentsList(host_);
+    loader.Restart(list, kDocumentsAll, false);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    return list;
+  }
   // The names of the list's rows, in list order.
   static std::vector<std::string> RowNames(HWND list) {
     std::vector<std::string> names;
@@ -276,20 +283,16 @@ TEST_F(DocumentsWindowTest, ADocumentLongerThanTheBufferDoesNotEndTheList) {
   ASSERT_EQ(StoreDocumentLength(position, written, 0), 0);
   UnlockDocumentRecord(position);
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   EXPECT_EQ(RowNames(list), (std::vector<std::string>{"Offer", "Mail", "Acme letter", "Offer", "Bob private", "Sheet"}));
   loader.Reset();
 }
 
 TEST_F(DocumentsWindowTest, WithoutACurrentEntryTheListIsEmptyAndTitledSo) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   ASSERT_FALSE(RowNames(list).empty());
 
   SelectBookRow(3);  // no row
@@ -378,10 +381,8 @@ class DeleteDocumentsTest : public DocumentsWindowTest, public ::testing::WithPa
 TEST_P(DeleteDocumentsTest, TheOperationChecksTheRightsItself) {
   const DeleteCase& c = GetParam();
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   MakeCurrent(list, c.row);
   // The list was made with the right; the user lost it meanwhile, or never had
   // the access to the record.
@@ -403,10 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Rights, DeleteDocumentsTest, ::testing::ValuesIn(kDelet
 
 TEST_F(DocumentsWindowTest, ChangingPropertiesNeedsTheChangeRight) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   MakeCurrent(list, "Acme letter");
   int screens = 0;
   SetDocumentPropertiesRun([&screens](HWND, DocumentRecord& record) {
@@ -473,10 +472,8 @@ TEST_F(DocumentsWindowTest, TheTemplateListHoldsEditorDocumentsOfNoEntryTheUserM
 // kind text names.
 TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   std::vector<int32_t> opened;
   GetDocumentsObjectSeams().open = [&opened](const DocumentRecord& record, uint32_t position) {
     EXPECT_NE(position, 0u);
@@ -531,10 +528,8 @@ TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
 // changed document's row shown again.
 TEST_F(DocumentsWindowTest, TheStoresHooksReachTheOpenWindow) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   InstallDocumentsWindowHooks();
   EXPECT_EQ(GetCurrentDocumentNumber(), 0) << "no Documents window is open";
   SetWindowTableSlot(kKindDocuments, host_);
