@@ -20,6 +20,7 @@
 #include "addressbook/windows/note_rows.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "core/memory.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
@@ -75,11 +76,7 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     if (HasFatalFailure()) return;
     UseProgramModules();
     if (HasFatalFailure()) return;
-    FreeDateNames();
-    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-    SetTimeTextParser(&ParseTimeText);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    previousDialogs_ = UseProgramDatesAndDialogs();
     savedUser_ = CurrentUserId;
     CopyTextField(CurrentUserId, sizeof CurrentUserId, "ANN");
     ResetFrameworkSeams();

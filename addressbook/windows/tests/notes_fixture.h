@@ -16,6 +16,7 @@
 #include "addressbook/windows/notes_pane.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
@@ -73,13 +74,7 @@ class NotesTest : public records_test::RecordsTest {
         // messages.
         UseProgramModules();
         if (HasFatalFailure()) return;
-        // Month names a test of another folder loaded would make every date of
-        // the editor's fields invalid.
-        FreeDateNames();
-        previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-        SetTimeTextParser(&ParseTimeText);
-        setenv("TZ", "UTC", 1);
-        tzset();
+        previousDialogs_ = UseProgramDatesAndDialogs();
         // 14 December 2026, 10:00 UTC.
         SetClockSource([] { return int64_t{1797242400000}; });
         savedUser_ = CurrentUserId;
