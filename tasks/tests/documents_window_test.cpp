@@ -61,14 +61,6 @@ const std::vector<SampleDocument> kDocuments = {
 
 constexpr unsigned kAllDocumentsRights = 0xF;
 
-void* BookRow(const char* id, uint16_t contact) {
-  char* data = static_cast<char*>(AllocateMemory(32));
-  std::memset(data, 0, 32);
-  std::memcpy(data, id, std::strlen(id));
-  std::memcpy(data + kEntryIdLength, &contact, sizeof contact);
-  return data;
-}
-
 class DocumentsWindowTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -151,25 +143,12 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     delete top_;
     top_ = new QWidget;
     top_->resize(900, 300);
-    book_ = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
-    ResetItemList();
-    AppendItem("Acme", BookRow("ACME", 0));
-    AppendItem("Acme contact", BookRow("ACME", 1));
-    AppendItem("Other", BookRow("OTHER", 0));
-    ListWindowCreation creation;
-    creation.columnCount = 1;
-    CreateListWindow(book_, creation);
-    ResetItemList();
-    SetCurrentEntryView(book_);
-    SetMainListView(book_);
+    book_ = MakeStandInBook(top_, "TestDocumentsHost");
     host_ = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
     return book_;
   }
   void SelectBookRow(int index) {
-    PushItemList();
-    ItemNode** current = BindListWindowList(GetFirstChildWindow(book_));
-    *current = GetItemAt(index);
-    PopItemList();
+    SelectStandInBookRow(book_, index);
   }
   static void LoadAll(EntryDocumentsLoader& loader, HWND list, HWND book, int flags) {
     loader.Step(list, book, flags);
