@@ -281,6 +281,44 @@ std::unique_ptr<DocumentObject> FailMaking(std::unique_ptr<DocumentObject> objec
   return nullptr;
 }
 
+// Places a made object where the block asks for it.
+void PlaceObject(DocumentObject& object, const DocumentCreationBlock& block) {
+  object.rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
+  object.drawAspect = block.drawAspect;
+  object.showDocumentsWindow = true;
+}
+
+// A new record and storage for the block's document, placed as the block asks.
+std::unique_ptr<DocumentObject> CreateBlockObject(const DocumentCreationBlock& block,
+                                                  const char* kindText) {
+  NewDocumentObject document;
+  document.description = block.description;
+  document.entryId = block.entryId;
+  document.contactNumber = block.contactNumber;
+  document.ownerMode = block.ownerMode;
+  document.owner = block.owner;
+  document.kindText = kindText;
+  auto object = CreateDocumentObject(document);
+  if (object != nullptr) PlaceObject(*object, block);
+  return object;
+}
+
+// Commits the filled storage and writes its record; a failure undoes the new record.
+std::unique_ptr<DocumentObject> FinishNewObject(std::unique_ptr<DocumentObject> object,
+                                                int objectKind, const char* typeName) {
+  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
+    return FailMaking(std::move(object), status);
+  object->objectKind = objectKind;
+  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
+                                              object->showDocumentsWindow ? 1 : 0, 1,
+                                              object->contentSize(), typeName,
+                                              object->drawAspect, object->position);
+  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
+  // UpdateDocumentRecord told the entry.
+  object->isNew = false;
+  return object;
+}
+
 }  // namespace
 
 std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& block,
@@ -298,9 +336,7 @@ std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& 
       CheckStorageResult(status, 1);
       return nullptr;
     }
-    object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
-    object->drawAspect = block.drawAspect;
-    object->showDocumentsWindow = true;
+    PlaceObject(*object, block);
     CopyTextField(object->owner, sizeof object->owner, block.owner != nullptr ? block.owner : "");
     const std::optional<ObjectInfo> info = ReadObjectInfo(object->storage->root());
     object->objectKind = !info ? kStaticObject : info->IsLink() ? kLinkObject : kEmbeddedObject;
@@ -313,63 +349,24 @@ std::unique_ptr<DocumentObject> MakeDocumentObject(const DocumentCreationBlock& 
   const std::optional<ObjectInfo> described =
       DescribeFile(block.fileName != nullptr ? block.fileName : "", link, error);
   if (!described) return nullptr;
-  NewDocumentObject document;
-  document.description = block.description;
-  document.entryId = block.entryId;
-  document.contactNumber = block.contactNumber;
-  document.ownerMode = block.ownerMode;
-  document.owner = block.owner;
   const std::string typeName = ObjectTypeName(described->type);
-  document.kindText = typeName.c_str();
-  auto object = CreateDocumentObject(document);
+  auto object = CreateBlockObject(block, typeName.c_str());
   if (object == nullptr) return nullptr;
-  object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
-  object->drawAspect = block.drawAspect;
-  object->showDocumentsWindow = true;
   if (StorageStatus status = StoreFileObject(object->storage->root(), block.fileName, link, error);
       status != StorageStatus::kOk)
     return FailMaking(std::move(object), status);
-  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
-    return FailMaking(std::move(object), status);
-  object->objectKind = link ? kLinkObject : kEmbeddedObject;
-  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
-                                              object->showDocumentsWindow ? 1 : 0, 1,
-                                              object->contentSize(), typeName.c_str(),
-                                              object->drawAspect, object->position);
-  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
-  // UpdateDocumentRecord told the entry.
-  object->isNew = false;
-  return object;
+  return FinishNewObject(std::move(object), link ? kLinkObject : kEmbeddedObject, typeName.c_str());
 }
 
 std::unique_ptr<DocumentObject> MakeStoredDocumentObject(const DocumentCreationBlock& block,
                                                          const Storage& source, int objectKind) {
   const std::optional<ObjectInfo> info = ReadObjectInfo(source);
   const std::string typeName = info ? ObjectTypeName(info->type) : std::string();
-  NewDocumentObject document;
-  document.description = block.description;
-  document.entryId = block.entryId;
-  document.contactNumber = block.contactNumber;
-  document.ownerMode = block.ownerMode;
-  document.owner = block.owner;
-  document.kindText = typeName.c_str();
-  auto object = CreateDocumentObject(document);
+  auto object = CreateBlockObject(block, typeName.c_str());
   if (object == nullptr) return nullptr;
-  object->rectangle = {block.left, block.top, block.left + block.width, block.top + block.height};
-  object->drawAspect = block.drawAspect;
-  object->showDocumentsWindow = true;
   if (StorageStatus status = CopyStorage(source, object->storage->root()); status != StorageStatus::kOk)
     return FailMaking(std::move(object), status);
-  if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
-    return FailMaking(std::move(object), status);
-  object->objectKind = objectKind;
-  const int32_t stored = UpdateDocumentRecord(object->number, object->entryId, object->contactNumber,
-                                              object->showDocumentsWindow ? 1 : 0, 1,
-                                              object->contentSize(), typeName.c_str(),
-                                              object->drawAspect, object->position);
-  if (stored == 0) return FailMaking(std::move(object), StorageStatus::kFailed);
-  object->isNew = false;
-  return object;
+  return FinishNewObject(std::move(object), objectKind, typeName.c_str());
 }
 
 std::unique_ptr<DocumentObject> CreateLibraryDocumentStorage(const char* description,

@@ -24,6 +24,7 @@
 #include "calendar/calendar_state.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "core/text_store.h"
 #include "data/appointment_records.h"
 #include "data/creation_parameters.h"
@@ -62,11 +63,7 @@ class CalendarTest : public records_test::RecordsTest {
     // The file table takes its names (the holiday file's among them) from the
     // program's string module.
     SetDataDirectory(DataPath().c_str());
-    FreeDateNames();
-    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-    SetTimeTextParser(&ParseTimeText);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    previousDialogs_ = UseProgramDatesAndDialogs();
     SetClockSource([this] { return now_++; });
     ResetFrameworkSeams();
     SecurityOn = 0;

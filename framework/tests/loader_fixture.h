@@ -64,6 +64,44 @@ inline std::vector<std::string> ListNames(HWND view)
     return names;
 }
 
+// The data of an Address Book row: the entry id (NUL-padded) and contact number.
+inline void* BookRow(const char* id, std::uint16_t contact)
+{
+    char* data = static_cast<char*>(AllocateMemory(32));
+    std::memset(data, 0, 32);
+    std::memcpy(data, id, std::strlen(id));
+    std::memcpy(data + kEntryIdLength, &contact, sizeof contact);
+    return data;
+}
+
+// The stand-in Address Book of the window tests, a window of the class `hostClass`
+// in the right of `top`: its list holds ACME, ACME's contact 1 and OTHER, and it
+// is the view of the current entry and of the main list.
+inline HWND MakeStandInBook(QWidget* top, const char* hostClass)
+{
+    HWND book = CreateWindowEx(0, hostClass, "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top), 1);
+    ResetItemList();
+    AppendItem("Acme", BookRow("ACME", 0));
+    AppendItem("Acme contact", BookRow("ACME", 1));
+    AppendItem("Other", BookRow("OTHER", 0));
+    ListWindowCreation creation;
+    creation.columnCount = 1;
+    CreateListWindow(book, creation);
+    ResetItemList();
+    SetCurrentEntryView(book);
+    SetMainListView(book);
+    return book;
+}
+
+// Makes the book's row `index` current (none past its last row).
+inline void SelectStandInBookRow(HWND book, int index)
+{
+    PushItemList();
+    ItemNode** current = BindListWindowList(GetFirstChildWindow(book));
+    *current = GetItemAt(index);
+    PopItemList();
+}
+
 class LoaderFixture : public ::testing::Test {
 protected:
     void SetUp() override

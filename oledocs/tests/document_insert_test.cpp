@@ -22,6 +22,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "folders/owner_lists.h"
+#include "oledocs/tests/document_users.h"
 #include "framework/framework_seams.h"
 #include "oledocs/document_layer.h"
 #include "oledocs/document_verbs.h"
@@ -41,15 +42,8 @@ class DocumentInsertTest : public records_test::RecordsTest {
     UseProgramModules();
     if (HasFatalFailure()) return;
     std::strcpy(CurrentUserId, "ANN");
-    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
     static UserFileRecord record;
-    for (const char* id : {"ANN", "BOB"}) {
-      InitUserFileRecord(kUserRecordKind, &record);
-      CopyTextField(record.user.name, sizeof record.user.name, id);
-      uint32_t length = kUserFileRecordSize;
-      char key[256] = {};
-      ASSERT_EQ(InsertRecord(kUsersFile, &record, &length, key, 0, Main()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(document_test::OpenUsersAnnAndBob(record));
     char groupKey[12] = {};
     ASSERT_EQ(AddGroupRecord(kUsersFile, &record, "Sales Team", "SALES", groupKey), 0);
     ASSERT_EQ(AddGroupMember(kUsersFile, &record, groupKey, "ANN"), 0);

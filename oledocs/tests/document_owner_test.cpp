@@ -15,6 +15,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "folders/owner_lists.h"
+#include "oledocs/tests/document_users.h"
 
 namespace {
 
@@ -24,15 +25,8 @@ class DocumentOwnerTest : public records_test::RecordsTest {
     RecordsTest::SetUp();
     if (HasFatalFailure()) return;
     std::strcpy(CurrentUserId, "ANN");
-    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
     static UserFileRecord record;
-    for (const char* id : {"ANN", "BOB"}) {
-      InitUserFileRecord(kUserRecordKind, &record);
-      CopyTextField(record.user.name, sizeof record.user.name, id);
-      uint32_t length = kUserFileRecordSize;
-      char key[256] = {};
-      ASSERT_EQ(InsertRecord(kUsersFile, &record, &length, key, 0, Main()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(document_test::OpenUsersAnnAndBob(record));
     const std::pair<const char*, const char*> groups[] = {{"Sales Team", "ANN"}, {"Others", "BOB"}};
     for (const auto& [description, member] : groups) {
       char groupKey[12] = {};

@@ -26,6 +26,7 @@
 
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "data/appointment_records.h"
 #include "data/document_records.h"
 #include "data/entry_record.h"
@@ -64,11 +65,7 @@ class ReportsTest : public records_test::RecordsTest {
     if (HasFatalFailure()) return;
     UseProgramModules();
     if (HasFatalFailure()) return;
-    FreeDateNames();
-    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-    SetTimeTextParser(&ParseTimeText);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    previousDialogs_ = UseProgramDatesAndDialogs();
     // 10:00 and a millisecond more at each reading: time stamps of new files
     // (a users file, say) must differ from the one before.
     SetClockSource([] {

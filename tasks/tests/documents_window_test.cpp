@@ -20,6 +20,7 @@
 #include "addressbook/windows/note_rows.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "core/memory.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
@@ -60,14 +61,6 @@ const std::vector<SampleDocument> kDocuments = {
 
 constexpr unsigned kAllDocumentsRights = 0xF;
 
-void* BookRow(const char* id, uint16_t contact) {
-  char* data = static_cast<char*>(AllocateMemory(32));
-  std::memset(data, 0, 32);
-  std::memcpy(data, id, std::strlen(id));
-  std::memcpy(data + kEntryIdLength, &contact, sizeof contact);
-  return data;
-}
-
 class DocumentsWindowTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -75,11 +68,7 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     if (HasFatalFailure()) return;
     UseProgramModules();
     if (HasFatalFailure()) return;
-    FreeDateNames();
-    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-    SetTimeTextParser(&ParseTimeText);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    previousDialogs_ = UseProgramDatesAndDialogs();
     savedUser_ = CurrentUserId;
     CopyTextField(CurrentUserId, sizeof CurrentUserId, "ANN");
     ResetFrameworkSeams();
@@ -154,29 +143,23 @@ class DocumentsWindowTest : public records_test::RecordsTest {
     delete top_;
     top_ = new QWidget;
     top_->resize(900, 300);
-    book_ = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
-    ResetItemList();
-    AppendItem("Acme", BookRow("ACME", 0));
-    AppendItem("Acme contact", BookRow("ACME", 1));
-    AppendItem("Other", BookRow("OTHER", 0));
-    ListWindowCreation creation;
-    creation.columnCount = 1;
-    CreateListWindow(book_, creation);
-    ResetItemList();
-    SetCurrentEntryView(book_);
-    SetMainListView(book_);
+    book_ = MakeStandInBook(top_, "TestDocumentsHost");
     host_ = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
     return book_;
   }
   void SelectBookRow(int index) {
-    PushItemList();
-    ItemNode** current = BindListWindowList(GetFirstChildWindow(book_));
-    *current = GetItemAt(index);
-    PopItemList();
+    SelectStandInBookRow(book_, index);
   }
   static void LoadAll(EntryDocumentsLoader& loader, HWND list, HWND book, int flags) {
     loader.Step(list, book, flags);
     for (int guard = 0; guard < 200 && loader.GetStatus() == kLoaderReading; ++guard) loader.LoadBatch(list);
+  }
+  // A new Documents list showing every document of the book's current entry.
+  HWND LoadAllDocuments(EntryDocumentsLoader& loader, HWND book) {
+    HWND list = CreateDocumentsList(host_);
+    loader.Restart(list, kDocumentsAll, false);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    return list;
   }
   // The names of the list's rows, in list order.
   static std::vector<std::string> RowNames(HWND list) {
@@ -276,20 +259,16 @@ TEST_F(DocumentsWindowTest, ADocumentLongerThanTheBufferDoesNotEndTheList) {
   ASSERT_EQ(StoreDocumentLength(position, written, 0), 0);
   UnlockDocumentRecord(position);
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   EXPECT_EQ(RowNames(list), (std::vector<std::string>{"Offer", "Mail", "Acme letter", "Offer", "Bob private", "Sheet"}));
   loader.Reset();
 }
 
 TEST_F(DocumentsWindowTest, WithoutACurrentEntryTheListIsEmptyAndTitledSo) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   ASSERT_FALSE(RowNames(list).empty());
 
   SelectBookRow(3);  // no row
@@ -378,10 +357,8 @@ class DeleteDocumentsTest : public DocumentsWindowTest, public ::testing::WithPa
 TEST_P(DeleteDocumentsTest, TheOperationChecksTheRightsItself) {
   const DeleteCase& c = GetParam();
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   MakeCurrent(list, c.row);
   // The list was made with the right; the user lost it meanwhile, or never had
   // the access to the record.
@@ -403,10 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Rights, DeleteDocumentsTest, ::testing::ValuesIn(kDelet
 
 TEST_F(DocumentsWindowTest, ChangingPropertiesNeedsTheChangeRight) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   MakeCurrent(list, "Acme letter");
   int screens = 0;
   SetDocumentPropertiesRun([&screens](HWND, DocumentRecord& record) {
@@ -473,10 +448,8 @@ TEST_F(DocumentsWindowTest, TheTemplateListHoldsEditorDocumentsOfNoEntryTheUserM
 // kind text names.
 TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   std::vector<int32_t> opened;
   GetDocumentsObjectSeams().open = [&opened](const DocumentRecord& record, uint32_t position) {
     EXPECT_NE(position, 0u);
@@ -531,10 +504,8 @@ TEST_F(DocumentsWindowTest, OpeningARowGoesToTheProgramOfItsKind) {
 // changed document's row shown again.
 TEST_F(DocumentsWindowTest, TheStoresHooksReachTheOpenWindow) {
   HWND book = MakeBook();
-  HWND list = CreateDocumentsList(host_);
   EntryDocumentsLoader loader;
-  loader.Restart(list, kDocumentsAll, false);
-  LoadAll(loader, list, book, kLoaderForceRestart);
+  HWND list = LoadAllDocuments(loader, book);
   InstallDocumentsWindowHooks();
   EXPECT_EQ(GetCurrentDocumentNumber(), 0) << "no Documents window is open";
   SetWindowTableSlot(kKindDocuments, host_);

@@ -23,6 +23,7 @@
 
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
@@ -107,11 +108,7 @@ class TaskTest : public records_test::RecordsTest {
     if (HasFatalFailure()) return;
     UseProgramModules();
     if (HasFatalFailure()) return;
-    FreeDateNames();
-    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-    SetTimeTextParser(&ParseTimeText);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    previousDialogs_ = UseProgramDatesAndDialogs();
     SetClockSource([this] { return now_; });
     savedUser_ = CurrentUserId;
     CopyTextField(CurrentUserId, sizeof CurrentUserId, "ANN");

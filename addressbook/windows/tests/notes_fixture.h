@@ -16,6 +16,7 @@
 #include "addressbook/windows/notes_pane.h"
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
+#include "core/fields/tests/program_dates.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
@@ -53,16 +54,6 @@ inline const std::vector<SampleNote> kNotes = {
 
 inline constexpr unsigned kAllNotesRights = 0xF;
 
-// The data of an Address Book row: the entry id (NUL-padded) and contact number.
-inline void* BookRow(const char* id, std::uint16_t contact)
-{
-    char* data = static_cast<char*>(AllocateMemory(32));
-    std::memset(data, 0, 32);
-    std::memcpy(data, id, std::strlen(id));
-    std::memcpy(data + kEntryIdLength, &contact, sizeof contact);
-    return data;
-}
-
 class NotesTest : public records_test::RecordsTest {
  protected:
     void SetUp() override
@@ -73,13 +64,7 @@ class NotesTest : public records_test::RecordsTest {
         // messages.
         UseProgramModules();
         if (HasFatalFailure()) return;
-        // Month names a test of another folder loaded would make every date of
-        // the editor's fields invalid.
-        FreeDateNames();
-        previousDialogs_ = SetDialogResourceModule(GetResourceModule());
-        SetTimeTextParser(&ParseTimeText);
-        setenv("TZ", "UTC", 1);
-        tzset();
+        previousDialogs_ = UseProgramDatesAndDialogs();
         // 14 December 2026, 10:00 UTC.
         SetClockSource([] { return int64_t{1797242400000}; });
         savedUser_ = CurrentUserId;
@@ -163,26 +148,13 @@ class NotesTest : public records_test::RecordsTest {
         delete top_;
         top_ = new QWidget;
         top_->resize(900, 300);
-        book_ = CreateWindowEx(0, "TestNotesHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
-        ResetItemList();
-        AppendItem("Acme", BookRow("ACME", 0));
-        AppendItem("Acme contact", BookRow("ACME", 1));
-        AppendItem("Other", BookRow("OTHER", 0));
-        ListWindowCreation creation;
-        creation.columnCount = 1;
-        CreateListWindow(book_, creation);
-        ResetItemList();
-        SetCurrentEntryView(book_);
-        SetMainListView(book_);
+        book_ = MakeStandInBook(top_, "TestNotesHost");
         notesHost_ = CreateWindowEx(0, "TestNotesHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
         return book_;
     }
     void SelectBookRow(int index)
     {
-        PushItemList();
-        ItemNode** current = BindListWindowList(GetFirstChildWindow(book_));
-        *current = GetItemAt(index);
-        PopItemList();
+        SelectStandInBookRow(book_, index);
     }
     // Steps the loader until it has read everything.
     static void LoadAll(EntryNotesLoader& loader, HWND list, HWND book, int flags)
