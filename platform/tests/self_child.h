@@ -3,6 +3,7 @@
 // arguments that make its main() play the second process: the parent writes to
 // the child's standard input and reads what it reports on its standard output.
 
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@ struct SelfChild {
 
 // Starts this program again with `arguments` after its name.
 inline SelfChild StartSelfChild(const std::vector<std::string>& arguments) {
+  // A child that has already ended must not take the test program down with it
+  // when the parent writes to its input: the write fails with EPIPE instead.
+  signal(SIGPIPE, SIG_IGN);
   SelfChild child;
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
