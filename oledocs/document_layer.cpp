@@ -199,7 +199,10 @@ StorageStatus MoveNewObjectIntoRecord(DocumentObject& object) {
   StorageStatus status = StorageStatus::kFailed;
   auto storage = StorageFile::Create(*bytes, StorageMode::kTransacted, &status);
   if (storage != nullptr) status = CopyStorage(*object.temporaryStorage, storage->root());
-  if (status == StorageStatus::kOk) status = storage->Commit();
+  if (status == StorageStatus::kOk) {
+    WriteDisplayNameStream(storage->root(), object.description);
+    status = storage->Commit();
+  }
   int32_t stored = 0;
   if (status == StorageStatus::kOk)
     stored = UpdateDocumentRecord(number, object.entryId, object.contactNumber,

@@ -251,10 +251,15 @@ int IsDocumentObjectNew(const DocumentObject* object) {
   return object != nullptr && object->isNew ? 1 : 0;
 }
 
-void SetDocumentDisplayName(DocumentObject* object, const char* text) {
-  if (object == nullptr || object->storage == nullptr || text == nullptr) return;
+void WriteDisplayNameStream(Storage& root, const char* text) {
+  if (text == nullptr) return;
   std::vector<uint8_t> bytes(text, text + std::strlen(text) + 1);
-  object->storage->root().WriteStream(kDisplayNameStream, std::move(bytes));
+  root.WriteStream(kDisplayNameStream, std::move(bytes));
+}
+
+void SetDocumentDisplayName(DocumentObject* object, const char* text) {
+  if (object == nullptr || object->storage == nullptr) return;
+  WriteDisplayNameStream(object->storage->root(), text);
 }
 
 void GetDocumentDisplayName(const DocumentObject* object, char* buffer, size_t n) {
@@ -306,6 +311,9 @@ std::unique_ptr<DocumentObject> CreateBlockObject(const DocumentCreationBlock& b
 // Commits the filled storage and writes its record; a failure undoes the new record.
 std::unique_ptr<DocumentObject> FinishNewObject(std::unique_ptr<DocumentObject> object,
                                                 int objectKind, const char* typeName) {
+  // The document's name travels inside its compound file too, for readers of the
+  // file alone.
+  SetDocumentDisplayName(object.get(), object->description);
   if (StorageStatus status = object->storage->Commit(); status != StorageStatus::kOk)
     return FailMaking(std::move(object), status);
   object->objectKind = objectKind;

@@ -195,4 +195,6 @@ int LockLibraryDocumentRecord(DocumentObject* object);
 // n bytes into a buffer of n + 1 and ends it with a zero at n; a text another
 // program wrote without its zero is cut there. Nothing without the stream.
 void SetDocumentDisplayName(DocumentObject* object, const char* text);
+// The same stream written into a storage that no object holds yet.
+void WriteDisplayNameStream(Storage& root, const char* text);
 void GetDocumentDisplayName(const DocumentObject* object, char* buffer, size_t n);

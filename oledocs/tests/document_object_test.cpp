@@ -192,6 +192,10 @@ TEST_F(MadeDocumentTest, FilesAreEmbeddedOrLinkedIntoNewRecords) {
     ASSERT_TRUE(info);
     EXPECT_EQ(info->IsLink(), link);
     EXPECT_EQ(ObjectContents(object->storage->root()) != nullptr, !link);
+    // Regression: the name was kept only in the record, not in the compound file.
+    char name[32] = {};
+    GetDocumentDisplayName(object.get(), name, sizeof name - 1);
+    EXPECT_STREQ(name, "Minutes");
 
     ASSERT_EQ(ReadDocumentByNumber(object->number, 0), 0);
     EXPECT_EQ(static_cast<uint32_t>(DocumentBuffer()->contentsLength), object->contentSize());
