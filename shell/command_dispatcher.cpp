@@ -2,6 +2,7 @@
 
 #include "core/main_timer_tick.h"
 #include "framework/window_table.h"
+#include "oledocs/document_layer.h"
 #include "platform/ui/command_target.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/small_dialogs.h"
@@ -179,6 +180,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10036, 10036, "RunHelpCommand", kNone, RunHelpCommand},
 };
 
+constexpr UINT kLinksCommand = 10317;
+
 bool Available(const CoreCommand& entry) { return entry.owner == kNone || HasCommandOwner(entry.owner); }
 
 // A core command that nothing in the base class's routing takes may be one of the
@@ -236,7 +239,10 @@ bool DispatchCoreCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
 
 bool CoreCommandAvailable(UINT command) {
   switch (RouteOfCommand(command)) {
-    case CommandRoute::kTable: return Available(*FindCoreCommand(command));
+    case CommandRoute::kTable:
+      // Links has something to show only while a linked document is open.
+      if (command == kLinksCommand) return Available(*FindCoreCommand(command)) && AnyOpenDocumentIsLink();
+      return Available(*FindCoreCommand(command));
     case CommandRoute::kUserBar: return HasCommandOwner(CommandOwner::kUserBarButton);
     case CommandRoute::kDocumentVerb: return HasCommandOwner(CommandOwner::kShowCurrentDocument);
     case CommandRoute::kBaseClass: {

@@ -31,6 +31,8 @@ constexpr PendingCommands kPendingCommands[] = {
     {10242, 10242, 36960}, {10253, 10253, 36960}, {10304, 10304, 36960}, {10319, 10319, 36960},
     // The document editor's letters, faxes and documents.
     {10213, 10213, 36979}, {33227, 33227, 36979}, {33314, 33315, 36979},
+    // Links, greyed while no open document is linked to a file.
+    {10317, 10317, 36978},
     // Printing documents needs the documents' chooser.
     {10153, 10153, 36960},
     // The Hotlist and the Calendar, with the task list and the date chooser.
