@@ -270,12 +270,7 @@ LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG:
         open.window = window;
-        if (open.frame) {
-            EnableWindow(open.frame, false);
-            // The screen is a window of the frame's: a disabled frame takes its
-            // windows with it, and the list would wait on itself for good.
-            EnableWindow(window, true);
-        }
+        if (open.frame) EnableWindow(open.frame, false);
         LoadListBitmap(kAllListBitmaps);
         open.check = LoadBitmap(nullptr, ResourceId::Named("CHECK"));
         PushHelpContext(kHelpContext);

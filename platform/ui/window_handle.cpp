@@ -30,6 +30,13 @@ bool EnableWindow(HWND window, bool enable) {
     // own state, which Qt keeps as the WA_Disabled attribute.
     const bool wasDisabled = w->testAttribute(Qt::WA_Disabled);
     w->setEnabled(enable);
+    if (!enable) {
+        // Qt disables a widget's own windows with it; Windows leaves the windows a
+        // window owns as they are, so a screen over a disabled frame stays usable.
+        // Windows disabled on their own stay disabled.
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isWindow() && !child->testAttribute(Qt::WA_ForceDisabled)) child->setEnabled(true);
+    }
     return wasDisabled;
 }
 

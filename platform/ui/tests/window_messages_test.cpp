@@ -61,6 +61,23 @@ TEST(WindowHandle, EnableWindowAnswersTheFormerDisabledState) {
     EXPECT_TRUE(IsWindowEnabled(HWND(&w)));
 }
 
+// Regression: disabling a frame disabled the screens it owns too, so a modeless
+// screen over a disabled frame could never be used.
+TEST(WindowHandle, DisablingAWindowLeavesTheWindowsItOwnsAsTheyWere) {
+    QWidget owner;
+    auto* screen = new QWidget(&owner, Qt::Dialog);
+    auto* closed = new QWidget(&owner, Qt::Dialog);
+    auto* child = new QWidget(&owner);
+    EnableWindow(HWND(closed), false);
+    EnableWindow(HWND(&owner), false);
+    EXPECT_TRUE(IsWindowEnabled(HWND(screen)));
+    EXPECT_FALSE(IsWindowEnabled(HWND(closed))) << "a window disabled on its own stays so";
+    EXPECT_FALSE(IsWindowEnabled(HWND(child))) << "controls go with their window";
+    EnableWindow(HWND(&owner), true);
+    EXPECT_TRUE(IsWindowEnabled(HWND(child)));
+    EXPECT_FALSE(IsWindowEnabled(HWND(closed)));
+}
+
 TEST(WindowHandle, OwnerOfATopLevelWindowIsItsParentWindow) {
     QWidget owner;
     auto* popup = new QWidget(&owner, Qt::Dialog);
