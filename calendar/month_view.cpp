@@ -280,6 +280,34 @@ QFont CalendarScreenFont(HWND window)
 
 ClockTime DefaultStartTime() { return DefaultStartTimeFor(GetCurrentClockTime(), GetTimeSlotMinutes()); }
 
+void PaintMonthGridWindow(HWND grid, MonthPaint how, MonthLineMetrics* metrics)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(grid, &paint);
+    RECT client{};
+    GetClientRect(grid, &client);
+    const int width = client.right, height = client.bottom;
+    if (dc && width > 0 && height > 0) {
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height + 1);
+        if (bitmap) {
+            {
+                QPainter painter(&bitmap->image);
+                how.toScreen = true;
+                how.font = CalendarScreenFont(grid);
+                const MonthLineMetrics made = PaintSingleMonth(painter, QRect(0, 0, width, height), how);
+                if (metrics) *metrics = made;
+            }
+            HDC memory = CreateCompatibleDC(dc);
+            HGDIOBJ previous = SelectObject(memory, bitmap);
+            BitBlt(dc, 0, 0, width, height + 1, memory, 0, 0, SRCCOPY);
+            SelectObject(memory, previous);
+            DeleteDC(memory);
+            DeleteObject(bitmap);
+        }
+    }
+    EndPaint(grid, &paint);
+}
+
 // ---- The view ---------------------------------------------------------------------------
 
 namespace {
@@ -339,35 +367,14 @@ void SelectDayAt(POINT client)
 
 void PaintGrid(HWND grid)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(grid, &paint);
-    RECT client{};
-    GetClientRect(grid, &client);
-    const int width = client.right, height = client.bottom;
-    if (dc && width > 0 && height > 0) {
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height + 1);
-        if (bitmap) {
-            {
-                QPainter painter(&bitmap->image);
-                MonthPaint how;
-                const CalendarDate& d = Calendar().currentDate;
-                how.year = d.year;
-                how.month = d.month;
-                how.selectedDay = d.day;
-                how.userId = Calendar().userId;
-                how.font = CalendarScreenFont(grid);
-                how.daySlots = &State().daySlots;
-                State().metrics = PaintSingleMonth(painter, QRect(0, 0, width, height), how);
-            }
-            HDC memory = CreateCompatibleDC(dc);
-            HGDIOBJ previous = SelectObject(memory, bitmap);
-            BitBlt(dc, 0, 0, width, height + 1, memory, 0, 0, SRCCOPY);
-            SelectObject(memory, previous);
-            DeleteDC(memory);
-            DeleteObject(bitmap);
-        }
-    }
-    EndPaint(grid, &paint);
+    MonthPaint how;
+    const CalendarDate& d = Calendar().currentDate;
+    how.year = d.year;
+    how.month = d.month;
+    how.selectedDay = d.day;
+    how.userId = Calendar().userId;
+    how.daySlots = &State().daySlots;
+    PaintMonthGridWindow(grid, how, &State().metrics);
 }
 
 // The drag's view of the single month: one grid, scrolled a month at a time.
@@ -409,7 +416,9 @@ void StartDragAt(POINT client)
     BeginMonthDrag(State().grid, position, focus, screen, DragView());
 }
 
-bool KeyToMonthKey(WPARAM key, bool ctrl, MonthKey* out)
+}  // namespace
+
+bool MonthKeyOf(WPARAM key, bool ctrl, MonthKey* out)
 {
     switch (key) {
     case VK_LEFT:
@@ -425,6 +434,8 @@ bool KeyToMonthKey(WPARAM key, bool ctrl, MonthKey* out)
     default: return false;
     }
 }
+
+namespace {
 
 void HandleGridKey(WPARAM key)
 {
@@ -445,7 +456,7 @@ void HandleGridKey(WPARAM key)
         return;
     }
     MonthKey monthKey;
-    if (!KeyToMonthKey(key, ctrl, &monthKey) || monthKey == MonthKey::kTab) return;
+    if (!MonthKeyOf(key, ctrl, &monthKey) || monthKey == MonthKey::kTab) return;
     Calendar().currentDate = StepMonthSelection(Calendar().currentDate, monthKey);
     RepaintGrid();
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "calendar/month_grid.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/window_handle.h"
 
 class QPainter;
@@ -71,6 +72,12 @@ void PaintMonthPicture(QPainter& painter, const QRect& area, int year, int month
 
 // The calendar font for a window's screen.
 QFont CalendarScreenFont(HWND window);
+
+// Paints a grid window through a memory image in the calendar font; the line
+// metrics used go to *metrics (may be null).
+void PaintMonthGridWindow(HWND grid, MonthPaint how, MonthLineMetrics* metrics);
+// The month views' selection keys (Backspace is Left); false for another key.
+bool MonthKeyOf(WPARAM key, bool ctrl, MonthKey* out);
 
 // ---- The view ---------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calendar/calendar_window.h"
+#include "calendar/week_view.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_view.h"
 #include "framework/list_window.h"
@@ -51,6 +52,8 @@ class CalendarWindowTest : public CalendarTest {
     if (HasFatalFailure()) return;
     FolderIsOpen = 1;
     MultiUserFolder = 1;
+    // The tests below work on the daily view, which ANN starts with.
+    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, 1);
     app_ = std::make_unique<CWinApp>();
     main_ = new TestMainFrame;
     app_->m_pMainWnd = main_;
@@ -112,20 +115,28 @@ class CalendarWindowTest : public CalendarTest {
   std::vector<int> preferencePages;
 };
 
-TEST_F(CalendarWindowTest, OpensOnTheDailyViewOfTodayWhateverTheStartView) {
-  for (int startView : {0, 1, 2, 3}) {
-    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, startView);
+TEST_F(CalendarWindowTest, OpensInTheStartViewOnToday) {
+  const struct {
+    int startView;
+    int viewType;
+    int comboIndex;
+  } cases[] = {{0, kCalendarMonthlyView, 2}, {1, kCalendarDailyView, 0}, {2, kCalendarWeeklyView, 1},
+               {3, kCalendarTwoMonthView, 3}};
+  for (const auto& c : cases) {
+    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, c.startView);
     Calendar().currentDate = {2024, 1, 2};
     CopyTextField(Calendar().userId, kOwnerFieldSize, "BOB");
     CCalendarView* view = OpenWindow();
-    ASSERT_NE(view, nullptr) << startView;
-    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << startView;
-    EXPECT_EQ(OpenCalendarViewType(), kCalendarDailyView);
-    EXPECT_EQ(GetFrameworkSeams().calendarViewType(), kCalendarDailyView);
+    ASSERT_NE(view, nullptr) << c.startView;
+    EXPECT_EQ(Calendar().viewType, c.viewType) << c.startView;
+    EXPECT_EQ(OpenCalendarViewType(), c.viewType);
+    EXPECT_EQ(GetFrameworkSeams().calendarViewType(), c.viewType);
+    EXPECT_TRUE(Calendar().viewWindow) << c.startView;
     EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
     EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
-    EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), 0);
-    EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
+    EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), c.comboIndex);
+    if (c.viewType == kCalendarDailyView)
+      EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
     Close(view);
     EXPECT_EQ(OpenCalendarView(), nullptr);
   }
@@ -224,18 +235,14 @@ TEST_F(CalendarWindowTest, ChoosingAUserShowsHisCalendar) {
   EXPECT_FALSE(users->isVisibleTo(view));
 }
 
-TEST_F(CalendarWindowTest, TheViewComboOffersTodayAndGreysTheViewsToCome) {
+TEST_F(CalendarWindowTest, TheViewComboOffersEveryViewAndToday) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
   QComboBox* views = view->ViewTypeCombo();
   ASSERT_EQ(Items(views), (std::vector<std::string>{"Daily", "Weekly", "Monthly", "Bi-monthly", "Today"}));
   auto* model = qobject_cast<QStandardItemModel*>(views->model());
   ASSERT_NE(model, nullptr);
-  for (int i = 0; i < views->count(); ++i) {
-    const bool later = i >= 1 && i <= 3;
-    EXPECT_EQ(model->item(i)->isEnabled(), !later) << i;
-    EXPECT_EQ(views->itemData(i, Qt::ToolTipRole).toString().isEmpty(), !later) << i;
-  }
+  for (int i = 0; i < views->count(); ++i) EXPECT_TRUE(model->item(i)->isEnabled()) << i;
 
   // Today: back to today's day, the combo on the shown view.
   Calendar().currentDate = {2025, 2, 1};
@@ -258,10 +265,12 @@ TEST_F(CalendarWindowTest, TheViewComboOffersTodayAndGreysTheViewsToCome) {
 TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
-  // The views and commands that come later change nothing, whatever reaches them.
-  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView}) {
+  // Each view command shows its view in the same window.
+  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kCalendarDailyView}) {
     Command(command);
-    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
+    EXPECT_EQ(Calendar().viewType, command) << command;
+    EXPECT_EQ(view->ViewTypeCombo()->currentData().toInt(), command);
+    EXPECT_TRUE(Calendar().viewWindow) << command;
     EXPECT_EQ(OpenCalendarView(), view) << command;
   }
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -274,6 +283,39 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   Calendar().currentDate = {2025, 2, 1};
   Command(kCalendarTodayCommand);
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+
+  // Today from the week shows today's day, not the week's selected day.
+  Calendar().currentDate = {2025, 2, 4};
+  Command(kCalendarWeeklyView);
+  Command(kCalendarTodayCommand);
+  EXPECT_EQ(Calendar().viewType, kCalendarDailyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+}
+
+// Leaving the week takes its selected day; coming back to the two-month view on
+// the second month of the pair shown last time shows that pair again.
+TEST_F(CalendarWindowTest, SwitchingKeepsTheDayAndTheMonthPair) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Calendar().currentDate = {2025, 1, 15};
+  Command(kCalendarTwoMonthView);
+  EXPECT_EQ(CompareDates(Calendar().twoMonthAnchor, {2025, 1, 15}), 0);
+  Command(kCalendarDailyView);
+  Calendar().currentDate = {2025, 2, 20};
+  Command(kCalendarTwoMonthView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 1, 15}), 0) << "January and February again";
+
+  Command(kCalendarWeeklyView);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 1, 13}), 0);
+  EXPECT_EQ(WeekViewSelectedColumn(), 3) << "Wednesday";
+  Command(kCalendarMonthlyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 1, 15}), 0);
+  // The period buttons step the shown view's period.
+  Command(34091);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 15}), 0);
+  Command(kCalendarWeeklyView);
+  Command(34085);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 2, 3}), 0);
 }
 
 // View in Address Book tests the user's access to the selected appointment's
@@ -410,8 +452,8 @@ TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
     int command;
     bool handled;
   } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
-               {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
-               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
+               {10021, true},                 {kCalendarWeeklyView, true},    {kCalendarMonthlyView, true},
+               {kCalendarTwoMonthView, true}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
                {kDayTaskPaneCommand, true}};
   for (const auto& c : cases) {
     CCmdUI probe(static_cast<UINT>(c.command));
