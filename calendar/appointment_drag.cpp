@@ -22,6 +22,7 @@
 #include "calendar/day_operations.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_view.h"
+#include "core/text_store.h"
 #include "core/alarm_check_gate.h"
 #include "core/error_report.h"
 #include "data/record_calls.h"
@@ -51,7 +52,7 @@ void DropSeries(AppointmentRecord* a)
 
 bool LinksEntry(const AppointmentRecord& a) { return a.entry.IDentification[0] != '\0'; }
 
-HCURSOR DragCursor(const char* name) { return LoadCursorResource(nullptr, ResourceId::Named(name)); }
+HCURSOR DragCursor(const char* name) { return LoadCursorResource(GetResourceModule(), ResourceId::Named(name)); }
 
 }  // namespace
 
@@ -239,6 +240,7 @@ class ListDrag : public QObject {
         RECT area{};
         GetClientRect(list_, &area);
         const bool drop = ClassifyDragPoint(area, client) == DragZone::kInside;
+
         const bool copy = ctrl;
         ListDragHooks hooks = hooks_;
         auto finish = [hooks, drop, client, copy] {
@@ -342,17 +344,25 @@ void FeedListDragTick()
 
 namespace {
 
-// The row under a client point of a list, made current; null when there is none.
-ItemNode* RowAtPoint(HWND list, POINT client)
+}  // namespace
+
+ItemNode* ListRowAtPoint(HWND list, POINT client)
 {
     ListWindowData* data = GetListWindowData(list);
     if (!data || data->rowHeight <= 0 || client.y < 0 || client.x < 0) return nullptr;
-    ItemNode* node = ListNodeAt(data, data->top + client.y / data->rowHeight);
+    // The list's first node from any node the window knows (its end pointers
+    // are only hints), then one node a row from the top row's position.
+    ItemNode* node = nullptr;
+    for (ItemNode* known : {data->topNode, data->current, data->list.head, data->list.tail})
+        if (known) {
+            node = known;
+            break;
+        }
+    while (node && node->previous) node = node->previous;
+    for (int row = data->top + client.y / data->rowHeight; node && row > 0; --row) node = node->next;
     if (node) data->current = node;
     return node;
 }
-
-}  // namespace
 
 void DragDayAppointment(HWND list, int, ItemNode** current)
 {
@@ -373,7 +383,8 @@ void DragDayAppointment(HWND list, int, ItemNode** current)
     hooks.step = [](int back) { StepDayView(back); };
     hooks.abandon = backToStart;
     hooks.drop = [list, position, backToStart](POINT client, bool copy) {
-        const DayRow* target = DayRowOf(RowAtPoint(list, client));
+        const DayRow* target = DayRowOf(ListRowAtPoint(list, client));
+
         if (!target) {
             backToStart();
             return;

@@ -84,5 +84,9 @@ void FeedListDragRelease(POINT screen, bool ctrl);
 // The timer's step, for tests that do not wait for it.
 void FeedListDragTick();
 
-// The list drag handlers of the daily and weekly views.
+// The row under a client point of a list window, made its current row; null
+// when there is none.
+ItemNode* ListRowAtPoint(HWND list, POINT client);
+
+// The list drag handler of the daily view.
 void DragDayAppointment(HWND list, int column, ItemNode** current);

@@ -16,6 +16,7 @@
 #include "calendar/day_operations.h"
 #include "calendar/month_view.h"
 #include "calendar/recurrence.h"
+#include "core/text_store.h"
 #include "core/alarm_check_gate.h"
 #include "core/error_report.h"
 #include "data/record_calls.h"
@@ -40,7 +41,7 @@ bool CtrlHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::Contro
 // program yet: the command prints nothing until it comes.
 void PrintMonthViewCalendar(HWND, const char*, int) {}
 
-HCURSOR Cursor(const char* name) { return LoadCursorResource(nullptr, ResourceId::Named(name)); }
+HCURSOR Cursor(const char* name) { return LoadCursorResource(GetResourceModule(), ResourceId::Named(name)); }
 
 struct MonthDrag {
     HWND capture;

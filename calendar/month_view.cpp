@@ -208,7 +208,7 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
     }
 
     // The title row: the month and year over the weekday headings.
-    std::string title = MonthTitle(how.year, how.month);
+    const std::string title = MonthPictureTitle(how.year, how.month, how.toScreen ? "" : how.userId);
     QFont titleFont = how.font;
     if (how.toScreen) {
         titleFont.setBold(true);
@@ -218,7 +218,6 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
         if (titleMetrics.height() + titleMetrics.leading() > h / 2 - 4) titleFont = how.font;
     } else {
         titleFont = how.headingFont;
-        if (CollateCompare(how.userId, CurrentUserId) != 0 && how.userId[0]) title += std::string(" - ") + how.userId;
     }
     painter.setFont(titleFont);
     painter.setPen(text);
@@ -263,6 +262,13 @@ void PaintMonthPicture(QPainter& painter, const QRect& area, int year, int month
     else how.headingFont.setPointSizeF(pageFont.pointSizeF() * 2);
     how.paperText = painter.pen().color();
     PaintSingleMonth(painter, area, how);
+}
+
+std::string MonthPictureTitle(int year, int month, const char* userId)
+{
+    std::string title = MonthTitle(year, month);
+    if (userId && userId[0] && CollateCompare(userId, CurrentUserId) != 0) title += std::string(" - ") + userId;
+    return title;
 }
 
 QFont CalendarScreenFont(HWND window)
@@ -533,7 +539,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         PostMessage(State().frame, WM_COMMAND, kScheduleCommand, 0);
         return 0;
     case WM_DRAG_QUERY_CURSOR:
-        return reinterpret_cast<LRESULT>(LoadCursorResource(nullptr, ResourceId::Named("HAND")));
+        return reinterpret_cast<LRESULT>(LoadCursorResource(GetResourceModule(), ResourceId::Named("HAND")));
     case WM_DESTROY:
         if (State().grid == grid) State().grid = HWND();
         return 0;

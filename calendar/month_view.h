@@ -70,6 +70,10 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
 void PaintMonthPicture(QPainter& painter, const QRect& area, int year, int month, const char* userId,
                        const QFont& pageFont);
 
+// The month's title: its name and year, and on paper " - " and the user when
+// the calendar is not the logged-in user's (userId empty on screen).
+std::string MonthPictureTitle(int year, int month, const char* userId);
+
 // The calendar font for a window's screen.
 QFont CalendarScreenFont(HWND window);
 

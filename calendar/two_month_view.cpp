@@ -5,6 +5,7 @@
 #include "calendar/calendar_state.h"
 #include "calendar/month_drag.h"
 #include "calendar/month_view.h"
+#include "core/text_store.h"
 #include "core/fields/list_appearance.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/messages.h"
@@ -283,7 +284,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         PostMessage(s.frame, WM_COMMAND, kScheduleCommand, 0);
         return 0;
     case WM_DRAG_QUERY_CURSOR:
-        return reinterpret_cast<LRESULT>(LoadCursorResource(nullptr, ResourceId::Named("HAND")));
+        return reinterpret_cast<LRESULT>(LoadCursorResource(GetResourceModule(), ResourceId::Named("HAND")));
     case WM_DESTROY:
         if (s.grids[which] == grid) s.grids[which] = HWND();
         return 0;

@@ -414,11 +414,7 @@ int PrintWeekList(HWND list)
     std::string title = GetText(kWeekPrintTitle);
     const std::string user(Calendar().userId, strnlen(Calendar().userId, kOwnerFieldSize));
     if (CollateCompare(user.c_str(), CurrentUserId) != 0) title += " - " + user;
-    char first[kDateTextSize] = {}, last[kDateTextSize] = {};
-    const CalendarDate sunday = WeekColumnDate(State().monday, kWeekDays);
-    FormatDate(State().monday, first, kDateLongForm);
-    FormatDate(sunday, last, kDateLongForm);
-    const std::string subtitle = std::string(first) + GetText(kRangeJoinText) + last;
+    const std::string subtitle = WeekPrintSubtitle(State().monday);
     PrintCopiesOptions options;
     if (!RunListPrintLayoutDialog(list, &options)) return 0;
     if (options.layout != 0) {
@@ -578,16 +574,6 @@ bool RegisterWeekViewClasses()
     return true;
 }
 
-// The row under a client point of the list, made current.
-ItemNode* RowAtPoint(HWND list, POINT client)
-{
-    ListWindowData* data = GetListWindowData(list);
-    if (!data || data->rowHeight <= 0 || client.y < 0 || client.x < 0) return nullptr;
-    ItemNode* node = ListNodeAt(data, data->top + client.y / data->rowHeight);
-    if (node) data->current = node;
-    return node;
-}
-
 }  // namespace
 
 HWND CreateWeekView(HWND parent)
@@ -611,6 +597,14 @@ void StepWeekView(int backwards)
 }
 
 HWND WeekListWindow() { return State().list; }
+
+std::string WeekPrintSubtitle(CalendarDate monday)
+{
+    char first[kDateTextSize] = {}, last[kDateTextSize] = {};
+    FormatDate(monday, first, kDateLongForm);
+    FormatDate(WeekColumnDate(monday, kWeekDays), last, kDateLongForm);
+    return std::string(first) + GetText(kRangeJoinText) + last;
+}
 CalendarDate WeekViewFirstDate() { return State().monday; }
 int WeekViewSelectedColumn() { return SelectedColumn(State().list); }
 
@@ -705,7 +699,7 @@ void DragWeekAppointment(HWND list, int column, ItemNode** current)
     hooks.step = [](int back) { StepWeekView(back); };
     hooks.abandon = backToStart;
     hooks.drop = [list, position, backToStart](POINT client, bool copy) {
-        const WeekRow* target = WeekRowOf(RowAtPoint(list, client));
+        const WeekRow* target = WeekRowOf(ListRowAtPoint(list, client));
         const int targetColumn = HitTestListColumn(list, client.x, true);
         if (!target || targetColumn < 1 || targetColumn > kWeekDays) {
             backToStart();

@@ -4,6 +4,8 @@
 // days of one week, Monday to Sunday, for the shown user. One day column is the
 // selected one: the list's sort column holds it.
 
+#include <string>
+
 #include "calendar/week_rows.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
@@ -23,6 +25,8 @@ CalendarDate WeekViewFirstDate();
 CalendarDate WeekViewSelectedDate();
 // The selected day column (1 to 7), 0 for none.
 int WeekViewSelectedColumn();
+// The printout's subtitle: the Monday, text 79 and the Sunday.
+std::string WeekPrintSubtitle(CalendarDate monday);
 // Reloads the shown week.
 void ReloadWeekView();
 // The headings and colours of the columns, their widths left as they are.

@@ -15,6 +15,7 @@
 
 #include "calendar/calendar_window.h"
 #include "calendar/week_view.h"
+#include "calendar/appointment_drag.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_view.h"
 #include "framework/list_window.h"
@@ -290,6 +291,62 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   Command(kCalendarTodayCommand);
   EXPECT_EQ(Calendar().viewType, kCalendarDailyView);
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+}
+
+// The day list's drag: held at an edge it steps the day, released outside the
+// list it writes nothing and comes back to the start day; released on a row it
+// moves the appointment there.
+TEST_F(CalendarWindowTest, DraggingADayRowStepsAtTheEdgesAndDropsOnARow) {
+  const int32_t position = AddAppointment("ANN", "Review", kMonday, At(9, 0), At(10, 30));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  auto rowOf = [&](auto match) -> ItemNode* {
+    ListWindowData* data = GetListWindowData(list);
+    ItemNode* node = data->list.head;
+    while (node && node->previous) node = node->previous;
+    for (; node; node = node->next)
+      if (match(*DayRowOf(node))) return node;
+    return nullptr;
+  };
+  ItemNode* dragged = rowOf([&](const DayRow& r) { return r.position == position; });
+  ASSERT_NE(dragged, nullptr);
+  RECT area{};
+  GetClientRect(list, &area);
+  POINT left{-5, area.bottom / 2};
+  ClientToScreen(list, &left);
+
+  DragDayAppointment(list, 0, &dragged);
+  ASSERT_TRUE(IsListDragging());
+  FeedListDragMove(left, false);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 9}), 0) << "a day back at the left edge";
+  FeedListDragTick();
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 8}), 0) << "and another on the timer";
+  FeedListDragRelease(left, false);
+  EXPECT_FALSE(IsListDragging());
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "back on the start day";
+  AppointmentRecord record{};
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(9, 0)), 0);
+
+  // Dropped on the 14:00 row.
+  dragged = rowOf([&](const DayRow& r) { return r.position == position; });
+  ItemNode* target = rowOf([](const DayRow& r) { return r.hour == 14 && r.minute == 0; });
+  ASSERT_NE(target, nullptr);
+  ResetListWindowTop(list, target, false, true);
+  ListWindowData* data = GetListWindowData(list);
+  int index = 0;
+  for (ItemNode* node = target; node->previous; node = node->previous) ++index;
+  POINT on{60, (index - data->top) * data->rowHeight + data->rowHeight / 2};
+  ClientToScreen(list, &on);
+  DragDayAppointment(list, 0, &dragged);
+  FeedListDragRelease(on, false);
+  Pump();
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(14, 0)), 0);
+  EXPECT_EQ(CompareClockTimes(record.endTimeValue, At(15, 30)), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 // Leaving the week takes its selected day; coming back to the two-month view on
