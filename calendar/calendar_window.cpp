@@ -604,6 +604,9 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         return true;
     case 10405:
         if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
+        // The work days and the week's columns may have changed on the page.
+        if (Calendar().viewType == kCalendarWeeklyView) SetWeekHeadingsStale();
+        else if (IsMonthView(Calendar().viewType)) RepaintMonthViews();
         return true;
     case 10151:
         // The focused pane of the day completes its marked rows.

@@ -181,12 +181,11 @@ void MonthDragScrollTick()
     ToggleFocus(d);
 }
 
-void EndMonthDrag(POINT screen)
+void EndMonthDrag(POINT screen, bool copy)
 {
     if (!Drag()) return;
     MonthDrag d = std::move(*Drag());
     Drag().reset();
-    const bool copy = CtrlHeld();
     d.hold.reset();
     ReleaseCapture();
     SetCursor(nullptr);

@@ -36,9 +36,9 @@ bool IsMonthDragging();
 void MonthDragMouseMove(POINT screen);
 void MonthDragCtrlChanged();
 void MonthDragScrollTick();
-// The button came up at the screen point: moves or copies the appointment to
-// the day there, or goes back.
-void EndMonthDrag(POINT screen);
+// The button came up at the screen point, Ctrl held or not (copy): moves or
+// copies the appointment to the day there, or goes back.
+void EndMonthDrag(POINT screen, bool copy);
 
 // Double click on an appointment line: its screen for the shown user; 1 when
 // it was opened.

@@ -500,7 +500,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         State().doubleClickPending = false;
         POINT screen = client;
         ClientToScreen(grid, &screen);
-        EndMonthDrag(screen);
+        EndMonthDrag(screen, (wParam & MK_CONTROL) != 0);
         return 0;
     }
     case WM_RBUTTONDOWN: {

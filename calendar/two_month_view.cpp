@@ -236,7 +236,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         s.doubleClickPending = false;
         POINT screen = client;
         ClientToScreen(grid, &screen);
-        EndMonthDrag(screen);
+        EndMonthDrag(screen, (wParam & MK_CONTROL) != 0);
         return 0;
     }
     case WM_RBUTTONDOWN:

@@ -15,6 +15,9 @@
 
 #include "calendar/calendar_window.h"
 #include "calendar/week_view.h"
+#include "calendar/month_view.h"
+#include "calendar/month_drag.h"
+#include "calendar/two_month_view.h"
 #include "calendar/appointment_drag.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_view.h"
@@ -347,6 +350,82 @@ TEST_F(CalendarWindowTest, DraggingADayRowStepsAtTheEdgesAndDropsOnARow) {
   EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(14, 0)), 0);
   EXPECT_EQ(CompareClockTimes(record.endTimeValue, At(15, 30)), 0);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The month views: the keys move the selection, and an appointment line
+// dragged to another day moves the appointment there, or with Ctrl copies it.
+TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
+  const int32_t position = AddAppointment("ANN", "Review", kMonday, At(9, 0), At(10, 30));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Command(kCalendarMonthlyView);
+  HWND grid = SingleMonthGrid();
+  ASSERT_TRUE(grid);
+  InvalidateRect(grid, nullptr, false);
+  UpdateWindow(grid);
+  ASSERT_EQ(SingleMonthSlots().At(10, 1), position) << "the first line of 10 March";
+
+  RECT area{};
+  GetClientRect(grid, &area);
+  const MonthGridGeometry geometry = MonthGridFor(area.right, area.bottom);
+  const MonthLineMetrics metrics = SingleMonthLineMetrics();
+  ASSERT_GE(metrics.linesPerCell, 1);
+  auto lineOf = [&](int day) {
+    int row = 0, column = 0;
+    EXPECT_TRUE(MonthCellOfDay(2025, 3, FirstDayOfWeek(), day, &row, &column));
+    return MAKELPARAM(column * geometry.cellWidth + geometry.cellWidth / 2,
+                      row * geometry.cellHeight + metrics.dayLineHeight + 2 + metrics.lineHeight / 2);
+  };
+
+  // Moved to Wednesday 12 March: the same times there.
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(10));
+  EXPECT_TRUE(IsMonthDragging());
+  ::SendMessage(grid, WM_LBUTTONUP, 0, lineOf(12));
+  EXPECT_FALSE(IsMonthDragging());
+  AppointmentRecord record{};
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(9, 0)), 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 12}), 0) << "the selection follows";
+
+  // Copied with Ctrl to Friday 14 March: both remain.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, lineOf(12));
+  ::SendMessage(grid, WM_LBUTTONUP, MK_CONTROL, lineOf(14));
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0) << "the original stays";
+
+  // Released on its own day: nothing changes.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(12));
+  ::SendMessage(grid, WM_LBUTTONUP, 0, lineOf(12));
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // The keys: a week on, a month back.
+  ::SendMessage(grid, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 19}), 0);
+  ::SendMessage(grid, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 19}), 0);
+
+  // The two-month view opens on February and March; Page Up in the first grid
+  // on 31 March's counterpart keeps the second grid's day.
+  Calendar().currentDate = {2025, 3, 31};
+  Command(kCalendarTwoMonthView);
+  TwoMonthState months = TwoMonthViewState();
+  EXPECT_EQ(months.month1, 3);
+  EXPECT_EQ(months.month2, 4);
+  HWND first = TwoMonthGrid(0);
+  ASSERT_TRUE(first);
+  ::SendMessage(first, WM_KEYDOWN, VK_PRIOR, 0);
+  months = TwoMonthViewState();
+  EXPECT_EQ(months.month1, 2);
+  EXPECT_EQ(months.day1, 28);
+  EXPECT_EQ(months.day2, 31);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 28}), 0);
+  ::SendMessage(first, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 31}), 0) << "Tab takes the second grid's day";
 }
 
 // Leaving the week takes its selected day; coming back to the two-month view on
