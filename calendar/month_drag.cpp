@@ -62,12 +62,23 @@ std::optional<MonthDrag>& Drag()
     return drag;
 }
 
+// The rectangle lives in the frame's coordinates; it is drawn into each grid
+// over which it lies, as the grids cover the frame.
 void ToggleFocus(MonthDrag& d)
 {
-    HDC dc = GetDC(d.view.frame);
-    if (!dc) return;
-    DrawFocusRect(dc, &d.focus);
-    ReleaseDC(d.view.frame, dc);
+    for (HWND grid : d.view.grids) {
+        if (!grid) continue;
+        RECT placed{};
+        GetWindowRect(grid, &placed);
+        POINT origin{placed.left, placed.top};
+        ScreenToClient(d.view.frame, &origin);
+        RECT local{d.focus.left - origin.x, d.focus.top - origin.y, d.focus.right - origin.x,
+                   d.focus.bottom - origin.y};
+        HDC dc = GetDC(grid);
+        if (!dc) continue;
+        DrawFocusRect(dc, &local);
+        ReleaseDC(grid, dc);
+    }
     d.drawn = !d.drawn;
 }
 
@@ -184,6 +195,7 @@ void MonthDragScrollTick()
 void EndMonthDrag(POINT screen, bool copy)
 {
     if (!Drag()) return;
+    copy = copy || CtrlHeld();
     MonthDrag d = std::move(*Drag());
     Drag().reset();
     d.hold.reset();

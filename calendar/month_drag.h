@@ -13,7 +13,8 @@
 
 // What the drag asks of the view that runs it.
 struct MonthDragView {
-    HWND frame;  // the view's frame: its client area is the drag's area
+    HWND frame;     // the view's frame: its client area is the drag's area
+    HWND grids[2];  // the grids that cover it, where the dragged line is drawn
     // The date under a screen point; false on no day.
     std::function<bool(POINT screen, CalendarDate* date)> dateAt;
     // A month back (1) or forward (0).

@@ -388,6 +388,7 @@ MonthDragView DragView()
 {
     MonthDragView view;
     view.frame = State().frame;
+    view.grids[0] = State().grid;
     view.dateAt = [](POINT screen, CalendarDate* date) {
         if (!State().grid) return false;
         POINT client = screen;

@@ -98,6 +98,8 @@ MonthDragView DragView()
 {
     MonthDragView view;
     view.frame = State().frame;
+    view.grids[0] = State().grids[0];
+    view.grids[1] = State().grids[1];
     view.dateAt = [](POINT screen, CalendarDate* date) {
         for (int which = 0; which < 2; ++which) {
             HWND grid = State().grids[which];
