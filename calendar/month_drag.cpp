@@ -225,6 +225,16 @@ void EndMonthDrag(POINT screen, bool copy)
     Calendar().appointmentCopyMode = 0;
 }
 
+void AbandonMonthDrag()
+{
+    if (!Drag()) return;
+    StopTimer(*Drag());
+    Drag().reset();
+    ReleaseCapture();
+    SetCursor(nullptr);
+    Calendar().appointmentCopyMode = 0;
+}
+
 int OpenMonthAppointment(HWND owner, std::int32_t position)
 {
     if (position <= 0 || !MayChangeShownCalendar()) return 0;

@@ -41,6 +41,10 @@ void MonthDragScrollTick();
 // copies the appointment to the day there, or goes back.
 void EndMonthDrag(POINT screen, bool copy);
 
+// The view goes while a drag runs: the drag ends without a drop, the alarm
+// check and the mouse given back.
+void AbandonMonthDrag();
+
 // Double click on an appointment line: its screen for the shown user; 1 when
 // it was opened.
 int OpenMonthAppointment(HWND owner, std::int32_t position);

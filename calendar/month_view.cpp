@@ -542,6 +542,7 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAG_QUERY_CURSOR:
         return reinterpret_cast<LRESULT>(LoadCursorResource(GetResourceModule(), ResourceId::Named("HAND")));
     case WM_DESTROY:
+        AbandonMonthDrag();
         if (State().grid == grid) State().grid = HWND();
         return 0;
     default: return DefWindowProc(grid, message, wParam, lParam);

@@ -2,6 +2,7 @@
 // choices and the frame's commands that reach it.
 
 #include "calendar/tests/calendar_fixture.h"
+#include "core/alarm_check_gate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -320,14 +321,17 @@ TEST_F(CalendarWindowTest, DraggingADayRowStepsAtTheEdgesAndDropsOnARow) {
   POINT left{-5, area.bottom / 2};
   ClientToScreen(list, &left);
 
+  AlarmCheckEnabled = true;
   DragDayAppointment(list, 0, &dragged);
   ASSERT_TRUE(IsListDragging());
+  EXPECT_FALSE(AlarmCheckEnabled) << "held off for the drag";
   FeedListDragMove(left, false);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 9}), 0) << "a day back at the left edge";
   FeedListDragTick();
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 8}), 0) << "and another on the timer";
   FeedListDragRelease(left, false);
   EXPECT_FALSE(IsListDragging());
+  EXPECT_TRUE(AlarmCheckEnabled) << "given back";
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "back on the start day";
   AppointmentRecord record{};
   ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
@@ -377,11 +381,14 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
                       row * geometry.cellHeight + metrics.dayLineHeight + 2 + metrics.lineHeight / 2);
   };
 
-  // Moved to Wednesday 12 March: the same times there.
+  // Moved to Wednesday 12 March: the same times there. No alarm comes up meanwhile.
+  AlarmCheckEnabled = true;
   ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(10));
   EXPECT_TRUE(IsMonthDragging());
+  EXPECT_FALSE(AlarmCheckEnabled);
   ::SendMessage(grid, WM_LBUTTONUP, 0, lineOf(12));
   EXPECT_FALSE(IsMonthDragging());
+  EXPECT_TRUE(AlarmCheckEnabled);
   AppointmentRecord record{};
   ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
   EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0);
