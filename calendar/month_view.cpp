@@ -24,6 +24,8 @@
 #include "data/id_counter.h"
 #include "data/user_file_record.h"
 #include "core/fields/list_appearance.h"
+#include "framework/data_window_operations.h"
+#include "framework/window_table.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/messages.h"
@@ -532,6 +534,8 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAG_QUERY_DROP: {
         RECT area{};
         GetClientRect(grid, &area);
+        // Entries dragged from the e-mail window are not scheduled here.
+        if (GetActiveViewKind() == kKindEmail) return 0;
         return client.x >= 0 && client.y >= 0 && client.x < area.right && client.y < area.bottom ? 1 : 0;
     }
     case WM_DRAG_DROP:

@@ -7,6 +7,8 @@
 #include "calendar/month_view.h"
 #include "core/text_store.h"
 #include "core/fields/list_appearance.h"
+#include "framework/data_window_operations.h"
+#include "framework/window_table.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_classes.h"
@@ -278,6 +280,8 @@ LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DRAG_QUERY_DROP: {
         RECT area{};
         GetClientRect(grid, &area);
+        // Entries dragged from the e-mail window are not scheduled here.
+        if (GetActiveViewKind() == kKindEmail) return 0;
         return client.x >= 0 && client.y >= 0 && client.x < area.right && client.y < area.bottom ? 1 : 0;
     }
     case WM_DRAG_DROP:

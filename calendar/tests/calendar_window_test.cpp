@@ -410,6 +410,19 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
   EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 
+  // Held off the right edge the view scrolls a month a tick; released outside
+  // the grid it goes back to the month it started in, and nothing is written.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(12));
+  ASSERT_TRUE(IsMonthDragging());
+  const LPARAM outside = MAKELPARAM(area.right + 20, area.bottom / 2);
+  ::SendMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, outside);
+  MonthDragScrollTick();
+  EXPECT_EQ(Calendar().currentDate.month, 4);
+  ::SendMessage(grid, WM_LBUTTONUP, 0, outside);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 12}), 0);
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+
   // The keys: a week on, a month back.
   ::SendMessage(grid, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 19}), 0);
@@ -453,6 +466,14 @@ TEST_F(CalendarWindowTest, SwitchingKeepsTheDayAndTheMonthPair) {
   EXPECT_EQ(WeekViewSelectedColumn(), 3) << "Wednesday";
   Command(kCalendarMonthlyView);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 1, 15}), 0);
+  // A week opened on a Sunday runs from the Monday before, the Sunday selected.
+  Calendar().currentDate = {2025, 3, 9};
+  Command(kCalendarWeeklyView);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 3, 3}), 0);
+  EXPECT_EQ(WeekViewSelectedColumn(), 7);
+  Command(kCalendarMonthlyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 9}), 0);
+  Calendar().currentDate = {2025, 1, 15};
   // The period buttons step the shown view's period.
   Command(34091);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 15}), 0);
