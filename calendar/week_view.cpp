@@ -308,7 +308,6 @@ int EditWeekCell(HWND owner, ItemNode** current, int column)
         AppointmentBuffer.startTimeValue = ClockTime{row->hour, row->minute, 0};
         AppointmentBuffer.endTimeValue = ClockTime{};
     }
-    const std::int32_t oldPosition = cell.position;
     if (RunDayAppointmentDialog(owner, stored ? 1 : 0, kEditEntryType, &request.pattern) != 1 ||
         !AppointmentBuffer.text[0]) {
         UnlockAppointments();
@@ -320,7 +319,6 @@ int EditWeekCell(HWND owner, ItemNode** current, int column)
     if (stored) UpdateHotlistAppointment(kHotlistRowRebuild, saved.position);
     if (stored && !wasCompleted && AppointmentBuffer.completed)
         AskScheduleFollowUp(owner, HWND(), 0, saved.position, nullptr);
-    (void)oldPosition;
     return 1;
 }
 
@@ -359,8 +357,7 @@ int DeleteWeekAppointments(HWND list)
         WeekListRun run(list);
         if (!run.window) return 0;
         for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-            const bool marked = (node->flags & kItemMarked) || (!positions.size() && false);
-            if (!marked) continue;
+            if (!(node->flags & kItemMarked)) continue;
             const WeekRow* row = WeekRowOf(node);
             for (int k = 0; k < kWeekDays; ++k)
                 if ((!column || k == column - 1) && row->cells[k].position) positions.push_back(row->cells[k].position);

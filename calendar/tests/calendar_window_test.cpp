@@ -448,6 +448,31 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 31}), 0) << "Tab takes the second grid's day";
 }
 
+// Delete in the week: with a day selected only that day's appointments of the
+// marked rows go, after the question that names the day.
+TEST_F(CalendarWindowTest, TheWeekDeletesInTheSelectedDay) {
+  AddAppointment("ANN", "Tuesday", {2025, 3, 11}, At(10, 0), At(11, 0));
+  AddAppointment("ANN", "Thursday", {2025, 3, 13}, At(10, 0), At(11, 0));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Calendar().currentDate = {2025, 3, 11};
+  Command(kCalendarWeeklyView);
+  HWND list = WeekListWindow();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(WeekViewSelectedColumn(), 2);
+  ListWindowData* data = GetListWindowData(list);
+  ItemNode* node = data->current;
+  while (node && node->previous) node = node->previous;
+  for (; node; node = node->next)
+    if (WeekRowOf(node)->hour == 10 && WeekRowOf(node)->minute == 0) node->flags |= kItemMarked;
+  boxAnswer = IDOK;
+  FireListWindowEvent(kListEventCommand4, list, 0xFFFF, 0, nullptr);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Tue 11"), std::string::npos) << boxes[0];
+  EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Thursday"});
+}
+
 // Leaving the week takes its selected day; coming back to the two-month view on
 // the second month of the pair shown last time shows that pair again.
 TEST_F(CalendarWindowTest, SwitchingKeepsTheDayAndTheMonthPair) {
