@@ -706,8 +706,12 @@ void CCalendarView::OnActivateView(bool activate, CView* activated, CView* deact
 
 void CCalendarView::focusInEvent(QFocusEvent* event) {
     CBaseView::focusInEvent(event);
-    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList)
+    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList) {
         if (QWidget* focus = Calendar().focusList.widget()) focus->setFocus();
+    } else if (Calendar().viewType != kCalendarDailyView && Calendar().viewWindow) {
+        // The other views pass the focus on to their list or grid.
+        ::SetFocus(Calendar().viewWindow);
+    }
 }
 
 int CCalendarView::OnViewBarNotify(int code) {
