@@ -19,6 +19,7 @@
 #include "calendar/holiday_file.h"
 #include "calendar/month_drag.h"
 #include "core/collation.h"
+#include "platform/codepage/cp1252.h"
 #include "core/text_store.h"
 #include "core/text_utilities.h"
 #include "data/id_counter.h"
@@ -72,7 +73,7 @@ std::string MonthTitle(int year, int month)
     return text;
 }
 
-QString Screen(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+QString Screen(const std::string& text) { return AnsiToQString(text.c_str()); }
 
 // An activity icon with its magenta made transparent, at the given height.
 QPixmap FittedIcon(int icon, int height)
