@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "addressbook/windows/entry_drops.h"
+#include "addressbook/windows/note_insert.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/text_store.h"
 #include "data/note_records.h"
@@ -250,6 +251,11 @@ TEST_F(PasteObjectTest, ClipboardTextIsPastedAsANote) {
     if (c.length == 11) EXPECT_EQ(notes.back(), "Call back \xE9");
     EXPECT_EQ(std::count(said.begin(), said.end(), GetText(kNoteTooLongText)) > 0, c.message);
   }
+  // The insert holds to the right itself, whoever calls it.
+  rights[3] = 0;
+  const std::size_t stored = Notes().size();
+  EXPECT_EQ(AddEntryNote("E1", 0, "no right", 0, ""), kNoteNoRight);
+  EXPECT_EQ(Notes().size(), stored);
 }
 
 // An object with text offers both choices, the document chosen; the owner

@@ -195,8 +195,9 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the Paste Object command and the main frame's drop target (oledocs)",
      [] {
-       auto* target = Seams().registerDropTarget.target<void (*)(HWND)>();
-       return HasCommandOwner(CommandOwner::kPasteObject) && target != nullptr && *target == &OleDropTarget::Register;
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
