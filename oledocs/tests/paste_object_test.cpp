@@ -284,6 +284,17 @@ TEST_F(PasteObjectTest, AnObjectWithTextOffersBothAndOwnersShowWithSecurity) {
   }});
   EXPECT_EQ(PasteObjectForEntry(HWND()), 1);
   EXPECT_EQ(Documents(), before + 1);
+  // Another program takes the clipboard while the dialog is up: nothing is pasted.
+  said.clear();
+  {
+    ScreenDriver changed({[](HWND dialog) {
+      QGuiApplication::clipboard()->setText("someone else's");
+      ScreenDriver::Click(dialog, IDOK);
+    }});
+    EXPECT_EQ(PasteObjectForEntry(HWND()), 0);
+  }
+  EXPECT_EQ(said, std::vector<std::string>{GetText(kClipboardChangedText)});
+  EXPECT_EQ(Documents(), before + 1);
   // No current entry: the message and no dialog.
   entry = EntryKey{};
   said.clear();
