@@ -307,9 +307,11 @@ TEST_F(PasteObjectTest, AnObjectWithTextOffersBothAndOwnersShowWithSecurity) {
 TEST_F(PasteObjectTest, DragEnterAnswersByTheDataAndTheKeys) {
   QWidget frame;
   const auto file = Files(withHandler), unknown = Files(withoutHandler), text = Plain("hello");
-  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, true), DropEffect::kCopy);
-  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kMove);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *text, true), DropEffect::kCopy);
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *text, false), DropEffect::kMove);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, true), DropEffect::kCopy);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kCopy)
+      << "a file manager may act on the drag's answer before anything is stored";
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *unknown, false), DropEffect::kNone)
       << "a file no program opens, whatever text comes with it";
   rights[3] = 0;  // no notes may be added
@@ -325,15 +327,19 @@ TEST_F(PasteObjectTest, DragEnterAnswersByTheDataAndTheKeys) {
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kNone);
 }
 
-// A drop answers its effect only when something was stored: a linked file is
-// never moved, and a file gone before OK answers nothing.
+// A drop answers its effect only when something was stored: a file, linked or
+// not, is never moved, and a file gone before OK answers nothing.
 TEST_F(PasteObjectTest, ADropAnswersItsEffectOnlyWhenStored) {
   QWidget frame;
-  const auto file = Files(withHandler);
+  const auto file = Files(withHandler), text = Plain("dropped text");
   const int before = Documents();
   {
     ScreenDriver driver({[](HWND dialog) { ScreenDriver::Click(dialog, IDOK); }});
-    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *file, DropEffect::kMove), DropEffect::kMove);
+    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *text, DropEffect::kMove), DropEffect::kMove);
+  }
+  {
+    ScreenDriver driver({[](HWND dialog) { ScreenDriver::Click(dialog, IDOK); }});
+    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *file, DropEffect::kMove), DropEffect::kCopy);
   }
   EXPECT_EQ(Documents(), before + 1);
   {
@@ -381,7 +387,7 @@ TEST_F(PasteObjectTest, FilesAndEntriesDroppedOnTheListGoToTheirOwnDialogs) {
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, file.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&frame, &enter);
   EXPECT_TRUE(enter.isAccepted());
-  EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
   bool pasteDialog = false, entryDialog = true;
   {
     ScreenDriver driver({[&](HWND dialog) {
