@@ -35,6 +35,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
@@ -63,6 +64,11 @@ const WiredSeam kWiredSeams[] = {
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
     {"data windows closing for a folder (shell)",
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor link of the frame's message 1038 (tasks)", [] { return bool(GetFrameMessageTargets().editorLink); }},
+    {"document editor linked, for the folder commands (tasks)",
+     [] { return bool(GetCommandStateSources().editorLinked); }},
+    {"document editor's commands (tasks)", [] { return HasCommandOwner(CommandOwner::kDocumentCommand); }},
+    {"document editor link's transport (tasks)", [] { return bool(GetEditorLinkTransport().open); }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
