@@ -555,8 +555,21 @@ int PutTexts(uint8_t* block, size_t at, size_t room, const std::vector<std::stri
   return count;
 }
 
+// The lists the editor shows are filled by the program's own list helpers into
+// controls nobody sees, under a window of the link's own; their items go to the
+// editor as data.
 HWND HiddenControl(const char* className) {
-  return CreateWindowEx(0, className, "", 0, 0, 0, 10, 10, GetMainFrameWindow(), 0);
+  static HWND host;
+  if (!IsWindow(host)) {
+    WNDCLASS windowClass;
+    windowClass.lpszClassName = "CrvEditorLinkHost";
+    windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+      return DefWindowProc(window, message, wParam, lParam);
+    };
+    RegisterClass(windowClass);
+    host = CreateWindowEx(0, "CrvEditorLinkHost", "", 0, 0, 0, 10, 10, HWND(), 0);
+  }
+  return CreateWindowEx(0, className, "", WS_CHILD, 0, 0, 100, 100, host, 1);
 }
 
 int PutTemplates(uint8_t* block, size_t at, bool firstItem) {
@@ -649,7 +662,10 @@ int TemplateChoice(uint8_t* block, int index, EditorConnection& c) {
         answer = kReadLockedElsewhere;
       } else if (status == 0) {
         const uint32_t position = CurrentDocumentPosition();
-        if (IsTemplate(*buffer) && MayChange(*buffer) && !IsDocumentInEditorConnection(number)) {
+        bool open = false;
+        for (const auto& other : linkState.connections)
+          open |= other && !other->newDocument && other->number == number;
+        if (IsTemplate(*buffer) && MayChange(*buffer) && !open) {
           uint32_t length = kDocumentRecordSize;
           char key[kKeyBufferSize] = {};
           if (DeleteRecord(kDocumentFile, buffer, &length, key, 0, Main()) == 0) answer = 1;
