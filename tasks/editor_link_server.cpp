@@ -1,6 +1,7 @@
 #include "tasks/editor_link_server.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -168,6 +169,9 @@ std::string EditorLinkServerName() {
 }
 
 void InstallEditorLinkServer() {
+  // The socket goes with the program.
+  if (QCoreApplication::instance())
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &ShutdownEditorLinkServer);
   EditorLinkTransport& t = GetEditorLinkTransport();
   t.open = &Open;
   t.close = &Close;
