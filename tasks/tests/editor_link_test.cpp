@@ -655,4 +655,49 @@ TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
   EXPECT_FALSE(IsDocumentEditorLinked());
 }
 
+TEST_F(EditorLinkTest, TheEditorMergesALetterOverTheMarkedEntriesIntoAPdfFile) {
+  const QString editor = QStringLiteral(CRV_PROGRAM_DIR "/crvedit");
+  if (!QFile::exists(editor)) GTEST_SKIP() << "crvedit is not built";
+  // The entries' names stand for their merge fields here.
+  GetEditorMergeFields().readEntry = [](const char* id, uint16_t contact, EntryRecord* buffer) {
+    return ReadEntryRecord(rm::kGetEqual, id, contact, buffer);
+  };
+  GetEditorMergeFields().resolve = [](EntryRecord* entry, const char* name, char* value, ItemListState*) {
+    if (!entry) return -1;
+    std::snprintf(value, 400, "%s of %.24s", name, entry->Last_Name);
+    return 1;
+  };
+  PushItemList();
+  BindListWindowList(GetFirstChildWindow(book_));
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) node->flags = kItemMarked;
+  PopItemList();
+  const QString pdf = QString::fromStdString(DataPath()) + "/letters.pdf";
+  const QString script = QString::fromStdString(DataPath()) + "/merge.txt";
+  {
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("field Last Name\nmerge " + pdf + "\nclose\n").toUtf8());
+  }
+  auto process = std::make_shared<QProcess>();
+  starter = [&](const QString&, const QStringList& arguments) {
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(editor, QStringList(arguments) << "--script" << script);
+    return process->waitForStarted() ? StartResult::Started : StartResult::Failed;
+  };
+  ASSERT_GE(StartDocumentEditorFor(10213), 32);
+  Pump([&] { return process->state() == QProcess::NotRunning; });
+  GetEditorMergeFields() = {};
+  EXPECT_EQ(process->exitCode(), 0);
+  ASSERT_TRUE(QFile::exists(pdf));
+  QProcess text;
+  text.start("pdftotext", {pdf, "-"});
+  if (!text.waitForStarted()) GTEST_SKIP() << "no pdftotext";
+  text.waitForFinished();
+  const QString letters = QString::fromUtf8(text.readAllStandardOutput());
+  for (const char* name : {"Last Name of Acme", "Last Name of Acme contact", "Last Name of Other"})
+    EXPECT_TRUE(letters.contains(name)) << name << " in " << letters.toStdString();
+  EXPECT_EQ(letters.count("Last Name of"), 3);
+  EXPECT_FALSE(EditorLink().listTransferActive);
+}
+
 }  // namespace
