@@ -283,6 +283,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
        {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
     SetCommandOwner(owner, nullptr);
   GetFrameMessageTargets().addDocument = nullptr;
+  GetFrameMessageTargets().editorLink = nullptr;
+  GetCommandStateSources().editorLinked = nullptr;
+  SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  GetEditorLinkTransport() = {};
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
