@@ -403,6 +403,11 @@ int EditDocumentProperties(HWND list) {
   ItemNode** current = GetListWindowCurrentItemRef(list);
   const DocumentRow* row = current ? RowOf(*current) : nullptr;
   if (!row) return 0;
+  // The editor holds the document's head as it was when it opened it.
+  if (IsDocumentInEditorConnection(row->number)) {
+    ShowInfoMessage(kDocumentInEditorMessage);
+    return 0;
+  }
   if (!(DocumentsRights() & kDocumentsRightChange)) {
     ShowInfoMessage(kNoChangeRightMessage);
     return -1;

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -96,6 +97,11 @@ void EditorWindow::BuildMenus() {
   file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(false); });
   file->addAction(tr("Save &As..."), this, [this] { Save(true); });
   file->addSeparator();
+  file->addAction(tr("&Print..."), QKeySequence::Print, this, [this] {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) edit_->print(&printer);
+  });
   file->addAction(tr("Merge to &Printer..."), this, [this] { MailMerge(QString(), true); });
   file->addAction(tr("Merge to P&DF File..."), this, [this] {
     const QString path = QFileDialog::getSaveFileName(this, tr("Merge to PDF File"), QString(), tr("PDF files (*.pdf)"));
@@ -162,7 +168,8 @@ bool EditorWindow::Load() {
   edit_->setHtml(html);
   if (fromTemplate) FillMergeFields();
   edit_->document()->setModified(false);
-  edit_->setReadOnly(false);
+  // Another user has the document: it is shown, and may be saved only as a new one.
+  if (readOnly_) statusBar()->showMessage(tr("Another user is working on this document."));
   return true;
 }
 
@@ -231,6 +238,7 @@ int EditorWindow::FillMergeFields() {
 bool EditorWindow::Modified() const { return edit_->document()->isModified(); }
 
 bool EditorWindow::Save(bool saveAs, const SaveAnswers* answers) {
+  if (readOnly_) saveAs = true;
   const bool isNew = newDocument_;
   LinkBlock block{};
   PutInt(block.data(), 0, index_);
@@ -324,7 +332,15 @@ bool EditorWindow::Save(bool saveAs, const SaveAnswers* answers) {
   LinkBlock stored{};
   PutInt(stored.data(), kContentIndexAt, index_);
   link_.Request(kDocumentStored, 0, stored);
+  // A new letter of an entry goes into the entry's history when the user keeps one.
+  if (isNew && attached && link_.Request(kHistoryNotesOn) == 1) {
+    LinkBlock note{};
+    PutInt(note.data(), 0, index_);
+    PutText(note.data(), kNoteTextAt, kBlockSize - kNoteTextAt, ToWindows1252(tr("Document: %1").arg(name)).c_str());
+    link_.Request(kHistoryNote, 0, note);
+  }
   newDocument_ = false;
+  readOnly_ = false;
   edit_->document()->setModified(false);
   setWindowTitle(tr("%1 - Corvantix Editor").arg(name));
   return true;
@@ -340,9 +356,37 @@ int EditorWindow::MailMerge(const QString& pdf, bool interactive) {
     if (interactive) QMessageBox::information(this, windowTitle(), tr("No list has entries to merge."));
     return -1;
   }
+  bool contacts = false;
+  if (interactive) {
+    // The lists the program offers; the one of the current entry chosen first.
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Merge From"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QButtonGroup(&dialog);
+    const QString names[] = {tr("&Address Book"), tr("&Contacts"), tr("&Hotlist"), tr("&Related Entries")};
+    for (int i = 0; i < 4; ++i) {
+      auto* button = new QRadioButton(names[i], &dialog);
+      button->setEnabled(GetInt(block.data(), kSourceOfferedAt + 4 * i) != 0);
+      button->setChecked(source == i + 1);
+      group->addButton(button, i + 1);
+      layout->addWidget(button);
+    }
+    auto* withContacts = new QCheckBox(tr("Include the &contacts marked for mailing"), &dialog);
+    layout->addWidget(withContacts);
+    auto update = [&] { withContacts->setEnabled(group->checkedId() == 1 || group->checkedId() == 3); };
+    connect(group, &QButtonGroup::idClicked, &dialog, update);
+    update();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    source = group->checkedId();
+    contacts = withContacts->isEnabled() && withContacts->isChecked();
+  }
   PutInt(block.data(), kSourceModeAt, 2);
   PutInt(block.data(), kSourceSelectedAt, source);
-  PutInt(block.data(), kSourceContactsAt, 0);
+  PutInt(block.data(), kSourceContactsAt, contacts ? 1 : 0);
   if (link_.Request(kListSourceDialog, 0, block) < 0) return -1;
   const bool notes = link_.Request(kHistoryNotesOn) == 1;
   const QString letter = templateHtml_.isEmpty() ? edit_->toHtml() : templateHtml_;
