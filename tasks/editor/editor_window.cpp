@@ -81,6 +81,43 @@ QString HtmlOfContent(const QByteArray& content) {
 
 }  // namespace
 
+std::function<void()> EditorWindow::openPendingWindow;
+
+void EditorWindow::OpenTemplate() {
+  LinkBlock block{};
+  PutInt(block.data(), 0, 1);
+  const int count = link_.Request(kTemplateList, 0, block);
+  struct Item {
+    int32_t type, number;
+    QString name;
+  };
+  std::vector<Item> items;
+  QStringList names;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* item = block.data() + kListItemsAt + i * kTemplateItemSize;
+    items.push_back({GetInt(item, 0), GetInt(item, 4), FromWindows1252(reinterpret_cast<const char*>(item + 8), 32)});
+    names << items.back().name;
+  }
+  if (items.empty()) return;
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(this, tr("Open Template"), tr("&Template:"), names, 0, false, &ok);
+  if (!ok) return;
+  const Item& item = items[static_cast<size_t>(names.indexOf(chosen))];
+  const int index = link_.Request(kEditorStartedConnection);
+  if (index < 0) return;
+  LinkBlock choice{};
+  PutInt(choice.data(), 0, index);
+  PutInt(choice.data(), kChoiceModeAt, 0);
+  PutInt(choice.data(), kChoiceTypeAt, item.type);
+  PutInt(choice.data(), kChoiceNumberAt, item.number);
+  PutText(choice.data(), kChoiceTextAt, kChoiceTextSize, ToWindows1252(item.name).c_str());
+  if (link_.Request(kTemplateChoice, 0, choice) < 0) {
+    link_.Request(kEndConnection, index);
+    return;
+  }
+  if (openPendingWindow) openPendingWindow();
+}
+
 EditorWindow::EditorWindow(LinkClient& link, int number) : link_(link), number_(number) {
   edit_ = new QTextEdit(this);
   edit_->setAcceptRichText(true);
@@ -94,6 +131,7 @@ EditorWindow::~EditorWindow() = default;
 
 void EditorWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->addAction(tr("&Open Template..."), this, [this] { OpenTemplate(); });
   file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(false); });
   file->addAction(tr("Save &As..."), this, [this] { Save(true); });
   file->addSeparator();

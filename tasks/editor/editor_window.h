@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "tasks/editor/link_client.h"
 
 class QTextEdit;
@@ -44,6 +46,10 @@ class EditorWindow : public QMainWindow {
   // Ends the connection (34); the window closes.
   void EndConnection();
   bool Modified() const;
+  // Opens a template (or a new document of no entry) in a window of its own.
+  void OpenTemplate();
+  // The editor's way to open a window for a connection the program made pending.
+  static std::function<void()> openPendingWindow;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   });
 
   whenAllClosed = finish;
+  EditorWindow::openPendingWindow = [&] { OpenWindow(link); };
   EditorWindow* first = OpenWindow(link);
   if (!first) {
     Fail("the program gave no document");
