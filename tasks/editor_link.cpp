@@ -680,6 +680,16 @@ int TemplateChoice(uint8_t* block, int index, EditorConnection& c) {
   }
 }
 
+std::string EntryName(const char* id, uint16_t contact) {
+  if (mergeFields.entryName) return mergeFields.entryName(id, contact);
+  if (!id[0]) return {};
+  auto entry = std::make_unique<EntryRecord>();
+  if (ReadEntryRecord(rm::kGetEqual, id, contact, entry.get()) != 0) return {};
+  char name[325] = {};
+  FormatEntryName(entry.get(), name, 0);
+  return name;
+}
+
 bool MayAttach(const EditorConnection& c) {
   return c.entryId[0] != '\0' && !c.noEntry && (DocumentsRights() & kDocumentsRightAdd);
 }
@@ -698,12 +708,11 @@ int SaveDialog(uint8_t* block, int index, EditorConnection& c) {
     PutInt(block, kSaveAttachedAt, attach ? 1 : 0);
     PutInt(block, kSaveAttachEnabledAt, attach ? 1 : 0);
     PutInt(block, kSaveCompanyShownAt, attach ? 1 : 0);
-    std::string entryName = mergeFields.entryName ? mergeFields.entryName(c.entryId, c.contactNumber) : "";
+    const std::string entryName = EntryName(c.entryId, c.contactNumber);
     char caption[kSaveAttachTextSize] = {};
     std::snprintf(caption, sizeof caption, Text(kAttachToEntryText).c_str(), entryName.c_str());
     PutText(block, kSaveAttachTextAt, kSaveAttachTextSize, caption);
-    const std::string company =
-        c.contactNumber != 0 && mergeFields.entryName ? mergeFields.entryName(c.entryId, 0) : "";
+    const std::string company = c.contactNumber != 0 ? EntryName(c.entryId, 0) : "";
     PutText(block, kSaveCompanyAt, kSaveCompanySize, company.c_str());
     PutInt(block, kSaveOwnerEnabledAt, IsWindowEnabled(combo) ? 1 : 0);
     PutTexts(block, kSaveOwnersAt, kSaveOwnersSize, ComboTexts(combo));

@@ -700,4 +700,95 @@ TEST_F(EditorLinkTest, TheEditorMergesALetterOverTheMarkedEntriesIntoAPdfFile) {
   EXPECT_FALSE(EditorLink().listTransferActive);
 }
 
+TEST_F(EditorLinkTest, ADocumentAnEditorShowsIsBroughtUpNotOpenedTwice) {
+  const int32_t number = AddDocument("ACME", 0, "Offer", "content");
+  TestPeer peer;
+  const int index = Connect(peer);
+  EditorConnection& c = *EditorLink().connections[index];
+  c.newDocument = 0;
+  c.number = number;
+  std::string content;
+  EXPECT_EQ(Read(peer, index, &content), 1);
+  PushItemList();
+  ResetItemList();
+  ItemNode* row = AppendDocumentRow(Head(number));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(OpenDocumentInEditor(HWND(), row, 16), 0);
+  FreeItemList();
+  PopItemList();
+  int connections = 0;
+  for (const auto& slot : EditorLink().connections) connections += slot != nullptr;
+  EXPECT_EQ(connections, 1);
+  Pump([&] {
+    peer.Request(kReset);
+    return !peer.notices.empty();
+  });
+  ASSERT_FALSE(peer.notices.empty());
+  EXPECT_EQ(peer.notices.front().message, kActivateMessage);
+  EXPECT_EQ(peer.notices.front().window, 1) << "the window that read the document";
+}
+
+TEST_F(EditorLinkTest, TenConnectionsAreTheMost) {
+  for (int i = 0; i < kConnectionSlots; ++i) ASSERT_GE(StartDocumentEditorFor(10213), 32) << i;
+  boxes.clear();
+  EXPECT_EQ(StartDocumentEditorFor(10213), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("ten documents"), std::string::npos) << boxes[0];
+  TestPeer peer;
+  ASSERT_TRUE(peer.Connect());
+  EXPECT_EQ(peer.Request(kEditorStartedConnection), kFailed);
+}
+
+TEST_F(EditorLinkTest, AFirstPieceWhoseEntryCannotBeMarkedIsRefused) {
+  TestPeer peer;
+  const int index = Connect(peer);
+  EditorConnection& c = *EditorLink().connections[index];
+  CopyTextField(c.entryId, sizeof c.entryId, "GONE");
+  const int32_t number = c.number;
+  EXPECT_EQ(Store(peer, index, "text"), std::vector<int>{kFailed});
+  EXPECT_EQ(Content(number), "<gone>");
+}
+
+TEST_F(EditorLinkTest, TheSaveDialogIsFilledAndReadByTheLink) {
+  TestPeer peer;
+  const int index = Connect(peer);
+  // A new document of an entry: attached to it, named "New Document".
+  Block block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kChoiceModeAt, 1);
+  ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
+  EXPECT_EQ(GetInt(block.data(), kSaveAttachedAt), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + kSaveNameAt), "New Document");
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(block.data() + kSaveAttachTextAt)).find("Acme"), std::string::npos);
+  EXPECT_GT(GetInt(block.data(), kSaveOwnersAt), 0) << "the owner choices";
+  EXPECT_GT(GetInt(block.data(), kSaveTemplatesAt), 0) << "the templates with their first item";
+  // Read back: not attached, a name of more than 31 characters is cut.
+  block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kChoiceModeAt, 2);
+  PutInt(block.data(), kSaveAttachedAt, 0);
+  PutText(block.data(), kSaveNameAt, kSaveNameSize, "A letter with a rather long name indeed");
+  PutInt(block.data(), kSaveOwnerChoiceAt, -1);
+  ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
+  const EditorConnection& c = *EditorLink().connections[index];
+  EXPECT_STREQ(c.name, "A letter with a rather long nam");
+  EXPECT_EQ(c.noEntry, 1);
+  EXPECT_EQ(c.entryId[0], '\0');
+  // A template the user may not see cannot be named.
+  const int32_t bobs = AddDocument("", 0, "Bob's template", "t", "BOB", 1);
+  addressBookRights = 0;
+  PutInt(block.data(), kSaveTemplateNumberAt, bobs);
+  EXPECT_EQ(peer.Request(kSaveDialog, 0, block), kFailed);
+  // An existing document saved as a new one is offered as a copy.
+  EditorConnection& existing = *EditorLink().connections[index];
+  existing.newDocument = 0;
+  CopyTextField(existing.name, sizeof existing.name, "Offer");
+  block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kChoiceModeAt, 3);
+  PutInt(block.data(), kSaveAsAt, 1);
+  ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + kSaveNameAt), "Offer (Copy)");
+}
+
 }  // namespace
