@@ -426,6 +426,8 @@ int StoreContent(uint8_t* block, EditorConnection& c) {
 // ---- Lists ------------------------------------------------------------------
 
 int ListToFile(EditorConnection& c) {
+  // A list asked for again starts over.
+  if (c.listFile) EndList(c);
   if (OpenDocumentsFiles() != 0) {
     c.mergeEntry.reset();
     return kFailed;
