@@ -143,8 +143,7 @@ void EndList(EditorConnection& c) {
     CloseDocumentsFiles();
   }
   c.mergeEntry.reset();
-  FreeSavedItemList(&c.list);
-  InitItemListState(&c.list);
+  c.fieldCache = {};
   c.listSource = 0;
   c.readOffset = 0;
   c.lastContact = 0;
@@ -198,6 +197,10 @@ void BindEntry(EditorConnection& c, const char* id, uint16_t contact) {
 }
 
 bool HasEntry(const EditorConnection& c) { return !c.noEntry && c.entryId[0] != '\0'; }
+
+int ReadEntry(const char* id, uint16_t contact, MergeEntry* out) {
+  return mergeFields.readEntry ? mergeFields.readEntry(id, contact, out) : ReadAddressBookRecord(id, contact, out);
+}
 
 int32_t UnusedNumberAbove(int32_t number) {
   auto record = std::make_unique<DocumentRecord>();
@@ -432,7 +435,7 @@ int ListToFile(EditorConnection& c) {
     c.mergeEntry.reset();
     return kFailed;
   }
-  if (!c.mergeEntry) c.mergeEntry = std::make_unique<EntryRecord>();
+  if (!c.mergeEntry) c.mergeEntry = std::make_unique<MergeEntry>();
   c.readOffset = 0;
   c.lastContact = 0;
   // The rows go to a file only this user can read, under a name nobody can guess.
@@ -472,8 +475,7 @@ int ListToFile(EditorConnection& c) {
 
 int NextListEntry(uint8_t* block, EditorConnection& c) {
   const EditorWindow notifyWindow = WindowOfRequest(GetInt(block, kNotifyWindowAt));
-  FreeSavedItemList(&c.list);
-  InitItemListState(&c.list);
+  c.fieldCache = {};
   int answer = kFailed;
   if (c.listFile && c.mergeEntry) {
     for (;;) {
@@ -515,9 +517,9 @@ int NextListEntry(uint8_t* block, EditorConnection& c) {
         c.readOffset += kListRowSize;
         if (ReadEntryRecord(rm::kGetEqual, id, contact, entry.get()) != 0) continue;
       }
-      *c.mergeEntry = *entry;
-      if (mergeFields.readEntry)
-        mergeFields.readEntry(id, entry->key.Contact_Number, c.mergeEntry.get());
+      // The entry with the address and company name its letter takes.
+      if (mergeFields.readEntry) mergeFields.readEntry(id, entry->key.Contact_Number, c.mergeEntry.get());
+      else PrepareEntryForMerge(*entry, c.mergeEntry.get());
       answer = 1;
       break;
     }
@@ -683,13 +685,7 @@ int TemplateChoice(uint8_t* block, int index, EditorConnection& c) {
 }
 
 std::string EntryName(const char* id, uint16_t contact) {
-  if (mergeFields.entryName) return mergeFields.entryName(id, contact);
-  if (!id[0]) return {};
-  auto entry = std::make_unique<EntryRecord>();
-  if (ReadEntryRecord(rm::kGetEqual, id, contact, entry.get()) != 0) return {};
-  char name[325] = {};
-  FormatEntryName(entry.get(), name, 0);
-  return name;
+  return mergeFields.entryName ? mergeFields.entryName(id, contact) : FormatEntryNameByKey(id, contact);
 }
 
 bool MayAttach(const EditorConnection& c) {
@@ -901,8 +897,6 @@ int StartConnection(int index, int showCommand) {
 
 }  // namespace
 
-EditorConnection::EditorConnection() { InitItemListState(&list); }
-EditorConnection::~EditorConnection() { FreeSavedItemList(&list); }
 
 EditorLinkState& EditorLink() { return linkState; }
 EditorLinkTransport& GetEditorLinkTransport() { return transport; }
@@ -1154,8 +1148,10 @@ LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM ar
     }
     case kMergeFieldNames: {
       if (!block) block = transport.block ? transport.block() : nullptr;
-      if (!block || !mergeFields.names) return kFailed;
-      return PutTexts(block, kListCountAt, kBlockSize - kListCountAt, mergeFields.names());
+      if (!block) return kFailed;
+      // The names without the address block, as the editor's list offers them.
+      return PutTexts(block, kListCountAt, kBlockSize - kListCountAt,
+                      mergeFields.names ? mergeFields.names() : MergeFieldNames(false));
     }
     case kGreeting: {
       linkState.editorClosing = false;
@@ -1193,16 +1189,23 @@ LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM ar
     case kReadEntry: {
       char id[kEntryIdSize + 1] = {};
       uint16_t contact = 0;
-      if (!CurrentEntry(id, &contact) || !mergeFields.readEntry) return kFailed;
-      if (!c->mergeEntry) c->mergeEntry = std::make_unique<EntryRecord>();
-      return mergeFields.readEntry(id, contact, c->mergeEntry.get()) == 0 ? 1 : kFailed;
+      if (!CurrentEntry(id, &contact)) return kFailed;
+      if (!c->mergeEntry) c->mergeEntry = std::make_unique<MergeEntry>();
+      return ReadEntry(id, contact, c->mergeEntry.get()) == 0 ? 1 : kFailed;
     }
     case kMergeField: {
-      if (!mergeFields.resolve) return kFailed;
       const size_t length = FieldLength(block, kFieldNameAt, kFieldNameSize);
       const std::string name(reinterpret_cast<const char*>(block + kFieldNameAt), length);
       char value[kFieldNameSize] = {};
-      const int answer = mergeFields.resolve(c->mergeEntry.get(), name.c_str(), value, &c->list);
+      int answer;
+      if (mergeFields.resolve) {
+        answer = mergeFields.resolve(c->mergeEntry.get(), name.c_str(), value, &c->fieldCache);
+      } else {
+        // No address block: the editor lays out its letters itself.
+        MergeFieldOptions options;
+        options.cache = &c->fieldCache;
+        answer = MergeFieldResolver(options, c->mergeEntry.get(), name.c_str(), value);
+      }
       value[sizeof value - 1] = '\0';
       PutText(block, kFieldNameAt, kFieldNameSize, value);
       Notify(WindowOfRequest(GetInt(block, kNotifyWindowAt)), kMergeResultMessage, answer);
@@ -1210,8 +1213,7 @@ LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM ar
     }
     case kEndMerge:
       c->mergeEntry.reset();
-      FreeSavedItemList(&c->list);
-      InitItemListState(&c->list);
+      c->fieldCache = {};
       return 1;
     case kListToFile: return ListToFile(*c);
     case kNextListEntry: return NextListEntry(block, *c);
@@ -1219,8 +1221,8 @@ LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM ar
     case kHistoryNote: return HistoryNote(block, HasEntry(*c) ? c->entryId : "", c->contactNumber);
     case kMergeHistoryNote: {
       if (!c->mergeEntry) return 1;
-      const std::string id = EntryIdOf(*c->mergeEntry);
-      return HistoryNote(block, id.c_str(), c->mergeEntry->key.Contact_Number);
+      const std::string id = EntryIdOf(c->mergeEntry->record);
+      return HistoryNote(block, id.c_str(), c->mergeEntry->record.key.Contact_Number);
     }
     case kTemplateChoice: return TemplateChoice(block, index, *c);
     case kSaveDialog: return SaveDialog(block, index, *c);

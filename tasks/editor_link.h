@@ -25,6 +25,7 @@
 #include "framework/item_list.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_handle.h"
+#include "printing/merge_fields.h"
 #include "tasks/editor/link_protocol.h"
 
 class QTemporaryFile;
@@ -68,12 +69,13 @@ struct EditorConnection {
   uint16_t templateType = 0;
   int16_t continuation = -1;
   char name[32] = {};
-  std::unique_ptr<EntryRecord> mergeEntry;
+  std::unique_ptr<MergeEntry> mergeEntry;
   std::unique_ptr<QTemporaryFile> listFile;
   uint32_t readOffset = 0;
   int listSource = 0;
   uint16_t lastContact = 0;
-  ItemListState list{};
+  // The user-defined fields the connection's merges looked up already.
+  MergeFieldCache fieldCache;
   int currentOnly = 0;
   int openedBySystem = 0;
   int contactsFlag = 0;
@@ -87,8 +89,6 @@ struct EditorConnection {
   uint32_t contentTotal = 0;
   uint32_t contentRead = 0;
 
-  EditorConnection();
-  ~EditorConnection();
 };
 
 // The link's state.
@@ -161,20 +161,14 @@ void SetEditorGoneHandler(std::function<void(bool closeRequested, bool folderDef
 LRESULT EditorLinkDispatch(HWND frame, UINT message, WPARAM code, LPARAM argument);
 LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM argument);
 
-// What the link needs of the merge fields: the resolver and its helpers (filled
-// by the program; empty members refuse the requests).
+// The merge fields the link answers with: the program's resolver and its
+// helpers (printing/merge_fields.h). Tests may put others; an empty member is
+// the program's own.
 struct EditorMergeFields {
-  // MergeFieldResolver (notify posted by the link, no address block): 1, -1 or the
-  // lookup's result; value receives at most 399 characters.
-  std::function<int(EntryRecord* entry, const char* name, char* value, ItemListState* cache)> resolve;
-  // The merge names as the editor's list shows them.
+  std::function<int(const MergeEntry* entry, const char* name, char* value, MergeFieldCache* cache)> resolve;
   std::function<std::vector<std::string>()> names;
-  // ReadAddressBookRecord (entry id, contact, buffer): 0 read.
-  std::function<int(const char* entryId, uint16_t contact, EntryRecord* buffer)> readEntry;
-  // PrepareEntryForMerge over a record read.
-  std::function<void(EntryRecord* entry)> prepare;
-  // FormatEntryNameByKey.
-  std::function<std::string(const char* entryId, uint16_t contact)> entryName;
+  std::function<int(const std::string& entryId, uint16_t contact, MergeEntry* out)> readEntry;
+  std::function<std::string(const std::string& entryId, uint16_t contact)> entryName;
 };
 EditorMergeFields& GetEditorMergeFields();
 

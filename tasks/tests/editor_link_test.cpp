@@ -481,7 +481,7 @@ TEST_F(EditorLinkTest, MalformedRequestsAreRefused) {
   Block name = NewBlock();
   PutInt(name.data(), kIndexAt, index);
   std::memset(name.data() + kFieldNameAt, 'A', kBlockSize - kFieldNameAt);
-  GetEditorMergeFields().resolve = [](EntryRecord*, const char* asked, char* value, ItemListState*) {
+  GetEditorMergeFields().resolve = [](const MergeEntry*, const char* asked, char* value, MergeFieldCache*) {
     std::snprintf(value, 400, "%zu", std::strlen(asked));
     return 1;
   };
@@ -552,7 +552,8 @@ TEST_F(EditorLinkTest, TheMergeListHoldsTheMarkedRowsElseAllOrTheCurrentOne) {
       PutInt(next.data(), kIndexAt, index);
       PutInt(next.data(), kNotifyWindowAt, 1);
       if (peer.Request(kNextListEntry, 0, next) != 1) break;
-      delivered.push_back(EntryIdOf(*c.mergeEntry) + "/" + std::to_string(c.mergeEntry->key.Contact_Number));
+      delivered.push_back(EntryIdOf(c.mergeEntry->record) + "/" +
+                          std::to_string(c.mergeEntry->record.key.Contact_Number));
     }
     EXPECT_EQ(delivered, test.delivered);
     // Each answer was also posted to the editor's window.
@@ -650,6 +651,9 @@ TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
   const std::string content = Content(found);
   EXPECT_NE(content.find("Thank you for your order."), std::string::npos);
   EXPECT_NE(content.find("Sincerely"), std::string::npos) << "the standard letter's text";
+  // Its merge fields were filled for the entry: the company's name, no field left.
+  EXPECT_NE(content.find("Acme"), std::string::npos);
+  EXPECT_EQ(content.find("&lt;&lt;"), std::string::npos);
   // The editor ended its connection and the link closed behind it.
   for (const auto& slot : EditorLink().connections) EXPECT_FALSE(slot);
   EXPECT_FALSE(IsDocumentEditorLinked());
@@ -659,12 +663,12 @@ TEST_F(EditorLinkTest, TheEditorMergesALetterOverTheMarkedEntriesIntoAPdfFile) {
   const QString editor = QStringLiteral(CRV_PROGRAM_DIR "/crvedit");
   if (!QFile::exists(editor)) GTEST_SKIP() << "crvedit is not built";
   // The entries' names stand for their merge fields here.
-  GetEditorMergeFields().readEntry = [](const char* id, uint16_t contact, EntryRecord* buffer) {
-    return ReadEntryRecord(rm::kGetEqual, id, contact, buffer);
+  GetEditorMergeFields().readEntry = [](const std::string& id, uint16_t contact, MergeEntry* out) {
+    return ReadEntryRecord(rm::kGetEqual, id, contact, &out->record);
   };
-  GetEditorMergeFields().resolve = [](EntryRecord* entry, const char* name, char* value, ItemListState*) {
+  GetEditorMergeFields().resolve = [](const MergeEntry* entry, const char* name, char* value, MergeFieldCache*) {
     if (!entry) return -1;
-    std::snprintf(value, 400, "%s of %.24s", name, entry->Last_Name);
+    std::snprintf(value, 400, "%s of %.24s", name, entry->record.Last_Name);
     return 1;
   };
   PushItemList();
