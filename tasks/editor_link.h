@@ -31,11 +31,9 @@
 class QTemporaryFile;
 
 inline constexpr UINT kEditorLinkMessage = 1038;
-// The editor is already working on ten documents; could not be started; is busy
-// in a dialog.
+// The editor is already working on ten documents; could not be started.
 inline constexpr int kEditorTableFullMessage = 945;
 inline constexpr int kEditorNotStartedMessage = 946;
-inline constexpr int kEditorBusyMessage = 3557;
 // The editor's program file name in the program folder.
 inline constexpr int kEditorProgramText = 1007;
 inline constexpr int kAttachToEntryText = 920;

@@ -25,7 +25,9 @@
 #include "core/programs.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
+#include "data/note_records.h"
 #include "data/record_calls.h"
+#include "addressbook/windows/history_notes.h"
 #include "data/tests/records_fixture.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
@@ -793,6 +795,68 @@ TEST_F(EditorLinkTest, TheSaveDialogIsFilledAndReadByTheLink) {
   PutInt(block.data(), kSaveAsAt, 1);
   ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
   EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + kSaveNameAt), "Offer (Copy)");
+}
+
+// The notes of an entry in the notes file, by their texts.
+std::vector<std::string> NotesOf(const char* entryId) {
+  std::vector<std::string> texts;
+  if (OpenDataFile(kNoteFile, 0, "", 0, MainFileTable(), 0) != 0) return texts;
+  auto note = std::make_unique<NoteRecord>();
+  char key[256] = {};
+  for (int operation = rm::kGetFirst;; operation = rm::kGetNext) {
+    std::memset(note.get(), 0, sizeof *note);
+    uint32_t length = sizeof *note;
+    if (GetVariableRecord(operation, kNoteFile, note.get(), &length, key, 0, kNoLock, MainFileTable()) != 0) break;
+    if (std::strcmp(note->entry.IDentification, entryId) == 0) texts.emplace_back(note->text);
+  }
+  CloseDataFile(kNoteFile, MainFileTable());
+  return texts;
+}
+
+TEST_F(EditorLinkTest, HistoryNotesFollowTheUsersSettingAndRight) {
+  struct Case {
+    const char* name;
+    int setting;
+    unsigned notesRights;
+    bool entryNote;
+    bool ownNote;
+  };
+  const Case cases[] = {
+      {"off", 0, 0xF, false, false},
+      {"the entry's", 1, 0xF, true, false},
+      {"the entry's without the right to add notes", 1, 0x1, false, false},
+      {"the user's own", 2, 0x1, false, true},
+      {"both", 3, 0xF, true, true},
+  };
+  TestPeer peer;
+  const int index = Connect(peer);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetHistorySettingSource([&](int) { return test.setting; });
+    notesRights = test.notesRights;
+    EXPECT_EQ(peer.Request(kHistoryNotesOn), test.setting ? 1 : kFailed);
+    const size_t entryBefore = NotesOf("ACME").size();
+    const size_t ownBefore = NotesOf("ANN").size();
+    Block block = NewBlock();
+    PutInt(block.data(), kIndexAt, index);
+    PutText(block.data(), kNoteTextAt, kBlockSize - kNoteTextAt, test.name);
+    EXPECT_EQ(peer.Request(kHistoryNote, 0, block), 1);
+    EXPECT_EQ(NotesOf("ACME").size(), entryBefore + (test.entryNote ? 1 : 0));
+    EXPECT_EQ(NotesOf("ANN").size(), ownBefore + (test.ownNote ? 1 : 0));
+  }
+  SetHistorySettingSource({});
+  // The merge entry's note (19) goes to the entry the list delivered.
+  SetHistorySettingSource([](int) { return 1; });
+  notesRights = 0xF;
+  Block block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  ASSERT_EQ(peer.Request(kListToFile, 0, block), 1);
+  ASSERT_EQ(peer.Request(kNextListEntry, 0, block), 1);
+  PutText(block.data(), kNoteTextAt, kBlockSize - kNoteTextAt, "merged letter");
+  EXPECT_EQ(peer.Request(kMergeHistoryNote, 0, block), 1);
+  const std::vector<std::string> notes = NotesOf("ACME");
+  EXPECT_NE(std::find(notes.begin(), notes.end(), "merged letter"), notes.end());
+  SetHistorySettingSource({});
 }
 
 }  // namespace
