@@ -859,4 +859,38 @@ TEST_F(EditorLinkTest, HistoryNotesFollowTheUsersSettingAndRight) {
   SetHistorySettingSource({});
 }
 
+TEST_F(EditorLinkTest, WithContactsACompanyBringsItsContactsMarkedForMailing) {
+  // ACME's contact 1 gets its own letter; OTHER has no such contact.
+  EntryKey key = MakeEntryKey("ACME", 1);
+  uint32_t length = kEntryRecordSize;
+  ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &EntryBuffer, &length, &key, 0, kNoLock, Main()), 0);
+  EntryBuffer.splitOffContact = 1;
+  length = kEntryRecordSize;
+  ASSERT_EQ(UpdateRecord(kEntryFile, &EntryBuffer, &length, &key, 0, Main()), 0);
+  PushItemList();
+  BindListWindowList(GetFirstChildWindow(book_));
+  int at = 0;
+  // The company and OTHER are marked.
+  for (ItemNode* node = GetFirstItem(); node; node = node->next, ++at) node->flags = at != 1 ? kItemMarked : 0;
+  PopItemList();
+  TestPeer peer;
+  const int index = Connect(peer);
+  Block block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kSourceModeAt, 2);
+  PutInt(block.data(), kSourceSelectedAt, 1);
+  PutInt(block.data(), kSourceContactsAt, 1);
+  ASSERT_EQ(peer.Request(kListSourceDialog, 0, block), 1);
+  ASSERT_EQ(peer.Request(kListToFile, 0, block), 1);
+  std::vector<std::string> delivered;
+  for (int guard = 0; guard < 10; ++guard) {
+    Block next = NewBlock();
+    PutInt(next.data(), kIndexAt, index);
+    if (peer.Request(kNextListEntry, 0, next) != 1) break;
+    const MergeEntry& entry = *EditorLink().connections[index]->mergeEntry;
+    delivered.push_back(EntryIdOf(entry.record) + "/" + std::to_string(entry.record.key.Contact_Number));
+  }
+  EXPECT_EQ(delivered, (std::vector<std::string>{"ACME/1", "OTHER/0"}));
+}
+
 }  // namespace
