@@ -131,6 +131,18 @@ EditorWindow::~EditorWindow() = default;
 
 void EditorWindow::BuildMenus() {
   QMenu* file = menuBar()->addMenu(tr("&File"));
+  // A letter or fax cover of the standard templates to the current entry.
+  for (const auto& [text, code] : {std::pair{tr("New &Letter"), int(kStandardLetter)},
+                                   std::pair{tr("New &Fax Cover"), int(kStandardFax)}}) {
+    file->addAction(text, this, [this, code = code] {
+      const int index = link_.Request(kEditorStartedConnection);
+      if (index < 0) return;
+      LinkBlock block{};
+      PutInt(block.data(), 0, index);
+      if (link_.Request(code, 0, block) == 1 && openPendingWindow) openPendingWindow();
+      else link_.Request(kEndConnection, index);
+    });
+  }
   file->addAction(tr("&Open Template..."), this, [this] { OpenTemplate(); });
   file->addAction(tr("&Save"), QKeySequence::Save, this, [this] { Save(false); });
   file->addAction(tr("Save &As..."), this, [this] { Save(true); });
