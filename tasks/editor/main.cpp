@@ -130,7 +130,10 @@ int main(int argc, char** argv) {
   QObject::connect(&link, &LinkClient::Lost, &application, [&] { application.exit(failures ? 3 : 1); });
   QObject::connect(&link, &LinkClient::Notice, &application, [&](int, int message, qint64 value) {
     if (message == editor_link::kPleaseCloseMessage && value == editor_link::kPleaseCloseCode) {
-      for (EditorWindow* window : std::vector<EditorWindow*>(windows)) window->close();
+      bool refused = false;
+      for (EditorWindow* window : std::vector<EditorWindow*>(windows)) refused |= !window->close();
+      // The user kept a document open: the program stops waiting for the editor.
+      if (refused) link.Request(editor_link::kReset);
     } else if (message == editor_link::kActivateMessage && value == editor_link::kActivateCode) {
       // A document the program asks for: a window of its own; else the editor
       // comes up.
