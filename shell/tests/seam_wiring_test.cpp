@@ -36,6 +36,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
@@ -64,6 +65,11 @@ const WiredSeam kWiredSeams[] = {
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
     {"data windows closing for a folder (shell)",
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor link of the frame's message 1038 (tasks)", [] { return bool(GetFrameMessageTargets().editorLink); }},
+    {"document editor linked, for the folder commands (tasks)",
+     [] { return bool(GetCommandStateSources().editorLinked); }},
+    {"document editor's commands (tasks)", [] { return HasCommandOwner(CommandOwner::kDocumentCommand); }},
+    {"document editor link's transport (tasks)", [] { return bool(GetEditorLinkTransport().open); }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
@@ -286,6 +292,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
        {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
     SetCommandOwner(owner, nullptr);
   GetFrameMessageTargets().addDocument = nullptr;
+  GetFrameMessageTargets().editorLink = nullptr;
+  GetCommandStateSources().editorLinked = nullptr;
+  SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  GetEditorLinkTransport() = {};
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
