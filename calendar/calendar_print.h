@@ -43,6 +43,13 @@ struct CalendarRangePrint {
 // date; a linked appointment only when the logged-in user may see its entry.
 int PrintAppointmentsInRange(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters);
 
+// The detail block of the appointment in AppointmentBuffer, or with `task` of
+// the task in TaskBuffer: the linked entry's name (entryName, or read when null)
+// or with `addresses` its whole address block, the time line with code and
+// completed mark, the text. 0, or 1 when the print job said stop.
+int PrintAppointmentDetails(const QFont& font, PrintDc* dc, int kind, const char* entryName, bool task,
+                            bool addresses);
+
 // The range text of a printout's subtitle: the first date, and text 79 and the
 // last date when they differ (the dates put in order).
 std::string CalendarRangeText(CalendarDate first, CalendarDate last);
