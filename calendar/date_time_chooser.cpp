@@ -359,6 +359,7 @@ LRESULT ChooserGridProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_KEYDOWN: OnKey(*s, static_cast<int>(wParam), false); return 0;
+    case kChooserDragKey: OnKey(*s, static_cast<int>(wParam), true); return 0;
     case WM_LBUTTONDOWN: {
         if (!s->interactive) return 0;
         SetFocus(window);

@@ -27,6 +27,9 @@ inline constexpr int kChooserGrid = 105;
 inline constexpr int kChooserDayText = 106;
 inline constexpr int kChooserUsersLabel = 121;
 inline constexpr int kChooserUsersList = 122;
+// A key press while the mouse drags (wParam the key): handled as the key, but
+// always extending the selection.
+inline constexpr UINT kChooserDragKey = 2034;
 
 // What the caller gives and what it gets back on OK.
 struct ChooserRequest {
