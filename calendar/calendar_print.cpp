@@ -11,6 +11,8 @@
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
+#include "calendar/day_print.h"
+#include "calendar/day_rows.h"
 #include "calendar/day_task_pane.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -18,11 +20,17 @@
 #include "core/text_store.h"
 #include "data/appointment_records.h"
 #include "data/id_counter.h"
+#include "data/record_calls.h"
 #include "folders/access.h"
+#include "framework/item_list.h"
+#include "framework/list_host.h"
+#include "framework/list_window.h"
 #include "printing/calendar_print_dialog.h"
 #include "printing/entry_blocks.h"
+#include "printing/list_print.h"
 #include "printing/print_helpers.h"
 #include "printing/rtf_writer.h"
+#include "tasks/entry_task_list.h"
 #include "tasks/task_buffer.h"
 #include "tasks/task_dialog.h"
 
@@ -234,7 +242,156 @@ int PrintRangeListLine(PrintDc* dc, int kind, const QFont& font, const Appointme
     return 0;
 }
 
+// Whether any row of the list window is marked.
+bool ListHasMarkedRows(HWND list) {
+    if (!list || !GetListWindowData(list) || !PushItemList()) return false;
+    BindListWindowList(list);
+    const bool marked = HasMarkedItems();
+    PopItemList();
+    return marked;
+}
+
+// The rows of the list window: the marked ones, or every one.
+std::vector<ItemNode*> ListRows(HWND list, bool markedOnly) {
+    std::vector<ItemNode*> rows;
+    if (!list || !GetListWindowData(list) || !PushItemList()) return rows;
+    BindListWindowList(list);
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (!markedOnly || (node->flags & kItemMarked)) rows.push_back(node);
+    PopItemList();
+    return rows;
+}
+
+// The task pane's rows (a list host's): the marked ones, or every one.
+std::vector<const EntryTaskNode*> PaneRows(HWND pane, bool markedOnly) {
+    std::vector<const EntryTaskNode*> rows;
+    if (!pane) return rows;
+    const auto count = static_cast<int>(SendMessage(pane, kHostCount, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (markedOnly && SendMessage(pane, kHostIsMarked, static_cast<WPARAM>(i), 0) != 1) continue;
+        const LRESULT data = SendMessage(pane, kHostDataAt, static_cast<WPARAM>(i), 0);
+        if (data != -1 && data != 0) rows.push_back(reinterpret_cast<const EntryTaskNode*>(data));
+    }
+    return rows;
+}
+
+// Which part of the daily printouts prints: a list with marked rows, or both
+// when neither has any.
+struct DayParts {
+    bool appointments = false, tasks = false, markedOnly = false;
+};
+DayParts PartsToPrint(const DayPrint& p) {
+    const bool dayMarked = ListHasMarkedRows(p.dayList);
+    const bool taskMarked = p.taskPane && SendMessage(p.taskPane, kHostMarkedCount, 0, 0) > 0;
+    DayParts parts;
+    parts.markedOnly = dayMarked || taskMarked;
+    parts.appointments = dayMarked || !parts.markedOnly;
+    parts.tasks = p.taskPane && (taskMarked || !parts.markedOnly);
+    return parts;
+}
+
+int PrintBoldLine(PrintDc* dc, int kind, const QFont& font, int text) {
+    QFont bold = font;
+    bold.setBold(true);
+    return PrintTextLine(&bold, dc, kind, Text(text).c_str());
+}
+
+// The task pane's rows under their heading: completed mark and date (when the
+// pane shows overdue tasks), time and text, and the row's further lines.
+int PrintTaskPaneRows(PrintDc* dc, int kind, const QFont& font, const std::vector<const EntryTaskNode*>& rows) {
+    if (PrintBoldLine(dc, kind, font, kTaskListHeadingText)) return 1;
+    const bool dated = ShowOverdueTasks();
+    for (const EntryTaskNode* row : rows) {
+        if ( row->kind == kEntryTaskAppointmentKind || row->position == 0) continue;
+        const std::string done = row->done ? "X " : "";
+        std::string first = dated ? done + DateText(row->date, 0) : std::string();
+        std::string second = dated ? std::string() : done;
+        if (TimeSet(row->time)) second += TimeText(row->time) + " ";
+        second += Field(row->text, sizeof row->text);
+        std::string further = Field(row->nameLine, sizeof row->nameLine);
+        const std::string company = Field(row->companyLine, sizeof row->companyLine);
+        if (!company.empty()) further += (further.empty() ? "" : ", ") + company;
+        if (RtfModeActive()) {
+            const int edges[] = {14, 60, 90};
+            const int cells = dated ? 3 : 2;
+            if (!WriteRtfTableRowStart(dc, &font, 1, dated ? edges : edges + 1, cells, false)) return 1;
+            if (dated && !WriteRtfCell(first)) return 1;
+            if (!WriteRtfCell(second) || !WriteRtfCell(further) || !EndRtfTableRow()) return 1;
+            continue;
+        }
+        for (const std::string* line : {&first, &second, &further})
+            if (!line->empty() && PrintTextLine(&font, dc, kind, line->c_str())) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int PrintDayLists(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters) {
+    const auto* p = std::any_cast<DayPrint>(&parameters);
+    if (!p) return 1;
+    const DayParts parts = PartsToPrint(*p);
+    if (parts.appointments) {
+        if (PrintBoldLine(dc, kind, font, kDayListHeadingText) || AdvancePrintLines(&font, dc, kind, 1)) return 1;
+        std::any list = ListPrintParameters{p->dayList, &DayRowPrintText, false, {}};
+        QFont bold = font, boldUnderline = font;
+        bold.setBold(true);
+        boldUnderline.setBold(true);
+        boldUnderline.setUnderline(true);
+        // The day list's column headings head every page it runs over.
+        SetPageHeaderCallback([list](PrintDc* d, int k, int units, const QFont& f, const QFont& b, const QFont& bu,
+                                     std::any&) mutable { return PrintListColumnHeadings(d, k, units, f, b, bu, list); });
+        const int stop = PrintListColumnHeadings(dc, kind, unitsPerPoint, font, bold, boldUnderline, list) ||
+                         PrintListRows(dc, kind, unitsPerPoint, font, list);
+        SetPageHeaderCallback(nullptr);
+        if (stop) return 1;
+    }
+    if (parts.tasks) {
+        if (parts.appointments && AdvancePrintLines(&font, dc, kind, 1)) return 1;
+        if (PrintTaskPaneRows(dc, kind, font, PaneRows(p->taskPane, parts.markedOnly))) return 1;
+    }
+    return 0;
+}
+
+int PrintDayDetails(PrintDc* dc, int kind, int, const QFont& font, std::any& parameters) {
+    const auto* p = std::any_cast<DayPrint>(&parameters);
+    if (!p) return 1;
+    const DayParts parts = PartsToPrint(*p);
+    const QPen pen = CreatePrintPen(kind, 1);
+    const AppointmentRecord keptAppointment = AppointmentBuffer;
+    const TaskBufferCopy keptTask;
+    const AppointmentPlace place;
+    int stop = 0;
+    if (p->taskPane && (PrintBoldLine(dc, kind, font, kDayListHeadingText) || AdvancePrintLines(&font, dc, kind, 1)))
+        stop = 1;
+    if (!stop && parts.appointments) {
+        for (ItemNode* node : ListRows(p->dayList, parts.markedOnly)) {
+            const DayRow* row = DayRowOf(node);
+            if (!row || row->position == 0 || row->sequence < 0) continue;
+            InitAppointmentRecord(&AppointmentBuffer);
+            if (ReadAppointmentAt(row->position, kNoLock) != 0) continue;
+            if (PrintAppointmentDetails(font, dc, kind, row->entryName, false, p->addresses)) {
+                stop = 1;
+                break;
+            }
+            DrawHorizontalRule(dc, &pen);
+        }
+    }
+    if (!stop && parts.tasks) {
+        if (AdvancePrintLines(&font, dc, kind, 1) || PrintBoldLine(dc, kind, font, kTaskListHeadingText)) stop = 1;
+        for (const EntryTaskNode* row : stop ? std::vector<const EntryTaskNode*>() : PaneRows(p->taskPane, parts.markedOnly)) {
+            if (row->kind == kEntryTaskAppointmentKind || row->position == 0) continue;
+            if (ReadTaskAt(static_cast<uint32_t>(row->position), kNoLock) != 0) continue;
+            if (PrintAppointmentDetails(font, dc, kind, row->nameLine, true, p->addresses)) {
+                stop = 1;
+                break;
+            }
+            DrawHorizontalRule(dc, &pen);
+        }
+    }
+    AppointmentBuffer = keptAppointment;
+    return stop;
+}
 
 std::string CalendarRangeText(CalendarDate first, CalendarDate last) {
     if (CompareDates(first, last) > 0) std::swap(first, last);

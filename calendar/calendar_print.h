@@ -50,6 +50,19 @@ int PrintAppointmentsInRange(PrintDc* dc, int kind, int unitsPerPoint, const QFo
 int PrintAppointmentDetails(const QFont& font, PrintDc* dc, int kind, const char* entryName, bool task,
                             bool addresses);
 
+// The daily view's printouts: its list (each row through DayRowPrintText) and
+// the task pane's rows, or every appointment and task in detail. Marked rows
+// print where either list has any, otherwise every row.
+struct DayPrint {
+    HWND dayList;
+    HWND taskPane;           // null while the view shows none
+    bool addresses = false;  // details print the linked entry's whole address
+};
+// Page body of the list printout with the task pane (parameters: DayPrint).
+int PrintDayLists(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters);
+// Page body of the detail printout (parameters: DayPrint).
+int PrintDayDetails(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters);
+
 // The range text of a printout's subtitle: the first date, and text 79 and the
 // last date when they differ (the dates put in order).
 std::string CalendarRangeText(CalendarDate first, CalendarDate last);
