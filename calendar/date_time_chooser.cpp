@@ -212,8 +212,7 @@ void PaintGrid(ChooserState& s, HWND window) {
                                   slot >= std::min(s.selection.row, s.selection.row + s.selection.extent) &&
                                   slot <= std::max(s.selection.row, s.selection.row + s.selection.extent);
             if (selected)
-                FillColour(dc, RECT{cell.left + 2, cell.top, cell.right - 2, cell.bottom - 1},
-                           GetSysColor(COLOR_HIGHLIGHT));
+                FillColour(dc, RECT{cell.left + 2, cell.top, cell.right - 2, cell.bottom}, GetSysColor(COLOR_HIGHLIGHT));
             if (s.marks[static_cast<size_t>(slot) * kDays + column])
                 FillColour(dc, RECT{cell.left + dayWidth / 4, cell.top, cell.right - dayWidth / 4, cell.bottom},
                            kBusyGrey);
