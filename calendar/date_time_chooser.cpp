@@ -683,13 +683,12 @@ int ChooseDateTime(HWND owner, ChooserRequest* request) {
         request->date = date;
     } else {
         s.oneSlot = !request->endField;
-        s.selection.column = ColumnOf(date);
     }
+    s.selection.column = ColumnOf(date);
     s.firstRow = ChooserInitialFirstRow(s.slotMinutes, request->startGiven, request->start);
     if (!s.onItsOwn)
         s.selection.row = request->startGiven && HasTime(request->start) ? SlotOf(request->start, s.slotMinutes)
                                                                           : s.firstRow;
-    if (!s.onItsOwn && !request->interactive) s.selection = ChooserSelection{};
     s.weekStart = ChooserWeekStart(date);
     if (!RegisterChooserClasses()) return 0;
     ChooserState* previous = active;
