@@ -29,6 +29,7 @@
 #include "printing/entry_blocks.h"
 #include "printing/list_print.h"
 #include "printing/print_helpers.h"
+#include "printing/report_entries.h"
 #include "printing/rtf_writer.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/task_buffer.h"
@@ -290,11 +291,13 @@ DayParts PartsToPrint(const DayPrint& p) {
     return parts;
 }
 
-int PrintBoldLine(PrintDc* dc, int kind, const QFont& font, int text) {
+int PrintBoldLine(PrintDc* dc, int kind, const QFont& font, const std::string& text) {
     QFont bold = font;
     bold.setBold(true);
-    return PrintTextLine(&bold, dc, kind, Text(text).c_str());
+    return PrintReportHeading(ReportPrint{dc, &font, &bold, kind}, text);
 }
+
+int PrintBoldLine(PrintDc* dc, int kind, const QFont& font, int text) { return PrintBoldLine(dc, kind, font, Text(text)); }
 
 // The task pane's rows under their heading: completed mark and date (when the
 // pane shows overdue tasks), time and text, and the row's further lines.
@@ -449,21 +452,15 @@ int PrintAppointmentDetails(const QFont& font, PrintDc* dc, int kind, const char
     if (PrintTextLine(&font, dc, kind, line.c_str())) return 1;
     std::string text = task ? Field(TaskBuffer.text, sizeof TaskBuffer.text)
                             : Field(AppointmentBuffer.text, sizeof AppointmentBuffer.text);
-    if (!text.empty()) {
-        for (int offset = 0; offset >= 0;)
-            if (PrintWrappedTextPiece(&font, dc, kind, true, &text, 0, &offset) ||
-                AdvancePrintLines(&font, dc, kind, -1))
-                return 1;
-        if (RtfModeActive() && text.back() != '\n' && !WriteRtfControlWord("line")) return 1;
-    }
+    QFont bold = font;
+    bold.setBold(true);
+    if (PrintReportWrappedText(ReportPrint{dc, &font, &bold, kind}, text)) return 1;
     return AdvancePrintLines(&font, dc, kind, 1);
 }
 
 int PrintAppointmentsInRange(PrintDc* dc, int kind, int, const QFont& font, std::any& parameters) {
     const auto* p = std::any_cast<CalendarRangePrint>(&parameters);
     if (!p) return 1;
-    QFont bold = font;
-    bold.setBold(true);
     const QPen pen = CreatePrintPen(kind, 1);
     if (RtfModeActive()) {
         RtfTabStops stops{};
@@ -493,8 +490,7 @@ int PrintAppointmentsInRange(PrintDc* dc, int kind, int, const QFont& font, std:
         if (CompareDates(a.startDateValue, previous) != 0) {
             previous = a.startDateValue;
             if (!p->details && AdvancePrintLines(&font, dc, kind, 1)) { stop = 1; break; }
-            const std::string heading = DateText(a.startDateValue, kDateKeepFullYear);
-            if (PrintTextLine(&bold, dc, kind, heading.c_str())) { stop = 1; break; }
+            if (PrintBoldLine(dc, kind, font, DateText(a.startDateValue, kDateKeepFullYear))) { stop = 1; break; }
             if (!p->details) DrawHorizontalRule(dc, &pen);
         }
         if (p->details) {
