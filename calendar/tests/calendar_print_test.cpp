@@ -77,7 +77,8 @@ class CalendarPrintTest : public CalendarTest {
   }
 
   // Answers the print question with the layout, the output and the range.
-  int Print(const char* user, int layoutButton, int outputButton, const CalendarDate& from, const CalendarDate& to) {
+  int Print(const char* user, int layoutButton, int outputButton, const CalendarDate& from, const CalendarDate& to,
+            int twoMonths = 0) {
     dialogs_.clear();
     PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
       dialogs_.push_back(dialog.GetTemplateId());
@@ -94,7 +95,7 @@ class CalendarPrintTest : public CalendarTest {
       SendMessage(self, WM_COMMAND, IDOK, 0);
       return dialog.result();
     });
-    const int result = PrintCalendar(HWND(), user, 0);
+    const int result = PrintCalendar(HWND(), user, twoMonths);
     SetPrintDialogRunner(previous);
     return result;
   }
@@ -183,13 +184,24 @@ TEST_F(CalendarPrintTest, DetailsPrintTheEntryTimesAndText) {
 }
 
 // The month picture goes to the printer: the month's name and year, the day
-// numbers and the appointments' texts.
+// numbers and the appointments' texts; from the two-month view the next month
+// follows on a second page.
 TEST_F(CalendarPrintTest, TheMonthPicturePrintsToPaper) {
   AddAppointment("ANN", "Board", kMonday, At(9, 0), At(10, 0));
+  AddAppointment("ANN", "Audit", {2025, 4, 2}, At(9, 0), At(10, 0));
   ASSERT_EQ(Print("ANN", kMonthButton, kPrinterButton, kMonday, kMonday), 0);
-  const std::string text = PdfText(pdf_);
+  std::string text = PdfText(pdf_);
   for (const char* wanted : {"March 2025", "Board", "31"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+  EXPECT_EQ(text.find("April 2025"), std::string::npos);
+
+  ASSERT_EQ(Print("ANN", kMonthButton, kPrinterButton, kMonday, kMonday, 1), 0);
+  text = PdfText(pdf_);
+  const size_t april = text.find("April 2025");
+  ASSERT_NE(april, std::string::npos) << text;
+  EXPECT_LT(text.find("March 2025"), april);
+  EXPECT_NE(text.find('\f'), std::string::npos) << "a page break between the months";
+  EXPECT_NE(text.find("Audit", april), std::string::npos);
 }
 
 }  // namespace
