@@ -39,6 +39,8 @@ inline constexpr int kAddDocumentBadReuse = -107;
 inline constexpr int kAddDocumentNoOwner = -108;
 // The user may not add documents (the Documents rights word's bit 0x2).
 inline constexpr int kAddDocumentNoRight = -109;
+// The document could not be made (the failure was reported).
+inline constexpr int kAddDocumentNotStored = -110;
 inline constexpr int kNoAddRightText = 3665;
 
 // The arguments of "InsertOLEDocument(source,file,name,private,show,icon,link,

@@ -18,6 +18,7 @@
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
 #include "oledocs/document_layer.h"
+#include "oledocs/paste_object.h"
 #include "shell/frame_handlers.h"
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
@@ -194,6 +195,11 @@ const WiredSeam kWiredSeams[] = {
               HasCommandOwner(CommandOwner::kInsertObject) && HasCommandOwner(CommandOwner::kShowCurrentDocument) &&
               GetFrameMessageTargets().addDocument != nullptr;
      }},
+    {"the Paste Object command and the main frame's drop target (oledocs)",
+     [] {
+       auto* target = Seams().registerDropTarget.target<void (*)(HWND)>();
+       return HasCommandOwner(CommandOwner::kPasteObject) && target != nullptr && *target == &OleDropTarget::Register;
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -231,6 +237,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
+  SetCommandOwner(CommandOwner::kPasteObject, nullptr);
+  Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
