@@ -104,7 +104,7 @@ std::vector<std::string> MarkedUsers(const ChooserState& s) {
     const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
     for (int item = 0; item < count; ++item)
         if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) > 0) {
-            char id[kOwnerFieldSize + 1] = {};
+            char id[64] = {};
             SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(id));
             users.emplace_back(id);
         }
@@ -652,14 +652,8 @@ ChooserMarks ComputeBusyMarks(const ChooserRequest& request, const std::vector<s
     if (!request.userId.empty()) MarkBusyForUser(request.userId.c_str(), weekStart, request.skipPosition, slotMinutes, &marks);
     else if (OtherFolderUserIds(CurrentUserId).empty()) MarkBusyForUser(CurrentUserId, weekStart, 0, slotMinutes, &marks);
     for (const std::string& user : users) MarkBusyForUser(user.c_str(), weekStart, 0, slotMinutes, &marks);
-    if (taskCurrent) {
-        auto scratch = std::make_unique<TaskRecord>();
-        std::uint32_t length = kTaskRecordSize;
-        std::int32_t position = static_cast<std::int32_t>(taskPosition);
-        char key[64] = {};
-        std::memcpy(scratch.get(), &position, sizeof position);
-        GetRecord(rm::kGetDirect, kTaskFile, scratch.get(), &length, key, 0, kNoLock, MainFileTable());
-    }
+    // The task file's current record back; TaskBuffer itself comes back with keptTask.
+    if (taskCurrent) ReadTaskAt(taskPosition, kNoLock);
     AppointmentBuffer = keptAppointment;
     return marks;
 }
