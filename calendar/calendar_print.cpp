@@ -410,11 +410,6 @@ std::string CalendarPrintTitle(const char* userId) {
     return title;
 }
 
-int RunningPrintLines(int running, bool ownEndsAtRowTime) {
-    if (running >= 2 || (running == 1 && ownEndsAtRowTime)) return 3;
-    return running == 1 ? 2 : 1;
-}
-
 int PrintAppointmentDetails(const QFont& font, PrintDc* dc, int kind, const char* entryName, bool task,
                             bool addresses) {
     if (AdvancePrintLines(&font, dc, kind, 1)) return 1;

@@ -69,8 +69,3 @@ std::string CalendarRangeText(CalendarDate first, CalendarDate last);
 // The printout's title: text 357, with " - " and userId when that is not the
 // logged-in user.
 std::string CalendarPrintTitle(const char* userId);
-
-// The number of print lines of a row of the daily or weekly list at a time:
-// 1; 2 when exactly one appointment still runs there; 3 when two or more do, or
-// when one does and the row's own appointment ends at that time.
-int RunningPrintLines(int running, bool ownEndsAtRowTime);

@@ -114,17 +114,6 @@ TEST_F(CalendarPrintTest, TitleAndRangeTexts) {
   EXPECT_EQ(CalendarRangeText(friday, kMonday), LongDate(kMonday) + GetText(kRangeJoinText) + LongDate(friday));
 }
 
-// 1 line; 2 while one appointment still runs; 3 while two do, or one does and
-// the row's own ends at its time.
-TEST(CalendarPrintLines, LinesFollowTheAppointmentsStillRunning) {
-  struct Case {
-    int running;
-    bool ownEnds;
-    int lines;
-  } cases[] = {{0, false, 1}, {0, true, 1}, {1, false, 2}, {1, true, 3}, {2, false, 3}, {5, true, 3}};
-  for (const Case& c : cases) EXPECT_EQ(RunningPrintLines(c.running, c.ownEnds), c.lines) << c.running << c.ownEnds;
-}
-
 // A one-day range prints one heading, its appointments in start order, and no
 // range text after the date; the end shows only when later than the start.
 TEST_F(CalendarPrintTest, OneDayToRtfHasOneHeadingAndNoRangeText) {
