@@ -70,13 +70,6 @@ std::string TimeText(const ClockTime& time) {
 
 bool TimeSet(const ClockTime& time) { return time.hour != 0 || time.minute != 0; }
 
-int CompareTimes(const ClockTime& a, const ClockTime& b) {
-    if (a.hour != b.hour) return a.hour < b.hour ? -1 : 1;
-    if (a.minute != b.minute) return a.minute < b.minute ? -1 : 1;
-    if (a.second != b.second) return a.second < b.second ? -1 : 1;
-    return 0;
-}
-
 bool SameUser(const char* a, const char* b) { return CollateCompare(a, b) == 0; }
 
 // The month page's parameters.
@@ -220,7 +213,7 @@ std::string LinkedEntryName(const EntryKey& key) {
 // 25 (word-wrapped, a line per piece); in RTF one paragraph over the tab stops.
 int PrintRangeListLine(PrintDc* dc, int kind, const QFont& font, const AppointmentRecord& a) {
     const std::string start = TimeText(a.startTimeValue);
-    const bool endShown = CompareTimes(a.endTimeValue, a.startTimeValue) > 0;
+    const bool endShown = CompareClockTimes(a.endTimeValue, a.startTimeValue) > 0;
     const std::string end = endShown ? TimeText(a.endTimeValue) : std::string();
     std::string text = Field(a.text, sizeof a.text);
     if (RtfModeActive()) {
@@ -436,7 +429,7 @@ int PrintAppointmentDetails(const QFont& font, PrintDc* dc, int kind, const char
         }
     } else {
         line = TimeText(AppointmentBuffer.startTimeValue);
-        if (CompareTimes(AppointmentBuffer.endTimeValue, AppointmentBuffer.startTimeValue) > 0)
+        if (CompareClockTimes(AppointmentBuffer.endTimeValue, AppointmentBuffer.startTimeValue) > 0)
             line += " - " + TimeText(AppointmentBuffer.endTimeValue);
     }
     const std::string code = task ? Field(TaskBuffer.code, sizeof TaskBuffer.code)
