@@ -24,6 +24,7 @@
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/scroll_bars.h"
+#include "platform/ui/timers.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
@@ -36,6 +37,8 @@ constexpr int kCloseText = 900;
 constexpr int kLookOnlyCaption = 5960;
 constexpr int kWeekdayNameText = 32826;  // Sunday first
 constexpr int kDays = 7;
+constexpr std::uintptr_t kDragTimer = 1;
+constexpr UINT kDragStepMilliseconds = 60;
 constexpr COLORREF kBusyGrey = 0x00A0A0A0;
 constexpr COLORREF kLineGrey = 0x00C0C0C0;
 constexpr COLORREF kRed = 0x000000FF;
@@ -80,6 +83,7 @@ struct ChooserState {
     int rowHeight = 16;
     int visibleRows = 1;
     bool dragging = false;
+    int dragStep = 0;  // VK_UP or VK_DOWN while the mouse drags beyond the grid
     bool scrolledOnce = false;
     ChooserMarks marks;
     HFONT font = nullptr;
@@ -374,17 +378,35 @@ LRESULT ChooserGridProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE: {
         if (!s->dragging || !s->interactive || s->oneSlot) return 0;
         const int y = GET_Y_LPARAM(lParam);
-        int slot = s->firstRow + (y < 0 ? -1 : y / s->rowHeight);
-        if (y < 0) SetFirstRow(*s, s->firstRow - 1);
-        if (y >= s->visibleRows * s->rowHeight) SetFirstRow(*s, s->firstRow + 1);
-        slot = std::clamp(slot, 0, s->lastSlot);
+        // Above or below the grid the selection runs on, a slot a step, until
+        // the mouse comes back or the button goes up.
+        s->dragStep = y < 0 ? VK_UP : y >= s->visibleRows * s->rowHeight ? VK_DOWN : 0;
+        if (s->dragStep != 0) {
+            SetTimer(window, kDragTimer, kDragStepMilliseconds);
+            return 0;
+        }
+        KillTimer(window, kDragTimer);
+        const int slot = std::clamp(s->firstRow + y / s->rowHeight, 0, s->lastSlot);
         s->selection.extent = slot - s->selection.row;
         InvalidateRect(window, nullptr, true);
         return 0;
     }
+    case WM_TIMER:
+        if (wParam == kDragTimer && s->dragging && s->dragStep != 0) {
+            // The end under the mouse runs on; the slot where the drag began stays.
+            const int fixed = s->selection.row;
+            const int moving =
+                std::clamp(fixed + s->selection.extent + (s->dragStep == VK_UP ? -1 : 1), 0, s->lastSlot);
+            s->selection.extent = moving - fixed;
+            if (moving < s->firstRow) SetFirstRow(*s, moving);
+            else if (moving >= s->firstRow + s->visibleRows) SetFirstRow(*s, moving - s->visibleRows + 1);
+            InvalidateRect(window, nullptr, true);
+        }
+        return 0;
     case WM_LBUTTONUP:
         if (s->dragging) {
             s->dragging = false;
+            KillTimer(window, kDragTimer);
             ReleaseCapture();
         }
         return 0;
