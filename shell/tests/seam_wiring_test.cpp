@@ -189,6 +189,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the task screen's free-time chooser (calendar)",
+     [] { return GetTaskCalendarSeams().chooseTaskTime != nullptr; }},
     {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
      "insert (oledocs)",
      [] {
