@@ -39,6 +39,13 @@ public:
                                   : _DlgTabbed_DefProc(GetSafeHwnd(), pageId, message, wParam, lParam);
     }
     void* UserData() const { return creation_.userData; }
+    // Once the dialog ended its pages are taken down without being asked.
+    void End(INT_PTR result) {
+        ended_ = true;
+        EndDialog(result);
+    }
+    bool Ended() const { return ended_; }
+    void MarkEnded() { ended_ = true; }
     TabbedPage* PageOf(int pageId) const {
         for (int i = 0; i < GetPageCount(); ++i)
             if (auto* page = static_cast<TabbedPage*>(GetPage(i)); page->PageId() == pageId) return page;
@@ -59,6 +66,7 @@ public:
 
 private:
     TabbedDialogCreation creation_;
+    bool ended_ = false;
 };
 
 bool TabbedPage::OnInitDialog() {
@@ -66,7 +74,7 @@ bool TabbedPage::OnInitDialog() {
     return true;
 }
 
-bool TabbedPage::OnKillActive() { return owner_->Call(pageId_, kTabbedPageLeave, 0, 0) != 0; }
+bool TabbedPage::OnKillActive() { return owner_->Ended() || owner_->Call(pageId_, kTabbedPageLeave, 0, 0) != 0; }
 
 bool TabbedPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_INITDIALOG) return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
@@ -96,6 +104,7 @@ INT_PTR _DlgTabbedDlg_DoA(const TabbedDialogCreation* creation) {
     }
     if (pages.empty()) return 0;
     const INT_PTR result = sheet.DoModal();
+    sheet.MarkEnded();
     // The sheet lets go of its pages before they are deleted.
     for (auto& page : pages) page->setParent(nullptr);
     return result < 0 ? 0 : result;
@@ -130,7 +139,7 @@ bool _DlgTabbedDlg_SelectPage(HWND dialog, int pageId) {
 }
 
 void _DlgTabbedDlg_End(HWND dialog, INT_PTR result) {
-    if (TabbedSheet* sheet = SheetOf(dialog)) sheet->EndDialog(result);
+    if (TabbedSheet* sheet = SheetOf(dialog)) sheet->End(result);
 }
 
 HWND _DlgTabbedDlg_Page(HWND dialog, int pageId) {
