@@ -99,6 +99,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Opportunities window template (opportunity records)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(0, 147));
+       return made != nullptr;
+     }},
+    {"Opportunities window as the current-entry source (opportunity records)",
+     [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"refresh of the windows that reload themselves (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -228,6 +238,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
