@@ -276,6 +276,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
