@@ -25,6 +25,7 @@
 #include "data/task_records.h"
 #include "folders/access.h"
 #include "framework/base_documents.h"
+#include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -548,7 +549,11 @@ int ShowOpportunityEntry(HWND list)
     std::memcpy(data, row->entryId, sizeof row->entryId);
     std::memcpy(data + kRowContactOffset, &row->entryContactNumber, sizeof row->entryContactNumber);
     node->data = data;
-    if (ShowEntryRowInAddressBook(node)) return 0;
+    if (ShowEntryRowInAddressBook(node)) {
+        // The Address Book comes forward with the entry as its current row.
+        if (HWND book = GetMainListView()) ActivateDataWindow(book);
+        return 0;
+    }
     PlayEventSound(kSoundActionNotAllowed);
     ShowInfoMessage(kEntryNotShownText);
     return 1;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QToolButton>
 
 #include "addressbook/windows/view_bar.h"
 #include "core/date_time.h"
@@ -279,10 +280,10 @@ void COpportunityView::Reload()
 
 void COpportunityView::UpdateViewBarButtons()
 {
-    for (int command : kBarCommands) {
-        if (HWND bar = bar_ ? HWND(bar_) : HWND())
-            if (HWND button = GetDlgItem(bar, command)) EnableWindow(button, IsCommandEnabled(command) != 0);
-    }
+    if (!bar_) return;
+    for (int command : kBarCommands)
+        if (auto* button = bar_->findChild<QToolButton*>(QString::number(command)))
+            button->setEnabled(IsCommandEnabled(command) != 0);
 }
 
 void COpportunityView::OnActivateView(bool activate, CView* activated, CView* deactivated)
