@@ -558,3 +558,80 @@ int ShowOpportunityEntry(HWND list)
     ShowInfoMessage(kEntryNotShownText);
     return 1;
 }
+
+int RunStepSummaryOrAnalysis(HWND list, int command)
+{
+    OpportunityRecord* record = CurrentOpportunity();
+    ItemNode* node = CurrentRow(list);
+    const OpportunityListItem* row = OpportunityRow(node);
+    if (!record || !row) {
+        PlayEventSound(kSoundActionNotAllowed);
+        return 0;
+    }
+    constexpr int kStepSummary = 33341;
+    constexpr int kClientMissingText = 3553;
+    constexpr int kNoStrategyText = 2707;
+    constexpr int kStrategyMissingText = 3563;
+    const int status = ReadOpportunity(row->identification, row->contactNumber, kLockWait);
+    if (status != 0) {
+        if (status != kStatusLocked) ShowInfoMessage(kOpportunityGoneText);
+        UnlockAllRecords(kOpportunityFile);
+        return 0;
+    }
+    auto entry = std::make_unique<EntryRecord>();
+    EntryKey entryKey = MakeEntryKey(RecordText(record->Client_Identification, 24).c_str(), 0);
+    uint32_t length = sizeof *entry;
+    if (GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &entryKey, 0, kNoLock, Table()) != 0)
+        ShowInfoMessage(kClientMissingText);
+    int changed = 0;
+    int32_t followUp = 0;
+    if (record->long98 == kNoStrategyChosen) {
+        ShowInfoMessage(kNoStrategyText);
+    } else if (record->long98 == kNotUsingStrategy) {
+        // Changing the dates or the probability is a change of the opportunity.
+        const bool mayChange = (OpportunityRights() & kMayChangeOpportunities) != 0;
+        if (command == kStepSummary) {
+            CalendarDate start = IsNoDate(record->dateValues[0]) ? GetTodayDate() : record->dateValues[0];
+            CalendarDate close = record->dateValues[2];
+            const bool hadClose = !IsNoDate(close);
+            if (RunSalesStepsSummaryDialog(GetParent(list), &start, &close,
+                                           IsClosedStatus(record->Opportunity_Status) || !mayChange)) {
+                record->dateValues[0] = start;
+                if (!hadClose) record->dateValues[1] = close;
+                record->dateValues[2] = close;
+                changed = 1;
+            }
+        } else {
+            int percent = record->Opportunity_Probability_Of_Close;
+            if (RunOpportunityAnalysisDialog(GetParent(list), &percent) && mayChange) {
+                record->Opportunity_Probability_Of_Close = static_cast<uint16_t>(percent);
+                changed = 1;
+            }
+        }
+    } else {
+        auto strategy = std::make_unique<StrategyRecord>();
+        uint32_t number = static_cast<uint32_t>(record->long98);
+        length = sizeof *strategy;
+        if (GetRecord(rm::kGetEqual, kStrategyFile, strategy.get(), &length, &number, 1, kNoLock, Table()) != 0) {
+            PlayEventSound(kSoundActionNotAllowed);
+            ShowInfoMessage(kStrategyMissingText);
+        } else {
+            OpportunityAnalysisSeams& analysis = GetOpportunityAnalysisSeams();
+            const auto& run = command == kStepSummary ? analysis.runSalesStepSummary : analysis.runOpportunityAnalysis;
+            changed = run ? run(GetMainFrameWindow(), &followUp) : 0;
+        }
+    }
+    if (changed) {
+        if (record->Opportunity_Status == kOpportunityNew || record->Opportunity_Status == kOpportunityUpdated)
+            record->Opportunity_Status = kOpportunityInProgress;
+        UpdateCurrentOpportunity();
+    }
+    bool appended = true;
+    {
+        OpportunityListRun run(list);
+        if (run.ok) appended = ReplaceOpportunityRow(run.window, CurrentRow(list) == node ? node : nullptr) != nullptr;
+    }
+    UnlockAllRecords(kOpportunityFile);
+    if (appended) PostFollowUpCommand(followUp, command == kStepSummary ? 1 : 2);
+    return changed;
+}

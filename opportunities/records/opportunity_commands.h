@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/date_time.h"
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
 
@@ -65,3 +66,12 @@ int RunDeleteOpportunitiesWarning(HWND owner, int, int, int count);
 // Screen 338, for a row another user holds: 3 skip the row, 4 try again, 0 end
 // the whole update, 1 (OK) skip.
 int AskOpportunityInUse(HWND owner, const char* entryText, const char* objective);
+
+// For an opportunity not using a strategy: its dates (444) and its probability of
+// close (445). 1 when the user confirmed a change.
+int RunSalesStepsSummaryDialog(HWND owner, CalendarDate* start, CalendarDate* close, bool readOnly);
+int RunOpportunityAnalysisDialog(HWND owner, int* percent);
+// Commands 33341 (Sales Step Summary) and 33342 (Opportunity Analysis) for the
+// current row: the two screens above for an opportunity not using a strategy,
+// the sales steps' own otherwise. 1 when the opportunity changed.
+int RunStepSummaryOrAnalysis(HWND list, int command);

@@ -311,14 +311,10 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
         PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
         return true;
     case kSalesStepSummaryCommand:
-    case kOpportunityAnalysisCommand: {
-        int32_t followUp = 0;
-        const auto& run = command == kSalesStepSummaryCommand ? analysis.runSalesStepSummary
-                                                              : analysis.runOpportunityAnalysis;
-        if (run) run(GetSafeHwnd(), &followUp);
-        PostFollowUpCommand(followUp, command == kSalesStepSummaryCommand ? 1 : 2);
+    case kOpportunityAnalysisCommand:
+        RunStepSummaryOrAnalysis(list_, command);
+        PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
         return true;
-    }
     case kDuplicateOpportunityCommand: DuplicateOpportunity(list_); return true;
     case kShowOpportunityEntryCommand: ShowOpportunityEntry(list_); return true;
     case kUpdateOpportunitiesCommand: UpdateOpportunities(list_); return true;
@@ -343,8 +339,9 @@ int COpportunityView::IsCommandEnabled(int command)
     switch (command) {
     case kSalesStepSummaryCommand:
     case kOpportunityAnalysisCommand:
-        // The step summary and the analysis come with their own subsystem.
-        return rowCounts && !GetOpportunityAnalysisSeams().standIns ? 1 : 0;
+        // Of a strategy's steps the summary and the analysis come with their own
+        // subsystem; an opportunity without a strategy has its own two screens.
+        return rowCounts && (row->strategy == kNotUsingStrategy || !GetOpportunityAnalysisSeams().standIns) ? 1 : 0;
     case kUpdateOpportunitiesCommand: return rowCounts ? 1 : 0;
     case kDuplicateOpportunityCommand: return rowCounts && (OpportunityRights() & kMayAddOpportunities) ? 1 : 0;
     case kShowOpportunityEntryCommand: return rowCounts && CanOpenAddressBook() == 1 && row->entryId[0] != '\0' ? 1 : 0;

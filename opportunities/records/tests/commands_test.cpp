@@ -206,3 +206,44 @@ TEST_F(CommandTest, UpdateRemovesRowsDeletedElsewhere)
 
 }  // namespace
 }  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+TEST_F(CommandTest, WithoutAStrategyTheAnalysisAndSummaryEditTheRecordItself)
+{
+    AddOpportunity({"OWN", kOpportunityNew, 7, "ANN", kNotUsingStrategy, 20});
+    LoadOpportunityList(list, kMaskAll, false);
+    SelectRow("OWN");
+    {
+        ScreenDriver driver({[](HWND s) {
+                                 SetDlgItemText(s, 1000, "101");
+                                 ScreenDriver::Click(s, IDOK);  // refused: stays open
+                                 SetDlgItemText(s, 1000, "75");
+                                 ScreenDriver::Click(s, IDOK);
+                             }});
+        EXPECT_EQ(RunStepSummaryOrAnalysis(list, 33342), 1);
+    }
+    EXPECT_TRUE(BoxShown("from 0 to 100"));
+    EXPECT_EQ(Stored("OWN").Opportunity_Probability_Of_Close, 75);
+    EXPECT_EQ(Stored("OWN").Opportunity_Status, kOpportunityInProgress);
+    // A start after the close date moves the close date to it.
+    char start[64] = {}, close[64] = {};
+    FormatDate(CalendarDate{2025, 6, 1}, start, 0);
+    FormatDate(CalendarDate{2025, 5, 1}, close, 0);
+    {
+        ScreenDriver driver({[&](HWND s) {
+                                 SetDlgItemText(s, 1000, start);
+                                 SetDlgItemText(s, 1258, close);
+                                 ScreenDriver::Click(s, IDOK);
+                             }});
+        EXPECT_EQ(RunStepSummaryOrAnalysis(list, 33341), 1);
+    }
+    const OpportunityRecord stored = Stored("OWN");
+    EXPECT_EQ(stored.dateValues[0].month, 6);
+    EXPECT_EQ(stored.dateValues[2].month, 6);
+    EXPECT_EQ(stored.dateValues[1].month, 6);  // the first close date becomes the original one
+}
+
+}  // namespace
+}  // namespace opportunity_test
