@@ -1,5 +1,8 @@
 #include "shell/seam_wiring.h"
 
+#include "core/main_frame_seams.h"
+#include "shell/program_state.h"
+
 #include "addressbook/search/converted_searches.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
@@ -38,6 +41,8 @@
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
+#include "tasks/editor_link_server.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
@@ -181,6 +186,25 @@ void InstallProgramSeams() {
   // The print menu of the entry lists and the printing of the panes' lists; one
   // label or envelope for the current entry; the label and envelope page set-ups.
   InstallListPrinting();
+  // The document editor: its link (message 1038 on the main window's socket), its
+  // commands, the print menu's Documents and the frame's waits for it to close.
+  InstallEditorLinkServer();
+  InstallEditorLink();
+  GetFrameMessageTargets().editorLink = [](HWND frame, UINT message, WPARAM code, LPARAM argument) {
+    const LRESULT answer = EditorLinkDispatch(frame, message, code, argument);
+    // While the editor walks a list the frame may not close.
+    EditorRequestBusy = EditorLink().listTransferActive ? 1 : 0;
+    return answer;
+  };
+  Seams().notifyDocumentEditor = [] { return NotifyDocumentEditor(); };
+  GetCommandStateSources().editorLinked = [] { return IsDocumentEditorLinked(); };
+  SetCommandOwner(CommandOwner::kDocumentCommand,
+                  [](HWND, UINT command, LPARAM) { return StartDocumentEditorFor(command); });
+  SetEditorGoneHandler([](bool, bool) {
+    const HWND frame = GetMainFrameWindow();
+    if (MainWindowClosingForEditor) PostMessage(frame, WM_CLOSE, 0, 0);
+    else if (FolderClosingForEditor) PostMessage(frame, WM_COMMAND, 10015, 0);  // the folder command, again
+  });
   SetCommandOwner(CommandOwner::kQuickPrint,
                   [](HWND, UINT command, LPARAM) { return PrintCurrentEntryMailing(static_cast<int>(command)); });
   SetPrintPageSetup([](HWND owner, int kind) {

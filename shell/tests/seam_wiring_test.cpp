@@ -18,6 +18,7 @@
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
 #include "oledocs/document_layer.h"
+#include "oledocs/paste_object.h"
 #include "shell/frame_handlers.h"
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
@@ -35,6 +36,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
@@ -63,6 +65,11 @@ const WiredSeam kWiredSeams[] = {
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
     {"data windows closing for a folder (shell)",
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor link of the frame's message 1038 (tasks)", [] { return bool(GetFrameMessageTargets().editorLink); }},
+    {"document editor linked, for the folder commands (tasks)",
+     [] { return bool(GetCommandStateSources().editorLinked); }},
+    {"document editor's commands (tasks)", [] { return HasCommandOwner(CommandOwner::kDocumentCommand); }},
+    {"document editor link's transport (tasks)", [] { return bool(GetEditorLinkTransport().open); }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
@@ -202,6 +209,12 @@ const WiredSeam kWiredSeams[] = {
               HasCommandOwner(CommandOwner::kInsertObject) && HasCommandOwner(CommandOwner::kShowCurrentDocument) &&
               GetFrameMessageTargets().addDocument != nullptr;
      }},
+    {"the Paste Object command and the main frame's drop target (oledocs)",
+     [] {
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -240,6 +253,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().activeDataView = nullptr;
   GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
+  SetCommandOwner(CommandOwner::kPasteObject, nullptr);
+  Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
@@ -289,6 +304,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
        {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
     SetCommandOwner(owner, nullptr);
   GetFrameMessageTargets().addDocument = nullptr;
+  GetFrameMessageTargets().editorLink = nullptr;
+  GetCommandStateSources().editorLinked = nullptr;
+  SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  GetEditorLinkTransport() = {};
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
