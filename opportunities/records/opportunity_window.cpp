@@ -19,6 +19,7 @@
 #include "opportunities/records/opportunity_commands.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_search.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
@@ -183,6 +184,16 @@ COpportunityView::COpportunityView()
         });
     for (int command : {33314, 33315, 33311, 33312})
         MapUpdate(static_cast<UINT>(command), [](CCmdUI* ui) { ui->Enable(true); });
+    SetOpportunitySearchDoneHook([](HWND list) {
+        COpportunityView* view = OpenOpportunityView();
+        if (!view || view->GetListWindow() != list) return;
+        if (CBaseView* base = view) base->SetStatusText("");
+        if (COpportunityDoc* document = view->GetOpportunityDocument()) {
+            document->SetSearchResults(true);
+            document->SetFilter(kFilterSearchResults);
+            document->FillFilterCombo(view->FilterCombo());
+        }
+    });
     OpportunityListHooks().filterLoaded = [](HWND list, int mask) {
         COpportunityView* view = OpenOpportunityView();
         if (!view || view->GetListWindow() != list) return;
@@ -326,8 +337,11 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
         if (analysis.runOpportunityReport) analysis.runOpportunityReport(GetSafeHwnd(), command);
         return true;
     }
-    if (command == kSearchByEntryCommand || Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command))
-        return true;  // greyed until the search screens come
+    if (command == kSearchByEntryCommand || Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command)) {
+        RunOpportunitySearch(list_, command);
+        PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
+        return true;
+    }
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
     return CBaseView::OnCommand(wParam, lParam);
 }
@@ -345,7 +359,7 @@ int COpportunityView::IsCommandEnabled(int command)
     case kUpdateOpportunitiesCommand: return rowCounts ? 1 : 0;
     case kDuplicateOpportunityCommand: return rowCounts && (OpportunityRights() & kMayAddOpportunities) ? 1 : 0;
     case kShowOpportunityEntryCommand: return rowCounts && CanOpenAddressBook() == 1 && row->entryId[0] != '\0' ? 1 : 0;
-    case kSearchByEntryCommand: return 0;
+    case kSearchByEntryCommand: return HasOpportunitySearchScreen() ? 1 : 0;
     case kFilterAllOpportunities:
     case kFilterUpdatedOpportunities:
     case kFilterMyWorking:
@@ -354,7 +368,9 @@ int COpportunityView::IsCommandEnabled(int command)
     case kClearListCommand: return list_ ? 1 : 0;
     default: break;
     }
-    if (Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command)) return 0;
+    // The searches wait for their screens.
+    if (Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command))
+        return list_ && HasOpportunitySearchScreen() ? 1 : 0;
     return CBaseView::IsCommandEnabled(command);
 }
 
