@@ -106,6 +106,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Opportunities window template (opportunity records)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(0, 147));
+       return made != nullptr;
+     }},
+    {"Opportunities window as the current-entry source (opportunity records)",
+     [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"refresh of the windows that reload themselves (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -243,6 +253,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
   Seams().registerDropTarget = [](HWND) {};
@@ -282,6 +293,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
