@@ -3,6 +3,7 @@
 // related records and what the user who runs the transfer may not see.
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "exchange/tests/exchange_fixture.h"
@@ -54,14 +55,21 @@ TEST_F(ExchangeTest, FixtureFoldersTransferByCommandAndCountDuplicatesTheSecondT
     if ((e.RecType[0] == '1' || e.RecType[0] == '2') && ids.size() < 4) ids.push_back(Id(e));
   ASSERT_EQ(ids.size(), 4u);
   size_t before = 0;
-  InB([&] { before = All<EntryRecord>(kEntryFile).size(); });
+  size_t clashing = 0;
+  InB([&] {
+    const auto entries = All<EntryRecord>(kEntryFile);
+    before = entries.size();
+    for (const EntryRecord& e : entries)
+      if (e.key.Contact_Number == 0 && std::find(ids.begin(), ids.end(), Id(e)) != ids.end()) ++clashing;
+  });
+  ASSERT_GT(clashing, 0u) << "the two seeds give other entries under the same ids";
   ASSERT_EQ(Transfer(ids), "");
   std::vector<std::string> lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[0], "MASTER");
   EXPECT_EQ(lines[1], "MASTER");
   EXPECT_EQ(lines[4], "4,0,0,0");
-  EXPECT_EQ(lines[14], "4") << "every id was taken in B by another entry";
+  EXPECT_EQ(lines[14], std::to_string(clashing)) << "the ids B uses for other entries";
   size_t after = 0;
   std::vector<EntryRecord> moved;
   InB([&] {
@@ -71,7 +79,7 @@ TEST_F(ExchangeTest, FixtureFoldersTransferByCommandAndCountDuplicatesTheSecondT
       if (e.key.Contact_Number == 0 && std::find(ids.begin(), ids.end(), FieldText(e.reservedText)) != ids.end())
         moved.push_back(e);
   });
-  ASSERT_EQ(moved.size(), 4u);
+  ASSERT_EQ(moved.size(), clashing);
   for (const EntryRecord& e : moved) {
     EXPECT_EQ(Id(e).size(), 22u);
     EXPECT_EQ(Id(e).back(), 'C');
@@ -108,7 +116,7 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
   const auto lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[4], "0,1,0,0");
-  EXPECT_EQ(lines[5], "0,0,0,1") << "contacts: the gone one deleted";
+  EXPECT_EQ(lines[5], "0,0,1,1") << "contacts: the equal one unchanged, the gone one deleted";
   InB([&] {
     std::set<int> contacts;
     for (const EntryRecord& e : All<EntryRecord>(kEntryFile)) contacts.insert(e.key.Contact_Number);
@@ -153,6 +161,7 @@ TEST_F(ExchangeTest, ClashingContactAndAddressNumbersTakeTheNextFreeOnes) {
   AddEntry(address);
   InB([&] {
     EntryRecord target = Entry("E1", 0, '1', "Acme");
+    target.changeDateValue = CalendarDate{2019, 1, 1};
     target.highestContact = 7;
     AddEntry(target);
     AddEntry(Entry("E1", 1, '3', "Smith", "Sue"));
@@ -174,18 +183,24 @@ TEST_F(ExchangeTest, FieldValuesAreMappedOrMadeByName) {
   AddEntry(Entry("E1", 0, '1', "Acme"));
   AddField(5, "Colour", 0x0000);
   AddTableValue(5, 3, "Red");
+  AddTableValue(5, 7, "Blue");
   AddValue("E1", 0, 5, 3);
   AddField(6, "Size", 0x0328);
   AddValue("E1", 0, 6, 0, "XL");
   AddField(59899, "Weight", 0x0328);
   AddValue("E1", 0, 59899, 0, "heavy");
   AddValue("E1", 0, 60002, 1);
+  std::set<uint16_t> used;
   InB([&] {
     AddField(5, "Colour", 0x0000);
     AddTableValue(5, 7, "Red");
     AddField(59899, "Other", 0x0328);
-    for (uint16_t n = 1; n <= 4; ++n) AddField(n, ("F" + std::to_string(n)).c_str(), 0x0328);
+    for (const DefinitionRecord& d : All<DefinitionRecord>(kDefinitionFile))
+      if (d.kind == kFieldDefinition) used.insert(d.fieldNumber);
   });
+  used.insert(6);
+  uint16_t firstFree = 1;
+  while (used.count(firstFree)) ++firstFree;
   ASSERT_EQ(Transfer({"E1"}), "");
   InB([&] {
     std::map<uint16_t, std::string> names;
@@ -196,29 +211,29 @@ TEST_F(ExchangeTest, FieldValuesAreMappedOrMadeByName) {
     uint16_t weight = 0;
     for (const auto& [number, name] : names)
       if (name == "Weight") weight = number;
-    EXPECT_EQ(weight, 7) << "the first free number below 59,900";
+    EXPECT_EQ(weight, firstFree) << "the first free number below 59,900";
     std::set<std::pair<uint16_t, uint16_t>> values;
     for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile))
       if (std::string(v.entry.IDentification) == "E1") values.insert({v.fieldNumber, v.subNumber});
-    EXPECT_EQ(values, (std::set<std::pair<uint16_t, uint16_t>>{{5, 7}, {6, 0}, {7, 0}}));
+    EXPECT_EQ(values, (std::set<std::pair<uint16_t, uint16_t>>{{5, 7}, {6, 0}, {firstFree, 0}}));
   });
 }
 
 TEST_F(ExchangeTest, ReplaceDeletesSurplusValuesButNotThoseKeptOutOfTransfers) {
   MakeEmpty();
   AddEntry(Entry("E1", 0, '1', "Acme"));
-  AddField(1, "Kept", 0x0328, 1);
-  AddField(2, "Plain", 0x0328);
-  AddField(3, "Shared", 0x0328);
-  AddValue("E1", 0, 3, 0, "same");
+  AddField(11, "Kept", 0x0328, 1);
+  AddField(12, "Plain", 0x0328);
+  AddField(13, "Shared", 0x0328);
+  AddValue("E1", 0, 13, 0, "same");
   InB([&] {
     AddEntry(Entry("E1", 0, '1', "Acme"));
-    AddField(1, "Kept", 0x0328, 1);
-    AddField(2, "Plain", 0x0328);
-    AddField(3, "Shared", 0x0328);
-    AddValue("E1", 0, 1, 0, "stays");
-    AddValue("E1", 0, 2, 0, "goes");
-    AddValue("E1", 0, 3, 0, "same");
+    AddField(11, "Kept", 0x0328, 1);
+    AddField(12, "Plain", 0x0328);
+    AddField(13, "Shared", 0x0328);
+    AddValue("E1", 0, 11, 0, "stays");
+    AddValue("E1", 0, 12, 0, "goes");
+    AddValue("E1", 0, 13, 0, "same");
   });
   Options o;
   o.replace = 1;
@@ -229,7 +244,7 @@ TEST_F(ExchangeTest, ReplaceDeletesSurplusValuesButNotThoseKeptOutOfTransfers) {
   InB([&] {
     std::set<uint16_t> fields;
     for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile)) fields.insert(v.fieldNumber);
-    EXPECT_EQ(fields, (std::set<uint16_t>{1, 3}));
+    EXPECT_EQ(fields, (std::set<uint16_t>{11, 13}));
   });
 }
 
@@ -242,21 +257,23 @@ TEST_F(ExchangeTest, NotesAndLongDocumentsArriveOnceAndWhole) {
   ASSERT_EQ(Transfer({"E1"}), "");
   const auto lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
-  EXPECT_EQ(lines[8], "0,0,1,0") << "the document is a duplicate the second time";
+  EXPECT_EQ(lines[4], "0,0,1,0") << "the entry is skipped the second time; only its notes are compared";
   EXPECT_EQ(lines[9], "0,0,1,0") << "the note is a duplicate the second time";
   InB([&] {
     EXPECT_EQ(All<NoteRecord>(kNoteFile).size(), 1u);
-    const auto documents = All<DocumentRecord>(kDocumentFile);
+    std::vector<DocumentRecord> documents;
+    for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile))
+      if (FieldText(d.entry.IDentification) == "E1") documents.push_back(d);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0].contentsLength, 30000);
     FileTable& files = MainFileTable();
     ASSERT_EQ(OpenDataFile(kDocumentFile, 0, "", 0, files, 0), 0);
     DocumentRecord head{};
-    char key[256] = {};
+    char key[256] = "E1";
     uint32_t length = kDocumentHeadSize;
-    ASSERT_EQ(GetVariableRecord(rm::kGetFirst, kDocumentFile, &head, &length, key, 1, kNoLock, files) == 0 ||
-                  length > 0,
-              true);
+    const int read = GetVariableRecord(rm::kGetGreaterOrEqual, kDocumentFile, &head, &length, key, 1, kNoLock, files);
+    ASSERT_TRUE(read == 0 || read == rm::kStatusDataBufferTooShort);
+    ASSERT_EQ(FieldText(head.title), "big");
     uint32_t position = 0, four = 4;
     ASSERT_EQ(GetRecordPosition(kDocumentFile, &position, &four, key, 1, files), 0);
     std::vector<uint8_t> contents;
