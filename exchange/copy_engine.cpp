@@ -46,6 +46,9 @@ constexpr int32_t kEntryIdLabelText = 322;
 constexpr int32_t kTransferredText = 1480;
 constexpr uint32_t kDocumentChunk = 12288;
 
+// Each text copied at once: the store hands every text out in one shared buffer.
+std::string Txt(int32_t number) { return GetText(number); }
+
 bool SameId(const char* a, const char* b) { return CollateCompareN(a, b, 24) == 0; }
 std::string IdText(const char* field) { return FieldText(field, 24); }
 
@@ -131,11 +134,11 @@ FieldMaskPair GetEntryMasks(const EntryRecord& record) {
 }
 
 void WriteEntryHistoryNote(const EntryRecord& record, const char* sourceId, const char* targetId, int state) {
-  std::string text = std::string(GetText(kTransferNoteHeadText)) + DisplayName(record) + GetText(kTransferredText) +
-                     GetText(31);
+  std::string text = Txt(kTransferNoteHeadText) + DisplayName(record) + Txt(kTransferredText) +
+                     Txt(31);
   if (state == kAddedUnderNewId)
-    text += std::string(GetText(31)) + GetText(kEntryIdLabelText) + " : " + GetText(kQuoteText) + sourceId +
-            GetText(kChangedToText) + targetId + GetText(kQuoteText);
+    text += Txt(31) + Txt(kEntryIdLabelText) + " : " + Txt(kQuoteText) + sourceId +
+            Txt(kChangedToText) + targetId + Txt(kQuoteText);
   WriteHistoryNote(kTargetNoteSlot, targetId, 0, text, -1);
 }
 
@@ -164,9 +167,9 @@ bool CompareEntryFields(const EntryFieldTable& table, const EntryRecord& image, 
   auto line = [&](const EntryFieldRow& row, const std::string& body) {
     if (!s.recordChangesInNotes) return;
     if (note.empty())
-      note = std::string(GetText(kTransferNoteHeadText)) + item.name +
-             (item.state == kOnlyInTarget ? GetText(kTargetOnlyText) : "") + "\r\n\r\n";
-    note += std::string(GetText(row.labelText)) + " : " + body + GetText(31);
+      note = Txt(kTransferNoteHeadText) + item.name +
+             (item.state == kOnlyInTarget ? Txt(kTargetOnlyText) : "") + "\r\n\r\n";
+    note += Txt((row.labelText)) + " : " + body + Txt(31);
   };
   auto* targetBytes = reinterpret_cast<uint8_t*>(&target);
   const auto* imageBytes = reinterpret_cast<const uint8_t*>(&image);
@@ -188,7 +191,7 @@ bool CompareEntryFields(const EntryFieldTable& table, const EntryRecord& image, 
         auto nameOf = [&](uint16_t number) -> std::string {
           for (const TargetContactItem& other : items)
             if (number && other.targetNumber == number) return other.name;
-          return GetText(kNoAddressText);
+          return Txt(kNoAddressText);
         };
         sourceText = nameOf(from);
         targetText = nameOf(to);
@@ -200,18 +203,18 @@ bool CompareEntryFields(const EntryFieldTable& table, const EntryRecord& image, 
         break;
       }
       case FieldCompare::kOwnerFlag:
-        sourceText = GetText(WordOf(image, row.offset) ? kPrivateText : kPublicText);
-        targetText = GetText(WordOf(target, row.offset) ? kPrivateText : kPublicText);
+        sourceText = Txt(WordOf(image, row.offset) ? kPrivateText : kPublicText);
+        targetText = Txt(WordOf(target, row.offset) ? kPrivateText : kPublicText);
         equal = WordOf(image, row.offset) == WordOf(target, row.offset);
         break;
       case FieldCompare::kFlag:
-        sourceText = GetText(WordOf(image, row.offset) ? kFlagOnText : kFlagOffText);
-        targetText = GetText(WordOf(target, row.offset) ? kFlagOnText : kFlagOffText);
+        sourceText = Txt(WordOf(image, row.offset) ? kFlagOnText : kFlagOffText);
+        targetText = Txt(WordOf(target, row.offset) ? kFlagOnText : kFlagOffText);
         equal = WordOf(image, row.offset) == WordOf(target, row.offset);
         break;
     }
     if (item.state == kOnlyInTarget) {
-      line(row, targetText + GetText(kQuoteText));
+      line(row, targetText + Txt(kQuoteText));
       continue;
     }
     if (equal) continue;
@@ -222,13 +225,13 @@ bool CompareEntryFields(const EntryFieldTable& table, const EntryRecord& image, 
         std::memcpy(target.owner, image.owner, kOwnerFieldSize);
       if (row.field < 24) target.changedFieldMask |= 1u << row.field;
       if (!targetText.empty())
-        line(row, GetText(kQuoteText) + targetText + GetText(sourceText.empty() ? kRemovedText : kChangedToText) +
-                      sourceText + (sourceText.empty() ? "" : GetText(kQuoteText)));
+        line(row, Txt(kQuoteText) + targetText + Txt(sourceText.empty() ? kRemovedText : kChangedToText) +
+                      sourceText + (sourceText.empty() ? "" : Txt(kQuoteText)));
       else
-        line(row, sourceText + GetText(kAddedText));
+        line(row, sourceText + Txt(kAddedText));
     } else {
       line(row, (sourceText.empty() ? targetText : sourceText) +
-                    GetText(sourceText.empty() ? kKeptText : kNotTakenText));
+                    Txt(sourceText.empty() ? kKeptText : kNotTakenText));
     }
   }
   if (!note.empty())

@@ -224,7 +224,12 @@ int CheckCompatibleFolder(const char* path) {
   if (!FileExists(users)) return 0;
   if (MainFileTable()[kSecondUsersSlot].openCount > 0 || OpenFolderByPath(path) != kSecondUsersSlot)
     return kIncompatibleText;
-  const int current = IsCurrentFormatFolder(kSecondUsersSlot);
+  // A users file of this generation opens with the users file's owner name and
+  // carries compatibility level 1 in its settings record.
+  int level = 0, subLevel = 0;
+  int32_t created = 0;
+  const bool current = IsCurrentFormatFolder(kSecondUsersSlot) &&
+                       ReadFolderCompatibility(kSecondUsersSlot, &created, &level, &subLevel, 1) && level == 1;
   FreeDynamicFile(kSecondUsersSlot);
   return current ? 0 : kIncompatibleText;
 }
@@ -232,7 +237,9 @@ int CheckCompatibleFolder(const char* path) {
 int IsCompatibleFolder(const char* path) {
   const int refusal = CheckCompatibleFolder(path);
   if (refusal == kIncompatibleText) {
-    MessageBox(HWND(), GetText(kIncompatibleText), GetText(kCaptionText), MB_OK | MB_ICONEXCLAMATION);
+    const std::string text = GetText(kIncompatibleText);
+    const std::string caption = GetText(kCaptionText);
+    MessageBox(HWND(), text, caption, MB_OK | MB_ICONEXCLAMATION);
   } else if (refusal) {
     ShowInfoMessage(refusal);
   }

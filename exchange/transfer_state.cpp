@@ -417,7 +417,9 @@ int32_t WriteHistoryNote(DataFileNumber file, const char* entryId, uint16_t cont
 }
 
 int AddTransferNote(const char* entryId, const char* noteText) {
-  const std::string text = std::string(GetText(kTransferNoteHeadText)) + noteText + GetText(31);
+  std::string text = GetText(kTransferNoteHeadText);
+  text += noteText;
+  text += GetText(31);
   return WriteHistoryNote(kNoteFile, entryId, 0, text, -1) >= 0 ? 0 : -1;
 }
 
