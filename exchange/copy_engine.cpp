@@ -169,7 +169,7 @@ bool CompareEntryFields(const EntryFieldTable& table, const EntryRecord& image, 
     if (note.empty())
       note = Txt(kTransferNoteHeadText) + item.name +
              (item.state == kOnlyInTarget ? Txt(kTargetOnlyText) : "") + "\r\n\r\n";
-    note += Txt((row.labelText)) + " : " + body + Txt(31);
+    note += Txt(row.labelText) + " : " + body + Txt(31);
   };
   auto* targetBytes = reinterpret_cast<uint8_t*>(&target);
   const auto* imageBytes = reinterpret_cast<const uint8_t*>(&image);

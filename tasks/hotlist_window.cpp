@@ -228,6 +228,7 @@ CHotlistView::CHotlistView()
         ui->SetCheck(CurrentHotlistRange().kind == static_cast<int>(ui->m_nID) - kFirstRangeCommand ? 1 : 0);
     });
     MapListPrintUpdates(*this);
+    MapUpdate(10177, [](CCmdUI* ui) { ui->Enable(transferHandler != nullptr); });
 }
 
 CHotlistView::~CHotlistView() = default;
