@@ -90,7 +90,9 @@ void ShowSelectedFolder(HWND window) {
     ShowInfoMessage(kEntryUnreadableText, GetDlgItemText(window, kFolderList));
     return;
   }
-  SetDlgItemText(window, kPathField, FieldText(entry.path));
+  // The bound variable too: the screen shows it again when it starts.
+  CopyTextField(destination.pathText, sizeof destination.pathText, FieldText(entry.path).c_str());
+  SetDlgItemText(window, kPathField, destination.pathText);
 }
 
 // OK and a double click: the destination is taken when it is a folder that can
