@@ -252,4 +252,4 @@ int FindNamedDocument(const char* entryId, uint16_t contactNumber, const char* n
   return found;
 }
 
-bool DocumentEditorAvailable() { return false; }
+bool DocumentEditorAvailable() { return true; }

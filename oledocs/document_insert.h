@@ -97,6 +97,6 @@ int InsertObjectForEntry(HWND owner);
 struct DocumentObject;
 DocumentObject* InsertChosenObject(const EntryKey& entry, const InsertObjectChoice& choice);
 
-// The editor's commands (10213, 33227, 33314, 33315) wait for the document editor:
-// false while it is not linked to the program.
+// Whether the editor's commands (10213, 33227, 33314, 33315) have the document
+// editor (crvedit, tasks/editor_link.h) to start.
 bool DocumentEditorAvailable();

@@ -207,7 +207,7 @@ bool StoreChoice(HWND dialog, PasteRun& run) {
                        flag(kLinkBox),
                        "0",
                        OwnerArgument(owner)};
-  run.outcome.linkedFile = fromFile && flag(kLinkBox) == "1";
+  run.outcome.file = fromFile;
   // The command finds the entry through the Address Book's file.
   if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0) != 0) return false;
   const bool stored = AddDocumentCommand(0, command, fromFile ? 1 : 0) == 0 &&
@@ -309,9 +309,11 @@ PasteExamination ExaminePasteData(const QMimeData& data, bool mayAddDocuments, b
     std::string type, source, mime;
     if (Offers(data, kObjectDescriptorFormat) || Offers(data, kLinkSourceDescriptorFormat))
       ReadDescriptor(data, &type, &source, &mime);
-    if (!type.empty()) {
+    const std::string server = DesktopHandlerForType(mime);
+    if (!type.empty() && !server.empty()) {
       e.lines.push_back(type);
       if (!source.empty() && source != type) e.lines.push_back(source);
+      e.lines.push_back(WithArguments(Text(kServerText), server));
     } else {
       e.lines.push_back(Text(kNoObjectInformationText));
     }
@@ -398,6 +400,10 @@ DropEffect OleDropTarget::DragEnter(HWND frame, const QMimeData& data, bool cont
     accepted = accepted || (notes && data.hasText());
   }
   if (!accepted) return DropEffect::kNone;
+  // A file is always copied: a file manager may act on the answer of the drag
+  // before the dialog has stored anything (or been cancelled), and a "move"
+  // would let it delete the file.
+  if (!file.empty()) return DropEffect::kCopy;
   return controlDown ? DropEffect::kCopy : DropEffect::kMove;
 }
 
@@ -407,7 +413,7 @@ DropEffect OleDropTarget::Drop(HWND frame, const QMimeData& data, DropEffect ent
   // Only what was stored may be taken from its source: a failed insert answers no
   // effect, and a linked file stays where it is.
   if (!outcome.accepted || !outcome.stored) return DropEffect::kNone;
-  if (outcome.linkedFile) return DropEffect::kCopy;
+  if (outcome.file) return DropEffect::kCopy;
   return entered;
 }
 

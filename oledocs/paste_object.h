@@ -75,7 +75,7 @@ std::string FileInformationLine(uint64_t size, const QDateTime& modified);
 struct PasteOutcome {
   bool accepted = false;  // the dialog ended with OK
   bool stored = false;    // a document or note was written
-  bool linkedFile = false;
+  bool file = false;       // a file went in, embedded or linked: its source stays
 };
 // Runs the dialog for the clipboard (data null) or dropped data. Message 34417
 // and no dialog without a current entry of a kind that takes documents.
@@ -102,9 +102,9 @@ class OleDropTarget {
   // Remembers the frame and takes its drops.
   static void Register(HWND frame);
   // The effect a drag over the frame gets: none when refused, else copy with
-  // Ctrl held and move without.
+  // Ctrl held and move without; a file is always copied.
   static DropEffect DragEnter(HWND frame, const QMimeData& data, bool controlDown);
   // The effect of the drop: none unless a document or note was stored; never
-  // move for a linked file, whose source must stay.
+  // move for a file, linked or embedded, whose source must stay.
   static DropEffect Drop(HWND frame, const QMimeData& data, DropEffect entered);
 };

@@ -38,7 +38,11 @@ void InstallOleDocumentSeams() {
     return 0;
   });
   SetCommandOwner(CommandOwner::kPasteObject, [](HWND frame, UINT, LPARAM) { return PasteObjectForEntry(frame); });
-  Seams().registerDropTarget = &OleDropTarget::Register;
+  auto previousRegister = Seams().registerDropTarget;
+  Seams().registerDropTarget = [previousRegister](HWND frame) {
+    if (previousRegister) previousRegister(frame);
+    OleDropTarget::Register(frame);
+  };
   DropRefusals refusals;
   refusals.libraryShown = [] {
     const CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;

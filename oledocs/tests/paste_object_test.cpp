@@ -21,6 +21,7 @@
 #include <fstream>
 
 #include "addressbook/windows/entry_drops.h"
+#include "addressbook/windows/note_insert.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/text_store.h"
 #include "data/note_records.h"
@@ -214,9 +215,18 @@ TEST_F(PasteObjectTest, TheDataOnOfferDecidesWhatThePasteMakes) {
   EXPECT_EQ(f.lines[0], "offer.crvsample");
   EXPECT_EQ(f.lines[1].rfind("Size: 8 bytes", 0), 0u) << f.lines[1];
   EXPECT_EQ(f.lines[2], "Server: crv-recorder.desktop");
-  const PasteExamination o = ExaminePasteData(*object, true, true);
-  ASSERT_FALSE(o.lines.empty());
-  EXPECT_NE(o.lines[0], GetText(kNoObjectInformationText)) << "the descriptor names the object";
+  // The descriptor names the object, where it was copied from, and the program
+  // the desktop opens its type with; without a program for it, nothing is known.
+  QMimeData described;
+  described.setData(QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kEmbedSourceFormat))), "x");
+  const QString descriptor =
+      QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kObjectDescriptorFormat)));
+  described.setData(descriptor, "type=Sample offer\nmime=application/x-crv-sample\nname=offer.crvsample\n");
+  EXPECT_EQ(ExaminePasteData(described, true, true).lines,
+            (std::vector<std::string>{"Sample offer", "offer.crvsample", "Server: crv-recorder.desktop"}));
+  described.setData(descriptor, "type=Sample offer\nmime=application/x-unknown-kind\nname=offer.crvsample\n");
+  EXPECT_EQ(ExaminePasteData(described, true, true).lines,
+            std::vector<std::string>{GetText(kNoObjectInformationText)});
   EXPECT_EQ(ExaminePasteData(bare, true, true).lines, std::vector<std::string>{GetText(kNoObjectInformationText)});
 }
 
@@ -250,6 +260,11 @@ TEST_F(PasteObjectTest, ClipboardTextIsPastedAsANote) {
     if (c.length == 11) EXPECT_EQ(notes.back(), "Call back \xE9");
     EXPECT_EQ(std::count(said.begin(), said.end(), GetText(kNoteTooLongText)) > 0, c.message);
   }
+  // The insert holds to the right itself, whoever calls it.
+  rights[3] = 0;
+  const std::size_t stored = Notes().size();
+  EXPECT_EQ(AddEntryNote("E1", 0, "no right", 0, ""), kNoteNoRight);
+  EXPECT_EQ(Notes().size(), stored);
 }
 
 // An object with text offers both choices, the document chosen; the owner
@@ -278,6 +293,17 @@ TEST_F(PasteObjectTest, AnObjectWithTextOffersBothAndOwnersShowWithSecurity) {
   }});
   EXPECT_EQ(PasteObjectForEntry(HWND()), 1);
   EXPECT_EQ(Documents(), before + 1);
+  // Another program takes the clipboard while the dialog is up: nothing is pasted.
+  said.clear();
+  {
+    ScreenDriver changed({[](HWND dialog) {
+      QGuiApplication::clipboard()->setText("someone else's");
+      ScreenDriver::Click(dialog, IDOK);
+    }});
+    EXPECT_EQ(PasteObjectForEntry(HWND()), 0);
+  }
+  EXPECT_EQ(said, std::vector<std::string>{GetText(kClipboardChangedText)});
+  EXPECT_EQ(Documents(), before + 1);
   // No current entry: the message and no dialog.
   entry = EntryKey{};
   said.clear();
@@ -290,9 +316,11 @@ TEST_F(PasteObjectTest, AnObjectWithTextOffersBothAndOwnersShowWithSecurity) {
 TEST_F(PasteObjectTest, DragEnterAnswersByTheDataAndTheKeys) {
   QWidget frame;
   const auto file = Files(withHandler), unknown = Files(withoutHandler), text = Plain("hello");
-  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, true), DropEffect::kCopy);
-  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kMove);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *text, true), DropEffect::kCopy);
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *text, false), DropEffect::kMove);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, true), DropEffect::kCopy);
+  EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kCopy)
+      << "a file manager may act on the drag's answer before anything is stored";
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *unknown, false), DropEffect::kNone)
       << "a file no program opens, whatever text comes with it";
   rights[3] = 0;  // no notes may be added
@@ -308,15 +336,19 @@ TEST_F(PasteObjectTest, DragEnterAnswersByTheDataAndTheKeys) {
   EXPECT_EQ(OleDropTarget::DragEnter(HWND(&frame), *file, false), DropEffect::kNone);
 }
 
-// A drop answers its effect only when something was stored: a linked file is
-// never moved, and a file gone before OK answers nothing.
+// A drop answers its effect only when something was stored: a file, linked or
+// not, is never moved, and a file gone before OK answers nothing.
 TEST_F(PasteObjectTest, ADropAnswersItsEffectOnlyWhenStored) {
   QWidget frame;
-  const auto file = Files(withHandler);
+  const auto file = Files(withHandler), text = Plain("dropped text");
   const int before = Documents();
   {
     ScreenDriver driver({[](HWND dialog) { ScreenDriver::Click(dialog, IDOK); }});
-    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *file, DropEffect::kMove), DropEffect::kMove);
+    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *text, DropEffect::kMove), DropEffect::kMove);
+  }
+  {
+    ScreenDriver driver({[](HWND dialog) { ScreenDriver::Click(dialog, IDOK); }});
+    EXPECT_EQ(OleDropTarget::Drop(HWND(&frame), *file, DropEffect::kMove), DropEffect::kCopy);
   }
   EXPECT_EQ(Documents(), before + 1);
   {
@@ -364,7 +396,7 @@ TEST_F(PasteObjectTest, FilesAndEntriesDroppedOnTheListGoToTheirOwnDialogs) {
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, file.get(), Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&frame, &enter);
   EXPECT_TRUE(enter.isAccepted());
-  EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
   bool pasteDialog = false, entryDialog = true;
   {
     ScreenDriver driver({[&](HWND dialog) {

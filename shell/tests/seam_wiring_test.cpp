@@ -23,6 +23,10 @@
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
+#include "addressbook/windows/entry_drops.h"
+#include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_destination.h"
+#include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
@@ -36,6 +40,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
@@ -52,6 +57,14 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
+    {"transfer destinations of the transfer driver (exchange)",
+     [] {
+       const TransferDestinationSeams& seams = GetTransferDestinationSeams();
+       return seams.runDialog == &RunTransferDestinationDialog && seams.chooseByCommand == &GetCommandDestination;
+     }},
+    {"the Address Book list's transfer event (exchange)",
+     [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
+    {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
@@ -64,6 +77,11 @@ const WiredSeam kWiredSeams[] = {
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
     {"data windows closing for a folder (shell)",
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor link of the frame's message 1038 (tasks)", [] { return bool(GetFrameMessageTargets().editorLink); }},
+    {"document editor linked, for the folder commands (tasks)",
+     [] { return bool(GetCommandStateSources().editorLinked); }},
+    {"document editor's commands (tasks)", [] { return HasCommandOwner(CommandOwner::kDocumentCommand); }},
+    {"document editor link's transport (tasks)", [] { return bool(GetEditorLinkTransport().open); }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
@@ -100,6 +118,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Opportunities window template (opportunity records)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(0, 147));
+       return made != nullptr;
+     }},
+    {"Opportunities window as the current-entry source (opportunity records)",
+     [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"refresh of the windows that reload themselves (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -183,6 +211,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the task screen's free-time chooser (calendar)",
+     [] { return GetTaskCalendarSeams().chooseTaskTime != nullptr; }},
     {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
      "insert (oledocs)",
      [] {
@@ -195,8 +225,9 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the Paste Object command and the main frame's drop target (oledocs)",
      [] {
-       auto* target = Seams().registerDropTarget.target<void (*)(HWND)>();
-       return HasCommandOwner(CommandOwner::kPasteObject) && target != nullptr && *target == &OleDropTarget::Register;
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
@@ -234,6 +265,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
   Seams().registerDropTarget = [](HWND) {};
@@ -273,6 +305,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
@@ -285,6 +318,13 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
        {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
     SetCommandOwner(owner, nullptr);
   GetFrameMessageTargets().addDocument = nullptr;
+  GetFrameMessageTargets().editorLink = nullptr;
+  GetCommandStateSources().editorLinked = nullptr;
+  SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  GetEditorLinkTransport() = {};
+  SetTransferDestinationSeams({});
+  SetAddressBookTransferHandler(nullptr);
+  SetHotlistTransferHandler(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
