@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
+#include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/view_bar.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -327,6 +328,12 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
         PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
         return true;
     case kDuplicateOpportunityCommand: DuplicateOpportunity(list_); return true;
+    case 10051:
+    case 10052:
+    case 10053:
+        // The Categories, Notes and Documents windows come forward, or open.
+        RunOpenFollowingCommand(command, 10051);
+        return true;
     case kShowOpportunityEntryCommand: ShowOpportunityEntry(list_); return true;
     case kUpdateOpportunitiesCommand: UpdateOpportunities(list_); return true;
     case kStepContactCommand:
