@@ -23,6 +23,9 @@
 #include "addressbook/windows/split_window.h"
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
+#include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_destination.h"
+#include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
@@ -159,6 +162,12 @@ void InstallProgramSeams() {
   // contact row is edited under its company or individual.
   InstallEntryDropHandler();
   InstallContactRowEditor();
+  // Transfers of entries to another folder: the destination screen and the
+  // destination of a command, and the transfer events of the Address Book list
+  // and the Hotlist.
+  InstallTransferDestinations();
+  SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
+  SetHotlistTransferHandler(&OnHotlistTransferEvent);
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
