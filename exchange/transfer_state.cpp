@@ -192,6 +192,10 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
                    TransferState& state, int mode) {
   state = TransferState{};
   targetUser[0] = 0;
+  FileTable& files = Main();
+  // The open folder's users file stays open for the whole transfer: the owner
+  // rules and the settings of the running user are read from it.
+  if (OpenDataFile(kUsersFile, rm::kOpenNormal, GetUsersFileOwnerName(), 0, files, 0) != 0) return -1;
   LoadTransferOptions(state);
   auto system = std::make_unique<UserFileRecord>();
   const int openMode = GetUserFileRecord(kUsersFile, GetText(73), kSystemRecordKind, 0, system.get()) == 0 &&
@@ -199,13 +203,13 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
                            ? rm::kOpenAccelerated
                            : rm::kOpenNormal;
   ReadCurrentUser();
-  FileTable& files = Main();
   // Only a folder receives entries directly; a directory that holds none is filled
   // through work files, which this transfer does not make.
   char entries[kFilePathSize] = {};
   const std::string entryFileName = GetFixedFileName(kEntryFile);
   JoinFolderPath(entries, targetPath, entryFileName.c_str());
   if (!FileExists(entries)) {
+    CloseDataFile(kUsersFile, files);
     ShowInfoMessage(kNotAFolderYetText, targetPath);
     return -1;
   }
@@ -215,6 +219,7 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
         if (opened == file) break;
         CloseDataFile(opened, files);
       }
+      CloseDataFile(kUsersFile, files);
       return -1;
     }
   }
@@ -222,6 +227,7 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
     ReleaseTransferTarget();
     for (DataFileNumber file : kSourceFiles) CloseDataFile(file, files);
     ReadCurrentUser();
+    CloseDataFile(kUsersFile, files);
     return -1;
   };
   for (DataFileNumber slot = kTargetEntrySlot; slot <= kTargetLogSlot; ++slot)
@@ -269,6 +275,7 @@ bool FinishRecordTransfer(HWND owner, const FolderCommand* command, const char* 
   FileTable& files = Main();
   for (DataFileNumber file : kSourceFiles) CloseDataFile(file, files);
   ReadCurrentUser();
+  CloseDataFile(kUsersFile, files);
   bool written = true;
   if (confirmed && mode != 2) {
     if (command) {

@@ -65,6 +65,8 @@ class ExchangeTest : public folders_test::FoldersTest {
     CloseAllDataFiles();
     SetDataDirectory(folder.c_str());
     ASSERT_EQ(CreateMissingDataFiles(MainFileTable()), 0);
+    // As a folder the program opens: its users file open, the user's settings read.
+    OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0);
     GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, nullptr);
   }
   // Fills both folders from the fixture generator, each with its own seed, enters
