@@ -182,7 +182,9 @@ int AddDocumentCommand(int perform, const DocumentCommand& command, int fromFile
   choice.owner = owner;
   choice.privateFlag = privateFlag;
   DocumentObject* object = InsertChosenObject(entry, choice);
-  if (object != nullptr && show == 1) DoDocumentVerb(object, kShowVerb);
+  // A failed insert is no success: a drop that moved its file would lose it.
+  if (object == nullptr) return kAddDocumentNotStored;
+  if (show == 1) DoDocumentVerb(object, kShowVerb);
   return 0;
 }
 
@@ -250,4 +252,4 @@ int FindNamedDocument(const char* entryId, uint16_t contactNumber, const char* n
   return found;
 }
 
-bool DocumentEditorAvailable() { return false; }
+bool DocumentEditorAvailable() { return true; }

@@ -39,6 +39,8 @@ inline constexpr int kAddDocumentBadReuse = -107;
 inline constexpr int kAddDocumentNoOwner = -108;
 // The user may not add documents (the Documents rights word's bit 0x2).
 inline constexpr int kAddDocumentNoRight = -109;
+// The document could not be made (the failure was reported).
+inline constexpr int kAddDocumentNotStored = -110;
 inline constexpr int kNoAddRightText = 3665;
 
 // The arguments of "InsertOLEDocument(source,file,name,private,show,icon,link,
@@ -95,6 +97,6 @@ int InsertObjectForEntry(HWND owner);
 struct DocumentObject;
 DocumentObject* InsertChosenObject(const EntryKey& entry, const InsertObjectChoice& choice);
 
-// The editor's commands (10213, 33227, 33314, 33315) wait for the document editor:
-// false while it is not linked to the program.
+// Whether the editor's commands (10213, 33227, 33314, 33315) have the document
+// editor (crvedit, tasks/editor_link.h) to start.
 bool DocumentEditorAvailable();

@@ -162,7 +162,11 @@ std::vector<std::string> ComposeMailingAddress(const EntryRecord& record, bool c
 }
 
 bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherRead) {
-  *work = EntryBuffer;
+  return PrepareMailingRecord(EntryBuffer, work, companyName, otherRead);
+}
+
+bool PrepareMailingRecord(const EntryRecord& entry, EntryRecord* work, std::string* companyName, bool* otherRead) {
+  *work = entry;
   *otherRead = false;
   companyName->clear();
   const std::string id = EntryIdOf(*work);

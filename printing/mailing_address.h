@@ -64,6 +64,8 @@ void FillMailingAddressFromText(const std::string& text);
 // elsewhere; *companyName and the result: whether a contact's company name
 // applies; *otherRead whether other records were read into EntryBuffer.
 bool LoadMailingRecord(EntryRecord* work, std::string* companyName, bool* otherRead);
+// The same for a record the caller holds.
+bool PrepareMailingRecord(const EntryRecord& entry, EntryRecord* work, std::string* companyName, bool* otherRead);
 
 // The text of a field by its field code (built-in fields: number × 65,536 +
 // 65,535); the company of a contact comes from its company's record. A

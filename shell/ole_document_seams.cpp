@@ -3,9 +3,16 @@
 #include "oledocs/document_insert.h"
 #include "oledocs/document_layer.h"
 #include "oledocs/links_dialog.h"
+#include "framework/framework_seams.h"
+#include "oledocs/paste_object.h"
+#include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
+#include "shell/main_app.h"
+#include "shell/main_frame.h"
 #include "shell/shell_seams.h"
+
+#include <QApplication>
 
 void InstallOleDocumentSeams() {
   // What was there before (a test's watch on the start's order) still runs.
@@ -30,6 +37,27 @@ void InstallOleDocumentSeams() {
     ShowCurrentDocument(static_cast<int>(verb));
     return 0;
   });
+  SetCommandOwner(CommandOwner::kPasteObject, [](HWND frame, UINT, LPARAM) { return PasteObjectForEntry(frame); });
+  auto previousRegister = Seams().registerDropTarget;
+  Seams().registerDropTarget = [previousRegister](HWND frame) {
+    if (previousRegister) previousRegister(frame);
+    OleDropTarget::Register(frame);
+  };
+  DropRefusals refusals;
+  refusals.libraryShown = [] {
+    const CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
+    return frame != nullptr && frame->IsLibraryOpen();
+  };
+  refusals.previewShown = [] {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (qobject_cast<PrintPreviewWindow*>(widget) != nullptr && widget->isVisible()) return true;
+    return false;
+  };
+  refusals.macroPlaying = [] {
+    const auto& playing = GetFrameworkSeams().macroPlaying;
+    return playing && playing();
+  };
+  SetDropRefusals(std::move(refusals));
   // The second pass of a checked "InsertOLEDocument": wParam the from-file flag,
   // lParam the command's arguments, which the command layer keeps until then.
   GetFrameMessageTargets().addDocument = [](HWND, UINT, WPARAM fromFile, LPARAM command) -> LRESULT {

@@ -1,5 +1,8 @@
 #include "shell/seam_wiring.h"
 
+#include "core/main_frame_seams.h"
+#include "shell/program_state.h"
+
 #include "addressbook/search/converted_searches.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
@@ -41,6 +44,8 @@
 #include "printing/print_job.h"
 #include "printing/print_preview_window.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
+#include "tasks/editor_link_server.h"
 #include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/data_window_submenus.h"
@@ -72,6 +77,11 @@
 #include "tasks/hotlist_window.h"
 #include "tasks/documents_window.h"
 #include "shell/documents_window_seams.h"
+#include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_list.h"
+#include "opportunities/records/opportunity_window.h"
+#include "framework/base_view.h"
+#include "framework/window_table.h"
 
 #include <cstring>
 
@@ -79,6 +89,9 @@ namespace {
 
 // The may-open check number of the Categories window.
 constexpr int kCategoriesWindowCheck = 3;
+// The may-open check number and the template index of the Opportunities window.
+constexpr int kOpportunitiesWindowCheck = 0;
+constexpr int kOpportunitiesTemplateIndex = 0;
 // The Address Book window's document template (the order of GetDocumentTemplate).
 constexpr int kAddressBookTemplateIndex = 1;
 constexpr int kContactsTemplateIndex = 2;
@@ -182,6 +195,25 @@ void InstallProgramSeams() {
   // The print menu of the entry lists and the printing of the panes' lists; one
   // label or envelope for the current entry; the label and envelope page set-ups.
   InstallListPrinting();
+  // The document editor: its link (message 1038 on the main window's socket), its
+  // commands, the print menu's Documents and the frame's waits for it to close.
+  InstallEditorLinkServer();
+  InstallEditorLink();
+  GetFrameMessageTargets().editorLink = [](HWND frame, UINT message, WPARAM code, LPARAM argument) {
+    const LRESULT answer = EditorLinkDispatch(frame, message, code, argument);
+    // While the editor walks a list the frame may not close.
+    EditorRequestBusy = EditorLink().listTransferActive ? 1 : 0;
+    return answer;
+  };
+  Seams().notifyDocumentEditor = [] { return NotifyDocumentEditor(); };
+  GetCommandStateSources().editorLinked = [] { return IsDocumentEditorLinked(); };
+  SetCommandOwner(CommandOwner::kDocumentCommand,
+                  [](HWND, UINT command, LPARAM) { return StartDocumentEditorFor(command); });
+  SetEditorGoneHandler([](bool, bool) {
+    const HWND frame = GetMainFrameWindow();
+    if (MainWindowClosingForEditor) PostMessage(frame, WM_CLOSE, 0, 0);
+    else if (FolderClosingForEditor) PostMessage(frame, WM_COMMAND, 10015, 0);  // the folder command, again
+  });
   SetCommandOwner(CommandOwner::kQuickPrint,
                   [](HWND, UINT command, LPARAM) { return PrintCurrentEntryMailing(static_cast<int>(command)); });
   SetPrintPageSetup([](HWND owner, int kind) {
@@ -277,6 +309,7 @@ void InstallProgramSeams() {
   auto previousTemplates = Seams().createDocumentTemplate;
   Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
     CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
+    if (!made && index == kOpportunitiesTemplateIndex) made = CreateOpportunityTemplate(resource);
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
     if (!made && index == kContactsTemplateIndex) made = CreateContactsTemplate(resource);
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
@@ -292,6 +325,32 @@ void InstallProgramSeams() {
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);
     return made;
   };
+  // The Opportunities window: its files must open before it is made (the view
+  // keeps its own set open), its Window menu item greys while it is open, its
+  // current row is the current entry while it is active, and the frame's Refresh
+  // reloads its list. The sales steps, analysis and reports are stand-ins until
+  // their library comes.
+  ResetOpportunityAnalysisSeams();
+  auto previousWindowFiles = Seams().openWindowFiles;
+  Seams().openWindowFiles = [previousWindowFiles](int check) {
+    if (check == kOpportunitiesWindowCheck) {
+      if (OpenOpportunityWindowFiles() != 0) return false;
+      CloseOpportunityWindowFiles();
+      return true;
+    }
+    return previousWindowFiles ? previousWindowFiles(check) : true;
+  };
+  SetOpportunityWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
+  GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
+    if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
+    return DefaultSelectedEntry(id, contact);
+  };
+  // One refresh owner for the window kinds that reload themselves (5 Calendar,
+  // 6 Hotlist, 9 Opportunities, 10 E-mail); the kinds whose windows do not take
+  // it yet do nothing.
+  SetCommandOwner(CommandOwner::kRefreshWindow, [](HWND, UINT kind, LPARAM) {
+    return static_cast<int>(kind) == kKindOpportunities ? RefreshOpportunityWindow() : 0;
+  });
   // The split, tabbed and Personal windows keep their settings in the program's
   // user profile.
   SetWindowSettingsStore({

@@ -144,12 +144,17 @@ LRESULT NewDocumentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     PushHelpContext(kNewDocumentHelp);
     FillDocumentListBox(GetDlgItem(window, kTemplateList), true, false);
     EnableOwnerCombo(listScreen.screen, kNewOwnerCombo, CurrentUserId, 1, 1);
-    // The document editor that OK would start is not part of this version.
-    EnableWindow(GetDlgItem(window, IDOK), false);
     if (!insertObjectAvailable || !insertObjectAvailable()) {
       PvDisableField(listScreen.screen, kInsertObjectButton);
       PvProtectField(listScreen.screen, kInsertObjectButton);
     }
+  } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+    // The template and the owner go with the name to the document editor.
+    NewDocument* document = listScreen.document;
+    TakeChoice(window, kTemplateList, &document->template_);
+    CopyTextField(document->owner, sizeof document->owner, CurrentUserId);
+    document->ownerMode = 1;
+    ReadOwnerChoice(listScreen.screen, kNewOwnerCombo, document->owner, &document->ownerMode);
   } else if (message == WM_COMMAND && LOWORD(wParam) == kInsertObjectButton && HIWORD(wParam) == BN_CLICKED) {
     PostMessage(GetMainFrameWindow(), WM_COMMAND, kInsertObjectCommand, 0);
     PvEndScreen(listScreen.screen, 0);

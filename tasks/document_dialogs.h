@@ -43,9 +43,8 @@ struct NewDocument {
   int ownerMode = 0;
   DocumentChoice template_;
 };
-// A new document's name, owner and template (screen 173). Its OK starts the
-// document editor, which this version does not have: it stays disabled. The
-// Insert Object button ends the screen with 0 and asks the main frame for
+// A new document's name, owner and template (screen 173), which the document
+// editor then starts with. The Insert Object button ends the screen with 0 and asks the main frame for
 // command 10309. 1 OK, 0 otherwise.
 int RunNewDocumentDialog(HWND owner, NewDocument* document);
 // Whether the main frame carries out Insert Object (command 10309); the program

@@ -32,6 +32,7 @@
 #include "printing/rtf_writer.h"
 #include "tasks/document_dialogs.h"
 #include "tasks/document_records.h"
+#include "tasks/editor_link.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ constexpr int kKeyBufferSize = 256;
 constexpr int kOpenDocumentsCommand = 32777;
 constexpr int32_t kEmailRowMark = -239;
 constexpr int kStatusFound = 0;
+// Program-start results from 32 on mean the editor runs.
+constexpr int kEditorStarted = 32;
 
 DocumentPropertiesRun propertiesRun;
 
@@ -256,14 +259,11 @@ int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, s
       [[fallthrough]];
     case kListEventNew:
       // A new document for the entry the window shows: the new-document screen,
-      // whose Object button inserts an object. A dropped e-mail row waits for
-      // the mail library as the editor does.
+      // whose Object button inserts an object, then the document editor.
       if (DocumentsShownEntryId[0] &&
           FindEntryByKey(DocumentsShownEntryId,
-                         DocumentsShownContact == kNoDocumentsContact ? 0 : DocumentsShownContact, 1) == 0) {
-        NewDocument document;
-        if (RunNewDocumentDialog(GetParent(list), &document) == 1) ShowInfoMessage(kNewDocumentWaitsMessage);
-      }
+                         DocumentsShownContact == kNoDocumentsContact ? 0 : DocumentsShownContact, 1) == 0)
+        OpenDocumentInEditor(GetParent(list), nullptr, 2);
       break;
     case kListEventCommand4: DeleteMarkedDocuments(list); break;
     case kListEventOpen:
@@ -305,6 +305,7 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
       RefreshList(list, false);
       return opened;
     }
+    case kEditorDocument: return OpenDocumentInEditor(GetParent(list), node, 16) >= kEditorStarted ? 1 : 0;
     default: ShowInfoMessage(kEditorDocumentWaitsMessage); return 0;
   }
 }
@@ -402,6 +403,11 @@ int EditDocumentProperties(HWND list) {
   ItemNode** current = GetListWindowCurrentItemRef(list);
   const DocumentRow* row = current ? RowOf(*current) : nullptr;
   if (!row) return 0;
+  // The editor holds the document's head as it was when it opened it.
+  if (IsDocumentInEditorConnection(row->number)) {
+    ShowInfoMessage(kDocumentInEditorMessage);
+    return 0;
+  }
   if (!(DocumentsRights() & kDocumentsRightChange)) {
     ShowInfoMessage(kNoChangeRightMessage);
     return -1;

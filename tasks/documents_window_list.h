@@ -32,6 +32,7 @@ inline constexpr int kDocumentsKeptMessage = 33295;
 inline constexpr int kNewDocumentWaitsMessage = 33296;
 inline constexpr int kMailLinkWaitsMessage = 33297;
 inline constexpr int kDeleteDocumentsQuestion = 444;
+inline constexpr int kDocumentInEditorMessage = 2498;
 
 // The list window in host, its rows the current list's; null on failure.
 HWND CreateDocumentsList(HWND host);
@@ -53,7 +54,7 @@ int RefreshDocumentItem(int32_t number);
 int DeleteMarkedDocuments(HWND list);
 // Changes the name, date, time and owner of the current row's document through
 // the properties screen: 1 when a change was written, 0 when nothing changed,
-// -1 refused.
+// -1 refused; a document the editor has open is left alone (message 2498).
 int EditDocumentProperties(HWND list);
 // Prints the list: its entry's address, a rule and the rows under their headings.
 int PrintDocumentsList(HWND list, HWND owner);

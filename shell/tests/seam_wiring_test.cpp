@@ -18,6 +18,7 @@
 #include "core/main_timer_tick.h"
 #include "data/data_seams.h"
 #include "oledocs/document_layer.h"
+#include "oledocs/paste_object.h"
 #include "shell/frame_handlers.h"
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
@@ -39,6 +40,7 @@
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
 #include "tasks/alarm_check.h"
+#include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
@@ -75,6 +77,11 @@ const WiredSeam kWiredSeams[] = {
     {"busy window (dialog fields)", [] { return IsDataSeamInstalled(DataSeam::kBusyWindow); }},
     {"data windows closing for a folder (shell)",
      [] { return GetFolderWindowSeams().closeAllDataWindows == CloseDataWindowsForFolder; }},
+    {"document editor link of the frame's message 1038 (tasks)", [] { return bool(GetFrameMessageTargets().editorLink); }},
+    {"document editor linked, for the folder commands (tasks)",
+     [] { return bool(GetCommandStateSources().editorLinked); }},
+    {"document editor's commands (tasks)", [] { return HasCommandOwner(CommandOwner::kDocumentCommand); }},
+    {"document editor link's transport (tasks)", [] { return bool(GetEditorLinkTransport().open); }},
     {"document editor consent for a folder (shell)",
      [] { return GetFolderWindowSeams().notifyDocumentEditor == DocumentEditorConsents; }},
     {"main frame operations of the data windows (shell)", IsMainFrameHostInstalled},
@@ -111,6 +118,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Opportunities window template (opportunity records)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(0, 147));
+       return made != nullptr;
+     }},
+    {"Opportunities window as the current-entry source (opportunity records)",
+     [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"refresh of the windows that reload themselves (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -194,6 +211,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the task screen's free-time chooser (calendar)",
+     [] { return GetTaskCalendarSeams().chooseTaskTime != nullptr; }},
     {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
      "insert (oledocs)",
      [] {
@@ -203,6 +222,12 @@ const WiredSeam kWiredSeams[] = {
        return ready && HasCommandOwner(CommandOwner::kInsertObjectForEntry) &&
               HasCommandOwner(CommandOwner::kInsertObject) && HasCommandOwner(CommandOwner::kShowCurrentDocument) &&
               GetFrameMessageTargets().addDocument != nullptr;
+     }},
+    {"the Paste Object command and the main frame's drop target (oledocs)",
+     [] {
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
@@ -240,7 +265,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
+  SetCommandOwner(CommandOwner::kPasteObject, nullptr);
+  Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
   SetCommandOwner(CommandOwner::kFolderBackup, nullptr);
@@ -277,6 +305,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
@@ -289,6 +318,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
        {CommandOwner::kInsertObjectForEntry, CommandOwner::kInsertObject, CommandOwner::kShowCurrentDocument})
     SetCommandOwner(owner, nullptr);
   GetFrameMessageTargets().addDocument = nullptr;
+  GetFrameMessageTargets().editorLink = nullptr;
+  GetCommandStateSources().editorLinked = nullptr;
+  SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
   SetHotlistTransferHandler(nullptr);
