@@ -970,6 +970,9 @@ int TransferEntriesDirect(HWND owner, const char* noteText, const std::vector<En
   s.startTime = GetCurrentClockTime();
   const int stampsBefore = EntryChangeStampEnabled;
   EntryChangeStampEnabled = 0;
+  // The shared entry buffer carries each written record to the defaults of new
+  // entries; the window's entry in it comes back afterwards.
+  const auto savedEntry = std::make_unique<EntryRecord>(EntryBuffer);
   if (owner) BeginProgress(owner, true, static_cast<uint32_t>(marked.size()));
   std::set<std::string> handled;
   uint32_t step = 0;
@@ -1001,6 +1004,7 @@ int TransferEntriesDirect(HWND owner, const char* noteText, const std::vector<En
     if (s.noteTextSet && noteText && noteText[0]) AddTransferNote(sourceId.c_str(), noteText);
   }
   EntryChangeStampEnabled = stampsBefore;
+  EntryBuffer = *savedEntry;
   s.endTime = GetCurrentClockTime();
   if (owner) EndProgress(owner, true);
   return 0;

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "calendar/calendar_rights.h"
+#include "calendar/day_rows.h"
 #include "calendar/expense_register.h"
+#include "calendar/journal_items.h"
+#include "calendar/transfer_handlers.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/crc16.h"
@@ -24,6 +27,8 @@
 #include "exchange/transfer_callbacks.h"
 #include "folders/folder_command.h"
 #include "folders/login.h"
+#include "folders/folder_directory.h"
+#include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
@@ -479,4 +484,63 @@ int RunAppointmentRangeDialog(HWND owner, CalendarDate date, CalendarDate* from,
   *from = range.from;
   *to = range.to;
   return 1;
+}
+
+// ---- The windows' transfer events -------------------------------------------------------
+
+namespace {
+
+// Calls visit with every node of a list window's list.
+template <typename Visit>
+void ForEachRow(HWND list, Visit visit) {
+  if (!PushItemList()) return;
+  if (BindListWindowList(list))
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) visit(*node);
+  PopItemList();
+}
+
+}  // namespace
+
+void OnJournalTransferEvent(HWND list) {
+  JournalTransferRequest request;
+  ForEachRow(list, [&](const ItemNode& node) {
+    if ((node.flags & kItemMarked) && node.data) request.positions.push_back(static_cast<int32_t>(JournalRow(&node)->position));
+  });
+  if (!request.positions.empty())
+    TransferDriver(nullptr, GetParent(list), &IsCurrentFolderJournal, &TransferJournalEntries, &request);
+}
+
+void OnRegisterTransferEvent(HWND list) {
+  RegisterTransferRequest request;
+  request.year = ExpenseRegisterPeriod().year;
+  request.month = ExpenseRegisterPeriod().month;
+  // Every account row of the window goes, marked or not; the heading and total
+  // rows never.
+  ForEachRow(list, [&](const ItemNode& node) {
+    const RegisterRow* row = RegisterRowOf(&node);
+    if (!row || row->type != kAccountRow || !row->code[0]) return;
+    RegisterTransferRequest::Account account{row->kind, {}};
+    std::strncpy(account.code, row->code, sizeof account.code - 1);
+    request.accounts.push_back(account);
+  });
+  if (!request.accounts.empty())
+    TransferDriver(nullptr, GetParent(list), &IsCurrentFolderIncomeExpense, &TransferIncomeExpense, &request);
+}
+
+void OnDayListTransferEvent(HWND list) {
+  AppointmentListRequest request;
+  ForEachRow(list, [&](const ItemNode& node) {
+    const auto* row = static_cast<const DayRow*>(node.data);
+    if ((node.flags & kItemMarked) && row && row->position > 0) request.positions.push_back(row->position);
+  });
+  if (!request.positions.empty())
+    TransferDriver(nullptr, GetParent(list), &IsCurrentFolderAppointments, &TransferListedAppointments, &request);
+}
+
+void InstallCalendarTransfers() {
+  CalendarTransferHandlers handlers;
+  handlers.journal = &OnJournalTransferEvent;
+  handlers.register_ = &OnRegisterTransferEvent;
+  handlers.dayList = &OnDayListTransferEvent;
+  SetCalendarTransferHandlers(handlers);
 }

@@ -59,6 +59,15 @@ int TransferWeekAppointments(const FolderCommand* command, HWND parent, int temp
 // with the range chosen (the from date not after the to date), else 0.
 int RunAppointmentRangeDialog(HWND owner, CalendarDate date, CalendarDate* from, CalendarDate* to);
 
+// The transfer events of the windows, each starting the transfer driver: the
+// Journal's marked notes, the register's accounts of the shown month, the daily
+// list's marked appointments.
+void OnJournalTransferEvent(HWND list);
+void OnRegisterTransferEvent(HWND list);
+void OnDayListTransferEvent(HWND list);
+// Hands them to the calendar windows.
+void InstallCalendarTransfers();
+
 // The counts of the last window transfer, for the window's own message and tests.
 struct WindowTransferCounts {
   int transferred = 0;
