@@ -166,3 +166,44 @@ TEST_F(WindowTransferTest, TheRangeScreenRefusesAFromDateAfterTheToDate) {
 }
 
 }  // namespace
+
+namespace {
+
+using exchange_test::ExchangeTest;
+
+// The Hotlist's tasks and appointments of no entry go as plain records, once.
+TEST_F(ExchangeTest, HotlistItemsWithoutAnEntryGoOnce) {
+  MakeEmpty();
+  AddTask("", 0, "buy paper", "MASTER");
+  AddAppointment("", 0, "team lunch", "MASTER");
+  EntryTransferRequest request;
+  request.listKind = kTransferFromHotlist;
+  FileTable& files = MainFileTable();
+  for (DataFileNumber file : {kTaskFile, kAppointmentFile}) {
+    ASSERT_EQ(OpenDataFile(file, 0, "", 0, files, 0), 0);
+    std::vector<uint8_t> record(600);
+    char key[256] = {};
+    uint32_t length = static_cast<uint32_t>(record.size());
+    ASSERT_EQ(GetRecord(rm::kGetFirst, file, record.data(), &length, key, 0, kNoLock, files), 0);
+    int32_t position = 0;
+    uint32_t four = 4;
+    ASSERT_EQ(GetRecordPosition(file, &position, &four, key, 0, files), 0);
+    (file == kTaskFile ? request.tasksWithoutEntry : request.appointmentsWithoutEntry).push_back(position);
+    CloseDataFile(file, files);
+  }
+  for (int run = 0; run < 2; ++run) {
+    FolderCommand command({"", "B", "", "", "", "1", "1", "1", "1", "1", "", "0", "0", "0", "0", summary_});
+    TransferDriver(&command, HWND(), &IsCurrentFolderTarget, &TransferEntriesCallback, &request);
+    ASSERT_EQ(command.Error(), "");
+    const auto lines = SummaryLines();
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_EQ(lines[10], run == 0 ? "1,0,0,0" : "0,0,1,0") << "appointments, run " << run;
+    EXPECT_EQ(lines[11], run == 0 ? "1,0,0,0" : "0,0,1,0") << "tasks, run " << run;
+  }
+  InB([&] {
+    EXPECT_EQ(All<TaskRecord>(kTaskFile).size(), 1u);
+    EXPECT_EQ(All<AppointmentRecord>(kAppointmentFile, kAppointmentRecordSize).size(), 1u);
+  });
+}
+
+}  // namespace
