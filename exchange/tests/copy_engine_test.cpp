@@ -364,3 +364,40 @@ TEST_F(TwoUserTest, AnotherUsersPrivateRecordsStayBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+using exchange_test::ExchangeTest;
+using exchange_test::Options;
+
+TEST_F(ExchangeTest, ChangesOfAMergedEntryAreRecordedInNotesOfTheTarget) {
+  MakeEmpty();
+  EntryRecord source = Entry("E1", 0, '1', "Acme");
+  CopyTextField(source.city, sizeof source.city, "Boston");
+  AddEntry(source);
+  AddField(21, "Size", 0x0328);
+  AddValue("E1", 0, 21, 0, "XL");
+  InB([&] {
+    EntryRecord target = Entry("E1", 0, '1', "Acme");
+    target.changeDateValue = CalendarDate{2019, 1, 1};
+    CopyTextField(target.city, sizeof target.city, "Denver");
+    AddEntry(target);
+    AddField(21, "Size", 0x0328);
+    AddValue("E1", 0, 21, 0, "L");
+  });
+  Options o;
+  o.recordChanges = 1;
+  ASSERT_EQ(Transfer({"E1"}, o), "");
+  const auto lines = SummaryLines();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[4], "0,1,0,0");
+  EXPECT_EQ(lines[7], "0,1,0,0");
+  InB([&] {
+    std::string notes;
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) notes += FieldText(n.text) + "|";
+    EXPECT_NE(notes.find("Size : \"L\" changed to \"XL\""), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Denver"), std::string::npos) << "the city is described: " << notes;
+  });
+}
+
+}  // namespace
