@@ -439,8 +439,31 @@ uint16_t MapTableValue(uint16_t sourceField, uint16_t sourceValue, uint16_t targ
   return number;
 }
 
-int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, bool idChanged,
-                         const char* targetUser, const TargetContactItems& items) {
+namespace {
+
+// The only table value of a target field, 0 when it has none or several.
+uint16_t SingleTableValue(uint16_t targetField) {
+  char key[256] = {};
+  const uint16_t parts[3] = {kTableValueDefinition, targetField, 0};
+  std::memcpy(key, parts, sizeof parts);
+  DefinitionRecord record{};
+  uint32_t length = kDefinitionRecordSize;
+  uint16_t found = 0;
+  int count = 0;
+  for (int s = GetRecord(rm::kGetGreaterOrEqual, kTargetDefinitionSlot, &record, &length, key, 0, kNoLock, Main());
+       s == 0 && record.kind == kTableValueDefinition && record.fieldNumber == targetField;
+       s = GetRecord(rm::kGetNext, kTargetDefinitionSlot, &record, &length, key, 0, kNoLock, Main())) {
+    length = kDefinitionRecordSize;
+    found = record.subNumber;
+    ++count;
+  }
+  return count == 1 ? found : 0;
+}
+
+// The copy of the source values of one entry, read from file 2 or held by an
+// import.
+int CopyFieldValueList(const std::vector<FieldValueRecord>& sources, const char* targetId, int state,
+                       bool idChanged, const char* targetUser, const TargetContactItems& items) {
   TransferState& s = State();
   FileTable& files = Main();
   const bool existed = state == kActionUpdate || state == kActionReplace || state == kActionSkip;
@@ -457,19 +480,9 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
       if (value.fieldNumber < kNotTransferredFrom) listed.push_back(value);
     }
   }
-  std::vector<FieldValueRecord> sources;
-  std::memset(key, 0, sizeof key);
-  std::strncpy(key, sourceId, 23);
-  length = kFieldValueRecordSize;
-  int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, files);
-  for (; status == 0; status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, files)) {
-    length = kFieldValueRecordSize;
-    if (CollateCompareN(value.entry.IDentification, sourceId, 24) != 0) break;
-    if (value.fieldNumber < kNotTransferredFrom) sources.push_back(value);
-  }
-  if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = 0;
   std::vector<Pending> pending;
   for (FieldValueRecord source : sources) {
+    if (source.fieldNumber >= kNotTransferredFrom) continue;
     DefinitionRecord definition{};
     if (ReadDefinition(kDefinitionFile, kFieldDefinition, source.fieldNumber, 0, &definition) != 0) continue;
     // Values of a field the running user may not see stay behind.
@@ -486,7 +499,11 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
     if (!TransferKeyMap().Find(source.fieldNumber, source.subNumber, &targetField, &targetValue)) {
       targetField = MapField(source.fieldNumber, targetUser);
       if (!targetField) continue;
-      targetValue = table ? MapTableValue(source.fieldNumber, source.subNumber, targetField) : source.subNumber;
+      targetValue = 0;
+      // An import may take the target field's one table value whatever its name.
+      if (table && s.useSingleTableValue) targetValue = SingleTableValue(targetField);
+      if (table && !targetValue) targetValue = MapTableValue(source.fieldNumber, source.subNumber, targetField);
+      if (!table) targetValue = source.subNumber;
       if (table && !targetValue) continue;
       TransferKeyMap().Store(source.fieldNumber, source.subNumber, targetField, targetValue);
     }
@@ -521,5 +538,30 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
     if (InsertValue(source) == 0) ++s.values.added;
   }
   if (existed) ReconcileFieldValues(pending, listed, items, targetId);
+  return 0;
+}
+
+}  // namespace
+
+int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, bool idChanged,
+                         const char* targetUser, const TargetContactItems& items) {
+  std::vector<FieldValueRecord> sources;
+  FieldValueRecord value{};
+  char key[256] = {};
+  std::strncpy(key, sourceId, 23);
+  uint32_t length = kFieldValueRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, Main());
+  for (; status == 0; status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, Main())) {
+    length = kFieldValueRecordSize;
+    if (CollateCompareN(value.entry.IDentification, sourceId, 24) != 0) break;
+    sources.push_back(value);
+  }
+  if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = 0;
+  CopyFieldValueList(sources, targetId, state, idChanged, targetUser, items);
   return status;
+}
+
+int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* targetId, int state, bool idChanged,
+                      const char* targetUser, const TargetContactItems& items) {
+  return CopyFieldValueList(values, targetId, state, idChanged, targetUser, items);
 }

@@ -26,6 +26,7 @@
 #include "data/task_records.h"
 #include "data/user_file_record.h"
 #include "exchange/copy_engine.h"
+#include "exchange/field_value_transfer.h"
 #include "exchange/transfer_callbacks.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/transfer_state.h"
