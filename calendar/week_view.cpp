@@ -10,6 +10,7 @@
 #include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_dialogs.h"
+#include "calendar/calendar_print.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
@@ -63,7 +64,6 @@ constexpr int kDropEvent = 64;
 constexpr int kListEventPrint = 512;
 constexpr int kListEventTransfer = 0x1000;
 constexpr int kWeekPrintTitle = 356;
-constexpr int kRangeJoinText = 79;
 constexpr int kDeleteInDayQuestion = 447;
 constexpr int kDeleteInWeekQuestion = 3644;
 constexpr UINT kQueryShown = 1093;
@@ -414,10 +414,13 @@ int PrintWeekList(HWND list)
     const std::string subtitle = WeekPrintSubtitle(State().monday);
     PrintCopiesOptions options;
     if (!RunListPrintLayoutDialog(list, &options)) return 0;
-    if (options.layout != 0) {
-        ShowInfoMessage(kCalendarStylePrintWaitsText);
-        return 0;
-    }
+    CalendarRangePrint week;
+    week.first = State().monday;
+    week.last = week.first;
+    AddDaysToCalendarDate(&week.last, kWeekDays - 1);
+    week.userId = user;
+    week.details = true;
+    week.addresses = options.extraOption;
     std::string rtfPath = options.output.rtfPath;
     int result = 0;
     for (int copy = 0; copy < options.output.copies && result == 0; ++copy) {
@@ -429,9 +432,15 @@ int PrintWeekList(HWND list)
         request.draft = options.output.draft;
         request.title1 = title;
         request.title2 = subtitle;
-        request.header = PrintListColumnHeadings;
-        request.body = PrintListRows;
-        request.parameters = ListPrintParameters{list, &WeekRowPrintCells, false, {}};
+        if (options.layout != 0) {
+            // Every appointment of the week in detail, under a heading per day.
+            request.body = PrintAppointmentsInRange;
+            request.parameters = week;
+        } else {
+            request.header = PrintListColumnHeadings;
+            request.body = PrintListRows;
+            request.parameters = ListPrintParameters{list, &WeekRowPrintCells, false, {}};
+        }
         result = RunPrintJob(std::move(request));
     }
     return result;
