@@ -8,7 +8,6 @@
 #include "platform/ui/window_handle.h"
 
 inline constexpr int kDayPrintTitleText = 355;
-inline constexpr int kCalendarStylePrintWaitsText = 33577;
 
 // List event 512: asks the layout, output and copies, then prints the list (with
 // the task pane's rows while the view shows the pane) or, in the second layout,
