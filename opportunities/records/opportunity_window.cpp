@@ -157,6 +157,7 @@ COpportunityView::COpportunityView()
     MapMessage(WM_OPPORTUNITY_LOAD, [this](WPARAM, LPARAM) -> LRESULT {
         LoadOpportunityList(list_, kMaskMyWorking, false);
         UpdateOpportunitiesTitle(list_);
+        UpdateViewBarButtons();
         return 1;
     });
     MapMessage(WM_OPPORTUNITY_RELOAD, [this](WPARAM, LPARAM) -> LRESULT {
