@@ -542,6 +542,10 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
     if (item.state != kOnlyInTarget) continue;
     const EntryKey key = MakeEntryKey(targetId, item.targetNumber);
     if (LockEntryKey(kTargetValueSlot, &key, kLockWait, files) != 0) continue;
+    // With changes recorded, the entry's note says what went with the contact.
+    std::string note;
+    if (s.recordChangesInNotes)
+      note = Txt(kTransferNoteHeadText) + item.name + Txt(kTargetOnlyText) + "\r\n\r\n";
     bool valuesGone = true;
     FieldValueRecord value{};
     char valueKey[256];
@@ -552,8 +556,12 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
       if (!SameId(value.entry.IDentification, targetId) || value.entry.Contact_Number != item.targetNumber) break;
       length = kFieldValueRecordSize;
       if (value.fieldNumber == kEntryLockFieldNumber) continue;
-      if (DeleteRecord(kTargetValueSlot, &value, &length, valueKey, 0, files) == 0) ++s.values.deleted;
-      else valuesGone = false;
+      if (DeleteRecord(kTargetValueSlot, &value, &length, valueKey, 0, files) == 0) {
+        ++s.values.deleted;
+        if (s.recordChangesInNotes) note += FieldValueNoteLine(value, kRemovedText);
+      } else {
+        valuesGone = false;
+      }
       length = kFieldValueRecordSize;
     }
     UnlockAllRecords(kTargetValueSlot, files);
@@ -567,6 +575,7 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
       if (DeleteRecord(kTargetEntrySlot, record.get(), &length, entryKey, 0, files) == 0) {
         const char kind[2] = {item.kind, 0};
         CountTransferResult(kind, 7, nullptr);
+        if (s.recordChangesInNotes) WriteHistoryNote(kTargetNoteSlot, targetId, 0, note, -1);
       }
     }
     ReleaseEntryKeyLock(kTargetValueSlot, &key, files);

@@ -342,6 +342,10 @@ void ReconcileFieldValues(std::vector<Pending>& pending, std::vector<FieldValueR
 
 }  // namespace
 
+std::string FieldValueNoteLine(const FieldValueRecord& value, int32_t suffixText) {
+  return FieldName(value.fieldNumber) + " : " + Txt(1411) + ValueText(value) + Txt(suffixText) + Txt(31);
+}
+
 // ---- The key map ------------------------------------------------------------------
 
 bool FieldValueKeyMap::Find(uint16_t field, uint16_t value, uint16_t* targetField, uint16_t* targetValue) const {

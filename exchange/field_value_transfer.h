@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,10 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
 // field's only table value when it has exactly one.
 int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* targetId, int state, bool idChanged,
                       const char* targetUser, const TargetContactItems& items);
+
+// A change-note line of a value of the target: "field : value" and the suffix
+// text, ended by a line end.
+std::string FieldValueNoteLine(const FieldValueRecord& value, int32_t suffixText);
 
 // The first field number from 1 below 59,900 that the target's definitions do not
 // use; 0 when none is free.

@@ -109,9 +109,12 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
     AddTask("E1", 2, "call", "MASTER");
     AddDocument("E1", 2, "letter", 100);
     AddNote("E1", 0, "note of the company");
+    AddField(41, "Hobby", 0x0328);
+    AddValue("E1", 2, 41, 0, "chess");
   });
   Options o;
   o.replace = 1;
+  o.recordChanges = 1;
   ASSERT_EQ(Transfer({"E1"}, o), "");
   const auto lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
@@ -125,6 +128,11 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
     EXPECT_TRUE(All<AppointmentRecord>(kAppointmentFile).empty());
     EXPECT_TRUE(All<TaskRecord>(kTaskFile).empty());
     for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile)) EXPECT_NE(d.entry.Contact_Number, 2);
+    EXPECT_TRUE(All<FieldValueRecord>(kFieldValueFile).empty());
+    std::string notes;
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile))
+      if (n.entry.Contact_Number == 0) notes += FieldText(n.text);
+    EXPECT_NE(notes.find("Hobby : \"chess\" removed"), std::string::npos) << notes;
   });
 }
 
