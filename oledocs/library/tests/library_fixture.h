@@ -93,6 +93,9 @@ class LibraryTest : public records_test::RecordsTest {
       answers_.erase(answers_.begin());
       return answer;
     });
+    // Boxes are answered by the sink as a user would; the program is not one
+    // nobody sits at.
+    previousMode_ = SetUnattendedMode(UnattendedMode::kOff);
     ASSERT_EQ(Open(kLibraryTreeFile), 0);
     ASSERT_EQ(Open(kDocumentFile), 0);
     other_ = std::make_unique<RecordContext>();
@@ -109,6 +112,7 @@ class LibraryTest : public records_test::RecordsTest {
     CloseDataFile(kDocumentFile, Main());
     CloseDataFile(kLibraryTreeFile, Main());
     SetMessageBoxAnswerSink(previousSink_);
+    SetUnattendedMode(previousMode_);
     RecordsTest::TearDown();
   }
 
@@ -172,6 +176,7 @@ class LibraryTest : public records_test::RecordsTest {
   std::vector<int> answers_;  // 1 OK, 2 Cancel, 6 Yes, 7 No
   std::vector<std::string> asked_;
   MessageBoxAnswerSink previousSink_;
+  UnattendedMode previousMode_ = UnattendedMode::kAuto;
 };
 
 }  // namespace library_test
