@@ -120,6 +120,9 @@ LibraryTreeCtrl::LibraryTreeCtrl(QWidget* parent, LibraryHost* host) : QTreeWidg
 }
 
 LibraryTreeCtrl::~LibraryTreeCtrl() {
+  // The window around is going too: the items go without telling it.
+  host_ = nullptr;
+  disconnect(this, nullptr, this, nullptr);
   ClearTree();
   if (filesOpen_) {
     ReleaseLibraryLocks();

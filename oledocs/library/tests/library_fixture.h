@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryDir>
+
+#include <filesystem>
+
 #include "core/message_file_writer.h"
+#include "core/registry_access.h"
+#include "oledocs/library/library_tree_ctrl.h"
 #include "core/text_store.h"
 #include "data/extended_get.h"
 #include "data/record_calls.h"
@@ -30,10 +36,12 @@ inline const std::map<uint32_t, std::string> kLibraryTexts = {
     {42050, "save changes in %s?"}, {42054, "cannot move to '%s' from '%s'"},
     {42055, "This document does not have preview."}, {42063, "document name taken"},
     {42064, "Document"}, {42068, "delete document %s?"}, {42069, "delete folder %s?"},
-    {42077, "Folder"}, {42078, "document %s changed"}, {42079, "folder %s changed"},
+    {42075, "My Company's Library"}, {42076, "My Library"}, {42077, "Folder"}, {42078, "document %s changed"}, {42079, "folder %s changed"},
     {42080, "document %s gone"}, {42081, "folder %s gone"}, {42082, "folder %s shows children"},
     {42083, "folder %s has stored children"}, {42084, "folder %s holds private documents"},
     {42085, "document %s made private"}, {42086, "changes to %s kept"},
+    {42045, "name required"}, {42059, "result link"}, {42060, "result new"}, {42061, "result file"},
+    {42062, "Create a lin&k to the selected file"}, {42047, "Pre&view >>"}, {42048, "<< Pre&view"}, {42066, "no pattern"}, {42072, "no program for %s"},
     {42193, "This file cannot be linked."}};
 
 // A tree that keeps what loading gave it: item i is node i.
@@ -83,7 +91,20 @@ class LibraryTest : public records_test::RecordsTest {
     std::string bytes;
     ASSERT_TRUE(messages.Build("library test messages\r\n", &bytes, &error)) << error;
     ASSERT_TRUE(WriteBinaryFile(ProgramPath(kMessageFile), bytes, &error)) << error;
+    // The program's own module with the library's form, menu and dialogs, and the
+    // registry key names beside the standard documents.
+    std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kLibraryModuleFile,
+                               ProgramPath(kLibraryModuleFile), std::filesystem::copy_options::overwrite_existing);
+    ResourceModuleWriter resources;
+    for (const auto& [name, body] : records_test::StandardDocuments())
+      resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
+    const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
+    for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
+    ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
     ASSERT_EQ(OpenTextStore(), 0);
+    ForgetRegistryKeyNames();
+    ASSERT_TRUE(registry_.isValid());
+    SetRegistryFolder(registry_.path());
     std::strcpy(CurrentUserId, "ANN");
     UserRecordBuffer.user.rights[0] = 0;
     previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
@@ -113,6 +134,7 @@ class LibraryTest : public records_test::RecordsTest {
     CloseDataFile(kLibraryTreeFile, Main());
     SetMessageBoxAnswerSink(previousSink_);
     SetUnattendedMode(previousMode_);
+    ForgetRegistryKeyNames();
     RecordsTest::TearDown();
   }
 
@@ -172,6 +194,7 @@ class LibraryTest : public records_test::RecordsTest {
   }
   void OtherUnlocks() { UnlockAllRecords(kLibraryTreeFile, other_->Table()); }
 
+  QTemporaryDir registry_;
   std::unique_ptr<RecordContext> other_;
   std::vector<int> answers_;  // 1 OK, 2 Cancel, 6 Yes, 7 No
   std::vector<std::string> asked_;
