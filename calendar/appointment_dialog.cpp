@@ -18,6 +18,7 @@
 #include "calendar/folder_users.h"
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_state.h"
+#include "calendar/date_time_chooser.h"
 #include "core/alarm_check_gate.h"
 #include "core/error_report.h"
 #include "core/fields/date_fields.h"
@@ -454,8 +455,6 @@ void InitScreen(HWND window, AppointmentScreen& s) {
         }
     }
     UpdateNotifyCheckBox(window, s);
-    // The free-time chooser comes with the calendar's week view; its help tag says so.
-    EnableField(window, kChooserButton, false);
     SetCursor(nullptr);
 }
 
@@ -561,6 +560,33 @@ void RunRepeatScreen(HWND window, AppointmentScreen& s) {
     PvPutField(s.screen, kDateField);
 }
 
+// Button 123: the week of the typed date with the busy times of the calendar's
+// user and of the selected users; the chosen day and times go into the fields.
+void RunFreeTimeChooser(HWND window, AppointmentScreen& s) {
+    if (PvValidateField(s.screen, kDateField) != 0) return;
+    ChooserRequest request;
+    request.date = s.date;
+    request.startGiven = ReadTimeField(s.screen, kStartField, s.startField) && !NoTime(s.start);
+    request.start = s.start;
+    request.userId = s.calendarUser;
+    request.skipPosition = s.storedPosition;
+    HWND list = GetDlgItem(window, kUsersList);
+    const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+        if (SendMessage(list, LB_GETSEL, static_cast<WPARAM>(item), 0) <= 0) continue;
+        if (const ScreenUser* user = UserOfItem(list, s, item)) request.users.push_back(user->id);
+    }
+    if (ChooseDateTime(window, &request) != 1) return;
+    s.date = request.date;
+    s.start = request.start;
+    s.end = request.end;
+    BindDateField(&s.date, &s.dateField, 1);
+    PvPutField(s.screen, kDateField);
+    ShowTimeField(s.screen, kStartField, s.startField);
+    ShowTimeField(s.screen, kEndField, s.endField);
+    UpdateNotifyCheckBox(window, s);
+}
+
 // OK and a double click on an icon: every field is checked first.
 void Accept(HWND window, AppointmentScreen& s) {
     if (PvValidateScreen(s.screen) != 0) return;
@@ -595,6 +621,10 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             }
             if (id == kRepeatButton && code == BN_CLICKED) {
                 RunRepeatScreen(window, s);
+                break;
+            }
+            if (id == kChooserButton && code == BN_CLICKED) {
+                RunFreeTimeChooser(window, s);
                 break;
             }
             if ((id == IDOK && code == BN_CLICKED) || (id == kIconList && code == LBN_DBLCLK)) {

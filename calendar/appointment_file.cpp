@@ -64,10 +64,15 @@ void UnlockAppointments() {
 
 void ForEachAppointmentOnDay(const char* owner, const CalendarDate& date,
                              const std::function<bool(const AppointmentRecord&, std::int32_t position)>& visit) {
+    ForEachAppointmentInRange(owner, date, date, visit);
+}
+
+void ForEachAppointmentInRange(const char* owner, const CalendarDate& first, const CalendarDate& last,
+                               const std::function<bool(const AppointmentRecord&, std::int32_t position)>& visit) {
     char key[kAppointmentKeySize];
     ClearAppointmentKey(key);
     std::strncpy(key, owner, kOwnerFieldSize);
-    const StoredDate packed = PackStoredDate(date);
+    const StoredDate packed = PackStoredDate(first);
     std::memcpy(key + kOwnerFieldSize, &packed, sizeof packed);
     const std::string user = OwnerText(owner);
     const auto record = std::make_unique<AppointmentRecord>();
@@ -78,7 +83,7 @@ void ForEachAppointmentOnDay(const char* owner, const CalendarDate& date,
          status = GetRecord(rm::kGetNext, kAppointmentFile, record.get(), &length, key, 0, kNoLock, MainFileTable())) {
         length = kAppointmentRecordSize;
         if (CollateCompare(OwnerText(record->owner).c_str(), user.c_str()) != 0 ||
-            CompareDates(record->startDateValue, date) != 0)
+            CompareDates(record->startDateValue, last) > 0)
             break;
         if (!visit(*record, CurrentAppointmentPosition())) break;
     }

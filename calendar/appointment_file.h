@@ -40,6 +40,9 @@ void UnlockAppointments();
 // AppointmentPlace.
 void ForEachAppointmentOnDay(const char* owner, const CalendarDate& date,
                              const std::function<bool(const AppointmentRecord&, std::int32_t position)>& visit);
+// The same for the days from `first` to `last`, in date and start order.
+void ForEachAppointmentInRange(const char* owner, const CalendarDate& first, const CalendarDate& last,
+                               const std::function<bool(const AppointmentRecord&, std::int32_t position)>& visit);
 
 // Remembers the appointments file's current record and reads it again (into a
 // record of its own, without a lock) when it goes, so that a scan between leaves

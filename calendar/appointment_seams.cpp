@@ -9,6 +9,7 @@
 #include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_state.h"
+#include "calendar/date_time_chooser.h"
 #include "calendar/day_operations.h"
 #include "calendar/day_task_pane.h"
 #include "core/busy_windows.h"
@@ -78,6 +79,20 @@ int DeleteHotlistAppointment(HWND owner, int* deleted) {
                                        &AppointmentBuffer);
 }
 
+// The task screen's free-time button: one slot on the owner's week.
+int ChooseTaskTime(HWND owner, CalendarDate* date, ClockTime* time, const char* userId) {
+    ChooserRequest request;
+    request.date = *date;
+    request.start = *time;
+    request.startGiven = time->hour != 0 || time->minute != 0;
+    request.endField = false;
+    request.userId = userId;
+    if (ChooseDateTime(owner, &request) != 1) return 0;
+    *date = request.date;
+    *time = request.start;
+    return 1;
+}
+
 }  // namespace
 
 void InstallAppointmentSeams() {
@@ -100,6 +115,7 @@ void InstallAppointmentSeams() {
 
     TaskCalendarSeams task = GetTaskCalendarSeams();
     task.checkAppointmentConflicts = &CheckAppointmentConflicts;
+    task.chooseTaskTime = &ChooseTaskTime;
     SetTaskCalendarSeams(task);
 
     AlarmCheckCalendarSeams alarms = GetAlarmCheckCalendarSeams();

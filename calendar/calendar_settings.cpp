@@ -29,6 +29,7 @@ constexpr std::uint16_t kShareAppointmentsOffset = 1058;
 constexpr std::uint16_t kFirstDayOfWeekOffset = 1568;
 constexpr std::uint16_t kNonWorkDaysOffset = 1570;
 constexpr std::uint16_t kNonWorkDaysSetOffset = 1588;
+constexpr std::uint16_t kShowNonWorkDaysInWeekOffset = 1586;
 constexpr std::uint16_t kUserListScopeOffset = 1010;
 
 constexpr const char* kDefaultFace = "MS Sans Serif";
@@ -216,6 +217,8 @@ int CalendarStartView() { return OwnSetting(kStartViewOffset); }
 int FirstDayOfWeek() { return OwnSetting(kFirstDayOfWeekOffset); }
 bool HideHolidays() { return OwnSetting(kHideHolidaysOffset) != 0; }
 bool ShareAppointmentsEnabled() { return OwnSetting(kShareAppointmentsOffset) != 0; }
+bool NonWorkDayListInForce() { return OwnSetting(kNonWorkDaysSetOffset) != 0; }
+bool ShowNonWorkDaysInWeek() { return OwnSetting(kShowNonWorkDaysInWeekOffset) != 0; }
 int CalendarUserListScope(const UserFileRecord& record) { return ReadSetting(record.bytes, kUserListScopeOffset, 2); }
 
 void InstallCalendarSettingsSeams() {

@@ -62,6 +62,10 @@ int CalendarStartView();       // 0 monthly, 1 daily, 2 weekly, 3 two months
 int FirstDayOfWeek();          // 0 Sunday .. 6 Saturday
 bool HideHolidays();
 bool ShareAppointmentsEnabled();
+// Whether the user's own list of non-work days is in force (else Saturday and
+// Sunday are), and whether the weekly view shows those days while it is.
+bool NonWorkDayListInForce();
+bool ShowNonWorkDaysInWeek();
 // Who may choose this user's calendar: 2 every user, 1 MASTER, else nobody else.
 int CalendarUserListScope(const UserFileRecord& record);
 

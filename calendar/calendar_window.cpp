@@ -22,6 +22,9 @@
 #include "calendar/day_rows.h"
 #include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
+#include "calendar/month_view.h"
+#include "calendar/two_month_view.h"
+#include "calendar/week_view.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
@@ -59,8 +62,6 @@ constexpr int kViewLabelText = 34321;
 constexpr int kUserLabelText = 34441;
 constexpr int kFirstViewNameText = 34399;  // Daily, Weekly, Monthly, Bi-monthly, Today
 constexpr int kNotThisWindowText = 33246;
-// Why the views and commands of later steps are greyed.
-constexpr int kViewsLaterText = 36990;
 constexpr int kPaneSubKeyTexts[2] = {906, 907};
 constexpr int kPaneValueText = 2723;
 constexpr int kScheduleText = 2298;
@@ -120,21 +121,21 @@ void EnableOpenCommand(bool enabled) {
     if (const auto& enable = FrameSeams().enableWindowMenuItem) enable(kOpenCalendarCommand, enabled ? 0 : MF_GRAYED);
 }
 
-// Only the daily view is built: the others are refused with their reason.
-bool ViewBuilt(int viewType) { return viewType == kCalendarDailyView; }
 
 bool IsViewCommand(int command) {
     return command == kCalendarDailyView || command == kCalendarWeeklyView || command == kCalendarMonthlyView ||
            command == kCalendarTwoMonthView;
 }
 
-// Commands of later steps: greyed (no update handler speaks for them) and
-// refused when they come by accelerator or macro.
-int LaterCommandReason(int command) {
-    switch (command) {
-    case kCalendarWeeklyView:
-    case kCalendarMonthlyView:
-    case kCalendarTwoMonthView: return kViewsLaterText;
+bool IsMonthView(int viewType) { return viewType == kCalendarMonthlyView || viewType == kCalendarTwoMonthView; }
+
+// The view the user's calendar settings start with; another value starts none.
+int StartViewType() {
+    switch (CalendarStartView()) {
+    case 0: return kCalendarMonthlyView;
+    case 1: return kCalendarDailyView;
+    case 2: return kCalendarWeeklyView;
+    case 3: return kCalendarTwoMonthView;
     default: return 0;
     }
 }
@@ -217,10 +218,6 @@ int CCalendarDoc::FillViewTypeCombo(QComboBox* combo) {
     combo->clear();
     for (int i = 0; i < static_cast<int>(std::size(kViewTypes)); ++i) {
         combo->addItem(AnsiToQString(TextOr(kFirstViewNameText + i, kViewTypes[i].name).c_str()), kViewTypes[i].command);
-        if (const int reason = LaterCommandReason(kViewTypes[i].command)) {
-            if (auto* model = qobject_cast<QStandardItemModel*>(combo->model())) model->item(i)->setEnabled(false);
-            combo->setItemData(i, AnsiToQString(GetText(reason)), Qt::ToolTipRole);
-        }
     }
     return combo->count();
 }
@@ -317,12 +314,13 @@ CCalendarView::CCalendarView() {
     // The commands the shown view runs; their operations check the user's rights
     // themselves. The views and commands of later steps have no update handler,
     // so that the menus grey them with their reason.
-    for (int command : {kCalendarDailyView, kCalendarTodayCommand, kCalendarViewEntryCommand, kCalendarGoToDateCommand,
+    for (int command : {kCalendarDailyView, kCalendarWeeklyView, kCalendarMonthlyView, kCalendarTwoMonthView,
+                        kCalendarTodayCommand, kCalendarViewEntryCommand, kCalendarGoToDateCommand,
                         kCalendarChooseUserCommand, 10021, 10024, 10025, 10026, 10041, 10151, kNewAppointmentCommand,
                         10405, kDayTaskPaneCommand})
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
-            if (command == kCalendarDailyView) ui->SetCheck(Calendar().viewType == kCalendarDailyView ? 1 : 0);
+            if (IsViewCommand(command)) ui->SetCheck(Calendar().viewType == command ? 1 : 0);
             if (command == kDayTaskPaneCommand) ui->SetCheck(Calendar().dayTaskPaneHidden ? 0 : 1);
         });
     MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
@@ -335,7 +333,14 @@ CCalendarDoc* CCalendarView::GetCalendarDocument() const { return dynamic_cast<C
 
 HWND CCalendarView::CreateViewWindow(int viewType) {
     Calendar().pendingViewType = viewType;
-    HWND window = viewType == kCalendarDailyView ? CreateDayView(GetSafeHwnd()) : HWND();
+    HWND window;
+    switch (viewType) {
+    case kCalendarDailyView: window = CreateDayView(GetSafeHwnd()); break;
+    case kCalendarWeeklyView: window = CreateWeekView(GetSafeHwnd()); break;
+    case kCalendarMonthlyView: window = CreateSingleMonthView(GetSafeHwnd()); break;
+    case kCalendarTwoMonthView: window = CreateTwoMonthView(GetSafeHwnd()); break;
+    default: break;
+    }
     // The view window comes first among the view's children: the framework finds
     // the day's list through the first child.
     if (QWidget* widget = window.widget()) widget->lower();
@@ -357,11 +362,13 @@ int CCalendarView::OnCreate() {
     Calendar().currentDate = GetTodayDate();
     Calendar().twoMonthAnchor = Calendar().currentDate;
     LoadListBitmap(kAllListBitmaps);
-    // The weekly and month views come later: whatever view the user starts with,
-    // the window opens on the daily view.
-    Calendar().viewWindow = CreateViewWindow(kCalendarDailyView);
-    Calendar().viewType = kCalendarDailyView;
-    FocusDayList();
+    const int startView = StartViewType();
+    if (startView) {
+        Calendar().viewWindow = CreateViewWindow(startView);
+        Calendar().viewType = startView;
+    }
+    if (startView == kCalendarDailyView) FocusDayList();
+    else if (Calendar().viewWindow) ::SetFocus(Calendar().viewWindow);
     SetWindowTableSlot(kKindCalendar, GetSafeHwnd());
     UpdateCalendarTitle(1);
     return 0;
@@ -520,12 +527,19 @@ void CCalendarView::UpdateUserComboState(int) {
         }
 }
 
-int CCalendarView::SwitchView(int viewType) {
+int CCalendarView::SwitchView(int viewType, bool keepDate) {
     if (viewType == Calendar().viewType && Calendar().viewWindow) return 1;
-    if (!ViewBuilt(viewType)) {
-        ShowInfoMessage(kViewsLaterText);
-        SyncViewTypeCombo();
-        return 0;
+    if (!IsViewCommand(viewType)) return 0;
+    // Leaving the week, the calendar goes on from its selected day.
+    if (!keepDate && Calendar().viewType == kCalendarWeeklyView && viewType != kCalendarWeeklyView && WeekListWindow())
+        Calendar().currentDate = WeekViewSelectedDate();
+    // Back to the two-month view on the second month of the pair shown last
+    // time: the same pair again.
+    if (viewType == kCalendarTwoMonthView && Calendar().viewType != kCalendarMonthlyView) {
+        CalendarDate next = Calendar().twoMonthAnchor;
+        NextMonthOf(&next.year, &next.month, &next.day);
+        if (next.year == Calendar().currentDate.year && next.month == Calendar().currentDate.month)
+            Calendar().currentDate = Calendar().twoMonthAnchor;
     }
     if (Calendar().viewWindow) DestroyWindow(Calendar().viewWindow);
     Calendar().dayList = HWND();
@@ -536,6 +550,8 @@ int CCalendarView::SwitchView(int viewType) {
     SyncViewTypeCombo();
     UpdateCalendarTitle(1);
     if (viewType == kCalendarDailyView) FocusDayList();
+    else if (Calendar().viewWindow) ::SetFocus(Calendar().viewWindow);
+    if (viewType == kCalendarTwoMonthView) Calendar().twoMonthAnchor = Calendar().currentDate;
     return 1;
 }
 
@@ -547,12 +563,25 @@ HWND CCalendarView::CurrentList() const {
 
 bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
     const int command = LOWORD(wParam);
-    if (LaterCommandReason(command)) return true;  // greyed: nothing runs them yet
     const bool listView = Calendar().viewType == kCalendarDailyView || Calendar().viewType == kCalendarWeeklyView;
     HWND list = CurrentList();
     auto fire = [list](int event, std::intptr_t argument) {
         if (list) FireListWindowEvent(event, list, kEveryEvent, argument, nullptr);
     };
+    // The month views run the appointment commands on their selected day themselves.
+    if (IsMonthView(Calendar().viewType)) {
+        switch (command) {
+        case 10024:
+        case kNewAppointmentCommand:
+        case 10026:
+        case 10041:
+        case 10177:
+            if (Calendar().viewWindow) ::SendMessage(Calendar().viewWindow, WM_COMMAND, static_cast<WPARAM>(command), 0);
+            return true;
+        case 10025: SwitchView(kCalendarDailyView); return true;
+        default: break;
+        }
+    }
     switch (command) {
     case 10021: ShowInfoMessage(kNotThisWindowText); return true;
     case 10024:
@@ -571,10 +600,13 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         Calendar().currentDate = GetTodayDate();
         if (Calendar().viewType == kCalendarDailyView && Calendar().viewWindow)
             ::SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD_DAY, 0, 0);
-        else SwitchView(kCalendarDailyView);
+        else SwitchView(kCalendarDailyView, true);
         return true;
     case 10405:
         if (const auto& run = FrameSeams().runPreferences) run(kPreferencesCalendarPage);
+        // The work days and the week's columns may have changed on the page.
+        if (Calendar().viewType == kCalendarWeeklyView) SetWeekHeadingsStale();
+        else if (IsMonthView(Calendar().viewType)) RepaintMonthViews();
         return true;
     case 10151:
         // The focused pane of the day completes its marked rows.
@@ -604,7 +636,7 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         Calendar().currentDate = date;
         if (Calendar().viewType == kCalendarDailyView && Calendar().viewWindow)
             ::SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD_DAY, 0, 0);
-        else SwitchView(kCalendarDailyView);
+        else SwitchView(kCalendarDailyView, true);
         return true;
     }
     default: break;
@@ -614,7 +646,14 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
         return true;
     }
     if (command >= 34085 && command <= 34094 && (command <= 34088 || command >= 34091)) {
-        if (Calendar().viewType == kCalendarDailyView) StepDayView(command <= 34088 ? 1 : 0);
+        const int back = command <= 34088 ? 1 : 0;
+        switch (Calendar().viewType) {
+        case kCalendarDailyView: StepDayView(back); break;
+        case kCalendarWeeklyView: StepWeekView(back); break;
+        case kCalendarMonthlyView: StepSingleMonth(back); break;
+        case kCalendarTwoMonthView: StepTwoMonths(back); break;
+        default: break;
+        }
         return true;
     }
     if (listView && list && ::SendMessage(list, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
@@ -624,6 +663,9 @@ bool CCalendarView::OnCommand(WPARAM wParam, LPARAM lParam) {
 int CCalendarView::IsCommandEnabled(int command) {
     switch (command) {
     case kCalendarDailyView:
+    case kCalendarWeeklyView:
+    case kCalendarMonthlyView:
+    case kCalendarTwoMonthView:
     case kCalendarTodayCommand:
     case kCalendarGoToDateCommand:
     case kCalendarChooseUserCommand:
@@ -664,8 +706,12 @@ void CCalendarView::OnActivateView(bool activate, CView* activated, CView* deact
 
 void CCalendarView::focusInEvent(QFocusEvent* event) {
     CBaseView::focusInEvent(event);
-    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList)
+    if (Calendar().viewType == kCalendarDailyView && Calendar().focusList) {
         if (QWidget* focus = Calendar().focusList.widget()) focus->setFocus();
+    } else if (Calendar().viewType != kCalendarDailyView && Calendar().viewWindow) {
+        // The other views pass the focus on to their list or grid.
+        ::SetFocus(Calendar().viewWindow);
+    }
 }
 
 int CCalendarView::OnViewBarNotify(int code) {

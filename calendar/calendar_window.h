@@ -83,7 +83,9 @@ class CCalendarView : public CBaseView {
 
     // Shows the view of the command (33147, 33148, 33149, 33156); one that is not
     // built yet is refused and the shown view stays. 1 when the view is shown.
-    int SwitchView(int viewType);
+    // keepDate: the calendar's date was just set (Today, Go To Date) and does not
+    // follow the weekly view's selected day.
+    int SwitchView(int viewType, bool keepDate = false);
     // A view type chosen and confirmed in the combo: posted to the main frame as
     // its command, which comes back to OnCommand.
     void OnViewTypeSelected(int index, int data);

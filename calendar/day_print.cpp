@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calendar/calendar_print.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_rows.h"
+#include "calendar/day_task_pane.h"
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -55,11 +57,8 @@ int PrintDayList(HWND list)
 
     PrintCopiesOptions options;
     if (!RunListPrintLayoutDialog(list, &options)) return 0;
-    if (options.layout != 0) {
-        // The calendar-style page comes with the calendar's own printouts.
-        ShowInfoMessage(kCalendarStylePrintWaitsText);
-        return 0;
-    }
+    HWND pane = DayTaskPaneWindow();
+    const DayPrint shown{list, IsWindow(pane) ? pane : HWND(), options.extraOption};
     // The day prints whole (or its marked rows): no earlier scope answer applies.
     const int previousScope = PrintCurrentEntryOnly;
     PrintCurrentEntryOnly = 0;
@@ -74,9 +73,17 @@ int PrintDayList(HWND list)
         request.draft = options.output.draft;
         request.title1 = title;
         request.title2 = subtitle;
-        request.header = PrintListColumnHeadings;
-        request.body = PrintListRows;
-        request.parameters = ListPrintParameters{list, &DayRowPrintText, false, {}};
+        if (options.layout != 0) {
+            request.body = PrintDayDetails;
+            request.parameters = shown;
+        } else if (shown.taskPane) {
+            request.body = PrintDayLists;
+            request.parameters = shown;
+        } else {
+            request.header = PrintListColumnHeadings;
+            request.body = PrintListRows;
+            request.parameters = ListPrintParameters{list, &DayRowPrintText, false, {}};
+        }
         result = RunPrintJob(std::move(request));
     }
     PrintCurrentEntryOnly = previousScope;

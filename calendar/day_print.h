@@ -8,9 +8,10 @@
 #include "platform/ui/window_handle.h"
 
 inline constexpr int kDayPrintTitleText = 355;
-inline constexpr int kCalendarStylePrintWaitsText = 33577;
 
-// List event 512: asks the layout, output and copies, then prints. 0 when printed
+// List event 512: asks the layout, output and copies, then prints the list (with
+// the task pane's rows while the view shows the pane) or, in the second layout,
+// every appointment and task in detail. 0 when printed
 // (or the question was cancelled), non-zero when a job failed.
 int PrintDayList(HWND list);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addressbook/windows/list_popup_menu.h"
+#include "calendar/appointment_drag.h"
 #include "calendar/calendar_dialogs.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
@@ -208,6 +209,7 @@ HWND CreateDayList(HWND host)
         CreateListGridPen(list, PS_SOLID);
         SetListRightClickHandler(list, &ShowListPopupMenu);
         SetListColumnOffsetHook(list, &DayListColumnOffset);
+        SetListDragHandler(list, &DragDayAppointment);
         ShowWindow(list, true);
     } else {
         FreeItemList();

@@ -7,6 +7,7 @@
 #include "calendar/calendar_rights.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
+#include "calendar/date_time_chooser.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
 #include "core/help_context.h"
@@ -166,13 +167,31 @@ void ShowAnswerTexts(HWND window) {
     SetDlgItemText(window, kAnswerEntry, name);
 }
 
+// The request being answered, which the week shown by button 115 leaves out.
+std::int32_t answeredPosition = 0;
+
+// Button 115: the holder's week around the request, his busy times without the
+// request itself; nothing is chosen there.
+void ShowAnswerWeek(HWND window) {
+    const AppointmentRecord& a = AppointmentBuffer;
+    ChooserRequest request;
+    request.date = a.startDateValue;
+    request.start = a.startTimeValue;
+    request.end = a.endTimeValue;
+    request.startGiven = true;
+    request.userId.assign(a.owner, strnlen(a.owner, sizeof a.owner));
+    request.skipPosition = answeredPosition;
+    request.interactive = false;
+    ChooseDateTime(window, &request);
+}
+
 LRESULT AnswerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         CenterWindowOnScreen(window);
         ShowAnswerTexts(window);
-        // The free-time chooser that would show the user's own week comes with the
-        // week views; its help tag says so.
-        EnableWindow(GetDlgItem(window, kFreeTimeButton), false);
+    } else if (message == WM_COMMAND && LOWORD(wParam) == kFreeTimeButton && HIWORD(wParam) == BN_CLICKED) {
+        ShowAnswerWeek(window);
+        return 0;
     }
     return PvDefDialogProc(window, message, wParam, lParam);
 }
@@ -261,6 +280,7 @@ int AnswerSharedAppointment(HWND owner) {
     s.radio[given >= 1 && given < kAnswerCount ? given : 0] = 1;
     std::memcpy(s.text, AppointmentBuffer.text, sizeof s.text);
     s.text[sizeof s.text - 1] = '\0';
+    answeredPosition = position;
     const PVSCREEN screen = PvLoadScreen(nullptr, kAnswerScreen, owner, &AnswerProc);
     if (screen != 0) {
         for (int i = 0; i < kAnswerCount; ++i)

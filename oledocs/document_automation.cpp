@@ -7,6 +7,7 @@
 
 #include "addressbook/windows/note_rows.h"
 #include "core/collation.h"
+#include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
@@ -457,6 +458,16 @@ std::unique_ptr<CDocumentRootStorage> CreateDocumentRecord2(const QString& typeN
   if (!MayAddDocuments()) return nullptr;
   const std::string kind = QStringToAnsi(typeName), name = QStringToAnsi(displayName);
   const std::string id = QStringToAnsi(clientId).substr(0, kEntryIdLength);
+  if (!id.empty()) {
+    // A record goes only to an entry that exists and that the user may see.
+    if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 1) != 0) return nullptr;
+    const uint16_t contact = static_cast<uint16_t>(contactNumber);
+    const bool seen = FindEntryByKey(id.c_str(), contact, 0) == 0 &&
+                      (SeesOthersPrivateRecords() ||
+                       CanAccessEntry(id.c_str(), contact, SecurityOn, 0, CurrentUserId, -1) == 1);
+    CloseDataFile(kEntryFile, MainFileTable());
+    if (!seen) return nullptr;
+  }
   NewDocumentObject document;
   document.description = name.c_str();
   document.kindText = kind.c_str();

@@ -309,9 +309,11 @@ PasteExamination ExaminePasteData(const QMimeData& data, bool mayAddDocuments, b
     std::string type, source, mime;
     if (Offers(data, kObjectDescriptorFormat) || Offers(data, kLinkSourceDescriptorFormat))
       ReadDescriptor(data, &type, &source, &mime);
-    if (!type.empty()) {
+    const std::string server = DesktopHandlerForType(mime);
+    if (!type.empty() && !server.empty()) {
       e.lines.push_back(type);
       if (!source.empty() && source != type) e.lines.push_back(source);
+      e.lines.push_back(WithArguments(Text(kServerText), server));
     } else {
       e.lines.push_back(Text(kNoObjectInformationText));
     }

@@ -142,6 +142,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {10186, 10195, "RunUserMenuEntry", CommandOwner::kUserMenuEntry, nullptr},
     {10424, 10424, "WorldClockDialog", CommandOwner::kWorldClock, nullptr},
     {10428, 10428, "HolidayEditorDialog", CommandOwner::kHolidayEditor, RunHolidayEditorCommand},
+    {10421, 10421, "ChooseDateTime", kNone, RunDateTimeChooserCommand},
     {10336, 10336, "OnWizards", CommandOwner::kWizards, nullptr},
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},
     {10429, 10429, "OnHelpToursRequest", kNone, HelpToursOnRequest},

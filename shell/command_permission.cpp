@@ -152,6 +152,7 @@ const Rule kRules[] = {
        return v;
      }},
     {10404, 10404, FolderOnly},
+    {10421, 10421, FolderOnly},
     {10210, 10210, FolderOnly},
     {10225, 10225, FolderOnly},
     {10243, 10243,

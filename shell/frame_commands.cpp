@@ -2,6 +2,7 @@
 
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/search/note_search.h"
+#include "calendar/date_time_chooser.h"
 #include "core/desktop_settings.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
@@ -375,6 +376,12 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
     return 0;
   }
   return RunOwner(frame, CommandOwner::kHolidayEditor, command, lParam);
+}
+
+int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
+  ChooserRequest request;
+  ChooseDateTime(Frame(frame), &request);
+  return 1;
 }
 
 // ---- Macros ------------------------------------------------------------------------------------------

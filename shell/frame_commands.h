@@ -70,6 +70,9 @@ std::vector<std::string> ProgramWizardFiles();
 const void* WizardUserRecordCopy();
 // 10428: the holiday editor, refused while the Calendar is open.
 int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// 10421: the date and time chooser on its own, on the Calendar's day or today,
+// with the folder's users to mark.
+int RunDateTimeChooserCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 
 // ---- Macros --------------------------------------------------------------------------------
 // 10172, 10173, 10219, 10256 and 33256. A stored macro does not run while one plays

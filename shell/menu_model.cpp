@@ -36,7 +36,7 @@ constexpr PendingCommands kPendingCommands[] = {
     // Printing documents needs the documents' chooser.
     {10153, 10153, 36960},
     // The Hotlist and the Calendar, with the task list and the date chooser.
-    {10150, 10152, 36961}, {10185, 10185, 36961}, {10243, 10244, 36961}, {10421, 10421, 36961},
+    {10150, 10152, 36961}, {10185, 10185, 36961}, {10243, 10244, 36961},
     {33149, 33149, 36961}, {33230, 33231, 36961}, {33378, 33378, 36961},
     // The Calendar's weekly and month views.
     {33147, 33148, 36990}, {33156, 33156, 36990},

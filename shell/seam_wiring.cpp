@@ -23,6 +23,9 @@
 #include "addressbook/windows/split_window.h"
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
+#include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_destination.h"
+#include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
@@ -74,6 +77,11 @@
 #include "tasks/hotlist_window.h"
 #include "tasks/documents_window.h"
 #include "shell/documents_window_seams.h"
+#include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_list.h"
+#include "opportunities/records/opportunity_window.h"
+#include "framework/base_view.h"
+#include "framework/window_table.h"
 
 #include <cstring>
 
@@ -81,6 +89,9 @@ namespace {
 
 // The may-open check number of the Categories window.
 constexpr int kCategoriesWindowCheck = 3;
+// The may-open check number and the template index of the Opportunities window.
+constexpr int kOpportunitiesWindowCheck = 0;
+constexpr int kOpportunitiesTemplateIndex = 0;
 // The Address Book window's document template (the order of GetDocumentTemplate).
 constexpr int kAddressBookTemplateIndex = 1;
 constexpr int kContactsTemplateIndex = 2;
@@ -151,6 +162,12 @@ void InstallProgramSeams() {
   // contact row is edited under its company or individual.
   InstallEntryDropHandler();
   InstallContactRowEditor();
+  // Transfers of entries to another folder: the destination screen and the
+  // destination of a command, and the transfer events of the Address Book list
+  // and the Hotlist.
+  InstallTransferDestinations();
+  SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
+  SetHotlistTransferHandler(&OnHotlistTransferEvent);
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
@@ -292,6 +309,7 @@ void InstallProgramSeams() {
   auto previousTemplates = Seams().createDocumentTemplate;
   Seams().createDocumentTemplate = [previousTemplates](int index, int resource) -> CDocTemplate* {
     CDocTemplate* made = previousTemplates ? previousTemplates(index, resource) : nullptr;
+    if (!made && index == kOpportunitiesTemplateIndex) made = CreateOpportunityTemplate(resource);
     if (!made && index == kAddressBookTemplateIndex) made = CreateAddressBookTemplate(resource);
     if (!made && index == kContactsTemplateIndex) made = CreateContactsTemplate(resource);
     if (!made && index == kRelatedEntriesTemplateIndex) made = CreateRelatedEntriesTemplate(resource);
@@ -307,6 +325,32 @@ void InstallProgramSeams() {
     if (!made && index == kPersonalTemplateIndex) made = CreatePersonalWindowTemplate(resource);
     return made;
   };
+  // The Opportunities window: its files must open before it is made (the view
+  // keeps its own set open), its Window menu item greys while it is open, its
+  // current row is the current entry while it is active, and the frame's Refresh
+  // reloads its list. The sales steps, analysis and reports are stand-ins until
+  // their library comes.
+  ResetOpportunityAnalysisSeams();
+  auto previousWindowFiles = Seams().openWindowFiles;
+  Seams().openWindowFiles = [previousWindowFiles](int check) {
+    if (check == kOpportunitiesWindowCheck) {
+      if (OpenOpportunityWindowFiles() != 0) return false;
+      CloseOpportunityWindowFiles();
+      return true;
+    }
+    return previousWindowFiles ? previousWindowFiles(check) : true;
+  };
+  SetOpportunityWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
+  GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
+    if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
+    return DefaultSelectedEntry(id, contact);
+  };
+  // One refresh owner for the window kinds that reload themselves (5 Calendar,
+  // 6 Hotlist, 9 Opportunities, 10 E-mail); the kinds whose windows do not take
+  // it yet do nothing.
+  SetCommandOwner(CommandOwner::kRefreshWindow, [](HWND, UINT kind, LPARAM) {
+    return static_cast<int>(kind) == kKindOpportunities ? RefreshOpportunityWindow() : 0;
+  });
   // The split, tabbed and Personal windows keep their settings in the program's
   // user profile.
   SetWindowSettingsStore({

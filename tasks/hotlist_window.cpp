@@ -46,6 +46,7 @@ constexpr int kComboWidth = 120;
 constexpr int kEveryEvent = 0xFFFF;
 constexpr int kListEventPrintCode = 512;
 constexpr int kTransferEvent = 0x1000;
+HotlistTransferHandler transferHandler = nullptr;
 constexpr COLORREF kHeadingColour = 0xFF0000;
 constexpr int kHeadingTexts[kHotlistColumnCount] = {1956, 1957, 1958, 1960, 1959, 2097, 2098, 1961};
 constexpr int kColumnEdges[kHotlistColumnCount] = {0, 11, 16, 36, 48, 60, 74, 79};
@@ -133,13 +134,19 @@ int HotlistListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
         else OpenHotlistItem(host, list, current);
         break;
     case kListEventPrintCode: RunHotlistPrint(list); break;
-    case kTransferEvent: UpdateHotlistTitle(0); break;
+    case kTransferEvent:
+        if (transferHandler) transferHandler(list);
+        UpdateHotlistTitle(0);
+        break;
     default: ShowInfoMessage(kUnknownEventMessage); break;
     }
     return -1;
 }
 
 }  // namespace
+
+void SetHotlistTransferHandler(HotlistTransferHandler handler) { transferHandler = handler; }
+HotlistTransferHandler GetHotlistTransferHandler() { return transferHandler; }
 
 // ---- Document ------------------------------------------------------------------------
 
@@ -221,6 +228,7 @@ CHotlistView::CHotlistView()
         ui->SetCheck(CurrentHotlistRange().kind == static_cast<int>(ui->m_nID) - kFirstRangeCommand ? 1 : 0);
     });
     MapListPrintUpdates(*this);
+    MapUpdate(10177, [](CCmdUI* ui) { ui->Enable(transferHandler != nullptr); });
 }
 
 CHotlistView::~CHotlistView() = default;

@@ -95,6 +95,12 @@ class CHotlistWnd : public CBaseMDIChildWnd {
 // The template of the Hotlist window (document template index 6).
 CDocTemplate* CreateHotlistTemplate(int resource);
 
+// What the list's transfer event does with the marked rows: the transfer to
+// another folder, filled by data exchange. Null: the event only updates the title.
+using HotlistTransferHandler = void (*)(HWND list);
+void SetHotlistTransferHandler(HotlistTransferHandler handler);
+HotlistTransferHandler GetHotlistTransferHandler();
+
 // The open Hotlist's view and list; null when it is not open.
 CHotlistView* OpenHotlistView();
 HWND HotlistListWindow();

@@ -175,10 +175,24 @@ void InitScreen(HWND window, TaskScreen& s) {
   }
   EnableLead(window, s.alarm != 0);
   ShowWindow(GetDlgItem(window, kTextListButton), false);
-  // Choosing a free time needs the calendar's chooser, which is not there yet; the
-  // button's help tag says so.
-  EnableField(window, kChooserButton, false);
+  // Choosing a free time needs the calendar's chooser, which the calendar gives.
+  EnableField(window, kChooserButton, GetTaskCalendarSeams().chooseTaskTime != nullptr);
   SetCursor(nullptr);
+}
+
+// Button 120: the day and time chosen on the owner's week go into the fields.
+void RunFreeTimeChooser(HWND window, TaskScreen& s) {
+  const auto choose = GetTaskCalendarSeams().chooseTaskTime;
+  if (choose == nullptr || PvValidateField(s.screen, kDateField) != 0) return;
+  PvGetField(s.screen, kTimeField);
+  ClockTime time = s.time;
+  if (ValidateTimeField(&time, s.timeField.text, nullptr, 0)) s.time = time;
+  const std::string owner(TaskBuffer.owner, strnlen(TaskBuffer.owner, sizeof TaskBuffer.owner));
+  if (choose(window, &s.date, &s.time, owner.c_str()) != 1) return;
+  BindDateField(&s.date, &s.dateField, 1);
+  PvPutField(s.screen, kDateField);
+  FormatTimeField(s.timeField.time, s.timeField.text);
+  PvPutField(s.screen, kTimeField);
 }
 
 // The checks of OK; true when the screen may end.
@@ -215,6 +229,10 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         break;
       }
       if (id == kTextField && (code == EN_SETFOCUS || code == EN_KILLFOCUS)) break;
+      if (id == kChooserButton && code == BN_CLICKED) {
+        RunFreeTimeChooser(window, s);
+        return 0;
+      }
       const bool iconChosen = id == kIconList && code == CBN_DBLCLK;
       if ((id == IDOK && code == BN_CLICKED) || iconChosen) {
         if (ValidateTaskScreen(window, s)) PvEndScreen(s.screen, 1);

@@ -54,6 +54,9 @@ struct TaskCalendarSeams {
   // day and times, whose calendar, self, force. 0 go on, 1 cancelled.
   int (*checkAppointmentConflicts)(int kind, int16_t shareGroup, const CalendarDate& date, const ClockTime& start,
                                    const ClockTime& end, const char* userId, int self, int force) = nullptr;
+  // The calendar's date and time chooser on userId's week, for the task's one
+  // time: 1 when the user chose (date and time hold the choice), else 0.
+  int (*chooseTaskTime)(HWND owner, CalendarDate* date, ClockTime* time, const char* userId) = nullptr;
 };
 void SetTaskCalendarSeams(const TaskCalendarSeams& seams);
 const TaskCalendarSeams& GetTaskCalendarSeams();

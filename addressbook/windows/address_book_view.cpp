@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
@@ -121,6 +122,8 @@ CClientView::CClientView()
     MapMessage(WM_LIST_QUERY_DRAG, [](WPARAM, LPARAM) -> LRESULT { return 1; });
     MapUpdate(kCommandColumnSetup, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandColumnSetup)); });
     MapUpdate(kCommandSavedLists, [](CCmdUI* ui) { ui->Enable(true); });
+    // Transferring the marked entries to another folder, once data exchange is there.
+    MapUpdate(10177, [](CCmdUI* ui) { ui->Enable(GetAddressBookTransferHandler() != nullptr); });
     MapListPrintUpdates(*this);
     MapUpdate(kCommandLastList, [](CCmdUI* ui) { ui->Enable(GetLastSessionListNumber() || GetLastUsedListNumber()); });
     MapUpdate(kCommandSearchAllFields, [this](CCmdUI* ui) { ui->Enable(IsCommandEnabled(kCommandSearchAllFields)); });

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kRefusedSound = 4;
 constexpr char kDefaultEntryKind = '5';
+constexpr int kTransferEvent = 0x1000;
 
 enum DropAction { kRelate = 0, kCombine = 1, kMove = 2, kDisplay = 1 };
 
@@ -97,8 +98,14 @@ void CombineDropped(AddressBookListWindow* book, ItemNode* draggedRow, ItemNode*
     book->Update();
 }
 
-void OnAddressBookDrop(int code, HWND list, ItemNode* row, std::intptr_t, std::intptr_t)
+AddressBookTransferHandler transferHandler = nullptr;
+
+void OnAddressBookDrop(int code, HWND list, ItemNode* row, std::intptr_t arg1, std::intptr_t arg2)
 {
+    if (code == kTransferEvent) {
+        if (transferHandler) transferHandler(code, list, row, arg1, arg2);
+        return;
+    }
     if (code != kListEventDrop) return;
     ItemNode* dragged = GetDragItem();
     if (!dragged) return;
@@ -216,3 +223,6 @@ bool ShowEntryRowInAddressBook(const ItemNode* row)
 }
 
 void InstallEntryDropHandler() { SetAddressBookEventHandler(&OnAddressBookDrop); }
+
+void SetAddressBookTransferHandler(AddressBookTransferHandler handler) { transferHandler = handler; }
+AddressBookTransferHandler GetAddressBookTransferHandler() { return transferHandler; }

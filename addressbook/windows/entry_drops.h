@@ -30,5 +30,13 @@ void DropEntryOnEntry(HWND list, const ItemNode* dragged, ItemNode** targetRef);
 bool ShowEntryRowInAddressBook(const ItemNode* row);
 
 // Sends the Address Book list's drop events to the two drops by the kind of
-// window the drag came from.
+// window the drag came from, and its transfer event (0x1000) on to the transfer
+// handler.
 void InstallEntryDropHandler();
+
+// What the list's transfer event does: the transfer of the marked entries to
+// another folder, filled by data exchange. Null: the event does nothing.
+using AddressBookTransferHandler = void (*)(int code, HWND list, ItemNode* row, std::intptr_t arg1,
+                                            std::intptr_t arg2);
+void SetAddressBookTransferHandler(AddressBookTransferHandler handler);
+AddressBookTransferHandler GetAddressBookTransferHandler();

@@ -299,6 +299,32 @@ TEST_F(CalendarDialogsTest, TheAnswerScreenShowsTheAppointmentAndTheAnswerGivenS
     }
 }
 
+// Free Time shows the holder's week without choosing anything, and the answer
+// given afterwards still goes into the request.
+TEST_F(CalendarDialogsTest, FreeTimeShowsTheWeekAndTheAnswerStillGoesIn) {
+    const int32_t position = AddAnswerRequest("ANN", "", 0);
+    bool okEnabled = true;
+    std::string caption;
+    ScreenDriver driver({[](HWND screen) {
+                             ScreenDriver::Click(screen, 115);
+                             ScreenDriver::Click(screen, 105);
+                             ScreenDriver::Click(screen, IDOK);
+                         },
+                         [&](HWND chooser) {
+                             okEnabled = IsWindowEnabled(GetDlgItem(chooser, IDOK));
+                             caption = GetWindowText(chooser);
+                             ScreenDriver::Click(chooser, IDCANCEL);
+                         }});
+    EXPECT_EQ(AnswerSharedAppointment({}), 1);
+    EXPECT_EQ(driver.Handled(), 2);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_EQ(caption, GetText(5960));
+    AppointmentRecord stored{};
+    ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &stored), 0);
+    EXPECT_EQ(stored.response, 1);
+    EXPECT_STREQ(stored.text, "Review");
+}
+
 TEST_F(CalendarDialogsTest, OnlyWhoMayWorkOnTheHoldersCalendarAnswersForHim) {
     // CAROL lets only MASTER choose her calendar; ANN is logged in.
     const int32_t position = AddAnswerRequest("CAROL", "", 0);

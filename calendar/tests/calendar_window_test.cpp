@@ -2,6 +2,7 @@
 // choices and the frame's commands that reach it.
 
 #include "calendar/tests/calendar_fixture.h"
+#include "core/alarm_check_gate.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +15,11 @@
 #include <vector>
 
 #include "calendar/calendar_window.h"
+#include "calendar/week_view.h"
+#include "calendar/month_view.h"
+#include "calendar/month_drag.h"
+#include "calendar/two_month_view.h"
+#include "calendar/appointment_drag.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_view.h"
 #include "framework/list_window.h"
@@ -51,6 +57,8 @@ class CalendarWindowTest : public CalendarTest {
     if (HasFatalFailure()) return;
     FolderIsOpen = 1;
     MultiUserFolder = 1;
+    // The tests below work on the daily view, which ANN starts with.
+    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, 1);
     app_ = std::make_unique<CWinApp>();
     main_ = new TestMainFrame;
     app_->m_pMainWnd = main_;
@@ -112,20 +120,28 @@ class CalendarWindowTest : public CalendarTest {
   std::vector<int> preferencePages;
 };
 
-TEST_F(CalendarWindowTest, OpensOnTheDailyViewOfTodayWhateverTheStartView) {
-  for (int startView : {0, 1, 2, 3}) {
-    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, startView);
+TEST_F(CalendarWindowTest, OpensInTheStartViewOnToday) {
+  const struct {
+    int startView;
+    int viewType;
+    int comboIndex;
+  } cases[] = {{0, kCalendarMonthlyView, 2}, {1, kCalendarDailyView, 0}, {2, kCalendarWeeklyView, 1},
+               {3, kCalendarTwoMonthView, 3}};
+  for (const auto& c : cases) {
+    WriteSetting(UserRecordBuffer.bytes, kStartView, 2, c.startView);
     Calendar().currentDate = {2024, 1, 2};
     CopyTextField(Calendar().userId, kOwnerFieldSize, "BOB");
     CCalendarView* view = OpenWindow();
-    ASSERT_NE(view, nullptr) << startView;
-    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << startView;
-    EXPECT_EQ(OpenCalendarViewType(), kCalendarDailyView);
-    EXPECT_EQ(GetFrameworkSeams().calendarViewType(), kCalendarDailyView);
+    ASSERT_NE(view, nullptr) << c.startView;
+    EXPECT_EQ(Calendar().viewType, c.viewType) << c.startView;
+    EXPECT_EQ(OpenCalendarViewType(), c.viewType);
+    EXPECT_EQ(GetFrameworkSeams().calendarViewType(), c.viewType);
+    EXPECT_TRUE(Calendar().viewWindow) << c.startView;
     EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
     EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
-    EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), 0);
-    EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
+    EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), c.comboIndex);
+    if (c.viewType == kCalendarDailyView)
+      EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
     Close(view);
     EXPECT_EQ(OpenCalendarView(), nullptr);
   }
@@ -224,18 +240,14 @@ TEST_F(CalendarWindowTest, ChoosingAUserShowsHisCalendar) {
   EXPECT_FALSE(users->isVisibleTo(view));
 }
 
-TEST_F(CalendarWindowTest, TheViewComboOffersTodayAndGreysTheViewsToCome) {
+TEST_F(CalendarWindowTest, TheViewComboOffersEveryViewAndToday) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
   QComboBox* views = view->ViewTypeCombo();
   ASSERT_EQ(Items(views), (std::vector<std::string>{"Daily", "Weekly", "Monthly", "Bi-monthly", "Today"}));
   auto* model = qobject_cast<QStandardItemModel*>(views->model());
   ASSERT_NE(model, nullptr);
-  for (int i = 0; i < views->count(); ++i) {
-    const bool later = i >= 1 && i <= 3;
-    EXPECT_EQ(model->item(i)->isEnabled(), !later) << i;
-    EXPECT_EQ(views->itemData(i, Qt::ToolTipRole).toString().isEmpty(), !later) << i;
-  }
+  for (int i = 0; i < views->count(); ++i) EXPECT_TRUE(model->item(i)->isEnabled()) << i;
 
   // Today: back to today's day, the combo on the shown view.
   Calendar().currentDate = {2025, 2, 1};
@@ -258,10 +270,12 @@ TEST_F(CalendarWindowTest, TheViewComboOffersTodayAndGreysTheViewsToCome) {
 TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   CCalendarView* view = OpenWindow();
   ASSERT_NE(view, nullptr);
-  // The views and commands that come later change nothing, whatever reaches them.
-  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView}) {
+  // Each view command shows its view in the same window.
+  for (int command : {kCalendarMonthlyView, kCalendarWeeklyView, kCalendarTwoMonthView, kCalendarDailyView}) {
     Command(command);
-    EXPECT_EQ(Calendar().viewType, kCalendarDailyView) << command;
+    EXPECT_EQ(Calendar().viewType, command) << command;
+    EXPECT_EQ(view->ViewTypeCombo()->currentData().toInt(), command);
+    EXPECT_TRUE(Calendar().viewWindow) << command;
     EXPECT_EQ(OpenCalendarView(), view) << command;
   }
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -274,6 +288,223 @@ TEST_F(CalendarWindowTest, TheFramesCommandsReachTheCalendar) {
   Calendar().currentDate = {2025, 2, 1};
   Command(kCalendarTodayCommand);
   EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+
+  // Today from the week shows today's day, not the week's selected day.
+  Calendar().currentDate = {2025, 2, 4};
+  Command(kCalendarWeeklyView);
+  Command(kCalendarTodayCommand);
+  EXPECT_EQ(Calendar().viewType, kCalendarDailyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0);
+}
+
+// The day list's drag: held at an edge it steps the day, released outside the
+// list it writes nothing and comes back to the start day; released on a row it
+// moves the appointment there.
+TEST_F(CalendarWindowTest, DraggingADayRowStepsAtTheEdgesAndDropsOnARow) {
+  const int32_t position = AddAppointment("ANN", "Review", kMonday, At(9, 0), At(10, 30));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = DayListWindow();
+  ASSERT_TRUE(list);
+  auto rowOf = [&](auto match) -> ItemNode* {
+    ListWindowData* data = GetListWindowData(list);
+    ItemNode* node = data->list.head;
+    while (node && node->previous) node = node->previous;
+    for (; node; node = node->next)
+      if (match(*DayRowOf(node))) return node;
+    return nullptr;
+  };
+  ItemNode* dragged = rowOf([&](const DayRow& r) { return r.position == position; });
+  ASSERT_NE(dragged, nullptr);
+  RECT area{};
+  GetClientRect(list, &area);
+  POINT left{-5, area.bottom / 2};
+  ClientToScreen(list, &left);
+
+  AlarmCheckEnabled = true;
+  DragDayAppointment(list, 0, &dragged);
+  ASSERT_TRUE(IsListDragging());
+  EXPECT_FALSE(AlarmCheckEnabled) << "held off for the drag";
+  FeedListDragMove(left, false);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 9}), 0) << "a day back at the left edge";
+  FeedListDragTick();
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 8}), 0) << "and another on the timer";
+  FeedListDragRelease(left, false);
+  EXPECT_FALSE(IsListDragging());
+  EXPECT_TRUE(AlarmCheckEnabled) << "given back";
+  EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "back on the start day";
+  AppointmentRecord record{};
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(9, 0)), 0);
+
+  // Dropped on the 14:00 row.
+  dragged = rowOf([&](const DayRow& r) { return r.position == position; });
+  ItemNode* target = rowOf([](const DayRow& r) { return r.hour == 14 && r.minute == 0; });
+  ASSERT_NE(target, nullptr);
+  ResetListWindowTop(list, target, false, true);
+  ListWindowData* data = GetListWindowData(list);
+  int index = 0;
+  for (ItemNode* node = target; node->previous; node = node->previous) ++index;
+  POINT on{60, (index - data->top) * data->rowHeight + data->rowHeight / 2};
+  ClientToScreen(list, &on);
+  DragDayAppointment(list, 0, &dragged);
+  FeedListDragRelease(on, false);
+  Pump();
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(14, 0)), 0);
+  EXPECT_EQ(CompareClockTimes(record.endTimeValue, At(15, 30)), 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The month views: the keys move the selection, and an appointment line
+// dragged to another day moves the appointment there, or with Ctrl copies it.
+TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
+  const int32_t position = AddAppointment("ANN", "Review", kMonday, At(9, 0), At(10, 30));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Command(kCalendarMonthlyView);
+  HWND grid = SingleMonthGrid();
+  ASSERT_TRUE(grid);
+  InvalidateRect(grid, nullptr, false);
+  UpdateWindow(grid);
+  ASSERT_EQ(SingleMonthSlots().At(10, 1), position) << "the first line of 10 March";
+
+  RECT area{};
+  GetClientRect(grid, &area);
+  const MonthGridGeometry geometry = MonthGridFor(area.right, area.bottom);
+  const MonthLineMetrics metrics = SingleMonthLineMetrics();
+  ASSERT_GE(metrics.linesPerCell, 1);
+  auto lineOf = [&](int day) {
+    int row = 0, column = 0;
+    EXPECT_TRUE(MonthCellOfDay(2025, 3, FirstDayOfWeek(), day, &row, &column));
+    return MAKELPARAM(column * geometry.cellWidth + geometry.cellWidth / 2,
+                      row * geometry.cellHeight + metrics.dayLineHeight + 2 + metrics.lineHeight / 2);
+  };
+
+  // Moved to Wednesday 12 March: the same times there. No alarm comes up meanwhile.
+  AlarmCheckEnabled = true;
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(10));
+  EXPECT_TRUE(IsMonthDragging());
+  EXPECT_FALSE(AlarmCheckEnabled);
+  ::SendMessage(grid, WM_LBUTTONUP, 0, lineOf(12));
+  EXPECT_FALSE(IsMonthDragging());
+  EXPECT_TRUE(AlarmCheckEnabled);
+  AppointmentRecord record{};
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0);
+  EXPECT_EQ(CompareClockTimes(record.startTimeValue, At(9, 0)), 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 12}), 0) << "the selection follows";
+
+  // Copied with Ctrl to Friday 14 March: both remain.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, lineOf(12));
+  ::SendMessage(grid, WM_LBUTTONUP, MK_CONTROL, lineOf(14));
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+  ASSERT_EQ(ReadAppointmentAt(position, kNoLock, &record), 0);
+  EXPECT_EQ(CompareDates(record.startDateValue, {2025, 3, 12}), 0) << "the original stays";
+
+  // Released on its own day: nothing changes.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(12));
+  ::SendMessage(grid, WM_LBUTTONUP, 0, lineOf(12));
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // Held off the right edge the view scrolls a month a tick; released outside
+  // the grid it goes back to the month it started in, and nothing is written.
+  UpdateWindow(grid);
+  ::SendMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, lineOf(12));
+  ASSERT_TRUE(IsMonthDragging());
+  const LPARAM outside = MAKELPARAM(area.right + 20, area.bottom / 2);
+  ::SendMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, outside);
+  MonthDragScrollTick();
+  EXPECT_EQ(Calendar().currentDate.month, 4);
+  ::SendMessage(grid, WM_LBUTTONUP, 0, outside);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 12}), 0);
+  EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
+
+  // The keys: a week on, a month back.
+  ::SendMessage(grid, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 19}), 0);
+  ::SendMessage(grid, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 19}), 0);
+
+  // The two-month view opens on February and March; Page Up in the first grid
+  // on 31 March's counterpart keeps the second grid's day.
+  Calendar().currentDate = {2025, 3, 31};
+  Command(kCalendarTwoMonthView);
+  TwoMonthState months = TwoMonthViewState();
+  EXPECT_EQ(months.month1, 3);
+  EXPECT_EQ(months.month2, 4);
+  HWND first = TwoMonthGrid(0);
+  ASSERT_TRUE(first);
+  ::SendMessage(first, WM_KEYDOWN, VK_PRIOR, 0);
+  months = TwoMonthViewState();
+  EXPECT_EQ(months.month1, 2);
+  EXPECT_EQ(months.day1, 28);
+  EXPECT_EQ(months.day2, 31);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 28}), 0);
+  ::SendMessage(first, WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 31}), 0) << "Tab takes the second grid's day";
+}
+
+// Delete in the week: with a day selected only that day's appointments of the
+// marked rows go, after the question that names the day.
+TEST_F(CalendarWindowTest, TheWeekDeletesInTheSelectedDay) {
+  AddAppointment("ANN", "Tuesday", {2025, 3, 11}, At(10, 0), At(11, 0));
+  AddAppointment("ANN", "Thursday", {2025, 3, 13}, At(10, 0), At(11, 0));
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Calendar().currentDate = {2025, 3, 11};
+  Command(kCalendarWeeklyView);
+  HWND list = WeekListWindow();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(WeekViewSelectedColumn(), 2);
+  ListWindowData* data = GetListWindowData(list);
+  ItemNode* node = data->current;
+  while (node && node->previous) node = node->previous;
+  for (; node; node = node->next)
+    if (WeekRowOf(node)->hour == 10 && WeekRowOf(node)->minute == 0) node->flags |= kItemMarked;
+  boxAnswer = IDOK;
+  FireListWindowEvent(kListEventCommand4, list, 0xFFFF, 0, nullptr);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Tue 11"), std::string::npos) << boxes[0];
+  EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Thursday"});
+}
+
+// Leaving the week takes its selected day; coming back to the two-month view on
+// the second month of the pair shown last time shows that pair again.
+TEST_F(CalendarWindowTest, SwitchingKeepsTheDayAndTheMonthPair) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Calendar().currentDate = {2025, 1, 15};
+  Command(kCalendarTwoMonthView);
+  EXPECT_EQ(CompareDates(Calendar().twoMonthAnchor, {2025, 1, 15}), 0);
+  Command(kCalendarDailyView);
+  Calendar().currentDate = {2025, 2, 20};
+  Command(kCalendarTwoMonthView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 1, 15}), 0) << "January and February again";
+
+  Command(kCalendarWeeklyView);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 1, 13}), 0);
+  EXPECT_EQ(WeekViewSelectedColumn(), 3) << "Wednesday";
+  Command(kCalendarMonthlyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 1, 15}), 0);
+  // A week opened on a Sunday runs from the Monday before, the Sunday selected.
+  Calendar().currentDate = {2025, 3, 9};
+  Command(kCalendarWeeklyView);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 3, 3}), 0);
+  EXPECT_EQ(WeekViewSelectedColumn(), 7);
+  Command(kCalendarMonthlyView);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 9}), 0);
+  Calendar().currentDate = {2025, 1, 15};
+  // The period buttons step the shown view's period.
+  Command(34091);
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 15}), 0);
+  Command(kCalendarWeeklyView);
+  Command(34085);
+  EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 2, 3}), 0);
 }
 
 // View in Address Book tests the user's access to the selected appointment's
@@ -410,8 +641,8 @@ TEST_F(CalendarWindowTest, TheViewSpeaksOnlyForTheCommandsItRuns) {
     int command;
     bool handled;
   } cases[] = {{kCalendarDailyView, true},    {kCalendarTodayCommand, true},  {10405, true},
-               {10021, true},                 {kCalendarWeeklyView, false},   {kCalendarMonthlyView, false},
-               {kCalendarTwoMonthView, false}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
+               {10021, true},                 {kCalendarWeeklyView, true},    {kCalendarMonthlyView, true},
+               {kCalendarTwoMonthView, true}, {kCalendarGoToDateCommand, true}, {kCalendarChooseUserCommand, true},
                {kDayTaskPaneCommand, true}};
   for (const auto& c : cases) {
     CCmdUI probe(static_cast<UINT>(c.command));

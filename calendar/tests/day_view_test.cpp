@@ -33,6 +33,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
+#include "framework/list_host.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -44,6 +45,7 @@
 #include "printing/print_dialogs.h"
 #include "printing/printer_device.h"
 #include "tasks/tests/task_fixture.h"
+#include "tasks/tests/task_test_records.h"
 
 namespace {
 
@@ -543,6 +545,56 @@ TEST_F(DayViewTest, TheDayPrintsAsItsListToPaperOrAnRtfFile)
             EXPECT_NE(text.find(wanted), std::string::npos) << wanted;
     }
     SetPrinterOutputFile("");
+}
+
+// The second layout prints every appointment and task of the day in detail;
+// with only a task of the pane marked, the list printout leaves the
+// appointments out.
+TEST_F(DayViewTest, TheDayPrintsInDetailOrOnlyItsMarkedTasks)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string rtf = (folder.path() + "/day.rtf").toStdString();
+    ASSERT_EQ(Open(kTaskFile), 0);
+    tasks_test::InsertTestTask("ANN", "Ring Acme back", kMonday);
+    AddAppointment({9, 10}, {10, 0}, "Dentist", "ANN", "ACME");
+    HWND list = OpenView();
+    ASSERT_TRUE(list);
+    HWND pane = DayTaskPaneWindow();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(LoadDayTasks(pane, kMonday, "ANN"), 1);
+    RtfFileQuestion question = SetRtfFileQuestion([&](HWND, int, std::string* path) {
+        *path = rtf;
+        return true;
+    });
+    auto print = [&](int layoutButton) {
+        PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+            if (!dialog.Create()) return -1;
+            HWND self = dialog.GetSafeHwnd();
+            CheckDlgButton(self, 107, layoutButton == 107 ? BST_CHECKED : BST_UNCHECKED);
+            CheckDlgButton(self, 108, layoutButton == 108 ? BST_CHECKED : BST_UNCHECKED);
+            SendMessage(self, WM_COMMAND, MAKEWPARAM(layoutButton, BN_CLICKED), 0);
+            CheckDlgButton(self, 112, BST_UNCHECKED);
+            CheckDlgButton(self, 113, BST_CHECKED);
+            SendMessage(self, WM_COMMAND, MAKEWPARAM(113, BN_CLICKED), 0);
+            SendMessage(self, WM_COMMAND, IDOK, 0);
+            return dialog.result();
+        });
+        EXPECT_EQ(PrintDayList(list), 0);
+        SetPrintDialogRunner(previous);
+        return ReadAll(rtf);
+    };
+    const std::string details = print(108);
+    for (const char* wanted : {"Daily Calendar", "Appointments", "Dentist", "Acme Ltd", "Code:", "Tasks",
+                               "Ring Acme back"})
+        EXPECT_NE(details.find(wanted), std::string::npos) << wanted;
+
+    SendMessage(pane, kHostMark, 1, 0);
+    const std::string tasksOnly = print(107);
+    EXPECT_NE(tasksOnly.find("Ring Acme back"), std::string::npos);
+    EXPECT_EQ(tasksOnly.find("Dentist"), std::string::npos);
+    SetRtfFileQuestion(question);
+    CloseDataFile(kTaskFile, Main());
 }
 
 }  // namespace

@@ -310,6 +310,8 @@ TEST_F(DocumentAutomationTest, RecordsTheUserMayNotSeeAreNeitherFetchedNorOpened
   EXPECT_EQ(FetchAll(query), (std::vector<int32_t>{shown}));
   query.EndQuery();
   EXPECT_EQ(query.OpenDocumentRecord(hidden), nullptr);
+  EXPECT_EQ(CreateDocumentRecord2("Acme.Settings", "More", "BETA", 0), nullptr) << "no records for what is hidden";
+  EXPECT_EQ(CreateDocumentRecord2("Acme.Settings", "None", "NOBODY", 0), nullptr) << "nor for no entry";
   auto open = query.OpenDocumentRecord(shown);
   ASSERT_NE(open, nullptr);
   open->CloseDocumentRecord();

@@ -215,9 +215,18 @@ TEST_F(PasteObjectTest, TheDataOnOfferDecidesWhatThePasteMakes) {
   EXPECT_EQ(f.lines[0], "offer.crvsample");
   EXPECT_EQ(f.lines[1].rfind("Size: 8 bytes", 0), 0u) << f.lines[1];
   EXPECT_EQ(f.lines[2], "Server: crv-recorder.desktop");
-  const PasteExamination o = ExaminePasteData(*object, true, true);
-  ASSERT_FALSE(o.lines.empty());
-  EXPECT_NE(o.lines[0], GetText(kNoObjectInformationText)) << "the descriptor names the object";
+  // The descriptor names the object, where it was copied from, and the program
+  // the desktop opens its type with; without a program for it, nothing is known.
+  QMimeData described;
+  described.setData(QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kEmbedSourceFormat))), "x");
+  const QString descriptor =
+      QString::fromStdString(ClipboardFormatMimeType(RegisterClipboardFormat(kObjectDescriptorFormat)));
+  described.setData(descriptor, "type=Sample offer\nmime=application/x-crv-sample\nname=offer.crvsample\n");
+  EXPECT_EQ(ExaminePasteData(described, true, true).lines,
+            (std::vector<std::string>{"Sample offer", "offer.crvsample", "Server: crv-recorder.desktop"}));
+  described.setData(descriptor, "type=Sample offer\nmime=application/x-unknown-kind\nname=offer.crvsample\n");
+  EXPECT_EQ(ExaminePasteData(described, true, true).lines,
+            std::vector<std::string>{GetText(kNoObjectInformationText)});
   EXPECT_EQ(ExaminePasteData(bare, true, true).lines, std::vector<std::string>{GetText(kNoObjectInformationText)});
 }
 

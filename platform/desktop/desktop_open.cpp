@@ -102,3 +102,11 @@ std::string DesktopHandlerForFile(const std::string& path) {
   const char* id = g_app_info_get_id(handler.get());
   return id != nullptr ? id : "";
 }
+
+std::string DesktopHandlerForType(const std::string& mimeType) {
+  if (mimeType.empty()) return {};
+  GObjectPtr<GAppInfo> handler(g_app_info_get_default_for_type(mimeType.c_str(), FALSE));
+  if (handler == nullptr) return {};
+  const char* id = g_app_info_get_id(handler.get());
+  return id != nullptr ? id : "";
+}

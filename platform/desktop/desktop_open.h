@@ -25,3 +25,5 @@ bool DesktopOpenUri(const std::string& uri, std::string* error = nullptr);
 // The desktop file id (for example "org.gnome.gedit.desktop") of the program the
 // desktop would open the file with; empty when it names none.
 std::string DesktopHandlerForFile(const std::string& path);
+// The same for a MIME type ("text/plain"); empty when the desktop names none.
+std::string DesktopHandlerForType(const std::string& mimeType);

@@ -5,6 +5,7 @@
 #include "addressbook/windows/note_rows.h"
 #include "data/user_file_record.h"
 #include "framework/framework_seams.h"
+#include "printing/calendar_print_dialog.h"
 #include "printing/list_print_dialogs.h"
 #include "printing/list_print_layout.h"
 #include "printing/mailing_dialogs.h"
@@ -321,4 +322,74 @@ TEST_F(MailingDialogFixture, TheStartPositionIsTheCellChosenAndStaysOnCancel) {
         RunLabelStartPositionDialog(HWND(), &position);
         EXPECT_EQ(position, c.position) << "cell " << c.cell;
     }
+}
+
+// ---- The calendar's print question ---------------------------------------------------------
+
+// The month picture goes to the printer only: the other outputs, the range and
+// the header box wait for a list layout, and going back to the picture puts the
+// printer on again. The address box is offered with the details to a user who
+// holds the first Address Book right.
+TEST_F(ListPrintDialogFixture, TheCalendarsMonthPictureGoesToThePrinterOnly) {
+    constexpr int kPrinter = 107, kPreview = 110, kRtf = 108, kMail = 109, kNoHeader = 105;
+    constexpr int kMonth = 112, kList = 113, kDetails = 114, kAddresses = 115, kFrom = 118, kTo = 120;
+    const CalendarDate shown{2025, 3, 10};
+    char shownText[kDateTextSize] = {};
+    FormatLongDate(shown, shownText);
+    GetFrameworkSeams().rightsWord = [](int word) { return word == 0 ? 0x1u : 0u; };
+    fileAnswer = "/tmp/calendar.rtf";
+    CalendarPrintOptions options;
+    options.first = shown;
+    step = [&](CDialog& dialog) {
+        HWND self = dialog.GetSafeHwnd();
+        auto enabled = [self](int id) { return IsWindowEnabled(GetDlgItem(self, id)); };
+        EXPECT_EQ(IsDlgButtonChecked(self, kMonth), BST_CHECKED);
+        EXPECT_EQ(GetDlgItemText(self, kFrom), shownText);
+        EXPECT_EQ(GetDlgItemText(self, kTo), shownText);
+        for (int id : {kPreview, kRtf, kMail, kNoHeader, kFrom, kTo, kAddresses})
+            EXPECT_FALSE(enabled(id)) << "control " << id << " with the month picture";
+        CheckDlgButton(self, kMonth, BST_UNCHECKED);
+        Click(dialog, kList);
+        for (int id : {kPreview, kRtf, kNoHeader, kFrom, kTo}) EXPECT_TRUE(enabled(id)) << "control " << id;
+        EXPECT_FALSE(enabled(kAddresses)) << "addresses come with the details";
+        CheckDlgButton(self, kPrinter, BST_UNCHECKED);
+        Click(dialog, kRtf);
+        CheckDlgButton(self, kList, BST_UNCHECKED);
+        Click(dialog, kMonth);
+        EXPECT_EQ(IsDlgButtonChecked(self, kPrinter), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(self, kRtf), BST_UNCHECKED);
+        EXPECT_FALSE(enabled(kRtf));
+        CheckDlgButton(self, kMonth, BST_UNCHECKED);
+        Click(dialog, kDetails);
+        EXPECT_TRUE(enabled(kAddresses));
+        CheckDlgButton(self, kAddresses, BST_CHECKED);
+        CheckDlgButton(self, kPrinter, BST_UNCHECKED);
+        Click(dialog, kRtf);
+        char last[kDateTextSize] = {};
+        FormatLongDate(CalendarDate{2025, 3, 14}, last);
+        SetDlgItemText(self, kTo, last);
+        Press(dialog, IDOK);
+    };
+    ASSERT_NE(RunCalendarPrintDialog(HWND(), &options), 0);
+    EXPECT_EQ(templates, std::vector<UINT>{kCalendarPrintDialog});
+    EXPECT_EQ(options.layout, 2);
+    EXPECT_TRUE(options.addresses);
+    EXPECT_EQ(options.output.mode, kPrintToRtfFile);
+    EXPECT_EQ(options.output.rtfPath, "/tmp/calendar.rtf");
+    EXPECT_EQ(CompareDates(options.first, shown), 0);
+    EXPECT_EQ(CompareDates(options.last, CalendarDate{2025, 3, 14}), 0);
+
+    // A range that is no date keeps the question open on its field.
+    BoxRecorder boxes;
+    step = [&](CDialog& dialog) {
+        HWND self = dialog.GetSafeHwnd();
+        CheckDlgButton(self, kMonth, BST_UNCHECKED);
+        Click(dialog, kList);
+        SetDlgItemText(self, kFrom, "no date");
+        Press(dialog, IDOK);
+        Press(dialog, IDCANCEL);
+    };
+    EXPECT_EQ(RunCalendarPrintDialog(HWND(), &options), 0);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    ResetFrameworkSeams();
 }

@@ -23,6 +23,10 @@
 #include "platform/ui/document.h"
 #include "platform/ui/menus.h"
 #include "folders/folder_seams.h"
+#include "addressbook/windows/entry_drops.h"
+#include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_destination.h"
+#include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
@@ -53,6 +57,14 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
+    {"transfer destinations of the transfer driver (exchange)",
+     [] {
+       const TransferDestinationSeams& seams = GetTransferDestinationSeams();
+       return seams.runDialog == &RunTransferDestinationDialog && seams.chooseByCommand == &GetCommandDestination;
+     }},
+    {"the Address Book list's transfer event (exchange)",
+     [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
+    {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
@@ -106,6 +118,16 @@ const WiredSeam kWiredSeams[] = {
        std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(1, 137));
        return made != nullptr;
      }},
+    {"Opportunities window template (opportunity records)",
+     [] {
+       if (!Seams().createDocumentTemplate) return false;
+       std::unique_ptr<CDocTemplate> made(Seams().createDocumentTemplate(0, 147));
+       return made != nullptr;
+     }},
+    {"Opportunities window as the current-entry source (opportunity records)",
+     [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"refresh of the windows that reload themselves (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",
      [] {
        if (!Seams().createDocumentTemplate) return false;
@@ -189,6 +211,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
+    {"the task screen's free-time chooser (calendar)",
+     [] { return GetTaskCalendarSeams().chooseTaskTime != nullptr; }},
     {"the document layer's start, the session end's check, Insert Object, Links, the verbs and the command's "
      "insert (oledocs)",
      [] {
@@ -241,6 +265,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCustomizeSeams().textFieldNames = nullptr;
   GetFrameworkSeams().activateDataWindowOf = nullptr;
   GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
   Seams().registerDropTarget = [](HWND) {};
@@ -280,6 +305,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
@@ -296,6 +322,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().editorLinked = nullptr;
   SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
   GetEditorLinkTransport() = {};
+  SetTransferDestinationSeams({});
+  SetAddressBookTransferHandler(nullptr);
+  SetHotlistTransferHandler(nullptr);
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

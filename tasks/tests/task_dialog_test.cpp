@@ -55,6 +55,58 @@ TEST_F(TaskDialogTest, CancelPutsTheTaskBack) {
   EXPECT_TRUE(SameTaskContents(TaskBuffer, before)) << "the given entry is back in the task too";
 }
 
+// The Free Time button asks the calendar's chooser on the owner's week (offered
+// only once the calendar filled its seam) and shows the choice in the fields.
+TEST_F(TaskDialogTest, FreeTimeTakesTheChosenDayAndTime) {
+  constexpr int kDateField = 103, kTimeField = 105, kFreeTimeButton = 120;
+  const TaskCalendarSeams kept = GetTaskCalendarSeams();
+  static std::string askedFor;
+  static ClockTime offered;
+  TaskCalendarSeams seams = kept;
+  seams.chooseTaskTime = nullptr;
+  SetTaskCalendarSeams(seams);
+  InitTaskRecord(&TaskBuffer);
+  CopyTextField(TaskBuffer.owner, sizeof TaskBuffer.owner, "ANN");
+  TaskBuffer.taskDateValue = {2025, 3, 10};
+  bool offeredWithoutSeam = true;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      offeredWithoutSeam = IsWindowEnabled(GetDlgItem(screen, kFreeTimeButton));
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    RunTaskDialog({}, kTaskDialogNew, false, false, false);
+  }
+  EXPECT_FALSE(offeredWithoutSeam);
+
+  seams.chooseTaskTime = [](HWND, CalendarDate* date, ClockTime* time, const char* user) {
+    askedFor = user;
+    offered = *time;
+    *date = {2025, 3, 12};
+    *time = {14, 30, 0};
+    return 1;
+  };
+  SetTaskCalendarSeams(seams);
+  std::string date, time;
+  {
+    ScreenDriver driver({[&](HWND screen) {
+      Type(screen, kTimeField, "9:00");
+      ScreenDriver::Click(screen, kFreeTimeButton);
+      date = GetDlgItemText(screen, kDateField);
+      time = GetDlgItemText(screen, kTimeField);
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    RunTaskDialog({}, kTaskDialogNew, false, false, false);
+  }
+  SetTaskCalendarSeams(kept);
+  EXPECT_EQ(askedFor, "ANN");
+  EXPECT_EQ(offered.hour, 9);
+  char wantedDate[kDateTextSize] = {}, wantedTime[kDateTextSize] = {};
+  FormatLongDate({2025, 3, 12}, wantedDate);
+  FormatTime({14, 30, 0}, wantedTime, 0);
+  EXPECT_EQ(date, wantedDate);
+  EXPECT_EQ(time, wantedTime);
+}
+
 TEST_F(TaskDialogTest, EmptyTextKeepsTheScreen) {
   InitTaskRecord(&TaskBuffer);
   TaskBuffer.taskDateValue = {2025, 3, 9};

@@ -1,0 +1,158 @@
+// The record dialog: its results, the page saves and who may change what.
+
+#include <string>
+
+#include "data/extended_get.h"
+#include "opportunities/records/opportunity_commands.h"
+#include "opportunities/records/opportunity_dialog.h"
+#include "opportunities/records/tests/opportunity_fixture.h"
+#include "platform/ui/tabbed_dialog.h"
+
+namespace opportunity_test {
+namespace {
+
+class DialogTest : public OpportunityTest {
+protected:
+    // Reads the opportunity with a lock into the shared buffer, as the commands
+    // do, and runs the dialog with the steps.
+    int Run(const char* id, std::vector<ScreenDriver::Step> steps)
+    {
+        OpportunityRecord* record = CurrentOpportunity();
+        char key[26] = {};
+        CopyTextField(key, 24, id);
+        uint32_t length = kOpportunityRecordSize;
+        EXPECT_EQ(GetRecord(rm::kGetEqual, kOpportunityFile, record, &length, key, 1, kLockWait, Main()), 0);
+        ScreenDriver driver(std::move(steps));
+        int32_t command = 0, source = 0;
+        const int result = RunOpportunityDialog(HWND(), kOpportunityDialogEdit, &command, &source);
+        UnlockAllRecords(kOpportunityFile);
+        return result;
+    }
+    static HWND Page(HWND sheet, int page)
+    {
+        _DlgTabbedDlg_SelectPage(sheet, page);
+        return _DlgTabbedDlg_Page(sheet, page);
+    }
+    static void Check(HWND page, int radio)
+    {
+        for (int id : {kNewRadio, kUpdatedRadio, kInProgressRadio, kWonRadio, kLostRadio, kAbandonedRadio})
+            CheckDlgButton(page, id, id == radio ? 1 : 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
+    }
+};
+
+TEST_F(DialogTest, ResultsOfOkAndCancelFollowWhetherAPageSaved)
+{
+    AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN"});
+    EXPECT_EQ(Run("OPP", {[](HWND s) { ScreenDriver::Click(s, IDOK); }}), 1);
+    EXPECT_EQ(Run("OPP", {[](HWND s) { ScreenDriver::Click(s, IDCANCEL); }}), 2);
+    EXPECT_FALSE(OpportunityDialogChanged());
+    // A page left after a change saved it: Cancel then keeps it and says so.
+    std::string caption;
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  SetDlgItemText(Page(s, kGeneralPage), kObjectiveField, "Bigger deal");
+                  Page(s, kStatusPage);
+                  caption = GetWindowText(GetDlgItem(s, IDCANCEL));
+                  ScreenDriver::Click(s, IDCANCEL);
+              }}),
+              1);
+    EXPECT_EQ(caption, "Close");
+    EXPECT_TRUE(OpportunityDialogChanged());
+    EXPECT_STREQ(Stored("OPP").Opportunity_Objective, "Bigger deal");
+}
+
+TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
+{
+    OpportunitySpec spec{"OPP", kOpportunityInProgress, 7, "ANN", kNotUsingStrategy, 60};
+    spec.close = CalendarDate{2025, 5, 1};
+    AddOpportunity(spec);
+    answers = {IDNO, IDYES};
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  HWND page = Page(s, kStrategyPage);
+                  SendDlgItemMessage(page, kStrategyCombo, CB_SETCURSEL, 0);
+                  SendMessage(page, WM_COMMAND, MAKEWPARAM(kStrategyCombo, CBN_SELCHANGE), 0);
+                  // No keeps "(not using a strategy)".
+                  EXPECT_EQ(static_cast<int32_t>(SendDlgItemMessage(
+                                page, kStrategyCombo, CB_GETITEMDATA,
+                                static_cast<WPARAM>(SendDlgItemMessage(page, kStrategyCombo, CB_GETCURSEL)))),
+                            -1);
+                  SendDlgItemMessage(page, kStrategyCombo, CB_SETCURSEL, 0);
+                  SendMessage(page, WM_COMMAND, MAKEWPARAM(kStrategyCombo, CBN_SELCHANGE), 0);
+                  ScreenDriver::Click(s, IDOK);
+              }}),
+              1);
+    EXPECT_TRUE(BoxShown("you will lose data"));
+    const OpportunityRecord stored = Stored("OPP");
+    EXPECT_EQ(stored.long98, 0);
+    EXPECT_EQ(stored.Opportunity_Probability_Of_Close, 0);
+    EXPECT_EQ(stored.dateValues[2].year, 0);
+}
+
+TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRevenueAndComment)
+{
+    OpportunitySpec spec{"OPP", kOpportunityWon, 7, "ANN", kNotUsingStrategy};
+    spec.close = CalendarDate{2025, 5, 1};
+    AddOpportunity(spec);
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  Check(Page(s, kStatusPage), kInProgressRadio);
+                  ScreenDriver::Click(s, IDOK);
+              }}),
+              1);
+    EXPECT_EQ(Stored("OPP").Opportunity_Status, kOpportunityInProgress);
+    EXPECT_EQ(Stored("OPP").dateValues[2].year, 0);
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  HWND page = Page(s, kStatusPage);
+                  Check(page, kWonRadio);
+                  char date[64] = {};
+                  FormatDate(CalendarDate{2025, 3, 20}, date, 0);
+                  SetDlgItemText(page, kCloseDateField, date);
+                  SetDlgItemText(page, kRevenueField, "1200");
+                  SetDlgItemText(page, kCommentField, "signed");
+                  ScreenDriver::Click(s, IDOK);
+              }}),
+              1);
+    const OpportunityRecord won = Stored("OPP");
+    EXPECT_EQ(won.Opportunity_Status, kOpportunityWon);
+    EXPECT_EQ(won.Opportunity_Actual_Revenue, 1200);
+    EXPECT_STREQ(won.Opportunity_Completion_Comment, "signed");
+    EXPECT_EQ(won.dateValues[2].year, 2025);
+}
+
+TEST_F(DialogTest, NeitherLeaderNorMasterChangesNoStatusTeamOrStrategyEvenWithControlsForcedOn)
+{
+    AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN", kNotUsingStrategy});
+    LogIn("CAROL");
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  HWND general = Page(s, kGeneralPage);
+                  EnableWindow(GetDlgItem(general, kLeaderCombo), true);
+                  SendDlgItemMessage(general, kLeaderCombo, CB_SETCURSEL, 1);  // CAROL
+                  HWND strategy = Page(s, kStrategyPage);
+                  EnableWindow(GetDlgItem(strategy, kStrategyCombo), true);
+                  SendDlgItemMessage(strategy, kStrategyCombo, CB_SETCURSEL, 0);
+                  HWND status = Page(s, kStatusPage);
+                  EnableWindow(GetDlgItem(status, kWonRadio), true);
+                  Check(status, kWonRadio);
+                  ScreenDriver::Click(s, IDOK);
+              }}),
+              1);
+    const OpportunityRecord stored = Stored("OPP");
+    EXPECT_EQ(stored.Opportunity_Status, kOpportunityInProgress);
+    EXPECT_STREQ(stored.Opportunity_Leader, "ANN");
+    EXPECT_EQ(stored.Opportunity_Team_Identification, 7);
+    EXPECT_EQ(stored.long98, kNotUsingStrategy);
+    // Without the change right OK is greyed and leaving a page writes nothing.
+    LogIn("ANN", kMayOpenOpportunities);
+    bool okEnabled = true;
+    EXPECT_EQ(Run("OPP", {[&](HWND s) {
+                  SetDlgItemText(Page(s, kGeneralPage), kObjectiveField, "changed");
+                  Page(s, kStatusPage);
+                  okEnabled = IsWindowEnabled(GetDlgItem(s, IDOK));
+                  ScreenDriver::Click(s, IDCANCEL);
+              }}),
+              2);
+    EXPECT_FALSE(okEnabled);
+    EXPECT_STRNE(Stored("OPP").Opportunity_Objective, "changed");
+}
+
+}  // namespace
+}  // namespace opportunity_test
