@@ -1,6 +1,7 @@
 #include "oledocs/library/library_frame.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -185,6 +186,13 @@ CDylFrameWnd::CDylFrameWnd(QWidget* parent) : QWidget(parent), caption_(LibraryC
   tree()->Create();
   tree()->UpdatePasteCommand();
   tree()->UpdatePasteLinkCommand();
+  // The Paste buttons follow what the clipboard offers.
+  if (QClipboard* clipboard = QApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, [this] {
+      if (tree() == nullptr) return;
+      tree()->UpdatePasteCommand();
+      tree()->UpdatePasteLinkCommand();
+    });
   treeView_->UpdateSelectionInfo();
   created_ = true;
 }
