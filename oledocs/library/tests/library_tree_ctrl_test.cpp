@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -255,6 +258,75 @@ TEST_F(LibraryTreeTest, PrivateMessagesNeedTheirTag) {
   host_.closing = true;
   EXPECT_EQ(SendMessage(HWND(tree_.get()), kLibraryKeyMessage, 0, kLibraryMessageTag), 0);
   EXPECT_EQ(tree_->rootItem()->childCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTreeTest, FilesDroppedFromAFileManager) {
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(desktop_.MakeFile("offer.crvsample").string()))});
+  QMimeData nothing;
+  nothing.setUrls({QUrl::fromLocalFile(QString::fromStdString(desktop_.MakeFile("offer.unknownkind").string()))});
+  tree_->resize(300, 300);
+  const QPoint root = tree_->visualItemRect(tree_->rootItem()).center();
+  struct Case {
+    const QMimeData* data;
+    Qt::KeyboardModifiers keys;
+    bool accepted;
+    Qt::DropAction effect;
+  };
+  const Case cases[] = {
+      {&files, Qt::NoModifier, true, Qt::MoveAction},
+      {&files, Qt::ControlModifier, true, Qt::CopyAction},
+      {&files, Qt::ControlModifier | Qt::ShiftModifier, true, Qt::LinkAction},
+      {&nothing, Qt::NoModifier, false, Qt::IgnoreAction},
+  };
+  for (const Case& c : cases) {
+    QDragEnterEvent enter(root, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, c.data, Qt::LeftButton, c.keys);
+    QCoreApplication::sendEvent(tree_->viewport(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted);
+    if (c.accepted) EXPECT_EQ(enter.dropAction(), c.effect);
+  }
+
+  QDragEnterEvent enter(root, Qt::CopyAction | Qt::LinkAction, &files, Qt::LeftButton,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(tree_->viewport(), &enter);
+  QDropEvent drop(QPointF(root), Qt::CopyAction | Qt::LinkAction, &files, Qt::LeftButton,
+                  Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(tree_->viewport(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  tree_->CancelLabelEdit();
+  ASSERT_EQ(tree_->rootItem()->childCount(), 1);
+  LibraryTreeNode* node = tree_->NodeOf(tree_->rootItem()->child(0));
+  EXPECT_EQ(node->name(), "offer.crvsample");
+  EXPECT_TRUE(node->document->linkFlag());
+}
+
+TEST_F(LibraryTreeTest, OpeningWritesTheLastAccessAndAnotherUserSeesIt) {
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile(QString::fromStdString(desktop_.MakeFile("offer.crvsample").string()))});
+  tree_->setCurrentItem(tree_->rootItem());
+  ASSERT_EQ(tree_->PasteData(&files, false), 1);
+  tree_->CancelLabelEdit();
+  LibraryTreeNode* node = tree_->NodeOf(tree_->currentItem());
+  tree_->OpenDocument();
+  EXPECT_TRUE(node->document->running());
+  QCoreApplication::processEvents();  // the document's message that it was opened
+  EXPECT_EQ(node->document->accessedDate().year, GetTodayDate().year);
+  LibraryTreeRecord record{};
+  const ClassId cls = node->document->classId();
+  ASSERT_EQ(OtherReads(node->nodeId, &cls, &record), 0);
+  OtherUnlocks();
+  EXPECT_EQ(record.accessedDateValue.day, GetTodayDate().day);
+  EXPECT_EQ(CompareLibraryNode(node), 0u);
+  // A running document is not deleted.
+  answers_ = {IDYES};
+  tree_->Delete();
+  EXPECT_EQ(tree_->rootItem()->childCount(), 1);
+  answers_ = {IDYES};
+  EXPECT_TRUE(tree_->CloseAllDocuments());
 }
 
 }  // namespace
