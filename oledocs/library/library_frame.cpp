@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +22,10 @@ constexpr int kCompanyLibraryText = 42075;
 constexpr int kMyLibraryText = 42076;
 constexpr char kPlacementKey[] = "Company Library";
 constexpr int kTreeControl = 1008;
+constexpr int kFormWidth = 228;  // form 469, dialog units
+constexpr int kFormHeight = 237;
+constexpr int kTreeWidth = 162;
+constexpr int kTreeHeight = 234;
 
 }  // namespace
 
@@ -89,13 +94,19 @@ CDylTreeView::CDylTreeView(CDylFrameWnd* frame) : QWidget(frame), frame_(frame) 
                                       },
                                       0);
   form_ = form.widget();
+  // The form is a child of the pane, as a form view's is, not a window of its own.
+  if (form_ != nullptr) form_->setParent(this, Qt::Widget);
   tree_ = new LibraryTreeCtrl(form_ != nullptr ? form_ : this, frame);
   if (form_ != nullptr) {
     form_->move(0, 0);
     form_->show();
-    formSize_ = form_->size();
     // The tree control takes the place of the form's tree window.
     if (QWidget* placeholder = control(kTreeControl)) {
+      // The form's natural size is its template's, in the units its controls
+      // were laid out in (the tree window's: 162 by 234 of them).
+      formSize_ = QSize(placeholder->width() * kFormWidth / kTreeWidth,
+                        placeholder->height() * kFormHeight / kTreeHeight);
+      form_->resize(formSize_);
       tree_->setGeometry(placeholder->geometry());
       placeholder->hide();
       SetDlgCtrlID(HWND(placeholder), 0);
@@ -108,6 +119,18 @@ CDylTreeView::CDylTreeView(CDylFrameWnd* frame) : QWidget(frame), frame_(frame) 
   }
   tree_->show();
   setMinimumSize(0, 0);
+}
+
+void CDylTreeView::MeasureForm() {
+  if (form_ == nullptr) return;
+  // The controls as the form shows them now, the tree in its window's place.
+  QRect controls;
+  for (QObject* child : form_->children())
+    if (auto* w = qobject_cast<QWidget*>(child); w != nullptr && w != tree_ && !w->isWindow())
+      controls = controls.united(w->geometry());
+  if (controls.isEmpty()) return;
+  formSize_ = QSize(controls.right() + 1 + controls.left(), controls.bottom() + 1 + controls.top());
+  form_->resize(formSize_);
 }
 
 QWidget* CDylTreeView::control(int id) const {
@@ -218,6 +241,7 @@ LibraryPlacement CDylFrameWnd::ReadPlacement() {
 }
 
 void CDylFrameWnd::RestorePlacement() {
+  treeView_->MeasureForm();
   const LibraryPlacement stored = ReadPlacement();
   minimized_ = stored.minimized;
   QWidget* outer = outerWindow();
@@ -227,6 +251,14 @@ void CDylFrameWnd::RestorePlacement() {
                                   QMargins(margins.left() / 2, margins.top(), margins.left() / 2, 0), Overhead());
   resizing_ = true;
   outer->setGeometry(r);
+  if (outer->layout() != nullptr) outer->layout()->activate();
+  if (stored.width == 0 || stored.height == 0) {
+    // The window's own frame is known only once it holds the frame: the inner
+    // size is made the form's exactly.
+    const QSize want(treeView_->formSize().width() + Overhead(), treeView_->formSize().height());
+    outer->resize(outer->size() + (want - size()));
+    if (outer->layout() != nullptr) outer->layout()->activate();
+  }
   const int treeWidth = width() - Overhead();
   splitter_->setSizes({treeWidth, 0});
   treeView_->ResizeControls(treeWidth - treeView_->formSize().width(), height() - treeView_->formSize().height());

@@ -43,6 +43,8 @@ class CDylTreeView : public QWidget {
   LibraryTreeCtrl* tree() const { return tree_; }
   QSize formSize() const { return formSize_; }
   QWidget* control(int id) const;
+  // The form's natural size from its controls as shown.
+  void MeasureForm();
   // The tree grows by (dx, dy); the controls after it move right by dx.
   void ResizeControls(int dx, int dy);
   bool UpdateSelectionInfo();
