@@ -43,11 +43,13 @@ int OpenCompanyLibrary(HWND mainFrame) {
   openLibrary = child;
   frame->SetLibraryOpen(true, library->tree());
   frame->EnableDataWindows(false);
+  frame->UpdateFrameMenuForChild();
   QPointer<CMainFrame> owner(frame);
   QObject::connect(child, &QObject::destroyed, frame, [owner] {
     if (!owner) return;
     owner->SetLibraryOpen(false);
     owner->EnableDataWindows(true);
+    owner->UpdateFrameMenuForChild();
   });
   library->tree()->setFocus();
   return 1;
