@@ -88,6 +88,11 @@ class LibraryTest : public records_test::RecordsTest {
     std::string error;
     for (const auto& [number, text] : data_test::kMessages) ASSERT_TRUE(messages.Add(number, text, &error));
     for (const auto& [number, text] : kLibraryTexts) ASSERT_TRUE(messages.Add(number, text, &error)) << error;
+    // The month and weekday names dates are written with.
+    const char* names[] = {"January", "February", "March",  "April",   "May",      "June",   "July",
+                           "August",  "September", "October", "November", "December", "Sunday", "Monday",
+                           "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (int i = 0; i < 19; ++i) ASSERT_TRUE(messages.Add(32814 + i, names[i], &error)) << error;
     std::string bytes;
     ASSERT_TRUE(messages.Build("library test messages\r\n", &bytes, &error)) << error;
     ASSERT_TRUE(WriteBinaryFile(ProgramPath(kMessageFile), bytes, &error)) << error;

@@ -8,7 +8,9 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QUrl>
 
@@ -155,6 +157,78 @@ TEST_F(LibraryWindowTest, InsertingAFileWithoutAProgramIsRefused) {
   EXPECT_EQ(node->name(), "Plan");
   EXPECT_TRUE(node->document->linkFlag());
   EXPECT_EQ(frame_->tree()->currentItem()->icon(0).cacheKey(), frame_->tree()->Image(4).cacheKey());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryWindowTest, PropertiesWithoutGroupModeNeverChangeTheOwner) {
+  OpenWindow();
+  LibraryTreeCtrl* tree = frame_->tree();
+  tree->setCurrentItem(tree->rootItem());
+  QMimeData text;
+  text.setText("minutes");
+  ASSERT_EQ(tree->PasteData(&text, false), 1);
+  tree->CancelLabelEdit();
+  QMimeData other;
+  other.setText("agenda");
+  tree->setCurrentItem(tree->rootItem());
+  ASSERT_EQ(tree->PasteData(&other, false), 1);
+  tree->CancelLabelEdit();
+  QTreeWidgetItem* item = tree->currentItem();
+  const std::string sibling = tree->rootItem()->child(0) == item ? tree->rootItem()->child(1)->text(0).toStdString()
+                                                                 : tree->rootItem()->child(0)->text(0).toStdString();
+  std::string accessed = "x";
+  bool ownerEnabled = true;
+  LibraryPropertiesResult result;
+  {
+    ScreenDriver driver({[&](HWND dialog) {
+      accessed = GetDlgItemText(dialog, 1025);
+      ownerEnabled = GetDlgItem(dialog, 1027).widget()->isEnabled();
+      SetDlgItemText(dialog, 1026, "  ");
+      ScreenDriver::Click(dialog, IDOK);
+      SetDlgItemText(dialog, 1026, sibling);
+      ScreenDriver::Click(dialog, IDOK);
+      SetDlgItemText(dialog, 1026, "Agenda 2027");
+      ScreenDriver::Click(dialog, IDOK);
+    }});
+    answers_ = {IDOK, IDOK};
+    EXPECT_TRUE(RunLibraryPropertiesDialog(HWND(frame_.get()), *tree, item, &result));
+  }
+  EXPECT_EQ(accessed, "") << "never opened";
+  EXPECT_FALSE(ownerEnabled);
+  ASSERT_EQ(asked_.size(), 2u) << testing::PrintToString(asked_);
+  EXPECT_EQ(asked_[0], "name required");
+  EXPECT_EQ(asked_[1], "document name taken");
+  EXPECT_TRUE(result.nameChanged);
+  EXPECT_EQ(result.name, "Agenda 2027");
+  EXPECT_FALSE(result.ownerChanged);
+}
+
+TEST_F(LibraryWindowTest, APictureIsPreviewedCentredAtItsSize) {
+  OpenWindow();
+  QImage red(20, 10, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const std::string path = (desktop_.folder() / "dot.png").string();
+  ASSERT_TRUE(red.save(QString::fromStdString(path)));
+  LibraryTreeCtrl* tree = frame_->tree();
+  tree->setCurrentItem(tree->rootItem());
+  QMimeData file;
+  file.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+  ASSERT_EQ(tree->PasteData(&file, false), 1);
+  tree->CancelLabelEdit();
+  LibraryTreeNode* node = tree->NodeOf(tree->currentItem());
+  QImage pane(100, 50, QImage::Format_RGB32);
+  pane.fill(Qt::blue);
+  {
+    QPainter painter(&pane);
+    EXPECT_EQ(node->document->DrawPreview(painter, pane.rect(), 0), 1);
+  }
+  EXPECT_EQ(pane.pixel(50, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(pane.pixel(40, 20), qRgb(255, 0, 0));
+  EXPECT_NE(pane.pixel(39, 25), qRgb(255, 0, 0));
+  EXPECT_NE(pane.pixel(60, 25), qRgb(255, 0, 0));
 }
 
 }  // namespace
