@@ -57,6 +57,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
 #include "shell/ole_document_seams.h"
+#include "shell/company_library_window.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
@@ -286,6 +287,8 @@ void InstallProgramSeams() {
   // The document layer starts and ends with the program; Insert Object, Links,
   // the document verbs and the command layer's document insert.
   InstallOleDocumentSeams();
+  // The company library window and the closing of its documents with the program.
+  InstallCompanyLibrarySeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

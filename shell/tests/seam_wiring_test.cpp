@@ -204,6 +204,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the main frame's schedule commands (calendar)", [] { return HasCommandOwner(CommandOwner::kCalendarCommand); }},
     {"the Holiday Editor (calendar)", [] { return HasCommandOwner(CommandOwner::kHolidayEditor); }},
+    {"the company library window and its documents' closing (oledocs/library)",
+     [] { return HasCommandOwner(CommandOwner::kCompanyLibrary) && bool(Seams().closeLibraryDocuments); }},
     {"the in/out board's work days and appointments (calendar)",
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
@@ -313,6 +315,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kCompanyLibrary, nullptr);
+  Seams().closeLibraryDocuments = nullptr;
   SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
