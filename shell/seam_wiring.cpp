@@ -25,6 +25,7 @@
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -168,6 +169,7 @@ void InstallProgramSeams() {
   InstallTransferDestinations();
   SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
+  InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
