@@ -24,6 +24,7 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
@@ -199,6 +200,8 @@ void InstallProgramSeams() {
   // commands, the print menu's Documents and the frame's waits for it to close.
   InstallEditorLinkServer();
   InstallEditorLink();
+  // Other programs' commands: UndoSearch asks the menu command's own test.
+  GetIntegrationSeams().undoSearchPossible = [] { return UndoSearchPossible(); };
   GetFrameMessageTargets().editorLink = [](HWND frame, UINT message, WPARAM code, LPARAM argument) {
     const LRESULT answer = EditorLinkDispatch(frame, message, code, argument);
     // While the editor walks a list the frame may not close.

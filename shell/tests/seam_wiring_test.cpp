@@ -25,6 +25,7 @@
 #include "folders/folder_seams.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
 #include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
@@ -229,6 +230,8 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the command language's test of an undoable search (shell)",
+     [] { return GetIntegrationSeams().undoSearchPossible != nullptr; }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -312,6 +315,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryTaskColumnStore({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
+  GetIntegrationSeams() = {};
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :
