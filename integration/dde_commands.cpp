@@ -18,12 +18,12 @@ namespace {
 constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 960, ExecuteScrollListCommand},
     {kEntryTopic, 961, ExecuteScrollListCommand},
-    {kEntryTopic, 1649, nullptr},
+    {kEntryTopic, 1649, ExecuteUpdateCommand},
     {kEntryTopic, 1680, ExecuteSearchCommand},
     {kEntryTopic, 1696, ExecuteSearchCommand},
     {kEntryTopic, 1719, nullptr},  // InsertNotefromClipboard
     {kEntryTopic, 1708, nullptr},  // InitAndCreateRecord
-    {kEntryTopic, 1713, nullptr},
+    {kEntryTopic, 1713, ExecuteSetUpdateModeCommand},
     {kEntryTopic, 1705, ExecuteRefreshOtherWindowsCommand},
     {kEntryTopic, 1718, ExecuteSetCategoryDelimiterCommand},
     {kApplicationTopic, 1701, ExecuteActivateWindowCommand},

@@ -33,11 +33,14 @@ struct AdviseRecord {
 // A field change that waits for ExecuteUpdate (update mode 1), or the one being
 // written at once.
 struct PendingChange {
-  int kind = 0;            // a PendingChangeKind (entry_fields.h)
-  std::string name;        // the field's name as the client gave it
-  int fieldIndex = -1;     // row of the entry-field table, -1 for a user-defined field
-  uint16_t definition = 0; // user-defined field number
-  std::string value;
+  int kind = 0;        // a PendingChangeKind (entry_fields.h)
+  int field = 0;       // the field-name text of an entry field, the definition number of a user-defined one
+  int conversion = 0;  // entry fields: a FieldConversion; user-defined fields: the definition's type word
+  int offset = 0;      // of an entry field in the entry record
+  int room = 0;        // of the destination, its end included
+  int maskBit = -1;    // the bit of the entry's change mask a written change sets; -1 none
+  uint16_t contact = 0;
+  std::string value;   // Windows-1252
 };
 
 // The text buffer holds 599 characters and its end; a longer command group is

@@ -17,6 +17,7 @@
 #include "integration/dde_handlers.h"
 #include "integration/dde_scroll.h"
 #include "integration/integration_seams.h"
+#include "integration/user_rights.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 
@@ -237,14 +238,8 @@ int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
   // The rights are read from the users file now: another user may have changed
   // them since the login.
-  RecordContext context;
-  int result = OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, context.Table(), 1);
-  if (result != 0) return Fail(conversation, result);
-  result = context.ReadUserRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock);
   UserFileRecord user{};
-  if (result == 0) std::memcpy(&user, context.RecordBuffer(kUsersFile), sizeof user);
-  CloseDataFile(kUsersFile, context.Table());
-  if (result != 0) return Fail(conversation, result);
+  if (const int status = ReadLoggedInUserRecord(&user)) return Fail(conversation, status);
 
   std::string keyword;
   if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
@@ -256,7 +251,7 @@ int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const
     kind = kKindAddressBook;
     command = kCommandOpenAddressBook;
   } else if (IsDdeKeyword(keyword, 1703)) {
-    if (!(user.user.rights[0] & 0x1)) return Fail(conversation, kDdeRights);
+    if (!(UserRightsWord(user, 1) & 0x1)) return Fail(conversation, kDdeRights);
     if (!GetWindowTableSlot(kKindAddressBook) && !GetWindowTableSlot(kKindHotlist))
       return Fail(conversation, DdeArgumentError(1));
     kind = kKindContacts;
