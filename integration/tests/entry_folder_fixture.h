@@ -5,6 +5,7 @@
 // MASTER with every right unless a test takes one away.
 
 #include "addressbook/entry/entry_field_values.h"
+#include "core/error_report.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/field_definitions.h"
@@ -18,6 +19,7 @@
 #include "integration/user_rights.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,12 @@ class EntryFolderTest : public records_test::RecordsTest {
     if (HasFatalFailure()) return;
     UseProgramModules();
     if (HasFatalFailure()) return;
+    CloseErrorFile();
+    std::error_code copyError;
+    std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kErrorFile, ProgramPath(kErrorFile),
+                               std::filesystem::copy_options::overwrite_existing, copyError);
+    ASSERT_FALSE(copyError) << copyError.message();
+    ASSERT_EQ(OpenErrorFile(), 0);
     std::strcpy(CurrentUserId, "MASTER");
     SecurityOn = 0;
     SetFolderBuiltInDefinitionsOff(1);
@@ -50,6 +58,7 @@ class EntryFolderTest : public records_test::RecordsTest {
   }
   void TearDown() override {
     for (DataFileNumber file : kFiles) CloseDataFile(file, Main());
+    CloseErrorFile();
     RecordsTest::TearDown();
   }
 

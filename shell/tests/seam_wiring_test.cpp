@@ -232,6 +232,11 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the command language's test of an undoable search (shell)",
      [] { return GetIntegrationSeams().undoSearchPossible != nullptr; }},
+    {"the server other programs talk to, its conversations' end and close alerts and the hot links (integration)",
+     [] {
+       return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
+              GetFrameworkSeams().currentEntryChanged;
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -316,6 +321,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
+  Seams().startDdeServer = nullptr;
+  Seams().closeDdeConversations = nullptr;
+  Seams().conversationCloseAlert = nullptr;
+  GetFrameworkSeams().currentEntryChanged = nullptr;
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :
