@@ -26,7 +26,6 @@
 namespace {
 
 constexpr UINT kRefreshFollowers = 1030;
-constexpr UINT kSetColumnsMessage = 1087;
 constexpr int kCommandSortFirst = 10126;
 constexpr int kCommandOpenAddressBook = 10010;
 constexpr int kCommandOpenContacts = 10050;
@@ -319,17 +318,6 @@ int ExecuteSetCloseAlertCommand(int, DdeConversation& conversation, HWND, const 
   conversation.closeAlert = GetDdeCommandArgument(1, group, kind, 7) ? ReadDdeNumber(kind) : 0;
   GetDdeCommandArgument(2, group, text, 254);
   conversation.closeAlertText = text;
-  return 1;
-}
-
-int ExecuteSetListColumnsCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
-  if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
-  if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
-  const HWND view = GetWindowTableSlot(kKindAddressBook);
-  if (!view || GetActiveView() != view) return Fail(conversation, kDdeWrongWindow);
-  KeepGroup(conversation, group);
-  conversation.search.commandText = group;
-  PostMessage(view, kSetColumnsMessage, kCommandColumnSetup, reinterpret_cast<LPARAM>(&conversation.search));
   return 1;
 }
 

@@ -24,6 +24,9 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "core/port_holder_link.h"
+#include "integration/dde_client.h"
+#include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
@@ -208,6 +211,9 @@ void InstallProgramSeams() {
   Seams().startDdeServer = [](HWND frame) { StartDdeServer(frame.widget()); };
   Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
   GetFrameworkSeams().currentEntryChanged = [] { UpdateDdeHotLinks(); };
+  // The modem dialler's request to the program holding its port; Copy DDE Link.
+  SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
+  SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });
   {
     auto previousAlert = Seams().conversationCloseAlert;
     Seams().conversationCloseAlert = [previousAlert](HWND window) -> std::optional<ConversationCloseAlert> {

@@ -3,6 +3,7 @@
 
 #include "core/date_time.h"
 #include "core/main_timer_tick.h"
+#include "data/file_table.h"
 #include "integration/dde_commands.h"
 #include "integration/tests/integration_fixture.h"
 
@@ -204,6 +205,42 @@ TEST_F(DdeCommandTest, SetAlarmWithoutItsArgumentLetsTheTextGoOn) {
   ExecuteDdeCommands(conversation, HWND(), "[SetAlarm(sometimes)]");
   EXPECT_EQ(conversation.lastError, DdeArgumentError(1));
   MainTimer().alarmsOn = 1;
+}
+
+TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
+  const struct {
+    DdeTopicKind topic;
+    const char* text;
+    int code;
+  } cases[] = {
+      {kEntryTopic, "[SortOnColumn(1)]", kDdeNoFolder},
+      {kEntryTopic, "[UndoSearch]", kDdeNoFolder},
+      {kEntryTopic, "[ListAll(All)]", kDdeNoFolder},
+      {kEntryTopic, "[Mark]", kDdeWrongWindow},  // no Address Book, Contacts or Hotlist window active
+      {kEntryTopic, "[ScrollList(Sideways)]", DdeArgumentError(1)},
+      {kEntryTopic, "[ScrollList]", DdeArgumentError(1)},
+      {kEntryTopic, "[RefreshOtherWindows(maybe)]", DdeArgumentError(1)},
+      {kEntryTopic, "[ExecuteUpdate(maybe)]", DdeArgumentError(1)},
+      {kEntryTopic, "[SetUpdateMode]", DdeArgumentError(1)},
+      {kEntryTopic, "[SetListColumns(1,2)]", kDdeNoCommand},  // not offered
+      {kApplicationTopic, "[ActivateWindow(Hotlist)]", kDdeNoFolder},
+      {kApplicationTopic, "[SetWindowState(Sideways)]", DdeArgumentError(1)},
+      {kApplicationTopic, "[SetClientWindow(0)]", 0},
+      {kApplicationTopic, "[SetClientWindow(4711)]", DdeArgumentError(1)},
+      {kApplicationTopic, "[ShowListBuild(TRUE)]", 0},
+      {kApplicationTopic, "[ShowListBuild(perhaps)]", DdeArgumentError(1)},
+      {kApplicationTopic, "[MakeMarkedListActive]", kDdeNoFolder},
+      {kApplicationTopic, "[OpenDatabase(x)]", kDdeNoCommand},  // not offered
+  };
+  const int folderWasOpen = FolderIsOpen;
+  FolderIsOpen = 0;
+  for (const auto& c : cases) {
+    DdeConversation conversation = c.topic == kEntryTopic ? Entry() : Application();
+    const uint16_t status = ExecuteDdeCommands(conversation, HWND(), c.text);
+    EXPECT_EQ(conversation.lastError, c.code) << c.text;
+    EXPECT_EQ((status & kDdeAckPositive) != 0, c.code == 0) << c.text;
+  }
+  FolderIsOpen = folderWasOpen;
 }
 
 TEST_F(DdeCommandTest, ErrorsAreAnsweredWithTheirText) {

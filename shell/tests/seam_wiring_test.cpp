@@ -25,6 +25,7 @@
 #include "folders/folder_seams.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "core/port_holder_link.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
 #include "tasks/hotlist_window.h"
@@ -237,6 +238,8 @@ const WiredSeam kWiredSeams[] = {
        return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
               GetFrameworkSeams().currentEntryChanged;
      }},
+    {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
+     [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -325,6 +328,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().closeDdeConversations = nullptr;
   Seams().conversationCloseAlert = nullptr;
   GetFrameworkSeams().currentEntryChanged = nullptr;
+  SetPortHolderLink(nullptr);
+  SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :
