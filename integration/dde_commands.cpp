@@ -21,7 +21,7 @@ constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 1649, ExecuteUpdateCommand},
     {kEntryTopic, 1680, ExecuteSearchCommand},
     {kEntryTopic, 1696, ExecuteSearchCommand},
-    {kEntryTopic, 1719, nullptr},  // InsertNotefromClipboard
+    {kEntryTopic, 1719, ExecuteInsertNoteFromClipboardCommand},
     {kEntryTopic, 1708, nullptr},  // InitAndCreateRecord
     {kEntryTopic, 1713, ExecuteSetUpdateModeCommand},
     {kEntryTopic, 1705, ExecuteRefreshOtherWindowsCommand},

@@ -25,6 +25,7 @@ CRV_DDE_HANDLER(ExecuteMakeMarkedListActiveCommand);
 // Entry fields and pending changes.
 CRV_DDE_HANDLER(ExecuteUpdateCommand);
 CRV_DDE_HANDLER(ExecuteSetUpdateModeCommand);
+CRV_DDE_HANDLER(ExecuteInsertNoteFromClipboardCommand);
 
 #undef CRV_DDE_HANDLER
 

@@ -113,7 +113,11 @@ DdeTopicKind MatchDdeTopic(const std::string& topic, const std::string& title, b
 
 bool SelectDdeServerReadOnly() {
   char value[80] = {};
-  ReadRegistryString(kUserScope, GetText(1485), GetText(1486), GetText(7790), value, 79);
+  // The text store answers in a buffer of its own: one text at a time.
+  const std::string subKey = GetText(1485);
+  const std::string name = GetText(1486);
+  const std::string full = GetText(7790);
+  ReadRegistryString(kUserScope, subKey.c_str(), name.c_str(), full.c_str(), value, 79);
   return Same(value, GetText(7791));
 }
 

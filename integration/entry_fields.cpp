@@ -13,6 +13,7 @@
 #include "data/record_calls.h"
 #include "folders/access.h"
 #include "framework/window_table.h"
+#include "integration/conversation_notes.h"
 #include "integration/dde_commands.h"
 #include "integration/dde_handlers.h"
 #include "integration/user_rights.h"
@@ -414,6 +415,8 @@ bool PokeFieldValue(DdeConversation& conversation, const std::string& name, cons
   if (row >= 0) {
     conversation.textBuffer = value.substr(0, kDdeTextBufferSize - 1);
     recorded = WriteEntryField(conversation, row, conversation.textBuffer);
+  } else if (IsNoteKindName(name)) {
+    AddNoteByKindName(conversation, name, value, std::string(), 0);
   } else {
     recorded = QueueUserFieldChange(conversation, name, value);
   }
