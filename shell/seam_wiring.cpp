@@ -30,6 +30,7 @@
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -173,6 +174,7 @@ void InstallProgramSeams() {
   InstallTransferDestinations();
   SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
+  InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes

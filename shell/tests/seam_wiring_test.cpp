@@ -28,6 +28,8 @@
 #include "core/port_holder_link.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/window_transfers.h"
+#include "calendar/transfer_handlers.h"
 #include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -67,6 +69,12 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the transfer events of the Journal, the register and the daily list (exchange)",
+     [] {
+       const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
+       return h.journal == &OnJournalTransferEvent && h.register_ == &OnRegisterTransferEvent &&
+              h.dayList == &OnDayListTransferEvent;
+     }},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
@@ -343,6 +351,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
   SetHotlistTransferHandler(nullptr);
+  SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();
