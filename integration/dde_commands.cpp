@@ -213,6 +213,9 @@ bool IsDdeKeyword(std::string_view keyword, int text) {
 bool IsProgramBusyForCommands() {
   const HWND main = GetMainFrameWindow();
   if (main && !IsWindowEnabled(main)) return true;
+  // A modal box or dialog of the window layer blocks the main window without
+  // disabling it.
+  if (QApplication::activeModalWidget()) return true;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->isVisible() && widget->inherits("PrintPreviewWindow")) return true;
   return IsMainFrameBusy() != 0;
