@@ -1,7 +1,7 @@
 #include "integration/entry_fields.h"
 
 #include "addressbook/entry/entry_field_values.h"
-#include "addressbook/list/entry_refresh.h"
+#include "addressbook/windows/field_value_writer.h"
 #include "core/collation.h"
 #include "core/fields/date_text.h"
 #include "core/fields/number_text.h"
@@ -117,8 +117,9 @@ void ReplacePending(DdeConversation& conversation, PendingChange change) {
   pending.push_back(std::move(change));
 }
 
-// Writes the entry fields of one kind into the record they go to.
-int WriteEntryKind(DdeConversation& conversation, int kind) {
+// Writes the entry fields of one kind into the record they go to; the record
+// written is added to `written`.
+int WriteEntryKind(DdeConversation& conversation, int kind, std::vector<EntryKey>* written) {
   const PendingChange* first = nullptr;
   for (const PendingChange& p : conversation.pending)
     if (p.kind == kind) {
@@ -161,7 +162,7 @@ int WriteEntryKind(DdeConversation& conversation, int kind) {
   uint32_t length = kEntryRecordSize;
   char key[256] = {};
   if (int status = UpdateRecord(kEntryFile, &EntryBuffer, &length, key, 0, MainFileTable())) return status;
-  RefreshCurrentEntryNode();
+  written->push_back(EntryBuffer.key);
   if (kind == kChangeMainRecord && first->contact == conversation.entry.key.Contact_Number)
     conversation.entry = EntryBuffer;
   return 0;
@@ -389,14 +390,25 @@ bool ApplyPendingChanges(DdeConversation& conversation, bool write) {
       if (otherRecords) status = ReadEntryForUpdate(EntryId(conversation).c_str(), 0, kEntryLockNoWait);
       for (const PendingChange& p : conversation.pending)
         if (status == 0 && p.kind == kChangeUserField) status = WriteUserField(conversation, p);
+      std::vector<EntryKey> written;
       for (int kind : {kChangeContactRecord, kChangeLinkedRecord, kChangeMainRecord})
-        if (status == 0) status = WriteEntryKind(conversation, kind);
+        if (status == 0) status = WriteEntryKind(conversation, kind, &written);
       if (status == 0)
         status = EndRecordGroup();
       else
         AbortRecordGroup();
       uint32_t length = kEntryRecordSize;
       UnlockRecord(kEntryFile, &EntryBuffer, &length, -2, MainFileTable());
+      // The lists show the records as stored, once the group is in the files.
+      if (status == 0) {
+        const bool values = std::any_of(conversation.pending.begin(), conversation.pending.end(),
+                                        [](auto& p) { return p.kind == kChangeUserField; });
+        if (values) written.push_back(conversation.entry.key);
+        for (const EntryKey& key : written) {
+          const std::string id(key.IDentification, strnlen(key.IDentification, sizeof key.IDentification));
+          RefreshEntryRowForFieldValues(id.c_str(), key.Contact_Number);
+        }
+      }
     }
     conversation.lastError = status;
     if (status == 0) {
