@@ -209,6 +209,24 @@ TEST_F(DdeServerTest, CommandsRunAndStopAtTheFirstFailingGroup) {
   frame_->setEnabled(true);
 }
 
+TEST_F(DdeServerTest, TheCloseAlertWaitsBehindAConversationWindowOfTheMainFrame) {
+  const QString path = Initiate("Application");
+  ASSERT_FALSE(path.isEmpty());
+  Ask(path, "Execute", {QString("[SetCloseAlert(2,Save the order first)]")});
+  std::vector<QWidget*> windows;
+  for (QWidget* child : frame_->findChildren<QWidget*>())
+    if (GetClassName(HWND(child)) == "CRVWINServer") windows.push_back(child);
+  ASSERT_EQ(windows.size(), 1u) << "the shell's close check walks these";
+  DdeConversationObject* conversation = server_->FindByWindow(windows[0]);
+  ASSERT_NE(conversation, nullptr);
+  EXPECT_EQ(conversation->Block().closeAlert, 2);
+  EXPECT_EQ(conversation->Block().closeAlertText, "Save the order first");
+  Ask(path, "Terminate", {});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(server_->ConversationCount(), 0);
+  EXPECT_TRUE(frame_->findChildren<QWidget*>().empty()) << "the window went with the conversation";
+}
+
 TEST_F(DdeServerTest, AConversationAnswersItsOwnClientAlone) {
   const QString path = Initiate("Entry");
   ASSERT_FALSE(path.isEmpty());
