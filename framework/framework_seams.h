@@ -22,6 +22,7 @@
 //   mayAccessEntry                           filled by folders/ (the access test)
 //   addWebPageNote                           filled by the Address Book windows
 //   startWithLastSessionList                 filled by the application shell
+//   currentEntryChanged                      filled by the command interface (integration/)
 
 #include "platform/ui/window_handle.h"
 
@@ -92,6 +93,9 @@ struct FrameworkSeams {
     // The list the Address Book opens on, by the start-up setting or the user's
     // answer: true for the last session's list. Unset: the last session's list.
     std::function<bool()> startWithLastSessionList;
+    // The entry windows' current entry changed (they handle message 1030): other
+    // programs' hot links are looked at again.
+    std::function<void()> currentEntryChanged;
 };
 
 FrameworkSeams& GetFrameworkSeams();

@@ -244,6 +244,7 @@ int CMainFrame::OnCreate() {
 
   ShowDefaultStatusText();
   Seams().registerDropTarget(HWND(this));
+  Seams().startDdeServer(HWND(this));
   return 0;
 }
 

@@ -24,6 +24,11 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "core/port_holder_link.h"
+#include "integration/dde_client.h"
+#include "integration/dde_link.h"
+#include "integration/dde_server.h"
+#include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
@@ -202,6 +207,24 @@ void InstallProgramSeams() {
   // commands, the print menu's Documents and the frame's waits for it to close.
   InstallEditorLinkServer();
   InstallEditorLink();
+  // Other programs' commands: UndoSearch asks the menu command's own test.
+  GetIntegrationSeams().undoSearchPossible = [] { return UndoSearchPossible(); };
+  // The server other programs talk to on the session bus, its hot links, its
+  // conversations' close alerts and their end with the main frame.
+  Seams().startDdeServer = [](HWND frame) { StartDdeServer(frame.widget()); };
+  Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
+  GetFrameworkSeams().currentEntryChanged = [] { UpdateDdeHotLinks(); };
+  // The modem dialler's request to the program holding its port; Copy DDE Link.
+  SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
+  SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });
+  {
+    auto previousAlert = Seams().conversationCloseAlert;
+    Seams().conversationCloseAlert = [previousAlert](HWND window) -> std::optional<ConversationCloseAlert> {
+      if (const DdeConversation* conversation = FindDdeConversation(window))
+        return ConversationCloseAlert{conversation->closeAlert, conversation->closeAlertText};
+      return previousAlert ? previousAlert(window) : std::nullopt;
+    };
+  }
   GetFrameMessageTargets().editorLink = [](HWND frame, UINT message, WPARAM code, LPARAM argument) {
     const LRESULT answer = EditorLinkDispatch(frame, message, code, argument);
     // While the editor walks a list the frame may not close.

@@ -154,6 +154,7 @@ ShellSeams StandIns() {
   s.closeLibraryDocuments = [] { return true; };
   s.saveBars = [](CMainFrame&) {};
   s.closeDdeConversations = [] {};
+  s.startDdeServer = [](HWND) {};
   s.startMailSystem = [](CMainFrame&) { return 1; };
   s.openWindowFiles = [](int) { return true; };
   s.busyWindowUp = [] { return bool(GetBusyWindow()); };

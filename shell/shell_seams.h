@@ -171,6 +171,8 @@ struct ShellSeams {
   // Ends the DDE server conversations, the planner link and the DDE client
   // conversations.
   std::function<void()> closeDdeConversations;
+  // Starts the server other programs talk to, once the main frame is made.
+  std::function<void(HWND frame)> startDdeServer;
   // Starts the mail system for the E-mail window: non-zero when it runs.
   std::function<int(CMainFrame& frame)> startMailSystem;
   // Opens the data files the window of that check number needs: false (reported)

@@ -187,6 +187,7 @@ void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> ki
         if (HWND follower = GetWindowTableSlot(kind))
             ::SendMessage(follower, WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(source)), eventCode);
     if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+    if (const auto& changed = GetFrameworkSeams().currentEntryChanged) changed();
 }
 
 void CClientView::BuildViewBar()

@@ -79,6 +79,9 @@ int RunProgramUntilExit(const QByteArray& how) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The program's windows never reach the machine's own session bus from a test:
+  // without an address its server for other programs stays off.
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   QApplication application(argc, argv);
   // Nobody is there to close the dialogs the program offers after its start: they
   // answer as cancelled without showing.

@@ -25,6 +25,8 @@
 #include "folders/folder_seams.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "core/port_holder_link.h"
+#include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/window_transfers.h"
 #include "calendar/transfer_handlers.h"
@@ -239,6 +241,15 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the command language's test of an undoable search (shell)",
+     [] { return GetIntegrationSeams().undoSearchPossible != nullptr; }},
+    {"the server other programs talk to, its conversations' end and close alerts and the hot links (integration)",
+     [] {
+       return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
+              GetFrameworkSeams().currentEntryChanged;
+     }},
+    {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
+     [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -324,6 +335,13 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryTaskColumnStore({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
+  GetIntegrationSeams() = {};
+  Seams().startDdeServer = nullptr;
+  Seams().closeDdeConversations = nullptr;
+  Seams().conversationCloseAlert = nullptr;
+  GetFrameworkSeams().currentEntryChanged = nullptr;
+  SetPortHolderLink(nullptr);
+  SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :

@@ -1,0 +1,34 @@
+#pragma once
+// The handlers of the command table's rows, each of the DdeCommandHandler form.
+
+#include "integration/dde_commands.h"
+
+#define CRV_DDE_HANDLER(name) \
+  int name(int row, DdeConversation& conversation, HWND client, const std::string& group, \
+           uint16_t& status)
+
+// Lists, windows and program state.
+CRV_DDE_HANDLER(ExecuteScrollListCommand);
+CRV_DDE_HANDLER(ExecuteSearchCommand);
+CRV_DDE_HANDLER(ExecuteMarkCommand);
+CRV_DDE_HANDLER(ExecuteRefreshOtherWindowsCommand);
+CRV_DDE_HANDLER(ExecuteSetCategoryDelimiterCommand);
+CRV_DDE_HANDLER(ExecuteActivateWindowCommand);
+CRV_DDE_HANDLER(ExecuteShowMainWindowCommand);
+CRV_DDE_HANDLER(ExecuteSetNotifyWindowCommand);
+CRV_DDE_HANDLER(ExecuteSetAlarmCommand);
+CRV_DDE_HANDLER(ExecuteSetCloseAlertCommand);
+CRV_DDE_HANDLER(ExecuteSortOnColumnCommand);
+CRV_DDE_HANDLER(ExecuteShowListBuildCommand);
+CRV_DDE_HANDLER(ExecuteMakeMarkedListActiveCommand);
+
+// Entry fields and pending changes.
+CRV_DDE_HANDLER(ExecuteUpdateCommand);
+CRV_DDE_HANDLER(ExecuteSetUpdateModeCommand);
+CRV_DDE_HANDLER(ExecuteInsertNoteFromClipboardCommand);
+
+#undef CRV_DDE_HANDLER
+
+// The program-wide switch of ShowListBuild: the list-build busy window shown at
+// once instead of after its delay.
+bool ListBuildShownAtOnce();

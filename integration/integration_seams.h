@@ -1,0 +1,14 @@
+#pragma once
+// What the command language needs of the application shell, which sits above
+// this library. The shell fills these in at start-up (shell/seam_wiring.cpp);
+// until then the answers are those of a program with nothing selected.
+
+#include <functional>
+
+struct IntegrationSeams {
+  // Whether the Address Book list holds a search's result or a selection that an
+  // undo of the search would give back (the Undo Search menu command's test).
+  std::function<bool()> undoSearchPossible;
+};
+
+IntegrationSeams& GetIntegrationSeams();
