@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/tests/debian_python.h"
+#include "platform/tests/debian_python.h"
 
 namespace {
 
