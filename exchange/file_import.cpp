@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 
+#include "addressbook/list/entry_rows.h"
 #include "addressbook/list/open_files.h"
 #include "addressbook/entry/entry_dependants.h"
+#include "addressbook/entry/split_entry.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -31,6 +33,9 @@ namespace {
 constexpr int kMessageDamagedFile = 1137;   // the dBASE file or its memo file is damaged
 constexpr int kMessageRecordTooLong = 1138; // a record longer than the record buffer
 constexpr int kRightNoOwnerChoice = 0x100;  // "may not choose owners" of rights word 0
+constexpr int kCategoriesRights = 1;        // the rights word of field values
+constexpr int kNotesRights = 3;             // the rights word of notes
+constexpr int kRightAddRecords = 0x2;
 
 // Source rows of either kind, as the import walks them.
 class RecordSource {
@@ -299,8 +304,19 @@ ImportResult RunFileImport() {
   ImportResult result;
   state.recordsRead = state.rejected = 0;
   state.rejectFileName.clear();
-  // The operation checks the right itself, however it was reached.
-  if (!HoldsEntryRight(kRightAddEntries, 33132)) return result;
+  // The operation checks the rights itself, however it was reached: entries, and the
+  // field values (categories rights word) and notes (notes rights word) it would add.
+  if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return result;
+  bool values = false, notes = false;
+  for (const ExchangeMapEntry& m : state.map) {
+    values |= !IsBuiltInTarget(m);
+    notes |= IsBuiltInTarget(m) && m.target == kTargetNote;
+  }
+  if ((values && !(UserRecordBuffer.user.rights[kCategoriesRights] & kRightAddRecords)) ||
+      (notes && !(UserRecordBuffer.user.rights[kNotesRights] & kRightAddRecords))) {
+    ShowMessage(kTextNoAddRight, 2);
+    return result;
+  }
 
   const bool dbase = IsDbaseKind(state.kind);
   std::unique_ptr<RecordSource> source;
@@ -404,7 +420,7 @@ ImportResult RunFileImport() {
     char date[64] = {}, time[32] = {};
     const CalendarDate today = GetTodayDate();
     const ClockTime now = GetCurrentClockTime();
-    FormatDateText(date, today.year, today.month, today.day, 1);
+    FormatDateText(date, today.year, today.month, today.day, 0);
     FormatTimeText(time, now.hour, now.minute, 0, 0);
     char name[256];
     std::snprintf(name, sizeof name, GetText(kTextImportedListName), date, time);

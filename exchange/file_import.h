@@ -21,7 +21,6 @@ inline constexpr int kMessageShortWrite = 1143;
 inline constexpr int kTextImportedListName = 5928;
 inline constexpr int kTextShowImportedList = 5929;
 inline constexpr int kTextPrivate = 612;
-inline constexpr int kTextPublicOwner = 6054;
 
 // What an import did, for its summary and for the tests.
 struct ImportResult {
