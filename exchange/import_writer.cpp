@@ -406,6 +406,8 @@ void ImportRow::Clear() {
 
 void SetImportValuePrompt(ImportValuePrompt prompt) { Prompt() = std::move(prompt); }
 
+bool IsImportValuePromptInstalled() { return bool(Prompt()); }
+
 int AskImportValue(ImportValueRequest& request) {
   if (CurrentExchange().rejectMode == 1) return kImportToRejectFile;
   if (!Prompt()) return kImportRejected;

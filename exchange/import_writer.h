@@ -46,6 +46,7 @@ struct ImportValueRequest {
 // skip the row, 6 to stop the import. The screens install screen 170 here.
 using ImportValuePrompt = std::function<int(ImportValueRequest&)>;
 void SetImportValuePrompt(ImportValuePrompt prompt);
+bool IsImportValuePromptInstalled();
 // In reject mode 1 answers 10 at once; else the prompt's answer (5 without a prompt).
 int AskImportValue(ImportValueRequest& request);
 

@@ -25,6 +25,8 @@
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/import_export_dialogs.h"
+#include "platform/dbase/dbase_reader.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -167,6 +169,13 @@ void InstallProgramSeams() {
   // and the Hotlist.
   InstallTransferDestinations();
   SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
+  // Import of dBASE and delimited text files and the delimited text export, with the
+  // field value prompt the import asks through; the dBASE reader starts and ends
+  // with the program.
+  SetCommandOwner(CommandOwner::kImportExport, &RunImportExportCommand);
+  InstallImportExportDialogs();
+  Seams().dbInitialize = &DBInitialize;
+  Seams().dbTerminate = &DBTerminate;
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();

@@ -26,6 +26,9 @@
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/import_export_dialogs.h"
+#include "exchange/import_writer.h"
+#include "platform/dbase/dbase_reader.h"
 #include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -57,6 +60,13 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
+    {"import and export of files, the import's value prompt and the dBASE reader (exchange)",
+     [] {
+       auto* start = Seams().dbInitialize.target<void (*)(int, int)>();
+       auto* end = Seams().dbTerminate.target<void (*)()>();
+       return HasCommandOwner(CommandOwner::kImportExport) && IsImportValuePromptInstalled() && start &&
+              *start == &DBInitialize && end && *end == &DBTerminate;
+     }},
     {"transfer destinations of the transfer driver (exchange)",
      [] {
        const TransferDestinationSeams& seams = GetTransferDestinationSeams();
