@@ -554,7 +554,13 @@ int CheckExchangeFileName(HWND window, bool forReading, int nameField, int kindF
   const bool hasPoint = QFileInfo(QString::fromLocal8Bit(name.c_str())).fileName().contains('.');
   const auto exists = [](const std::string& n) { return QFileInfo(QString::fromLocal8Bit(n.c_str())).isFile(); };
   if (forReading) {
-    if (!exists(name) && !hasPoint) name += GetText(kind == 3 || kind == 2 ? kTextDbaseExtension : kTextImportExtension);
+    if (!exists(name) && !hasPoint) {
+      // The default extension as the text has it, else in lower case: names on most
+      // file systems are case sensitive.
+      const std::string extension = GetText(kind == 3 || kind == 2 ? kTextDbaseExtension : kTextImportExtension);
+      const std::string lower = QString::fromLatin1(extension.c_str()).toLower().toStdString();
+      name += exists(name + extension) || !exists(name + lower) ? extension : lower;
+    }
     if (!exists(name)) {
       ShowInfoMessage(kTextFileNotFound, name.c_str());
       return 1;
