@@ -14,6 +14,8 @@
 #include "calendar/day_print.h"
 #include "calendar/day_rows.h"
 #include "calendar/day_task_pane.h"
+#include "calendar/month_view.h"
+#include "calendar/week_rows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
@@ -37,11 +39,7 @@
 
 namespace {
 
-constexpr int kCalendarHiddenText = 2737;  // "%s's calendar is not open to you."
-constexpr int kMonthNameText = 32814;      // January first
-constexpr int kWeekdayNameText = 32826;    // Sunday first
-// A month cell names this many appointments at most.
-constexpr int kMonthCellLines = 8;
+constexpr int kCalendarHiddenText = 2737;  // the calendar of the user named is not open to him
 // Columns of the range list: the start right-aligned in 10, "-" at 11, the end
 // in 10 after it, the text from 25.
 constexpr int kListTimeWidth = 10;
@@ -79,101 +77,6 @@ struct MonthPagePrint {
     bool twoMonths = false;
 };
 
-struct MonthDayLines {
-    std::string holiday;
-    std::vector<std::string> lines;
-};
-
-// The appointments of each day of the month (at most kMonthCellLines a day), as
-// the month view names them: start time and text.
-std::vector<MonthDayLines> LoadMonthLines(const CalendarDate& month, const std::string& userId) {
-    const int days = DaysInMonth(month.month, month.year);
-    std::vector<MonthDayLines> lines(static_cast<size_t>(days) + 1);
-    for (int day = 1; day <= days; ++day) {
-        char holiday[kHolidayTextSize + 2] = {};
-        if (GetHolidayText(holiday, month.year, month.month, day)) lines[day].holiday = holiday;
-    }
-    AppointmentPlace kept;
-    ForEachAppointmentInRange(userId.c_str(), month, CalendarDate{month.year, month.month, days},
-                              [&](const AppointmentRecord& a, std::int32_t) {
-                                  const int day = a.startDateValue.day;
-                                  if (day < 1 || day > days) return true;
-                                  auto& cell = lines[day].lines;
-                                  if (static_cast<int>(cell.size()) >= kMonthCellLines) return true;
-                                  if (a.entry.IDentification[0] &&
-                                      CanAccessEntry(a.entry.IDentification, a.entry.Contact_Number, SecurityOn, 0,
-                                                     CurrentUserId, -1) != 1)
-                                      return true;
-                                  std::string line = TimeSet(a.startTimeValue) ? TimeText(a.startTimeValue) + " " : "";
-                                  std::string text = Field(a.text, sizeof a.text);
-                                  std::replace(text.begin(), text.end(), '\r', ' ');
-                                  std::replace(text.begin(), text.end(), '\n', ' ');
-                                  cell.push_back(line + text);
-                                  return true;
-                              });
-    return lines;
-}
-
-QString Shown(const std::string& text) { return QString::fromLatin1(text.c_str()); }
-
-// One month as a picture in `area`: the month and year over seven columns from
-// the user's first day of the week, a cell per day with its number, holiday and
-// appointments.
-void DrawMonthPicture(QPainter* painter, const QRect& area, const CalendarDate& month, const std::string& userId,
-                      const QFont& font) {
-    const std::vector<MonthDayLines> lines = LoadMonthLines(month, userId);
-    QFont title = font;
-    title.setBold(true);
-    title.setPixelSize(std::max(1, font.pixelSize() > 0 ? font.pixelSize() * 2 : 1));
-    if (font.pixelSize() <= 0) title.setPointSizeF(font.pointSizeF() * 2);
-    painter->save();
-    painter->setPen(QPen(Qt::black, std::max(1, area.width() / 1500)));
-    painter->setFont(title);
-    const int titleHeight = QFontMetrics(title, painter->device()).height() * 3 / 2;
-    const std::string heading = Text(kMonthNameText + month.month - 1) + " " + std::to_string(month.year);
-    painter->drawText(QRect(area.left(), area.top(), area.width(), titleHeight), Qt::AlignCenter, Shown(heading));
-
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetrics metrics(font, painter->device());
-    const int headHeight = metrics.height() * 3 / 2;
-    const int top = area.top() + titleHeight;
-    const int columnWidth = area.width() / 7;
-    const int first = FirstDayOfWeek();
-    painter->setFont(bold);
-    for (int column = 0; column < 7; ++column) {
-        const QRect cell(area.left() + column * columnWidth, top, columnWidth, headHeight);
-        painter->drawRect(cell);
-        painter->drawText(cell, Qt::AlignCenter, Shown(Text(kWeekdayNameText + (first + column) % 7)));
-    }
-    const int offset = (DayOfWeek(month.year, month.month, 1) - first + 7) % 7;
-    const int days = DaysInMonth(month.month, month.year);
-    const int rows = (offset + days + 6) / 7;
-    const int rowHeight = (area.bottom() - top - headHeight) / std::max(rows, 1);
-    for (int day = 1; day <= days; ++day) {
-        const int slot = offset + day - 1;
-        const QRect cell(area.left() + (slot % 7) * columnWidth, top + headHeight + (slot / 7) * rowHeight,
-                         columnWidth, rowHeight);
-        painter->drawRect(cell);
-        const QRect inner = cell.adjusted(metrics.averageCharWidth() / 2, 0, -metrics.averageCharWidth() / 2, 0);
-        painter->setFont(bold);
-        painter->drawText(inner, Qt::AlignRight | Qt::AlignTop, QString::number(day));
-        painter->setFont(font);
-        int y = cell.top() + metrics.height();
-        if (!lines[day].holiday.empty()) {
-            painter->drawText(QRect(inner.left(), cell.top(), inner.width() * 3 / 4, metrics.height()),
-                              Qt::AlignLeft | Qt::AlignTop, Shown(lines[day].holiday));
-        }
-        for (const std::string& line : lines[day].lines) {
-            if (y + metrics.height() > cell.bottom()) break;
-            painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                              metrics.elidedText(Shown(line), Qt::ElideRight, inner.width()));
-            y += metrics.height();
-        }
-    }
-    painter->restore();
-}
-
 // Page body of the month picture: the month of the parameters and, for the
 // two-month view, the next one on a second page. The picture is drawn only
 // where the job draws (paper, the page shown in the preview).
@@ -194,7 +97,8 @@ int PrintMonthPage(PrintDc* dc, int kind, int, const QFont& font, std::any& para
         }
         if (PrintDrawsNow() && dc->painter) {
             const QColor kept = SetPrintTextColor(dc->painter, kind);
-            DrawMonthPicture(dc->painter, QRect(QPoint(left, y), QPoint(right, bottom)), month, p->userId, font);
+            PaintMonthPicture(*dc->painter, QRect(QPoint(left, y), QPoint(right, bottom)), month.year, month.month,
+                              p->userId.c_str(), font);
             RestorePrintTextColor(dc->painter, kept);
         }
         SetPrintPosition(x, bottom);
@@ -387,6 +291,26 @@ int PrintDayDetails(PrintDc* dc, int kind, int, const QFont& font, std::any& par
     }
     AppointmentBuffer = keptAppointment;
     return stop;
+}
+
+int WeekRowPrintText(ItemNode* node, int* lines, std::string* text, int column, int* indent) {
+    const WeekRow* row = WeekRowOf(node);
+    if (!row) return 0;
+    if (column == 0) {
+        char time[kDateTextSize] = {};
+        FormatTimeText(time, row->hour, row->minute, row->second, 0);
+        *text = time;
+        if (indent && ((row->hour >= 1 && row->hour <= 9) || (row->hour >= 13 && row->hour <= 21))) *indent = 1;
+    } else if (column <= kWeekDays) {
+        const WeekCell& cell = row->cells[column - 1];
+        *text = Field(cell.text, sizeof cell.text);
+    } else {
+        text->clear();
+    }
+    // The rule right of each column is as heavy as the appointments of the day
+    // after it that still run at the row's time, as the screen's bars show them.
+    if (lines && column < kWeekDays) *lines = 1 + std::min(WeekCellConflictCount(node, column), 2);
+    return 0;
 }
 
 std::string CalendarRangeText(CalendarDate first, CalendarDate last) {

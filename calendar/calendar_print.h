@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/date_time.h"
+#include "framework/item_list.h"
 #include "printing/print_job.h"
 #include "platform/ui/window_handle.h"
 
@@ -62,6 +63,12 @@ struct DayPrint {
 int PrintDayLists(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters);
 // Page body of the detail printout (parameters: DayPrint).
 int PrintDayDetails(PrintDc* dc, int kind, int unitsPerPoint, const QFont& font, std::any& parameters);
+
+// The text of one cell of a weekly list row for the list printing: the time,
+// then the seven days' cells. Lines out (columns 0 to 6) weighs the rule before
+// the next day by that day's appointments still running at the row's time;
+// indent out is set for a one-digit hour. 0.
+int WeekRowPrintText(ItemNode* node, int* lines, std::string* text, int column, int* indent);
 
 // The range text of a printout's subtitle: the first date, and text 79 and the
 // last date when they differ (the dates put in order).

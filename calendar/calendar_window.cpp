@@ -1,5 +1,7 @@
 #include "calendar/calendar_window.h"
 
+#include "calendar/transfer_handlers.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -324,6 +326,10 @@ CCalendarView::CCalendarView() {
             if (command == kDayTaskPaneCommand) ui->SetCheck(Calendar().dayTaskPaneHidden ? 0 : 1);
         });
     MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
+    // Transferring appointments to another folder: the daily list's marked ones.
+    MapUpdate(10177, [](CCmdUI* ui) {
+        ui->Enable(Calendar().viewType == kCalendarDailyView && GetCalendarTransferHandlers().dayList != nullptr);
+    });
     MapUpdateRange(34091, 34094, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
 }
 

@@ -1,5 +1,7 @@
 #include "calendar/day_view.h"
 
+#include "calendar/transfer_handlers.h"
+
 #include <algorithm>
 #include <string>
 
@@ -480,7 +482,9 @@ int DayListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, st
         else if (EditDayRowAppointment(list, current)) ReloadDay(list);
         break;
     case kListEventPrint: PrintDayList(list); break;
-    case kListEventTransfer: break;  // the transfer between folders comes with the data exchange
+    case kListEventTransfer:
+        if (GetCalendarTransferHandlers().dayList) GetCalendarTransferHandlers().dayList(list);
+        break;
     case kListEventCtrlLeft:
     case kListEventCtrlRight:
         State().sameTime = 0;

@@ -1,5 +1,7 @@
 #include "calendar/expense_window.h"
 
+#include "calendar/transfer_handlers.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -193,6 +195,10 @@ int ExpenseListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
         SyncMonthCombo();
         break;
     case kPrintEvent: RunExpensePrint(host, list); break;
+    case kTransferEvent:
+        if (GetCalendarTransferHandlers().register_) GetCalendarTransferHandlers().register_(list);
+        else ShowInfoMessage(kUnknownEventMessage);
+        break;
     default: ShowInfoMessage(kUnknownEventMessage); break;
     }
     return -1;
@@ -483,6 +489,9 @@ CIncomeExpenseView::CIncomeExpenseView()
     for (int command : {kPreviousMonthCommand, kNextMonthCommand, kMonthAndYearCommand, kPrintCommand})
         MapUpdate(static_cast<UINT>(command),
                   [this, command](CCmdUI* ui) { ui->Enable(IsCommandEnabled(command) != 0); });
+    MapUpdate(kTransferCommand, [](CCmdUI* ui) {
+        ui->Enable(ExpenseListWindow() && GetCalendarTransferHandlers().register_ != nullptr);
+    });
 }
 
 CIncomeExpenseView::~CIncomeExpenseView() = default;

@@ -1,5 +1,7 @@
 #include "calendar/journal_list.h"
 
+#include "calendar/transfer_handlers.h"
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -275,7 +277,10 @@ int JournalListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
         if (current && *current) EditJournalEntry(list);
         break;
     case kJournalPrintEvent: PrintJournal(list); break;
-    // The transfer of journal notes (0x1000) comes with data exchange's callbacks.
+    case kJournalTransferEvent:
+        if (GetCalendarTransferHandlers().journal) GetCalendarTransferHandlers().journal(list);
+        else ShowInfoMessage(kUnknownEvent);
+        break;
     default: ShowInfoMessage(kUnknownEvent); break;
     }
     return -1;

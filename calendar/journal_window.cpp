@@ -1,5 +1,7 @@
 #include "calendar/journal_window.h"
 
+#include "calendar/transfer_handlers.h"
+
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -25,6 +27,9 @@
 #include "platform/ui/window_messages.h"
 
 namespace {
+
+// Transfers the marked notes to another folder.
+constexpr int kJournalTransferCommand = 10177;
 
 constexpr int kFilterLabelText = 34308;
 constexpr int kTitleText = 34175;
@@ -136,6 +141,8 @@ CDiaryView::CDiaryView()
                 ui->SetCheck(document && document->Filter() == command ? 1 : 0);
             }
         });
+    MapUpdate(kJournalTransferCommand,
+              [this](CCmdUI* ui) { ui->Enable(list_ && GetCalendarTransferHandlers().journal != nullptr); });
 }
 
 CDiaryView::~CDiaryView() = default;
@@ -245,6 +252,10 @@ bool CDiaryView::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     if (command == kJournalPrintCommand) {
         FireListWindowEvent(kJournalPrintEvent, list_, kEveryEvent, 0, nullptr);
+        return true;
+    }
+    if (command == kJournalTransferCommand) {
+        if (list_) FireListWindowEvent(kJournalTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;
     }
     if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;

@@ -11,6 +11,7 @@
 #include "calendar/appointment_save.h"
 #include "calendar/appointment_sharing.h"
 #include "calendar/calendar_dialogs.h"
+#include "calendar/calendar_print.h"
 #include "calendar/calendar_settings.h"
 #include "calendar/calendar_state.h"
 #include "calendar/day_operations.h"
@@ -36,10 +37,6 @@ constexpr UINT kScrollPauseMs = 500;
 constexpr int kEditEntryType = 16;
 
 bool CtrlHeld() { return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0; }
-
-// The month views' print command. Calendar printing is not part of this
-// program yet: the command prints nothing until it comes.
-void PrintMonthViewCalendar(HWND, const char*, int) {}
 
 HCURSOR Cursor(const char* name) { return LoadCursorResource(GetResourceModule(), ResourceId::Named(name)); }
 
@@ -297,7 +294,7 @@ int RunMonthViewCommand(HWND owner, int command, const CalendarDate& date, bool 
         RunDeleteAppointmentsDialog(owner, date);
         return 1;
     case 10041:
-        PrintMonthViewCalendar(owner, Calendar().userId, twoMonths ? 1 : 0);
+        PrintCalendar(owner, Calendar().userId, twoMonths ? 1 : 0);
         return 0;
     default: return 0;  // the transfer between folders comes with the data exchange
     }

@@ -19,6 +19,7 @@
 #include "calendar/holiday_file.h"
 #include "calendar/month_drag.h"
 #include "core/collation.h"
+#include "platform/codepage/cp1252.h"
 #include "core/text_store.h"
 #include "core/text_utilities.h"
 #include "data/id_counter.h"
@@ -72,7 +73,7 @@ std::string MonthTitle(int year, int month)
     return text;
 }
 
-QString Screen(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+QString Screen(const std::string& text) { return AnsiToQString(text.c_str()); }
 
 // An activity icon with its magenta made transparent, at the given height.
 QPixmap FittedIcon(int icon, int height)
@@ -153,12 +154,12 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
         background = AppearanceColour(13);
         nonWork = background == red ? text : red;
         selectedNonWork = selection == nonWork ? selectedText : red;
-        painter.fillRect(QRect(0, 0, width, height + 1), background);
+        if (!how.onlyDays[0]) painter.fillRect(QRect(0, 0, width, height + 1), background);
     } else {
         text = selectedText = how.paperText;
         nonWork = selectedNonWork = red;
     }
-    if (how.daySlots) how.daySlots->Clear();
+    if (how.daySlots && !how.onlyDays[0]) how.daySlots->Clear();
 
     painter.setFont(how.font);
     const QFontMetrics fm(how.font, painter.device());
@@ -177,6 +178,7 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
     for (int row = 1; row < kMonthGridRows; ++row) {
         for (int column = 0; column < kMonthGridColumns; ++column) {
             const int day = MonthCellDay(how.year, how.month, first, row, column);
+            if (how.onlyDays[0] && (!day || (day != how.onlyDays[0] && day != how.onlyDays[1]))) continue;
             const QRect cell(QPoint(column * w - (column > 0 ? 1 : 0), row * h - 1),
                              QPoint((column + 1) * w - 1, (row + 1) * h - 1));
             const bool selected = how.toScreen && day != 0 && day == how.selectedDay;
@@ -207,6 +209,11 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Screen(texts.lines[k]));
             }
         }
+    }
+
+    if (how.onlyDays[0]) {
+        painter.restore();
+        return metrics;
     }
 
     // The title row: the month and year over the weekday headings.
@@ -363,13 +370,16 @@ std::int32_t SlotAt(POINT client)
     return line ? State().daySlots.At(day, line) : -1;
 }
 
+void ShowSelection(const CalendarDate& before);
+
 void SelectDayAt(POINT client)
 {
     SetFocus(State().grid);
     const int day = DayAt(client);
     if (day && day != Calendar().currentDate.day) {
+        const CalendarDate before = Calendar().currentDate;
         Calendar().currentDate.day = day;
-        RepaintGrid();
+        ShowSelection(before);
     }
 }
 
@@ -383,6 +393,56 @@ void PaintGrid(HWND grid)
     how.userId = Calendar().userId;
     how.daySlots = &State().daySlots;
     PaintMonthGridWindow(grid, how, &State().metrics);
+}
+
+// The selected day changed within the month: only its cell and the previous
+// one are drawn again, straight into the window.
+void PaintSelectionChange(int previousDay)
+{
+    HWND grid = State().grid;
+    const CalendarDate& d = Calendar().currentDate;
+    if (!grid || previousDay == d.day) return;
+    RECT client{};
+    GetClientRect(grid, &client);
+    HDC dc = GetDC(grid);
+    if (!dc) return;
+    if (HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom + 1)) {
+        {
+            QPainter painter(&bitmap->image);
+            MonthPaint how;
+            how.year = d.year;
+            how.month = d.month;
+            how.selectedDay = d.day;
+            how.userId = Calendar().userId;
+            how.font = CalendarScreenFont(grid);
+            how.daySlots = &State().daySlots;
+            how.onlyDays[0] = previousDay;
+            how.onlyDays[1] = d.day;
+            PaintSingleMonth(painter, QRect(0, 0, client.right, client.bottom), how);
+        }
+        HDC memory = CreateCompatibleDC(dc);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        const MonthGridGeometry geometry = MonthGridFor(client.right, client.bottom);
+        for (int day : {previousDay, d.day}) {
+            int row = 0, column = 0;
+            if (!MonthCellOfDay(d.year, d.month, FirstDayOfWeek(), day, &row, &column)) continue;
+            const int left = std::max(0, column * geometry.cellWidth - 1), top = row * geometry.cellHeight - 1;
+            BitBlt(dc, left, top, (column + 1) * geometry.cellWidth - left, geometry.cellHeight + 1, memory, left, top,
+                   SRCCOPY);
+        }
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        DeleteObject(bitmap);
+    }
+    ReleaseDC(grid, dc);
+}
+
+// A new selection: two cells when the month stays, else the whole grid.
+void ShowSelection(const CalendarDate& before)
+{
+    const CalendarDate& now = Calendar().currentDate;
+    if (before.year == now.year && before.month == now.month) PaintSelectionChange(before.day);
+    else RepaintGrid();
 }
 
 // The drag's view of the single month: one grid, scrolled a month at a time.
@@ -466,8 +526,9 @@ void HandleGridKey(WPARAM key)
     }
     MonthKey monthKey;
     if (!MonthKeyOf(key, ctrl, &monthKey) || monthKey == MonthKey::kTab) return;
-    Calendar().currentDate = StepMonthSelection(Calendar().currentDate, monthKey);
-    RepaintGrid();
+    const CalendarDate before = Calendar().currentDate;
+    Calendar().currentDate = StepMonthSelection(before, monthKey);
+    ShowSelection(before);
 }
 
 LRESULT GridProc(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)

@@ -54,6 +54,9 @@ struct MonthPaint {
     QFont headingFont;           // on paper: the title's and weekday headings' font
     QColor paperText = Qt::black;
     MonthDaySlots* daySlots = nullptr;  // filled on screen; may be null
+    // Non-zero: only these days' cells are drawn (a selection change); the rest,
+    // the title and the other days' lines in the table are left alone.
+    int onlyDays[2] = {0, 0};
 };
 // The line metrics a paint used, which the drag's hit test needs.
 struct MonthLineMetrics {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -418,6 +419,32 @@ int ForEachEntryRecord(DataFileNumber file, const char* id, uint16_t from, uint3
   return s == rm::kStatusEndOfFile ? 0 : s;
 }
 
+// Where the contacts and addresses of the entry being copied come from: the open
+// folder's entry file, or the images an import holds (the first is the entry).
+using RecordVisit = std::function<bool(const EntryRecord&)>;
+using SourceRecords = std::function<void(uint16_t from, uint32_t to, const RecordVisit& visit)>;
+
+SourceRecords FileSource(const std::string& id) {
+  return [id](uint16_t from, uint32_t to, const RecordVisit& visit) {
+    ForEachEntryRecord(kEntryFile, id.c_str(), from, to, [&](const EntryRecord& record, int32_t) { return visit(record); });
+  };
+}
+
+SourceRecords ImageSource(const std::vector<EntryRecord>& images) {
+  return [&images](uint16_t from, uint32_t to, const RecordVisit& visit) {
+    std::vector<const EntryRecord*> records;
+    for (size_t i = 1; i < images.size(); ++i) {
+      const uint16_t number = images[i].key.Contact_Number;
+      if (number >= from && number <= to) records.push_back(&images[i]);
+    }
+    std::stable_sort(records.begin(), records.end(), [](const EntryRecord* a, const EntryRecord* b) {
+      return a->key.Contact_Number < b->key.Contact_Number;
+    });
+    for (const EntryRecord* record : records)
+      if (!visit(*record)) break;
+  };
+}
+
 bool VisibleToRunningUser(const EntryRecord& record) {
   if (RunningUserMaySee(record.privateFlag, record.owner, kOwnerFieldSize)) return true;
   ++State().accessRefused;
@@ -425,11 +452,11 @@ bool VisibleToRunningUser(const EntryRecord& record) {
 }
 
 // The contacts and addresses of a new entry; every one written is counted added.
-void CopyEntryContacts(const char* sourceId, const char* targetId, const char* targetUser,
+void CopyEntryContacts(const SourceRecords& source, const char* targetId, const char* targetUser,
                        TargetContactItems* items) {
   EntryRecord targetEntry{};
   ReadEntryRecord(kTargetEntrySlot, targetId, 0, &targetEntry, nullptr);
-  ForEachEntryRecord(kEntryFile, sourceId, 1, 0xFFFF, [&](const EntryRecord& found, int32_t) {
+  source(1, 0xFFFF, [&](const EntryRecord& found) {
     if (!VisibleToRunningUser(found)) return true;
     EntryRecord record = found;
     const char kind = record.RecType[0];
@@ -515,6 +542,10 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
     if (item.state != kOnlyInTarget) continue;
     const EntryKey key = MakeEntryKey(targetId, item.targetNumber);
     if (LockEntryKey(kTargetValueSlot, &key, kLockWait, files) != 0) continue;
+    // With changes recorded, the entry's note says what went with the contact.
+    std::string note;
+    if (s.recordChangesInNotes)
+      note = Txt(kTransferNoteHeadText) + item.name + Txt(kTargetOnlyText) + "\r\n\r\n";
     bool valuesGone = true;
     FieldValueRecord value{};
     char valueKey[256];
@@ -525,8 +556,12 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
       if (!SameId(value.entry.IDentification, targetId) || value.entry.Contact_Number != item.targetNumber) break;
       length = kFieldValueRecordSize;
       if (value.fieldNumber == kEntryLockFieldNumber) continue;
-      if (DeleteRecord(kTargetValueSlot, &value, &length, valueKey, 0, files) == 0) ++s.values.deleted;
-      else valuesGone = false;
+      if (DeleteRecord(kTargetValueSlot, &value, &length, valueKey, 0, files) == 0) {
+        ++s.values.deleted;
+        if (s.recordChangesInNotes) note += FieldValueNoteLine(value, kRemovedText);
+      } else {
+        valuesGone = false;
+      }
       length = kFieldValueRecordSize;
     }
     UnlockAllRecords(kTargetValueSlot, files);
@@ -540,6 +575,7 @@ void DeleteReplacedContacts(const char* targetId, TargetContactItems& items) {
       if (DeleteRecord(kTargetEntrySlot, record.get(), &length, entryKey, 0, files) == 0) {
         const char kind[2] = {item.kind, 0};
         CountTransferResult(kind, 7, nullptr);
+        if (s.recordChangesInNotes) WriteHistoryNote(kTargetNoteSlot, targetId, 0, note, -1);
       }
     }
     ReleaseEntryKeyLock(kTargetValueSlot, &key, files);
@@ -595,11 +631,11 @@ int PlaceContactInTarget(const EntryRecord& source, const char* targetId, const 
   return kNewInTarget;
 }
 
-void MergeEntryContacts(EntryRecord& image, const char* sourceId, const char* targetId, uint16_t from, uint32_t to,
+void MergeEntryContacts(EntryRecord& image, const SourceRecords& source, const char* targetId, uint16_t from, uint32_t to,
                         int action, const FieldMaskPair& masks, const char* targetUser, TargetContactItems& items,
                         const EntryRecord& targetEntry) {
   const TransferState& s = State();
-  ForEachEntryRecord(kEntryFile, sourceId, from, to, [&](const EntryRecord& found, int32_t) {
+  source(from, to, [&](const EntryRecord& found) {
     if (!VisibleToRunningUser(found)) return true;
     EntryRecord record = found;
     const char kind[2] = {record.RecType[0], 0};
@@ -650,8 +686,8 @@ void MergeEntryContacts(EntryRecord& image, const char* sourceId, const char* ta
   });
 }
 
-int MergeEntry(EntryRecord& image, const char* targetId, int action, const FieldMaskPair& masks,
-               const char* targetUser, TargetContactItems& items) {
+int MergeEntry(EntryRecord& image, const SourceRecords& source, const char* targetId, int action,
+               const FieldMaskPair& masks, const char* targetUser, TargetContactItems& items) {
   const std::string sourceId = IdText(image.key.IDentification);
   auto target = std::make_unique<EntryRecord>();
   int32_t position = -1;
@@ -667,10 +703,9 @@ int MergeEntry(EntryRecord& image, const char* targetId, int action, const Field
   image.highestContact = target->highestContact;
   image.contactMark = target->contactMark;
   LoadTargetContacts(targetId, targetUser, &items);
-  MergeEntryContacts(image, sourceId.c_str(), targetId, kFirstAlternateNumber, 0xFFFF, action, masks, targetUser,
-                     items, *target);
-  MergeEntryContacts(image, sourceId.c_str(), targetId, 1, kLastContactNumber, action, masks, targetUser, items,
+  MergeEntryContacts(image, source, targetId, kFirstAlternateNumber, 0xFFFF, action, masks, targetUser, items,
                      *target);
+  MergeEntryContacts(image, source, targetId, 1, kLastContactNumber, action, masks, targetUser, items, *target);
   if (action == kActionReplace) DeleteReplacedContacts(targetId, items);
   if (ReadEntryRecord(kTargetEntrySlot, targetId, 0, target.get(), &position) != 0) return kNotWritten;
   items.front().position = position;
@@ -688,13 +723,13 @@ int MergeEntry(EntryRecord& image, const char* targetId, int action, const Field
 
 // Contacts of an entry whose duplicate is skipped: matched by name and kind, so
 // that their notes still find them.
-void MatchTargetContacts(const char* sourceId, const char* targetId, const char* targetUser,
+void MatchTargetContacts(const SourceRecords& source, const char* targetId, const char* targetUser,
                          TargetContactItems& items) {
   TargetContactItem self;
   self.state = kActionSkip;
   items.push_back(self);
   LoadTargetContacts(targetId, targetUser, &items);
-  ForEachEntryRecord(kEntryFile, sourceId, 1, 0xFFFF, [&](const EntryRecord& record, int32_t) {
+  source(1, 0xFFFF, [&](const EntryRecord& record) {
     const std::string name = DisplayName(record);
     for (size_t i = 1; i < items.size(); ++i)
       if (items[i].state == kOnlyInTarget && items[i].kind == record.RecType[0] &&
@@ -932,7 +967,7 @@ int CopyEntry(const EntryKey& sourceKey, EntryKey* target, const char* targetUse
       self.state = kNewInTarget;
       self.kind = source->RecType[0];
       items->push_back(self);
-      CopyEntryContacts(sourceId.c_str(), IdText(target->IDentification).c_str(), targetUser, items);
+      CopyEntryContacts(FileSource(sourceId), IdText(target->IDentification).c_str(), targetUser, items);
       return state;
     }
     case kEqualInTarget: {
@@ -942,19 +977,61 @@ int CopyEntry(const EntryKey& sourceKey, EntryKey* target, const char* targetUse
       if (action == kActionSkip) {
         ++s.entries.skipped;
         if (s.tablesMask & kTransferNotes) {
-          MatchTargetContacts(sourceId.c_str(), targetId.c_str(), targetUser, *items);
+          MatchTargetContacts(FileSource(sourceId), targetId.c_str(), targetUser, *items);
           CopyEntryNotes(sourceId.c_str(), targetId.c_str(), kActionSkip, !SameId(targetId.c_str(), sourceId.c_str()),
                          targetUser, *items);
         }
         return kActionSkip;
       }
       EntryRecord image = original;
-      return MergeEntry(image, targetId.c_str(), action, *masks, targetUser, *items);
+      return MergeEntry(image, FileSource(sourceId), targetId.c_str(), action, *masks, targetUser, *items);
     }
     case kOwnerRefused:
     case kOwnerRefusedNewId:
     case kEqualOwnerRefused:
       // Neither the entry nor its contacts are written.
+      ++s.ownerRefused;
+      ++s.entries.skipped;
+      return kNotWritten;
+    default:
+      ++s.entries.skipped;
+      return kNotWritten;
+  }
+}
+
+int ImportEntry(const std::vector<EntryRecord>& images, EntryKey* target, const char* targetUser,
+                TargetContactItems* items) {
+  TransferState& s = State();
+  if (images.empty()) return kNotWritten;
+  EntryRecord source = images.front();
+  *target = MakeEntryKey(IdText(source.key.IDentification).c_str(), 0);
+  const FieldMaskPair masks = GetEntryMasks(source);
+  auto found = std::make_unique<EntryRecord>();
+  int32_t position = -1;
+  const int state = PlaceEntryInTarget(source, target, targetUser, found.get(), &position);
+  const char kind[2] = {source.RecType[0], 0};
+  switch (state) {
+    case kAddedUnderNewId:
+    case kAddedUnderOwnId: {
+      EntryBuffer = source;
+      CountTransferResult(kind, state, targetUser);
+      TargetContactItem self;
+      self.state = kNewInTarget;
+      self.kind = source.RecType[0];
+      items->push_back(self);
+      CopyEntryContacts(ImageSource(images), IdText(target->IDentification).c_str(), targetUser, items);
+      return state;
+    }
+    case kEqualInTarget: {
+      // An import updates what is there, or replaces it when the option says so.
+      const int action = s.replaceDuplicates ? kActionReplace : kActionUpdate;
+      EntryRecord image = images.front();
+      return MergeEntry(image, ImageSource(images), IdText(target->IDentification).c_str(), action, masks, targetUser,
+                        *items);
+    }
+    case kOwnerRefused:
+    case kOwnerRefusedNewId:
+    case kEqualOwnerRefused:
       ++s.ownerRefused;
       ++s.entries.skipped;
       return kNotWritten;
@@ -970,6 +1047,9 @@ int TransferEntriesDirect(HWND owner, const char* noteText, const std::vector<En
   s.startTime = GetCurrentClockTime();
   const int stampsBefore = EntryChangeStampEnabled;
   EntryChangeStampEnabled = 0;
+  // The shared entry buffer carries each written record to the defaults of new
+  // entries; the window's entry in it comes back afterwards.
+  const auto savedEntry = std::make_unique<EntryRecord>(EntryBuffer);
   if (owner) BeginProgress(owner, true, static_cast<uint32_t>(marked.size()));
   std::set<std::string> handled;
   uint32_t step = 0;
@@ -1001,6 +1081,7 @@ int TransferEntriesDirect(HWND owner, const char* noteText, const std::vector<En
     if (s.noteTextSet && noteText && noteText[0]) AddTransferNote(sourceId.c_str(), noteText);
   }
   EntryChangeStampEnabled = stampsBefore;
+  EntryBuffer = *savedEntry;
   s.endTime = GetCurrentClockTime();
   if (owner) EndProgress(owner, true);
   return 0;

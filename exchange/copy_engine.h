@@ -80,6 +80,12 @@ struct FieldMaskPair {
 int CopyEntry(const EntryKey& source, EntryKey* target, const char* targetUser, FieldMaskPair* masks,
               TargetContactItems* items);
 
+// Places an entry an import holds in memory: images[0] is the entry, the others
+// its contacts and addresses. As CopyEntry, but a duplicate is always updated, or
+// replaced under the replace option.
+int ImportEntry(const std::vector<EntryRecord>& images, EntryKey* target, const char* targetUser,
+                TargetContactItems* items);
+
 // Copies every entry of `marked` (entries met twice are copied once) with the
 // related tables of the tables mask; noteText (when the note option is set) is
 // added as a note to every source entry that was written. 0.

@@ -1,11 +1,15 @@
 #include "exchange/field_value_transfer.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <set>
 #include <cstring>
 #include <vector>
 
 #include "core/collation.h"
+#include "core/fields/number_text.h"
+#include "core/text_store.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
 #include "data/extended_get.h"
@@ -90,6 +94,72 @@ bool ValuesEqual(const FieldValueRecord& a, const FieldValueRecord& b) {
                      offsetof(FieldValueRecord, unused164) - offsetof(FieldValueRecord, dateValue)) == 0;
 }
 
+// Each text copied at once: the store hands every text out in one shared buffer.
+std::string Txt(int32_t number) { return GetText(number); }
+
+// The value as the change notes show it: the table value's name, the date, the
+// number with the field's decimals, or the text.
+std::string ValueText(const FieldValueRecord& value) {
+  DefinitionRecord field{};
+  if (ReadDefinition(kTargetDefinitionSlot, kFieldDefinition, value.fieldNumber, 0, &field) != 0) return {};
+  switch (field.valueFormat >> 8) {
+    case 0: {
+      DefinitionRecord entry{};
+      return ReadDefinition(kTargetDefinitionSlot, kTableValueDefinition, value.fieldNumber, value.subNumber,
+                            &entry) == 0
+                 ? FieldText(entry.name)
+                 : std::string();
+    }
+    case 1: {
+      char text[64] = {};
+      FormatDate(value.dateMemory, text, 0);
+      return text;
+    }
+    case 2: return FormatNumberText(value.numberValue, field.valueFormat & 0xFF, 0);
+    default: return FieldText(value.textValue);
+  }
+}
+
+std::string FieldName(uint16_t number) {
+  DefinitionRecord field{};
+  return ReadDefinition(kTargetDefinitionSlot, kFieldDefinition, number, 0, &field) == 0 ? FieldText(field.name)
+                                                                                          : std::string();
+}
+
+// The lines of the change notes of one merge, per contact.
+class ValueNotes {
+ public:
+  enum Change { kAdded, kUpdated, kUnchanged, kDeleted };
+  void Add(uint16_t contact, const FieldValueRecord& value, Change change, const FieldValueRecord* old = nullptr) {
+    if (!State().recordChangesInNotes) return;
+    const std::string quote = Txt(1411);
+    std::string line = FieldName(value.fieldNumber) + " : " + quote;
+    switch (change) {
+      case kAdded: line += ValueText(value) + quote + Txt(1413); break;
+      case kUpdated:
+        line += (old ? ValueText(*old) : std::string()) + Txt(1412) + ValueText(value) + quote;
+        break;
+      case kUnchanged: line += ValueText(value) + quote + Txt(1415); break;
+      case kDeleted: line += ValueText(value) + Txt(1414); break;
+    }
+    lines_[contact] += line + Txt(31);
+  }
+  // Writes each contact's lines as a note of that record of the target entry.
+  void Write(const char* targetId, const TargetContactItems& items) {
+    for (const auto& [contact, text] : lines_) {
+      std::string name;
+      for (const TargetContactItem& item : items)
+        if (item.targetNumber == contact && item.state != kOnlyInTarget) name = item.name;
+      WriteHistoryNote(kTargetNoteSlot, targetId, contact,
+                       Txt(kTransferNoteHeadText) + name + "\r\n\r\n" + text, -1);
+    }
+    lines_.clear();
+  }
+
+ private:
+  std::map<uint16_t, std::string> lines_;
+};
+
 struct Pending {
   FieldValueRecord value;
   uint16_t sourceField;
@@ -160,14 +230,17 @@ const TargetContactItem* ItemOfContact(const TargetContactItems& items, uint16_t
 
 // Deletes the listed target values of a replaced contact that the source lacks,
 // but never those of fields the target keeps out of transfers.
-void DeleteSurplusFieldValues(std::vector<FieldValueRecord>& listed, uint16_t contact) {
+void DeleteSurplusFieldValues(std::vector<FieldValueRecord>& listed, uint16_t contact, ValueNotes& notes) {
   for (auto v = listed.begin(); v != listed.end();) {
     if (v->entry.Contact_Number != contact) {
       ++v;
       continue;
     }
     const bool keep = TargetNoTransfer(v->fieldNumber) || (v->fieldNumber == kCategoryFieldNumber && !ReservedFieldOpen());
-    if (!keep && DeleteValue(*v) == 0) ++State().values.deleted;
+    if (!keep && DeleteValue(*v) == 0) {
+      ++State().values.deleted;
+      notes.Add(contact, *v, ValueNotes::kDeleted);
+    }
     v = listed.erase(v);
   }
 }
@@ -219,7 +292,8 @@ int ClassifyValue(const Pending& p, const std::vector<FieldValueRecord>& listed,
 }
 
 void ReconcileFieldValues(std::vector<Pending>& pending, std::vector<FieldValueRecord>& listed,
-                          const TargetContactItems& items) {
+                          const TargetContactItems& items, const char* targetId) {
+  ValueNotes notes;
   TransferState& s = State();
   std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
     return a.value.entry.Contact_Number < b.value.entry.Contact_Number;
@@ -235,14 +309,21 @@ void ReconcileFieldValues(std::vector<Pending>& pending, std::vector<FieldValueR
     const bool replaced = item && item->state == kActionReplace;
     if (category == 2 && replaced && p.value.fieldNumber != kCategoryFieldNumber) category = 1;
     if (category == 1) {
-      if (InsertValue(p.value) == 0) ++s.values.added;
+      if (InsertValue(p.value) == 0) {
+        ++s.values.added;
+        notes.Add(contact, p.value, ValueNotes::kAdded);
+      }
     } else if (category == 3 && matched) {
       FieldValueRecord key = *matched;
       FieldValueRecord written = p.value;
       if (p.table) written.valueFlags = written.subNumber;
-      if (UpdateValue(key, written) == 0) ++s.values.updated;
+      if (UpdateValue(key, written) == 0) {
+        ++s.values.updated;
+        notes.Add(contact, written, ValueNotes::kUpdated, &key);
+      }
     } else {
       ++s.values.skipped;
+      notes.Add(contact, matched ? *matched : p.value, ValueNotes::kUnchanged);
     }
     if (matched) {
       const FieldValueRecord copy = *matched;
@@ -251,14 +332,19 @@ void ReconcileFieldValues(std::vector<Pending>& pending, std::vector<FieldValueR
       }));
     }
     const bool last = i + 1 == pending.size() || pending[i + 1].value.entry.Contact_Number != contact;
-    if (last && replaced) DeleteSurplusFieldValues(listed, contact);
+    if (last && replaced) DeleteSurplusFieldValues(listed, contact, notes);
   }
   for (const TargetContactItem& item : items)
     if (item.state == kActionReplace && !withValues.count(item.targetNumber))
-      DeleteSurplusFieldValues(listed, item.targetNumber);
+      DeleteSurplusFieldValues(listed, item.targetNumber, notes);
+  notes.Write(targetId, items);
 }
 
 }  // namespace
+
+std::string FieldValueNoteLine(const FieldValueRecord& value, int32_t suffixText) {
+  return FieldName(value.fieldNumber) + " : " + Txt(1411) + ValueText(value) + Txt(suffixText) + Txt(31);
+}
 
 // ---- The key map ------------------------------------------------------------------
 
@@ -357,8 +443,31 @@ uint16_t MapTableValue(uint16_t sourceField, uint16_t sourceValue, uint16_t targ
   return number;
 }
 
-int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, bool idChanged,
-                         const char* targetUser, const TargetContactItems& items) {
+namespace {
+
+// The only table value of a target field, 0 when it has none or several.
+uint16_t SingleTableValue(uint16_t targetField) {
+  char key[256] = {};
+  const uint16_t parts[3] = {kTableValueDefinition, targetField, 0};
+  std::memcpy(key, parts, sizeof parts);
+  DefinitionRecord record{};
+  uint32_t length = kDefinitionRecordSize;
+  uint16_t found = 0;
+  int count = 0;
+  for (int s = GetRecord(rm::kGetGreaterOrEqual, kTargetDefinitionSlot, &record, &length, key, 0, kNoLock, Main());
+       s == 0 && record.kind == kTableValueDefinition && record.fieldNumber == targetField;
+       s = GetRecord(rm::kGetNext, kTargetDefinitionSlot, &record, &length, key, 0, kNoLock, Main())) {
+    length = kDefinitionRecordSize;
+    found = record.subNumber;
+    ++count;
+  }
+  return count == 1 ? found : 0;
+}
+
+// The copy of the source values of one entry, read from file 2 or held by an
+// import.
+int CopyFieldValueList(const std::vector<FieldValueRecord>& sources, const char* targetId, int state,
+                       bool idChanged, const char* targetUser, const TargetContactItems& items) {
   TransferState& s = State();
   FileTable& files = Main();
   const bool existed = state == kActionUpdate || state == kActionReplace || state == kActionSkip;
@@ -375,19 +484,9 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
       if (value.fieldNumber < kNotTransferredFrom) listed.push_back(value);
     }
   }
-  std::vector<FieldValueRecord> sources;
-  std::memset(key, 0, sizeof key);
-  std::strncpy(key, sourceId, 23);
-  length = kFieldValueRecordSize;
-  int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, files);
-  for (; status == 0; status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, files)) {
-    length = kFieldValueRecordSize;
-    if (CollateCompareN(value.entry.IDentification, sourceId, 24) != 0) break;
-    if (value.fieldNumber < kNotTransferredFrom) sources.push_back(value);
-  }
-  if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = 0;
   std::vector<Pending> pending;
   for (FieldValueRecord source : sources) {
+    if (source.fieldNumber >= kNotTransferredFrom) continue;
     DefinitionRecord definition{};
     if (ReadDefinition(kDefinitionFile, kFieldDefinition, source.fieldNumber, 0, &definition) != 0) continue;
     // Values of a field the running user may not see stay behind.
@@ -404,7 +503,11 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
     if (!TransferKeyMap().Find(source.fieldNumber, source.subNumber, &targetField, &targetValue)) {
       targetField = MapField(source.fieldNumber, targetUser);
       if (!targetField) continue;
-      targetValue = table ? MapTableValue(source.fieldNumber, source.subNumber, targetField) : source.subNumber;
+      targetValue = 0;
+      // An import may take the target field's one table value whatever its name.
+      if (table && s.useSingleTableValue) targetValue = SingleTableValue(targetField);
+      if (table && !targetValue) targetValue = MapTableValue(source.fieldNumber, source.subNumber, targetField);
+      if (!table) targetValue = source.subNumber;
       if (table && !targetValue) continue;
       TransferKeyMap().Store(source.fieldNumber, source.subNumber, targetField, targetValue);
     }
@@ -438,6 +541,31 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
     if (s.stampTransferredEntries && source.subNumber == 0) source.valueFlags = kStampedValueFlag;
     if (InsertValue(source) == 0) ++s.values.added;
   }
-  if (existed) ReconcileFieldValues(pending, listed, items);
+  if (existed) ReconcileFieldValues(pending, listed, items, targetId);
+  return 0;
+}
+
+}  // namespace
+
+int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, bool idChanged,
+                         const char* targetUser, const TargetContactItems& items) {
+  std::vector<FieldValueRecord> sources;
+  FieldValueRecord value{};
+  char key[256] = {};
+  std::strncpy(key, sourceId, 23);
+  uint32_t length = kFieldValueRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, Main());
+  for (; status == 0; status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, Main())) {
+    length = kFieldValueRecordSize;
+    if (CollateCompareN(value.entry.IDentification, sourceId, 24) != 0) break;
+    sources.push_back(value);
+  }
+  if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = 0;
+  CopyFieldValueList(sources, targetId, state, idChanged, targetUser, items);
   return status;
+}
+
+int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* targetId, int state, bool idChanged,
+                      const char* targetUser, const TargetContactItems& items) {
+  return CopyFieldValueList(values, targetId, state, idChanged, targetUser, items);
 }

@@ -6,7 +6,11 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "data/field_values.h"
 
 #include "exchange/copy_engine.h"
 
@@ -36,6 +40,16 @@ uint16_t MapTableValue(uint16_t sourceField, uint16_t sourceValue, uint16_t targ
 // Copies the field values of an entry. 0 or the status that ended the reading.
 int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, bool idChanged,
                          const char* targetUser, const TargetContactItems& items);
+
+// The same over the values an import holds in memory (the entry's and its
+// contacts'). With the single-table-value setting a table value takes the target
+// field's only table value when it has exactly one.
+int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* targetId, int state, bool idChanged,
+                      const char* targetUser, const TargetContactItems& items);
+
+// A change-note line of a value of the target: "field : value" and the suffix
+// text, ended by a line end.
+std::string FieldValueNoteLine(const FieldValueRecord& value, int32_t suffixText);
 
 // The first field number from 1 below 59,900 that the target's definitions do not
 // use; 0 when none is free.

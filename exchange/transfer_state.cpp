@@ -192,6 +192,10 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
                    TransferState& state, int mode) {
   state = TransferState{};
   targetUser[0] = 0;
+  FileTable& files = Main();
+  // The open folder's users file stays open for the whole transfer: the owner
+  // rules and the settings of the running user are read from it.
+  if (OpenDataFile(kUsersFile, rm::kOpenNormal, GetUsersFileOwnerName(), 0, files, 0) != 0) return -1;
   LoadTransferOptions(state);
   auto system = std::make_unique<UserFileRecord>();
   const int openMode = GetUserFileRecord(kUsersFile, GetText(73), kSystemRecordKind, 0, system.get()) == 0 &&
@@ -199,13 +203,13 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
                            ? rm::kOpenAccelerated
                            : rm::kOpenNormal;
   ReadCurrentUser();
-  FileTable& files = Main();
   // Only a folder receives entries directly; a directory that holds none is filled
   // through work files, which this transfer does not make.
   char entries[kFilePathSize] = {};
   const std::string entryFileName = GetFixedFileName(kEntryFile);
   JoinFolderPath(entries, targetPath, entryFileName.c_str());
   if (!FileExists(entries)) {
+    CloseDataFile(kUsersFile, files);
     ShowInfoMessage(kNotAFolderYetText, targetPath);
     return -1;
   }
@@ -215,6 +219,7 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
         if (opened == file) break;
         CloseDataFile(opened, files);
       }
+      CloseDataFile(kUsersFile, files);
       return -1;
     }
   }
@@ -222,12 +227,15 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
     ReleaseTransferTarget();
     for (DataFileNumber file : kSourceFiles) CloseDataFile(file, files);
     ReadCurrentUser();
+    CloseDataFile(kUsersFile, files);
     return -1;
   };
   for (DataFileNumber slot = kTargetEntrySlot; slot <= kTargetLogSlot; ++slot)
     if (files[slot].openCount == 0) FreeDynamicFile(slot, files);
   int existed = 0;
-  if (SetUpSecondDatabaseLogFiles(kTargetCounterSlot, kTargetLogSlot, targetPath, &existed, 1) != 0) return fail();
+  if (SetUpSecondDatabaseLogFiles(kTargetCounterSlot, kTargetLogSlot, targetPath, &existed,
+                                  mode == kTransferIntoOpenFolder ? 0 : 1) != 0)
+    return fail();
   for (const SlotFile& s : kSlotFiles) {
     const std::string name = GetFixedFileName(s.source);
     if (SetUpDynamicFile(s.slot, GetFixedDisplayText(s.source), GetFixedRecordLength(s.source), s.source,
@@ -236,21 +244,28 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
     JoinFolderPath(files[s.slot].path, targetPath, name.c_str());
   }
   SetSecondDefinitionsFile(kTargetDefinitionSlot);
-  if (OpenDataFile(kUsersFile, rm::kOpenNormal, GetUsersFileOwnerName(), 0, files, 0) != 0) return fail();
-  bool cloned = true;
-  for (const SlotFile& s : kSlotFiles)
-    cloned = cloned && CloneFileStructure(s.source, s.slot, -1, &existed, OwnerNameOf(s.source), files) == 0;
-  CloseDataFile(kUsersFile, files);
-  if (!cloned) return fail();
-  char password[kUserNameSize + 1] = {};
-  if (FolderLogin(command, owner, kTargetUsersSlot, targetUser, password, CheckTargetTransferRights) != 0)
-    return fail();
-  std::memset(password, 0, sizeof password);
+  if (mode == kTransferIntoOpenFolder) {
+    // The open folder itself receives what an import holds: its own user, its own
+    // database, and full transfer rights of that user.
+    CopyTextField(targetUser, kUserNameSize + 1, CurrentUserId);
+    SetSecondFolderUserId(CurrentUserId);
+    SetDatabaseNumber(kTargetEntrySlot, GetDatabaseNumber(kEntryFile));
+    SetChangeLogging(kTargetEntrySlot, IsChangeLogging(kEntryFile));
+    if (CheckCurrentTransferRights() != 0) return fail();
+  } else {
+    bool cloned = true;
+    for (const SlotFile& s : kSlotFiles)
+      cloned = cloned && CloneFileStructure(s.source, s.slot, -1, &existed, OwnerNameOf(s.source), files) == 0;
+    if (!cloned) return fail();
+    char password[kUserNameSize + 1] = {};
+    if (FolderLogin(command, owner, kTargetUsersSlot, targetUser, password, CheckTargetTransferRights) != 0)
+      return fail();
+    std::memset(password, 0, sizeof password);
+  }
   for (const SlotFile& s : kSlotFiles) {
     const int slotMode = s.source == kUsersFile ? rm::kOpenNormal : openMode;
     if (OpenDataFile(s.slot, slotMode, OwnerNameOf(s.source), 0, files, 0) != 0) return fail();
   }
-  (void)mode;
   // The template of new entries of the user who runs the transfer, as the target
   // holds it: whether its values and notes are there to be copied at all.
   const std::string templateId = std::string(GetText(402)) + CurrentUserId;
@@ -269,6 +284,7 @@ bool FinishRecordTransfer(HWND owner, const FolderCommand* command, const char* 
   FileTable& files = Main();
   for (DataFileNumber file : kSourceFiles) CloseDataFile(file, files);
   ReadCurrentUser();
+  CloseDataFile(kUsersFile, files);
   bool written = true;
   if (confirmed && mode != 2) {
     if (command) {

@@ -42,6 +42,7 @@ inline constexpr uint32_t kNotStampedBit = 0x40000000u;
 // Modes of RecordTransfer.
 inline constexpr int kTransferToFolder = 0;
 inline constexpr int kTransferByMail = 1;
+inline constexpr int kTransferIntoOpenFolder = 2;  // an import: the open folder receives
 
 struct TransferCounts {
   int32_t added = 0;
@@ -106,8 +107,10 @@ void LoadTransferOptions(TransferState& state);
 // Sets up the target folder at targetPath: its files in slots 29 to 38 (missing
 // ones created like the open folder's), the login there (a command gives the
 // user and password), the transfer rights of the user logged in (targetUser, 12
-// bytes). A directory that holds no Address Book folder yet is refused. 0 when
-// the target is ready, else -1 after everything was released.
+// bytes). A directory that holds no Address Book folder yet is refused. With
+// kTransferIntoOpenFolder targetPath is the open folder's own directory and the
+// running user its user. 0 when the target is ready, else -1 after everything was
+// released.
 int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetPath, char* targetUser,
                    TransferState& state, int mode);
 // Closes and frees everything RecordTransfer set up, then shows the summary

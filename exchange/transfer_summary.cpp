@@ -13,6 +13,7 @@
 #include "platform/ui/window_messages.h"
 #include "printing/print_helpers.h"
 #include "printing/report_entries.h"
+#include "printing/rtf_writer.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr int kTitleLength = 59;
 constexpr int kCountRows = 10;
 constexpr int kFirstRowLabel = 115;
 constexpr int kFirstRowField = 125;
+// The heading line of the count table: after the four head lines and two empty ones.
+constexpr size_t kTableFirstLine = 6;
 // Options: labels 169 to 175 with values 176 to 182, then 184 to 186 with 187 to 189.
 
 struct SummaryScreen {
@@ -172,8 +175,31 @@ int PrintTransferSummary(HWND screen) {
   if (!RunPrintCopiesDialog(screen, &options, false) || options.output.copies < 1) return 0;
   auto body = [screen](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
     // Numbers go beside their labels when four columns of 15 fit from column 25.
-    const bool wide = ColumnFitsOnLine(&font, dc, kind, 70, 15) != 0;
-    for (const SummaryLine& line : SummaryPageCells(screen, wide)) {
+    const bool rtf = RtfModeActive();
+    const bool wide = rtf || ColumnFitsOnLine(&font, dc, kind, 70, 15) != 0;
+    const std::vector<SummaryLine> lines = SummaryPageCells(screen, wide);
+    for (size_t at = 0; at < lines.size(); ++at) {
+      if (rtf && at == kTableFirstLine) {
+        // In an RTF file the count table is a table: the label, then the four
+        // numbers, cells ending at a third, a half, two thirds, five sixths and the
+        // whole of the line.
+        const PrintJob* job = CurrentPrintJob();
+        const int width = job ? DeviceWidthToColumns(&font, dc, job->right - job->left) : 85;
+        const int edges[5] = {width / 3, width / 2, width * 2 / 3, width * 5 / 6, width};
+        for (; at < kTableFirstLine + 1 + kCountRows; ++at) {
+          if (!WriteRtfTableRowStart(dc, &font, 1, edges, 5, at == kTableFirstLine)) return 1;
+          SummaryLine cells = lines[at];
+          if (at == kTableFirstLine) cells.insert(cells.begin(), {0, ""});
+          for (const auto& cell : cells) {
+            WriteRtfControlWord(cell.first >= 25 ? "qr" : "ql");
+            if (!WriteRtfCell(cell.second)) return 1;
+          }
+          if (!EndRtfTableRow()) return 1;
+        }
+        --at;
+        continue;
+      }
+      const SummaryLine& line = lines[at];
       for (size_t i = 0; i < line.size(); ++i) {
         const int next = i + 1 < line.size() ? line[i + 1].first : 100;
         if (PrintTextInColumn(&font, dc, kind, line[i].second, line[i].first, next - line[i].first)) return 1;

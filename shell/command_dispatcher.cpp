@@ -109,6 +109,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {10257, 10257, "OpenOpportunitiesWindow", kNone, Open<&CMainFrame::OpenOpportunitiesWindow>},
     {10420, 10420, "OpenRelatedEntriesWindow", kNone, Open<&CMainFrame::OpenRelatedEntriesWindow>},
     {34617, 34617, "OpenEmailWindow", kNone, Open<&CMainFrame::OpenEmailWindow>},
+    {10423, 10423, "OpenCompanyLibrary", CommandOwner::kCompanyLibrary, nullptr},
     {10297, 10297, "ShowActiveListPopupMenu", CommandOwner::kListPopupMenu, nullptr},
     {10334, 10334, "RefreshAllEntryRows", kNone, RunRefreshCommand},
     {33130, 33130, "RunAddressBookCommand", kNone, RunAddressBookListCommand},

@@ -19,7 +19,7 @@ constexpr std::array<const char*, kOwnerCount> kOwnerNames = {
     "PasteObjectDialog",      "ShowCurrentDocument",    "ShowNotesOfCurrentEntry", "ShowEntryTaskList",
     "RunQuickPrintCommand",   "SendCommandToCalendar",  "SendCommandToHotlist",    "ShowActiveListPopupMenu",
     "RestoreWindowLayout",    "ResetWindowLayout",      "SaveLayoutAndCloseAll",   "CUserBar::RunButton",
-    "RefreshWindowList",      "StartWizard",            "WizardBar::Reload",
+    "RefreshWindowList",      "StartWizard",            "WizardBar::Reload",       "OpenCompanyLibrary",
 };
 
 std::array<CommandOwnerOperation, kOwnerCount>& Operations() {

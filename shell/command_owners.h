@@ -64,6 +64,7 @@ enum class CommandOwner {
   kWizardStart,              // the opportunity set-up wizard: lParam a WizardStartRequest*;
                              // 0 when it did not load or lacks its export
   kWizardBar,                // the wizard bar: command 1 reload, 0 destroy it
+  kCompanyLibrary,           // OpenCompanyLibrary (frame): the library window, one at a time
   kCount
 };
 

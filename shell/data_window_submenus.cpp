@@ -1,5 +1,7 @@
 #include "shell/data_window_submenus.h"
 
+#include "opportunities/records/opportunity_search.h"
+
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -42,6 +44,8 @@ constexpr int kNoCurrentRowText = 36950;
 constexpr int kNothingMarkedText = 36951;
 constexpr int kEmptyListText = 36952;
 constexpr int kNoCurrentEntryText = 36953;
+// Why the opportunity searches are greyed until their screens come.
+constexpr int kSearchScreensMissingText = 3669;
 constexpr int kNoFilterText = 36954;
 constexpr int kNoPreviousEntryText = 36955;
 constexpr int kNoNextEntryText = 36956;
@@ -416,7 +420,9 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
     static constexpr std::pair<uint32_t, int> kItems[] = {
         {10401, 6059}, {33352, 2887}, {10274, 2891}, {10277, 2894}, {10285, 3718}, {10272, 2889},
         {10273, 2890}, {10276, 2893}, {10271, 2888}, {10288, 6107}, {10286, 3760}};
-    for (const auto& [command, text] : kItems) menu.Item(command, text);
+    // The searches wait for their screens, and say so.
+    const bool screens = HasOpportunitySearchScreen();
+    for (const auto& [command, text] : kItems) menu.Item(command, text, screens, kSearchScreensMissingText);
     AppendViewInAddressBookItem(menu, kind, RowOfKind(kind).viewInAddressBook, facts);
   } else {
     static constexpr std::pair<uint32_t, int> kSearches[] = {

@@ -422,10 +422,15 @@ void CMainFrame::UpdateFrameMenuForChild() {
   if (!TheApp) return;
   // The current child stays current while the whole program is in the background,
   // when the area reports no active window; it decides the menu.
-  const bool dataWindow = MDIGetClient()->currentSubWindow() != nullptr;
-  QMenu* menu = dataWindow ? TheApp->ClientListMenu() : TheApp->InitMenu();
+  QMdiSubWindow* current = MDIGetClient()->currentSubWindow();
+  const bool dataWindow = current != nullptr;
+  // The company library has a menu of its own while it is the current child.
+  const bool library = dataWindow && libraryOpen_ && libraryFrame_ && current->isAncestorOf(libraryFrame_.data());
+  QMenu* menu = library ? TheApp->LibraryMenu() : dataWindow ? TheApp->ClientListMenu() : TheApp->InitMenu();
   if (!menu || menu == frameMenu_) return;
-  if (dataWindow) {
+  if (library) {
+    SetFrameMenu(menu, nullptr);
+  } else if (dataWindow) {
     SetFrameMenu(menu, nullptr);
     SecondWindowMenu = FindWindowSubmenu(menu);
   } else {

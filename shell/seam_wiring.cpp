@@ -27,6 +27,7 @@
 #include "exchange/transfer_destination.h"
 #include "exchange/import_export_dialogs.h"
 #include "platform/dbase/dbase_reader.h"
+#include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
@@ -58,6 +59,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_window_helpers.h"
 #include "shell/ole_document_seams.h"
+#include "shell/company_library_window.h"
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/shell_extras.h"
@@ -177,6 +179,7 @@ void InstallProgramSeams() {
   Seams().dbInitialize = &DBInitialize;
   Seams().dbTerminate = &DBTerminate;
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
+  InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();
   // The note search turns the Notes window to its filter, which shows the notes
@@ -293,6 +296,8 @@ void InstallProgramSeams() {
   // The document layer starts and ends with the program; Insert Object, Links,
   // the document verbs and the command layer's document insert.
   InstallOleDocumentSeams();
+  // The company library window and the closing of its documents with the program.
+  InstallCompanyLibrarySeams();
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

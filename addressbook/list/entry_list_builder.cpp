@@ -718,9 +718,9 @@ EntryScanBuilder::~EntryScanBuilder()
 
 void ClearEntryList(EntryListWindow& window)
 {
+    window.ForgetRows();
     FreeSavedItemList(&CurrentListState->items);
     FreeSavedItemList(&window.List());
-    window.SetCurrentRow(nullptr);
     window.ResetView(nullptr);
 }
 

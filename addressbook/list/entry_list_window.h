@@ -19,6 +19,10 @@ class EntryListWindow {
     virtual ItemListState& List() = 0;
     virtual ItemNode* CurrentRow() const = 0;
     virtual void SetCurrentRow(ItemNode* row) = 0;
+    // Lets go at once of every row the window holds (its current row, its place
+    // and any other row it remembers), before those rows are freed: a repaint
+    // asked for later would come after a paint of freed rows.
+    virtual void ForgetRows() { SetCurrentRow(nullptr); }
     // Rows one page shows (0 before the window knows its size).
     virtual int PageRows() const { return 0; }
 

@@ -227,6 +227,15 @@ void AddressBookListWindow::SetCurrentRow(ItemNode* row)
     if (ListWindowData* data = GetListWindowData(list_)) data->current = row;
 }
 
+void AddressBookListWindow::ForgetRows()
+{
+    if (ListWindowData* data = GetListWindowData(list_)) {
+        data->current = nullptr;
+        data->topNode = nullptr;
+        data->typeAheadNode = nullptr;
+    }
+}
+
 int AddressBookListWindow::PageRows() const
 {
     ListWindowData* data = GetListWindowData(list_);

@@ -70,6 +70,7 @@ class AddressBookListWindow : public EntryListWindow {
     ItemListState& List() override;
     ItemNode* CurrentRow() const override;
     void SetCurrentRow(ItemNode* row) override;
+    void ForgetRows() override;
     int PageRows() const override;
     void ResetView(ItemNode* row) override;
     void ResetTop(ItemNode* row) override;

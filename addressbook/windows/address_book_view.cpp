@@ -373,12 +373,14 @@ int CClientView::OnViewBarNotify(int code)
     case kFolderReplacing:
     case kRecheckAddressBookRight:
         ClearFollowingLists();
+        // The window lets go of its rows before they are freed: any paint in
+        // between (the column reset repaints) would read freed rows.
+        ClearShownRows();
         ClearAddressBookList();
         UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
         if (code == kUserLoggedIn) {
             // The new user's columns and column set-ups.
             ResetAddressBookColumns(list_);
-            ClearShownRows();
             FillColumnSetupCombo();
         }
         if (code != kFolderReplacing) {

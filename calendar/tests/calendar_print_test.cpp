@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "calendar/calendar_print.h"
+#include "calendar/week_rows.h"
+#include "framework/item_list.h"
 #include "printing/calendar_print_dialog.h"
 #include "printing/print_dialogs.h"
 #include "printing/printer_device.h"
@@ -112,6 +114,51 @@ TEST_F(CalendarPrintTest, TitleAndRangeTexts) {
   EXPECT_EQ(CalendarRangeText(kMonday, kMonday), LongDate(kMonday));
   const CalendarDate friday{2025, 3, 14};
   EXPECT_EQ(CalendarRangeText(friday, kMonday), LongDate(kMonday) + GetText(kRangeJoinText) + LongDate(friday));
+}
+
+// A week row prints its time (indented for a one-digit hour), its seven cells,
+// and weighs the rule before each day by the appointments still running there.
+TEST_F(CalendarPrintTest, WeekRowsPrintTheirCellsAndRunningAppointments) {
+  AddAppointment("ANN", "Long review", {2025, 3, 11}, At(9, 0), At(11, 0));
+  AddAppointment("ANN", "Short call", {2025, 3, 11}, At(10, 0), At(10, 30));
+  AddAppointment("ANN", "Thursday visit", {2025, 3, 13}, At(10, 0), At(11, 0));
+  SetWeekSlotLength(30);
+  ASSERT_TRUE(PushItemList());
+  int sameTime = 0;
+  ItemNode* current = nullptr;
+  LoadWeekAppointments(HWND(), kMonday, "ANN", 0, &sameTime, &current);
+  ItemNode* nine = nullptr;
+  ItemNode* ten = nullptr;
+  for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+    const WeekRow* row = WeekRowOf(node);
+    if (row->minute == 0 && row->sequence == 0 && row->hour == 9) nine = node;
+    if (row->minute == 0 && row->sequence == 0 && row->hour == 10) ten = node;
+  }
+  ASSERT_TRUE(nine && ten);
+  auto cell = [](ItemNode* node, int column, int* lines, int* indent) {
+    std::string text;
+    *lines = 1;
+    *indent = 0;
+    EXPECT_EQ(WeekRowPrintText(node, lines, &text, column, indent), 0);
+    return text;
+  };
+  int lines = 0, indent = 0;
+  char nineText[kDateTextSize] = {};
+  FormatTime(At(9, 0), nineText, 0);
+  EXPECT_EQ(cell(nine, 0, &lines, &indent), nineText);
+  EXPECT_EQ(indent, 1) << "a one-digit hour";
+  EXPECT_EQ(cell(nine, 2, &lines, &indent), "Long review");
+  EXPECT_EQ(cell(ten, 0, &lines, &indent).empty(), false);
+  EXPECT_EQ(indent, 0);
+  EXPECT_EQ(lines, 1) << "nothing runs on Monday";
+  cell(ten, 1, &lines, &indent);
+  EXPECT_EQ(lines, 3) << "two run on Tuesday at 10:00";
+  cell(ten, 3, &lines, &indent);
+  EXPECT_EQ(lines, 2) << "one runs on Thursday";
+  EXPECT_EQ(cell(ten, 4, &lines, &indent), "Thursday visit");
+  EXPECT_EQ(cell(ten, 8, &lines, &indent), "");
+  FreeItemList();
+  EXPECT_TRUE(PopItemList());
 }
 
 // A one-day range prints one heading, its appointments in start order, and no

@@ -140,8 +140,9 @@ TEST_F(CalendarWindowTest, OpensInTheStartViewOnToday) {
     EXPECT_EQ(CompareDates(Calendar().currentDate, kMonday), 0) << "today";
     EXPECT_STREQ(Calendar().userId, "ANN") << "the logged-in user's calendar";
     EXPECT_EQ(view->ViewTypeCombo()->currentIndex(), c.comboIndex);
-    if (c.viewType == kCalendarDailyView)
+    if (c.viewType == kCalendarDailyView) {
       EXPECT_EQ(Title(view), "Calendar - " + LongDate(kMonday)) << "the day and the own calendar";
+    }
     Close(view);
     EXPECT_EQ(OpenCalendarView(), nullptr);
   }
@@ -423,9 +424,11 @@ TEST_F(CalendarWindowTest, MonthViewsMoveTheSelectionAndDragAppointmentLines) {
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 12}), 0);
   EXPECT_EQ(StoredAppointments("ANN").size(), 2u);
 
-  // The keys: a week on, a month back.
+  // The keys: a week on, a month back. A move within the month draws two
+  // cells and keeps what the other days' lines hold.
   ::SendMessage(grid, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 3, 19}), 0);
+  EXPECT_EQ(SingleMonthSlots().At(12, 1), position);
   ::SendMessage(grid, WM_KEYDOWN, VK_PRIOR, 0);
   EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 19}), 0);
 

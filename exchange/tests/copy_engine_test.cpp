@@ -109,9 +109,12 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
     AddTask("E1", 2, "call", "MASTER");
     AddDocument("E1", 2, "letter", 100);
     AddNote("E1", 0, "note of the company");
+    AddField(41, "Hobby", 0x0328);
+    AddValue("E1", 2, 41, 0, "chess");
   });
   Options o;
   o.replace = 1;
+  o.recordChanges = 1;
   ASSERT_EQ(Transfer({"E1"}, o), "");
   const auto lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
@@ -125,6 +128,11 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
     EXPECT_TRUE(All<AppointmentRecord>(kAppointmentFile).empty());
     EXPECT_TRUE(All<TaskRecord>(kTaskFile).empty());
     for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile)) EXPECT_NE(d.entry.Contact_Number, 2);
+    EXPECT_TRUE(All<FieldValueRecord>(kFieldValueFile).empty());
+    std::string notes;
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile))
+      if (n.entry.Contact_Number == 0) notes += FieldText(n.text);
+    EXPECT_NE(notes.find("Hobby : \"chess\" removed"), std::string::npos) << notes;
   });
 }
 
@@ -361,6 +369,97 @@ TEST_F(TwoUserTest, AnotherUsersPrivateRecordsStayBehind) {
     EXPECT_EQ(FieldText(notes[0].text), "a public note");
     EXPECT_TRUE(All<AppointmentRecord>(kAppointmentFile).empty());
   });
+}
+
+}  // namespace
+
+namespace {
+
+using exchange_test::ExchangeTest;
+using exchange_test::Options;
+
+TEST_F(ExchangeTest, ChangesOfAMergedEntryAreRecordedInNotesOfTheTarget) {
+  MakeEmpty();
+  EntryRecord source = Entry("E1", 0, '1', "Acme");
+  CopyTextField(source.city, sizeof source.city, "Boston");
+  AddEntry(source);
+  AddField(21, "Size", 0x0328);
+  AddValue("E1", 0, 21, 0, "XL");
+  InB([&] {
+    EntryRecord target = Entry("E1", 0, '1', "Acme");
+    target.changeDateValue = CalendarDate{2019, 1, 1};
+    CopyTextField(target.city, sizeof target.city, "Denver");
+    AddEntry(target);
+    AddField(21, "Size", 0x0328);
+    AddValue("E1", 0, 21, 0, "L");
+  });
+  Options o;
+  o.recordChanges = 1;
+  ASSERT_EQ(Transfer({"E1"}, o), "");
+  const auto lines = SummaryLines();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[4], "0,1,0,0");
+  EXPECT_EQ(lines[7], "0,1,0,0");
+  InB([&] {
+    std::string notes;
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) notes += FieldText(n.text) + "|";
+    EXPECT_NE(notes.find("Size : \"L\" changed to \"XL\""), std::string::npos) << notes;
+    EXPECT_NE(notes.find("Denver"), std::string::npos) << "the city is described: " << notes;
+  });
+}
+
+}  // namespace
+
+namespace {
+
+using exchange_test::ExchangeTest;
+
+// What an import holds in memory goes into the open folder by the same rules.
+TEST_F(ExchangeTest, ImportedEntriesArePlacedInTheOpenFolder) {
+  MakeEmpty();
+  AddEntry(Entry("E1", 0, '1', "Acme"));
+  AddField(31, "Code", 0x0328);
+  TransferState state;
+  CurrentTransfer = &state;
+  TransferKeyMap().Clear();
+  char user[kUserNameSize + 1] = {};
+  ASSERT_EQ(RecordTransfer(nullptr, HWND(), a_.c_str(), user, state, kTransferIntoOpenFolder), 0);
+  EXPECT_STREQ(user, "MASTER");
+  LoadGroupTable(kTargetGroupTable, kTargetUsersSlot, user);
+  SetOwnerMode(2, user, a_.c_str(), 0, 0);
+  std::vector<EntryRecord> images = {Entry("IMP1", 0, '1', "Imported"), Entry("IMP1", 1, '3', "Jones", "Ann")};
+  EntryKey target{};
+  TargetContactItems items;
+  EXPECT_EQ(ImportEntry(images, &target, user, &items), kAddedUnderOwnId);
+  FieldValueRecord value;
+  InitFieldValueRecord(kTextFieldValue, &value);
+  value.entry = MakeEntryKey("IMP1", 1);
+  value.fieldNumber = 31;
+  CopyTextField(value.textValue, sizeof value.textValue, "J-1");
+  EXPECT_EQ(ImportFieldValues({value}, "IMP1", kAddedUnderOwnId, false, user, items), 0);
+  // Again, changed: the entry there is updated; an entry under a taken id gets a new one.
+  images[0].changeDateValue = CalendarDate{2024, 1, 1};
+  CopyTextField(images[0].city, sizeof images[0].city, "Oslo");
+  items.clear();
+  EXPECT_EQ(ImportEntry(images, &target, user, &items), kActionUpdate);
+  items.clear();
+  EXPECT_EQ(ImportEntry({Entry("E1", 0, '1', "Other Company")}, &target, user, &items), kAddedUnderNewId);
+  ClearGroupTable(kTargetGroupTable);
+  FinishRecordTransfer(HWND(), nullptr, user, state, true, "", kTransferIntoOpenFolder);
+  CurrentTransfer = nullptr;
+  std::map<std::string, std::string> cities;
+  std::set<std::string> names;
+  for (const EntryRecord& e : All<EntryRecord>(kEntryFile)) {
+    names.insert(FieldText(e.Last_Name));
+    if (e.key.Contact_Number == 0) cities[FieldText(e.Last_Name)] = FieldText(e.city);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Acme", "Imported", "Jones", "Other Company"}));
+  EXPECT_EQ(cities["Imported"], "Oslo");
+  bool valued = false;
+  for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile))
+    valued = valued || (FieldText(v.entry.IDentification) == "IMP1" && v.entry.Contact_Number == 1 &&
+                        FieldText(v.textValue) == "J-1");
+  EXPECT_TRUE(valued);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "data/task_records.h"
 #include "data/user_file_record.h"
 #include "exchange/copy_engine.h"
+#include "exchange/field_value_transfer.h"
 #include "exchange/transfer_callbacks.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/transfer_state.h"
@@ -65,6 +66,8 @@ class ExchangeTest : public folders_test::FoldersTest {
     CloseAllDataFiles();
     SetDataDirectory(folder.c_str());
     ASSERT_EQ(CreateMissingDataFiles(MainFileTable()), 0);
+    // As a folder the program opens: its users file open, the user's settings read.
+    OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, MainFileTable(), 0);
     GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, nullptr);
   }
   // Fills both folders from the fixture generator, each with its own seed, enters

@@ -10,6 +10,7 @@
 #include "core/text_store.h"
 #include "exchange/tests/exchange_fixture.h"
 #include "exchange/transfer_summary.h"
+#include "printing/list_print_dialogs.h"
 #include "folders/tests/old_folder_writer.h"
 
 namespace {
@@ -157,6 +158,31 @@ TEST_F(ExchangeTest, TheSummaryScreenShowsTheCountsAndPrintsThemNarrowOrWide) {
   const auto row = std::find_if(wide.begin(), wide.end(), [](const std::string& l) { return l.rfind("Companies", 0) == 0; });
   ASSERT_NE(row, wide.end());
   EXPECT_EQ(row->substr(25), "2              0              0              ");
+}
+
+TEST_F(ExchangeTest, TheSummaryPrintsItsCountTableAsAnRtfTable) {
+  TransferState state;
+  state.entries.added = 7;
+  const std::string rtf = Folder("out") + "/summary.rtf";
+  const RtfFileQuestion previous = SetRtfFileQuestion([&](HWND, int, std::string* path) {
+    *path = rtf;
+    return true;
+  });
+  OnDialogs({[&](HWND summary) { PrintTransferSummary(summary); Press(summary, IDOK); },
+             [&](HWND print) {
+               CheckDlgButton(print, 108, 1);
+               CheckDlgButton(print, 110, 0);
+               Press(print, 108);
+               Press(print, IDOK);
+             }});
+  EXPECT_EQ(RunTransferSummaryDialog(HWND(), state, "MASTER", true), IDOK);
+  SetRtfFileQuestion(previous);
+  EXPECT_TRUE(AllDialogsHandled());
+  QFile file(QString::fromStdString(rtf));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  EXPECT_EQ(text.count("\\trowd"), 11) << "the heading and ten rows";
+  EXPECT_TRUE(text.contains("\\qr 7\\cell")) << text.left(4000).toStdString();
 }
 
 }  // namespace

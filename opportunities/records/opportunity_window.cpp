@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
+#include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/view_bar.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -47,6 +48,9 @@ constexpr int kWindowMenuCommand = 10011;
 constexpr UINT WM_OPPORTUNITY_LIST_EVENT = 0x401;
 constexpr UINT WM_OPPORTUNITY_LOAD = 0x407;
 constexpr UINT WM_OPPORTUNITY_RELOAD = 0x436;
+constexpr UINT WM_OPPORTUNITY_TRANSFER = 0x439;
+constexpr UINT WM_OPPORTUNITY_QUERY_SHOWN = 0x445;
+constexpr UINT WM_OPPORTUNITY_DEFERRED_DROP = 0x7EC;
 constexpr int kFilterTexts[4] = {155, 156, 157, 163};
 constexpr const char* kFilterNames[4] = {"All Opportunities", "Updated Opportunities", "My Working Opportunities",
                                          "Opportunity Search"};
@@ -153,6 +157,7 @@ COpportunityView::COpportunityView()
     MapMessage(WM_OPPORTUNITY_LOAD, [this](WPARAM, LPARAM) -> LRESULT {
         LoadOpportunityList(list_, kMaskMyWorking, false);
         UpdateOpportunitiesTitle(list_);
+        UpdateViewBarButtons();
         return 1;
     });
     MapMessage(WM_OPPORTUNITY_RELOAD, [this](WPARAM, LPARAM) -> LRESULT {
@@ -167,6 +172,21 @@ COpportunityView::COpportunityView()
     MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
         ActivateDataWindow(GetSafeHwnd());
         return 1;
+    });
+    // The transfer of the current row, and the shown test of the data windows.
+    MapMessage(WM_OPPORTUNITY_TRANSFER, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        if (list_ && CurrentItem(list_)) FireListWindowEvent(0x1000, list_, 65535, static_cast<std::intptr_t>(wParam), nullptr);
+        return 0;
+    });
+    MapMessage(WM_OPPORTUNITY_QUERY_SHOWN, [this](WPARAM, LPARAM) -> LRESULT {
+        CFrameWnd* frame = GetParentFrame();
+        return frame && frame->GetWidget() && frame->GetWidget()->isMinimized() ? 0 : 1;
+    });
+    // A drop whose event waited for the drag to end.
+    MapMessage(WM_OPPORTUNITY_DEFERRED_DROP, [this](WPARAM, LPARAM) -> LRESULT {
+        PostMessage(WM_OPPORTUNITY_LIST_EVENT, MAKEWPARAM(0, kListEventDrop),
+                    static_cast<LPARAM>(HandleToParam(list_)));
+        return 0;
     });
     std::vector<int> updated(std::begin(kBarCommands), std::end(kBarCommands));
     for (int command : {kFilterAllOpportunities, kFilterUpdatedOpportunities, kFilterMyWorking, kPrintCommand,
@@ -327,6 +347,12 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
         PostMessage(WM_OPPORTUNITY_TITLE, 0, 0);
         return true;
     case kDuplicateOpportunityCommand: DuplicateOpportunity(list_); return true;
+    case 10051:
+    case 10052:
+    case 10053:
+        // The Categories, Notes and Documents windows come forward, or open.
+        RunOpenFollowingCommand(command, 10051);
+        return true;
     case kShowOpportunityEntryCommand: ShowOpportunityEntry(list_); return true;
     case kUpdateOpportunitiesCommand: UpdateOpportunities(list_); return true;
     case kStepContactCommand:

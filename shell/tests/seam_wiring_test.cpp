@@ -29,6 +29,8 @@
 #include "exchange/import_export_dialogs.h"
 #include "exchange/import_writer.h"
 #include "platform/dbase/dbase_reader.h"
+#include "exchange/window_transfers.h"
+#include "calendar/transfer_handlers.h"
 #include "tasks/hotlist_window.h"
 #include "framework/base_view_seams.h"
 #include "framework/data_window_operations.h"
@@ -75,6 +77,12 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the transfer events of the Journal, the register and the daily list (exchange)",
+     [] {
+       const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
+       return h.journal == &OnJournalTransferEvent && h.register_ == &OnRegisterTransferEvent &&
+              h.dayList == &OnDayListTransferEvent;
+     }},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
     {"main menu check mark (shell)", IsMainMenuCheckSeamInstalled},
@@ -206,6 +214,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the main frame's schedule commands (calendar)", [] { return HasCommandOwner(CommandOwner::kCalendarCommand); }},
     {"the Holiday Editor (calendar)", [] { return HasCommandOwner(CommandOwner::kHolidayEditor); }},
+    {"the company library window and its documents' closing (oledocs/library)",
+     [] { return HasCommandOwner(CommandOwner::kCompanyLibrary) && bool(Seams().closeLibraryDocuments); }},
     {"the in/out board's work days and appointments (calendar)",
      [] { return GetBoardCalendarSeams().isNonWorkDay && GetBoardCalendarSeams().runAppointmentDialog; }},
     {"the Hotlist's appointment rows and their follow-ups (calendar)",
@@ -315,6 +325,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().calendarViewType = nullptr;
   SetCommandOwner(CommandOwner::kCalendarCommand, nullptr);
   SetCommandOwner(CommandOwner::kHolidayEditor, nullptr);
+  SetCommandOwner(CommandOwner::kCompanyLibrary, nullptr);
+  Seams().closeLibraryDocuments = nullptr;
   SetCommandOwner(CommandOwner::kRefreshWindow, nullptr);
   SetBoardCalendarSeams({});
   SetHotlistCalendarSeams({});
@@ -335,6 +347,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
   SetHotlistTransferHandler(nullptr);
+  SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
 
   app_ = std::make_unique<CMainApp>();

@@ -20,6 +20,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/tests/test_support.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 #include "shell/address_book_dialogs.h"
 #include "shell/frame_toolbars.h"
@@ -592,3 +593,25 @@ TEST_F(SplitWindowTest, TheStartUpListQuestionComesAtMostOnceARun) {
 }
 
 }  // namespace
+
+// Regression: logging in again freed the Address Book's rows while its list window
+// still showed them, and the next paint read freed memory.
+TEST_F(SplitWindowTest, LoggingInAgainRelistsTheAddressBookWithoutPaintingFreedRows) {
+  CMainFrame* frame = StartOnFilledFolder();
+  ASSERT_NE(frame, nullptr);
+  const int listed = ListedRows();
+  ASSERT_GT(listed, 1);
+  HWND list = GetKindListWindow(kKindAddressBook);
+  ASSERT_TRUE(list);
+  frame->OnLogin();
+  // The list is painted after each message the login posted, as a screen would.
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::processEvents();
+    if (HWND shown = GetKindListWindow(kKindAddressBook)) {
+      InvalidateRect(shown, nullptr, true);
+      UpdateWindow(shown);
+    }
+  }
+  RunIdleUntilListed();
+  EXPECT_EQ(ListedRows(), listed);
+}

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/field_values.h"
 #include "data/task_records.h"
 #include "opportunities/records/opportunity_commands.h"
 #include "opportunities/records/opportunity_dialog.h"
@@ -79,6 +80,14 @@ protected:
         char key[256] = {};
         uint32_t length = kTaskRecordSize;
         ASSERT_EQ(InsertRecord(kTaskFile, &TaskBuffer, &length, key, 0, Main()), 0);
+        FieldValueRecord value;
+        InitFieldValueRecord(kTextFieldValue, &value);
+        value.entry = MakeEntryKey("MINE", 0);
+        value.fieldNumber = 7;
+        CopyTextField(value.textValue, sizeof value.textValue, "gold");
+        char valueKey[256] = {};
+        uint32_t valueLength = kFieldValueRecordSize;
+        ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &valueLength, valueKey, 0, Main()), 0);
         LoadOpportunityList(list, kMaskAll, false);
     }
 };
@@ -122,6 +131,15 @@ TEST_F(DeleteTest, DeleteRemovesLinksTasksAndTheRecord)
     EXPECT_TRUE(OpportunityStored("BOBS"));
     EXPECT_TRUE(LinksOf("MINE").empty());
     EXPECT_EQ(CountRecords(kTaskFile), 0);
+    auto value = std::make_unique<FieldValueRecord>();
+    uint32_t length = kFieldValueRecordSize;
+    int values = 0;
+    for (int s = StepFirstRecord(kFieldValueFile, value.get(), &length, Main()); s == 0;
+         s = StepNextRecord(kFieldValueFile, value.get(), &length, Main())) {
+        if (std::strncmp(value->entry.IDentification, "MINE", 5) == 0 && value->fieldNumber != 0xFFFF) ++values;
+        length = kFieldValueRecordSize;
+    }
+    EXPECT_EQ(values, 0);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"BOBS"}));
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+// What the transfer event (0x1000) of the Journal, the income and expense
+// register and the daily appointment list does: data exchange's transfer of the
+// window's records to another folder, installed by the shell. Null: the event
+// is not available there.
+
+#include "platform/ui/window_handle.h"
+
+using CalendarTransferHandler = void (*)(HWND list);
+struct CalendarTransferHandlers {
+  CalendarTransferHandler journal = nullptr;   // the marked journal notes
+  CalendarTransferHandler register_ = nullptr; // every account of the shown month
+  CalendarTransferHandler dayList = nullptr;   // the marked appointments of the day
+};
+void SetCalendarTransferHandlers(const CalendarTransferHandlers& handlers);
+const CalendarTransferHandlers& GetCalendarTransferHandlers();
