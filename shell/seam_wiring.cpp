@@ -176,8 +176,17 @@ void InstallProgramSeams() {
   // with the program.
   SetCommandOwner(CommandOwner::kImportExport, &RunImportExportCommand);
   InstallImportExportDialogs();
-  Seams().dbInitialize = &DBInitialize;
-  Seams().dbTerminate = &DBTerminate;
+  // What was there before (a test's watch on the start's order) still runs.
+  auto previousStart = Seams().dbInitialize;
+  Seams().dbInitialize = [previousStart](int files, int mode) {
+    if (previousStart) previousStart(files, mode);
+    DBInitialize(files, mode);
+  };
+  auto previousEnd = Seams().dbTerminate;
+  Seams().dbTerminate = [previousEnd] {
+    if (previousEnd) previousEnd();
+    DBTerminate();
+  };
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
   InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.

@@ -8,6 +8,7 @@
 
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/text_store.h"
+#include "data/user_file_record.h"
 #include "exchange/delimited_text.h"
 #include "exchange/exchange_state.h"
 #include "exchange/file_import.h"
@@ -255,6 +256,30 @@ TEST_F(FileImportTest, TheValuePromptCorrectsSkipsOrStops) {
   const std::vector<EntryRecord> all = Entries();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(FieldText80(all[0].Last_Name), "Fixed");
+}
+
+// The operation checks the rights to add entries, field values and notes itself,
+// however it was reached.
+TEST_F(FileImportTest, AnImportWithoutTheRightsToAddWhatItWritesImportsNothing) {
+  const std::string path = WriteFile("rights.csv", "\"Alpha\",\"note\"\r\n");
+  const int16_t saved[2] = {UserRecordBuffer.user.rights[0], UserRecordBuffer.user.rights[3]};
+  struct Case {
+    int word;
+    int32_t second;
+  };
+  for (const Case c : {Case{0, kTargetCity}, Case{3, kTargetNote}}) {
+    UserRecordBuffer.user.rights[0] = saved[0];
+    UserRecordBuffer.user.rights[3] = saved[1];
+    UserRecordBuffer.user.rights[c.word] = static_cast<int16_t>(UserRecordBuffer.user.rights[c.word] & ~0x2);
+    Prepare(path, kKindQuotedComma, 1, {kTargetCompany, c.second});
+    boxes_.clear();
+    const ImportResult r = RunFileImport();
+    EXPECT_FALSE(r.started) << c.word;
+    EXPECT_EQ(boxes_.size(), 1u) << c.word;
+  }
+  UserRecordBuffer.user.rights[0] = saved[0];
+  UserRecordBuffer.user.rights[3] = saved[1];
+  EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FileImportTest, DefaultValuesAndNotesReachNewEntries) {

@@ -173,14 +173,20 @@ int ReadMemo(Memo& m, std::int32_t block, std::string* text) {
   return 0;
 }
 
+bool initialized = false;
+
 }  // namespace
 
-void DBInitialize(int, int) {}
+void DBInitialize(int, int) { initialized = true; }
 
 void DBTerminate() {
   tables.clear();
   memos.clear();
+  initialized = false;
 }
+
+bool DBIsInitialized() { return initialized; }
+
 
 int DBOpenFile(DbHandle* handle, const std::string& path, int mode) {
   auto t = std::make_unique<Table>();

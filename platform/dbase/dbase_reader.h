@@ -40,6 +40,8 @@ struct DbFieldDescription {
 // Start-up and end of the reader; every handle still open is closed by DBTerminate.
 void DBInitialize(int files, int mode);
 void DBTerminate();
+// Between DBInitialize and DBTerminate.
+bool DBIsInitialized();
 
 int DBOpenFile(DbHandle* handle, const std::string& path, int mode);
 int DBCloseFile(DbHandle handle);

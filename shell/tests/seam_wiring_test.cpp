@@ -64,10 +64,11 @@ struct WiredSeam {
 const WiredSeam kWiredSeams[] = {
     {"import and export of files, the import's value prompt and the dBASE reader (exchange)",
      [] {
-       auto* start = Seams().dbInitialize.target<void (*)(int, int)>();
-       auto* end = Seams().dbTerminate.target<void (*)()>();
-       return HasCommandOwner(CommandOwner::kImportExport) && IsImportValuePromptInstalled() && start &&
-              *start == &DBInitialize && end && *end == &DBTerminate;
+       Seams().dbInitialize(15, 0);
+       const bool started = DBIsInitialized();
+       Seams().dbTerminate();
+       return HasCommandOwner(CommandOwner::kImportExport) && IsImportValuePromptInstalled() && started &&
+              !DBIsInitialized();
      }},
     {"transfer destinations of the transfer driver (exchange)",
      [] {
