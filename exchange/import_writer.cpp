@@ -471,7 +471,7 @@ int WriteImportedEntry(ImportRow& row, uint32_t flags, const ImportDefaults& def
   int result = 0;
   const bool rejectFile = CurrentExchange().rejectMode == 1;
   auto finish = [&](int r) { return r == kImportRejected && rejectFile ? kImportToRejectFile : r; };
-  CopyTextField(e.owner, sizeof e.owner, e.owner[0] ? e.owner : CurrentUserId);
+  if (!e.owner[0]) CopyTextField(e.owner, sizeof e.owner, CurrentUserId);
   if (flags & kRowEntryMode2) {
     std::string last = Field(e.Last_Name);
     if (last.empty()) {
