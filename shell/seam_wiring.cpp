@@ -30,6 +30,8 @@
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/import_export_dialogs.h"
+#include "platform/dbase/dbase_reader.h"
 #include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
 #include "core/fields/field_seams.h"
@@ -174,6 +176,22 @@ void InstallProgramSeams() {
   // and the Hotlist.
   InstallTransferDestinations();
   SetAddressBookTransferHandler(&OnAddressBookTransferEvent);
+  // Import of dBASE and delimited text files and the delimited text export, with the
+  // field value prompt the import asks through; the dBASE reader starts and ends
+  // with the program.
+  SetCommandOwner(CommandOwner::kImportExport, &RunImportExportCommand);
+  InstallImportExportDialogs();
+  // What was there before (a test's watch on the start's order) still runs.
+  auto previousStart = Seams().dbInitialize;
+  Seams().dbInitialize = [previousStart](int files, int mode) {
+    if (previousStart) previousStart(files, mode);
+    DBInitialize(files, mode);
+  };
+  auto previousEnd = Seams().dbTerminate;
+  Seams().dbTerminate = [previousEnd] {
+    if (previousEnd) previousEnd();
+    DBTerminate();
+  };
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
   InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.

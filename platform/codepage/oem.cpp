@@ -48,3 +48,26 @@ std::string OemToAnsi(std::string_view bytes, int codePage) {
   }
   return QStringToAnsi(text);
 }
+
+std::string AnsiToOem(std::string_view bytes, int codePage) {
+  const HighHalf& high = codePage == kOemUnitedStates ? kCodePage437 : kCodePage850;
+  const QString text = AnsiToQString(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (QChar ch : text) {
+    const char16_t code = ch.unicode();
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+      continue;
+    }
+    char oem = '?';
+    for (std::size_t i = 0; i < high.size(); ++i) {
+      if (high[i] == code) {
+        oem = static_cast<char>(0x80 + i);
+        break;
+      }
+    }
+    out.push_back(oem);
+  }
+  return out;
+}

@@ -13,3 +13,7 @@ inline constexpr int kOemWesternEurope = 850;
 // Bytes below 0x80 are kept; the others become the Windows-1252 byte of the same
 // character, or '?' when Windows-1252 has none (box drawing, Greek letters).
 std::string OemToAnsi(std::string_view bytes, int codePage = kOemWesternEurope);
+
+// The way back, for files written for DOS-era programs: Windows-1252 characters that
+// the OEM code page lacks become '?'.
+std::string AnsiToOem(std::string_view bytes, int codePage = kOemWesternEurope);

@@ -28,6 +28,9 @@
 #include "core/port_holder_link.h"
 #include "integration/integration_seams.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/import_export_dialogs.h"
+#include "exchange/import_writer.h"
+#include "platform/dbase/dbase_reader.h"
 #include "exchange/window_transfers.h"
 #include "calendar/transfer_handlers.h"
 #include "tasks/hotlist_window.h"
@@ -61,6 +64,14 @@ struct WiredSeam {
 // window, mail help, the list rows' refresh) joins this table when that library
 // adds its Install...Seams() to the wiring.
 const WiredSeam kWiredSeams[] = {
+    {"import and export of files, the import's value prompt and the dBASE reader (exchange)",
+     [] {
+       Seams().dbInitialize(15, 0);
+       const bool started = DBIsInitialized();
+       Seams().dbTerminate();
+       return HasCommandOwner(CommandOwner::kImportExport) && IsImportValuePromptInstalled() && started &&
+              !DBIsInitialized();
+     }},
     {"transfer destinations of the transfer driver (exchange)",
      [] {
        const TransferDestinationSeams& seams = GetTransferDestinationSeams();

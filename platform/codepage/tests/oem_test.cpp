@@ -19,3 +19,10 @@ TEST(OemToAnsiTest, AccentsAndSignsBecomeTheirWindowsBytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(OemToAnsi(c.oem, c.codePage), c.ansi) << c.codePage << " " << c.oem;
 }
+
+TEST(AnsiToOemTest, WindowsBytesGoBackToTheirOemBytes) {
+  const std::string ansi = "M\xFCller \xC9" "cole Ma\xDF" "e \xD8";
+  EXPECT_EQ(AnsiToOem(ansi, 850), "M\x81ller \x90" "cole Ma\xE1" "e \x9D");
+  EXPECT_EQ(OemToAnsi(AnsiToOem(ansi, 850), 850), ansi);
+  EXPECT_EQ(AnsiToOem("\x80", 850), "?");  // the euro sign has no OEM byte
+}
