@@ -388,24 +388,6 @@ int DeleteWeekAppointments(HWND list)
     return result;
 }
 
-int WeekRowPrintCells(ItemNode* node, int* lines, std::string* text, int column, int* indent)
-{
-    const WeekRow* row = WeekRowOf(node);
-    if (!row) return 0;
-    if (column == 0) {
-        char time[kDateTextSize] = {};
-        FormatTimeText(time, row->hour, row->minute, row->second, 0);
-        *text = time;
-        if (indent && row->hour >= 1 && row->hour <= 9) *indent = 1;
-        if (lines) *lines = 1;
-    } else if (column >= 1 && column <= kWeekDays) {
-        *text = row->cells[column - 1].text;
-    } else {
-        text->clear();
-    }
-    return 0;
-}
-
 int PrintWeekList(HWND list)
 {
     std::string title = GetText(kWeekPrintTitle);
@@ -439,7 +421,7 @@ int PrintWeekList(HWND list)
         } else {
             request.header = PrintListColumnHeadings;
             request.body = PrintListRows;
-            request.parameters = ListPrintParameters{list, &WeekRowPrintCells, false, {}};
+            request.parameters = ListPrintParameters{list, &WeekRowPrintText, false, {}};
         }
         result = RunPrintJob(std::move(request));
     }
