@@ -449,20 +449,10 @@ LRESULT WeekListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
         s.eventOwner = GetParent(GetParent(host));
         return CreateWeekList(host) ? 0 : -1;
     case WM_SIZE:
-        if (s.list) LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
-        return 0;
     case WM_SETFOCUS:
-        if (s.list) SetFocus(s.list);
-        return 0;
-    case WM_PAINT: ValidateRect(host, nullptr); return 0;
+    case WM_PAINT:
     case WM_ERASEBKGND:
-        return s.list && EraseListHostBackground(host, s.list, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
-    case WM_CALENDAR_LIST_EVENT: {
-        HWND list = HandleFromParam(static_cast<std::intptr_t>(lParam));
-        FireListWindowEvent(HIWORD(wParam), list ? list : s.list, HandleToParam(s.eventOwner), LOWORD(wParam),
-                            nullptr);
-        return 0;
-    }
+    case WM_CALENDAR_LIST_EVENT: return CalendarListHostMessage(host, s.list, s.eventOwner, message, wParam, lParam);
     case kQueryShown: return 1;
     case kPaneFocusRequest: return 1;
     case WM_LIST_QUERY_DRAG: {
