@@ -110,7 +110,7 @@ bool ResolveTransferOwner(EntryRecord& record, const char* targetId, const char*
   }
   if (StampOption()) {
     std::memcpy(&record.secondDateValue, &record.changeDateValue, sizeof(CalendarDate));  // packed fields
-    record.secondTimeValue = record.changeTimeValue;
+    std::memcpy(&record.secondTimeValue, &record.changeTimeValue, sizeof(ClockTime));  // packed fields
     record.changedFieldMask = 0;
     record.changeFlags = kStampedByTransfer;
   } else {
@@ -255,10 +255,10 @@ void UpdateTargetEntry(const EntryRecord& image, EntryRecord& target, const Fiel
     return;
   }
   std::memcpy(&target.changeDateValue, &image.changeDateValue, sizeof(CalendarDate));  // packed fields
-  target.changeTimeValue = image.changeTimeValue;
+  std::memcpy(&target.changeTimeValue, &image.changeTimeValue, sizeof(ClockTime));  // packed fields
   if (StampOption()) {
     std::memcpy(&target.secondDateValue, &image.changeDateValue, sizeof(CalendarDate));  // packed fields
-    target.secondTimeValue = image.changeTimeValue;
+    std::memcpy(&target.secondTimeValue, &image.changeTimeValue, sizeof(ClockTime));  // packed fields
     target.changedFieldMask = 0;
     target.changeFlags = kStampedByTransfer;
   } else {

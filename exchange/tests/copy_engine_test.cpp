@@ -125,10 +125,10 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
     std::set<int> contacts;
     for (const EntryRecord& e : All<EntryRecord>(kEntryFile)) contacts.insert(e.key.Contact_Number);
     EXPECT_EQ(contacts, (std::set<int>{0, 1}));
-    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) EXPECT_NE(n.entry.Contact_Number, 2);
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) EXPECT_NE(+n.entry.Contact_Number, 2);
     EXPECT_TRUE(All<AppointmentRecord>(kAppointmentFile).empty());
     EXPECT_TRUE(All<TaskRecord>(kTaskFile).empty());
-    for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile)) EXPECT_NE(d.entry.Contact_Number, 2);
+    for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile)) EXPECT_NE(+d.entry.Contact_Number, 2);
     EXPECT_TRUE(All<FieldValueRecord>(kFieldValueFile).empty());
     std::string notes;
     for (const NoteRecord& n : All<NoteRecord>(kNoteFile))
@@ -141,7 +141,7 @@ TEST_F(ExchangeTest, SyncSkipsAnEntryUnchangedSinceItsTransfer) {
   MakeEmpty();
   EntryRecord same = Entry("E1", 0, '1', "Acme");
   std::memcpy(&same.secondDateValue, &same.changeDateValue, sizeof(CalendarDate));  // packed fields
-  same.secondTimeValue = same.changeTimeValue;
+  std::memcpy(&same.secondTimeValue, &same.changeTimeValue, sizeof(ClockTime));  // packed fields
   same.changeFlags = kStampedByTransfer;
   AddEntry(same);
   EntryRecord changed = Entry("E2", 0, '1', "Beta");
@@ -274,7 +274,7 @@ TEST_F(ExchangeTest, NotesAndLongDocumentsArriveOnceAndWhole) {
     for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile))
       if (FieldText(d.entry.IDentification) == "E1") documents.push_back(d);
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0].contentsLength, 30000);
+    EXPECT_EQ(+documents[0].contentsLength, 30000);
     FileTable& files = MainFileTable();
     ASSERT_EQ(OpenDataFile(kDocumentFile, 0, "", 0, files, 0), 0);
     DocumentRecord head{};

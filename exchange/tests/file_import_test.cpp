@@ -133,8 +133,8 @@ TEST_F(FileImportTest, RowsBecomeCompaniesAndIndividualsAndDuplicateCompaniesGoT
           {kTargetCompany, kTargetLastName, kTargetFirstName, kTargetCity, kTargetNote});
   CurrentExchange().rejectMode = 1;
   ImportResult r = RunFileImport();
-  EXPECT_EQ(r.imported, 2u);
-  EXPECT_EQ(r.rejected, 1u);
+  EXPECT_EQ(+r.imported, 2u);
+  EXPECT_EQ(+r.rejected, 1u);
   const std::string stem = path.substr(0, path.size() - 4);
   EXPECT_EQ(r.rejectFileName, stem + ".er0");
   QFile reject(QString::fromStdString(stem + ".er0"));
@@ -145,16 +145,16 @@ TEST_F(FileImportTest, RowsBecomeCompaniesAndIndividualsAndDuplicateCompaniesGoT
   ASSERT_EQ(all.size(), 2u);
   const EntryRecord* company = ByName(all, "Acme, Inc.");
   ASSERT_NE(company, nullptr);
-  EXPECT_EQ(company->RecType[0], '1');
-  EXPECT_EQ(company->nameKind[0], 'C');
+  EXPECT_EQ(+company->RecType[0], '1');
+  EXPECT_EQ(+company->nameKind[0], 'C');
   EXPECT_EQ(FieldText80(company->city), "Paris");
   EXPECT_EQ(strnlen(company->key.IDentification, 24), 22u) << "a generated id";
   const EntryRecord* person = ByName(all, "Smith");
   ASSERT_NE(person, nullptr);
-  EXPECT_EQ(person->RecType[0], '2');
+  EXPECT_EQ(+person->RecType[0], '2');
   EXPECT_EQ(FieldText80(person->Company), "Acme, Inc.");
   EXPECT_EQ(FieldText80(person->First_Name), "John");
-  EXPECT_GT(r.savedList, 0);
+  EXPECT_GT(+r.savedList, 0);
   EXPECT_EQ(GetNextSavedList(), r.savedList);
   SavedListHead head;
   std::vector<EntryKey> keys;
@@ -164,8 +164,8 @@ TEST_F(FileImportTest, RowsBecomeCompaniesAndIndividualsAndDuplicateCompaniesGoT
   // The next reject file of the same import file takes the next free name; only
   // companies are refused as duplicates, so the individual comes in again.
   r = RunFileImport();
-  EXPECT_EQ(r.imported, 1u);
-  EXPECT_EQ(r.rejected, 2u);
+  EXPECT_EQ(+r.imported, 1u);
+  EXPECT_EQ(+r.rejected, 2u);
   EXPECT_EQ(r.rejectFileName, stem + ".er1");
 }
 
@@ -173,7 +173,7 @@ TEST_F(FileImportTest, ASecondCompanyOfANameIsTakenWhenIdsComeFromTheFile) {
   const std::string path = WriteFile("ids.csv", "\"Acme\",\"ID1\"\r\n\"Acme\",\"ID2\"\r\n");
   Prepare(path, kKindQuotedComma, 1, {kTargetCompany, kTargetId});
   const ImportResult r = RunFileImport();
-  EXPECT_EQ(r.imported, 2u);
+  EXPECT_EQ(+r.imported, 2u);
   const std::vector<EntryRecord> all = Entries();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_STREQ(all[0].key.IDentification, "ID1");
@@ -198,16 +198,16 @@ TEST_F(FileImportTest, ContactsFindTheirParentAndShareAlternateAddresses) {
   CurrentExchange().map[2].target = kTargetSkip;
   CurrentExchange().rejectMode = 1;
   ImportResult r = RunFileImport();
-  EXPECT_EQ(r.imported, 3u);
-  EXPECT_EQ(r.rejected, 2u);
+  EXPECT_EQ(+r.imported, 3u);
+  EXPECT_EQ(+r.rejected, 2u);
 
   std::vector<EntryRecord> all = Entries();
   const EntryRecord* same = ByName(all, "Same");
   ASSERT_NE(same, nullptr);
   EXPECT_STREQ(same->key.IDentification, "CO1");
-  EXPECT_EQ(same->RecType[0], '3');
-  EXPECT_EQ(same->RecType[1], '1');
-  EXPECT_EQ(same->listRowWord, 0) << "an address equal to the parent's stores none";
+  EXPECT_EQ(+same->RecType[0], '3');
+  EXPECT_EQ(+same->RecType[1], '1');
+  EXPECT_EQ(+same->listRowWord, 0) << "an address equal to the parent's stores none";
   EXPECT_EQ(FieldText80(same->city), "");
   const EntryRecord* other1 = ByName(all, "Other1");
   const EntryRecord* other2 = ByName(all, "Other2");
@@ -215,7 +215,7 @@ TEST_F(FileImportTest, ContactsFindTheirParentAndShareAlternateAddresses) {
   ASSERT_NE(other2, nullptr);
   EXPECT_EQ(static_cast<uint16_t>(other1->listRowWord), 60001);
   EXPECT_EQ(static_cast<uint16_t>(other2->listRowWord), 60001);
-  EXPECT_NE(other1->key.Contact_Number, other2->key.Contact_Number);
+  EXPECT_NE(+other1->key.Contact_Number, other2->key.Contact_Number);
   int alternates = 0;
   for (const EntryRecord& e : all) alternates += e.RecType[0] == '4';
   EXPECT_EQ(alternates, 1);
@@ -228,12 +228,12 @@ TEST_F(FileImportTest, ContactsFindTheirParentAndShareAlternateAddresses) {
   const std::string kids = WriteFile("kids.csv", "\"Kid\",\"Bob Brown\"\r\n");
   Prepare(kids, kKindQuotedComma, 2, {kTargetLastName, kTargetParentFullName});
   r = RunFileImport();
-  EXPECT_EQ(r.imported, 1u);
+  EXPECT_EQ(+r.imported, 1u);
   all = Entries();
   const EntryRecord* kid = ByName(all, "Kid");
   ASSERT_NE(kid, nullptr);
   EXPECT_STREQ(kid->key.IDentification, "IN2");
-  EXPECT_EQ(kid->RecType[1], '2');
+  EXPECT_EQ(+kid->RecType[1], '2');
 }
 
 TEST_F(FileImportTest, TheValuePromptCorrectsSkipsOrStops) {
@@ -249,8 +249,8 @@ TEST_F(FileImportTest, TheValuePromptCorrectsSkipsOrStops) {
     return answer;
   });
   const ImportResult r = RunFileImport();
-  EXPECT_EQ(r.imported, 1u);
-  EXPECT_EQ(r.rejected, 1u);
+  EXPECT_EQ(+r.imported, 1u);
+  EXPECT_EQ(+r.rejected, 1u);
   // A row without any name is an individual after all: the prompt asks for its last name.
   EXPECT_EQ(targets, (std::vector<int>{kTargetLastName, kTargetLastName, kTargetLastName}));
   const std::vector<EntryRecord> all = Entries();
@@ -292,7 +292,7 @@ TEST_F(FileImportTest, DefaultValuesAndNotesReachNewEntries) {
   AddNote(defaults.key.IDentification, 0, "default note");
   const std::string path = WriteFile("d.csv", "\"Alpha\"\r\n");
   Prepare(path, kKindQuotedComma, 1, {kTargetCompany});
-  EXPECT_EQ(RunFileImport().imported, 1u);
+  EXPECT_EQ(+RunFileImport().imported, 1u);
   const std::vector<EntryRecord> all = Entries();
   const EntryRecord* alpha = ByName(all, "Alpha");
   ASSERT_NE(alpha, nullptr);
@@ -322,7 +322,7 @@ t.close()
   Prepare(folder + "/people.csv", kKindQuotedComma, 1, {kTargetLastName, kTargetCity, kTargetNote});
   CurrentExchange().skipFirstRecord = true;
   ImportResult r = RunFileImport();
-  EXPECT_EQ(r.imported, 2u);
+  EXPECT_EQ(+r.imported, 2u);
   std::vector<EntryRecord> all = Entries();
   ASSERT_NE(ByName(all, "Smith, John"), nullptr);
   EXPECT_EQ(FieldText80(ByName(all, "Smith, John")->city), "Paris");
@@ -330,7 +330,7 @@ t.close()
   ResetExchange();
   Prepare(folder + "/old.dbf", kKindDbase3, 1, {kTargetLastName, kTargetCity, kTargetNote});
   r = RunFileImport();
-  EXPECT_EQ(r.imported, 2u);
+  EXPECT_EQ(+r.imported, 2u);
   all = Entries();
   ASSERT_NE(ByName(all, "Walker"), nullptr);
   EXPECT_EQ(FieldText80(ByName(all, "Walker")->city), "Oslo");

@@ -118,7 +118,7 @@ TEST_F(ImportExportDialogsTest, AnImportRunsThroughItsScreensAndThePrompt) {
   // definitions screen is gone.
   bool pressed = false;
   SetImportValuePrompt([&](ImportValueRequest& request) {
-    EXPECT_EQ(request.target, kTargetCompany);
+    EXPECT_EQ(+request.target, kTargetCompany);
     request.text = "Fixed";
     return 1;
   });
@@ -153,11 +153,11 @@ TEST_F(ImportExportDialogsTest, ADefinitionReloadsItsOptionsAndTheTargetsStillOf
   d.properCase = true;
   d.lines = {Line(kTargetLastName), Line(99, 0x0300), Line(kTargetNote), Line(kTargetNote)};
   ASSERT_EQ(CreateExchangeDefinition(kImportDefinitionKind, d), 0);
-  EXPECT_EQ(d.number, 1);
+  EXPECT_EQ(+d.number, 1);
   ExchangeDefinition e;
   e.name = "Columns";
   ASSERT_EQ(CreateExchangeDefinition(kExportDefinitionKind, e), 0);
-  EXPECT_EQ(e.number, 1) << "numbering is separate per kind";
+  EXPECT_EQ(+e.number, 1) << "numbering is separate per kind";
 
   CurrentExchange().fileName = Folder("in") + "/x.csv";
   CurrentExchange().kind = ",";
@@ -249,8 +249,8 @@ TEST_F(ImportExportDialogsTest, TheValuePromptCorrectsATextOrADateOrSkipsTheRow)
     if (dialog.widget() && dialog.widget()->isVisible()) Press(dialog, IDCANCEL);
   }});
   EXPECT_EQ(RunImportValuePrompt(date), 1);
-  EXPECT_EQ(date.date.month, 3);
-  EXPECT_EQ(date.date.day, 5);
+  EXPECT_EQ(+date.date.month, 3);
+  EXPECT_EQ(+date.date.day, 5);
   OnDialogs({[&](HWND dialog) {
     boxes_.clear();
     Press(dialog, IDOK);  // an empty text is refused

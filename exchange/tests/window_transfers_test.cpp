@@ -74,8 +74,8 @@ TEST_F(WindowTransferTest, JournalNotesGoOnceToTheTargetUsersJournal) {
   request.positions = Positions<NoteRecord>(kNoteFile, [](const NoteRecord&) { return true; });
   ASSERT_EQ(request.positions.size(), 3u);
   EXPECT_EQ(Run(&IsCurrentFolderJournal, &TransferJournalEntries, &request), "");
-  EXPECT_EQ(LastWindowTransfer().transferred, 1);
-  EXPECT_EQ(LastWindowTransfer().failed, 2) << "the duplicate and another user's note";
+  EXPECT_EQ(+LastWindowTransfer().transferred, 1);
+  EXPECT_EQ(+LastWindowTransfer().failed, 2) << "the duplicate and another user's note";
   InB([&] {
     std::multiset<std::string> texts;
     for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) texts.insert(FieldText(n.text));
@@ -102,12 +102,12 @@ TEST_F(WindowTransferTest, RegisterAccountsGoWithTheShownMonth) {
     request.accounts.push_back(a);
   }
   EXPECT_EQ(Run(&IsCurrentFolderIncomeExpense, &TransferIncomeExpense, &request), "");
-  EXPECT_EQ(LastWindowTransfer().transferred, 1);
-  EXPECT_EQ(LastWindowTransfer().failed, 2) << "CAROL's own account in B, BOB's private one in A";
+  EXPECT_EQ(+LastWindowTransfer().transferred, 1);
+  EXPECT_EQ(+LastWindowTransfer().failed, 2) << "CAROL's own account in B, BOB's private one in A";
   InB([&] {
     const auto months = All<IncomeExpenseTotalRecord>(kIncomeExpenseTotalFile);
     ASSERT_EQ(months.size(), 1u);
-    EXPECT_EQ(months[0].total, 500) << "the month there took the source's amounts";
+    EXPECT_EQ(+months[0].total, 500) << "the month there took the source's amounts";
     std::set<std::string> codes;
     for (const IncomeExpenseRecord& a : All<IncomeExpenseRecord>(kIncomeExpenseFile)) codes.insert(FieldText(a.name));
     EXPECT_EQ(codes, (std::set<std::string>{"RENT", "SALARY"}));
@@ -124,8 +124,8 @@ TEST_F(WindowTransferTest, AppointmentsOfARangeSkipThoseOfEntriesAndUpdateTheSam
   request.to = CalendarDate{2022, 3, 31};
   std::strcpy(request.userId, "MASTER");
   EXPECT_EQ(Run(&IsCurrentFolderAppointments, &TransferAppointmentRange, &request), "");
-  EXPECT_EQ(LastWindowTransfer().transferred, 1);
-  EXPECT_EQ(LastWindowTransfer().updated, 1);
+  EXPECT_EQ(+LastWindowTransfer().transferred, 1);
+  EXPECT_EQ(+LastWindowTransfer().updated, 1);
   InB([&] {
     std::multiset<std::string> texts;
     for (const AppointmentRecord& a : All<AppointmentRecord>(kAppointmentFile, kAppointmentRecordSize))
@@ -160,9 +160,9 @@ TEST_F(WindowTransferTest, TheRangeScreenRefusesAFromDateAfterTheToDate) {
   EXPECT_TRUE(stayed);
   ASSERT_EQ(boxes_.size(), 1u) << "the order was refused once";
   EXPECT_EQ(boxes_[0].text, std::string("The starting value of the range must not be greater than the ending value."));
-  EXPECT_EQ(from.year, 2022);
-  EXPECT_EQ(from.month, 12);
-  EXPECT_EQ(to.year, 2023);
+  EXPECT_EQ(+from.year, 2022);
+  EXPECT_EQ(+from.month, 12);
+  EXPECT_EQ(+to.year, 2023);
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST_F(EditorLinkTest, TheEditorIsStartedWithTheSocketItConnectsTo) {
   EXPECT_EQ(registered & 0xFFFF, kStandardLetter);
   const EditorConnection* c = EditorLink().connections[registered >> 16].get();
   ASSERT_NE(c, nullptr);
-  EXPECT_NE(c->templateNumber, 0) << "the standard letter is a template of the folder";
+  EXPECT_NE(+c->templateNumber, 0) << "the standard letter is a template of the folder";
   EXPECT_STREQ(c->entryId, "ACME");
 }
 
@@ -343,7 +343,7 @@ TEST_F(EditorLinkTest, ANewDocumentIsStoredAndReadBackInPieces) {
   EXPECT_EQ(Content(number), text);
   const DocumentRecord head = Head(number);
   EXPECT_STREQ(head.entry.IDentification, "ACME");
-  EXPECT_EQ(head.documentType, kEditorDocument);
+  EXPECT_EQ(+head.documentType, kEditorDocument);
   // Read again as the Documents window opens it: in pieces of 12,288 bytes.
   EXPECT_EQ(peer.Request(kEndConnection, index), 1);
   PushItemList();
@@ -367,7 +367,7 @@ TEST_F(EditorLinkTest, ANewDocumentWhoseNumberIsTakenTakesTheNext) {
   const int index = Connect(peer);
   EditorLink().connections[index]->number = taken;
   EXPECT_EQ(Store(peer, index, "new"), std::vector<int>{1});
-  EXPECT_EQ(EditorLink().connections[index]->number, taken + 1);
+  EXPECT_EQ(+EditorLink().connections[index]->number, taken + 1);
   EXPECT_EQ(Content(taken), "old");
   EXPECT_EQ(Content(taken + 1), "new");
 }
@@ -391,7 +391,7 @@ TEST_F(EditorLinkTest, AnExistingDocumentChangesOnlyWhenEveryPieceCame) {
   EXPECT_EQ(Content(number), "old content");
   EXPECT_EQ(Store(peer, index, text), (std::vector<int>{1, 1}));
   EXPECT_TRUE(Content(number) == text);
-  EXPECT_EQ(Head(number).documentNumber, number);
+  EXPECT_EQ(+Head(number).documentNumber, number);
 }
 
 TEST_F(EditorLinkTest, TheLinkRefusesWhatTheUserMayNotDo) {
@@ -778,8 +778,8 @@ TEST_F(EditorLinkTest, TheSaveDialogIsFilledAndReadByTheLink) {
   ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
   const EditorConnection& c = *EditorLink().connections[index];
   EXPECT_STREQ(c.name, "A letter with a rather long nam");
-  EXPECT_EQ(c.noEntry, 1);
-  EXPECT_EQ(c.entryId[0], '\0');
+  EXPECT_EQ(+c.noEntry, 1);
+  EXPECT_EQ(+c.entryId[0], '\0');
   // A template the user may not see cannot be named.
   const int32_t bobs = AddDocument("", 0, "Bob's template", "t", "BOB", 1);
   addressBookRights = 0;

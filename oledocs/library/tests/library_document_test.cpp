@@ -115,8 +115,8 @@ TEST_F(LibraryDocumentTest, AFileBecomesAnObjectAnotherReaderFinds) {
   document.Release(false, false, true);
 
   ASSERT_EQ(ReadDocumentByNumber(2001, 0), 0);
-  EXPECT_EQ(DocumentBuffer()->documentType, kLibraryDocument);
-  EXPECT_EQ(DocumentBuffer()->entry.IDentification[0], '\0');
+  EXPECT_EQ(+DocumentBuffer()->documentType, kLibraryDocument);
+  EXPECT_EQ(+DocumentBuffer()->entry.IDentification[0], '\0');
 
   QProcess probe;
   probe.start(kPython, {"-c", "import olefile"});

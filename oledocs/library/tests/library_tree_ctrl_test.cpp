@@ -319,7 +319,7 @@ TEST_F(LibraryTreeTest, OpeningWritesTheLastAccessAndAnotherUserSeesIt) {
   const ClassId cls = node->document->classId();
   ASSERT_EQ(OtherReads(node->nodeId, &cls, &record), 0);
   OtherUnlocks();
-  EXPECT_EQ(record.accessedDateValue.day, GetTodayDate().day);
+  EXPECT_EQ(+record.accessedDateValue.day, GetTodayDate().day);
   EXPECT_EQ(CompareLibraryNode(node), 0u);
   // A running document is not deleted.
   answers_ = {IDYES};

@@ -106,12 +106,12 @@ TEST_F(LibraryTest, WritingKeepsTheStoredFieldsAndTheLengthOfThePath) {
   EXPECT_EQ(length, 247u + std::strlen("org.example.Editor.desktop"));
   EXPECT_STREQ(back.name, "Offer 2026");
   EXPECT_STREQ(back.owner, "Public");
-  EXPECT_EQ(back.accessedDateValue.day, 15);
-  EXPECT_EQ(back.accessedTimeValue.minute, 5);
+  EXPECT_EQ(+back.accessedDateValue.day, 15);
+  EXPECT_EQ(+back.accessedTimeValue.minute, 5);
   // Packed as the record keeps it: year, month, day from the high bits down.
   uint32_t packed = 0;
   std::memcpy(&packed, &back.accessedDate, 4);
-  EXPECT_EQ(back.accessedDate.year, 2026);
+  EXPECT_EQ(+back.accessedDate.year, 2026);
 
   // Moving and renaming rewrite the record; a vanished record is not written.
   node->parentId = 1002;
@@ -120,7 +120,7 @@ TEST_F(LibraryTest, WritingKeepsTheStoredFieldsAndTheLengthOfThePath) {
   EXPECT_EQ(UpdateLibraryRecord(node.get(), kUpdateParent), 1);
   ASSERT_EQ(OtherReads(1001, &textClass, &back), 0);
   OtherUnlocks();
-  EXPECT_EQ(back.parentId, 1002);
+  EXPECT_EQ(+back.parentId, 1002);
   EXPECT_STREQ(back.name, "Offer 2026");
   EXPECT_EQ(UpdateLibraryRecord(node.get(), kUpdateAll), 1);
   ASSERT_EQ(OtherReads(1001, &textClass, &back), 0);

@@ -31,12 +31,12 @@ TEST_F(CommandTest, NewOnContactRowLinksTheCompanyByItsName)
     const OpportunityListItem made = *OpportunityRow(GetFirstItem());
     PopItemList();
     EXPECT_STREQ(made.entryId, "ACME");
-    EXPECT_EQ(made.entryContactNumber, 0);
+    EXPECT_EQ(+made.entryContactNumber, 0);
     EXPECT_STREQ(made.entryText, "Acme Ltd");
     // OK without a team chosen makes it ANN's single-user opportunity.
-    EXPECT_EQ(made.team, kSingleUserTeam);
+    EXPECT_EQ(+made.team, kSingleUserTeam);
     EXPECT_STREQ(made.leader, "ANN");
-    EXPECT_EQ(made.status, kOpportunityInProgress);
+    EXPECT_EQ(+made.status, kOpportunityInProgress);
 }
 
 TEST_F(CommandTest, NewIsRefusedWithoutEntryRightOrOnTheDefaultEntry)
@@ -191,14 +191,14 @@ TEST_F(CommandTest, DuplicateWithoutStrategyGivesANewOneWithItsCompetitors)
     PopItemList();
     ASSERT_FALSE(copyId.empty());
     const OpportunityRecord copy = Stored(copyId.c_str());
-    EXPECT_EQ(copy.Opportunity_Status, kOpportunityNew);
-    EXPECT_EQ(copy.long98, 0);
-    EXPECT_EQ(copy.Opportunity_Cost, 0);
-    EXPECT_EQ(copy.Opportunity_Team_Identification, 7);
+    EXPECT_EQ(+copy.Opportunity_Status, kOpportunityNew);
+    EXPECT_EQ(+copy.long98, 0);
+    EXPECT_EQ(+copy.Opportunity_Cost, 0);
+    EXPECT_EQ(+copy.Opportunity_Team_Identification, 7);
     const std::vector<OpportunityLinkRecord> links = LinksOf(copyId.c_str());
     ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links[0].linkKind, kCompetitorLinkKind);
-    EXPECT_NE(links[0].long34, 11);
+    EXPECT_EQ(+links[0].linkKind, kCompetitorLinkKind);
+    EXPECT_NE(+links[0].long34, 11);
     EXPECT_STREQ(reinterpret_cast<const char*>(links[0].unused44), "BETA");
     EXPECT_STREQ(links[0].text, "comment");
     SetRights(kMayOpenOpportunities);
@@ -243,8 +243,8 @@ TEST_F(CommandTest, WithoutAStrategyTheAnalysisAndSummaryEditTheRecordItself)
         EXPECT_EQ(RunStepSummaryOrAnalysis(list, 33342), 1);
     }
     EXPECT_TRUE(BoxShown("from 0 to 100"));
-    EXPECT_EQ(Stored("OWN").Opportunity_Probability_Of_Close, 75);
-    EXPECT_EQ(Stored("OWN").Opportunity_Status, kOpportunityInProgress);
+    EXPECT_EQ(+Stored("OWN").Opportunity_Probability_Of_Close, 75);
+    EXPECT_EQ(+Stored("OWN").Opportunity_Status, kOpportunityInProgress);
     // A start after the close date moves the close date to it.
     char start[64] = {}, close[64] = {};
     FormatDate(CalendarDate{2025, 6, 1}, start, 0);
@@ -258,9 +258,9 @@ TEST_F(CommandTest, WithoutAStrategyTheAnalysisAndSummaryEditTheRecordItself)
         EXPECT_EQ(RunStepSummaryOrAnalysis(list, 33341), 1);
     }
     const OpportunityRecord stored = Stored("OWN");
-    EXPECT_EQ(stored.dateValues[0].month, 6);
-    EXPECT_EQ(stored.dateValues[2].month, 6);
-    EXPECT_EQ(stored.dateValues[1].month, 6);  // the first close date becomes the original one
+    EXPECT_EQ(+stored.dateValues[0].month, 6);
+    EXPECT_EQ(+stored.dateValues[2].month, 6);
+    EXPECT_EQ(+stored.dateValues[1].month, 6);  // the first close date becomes the original one
 }
 
 }  // namespace

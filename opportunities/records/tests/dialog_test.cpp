@@ -83,9 +83,9 @@ TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
               1);
     EXPECT_TRUE(BoxShown("you will lose data"));
     const OpportunityRecord stored = Stored("OPP");
-    EXPECT_EQ(stored.long98, 0);
-    EXPECT_EQ(stored.Opportunity_Probability_Of_Close, 0);
-    EXPECT_EQ(stored.dateValues[2].year, 0);
+    EXPECT_EQ(+stored.long98, 0);
+    EXPECT_EQ(+stored.Opportunity_Probability_Of_Close, 0);
+    EXPECT_EQ(+stored.dateValues[2].year, 0);
 }
 
 TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRevenueAndComment)
@@ -98,8 +98,8 @@ TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRe
                   ScreenDriver::Click(s, IDOK);
               }}),
               1);
-    EXPECT_EQ(Stored("OPP").Opportunity_Status, kOpportunityInProgress);
-    EXPECT_EQ(Stored("OPP").dateValues[2].year, 0);
+    EXPECT_EQ(+Stored("OPP").Opportunity_Status, kOpportunityInProgress);
+    EXPECT_EQ(+Stored("OPP").dateValues[2].year, 0);
     EXPECT_EQ(Run("OPP", {[&](HWND s) {
                   HWND page = Page(s, kStatusPage);
                   Check(page, kWonRadio);
@@ -112,10 +112,10 @@ TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRe
               }}),
               1);
     const OpportunityRecord won = Stored("OPP");
-    EXPECT_EQ(won.Opportunity_Status, kOpportunityWon);
-    EXPECT_EQ(won.Opportunity_Actual_Revenue, 1200);
+    EXPECT_EQ(+won.Opportunity_Status, kOpportunityWon);
+    EXPECT_EQ(+won.Opportunity_Actual_Revenue, 1200);
     EXPECT_STREQ(won.Opportunity_Completion_Comment, "signed");
-    EXPECT_EQ(won.dateValues[2].year, 2025);
+    EXPECT_EQ(+won.dateValues[2].year, 2025);
 }
 
 TEST_F(DialogTest, NeitherLeaderNorMasterChangesNoStatusTeamOrStrategyEvenWithControlsForcedOn)
@@ -136,10 +136,10 @@ TEST_F(DialogTest, NeitherLeaderNorMasterChangesNoStatusTeamOrStrategyEvenWithCo
               }}),
               1);
     const OpportunityRecord stored = Stored("OPP");
-    EXPECT_EQ(stored.Opportunity_Status, kOpportunityInProgress);
+    EXPECT_EQ(+stored.Opportunity_Status, kOpportunityInProgress);
     EXPECT_STREQ(stored.Opportunity_Leader, "ANN");
-    EXPECT_EQ(stored.Opportunity_Team_Identification, 7);
-    EXPECT_EQ(stored.long98, kNotUsingStrategy);
+    EXPECT_EQ(+stored.Opportunity_Team_Identification, 7);
+    EXPECT_EQ(+stored.long98, kNotUsingStrategy);
     // Without the change right OK is greyed and leaving a page writes nothing.
     LogIn("ANN", kMayOpenOpportunities);
     bool okEnabled = true;

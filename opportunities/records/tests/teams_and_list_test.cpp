@@ -33,11 +33,11 @@ TEST_F(OpportunityTest, VisibilityFollowsTeamLeaderAndMembership)
 TEST_F(OpportunityTest, SingleUserTeamNameLeavesTheTeamFileAlone)
 {
     CloseOpportunityWindowFiles();
-    ASSERT_EQ(Main()[kSalesTeamFile].openCount, 0);
+    ASSERT_EQ(+Main()[kSalesTeamFile].openCount, 0);
     std::string name;
     EXPECT_EQ(GetSalesTeamName(kSingleUserTeam, "BOB", &name), 0);
     EXPECT_EQ(name, "Single User Opportunity for BOB");
-    EXPECT_EQ(Main()[kSalesTeamFile].openCount, 0);
+    EXPECT_EQ(+Main()[kSalesTeamFile].openCount, 0);
     EXPECT_EQ(GetSalesTeamName(7, "ANN", &name), 0);
     EXPECT_EQ(name, "East");
     EXPECT_EQ(GetSalesTeamName(42, "ANN", &name), rm::kStatusKeyNotFound);
