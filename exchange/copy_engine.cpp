@@ -1247,7 +1247,7 @@ int CopyEntryDocuments(const char* sourceId, const char* targetId, int state, bo
     if (InsertRecord(kTargetDocumentSlot, head, &length, key, 0, files) != 0) continue;
     std::vector<uint8_t> chunk(kDocumentChunk);
     bool whole = true;
-    for (uint32_t offset = 0; offset < static_cast<uint32_t>(std::max(head->contentsLength, 0));) {
+    for (uint32_t offset = 0; offset < static_cast<uint32_t>(std::max(int32_t{head->contentsLength}, 0));) {
       uint32_t read = kDocumentChunk;
       if (ReadRecordChunkAt(kDocumentFile, chunk.data(), &read, static_cast<uint32_t>(source.position),
                             kDocumentHeadSize + offset, files) != 0 ||

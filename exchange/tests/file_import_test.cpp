@@ -215,7 +215,7 @@ TEST_F(FileImportTest, ContactsFindTheirParentAndShareAlternateAddresses) {
   ASSERT_NE(other2, nullptr);
   EXPECT_EQ(static_cast<uint16_t>(other1->listRowWord), 60001);
   EXPECT_EQ(static_cast<uint16_t>(other2->listRowWord), 60001);
-  EXPECT_NE(+other1->key.Contact_Number, other2->key.Contact_Number);
+  EXPECT_NE(+other1->key.Contact_Number, +other2->key.Contact_Number);
   int alternates = 0;
   for (const EntryRecord& e : all) alternates += e.RecType[0] == '4';
   EXPECT_EQ(alternates, 1);

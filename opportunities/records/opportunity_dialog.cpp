@@ -619,7 +619,7 @@ int SaveStrategyPage(HWND page)
     const int32_t choice = ComboData(page, kStrategyCombo);
     if (choice == r.long98 || !Privileged()) return 1;
     if (r.long98 == kNotUsingStrategy) {
-        for (CalendarDate& date : r.dateValues) date = CalendarDate{};
+        std::memset(r.dateValues, 0, sizeof r.dateValues);  // the record is packed
         r.Opportunity_Probability_Of_Close = 0;
     }
     r.long98 = choice;
