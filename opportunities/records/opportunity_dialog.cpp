@@ -22,6 +22,7 @@
 #include "data/task_records.h"
 #include "framework/base_documents.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/competitors_page.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/ui/message_box.h"
@@ -495,6 +496,7 @@ int SavePage(HWND page, int pageId)
     case kGeneralPage: return SaveGeneralPage(page);
     case kStrategyPage: return SaveStrategyPage(page);
     case kStatusPage: return SaveStatusPage(page);
+    case kCompetitorsPage: return SaveCompetitorComment(page);
     default: return 1;
     }
 }
@@ -507,8 +509,7 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
     if (message == kTabbedPageInit) {
         if (state->firstPage) {
             state->closed = IsClosedStatus(Record().Opportunity_Status);
-            // The competitors and the user-defined fields come with their own pages.
-            _DlgTabbedDlg_Enable(dialog, kCompetitorsPage, false);
+            // The user-defined fields come with a page of their own.
             _DlgTabbedDlg_Enable(dialog, kUserFieldsPage, false);
             std::string caption = Text(kCaptionText, "Opportunity: %s - %s");
             char text[600] = {};
@@ -523,6 +524,7 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         }
         if (pageId == kGeneralPage) LoadGeneralPage(page);
         else if (pageId == kStrategyPage) FillStrategyPage(page);
+        else if (pageId == kCompetitorsPage) LoadCompetitorPage(page);
         else if (pageId == kStatusPage) {
             FillCompetitors(page);
             OnStatusChoice(page, 0);
@@ -558,6 +560,15 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         if (pageId == kStatusPage && code == BN_CLICKED && control >= kNewRadio && control <= kAbandonedRadio &&
             control != kCompetitorCombo) {
             OnStatusChoice(page, control);
+            return 1;
+        }
+        if (pageId == kCompetitorsPage && CompetitorPageCommand(page, control, code)) {
+            // The Status page offers the competitors as they are now; it saved
+            // what it showed when it was left.
+            if (HWND status = _DlgTabbedDlg_Page(dialog, kStatusPage)) {
+                FillCompetitors(status);
+                OnStatusChoice(status, 0);
+            }
             return 1;
         }
         if (pageId == kStatusPage && control == kCloseDateField && code == EN_CHANGE)
@@ -785,11 +796,16 @@ int RunOpportunityDialog(HWND owner, int mode, int32_t* command, int32_t* source
     CopyTextField(r.Opportunity_Name, sizeof r.Opportunity_Name, name);
     UpdateOpportunityRecord();
     state = &local;
+    CompetitorPageContext competitors;
+    competitors.closed = &local.closed;
+    competitors.markSaved = [] { MarkSaved(); };
+    SetCompetitorPageContext(&competitors);
     TabbedDialogCreation creation;
     creation.templateNumber = kOpportunityDialogTemplate;
     creation.owner = owner;
     creation.pageProc = &OpportunityPageProc;
     const INT_PTR result = _DlgTabbedDlg_DoA(&creation);
+    SetCompetitorPageContext(nullptr);
     state = nullptr;
     for (; local.helpPushes > 0; --local.helpPushes) PopHelpContext();
     if (result == kTabbedEndOk || local.saved) {
