@@ -7,6 +7,7 @@
 #include "data/record_calls.h"
 #include "data/record_heads.h"
 #include "data/sales_process_records.h"
+#include "data/user_file_record.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_rules.h"
 #include "opportunities/records/opportunity_setup_use.h"
@@ -28,7 +29,7 @@ struct ParentChildKey {  // key 3
 };
 #pragma pack(pop)
 
-SalesLibraryRightsSource rightsSource = nullptr;
+constexpr size_t kSalesLibraryRightsOffset = 1096;
 
 FileTable& Table() { return MainFileTable(); }
 
@@ -61,8 +62,12 @@ int Refusal(int32_t owner, unsigned right)
 
 }  // namespace
 
-void SetSalesLibraryRightsSource(SalesLibraryRightsSource source) { rightsSource = source; }
-unsigned SalesLibraryRights() { return rightsSource ? rightsSource() : 0xF; }
+unsigned SalesLibraryRights()
+{
+    uint16_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const char*>(&UserRecordBuffer.user) + kSalesLibraryRightsOffset, sizeof word);
+    return word;
+}
 
 int LoadStandings(int32_t owner, uint16_t kind, std::vector<StandingRow>* rows)
 {

@@ -36,8 +36,6 @@ int AddStanding(int32_t owner, uint16_t kind, const std::string& name, int value
 int EditStanding(int32_t owner, uint16_t kind, int32_t number, const std::string& name, int value);
 int DeleteStanding(int32_t owner, uint16_t kind, int32_t number);
 
-// What the setup's user may do with the sales library (flags 2 add, 4 change,
-// 8 delete); filled by the shell from the user's rights, every right until then.
-using SalesLibraryRightsSource = unsigned (*)();
-void SetSalesLibraryRightsSource(SalesLibraryRightsSource source);
+// What the logged-in user may do with the sales library: flags 1 read, 2 add,
+// 4 change, 8 delete (the word of the user's record set on the Security page).
 unsigned SalesLibraryRights();

@@ -15,10 +15,14 @@ protected:
     {
         OpportunityTest::SetUp();
         for (DataFileNumber file : kFiles) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
+        SetSalesLibraryRights(0xF);
+    }
+    static void SetSalesLibraryRights(uint16_t rights)
+    {
+        std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
     }
     void TearDown() override
     {
-        SetSalesLibraryRightsSource(nullptr);
         for (DataFileNumber file : kFiles) CloseDataFile(file, Main());
         OpportunityTest::TearDown();
     }
@@ -110,11 +114,11 @@ TEST_F(StandingsTest, AFactorAnOpportunitysStrategyHoldsOrAMissingRightRefusesEv
     const int32_t relationship = Factor("Relationship");
     int32_t mine = 0;
     ASSERT_EQ(AddStanding(relationship, kFactorStandingKind, "Mine", 50, &mine), 0);
-    SetSalesLibraryRightsSource([] { return 1u; });
+    SetSalesLibraryRights(1);
     EXPECT_EQ(AddStanding(relationship, kFactorStandingKind, "More", 50, nullptr), kNoSetupRightMessage);
     EXPECT_EQ(EditStanding(relationship, kFactorStandingKind, mine, "Other", 50), kNoSetupRightMessage);
     EXPECT_EQ(DeleteStanding(relationship, kFactorStandingKind, mine), kNoSetupRightMessage);
-    SetSalesLibraryRightsSource(nullptr);
+    SetSalesLibraryRights(0xF);
     AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN", 500});
     SetupLinkRecord link{};
     link.parent = 500;
