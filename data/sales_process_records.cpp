@@ -1,12 +1,14 @@
 #include "data/sales_process_records.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "core/text_store.h"
 #include "data/create_hook_open.h"
+#include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_module_helpers.h"
@@ -153,13 +155,21 @@ int AddDefaultFactorRecords(DataFileNumber file, FileTable& table) {
   CreateHookOpen nested(file, table);
   int status = OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0);
   if (status) return status;
-  status = OpenDataFile(kStandingLinkFile, rm::kOpenNormal, "", 2, table, 0);
-  if (status) {
-    CloseDataFile(file, table);
-    return status;
+  // The factors stay here; their standings and the probability range go where
+  // the opportunities read them.
+  const DataFileNumber others[] = {kStandingLinkFile, kStandingFile, kOpportunityOptionFile};
+  std::vector<DataFileNumber> opened;
+  for (DataFileNumber other : others) {
+    status = OpenDataFile(other, rm::kOpenNormal, "", 2, table, 0);
+    if (status) {
+      for (DataFileNumber done : opened) CloseDataFile(done, table);
+      CloseDataFile(file, table);
+      return status;
+    }
+    opened.push_back(other);
   }
-  auto insertFactor = [&](uint16_t kind, uint16_t subKind, int nameText, int descriptionText,
-                          int16_t value) -> uint32_t {
+  auto insertRecord = [&](DataFileNumber target, uint16_t kind, uint16_t subKind, int nameText,
+                          int descriptionText, int16_t value) -> uint32_t {
     StepRecord record;
     InitFactorRoleRecord(&record);
     record.kind = kind;
@@ -171,7 +181,7 @@ int AddDefaultFactorRecords(DataFileNumber file, FileTable& table) {
       CopyTextField(record.description, sizeof record.description, GetText(descriptionText));
     char key[kKeyBufferSize] = {};
     uint32_t length = kStepRecordSize;
-    if (InsertSetupRecord(file, &record, &length, key, 0, table)) return 0;
+    if (InsertSetupRecord(target, &record, &length, key, 0, table)) return 0;
     return record.number;
   };
   auto insertLink = [&](uint32_t parent, uint32_t child) {
@@ -187,21 +197,67 @@ int AddDefaultFactorRecords(DataFileNumber file, FileTable& table) {
   };
 
   // Group A: one standing under its factor.
-  uint32_t standing = insertFactor(6, 2, 3283, 0, 0);
-  uint32_t factor = insertFactor(3, 2, 2643, 2721, 0);
+  uint32_t standing = insertRecord(kStandingFile, 6, 2, 3283, 0, 0);
+  uint32_t factor = insertRecord(file, 3, 2, 2643, 2721, 0);
   insertLink(factor, standing);
   // Group B: five weighted standings under one factor.
   const int16_t weights[5] = {30, 15, 0, -15, -30};
   uint32_t standings[5];
-  for (int i = 0; i < 5; ++i) standings[i] = insertFactor(6, 1, 2715 + i, 0, weights[i]);
-  factor = insertFactor(3, 1, 2644, 2720, 0);
+  for (int i = 0; i < 5; ++i) standings[i] = insertRecord(kStandingFile, 6, 1, 2715 + i, 0, weights[i]);
+  factor = insertRecord(file, 3, 1, 2644, 2720, 0);
   for (uint32_t child : standings) insertLink(factor, child);
-  // Group C: a role of its own, without links.
-  insertFactor(9, 3, 3283, 0, 100);
+  // Group C: the probability range of its own, 0 to 100.
+  insertRecord(kOpportunityOptionFile, 9, 3, 3283, 0, 100);
 
-  CloseDataFile(kStandingLinkFile, table);
+  for (auto it = opened.rbegin(); it != opened.rend(); ++it) CloseDataFile(*it, table);
   CloseDataFile(file, table);
   return 0;
+}
+
+int MoveDefaultFactorRecords(FileTable& table) {
+  const DataFileNumber files[] = {kFactorRoleFile, kStandingFile, kOpportunityOptionFile};
+  std::vector<DataFileNumber> opened;
+  for (DataFileNumber file : files) {
+    if (OpenDataFile(file, rm::kOpenNormal, "", 0, table, 0)) {
+      for (DataFileNumber done : opened) CloseDataFile(done, table);
+      return -1;
+    }
+    opened.push_back(file);
+  }
+  std::vector<StepRecord> misplaced;
+  {
+    StepRecord record;
+    char key[kKeyBufferSize] = {};
+    uint32_t length = kStepRecordSize;
+    for (int status = GetRecord(rm::kGetFirst, kFactorRoleFile, &record, &length, key, 0, kNoLock, table);
+         status == 0;
+         status = GetRecord(rm::kGetNext, kFactorRoleFile, &record, &length, key, 0, kNoLock, table)) {
+      length = kStepRecordSize;
+      if (record.kind == 6 || record.kind == 7 || record.kind == 9) misplaced.push_back(record);
+    }
+  }
+  int moved = 0;
+  for (const StepRecord& record : misplaced) {
+    const DataFileNumber target = record.kind == 9 ? kOpportunityOptionFile : kStandingFile;
+    // The copy keeps its number, so the standing links still find it; a record
+    // of that number already there means an earlier move was cut short.
+    StepRecord copy = record;
+    std::memset(&copy.id, 0, sizeof copy.id);
+    char insertKey[kKeyBufferSize] = {};
+    uint32_t copyLength = kStepRecordSize;
+    const int inserted = InsertSetupRecord(target, &copy, &copyLength, insertKey, 0, table);
+    if (inserted != 0 && inserted != rm::kStatusDuplicateKey) continue;
+    StepRecord locked;
+    char key[kKeyBufferSize] = {};
+    std::memcpy(key, &record.number, sizeof record.number);
+    uint32_t length = kStepRecordSize;
+    if (GetRecord(rm::kGetEqual, kFactorRoleFile, &locked, &length, key, 1, kLockWait, table) == 0 &&
+        DeleteRecord(kFactorRoleFile, &locked, &length, key, 1, table) == 0)
+      ++moved;
+    UnlockAllRecords(kFactorRoleFile, table);
+  }
+  for (auto it = opened.rbegin(); it != opened.rend(); ++it) CloseDataFile(*it, table);
+  return moved;
 }
 
 void SetupPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table) {

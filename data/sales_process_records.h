@@ -124,8 +124,14 @@ int InsertSetupRecord(DataFileNumber file, void* record, uint32_t* length, void*
 int EnsureDefaultStrategy(int lockType, FileTable& table);
 void UnlockStrategyFile(FileTable& table);
 
-// The default records of a factor file just created, and their links in file 25.
+// The default records of a factor file just created: the two built-in factors
+// here, their standings in file 24 (linked through file 25) and the probability
+// range in file 27.
 int AddDefaultFactorRecords(DataFileNumber file, FileTable& table);
+// A folder made when all of them went into the factor file gets its standings
+// and ranges moved to files 24 and 27 under their numbers. The number moved, -1
+// when the files cannot be opened.
+int MoveDefaultFactorRecords(FileTable& table);
 
 void SetupPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t SetupPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,

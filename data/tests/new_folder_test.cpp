@@ -12,6 +12,7 @@
 
 #include "data/creation_parameters.h"
 #include "data/document_records.h"
+#include "data/extended_get.h"
 #include "data/field_definitions.h"
 #include "data/record_chunks.h"
 #include "data/sales_process_records.h"
@@ -375,62 +376,115 @@ TEST_F(RecordsTest, DocumentsFileMadeWhileStandardDocumentsAreOffStaysEmpty) {
   CloseDataFile(kDocumentFile, Main());
 }
 
-TEST_F(RecordsTest, NewFactorFileHoldsTheDefaultFactorsLinkedToTheirStandings) {
-  ASSERT_EQ(Open(kFactorRoleFile), 0);
-  ASSERT_EQ(Open(kStandingLinkFile), 0);
-  struct Factor {
-    uint16_t kind, subKind;
-    std::string name;
-    int16_t value;
-    uint32_t number;
-  };
-  std::vector<Factor> factors;
+// The records of the set-up files as {kind, sub-kind, name, value, number}.
+struct SetupEntry {
+  uint16_t kind, subKind;
+  std::string name;
+  int16_t value;
+  uint32_t number;
+};
+std::vector<SetupEntry> SetupEntries(DataFileNumber file, FileTable& table) {
+  std::vector<SetupEntry> found;
   StepRecord record;
   char key[256] = {};
   uint32_t length = kStepRecordSize;
-  for (int status = GetRecord(rm::kGetFirst, kFactorRoleFile, &record, &length, key, 0, kNoLock,
-                              Main());
-       status == 0; status = GetRecord(rm::kGetNext, kFactorRoleFile, &record, &length, key, 0,
-                                       kNoLock, Main()))
-    factors.push_back({record.kind, record.subKind, record.name, record.value, record.number});
-  ASSERT_EQ(factors.size(), 9u);
-  std::set<uint32_t> numbers;
-  for (const Factor& f : factors) numbers.insert(f.number);
-  EXPECT_EQ(numbers.size(), 9u) << "every factor has a number of its own";
+  for (int status = GetRecord(rm::kGetFirst, file, &record, &length, key, 0, kNoLock, table);
+       status == 0;
+       status = GetRecord(rm::kGetNext, file, &record, &length, key, 0, kNoLock, table)) {
+    found.push_back({record.kind, record.subKind, record.name, record.value, record.number});
+    length = kStepRecordSize;
+  }
+  return found;
+}
 
-  auto find = [&](uint16_t kind, uint16_t subKind, const std::string& name) -> const Factor* {
-    for (const Factor& f : factors)
-      if (f.kind == kind && f.subKind == subKind && f.name == name) return &f;
+// The factors stay in the factor file; their standings go to the standings file
+// and the probability range to the options file, where the opportunities read
+// them.
+void ExpectDefaultFactorRecords(FileTable& table) {
+  const std::vector<SetupEntry> factors = SetupEntries(kFactorRoleFile, table);
+  const std::vector<SetupEntry> standings = SetupEntries(kStandingFile, table);
+  const std::vector<SetupEntry> options = SetupEntries(kOpportunityOptionFile, table);
+  ASSERT_EQ(factors.size(), 2u);
+  ASSERT_EQ(standings.size(), 6u);
+  ASSERT_EQ(options.size(), 1u);
+  std::set<uint32_t> numbers;
+  for (const auto* list : {&factors, &standings, &options})
+    for (const SetupEntry& e : *list) numbers.insert(e.number);
+  EXPECT_EQ(numbers.size(), 9u) << "every record has a number of its own";
+
+  auto find = [](const std::vector<SetupEntry>& list, uint16_t kind, uint16_t subKind,
+                 const std::string& name) -> const SetupEntry* {
+    for (const SetupEntry& e : list)
+      if (e.kind == kind && e.subKind == subKind && e.name == name) return &e;
     return nullptr;
   };
-  const Factor* factorA = find(3, 2, "Relationship");
-  const Factor* factorB = find(3, 1, "Position");
-  const Factor* role = find(9, 3, "Not Rated");
-  ASSERT_TRUE(factorA && factorB && role);
-  EXPECT_EQ(role->value, 100);
+  const SetupEntry* factorA = find(factors, 3, 2, "Relationship");
+  const SetupEntry* factorB = find(factors, 3, 1, "Position");
+  const SetupEntry* range = find(options, 9, 3, "Not Rated");
+  ASSERT_TRUE(factorA && factorB && range);
+  EXPECT_EQ(range->value, 100);
   const int16_t weights[] = {30, 15, 0, -15, -30};
-  std::set<std::pair<uint32_t, uint32_t>> wantLinks = {
-      {factorA->number, find(6, 2, "Not Rated")->number}};
+  const SetupEntry* notRated = find(standings, 6, 2, "Not Rated");
+  ASSERT_TRUE(notRated);
+  std::set<std::pair<uint32_t, uint32_t>> wantLinks = {{factorA->number, notRated->number}};
   for (int i = 0; i < 5; ++i) {
-    const Factor* standing = find(6, 1, "S" + std::to_string(i + 1));
+    const SetupEntry* standing = find(standings, 6, 1, "S" + std::to_string(i + 1));
     ASSERT_TRUE(standing);
     EXPECT_EQ(standing->value, weights[i]);
     wantLinks.insert({factorB->number, standing->number});
   }
-
   std::set<std::pair<uint32_t, uint32_t>> links;
   SetupLinkRecord link;
-  length = kSetupLinkRecordSize;
+  char key[256] = {};
+  uint32_t length = kSetupLinkRecordSize;
   for (int status = GetRecord(rm::kGetFirst, kStandingLinkFile, &link, &length, key, 0, kNoLock,
-                              Main());
+                              table);
        status == 0; status = GetRecord(rm::kGetNext, kStandingLinkFile, &link, &length, key, 0,
-                                       kNoLock, Main())) {
+                                       kNoLock, table)) {
     EXPECT_EQ(link.childKind, 6);
     links.insert({link.parent, link.child});
   }
   EXPECT_EQ(links, wantLinks);
-  CloseDataFile(kStandingLinkFile, Main());
-  CloseDataFile(kFactorRoleFile, Main());
+}
+
+TEST_F(RecordsTest, NewFactorFileHoldsTheDefaultFactorsLinkedToTheirStandings) {
+  ASSERT_EQ(Open(kFactorRoleFile), 0);
+  for (DataFileNumber file : {kStandingLinkFile, kStandingFile, kOpportunityOptionFile})
+    ASSERT_EQ(Open(file), 0);
+  ExpectDefaultFactorRecords(Main());
+  EXPECT_EQ(MoveDefaultFactorRecords(Main()), 0) << "a new folder has nothing to move";
+  for (DataFileNumber file : {kOpportunityOptionFile, kStandingFile, kStandingLinkFile, kFactorRoleFile})
+    CloseDataFile(file, Main());
+}
+
+TEST_F(RecordsTest, AFolderWithStandingsInTheFactorFileGetsThemMovedUnderTheirNumbers) {
+  for (DataFileNumber file : {kFactorRoleFile, kStandingLinkFile, kStandingFile, kOpportunityOptionFile})
+    ASSERT_EQ(Open(file), 0);
+  // As folders were made before: the standings and the range back in the factor file.
+  int putBack = 0;
+  for (DataFileNumber from : {kStandingFile, kOpportunityOptionFile}) {
+    StepRecord record;
+    char key[256] = {};
+    uint32_t length = kStepRecordSize;
+    while (GetRecord(rm::kGetFirst, from, &record, &length, key, 0, kLockWait, Main()) == 0) {
+      StepRecord copy = record;
+      ASSERT_EQ(DeleteRecord(from, &record, &length, key, 0, Main()), 0);
+      UnlockAllRecords(from, Main());
+      std::memset(&copy.id, 0, sizeof copy.id);
+      char insertKey[256] = {};
+      uint32_t copyLength = kStepRecordSize;
+      ASSERT_EQ(InsertRecord(kFactorRoleFile, &copy, &copyLength, insertKey, 0, Main()), 0);
+      ++putBack;
+      length = kStepRecordSize;
+    }
+  }
+  ASSERT_EQ(putBack, 7);
+  ASSERT_EQ(SetupEntries(kFactorRoleFile, Main()).size(), 9u);
+  EXPECT_EQ(MoveDefaultFactorRecords(Main()), 7);
+  ExpectDefaultFactorRecords(Main());
+  EXPECT_EQ(MoveDefaultFactorRecords(Main()), 0);
+  for (DataFileNumber file : {kOpportunityOptionFile, kStandingFile, kStandingLinkFile, kFactorRoleFile})
+    CloseDataFile(file, Main());
 }
 
 // Definitions of file 10 with a role, as {role, database number, sequence}.

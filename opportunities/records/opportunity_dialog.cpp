@@ -22,6 +22,8 @@
 #include "data/task_records.h"
 #include "framework/base_documents.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/competitors_page.h"
+#include "opportunities/records/opportunity_fields_page.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/ui/message_box.h"
@@ -495,6 +497,8 @@ int SavePage(HWND page, int pageId)
     case kGeneralPage: return SaveGeneralPage(page);
     case kStrategyPage: return SaveStrategyPage(page);
     case kStatusPage: return SaveStatusPage(page);
+    case kCompetitorsPage: return SaveCompetitorComment(page);
+    case kUserFieldsPage: return SaveOpportunityFields(page);
     default: return 1;
     }
 }
@@ -507,9 +511,6 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
     if (message == kTabbedPageInit) {
         if (state->firstPage) {
             state->closed = IsClosedStatus(Record().Opportunity_Status);
-            // The competitors and the user-defined fields come with their own pages.
-            _DlgTabbedDlg_Enable(dialog, kCompetitorsPage, false);
-            _DlgTabbedDlg_Enable(dialog, kUserFieldsPage, false);
             std::string caption = Text(kCaptionText, "Opportunity: %s - %s");
             char text[600] = {};
             std::snprintf(text, sizeof text, caption.c_str(),
@@ -523,6 +524,8 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         }
         if (pageId == kGeneralPage) LoadGeneralPage(page);
         else if (pageId == kStrategyPage) FillStrategyPage(page);
+        else if (pageId == kCompetitorsPage) LoadCompetitorPage(page);
+        else if (pageId == kUserFieldsPage) OpportunityFieldsPageProc(page, WM_INITDIALOG, 0, 0);
         else if (pageId == kStatusPage) {
             FillCompetitors(page);
             OnStatusChoice(page, 0);
@@ -533,11 +536,14 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         return 1;
     }
     if (message == kTabbedPageLeave) return SavePage(page, pageId);
+    if (pageId == kUserFieldsPage && OpportunityFieldsPageProc(page, message, wParam, lParam)) return 1;
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam);
         const int code = HIWORD(wParam);
         if (control == IDOK && code == BN_CLICKED) {
-            SavePage(_DlgTabbedDlg_Page(dialog, _DlgTabbedDlg_ActivePage(dialog)), _DlgTabbedDlg_ActivePage(dialog));
+            // A value that does not pass keeps the dialog open.
+            if (!SavePage(_DlgTabbedDlg_Page(dialog, _DlgTabbedDlg_ActivePage(dialog)), _DlgTabbedDlg_ActivePage(dialog)))
+                return 1;
             state->changed = true;
             _DlgTabbedDlg_End(dialog, kTabbedEndOk);
             return 1;
@@ -558,6 +564,15 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         if (pageId == kStatusPage && code == BN_CLICKED && control >= kNewRadio && control <= kAbandonedRadio &&
             control != kCompetitorCombo) {
             OnStatusChoice(page, control);
+            return 1;
+        }
+        if (pageId == kCompetitorsPage && CompetitorPageCommand(page, control, code)) {
+            // The Status page offers the competitors as they are now; it saved
+            // what it showed when it was left.
+            if (HWND status = _DlgTabbedDlg_Page(dialog, kStatusPage)) {
+                FillCompetitors(status);
+                OnStatusChoice(status, 0);
+            }
             return 1;
         }
         if (pageId == kStatusPage && control == kCloseDateField && code == EN_CHANGE)
@@ -785,11 +800,21 @@ int RunOpportunityDialog(HWND owner, int mode, int32_t* command, int32_t* source
     CopyTextField(r.Opportunity_Name, sizeof r.Opportunity_Name, name);
     UpdateOpportunityRecord();
     state = &local;
+    CompetitorPageContext competitors;
+    competitors.closed = &local.closed;
+    competitors.markSaved = [] { MarkSaved(); };
+    SetCompetitorPageContext(&competitors);
+    OpportunityFieldsContext fields;
+    fields.closed = &local.closed;
+    fields.markSaved = &MarkSaved;
+    SetOpportunityFieldsContext(&fields);
     TabbedDialogCreation creation;
     creation.templateNumber = kOpportunityDialogTemplate;
     creation.owner = owner;
     creation.pageProc = &OpportunityPageProc;
     const INT_PTR result = _DlgTabbedDlg_DoA(&creation);
+    SetCompetitorPageContext(nullptr);
+    SetOpportunityFieldsContext(nullptr);
     state = nullptr;
     for (; local.helpPushes > 0; --local.helpPushes) PopHelpContext();
     if (result == kTabbedEndOk || local.saved) {

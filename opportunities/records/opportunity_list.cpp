@@ -163,6 +163,9 @@ int OpenOpportunityWindowFiles()
         opened.push_back(file);
     }
     openedFiles.insert(openedFiles.end(), opened.begin(), opened.end());
+    // Folders made when the factor file held its own standings and ranges have
+    // them moved to where the opportunities read them.
+    MoveDefaultFactorRecords(MainFileTable());
     return 0;
 }
 

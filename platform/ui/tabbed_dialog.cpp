@@ -78,7 +78,8 @@ bool TabbedPage::OnKillActive() { return owner_->Ended() || owner_->Call(pageId_
 
 bool TabbedPage::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_INITDIALOG) return CPropertyPage::OnWndMsg(message, wParam, lParam, result);
-    if (message == WM_COMMAND || message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_NOTIFY) {
+    if (message == WM_COMMAND || message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_NOTIFY ||
+        message == WM_VSCROLL) {
         *result = owner_->Call(pageId_, message, wParam, lParam);
         return true;
     }
