@@ -46,8 +46,8 @@ protected:
         for (const OpportunityLinkRecord& link : LinksOf(id))
             if (link.linkKind == kCompetitorKind) {
                 entries.push_back(RecordText(reinterpret_cast<const char*>(link.unused44), 24));
-                EXPECT_NE(link.long34, 0);
-                EXPECT_NE(link.long34, -1);
+                EXPECT_NE(+link.long34, 0);
+                EXPECT_NE(+link.long34, -1);
             }
         return entries;
     }

@@ -101,7 +101,7 @@ TEST_F(FieldsPageTest, NineFieldsScrollOverARangeOfOneEightDoNotAndAnOpportunity
         ScreenDriver::Click(s, IDCANCEL);
     }});
     EXPECT_TRUE(nine.scrollShown);
-    EXPECT_EQ(nine.rangeHigh, 1);
+    EXPECT_EQ(+nine.rangeHigh, 1);
     ASSERT_EQ(scrolled.labels.size(), 8u);
     EXPECT_EQ(scrolled.labels.front(), "Contact:");
     EXPECT_EQ(scrolled.labels.back(), "Jurisdiction:");

@@ -90,28 +90,28 @@ TEST_F(SetupRulesTest, AStepsDurationFollowsItsActivitiesUntilTheUserSetsItApart
     const uint32_t hour = 3600;
     StepTotals fresh;  // a new step: one day, no activity
     const StepChange first = AddActivityToStep(fresh, 2 * hour, 50);
-    EXPECT_EQ(first.after.duration, 86400u);
+    EXPECT_EQ(+first.after.duration, 86400u);
     EXPECT_TRUE(first.durationChanged);
-    EXPECT_EQ(first.after.activityTime, 2 * hour);
-    EXPECT_EQ(first.after.activityCount, 1);
-    EXPECT_EQ(first.after.cost, 50);
+    EXPECT_EQ(+first.after.activityTime, 2 * hour);
+    EXPECT_EQ(+first.after.activityCount, 1);
+    EXPECT_EQ(+first.after.cost, 50);
     const StepChange second = AddActivityToStep(first.after, 30 * hour, 25);
-    EXPECT_EQ(second.after.duration, 32 * hour);
-    EXPECT_EQ(second.after.cost, 75);
+    EXPECT_EQ(+second.after.duration, 32 * hour);
+    EXPECT_EQ(+second.after.cost, 75);
     // Following: the duration equals the activity time and grows with it.
     const StepChange third = AddActivityToStep(second.after, 4 * hour, 0);
-    EXPECT_EQ(third.after.duration, 36 * hour);
+    EXPECT_EQ(+third.after.duration, 36 * hour);
     // Set apart by the user: it stays.
     StepTotals set = third.after;
     set.duration = 10 * 86400;
     const StepChange kept = AddActivityToStep(set, hour, 0);
-    EXPECT_EQ(kept.after.duration, 10u * 86400);
+    EXPECT_EQ(+kept.after.duration, 10u * 86400);
     EXPECT_FALSE(kept.durationChanged);
     // Removing follows only a following duration, never below a day.
     const StepChange removed = RemoveActivityFromStep(third.after, 30 * hour, 25);
-    EXPECT_EQ(removed.after.duration, 86400u);
-    EXPECT_EQ(removed.after.activityTime, 6 * hour);
-    EXPECT_EQ(removed.after.activityCount, 2);
+    EXPECT_EQ(+removed.after.duration, 86400u);
+    EXPECT_EQ(+removed.after.activityTime, 6 * hour);
+    EXPECT_EQ(+removed.after.activityCount, 2);
     EXPECT_FALSE(RemoveActivityFromStep(set, hour, 0).durationChanged);
 }
 
