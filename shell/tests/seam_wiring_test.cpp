@@ -51,6 +51,7 @@
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
+#include "preferences/transfer_pages.h"
 
 namespace {
 
@@ -261,6 +262,16 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
+    {"telephony's start and shutdown with the frame (telephony)",
+     [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
+    {"telephony events of the frame's message 1124 (telephony)",
+     [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
+    {"the \"Dial\" command of the frame's message 1086 (telephony)", [] { return bool(GetFrameMessageTargets().dial); }},
+    {"the Dialing page's provider and port (telephony)",
+     [] {
+       const DialingPageTelephony& t = GetDialingPageTelephony();
+       return t.devicesPresent && t.selectProvider && t.setComPort;
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -353,6 +364,11 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().currentEntryChanged = nullptr;
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
+  GetFrameMessageTargets().telephonyEvent = nullptr;
+  GetFrameMessageTargets().dial = nullptr;
+  GetDialingPageTelephony() = DialingPageTelephony{};
+  Seams().startTelephony = nullptr;
+  Seams().shutdownTelephony = nullptr;
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :
