@@ -273,7 +273,15 @@ void InstallProgramSeams() {
   // folder or user comes, shut down with the folder; its events reach the current
   // provider; the Dialing page's apply switches provider and port.
   Seams().startTelephony = [](CMainFrame&, int opened) { StartTelephonyForFrame(opened); };
-  Seams().shutdownTelephony = [] { ShutdownTelephony(); };
+  {
+    // What was there before (the shell's own stand-in, or a test's record of the
+    // order of the ends) still runs, after telephony's end.
+    auto previousShutdown = Seams().shutdownTelephony;
+    Seams().shutdownTelephony = [previousShutdown] {
+      ShutdownTelephony();
+      if (previousShutdown) previousShutdown();
+    };
+  }
   GetFrameMessageTargets().telephonyEvent = [](HWND frame, UINT message, WPARAM w, LPARAM l) -> LRESULT {
     HandleTelephonyEvent(frame, static_cast<int>(message), w, l);
     return 0;

@@ -85,7 +85,14 @@ DialingRules DialingRulesFromRecord(const UserFileRecord& record) {
   return rules;
 }
 
+namespace {
+std::function<DialingRules()> rulesSource;
+}  // namespace
+
+void SetDialingRulesSource(std::function<DialingRules()> source) { rulesSource = std::move(source); }
+
 DialingRules CurrentDialingRules() {
+  if (rulesSource) return rulesSource();
   UserFileRecord record{};
   if (GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, 0, &record) != 0) return {};
   return DialingRulesFromRecord(record);

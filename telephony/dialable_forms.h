@@ -4,6 +4,7 @@
 // of it. The phone dialer offers them in its number list; a "Dial" command and
 // the merge fields take the form the rules choose.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct DialingRules {
 DialingRules DialingRulesFromRecord(const UserFileRecord& record);
 // The current user's (empty rules when the record cannot be read).
 DialingRules CurrentDialingRules();
+// Where CurrentDialingRules comes from: by default the current user's record;
+// tests hand in their own (null: the record again).
+void SetDialingRulesSource(std::function<DialingRules()> source);
 
 // Brackets become blanks and letters A to Y (Q excepted) the digits of a
 // telephone keypad; Q, Z and everything else stay.

@@ -8,6 +8,8 @@
 
 #include "core/error_report.h"
 #include "core/port_holder_link.h"
+#include "core/registry_access.h"
+#include "core/text_store.h"
 #include "core/tool_windows.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
@@ -18,6 +20,10 @@ namespace {
 constexpr int kPickUpHandsetText = 634;
 constexpr int kDialWithoutModemText = 1648;
 constexpr int kModemWriteFailedText = 7640;
+// The user's sub-key that names the device file of each port (values "COM1" to
+// "COM4").
+constexpr int kSerialPortsKeyText = 7641;
+constexpr int kDeviceFileSize = 259;
 constexpr int kReturnPauseMs = 500;
 constexpr int kTildePauseMs = 1000;
 constexpr int kModemTextWidth = 40;
@@ -124,7 +130,12 @@ std::string ModemDeviceFile(int portCode) {
   int number = PortNumber(portCode);
   if (number == 0) return {};
   if (auto it = deviceFiles.find(portCode); it != deviceFiles.end() && !it->second.empty()) return it->second;
-  return "/dev/ttyS" + std::to_string(number - 1);
+  const std::string fallback = "/dev/ttyS" + std::to_string(number - 1);
+  const std::string valueName = "COM" + std::to_string(number);
+  char path[kDeviceFileSize + 1] = {};
+  ReadRegistryString(kUserScope, GetText(kSerialPortsKeyText), valueName.c_str(), fallback.c_str(), path,
+                     kDeviceFileSize);
+  return path[0] ? std::string(path) : fallback;
 }
 
 void SetModemDeviceFile(int portCode, const std::string& path) { deviceFiles[portCode] = path; }

@@ -31,9 +31,11 @@ ModemSettings ModemSettingsFromRecord(const UserFileRecord& record);
 void SetModemSettingsSource(std::function<std::optional<ModemSettings>()> source);
 
 // The serial device file behind a port code (0, 1, 4, 5 for "COM1" to "COM4"):
-// the user's choice, /dev/ttyS0 to /dev/ttyS3 by default; empty for other codes.
+// the user's choice (values "COM1" to "COM4" of the user's sub-key text 7641),
+// /dev/ttyS0 to /dev/ttyS3 by default; empty for other codes.
 std::string ModemDeviceFile(int portCode);
-// The user's choice of device file for a port code (empty: the default again).
+// A device file for a port code that takes the place of the user's choice for
+// this run (empty: the user's choice again).
 void SetModemDeviceFile(int portCode, const std::string& path);
 
 // The provider's slots 6, 7 and 11.

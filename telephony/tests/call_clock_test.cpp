@@ -53,16 +53,17 @@ TEST_F(CallClockTest, CaptionsShowHoursOnlyWhenThereAreAny) {
 }
 
 TEST_F(CallClockTest, TheDurationIsAddedOnlyBelowTheNoteLimit) {
+  // GetText answers a shared buffer: each text is copied before the next is read.
+  const std::string timeSpent = GetText(637), subject = GetText(631), duration = GetText(645);
   std::string text = TimerStartNoteText("Ada Lovelace", "");
-  EXPECT_EQ(text, std::string(GetText(637)) + "Ada Lovelace");
+  EXPECT_EQ(text, timeSpent + "Ada Lovelace");
   EXPECT_TRUE(FinishActivityNoteText(text, "Planning", "0:08:00"));
-  EXPECT_EQ(text, std::string(GetText(637)) + "Ada Lovelace\r\n" + GetText(631) + "Planning\r\n" + GetText(645) +
-                      "0:08:00");
+  EXPECT_EQ(text, timeSpent + "Ada Lovelace\r\n" + subject + "Planning\r\n" + duration + "0:08:00");
 
   // A subject given at the start is not added twice.
   text = TimerStartNoteText("Ada", "Planning");
   FinishActivityNoteText(text, "Planning", "1");
-  EXPECT_EQ(text.find(GetText(631)), text.rfind(GetText(631)));
+  EXPECT_EQ(text.find(subject), text.rfind(subject));
 
   std::string full(kActivityNoteLimit, 'x');
   EXPECT_FALSE(FinishActivityNoteText(full, "Planning", "0:08:00"));
@@ -70,7 +71,7 @@ TEST_F(CallClockTest, TheDurationIsAddedOnlyBelowTheNoteLimit) {
 
   std::string nearlyFull(kActivityNoteLimit - 5, 'x');
   EXPECT_TRUE(FinishActivityNoteText(nearlyFull, "Planning", "0:08:00"));
-  EXPECT_EQ(nearlyFull.find(GetText(631)), std::string::npos) << "the subject would reach the limit";
+  EXPECT_EQ(nearlyFull.find(subject), std::string::npos) << "the subject would reach the limit";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "telephony/dialable_forms.h"
 #include "telephony/telephony_providers.h"
 
 namespace {
@@ -24,6 +25,7 @@ class DialCommandTest : public ::testing::Test {
       return 0;
     };
     CurrentTelephonyProvider = kModemProvider;
+    SetDialingRulesSource([] { return DialingRules{}; });
     SetPhone(0, "555-0001", "Home");
     SetPhone(1, "555-0002", "Work");
     SetPhone(2, "555-0003", "Fax");
@@ -31,6 +33,7 @@ class DialCommandTest : public ::testing::Test {
   void TearDown() override {
     for (auto& provider : TelephonyProviderTable) provider = TelephonyProvider{};
     CurrentTelephonyProvider = 0;
+    SetDialingRulesSource(nullptr);
   }
   void SetPhone(int i, const char* number, const char* label) {
     std::strncpy(entry.phones[i].number, number, sizeof entry.phones[i].number);
