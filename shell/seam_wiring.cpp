@@ -95,6 +95,7 @@
 #include "framework/base_view.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
+#include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/telephony_providers.h"
@@ -301,6 +302,11 @@ void InstallProgramSeams() {
     return check && check() != 0;
   };
   GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
+  // Command 10166 opens the activity timer, 10237 opens and starts it.
+  SetCommandOwner(CommandOwner::kActivityTimer, [](HWND frame, UINT command, LPARAM) {
+    ShowActivityTimer(frame, command == 10237);
+    return 0;
+  });
   GetDialingPageTelephony().setComPort = SetTelephonyComPort;
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });

@@ -264,6 +264,7 @@ const WiredSeam kWiredSeams[] = {
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
+    {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
     {"the \"Dial\" command of the frame's message 1086 (telephony)", [] { return bool(GetFrameMessageTargets().dial); }},
@@ -366,6 +367,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
+  SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
   GetDialingPageTelephony() = DialingPageTelephony{};
   Seams().startTelephony = nullptr;
   Seams().shutdownTelephony = nullptr;
