@@ -720,5 +720,9 @@ int ChooseDateTime(HWND owner, ChooserRequest* request) {
     const INT_PTR result = PvRunModal(s.screen);
     PopHelpContext();
     active = previous;
+    // The screen's window may go after the run, when this state is no longer the
+    // active one: its font goes here.
+    if (s.font) DeleteObject(s.font);
+    s.font = nullptr;
     return result == IDOK ? 1 : 0;
 }

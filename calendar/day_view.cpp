@@ -229,20 +229,10 @@ LRESULT DayListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
         s.eventOwner = GetParent(GetParent(host));
         return CreateDayList(host) ? 0 : -1;
     case WM_SIZE:
-        if (s.list) LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
-        return 0;
     case WM_SETFOCUS:
-        if (s.list) SetFocus(s.list);
-        return 0;
-    case WM_PAINT: ValidateRect(host, nullptr); return 0;
+    case WM_PAINT:
     case WM_ERASEBKGND:
-        return s.list && EraseListHostBackground(host, s.list, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
-    case WM_CALENDAR_LIST_EVENT: {
-        HWND list = HandleFromParam(static_cast<std::intptr_t>(lParam));
-        FireListWindowEvent(HIWORD(wParam), list ? list : s.list, HandleToParam(s.eventOwner), LOWORD(wParam),
-                            nullptr);
-        return 0;
-    }
+    case WM_CALENDAR_LIST_EVENT: return CalendarListHostMessage(host, s.list, s.eventOwner, message, wParam, lParam);
     case WM_LIST_EVENT:
         // The calendar's view keeps its bar in step with the current row.
         if (s.view) SendMessage(GetParent(s.view), message, wParam, lParam);
@@ -521,4 +511,24 @@ void StepBackOneDay(int* day, int* month, int* year)
         --*year;
     }
     *day = DaysInMonth(*month, *year);
+}
+
+LRESULT CalendarListHostMessage(HWND host, HWND list, HWND eventOwner, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        if (list) LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
+        return 0;
+    case WM_SETFOCUS:
+        if (list) SetFocus(list);
+        return 0;
+    case WM_PAINT: ValidateRect(host, nullptr); return 0;
+    case WM_ERASEBKGND: return list && EraseListHostBackground(host, list, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
+    case WM_CALENDAR_LIST_EVENT: {
+        HWND from = HandleFromParam(static_cast<std::intptr_t>(lParam));
+        FireListWindowEvent(HIWORD(wParam), from ? from : list, HandleToParam(eventOwner), LOWORD(wParam), nullptr);
+        return 0;
+    }
+    default: return DefWindowProc(host, message, wParam, lParam);
+    }
 }

@@ -19,6 +19,9 @@ HWND CreateDayView(HWND parent);
 void StepDayView(int backwards);
 // Hides (hide non-zero) or shows the day task pane while the daily view is open.
 void ShowDayTaskPane(int hide);
+// The messages the daily and weekly list hosts answer alike: size, focus, paint and
+// erase for the list they hold, and a list event passed on to the view's owner.
+LRESULT CalendarListHostMessage(HWND host, HWND list, HWND eventOwner, UINT message, WPARAM wParam, LPARAM lParam);
 // The daily view's appointment list window, or null when the view is not shown.
 HWND DayListWindow();
 // The same-time counter of the shown day's rows, which every row added to the day

@@ -667,28 +667,29 @@ LRESULT SingleMonthProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                                            : FrameProc(window, message, wParam, lParam);
 }
 
-bool RegisterSingleMonthClass()
-{
-    WNDCLASS existing;
-    if (GetClassInfo(kSingleMonthClass, &existing)) return true;
-    WNDCLASS c;
-    c.style = CS_DBLCLKS;
-    c.lpfnWndProc = &SingleMonthProc;
-    c.lpszClassName = kSingleMonthClass;
-    return RegisterClass(c);
-}
-
 }  // namespace
 
-HWND CreateSingleMonthView(HWND parent)
+HWND CreateMonthViewWindow(HWND parent, const char* className, WNDPROC procedure, int settingsKind)
 {
-    if (!RegisterSingleMonthClass()) return HWND();
+    WNDCLASS existing;
+    if (!GetClassInfo(className, &existing)) {
+        WNDCLASS c;
+        c.style = CS_DBLCLKS;
+        c.lpfnWndProc = procedure;
+        c.lpszClassName = className;
+        if (!RegisterClass(c)) return HWND();
+    }
     RECT client{};
     GetClientRect(parent, &client);
     ResetCalendarAppearance(0);
-    LoadListSettings(kEveryListSetting, kCalendarMonthlyView, HWND());
-    return CreateWindowEx(0, kSingleMonthClass, "", WS_CHILD | WS_VISIBLE, client.left, client.top,
+    LoadListSettings(kEveryListSetting, settingsKind, HWND());
+    return CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE, client.left, client.top,
                           client.right - client.left, client.bottom - client.top, parent, kFrameId);
+}
+
+HWND CreateSingleMonthView(HWND parent)
+{
+    return CreateMonthViewWindow(parent, kSingleMonthClass, &SingleMonthProc, kCalendarMonthlyView);
 }
 
 void ShiftSingleMonth(int back)

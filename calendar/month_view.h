@@ -14,6 +14,7 @@
 
 #include "calendar/month_grid.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/window_classes.h"
 #include "platform/ui/window_handle.h"
 
 class QPainter;
@@ -90,6 +91,10 @@ bool MonthKeyOf(WPARAM key, bool ctrl, MonthKey* out);
 
 // The frame (control 10012) with its grid (control 3) over the parent's client area.
 HWND CreateSingleMonthView(HWND parent);
+// A month view's frame window (the single- and two-month views share the frame id
+// and the settings load): its class registered on first use, covering the
+// parent's client area, with the list settings of settingsKind loaded.
+HWND CreateMonthViewWindow(HWND parent, const char* className, WNDPROC procedure, int settingsKind);
 // A month back (1) or forward (0), the grid focused.
 void StepSingleMonth(int back);
 void ShiftSingleMonth(int back);

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr const char* kTwoMonthClass = "MonthCalClass";
-constexpr int kFrameId = 10012;
 constexpr int kFirstGridId = 3;
 constexpr int kSecondGridId = 2;
 constexpr int kEveryListSetting = 0xFFFF;
@@ -362,28 +361,11 @@ LRESULT TwoMonthProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                                                      : FrameProc(window, message, wParam, lParam);
 }
 
-bool RegisterTwoMonthClass()
-{
-    WNDCLASS existing;
-    if (GetClassInfo(kTwoMonthClass, &existing)) return true;
-    WNDCLASS c;
-    c.style = CS_DBLCLKS;
-    c.lpfnWndProc = &TwoMonthProc;
-    c.lpszClassName = kTwoMonthClass;
-    return RegisterClass(c);
-}
-
 }  // namespace
 
 HWND CreateTwoMonthView(HWND parent)
 {
-    if (!RegisterTwoMonthClass()) return HWND();
-    RECT client{};
-    GetClientRect(parent, &client);
-    ResetCalendarAppearance(0);
-    LoadListSettings(kEveryListSetting, kCalendarTwoMonthView, HWND());
-    return CreateWindowEx(0, kTwoMonthClass, "", WS_CHILD | WS_VISIBLE, client.left, client.top,
-                          client.right - client.left, client.bottom - client.top, parent, kFrameId);
+    return CreateMonthViewWindow(parent, kTwoMonthClass, &TwoMonthProc, kCalendarTwoMonthView);
 }
 
 void StepTwoMonths(int back)

@@ -388,24 +388,6 @@ int DeleteWeekAppointments(HWND list)
     return result;
 }
 
-int WeekRowPrintCells(ItemNode* node, int* lines, std::string* text, int column, int* indent)
-{
-    const WeekRow* row = WeekRowOf(node);
-    if (!row) return 0;
-    if (column == 0) {
-        char time[kDateTextSize] = {};
-        FormatTimeText(time, row->hour, row->minute, row->second, 0);
-        *text = time;
-        if (indent && row->hour >= 1 && row->hour <= 9) *indent = 1;
-        if (lines) *lines = 1;
-    } else if (column >= 1 && column <= kWeekDays) {
-        *text = row->cells[column - 1].text;
-    } else {
-        text->clear();
-    }
-    return 0;
-}
-
 int PrintWeekList(HWND list)
 {
     std::string title = GetText(kWeekPrintTitle);
@@ -439,7 +421,7 @@ int PrintWeekList(HWND list)
         } else {
             request.header = PrintListColumnHeadings;
             request.body = PrintListRows;
-            request.parameters = ListPrintParameters{list, &WeekRowPrintCells, false, {}};
+            request.parameters = ListPrintParameters{list, &WeekRowPrintText, false, {}};
         }
         result = RunPrintJob(std::move(request));
     }
@@ -467,20 +449,10 @@ LRESULT WeekListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam)
         s.eventOwner = GetParent(GetParent(host));
         return CreateWeekList(host) ? 0 : -1;
     case WM_SIZE:
-        if (s.list) LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
-        return 0;
     case WM_SETFOCUS:
-        if (s.list) SetFocus(s.list);
-        return 0;
-    case WM_PAINT: ValidateRect(host, nullptr); return 0;
+    case WM_PAINT:
     case WM_ERASEBKGND:
-        return s.list && EraseListHostBackground(host, s.list, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
-    case WM_CALENDAR_LIST_EVENT: {
-        HWND list = HandleFromParam(static_cast<std::intptr_t>(lParam));
-        FireListWindowEvent(HIWORD(wParam), list ? list : s.list, HandleToParam(s.eventOwner), LOWORD(wParam),
-                            nullptr);
-        return 0;
-    }
+    case WM_CALENDAR_LIST_EVENT: return CalendarListHostMessage(host, s.list, s.eventOwner, message, wParam, lParam);
     case kQueryShown: return 1;
     case kPaneFocusRequest: return 1;
     case WM_LIST_QUERY_DRAG: {

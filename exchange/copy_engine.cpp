@@ -109,7 +109,7 @@ bool ResolveTransferOwner(EntryRecord& record, const char* targetId, const char*
     std::strncpy(record.key.IDentification, targetId, 23);
   }
   if (StampOption()) {
-    record.secondDateValue = record.changeDateValue;
+    std::memcpy(&record.secondDateValue, &record.changeDateValue, sizeof(CalendarDate));  // packed fields
     record.secondTimeValue = record.changeTimeValue;
     record.changedFieldMask = 0;
     record.changeFlags = kStampedByTransfer;
@@ -254,10 +254,10 @@ void UpdateTargetEntry(const EntryRecord& image, EntryRecord& target, const Fiel
     CountTransferResult(kind, kActionSkip, nullptr);
     return;
   }
-  target.changeDateValue = image.changeDateValue;
+  std::memcpy(&target.changeDateValue, &image.changeDateValue, sizeof(CalendarDate));  // packed fields
   target.changeTimeValue = image.changeTimeValue;
   if (StampOption()) {
-    target.secondDateValue = image.changeDateValue;
+    std::memcpy(&target.secondDateValue, &image.changeDateValue, sizeof(CalendarDate));  // packed fields
     target.secondTimeValue = image.changeTimeValue;
     target.changedFieldMask = 0;
     target.changeFlags = kStampedByTransfer;

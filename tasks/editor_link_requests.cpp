@@ -77,7 +77,7 @@ int ReadContent(uint8_t* block, EditorConnection& c) {
       c.ownerMode = buffer->word46;
       CopyTextField(c.owner, sizeof c.owner, OwnerOf(*buffer).c_str());
     }
-    c.contentTotal = static_cast<uint32_t>(std::max<int32_t>(buffer->contentsLength, 0));
+    c.contentTotal = static_cast<uint32_t>(std::max(int32_t{buffer->contentsLength}, 0));
   }
   if (c.readPosition == 0) return kFailed;
   const uint32_t left = c.contentTotal > c.contentRead ? c.contentTotal - c.contentRead : 0;
@@ -164,7 +164,7 @@ int ReplaceContent(EditorConnection& c) {
   if (status == 0 && MayChange(*buffer)) {
     const uint32_t position = CurrentDocumentPosition();
     c.lockedPosition = position;
-    const uint32_t oldLength = static_cast<uint32_t>(std::max<int32_t>(buffer->contentsLength, 0));
+    const uint32_t oldLength = static_cast<uint32_t>(std::max(int32_t{buffer->contentsLength}, 0));
     const uint32_t length = static_cast<uint32_t>(c.pending.size());
     uint32_t done = 0;
     if (SetDocumentContentLength(length, oldLength, position) == 0 &&

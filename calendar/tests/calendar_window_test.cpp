@@ -342,7 +342,12 @@ TEST_F(CalendarWindowTest, DraggingADayRowStepsAtTheEdgesAndDropsOnARow) {
   dragged = rowOf([&](const DayRow& r) { return r.position == position; });
   ItemNode* target = rowOf([](const DayRow& r) { return r.hour == 14 && r.minute == 0; });
   ASSERT_NE(target, nullptr);
+  // The window's operations store the current list into the window: its own rows
+  // are made current first.
+  ASSERT_TRUE(PushItemList());
+  LoadListWindowList(list);
   ResetListWindowTop(list, target, false, true);
+  ASSERT_TRUE(PopItemList());
   ListWindowData* data = GetListWindowData(list);
   int index = 0;
   for (ItemNode* node = target; node->previous; node = node->previous) ++index;

@@ -2,6 +2,7 @@
 // their keys made anew where the target uses them, the duplicate rules, the
 // related records and what the user who runs the transfer may not see.
 
+#include <cstring>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -139,7 +140,7 @@ TEST_F(ExchangeTest, ReplaceWithoutSyncDeletesContactsThatOnlyTheTargetHas) {
 TEST_F(ExchangeTest, SyncSkipsAnEntryUnchangedSinceItsTransfer) {
   MakeEmpty();
   EntryRecord same = Entry("E1", 0, '1', "Acme");
-  same.secondDateValue = same.changeDateValue;
+  std::memcpy(&same.secondDateValue, &same.changeDateValue, sizeof(CalendarDate));  // packed fields
   same.secondTimeValue = same.changeTimeValue;
   same.changeFlags = kStampedByTransfer;
   AddEntry(same);

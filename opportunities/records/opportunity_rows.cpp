@@ -124,7 +124,7 @@ OpportunityListItem* MakeOpportunityListItemFrom(const OpportunityRecord& record
     item->cost = record.Opportunity_Cost;
     item->revenue =
         record.Opportunity_Status == kOpportunityWon ? record.Opportunity_Actual_Revenue : record.Opportunity_Forecast;
-    for (int i = 0; i < 4; ++i) item->dates[i] = record.dateValues[i];
+    std::memcpy(item->dates, record.dateValues, sizeof item->dates);  // the record is packed
     return item;
 }
 

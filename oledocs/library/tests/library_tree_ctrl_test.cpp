@@ -78,7 +78,7 @@ TEST_F(LibraryTreeTest, TheFirstOpenMakesTheRootWithTheCaption) {
   LibraryTreeRecord record{};
   ASSERT_EQ(OtherReads(tree_->rootId(), nullptr, &record), 0);
   OtherUnlocks();
-  EXPECT_EQ(record.parentId, 0);
+  EXPECT_EQ(+record.parentId, 0);
   EXPECT_STREQ(record.name, "My Company's Library");
   EXPECT_FALSE(host_.enabled[kSearchNextButton]);
   EXPECT_FALSE(host_.enabled[kRenameButton]) << "the root cannot be renamed";
@@ -158,8 +158,8 @@ TEST_F(LibraryTreeTest, MovingAFolder) {
   LibraryTreeRecord record{};
   ASSERT_EQ(OtherReads(tree_->NodeOf(a)->nodeId, nullptr, &record), 0);
   OtherUnlocks();
-  EXPECT_EQ(record.parentId, tree_->NodeOf(c)->nodeId);
-  EXPECT_EQ(record.level, 1) << "a move keeps the level";
+  EXPECT_EQ(+record.parentId, tree_->NodeOf(c)->nodeId);
+  EXPECT_EQ(+record.level, 1) << "a move keeps the level";
 }
 
 TEST_F(LibraryTreeTest, ADocumentIsNoDropTarget) {
