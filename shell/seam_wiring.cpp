@@ -95,6 +95,7 @@
 #include "framework/base_view.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
+#include "addressbook/windows/history_notes.h"
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
@@ -302,6 +303,8 @@ void InstallProgramSeams() {
     return check && check() != 0;
   };
   GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
+  // The notes of a running activity, which other notes of the entry extend.
+  SetTimerNotePositions(ActivityTimerNotePositions);
   // Command 10166 opens the activity timer, 10237 opens and starts it.
   SetCommandOwner(CommandOwner::kActivityTimer, [](HWND frame, UINT command, LPARAM) {
     ShowActivityTimer(frame, command == 10237);

@@ -164,6 +164,11 @@ LRESULT TimerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 bool IsActivityTimerRunning() { return timer.clock.Running(); }
 const CallClock& ActivityTimerClock() { return timer.clock; }
 
+void ActivityTimerNotePositions(std::uint32_t* entryNote, std::uint32_t* personalNote) {
+  if (entryNote) *entryNote = timer.notes.entry;
+  if (personalNote) *personalNote = timer.notes.personal;
+}
+
 HWND ShowActivityTimer(HWND owner, bool startAtOnce) {
   if (timer.screen && timer.window) {
     ShowWindow(timer.window, true);

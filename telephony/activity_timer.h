@@ -5,6 +5,8 @@
 // the time worked, pauses left out. While it runs its caption shows the running
 // time. Closing a running timer leaves its note without a duration.
 
+#include <cstdint>
+
 #include "platform/ui/window_handle.h"
 #include "telephony/call_clock.h"
 
@@ -14,6 +16,9 @@ HWND ShowActivityTimer(HWND owner, bool startAtOnce);
 bool IsActivityTimerRunning();
 // The timer's clock (for its caption and its tests).
 const CallClock& ActivityTimerClock();
+// The positions of the notes the running activity wrote at its start (0 when
+// none): the entry's and the user's personal one.
+void ActivityTimerNotePositions(std::uint32_t* entryNote, std::uint32_t* personalNote);
 
 // The button ids of screen 200.
 inline constexpr int kTimerSubjectField = 102;

@@ -51,6 +51,7 @@
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
+#include "addressbook/windows/history_notes.h"
 #include "preferences/transfer_pages.h"
 
 namespace {
@@ -265,6 +266,7 @@ const WiredSeam kWiredSeams[] = {
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
+    {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
     {"the \"Dial\" command of the frame's message 1086 (telephony)", [] { return bool(GetFrameMessageTargets().dial); }},
@@ -368,6 +370,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
+  SetTimerNotePositions(nullptr);
   GetDialingPageTelephony() = DialingPageTelephony{};
   Seams().startTelephony = nullptr;
   Seams().shutdownTelephony = nullptr;
