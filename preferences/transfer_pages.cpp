@@ -4,11 +4,13 @@
 
 #include "preferences/transfer_pages.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "core/checked_format.h"
 #include "core/text_store.h"
+#include "data/id_counter.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/settings_page.h"
@@ -68,9 +70,23 @@ const SettingControl kDialingSettings[] = {
 // The ports of the port list, in its order.
 const std::vector<std::int32_t> kPorts = {0, 1, 4, 5};
 
-// Until the telephony library is there no dialling device exists: TAPI cannot be
-// chosen and its dialogs have nothing to show.
-bool TelephonyDevicesPresent() { return false; }
+// Without telephony devices TAPI cannot be chosen and its dialogs have nothing to
+// show.
+bool TelephonyDevicesPresent() {
+  const auto& telephony = GetDialingPageTelephony();
+  return telephony.devicesPresent && telephony.devicesPresent();
+}
+
+// The settings just applied take effect at once: the provider they choose
+// becomes current, and for the logged-in user's own settings the port follows.
+void ApplyDialingSettings(const UserFileRecord& record) {
+  const auto& telephony = GetDialingPageTelephony();
+  const bool tapi = ReadSetting(record.bytes, kUseTapi, 2) != 0;
+  if (telephony.selectProvider) telephony.selectProvider(tapi ? 0 : 1, 0);
+  const char* name = reinterpret_cast<const char*>(record.bytes + 2);
+  if (telephony.setComPort && strncmp(name, CurrentUserId, kUserNameSize) == 0)
+    telephony.setComPort(ReadSetting(record.bytes, kModemPortCode, 2));
+}
 
 void EnableDialingControls(SettingsPage& page, DialingMethod method) {
   HWND screen = PvGetScreenWindow(page.screen);
@@ -211,6 +227,11 @@ bool DialingControlEnabled(DialingMethod method, int control) {
   return method == DialingMethod::kModem || !modemOnly;
 }
 
+DialingPageTelephony& GetDialingPageTelephony() {
+  static DialingPageTelephony telephony;
+  return telephony;
+}
+
 void SaveDialingMethod(const PageFields& fields, UserFileRecord& record) {
   auto checked = [&fields](int id) {
     const auto found = fields.checks.find(id);
@@ -279,6 +300,9 @@ void InstallTransferPages() {
     else if (id == kModemRadio) EnableDialingControls(page, DialingMethod::kModem);
     else if (id == kTapiRadio) EnableDialingControls(page, DialingMethod::kTapi);
   };
-  dialing->saving = [](SettingsPage& page, UserFileRecord& record) { SaveDialingMethod(page.fields, record); };
+  dialing->saving = [](SettingsPage& page, UserFileRecord& record) {
+    SaveDialingMethod(page.fields, record);
+    ApplyDialingSettings(record);
+  };
   RegisterPreferencePage(PrefPage::kDialing, MakeSettingsPage(dialing));
 }

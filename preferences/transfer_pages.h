@@ -2,6 +2,7 @@
 // The Transfer and Dialing pages of the Preferences sheet.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,5 +46,17 @@ std::vector<TakeOverRow> UserFieldTakeOverRows();
 // The mask with a row's bit set or cleared and the bit that says the user changed
 // a row; a row that cannot change leaves the mask as it was.
 std::uint32_t SetTakeOver(std::uint32_t mask, const TakeOverRow& row, bool takenOver);
+
+// What the Dialing page needs of telephony, which sits above the preferences: the
+// shell fills it in. Unfilled, no telephony device exists and applying the page
+// only stores the settings.
+struct DialingPageTelephony {
+  // Whether the platform telephony interface has devices (TAPI may be chosen).
+  std::function<bool()> devicesPresent;
+  // Makes a provider current: 0 the platform interface, 1 the modem.
+  std::function<int(int index, int force)> selectProvider;
+  std::function<int(int portCode)> setComPort;
+};
+DialingPageTelephony& GetDialingPageTelephony();
 
 void InstallTransferPages();

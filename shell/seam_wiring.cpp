@@ -25,7 +25,9 @@
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
 #include "core/port_holder_link.h"
+#include "data/user_file_record.h"
 #include "integration/dde_client.h"
+#include "integration/dde_commands.h"
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
@@ -45,6 +47,7 @@
 #include "framework/data_window_operations.h"
 #include "preferences/install_preferences.h"
 #include "preferences/printer_pages.h"
+#include "preferences/transfer_pages.h"
 #include "printing/list_print_dialogs.h"
 #include "printing/print_commands.h"
 #include "preferences/small_dialogs.h"
@@ -91,6 +94,12 @@
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
 #include "framework/window_table.h"
+#include "platform/ui/window_messages.h"
+#include "addressbook/windows/history_notes.h"
+#include "telephony/activity_timer.h"
+#include "telephony/dial_command.h"
+#include "telephony/modem_dialer.h"
+#include "telephony/telephony_providers.h"
 
 #include <cstring>
 
@@ -117,6 +126,35 @@ constexpr int kTabWindowTemplateIndex = 13;
 constexpr int kPersonalTemplateIndex = 14;
 // The frame's Page Setup command, which Print Options runs.
 constexpr UINT kPageSetupCommand = 32800;
+
+}  // namespace
+
+namespace {
+
+// The provider the user's dialling choice names: the platform interface or the
+// modem (dialling by hand is the modem's port code 3).
+int ChosenTelephonyProvider() {
+  std::int16_t useTapi = 0;
+  std::memcpy(&useTapi, UserRecordBuffer.bytes + 1552, sizeof useTapi);
+  return useTapi != 0 ? kTapiProvider : kModemProvider;
+}
+
+// The first call (the frame's deferred start-up) installs the providers; later
+// calls (another folder or user) restart the chosen one. The caller-ID library,
+// once loaded, stays current.
+void StartTelephonyForFrame(int opened) {
+  static bool installed = false;
+  SetTelephonyFrameWindow(GetMainFrameWindow());
+  if (!installed) {
+    installed = true;
+    InstallTelephonyProviders();
+    if (!opened || CurrentTelephonyProvider == kCallerIdProvider) return;
+    CurrentTelephonyProvider = ChosenTelephonyProvider();
+    InitializeTelephony(GetMainFrameWindow());
+    return;
+  }
+  if (opened) SelectTelephonyProvider(ChosenTelephonyProvider(), 1);
+}
 
 }  // namespace
 
@@ -232,6 +270,47 @@ void InstallProgramSeams() {
   Seams().startDdeServer = [](HWND frame) { StartDdeServer(frame.widget()); };
   Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
   GetFrameworkSeams().currentEntryChanged = [] { UpdateDdeHotLinks(); };
+  // Telephony: the providers installed at start-up and started with the user's
+  // dialling choice (the platform interface or the modem), restarted when another
+  // folder or user comes, shut down with the folder; its events reach the current
+  // provider; the Dialing page's apply switches provider and port.
+  Seams().startTelephony = [](CMainFrame&, int opened) { StartTelephonyForFrame(opened); };
+  {
+    // What was there before (the shell's own stand-in, or a test's record of the
+    // order of the ends) still runs, after telephony's end.
+    auto previousShutdown = Seams().shutdownTelephony;
+    Seams().shutdownTelephony = [previousShutdown] {
+      ShutdownTelephony();
+      if (previousShutdown) previousShutdown();
+    };
+  }
+  GetFrameMessageTargets().telephonyEvent = [](HWND frame, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    HandleTelephonyEvent(frame, static_cast<int>(message), w, l);
+    return 0;
+  };
+  // The "Dial" command of a conversation: its entry, the kind in lParam and the
+  // label or number as the command's second argument.
+  GetFrameMessageTargets().dial = [](HWND, UINT, WPARAM conversationWindow, LPARAM kind) -> LRESULT {
+    const DdeConversation* conversation =
+        FindDdeConversation(HandleFromParam(static_cast<std::intptr_t>(conversationWindow)));
+    if (!conversation) return 0;
+    std::string argument;
+    GetDdeArgumentText(*conversation, argument, 2, kind == kDialPhoneByLabel ? 9 : 39);
+    return DialFromEntry(conversation->entry, static_cast<int>(kind), argument);
+  };
+  GetDialingPageTelephony().devicesPresent = [] {
+    const auto& check = TelephonyProviderTable[kTapiProvider].checkDevices;
+    return check && check() != 0;
+  };
+  GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
+  // The notes of a running activity, which other notes of the entry extend.
+  SetTimerNotePositions(ActivityTimerNotePositions);
+  // Command 10166 opens the activity timer, 10237 opens and starts it.
+  SetCommandOwner(CommandOwner::kActivityTimer, [](HWND frame, UINT command, LPARAM) {
+    ShowActivityTimer(frame, command == 10237);
+    return 0;
+  });
+  GetDialingPageTelephony().setComPort = SetTelephonyComPort;
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
   SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });

@@ -179,6 +179,8 @@ void SetTimerNotePositions(std::function<void(std::uint32_t*, std::uint32_t*)> p
     timerPositions = std::move(positions);
 }
 
+bool IsTimerNotePositionsInstalled() { return bool(timerPositions); }
+
 int AppendToStoredNote(int labelText, const char* text, std::uint32_t position)
 {
     static NoteRecord note;

@@ -54,6 +54,7 @@ void SetDialerNotes(DialerNotes notes);
 // The notes the activity timer collects for its running activity (positions in
 // the notes file, 0 when none), filled by the timer.
 void SetTimerNotePositions(std::function<void(std::uint32_t* first, std::uint32_t* second)> positions);
+bool IsTimerNotePositionsInstalled();
 
 // Activity kinds: 1 a user-defined value changed, 2 an appointment, 3 a task.
 enum ActivityKind : int { kActivityFieldValue = 1, kActivityAppointment = 2, kActivityTask = 3 };

@@ -285,6 +285,33 @@ TEST_F(RealPages, TheDialingPageOpensTheControlsOfTheChosenMethodOnly) {
   Press(sheet, IDCANCEL);
 }
 
+// Applying the Dialing page makes the chosen provider current at once and, for
+// the logged-in user's own settings, moves the modem to the chosen port.
+TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
+  std::vector<std::string> calls;
+  GetDialingPageTelephony().devicesPresent = [] { return true; };
+  GetDialingPageTelephony().selectProvider = [&](int index, int force) {
+    calls.push_back("select " + std::to_string(index) + " " + std::to_string(force));
+    return 1;
+  };
+  GetDialingPageTelephony().setComPort = [&](int port) {
+    calls.push_back("port " + std::to_string(port));
+    return 0;
+  };
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
+  const HWND screen = ScreenOf(sheet);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 104))) << "TAPI may be chosen with devices";
+  Click(screen, 103);
+  auto* ports = qobject_cast<QComboBox*>(GetDlgItem(screen, 141).widget());
+  ASSERT_NE(ports, nullptr);
+  ports->setCurrentIndex(2);
+  Press(sheet, IDOK);
+  GetDialingPageTelephony() = DialingPageTelephony{};
+  EXPECT_EQ(calls, (std::vector<std::string>{"select 1 0", "port 4"}));
+}
+
 // Regression: a stored port, rate or parity that no item matched showed an empty
 // list.
 TEST_F(RealPages, LineCodesThatNoItemMatchesShowTheUsualChoices) {

@@ -51,6 +51,8 @@
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
+#include "addressbook/windows/history_notes.h"
+#include "preferences/transfer_pages.h"
 
 namespace {
 
@@ -261,6 +263,18 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
+    {"telephony's start and shutdown with the frame (telephony)",
+     [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
+    {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
+    {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
+    {"telephony events of the frame's message 1124 (telephony)",
+     [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
+    {"the \"Dial\" command of the frame's message 1086 (telephony)", [] { return bool(GetFrameMessageTargets().dial); }},
+    {"the Dialing page's provider and port (telephony)",
+     [] {
+       const DialingPageTelephony& t = GetDialingPageTelephony();
+       return t.devicesPresent && t.selectProvider && t.setComPort;
+     }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
        return GetAlarmCheckCalendarSeams().answerSharedAppointment &&
@@ -353,6 +367,13 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().currentEntryChanged = nullptr;
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
+  GetFrameMessageTargets().telephonyEvent = nullptr;
+  GetFrameMessageTargets().dial = nullptr;
+  SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
+  SetTimerNotePositions(nullptr);
+  GetDialingPageTelephony() = DialingPageTelephony{};
+  Seams().startTelephony = nullptr;
+  Seams().shutdownTelephony = nullptr;
   Seams().initOleDocuments = [] { return true; };
   Seams().shutdownOleDocuments = [] {};
   for (CommandOwner owner :

@@ -1,0 +1,281 @@
+// The modem is driven over a pseudo-terminal pair that socat makes: the dialler
+// opens one end as its serial port, and a small modem in the test reads the other
+// end, records every byte with its time and answers "OK" to each line.
+
+#include "telephony/modem_dialer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/message_box.h"
+#include "telephony/telephony_providers.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct ReceivedByte {
+  char byte;
+  Clock::time_point at;
+};
+
+class ModemPeer {
+ public:
+  explicit ModemPeer(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
+    if (fd_ >= 0) reader_ = std::thread([this] { Run(); });
+  }
+  ~ModemPeer() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+  // Called on the reader thread at the end of each line the dialler sends.
+  std::function<void()> onLine;
+
+  std::vector<ReceivedByte> Bytes() {
+    std::lock_guard lock(mutex_);
+    return bytes_;
+  }
+  std::string Text() {
+    std::string text;
+    for (const ReceivedByte& b : Bytes()) text += b.byte;
+    return text;
+  }
+  // Waits (briefly) until the text has arrived in full.
+  std::string TextOnceQuiet() {
+    for (int i = 0; i < 50; ++i) {
+      std::size_t before = Bytes().size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (Bytes().size() == before && before > 0) break;
+    }
+    return Text();
+  }
+  // The time of the first byte of `needle`, at or after byte `from`.
+  Clock::time_point TimeOf(const std::string& needle, std::size_t from = 0) {
+    std::string text = Text();
+    std::size_t at = text.find(needle, from);
+    EXPECT_NE(at, std::string::npos) << needle << " not in " << text;
+    return at == std::string::npos ? Clock::time_point{} : Bytes()[at].at;
+  }
+
+ private:
+  void Run() {
+    char buffer[64];
+    while (!stop_) {
+      ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      auto now = Clock::now();
+      for (ssize_t i = 0; i < n; ++i) {
+        {
+          std::lock_guard lock(mutex_);
+          bytes_.push_back({buffer[i], now});
+        }
+        if (buffer[i] == '\r') {
+          if (::write(fd_, "OK\r\n", 4) < 0) {
+            // The dialler does not read the answers; a full line is no fault.
+          }
+          if (onLine) onLine();
+        }
+      }
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<ReceivedByte> bytes_;
+};
+
+class ModemDialerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString socat = QStandardPaths::findExecutable("socat");
+    if (socat.isEmpty()) GTEST_SKIP() << "socat is not installed";
+    ASSERT_TRUE(dir_.isValid());
+    modemPath_ = dir_.filePath("modem").toStdString();
+    peerPath_ = dir_.filePath("peer").toStdString();
+    socat_.start(socat, {"-d", "-d", QString::fromStdString("pty,raw,echo=0,link=" + modemPath_),
+                         QString::fromStdString("pty,raw,echo=0,link=" + peerPath_)});
+    ASSERT_TRUE(socat_.waitForStarted());
+    for (int i = 0; i < 200 && !(std::filesystem::exists(modemPath_) && std::filesystem::exists(peerPath_)); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(modemPath_) && std::filesystem::exists(peerPath_));
+    peer_ = std::make_unique<ModemPeer>(peerPath_);
+    ASSERT_TRUE(peer_->ok());
+
+    settings_.portCode = 0;
+    SetModemDeviceFile(0, modemPath_);
+    SetModemSettingsSource([this] { return std::optional<ModemSettings>(settings_); });
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request);
+      return boxAnswer_;
+    });
+    for (auto& provider : TelephonyProviderTable) provider = TelephonyProvider{};
+    InstallTelephonyProviders();
+    CurrentTelephonyProvider = kModemProvider;
+  }
+
+  void TearDown() override {
+    CloseModemPort(0);
+    peer_.reset();
+    if (socat_.state() != QProcess::NotRunning) {
+      socat_.terminate();
+      socat_.waitForFinished(2000);
+    }
+    SetModemSettingsSource(nullptr);
+    SetModemDeviceFile(0, "");
+    SetMessageBoxAnswerSink(previousSink_);
+    CurrentTelephonyProvider = 0;
+  }
+
+  static std::chrono::milliseconds Between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(b - a);
+  }
+
+  QTemporaryDir dir_;
+  QProcess socat_;
+  std::string modemPath_, peerPath_;
+  std::unique_ptr<ModemPeer> peer_;
+  ModemSettings settings_;
+  std::vector<MessageBoxRequest> boxes_;
+  int boxAnswer_ = IDOK;
+  MessageBoxAnswerSink previousSink_;
+};
+
+TEST_F(ModemDialerTest, AnInitialisationStringGetsItsMissingReturnAndPauses) {
+  settings_.initString1 = "ATZ|";
+  auto before = Clock::now();
+  EXPECT_EQ(PrepareModem(), 1);
+  auto after = Clock::now();
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATZ\r\r");
+  EXPECT_GE(Between(peer_->TimeOf("ATZ"), peer_->TimeOf("\r", 4)).count(), 490);
+  EXPECT_GE(Between(before, after).count(), 1000) << "a pause after each carriage return";
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ModemDialerTest, AnInitialisationStringEndingInAReturnGoesUnchanged) {
+  settings_.initString1 = "ATZ\r";
+  settings_.initString2 = "ATE0";
+  EXPECT_EQ(PrepareModem(), 1);
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATZ\rATE0\r");
+}
+
+TEST_F(ModemDialerTest, ATildeInTheNumberWaitsASecond) {
+  settings_.modeLetter = 'T';
+  EXPECT_EQ(DialTelephonyNumber(1, "9~555-1234"), 0);
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT9555-1234\r");
+  EXPECT_GE(Between(peer_->TimeOf("ATDT9"), peer_->TimeOf("555-1234")).count(), 990);
+}
+
+TEST_F(ModemDialerTest, ABarInTheNumberCannotEndTheDialCommand) {
+  settings_.modeLetter = 'P';
+  EXPECT_EQ(DialTelephonyNumber(1, "555|ATH|1234"), 0);
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDP555ATH1234\r");
+  EXPECT_EQ(ModemDialCommand('T', "|"), "ATDT\r");
+}
+
+TEST_F(ModemDialerTest, DiallingByHandWritesNothing) {
+  settings_.portCode = 3;
+  settings_.initString1 = "ATZ";
+  EXPECT_EQ(ModemDialNumber(1, "555-1234"), 0);
+  EXPECT_FALSE(ModemPortIsOpen());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(peer_->Text(), "");
+}
+
+TEST_F(ModemDialerTest, TheLineSettingsFollowTheCodes) {
+  settings_.baudCode = 128;
+  settings_.parityCode = 24;
+  settings_.dataBitsCode = 2;
+  EXPECT_EQ(PrepareModem(), 1);
+  EXPECT_EQ(ModemPortBaudRate(), 1200);
+  settings_.baudCode = 512;
+  EXPECT_EQ(PrepareModem(), 1);
+  EXPECT_GE(ModemPortBaudRate(), 9600);
+}
+
+TEST_F(ModemDialerTest, DiallingAgainAfterACallLeftThePortOpenReopensIt) {
+  settings_.hangUpString = "ATH0|";
+  EXPECT_EQ(DialTelephonyNumber(1, "555-1234"), 0);
+  EXPECT_EQ(HangUpTelephony(1, 1, kHangUpCallFinished), 0);
+  EXPECT_TRUE(ModemPortIsOpen()) << "the dialer closes it itself";
+  EXPECT_EQ(DialTelephonyNumber(1, "555-9876"), 0);
+  EXPECT_TRUE(boxes_.empty()) << "the second open failed";
+  EXPECT_EQ(HangUpTelephony(1, 1, kHangUpExplicit), 0);
+  EXPECT_FALSE(ModemPortIsOpen());
+  EXPECT_EQ(peer_->TextOnceQuiet(), "ATDT555-1234\rATDT555-9876\rATH0\r");
+}
+
+TEST_F(ModemDialerTest, APortThatCannotBeOpenedLeavesTheChoiceToTheUser) {
+  SetModemDeviceFile(0, dir_.filePath("no-such-port").toStdString());
+  boxAnswer_ = IDCANCEL;
+  EXPECT_EQ(ModemDialNumber(1, "555"), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  boxAnswer_ = IDOK;
+  EXPECT_EQ(ModemDialNumber(1, "555"), 0) << "the user dials by hand";
+  EXPECT_EQ(boxes_.size(), 2u);
+}
+
+TEST_F(ModemDialerTest, AFailedWriteEndsTheDialAsFailed) {
+  settings_.initString1 = "ATZ|";
+  const qint64 pid = socat_.processId();
+  std::atomic<bool> stopped{false};
+  // The modem goes away while the dialler waits after the first line.
+  peer_->onLine = [pid, &stopped] {
+    if (!stopped.exchange(true)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  };
+  EXPECT_EQ(ModemDialNumber(1, "555-1234"), 1);
+  EXPECT_FALSE(ModemPortIsOpen());
+  EXPECT_EQ(boxes_.size(), 1u) << "the user is told";
+  EXPECT_EQ(peer_->Text().find("ATD"), std::string::npos);
+}
+
+TEST(ModemSettingsTest, TheFieldsAreReadFromTheUserRecordWithinTheirWidths) {
+  UserFileRecord record{};
+  record.bytes[26] = 4;
+  record.bytes[28] = 'P';
+  record.bytes[30] = 128;
+  record.bytes[32] = 8;
+  record.bytes[34] = 4;
+  record.bytes[36] = 2;
+  std::memset(record.bytes + 202, 'A', 40);  // fills its field to the end
+  std::memcpy(record.bytes + 242, "ATE0", 5);
+  std::memcpy(record.bytes + 282, "ATH|", 5);
+  ModemSettings s = ModemSettingsFromRecord(record);
+  EXPECT_EQ(s.portCode, 4);
+  EXPECT_EQ(s.modeLetter, 'P');
+  EXPECT_EQ(s.baudCode, 128);
+  EXPECT_EQ(s.parityCode, 8);
+  EXPECT_EQ(s.stopBitsCode, 4);
+  EXPECT_EQ(s.dataBitsCode, 2);
+  EXPECT_EQ(s.initString1, std::string(40, 'A'));
+  EXPECT_EQ(s.initString2, "ATE0");
+  EXPECT_EQ(s.hangUpString, "ATH|");
+  EXPECT_EQ(ModemDeviceFile(4), "/dev/ttyS2");
+  EXPECT_EQ(ModemDeviceFile(3), "");
+  EXPECT_EQ(ModemDeviceFile(2), "");
+}
+
+}  // namespace
