@@ -75,13 +75,13 @@ TEST_F(ActivityNotesTest, TheModeDecidesWhichNotesAreWrittenAndFinished) {
     const std::size_t before = Notes().size();
     TimerNotePositions positions = WriteTimerNotes(c.mode, c.mayAdd, "ACME", 0, "Acme", "");
     FinishTimerNotes(positions, "ACME", 0, "Planning", 8 * 60);
-    EXPECT_EQ(positions.entry, 0u);
+    EXPECT_EQ(+positions.entry, 0u);
     std::vector<StoredNote> notes = Notes();
     ASSERT_EQ(notes.size(), before + c.owners.size());
     std::vector<std::string> owners;
     for (std::size_t i = before; i < notes.size(); ++i) {
       owners.push_back(notes[i].entry.substr(0, notes[i].entry.find(' ')));
-      EXPECT_EQ(notes[i].type, 3);
+      EXPECT_EQ(+notes[i].type, 3);
       EXPECT_NE(notes[i].text.find("Acme"), std::string::npos);
       EXPECT_NE(notes[i].text.find("Planning"), std::string::npos) << "the subject given at the end";
       EXPECT_NE(notes[i].text.find("0:08:00"), std::string::npos) << notes[i].text;
@@ -93,7 +93,7 @@ TEST_F(ActivityNotesTest, TheModeDecidesWhichNotesAreWrittenAndFinished) {
 
 TEST_F(ActivityNotesTest, AFullNoteGetsNoDuration) {
   TimerNotePositions positions = WriteTimerNotes(1, true, "ACME", 0, "Acme", "");
-  ASSERT_NE(positions.entry, 0u);
+  ASSERT_NE(+positions.entry, 0u);
   // The note was filled meanwhile to its greatest length.
   static NoteRecord note;
   std::memcpy(&note, &positions.entry, sizeof positions.entry);

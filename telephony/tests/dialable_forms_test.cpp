@@ -58,7 +58,7 @@ TEST(DialableFormsTest, TheRulesOfferTheFormsAndChooseOne) {
     SCOPED_TRACE(c.name);
     DialableForms forms = MakeDialableForms(Rules(c), c.number);
     EXPECT_EQ(forms.list, c.forms);
-    EXPECT_EQ(forms.selected, c.selected);
+    EXPECT_EQ(+forms.selected, c.selected);
   }
   CurrentTelephonyProvider = kTapiProvider;
 }
@@ -107,7 +107,7 @@ TEST(DialableFormsTest, RulesAreReadWithinTheirWidths) {
   EXPECT_EQ(rules.secondAreaCode, "250");
   EXPECT_EQ(rules.longDistancePrefix, "1");
   EXPECT_EQ(rules.prefix1, "*70");
-  EXPECT_EQ(rules.prefixChoice, 1);
+  EXPECT_EQ(+rules.prefixChoice, 1);
 }
 
 }  // namespace

@@ -27,17 +27,17 @@ TEST_F(ElapsedClockTest, RunsAcrossMidnightAndPastADayAreTimedRight) {
   EXPECT_EQ(ElapsedSeconds(start), 60);
   now += 2 * 86400;
   SplitTime split = SplitSeconds(ElapsedSeconds(start));
-  EXPECT_EQ(split.hours, 48);
-  EXPECT_EQ(split.minutes, 1);
-  EXPECT_EQ(split.seconds, 0);
+  EXPECT_EQ(+split.hours, 48);
+  EXPECT_EQ(+split.minutes, 1);
+  EXPECT_EQ(+split.seconds, 0);
 }
 
 TEST(SplitSecondsTest, SplitsIntoHoursMinutesAndSeconds) {
   SplitTime split = SplitSeconds(3 * 3600 + 7 * 60 + 9);
-  EXPECT_EQ(split.hours, 3);
-  EXPECT_EQ(split.minutes, 7);
-  EXPECT_EQ(split.seconds, 9);
-  EXPECT_EQ(SplitSeconds(-5).seconds, 0);
+  EXPECT_EQ(+split.hours, 3);
+  EXPECT_EQ(+split.minutes, 7);
+  EXPECT_EQ(+split.seconds, 9);
+  EXPECT_EQ(+SplitSeconds(-5).seconds, 0);
 }
 
 }  // namespace

@@ -264,12 +264,12 @@ TEST(ModemSettingsTest, TheFieldsAreReadFromTheUserRecordWithinTheirWidths) {
   std::memcpy(record.bytes + 242, "ATE0", 5);
   std::memcpy(record.bytes + 282, "ATH|", 5);
   ModemSettings s = ModemSettingsFromRecord(record);
-  EXPECT_EQ(s.portCode, 4);
-  EXPECT_EQ(s.modeLetter, 'P');
-  EXPECT_EQ(s.baudCode, 128);
-  EXPECT_EQ(s.parityCode, 8);
-  EXPECT_EQ(s.stopBitsCode, 4);
-  EXPECT_EQ(s.dataBitsCode, 2);
+  EXPECT_EQ(+s.portCode, 4);
+  EXPECT_EQ(+s.modeLetter, 'P');
+  EXPECT_EQ(+s.baudCode, 128);
+  EXPECT_EQ(+s.parityCode, 8);
+  EXPECT_EQ(+s.stopBitsCode, 4);
+  EXPECT_EQ(+s.dataBitsCode, 2);
   EXPECT_EQ(s.initString1, std::string(40, 'A'));
   EXPECT_EQ(s.initString2, "ATE0");
   EXPECT_EQ(s.hangUpString, "ATH|");
