@@ -326,9 +326,14 @@ CCalendarView::CCalendarView() {
             if (command == kDayTaskPaneCommand) ui->SetCheck(Calendar().dayTaskPaneHidden ? 0 : 1);
         });
     MapUpdateRange(34085, 34088, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
-    // Transferring appointments to another folder: the daily list's marked ones.
+    // Transferring appointments to another folder: the daily list's marked ones,
+    // the weekly list's marked rows, or a range of days from a month view.
     MapUpdate(10177, [](CCmdUI* ui) {
-        ui->Enable(Calendar().viewType == kCalendarDailyView && GetCalendarTransferHandlers().dayList != nullptr);
+        const CalendarTransferHandlers& transfers = GetCalendarTransferHandlers();
+        const int view = Calendar().viewType;
+        ui->Enable(view == kCalendarDailyView ? transfers.dayList != nullptr
+                   : view == kCalendarWeeklyView ? transfers.weekList != nullptr
+                                                 : transfers.monthRange != nullptr);
     });
     MapUpdateRange(34091, 34094, [](CCmdUI* ui) { ui->Enable(Calendar().viewWindow ? true : false); });
 }

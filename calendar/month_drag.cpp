@@ -17,6 +17,7 @@
 #include "calendar/day_operations.h"
 #include "calendar/month_view.h"
 #include "calendar/recurrence.h"
+#include "calendar/transfer_handlers.h"
 #include "core/text_store.h"
 #include "core/alarm_check_gate.h"
 #include "core/error_report.h"
@@ -296,6 +297,9 @@ int RunMonthViewCommand(HWND owner, int command, const CalendarDate& date, bool 
     case 10041:
         PrintCalendar(owner, Calendar().userId, twoMonths ? 1 : 0);
         return 0;
-    default: return 0;  // the transfer between folders comes with the data exchange
+    case 10177:
+        if (const CalendarTransferHandler transfer = GetCalendarTransferHandlers().monthRange) transfer(owner);
+        return 0;
+    default: return 0;
     }
 }

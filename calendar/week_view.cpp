@@ -19,6 +19,7 @@
 #include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "calendar/holiday_file.h"
+#include "calendar/transfer_handlers.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -646,7 +647,9 @@ int WeekListEvent(int code, ItemNode** current, HWND list, std::intptr_t arg1, s
         if (EditWeekCell(list, current, eventColumn)) ReloadWeek(list);
         break;
     case kListEventPrint: PrintWeekList(list); break;
-    case kListEventTransfer: break;  // the transfer between folders comes with the data exchange
+    case kListEventTransfer:
+        if (const CalendarTransferHandler transfer = GetCalendarTransferHandlers().weekList) transfer(list);
+        break;
     case kListEventCtrlLeft:
     case kListEventCtrlRight:
         State().sameTime = 0;

@@ -1,14 +1,17 @@
 #include "exchange/window_transfers.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "calendar/calendar_rights.h"
+#include "calendar/calendar_state.h"
 #include "calendar/day_rows.h"
 #include "calendar/expense_register.h"
 #include "calendar/journal_items.h"
 #include "calendar/transfer_handlers.h"
+#include "calendar/week_rows.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/crc16.h"
@@ -537,10 +540,32 @@ void OnDayListTransferEvent(HWND list) {
     TransferDriver(nullptr, GetParent(list), &IsCurrentFolderAppointments, &TransferListedAppointments, &request);
 }
 
+void OnWeekListTransferEvent(HWND list) {
+  AppointmentWeekRequest request;
+  ForEachRow(list, [&](const ItemNode& node) {
+    const WeekRow* row = WeekRowOf(&node);
+    if (!(node.flags & kItemMarked) || !row) return;
+    std::array<int32_t, 7> positions{};
+    for (int day = 0; day < 7; ++day) positions[day] = row->cells[day].position;
+    request.rows.push_back(positions);
+  });
+  if (!request.rows.empty())
+    TransferDriver(nullptr, GetParent(list), &IsCurrentFolderAppointments, &TransferWeekAppointments, &request);
+}
+
+void OnMonthRangeTransfer(HWND owner) {
+  AppointmentRangeRequest request;
+  if (!RunAppointmentRangeDialog(owner, Calendar().currentDate, &request.from, &request.to)) return;
+  std::strncpy(request.userId, Calendar().userId, sizeof request.userId - 1);
+  TransferDriver(nullptr, owner, &IsCurrentFolderAppointments, &TransferAppointmentRange, &request);
+}
+
 void InstallCalendarTransfers() {
   CalendarTransferHandlers handlers;
   handlers.journal = &OnJournalTransferEvent;
   handlers.register_ = &OnRegisterTransferEvent;
   handlers.dayList = &OnDayListTransferEvent;
+  handlers.weekList = &OnWeekListTransferEvent;
+  handlers.monthRange = &OnMonthRangeTransfer;
   SetCalendarTransferHandlers(handlers);
 }

@@ -61,10 +61,13 @@ int RunAppointmentRangeDialog(HWND owner, CalendarDate date, CalendarDate* from,
 
 // The transfer events of the windows, each starting the transfer driver: the
 // Journal's marked notes, the register's accounts of the shown month, the daily
-// list's marked appointments.
+// list's marked appointments, the weekly list's marked rows, and a range of days
+// asked (screen 164) from a month view's shown date.
 void OnJournalTransferEvent(HWND list);
 void OnRegisterTransferEvent(HWND list);
 void OnDayListTransferEvent(HWND list);
+void OnWeekListTransferEvent(HWND list);
+void OnMonthRangeTransfer(HWND owner);
 // Hands them to the calendar windows.
 void InstallCalendarTransfers();
 

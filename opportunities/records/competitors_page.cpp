@@ -209,7 +209,7 @@ void LoadCompetitorPage(HWND page)
         if (entryRead == 0) rows.push_back(row);
         // Only an entry that is really gone takes its link along; a locked or
         // unreadable one keeps it for another day.
-        else if (entryRead == rm::kStatusKeyNotFound) missing.push_back(link->long34);
+        else if (entryRead == rm::kStatusKeyNotFound) missing.push_back(int32_t{link->long34});
         else rows.push_back(row);
     }
     UnlockAllRecords(kOpportunityLinkFile);

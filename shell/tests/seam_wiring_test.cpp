@@ -82,11 +82,12 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
-    {"the transfer events of the Journal, the register and the daily list (exchange)",
+    {"the transfer events of the Journal, the register and the calendar's views (exchange)",
      [] {
        const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
        return h.journal == &OnJournalTransferEvent && h.register_ == &OnRegisterTransferEvent &&
-              h.dayList == &OnDayListTransferEvent;
+              h.dayList == &OnDayListTransferEvent && h.weekList == &OnWeekListTransferEvent &&
+              h.monthRange == &OnMonthRangeTransfer;
      }},
     {"main frame window (shell)", IsMainFrameWindowSourceInstalled},
     {"record unlock (data)", IsRecordUnlockSeamInstalled},
