@@ -46,22 +46,12 @@ int DayRowPrintText(ItemNode* node, int* lines, std::string* text, int column, i
     return 0;
 }
 
-int PrintDayList(HWND list)
+int PrintCalendarListCopies(HWND list, const PrintCopiesOptions& options, int titleText, const std::string& subtitle,
+                            const std::function<void(PrintJobRequest&)>& fill)
 {
-    std::string title = GetText(kDayPrintTitleText);
+    std::string title = GetText(titleText);
     const std::string user(Calendar().userId, strnlen(Calendar().userId, kOwnerFieldSize));
     if (CollateCompare(user.c_str(), CurrentUserId) != 0) title += " - " + user;
-    char subtitle[kDateTextSize] = {};
-    const CalendarDate& day = Calendar().currentDate;
-    FormatDateText(subtitle, day.year, day.month, day.day, kLongDateWithWeekday);
-
-    PrintCopiesOptions options;
-    if (!RunListPrintLayoutDialog(list, &options)) return 0;
-    HWND pane = DayTaskPaneWindow();
-    const DayPrint shown{list, IsWindow(pane) ? pane : HWND(), options.extraOption};
-    // The day prints whole (or its marked rows): no earlier scope answer applies.
-    const int previousScope = PrintCurrentEntryOnly;
-    PrintCurrentEntryOnly = 0;
     std::string rtfPath = options.output.rtfPath;
     int result = 0;
     for (int copy = 0; copy < options.output.copies && result == 0; ++copy) {
@@ -73,19 +63,39 @@ int PrintDayList(HWND list)
         request.draft = options.output.draft;
         request.title1 = title;
         request.title2 = subtitle;
-        if (options.layout != 0) {
-            request.body = PrintDayDetails;
-            request.parameters = shown;
-        } else if (shown.taskPane) {
-            request.body = PrintDayLists;
-            request.parameters = shown;
-        } else {
-            request.header = PrintListColumnHeadings;
-            request.body = PrintListRows;
-            request.parameters = ListPrintParameters{list, &DayRowPrintText, false, {}};
-        }
+        fill(request);
         result = RunPrintJob(std::move(request));
     }
+    return result;
+}
+
+int PrintDayList(HWND list)
+{
+    char subtitle[kDateTextSize] = {};
+    const CalendarDate& day = Calendar().currentDate;
+    FormatDateText(subtitle, day.year, day.month, day.day, kLongDateWithWeekday);
+
+    PrintCopiesOptions options;
+    if (!RunListPrintLayoutDialog(list, &options)) return 0;
+    HWND pane = DayTaskPaneWindow();
+    const DayPrint shown{list, IsWindow(pane) ? pane : HWND(), options.extraOption};
+    // The day prints whole (or its marked rows): no earlier scope answer applies.
+    const int previousScope = PrintCurrentEntryOnly;
+    PrintCurrentEntryOnly = 0;
+    const int result =
+        PrintCalendarListCopies(list, options, kDayPrintTitleText, subtitle, [&](PrintJobRequest& request) {
+            if (options.layout != 0) {
+                request.body = PrintDayDetails;
+                request.parameters = shown;
+            } else if (shown.taskPane) {
+                request.body = PrintDayLists;
+                request.parameters = shown;
+            } else {
+                request.header = PrintListColumnHeadings;
+                request.body = PrintListRows;
+                request.parameters = ListPrintParameters{list, &DayRowPrintText, false, {}};
+            }
+        });
     PrintCurrentEntryOnly = previousScope;
     return result;
 }

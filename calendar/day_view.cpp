@@ -371,12 +371,15 @@ LRESULT DayViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-bool RegisterDayViewClasses()
+}  // namespace
+
+bool RegisterCalendarListViewClasses(const char* viewClass, WNDPROC viewProcedure, const char* hostClass,
+                                     WNDPROC hostProcedure)
 {
     WNDCLASS existing;
-    if (GetClassInfo(kDayViewClass, &existing)) return true;
+    if (GetClassInfo(viewClass, &existing)) return true;
     if (!RegisterListWindowClasses()) return false;
-    for (auto [name, procedure] : {std::pair{kDayViewClass, &DayViewProc}, std::pair{kDayListHostClass, &DayListHostProc}}) {
+    for (auto [name, procedure] : {std::pair{viewClass, viewProcedure}, std::pair{hostClass, hostProcedure}}) {
         WNDCLASS c;
         c.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         c.lpfnWndProc = procedure;
@@ -386,12 +389,11 @@ bool RegisterDayViewClasses()
     return true;
 }
 
-}  // namespace
-
 HWND CreateDayView(HWND parent)
 {
     DayViewState& s = State();
-    if (!RegisterDayViewClasses()) return HWND();
+    if (!RegisterCalendarListViewClasses(kDayViewClass, &DayViewProc, kDayListHostClass, &DayListHostProc))
+        return HWND();
     SetDaySlotMinutes(GetTimeSlotMinutes());
     GetClientRect(parent, &s.client);
     ResetCalendarAppearance(0);

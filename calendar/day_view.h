@@ -7,6 +7,7 @@
 
 #include "core/date_time.h"
 #include "framework/item_list.h"
+#include "platform/ui/window_classes.h"
 #include "platform/ui/window_handle.h"
 
 // The list's settings key, control id and list kind.
@@ -19,6 +20,10 @@ HWND CreateDayView(HWND parent);
 void StepDayView(int backwards);
 // Hides (hide non-zero) or shows the day task pane while the daily view is open.
 void ShowDayTaskPane(int hide);
+// Registers a list view's class and its list host's class (with the list
+// window's own classes) the first time; true when they are registered.
+bool RegisterCalendarListViewClasses(const char* viewClass, WNDPROC viewProcedure, const char* hostClass,
+                                     WNDPROC hostProcedure);
 // The messages the daily and weekly list hosts answer alike: size, focus, paint and
 // erase for the list they hold, and a list event passed on to the view's owner.
 LRESULT CalendarListHostMessage(HWND host, HWND list, HWND eventOwner, UINT message, WPARAM wParam, LPARAM lParam);

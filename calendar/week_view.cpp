@@ -391,9 +391,7 @@ int DeleteWeekAppointments(HWND list)
 
 int PrintWeekList(HWND list)
 {
-    std::string title = GetText(kWeekPrintTitle);
     const std::string user(Calendar().userId, strnlen(Calendar().userId, kOwnerFieldSize));
-    if (CollateCompare(user.c_str(), CurrentUserId) != 0) title += " - " + user;
     const std::string subtitle = WeekPrintSubtitle(State().monday);
     PrintCopiesOptions options;
     if (!RunListPrintLayoutDialog(list, &options)) return 0;
@@ -404,17 +402,7 @@ int PrintWeekList(HWND list)
     week.userId = user;
     week.details = true;
     week.addresses = options.extraOption;
-    std::string rtfPath = options.output.rtfPath;
-    int result = 0;
-    for (int copy = 0; copy < options.output.copies && result == 0; ++copy) {
-        PrintJobRequest request;
-        request.mode = options.output.mode;
-        request.rtfPath = &rtfPath;
-        request.owner = list;
-        request.standardHeader = !options.output.noHeader;
-        request.draft = options.output.draft;
-        request.title1 = title;
-        request.title2 = subtitle;
+    return PrintCalendarListCopies(list, options, kWeekPrintTitle, subtitle, [&](PrintJobRequest& request) {
         if (options.layout != 0) {
             // Every appointment of the week in detail, under a heading per day.
             request.body = PrintAppointmentsInRange;
@@ -424,9 +412,7 @@ int PrintWeekList(HWND list)
             request.body = PrintListRows;
             request.parameters = ListPrintParameters{list, &WeekRowPrintText, false, {}};
         }
-        result = RunPrintJob(std::move(request));
-    }
-    return result;
+    });
 }
 
 bool FillWeekSlot(WeekSlot* slot)
@@ -537,28 +523,13 @@ LRESULT WeekViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-bool RegisterWeekViewClasses()
-{
-    WNDCLASS existing;
-    if (GetClassInfo(kWeekViewClass, &existing)) return true;
-    if (!RegisterListWindowClasses()) return false;
-    for (auto [name, procedure] :
-         {std::pair{kWeekViewClass, &WeekViewProc}, std::pair{kWeekListHostClass, &WeekListHostProc}}) {
-        WNDCLASS c;
-        c.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-        c.lpfnWndProc = procedure;
-        c.lpszClassName = name;
-        if (!RegisterClass(c)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 HWND CreateWeekView(HWND parent)
 {
     WeekViewState& s = State();
-    if (!RegisterWeekViewClasses()) return HWND();
+    if (!RegisterCalendarListViewClasses(kWeekViewClass, &WeekViewProc, kWeekListHostClass, &WeekListHostProc))
+        return HWND();
     SetWeekSlotLength(GetTimeSlotMinutes());
     GetClientRect(parent, &s.client);
     s.monday = WeekFirstDateOf(Calendar().currentDate);
