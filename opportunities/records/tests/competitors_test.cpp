@@ -150,8 +150,8 @@ TEST_F(CompetitorsTest, AddingListsAnEntryOnceAndTheFinderNeverOffersTheOpportun
 TEST_F(CompetitorsTest, TheCompetitorItWasLostToStaysOthersGoWithoutAQuestion)
 {
     AddCompany("GAMMA", "Gamma AG");
-    OpportunitySpec spec{"OPP", kOpportunityLost, 7, "ANN"};
-    AddOpportunity(spec);
+    OpportunityShape shape{"OPP", kOpportunityLost, 7, "ANN"};
+    AddOpportunity(shape);
     {
         auto record = std::make_unique<OpportunityRecord>(Stored("OPP"));
         CopyTextField(record->Competitor_Lost_Identification, 24, "GAMMA");

@@ -63,9 +63,9 @@ TEST_F(DialogTest, ResultsOfOkAndCancelFollowWhetherAPageSaved)
 
 TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
 {
-    OpportunitySpec spec{"OPP", kOpportunityInProgress, 7, "ANN", kNotUsingStrategy, 60};
-    spec.close = CalendarDate{2025, 5, 1};
-    AddOpportunity(spec);
+    OpportunityShape shape{"OPP", kOpportunityInProgress, 7, "ANN", kNotUsingStrategy, 60};
+    shape.close = CalendarDate{2025, 5, 1};
+    AddOpportunity(shape);
     answers = {IDNO, IDYES};
     EXPECT_EQ(Run("OPP", {[&](HWND s) {
                   HWND page = Page(s, kStrategyPage);
@@ -90,9 +90,9 @@ TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
 
 TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRevenueAndComment)
 {
-    OpportunitySpec spec{"OPP", kOpportunityWon, 7, "ANN", kNotUsingStrategy};
-    spec.close = CalendarDate{2025, 5, 1};
-    AddOpportunity(spec);
+    OpportunityShape shape{"OPP", kOpportunityWon, 7, "ANN", kNotUsingStrategy};
+    shape.close = CalendarDate{2025, 5, 1};
+    AddOpportunity(shape);
     EXPECT_EQ(Run("OPP", {[&](HWND s) {
                   Check(Page(s, kStatusPage), kInProgressRadio);
                   ScreenDriver::Click(s, IDOK);

@@ -54,7 +54,7 @@ inline LRESULT PlainHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-struct OpportunitySpec {
+struct OpportunityShape {
     const char* id;
     uint16_t status = kOpportunityInProgress;
     uint16_t team = 0;
@@ -193,20 +193,20 @@ protected:
         ASSERT_EQ(InsertRecord(kSalesTeamFile, &record, &length, key, 0, Main()), 0);
     }
 
-    void AddOpportunity(const OpportunitySpec& spec)
+    void AddOpportunity(const OpportunityShape& shape)
     {
         auto record = std::make_unique<OpportunityRecord>();
         InitOpportunityRecord(record.get());
-        CopyTextField(record->Opportunity_Identification, 24, spec.id);
-        CopyTextField(record->Client_Identification, 24, spec.entry);
-        CopyTextField(record->Opportunity_Leader, kOwnerFieldSize, spec.leader);
-        CopyTextField(record->Opportunity_Name, 80, spec.name);
-        CopyTextField(record->Opportunity_Objective, 254, spec.objective[0] ? spec.objective : spec.id);
-        record->Opportunity_Status = spec.status;
-        record->Opportunity_Team_Identification = spec.team;
-        record->long98 = spec.strategy;
-        record->Opportunity_Probability_Of_Close = spec.probability;
-        record->dateValues[2] = spec.close;
+        CopyTextField(record->Opportunity_Identification, 24, shape.id);
+        CopyTextField(record->Client_Identification, 24, shape.entry);
+        CopyTextField(record->Opportunity_Leader, kOwnerFieldSize, shape.leader);
+        CopyTextField(record->Opportunity_Name, 80, shape.name);
+        CopyTextField(record->Opportunity_Objective, 254, shape.objective[0] ? shape.objective : shape.id);
+        record->Opportunity_Status = shape.status;
+        record->Opportunity_Team_Identification = shape.team;
+        record->long98 = shape.strategy;
+        record->Opportunity_Probability_Of_Close = shape.probability;
+        record->dateValues[2] = shape.close;
         char key[256] = {};
         uint32_t length = kOpportunityRecordSize;
         ASSERT_EQ(InsertRecord(kOpportunityFile, record.get(), &length, key, 1, Main()), 0);

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(ServicesTest, OverdueStepsOfOpenVisibleOpportunitiesWithoutADebugBox)
 {
-    OpportunitySpec marked{"BANG"};
+    OpportunityShape marked{"BANG"};
     marked.objective = "!!! urgent";
     AddOpportunity(marked);
     AddOpportunity({"WON", kOpportunityWon});

@@ -115,13 +115,13 @@ TEST_F(OpportunityTest, NewRowShowsNoCloseDate)
 
 TEST_F(OpportunityTest, RatingSortPutsUnratedFirstThenProbabilityDown)
 {
-    struct RowSpec {
+    struct RowShape {
         const char* name;
         uint16_t status;
         int32_t strategy;
         uint16_t probability;
         uint32_t position;
-    } specs[] = {
+    } shapes[] = {
         {"rated-40", kOpportunityInProgress, 3, 40, 1},
         {"rated-90", kOpportunityInProgress, 3, 90, 2},
         {"new-with-strategy", kOpportunityNew, 3, 99, 3},
@@ -131,13 +131,13 @@ TEST_F(OpportunityTest, RatingSortPutsUnratedFirstThenProbabilityDown)
     };
     ResetItemList();
     SetItemSortColumn(3);
-    for (const RowSpec& spec : specs) {
+    for (const RowShape& shape : shapes) {
         OpportunityRecord record{};
-        record.Opportunity_Status = spec.status;
-        record.long98 = spec.strategy;
-        record.Opportunity_Probability_Of_Close = spec.probability;
-        CopyTextField(record.Opportunity_Objective, 254, spec.name);
-        ASSERT_TRUE(AppendOpportunityItem(MakeOpportunityListItemFrom(record, spec.position)));
+        record.Opportunity_Status = shape.status;
+        record.long98 = shape.strategy;
+        record.Opportunity_Probability_Of_Close = shape.probability;
+        CopyTextField(record.Opportunity_Objective, 254, shape.name);
+        ASSERT_TRUE(AppendOpportunityItem(MakeOpportunityListItemFrom(record, shape.position)));
     }
     SortItemList(&CompareOpportunityItems);
     std::vector<std::string> order;
