@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -337,6 +339,18 @@ bool ClassWindow::handleInput(QEvent* e) {
     });
 }
 
+bool ClassWindow::leavesKeyToDialog(QKeyEvent* e) {
+    // Inside a dialog, Escape and Tab belong to the dialog (cancel, the next
+    // control) unless the window asks for them, as the dialog manager does.
+    const bool escape = e->key() == Qt::Key_Escape;
+    const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (!escape && !tab) return false;
+    if (!qobject_cast<QDialog*>(window())) return false;
+    const LRESULT code = SendMessage(HWND(this), WM_GETDLGCODE, static_cast<WPARAM>(e->key()), 0);
+    if (code & DLGC_WANTALLKEYS) return false;
+    return escape || !(code & DLGC_WANTTAB);
+}
+
 bool ClassWindow::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::MouseButtonPress:
@@ -346,6 +360,10 @@ bool ClassWindow::event(QEvent* e) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
+        if (leavesKeyToDialog(static_cast<QKeyEvent*>(e))) {
+            e->ignore();
+            return false;
+        }
         if (handleInput(e)) {
             e->accept();
             return true;

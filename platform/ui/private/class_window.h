@@ -5,6 +5,7 @@
 #include "platform/ui/window_classes.h"
 
 #include <QRegion>
+#include <QKeyEvent>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -52,6 +53,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Escape and Tab go on to the dialog the window stands in unless it asks for
+    // them (WM_GETDLGCODE).
+    bool leavesKeyToDialog(QKeyEvent* event);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
