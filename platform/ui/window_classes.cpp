@@ -360,7 +360,7 @@ bool ClassWindow::event(QEvent* e) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (leavesKeyToDialog(static_cast<QKeyEvent*>(e))) {
+        if (auto* key = dynamic_cast<QKeyEvent*>(e); key && leavesKeyToDialog(key)) {
             e->ignore();
             return false;
         }
