@@ -159,3 +159,11 @@ int MailLayer::SendMassMailMsg(int handle, const std::string& name, const std::s
 void MailLayer::DeInitSendMassMail(int handle) {
   std::erase_if(mailings_, [handle](const MassMailing& m) { return m.handle == handle; });
 }
+
+bool SendFileByMail(HWND parent, const std::string& path) {
+  MailItem item;
+  AddMailAttachment(item, MailAttachment{path, path, AttachmentBaseName(path)});
+  return MailLayer::Instance().SendMailMsgEx(parent, item, 0) == 0;
+}
+
+bool MailAccountsSetUp() { return !ReadMailAccounts().empty(); }

@@ -82,6 +82,12 @@ class MailLayer {
   int nextHandle_ = 1;
 };
 
+// A written file sent by mail ("RTF by e-mail"): the compose screen opens with the
+// file attached; true when the message was sent.
+bool SendFileByMail(HWND parent, const std::string& path);
+// Whether the user has a mail account to send and read with.
+bool MailAccountsSetUp();
+
 // The compose screen (2950) over the item: true when the user chose Send and the
 // item holds what was written.
 bool RunComposeDialog(HWND parent, MailItem& item);

@@ -96,6 +96,8 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/mail_layer.h"
+#include "printing/print_mail.h"
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
@@ -170,6 +172,10 @@ void InstallProgramSeams() {
   // The preference sheets, the settings the notes library and the folder opening
   // follow, and the main frame's Preferences and Page Setup commands.
   InstallPreferences();
+  // Mail: "RTF by e-mail" opens the compose screen with the file attached, and the
+  // mail commands are offered once the user has a mail account.
+  SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
+  GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {

@@ -42,6 +42,7 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
@@ -264,6 +265,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
+    {"\"RTF by e-mail\" and the test for a mail account (mail)",
+     [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -368,6 +371,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().currentEntryChanged = nullptr;
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
+  SetPrintMailSeam({});
+  GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
