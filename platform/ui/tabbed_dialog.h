@@ -41,6 +41,10 @@ struct TabbedDialogCreation {
 // Runs the dialog modally: the result it ended with, or 0 when it could not be
 // made (no frame template or no page).
 INT_PTR _DlgTabbedDlg_DoA(const TabbedDialogCreation* creation);
+// Makes the dialog modeless: its window, or null. It ends by _DlgTabbedDlg_End;
+// the page procedure then gets WM_DESTROY with page 0, and the dialog goes once
+// the message that ended it has been answered.
+HWND _DlgTabbedDlg_CreateA(const TabbedDialogCreation* creation);
 LRESULT _DlgTabbed_DefProc(HWND dialog, int pageId, UINT message, WPARAM wParam, LPARAM lParam);
 // Greys or enables a page's tab (a greyed page cannot be chosen).
 void _DlgTabbedDlg_Enable(HWND dialog, int pageId, bool enable);
