@@ -290,6 +290,11 @@ int KindWord(SetupKind kind)
     }
 }
 
+int ReadSetupRecord(SetupKind kind, int32_t number, StepRecord* record)
+{
+    return ReadNumbered(FileOf(kind), number, record, kNoLock);
+}
+
 int ListSetupRecords(SetupKind kind, std::vector<SetupRow>* rows)
 {
     rows->clear();

@@ -42,6 +42,10 @@ struct SetupRow {
 // default one, the others by kind). 0, or the status of the walk.
 int ListSetupRecords(SetupKind kind, std::vector<SetupRow>* rows);
 
+// Reads a step, activity, factor or role without a lock: the status.
+struct StepRecord;
+int ReadSetupRecord(SetupKind kind, int32_t number, StepRecord* record);
+
 // What the Strategies page shows: the steps in order with their links'
 // positions, the names of the factors and roles, and the totals summed from the
 // steps (not the stored ones).

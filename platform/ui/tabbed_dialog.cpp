@@ -22,6 +22,7 @@ public:
     int PageId() const { return pageId_; }
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    bool OnSetActive() override;
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
@@ -89,6 +90,11 @@ private:
 
 bool TabbedPage::OnInitDialog() {
     owner_->Call(pageId_, kTabbedPageInit, 0, 0);
+    return true;
+}
+
+bool TabbedPage::OnSetActive() {
+    owner_->Call(pageId_, kTabbedPageShown, 0, 0);
     return true;
 }
 
