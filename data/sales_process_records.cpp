@@ -292,7 +292,11 @@ uint32_t SetupPreWriteHook(DataFileNumber file, int operation, void* record, uin
     // fresh one (InsertSetupRecord repeats the insert should another user's
     // record hold it).
     if (IsDefaultStrategy(layout, record)) NumberOf(record) = 0;
-    else if (NumberOf(record) == 0) NumberOf(record) = MakeTimeStamp();
+    else if (NumberOf(record) == 0) {
+      // 0 and -1 mean "none" and "not using a strategy" wherever a number is kept.
+      do NumberOf(record) = MakeTimeStamp();
+      while (NumberOf(record) == 0 || NumberOf(record) == UINT32_MAX);
+    }
   }
   return part;
 }

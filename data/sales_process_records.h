@@ -11,27 +11,55 @@
 #include "data/record_heads.h"
 
 #pragma pack(push, 1)
+// The strategy's totals are the sums over its steps; the setup keeps them by
+// adding differences, so two users changing steps at once both count.
 struct StrategyRecord {
   RecordId id;              // 0
   uint32_t number;          // 8: 0 for the default strategy
-  uint8_t unused12[22];     // 12
-  char name[336];           // 34
+  uint16_t stepCount;       // 12
+  uint16_t activityCount;   // 14
+  uint16_t word16;          // 16: carried along by Duplicate
+  uint32_t activityTime;    // 18: seconds
+  uint32_t duration;        // 22: seconds, the steps' durations summed
+  double cost;              // 26
+  char name[80];            // 34
+  char secondText[256];     // 114: carried along by Duplicate
   char description[1024];   // 370: ends the stored part
 };
 
-// Steps, activities, factors and roles, standings, opportunity options.
+// Steps, activities, factors and roles, standings, opportunity options. The
+// words at 28, 34 and 134 mean something different for each kind; the unions
+// name each meaning, so the setup, the analysis and the automation object read
+// the same bytes by the same name.
 struct StepRecord {
   RecordId id;              // 0
   uint32_t number;          // 8
   uint16_t kind;            // 12: within the file (key 2)
-  uint16_t subKind;         // 14
+  uint16_t subKind;         // 14: built-in flag of factors and standings
   uint8_t unused16[12];     // 16
-  int16_t word28;           // 28
-  uint8_t unused30[20];     // 30
-  char name[84];            // 50
-  int16_t value;            // 134: a weight
-  uint8_t unused136[84];    // 136
-  char description[254];    // 220: ends the stored part
+  union {                   // 28
+    int16_t word28;
+    uint16_t activityCount; // a step's activities
+    int16_t icon;           // an activity's icon, 0 to 9
+    int16_t points;         // a standing's value, 0 to 100
+  };
+  uint32_t activityTime;    // 30: a step's activities' durations summed
+  union {                   // 34
+    uint32_t duration;      // a step's, at least a day
+    int32_t role;           // an activity's role, 0 none
+  };
+  uint32_t activityDuration;  // 38: an activity's
+  double cost;              // 42: a step's activities' costs summed; an activity's
+  char name[80];            // 50
+  char code[4];             // 130: an activity's regarding code
+  union {                   // 134
+    int16_t value;          // a probability range's high bound; the built-in weights
+    int16_t alarmOn;        // an activity's
+    int16_t threshold;      // a timing standing's schedule deviation
+  };
+  uint32_t alarmLead;       // 136: an activity's, in minutes
+  char text140[80];         // 140: carried along by Duplicate
+  char description[254];    // 220: ends the stored part; an activity's task text
 };
 
 struct SetupLinkRecord {
@@ -39,7 +67,10 @@ struct SetupLinkRecord {
   uint32_t parent;          // 8
   uint32_t child;           // 12
   uint16_t childKind;       // 16
-  uint8_t unused18[84];     // 18
+  int16_t order;            // 18: a step's place in its strategy (1-based, 0 not yet
+                            // numbered); a factor's or role's weight in percent
+  uint16_t word20;          // 20: carried along by Duplicate
+  char text[80];            // 22: carried along by Duplicate
 };
 #pragma pack(pop)
 
@@ -55,15 +86,29 @@ inline constexpr uint32_t kStepTextOffset = 220;
 inline constexpr uint32_t kSetupLinkRecordSize = 102;
 static_assert(sizeof(StrategyRecord) == kStrategyRecordSize);
 static_assert(offsetof(StrategyRecord, name) == 34);
+static_assert(offsetof(StrategyRecord, stepCount) == 12);
+static_assert(offsetof(StrategyRecord, activityTime) == 18);
+static_assert(offsetof(StrategyRecord, duration) == 22);
+static_assert(offsetof(StrategyRecord, cost) == 26);
+static_assert(offsetof(StrategyRecord, secondText) == 114);
 static_assert(offsetof(StrategyRecord, description) == kStrategyTextOffset);
 static_assert(sizeof(StepRecord) == kStepRecordSize);
 static_assert(offsetof(StepRecord, kind) == 12);
 static_assert(offsetof(StepRecord, word28) == 28);
 static_assert(offsetof(StepRecord, name) == 50);
+static_assert(offsetof(StepRecord, activityTime) == 30);
+static_assert(offsetof(StepRecord, duration) == 34);
+static_assert(offsetof(StepRecord, activityDuration) == 38);
+static_assert(offsetof(StepRecord, cost) == 42);
+static_assert(offsetof(StepRecord, code) == 130);
 static_assert(offsetof(StepRecord, value) == 134);
+static_assert(offsetof(StepRecord, alarmLead) == 136);
+static_assert(offsetof(StepRecord, text140) == 140);
 static_assert(offsetof(StepRecord, description) == kStepTextOffset);
 static_assert(sizeof(SetupLinkRecord) == kSetupLinkRecordSize);
 static_assert(offsetof(SetupLinkRecord, childKind) == 16);
+static_assert(offsetof(SetupLinkRecord, order) == 18);
+static_assert(offsetof(SetupLinkRecord, text) == 22);
 
 // The files of the sales process.
 enum : DataFileNumber {

@@ -91,6 +91,7 @@
 #include "shell/documents_window_seams.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_list.h"
+#include "opportunities/records/opportunity_setup_dialog.h"
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
 #include "framework/window_table.h"
@@ -472,6 +473,10 @@ void InstallProgramSeams() {
     return previousWindowFiles ? previousWindowFiles(check) : true;
   };
   SetOpportunityWindowMenuSeam([](unsigned command, unsigned flags) { EnableWindowMenuItem(command, flags); });
+  // The sales-process setup opens from the main frame's menu and keeps what it
+  // remembers until the program ends.
+  SetCommandOwner(CommandOwner::kOpportunitySetup, [](HWND frame, UINT, LPARAM) { return OpenOpportunitySetup(frame); });
+  Seams().releaseOpportunitySetupFields = [] { ReleaseOpportunitySetupFields(); };
   GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
     if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
     return DefaultSelectedEntry(id, contact);

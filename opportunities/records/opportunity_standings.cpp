@@ -85,7 +85,7 @@ int LoadStandings(int32_t owner, uint16_t kind, std::vector<StandingRow>* rows)
         if (read == rm::kStatusKeyNotFound) missing.push_back(static_cast<int32_t>(link.child));
         if (read != 0) continue;
         rows->push_back({RecordText(standing.name, sizeof standing.name), static_cast<int32_t>(standing.number),
-                         standing.value, standing.subKind});
+                         standing.points, standing.subKind});
     }
     for (int32_t child : missing) DeleteLink(owner, child);
     std::stable_sort(rows->begin(), rows->end(), [](const StandingRow& a, const StandingRow& b) {
@@ -105,7 +105,7 @@ int AddStanding(int32_t owner, uint16_t kind, const std::string& name, int value
     StepRecord standing;
     InitStandingRecord(&standing);
     standing.kind = kind;
-    standing.value = static_cast<int16_t>(value);
+    standing.points = static_cast<int16_t>(value);
     CopyTextField(standing.name, sizeof standing.name, name.c_str());
     char key[64] = {};
     uint32_t length = kStepRecordSize;
@@ -143,13 +143,13 @@ int EditStanding(int32_t owner, uint16_t kind, int32_t number, const std::string
     }
     // What the built-in flag fixes stays as stored, whatever was typed.
     const std::string newName = standing.subKind == kNameFixed ? RecordText(standing.name, sizeof standing.name) : name;
-    const int newValue = standing.subKind == kValueFixed ? standing.value : value;
+    const int newValue = standing.subKind == kValueFixed ? standing.points : value;
     if (int refused = CheckStanding(newName, newValue)) {
         UnlockAllRecords(kStandingFile);
         return refused;
     }
     CopyTextField(standing.name, sizeof standing.name, newName.c_str());
-    standing.value = static_cast<int16_t>(newValue);
+    standing.points = static_cast<int16_t>(newValue);
     char key[64] = {};
     std::memcpy(key, &number, sizeof number);
     uint32_t length = kStepRecordSize;

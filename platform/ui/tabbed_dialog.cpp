@@ -2,6 +2,7 @@
 
 #include <QTabWidget>
 
+#include <memory>
 #include <vector>
 
 #include "platform/codepage/cp1252.h"
@@ -21,6 +22,7 @@ public:
     int PageId() const { return pageId_; }
     bool OnInitDialog() override;
     bool OnKillActive() override;
+    bool OnSetActive() override;
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
@@ -34,6 +36,14 @@ public:
         : CPropertySheet(caption, creation.owner.widget()), creation_(creation) {
         m_pshFlags |= PSH_NOAPPLYNOW;
     }
+    ~TabbedSheet() override {
+        // The pages this sheet owns go before Qt would take them down as children.
+        for (auto& page : owned_) page->setParent(nullptr);
+    }
+    void Own(std::vector<std::unique_ptr<TabbedPage>> pages) {
+        owned_ = std::move(pages);
+        modeless_ = true;
+    }
     LRESULT Call(int pageId, UINT message, WPARAM wParam, LPARAM lParam) {
         return creation_.pageProc ? creation_.pageProc(GetSafeHwnd(), pageId, message, wParam, lParam)
                                   : _DlgTabbed_DefProc(GetSafeHwnd(), pageId, message, wParam, lParam);
@@ -41,8 +51,15 @@ public:
     void* UserData() const { return creation_.userData; }
     // Once the dialog ended its pages are taken down without being asked.
     void End(INT_PTR result) {
+        if (ended_) return;
         ended_ = true;
         EndDialog(result);
+        if (modeless_) {
+            // A modeless dialog tells its procedure it goes, then is taken down
+            // once the message that ended it has been answered.
+            Call(0, WM_DESTROY, 0, 0);
+            deleteLater();
+        }
     }
     bool Ended() const { return ended_; }
     void MarkEnded() { ended_ = true; }
@@ -67,10 +84,17 @@ public:
 private:
     TabbedDialogCreation creation_;
     bool ended_ = false;
+    bool modeless_ = false;
+    std::vector<std::unique_ptr<TabbedPage>> owned_;
 };
 
 bool TabbedPage::OnInitDialog() {
     owner_->Call(pageId_, kTabbedPageInit, 0, 0);
+    return true;
+}
+
+bool TabbedPage::OnSetActive() {
+    owner_->Call(pageId_, kTabbedPageShown, 0, 0);
     return true;
 }
 
@@ -109,6 +133,25 @@ INT_PTR _DlgTabbedDlg_DoA(const TabbedDialogCreation* creation) {
     // The sheet lets go of its pages before they are deleted.
     for (auto& page : pages) page->setParent(nullptr);
     return result < 0 ? 0 : result;
+}
+
+HWND _DlgTabbedDlg_CreateA(const TabbedDialogCreation* creation) {
+    if (!creation) return HWND();
+    const ResourceModule* module = creation->module ? creation->module : GetDialogResourceModule();
+    const std::optional<DialogTemplate> frame = LoadDialogTemplate(module, ResourceId(creation->templateNumber));
+    if (!frame) return HWND();
+    auto sheet = std::make_unique<TabbedSheet>(*creation, frame->caption);
+    std::vector<std::unique_ptr<TabbedPage>> pages;
+    for (int id = creation->templateNumber + 1;; ++id) {
+        const std::optional<DialogTemplate> page = LoadDialogTemplate(module, ResourceId(id));
+        if (!page) break;
+        pages.push_back(std::make_unique<TabbedPage>(sheet.get(), id, *page));
+        sheet->AddPage(pages.back().get());
+    }
+    if (pages.empty()) return HWND();
+    sheet->Own(std::move(pages));
+    if (!sheet->Create()) return HWND();
+    return sheet.release()->GetSafeHwnd();
 }
 
 LRESULT _DlgTabbed_DefProc(HWND dialog, int, UINT message, WPARAM wParam, LPARAM) {

@@ -9,6 +9,7 @@
 //   kTabbedPageInit (272): the page was built (its controls exist);
 //   kTabbedPageLeave (17): the user leaves the page (another tab, or OK): a zero
 //     answer keeps the page;
+//   kTabbedPageShown: the page is shown again (each time it becomes the active one);
 //   WM_COMMAND IDOK / IDCANCEL: the frame's buttons, sent with the active page's
 //     number; the default ends the dialog with 1 (OK) or 2 (Cancel).
 
@@ -21,6 +22,9 @@ class ResourceModule;
 
 inline constexpr UINT kTabbedPageInit = 272;
 inline constexpr UINT kTabbedPageLeave = 17;
+// The page became the shown one (after kTabbedPageInit the first time): a page
+// that shows files others change fills itself again here.
+inline constexpr UINT kTabbedPageShown = 0x0440;
 inline constexpr INT_PTR kTabbedEndOk = 1;
 inline constexpr INT_PTR kTabbedEndCancel = 2;
 
@@ -41,6 +45,10 @@ struct TabbedDialogCreation {
 // Runs the dialog modally: the result it ended with, or 0 when it could not be
 // made (no frame template or no page).
 INT_PTR _DlgTabbedDlg_DoA(const TabbedDialogCreation* creation);
+// Makes the dialog modeless: its window, or null. It ends by _DlgTabbedDlg_End;
+// the page procedure then gets WM_DESTROY with page 0, and the dialog goes once
+// the message that ended it has been answered.
+HWND _DlgTabbedDlg_CreateA(const TabbedDialogCreation* creation);
 LRESULT _DlgTabbed_DefProc(HWND dialog, int pageId, UINT message, WPARAM wParam, LPARAM lParam);
 // Greys or enables a page's tab (a greyed page cannot be chosen).
 void _DlgTabbedDlg_Enable(HWND dialog, int pageId, bool enable);

@@ -151,6 +151,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"Opportunities window as the current-entry source (opportunity records)",
      [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"sales-process setup (opportunity records)",
+     [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kRefreshWindow); }},
     {"Notes window template (notes)",

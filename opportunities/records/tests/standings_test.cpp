@@ -54,7 +54,8 @@ protected:
 TEST_F(StandingsTest, AFreshFolderListsTheBuiltInFactorsStandingsAndKeepsTheirLinks)
 {
     const int32_t position = Factor("Competitive Position");
-    const std::vector<std::string> want = {"Strong=30", "Favourable=15", "Neutral=0", "Unfavourable=-15", "Weak=-30"};
+    // The timing factor's standings carry schedule thresholds; their values start at 0.
+    const std::vector<std::string> want = {"Strong=0", "Favourable=0", "Neutral=0", "Unfavourable=0", "Weak=0"};
     EXPECT_EQ(Names(position), want);
     EXPECT_EQ(Names(position), want) << "the links are still there once shown";
     EXPECT_EQ(Names(Factor("Relationship")), (std::vector<std::string>{"Not Rated=0"}));
