@@ -45,7 +45,9 @@ struct FixedResult {
 };
 constexpr FixedResult kFixedResults[] = {{kResultBusy, 1628}, {kResultNoAnswer, 1629}, {kResultLeftMessage, 1650}};
 
-std::string Line() { return GetText(kLineBreakText); }
+// A copy at once: the text store hands out one buffer that the next text reuses.
+std::string Text(int id) { return GetText(id); }
+std::string Line() { return Text(kLineBreakText); }
 
 bool EndsWithLineBreak(const std::string& text) {
   const std::string lineBreak = Line();
@@ -105,12 +107,15 @@ std::string CallResultText(std::uint16_t result) {
 std::string CallNoteText(const CallNoteParts& parts) {
   std::string text = parts.notes;
   if (!text.empty() && !EndsWithLineBreak(text)) text += Line();
-  text += GetText(kCallWithText) + parts.entryName + Line() + GetText(kNumberText) + parts.number;
+  text += Text(kCallWithText) + parts.entryName + Line() + Text(kNumberText) + parts.number;
   if (!parts.label.empty()) text += FormatText(GetText(kLabelText), parts.label.c_str());
-  if (!parts.subject.empty()) text += Line() + GetText(kSubjectText) + parts.subject;
+  if (!parts.subject.empty()) text += Line() + Text(kSubjectText) + parts.subject;
   text += Line();
-  if (parts.timed) text += Line() + GetText(kDurationLabelText) + DurationText(parts.seconds);
-  if (!parts.resultText.empty()) text += Line() + GetText(kResultText) + parts.resultText;
+  if (parts.timed) {
+    const std::string duration = DurationText(parts.seconds);
+    text += Line() + Text(kDurationLabelText) + duration;
+  }
+  if (!parts.resultText.empty()) text += Line() + Text(kResultText) + parts.resultText;
   return text;
 }
 
@@ -126,11 +131,13 @@ CallNotesWritten WriteCallNotes(int mode, bool mayAddNotes, const char* entryId,
   note->noteTimeValue = GetCurrentClockTime();
   std::memcpy(note->text, text.data(), std::min(text.size(), sizeof note->text - 1));
 
-  if ((mode == 1 || mode == 3) && mayAddNotes && entryId && entryId[0] &&
-      TouchEntryRecord(kNoteInsertedChange, entryId, contact, 0) == 0) {
+  if ((mode == 1 || mode == 3) && mayAddNotes && entryId && entryId[0]) {
     // A contact deleted while the call ran leaves the note with its company.
     auto entry = std::make_unique<EntryRecord>();
     if (contact != 0 && !ReadEntryByKey(MainFileTable(), entryId, contact, rm::kGetEqual, *entry)) contact = 0;
+  }
+  if ((mode == 1 || mode == 3) && mayAddNotes && entryId && entryId[0] &&
+      TouchEntryRecord(kNoteInsertedChange, entryId, contact, 0) == 0) {
     note->entry = MakeEntryKey(entryId, contact);
     std::uint32_t position = 0;
     if (InsertNoteAt(*note, position) == 0) {
