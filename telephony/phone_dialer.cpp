@@ -33,6 +33,7 @@
 #include "addressbook/windows/field_value_editors.h"
 #include "tasks/hotlist_rows.h"
 #include "tasks/task_dialog.h"
+#include "telephony/bar_form.h"
 #include "telephony/call_clock.h"
 #include "telephony/call_log.h"
 #include "telephony/dialable_forms.h"
@@ -629,33 +630,7 @@ void FollowCurrentEntry() {
   UpdateWalkButtons();
 }
 
-// The bar form: a strip at the foot of the screen, two thirds of the dialer's
-// width, from which "maximize" brings back the dialer where the user left it.
-RECT normalPlace{};
-bool barForm = false;
-
-void ShrinkToBar() {
-  if (barForm) return;
-  GetWindowRect(dialer.window, &normalPlace);
-  const int width = (normalPlace.right - normalPlace.left) * 2 / 3;
-  const int height = GetSystemMetrics(SM_CYCAPTION);
-  int left = 0;
-  if (HWND frame = GetMainFrameWindow()) {
-    RECT frameRect{};
-    GetWindowRect(frame, &frameRect);
-    left = frameRect.left;
-  }
-  MoveWindow(dialer.window, left, GetSystemMetrics(SM_CYSCREEN) - height, width, height);
-  barForm = true;
-  if (HWND frame = GetMainFrameWindow()) SetForegroundWindow(frame);
-}
-
-void RestoreFromBar() {
-  if (!barForm) return;
-  MoveWindow(dialer.window, normalPlace.left, normalPlace.top, normalPlace.right - normalPlace.left,
-             normalPlace.bottom - normalPlace.top);
-  barForm = false;
-}
+BarForm barForm;
 
 // F1 asks for the help of a running call or of the idle dialer.
 LRESULT DialerKeyHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -679,7 +654,7 @@ LRESULT DialerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       FollowCurrentEntry();
       return 0;
     case kShowAndFocusSubject:
-      RestoreFromBar();
+      RestoreFromBar(window, barForm);
       ShowWindow(window, true);
       SetFocus(Item(kDialerSubjectField));
       return 0;
@@ -692,11 +667,11 @@ LRESULT DialerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_MINIMIZE) {
-        ShrinkToBar();
+        ShrinkToBar(window, barForm, false);
         return 1;
       }
       if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
-        RestoreFromBar();
+        RestoreFromBar(window, barForm);
         return 1;
       }
       break;
@@ -884,7 +859,7 @@ void ClosePhoneDialer() {
   ClearCallResultMarks();
   PhoneDialer = HWND();
   dialer = DialerState{};
-  barForm = false;
+  barForm = BarForm{};
   PvEndScreen(screen, 0);
   TellCallerIdWindow(1);
   EndTelephonyCall();

@@ -32,6 +32,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_messages.h"
+#include "telephony/activity_timer.h"
 #include "telephony/call_log.h"
 #include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
@@ -408,6 +409,55 @@ TEST_F(DialerCallTest, AnOutcomeOtherThanConnectedLogsTheCallAndClosesADialAtOnc
   const std::vector<StoredNote> notes = Notes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].text, "Call with Acme\r\nNumber: 604 555-1234 (Work)\r\n\r\nResult: Busy") << "no clock ran";
+}
+
+}  // namespace
+
+namespace {
+
+class ToolWindowFollowTest : public DialerFolderTest {
+ protected:
+  void SetUp() override {
+    DialerFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    MakeBook();
+  }
+  void TearDown() override {
+    if (ActivityTimer) Press(ActivityTimer, kTimerCloseButton);
+    DialerFolderTest::TearDown();
+  }
+  void MakeCurrent(int index) {
+    PushItemList();
+    ItemNode** current = BindListWindowList(GetFirstChildWindow(book_));
+    *current = GetItemAt(index);
+    PopItemList();
+  }
+};
+
+TEST_F(ToolWindowFollowTest, TheActivityTimerFollowsAndWalksTheListOnlyWhileIdle) {
+  ASSERT_EQ(Open(kEntryFile), 0);
+  const HWND timer = ShowActivityTimer(HWND(), false);
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Acme");
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(timer, 103))) << "no row before the first";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(timer, 104)));
+
+  MakeCurrent(1);
+  TellToolWindowsCurrentEntryChanged();
+  EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Beta");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(timer, 103)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(timer, 104)));
+
+  Press(timer, 103);
+  EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Acme") << "previous walks the list";
+
+  Press(timer, kTimerStartButton);
+  ASSERT_TRUE(IsActivityTimerRunning());
+  MakeCurrent(1);
+  TellToolWindowsCurrentEntryChanged();
+  EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Acme") << "a running activity keeps its entry";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(timer, 104)));
+  CloseDataFile(kEntryFile, Main());
 }
 
 }  // namespace
