@@ -767,7 +767,8 @@ std::uint16_t SelectedResult(HWND window) {
 void DeleteSelectedResult(HWND window) {
   const LRESULT index = SendDlgItemMessage(window, kResultList, LB_GETCURSEL);
   const std::uint16_t sub = SelectedResult(window);
-  if (index < 0 || !sub) return;
+  // The fixed results belong to every folder and are not the table's to delete.
+  if (index < 0 || !sub || (sub >= kResultBusy && sub <= kResultLeftMessage)) return;
   if (!(FieldDefinitionRights() & kFieldDeleteRight)) return;
   if (!AskOkCancel(kDeleteResultQuestionText, 0)) return;
   long deleted = 0;
