@@ -34,7 +34,7 @@ constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 1767, nullptr},  // Transfer
     {kEntryTopic, 1758, ExecuteSearchCommand},
     {kApplicationTopic, 1897, ExecuteSetNotifyWindowCommand},
-    {kEntryTopic, 1898, nullptr},        // Dial
+    {kEntryTopic, 1898, ExecuteDialCommand},
     {kEntryTopic, 1906, nullptr},        // InsertAppointment
     {kEntryTopic, 1907, nullptr},        // InsertHotlistTask
     {kApplicationTopic, 1908, nullptr},  // InsertNewCategory

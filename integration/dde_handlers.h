@@ -21,6 +21,8 @@ CRV_DDE_HANDLER(ExecuteSetCloseAlertCommand);
 CRV_DDE_HANDLER(ExecuteSortOnColumnCommand);
 CRV_DDE_HANDLER(ExecuteShowListBuildCommand);
 CRV_DDE_HANDLER(ExecuteMakeMarkedListActiveCommand);
+// Dialling for the conversation's entry: the main frame is asked (message 1086).
+CRV_DDE_HANDLER(ExecuteDialCommand);
 
 // Entry fields and pending changes.
 CRV_DDE_HANDLER(ExecuteUpdateCommand);

@@ -99,9 +99,11 @@
 #include "addressbook/windows/history_notes.h"
 #include "mail/mail_layer.h"
 #include "printing/print_mail.h"
+#include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/phone_dialer.h"
 #include "telephony/telephony_providers.h"
 
 #include <cstring>
@@ -276,7 +278,12 @@ void InstallProgramSeams() {
   // conversations' close alerts and their end with the main frame.
   Seams().startDdeServer = [](HWND frame) { StartDdeServer(frame.widget()); };
   Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
-  GetFrameworkSeams().currentEntryChanged = [] { UpdateDdeHotLinks(); };
+  // A new current entry reaches the hot links of other programs and the phone
+  // dialer and activity timer that follow it.
+  GetFrameworkSeams().currentEntryChanged = [] {
+    UpdateDdeHotLinks();
+    TellToolWindowsCurrentEntryChanged();
+  };
   // Telephony: the providers installed at start-up and started with the user's
   // dialling choice (the platform interface or the modem), restarted when another
   // folder or user comes, shut down with the folder; its events reach the current
@@ -318,6 +325,16 @@ void InstallProgramSeams() {
     return 0;
   });
   GetDialingPageTelephony().setComPort = SetTelephonyComPort;
+  // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
+  // a call without dialling, 10165 and the Action bar's phone walk the list.
+  SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {
+    if (command == 10212) ShowPhoneDialer(frame, kDialerSingleCall, true);
+    else if (command == 10231) ShowPhoneDialer(frame, kDialerSingleCall, false);
+    else ShowPhoneDialer(frame, kDialerWalksList, false);
+    return 0;
+  });
+  SetDialerNotes({ReadDialerNotes, WriteDialerNotes});
+  SetPhoneDialerOpenQuery(IsPhoneDialerOpen);
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
   SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });

@@ -53,6 +53,7 @@
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
+#include "preferences/preference_sheets.h"
 #include "preferences/transfer_pages.h"
 
 namespace {
@@ -272,6 +273,8 @@ const WiredSeam kWiredSeams[] = {
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
+    {"the phone dialer's commands, its notes for other windows and its state for the Preferences (telephony)",
+     [] { return HasCommandOwner(CommandOwner::kPhoneDialer) && IsDialerNotesInstalled() && IsPhoneDialerOpenQueryInstalled(); }},
     {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
@@ -378,6 +381,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
+  SetCommandOwner(CommandOwner::kPhoneDialer, nullptr);
+  SetDialerNotes({});
+  SetPhoneDialerOpenQuery(nullptr);
   SetTimerNotePositions(nullptr);
   GetDialingPageTelephony() = DialingPageTelephony{};
   Seams().startTelephony = nullptr;
