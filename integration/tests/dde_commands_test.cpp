@@ -58,7 +58,7 @@ TEST(DdeArguments, NumbersReadTheirFirstSevenCharacters) {
   for (const auto& c : cases) EXPECT_EQ(ReadDdeNumber(c.text), c.value) << c.text;
 
   DdeConversation conversation;
-  conversation.commandText = "Cmd(12345678,,x)";
+  conversation.arguments = ParseDdeGroup("Cmd(12345678,,x)");
   int32_t value = -5;
   EXPECT_TRUE(GetDdeArgumentLong(conversation, value, 1));
   EXPECT_EQ(value, 1234567);
@@ -86,7 +86,7 @@ class DdeCommandTest : public IntegrationTextsTest {
 
 TEST_F(DdeCommandTest, DatesAndTimesThatAreNoneGiveNowAndFalse) {
   DdeConversation conversation;
-  conversation.commandText = "Cmd(not a date,,12/25/2026)";
+  conversation.arguments = ParseDdeGroup("Cmd(not a date,,12/25/2026)");
   CalendarDate date{1, 1, 1};
   EXPECT_FALSE(GetDdeArgumentDate(conversation, date, 1));
   const CalendarDate today = GetTodayDate();
