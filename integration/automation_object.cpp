@@ -137,14 +137,20 @@ std::string CanonicalFolder(const std::string& path) {
 // ---- Sessions ----------------------------------------------------------------------------
 
 AutomationSession::AutomationSession() {
-  QWidget* window = new QWidget(MainWindow());
-  window->hide();
-  window->resize(0, 0);
-  SetClassName(HWND(window), "AutomationClass");
-  this->window = window;
-  block.window = HWND(window);
   Sessions().push_back(this);
   Reset();
+}
+
+void AutomationSession::EnsureWindow() {
+  // The window is a child of the main frame; the program's own block outlives a
+  // main frame that went first, and then makes its window again.
+  if (window) return;
+  QWidget* hidden = new QWidget(MainWindow());
+  hidden->hide();
+  hidden->resize(0, 0);
+  SetClassName(HWND(hidden), "AutomationClass");
+  window = hidden;
+  block.window = HWND(hidden);
 }
 
 AutomationSession::~AutomationSession() {
@@ -171,6 +177,7 @@ void AutomationSession::Reset() {
 }
 
 void AutomationSession::Prepare(bool refresh) {
+  EnsureWindow();
   status = 0;
   block.lastError = 0;
   if (!refresh) return;

@@ -31,6 +31,7 @@ struct AutomationSession {
   // what it held).
   void Prepare(bool refresh);
   void FetchError() { lastError = block.lastError; }
+  void EnsureWindow();
 
   DdeConversation block;
   QPointer<QWidget> window;  // the hidden "AutomationClass" window

@@ -230,7 +230,10 @@ TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
       {kApplicationTopic, "[ShowListBuild(TRUE)]", 0},
       {kApplicationTopic, "[ShowListBuild(perhaps)]", DdeArgumentError(1)},
       {kApplicationTopic, "[MakeMarkedListActive]", kDdeNoFolder},
-      {kApplicationTopic, "[OpenDatabase(x)]", kDdeNoCommand},  // not offered
+      {kApplicationTopic, "[OpenDatabase(x)]", DdeArgumentError(1)},  // no such keyword
+      {kApplicationTopic, "[CloseDatabase]", kDdeNoFolder},
+      {kEntryTopic, "[InitAndCreateRecord(Company,Acme\\, Inc,ACME)]", kDdeNoFolder},
+      {kApplicationTopic, "[StartTemplate]", kDdeNoFolder},
   };
   const int folderWasOpen = FolderIsOpen;
   FolderIsOpen = 0;

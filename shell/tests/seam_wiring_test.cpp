@@ -262,6 +262,11 @@ const WiredSeam kWiredSeams[] = {
        return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
               GetFrameworkSeams().currentEntryChanged;
      }},
+    {"the automation objects on the session bus, their hold of the program and the transfer right (integration)",
+     [] {
+       return Seams().registerAllClassFactories && Seams().registerAttachFactory &&
+              Seams().automationHoldsProgram && GetIntegrationSeams().transferAllowed;
+     }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"telephony's start and shutdown with the frame (telephony)",
@@ -363,6 +368,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
   Seams().startDdeServer = nullptr;
+  Seams().registerAllClassFactories = nullptr;
+  Seams().registerAttachFactory = nullptr;
+  Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;
   Seams().conversationCloseAlert = nullptr;
   GetFrameworkSeams().currentEntryChanged = nullptr;
