@@ -24,8 +24,10 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_state.h"
 #include "core/port_holder_link.h"
 #include "data/user_file_record.h"
+#include "integration/automation_bus.h"
 #include "integration/dde_client.h"
 #include "integration/dde_commands.h"
 #include "integration/dde_link.h"
@@ -106,6 +108,7 @@
 #include "telephony/phone_dialer.h"
 #include "telephony/telephony_providers.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -284,6 +287,33 @@ void InstallProgramSeams() {
     UpdateDdeHotLinks();
     TellToolWindowsCurrentEntryChanged();
   };
+  // The automation objects on the session bus: every class for an instance
+  // started for automation ("/Embedding": the single-use new-instance name), the
+  // attach name for the user's instance while the machine allows it. Their
+  // introspection data takes the place of a registered type library.
+  Seams().registerAllClassFactories = [] {
+    bool embedding = false;
+    for (const QString& argument : QCoreApplication::arguments())
+      if (argument.compare("/Embedding", Qt::CaseInsensitive) == 0 ||
+          argument.compare("-Embedding", Qt::CaseInsensitive) == 0)
+        embedding = true;
+    AutomationBus* bus = StartAutomationBus(embedding ? AutomationStart::kNewInstance : AutomationStart::kAutomation);
+    if (!bus) return false;
+    // The last client's release ends an instance started for automation: its data
+    // windows and its main window close.
+    bus->SetLastRelease([] {
+      const HWND main = GetMainFrameWindow();
+      if (main) PostMessage(main, WM_CLOSE, 0, 0);
+    });
+    return true;
+  };
+  Seams().registerAttachFactory = [] {
+    AutomationBus* bus = GetAutomationBus() ? GetAutomationBus() : StartAutomationBus(AutomationStart::kUser);
+    if (bus) bus->OfferAttach();
+  };
+  Seams().registerTypeLibrary = [] {};
+  Seams().automationHoldsProgram = [] { return AutomationHoldsProgram(); };
+  GetIntegrationSeams().transferAllowed = [] { return CheckCurrentTransferRights() == 0; };
   // Telephony: the providers installed at start-up and started with the user's
   // dialling choice (the platform interface or the modem), restarted when another
   // folder or user comes, shut down with the folder; its events reach the current

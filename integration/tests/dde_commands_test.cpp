@@ -64,7 +64,7 @@ TEST(DdeArguments, NumbersReadTheirFirstSevenCharacters) {
   for (const auto& c : cases) EXPECT_EQ(ReadDdeNumber(c.text), c.value) << c.text;
 
   DdeConversation conversation;
-  conversation.commandText = "Cmd(12345678,,x)";
+  conversation.arguments = ParseDdeGroup("Cmd(12345678,,x)");
   int32_t value = -5;
   EXPECT_TRUE(GetDdeArgumentLong(conversation, value, 1));
   EXPECT_EQ(value, 1234567);
@@ -92,7 +92,7 @@ class DdeCommandTest : public IntegrationTextsTest {
 
 TEST_F(DdeCommandTest, DatesAndTimesThatAreNoneGiveNowAndFalse) {
   DdeConversation conversation;
-  conversation.commandText = "Cmd(not a date,,12/25/2026)";
+  conversation.arguments = ParseDdeGroup("Cmd(not a date,,12/25/2026)");
   CalendarDate date{1, 1, 1};
   EXPECT_FALSE(GetDdeArgumentDate(conversation, date, 1));
   const CalendarDate today = GetTodayDate();
@@ -236,7 +236,10 @@ TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
       {kApplicationTopic, "[ShowListBuild(TRUE)]", 0},
       {kApplicationTopic, "[ShowListBuild(perhaps)]", DdeArgumentError(1)},
       {kApplicationTopic, "[MakeMarkedListActive]", kDdeNoFolder},
-      {kApplicationTopic, "[OpenDatabase(x)]", kDdeNoCommand},  // not offered
+      {kApplicationTopic, "[OpenDatabase(x)]", DdeArgumentError(1)},  // no such keyword
+      {kApplicationTopic, "[CloseDatabase]", kDdeNoFolder},
+      {kEntryTopic, "[InitAndCreateRecord(Company,Acme\\, Inc,ACME)]", kDdeNoFolder},
+      {kApplicationTopic, "[StartTemplate]", kDdeNoFolder},
   };
   const int folderWasOpen = FolderIsOpen;
   FolderIsOpen = 0;

@@ -266,6 +266,11 @@ const WiredSeam kWiredSeams[] = {
        return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
               GetFrameworkSeams().currentEntryChanged;
      }},
+    {"the automation objects on the session bus, their hold of the program and the transfer right (integration)",
+     [] {
+       return Seams().registerAllClassFactories && Seams().registerAttachFactory &&
+              Seams().automationHoldsProgram && GetIntegrationSeams().transferAllowed;
+     }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
@@ -371,6 +376,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
   Seams().startDdeServer = nullptr;
+  Seams().registerAllClassFactories = nullptr;
+  Seams().registerAttachFactory = nullptr;
+  Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;
   Seams().conversationCloseAlert = nullptr;
   GetFrameworkSeams().currentEntryChanged = nullptr;
