@@ -33,6 +33,14 @@ class BorrowedMessageList {
 
 }  // namespace
 
+MailStore::MailStore()
+    : application_(MakeProgramAutomationObject(AutomationClass::kApplication)),
+      currentRecord_(MakeProgramAutomationObject(AutomationClass::kCurrentRecord)),
+      applicationDriver_(application_.get()),
+      currentRecordDriver_(currentRecord_.get()) {}
+
+MailStore::~MailStore() = default;
+
 EmailMessage* MailStore::RowMessage(const ItemNode* row) {
   if (row == nullptr || row->data == nullptr) return nullptr;
   const auto* data = static_cast<const MessageRow*>(row->data);

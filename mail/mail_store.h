@@ -8,10 +8,12 @@
 // MessageRow. All of it runs on the user-interface thread.
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "framework/item_list.h"
+#include "integration/automation_drivers.h"
 #include "mail/message_filter.h"
 #include "platform/ui/window_handle.h"
 
@@ -66,8 +68,11 @@ class MailStoreHost {
 
 class MailStore {
  public:
-  MailStore() = default;
-  virtual ~MailStore() = default;
+  // Each store has an application and a current-record object of its own: the
+  // E-mail window reads the current Address Book entry's fields by name through
+  // them, with the checks any client gets.
+  MailStore();
+  virtual ~MailStore();
   MailStore(const MailStore&) = delete;
   MailStore& operator=(const MailStore&) = delete;
 
@@ -108,6 +113,9 @@ class MailStore {
 
   static EmailMessage* RowMessage(const ItemNode* row);
 
+  ApplicationDriver& applicationDriver() { return applicationDriver_; }
+  CurrentRecordDriver& currentRecordDriver() { return currentRecordDriver_; }
+
  protected:
   // Both store kinds change the read state the same way: 33476 clears the unread
   // bit, 33477 sets it.
@@ -117,4 +125,10 @@ class MailStore {
   MessageFilter filter_;
   MailStoreHost* host_ = nullptr;
   std::recursive_mutex lock_;
+
+ private:
+  std::unique_ptr<AutomationObject> application_;
+  std::unique_ptr<AutomationObject> currentRecord_;
+  ApplicationDriver applicationDriver_;
+  CurrentRecordDriver currentRecordDriver_;
 };
