@@ -99,6 +99,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_window.h"
 #include "mail/mail_layer.h"
 #include "printing/print_mail.h"
 #include "preferences/preference_sheets.h"
@@ -128,6 +129,7 @@ constexpr int kDocumentsTemplateIndex = 5;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
 constexpr int kJournalTemplateIndex = 8;
+constexpr int kEmailTemplateIndex = 11;
 constexpr int kIncomeExpenseTemplateIndex = 9;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
@@ -182,6 +184,12 @@ void InstallProgramSeams() {
   // mail commands are offered once the user has a mail account.
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
+  GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  // The E-mail window starts the mail system with the user's default account.
+  Seams().startMailSystem = [](CMainFrame& frame) {
+    MailLayer& layer = MailLayer::Instance();
+    return layer.started() || layer.StartMailSystemEx(HWND(&frame), nullptr) == 0 ? 1 : 0;
+  };
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {
@@ -286,6 +294,8 @@ void InstallProgramSeams() {
   GetFrameworkSeams().currentEntryChanged = [] {
     UpdateDdeHotLinks();
     TellToolWindowsCurrentEntryChanged();
+    // The E-mail window's entry section follows the current entry.
+    if (CEmailView* email = OpenEmailView()) email->PostMessage(WM_EMAIL_SHOW_ENTRY, 0, 0);
   };
   // The automation objects on the session bus: every class for an instance
   // started for automation ("/Embedding": the single-use new-instance name), the
@@ -498,6 +508,7 @@ void InstallProgramSeams() {
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
     if (!made && index == kJournalTemplateIndex) made = CreateJournalTemplate(resource);
+    if (!made && index == kEmailTemplateIndex) made = CreateEmailTemplate(resource);
     if (!made && index == kIncomeExpenseTemplateIndex) made = CreateIncomeExpenseTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);
