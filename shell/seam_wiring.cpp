@@ -99,6 +99,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
 #include "printing/print_mail.h"
@@ -185,11 +186,17 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
-  // The E-mail window starts the mail system with the user's default account.
+  // The E-mail window starts the mail system, after the notice of what e-mail
+  // needs, with the account the user's settings name or choose.
   Seams().startMailSystem = [](CMainFrame& frame) {
     MailLayer& layer = MailLayer::Instance();
-    return layer.started() || layer.StartMailSystemEx(HWND(&frame), nullptr) == 0 ? 1 : 0;
+    if (layer.started()) return 1;
+    if (!ShowEmailRequirementsIfNeeded(HWND(&frame))) return 0;
+    const std::optional<std::string> account = AccountForMailStart(HWND(&frame));
+    if (!account) return 0;
+    return layer.StartMailSystemEx(HWND(&frame), account->empty() ? nullptr : account->c_str()) == 0 ? 1 : 0;
   };
+  InstallEmailPreferencePage();
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {

@@ -275,6 +275,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
+    {"the E-mail page of the Preferences and the open mail store (mail)",
+     [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -386,6 +388,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
+  GetFrameworkSeams().mailStoreOpen = nullptr;
+  UnregisterPreferencePage(PrefPage::kEmail);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
