@@ -33,6 +33,7 @@
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_messages.h"
 #include "telephony/activity_timer.h"
+#include "telephony/call_list.h"
 #include "telephony/call_log.h"
 #include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
@@ -54,13 +55,16 @@ class DialerFolderTest : public records_test::RecordsTest {
     WriteProgramStrings([](ResourceModuleWriter& strings) {
       const std::pair<int, const char*> texts[] = {
           {31, "\r\n"},           {380, "The note is full."}, {628, "&Dial"},          {629, "Call with "},
-          {630, "Number: "},      {631, "Subject: "},        {632, "Result: "},       {633, "(not dialled)"},
+          {630, "Number: "},      {631, "Subject: "},        {632, "Result: "},       {633, "Not dialled"},
           {634, "Pick up."},      {640, "Phone Dialer"},     {645, "Duration: "},     {646, "%u%s%02u%s%02u"},
           {943, "Delete?"},       {1626, "Dial %s"},         {1627, "Dialling %s"},   {1628, "Busy"},
           {1629, "No answer"},    {1630, "Call notes:"},     {1631, "Idle"},          {1632, "No entry?"},
           {1633, "(no entry)"},   {1650, "Left message"},    {2346, "Dial %s (%s)"},  {2347, "Dialling %s (%s)"},
           {2405, " (%s)"},        {4040, "Call %u%s%02u%s%02u"}, {4041, "Call %u%s%02u"}, {5916, "&Pause"},
           {5917, "&Resume"},      {5918, "&Restart"},        {5919, "&Time Call"},    {5943, "<Edit list...>"},
+          {647, "Totals"},        {653, "All calls"},        {654, "Durations"},      {655, "Shortest"},
+          {656, "Longest"},       {657, "Total"},            {658, "Average"},        {659, "Both kinds"},
+          {1635, "Caller's number: "}, {2623, "Not dialled"}, {2624, "Dialled"},    {6038, "Duration of call:"},
       };
       for (const auto& [number, text] : texts) strings.AddString(number, text);
     });
@@ -217,8 +221,8 @@ TEST_F(DialerFolderTest, TheCallNoteTellsWhoWasCalledTheSubjectTheDurationAndThe
   CallNoteParts bare;
   bare.notes = "Ends with a break\r\n";
   bare.entryName = "Acme";
-  bare.number = "(not dialled)";
-  EXPECT_EQ(CallNoteText(bare), "Ends with a break\r\nCall with Acme\r\nNumber: (not dialled)\r\n");
+  bare.number = "Not dialled";
+  EXPECT_EQ(CallNoteText(bare), "Ends with a break\r\nCall with Acme\r\nNumber: Not dialled\r\n");
 }
 
 TEST_F(DialerFolderTest, TheCallNoteModeDecidesWhereTheNoteGoes) {
@@ -390,14 +394,14 @@ TEST_F(DialerCallTest, ACallTimedWithoutDiallingWritesOnlyThePersonalNoteInModeT
   settings.callNoteMode = 2;
   const HWND dialer = ShowPhoneDialer(HWND(), kDialerSingleCall, false);
   ASSERT_TRUE(dialer);
-  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "(not dialled)");
+  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "Not dialled");
   Press(dialer, kDialerEndCallButton);
   EXPECT_FALSE(IsPhoneDialerOpen()) << "a single call closes the dialer when it ends";
   EXPECT_EQ(peer_->Text(), "") << "nothing was dialled";
   const std::vector<StoredNote> notes = Notes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].entry, "ANN");
-  EXPECT_EQ(notes[0].text.rfind("Call with Acme\r\nNumber: (not dialled)\r\n\r\nDuration: ", 0), 0u) << notes[0].text;
+  EXPECT_EQ(notes[0].text.rfind("Call with Acme\r\nNumber: Not dialled\r\n\r\nDuration: ", 0), 0u) << notes[0].text;
 }
 
 TEST_F(DialerCallTest, AnOutcomeOtherThanConnectedLogsTheCallAndClosesADialAtOnce) {
@@ -458,6 +462,100 @@ TEST_F(ToolWindowFollowTest, TheActivityTimerFollowsAndWalksTheListOnlyWhileIdle
   EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Acme") << "a running activity keeps its entry";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(timer, 104)));
   CloseDataFile(kEntryFile, Main());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialerFolderTest, ACallNoteGivesItsNumberDurationResultAndWhetherItWasDialled) {
+  const struct {
+    const char* text;
+    const char* number;
+    const char* duration;
+    const char* result;
+    bool dialled;
+  } cases[] = {
+      {"Quote\r\nCall with Acme\r\nNumber: 604 555-1234 (Work)\r\n\r\nDuration: 0:01:05\r\nResult: No answer",
+       "604 555-1234", "0:01:05", "No answer", true},
+      {"Call with Acme\r\nNumber: Not dialled\r\n\r\nDuration: 0:00:09", "Not dialled", "0:00:09", "", false},
+      {"Call with Acme\r\nCaller's number: 6045551234 Acme\r\nDuration of call: 0:02:00 more", "6045551234", "0:02:00",
+       "", false},
+      {"A note without a number", "", "", "", true},
+  };
+  for (const auto& c : cases) {
+    const ParsedCallNote parsed = ParseCallNote(c.text);
+    EXPECT_EQ(parsed.number, c.number) << c.text;
+    EXPECT_EQ(parsed.duration, c.duration) << c.text;
+    EXPECT_EQ(parsed.result, c.result) << c.text;
+    EXPECT_EQ(parsed.dialled, c.dialled) << c.text;
+  }
+}
+
+TEST_F(DialerFolderTest, TheCallListHoldsTheUsersOwnCallNotesOfTheDay) {
+  ASSERT_EQ(Open(kEntryFile), 0);
+  const CalendarDate today = GetTodayDate();
+  const CalendarDate yesterday = DateFromDayNumber(DayNumber(today.year, today.month, today.day) - 1);
+  auto insert = [this](const char* entry, const char* owner, std::uint16_t type, CalendarDate date, const char* text) {
+    static NoteRecord note;
+    InitNoteRecord(&note);
+    note.entry = MakeEntryKey(entry, 0);
+    CopyTextField(note.owner, sizeof note.owner, owner);
+    CopyTextField(note.accessOwner, sizeof note.accessOwner, owner);
+    note.noteType = type;
+    note.noteDateValue = date;
+    note.noteTimeValue = ClockTime{10, 30, 0};
+    CopyTextField(note.text, sizeof note.text, text);
+    uint32_t length = static_cast<uint32_t>(kNoteTextOffset + std::strlen(text) + 1);
+    char key[64] = {};
+    ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);
+  };
+  insert("ACME", "ANN", 2, today, "Call with Acme\r\nNumber: 555-1234\r\n\r\nDuration: 0:00:30\r\nResult: Busy");
+  insert("BETA", "ANN", 2, today, "Call with Beta\r\nNumber: Not dialled\r\n\r\nDuration: 0:00:31");
+  insert("ACME", "BOB", 2, today, "Call with Acme\r\nNumber: 555-1234");  // another user's
+  insert("ACME", "ANN", 1, today, "Number: 555-1234");                    // no call note
+  insert("ACME", "ANN", 2, yesterday, "Number: 555-1234");                // another day
+  insert("GONE", "ANN", 2, today, "Number: 555-1234");                    // no entry
+
+  std::vector<CallListRow> rows;
+  ASSERT_EQ(LoadCallListRows(today, &rows), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Acme");
+  EXPECT_EQ(rows[0].company, "Acme") << "a company is its own company";
+  EXPECT_EQ(rows[0].number, "555-1234");
+  EXPECT_EQ(rows[0].result, "Busy");
+  EXPECT_FALSE(rows[0].notDialled);
+  EXPECT_NE(rows[0].position, 0u);
+  EXPECT_EQ(rows[1].name, "Beta");
+  EXPECT_TRUE(rows[1].notDialled) << "logged without dialling";
+
+  CallTotals totals;
+  for (const CallListRow& row : rows) CountCallDuration(totals, row);
+  rows[1].notDialled = false;
+  CallTotals dialledOnly;
+  for (const CallListRow& row : rows) CountCallDuration(dialledOnly, row);
+  EXPECT_EQ(dialledOnly.timedDialled.total, 61);
+  EXPECT_EQ(dialledOnly.timedDialled.Average(), 31) << "61 seconds over two calls round to 31";
+  const std::vector<std::string> lines = CallTotalsLines(totals);
+  EXPECT_EQ(lines.at(1), "Totals");
+  EXPECT_EQ(lines.at(2), "  Not dialled         :         1");
+  EXPECT_EQ(lines.at(3), "  Dialled             :         1");
+  EXPECT_EQ(lines.at(4), "  All calls           :         2");
+  EXPECT_EQ(lines.at(6), "Durations");
+  EXPECT_EQ(lines.at(7), "  Not dialled         :         1");
+  EXPECT_EQ(lines.at(8), "    Shortest          :   0:00:31");
+  EXPECT_EQ(lines.back(), "    Average           :   0:00:31") << "both kinds close the totals";
+  EXPECT_EQ(lines.size(), 2u + 3u + 2u + 3u * 5u);
+  CloseDataFile(kEntryFile, Main());
+}
+
+TEST(CallDurationText, ReadsHoursMinutesAndSeconds) {
+  EXPECT_EQ(ParseDurationText("1:02:05"), 3725);
+  EXPECT_EQ(ParseDurationText("2.05"), 125);
+  EXPECT_EQ(ParseDurationText("7"), 7);
+  EXPECT_EQ(ParseDurationText(""), -1);
+  EXPECT_EQ(ParseDurationText("soon"), -1);
+  EXPECT_EQ(ParseDurationText("1:2:3:4"), -1);
 }
 
 }  // namespace
