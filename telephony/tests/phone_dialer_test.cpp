@@ -34,6 +34,9 @@
 #include "platform/ui/window_messages.h"
 #include "telephony/activity_timer.h"
 #include "telephony/call_list.h"
+#include "telephony/caller_id.h"
+#include "addressbook/list/entry_reads.h"
+#include "platform/recordmanager/record_manager_codes.h"
 #include "telephony/call_log.h"
 #include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
@@ -65,6 +68,8 @@ class DialerFolderTest : public records_test::RecordsTest {
           {647, "Totals"},        {653, "All calls"},        {654, "Durations"},      {655, "Shortest"},
           {656, "Longest"},       {657, "Total"},            {658, "Average"},        {659, "Both kinds"},
           {1635, "Caller's number: "}, {2623, "Not dialled"}, {2624, "Dialled"},    {6038, "Duration of call:"},
+          {402, "UNL-"},          {1662, "Private number"},  {1663, "(none)"},        {1664, "Unlisted caller"},
+          {1670, "Incoming call"},
       };
       for (const auto& [number, text] : texts) strings.AddString(number, text);
     });
@@ -107,11 +112,12 @@ class DialerFolderTest : public records_test::RecordsTest {
     const char* number;
     const char* label;
   };
-  void InsertEntry(const char* id, const char* name, std::vector<Phone> phones) {
+  void InsertEntry(const char* id, const char* name, std::vector<Phone> phones, std::uint16_t contact = 0) {
     static EntryRecord entry;
     InitEntryRecord(&entry);
-    entry.key = MakeEntryKey(id, 0);
-    entry.RecType[0] = '1';
+    entry.key = MakeEntryKey(id, contact);
+    entry.RecType[0] = contact ? '3' : '1';
+    entry.RecType[1] = contact ? '1' : '\0';
     CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
     CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
     CopyTextField(entry.owner, sizeof entry.owner, "ANN");
@@ -556,6 +562,114 @@ TEST(CallDurationText, ReadsHoursMinutesAndSeconds) {
   EXPECT_EQ(ParseDurationText(""), -1);
   EXPECT_EQ(ParseDurationText("soon"), -1);
   EXPECT_EQ(ParseDurationText("1:2:3:4"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class CallerIdTest : public DialerFolderTest {
+ protected:
+  void SetUp() override {
+    DialerFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Open(kEntryFile), 0);
+    InsertEntry("ACME", "Ann Acme", {{"555-1234", ""}}, 1);  // a contact of ACME with ACME's number
+    InsertEntry("BIGC", "Big Co", {{"1-604-555-1234", ""}});
+    InsertEntry("OTHR", "Other", {{"555-9999", ""}});
+  }
+  void TearDown() override {
+    CloseDataFile(kEntryFile, Main());
+    DialerFolderTest::TearDown();
+  }
+  static std::vector<std::string> Keys(const std::vector<CallerRow>& rows) {
+    std::vector<std::string> keys;
+    for (const CallerRow& row : rows)
+      keys.push_back(std::string(row.key.IDentification) + "/" + std::to_string(row.key.Contact_Number));
+    return keys;
+  }
+};
+
+TEST_F(CallerIdTest, TheCallersDigitsFindTheEntriesWhoseNumberEndsInThem) {
+  const struct {
+    const char* caller;
+    std::vector<std::string> keys;
+  } cases[] = {
+      // ACME's company row goes: the contact of the same entry stands for it.
+      {"604-555-1234", {"ACME/1", "BIGC/0"}},
+      {"604-555-1234,Bob", {"ACME/1", "BIGC/0"}},
+      {"1-555-1234", {"ACME/1", "BIGC/0"}},  // eight digits compared on their last seven
+      {"555-9999", {"OTHR/0"}},
+      {"555-0000", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys = Keys(FindCallerEntries(c.caller));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, c.keys) << c.caller;
+  }
+}
+
+TEST_F(CallerIdTest, AProvidersCallerTextIsCleanedAndCut) {
+  EXPECT_EQ(CallerTextFromProvider("P"), "Private number");
+  EXPECT_EQ(CallerTextFromProvider("p12"), "Private number");
+  EXPECT_EQ(CallerTextFromProvider("604\r555\x01-1234,Bob\tSmith"), "604555-1234,BobSmith");
+  EXPECT_EQ(CallerTextFromProvider(std::string(30, '5')), std::string(21, '5'));
+  EXPECT_EQ(CallerName(CallerTextFromProvider("5," + std::string(80, 'x'))), std::string(59, 'x'));
+  EXPECT_EQ(CallerTextFromProvider(","), ",");
+}
+
+TEST_F(CallerIdTest, EveryListedEntryGetsANoteAndTheUserOneForEach) {
+  std::vector<CallerRow> rows = FindCallerEntries("604-555-1234");
+  CallerRow company;
+  company.key = MakeEntryKey("ACME", 0);
+  company.companyKind = true;
+  rows.push_back(company);  // as the window lists it before any row is chosen
+  EXPECT_TRUE(LogIncomingCall(rows, -1, "604-555-1234", 3, true));
+  std::vector<std::string> owners;
+  for (const StoredNote& note : Notes()) {
+    owners.push_back(note.entry + "/" + std::to_string(note.contact));
+    EXPECT_EQ(note.type, 2);
+    EXPECT_NE(note.text.find("Caller's number: 604-555-1234\r\nResult: Incoming call"), std::string::npos) << note.text;
+  }
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, (std::vector<std::string>{"ACME/0", "ANN/0", "ANN/0", "BIGC/0"}))
+      << "the company stands for its contact";
+}
+
+TEST_F(CallerIdTest, AnUnlistedCallerBecomesAContactOfTheUsersUnlistedCallerEntry) {
+  rights[0] = 0x2;
+  EXPECT_TRUE(LogIncomingCall({}, -1, "555-0000,Bob Smith", 1, true));
+  EntryRecord contact;
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 1, rm::kGetEqual, contact));
+  EXPECT_STREQ(contact.Last_Name, "Bob Smith");
+  EXPECT_STREQ(contact.phones[0].number, "555-0000");
+  EntryRecord entry;
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 0, rm::kGetEqual, entry));
+  EXPECT_STREQ(entry.Last_Name, "Unlisted caller");
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(Notes()[0].entry, "UNL-ANNU");
+  EXPECT_EQ(Notes()[0].contact, 1);
+
+  EXPECT_TRUE(LogIncomingCall({}, -1, "555-0001", 1, true));
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 2, rm::kGetEqual, contact));
+  EXPECT_STREQ(contact.Last_Name, "Unlisted caller") << "no name given";
+
+  // Contact numbers from 60,000 on are alternate addresses: none is taken.
+  entry.highestContact = 59999;
+  std::uint32_t length = kEntryRecordSize;
+  char key[256] = {};
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 0, rm::kGetEqual, entry));
+  entry.highestContact = 59999;
+  ASSERT_EQ(UpdateRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  EntryKey added{};
+  EXPECT_FALSE(AddUnknownCallerContact("555-0002", &added));
+
+  rights[0] = 0;
+  const std::size_t before = Notes().size();
+  EXPECT_FALSE(LogIncomingCall({}, -1, "555-0003", 1, true)) << "without the right the note is the user's";
+  ASSERT_EQ(Notes().size(), before + 1);
+  EXPECT_EQ(Notes().back().entry, "ANN");
 }
 
 }  // namespace
