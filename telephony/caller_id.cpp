@@ -120,7 +120,13 @@ bool LogCallerNote(const CallerRow* row, const std::string& callerText, int mode
   return toEntry;
 }
 
+bool callTaken = false;
+
 }  // namespace
+
+bool IsCallerIdCallTaken() { return callTaken; }
+void SetCallerIdCallTaken(bool taken) { callTaken = taken; }
+void ClearCallerIdCallTaken() { callTaken = false; }
 
 std::string CallerNumber(const std::string& callerText) {
   return callerText.substr(0, std::min(callerText.find(','), kNumberWidth));

@@ -42,6 +42,12 @@ std::string UnlistedCallerEntryId();
 // Contact numbers stay below the alternate addresses' 60,000.
 bool AddUnknownCallerContact(const std::string& callerText, EntryKey* added);
 
+// Set when the user takes a call in the caller-ID window; the platform
+// provider's next call is then that one.
+bool IsCallerIdCallTaken();
+void SetCallerIdCallTaken(bool taken);
+void ClearCallerIdCallTaken();
+
 // The call note of an incoming call (type 2) for the entry; 0 or the status.
 int WriteCallerNote(const std::string& entryName, const EntryKey& key, const std::string& callerText);
 

@@ -185,7 +185,7 @@ void FillDialerNumbers(int which) {
   std::vector<std::string> list;
   int selected = 0;
   const bool tapi = CurrentTelephonyProvider == kTapiProvider;
-  if (tapi) selected = AddDialableNumbers(HWND(), source.c_str());
+  if (tapi) selected = AddDialableNumbers(list, source.c_str());
   else selected = AddDialableForm(list, rules, ConvertPhoneLetters(source));
   if (handed) {
     // A handed-in number is dialled as it came, once.
