@@ -101,6 +101,7 @@
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/phone_dialer.h"
+#include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
 
 #include <cstring>
@@ -305,10 +306,8 @@ void InstallProgramSeams() {
     GetDdeArgumentText(*conversation, argument, 2, kind == kDialPhoneByLabel ? 9 : 39);
     return DialFromEntry(conversation->entry, static_cast<int>(kind), argument);
   };
-  GetDialingPageTelephony().devicesPresent = [] {
-    const auto& check = TelephonyProviderTable[kTapiProvider].checkDevices;
-    return check && check() != 0;
-  };
+  // The platform choice needs a desktop program for "tel:" addresses.
+  GetDialingPageTelephony().devicesPresent = TelHandlerPresent;
   GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
   // The notes of a running activity, which other notes of the entry extend.
   SetTimerNotePositions(ActivityTimerNotePositions);

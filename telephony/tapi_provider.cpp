@@ -161,6 +161,7 @@ void SetTelAddressOpener(std::function<bool(const std::string&)> open) {
 void SetTelHandlerQuery(std::function<bool()> query) { handlerQuery = query ? std::move(query) : DesktopHasTelHandler; }
 
 int TapiCallState() { return callState; }
+bool TelHandlerPresent() { return handlerQuery(); }
 
 void InstallTapiProvider(TelephonyProvider& provider) {
   provider.initialize = [](HWND) {

@@ -32,3 +32,5 @@ void SetTelHandlerQuery(std::function<bool()> query);
 
 // The call states: none, an outgoing call of ours, the caller-ID window's call.
 int TapiCallState();
+// Whether the desktop has a program for "tel:" addresses (asked quietly).
+bool TelHandlerPresent();
