@@ -64,7 +64,9 @@ int OthersRight() { return SeesOthersPrivateRecords() ? 1 : 0; }
 std::string EntryName(const EntryRecord& entry) {
   char name[sizeof entry.displayName + 1] = {};
   FormatEntryName(&entry, name, 0);
-  return Field(name, sizeof name);
+  std::string text = Field(name, sizeof name);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 std::string UserId() { return Field(CurrentUserId, sizeof CurrentUserId); }

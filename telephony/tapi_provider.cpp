@@ -9,6 +9,7 @@
 #include "core/registry_access.h"
 #include "platform/desktop/desktop_open.h"
 #include "telephony/caller_id.h"
+#include "telephony/caller_id_window.h"
 
 namespace {
 
@@ -171,6 +172,10 @@ void InstallTapiProvider(TelephonyProvider& provider) {
   provider.shutdown = [] {
     callState = 0;
     return 0;
+  };
+  // Its events (message 1124 of the main frame) go to the caller-ID window.
+  provider.handleEvent = [](HWND, int, std::uintptr_t code, std::intptr_t) {
+    return CallerIdWindowEvent(static_cast<int>(code), 255);
   };
   provider.getLineStatus = [](int, int) { return kLineStatusNoCall; };
   provider.getCallerNumber = [](int, char*, int) { return -1; };

@@ -35,6 +35,12 @@
 #include "telephony/activity_timer.h"
 #include "telephony/call_list.h"
 #include "telephony/caller_id.h"
+#include "telephony/caller_id_window.h"
+#include "telephony/elapsed_clock.h"
+#include "core/main_frame_seams.h"
+#include "core/main_timer_tick.h"
+#include "framework/data_window_operations.h"
+#include "platform/ui/frames.h"
 #include "addressbook/list/entry_reads.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "telephony/call_log.h"
@@ -69,7 +75,7 @@ class DialerFolderTest : public records_test::RecordsTest {
           {656, "Longest"},       {657, "Total"},            {658, "Average"},        {659, "Both kinds"},
           {1635, "Caller's number: "}, {2623, "Not dialled"}, {2624, "Dialled"},    {6038, "Duration of call:"},
           {402, "UNL-"},          {1662, "Private number"},  {1663, "(none)"},        {1664, "Unlisted caller"},
-          {1670, "Incoming call"},
+          {1670, "Incoming call"}, {1666, "Ringing"},     {1667, "Connected"},     {1669, "Ended"},
       };
       for (const auto& [number, text] : texts) strings.AddString(number, text);
     });
@@ -120,6 +126,11 @@ class DialerFolderTest : public records_test::RecordsTest {
     entry.RecType[1] = contact ? '1' : '\0';
     CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
     CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+    if (contact) {
+      // A person: "Last, First".
+      entry.nameKind[0] = 'I';
+      CopyTextField(entry.First_Name, sizeof entry.First_Name, "Ann");
+    }
     CopyTextField(entry.owner, sizeof entry.owner, "ANN");
     for (std::size_t i = 0; i < phones.size(); ++i) {
       CopyTextField(entry.phones[i].number, sizeof entry.phones[i].number, phones[i].number);
@@ -574,7 +585,7 @@ class CallerIdTest : public DialerFolderTest {
     DialerFolderTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_EQ(Open(kEntryFile), 0);
-    InsertEntry("ACME", "Ann Acme", {{"555-1234", ""}}, 1);  // a contact of ACME with ACME's number
+    InsertEntry("ACME", "Acme", {{"555-1234", ""}}, 1);  // a contact of ACME with ACME's number
     InsertEntry("BIGC", "Big Co", {{"1-604-555-1234", ""}});
     InsertEntry("OTHR", "Other", {{"555-9999", ""}});
   }
@@ -670,6 +681,129 @@ TEST_F(CallerIdTest, AnUnlistedCallerBecomesAContactOfTheUsersUnlistedCallerEntr
   EXPECT_FALSE(LogIncomingCall({}, -1, "555-0003", 1, true)) << "without the right the note is the user's";
   ASSERT_EQ(Notes().size(), before + 1);
   EXPECT_EQ(Notes().back().entry, "ANN");
+}
+
+}  // namespace
+
+namespace {
+
+// A main frame that lets the Address Book open, a provider whose line and caller
+// the test sets, and a clock the test moves.
+class CallerIdWindowTest : public CallerIdTest {
+ protected:
+  void SetUp() override {
+    CallerIdTest::SetUp();
+    if (HasFatalFailure()) return;
+    CloseDataFile(kEntryFile, Main());
+    frame_ = std::make_unique<CMDIFrameWnd>();
+    SetMainFrameWindowSource([this] { return frame_ ? HWND(frame_.get()) : HWND(); });
+    MainFrameHost host;
+    host.mayOpen = [](int) { return 1; };
+    SetMainFrameHost(host);
+    SetElapsedClockSource([this] { return now; });
+    SetDialerSettingsSource([this] { return settings; });
+    settings.callNoteMode = 3;
+    for (auto& provider : TelephonyProviderTable) provider = TelephonyProvider{};
+    TelephonyProvider& library = TelephonyProviderTable[kCallerIdProvider];
+    library.getLineStatus = [this](int, int) { return lineStatus; };
+    library.getCallerNumber = [this](int, char* buffer, int size) {
+      std::snprintf(buffer, static_cast<std::size_t>(size), "%s", caller.c_str());
+      return 0;
+    };
+    CurrentTelephonyProvider = kCallerIdProvider;
+    savedFolderOpen_ = FolderIsOpen;
+    FolderIsOpen = 1;
+  }
+  void TearDown() override {
+    CloseCallerIdWindow();
+    FolderIsOpen = savedFolderOpen_;
+    CurrentTelephonyProvider = 0;
+    SetElapsedClockSource(nullptr);
+    SetMainFrameHost({});
+    SetMainFrameWindowSource({});
+    frame_.reset();
+    ASSERT_EQ(Open(kEntryFile), 0);
+    CallerIdTest::TearDown();
+  }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    const LRESULT count = SendDlgItemMessage(CallerIdWindow, kCallerIdList, LB_GETCOUNT);
+    for (LRESULT i = 0; i < count; ++i) {
+      char text[256] = {};
+      SendDlgItemMessage(CallerIdWindow, kCallerIdList, LB_GETTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
+      names.push_back(text);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void Tick(std::int64_t seconds) {
+    now += seconds;
+    SendMessage(CallerIdWindow, kToolWindowTickMessage);
+  }
+
+  std::int64_t now = 1000;
+  int lineStatus = 1;
+  std::string caller = "604-555-1234";
+  DialerSettings settings;
+
+ private:
+  std::unique_ptr<CMDIFrameWnd> frame_;
+  int savedFolderOpen_ = 0;
+};
+
+TEST_F(CallerIdWindowTest, AnIncomingCallOpensTheWindowWithTheMatchingEntries) {
+  EXPECT_EQ(CallerIdWindowEvent(2, 1), 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Acme, Ann", "Big Co"}));
+  CloseCallerIdWindow();
+
+  caller = "P";
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen()) << "a private caller still opens the window";
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "Private number");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"(none)"}));
+  CloseCallerIdWindow();
+
+  caller = ",";
+  CallerIdWindowEvent(2, 1);
+  EXPECT_FALSE(IsCallerIdWindowOpen()) << "nothing to show";
+
+  caller = "604-555-1234";
+  FolderIsOpen = 0;
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"(none)"})) << "no folder, no entries";
+}
+
+TEST_F(CallerIdWindowTest, UnansweredTheWindowLogsTheCallAndClosesByItself) {
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  Tick(45);
+  EXPECT_TRUE(IsCallerIdWindowOpen()) << "45 seconds have not passed yet";
+  Tick(1);
+  EXPECT_FALSE(IsCallerIdWindowOpen());
+  ASSERT_EQ(Open(kEntryFile), 0);
+  std::vector<std::string> owners;
+  for (const StoredNote& note : Notes()) owners.push_back(note.entry + "/" + std::to_string(note.contact));
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, (std::vector<std::string>{"ACME/0", "ANN/0", "ANN/0", "BIGC/0"}))
+      << "with no row chosen the company stands for its contact";
+  CloseDataFile(kEntryFile, Main());
+
+  settings.useTapi = true;
+  CallerIdWindowEvent(2, 1);
+  Tick(600);
+  EXPECT_TRUE(IsCallerIdWindowOpen()) << "with the platform's telephony it stays";
+  CloseCallerIdWindow();
+
+  settings.useTapi = false;
+  CallerIdWindowEvent(2, 1);
+  SendMessage(CallerIdWindow, WM_COMMAND, kCallerIdRefreshCommand, 1);  // the line rings
+  EXPECT_EQ(CallerIdTimeout(), 5);
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdLineState), "Ringing");
 }
 
 }  // namespace
