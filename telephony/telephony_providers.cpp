@@ -5,6 +5,7 @@
 
 #include "core/registry_access.h"
 #include "core/text_store.h"
+#include "telephony/caller_id_library.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/tapi_provider.h"
 
@@ -15,7 +16,8 @@ int TelephonyOpen = 0;
 namespace {
 
 HWND frameWindow = nullptr;
-std::function<bool(TelephonyProvider&)> callerIdLoader;
+bool LoadFromProgramFolder(TelephonyProvider& provider) { return LoadCallerIdLibrary(provider); }
+std::function<bool(TelephonyProvider&)> callerIdLoader = LoadFromProgramFolder;
 
 TelephonyProvider& Current() {
   // An index outside the table (never set by the program) reaches no provider.
@@ -27,7 +29,7 @@ TelephonyProvider& Current() {
 }  // namespace
 
 void SetCallerIdLibraryLoader(std::function<bool(TelephonyProvider& slots)> loader) {
-  callerIdLoader = std::move(loader);
+  callerIdLoader = loader ? std::move(loader) : LoadFromProgramFolder;
 }
 
 void SetTelephonyFrameWindow(HWND frame) { frameWindow = frame; }

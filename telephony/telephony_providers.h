@@ -52,7 +52,8 @@ extern int TelephonyOpen;
 // interface's and the caller-ID library's); nonzero when the caller-ID library
 // was loaded and became current.
 int InstallTelephonyProviders();
-// The caller-ID library's loader; until that library is built none is loaded.
+// The caller-ID library's loader: by default the plug-in of the program folder;
+// tests hand in their own (null: the program folder's again).
 void SetCallerIdLibraryLoader(std::function<bool(TelephonyProvider& library)> loader);
 
 int InitializeTelephony(HWND frame);

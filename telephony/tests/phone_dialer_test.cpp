@@ -35,6 +35,8 @@
 #include "telephony/activity_timer.h"
 #include "telephony/call_list.h"
 #include "telephony/caller_id.h"
+#include "telephony/caller_id_library.h"
+#include <QLibrary>
 #include "telephony/caller_id_window.h"
 #include "telephony/elapsed_clock.h"
 #include "core/main_frame_seams.h"
@@ -804,6 +806,70 @@ TEST_F(CallerIdWindowTest, UnansweredTheWindowLogsTheCallAndClosesByItself) {
   SendMessage(CallerIdWindow, WM_COMMAND, kCallerIdRefreshCommand, 1);  // the line rings
   EXPECT_EQ(CallerIdTimeout(), 5);
   EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdLineState), "Ringing");
+}
+
+}  // namespace
+
+namespace {
+
+// The caller-ID plug-ins the tests build, with the main frame passing message
+// 1124 on to the provider as the program's frame does.
+class CallerIdLibraryTest : public CallerIdWindowTest {
+ protected:
+  void SetUp() override {
+    CallerIdWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    SubclassWindow(GetMainFrameWindow(), [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+      if (message == 1124) HandleTelephonyEvent(window, static_cast<int>(message), w, l);
+      return 0;
+    });
+  }
+  void TearDown() override {
+    if (IsCallerIdLibraryLoaded()) ShutdownTelephony();
+    SetModemSettingsSource(nullptr);
+    CallerIdWindowTest::TearDown();
+  }
+  bool Load(const char* which) {
+    return LoadCallerIdLibrary(TelephonyProviderTable[kCallerIdProvider],
+                               std::string(CRV_FAKE_CALLER_ID_DIR) + "/" + which);
+  }
+};
+
+TEST_F(CallerIdLibraryTest, ACallRungFromTheLibrarysThreadOpensTheWindow) {
+  EXPECT_FALSE(Load("none")) << "no file, no library";
+  ASSERT_TRUE(Load("fake_caller_id"));
+  TelephonyOpen = 0;
+  InitializeTelephony(GetMainFrameWindow());
+  QLibrary plugin(QString::fromStdString(std::string(CRV_FAKE_CALLER_ID_DIR) + "/fake_caller_id/KVCID32.so"));
+  auto ring = reinterpret_cast<void (*)()>(plugin.resolve("FakeCallerIdRing"));
+  ASSERT_TRUE(ring);
+  ring();
+  EXPECT_FALSE(IsCallerIdWindowOpen()) << "the event waits for the user-interface thread";
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234,Bob");
+
+  ModemSettings modem;
+  SetModemSettingsSource([&modem] { return std::optional<ModemSettings>(modem); });
+  for (char letter : {'P', 'X', 'T'}) {
+    modem.modeLetter = letter;
+    EXPECT_EQ(DialTelephonyNumber(1, "555"), letter == 'T' ? 0 : 1) << letter;
+  }
+  EXPECT_EQ(GoOffHook(1), -1) << "a missing entry point";
+  ShutdownTelephony();
+  EXPECT_FALSE(IsCallerIdLibraryLoaded());
+  EXPECT_EQ(DialTelephonyNumber(1, "555"), -1) << "closed means forgotten";
+}
+
+TEST_F(CallerIdLibraryTest, WithoutItsEventEntryTheMessageNumberIsTheEventAndIsIgnored) {
+  ASSERT_TRUE(Load("fake_caller_id_bare"));
+  TelephonyOpen = 0;
+  InitializeTelephony(GetMainFrameWindow());
+  EXPECT_EQ(HandleTelephonyEvent(GetMainFrameWindow(), 1124, 1, 0), 1);
+  EXPECT_FALSE(IsCallerIdWindowOpen());
+  EXPECT_EQ(ShutdownTelephony(), 0);
+  EXPECT_FALSE(IsCallerIdLibraryLoaded()) << "unloaded without a close entry point";
 }
 
 }  // namespace
