@@ -100,6 +100,7 @@
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/call_list_window.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
@@ -326,6 +327,11 @@ void InstallProgramSeams() {
     return 0;
   });
   SetDialerNotes({ReadDialerNotes, WriteDialerNotes});
+  // Command 10211: the day's calls.
+  SetCommandOwner(CommandOwner::kCallList, [](HWND frame, UINT, LPARAM) {
+    ShowCallList(frame);
+    return 0;
+  });
   SetPhoneDialerOpenQuery(IsPhoneDialerOpen);
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });

@@ -35,6 +35,8 @@
 #include "telephony/activity_timer.h"
 #include "telephony/call_list.h"
 #include "telephony/caller_id.h"
+#include "telephony/call_list_window.h"
+#include "platform/ui/common_controls.h"
 #include "telephony/caller_id_library.h"
 #include <QLibrary>
 #include "telephony/caller_id_window.h"
@@ -870,6 +872,44 @@ TEST_F(CallerIdLibraryTest, WithoutItsEventEntryTheMessageNumberIsTheEventAndIsI
   EXPECT_FALSE(IsCallerIdWindowOpen());
   EXPECT_EQ(ShutdownTelephony(), 0);
   EXPECT_FALSE(IsCallerIdLibraryLoaded()) << "unloaded without a close entry point";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear) {
+  static NoteRecord note;
+  InitNoteRecord(&note);
+  note.entry = MakeEntryKey("ACME", 0);
+  note.noteType = 2;
+  note.noteDateValue = GetTodayDate();
+  note.noteTimeValue = ClockTime{9, 5, 0};
+  CopyTextField(note.text, sizeof note.text, "Call with Acme\r\nNumber: 555-1234\r\n\r\nResult: Busy");
+  uint32_t length = static_cast<uint32_t>(kNoteTextOffset + std::strlen(note.text) + 1);
+  char key[64] = {};
+  ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);
+
+  rights[0] = rights[4] = 0;
+  EXPECT_FALSE(ShowCallList(HWND())) << "without the rights";
+  rights[0] = rights[4] = 0xFFFF;
+  const HWND calls = ShowCallList(HWND());
+  ASSERT_TRUE(calls);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1);
+  EXPECT_NE(GetDlgItemText(calls, kCallListNote).find("Result: Busy"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
+
+  const CalendarDate today = GetTodayDate();
+  const std::int64_t toNewYear = DayNumber(today.year + 1, 1, 1) - DayNumber(today.year, today.month, today.day);
+  SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(-toNewYear));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  char expected[64] = {};
+  FormatLongDate(CalendarDate{today.year + 1, 1, 1}, expected);
+  EXPECT_EQ(GetDlgItemText(calls, kCallListDay), expected);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 0) << "no calls on that day";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
+  CloseCallList();
+  EXPECT_FALSE(IsCallListOpen());
 }
 
 }  // namespace
