@@ -23,7 +23,9 @@
 #include "platform/ui/common_controls.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
+#include "printing/print_job.h"
 #include "telephony/call_list.h"
+#include "telephony/call_list_print.h"
 #include "telephony/phone_dialer.h"
 
 namespace {
@@ -79,7 +81,7 @@ void Load() {
   if (!list.rows.empty()) SendDlgItemMessage(list.window, kCallListRows, LB_SETCARETINDEX, 0);
   const bool any = !list.rows.empty();
   EnableWindow(Item(kCallListShowButton), any);
-  EnableWindow(Item(kCallListPrintButton), false);  // the printout is not offered yet
+  EnableWindow(Item(kCallListPrintButton), any);
   ShowNote();
 }
 
@@ -142,6 +144,10 @@ LRESULT CallListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         else ShowNote();
         return 1;
       }
+      if (id == kCallListPrintButton) {
+        PrintCallList(kPrintPreview, nullptr);
+        return 1;
+      }
       if (id == kCallListShowButton) {
         ShowCallsInAddressBook(false);
         return 1;
@@ -159,6 +165,18 @@ LRESULT CallListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+int PrintCallList(int mode, std::string* rtfPath) {
+  if (!list.screen) return 1;
+  // The chosen calls, or all of them when none is chosen.
+  std::vector<CallListRow> rows;
+  for (int i = 0; i < static_cast<int>(list.rows.size()); ++i)
+    if (SendDlgItemMessage(list.window, kCallListRows, LB_GETSEL, static_cast<WPARAM>(i)) > 0)
+      rows.push_back(list.rows[static_cast<std::size_t>(i)]);
+  if (rows.empty()) rows = list.rows;
+  const std::string title = GetWindowText(list.window).substr(0, 59) + " - " + GetDlgItemText(list.window, kCallListDay);
+  return PrintCallDetails(list.window, title, rows, true, mode, rtfPath);
+}
 
 bool IsCallListOpen() { return list.screen != 0; }
 

@@ -5,6 +5,9 @@
 #include "telephony/phone_dialer.h"
 
 #include <QApplication>
+#include <fstream>
+#include <sstream>
+#include "printing/print_job.h"
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -908,6 +911,19 @@ TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear
   EXPECT_EQ(GetDlgItemText(calls, kCallListDay), expected);
   EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 0) << "no calls on that day";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(toNewYear));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1) << "back to today";
+  const std::string path = DataPath() + "/calls.rtf";
+  std::string rtfPath = path;
+  ASSERT_EQ(PrintCallList(kPrintToRtfFile, &rtfPath), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream rtf;
+  rtf << in.rdbuf();
+  EXPECT_NE(rtf.str().find("Acme"), std::string::npos);
+  EXPECT_NE(rtf.str().find("Result: Busy"), std::string::npos) << "the note";
+  EXPECT_NE(rtf.str().find("Totals"), std::string::npos);
   CloseCallList();
   EXPECT_FALSE(IsCallListOpen());
 }
