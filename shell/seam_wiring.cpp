@@ -151,9 +151,12 @@ void StartTelephonyForFrame(int opened) {
   SetTelephonyFrameWindow(GetMainFrameWindow());
   if (!installed) {
     installed = true;
-    InstallTelephonyProviders();
-    if (!opened || CurrentTelephonyProvider == kCallerIdProvider) return;
-    CurrentTelephonyProvider = ChosenTelephonyProvider();
+    // A caller-ID library is the provider for the whole run, whatever the user
+    // chose; it is started all the same.
+    if (InstallTelephonyProviders() == 0) {
+      if (!opened) return;
+      CurrentTelephonyProvider = ChosenTelephonyProvider();
+    }
     InitializeTelephony(GetMainFrameWindow());
     return;
   }

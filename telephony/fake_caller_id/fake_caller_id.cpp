@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -20,6 +21,15 @@ extern "C" {
 
 __attribute__((visibility("default"))) std::int32_t KVCIDINITCRVCIDDLL(Handle, Handle, Handle, Handle mainFrame) {
   frame = mainFrame;
+  // For trying the program: FAKE_CALLER_ID_RING_AFTER=<seconds> rings once.
+  if (const char* after = std::getenv("FAKE_CALLER_ID_RING_AFTER")) {
+    const int seconds = std::atoi(after);
+    std::thread([seconds] {
+      std::this_thread::sleep_for(std::chrono::seconds(seconds));
+      auto post = reinterpret_cast<PostFunction>(dlsym(RTLD_DEFAULT, "CrvPostWindowMessage"));
+      if (post) post(frame, 1124, 1, 0);
+    }).detach();
+  }
   return 0;
 }
 
@@ -41,7 +51,9 @@ __attribute__((visibility("default"))) std::int32_t KVCIDGETCRVCIDLINESTATUS(Han
 
 __attribute__((visibility("default"))) std::int32_t KVCIDGETCRVCIDLINECID(Handle, Handle, Handle, std::int32_t,
                                                                           char* buffer, std::int32_t size) {
-  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", "604-555-1234,Bob");
+  // FAKE_CALLER_ID_NUMBER names another caller for trying the program.
+  const char* caller = std::getenv("FAKE_CALLER_ID_NUMBER");
+  std::snprintf(buffer, static_cast<std::size_t>(size), "%s", caller ? caller : "604-555-1234,Bob");
   return 0;
 }
 
