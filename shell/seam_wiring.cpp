@@ -107,7 +107,9 @@
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/call_list_window.h"
 #include "telephony/phone_dialer.h"
+#include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
 
 #include <QCoreApplication>
@@ -158,9 +160,12 @@ void StartTelephonyForFrame(int opened) {
   SetTelephonyFrameWindow(GetMainFrameWindow());
   if (!installed) {
     installed = true;
-    InstallTelephonyProviders();
-    if (!opened || CurrentTelephonyProvider == kCallerIdProvider) return;
-    CurrentTelephonyProvider = ChosenTelephonyProvider();
+    // A caller-ID library is the provider for the whole run, whatever the user
+    // chose; it is started all the same.
+    if (InstallTelephonyProviders() == 0) {
+      if (!opened) return;
+      CurrentTelephonyProvider = ChosenTelephonyProvider();
+    }
     InitializeTelephony(GetMainFrameWindow());
     return;
   }
@@ -359,10 +364,8 @@ void InstallProgramSeams() {
     GetDdeArgumentText(*conversation, argument, 2, kind == kDialPhoneByLabel ? 9 : 39);
     return DialFromEntry(conversation->entry, static_cast<int>(kind), argument);
   };
-  GetDialingPageTelephony().devicesPresent = [] {
-    const auto& check = TelephonyProviderTable[kTapiProvider].checkDevices;
-    return check && check() != 0;
-  };
+  // The platform choice needs a desktop program for "tel:" addresses.
+  GetDialingPageTelephony().devicesPresent = TelHandlerPresent;
   GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
   // The notes of a running activity, which other notes of the entry extend.
   SetTimerNotePositions(ActivityTimerNotePositions);
@@ -381,6 +384,11 @@ void InstallProgramSeams() {
     return 0;
   });
   SetDialerNotes({ReadDialerNotes, WriteDialerNotes});
+  // Command 10211: the day's calls.
+  SetCommandOwner(CommandOwner::kCallList, [](HWND frame, UINT, LPARAM) {
+    ShowCallList(frame);
+    return 0;
+  });
   SetPhoneDialerOpenQuery(IsPhoneDialerOpen);
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });

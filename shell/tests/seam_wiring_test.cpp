@@ -282,6 +282,7 @@ const WiredSeam kWiredSeams[] = {
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
     {"the phone dialer's commands, its notes for other windows and its state for the Preferences (telephony)",
      [] { return HasCommandOwner(CommandOwner::kPhoneDialer) && IsDialerNotesInstalled() && IsPhoneDialerOpenQueryInstalled(); }},
+    {"the call list's command (telephony)", [] { return HasCommandOwner(CommandOwner::kCallList); }},
     {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
@@ -394,6 +395,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
   SetCommandOwner(CommandOwner::kPhoneDialer, nullptr);
+  SetCommandOwner(CommandOwner::kCallList, nullptr);
   SetDialerNotes({});
   SetPhoneDialerOpenQuery(nullptr);
   SetTimerNotePositions(nullptr);
