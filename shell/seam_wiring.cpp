@@ -31,6 +31,8 @@
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
+#include "exchange/library_items.h"
+#include "exchange/received_files.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/import_export_dialogs.h"
 #include "platform/dbase/dbase_reader.h"
@@ -409,6 +411,23 @@ void InstallProgramSeams() {
   InstallOleDocumentSeams();
   // The company library window and the closing of its documents with the program.
   InstallCompanyLibrarySeams();
+  // Received files: named on the command line (a mailed folder, a transfer file)
+  // or dropped on the main window, ahead of the document drops installed above.
+  Seams().handleStartupFile = [](CMainFrame& frame, int kind, char* folder, std::string* target) {
+    if (kind == 0) return 0;
+    std::string unpacked;
+    const int result = HandleStartupReceivedFile(HWND(&frame), kind, folder, &unpacked, target);
+    std::snprintf(folder, kCommandLineFolderSize, "%s", unpacked.c_str());
+    return result;
+  };
+  // Commands 10178 to 10182 take library items into another folder.
+  SetCommandOwner(CommandOwner::kSetupTransfer,
+                  [](HWND frame, UINT command, LPARAM) { return RunSelectedItemsCommand(frame, command); });
+  auto previousDropTarget = Seams().registerDropTarget;
+  Seams().registerDropTarget = [previousDropTarget](HWND frame) {
+    if (previousDropTarget) previousDropTarget(frame);
+    RegisterReceivedFileDrops(frame);
+  };
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

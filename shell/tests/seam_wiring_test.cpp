@@ -53,6 +53,8 @@
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
 #include "preferences/transfer_pages.h"
+#include "exchange/received_files.h"
+#include "shell/program_state.h"
 
 namespace {
 
@@ -255,6 +257,14 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the transfer of library items, commands 10178 to 10182 (exchange)",
+     [] { return HasCommandOwner(CommandOwner::kSetupTransfer); }},
+    {"received files dropped on the main frame (exchange)",
+     [] {
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return frame.findChild<QObject*>(kReceivedDropsName) != nullptr;
+     }},
     {"the command language's test of an undoable search (shell)",
      [] { return GetIntegrationSeams().undoSearchPossible != nullptr; }},
     {"the server other programs talk to, its conversations' end and close alerts and the hot links (integration)",
@@ -315,6 +325,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
+  SetCommandOwner(CommandOwner::kSetupTransfer, nullptr);
   Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
@@ -411,6 +422,14 @@ TEST_F(SeamWiringTest, TheFilledSeamsReachTheMainWindow) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->isChecked(), on) << "Save Layout on Exit";
   }
+
+  // A mailed folder named on the command line is unpacked by the transfer's own
+  // unpacking, which refuses a package it cannot read with its own message.
+  char folder[kCommandLineFolderSize] = "/no/such/TRANSFER.MDE";
+  std::string target;
+  EXPECT_EQ(Seams().handleStartupFile(*frame, 1, folder, &target), 0);
+  EXPECT_EQ(folder[0], 0);
+  EXPECT_NE(BoxTexts().find("not a package"), std::string::npos) << BoxTexts();
 
   // No default printer is no error: the new user simply gets none.
   DefaultPrinterInfo info;
