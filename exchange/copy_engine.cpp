@@ -755,7 +755,30 @@ int ForEachRelated(DataFileNumber file, int keyNumber, size_t idOffset, const ch
   char key[256] = {};
   std::strncpy(key, id, 23);
   uint32_t length = static_cast<uint32_t>(record.size());
-  auto get = (file == kDocumentFile || file == kTargetDocumentSlot) ? GetVariableRecord : GetRecord;
+  if (file == kDocumentFile || file == kTargetDocumentSlot) {
+    // Documents are read whole first and visited afterwards: a read back by
+    // position takes a document longer than one read for a damaged record.
+    std::vector<std::pair<std::vector<uint8_t>, int32_t>> found;
+    int s = GetVariableRecord(rm::kGetGreaterOrEqual, file, record.data(), &length, key, keyNumber, kNoLock, files);
+    for (; s == 0 || s == rm::kStatusDataBufferTooShort;
+         s = GetVariableRecord(rm::kGetNext, file, record.data(), &length, key, keyNumber, kNoLock, files)) {
+      length = static_cast<uint32_t>(record.size());
+      if (!SameId(reinterpret_cast<const char*>(record.data()) + idOffset, id)) {
+        s = rm::kStatusEndOfFile;
+        break;
+      }
+      int32_t position = -1;
+      uint32_t four = 4;
+      GetRecordPosition(file, &position, &four, key, keyNumber, files);
+      found.emplace_back(record, position);
+    }
+    for (auto& [bytes, position] : found) {
+      record = bytes;
+      if (!visit(position)) return 0;
+    }
+    return s == rm::kStatusEndOfFile ? 0 : s;
+  }
+  auto get = GetRecord;
   int s = get(rm::kGetGreaterOrEqual, file, record.data(), &length, key, keyNumber, kNoLock, files);
   for (; s == 0 || s == rm::kStatusDataBufferTooShort;
        s = get(rm::kGetNext, file, record.data(), &length, key, keyNumber, kNoLock, files)) {
@@ -768,7 +791,6 @@ int ForEachRelated(DataFileNumber file, int keyNumber, size_t idOffset, const ch
     // The visit may have moved the file elsewhere: back to where the walk stood.
     std::memcpy(record.data(), &position, sizeof position);
     length = static_cast<uint32_t>(record.size());
-    get = (file == kDocumentFile || file == kTargetDocumentSlot) ? GetVariableRecord : GetRecord;
     int back = GetRecordDirect(file, record.data(), &length, key, keyNumber, kNoLock, files);
     if (back != 0 && back != rm::kStatusDataBufferTooShort) return back;
     length = static_cast<uint32_t>(record.size());

@@ -130,6 +130,15 @@ struct ReceivedImportResult {
 ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
                                         const std::string& filePath, bool offerList, bool showCounts,
                                         bool askUser);
+// An e-commerce customer file (the text of a .mel attachment of the E-mail
+// window, without the list name record): imported as a received file, without a
+// question and without the options that need consent, its keys appended to the
+// caller's list file; no list is saved and no message shown. The list name is
+// "E-Commerce customers" and the time. deleteMode 2 deletes the file afterwards.
+ReceivedImportResult ImportECommerceCustomers(HWND owner, const std::string& folderPath, int deleteMode,
+                                              const std::string& filePath, const std::string& listFilePath);
+// A .mel attachment: expanded, then imported into the open folder as above.
+ReceivedImportResult ImportECommerceAttachment(const std::string& attachmentPath, const std::string& listFilePath);
 // The automation member ImportMTIFile: 0 without an open folder, else 1 after an
 // import that asks nothing and grants nothing the file asks for.
 int ImportTransferFileCommand(const std::string& path);
