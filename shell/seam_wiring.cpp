@@ -32,6 +32,7 @@
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
 #include "exchange/library_items.h"
+#include "integration/world_clock.h"
 #include "exchange/received_files.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/import_export_dialogs.h"
@@ -420,6 +421,8 @@ void InstallProgramSeams() {
     std::snprintf(folder, kCommandLineFolderSize, "%s", unpacked.c_str());
     return result;
   };
+  // Command 10424: the World Clock.
+  SetCommandOwner(CommandOwner::kWorldClock, [](HWND, UINT, LPARAM) { return RunWorldClockDialog(HWND()); });
   // Commands 10178 to 10182 take library items into another folder.
   SetCommandOwner(CommandOwner::kSetupTransfer,
                   [](HWND frame, UINT command, LPARAM) { return RunSelectedItemsCommand(frame, command); });

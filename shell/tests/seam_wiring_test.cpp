@@ -257,6 +257,7 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the World Clock, command 10424 (integration)", [] { return HasCommandOwner(CommandOwner::kWorldClock); }},
     {"the transfer of library items, commands 10178 to 10182 (exchange)",
      [] { return HasCommandOwner(CommandOwner::kSetupTransfer); }},
     {"received files dropped on the main frame (exchange)",
@@ -326,6 +327,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
   SetCommandOwner(CommandOwner::kSetupTransfer, nullptr);
+  SetCommandOwner(CommandOwner::kWorldClock, nullptr);
   Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
