@@ -26,6 +26,8 @@
 #include "shell/shell_seams.h"
 
 #include <QDir>
+#include "integration/draw_map_dialog.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -381,6 +383,11 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
 int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
   ChooserRequest request;
   ChooseDateTime(Frame(frame), &request);
+  return 1;
+}
+
+int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunDrawMapDialog(Frame(frame));
   return 1;
 }
 

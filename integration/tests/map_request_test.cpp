@@ -47,3 +47,79 @@ TEST_F(MapRequestTest, RequestsByMapTypeAndAddress) {
 }
 
 }  // namespace
+
+#include "core/registry_access.h"
+#include "integration/draw_map_dialog.h"
+#include "platform/ui/window_messages.h"
+
+namespace {
+
+class DrawMapDialogTest : public folders_test::FoldersTest {
+ protected:
+  void SetUp() override {
+    FoldersTest::SetUp();
+    previous_ = SetMapAddressOpener([this](const std::string& address, HWND) {
+      opened_.push_back(address);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetMapAddressOpener(previous_);
+    FoldersTest::TearDown();
+  }
+  static std::string Stored(const char* value) {
+    char text[201] = {};
+    ReadRegistryString(1, "Map Address\\Current Address", value, "(none)", text, 200);
+    return text;
+  }
+  MapAddressOpener previous_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(DrawMapDialogTest, ARouteWithoutSavingKeepsTheStoredAddress) {
+  ASSERT_TRUE(WriteRegistryString(1, "Map Address\\Current Address", "Address", "1 Main St"));
+  ASSERT_TRUE(WriteRegistryString(1, "Map Address\\Current Address", "City", "Oslo"));
+  ASSERT_TRUE(WriteRegistryString(1, "Map Address\\Current Address", "Save", "TRUE"));
+  std::string shownStreet;
+  bool saveChecked = false;
+  OnDialogs({[&](HWND dialog) {
+    shownStreet = Text(dialog, 1000);
+    saveChecked = IsDlgButtonChecked(dialog, 3) != 0;
+    CheckDlgButton(dialog, 1178, 0);
+    CheckDlgButton(dialog, 1179, 1);
+    Type(dialog, 1001, "Bergen");  // changed, but not to be kept
+    CheckDlgButton(dialog, 3, 0);
+    Type(dialog, 1004, "2 High Rd");
+    Type(dialog, 1005, "Leeds");
+    Press(dialog, IDOK);
+  }});
+  RunDrawMapDialog(HWND());
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_EQ(shownStreet, "1 Main St");
+  EXPECT_TRUE(saveChecked);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_NE(opened_[0].find("Bergen"), std::string::npos);
+  EXPECT_EQ(opened_[0].rfind("https://", 0), 0u);
+  EXPECT_EQ(Stored("Save"), "FALSE");
+  EXPECT_EQ(Stored("City"), "Oslo");
+}
+
+TEST_F(DrawMapDialogTest, AMapWithoutASelectedAddressStaysOpenAndWritesNothing) {
+  bool stayed = false;
+  OnDialogs({[&](HWND dialog) {
+    CheckDlgButton(dialog, 1178, 1);
+    Press(dialog, IDOK);
+    stayed = dialog.widget()->isVisible();
+    Type(dialog, 1005, "Leeds");
+    Press(dialog, IDOK);
+    if (dialog.widget()->isVisible()) Press(dialog, IDCANCEL);
+  }});
+  RunDrawMapDialog(HWND());
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("selected address"), std::string::npos);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(Stored("Save"), "(none)") << "a map of the selected address only writes nothing";
+}
+
+}  // namespace
