@@ -7,7 +7,9 @@
 
 #include "core/collation.h"
 #include "core/text_store.h"
+#include "data/entry_record.h"
 #include "exchange/dbf_writer.h"
+#include "printing/merge_fields.h"
 
 namespace {
 
@@ -181,6 +183,75 @@ bool WritePlannerCalendarExport(const std::string& folder, const std::string& ba
   names[1] = "LAST_NAME";
   done = done && WritePlannerNamesTable(base + ".DBF", {names}, error) &&
          WritePlannerCalendarTable(base + ".CAL", items, error);
+  if (!done) DeletePlannerExportFiles(folder, baseName);
+  return done;
+}
+
+PlannerNamesRow PlannerNamesRowOf(const MergeEntry& entry, const std::vector<std::string>& chosenFields) {
+  MergeFieldOptions options;
+  auto field = [&](int32_t text) { return ResolveMergeField(options, &entry, GetText(text)); };
+  PlannerNamesRow row;
+  auto put = [&](int number, const std::string& value) {
+    row[static_cast<size_t>(number - 1)] = value.substr(0, static_cast<size_t>(kNamesWidths[number - 1]));
+  };
+  put(1, field(305));
+  char name[325] = {};
+  FormatEntryName(&entry.record, name, 2);
+  put(2, name);
+  put(3, field(302));
+  for (int i = 0; i < 4; ++i) {
+    put(4 + 2 * i, field(314 + 2 * i));
+    put(5 + 2 * i, field(315 + 2 * i));
+  }
+  put(12, field(299));
+  put(13, field(303));
+  int line = 14;
+  for (int32_t text : {306, 308, 309}) {
+    const std::string value = field(text);
+    if (!value.empty()) put(line++, value);
+  }
+  put(17, field(310));
+  put(18, field(313));
+  put(19, field(311));
+  put(20, field(312));
+  for (size_t i = 0; i < 4 && i < chosenFields.size(); ++i)
+    if (!chosenFields[i].empty()) put(28 + static_cast<int>(i), ResolveMergeField(options, &entry, chosenFields[i]));
+  return row;
+}
+
+std::vector<std::pair<std::string, uint16_t>> PlannerExportOrder(
+    const std::vector<std::pair<std::string, uint16_t>>& chosen) {
+  std::vector<std::pair<std::string, uint16_t>> order;
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    if (chosen[i].first.empty()) continue;
+    if (std::find(chosen.begin() + static_cast<long>(i) + 1, chosen.end(), chosen[i]) != chosen.end()) continue;
+    order.push_back(chosen[i]);
+  }
+  return order;
+}
+
+bool WritePlannerContactExport(const std::string& folder, const std::string& baseName,
+                               const std::vector<uint8_t>& dictionaryResource,
+                               const std::vector<std::pair<std::string, uint16_t>>& entries,
+                               const std::vector<std::string>& chosenFields, const std::string& title,
+                               std::string* error) {
+  const std::string base = WithSeparator(folder) + baseName;
+  std::vector<std::string> names = chosenFields;
+  names.resize(4);
+  const std::vector<uint8_t> dictionary = BuildPlannerDictionary(dictionaryResource, baseName, names, title);
+  QFile file(QString::fromLocal8Bit((base + ".DIC").c_str()));
+  bool done = !dictionary.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+              file.write(reinterpret_cast<const char*>(dictionary.data()), static_cast<qint64>(dictionary.size())) ==
+                  static_cast<qint64>(dictionary.size());
+  file.close();
+  if (!done) *error = base + ".DIC: cannot be written";
+  std::vector<PlannerNamesRow> rows;
+  for (const auto& [id, contact] : PlannerExportOrder(entries)) {
+    MergeEntry entry;
+    if (ReadAddressBookRecord(id, contact, &entry) != 0) continue;
+    rows.push_back(PlannerNamesRowOf(entry, chosenFields));
+  }
+  done = done && WritePlannerNamesTable(base + ".DBF", rows, error);
   if (!done) DeletePlannerExportFiles(folder, baseName);
   return done;
 }

@@ -54,6 +54,24 @@ std::string TakePlannerBaseName(const std::string& folder, uint32_t ticks);
 // The export files of a base name in the folder: .DFN, .MDX, .DIC, .CAL, .DBF.
 void DeletePlannerExportFiles(const std::string& folder, const std::string& baseName);
 
+struct MergeEntry;
+// The names table's row of an entry: its merge fields as the table lays them out
+// (the non-empty address lines packed into fields 14 to 16), the values of the
+// up to four merge fields the user chose in fields 28 to 31.
+PlannerNamesRow PlannerNamesRowOf(const MergeEntry& entry, const std::vector<std::string>& chosenFields);
+// The entries of a contact export in list order: an entry chosen twice is written
+// once, at its last place.
+std::vector<std::pair<std::string, uint16_t>> PlannerExportOrder(
+    const std::vector<std::pair<std::string, uint16_t>>& chosen);
+// The whole contact export into the folder under the base name: the dictionary
+// with the chosen field names and the title, and the names table of the entries
+// (read from the open folder). False after deleting every file of the base name.
+bool WritePlannerContactExport(const std::string& folder, const std::string& baseName,
+                               const std::vector<uint8_t>& dictionaryResource,
+                               const std::vector<std::pair<std::string, uint16_t>>& entries,
+                               const std::vector<std::string>& chosenFields, const std::string& title,
+                               std::string* error);
+
 // Writes the names table (the rows as given) to path. False, with the file
 // deleted and *error set, when any part of it could not be written.
 bool WritePlannerNamesTable(const std::string& path, const std::vector<PlannerNamesRow>& rows, std::string* error);

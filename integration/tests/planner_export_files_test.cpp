@@ -130,3 +130,43 @@ TEST_F(PlannerExportFilesTest, AFailedExportLeavesNoFile) {
 }
 
 }  // namespace
+
+#include "integration/tests/entry_folder_fixture.h"
+
+namespace {
+
+class PlannerContactExportTest : public integration_test::EntryFolderTest {};
+
+const char* const kReadNames = R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(t.record_length, len(t))
+for r in t:
+    print('|'.join(str(v).strip() for v in r))
+t.close()
+)";
+
+TEST_F(PlannerContactExportTest, EntriesChosenTwiceAreWrittenOnceAtTheirLastPlace) {
+  using Key = std::pair<std::string, uint16_t>;
+  const std::vector<Key> chosen = {{"BETA", 0}, {"ACME", 1}, {"", 0}, {"BETA", 0}};
+  EXPECT_EQ(PlannerExportOrder(chosen), (std::vector<Key>{{"ACME", 1}, {"BETA", 0}}));
+  if (!DebianPythonHasModule("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::string folder = ProgramPath("planner");
+  std::filesystem::create_directories(folder);
+  std::vector<uint8_t> resource(300, 7);
+  std::string error;
+  ASSERT_TRUE(WritePlannerContactExport(folder, "KX", resource, chosen, {"Region"}, "Fair", &error)) << error;
+  QString out;
+  ASSERT_EQ(RunDebianPython(kReadNames, {QString::fromStdString(folder + "/KX.DBF")}, &out), 0) << out.toStdString();
+  const QStringList lines = out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 3) << out.toStdString();
+  EXPECT_EQ(lines[0], "1182 2");
+  const QStringList acme = lines[1].split('|'), beta = lines[2].split('|');
+  ASSERT_EQ(acme.size(), 31);
+  EXPECT_EQ(acme[2], "Smith");
+  EXPECT_EQ(beta[2], "Brown");
+  EXPECT_EQ(acme[16], "Springfield");  // the city, field 17
+}
+
+}  // namespace
