@@ -14,6 +14,8 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "platform/resources/resource_module.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
 #include "printing/print_dialogs_planner.h"
 
 namespace {
@@ -204,4 +206,12 @@ void EndPlannerLink() {
   if (TheLink().status.state == kPlannerIdle) return;
   DeleteFiles();
   Reset();
+}
+
+int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames) {
+  const auto& identity = GetFrameworkSeams().selectedEntryIdentity;
+  std::string id;
+  int contact = 0;
+  if (!identity || !identity(GetActiveView(), &id, &contact) || id.empty()) return 0;
+  return StartPlannerContactExport(owner, {{id, static_cast<uint16_t>(contact)}}, fieldNames, "");
 }

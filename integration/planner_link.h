@@ -43,6 +43,9 @@ std::vector<uint8_t> PlannerDictionaryResource();
 int StartPlannerContactExport(HWND owner, const std::vector<std::pair<std::string, uint16_t>>& entries,
                               const std::vector<std::string>& fieldNames, const std::string& title);
 int StartPlannerCalendarExport(HWND owner, const std::vector<PlannerCalendarItem>& items);
+// The contact export the planner set-up (dialog 283) starts: the selected entry of
+// the active data window.
+int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames);
 
 // The answer of a command: the tag 3550 and the command's id, as the link's
 // completion message carries them. Stale or foreign answers change nothing.

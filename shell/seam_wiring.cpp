@@ -32,7 +32,9 @@
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
 #include "exchange/library_items.h"
+#include "integration/planner_link.h"
 #include "integration/world_clock.h"
+#include "printing/print_dialogs_planner.h"
 #include "exchange/received_files.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/import_export_dialogs.h"
@@ -421,6 +423,15 @@ void InstallProgramSeams() {
     std::snprintf(folder, kCommandLineFolderSize, "%s", unpacked.c_str());
     return result;
   };
+  // The planner set-up hands its contact export to the planner link, which ends
+  // with the program.
+  {
+    PlannerLinkSeam planner;
+    planner.startContactExport = [](HWND owner, const std::vector<std::string>& fields) {
+      StartPlannerExportOfSelectedEntry(owner, fields);
+    };
+    SetPlannerLinkSeam(planner);
+  }
   // Command 10424: the World Clock.
   SetCommandOwner(CommandOwner::kWorldClock, [](HWND, UINT, LPARAM) { return RunWorldClockDialog(HWND()); });
   // Commands 10178 to 10182 take library items into another folder.

@@ -54,6 +54,7 @@
 #include "addressbook/windows/history_notes.h"
 #include "preferences/transfer_pages.h"
 #include "exchange/received_files.h"
+#include "printing/print_dialogs_planner.h"
 #include "shell/program_state.h"
 
 namespace {
@@ -257,6 +258,13 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the planner link of the planner set-up (integration)",
+     [] {
+       PlannerLinkSeam seam = SetPlannerLinkSeam({});
+       const bool installed = bool(seam.startContactExport);
+       SetPlannerLinkSeam(seam);
+       return installed;
+     }},
     {"the World Clock, command 10424 (integration)", [] { return HasCommandOwner(CommandOwner::kWorldClock); }},
     {"the transfer of library items, commands 10178 to 10182 (exchange)",
      [] { return HasCommandOwner(CommandOwner::kSetupTransfer); }},
@@ -328,6 +336,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
   SetCommandOwner(CommandOwner::kSetupTransfer, nullptr);
   SetCommandOwner(CommandOwner::kWorldClock, nullptr);
+  SetPlannerLinkSeam({});
   Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
