@@ -360,7 +360,9 @@ void CopyDefinitionToTarget(uint16_t number, const char* targetUser, LibraryTran
   }
   DefinitionRecord source{};
   if (ReadDefinitionIn(kDefinitionFile, kFieldDefinition, number, 0, &source) != 0) return;
-  if (!ResolveOwner(&source.privateFlag, source.owner, targetUser)) return;
+  int16_t privateFlag = source.privateFlag;  // packed: resolved through a copy
+  if (!ResolveOwner(&privateFlag, source.owner, targetUser)) return;
+  source.privateFlag = privateFlag;
   uint16_t target = number == kFirstReservedFieldNumber
                         ? (TargetUses(kFieldDefinition, number, 0) ? number : 0)
                         : FindTargetField(source);

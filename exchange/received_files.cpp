@@ -351,9 +351,12 @@ void MakeReceivedFieldValues(ReceivedRow& row, const ReceivedColumn& column, std
       v.dateValue = PackStoredDate(d);
       break;
     }
-    case 2:
-      if (ParseNumberText(value, &v.numberValue, column.typeWord & 0xFF) != 0) return;
+    case 2: {
+      double number = 0;  // the record is packed: parsed through a copy
+      if (ParseNumberText(value, &number, column.typeWord & 0xFF) != 0) return;
+      v.numberValue = number;
       break;
+    }
     default:
       CopyTextField(v.textValue, sizeof v.textValue,
                     std::string(value.substr(0, std::max(1, column.typeWord & 0xFF))).c_str());

@@ -80,7 +80,7 @@ TEST_F(LibraryItemsTest, ADocumentTransferredTwiceIsPresentTheSecondTime) {
     for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile, kDocumentHeadSize))
       if (FieldText(d.title) == "Price list") {
         ++copies;
-        EXPECT_EQ(d.contentsLength, 20000);
+        EXPECT_EQ(int32_t{d.contentsLength}, 20000);
       }
     EXPECT_EQ(copies, 1);
   });
