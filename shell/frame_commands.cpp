@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include "integration/draw_map_dialog.h"
+#include "integration/planner_calendar_dialog.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -388,6 +389,11 @@ int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
 
 int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
   RunDrawMapDialog(Frame(frame));
+  return 1;
+}
+
+int RunPlannerCalendarCommand(CMainFrame& frame, UINT, LPARAM) {
+  ShowPlannerExportDialog(Frame(frame));
   return 1;
 }
 
