@@ -431,6 +431,7 @@ void InstallProgramSeams() {
       StartPlannerExportOfSelectedEntry(owner, fields);
     };
     SetPlannerLinkSeam(planner);
+    Seams().endPlannerLink = [] { EndPlannerLink(); };
   }
   // Command 10424: the World Clock.
   SetCommandOwner(CommandOwner::kWorldClock, [](HWND, UINT, LPARAM) { return RunWorldClockDialog(HWND()); });

@@ -263,7 +263,7 @@ const WiredSeam kWiredSeams[] = {
        PlannerLinkSeam seam = SetPlannerLinkSeam({});
        const bool installed = bool(seam.startContactExport);
        SetPlannerLinkSeam(seam);
-       return installed;
+       return installed && bool(Seams().endPlannerLink);
      }},
     {"the World Clock, command 10424 (integration)", [] { return HasCommandOwner(CommandOwner::kWorldClock); }},
     {"the transfer of library items, commands 10178 to 10182 (exchange)",
@@ -337,6 +337,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kSetupTransfer, nullptr);
   SetCommandOwner(CommandOwner::kWorldClock, nullptr);
   SetPlannerLinkSeam({});
+  Seams().endPlannerLink = nullptr;
   Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
