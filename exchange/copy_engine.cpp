@@ -755,7 +755,30 @@ int ForEachRelated(DataFileNumber file, int keyNumber, size_t idOffset, const ch
   char key[256] = {};
   std::strncpy(key, id, 23);
   uint32_t length = static_cast<uint32_t>(record.size());
-  auto get = (file == kDocumentFile || file == kTargetDocumentSlot) ? GetVariableRecord : GetRecord;
+  if (file == kDocumentFile || file == kTargetDocumentSlot) {
+    // Documents are read whole first and visited afterwards: a read back by
+    // position takes a document longer than one read for a damaged record.
+    std::vector<std::pair<std::vector<uint8_t>, int32_t>> found;
+    int s = GetVariableRecord(rm::kGetGreaterOrEqual, file, record.data(), &length, key, keyNumber, kNoLock, files);
+    for (; s == 0 || s == rm::kStatusDataBufferTooShort;
+         s = GetVariableRecord(rm::kGetNext, file, record.data(), &length, key, keyNumber, kNoLock, files)) {
+      length = static_cast<uint32_t>(record.size());
+      if (!SameId(reinterpret_cast<const char*>(record.data()) + idOffset, id)) {
+        s = rm::kStatusEndOfFile;
+        break;
+      }
+      int32_t position = -1;
+      uint32_t four = 4;
+      GetRecordPosition(file, &position, &four, key, keyNumber, files);
+      found.emplace_back(record, position);
+    }
+    for (auto& [bytes, position] : found) {
+      record = bytes;
+      if (!visit(position)) return 0;
+    }
+    return s == rm::kStatusEndOfFile ? 0 : s;
+  }
+  auto get = GetRecord;
   int s = get(rm::kGetGreaterOrEqual, file, record.data(), &length, key, keyNumber, kNoLock, files);
   for (; s == 0 || s == rm::kStatusDataBufferTooShort;
        s = get(rm::kGetNext, file, record.data(), &length, key, keyNumber, kNoLock, files)) {
@@ -768,7 +791,6 @@ int ForEachRelated(DataFileNumber file, int keyNumber, size_t idOffset, const ch
     // The visit may have moved the file elsewhere: back to where the walk stood.
     std::memcpy(record.data(), &position, sizeof position);
     length = static_cast<uint32_t>(record.size());
-    get = (file == kDocumentFile || file == kTargetDocumentSlot) ? GetVariableRecord : GetRecord;
     int back = GetRecordDirect(file, record.data(), &length, key, keyNumber, kNoLock, files);
     if (back != 0 && back != rm::kStatusDataBufferTooShort) return back;
     length = static_cast<uint32_t>(record.size());
@@ -1483,4 +1505,99 @@ int CopyTaskWithoutEntry(const char* targetUser, int32_t position) {
 
 int CopyAppointmentWithoutEntry(const char* targetUser, int32_t position) {
   return CopyUserRecordWithoutEntry(kAppointments, targetUser, position);
+}
+
+// ---- What a transfer into a new folder writes ---------------------------------------------
+
+int CollectNewTargetEntry(const char* id, const char* targetUser, std::vector<EntryRecord>* records) {
+  records->clear();
+  bool refused = false;
+  const int status = ForEachEntryRecord(kEntryFile, id, 0, 0xFFFF, [&](const EntryRecord& source, int32_t) {
+    EntryRecord record = source;
+    if (!RunningUserMaySee(record.privateFlag, record.owner, kOwnerFieldSize)) {
+      ++State().accessRefused;
+      if (record.key.Contact_Number == 0) refused = true;
+      return !refused;
+    }
+    if (!ResolveTransferOwner(record, id, targetUser, false)) {
+      if (record.key.Contact_Number == 0) {
+        ++State().ownerRefused;
+        refused = true;
+      }
+      return !refused;
+    }
+    records->push_back(record);
+    return true;
+  });
+  if (refused) records->clear();
+  return status;
+}
+
+int CollectNewTargetRelated(uint32_t table, const char* id, const char* targetUser,
+                            std::vector<std::vector<uint8_t>>* records, std::vector<int32_t>* positions) {
+  records->clear();
+  positions->clear();
+  if (table == kTransferNotes) {
+    std::vector<uint8_t> record(kNoteRecordSize + 16);
+    auto* note = reinterpret_cast<NoteRecord*>(record.data());
+    return ForEachRelated(kNoteFile, 0, offsetof(NoteRecord, entry), id, record, [&](int32_t position) {
+      if (!RunningUserMaySee(note->noteFlag, note->accessOwner, kOwnerFieldSize)) {
+        ++State().accessRefused;
+        return true;
+      }
+      std::vector<uint8_t> copy = record;
+      auto* n = reinterpret_cast<NoteRecord*>(copy.data());
+      int16_t flag = static_cast<int16_t>(n->noteFlag);
+      if (!ResolveRelatedOwner(&flag, n->accessOwner, targetUser)) return true;
+      n->noteFlag = static_cast<uint16_t>(flag);
+      ClearRecordId(copy);
+      copy.resize(kNoteTextOffset + FieldTextLength(n->text, sizeof n->text) + 1);
+      records->push_back(std::move(copy));
+      positions->push_back(position);
+      return true;
+    });
+  }
+  if (table == kTransferDocuments) {
+    std::vector<uint8_t> record(kDocumentRecordSize + 16);
+    auto* document = reinterpret_cast<DocumentRecord*>(record.data());
+    // A plain walk: nothing else reads the file between its steps, and a read back
+    // by position would take a document longer than one read for a damaged one.
+    FileTable& files = Main();
+    char key[256] = {};
+    std::strncpy(key, id, 23);
+    uint32_t length = static_cast<uint32_t>(record.size());
+    int s = GetVariableRecord(rm::kGetGreaterOrEqual, kDocumentFile, record.data(), &length, key, 1, kNoLock, files);
+    for (; s == 0 || s == rm::kStatusDataBufferTooShort;
+         s = GetVariableRecord(rm::kGetNext, kDocumentFile, record.data(), &length, key, 1, kNoLock, files)) {
+      length = static_cast<uint32_t>(record.size());
+      if (!SameId(document->entry.IDentification, id)) return 0;
+      if (!RunningUserMaySee(static_cast<int16_t>(document->word46), document->owner, kOwnerFieldSize)) {
+        ++State().accessRefused;
+        continue;
+      }
+      int32_t position = -1;
+      uint32_t four = 4;
+      GetRecordPosition(kDocumentFile, &position, &four, key, 1, files);
+      std::vector<uint8_t> head(record.begin(), record.begin() + kDocumentHeadSize);
+      auto* h = reinterpret_cast<DocumentRecord*>(head.data());
+      int16_t flag = static_cast<int16_t>(h->word46);
+      if (!ResolveRelatedOwner(&flag, h->owner, targetUser)) continue;
+      h->word46 = static_cast<uint16_t>(flag);
+      records->push_back(std::move(head));
+      positions->push_back(position);
+    }
+    return s == rm::kStatusEndOfFile ? 0 : s;
+  }
+  const UserTable& user = table == kTransferTasks ? kTasks : kAppointments;
+  std::vector<uint8_t> record(user.recordLength + 16);
+  return ForEachRelated(user.source, user.entryKey, user.idOffset, id, record, [&](int32_t position) {
+    std::vector<uint8_t> copy(record.begin(), record.begin() + user.recordLength);
+    if (!TakeUserRecord(reinterpret_cast<char*>(copy.data()) + 8, targetUser)) return true;
+    PackStamps(user, copy);
+    ClearRecordId(copy);
+    copy.resize(user.textOffset + TextLength(user, copy) + 1);
+    records->push_back(std::move(copy));
+    positions->push_back(position);
+    return true;
+  });
 }

@@ -105,6 +105,17 @@ int CopyEntryAppointments(const char* sourceId, const char* targetId, int state,
 int CopyTaskWithoutEntry(const char* targetUser, int32_t position);
 int CopyAppointmentWithoutEntry(const char* targetUser, int32_t position);
 
+// What a transfer into a new folder writes of an entry, prepared as for a new
+// entry of the target (owners resolved for the target user, stamps set, records
+// the running user may not see left out). The entry's records of file 1; none
+// when the entry itself is refused.
+int CollectNewTargetEntry(const char* id, const char* targetUser, std::vector<EntryRecord>* records);
+// The records of one related table (kTransferNotes, kTransferAppointments,
+// kTransferTasks, kTransferDocuments: the 178-byte heads) with their positions in
+// the source, each cut to its stored length.
+int CollectNewTargetRelated(uint32_t table, const char* id, const char* targetUser,
+                            std::vector<std::vector<uint8_t>>* records, std::vector<int32_t>* positions);
+
 // The new entry id of the target: year, month and day of today, the target's
 // entry counter (5 digits), its database number (10 digits) and "C"; empty when
 // the target's settings record cannot be read.

@@ -569,3 +569,47 @@ int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* t
                       const char* targetUser, const TargetContactItems& items) {
   return CopyFieldValueList(values, targetId, state, idChanged, targetUser, items);
 }
+
+// ---- What a transfer into a new folder writes ---------------------------------------------
+
+int CollectNewTargetFieldValues(const char* id, const char* targetUser, std::set<std::pair<uint16_t, uint16_t>>* written,
+                                std::vector<FieldValueRecord>* values, std::vector<DefinitionRecord>* definitions) {
+  values->clear();
+  definitions->clear();
+  std::vector<FieldValueRecord> sources;
+  FieldValueRecord value{};
+  char key[256] = {};
+  std::strncpy(key, id, 23);
+  uint32_t length = kFieldValueRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, Main());
+  for (; status == 0; status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, Main())) {
+    length = kFieldValueRecordSize;
+    if (CollateCompareN(value.entry.IDentification, id, 24) != 0) break;
+    sources.push_back(value);
+  }
+  if (status == rm::kStatusEndOfFile || status == rm::kStatusKeyNotFound) status = 0;
+  std::set<uint16_t> refused;
+  for (FieldValueRecord& v : sources) {
+    if (v.fieldNumber >= kNotTransferredFrom || refused.count(v.fieldNumber)) continue;
+    if (!written->count({v.fieldNumber, 0})) {
+      DefinitionRecord field{};
+      if (ReadDefinition(kDefinitionFile, kFieldDefinition, v.fieldNumber, 0, &field) != 0 ||
+          !ResolveDefinitionOwner(field, targetUser)) {
+        refused.insert(v.fieldNumber);
+        continue;
+      }
+      definitions->push_back(field);
+      written->insert({v.fieldNumber, 0});
+    }
+    if (v.subNumber && !written->count({v.fieldNumber, v.subNumber})) {
+      DefinitionRecord tableValue{};
+      if (ReadDefinition(kDefinitionFile, kTableValueDefinition, v.fieldNumber, v.subNumber, &tableValue) == 0) {
+        definitions->push_back(tableValue);
+        written->insert({v.fieldNumber, v.subNumber});
+      }
+    }
+    if (State().stampTransferredEntries && v.subNumber == 0) v.valueFlags = kStampedValueFlag;
+    values->push_back(v);
+  }
+  return status;
+}

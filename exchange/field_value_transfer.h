@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/field_definitions.h"
 #include "data/field_values.h"
 
 #include "exchange/copy_engine.h"
@@ -46,6 +48,13 @@ int CopyEntryFieldValues(const char* sourceId, const char* targetId, int state, 
 // field's only table value when it has exactly one.
 int ImportFieldValues(const std::vector<FieldValueRecord>& values, const char* targetId, int state, bool idChanged,
                       const char* targetUser, const TargetContactItems& items);
+
+// What a transfer into a new folder writes of an entry's field values: its values
+// below 60,000 as they are, and the definitions (fields, table values) of those
+// not yet in `written`, owners resolved for the target user; the values of a
+// refused field stay out.
+int CollectNewTargetFieldValues(const char* id, const char* targetUser, std::set<std::pair<uint16_t, uint16_t>>* written,
+                                std::vector<FieldValueRecord>* values, std::vector<DefinitionRecord>* definitions);
 
 // A change-note line of a value of the target: "field : value" and the suffix
 // text, ended by a line end.

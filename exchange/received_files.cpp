@@ -1,5 +1,6 @@
 #include "exchange/received_files.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -350,9 +351,12 @@ void MakeReceivedFieldValues(ReceivedRow& row, const ReceivedColumn& column, std
       v.dateValue = PackStoredDate(d);
       break;
     }
-    case 2:
-      if (ParseNumberText(value, &v.numberValue, column.typeWord & 0xFF) != 0) return;
+    case 2: {
+      double number = 0;  // the record is packed: parsed through a copy
+      if (ParseNumberText(value, &number, column.typeWord & 0xFF) != 0) return;
+      v.numberValue = number;
       break;
+    }
     default:
       CopyTextField(v.textValue, sizeof v.textValue,
                     std::string(value.substr(0, std::max(1, column.typeWord & 0xFF))).c_str());
@@ -532,9 +536,21 @@ bool FirstRowInCapitals(const std::string& text) {
 
 }  // namespace
 
-ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
-                                        const std::string& filePath, bool offerList, bool showCounts,
-                                        bool askUser) {
+namespace {
+
+// The list name of an e-commerce import: "E-Commerce customers (time)".
+std::string ECommerceListName() {
+  const QString when = QDateTime::currentDateTime().toString("hh:mm AP MM/dd/yy");
+  std::string name = "E-Commerce customers (" + when.toStdString() + ")";
+  if (name.size() > static_cast<size_t>(kListNameWidth)) name.resize(kListNameWidth);
+  return name;
+}
+
+// ecommerceList: the caller's list file that an e-commerce import appends its
+// keys to; null for a received file, which saves a list of its own.
+ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath, int deleteMode,
+                                       const std::string& filePath, bool offerList, bool showCounts, bool askUser,
+                                       const std::string* ecommerceList) {
   ReceivedImportResult result;
   const std::string shown = QFileInfo(QString::fromStdString(filePath)).fileName().toStdString();
   auto finish = [&]() {
@@ -548,10 +564,11 @@ ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPat
   }
   DelimitedReader reader(file, DelimitedSeparator(kKindQuotedComma), false);
   ReceivedControl control;
-  if (ReadReceivedControl(reader, true, &control) != 0) {
+  if (ReadReceivedControl(reader, ecommerceList == nullptr, &control) != 0) {
     ShowInfoMessage(kReceivedControlDamagedText, shown.c_str());
     return finish();
   }
+  if (ecommerceList) control.listName = ECommerceListName();
   if (control.listName.empty()) control.listName = GetText(kDefaultListNameText);
   result.listName = control.listName;
 
@@ -588,9 +605,12 @@ ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPat
     if (!column.code) column.fieldNumber = ReceivedFieldNumber(column);
 
   char listPath[kMaxPathLength] = {};
-  MakeTempFileName("KVZ", 0, listPath);
+  if (ecommerceList) std::snprintf(listPath, sizeof listPath, "%s", ecommerceList->c_str());
+  else MakeTempFileName("KVZ", 0, listPath);
   QFile list(QString::fromLocal8Bit(listPath));
-  const bool makeList = !(options & kReceivedNoList) && list.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  // E-commerce files always gather their keys in the caller's list file.
+  const bool makeList = ecommerceList ? list.open(QIODevice::WriteOnly | QIODevice::Append)
+                                      : !(options & kReceivedNoList) && list.open(QIODevice::WriteOnly | QIODevice::Truncate);
 
   bool first = true, properCase = false;
   ReceivedRow row;
@@ -640,13 +660,33 @@ ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPat
   if (showCounts) ShowInfoMessage(kCountsText, result.added, result.updated);
   FinishRecordTransfer(owner, nullptr, user, state, true, "", kTransferIntoOpenFolder);
   CurrentTransfer = previous;
+  result.status = 1;
+  if (ecommerceList) return finish();
   if (makeList && SaveImportedList(listPath, control.listName) && offerList &&
       AskOkCancel(kListOfferText, 0, control.listName.c_str())) {
     // The Address Book shows the saved list when it is next made current.
   }
   QFile::remove(QString::fromLocal8Bit(listPath));
-  result.status = 1;
   return finish();
+}
+
+}  // namespace
+
+ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
+                                        const std::string& filePath, bool offerList, bool showCounts,
+                                        bool askUser) {
+  return RunReceivedImport(owner, folderPath, deleteMode, filePath, offerList, showCounts, askUser, nullptr);
+}
+
+ReceivedImportResult ImportECommerceCustomers(HWND owner, const std::string& folderPath, int deleteMode,
+                                              const std::string& filePath, const std::string& listFilePath) {
+  return RunReceivedImport(owner, folderPath, deleteMode, filePath, false, false, false, &listFilePath);
+}
+
+ReceivedImportResult ImportECommerceAttachment(const std::string& attachmentPath, const std::string& listFilePath) {
+  std::string text = attachmentPath;
+  if (DecodeReceivedFile(HWND(), &text) != 0) return {};
+  return ImportECommerceCustomers(HWND(), GetCurrentFolderPath(), 2, text, listFilePath);
 }
 
 int ImportTransferFileCommand(const std::string& path) {

@@ -130,8 +130,34 @@ struct ReceivedImportResult {
 ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
                                         const std::string& filePath, bool offerList, bool showCounts,
                                         bool askUser);
+// An e-commerce customer file (the text of a .mel attachment of the E-mail
+// window, without the list name record): imported as a received file, without a
+// question and without the options that need consent, its keys appended to the
+// caller's list file; no list is saved and no message shown. The list name is
+// "E-Commerce customers" and the time. deleteMode 2 deletes the file afterwards.
+ReceivedImportResult ImportECommerceCustomers(HWND owner, const std::string& folderPath, int deleteMode,
+                                              const std::string& filePath, const std::string& listFilePath);
+// A .mel attachment: expanded, then imported into the open folder as above.
+ReceivedImportResult ImportECommerceAttachment(const std::string& attachmentPath, const std::string& listFilePath);
 // The automation member ImportMTIFile: 0 without an open folder, else 1 after an
 // import that asks nothing and grants nothing the file asks for.
 int ImportTransferFileCommand(const std::string& path);
 // A .MEL file dropped on the main window: expanded, asked about, imported.
 int ImportDroppedReceivedFile(HWND owner, const std::string& path);
+
+// A received file named on the command line at start-up, by its kind: 1 a mailed
+// folder (.MDE), unpacked into a new private directory that *folder then names
+// (0: the start goes on to open it as a folder, with its checks and log-in); 2 a
+// compressed transfer file (.MEL) and 3 a transfer file (.MTI): the user chooses
+// the folder, which opens, and the file is imported after the question (1 with
+// the folder in *target; -1 when no folder was chosen or the file is damaged).
+int HandleStartupReceivedFile(HWND frame, int kind, const std::string& file, std::string* folder,
+                              std::string* target);
+
+// Received files dropped on the main window are imported into the open folder
+// (after the question). The other drops go on to the window's other targets.
+void RegisterReceivedFileDrops(HWND frame);
+// The object name of the frame's child that takes those drops.
+inline constexpr const char* kReceivedDropsName = "receivedFileDrops";
+// Whether a path names a received file by its extension (.MEL, .MTI).
+bool IsReceivedFileName(const std::string& path);

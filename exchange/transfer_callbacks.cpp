@@ -15,6 +15,8 @@
 #include "exchange/copy_engine.h"
 #include "exchange/field_value_transfer.h"
 #include "exchange/transfer_destination.h"
+#include "exchange/transfer_package.h"
+#include "exchange/transfer_work_files.h"
 #include "exchange/transfer_state.h"
 #include "folders/access.h"
 #include "folders/folder_command.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int kNoMailTransferText = 1385;
+constexpr int kEntriesMailText = 3653;
 constexpr size_t kNoteTextMax = 39;
 constexpr int kOwnerModeTargetUser = 2;
 
@@ -94,16 +96,12 @@ int TransferEntriesCallback(const FolderCommand* command, HWND parent, int tempo
   if (!request || (request->entries.empty() && request->tasksWithoutEntry.empty() &&
                    request->appointmentsWithoutEntry.empty()))
     return -1;
-  if (temporary) {
-    if (command) command->SetError(GetText(kNoMailTransferText));
-    else ShowInfoMessage(kNoMailTransferText);
-    return -1;
-  }
+  const int mode = temporary ? kTransferByMail : kTransferToFolder;
   TransferState state;
   CurrentTransfer = &state;
   TransferKeyMap().Clear();
   char targetUser[kUserNameSize + 1] = {};
-  if (RecordTransfer(command, parent, destination, targetUser, state, kTransferToFolder) != 0) {
+  if (RecordTransfer(command, parent, destination, targetUser, state, mode) != 0) {
     CurrentTransfer = nullptr;
     return -1;
   }
@@ -111,7 +109,9 @@ int TransferEntriesCallback(const FolderCommand* command, HWND parent, int tempo
   SetOwnerMode(kOwnerModeTargetUser, targetUser, destination, 0, 0);
   std::string note, summary;
   const bool confirmed = GetTransferOptions(command, parent, state, &note, &summary);
-  if (confirmed) {
+  if (confirmed && state.newTarget) {
+    TransferIntoNewFolder(command ? HWND() : parent, note.c_str(), *request, targetUser);
+  } else if (confirmed) {
     TransferEntriesDirect(command ? HWND() : parent, note.c_str(), request->entries, targetUser);
     if (state.tablesMask & kTransferTasks)
       for (int32_t position : request->tasksWithoutEntry) CopyTaskWithoutEntry(targetUser, position);
@@ -119,9 +119,10 @@ int TransferEntriesCallback(const FolderCommand* command, HWND parent, int tempo
       for (int32_t position : request->appointmentsWithoutEntry) CopyAppointmentWithoutEntry(targetUser, position);
   }
   ClearGroupTable(kTargetGroupTable);
-  FinishRecordTransfer(parent, command, targetUser, state, confirmed, summary, kTransferToFolder);
+  FinishRecordTransfer(parent, command, targetUser, state, confirmed, summary, mode);
   TransferKeyMap().Clear();
   CurrentTransfer = nullptr;
+  if (confirmed && temporary) MailTransferFolder(parent, destination, kEntriesMailText);
   return -1;
 }
 

@@ -129,6 +129,15 @@ int PackAndMailFiles(HWND owner, const std::string& folder, int32_t messageText,
   return 1;
 }
 
+int MailTransferFolder(HWND owner, const std::string& folder, int32_t messageText) {
+  std::vector<std::string> files;
+  const QString packageName = QString::fromLocal8Bit(GetText(kPackageNameText));
+  for (const QFileInfo& info : QDir(Native(folder)).entryInfoList(QDir::Files, QDir::Name))
+    if (info.fileName().compare(packageName, Qt::CaseInsensitive) != 0)
+      files.push_back(info.absoluteFilePath().toLocal8Bit().toStdString());
+  return PackAndMailFiles(owner, folder, messageText, files);
+}
+
 bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, UnpackedPackage* out, std::string* error) {
   *out = UnpackedPackage{};
   std::vector<uint8_t> bytes;

@@ -48,6 +48,10 @@ int PackTransferFiles(const std::string& folder, const std::string& message, con
 // (a copy outside the folder, which the transfer deletes afterwards).
 int PackAndMailFiles(HWND owner, const std::string& folder, int32_t messageText, const std::vector<std::string>& files);
 
+// Packs and mails every file of the folder (the target folder of a transfer by
+// e-mail) with the message text; as PackAndMailFiles.
+int MailTransferFolder(HWND owner, const std::string& folder, int32_t messageText);
+
 // ---- Unpacking ----------------------------------------------------------------------------
 // At most this many bytes come out of one package.
 inline constexpr int64_t kUnpackLimit = int64_t{1} << 30;

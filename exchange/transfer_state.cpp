@@ -13,6 +13,8 @@
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/file_paths.h"
+#include "data/new_folder.h"
+#include "data/record_context.h"
 #include "core/text_store.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
@@ -203,15 +205,38 @@ int RecordTransfer(const FolderCommand* command, HWND owner, const char* targetP
                            ? rm::kOpenAccelerated
                            : rm::kOpenNormal;
   ReadCurrentUser();
-  // Only a folder receives entries directly; a directory that holds none is filled
-  // through work files, which this transfer does not make.
+  // A folder receives entries directly; a directory without any of a folder's
+  // files becomes a new folder, filled in bulk. A directory that holds some of
+  // them but not the entries is something else, and is left alone.
   char entries[kFilePathSize] = {};
   const std::string entryFileName = GetFixedFileName(kEntryFile);
   JoinFolderPath(entries, targetPath, entryFileName.c_str());
-  if (!FileExists(entries)) {
-    CloseDataFile(kUsersFile, files);
-    ShowInfoMessage(kNotAFolderYetText, targetPath);
-    return -1;
+  if (mode != kTransferIntoOpenFolder && !FileExists(entries)) {
+    bool empty = true;
+    for (const SlotFile& s : kSlotFiles) {
+      char path[kFilePathSize] = {};
+      JoinFolderPath(path, targetPath, GetFixedFileName(s.source));
+      empty = empty && !FileExists(path);
+    }
+    // A command reaches only folders that exist, and makes none.
+    bool made = !command && empty && CreateDirectoryPath(targetPath, true) == 0;
+    if (made) {
+      // The new folder's files as a new folder of the program gets them, with the
+      // first records of its users and settings.
+      // (Files a context does not serve are not the folder's; what counts is that
+      // the entries and the users are there.)
+      RecordContext folder(targetPath);
+      if (folder.IsUsable()) CreateMissingDataFiles(folder.Table());
+      char users[kFilePathSize] = {};
+      JoinFolderPath(users, targetPath, GetFixedFileName(kUsersFile));
+      made = folder.IsUsable() && FileExists(entries) && FileExists(users);
+    }
+    if (!made) {
+      CloseDataFile(kUsersFile, files);
+      ShowInfoMessage(kNotAFolderYetText, targetPath);
+      return -1;
+    }
+    state.newTarget = 1;
   }
   for (DataFileNumber file : kSourceFiles) {
     if (OpenDataFile(file, rm::kOpenNormal, "", 0, files, 0) != 0) {

@@ -96,6 +96,9 @@ struct TransferState {
   int32_t ownerRefused = 0;
   // Source records the user who runs the transfer may not see, left out.
   int32_t accessRefused = 0;
+  // The target's data files were made by this transfer (a new folder, an empty
+  // directory, the folder of a transfer by e-mail): it is filled in bulk.
+  int32_t newTarget = 0;
 };
 
 // The transfer that runs, null between transfers.
@@ -107,7 +110,8 @@ void LoadTransferOptions(TransferState& state);
 // Sets up the target folder at targetPath: its files in slots 29 to 38 (missing
 // ones created like the open folder's), the login there (a command gives the
 // user and password), the transfer rights of the user logged in (targetUser, 12
-// bytes). A directory that holds no Address Book folder yet is refused. With
+// bytes). A missing or empty directory becomes a new folder (state.newTarget); one
+// that holds some of a folder's files but not its entries is refused. With
 // kTransferIntoOpenFolder targetPath is the open folder's own directory and the
 // running user its user. 0 when the target is ready, else -1 after everything was
 // released.

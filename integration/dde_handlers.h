@@ -21,8 +21,6 @@ CRV_DDE_HANDLER(ExecuteSetCloseAlertCommand);
 CRV_DDE_HANDLER(ExecuteSortOnColumnCommand);
 CRV_DDE_HANDLER(ExecuteShowListBuildCommand);
 CRV_DDE_HANDLER(ExecuteMakeMarkedListActiveCommand);
-// Dialling for the conversation's entry: the main frame is asked (message 1086).
-CRV_DDE_HANDLER(ExecuteDialCommand);
 
 // Entry fields and pending changes.
 CRV_DDE_HANDLER(ExecuteUpdateCommand);
@@ -34,6 +32,7 @@ CRV_DDE_HANDLER(ExecuteOpenDatabaseCommand);
 CRV_DDE_HANDLER(ExecuteCloseDatabaseCommand);
 CRV_DDE_HANDLER(ExecuteInitAndCreateRecordCommand);
 CRV_DDE_HANDLER(ExecuteTransferCommand);
+// Dialling for the conversation's entry: the main frame is asked (message 1086).
 CRV_DDE_HANDLER(ExecuteDialCommand);
 CRV_DDE_HANDLER(ExecuteInsertAppointmentCommand);  // rows 19 and 20
 CRV_DDE_HANDLER(ExecuteCategoryCommand);           // rows 21 and 22

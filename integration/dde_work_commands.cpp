@@ -215,8 +215,10 @@ int ExecuteDialCommand(int, DdeConversation& conversation, HWND, const DdeArgume
   for (int i = 0; i < 7 && code == 0; ++i)
     if (IsDdeKeyword(keyword, 1899 + i)) code = i + 1;
   if (code == 0) return Fail(conversation, DdeArgumentError(1));
-  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(code),
-              reinterpret_cast<LPARAM>(&conversation));
+  // The frame dials once this command has been answered: the conversation's
+  // window in wParam, the kind in lParam; it reads the label or number from the
+  // arguments kept here.
+  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), code);
   return 1;
 }
 

@@ -166,4 +166,15 @@ bool SendFileByMail(HWND parent, const std::string& path) {
   return MailLayer::Instance().SendMailMsgEx(parent, item, 0) == 0;
 }
 
+bool SendComposedMail(HWND parent, const std::string& subject, const std::string& body,
+                      const std::string& attachment, std::string* error) {
+  MailItem item;
+  item.subject = subject;
+  item.body = body;
+  if (!attachment.empty()) AddMailAttachment(item, MailAttachment{attachment, attachment, AttachmentBaseName(attachment)});
+  if (MailLayer::Instance().SendMailMsgEx(parent, item, 0) == 0) return true;
+  if (error) *error = "The message was not sent.";
+  return false;
+}
+
 bool MailAccountsSetUp() { return !ReadMailAccounts().empty(); }

@@ -85,6 +85,10 @@ class MailLayer {
 // A written file sent by mail ("RTF by e-mail"): the compose screen opens with the
 // file attached; true when the message was sent.
 bool SendFileByMail(HWND parent, const std::string& path);
+// A message of the program's own (a transfer package) in the compose screen with
+// its subject, text and attachment; true when it was sent, else the reason.
+bool SendComposedMail(HWND parent, const std::string& subject, const std::string& body,
+                      const std::string& attachment, std::string* error);
 // Whether the user has a mail account to send and read with.
 bool MailAccountsSetUp();
 

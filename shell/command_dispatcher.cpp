@@ -144,6 +144,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10424, 10424, "WorldClockDialog", CommandOwner::kWorldClock, nullptr},
     {10428, 10428, "HolidayEditorDialog", CommandOwner::kHolidayEditor, RunHolidayEditorCommand},
     {10421, 10421, "ChooseDateTime", kNone, RunDateTimeChooserCommand},
+    {10403, 10403, "DrawMapDialog", kNone, RunDrawMapCommand},
+    {10252, 10252, "ShowPlannerExportDialog", kNone, RunPlannerCalendarCommand},
     {10336, 10336, "OnWizards", CommandOwner::kWizards, nullptr},
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},
     {10429, 10429, "OnHelpToursRequest", kNone, HelpToursOnRequest},

@@ -26,6 +26,9 @@
 #include "shell/shell_seams.h"
 
 #include <QDir>
+#include "integration/draw_map_dialog.h"
+#include "integration/planner_calendar_dialog.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -381,6 +384,16 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
 int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
   ChooserRequest request;
   ChooseDateTime(Frame(frame), &request);
+  return 1;
+}
+
+int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunDrawMapDialog(Frame(frame));
+  return 1;
+}
+
+int RunPlannerCalendarCommand(CMainFrame& frame, UINT, LPARAM) {
+  ShowPlannerExportDialog(Frame(frame));
   return 1;
 }
 

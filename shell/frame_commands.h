@@ -73,6 +73,10 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // 10421: the date and time chooser on its own, on the Calendar's day or today,
 // with the folder's users to mark.
 int RunDateTimeChooserCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// 10403: Draw a Map for the selected entry.
+int RunDrawMapCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// 10252 of the Calendar and the Hotlist: the calendar export to the planner.
+int RunPlannerCalendarCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 
 // ---- Macros --------------------------------------------------------------------------------
 // 10172, 10173, 10219, 10256 and 33256. A stored macro does not run while one plays

@@ -218,6 +218,7 @@ void CMainFrame::OnDestroy() {
     timerId_ = 0;
   }
   Seams().closeHelp();
+  if (Seams().endPlannerLink) Seams().endPlannerLink();
   Seams().stopMacroRecorder(1, 1);
   CloseAllDataFiles();
   if (const int status = StopRecordManager()) ReportRecordError(status, 2, 32843);

@@ -24,6 +24,8 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_package.h"
+#include "exchange/received_files.h"
 #include "exchange/transfer_state.h"
 #include "core/port_holder_link.h"
 #include "data/user_file_record.h"
@@ -33,6 +35,11 @@
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/integration_seams.h"
+#include "exchange/library_items.h"
+#include "integration/planner_link.h"
+#include "integration/world_clock.h"
+#include "printing/print_dialogs_planner.h"
+#include "exchange/received_files.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/import_export_dialogs.h"
 #include "platform/dbase/dbase_reader.h"
@@ -191,6 +198,12 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  // Folders transferred by e-mail go out through the compose screen.
+  SetTransferMailSeam({[](HWND owner, const TransferMail& mail, std::string* error) {
+    return SendComposedMail(owner, mail.subject, mail.body, mail.attachment, error);
+  }});
+  // The automation member ImportMTIFile reads a received transfer file.
+  GetIntegrationSeams().importTransferFile = [](const std::string& path) { ImportTransferFileCommand(path); };
   // The E-mail window starts the mail system, after the notice of what e-mail
   // needs, with the account the user's settings name or choose.
   Seams().startMailSystem = [](CMainFrame& frame) {
@@ -488,6 +501,35 @@ void InstallProgramSeams() {
   InstallOleDocumentSeams();
   // The company library window and the closing of its documents with the program.
   InstallCompanyLibrarySeams();
+  // Received files: named on the command line (a mailed folder, a transfer file)
+  // or dropped on the main window, ahead of the document drops installed above.
+  Seams().handleStartupFile = [](CMainFrame& frame, int kind, char* folder, std::string* target) {
+    if (kind == 0) return 0;
+    std::string unpacked;
+    const int result = HandleStartupReceivedFile(HWND(&frame), kind, folder, &unpacked, target);
+    std::snprintf(folder, kCommandLineFolderSize, "%s", unpacked.c_str());
+    return result;
+  };
+  // The planner set-up hands its contact export to the planner link, which ends
+  // with the program.
+  {
+    PlannerLinkSeam planner;
+    planner.startContactExport = [](HWND owner, const std::vector<std::string>& fields) {
+      StartPlannerExportOfSelectedEntry(owner, fields);
+    };
+    SetPlannerLinkSeam(planner);
+    Seams().endPlannerLink = [] { EndPlannerLink(); };
+  }
+  // Command 10424: the World Clock.
+  SetCommandOwner(CommandOwner::kWorldClock, [](HWND, UINT, LPARAM) { return RunWorldClockDialog(HWND()); });
+  // Commands 10178 to 10182 take library items into another folder.
+  SetCommandOwner(CommandOwner::kSetupTransfer,
+                  [](HWND frame, UINT command, LPARAM) { return RunSelectedItemsCommand(frame, command); });
+  auto previousDropTarget = Seams().registerDropTarget;
+  Seams().registerDropTarget = [previousDropTarget](HWND frame) {
+    if (previousDropTarget) previousDropTarget(frame);
+    RegisterReceivedFileDrops(frame);
+  };
   // Builders let the application run an idle pass after moving rows; category
   // values show in rows only to a user who may open the Categories window.
   SetApplicationIdleStep(&RunApplicationIdle);

@@ -112,6 +112,7 @@ ShellSeams StandIns() {
   s.dbInitialize = [](int, int) {};
   s.dbTerminate = [] {};
   s.shutdownTelephony = [] {};
+  s.endPlannerLink = [] {};
   s.closeHelp = &CloseHelp;
 
   s.createBars = [](CMainFrame&) { return true; };

@@ -107,6 +107,9 @@ struct ShellSeams {
   std::function<void(int files, int mode)> dbInitialize;   // the dBASE reader
   std::function<void()> dbTerminate;
   std::function<void()> shutdownTelephony;
+  // Ends a running planner link with the main window (the integration library);
+  // its export files go with it.
+  std::function<void()> endPlannerLink;
   std::function<void()> closeHelp;  // the shell's help window (help_service.h)
 
   // ---- The shell's own later parts ---------------------------------------------------

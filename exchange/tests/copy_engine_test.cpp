@@ -262,8 +262,11 @@ TEST_F(ExchangeTest, NotesAndLongDocumentsArriveOnceAndWhole) {
   AddEntry(Entry("E1", 0, '2', "Jones", "Ann"));
   AddNote("E1", 0, "first note");
   AddDocument("E1", 0, "big", 30000);
+  boxes_.clear();
   ASSERT_EQ(Transfer({"E1"}), "");
   ASSERT_EQ(Transfer({"E1"}), "");
+  // Fault guarded: a document longer than one read was reported as a damaged file.
+  for (const auto& box : boxes_) ADD_FAILURE() << box.text;
   const auto lines = SummaryLines();
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[4], "0,0,1,0") << "the entry is skipped the second time; only its notes are compared";

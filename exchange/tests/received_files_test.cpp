@@ -291,4 +291,25 @@ TEST_F(ReceivedImportTest, OptionFourMakesNoList) {
   for (const std::string& box : boxes_) EXPECT_EQ(box.find("saved as the list"), std::string::npos);
 }
 
+// E-commerce files have no list name record; their keys join the caller's list
+// file, and nothing is asked or saved.
+TEST_F(ReceivedImportTest, ECommerceCustomersJoinTheCallersListFile) {
+  const std::string list = Folder("in") + "/keys.lst";
+  {
+    QFile f(QString::fromStdString(list));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("OLD,0\r\n");
+  }
+  const std::string text = std::string(kFair).substr(std::string(kFair).find("\r\n") + 2);
+  const std::string path = WriteFile(text);
+  const ReceivedImportResult r = ImportECommerceCustomers(HWND(), a_, 0, path, list);
+  ASSERT_EQ(r.status, 1);
+  EXPECT_EQ(r.listName.rfind("E-Commerce customers (", 0), 0u) << r.listName;
+  EXPECT_TRUE(boxes_.empty());
+  QFile f(QString::fromStdString(list));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), "OLD,0\r\nR1,1\r\nR2,0\r\n");
+  EXPECT_TRUE(Entries().count("R2/0"));
+}
+
 }  // namespace

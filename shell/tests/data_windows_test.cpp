@@ -307,15 +307,15 @@ INSTANTIATE_TEST_SUITE_P(Versions, EngineVersionTest,
                                            EngineCase{"no_answer", 0, false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DataWindowsTest, TheStartGoesOnPastAReceivedFileItCannotReadYet) {
-  const std::string file = folders_.filePath("incoming.MTI").toStdString();
+TEST_F(DataWindowsTest, TheStartGoesOnPastAMailedFolderItCannotUnpack) {
+  const std::string file = folders_.filePath("incoming.MDE").toStdString();
   QFile(QString::fromStdString(file)).open(QIODevice::WriteOnly);
   CMainFrame* frame = Start(file);
   ASSERT_NE(frame, nullptr);
   Pump();
   EXPECT_EQ(LiveMainFrames(), 1);
   ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
-  EXPECT_NE(boxes_[0].text.find("cannot be read yet"), std::string::npos) << BoxTexts();
+  EXPECT_NE(boxes_[0].text.find("not a package"), std::string::npos) << BoxTexts();
   EXPECT_EQ(FolderIsOpen, 0) << "the file names no folder";
 }
 

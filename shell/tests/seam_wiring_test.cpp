@@ -42,6 +42,7 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "exchange/transfer_package.h"
 #include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "addressbook/windows/field_value_editors.h"
@@ -55,6 +56,9 @@
 #include "addressbook/windows/history_notes.h"
 #include "preferences/preference_sheets.h"
 #include "preferences/transfer_pages.h"
+#include "exchange/received_files.h"
+#include "printing/print_dialogs_planner.h"
+#include "shell/program_state.h"
 
 namespace {
 
@@ -259,6 +263,22 @@ const WiredSeam kWiredSeams[] = {
        if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
        return HasCommandOwner(CommandOwner::kPasteObject) && frame.acceptDrops();
      }},
+    {"the planner link of the planner set-up (integration)",
+     [] {
+       PlannerLinkSeam seam = SetPlannerLinkSeam({});
+       const bool installed = bool(seam.startContactExport);
+       SetPlannerLinkSeam(seam);
+       return installed && bool(Seams().endPlannerLink);
+     }},
+    {"the World Clock, command 10424 (integration)", [] { return HasCommandOwner(CommandOwner::kWorldClock); }},
+    {"the transfer of library items, commands 10178 to 10182 (exchange)",
+     [] { return HasCommandOwner(CommandOwner::kSetupTransfer); }},
+    {"received files dropped on the main frame (exchange)",
+     [] {
+       QWidget frame;
+       if (Seams().registerDropTarget) Seams().registerDropTarget(HWND(&frame));
+       return frame.findChild<QObject*>(kReceivedDropsName) != nullptr;
+     }},
     {"the command language's test of an undoable search (shell)",
      [] { return GetIntegrationSeams().undoSearchPossible != nullptr; }},
     {"the server other programs talk to, its conversations' end and close alerts and the hot links (integration)",
@@ -275,6 +295,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
+    {"folders sent by e-mail and received transfer files through automation (mail, exchange)",
+     [] { return bool(GetTransferMailSeam().send) && bool(GetIntegrationSeams().importTransferFile); }},
     {"the E-mail page of the Preferences and the open mail store (mail)",
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"telephony's start and shutdown with the frame (telephony)",
@@ -331,6 +353,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().selectedEntryIdentity = nullptr;
   SetCommandOwner(CommandOwner::kUserMenuEntry, nullptr);
   SetCommandOwner(CommandOwner::kPasteObject, nullptr);
+  SetCommandOwner(CommandOwner::kSetupTransfer, nullptr);
+  SetCommandOwner(CommandOwner::kWorldClock, nullptr);
+  SetPlannerLinkSeam({});
+  Seams().endPlannerLink = nullptr;
   Seams().registerDropTarget = [](HWND) {};
   SetCommandOwner(CommandOwner::kDeleteNotesByDate, nullptr);
   SetCommandOwner(CommandOwner::kNotesOfCurrentEntry, nullptr);
@@ -390,6 +416,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;
+  SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
@@ -438,6 +465,14 @@ TEST_F(SeamWiringTest, TheFilledSeamsReachTheMainWindow) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->isChecked(), on) << "Save Layout on Exit";
   }
+
+  // A mailed folder named on the command line is unpacked by the transfer's own
+  // unpacking, which refuses a package it cannot read with its own message.
+  char folder[kCommandLineFolderSize] = "/no/such/TRANSFER.MDE";
+  std::string target;
+  EXPECT_EQ(Seams().handleStartupFile(*frame, 1, folder, &target), 0);
+  EXPECT_EQ(folder[0], 0);
+  EXPECT_NE(BoxTexts().find("not a package"), std::string::npos) << BoxTexts();
 
   // No default printer is no error: the new user simply gets none.
   DefaultPrinterInfo info;

@@ -92,6 +92,16 @@ TEST(ImplodeTest, DynamiteExpandsWhatWasImploded) {
   QFile out(dir.filePath("plain"));
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_EQ(out.readAll().toStdString(), input);
+
+  // And it reads the format's example as we do.
+  QFile example(dir.filePath("example"));
+  ASSERT_TRUE(example.open(QIODevice::WriteOnly));
+  example.write(reinterpret_cast<const char*>(kExample.data()), static_cast<qint64>(kExample.size()));
+  example.close();
+  ASSERT_EQ(QProcess::execute("/usr/bin/dynamite", {dir.filePath("example"), dir.filePath("example.out")}), 0);
+  QFile expanded(dir.filePath("example.out"));
+  ASSERT_TRUE(expanded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(expanded.readAll().toStdString(), "AIAIAIAIAIAIA");
 }
 
 }  // namespace

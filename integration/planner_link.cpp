@@ -1,0 +1,217 @@
+#include "integration/planner_link.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+#include <cstdio>
+#include <memory>
+
+#include "core/error_report.h"
+#include "core/text_store.h"
+#include "platform/resources/resource_module.h"
+#include "framework/data_window_operations.h"
+#include "framework/framework_seams.h"
+#include "printing/print_dialogs_planner.h"
+
+namespace {
+
+constexpr int kLaunchCommandText = 2220;
+constexpr int kNotTakenText = 2221;
+constexpr int kBusyText = 2294;
+constexpr int kConnectWaitMs = 10000;
+constexpr const char* kHelperProgram = "BCLWDDE";
+constexpr const char* kContactTask = "7011";
+constexpr const char* kCalendarTask = "7014";
+
+struct Link {
+  PlannerLinkStatus status;
+  std::string folder;
+  std::string service = "BCLW";
+  std::unique_ptr<QLocalSocket> socket;
+  uint32_t nextTransaction = 0;
+  std::string pendingLine;
+};
+
+Link& TheLink() {
+  static Link link;
+  return link;
+}
+
+void Reset() {
+  Link& link = TheLink();
+  if (link.socket) {
+    link.socket->disconnect();
+    link.socket->abort();
+    link.socket.release()->deleteLater();
+  }
+  link.status = PlannerLinkStatus{};
+}
+
+void DeleteFiles() {
+  Link& link = TheLink();
+  DeletePlannerExportFiles(link.folder, link.status.baseName);
+}
+
+bool TryConnect(QLocalSocket& socket, const std::string& service) {
+  socket.connectToServer(QString::fromStdString(service));
+  return socket.waitForConnected(100);
+}
+
+// A connection to the planner's service, starting its helper when nothing answers.
+bool ConnectPlanner() {
+  Link& link = TheLink();
+  link.socket = std::make_unique<QLocalSocket>();
+  if (TryConnect(*link.socket, link.service)) return true;
+  const QString helper = QString::fromLocal8Bit((link.folder + kHelperProgram).c_str());
+  if (!QFile::exists(helper) || !QProcess::startDetached(helper, {})) return false;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < kConnectWaitMs) {
+    QCoreApplication::processEvents();
+    if (TryConnect(*link.socket, link.service)) return true;
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// Sends "[command]" as one line; the id the answer will carry, 0 when not sent.
+uint32_t SendPlannerCommand(const std::string& command) {
+  Link& link = TheLink();
+  if (!link.socket || link.socket->state() != QLocalSocket::ConnectedState) return 0;
+  const QByteArray line = QByteArray::fromStdString("[" + command + "]\n");
+  if (link.socket->write(line) != line.size() || !link.socket->flush()) return 0;
+  return ++link.nextTransaction;
+}
+
+// Each line the planner sends answers the oldest command; the answer reaches the
+// link through the event loop, as the completion message reaches the frame.
+void Listen() {
+  Link& link = TheLink();
+  QLocalSocket* socket = link.socket.get();
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+    while (socket->canReadLine()) {
+      socket->readLine();
+      const uint32_t transaction = TheLink().status.pending;
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [transaction] { StepPlannerLink(HWND(), kPlannerCompletionTag, transaction); }, Qt::QueuedConnection);
+    }
+  });
+}
+
+int Start(int mode, const std::function<bool(const std::string& folder, const std::string& base, std::string*)>& write) {
+  Link& link = TheLink();
+  if (link.status.state != kPlannerIdle) {
+    ShowInfoMessage(kBusyText);
+    return 0;
+  }
+  Reset();
+  link.folder = GetPlannerDirectory();
+  link.status.mode = mode;
+  const std::string base = TakePlannerBaseName(link.folder, static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
+  if (base.empty()) return 0;
+  link.status.baseName = base;
+  std::string error;
+  if (!write(link.folder, base, &error)) {
+    link.status = PlannerLinkStatus{};
+    return 0;
+  }
+  // Files that no planner takes are not left behind: they hold contact data.
+  if (!ConnectPlanner()) {
+    DeleteFiles();
+    Reset();
+    return 0;
+  }
+  Listen();
+  char command[512] = {};
+  std::snprintf(command, sizeof command, GetText(kLaunchCommandText), (link.folder + base).c_str());
+  link.status.state = kPlannerLaunchSent;
+  link.status.pending = SendPlannerCommand(command);
+  if (!link.status.pending) {
+    ShowInfoMessage(kNotTakenText, (link.folder + base).c_str());
+    DeleteFiles();
+    Reset();
+  }
+  return 0;
+}
+
+}  // namespace
+
+const PlannerLinkStatus& GetPlannerLinkStatus() { return TheLink().status; }
+
+void SetPlannerServiceName(const std::string& name) { TheLink().service = name; }
+
+std::string GetPlannerDirectory() {
+  QFile file(QString::fromLocal8Bit(PlannerSettingsPath().c_str()));
+  std::string text;
+  if (file.open(QIODevice::ReadOnly)) text = file.readAll().toStdString();
+  std::string folder = ProfileValue(text, "BCL", "Directory", "").substr(0, 128);
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+std::vector<uint8_t> PlannerDictionaryResource() {
+  const ResourceModule* module = GetResourceModule();
+  if (!module) return {};
+  const auto bytes = module->Find(ResourceId(300), ResourceId::Named("bclDICFile"));
+  if (!bytes) return {};
+  return std::vector<uint8_t>(bytes->begin(), bytes->end());
+}
+
+int StartPlannerContactExport(HWND, const std::vector<std::pair<std::string, uint16_t>>& entries,
+                              const std::vector<std::string>& fieldNames, const std::string& title) {
+  if (entries.empty()) return 0;
+  return Start(1, [&](const std::string& folder, const std::string& base, std::string* error) {
+    return WritePlannerContactExport(folder, base, PlannerDictionaryResource(), entries, fieldNames, title, error);
+  });
+}
+
+int StartPlannerCalendarExport(HWND, const std::vector<PlannerCalendarItem>& items) {
+  return Start(2, [&](const std::string& folder, const std::string& base, std::string* error) {
+    return WritePlannerCalendarExport(folder, base, PlannerDictionaryResource(), items, error);
+  });
+}
+
+void StepPlannerLink(HWND mainWindow, uint32_t tag, uint32_t transaction) {
+  Link& link = TheLink();
+  if (tag != kPlannerCompletionTag || transaction != link.status.pending || transaction == 0) return;
+  switch (link.status.state) {
+    case kPlannerLaunchSent:
+      link.status.state = kPlannerTaskSent;
+      link.status.pending = SendPlannerCommand(link.status.mode == 1 ? kContactTask : kCalendarTask);
+      if (!link.status.pending) {
+        DeleteFiles();
+        Reset();
+      }
+      return;
+    case kPlannerTaskSent:
+      if (QWidget* window = mainWindow.widget()) {
+        window->raise();
+        window->activateWindow();
+      }
+      DeleteFiles();
+      Reset();
+      return;
+    default:
+      return;
+  }
+}
+
+void EndPlannerLink() {
+  if (TheLink().status.state == kPlannerIdle) return;
+  DeleteFiles();
+  Reset();
+}
+
+int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames) {
+  const auto& identity = GetFrameworkSeams().selectedEntryIdentity;
+  std::string id;
+  int contact = 0;
+  if (!identity || !identity(GetActiveView(), &id, &contact) || id.empty()) return 0;
+  return StartPlannerContactExport(owner, {{id, static_cast<uint16_t>(contact)}}, fieldNames, "");
+}

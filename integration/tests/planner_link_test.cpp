@@ -1,0 +1,131 @@
+#include "integration/planner_link.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "folders/tests/folders_fixture.h"
+#include "printing/print_dialogs_planner.h"
+
+namespace {
+
+// A planner of the test's own: it records each command and, when it answers,
+// answers it with one line.
+class FakePlanner {
+ public:
+  explicit FakePlanner(bool answers) : answers_(answers) {
+    name_ = "crv-planner-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++count_);
+    QLocalServer::removeServer(QString::fromStdString(name_));
+    server_.listen(QString::fromStdString(name_));
+    QObject::connect(&server_, &QLocalServer::newConnection, [this] {
+      QLocalSocket* socket = server_.nextPendingConnection();
+      QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
+        while (socket->canReadLine()) {
+          commands.push_back(socket->readLine().trimmed().toStdString());
+          if (answers_) {
+            socket->write("OK\n");
+            socket->flush();
+          }
+        }
+      });
+    });
+  }
+  const std::string& name() const { return name_; }
+  std::vector<std::string> commands;
+
+ private:
+  static inline int count_ = 0;
+  bool answers_;
+  std::string name_;
+  QLocalServer server_;
+};
+
+class PlannerLinkTest : public folders_test::FoldersTest {
+ protected:
+  void SetUp() override {
+    FoldersTest::SetUp();
+    if (HasFatalFailure()) return;
+    planner_ = Folder("planner");
+    QFile ini(QString::fromStdString(PlannerSettingsPath()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(("[BCL]\r\nDirectory=" + planner_ + "\r\n").c_str());
+  }
+  void TearDown() override {
+    EndPlannerLink();
+    FoldersTest::TearDown();
+  }
+  // Lets the event loop run until the link is idle again (or a second passed).
+  void WaitForIdle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (GetPlannerLinkStatus().state != kPlannerIdle && timer.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  void Pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  QStringList Files() const { return QDir(QString::fromStdString(planner_)).entryList(QDir::Files); }
+  static std::vector<PlannerCalendarItem> Items() {
+    PlannerCalendarItem item;
+    item.appointment = true;
+    item.date = {2024, 5, 6};
+    item.listText = "Review";
+    return {item};
+  }
+  std::string planner_;
+};
+
+TEST_F(PlannerLinkTest, ACalendarExportGoesThroughBothCommandsAndLeavesNoFile) {
+  EXPECT_EQ(GetPlannerDirectory(), planner_ + "/");
+  FakePlanner planner(true);
+  SetPlannerServiceName(planner.name());
+  StartPlannerCalendarExport(HWND(), Items());
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerLaunchSent);
+  const std::string base = GetPlannerLinkStatus().baseName;
+  EXPECT_TRUE(Files().contains(QString::fromStdString(base + ".CAL"))) << "the files are there for the planner";
+  WaitForIdle();
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
+  ASSERT_EQ(planner.commands.size(), 2u);
+  EXPECT_EQ(planner.commands[0], "[OPENDB " + planner_ + "/" + base + "]");
+  EXPECT_EQ(planner.commands[1], "[7014]");
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(",").toStdString();
+}
+
+TEST_F(PlannerLinkTest, StaleAnswersAndSecondStartsChangeNothing) {
+  FakePlanner planner(false);
+  SetPlannerServiceName(planner.name());
+  StartPlannerCalendarExport(HWND(), Items());
+  ASSERT_EQ(GetPlannerLinkStatus().state, kPlannerLaunchSent);
+  const uint32_t pending = GetPlannerLinkStatus().pending;
+  StepPlannerLink(HWND(), kPlannerCompletionTag, pending + 7);
+  StepPlannerLink(HWND(), 1, pending);
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerLaunchSent);
+  boxes_.clear();
+  StartPlannerCalendarExport(HWND(), Items());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("still busy"), std::string::npos);
+  Pump(200);
+  EXPECT_EQ(planner.commands.size(), 1u);
+  EndPlannerLink();
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
+  EXPECT_TRUE(Files().isEmpty());
+}
+
+// The files hold contact data: without a planner they go again.
+TEST_F(PlannerLinkTest, APlannerThatNeverAnswersLeavesNoFile) {
+  SetPlannerServiceName("crv-planner-nobody-listens");
+  StartPlannerCalendarExport(HWND(), Items());
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(",").toStdString();
+}
+
+}  // namespace
