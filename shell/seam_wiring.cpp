@@ -470,7 +470,11 @@ void InstallProgramSeams() {
   // The sales-process setup opens from the main frame's menu and keeps what it
   // remembers until the program ends.
   SetCommandOwner(CommandOwner::kOpportunitySetup, [](HWND frame, UINT, LPARAM) { return OpenOpportunitySetup(frame); });
-  Seams().releaseOpportunitySetupFields = [] { ReleaseOpportunitySetupFields(); };
+  auto previousRelease = Seams().releaseOpportunitySetupFields;
+  Seams().releaseOpportunitySetupFields = [previousRelease] {
+    ReleaseOpportunitySetupFields();
+    if (previousRelease) previousRelease();
+  };
   GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
     if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
     return DefaultSelectedEntry(id, contact);

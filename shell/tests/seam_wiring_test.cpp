@@ -386,6 +386,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameMessageTargets().editorLink = nullptr;
   GetCommandStateSources().editorLinked = nullptr;
   SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  SetCommandOwner(CommandOwner::kOpportunitySetup, nullptr);
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
