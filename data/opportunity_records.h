@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/date_time.h"
 #include "data/file_table.h"
@@ -68,6 +69,41 @@ struct OpportunityLinkRecord {
   ClockTime timeValue;           // 524
 };
 #pragma pack(pop)
+
+// The body of an opportunity link holds different words for each kind; these
+// name them where they lie, so every reader and writer agrees:
+//   70 a step's status (kind 2, texts 3337 to 3342); 96 the timing factor's
+//   schedule deviation (kind 3); 104 the assignee (kind 1); 106 the role (kind
+//   1); 114 the standing (kinds 3 and 4); 118 the points (kinds 3 and 4) or the
+//   assignment mode (kind 1).
+struct OpportunityLinkFields {
+  static uint16_t Status(const OpportunityLinkRecord& link) { return Get<uint16_t>(link, 70); }
+  static void SetStatus(OpportunityLinkRecord* link, uint16_t value) { Set(link, 70, value); }
+  static int16_t Deviation(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 96); }
+  static void SetDeviation(OpportunityLinkRecord* link, int16_t value) { Set(link, 96, value); }
+  static int16_t Assignee(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 104); }
+  static void SetAssignee(OpportunityLinkRecord* link, int16_t value) { Set(link, 104, value); }
+  static int32_t Role(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 106); }
+  static void SetRole(OpportunityLinkRecord* link, int32_t value) { Set(link, 106, value); }
+  static int32_t Standing(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 114); }
+  static void SetStanding(OpportunityLinkRecord* link, int32_t value) { Set(link, 114, value); }
+  static int16_t Points(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static void SetPoints(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+  static int16_t Mode(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static void SetMode(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+
+ private:
+  template <typename T>
+  static T Get(const OpportunityLinkRecord& link, size_t offset) {
+    T value{};
+    std::memcpy(&value, reinterpret_cast<const char*>(&link) + offset, sizeof value);
+    return value;
+  }
+  template <typename T>
+  static void Set(OpportunityLinkRecord* link, size_t offset, T value) {
+    std::memcpy(reinterpret_cast<char*>(link) + offset, &value, sizeof value);
+  }
+};
 
 inline constexpr uint32_t kOpportunityRecordSize = 1798;
 inline constexpr uint32_t kOpportunityCommentOffset = 1242;

@@ -35,6 +35,9 @@ struct OpportunityAnalysisSeams {
     std::function<double(int32_t strategy)> strategyTotalCost;
     // Whether the stand-ins are in place (the features greyed with their reason).
     bool standIns = true;
+    // Whether the probability model fills computeCloseProbability, the file
+    // sets and strategyTotalCost (the screens may still be stand-ins).
+    bool analysisModel = false;
 };
 
 OpportunityAnalysisSeams& GetOpportunityAnalysisSeams();

@@ -707,14 +707,11 @@ int ReassignOpportunityTasks(const char* id, uint16_t number, const char* newLea
     int read = GetRecord(rm::kGetGreaterOrEqual, kOpportunityLinkFile, link.get(), &length, &key, 2, kLockWait, Table());
     while (read == 0 && std::strncmp(link->linkedId, wanted.id, 24) == 0 && link->linkedNumber == wanted.number &&
            link->linkKind == kAssignmentLinkKind) {
-        // Assignee (16-bit) and mode (16-bit) of an assignment lie in the link's
-        // body: the assignee at 44, the mode at 50.
-        int16_t assignee = 0, mode = 0;
-        std::memcpy(&assignee, link->unused44, sizeof assignee);
-        std::memcpy(&mode, link->unused44 + 6, sizeof mode);
+        int16_t assignee = OpportunityLinkFields::Assignee(*link);
+        const int16_t mode = OpportunityLinkFields::Mode(*link);
         if (mode == 1 && assignee != 0) assignee = -2;
         else if (mode == 0) assignee = 0;
-        std::memcpy(link->unused44, &assignee, sizeof assignee);
+        OpportunityLinkFields::SetAssignee(link.get(), assignee);
         length = sizeof *link;
         UpdateRecord(kOpportunityLinkFile, link.get(), &length, &key, 2, Table());
         UnlockAllRecords(kOpportunityLinkFile);

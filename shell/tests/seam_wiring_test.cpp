@@ -43,6 +43,7 @@
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
 #include "addressbook/entry/entry_field_values.h"
+#include "opportunities/records/analysis_seams.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
@@ -150,6 +151,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"Opportunities window as the current-entry source (opportunity records)",
      [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"probability of close, the library's files and a strategy's cost (opportunity analysis)",
+     [] { return GetOpportunityAnalysisSeams().analysisModel; }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -387,6 +390,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetCommandStateSources().editorLinked = nullptr;
   SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
   SetCommandOwner(CommandOwner::kOpportunitySetup, nullptr);
+  ResetOpportunityAnalysisSeams();
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
