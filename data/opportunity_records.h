@@ -74,8 +74,10 @@ struct OpportunityLinkRecord {
 // name them where they lie, so every reader and writer agrees:
 //   70 a step's status (kind 2, texts 3337 to 3342); 96 the timing factor's
 //   schedule deviation (kind 3); 104 the assignee (kind 1); 106 the role (kind
-//   1); 114 the standing (kinds 3 and 4); 118 the points (kinds 3 and 4) or the
-//   assignment mode (kind 1).
+//   1); 114 the standing (kinds 3 and 4) or the role contact's stamp (kind 1);
+//   118 the points (kinds 3 and 4), the assignment mode or the done mark (kind
+//   1); 72 the duration, 76 the value, 96 the icon, 98 the alarm, 100 the alarm
+//   lead and 110 the regarding code of steps and activities.
 struct OpportunityLinkFields {
   static uint16_t Status(const OpportunityLinkRecord& link) { return Get<uint16_t>(link, 70); }
   static void SetStatus(OpportunityLinkRecord* link, uint16_t value) { Set(link, 70, value); }
@@ -90,6 +92,28 @@ struct OpportunityLinkFields {
   static int16_t Points(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
   static void SetPoints(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
   static int16_t Mode(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static int16_t Done(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static void SetDone(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+  static uint32_t Duration(const OpportunityLinkRecord& link) { return Get<uint32_t>(link, 72); }
+  static void SetDuration(OpportunityLinkRecord* link, uint32_t value) { Set(link, 72, value); }
+  static double Value(const OpportunityLinkRecord& link) { return Get<double>(link, 76); }
+  static void SetValue(OpportunityLinkRecord* link, double value) { Set(link, 76, value); }
+  static int16_t Icon(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 96); }
+  static void SetIcon(OpportunityLinkRecord* link, int16_t value) { Set(link, 96, value); }
+  static int16_t Alarm(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 98); }
+  static void SetAlarm(OpportunityLinkRecord* link, int16_t value) { Set(link, 98, value); }
+  static uint32_t AlarmLead(const OpportunityLinkRecord& link) { return Get<uint32_t>(link, 100); }
+  static void SetAlarmLead(OpportunityLinkRecord* link, uint32_t value) { Set(link, 100, value); }
+  static int32_t ContactStamp(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 114); }
+  // The regarding code: 3 characters and a zero at 110.
+  static void CopyCode(const OpportunityLinkRecord& link, char code[4]) {
+    std::memcpy(code, reinterpret_cast<const char*>(&link) + 110, 4);
+    code[3] = '\0';
+  }
+  static void SetCode(OpportunityLinkRecord* link, const char code[4]) {
+    std::memcpy(reinterpret_cast<char*>(link) + 110, code, 4);
+    reinterpret_cast<char*>(link)[113] = '\0';
+  }
   static void SetMode(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
 
  private:
