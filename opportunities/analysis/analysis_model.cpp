@@ -11,6 +11,7 @@
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
 #include "data/task_records.h"
+#include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -476,5 +477,7 @@ void InstallOpportunityAnalysis()
         StrategyView view;
         return LoadStrategyView(strategy, &view) == 0 ? view.cost : 0.0;
     };
+    seams.runSalesStepSummary = [](HWND frame, int32_t* command) { return std::max(RunSalesStepSummary(frame, command), 0); };
+    seams.stepSummaryStandIn = false;
     seams.analysisModel = true;
 }

@@ -38,6 +38,8 @@ struct OpportunityAnalysisSeams {
     // Whether the probability model fills computeCloseProbability, the file
     // sets and strategyTotalCost (the screens may still be stand-ins).
     bool analysisModel = false;
+    // Whether the Sales Step Summary of a strategy's steps is still the stand-in.
+    bool stepSummaryStandIn = true;
 };
 
 OpportunityAnalysisSeams& GetOpportunityAnalysisSeams();

@@ -5,6 +5,7 @@
 #include "data/extended_get.h"
 #include "opportunities/analysis/analysis_model.h"
 #include "opportunities/analysis/step_schedule.h"
+#include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 
@@ -267,6 +268,60 @@ TEST_F(StepScheduleTest, OnlyTheLeaderOrMasterStartsStepsOfAnOpenOpportunity)
     EXPECT_FALSE(MayStartSteps(*open, false));
     CopyTextField(CurrentUserId, sizeof CurrentUserId, "MASTER");
     EXPECT_TRUE(MayStartSteps(*open, false));
+}
+
+TEST_F(StepScheduleTest, TheSummaryStartsTheFirstStepAndShowsTheSchedule)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    std::vector<std::string> lines;
+    ScreenDriver driver({[&lines](HWND summary) {
+                             SendDlgItemMessage(summary, 108, LB_SETCURSEL, 0);
+                             SendMessage(summary, WM_COMMAND, MAKEWPARAM(108, LBN_SELCHANGE), 0);
+                             ScreenDriver::Click(summary, 110);
+                             const int count = static_cast<int>(SendDlgItemMessage(summary, 108, LB_GETCOUNT));
+                             for (int row = 0; row < count; ++row) {
+                                 char text[400] = {};
+                                 SendDlgItemMessage(summary, 108, LB_GETTEXT, static_cast<WPARAM>(row),
+                                                    reinterpret_cast<LPARAM>(text));
+                                 lines.push_back(text);
+                             }
+                             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(summary, 110))) << "the started step";
+                             ScreenDriver::Click(summary, IDCANCEL);
+                         },
+                         [](HWND date) { ScreenDriver::Click(date, IDOK); }});
+    int32_t command = -1;
+    EXPECT_EQ(RunSalesStepSummary(HWND(), &command), 1) << "a change: Cancel answers 1";
+    EXPECT_EQ(command, 0);
+    ASSERT_EQ(lines.size(), 5u);
+    // Started without activities, the step is done at once.
+    EXPECT_NE(lines[0].find(GetText(kStepCompleted)), std::string::npos) << lines[0];
+    char today[64] = {};
+    FormatDate(today_, today, 0);
+    EXPECT_NE(lines[0].find(today), std::string::npos) << "dates show once the schedule exists";
+    EXPECT_EQ(DaysBetweenDates(CurrentOpportunity()->dateValues[2], today_), 9);
+}
+
+TEST_F(StepScheduleTest, AWonOpportunitysSummaryIsReadOnly)
+{
+    auto o = Opportunity("WON", kOpportunityWon);
+    *CurrentOpportunity() = *o;
+    std::string title;
+    bool startEnabled = true;
+    ScreenDriver driver({[&](HWND summary) {
+        title = GetWindowText(summary);
+        startEnabled = IsWindowEnabled(GetDlgItem(summary, 110));
+        ScreenDriver::Click(summary, 110);  // refused in the operation as well
+        ScreenDriver::Click(summary, IDCANCEL);
+    }});
+    int32_t command = 0;
+    EXPECT_EQ(RunSalesStepSummary(HWND(), &command), 0);
+    EXPECT_NE(title.find(GetText(3581)), std::string::npos) << title;
+    EXPECT_FALSE(startEnabled);
+    EXPECT_EQ(driver.Handled(), 1) << "no date was asked";
+    bool started = false;
+    LoadStepRows(*o, &started);
+    EXPECT_FALSE(started);
 }
 
 }  // namespace
