@@ -153,6 +153,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
     {"probability of close, the library's files and a strategy's cost (opportunity analysis)",
      [] { return GetOpportunityAnalysisSeams().analysisModel; }},
+    {"Sales Step Summary of a strategy's steps (opportunity analysis)",
+     [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
