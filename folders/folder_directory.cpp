@@ -466,6 +466,8 @@ int WriteFolderListFile(char* outPath) {
     outPath[0] = 0;
     return 1;
   }
+  // The list names every folder and where it lies: for the user alone.
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   CopyTextField(outPath, kMaxPathLength, ProgramPath(file.fileName()).c_str());
   int status = location[0] ? OpenFolderDirectory(false) : 0;
   if (location[0] && status == 0) {

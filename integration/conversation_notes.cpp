@@ -173,20 +173,20 @@ bool AddNoteByKindName(DdeConversation& conversation, const std::string& kindNam
   return Fail(conversation, kDdeNoNoteKind);
 }
 
-int ExecuteInsertNoteFromClipboardCommand(int, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteInsertNoteFromClipboardCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
                                           uint16_t&) {
   const std::string id(conversation.entry.key.IDentification,
                        strnlen(conversation.entry.key.IDentification, sizeof conversation.entry.key.IDentification));
   if (Trimmed(id).empty()) return Fail(conversation, kDdeNoEntry);
   const char* name = GetText(kTextClipboardNoteCommand);
-  if (CollateCompareN(name, group.c_str(), static_cast<int>(std::strlen(name))) != 0)
+  if (CollateCompareN(name, args.name.c_str(), static_cast<int>(std::strlen(name))) != 0)
     return Fail(conversation, kDdeNoCommand);
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
   std::string flagText;
-  const int privateFlag = GetDdeCommandArgument(2, group, flagText, 9) ? ReadDdeNumber(flagText) : 0;
+  const int privateFlag = args.Get(2, flagText, 9) ? ReadDdeNumber(flagText) : 0;
   std::string owner;
-  GetDdeCommandArgument(3, group, owner, 39);
+  args.Get(3, owner, 39);
   int kind = -1;
   for (int i = 0; i < 5; ++i)
     if (CollateCompare(keyword.c_str(), GetText(1510 + i)) == 0) kind = i;

@@ -22,36 +22,36 @@ constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 1680, ExecuteSearchCommand},
     {kEntryTopic, 1696, ExecuteSearchCommand},
     {kEntryTopic, 1719, ExecuteInsertNoteFromClipboardCommand},
-    {kEntryTopic, 1708, nullptr},  // InitAndCreateRecord
+    {kEntryTopic, 1708, ExecuteInitAndCreateRecordCommand},
     {kEntryTopic, 1713, ExecuteSetUpdateModeCommand},
     {kEntryTopic, 1705, ExecuteRefreshOtherWindowsCommand},
     {kEntryTopic, 1718, ExecuteSetCategoryDelimiterCommand},
     {kApplicationTopic, 1701, ExecuteActivateWindowCommand},
     {kApplicationTopic, 1686, ExecuteShowMainWindowCommand},
-    {kApplicationTopic, 1750, nullptr},  // OpenDatabase
+    {kApplicationTopic, 1750, ExecuteOpenDatabaseCommand},
     {kEntryTopic, 1753, ExecuteMarkCommand},
     {kEntryTopic, 1762, ExecuteScrollListCommand},
-    {kEntryTopic, 1767, nullptr},  // Transfer
+    {kEntryTopic, 1767, ExecuteTransferCommand},
     {kEntryTopic, 1758, ExecuteSearchCommand},
     {kApplicationTopic, 1897, ExecuteSetNotifyWindowCommand},
-    {kEntryTopic, 1898, nullptr},        // Dial
-    {kEntryTopic, 1906, nullptr},        // InsertAppointment
-    {kEntryTopic, 1907, nullptr},        // InsertHotlistTask
-    {kApplicationTopic, 1908, nullptr},  // InsertNewCategory
-    {kApplicationTopic, 1916, nullptr},  // ListOfCategories
+    {kEntryTopic, 1898, ExecuteDialCommand},
+    {kEntryTopic, 1906, ExecuteInsertAppointmentCommand},
+    {kEntryTopic, 1907, ExecuteInsertAppointmentCommand},
+    {kApplicationTopic, 1908, ExecuteCategoryCommand},
+    {kApplicationTopic, 1916, ExecuteCategoryCommand},
     {kApplicationTopic, 1919, ExecuteSetAlarmCommand},
-    {kApplicationTopic, 1922, nullptr},  // StartTemplate
-    {kEntryTopic, 1923, nullptr},        // StartDocument
-    {kApplicationTopic, 1925, nullptr},  // RunMacro
+    {kApplicationTopic, 1922, ExecuteStartTemplateCommand},
+    {kEntryTopic, 1923, ExecuteStartDocumentCommand},
+    {kApplicationTopic, 1925, ExecuteRunMacroCommand},
     {kApplicationTopic, 1926, ExecuteSetCloseAlertCommand},
     {kEntryTopic, 1927, nullptr},  // SetListColumns: the list engine takes no columns from a command yet
     {kEntryTopic, 1928, ExecuteSortOnColumnCommand},
     {kApplicationTopic, 3724, ExecuteShowListBuildCommand},
-    {kApplicationTopic, 3725, nullptr},  // CloseDatabase
+    {kApplicationTopic, 3725, ExecuteCloseDatabaseCommand},
     {kApplicationTopic, 3729, ExecuteMakeMarkedListActiveCommand},
-    {kApplicationTopic, 3730, nullptr},  // CatalogList
-    {kApplicationTopic, 3747, nullptr},  // CreateListToFile
-    {kEntryTopic, 3834, nullptr},        // InsertOLEDocument
+    {kApplicationTopic, 3730, ExecuteCatalogListCommand},
+    {kApplicationTopic, 3747, ExecuteCreateListToFileCommand},
+    {kEntryTopic, 3834, ExecuteInsertOleDocumentCommand},
 };
 
 bool IsEscapable(char c) { return c == ',' || c == '(' || c == ')' || c == ']' || c == '\\'; }
@@ -116,8 +116,8 @@ uint16_t ExecuteDdeCommands(DdeConversation& conversation, HWND client, std::str
     if (row < 0 || !kRows[row].handler) {
       conversation.lastError = kDdeNoCommand;
     } else {
-      const std::string copy(group);
-      if (kRows[row].handler(row, conversation, client, copy, status))
+      const DdeArguments args = ParseDdeGroup(group);
+      if (kRows[row].handler(row, conversation, client, args, status))
         status |= kDdeAckPositive;
       else
         status &= static_cast<uint16_t>(~kDdeAckPositive);
@@ -125,6 +125,26 @@ uint16_t ExecuteDdeCommands(DdeConversation& conversation, HWND client, std::str
     if (conversation.lastError != 0) break;
   }
   return status;
+}
+
+DdeArguments ParseDdeGroup(std::string_view group) {
+  DdeArguments args;
+  const std::size_t open = FindUnescaped(group, '(', 0);
+  args.name = Unescape(group.substr(0, open));
+  // Each argument as the argument reader finds it, so that both agree on where
+  // an argument ends and whether it is there at all.
+  std::string value;
+  for (int n = 1; GetDdeCommandArgument(n, group, value, kDdeTextBufferSize); ++n) args.values.push_back(value);
+  return args;
+}
+
+int RunDdeCommandRow(int row, DdeConversation& conversation, const DdeArguments& args, uint16_t& status) {
+  conversation.lastError = 0;
+  if (row < 0 || row >= kDdeCommandRows || !kRows[row].handler) {
+    conversation.lastError = kDdeNoCommand;
+    return 0;
+  }
+  return kRows[row].handler(row, conversation, HWND(), args, status);
 }
 
 bool GetDdeCommandArgument(int n, std::string_view command, std::string& out, std::size_t size) {
@@ -147,7 +167,7 @@ bool GetDdeCommandArgument(int n, std::string_view command, std::string& out, st
 }
 
 bool GetDdeArgumentText(const DdeConversation& conversation, std::string& out, int n, std::size_t size) {
-  return GetDdeCommandArgument(n, conversation.commandText, out, size);
+  return conversation.arguments.Get(n, out, size);
 }
 
 int32_t ReadDdeNumber(std::string_view text) {

@@ -59,10 +59,9 @@ inline constexpr int kTextTrue = 1706;
 inline constexpr int kTextFalse = 1707;
 
 // A handler of one row: returns the acknowledgement (1 positive, 0 negative) and
-// leaves a failure in the conversation's last error; `group` is the command's
-// name and arguments, escapes still in place.
+// leaves a failure in the conversation's last error.
 using DdeCommandHandler = int (*)(int row, DdeConversation& conversation, HWND client,
-                                  const std::string& group, uint16_t& status);
+                                  const DdeArguments& args, uint16_t& status);
 
 struct DdeCommandRow {
   int32_t topic;     // kEntryTopic or kApplicationTopic
@@ -79,11 +78,19 @@ int FindDdeCommandRow(DdeTopicKind topic, std::string_view group);
 // handler. A group of 600 characters or more is refused whole (-5).
 uint16_t ExecuteDdeCommands(DdeConversation& conversation, HWND client, std::string_view text);
 
+// A group's name (up to its first '(') and its arguments, escapes undone.
+DdeArguments ParseDdeGroup(std::string_view group);
+
+// Runs the row's handler on an argument list, as EXECUTE runs a group: the last
+// error is cleared first; answers the acknowledgement. The busy status bit goes to
+// status.
+int RunDdeCommandRow(int row, DdeConversation& conversation, const DdeArguments& args, uint16_t& status);
+
 // Argument n (from 1) of a command text, escapes undone, cut to size characters;
 // false when it is missing (no '(' before it, too few separators, or no ',' or
 // ')' after it). An argument between two adjacent separators is present and empty.
 bool GetDdeCommandArgument(int n, std::string_view command, std::string& out, std::size_t size);
-// The same on the conversation's command text.
+// The same on the arguments the conversation keeps.
 bool GetDdeArgumentText(const DdeConversation& conversation, std::string& out, int n, std::size_t size);
 // The argument's first 7 characters as a decimal number (blanks and a sign may
 // lead, reading stops at the first other character, no digits give 0); the value

@@ -46,6 +46,23 @@ struct PendingChange {
 // The text buffer holds 599 characters and its end; a longer command group is
 // refused whole rather than cut.
 inline constexpr std::size_t kDdeTextBufferSize = 600;
+
+// A command's name and its arguments: parsed from a group of an EXECUTE text, or
+// handed over as a list by the automation layer, which never formats a text that
+// would be split again.
+struct DdeArguments {
+  std::string name;
+  std::vector<std::string> values;
+
+  // Argument n (from 1), cut to size characters; false when it is missing.
+  bool Get(int n, std::string& out, std::size_t size) const {
+    out.clear();
+    if (n < 1 || static_cast<std::size_t>(n) > values.size()) return false;
+    out = values[n - 1].substr(0, size);
+    return true;
+  }
+  bool Has(int n) const { return n >= 1 && static_cast<std::size_t>(n) <= values.size(); }
+};
 inline constexpr int32_t kDefaultStatusText = 32843;
 
 struct DdeConversation {
@@ -63,7 +80,7 @@ struct DdeConversation {
   std::string listSeparator = ",";
   std::vector<PendingChange> pending;
   SearchConversation search;  // what the Address Book list reads a posted search or column set from
-  std::string commandText;  // the group whose arguments work started later reads
+  DdeArguments arguments;  // the command whose arguments work started later reads
   int32_t closeAlert = 0;   // 0 none, 1 refuse the program's close, 2 ask first
   std::string closeAlertText;
 };

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr UINT kRefreshFollowers = 1030;
+constexpr UINT kDialMessage = 1086;
 constexpr int kCommandSortFirst = 10126;
 constexpr int kCommandOpenAddressBook = 10010;
 constexpr int kCommandOpenContacts = 10050;
@@ -56,10 +57,21 @@ int Busy(DdeConversation& conversation, uint16_t* status) {
   return Fail(conversation, kDdeBusy);
 }
 
-// The group's arguments are read from the command text, as work started later
+// The command's arguments stay with the conversation, where work started later
 // reads them.
-void KeepGroup(DdeConversation& conversation, const std::string& group) {
-  conversation.commandText = group;
+void KeepGroup(DdeConversation& conversation, const DdeArguments& args) {
+  conversation.arguments = args;
+}
+
+// The list engine reads a search from its own escaped text, so a value holding a
+// comma or a parenthesis stays one argument.
+std::string FormatSearchByArguments(const DdeArguments& args) {
+  std::string text = "SearchBy(";
+  for (std::size_t i = 0; i < args.values.size(); ++i) {
+    if (i) text += ',';
+    text += EscapeSearchByText(args.values[i]);
+  }
+  return text + ")";
 }
 
 bool ActiveViewIsOneOf(std::initializer_list<int> kinds) {
@@ -78,7 +90,7 @@ constexpr Keyword kSearchKeywords[] = {
 
 }  // namespace
 
-int ClassifySearchCommand(int command, const std::string& group) {
+int ClassifySearchCommand(int command, const DdeArguments& args) {
   int first = 0;
   int last = 0;
   switch (command) {
@@ -90,7 +102,7 @@ int ClassifySearchCommand(int command, const std::string& group) {
   }
   for (int n = first; n <= last; ++n) {
     std::string text;
-    if (!GetDdeCommandArgument(n, group, text, 7)) return n;
+    if (!args.Get(n, text, 7)) return n;
     const std::size_t digits = text.find_first_not_of(' ');
     if (digits == std::string::npos || text.find_first_not_of("0123456789", digits) != std::string::npos)
       return n;
@@ -138,7 +150,7 @@ void ScrollAddressBookList(DdeConversation& conversation, ScrollMove move) {
   if (conversation.refreshOthers) PostMessage(view, kRefreshFollowers, 0, 0);
 }
 
-int ExecuteScrollListCommand(int row, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteScrollListCommand(int row, DdeConversation& conversation, HWND, const DdeArguments& args,
                              uint16_t& status) {
   if (IsProgramBusyForCommands()) return Busy(conversation, &status);
   ScrollMove move = row == 0 ? ScrollMove::kLineDown : ScrollMove::kLineUp;
@@ -148,7 +160,7 @@ int ExecuteScrollListCommand(int row, DdeConversation& conversation, HWND, const
         {1765, static_cast<int>(ScrollMove::kTop)},       {1766, static_cast<int>(ScrollMove::kBottom)},
         {3736, static_cast<int>(ScrollMove::kNextMarked)}, {3737, static_cast<int>(ScrollMove::kPreviousMarked)}};
     std::string keyword;
-    if (!GetDdeCommandArgument(1, group, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
+    if (!args.Get(1, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
     const int value = MatchKeyword(keyword, kMoves);
     if (value < 0) return Fail(conversation, DdeArgumentError(1));
     move = static_cast<ScrollMove>(value);
@@ -157,22 +169,22 @@ int ExecuteScrollListCommand(int row, DdeConversation& conversation, HWND, const
   return 1;
 }
 
-int ExecuteSearchCommand(int row, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteSearchCommand(int row, DdeConversation& conversation, HWND, const DdeArguments& args,
                          uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
   const HWND view = GetWindowTableSlot(kKindAddressBook);
   if (!view || GetActiveView() != view) return Fail(conversation, kDdeWrongWindow);
-  KeepGroup(conversation, group);
+  KeepGroup(conversation, args);
   int command = 0;
   if (row == 3) {
     std::string keyword;
-    if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+    if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
     command = MatchKeyword(keyword, kSearchKeywords);
     if (command < 0) return Fail(conversation, DdeArgumentError(1));
-    const int bad = ClassifySearchCommand(command, group);
+    const int bad = ClassifySearchCommand(command, args);
     if (bad >= 0) return Fail(conversation, DdeArgumentError(bad));
-    conversation.search.commandText = group;
+    conversation.search.commandText = FormatSearchByArguments(args);
   } else if (row == 4) {
     const auto& possible = GetIntegrationSeams().undoSearchPossible;
     if (possible && possible())
@@ -183,7 +195,7 @@ int ExecuteSearchCommand(int row, DdeConversation& conversation, HWND, const std
                                          {1760, kCommandListCompaniesIndividuals},
                                          {1761, kCommandListContacts}};
     std::string keyword;
-    if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+    if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
     command = MatchKeyword(keyword, kLists);
     if (command < 0) return Fail(conversation, DdeArgumentError(1));
     PostMessage(view, kAddressBookCommandMessage, static_cast<WPARAM>(command), 0);
@@ -195,24 +207,24 @@ int ExecuteSearchCommand(int row, DdeConversation& conversation, HWND, const std
   return 1;
 }
 
-int ExecuteMarkCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t& status) {
+int ExecuteMarkCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t& status) {
   if (IsProgramBusyForCommands()) return Busy(conversation, &status);
   if (!ActiveViewIsOneOf({kKindAddressBook, kKindContacts, kKindHotlist}))
     return Fail(conversation, kDdeWrongWindow);
   static constexpr Keyword kMarks[] = {{1754, 10080}, {1755, 10081}, {1756, 10082}, {1757, 10083}};
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
   const int command = MatchKeyword(keyword, kMarks);
   if (command < 0) return Fail(conversation, DdeArgumentError(1));
   SendMessage(GetActiveView(), WM_COMMAND, static_cast<WPARAM>(command), 0);
   return 1;
 }
 
-int ExecuteRefreshOtherWindowsCommand(int, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteRefreshOtherWindowsCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
                                       uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
   if (IsDdeKeyword(keyword, kTextFalse)) {
     conversation.refreshOthers = 0;
     return 1;
@@ -223,15 +235,15 @@ int ExecuteRefreshOtherWindowsCommand(int, DdeConversation& conversation, HWND, 
   return 1;
 }
 
-int ExecuteSetCategoryDelimiterCommand(int, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteSetCategoryDelimiterCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
                                        uint16_t&) {
   std::string separator;
-  if (!GetDdeCommandArgument(1, group, separator, 1)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, separator, 1)) return Fail(conversation, DdeArgumentError(1));
   conversation.listSeparator = separator;
   return 1;
 }
 
-int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
                                  uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
@@ -241,7 +253,7 @@ int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const
   if (const int status = ReadLoggedInUserRecord(&user)) return Fail(conversation, status);
 
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
   int kind = -1;
   int command = 0;
   HWND target = GetMainFrameWindow();
@@ -269,9 +281,9 @@ int ExecuteActivateWindowCommand(int, DdeConversation& conversation, HWND, const
   return 1;
 }
 
-int ExecuteShowMainWindowCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteShowMainWindowCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
   static constexpr Keyword kStates[] = {{1692, 0}, {1689, 1}, {1690, 2}, {1693, 3}, {1697, 4}};
   const int state = MatchKeyword(keyword, kStates);
   if (state < 0) return Fail(conversation, DdeArgumentError(1));
@@ -289,20 +301,20 @@ int ExecuteShowMainWindowCommand(int, DdeConversation& conversation, HWND, const
   return 1;
 }
 
-int ExecuteSetNotifyWindowCommand(int, DdeConversation& conversation, HWND, const std::string& group,
+int ExecuteSetNotifyWindowCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
                                   uint16_t&) {
   // Window handles of other programs mean nothing on the bus: only 0 is one.
   std::string text;
-  if (!GetDdeCommandArgument(1, group, text, 6)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, text, 6)) return Fail(conversation, DdeArgumentError(1));
   if (ReadDdeNumber(text) != 0) return Fail(conversation, DdeArgumentError(1));
   return 1;
 }
 
-int ExecuteSetAlarmCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
-  KeepGroup(conversation, group);
+int ExecuteSetAlarmCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
+  KeepGroup(conversation, args);
   std::string keyword;
   // Without an argument nothing changes and the text goes on.
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return 0;
+  if (!args.Get(1, keyword, 39)) return 0;
   if (IsDdeKeyword(keyword, 1920))
     MainTimer().alarmsOn = 1;
   else if (IsDdeKeyword(keyword, 1921))
@@ -312,31 +324,31 @@ int ExecuteSetAlarmCommand(int, DdeConversation& conversation, HWND, const std::
   return 1;
 }
 
-int ExecuteSetCloseAlertCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteSetCloseAlertCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   std::string kind;
   std::string text;
-  conversation.closeAlert = GetDdeCommandArgument(1, group, kind, 7) ? ReadDdeNumber(kind) : 0;
-  GetDdeCommandArgument(2, group, text, 254);
+  conversation.closeAlert = args.Get(1, kind, 7) ? ReadDdeNumber(kind) : 0;
+  args.Get(2, text, 254);
   conversation.closeAlertText = text;
   return 1;
 }
 
-int ExecuteSortOnColumnCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteSortOnColumnCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
   if (!ActiveViewIsOneOf({kKindAddressBook, kKindContacts, kKindHotlist}))
     return Fail(conversation, kDdeWrongWindow);
   std::string text;
-  const int column = GetDdeCommandArgument(1, group, text, 7) ? ReadDdeNumber(text) : 0;
+  const int column = args.Get(1, text, 7) ? ReadDdeNumber(text) : 0;
   const ListWindowData* data = GetListWindowData(GetFirstChildWindow(GetActiveView()));
   if (!data || column < 1 || column > data->columnCount) return Fail(conversation, DdeArgumentError(1));
   SendMessage(GetActiveView(), WM_COMMAND, static_cast<WPARAM>(kCommandSortFirst + column), 0);
   return 1;
 }
 
-int ExecuteShowListBuildCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteShowListBuildCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
   if (IsDdeKeyword(keyword, kTextTrue))
     ListAllowed = true;
   else if (IsDdeKeyword(keyword, kTextFalse))
@@ -346,11 +358,30 @@ int ExecuteShowListBuildCommand(int, DdeConversation& conversation, HWND, const 
   return 1;
 }
 
-int ExecuteMakeMarkedListActiveCommand(int, DdeConversation& conversation, HWND, const std::string&, uint16_t&) {
+int ExecuteMakeMarkedListActiveCommand(int, DdeConversation& conversation, HWND, const DdeArguments&, uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
   const HWND view = GetWindowTableSlot(kKindAddressBook);
   if (!view || GetActiveView() != view) return Fail(conversation, kDdeWrongWindow);
   SendMessage(view, WM_COMMAND, kCommandKeepMarked, 0);
+  return 1;
+}
+
+int ExecuteDialCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+  if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
+  if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
+  const char* id = conversation.entry.key.IDentification;
+  const std::size_t idLength = strnlen(id, sizeof conversation.entry.key.IDentification);
+  if (std::string(id, idLength).find_first_not_of(' ') == std::string::npos) return Fail(conversation, kDdeNoEntry);
+  // The telephone of a label, the number given, or hanging up (kinds 1 to 7).
+  static constexpr Keyword kKinds[] = {{1899, 1}, {1900, 2}, {1901, 3}, {1902, 4}, {1903, 5}, {1904, 6}, {1905, 7}};
+  std::string keyword;
+  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
+  const int kind = MatchKeyword(keyword, kKinds);
+  if (kind < 0) return Fail(conversation, DdeArgumentError(1));
+  // The frame dials once this command has been answered; it reads the label or
+  // number from the command text kept here.
+  KeepGroup(conversation, group);
+  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), kind);
   return 1;
 }

@@ -14,4 +14,4 @@ void ScrollAddressBookList(DdeConversation& conversation, ScrollMove move);
 
 // The number of the first flag argument of a SearchBy group that the search
 // cannot take (the first may be 0 to 2, the others 0 or 1, all are needed), or -1.
-int ClassifySearchCommand(int command, const std::string& group);
+int ClassifySearchCommand(int command, const DdeArguments& args);

@@ -13,6 +13,7 @@
 #include "framework/base_view.h"
 #include "framework/data_window_operations.h"
 #include "framework/window_table.h"
+#include "integration/automation_object.h"
 #include "integration/dde_commands.h"
 #include "integration/dde_scroll.h"
 #include "integration/entry_fields.h"
@@ -61,7 +62,11 @@ std::string EntryId(const EntryRecord& entry) {
   return std::string(entry.key.IDentification, strnlen(entry.key.IDentification, sizeof entry.key.IDentification));
 }
 
-std::string ActiveWindowName() {
+}  // namespace
+
+// ---- Program state ---------------------------------------------------------------------
+
+std::string GetActiveWindowName() {
   static constexpr int kNames[kWindowKindCount] = {1722, 1723, 1727, 1725, 1726, 1729,
                                                    1724, 1730, 1728, 3859, 6186, 6187};
   if (!GetActiveView()) return GetText(1721);
@@ -71,7 +76,7 @@ std::string ActiveWindowName() {
   return IsMainFrameBusy() == 1 ? GetText(6185) : std::string();
 }
 
-std::string SecurityStatusText() {
+std::string GetSecurityStatusText() {
   if (!FolderIsOpen) return GetText(kTextNoFolder);
   RecordContext context;
   if (OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, context.Table(), 1) != 0) return GetText(kTextNoFolder);
@@ -84,14 +89,12 @@ std::string SecurityStatusText() {
   return answer;
 }
 
-std::string OpenFolderDirectoryText() {
+std::string GetOpenFolderDirectoryText() {
   if (!FolderIsOpen) return GetText(kTextNoFolder);
   std::string path = GetCurrentFolderPath() ? GetCurrentFolderPath() : "";
   const std::size_t last = path.find_last_of("\\/");
   return last == std::string::npos ? path : path.substr(0, last);
 }
-
-}  // namespace
 
 // ---- Topics and the server's choice -------------------------------------------------
 
@@ -323,7 +326,7 @@ QString DdeConversationObject::RequestApplicationItem(const std::string& item, b
     if (IsProgramBusyForCommands()) return Wide(GetText(1695));
     return Wide(GetText(IsAddressBookSearchRunning() ? 5687 : 1694));
   }
-  if (SameText(item, 1720)) return Wide(ActiveWindowName());
+  if (SameText(item, 1720)) return Wide(GetActiveWindowName());
   if (SameText(item, 1717)) return Wide(FormatConversationError(block_));
   if (SameText(item, 1896)) {
     if (IsProgramBusyForCommands()) {
@@ -339,14 +342,14 @@ QString DdeConversationObject::RequestApplicationItem(const std::string& item, b
     return Wide(path);
   }
   if (SameText(item, 3726)) return Wide(FolderIsOpen ? std::string(CurrentUserId) : GetText(kTextNoFolder));
-  if (SameText(item, 3727)) return Wide(OpenFolderDirectoryText());
+  if (SameText(item, 3727)) return Wide(GetOpenFolderDirectoryText());
   if (SameText(item, 3728)) {
     if (IsProgramBusyForCommands()) {
       block_.lastError = kDdeBusy;
       *answered = false;
       return {};
     }
-    return Wide(SecurityStatusText());
+    return Wide(GetSecurityStatusText());
   }
   block_.lastError = kDdeUnknownItem;
   *answered = false;
@@ -532,6 +535,7 @@ void CloseAllDdeConversations() {
 }
 
 DdeConversation* FindDdeConversation(HWND window) {
+  if (DdeConversation* automation = FindAutomationConversation(window)) return automation;
   if (!g_server) return nullptr;
   DdeConversationObject* c = g_server->FindByWindow(window.widget());
   return c ? &c->Block() : nullptr;

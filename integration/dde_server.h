@@ -154,5 +154,13 @@ void StopDdeServer();
 void UpdateDdeHotLinks();
 // Ends every conversation (the main frame's close).
 void CloseAllDdeConversations();
+// Program state as the application topic and the automation layer report it:
+// the active data window's name (text 1721 when none), the security answer
+// (3738 on, 3739 off, 3740 no folder) and the open folder's directory (3740 when
+// none).
+std::string GetActiveWindowName();
+std::string GetSecurityStatusText();
+std::string GetOpenFolderDirectoryText();
+
 // The block behind a conversation window; null for any other window.
 DdeConversation* FindDdeConversation(HWND window);

@@ -441,18 +441,18 @@ bool PokeFieldValue(DdeConversation& conversation, const std::string& name, cons
   return conversation.lastError == 0 || (row >= 0 && recorded);
 }
 
-int ExecuteUpdateCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteUpdateCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
   const bool write = SameName(keyword, kTextTrue);
   if (!write && !SameName(keyword, kTextFalse)) return Fail(conversation, DdeArgumentError(1));
   return ApplyPendingChanges(conversation, write) ? 1 : 0;
 }
 
-int ExecuteSetUpdateModeCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
+int ExecuteSetUpdateModeCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
   ApplyPendingChanges(conversation, false);
   conversation.updateMode = 1;
   if (SameName(keyword, 1714))

@@ -4,11 +4,17 @@
 // until then the answers are those of a program with nothing selected.
 
 #include <functional>
+#include <string>
 
 struct IntegrationSeams {
   // Whether the Address Book list holds a search's result or a selection that an
   // undo of the search would give back (the Undo Search menu command's test).
   std::function<bool()> undoSearchPossible;
+  // Whether the logged-in user may transfer entries (the exchange library's
+  // rights test); without it transfers are refused.
+  std::function<bool()> transferAllowed;
+  // Imports a transfer file into the open folder (the exchange library).
+  std::function<void(const std::string& path)> importTransferFile;
 };
 
 IntegrationSeams& GetIntegrationSeams();

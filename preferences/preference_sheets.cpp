@@ -135,6 +135,7 @@ void UnregisterPreferencePage(PrefPage page) {
 bool PreferencePageInstalled(PrefPage page) { return Installed()[static_cast<int>(page)]; }
 
 void SetPhoneDialerOpenQuery(std::function<bool()> query) { dialerOpen = std::move(query); }
+bool IsPhoneDialerOpenQueryInstalled() { return bool(dialerOpen); }
 
 int& PageReloadFlag(PrefPage page) { return ReloadFlags()[static_cast<int>(page)]; }
 

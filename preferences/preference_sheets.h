@@ -44,6 +44,7 @@ bool PreferencePageInstalled(PrefPage page);
 // Whether the phone dialer window is open: the sheet then has no Dialing page. The
 // telephony library fills it; until then the dialer is never open.
 void SetPhoneDialerOpenQuery(std::function<bool()> query);
+bool IsPhoneDialerOpenQueryInstalled();
 
 // Page sets of the Page Setup sheet.
 enum PageSetupSet : int { kPageSetupAll = 0, kPageSetupEnvelopes = 1, kPageSetupLabels = 2, kPageSetupReports = 3 };

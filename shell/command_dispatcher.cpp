@@ -156,6 +156,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10211, 10211, "CallList", CommandOwner::kCallList, nullptr},
     {10212, 10212, "ShowPhoneDialer", CommandOwner::kPhoneDialer, nullptr},
     {10231, 10231, "ShowPhoneDialer", CommandOwner::kPhoneDialer, nullptr},
+    {10165, 10165, "ShowPhoneDialer", CommandOwner::kPhoneDialer, nullptr},
+    {32794, 32794, "ShowPhoneDialer", CommandOwner::kPhoneDialer, nullptr},
     {10299, 10299, "SendEmailToSelectedEntries", CommandOwner::kSendEmail, nullptr},
     {10170, 10170, "ShowDdeLinkDialog", CommandOwner::kDdeLink, nullptr},
     {10172, 10173, "MacroCommand", CommandOwner::kMacroCommand, RunMacroCommand},

@@ -75,11 +75,13 @@ void CMainFrame::CloseAllDataWindows(int save) {
 
 void CMainFrame::OnClose() {
   if (IsDestroying() || MailSystemStarting) return;
-  if (TheApp && TheApp->IsEmbedded())
-    MessageBox(HWND(this),
-               "Corvantix still has reference as an automation object.\nCorvantix will remain open, but will be "
-               "hidden by this command.",
-               "Corvantix (OLE Automation)\n", MB_OK | MB_ICONINFORMATION);
+  // Only while clients still hold an instance started for them: the window then
+  // hides instead of closing.
+  if (TheApp && TheApp->IsEmbedded() && Seams().automationHoldsProgram()) {
+    const std::string text = GetText(34193);
+    const std::string caption = GetText(34190);
+    MessageBox(HWND(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+  }
   if (libraryOpen_ && libraryFrame_ && !Seams().closeLibraryDocuments()) return;
 
   if (Seams().shiftHeld()) {

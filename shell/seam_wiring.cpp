@@ -24,8 +24,10 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "addressbook/windows/entry_drops.h"
 #include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_state.h"
 #include "core/port_holder_link.h"
 #include "data/user_file_record.h"
+#include "integration/automation_bus.h"
 #include "integration/dde_client.h"
 #include "integration/dde_commands.h"
 #include "integration/dde_link.h"
@@ -98,11 +100,17 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_window.h"
+#include "mail/mail_layer.h"
+#include "printing/print_mail.h"
+#include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/phone_dialer.h"
 #include "telephony/telephony_providers.h"
 
+#include <QCoreApplication>
 #include <cstring>
 
 namespace {
@@ -122,6 +130,7 @@ constexpr int kDocumentsTemplateIndex = 5;
 constexpr int kHotlistTemplateIndex = 6;
 constexpr int kCalendarTemplateIndex = 7;
 constexpr int kJournalTemplateIndex = 8;
+constexpr int kEmailTemplateIndex = 11;
 constexpr int kIncomeExpenseTemplateIndex = 9;
 constexpr int kSplitTemplateIndex = 10;
 constexpr int kTabWindowTemplateIndex = 13;
@@ -172,6 +181,16 @@ void InstallProgramSeams() {
   // The preference sheets, the settings the notes library and the folder opening
   // follow, and the main frame's Preferences and Page Setup commands.
   InstallPreferences();
+  // Mail: "RTF by e-mail" opens the compose screen with the file attached, and the
+  // mail commands are offered once the user has a mail account.
+  SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
+  GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
+  GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  // The E-mail window starts the mail system with the user's default account.
+  Seams().startMailSystem = [](CMainFrame& frame) {
+    MailLayer& layer = MailLayer::Instance();
+    return layer.started() || layer.StartMailSystemEx(HWND(&frame), nullptr) == 0 ? 1 : 0;
+  };
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {
@@ -271,7 +290,41 @@ void InstallProgramSeams() {
   // conversations' close alerts and their end with the main frame.
   Seams().startDdeServer = [](HWND frame) { StartDdeServer(frame.widget()); };
   Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
-  GetFrameworkSeams().currentEntryChanged = [] { UpdateDdeHotLinks(); };
+  // A new current entry reaches the hot links of other programs and the phone
+  // dialer and activity timer that follow it.
+  GetFrameworkSeams().currentEntryChanged = [] {
+    UpdateDdeHotLinks();
+    TellToolWindowsCurrentEntryChanged();
+    // The E-mail window's entry section follows the current entry.
+    if (CEmailView* email = OpenEmailView()) email->PostMessage(WM_EMAIL_SHOW_ENTRY, 0, 0);
+  };
+  // The automation objects on the session bus: every class for an instance
+  // started for automation ("/Embedding": the single-use new-instance name), the
+  // attach name for the user's instance while the machine allows it. Their
+  // introspection data takes the place of a registered type library.
+  Seams().registerAllClassFactories = [] {
+    bool embedding = false;
+    for (const QString& argument : QCoreApplication::arguments())
+      if (argument.compare("/Embedding", Qt::CaseInsensitive) == 0 ||
+          argument.compare("-Embedding", Qt::CaseInsensitive) == 0)
+        embedding = true;
+    AutomationBus* bus = StartAutomationBus(embedding ? AutomationStart::kNewInstance : AutomationStart::kAutomation);
+    if (!bus) return false;
+    // The last client's release ends an instance started for automation: its data
+    // windows and its main window close.
+    bus->SetLastRelease([] {
+      const HWND main = GetMainFrameWindow();
+      if (main) PostMessage(main, WM_CLOSE, 0, 0);
+    });
+    return true;
+  };
+  Seams().registerAttachFactory = [] {
+    AutomationBus* bus = GetAutomationBus() ? GetAutomationBus() : StartAutomationBus(AutomationStart::kUser);
+    if (bus) bus->OfferAttach();
+  };
+  Seams().registerTypeLibrary = [] {};
+  Seams().automationHoldsProgram = [] { return AutomationHoldsProgram(); };
+  GetIntegrationSeams().transferAllowed = [] { return CheckCurrentTransferRights() == 0; };
   // Telephony: the providers installed at start-up and started with the user's
   // dialling choice (the platform interface or the modem), restarted when another
   // folder or user comes, shut down with the folder; its events reach the current
@@ -313,6 +366,16 @@ void InstallProgramSeams() {
     return 0;
   });
   GetDialingPageTelephony().setComPort = SetTelephonyComPort;
+  // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
+  // a call without dialling, 10165 and the Action bar's phone walk the list.
+  SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {
+    if (command == 10212) ShowPhoneDialer(frame, kDialerSingleCall, true);
+    else if (command == 10231) ShowPhoneDialer(frame, kDialerSingleCall, false);
+    else ShowPhoneDialer(frame, kDialerWalksList, false);
+    return 0;
+  });
+  SetDialerNotes({ReadDialerNotes, WriteDialerNotes});
+  SetPhoneDialerOpenQuery(IsPhoneDialerOpen);
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
   SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });
@@ -446,6 +509,7 @@ void InstallProgramSeams() {
     if (!made && index == kHotlistTemplateIndex) made = CreateHotlistTemplate(resource);
     if (!made && index == kCalendarTemplateIndex) made = CreateCalendarTemplate(resource);
     if (!made && index == kJournalTemplateIndex) made = CreateJournalTemplate(resource);
+    if (!made && index == kEmailTemplateIndex) made = CreateEmailTemplate(resource);
     if (!made && index == kIncomeExpenseTemplateIndex) made = CreateIncomeExpenseTemplate(resource);
     if (!made && index == kSplitTemplateIndex) made = CreateSplitWindowTemplate(resource);
     if (!made && index == kTabWindowTemplateIndex) made = CreateTabDataWindowTemplate(resource);

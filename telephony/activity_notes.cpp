@@ -22,14 +22,6 @@ constexpr std::uint16_t kActivityNoteType = 3;
 constexpr std::uint32_t kNoteStartedChange = 4096;
 constexpr std::uint32_t kNoteFinishedChange = 8192;
 
-int InsertNoteAt(NoteRecord& note, std::uint32_t& position) {
-  std::uint32_t length = static_cast<std::uint32_t>(strnlen(note.text, sizeof note.text - 1)) + kNoteTextOffset;
-  char key[kNoteKeySize] = {};
-  if (int status = InsertRecord(kNoteFile, &note, &length, key, 0, MainFileTable())) return status;
-  length = sizeof position;
-  return GetRecordPosition(kNoteFile, &position, &length, key, 0, MainFileTable());
-}
-
 // Reads the note at the position with a lock, finishes its text and writes it
 // back when `mayWrite` agrees; the lock is released in any case.
 void FinishNoteAt(std::uint32_t position, const std::string& subject, const std::string& duration,
@@ -52,6 +44,14 @@ void FinishNoteAt(std::uint32_t position, const std::string& subject, const std:
 }
 
 }  // namespace
+
+int InsertNoteAt(NoteRecord& note, std::uint32_t& position) {
+  std::uint32_t length = static_cast<std::uint32_t>(strnlen(note.text, sizeof note.text - 1)) + kNoteTextOffset;
+  char key[kNoteKeySize] = {};
+  if (int status = InsertRecord(kNoteFile, &note, &length, key, 0, MainFileTable())) return status;
+  length = sizeof position;
+  return GetRecordPosition(kNoteFile, &position, &length, key, 0, MainFileTable());
+}
 
 TimerNotePositions WriteTimerNotes(int mode, bool mayAddNotes, const char* entryId, std::uint16_t contact,
                                    const std::string& entryName, const std::string& subject) {

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 
+struct NoteRecord;
+
+// Inserts the note into the notes file (its text's length decides the stored
+// length) and gives its position. 0 or the status.
+int InsertNoteAt(NoteRecord& note, std::uint32_t& position);
+
 struct TimerNotePositions {
   std::uint32_t entry = 0;     // the note on the entry, 0 when none was written
   std::uint32_t personal = 0;  // the user's personal note

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "addressbook/windows/note_rows.h"
+#include "core/collation.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
 #include "core/text_store.h"
@@ -15,7 +16,10 @@
 #include "platform/ui/timers.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/hotlist_rows.h"
+#include "framework/base_view.h"
+#include "platform/ui/window_geometry.h"
 #include "telephony/activity_notes.h"
+#include "telephony/bar_form.h"
 
 namespace {
 
@@ -29,6 +33,9 @@ constexpr int kHoursCaptionText = 4042;
 constexpr int kMinutesCaptionText = 4043;
 constexpr std::uint16_t kTimerNoteModeOffset = 990;
 constexpr std::uintptr_t kTickTimer = 1;
+constexpr int kPreviousButton = 103;
+constexpr int kNextButton = 104;
+constexpr UINT kFollowCurrentEntry = 1030;
 constexpr unsigned kTickMs = 500;
 
 struct TimerState {
@@ -38,6 +45,7 @@ struct TimerState {
   std::string entryName;
   CallClock clock;
   TimerNotePositions notes;
+  BarForm bar;
 };
 TimerState timer;
 
@@ -79,6 +87,43 @@ void EnableClockButtons(bool on) {
     if (HWND button = GetDlgItem(timer.window, id)) EnableWindow(button, on);
 }
 
+// Previous and next walk the current-entry list while the timer is idle.
+void EnableEntryButtons() {
+  const ItemNode* node = GetCurrentEntryItem();
+  const bool idle = !timer.clock.Running();
+  const bool enable[] = {idle && node && node->previous, idle && node && node->next};
+  for (int i = 0; i < 2; ++i) {
+    const HWND button = GetDlgItem(timer.window, i == 0 ? kPreviousButton : kNextButton);
+    if (!button) continue;
+    EnableWindow(button, enable[i]);
+    if (!enable[i] && GetFocus() == button) SetFocus(GetDlgItem(timer.window, kTimerStartButton));
+  }
+}
+
+void ShowEntry() { SetDlgItemText(timer.window, kTimerEntryNameField, timer.entryName); }
+
+// A new current entry becomes the timer's while no activity runs.
+void FollowCurrentEntry() {
+  if (timer.clock.Running()) return;
+  const ItemNode* node = GetCurrentEntryItem();
+  if (node && node->data) {
+    char id[25] = {};
+    std::memcpy(id, node->data, 24);
+    std::uint16_t contact = 0;
+    std::memcpy(&contact, static_cast<const char*>(node->data) + 24, 2);
+    if (CollateCompare(id, EntryId().c_str()) != 0 || contact != timer.entry.Contact_Number) {
+      if (LoadCurrentEntry()) ShowEntry();
+    }
+  }
+  EnableEntryButtons();
+}
+
+void WalkList(int code) {
+  ScrollCurrentEntryList(timer.window, code);
+  if (LoadCurrentEntry()) ShowEntry();
+  EnableEntryButtons();
+}
+
 void Start() {
   if (timer.clock.Running()) return;
   SetDlgItemText(timer.window, kTimerStartButton, GetText(kStopText));
@@ -87,7 +132,9 @@ void Start() {
   timer.notes = WriteTimerNotes(TimerNoteMode(), mayAdd, EntryId().c_str(), timer.entry.Contact_Number,
                                 timer.entryName, GetDlgItemText(timer.window, kTimerSubjectField));
   EnableClockButtons(true);
+  EnableEntryButtons();
   UpdateCaption();
+  ShrinkToBar(timer.window, timer.bar, true);
 }
 
 void Stop() {
@@ -97,6 +144,7 @@ void Stop() {
                    GetDlgItemText(timer.window, kTimerSubjectField), timer.clock.Elapsed());
   timer.clock.Stop();
   EnableClockButtons(false);
+  EnableEntryButtons();
   UpdateCaption();
 }
 
@@ -114,17 +162,30 @@ LRESULT TimerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
       timer.window = window;
       SetDlgItemText(window, kTimerEntryNameField, timer.entryName);
-      // Following the list's entries comes with the list's own scrolling.
-      for (int id : {103, 104})
-        if (HWND button = GetDlgItem(window, id)) EnableWindow(button, false);
+      EnableEntryButtons();
       EnableClockButtons(false);
       SetTimer(window, kTickTimer, kTickMs);
       return 1;
     case WM_TIMER:
       if (wParam == kTickTimer) UpdateCaption();
       return 0;
+    case kFollowCurrentEntry:
+      FollowCurrentEntry();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        ShrinkToBar(window, timer.bar, true);
+        return 1;
+      }
+      if ((wParam & 0xFFF0) == SC_MAXIMIZE) {
+        RestoreFromBar(window, timer.bar);
+        return 1;
+      }
+      break;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
+        case kPreviousButton: WalkList(SB_LINEUP); return 1;
+        case kNextButton: WalkList(SB_LINEDOWN); return 1;
         case kTimerStartButton:
           if (timer.clock.Running()) Stop();
           else Start();
@@ -171,6 +232,7 @@ void ActivityTimerNotePositions(std::uint32_t* entryNote, std::uint32_t* persona
 
 HWND ShowActivityTimer(HWND owner, bool startAtOnce) {
   if (timer.screen && timer.window) {
+    RestoreFromBar(timer.window, timer.bar);
     ShowWindow(timer.window, true);
     SetForegroundWindow(timer.window);
     if (startAtOnce) Start();

@@ -174,6 +174,8 @@ void AddHistoryNote(int kind, const char* subject, const char* entryId, std::uin
 
 void SetDialerNotes(DialerNotes notes) { dialer = std::move(notes); }
 
+bool IsDialerNotesInstalled() { return dialer.read && dialer.write; }
+
 void SetTimerNotePositions(std::function<void(std::uint32_t*, std::uint32_t*)> positions)
 {
     timerPositions = std::move(positions);

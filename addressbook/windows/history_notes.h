@@ -51,6 +51,7 @@ struct DialerNotes {
     std::function<void(const std::string& text)> write;
 };
 void SetDialerNotes(DialerNotes notes);
+bool IsDialerNotesInstalled();
 // The notes the activity timer collects for its running activity (positions in
 // the notes file, 0 when none), filled by the timer.
 void SetTimerNotePositions(std::function<void(std::uint32_t* first, std::uint32_t* second)> positions);

@@ -6,8 +6,14 @@
 #include "data/file_table.h"
 #include "integration/dde_commands.h"
 #include "integration/tests/integration_fixture.h"
+#include "platform/ui/window_messages.h"
 
+#include <QCoreApplication>
+
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,7 +64,7 @@ TEST(DdeArguments, NumbersReadTheirFirstSevenCharacters) {
   for (const auto& c : cases) EXPECT_EQ(ReadDdeNumber(c.text), c.value) << c.text;
 
   DdeConversation conversation;
-  conversation.commandText = "Cmd(12345678,,x)";
+  conversation.arguments = ParseDdeGroup("Cmd(12345678,,x)");
   int32_t value = -5;
   EXPECT_TRUE(GetDdeArgumentLong(conversation, value, 1));
   EXPECT_EQ(value, 1234567);
@@ -86,7 +92,7 @@ class DdeCommandTest : public IntegrationTextsTest {
 
 TEST_F(DdeCommandTest, DatesAndTimesThatAreNoneGiveNowAndFalse) {
   DdeConversation conversation;
-  conversation.commandText = "Cmd(not a date,,12/25/2026)";
+  conversation.arguments = ParseDdeGroup("Cmd(not a date,,12/25/2026)");
   CalendarDate date{1, 1, 1};
   EXPECT_FALSE(GetDdeArgumentDate(conversation, date, 1));
   const CalendarDate today = GetTodayDate();
@@ -230,7 +236,10 @@ TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
       {kApplicationTopic, "[ShowListBuild(TRUE)]", 0},
       {kApplicationTopic, "[ShowListBuild(perhaps)]", DdeArgumentError(1)},
       {kApplicationTopic, "[MakeMarkedListActive]", kDdeNoFolder},
-      {kApplicationTopic, "[OpenDatabase(x)]", kDdeNoCommand},  // not offered
+      {kApplicationTopic, "[OpenDatabase(x)]", DdeArgumentError(1)},  // no such keyword
+      {kApplicationTopic, "[CloseDatabase]", kDdeNoFolder},
+      {kEntryTopic, "[InitAndCreateRecord(Company,Acme\\, Inc,ACME)]", kDdeNoFolder},
+      {kApplicationTopic, "[StartTemplate]", kDdeNoFolder},
   };
   const int folderWasOpen = FolderIsOpen;
   FolderIsOpen = 0;
@@ -262,3 +271,47 @@ TEST_F(DdeCommandTest, ErrorsAreAnsweredWithTheirText) {
 }
 
 }  // namespace
+
+TEST_F(DdeCommandTest, DialAsksTheFrameToDialForTheConversationsEntry) {
+  const int folderWasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  std::vector<std::pair<WPARAM, LPARAM>> posted;
+  SubclassWindow(HWND(mainWindow.get()), [&posted](HWND, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    if (message == 1086) posted.push_back({w, l});
+    return 0;
+  });
+  DdeConversation conversation = Entry();
+  ExecuteDdeCommands(conversation, HWND(), "[Dial(Phone1)]");
+  EXPECT_EQ(conversation.lastError, kDdeNoEntry) << "no current entry to dial for";
+  std::memcpy(conversation.entry.key.IDentification, "ACME", 5);
+
+  const struct {
+    const char* text;
+    int code;
+    LPARAM kind;  // 0: nothing posted
+  } cases[] = {
+      {"[Dial(Phone3)]", 0, 3},        {"[Dial(phone4)]", 0, 4}, {"[Dial(Label,Fax)]", 0, 5},
+      {"[Dial(Number,555-1234)]", 0, 6}, {"[Dial(HangUp)]", 0, 7}, {"[Dial(Shout)]", DdeArgumentError(1), 0},
+      {"[Dial]", DdeArgumentError(1), 0},
+  };
+  for (const auto& c : cases) {
+    posted.clear();
+    const uint16_t status = ExecuteDdeCommands(conversation, HWND(), c.text);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(conversation.lastError, c.code) << c.text;
+    EXPECT_EQ((status & kDdeAckPositive) != 0, c.code == 0) << c.text;
+    if (c.kind == 0) {
+      EXPECT_TRUE(posted.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(posted.size(), 1u) << c.text;
+    EXPECT_EQ(posted[0].second, c.kind) << c.text;
+    EXPECT_EQ(posted[0].first, static_cast<WPARAM>(HandleToParam(conversation.window))) << c.text;
+  }
+  // The frame reads the label from the command kept for it.
+  ExecuteDdeCommands(conversation, HWND(), "[Dial(Label,Fax)]");
+  std::string label;
+  EXPECT_TRUE(GetDdeArgumentText(conversation, label, 2, 9));
+  EXPECT_EQ(label, "Fax");
+  FolderIsOpen = folderWasOpen;
+}

@@ -1,5 +1,7 @@
 #include "platform/dbase/dbase_reader.h"
 
+#include "platform/dbase/dbase_layout.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,12 +10,12 @@
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kDescriptorSize = 32;
-constexpr char kDescriptorEnd = 0x0D;
-constexpr char kDeletedMark = '*';
-constexpr char kCtrlZ = 0x1A;
-constexpr std::size_t kDbtBlockSize = 512;
+using dbase::kDbtBlockSize;
+using dbase::kDeletedMark;
+using dbase::kDescriptorEnd;
+using dbase::kDescriptorSize;
+using dbase::kHeaderSize;
+constexpr char kCtrlZ = dbase::kEndMark;
 
 struct Field {
   std::string name;
@@ -85,10 +87,10 @@ bool VersionFitsMode(unsigned char version, int mode) {
 int ParseHeader(Table& t, int mode) {
   const std::string& b = t.bytes;
   if (b.size() < kHeaderSize + 1) return kDbBadHeader;
-  if (!VersionFitsMode(static_cast<unsigned char>(b[0]), mode)) return kDbWrongVersion;
-  t.recordCount = Little(b, 4, 4);
-  t.headerLength = Little(b, 8, 2);
-  t.recordLength = Little(b, 10, 2);
+  if (!VersionFitsMode(static_cast<unsigned char>(b[dbase::kVersionAt]), mode)) return kDbWrongVersion;
+  t.recordCount = Little(b, dbase::kRecordCountAt, 4);
+  t.headerLength = Little(b, dbase::kHeaderLengthAt, 2);
+  t.recordLength = Little(b, dbase::kRecordLengthAt, 2);
   if (t.headerLength > b.size() || t.headerLength < kHeaderSize + 1 || t.recordLength < 1) return kDbBadHeader;
   std::size_t offset = 0;
   for (std::size_t at = kHeaderSize;; at += kDescriptorSize) {
@@ -97,10 +99,10 @@ int ParseHeader(Table& t, int mode) {
     if (at + kDescriptorSize > t.headerLength) return kDbBadHeader;
     Field f;
     const char* name = b.data() + at;
-    f.name.assign(name, strnlen(name, 11));
-    f.type = b[at + 11];
-    f.length = static_cast<unsigned char>(b[at + 16]);
-    f.decimals = static_cast<unsigned char>(b[at + 17]);
+    f.name.assign(name, strnlen(name, dbase::kNameSize));
+    f.type = b[at + dbase::kTypeAt];
+    f.length = static_cast<unsigned char>(b[at + dbase::kWidthAt]);
+    f.decimals = static_cast<unsigned char>(b[at + dbase::kDecimalsAt]);
     // Character fields of some writers keep a width above 255 in the decimals byte.
     if ((f.type == 'C' || f.type == 'c') && f.decimals > 0 && mode != kDbModeDbase3) {
       f.length += f.decimals << 8;

@@ -42,6 +42,7 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
 #include "addressbook/windows/field_value_editors.h"
@@ -53,6 +54,7 @@
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
+#include "preferences/preference_sheets.h"
 #include "preferences/transfer_pages.h"
 
 namespace {
@@ -269,11 +271,20 @@ const WiredSeam kWiredSeams[] = {
        return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
               GetFrameworkSeams().currentEntryChanged;
      }},
+    {"the automation objects on the session bus, their hold of the program and the transfer right (integration)",
+     [] {
+       return Seams().registerAllClassFactories && Seams().registerAttachFactory &&
+              Seams().automationHoldsProgram && GetIntegrationSeams().transferAllowed;
+     }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
+    {"\"RTF by e-mail\" and the test for a mail account (mail)",
+     [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
+    {"the phone dialer's commands, its notes for other windows and its state for the Preferences (telephony)",
+     [] { return HasCommandOwner(CommandOwner::kPhoneDialer) && IsDialerNotesInstalled() && IsPhoneDialerOpenQueryInstalled(); }},
     {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
@@ -370,14 +381,22 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
   Seams().startDdeServer = nullptr;
+  Seams().registerAllClassFactories = nullptr;
+  Seams().registerAttachFactory = nullptr;
+  Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;
   Seams().conversationCloseAlert = nullptr;
   GetFrameworkSeams().currentEntryChanged = nullptr;
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
+  SetPrintMailSeam({});
+  GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
+  SetCommandOwner(CommandOwner::kPhoneDialer, nullptr);
+  SetDialerNotes({});
+  SetPhoneDialerOpenQuery(nullptr);
   SetTimerNotePositions(nullptr);
   GetDialingPageTelephony() = DialingPageTelephony{};
   Seams().startTelephony = nullptr;

@@ -24,89 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/message_box.h"
+#include "telephony/tests/modem_peer.h"
 #include "telephony/telephony_providers.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct ReceivedByte {
-  char byte;
-  Clock::time_point at;
-};
-
-class ModemPeer {
- public:
-  explicit ModemPeer(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {
-    if (fd_ >= 0) reader_ = std::thread([this] { Run(); });
-  }
-  ~ModemPeer() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool ok() const { return fd_ >= 0; }
-
-  // Called on the reader thread at the end of each line the dialler sends.
-  std::function<void()> onLine;
-
-  std::vector<ReceivedByte> Bytes() {
-    std::lock_guard lock(mutex_);
-    return bytes_;
-  }
-  std::string Text() {
-    std::string text;
-    for (const ReceivedByte& b : Bytes()) text += b.byte;
-    return text;
-  }
-  // Waits (briefly) until the text has arrived in full.
-  std::string TextOnceQuiet() {
-    for (int i = 0; i < 50; ++i) {
-      std::size_t before = Bytes().size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (Bytes().size() == before && before > 0) break;
-    }
-    return Text();
-  }
-  // The time of the first byte of `needle`, at or after byte `from`.
-  Clock::time_point TimeOf(const std::string& needle, std::size_t from = 0) {
-    std::string text = Text();
-    std::size_t at = text.find(needle, from);
-    EXPECT_NE(at, std::string::npos) << needle << " not in " << text;
-    return at == std::string::npos ? Clock::time_point{} : Bytes()[at].at;
-  }
-
- private:
-  void Run() {
-    char buffer[64];
-    while (!stop_) {
-      ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n <= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        continue;
-      }
-      auto now = Clock::now();
-      for (ssize_t i = 0; i < n; ++i) {
-        {
-          std::lock_guard lock(mutex_);
-          bytes_.push_back({buffer[i], now});
-        }
-        if (buffer[i] == '\r') {
-          if (::write(fd_, "OK\r\n", 4) < 0) {
-            // The dialler does not read the answers; a full line is no fault.
-          }
-          if (onLine) onLine();
-        }
-      }
-    }
-  }
-
-  int fd_;
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-  std::mutex mutex_;
-  std::vector<ReceivedByte> bytes_;
-};
 
 class ModemDialerTest : public ::testing::Test {
  protected:
@@ -116,12 +37,7 @@ class ModemDialerTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     modemPath_ = dir_.filePath("modem").toStdString();
     peerPath_ = dir_.filePath("peer").toStdString();
-    socat_.start(socat, {"-d", "-d", QString::fromStdString("pty,raw,echo=0,link=" + modemPath_),
-                         QString::fromStdString("pty,raw,echo=0,link=" + peerPath_)});
-    ASSERT_TRUE(socat_.waitForStarted());
-    for (int i = 0; i < 200 && !(std::filesystem::exists(modemPath_) && std::filesystem::exists(peerPath_)); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(std::filesystem::exists(modemPath_) && std::filesystem::exists(peerPath_));
+    ASSERT_TRUE(StartSocatPair(socat_, socat, modemPath_, peerPath_));
     peer_ = std::make_unique<ModemPeer>(peerPath_);
     ASSERT_TRUE(peer_->ok());
 

@@ -1,0 +1,454 @@
+#include "integration/automation_object.h"
+
+#include "addressbook/list/entry_list_builder.h"
+#include "core/busy_windows.h"
+#include "core/collation.h"
+#include "core/main_frame_seams.h"
+#include "core/text_store.h"
+#include "data/file_table.h"
+#include "data/id_counter.h"
+#include "folders/folder_directory.h"
+#include "folders/open_folder.h"
+#include "framework/base_view.h"
+#include "framework/framework_seams.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_operations.h"
+#include "framework/window_table.h"
+#include "integration/conversation_notes.h"
+#include "integration/dde_server.h"
+#include "integration/entry_fields.h"
+#include "integration/failed_check_delay.h"
+#include "integration/integration_seams.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/window_messages.h"
+#include "printing/merge_fields.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr int kPathRoom = 264;
+constexpr int32_t kPathTooLong = -34;
+constexpr int32_t kOtherGeneration = -35;
+
+std::vector<AutomationSession*>& Sessions() {
+  static std::vector<AutomationSession*> sessions;
+  return sessions;
+}
+
+QString Wide(const std::string& text) { return AnsiToQString(text); }
+std::string Ansi(const QVariant& value) { return QStringToAnsi(value.toString()); }
+
+std::string Cut(std::string text, std::size_t size) {
+  if (text.size() > size) text.resize(size);
+  return text;
+}
+
+QWidget* MainWindow() { return GetMainFrameWindow().widget(); }
+
+HWND CurrentEntryList() {
+  const HWND view = GetCurrentEntryView();
+  return view ? GetFirstChildWindow(view) : HWND();
+}
+
+int32_t ListCount() {
+  const ListWindowData* data = GetListWindowData(CurrentEntryList());
+  return data ? data->list.count : 0;
+}
+
+int32_t ListMarkedCount() {
+  const HWND list = CurrentEntryList();
+  int count = 0;
+  if (GetListWindowData(list)) HasMarkedEntriesInWindow(&count, list);
+  return count;
+}
+
+bool CurrentRowMarked() {
+  const ListWindowData* data = GetListWindowData(CurrentEntryList());
+  return data && data->current && (data->current->flags & kItemMarked);
+}
+
+std::string Resolve(DdeConversation& block, const std::string& name) {
+  MergeEntry entry;
+  PrepareEntryForMerge(block.entry, &entry);
+  MergeFieldOptions options;
+  options.separator = block.listSeparator.c_str();
+  options.notifyWindow = block.window;
+  char buffer[kMergeFieldValueSize] = {};
+  MergeFieldResolver(options, &entry, name.c_str(), buffer);
+  block.textBuffer = buffer;
+  return buffer;
+}
+
+QString VisibilityState() {
+  QWidget* main = MainWindow();
+  if (!main || !main->isVisible()) return "HIDDEN";
+  if (main->isMinimized()) return "MIN";
+  if (main->isMaximized()) return "MAX";
+  return "NORMAL";
+}
+
+void SetVisibilityState(const std::string& state) {
+  QWidget* main = MainWindow();
+  if (!main) return;
+  auto is = [&](const char* word) { return CollateCompare(state.c_str(), word) == 0; };
+  if (is("hide")) {
+    main->hide();
+  } else if (is("max")) {
+    main->showMaximized();
+  } else if (is("min")) {
+    main->setAttribute(Qt::WA_ShowWithoutActivating);
+    main->showMinimized();
+  } else if (is("restore")) {
+    main->showNormal();
+  }
+}
+
+const char* NoteKindName(int id) {
+  switch (id) {
+    case 4: return "InsertNote";
+    case 5: return "InsertMailMergeNote";
+    case 6: return "InsertPhoneCallNote";
+    case 7: return "InsertTimedNote";
+    default: return "InsertCrvMergeNote";
+  }
+}
+
+// The canonical path of an existing directory; empty for anything else.
+std::string CanonicalFolder(const std::string& path) {
+  QString native = Wide(path);
+  native.replace('\\', '/');
+  const QFileInfo info(native);
+  if (!info.exists() || !info.isDir()) return {};
+  return QStringToAnsi(info.canonicalFilePath());
+}
+
+}  // namespace
+
+// ---- Sessions ----------------------------------------------------------------------------
+
+AutomationSession::AutomationSession() {
+  Sessions().push_back(this);
+  Reset();
+}
+
+void AutomationSession::EnsureWindow() {
+  // The window is a child of the main frame; the program's own block outlives a
+  // main frame that went first, and then makes its window again.
+  if (window) return;
+  QWidget* hidden = new QWidget(MainWindow());
+  hidden->hide();
+  hidden->resize(0, 0);
+  SetClassName(HWND(hidden), "AutomationClass");
+  window = hidden;
+  block.window = HWND(hidden);
+}
+
+AutomationSession::~AutomationSession() {
+  auto& sessions = Sessions();
+  sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
+  delete window.data();
+}
+
+void AutomationSession::Reset() {
+  block.origin = 1;
+  block.clientWindow = HWND();
+  block.topic = kApplicationTopic;
+  block.entry = EntryRecord{};
+  block.adviseLinks.clear();
+  block.pending.clear();
+  block.refreshOthers = 1;
+  block.lastError = 0;
+  block.statusText = kDefaultStatusText;
+  block.updateMode = 0;
+  block.listSeparator = ",";
+  block.closeAlert = 0;
+  block.closeAlertText.clear();
+  Prepare(false);
+}
+
+void AutomationSession::Prepare(bool refresh) {
+  EnsureWindow();
+  status = 0;
+  block.lastError = 0;
+  if (!refresh) return;
+  std::string id;
+  int contact = 0;
+  if (!DefaultSelectedEntry(&id, &contact)) return;
+  MergeEntry entry;
+  if (ReadAddressBookRecord(id, static_cast<uint16_t>(contact), &entry) == 0) block.entry = entry.record;
+}
+
+std::shared_ptr<AutomationSession> ProgramAutomationSession() {
+  static std::shared_ptr<AutomationSession> session = std::make_shared<AutomationSession>();
+  return session;
+}
+
+DdeConversation* FindAutomationConversation(HWND window) {
+  for (AutomationSession* session : Sessions())
+    if (session->window && session->window.data() == window.widget()) return &session->block;
+  return nullptr;
+}
+
+std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass objectClass) {
+  return std::make_unique<AutomationObject>(objectClass, ProgramAutomationSession(), true);
+}
+
+// ---- Objects -------------------------------------------------------------------------------
+
+AutomationObject::AutomationObject(AutomationClass objectClass, std::shared_ptr<AutomationSession> session,
+                                   bool insideProgram)
+    : class_(objectClass), session_(std::move(session)), inside_(insideProgram) {
+  // A new application or current-record object starts its client's conversation
+  // afresh.
+  if (class_ == AutomationClass::kApplication || class_ == AutomationClass::kCurrentRecord) session_->Reset();
+}
+
+AutomationObject::~AutomationObject() = default;
+
+std::unique_ptr<AutomationObject> AutomationObject::MakeSibling(AutomationClass objectClass) {
+  return std::make_unique<AutomationObject>(objectClass, session_, inside_);
+}
+
+AutomationReply AutomationObject::Invoke(int id, const QVariantList& arguments) {
+  AutomationReply reply;
+  const AutomationMember* member = FindAutomationMember(class_, id);
+  if (!member) {
+    reply.exception.raised = true;
+    reply.exception.code = 1;
+    reply.exception.text = QString("No member %1.").arg(id);
+    return reply;
+  }
+  AutomationArguments converted;
+  reply.exception = ConvertAutomationArguments(*member, arguments, &converted);
+  if (reply.exception.raised) return reply;
+  return Run(*member, converted);
+}
+
+AutomationReply AutomationObject::Invoke(const QString& name, const QVariantList& arguments) {
+  const AutomationMember* member = FindAutomationMember(class_, name);
+  return Invoke(member ? member->id : 0, arguments);
+}
+
+void AutomationObject::RunCommand(const AutomationMember& member, const AutomationArguments& a, bool refresh) {
+  AutomationSession& s = *session_;
+  s.Prepare(refresh);
+  const DdeArguments args = member.build(a);
+  // The text buffer shows what ran; never the arguments of a folder's login.
+  s.block.textBuffer = args.name;
+  RunDdeCommandRow(member.row, s.block, args, s.status);
+  s.FetchError();
+}
+
+AutomationReply AutomationObject::Run(const AutomationMember& member, const AutomationArguments& a) {
+  switch (class_) {
+    case AutomationClass::kApplication: return RunApplication(member, a);
+    case AutomationClass::kCurrentRecord: return RunCurrentRecord(member, a);
+    default: break;
+  }
+  AutomationReply reply;
+  reply.object = MakeSibling(member.id == 1 ? AutomationClass::kApplication : AutomationClass::kCurrentRecord);
+  return reply;
+}
+
+AutomationReply AutomationObject::RunApplication(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  AutomationSession& s = *session_;
+  switch (member.id) {
+    case 1: reply.value = Wide(Cut(GetActiveWindowName(), 20)); return reply;
+    case 2: reply.value = Wide(Cut(GetOpenFolderDirectoryText(), 256)); return reply;
+    case 3: reply.value = Wide(std::string(CurrentUserId, strnlen(CurrentUserId, sizeof CurrentUserId))); return reply;
+    case 4: {
+      const HWND main = GetMainFrameWindow();
+      const auto& playing = GetFrameworkSeams().macroPlaying;
+      reply.value = (main && !IsWindowEnabled(main)) || QApplication::activeModalWidget() != nullptr ||
+                    (playing && playing());
+      return reply;
+    }
+    case 5: reply.value = GetSecurityStatusText() != "FALSE"; return reply;
+    case 6: {
+      const HWND main = GetMainFrameWindow();
+      char path[1024] = {};
+      if ((main && !IsWindowEnabled(main)) || WriteFolderListFile(path) != 0 || !path[0])
+        reply.value = QString("error");
+      else
+        reply.value = Wide(path);
+      return reply;
+    }
+    case 7: reply.value = VisibilityState(); return reply;
+    case 8: SetVisibilityState(Ansi(a[0])); return reply;
+    case 14:
+      if (!a[2].isValid()) {
+        const std::string operation = Cut(Ansi(a[0]), 40);
+        if (CollateCompare(operation.c_str(), "copy") == 0 || CollateCompare(operation.c_str(), "write") == 0) {
+          reply.exception = AutomationMissingThird();
+          return reply;
+        }
+      }
+      break;
+    case 15: {
+      if (!a[2].isValid()) {
+        reply.exception = AutomationMismatch(3);
+        return reply;
+      }
+      const std::string kind = Cut(Ansi(a[0]), 10);
+      const bool headings = CollateCompare(kind.c_str(), "headings") == 0;
+      const bool items = CollateCompare(kind.c_str(), "items") == 0;
+      if (items && !a[1].isValid()) {
+        reply.exception = AutomationMismatch(2);
+        return reply;
+      }
+      if (!headings && !items) return reply;
+      break;
+    }
+    case 18: {
+      if (VisibilityState() == "HIDDEN") return reply;
+      const HWND main = GetMainFrameWindow();
+      const HWND popup = GetLastActivePopup(main);
+      SetForegroundWindow(popup ? popup : main);
+      break;
+    }
+    case 21: reply.object = MakeSibling(AutomationClass::kCurrentRecord); return reply;
+    case 22:
+      if (!FolderIsOpen) return reply;
+      break;
+    case 23: PumpPendingMessages(); return reply;
+    case 24: {
+      const int32_t answer = CheckFolderSecurityByPath(Ansi(a[0]));
+      if (answer == kPathTooLong || answer == kOtherGeneration) s.lastError = answer;
+      reply.value = answer;
+      return reply;
+    }
+    case 25: {
+      int16_t rights[6] = {};
+      const bool valid = ValidateFolderUserByPath(Ansi(a[0]), Ansi(a[1]), Ansi(a[2]), rights);
+      reply.value = valid;
+      if (valid) reply.outputs.assign(rights, rights + 6);
+      return reply;
+    }
+    case 26: reply.value = s.lastError; return reply;
+    case 27: {
+      const auto& import = GetIntegrationSeams().importTransferFile;
+      if (!FolderIsOpen || !import) {
+        reply.value = false;
+        return reply;
+      }
+      import(Ansi(a[0]));
+      reply.value = true;
+      return reply;
+    }
+    case 28:
+    case 29:
+    case 30:
+      // The document objects and the direct data access object are not offered
+      // by this program yet: the client receives no object.
+      return reply;
+    default: break;
+  }
+  if (member.row >= 0) RunCommand(member, a, false);
+  return reply;
+}
+
+AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  AutomationSession& s = *session_;
+  switch (member.id) {
+    case 1: reply.object = MakeSibling(AutomationClass::kApplication); return reply;
+    case 2:
+    case 40:
+      s.Prepare(false);
+      s.block.textBuffer.clear();
+      reply.value = member.id == 2 ? ListCount() : ListMarkedCount();
+      s.FetchError();
+      return reply;
+    case 10:
+      s.Prepare(true);
+      s.block.textBuffer.clear();
+      reply.value = CurrentRowMarked();
+      s.FetchError();
+      return reply;
+    case 3:
+      s.Prepare(true);
+      if (ListCount() != 0) {
+        s.block.textBuffer.clear();
+        PokeFieldValue(s.block, Cut(Ansi(a[0]), 40), Ansi(a[1]));
+      }
+      s.FetchError();
+      return reply;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+      s.Prepare(true);
+      s.block.textBuffer.clear();
+      AddNoteByKindName(s.block, NoteKindName(member.id), Ansi(a[0]), Cut(Ansi(a[2]), 200), a[1].toInt());
+      s.FetchError();
+      return reply;
+    case 9: {
+      s.Prepare(true);
+      std::string id;
+      int contact = 0;
+      if (ListCount() == 0 || !DefaultSelectedEntry(&id, &contact)) {
+        reply.value = QString("Error0");
+        return reply;
+      }
+      reply.value = Wide(Resolve(s.block, Ansi(a[0])));
+      s.FetchError();
+      return reply;
+    }
+    case 17:
+      WaitCursorOn();
+      RunCommand(member, a, true);
+      WaitCursorOff();
+      return reply;
+    case 39: PumpPendingMessages(); return reply;
+    case 41: return reply;  // no document objects yet: no object
+    case 42: reply.value = IsAddressBookSearchRunning() != 0; return reply;
+    default: break;
+  }
+  if (member.row >= 0) RunCommand(member, a, true);
+  return reply;
+}
+
+// ---- Folder checks by path ---------------------------------------------------------------------
+
+int32_t CheckFolderSecurityByPath(const std::string& path) {
+  if (path.size() > kPathRoom) return kPathTooLong;
+  const std::string folder = CanonicalFolder(path);
+  if (folder.empty() || folder.size() > kPathRoom) return 0;
+  // Only a folder of this generation carries the marker file.
+  if (!QFileInfo::exists(QDir(Wide(folder)).filePath(kFolderMarkerFile))) return kOtherGeneration;
+  return CheckFolderSecurity(folder.c_str());
+}
+
+bool ValidateFolderUserByPath(const std::string& path, const std::string& user, const std::string& password,
+                              int16_t rights[6]) {
+  const std::string folder = path.size() > kPathRoom ? std::string() : CanonicalFolder(path);
+  int16_t found[6] = {};
+  int16_t* outputs[6] = {&found[0], &found[1], &found[2], &found[3], &found[4], &found[5]};
+  // The login's letter-case rule: ids and passwords are compared in capitals.
+  std::string id = user;
+  std::string secret = password;
+  for (std::string* text : {&id, &secret})
+    for (char& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool valid =
+      !folder.empty() && ValidateFolderUser(folder.c_str(), id.c_str(), secret.c_str(), outputs) == 1;
+  sodium_memzero(secret.data(), secret.size());
+  if (valid) {
+    FailedChecks().Succeeded(user, folder);
+    std::copy(found, found + 6, rights);
+    return true;
+  }
+  FailedChecks().Failed(user, folder.empty() ? path : folder);
+  return false;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The automation objects and the conversation blocks they run commands through.
+//
+// Each client on the bus has a block of its own (update mode, pending changes,
+// separator, close alert, last error) behind its own hidden "AutomationClass"
+// window; a new object of that client resets that client's block and no other.
+// Objects made inside the program (hooks, the mail store, dialogs) share one
+// program block that lives until the program ends, so no client's release can
+// take a block away from them.
+
+#include "integration/automation_members.h"
+#include "integration/dde_conversation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct AutomationSession {
+  AutomationSession();
+  ~AutomationSession();
+  AutomationSession(const AutomationSession&) = delete;
+  AutomationSession& operator=(const AutomationSession&) = delete;
+
+  // The initial state every new object of the session gives the block.
+  void Reset();
+  // Clears the status word and the last error; with refresh, the current Address
+  // Book entry is read into the block's entry copy (without one the copy keeps
+  // what it held).
+  void Prepare(bool refresh);
+  void FetchError() { lastError = block.lastError; }
+  void EnsureWindow();
+
+  DdeConversation block;
+  QPointer<QWidget> window;  // the hidden "AutomationClass" window
+  int32_t lastError = 0;
+  uint16_t status = 0;
+};
+
+// The block of the program's own objects.
+std::shared_ptr<AutomationSession> ProgramAutomationSession();
+
+class AutomationObject;
+
+struct AutomationReply {
+  QVariant value;                            // the result; invalid for none
+  std::unique_ptr<AutomationObject> object;  // an object result, owned by the caller
+  std::vector<int16_t> outputs;              // numbers returned by reference
+  AutomationException exception;
+};
+
+class AutomationObject {
+ public:
+  // insideProgram: an object the program makes for its own use; it holds no
+  // client and its owner deletes it.
+  AutomationObject(AutomationClass objectClass, std::shared_ptr<AutomationSession> session, bool insideProgram);
+  ~AutomationObject();
+  AutomationObject(const AutomationObject&) = delete;
+  AutomationObject& operator=(const AutomationObject&) = delete;
+
+  AutomationClass Class() const { return class_; }
+  bool InsideProgram() const { return inside_; }
+  AutomationSession& Session() { return *session_; }
+  const std::shared_ptr<AutomationSession>& SessionPointer() const { return session_; }
+
+  // The member of that dispatch id (or name) with its arguments; a missing
+  // optional argument is an invalid QVariant.
+  AutomationReply Invoke(int id, const QVariantList& arguments);
+  AutomationReply Invoke(const QString& name, const QVariantList& arguments);
+
+ private:
+  AutomationReply Run(const AutomationMember& member, const AutomationArguments& a);
+  AutomationReply RunApplication(const AutomationMember& member, const AutomationArguments& a);
+  AutomationReply RunCurrentRecord(const AutomationMember& member, const AutomationArguments& a);
+  void RunCommand(const AutomationMember& member, const AutomationArguments& a, bool refresh);
+  std::unique_ptr<AutomationObject> MakeSibling(AutomationClass objectClass);
+
+  AutomationClass class_;
+  std::shared_ptr<AutomationSession> session_;
+  bool inside_;
+};
+
+// An object for the program's own use over the program block.
+std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass objectClass);
+
+// The block behind an "AutomationClass" window; null for any other window.
+DdeConversation* FindAutomationConversation(HWND window);
+
+// The checks of a folder other programs ask for by path. The path must name an
+// existing folder; it is taken in its canonical form. IsSecurityOn: -34 for a
+// path too long, -35 for a folder of another generation, else the security
+// switch (0 off). ValidateUser: true and the six rights words only when the user
+// exists and (security off or) the password matches; each failure waits longer.
+int32_t CheckFolderSecurityByPath(const std::string& path);
+bool ValidateFolderUserByPath(const std::string& path, const std::string& user, const std::string& password,
+                              int16_t rights[6]);

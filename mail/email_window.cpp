@@ -1,0 +1,607 @@
+#include "mail/email_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <fstream>
+
+#include "core/collation.h"
+#include "core/programs.h"
+#include "core/registry_access.h"
+#include "core/text_store.h"
+#include "data/field_definitions.h"
+#include "data/file_table.h"
+#include "data/record_calls.h"
+#include "data/user_file_record.h"
+#include "framework/data_window_operations.h"
+#include "framework/frame_placement.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "mail/email_list.h"
+#include "mail/email_message.h"
+#include "mail/mail_layer.h"
+#include "mail/maildir.h"
+#include "mail/maildir_store.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ui/document.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
+
+namespace {
+
+constexpr int kFilterLabelText = 34308;
+constexpr int kTitleText = 34606;          // "E-mail"
+constexpr int kEntryInboxText = 33439;      // "Inbox"
+constexpr int kPersonalFolderText = 33450;  // "Personal Folder"
+constexpr int kPersonalInboxText = 33451;   // "Inbox"
+constexpr int kNoEntryText = 33462;         // "No Address Book Entry"
+constexpr int kErrorValueText = 33463;      // "Error0"
+constexpr int kAllKindsText = 33443;        // "All"
+constexpr int kTreeWidthValueText = 33467;
+constexpr int kTreeWidthKeyText = 6101;
+constexpr int kDefaultTreeWidth = 180;
+constexpr int kUserLoggedInCode = 1035;
+constexpr int kFolderReplacingCode = 1037;
+constexpr int kFolderOpenedCode = 1042;
+constexpr int kViewBarHeight = 30;
+
+struct ComboItem {
+  int text;
+  int command;
+};
+constexpr ComboItem kDateItems[] = {{33422, kShowAllDates}, {33423, kShowToday}, {33424, kShowYesterday},
+                                    {33425, kShowThisWeek}, {33426, kShowThisMonth}};
+constexpr ComboItem kKindItems[] = {{kAllKindsText, kShowAllMessages}, {33486, kShowInquiries},
+                                    {33479, kShowOrders}, {33481, kShowCommerce}};
+
+EmailMessageScreen messageScreen;
+
+bool IsDateCommand(int command) { return command >= kShowAllDates && command <= kShowThisMonth; }
+bool IsKindCommand(int command) {
+  return command == kShowInquiries || command == kShowOrders || command == kShowCommerce ||
+         command == kShowAllMessages;
+}
+
+int FillCombo(QComboBox* combo, const ComboItem* items, int count, int selected) {
+  if (!combo) return 0;
+  combo->blockSignals(true);
+  combo->clear();
+  for (int i = 0; i < count; ++i) combo->addItem(AnsiToQString(GetText(items[i].text)), items[i].command);
+  const int index = combo->findData(selected);
+  if (index >= 0) combo->setCurrentIndex(index);
+  combo->blockSignals(false);
+  return combo->count();
+}
+
+std::string TreeWidthKey() { return GetText(kTreeWidthKeyText); }
+
+// Until the E-mail Message screen is built, a message opens in the desktop's
+// mail reader: its file is copied into the message's own folder as an .eml file.
+void OpenInDesktopReader(HWND owner, EmailMessage& message) {
+  const MailAccount* account = MailLayer::Instance().account();
+  if (!account || account->kind != MailAccountKind::kMaildir || !IsMaildirMessageId(message.GetMessageId())) return;
+  std::ifstream in(account->maildir + "/" + message.GetMessageId(), std::ios::binary);
+  if (!in) return;
+  const std::string shown = AttachmentBaseName(message.GetSubject()).empty() ? std::string("message")
+                                                                             : AttachmentBaseName(message.GetSubject());
+  const std::string path = message.CreateAttachmentFile(shown + ".eml");
+  if (path.empty()) return;
+  std::ofstream(path, std::ios::binary) << in.rdbuf();
+  OpenWithShell(path.c_str(), owner);
+}
+
+}  // namespace
+
+void SetEmailMessageScreen(EmailMessageScreen screen) { messageScreen = std::move(screen); }
+
+int ReadFolderTreeWidth() {
+  const int stored = ReadRegistryDword(kUserScope, TreeWidthKey().c_str(), GetText(kTreeWidthValueText), 0);
+  return stored <= 1 ? kDefaultTreeWidth : stored;
+}
+
+void WriteFolderTreeWidth(int width) {
+  const std::string key = TreeWidthKey();
+  WriteRegistryDword(kUserScope, key.c_str(), GetText(kTreeWidthValueText), width);
+}
+
+int OpenEmailWindowFiles() {
+  const DataFileNumber files[] = {kFieldValueFile, kEntryFile, kUsersFile, kDefinitionFile};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    const char* owner = files[i] == kUsersFile ? GetUsersFileOwnerName() : "";
+    if (OpenDataFile(files[i], 0, owner, 0, MainFileTable(), 0) != 0) {
+      while (i-- > 0) CloseDataFile(files[i], MainFileTable());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void CloseEmailWindowFiles(HWND) {
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kUsersFile, kDefinitionFile}) CloseDataFile(file, MainFileTable());
+}
+
+// ---- Document --------------------------------------------------------------------------
+
+CEmailDoc::CEmailDoc() {
+  documentKind_ = kDocumentEmail;
+  descriptionId_ = kEmailWindowCommand;
+  listSettings_[0] = kShowAllDates;
+  listSettings_[1] = kShowAllMessages;
+}
+
+bool CEmailDoc::OnNewDocument() {
+  if (!CBaseOleDocument::OnNewDocument()) return false;
+  buttons_ = {0, kComposeCommand, 33406, 33407, 33408, kDeliverNowCommand};
+  viewBarBitmaps_[0] = 429;
+  viewBarBitmaps_[1] = 430;
+  viewBarBitmaps_[2] = 431;
+  if (caption1_.empty()) caption1_ = ProgramString(kFilterLabelText);
+  return true;
+}
+
+int CEmailDoc::FillDateCombo(QComboBox* combo) const {
+  return FillCombo(combo, kDateItems, static_cast<int>(std::size(kDateItems)), DateFilter());
+}
+
+int CEmailDoc::FillKindCombo(QComboBox* combo) const {
+  return FillCombo(combo, kKindItems, static_cast<int>(std::size(kKindItems)), KindFilter());
+}
+
+// ---- View --------------------------------------------------------------------------------
+
+CEmailView::CEmailView() {
+  SetViewKind(kKindEmail);
+  MapMessage(WM_EMAIL_LIST_EVENT, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
+    HWND list = HandleFromParam(static_cast<std::intptr_t>(lParam));
+    FireListWindowEvent(HIWORD(wParam), list ? list : list_, 0, LOWORD(wParam), nullptr);
+    return 0;
+  });
+  MapMessage(WM_EMAIL_SHOW_ENTRY, [this](WPARAM, LPARAM) -> LRESULT {
+    ShowCurrentEntry();
+    return 0;
+  });
+  MapMessage(WM_EMAIL_RELOAD, [this](WPARAM, LPARAM) -> LRESULT {
+    if (store_) store_->Reload();
+    return 0;
+  });
+  MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
+    ActivateDataWindow(GetSafeHwnd());
+    return 1;
+  });
+  for (int command : {kComposeCommand, kDeliverNowCommand, kDeleteMessagesCommand, kDecodeCommand, kMarkAsRead,
+                      kMarkAsUnread, 33406, 33407, 33408, 10026})
+    MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) { ui->Enable(IsCommandEnabled(command) != 0); });
+}
+
+CEmailView::~CEmailView() = default;
+
+CEmailDoc* CEmailView::GetEmailDocument() const { return dynamic_cast<CEmailDoc*>(GetDocument()); }
+
+int CEmailView::OnCreate() {
+  if (CBaseView::OnCreate() == -1) return -1;
+  if (OpenEmailWindowFiles() != 0) return -1;
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName("EmailSplitter");
+  splitter_->setChildrenCollapsible(false);
+  BuildFolderTree();
+  listHolder_ = new QWidget(splitter_);
+  splitter_->addWidget(tree_);
+  splitter_->addWidget(listHolder_);
+  // The list follows its pane wherever the splitter puts it.
+  listHolder_->installEventFilter(this);
+  list_ = CreateEmailList(GetSafeHwnd());
+  if (!list_) {
+    CloseEmailWindowFiles(HWND());
+    return -1;
+  }
+  SetWindowTableSlot(kKindEmail, GetSafeHwnd());
+  // The Maildir store reads the mail layer's own messages; an IMAP account's
+  // store comes with the IMAP client.
+  store_ = std::make_unique<MaildirStore>();
+  if (!store_->Open(this)) store_.reset();
+  return 0;
+}
+
+void CEmailView::BuildFolderTree() {
+  tree_ = new QTreeWidget(splitter_);
+  tree_->setObjectName("EmailFolderTree");
+  tree_->setHeaderHidden(true);
+  tree_->setRootIsDecorated(true);
+  auto item = [this](QTreeWidgetItem* parent, int text, int slot) {
+    auto* made = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
+    made->setText(0, AnsiToQString(GetText(text)));
+    made->setData(0, Qt::UserRole, slot);
+    slots_[slot] = made;
+    return made;
+  };
+  QTreeWidgetItem* personal = item(nullptr, kPersonalFolderText, kPersonalFolderSlot);
+  item(personal, kPersonalInboxText, kInboxSlot);
+  QTreeWidgetItem* entry = item(nullptr, kNoEntryText, kCurrentEntrySlot);
+  item(entry, kEntryInboxText, kEntryInboxSlot);
+  tree_->expandAll();
+  QObject::connect(tree_, &QTreeWidget::currentItemChanged, this,
+                   [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                     if (now && now != before) RefreshList();
+                   });
+}
+
+void CEmailView::OnInitialUpdate() {
+  CBaseView::OnInitialUpdate();
+  if (auto* frame = dynamic_cast<CEmailWnd*>(GetParentFrame())) frame->ApplySavedPlacement();
+  BuildViewBar();
+  LayoutView(width(), height());
+  if (store_) {
+    SelectFolderSlot(kInboxSlot);
+    ShowCurrentEntry();
+  } else if (CEmailDoc* document = GetEmailDocument()) {
+    document->SetTitle(GetText(kTitleText));
+  }
+  if (list_ && list_.widget()) list_.widget()->setFocus();
+}
+
+void CEmailView::BuildViewBar() {
+  if (bar_) return;
+  CEmailDoc* document = GetEmailDocument();
+  bar_ = new QWidget(this);
+  bar_->setObjectName("EmailViewBar");
+  auto* layout = new QHBoxLayout(bar_);
+  layout->setContentsMargins(4, 2, 4, 2);
+  layout->setSpacing(4);
+  auto* dateLabel = new QLabel(AnsiToQString(ProgramString(kFilterLabelText)), bar_);
+  dateCombo_ = new QComboBox(bar_);
+  dateCombo_->setObjectName(QString::number(kEmailDateCombo));
+  unreadBox_ = new QCheckBox(AnsiToQString(GetText(33420)), bar_);
+  unreadBox_->setObjectName(QString::number(kEmailUnreadBox));
+  auto* kindLabel = new QLabel(AnsiToQString(ProgramString(kFilterLabelText)), bar_);
+  kindCombo_ = new QComboBox(bar_);
+  kindCombo_->setObjectName(QString::number(kEmailKindCombo));
+  layout->addWidget(dateLabel);
+  layout->addWidget(dateCombo_);
+  for (int command : {kComposeCommand, kDeliverNowCommand}) {
+    auto* button = new QToolButton(bar_);
+    const std::string prompt = ProgramString(command);
+    const size_t cut = prompt.find('\n');
+    button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
+    button->setObjectName(QString::number(command));
+    QObject::connect(button, &QToolButton::clicked, this, [this, command] { SendMessage(WM_COMMAND, command, 0); });
+    layout->addWidget(button);
+  }
+  layout->addWidget(unreadBox_);
+  layout->addWidget(kindLabel);
+  layout->addWidget(kindCombo_);
+  layout->addStretch(1);
+  if (document) {
+    document->FillDateCombo(dateCombo_);
+    document->FillKindCombo(kindCombo_);
+    unreadBox_->setChecked(document->unreadOnly);
+  }
+  QObject::connect(dateCombo_, qOverload<int>(&QComboBox::activated), this,
+                   [this](int index) { RunFilterCommand(dateCombo_->itemData(index).toInt()); });
+  QObject::connect(kindCombo_, qOverload<int>(&QComboBox::activated), this,
+                   [this](int index) { RunFilterCommand(kindCombo_->itemData(index).toInt()); });
+  QObject::connect(unreadBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (CEmailDoc* d = GetEmailDocument()) d->unreadOnly = on;
+    RefreshList();
+  });
+  const bool enabled = store_ != nullptr;
+  for (QWidget* control : {static_cast<QWidget*>(dateCombo_), static_cast<QWidget*>(kindCombo_),
+                           static_cast<QWidget*>(unreadBox_)})
+    control->setEnabled(enabled);
+  bar_->show();
+}
+
+int CEmailView::LayoutView(int width, int height) {
+  if (!list_) return 0;
+  const int top = bar_ ? kViewBarHeight : 0;
+  if (bar_) bar_->setGeometry(0, 0, width, kViewBarHeight);
+  if (!splitter_) return 1;
+  splitter_->setGeometry(-1, top - 1, width + 1, std::max(0, height - top + 2));
+  // The list and its header lie over the splitter's right pane.
+  ListWindowData* data = GetListWindowData(list_);
+  if (!data || !listHolder_) return 1;
+  const QPoint at = listHolder_->mapTo(this, QPoint(0, 0));
+  const int paneWidth = listHolder_->width();
+  const int paneHeight = listHolder_->height();
+  data->topOffset = at.y();
+  int listTop = at.y();
+  if (data->header) {
+    RECT headerRect{};
+    GetClientRect(data->header, &headerRect);
+    MoveWindow(data->header, at.x(), at.y(), paneWidth, headerRect.bottom);
+    if (data->header.widget()) data->header.widget()->raise();
+    listTop += headerRect.bottom;
+  }
+  MoveWindow(list_, at.x(), listTop, paneWidth, std::max(0, paneHeight - (listTop - at.y())));
+  if (list_.widget()) list_.widget()->raise();
+  return 1;
+}
+
+bool CEmailView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == listHolder_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    LayoutView(width(), height());
+  return CBaseView::eventFilter(watched, event);
+}
+
+void CEmailView::resizeEvent(QResizeEvent* event) {
+  // The tree starts at the width the user left it, and keeps its share of the
+  // width afterwards.
+  if (splitter_ && previousWidth_ == 0 && event->size().width() > 0) {
+    const int tree = std::min(ReadFolderTreeWidth(), std::max(1, event->size().width() - 40));
+    splitter_->setSizes({tree, std::max(1, event->size().width() - tree)});
+  } else if (splitter_ && previousWidth_ > 0 && event->size().width() > 0) {
+    const QList<int> sizes = splitter_->sizes();
+    if (!sizes.isEmpty() && sizes[0] >= 1) {
+      const int tree = static_cast<int>(std::lround(double(sizes[0]) * event->size().width() / previousWidth_));
+      splitter_->setSizes({tree, std::max(1, event->size().width() - tree)});
+    }
+  }
+  previousWidth_ = event->size().width();
+  CBaseView::resizeEvent(event);
+  LayoutView(event->size().width(), event->size().height());
+}
+
+int CEmailView::FolderTreeWidth() const {
+  if (!splitter_) return 0;
+  const QList<int> sizes = splitter_->sizes();
+  return sizes.isEmpty() ? 0 : sizes[0];
+}
+
+void CEmailView::focusInEvent(QFocusEvent* event) {
+  CBaseView::focusInEvent(event);
+  if (list_ && list_.widget()) list_.widget()->setFocus();
+}
+
+QTreeWidgetItem* CEmailView::SlotItem(int slot) const { return slot >= 0 && slot < 10 ? slots_[slot] : nullptr; }
+
+void CEmailView::SelectFolderSlot(int slot) {
+  if (QTreeWidgetItem* item = SlotItem(slot)) tree_->setCurrentItem(item);
+}
+
+void CEmailView::RunFilterCommand(int command) {
+  CEmailDoc* document = GetEmailDocument();
+  if (!document) return;
+  if (IsDateCommand(command)) {
+    document->SetDateFilter(command);
+    document->FillDateCombo(dateCombo_);
+  } else if (IsKindCommand(command)) {
+    document->SetKindFilter(command);
+    document->FillKindCombo(kindCombo_);
+  }
+  RefreshList();
+}
+
+void CEmailView::RefreshList() {
+  if (store_) store_->LoadSelectedFolder();
+}
+
+void CEmailView::ShowCurrentEntry() {
+  if (!store_ || !tree_) return;
+  CurrentRecordDriver& record = store_->currentRecordDriver();
+  const std::string type = QStringToAnsi(record.GetFieldValue("RecType"));
+  const std::string id = QStringToAnsi(record.GetFieldValue("IDentification"));
+  std::string name;
+  if (type == "1") {
+    name = QStringToAnsi(record.GetFieldValue("Company"));
+  } else {
+    const std::string title = QStringToAnsi(record.GetFieldValue("Mr/Ms"));
+    name = QStringToAnsi(record.GetFieldValue("First_Name")) + " " + QStringToAnsi(record.GetFieldValue("Last_Name"));
+    if (title.size() >= 2) name = title + " " + name;
+  }
+  const std::string errorValue = GetText(kErrorValueText);
+  const bool known = !id.empty() && name.find(errorValue) == std::string::npos && id.find(errorValue) == std::string::npos;
+  QTreeWidgetItem* root = SlotItem(kCurrentEntrySlot);
+  if (root) root->setText(0, AnsiToQString(known ? name : std::string(GetText(kNoEntryText))));
+  entryAddress_ = " ";
+  if (known) {
+    char fieldName[64] = {};
+    if (GetEmailFieldNumber(fieldName) != 0 && fieldName[0] != '\0') {
+      std::string address = QStringToAnsi(record.GetFieldValue(AnsiToQString(fieldName)));
+      if (address.find(errorValue) != std::string::npos) address.clear();
+      if (!address.empty()) entryAddress_ = address.substr(0, 119);
+    }
+  }
+  if (QTreeWidgetItem* current = tree_->currentItem()) {
+    const int slot = current->data(0, Qt::UserRole).toInt();
+    if (slot == kCurrentEntrySlot || slot == kEntryInboxSlot) RefreshList();
+  }
+}
+
+bool CEmailView::HasSelectedFolder() { return tree_ && tree_->currentItem(); }
+
+int CEmailView::SelectedFolderSlot(std::string* shortcutFilter) {
+  QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
+  if (!item) return -1;
+  const int slot = item->data(0, Qt::UserRole).toInt();
+  if (shortcutFilter) *shortcutFilter = slot >= kEntryInboxSlot ? entryAddress_ : std::string();
+  return slot;
+}
+
+std::string CEmailView::SelectedFolderText() {
+  QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
+  return item ? QStringToAnsi(item->text(0)) : std::string();
+}
+
+std::string CEmailView::CurrentEntryItemText() {
+  QTreeWidgetItem* root = SlotItem(kCurrentEntrySlot);
+  return root ? QStringToAnsi(root->text(0)) : std::string();
+}
+
+MailFilterChoices CEmailView::FilterChoices() {
+  MailFilterChoices choices;
+  if (CEmailDoc* document = GetEmailDocument()) {
+    if (IsDateCommand(document->DateFilter())) choices.dateChoice = document->DateFilter();
+    if (IsKindCommand(document->KindFilter())) choices.commerceChoice = document->KindFilter();
+    choices.unreadOnly = document->unreadOnly;
+  }
+  return choices;
+}
+
+ItemListState* CEmailView::MessageList() {
+  ListWindowData* data = list_ ? GetListWindowData(list_) : nullptr;
+  return data ? &data->list : nullptr;
+}
+
+ItemNode** CEmailView::CurrentRow() {
+  ListWindowData* data = list_ ? GetListWindowData(list_) : nullptr;
+  return data ? &data->current : nullptr;
+}
+
+void CEmailView::ListChanged() {
+  ListWindowData* data = list_ ? GetListWindowData(list_) : nullptr;
+  if (!data) return;
+  if (PushItemList()) {
+    LoadListWindowList(list_);
+    ItemNode* current = data->current;
+    ResetListWindowView(list_, current ? current : GetFirstItem(), true, true);
+    StoreListWindowList(list_);
+    PopItemList();
+  }
+}
+
+void CEmailView::SetCaption(const std::string& caption) {
+  if (CEmailDoc* document = GetEmailDocument()) document->SetTitle(caption);
+}
+
+void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode*) {
+  if (messageScreen) messageScreen(GetSafeHwnd(), message);
+  else OpenInDesktopReader(GetSafeHwnd(), message);
+  if (list_) RepaintListWindow(list_, false);
+}
+
+bool CEmailView::HasCurrentMessage() {
+  ItemNode** current = CurrentRow();
+  return current && MailStore::RowMessage(*current) != nullptr;
+}
+
+bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
+  const int command = LOWORD(wParam);
+  if (IsDateCommand(command) || IsKindCommand(command)) {
+    if (store_) RunFilterCommand(command);
+    return true;
+  }
+  ItemNode** current = CurrentRow();
+  switch (command) {
+    case kComposeCommand:
+      if (store_) {
+        MailItem item;
+        store_->SendMailMessage(GetSafeHwnd(), item);
+      }
+      return true;
+    case kDeliverNowCommand:
+      if (store_) store_->DeliverNow();
+      return true;
+    case kDeleteMessagesCommand:
+    case 10026:
+      // As the Del key: the list's delete event, which takes the current row when
+      // none is marked.
+      if (store_ && list_) FireListWindowEvent(kListEventCommand4, list_, 0, 0, nullptr);
+      return true;
+    case kMarkAsRead:
+    case kMarkAsUnread:
+      if (store_) store_->SetStatusOfMarkedMessages(current ? *current : nullptr, command);
+      return true;
+    case kDecodeCommand:
+      if (store_ && current && *current) store_->OpenSelectedMessage(*current);
+      return true;
+    case kEmailRefreshCommand:
+      if (store_) store_->Refresh();
+      return true;
+    default:
+      break;
+  }
+  if (list_ && ::SendMessage(list_, WM_COMMAND, static_cast<WPARAM>(command), 0) != 0) return true;
+  return CBaseView::OnCommand(wParam, lParam);
+}
+
+int CEmailView::IsCommandEnabled(int command) {
+  if (!store_) return 0;
+  if (IsDateCommand(command) || IsKindCommand(command) || command == kComposeCommand) return 1;
+  switch (command) {
+    case 10026:
+    case kDeleteMessagesCommand:
+    case kMarkAsRead:
+    case kMarkAsUnread:
+      return HasCurrentMessage() && store_->CanSetStatus() ? 1 : 0;
+    case 33406: {
+      ItemNode** current = CurrentRow();
+      EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
+      return message && !message->GetOriginatorAddress().empty() ? 1 : 0;
+    }
+    case 33407:
+      return 0;  // Reply All needs the recipients only a server store keeps
+    case 33408:
+    case kDecodeCommand:
+      return HasCurrentMessage() ? 1 : 0;
+    case kDeliverNowCommand:
+      return store_->IsReady() ? 1 : 0;
+    default:
+      return CBaseView::IsCommandEnabled(command);
+  }
+}
+
+int CEmailView::OnViewBarNotify(int code) {
+  switch (code) {
+    case kFolderOpenedCode:
+      if (OpenEmailWindowFiles() != 0) {
+        // Closed after this message is handled, not from inside it.
+        if (CFrameWnd* frame = GetParentFrame()) ::PostMessage(HWND(frame->GetWidget()), WM_CLOSE, 0, 0);
+        return 1;
+      }
+      CloseEmailWindowFiles(HWND());  // the view keeps its own open
+      PostMessage(WM_EMAIL_RELOAD, 0, 0);
+      return 1;
+    case kUserLoggedInCode:
+    case kFolderReplacingCode:
+      return 1;
+    default:
+      return CBaseView::OnViewBarNotify(code);
+  }
+}
+
+void CEmailView::OnDestroy() {
+  if (store_) store_->Close();
+  if (splitter_) WriteFolderTreeWidth(FolderTreeWidth());
+  store_.reset();
+  CBaseView::OnDestroy();
+  HWND self = GetSafeHwnd();
+  if (GetWindowTableSlot(kKindEmail) == self) SetWindowTableSlot(kKindEmail, HWND());
+}
+
+// ---- Frame ---------------------------------------------------------------------------------
+
+CEmailWnd::CEmailWnd() { windowCommandId = kEmailWindowCommand; }
+
+void CEmailWnd::ApplySavedPlacement() {
+  const bool minimized = PlaceFrameAsSaved(this, kEmailPlacementText);
+  QMdiArea* area = mdiArea();
+  if (area && area->activeSubWindow() && area->activeSubWindow() != this && area->activeSubWindow()->isMaximized())
+    showMaximized();
+  else if (minimized)
+    showMinimized();
+}
+
+CDocTemplate* CreateEmailTemplate(int resource) {
+  return new CMultiDocTemplate(
+      static_cast<UINT>(resource), [] { return new CEmailDoc; }, [] { return new CEmailWnd; },
+      [] { return new CEmailView; });
+}
+
+CEmailView* OpenEmailView() { return dynamic_cast<CEmailView*>(GetWindowTableSlot(kKindEmail).widget()); }
+
+MailStore* CurrentMailStore() {
+  CEmailView* view = OpenEmailView();
+  return view ? view->Store() : nullptr;
+}

@@ -1,0 +1,153 @@
+#include "mail/outgoing_mail.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "mail/mail_layer.h"
+#include "mail/maildir.h"
+#include "mail_test_support.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+MailAccount LoopbackAccount(int port) {
+  MailAccount account;
+  account.name = "test";
+  account.kind = MailAccountKind::kMaildir;
+  account.displayName = "Tom Lane";
+  account.address = "tom@example.com";
+  account.smtpHost = "127.0.0.1";
+  account.smtpPort = port;
+  return account;
+}
+
+TEST(EnvelopeRecipients, AddressesAndFaxes) {
+  MailAccount account = LoopbackAccount(25);
+  MailItem item;
+  AddMailRecipient(item, {"Ann", "SMTP:ann@example.com", 0, 0, kRecipientTo});
+  AddMailRecipient(item, {"Fax", "FAX:+1 (555) 010-99", 0, 0, kRecipientCc});
+  std::string error;
+  EXPECT_TRUE(EnvelopeRecipients(account, item, &error).empty());
+  EXPECT_NE(error.find("fax"), std::string::npos);
+  account.faxDomain = "fax.example.net";
+  EXPECT_EQ(EnvelopeRecipients(account, item, &error),
+            (std::vector<std::string>{"ann@example.com", "155501099@fax.example.net"}));
+  item.recipients.push_back({"Nameless", "", 0, 0, kRecipientTo});
+  EXPECT_TRUE(EnvelopeRecipients(account, item, &error).empty());
+}
+
+TEST(LoopbackHosts, OnlyThisComputer) {
+  for (const char* host : {"localhost", "127.0.0.1", "127.8.9.1", "::1"}) EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  for (const char* host : {"mail.example.com", "10.0.0.1", "", "127.0.0.1.example.com"}) {
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+  }
+}
+
+// Sending against aiosmtpd, started on a loopback port with its Maildir handler.
+class SmtpSendingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenProgramTexts();
+    ASSERT_TRUE(scratch_.isValid());
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port_ = probe.serverPort();
+    probe.close();
+    received_ = scratch_.path().toStdString() + "/received";
+    server_.start("/usr/bin/python3", {"-m", "aiosmtpd", "-n", "-l", QString("127.0.0.1:%1").arg(port_), "-c",
+                                       "aiosmtpd.handlers.Mailbox", QString::fromStdString(received_)});
+    if (!server_.waitForStarted(10000)) GTEST_SKIP() << "python3 with aiosmtpd is not available";
+    for (int i = 0; i < 100; ++i) {
+      QTcpSocket socket;
+      socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
+      if (socket.waitForConnected(100)) return;
+      QThread::msleep(100);
+    }
+    FAIL() << "the SMTP server did not start: " << server_.readAllStandardError().toStdString();
+  }
+  void TearDown() override {
+    server_.kill();
+    server_.waitForFinished(5000);
+    MailLayer::Instance().SetComposeHook(nullptr);
+    MailLayer::Instance().StopMailSystem();
+  }
+
+  QTemporaryDir scratch_;
+  QProcess server_;
+  int port_ = 0;
+  std::string received_;
+};
+
+TEST_F(SmtpSendingTest, ServerReceivesRecipientsSubjectAndAttachments) {
+  const std::string attachment = scratch_.path().toStdString() + "/report.rtf";
+  std::string bytes = "{\\rtf1 Report}";
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  WriteWholeFile(attachment, bytes);
+  MailItem item;
+  item.subject = "Price list \x80 2027";
+  item.body = "Dear Ann,\r\nthe list is attached.\r\n";
+  AddMailRecipient(item, {"Ann M\xFCller", "ann@example.com", 0, 0, kRecipientTo});
+  AddMailRecipient(item, {"Bob", "SMTP:bob@example.com", 0, 0, kRecipientCc});
+  AddMailRecipient(item, {"Boss", "boss@example.com", 0, 0, kRecipientBcc});
+  AddMailAttachment(item, {attachment, attachment, "Report \xC4.rtf"});
+
+  MailLayer& layer = MailLayer::Instance();
+  layer.StartWithAccount(LoopbackAccount(port_));
+  std::string error;
+  ASSERT_TRUE(layer.SendNow(item, &error)) << error;
+
+  QProcess reader;
+  reader.start("/usr/bin/python3",
+               {"-c",
+                "import mailbox,sys\n"
+                "box=mailbox.Maildir(sys.argv[1],create=False)\n"
+                "msgs=list(box)\n"
+                "print(len(msgs))\n"
+                "from email import policy\n"
+                "from email.parser import BytesParser\n"
+                "m=BytesParser(policy=policy.default).parsebytes(msgs[0].as_bytes())\n"
+                "print(m['Subject']); print(m['To']); print(m['Cc']); print(m['Bcc'])\n"
+                "print(m.get_body(('plain',)).get_content().strip())\n"
+                "for a in m.iter_attachments():\n"
+                "  print(a.get_filename()); open(sys.argv[2],'wb').write(a.get_payload(decode=True))\n",
+                QString::fromStdString(received_), scratch_.path() + "/got"});
+  ASSERT_TRUE(reader.waitForFinished(60000));
+  ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).toStdString(),
+            "1\nPrice list \xE2\x82\xAC 2027\nAnn M\xC3\xBCller <ann@example.com>\nBob <bob@example.com>\nNone\n"
+            "Dear Ann,\nthe list is attached.\nReport \xC3\x84.rtf\n");
+  EXPECT_EQ(ReadWholeFile(scratch_.path().toStdString() + "/got"), bytes);
+}
+
+TEST_F(SmtpSendingTest, AFailedSendIsReportedAndTheMessageKept) {
+  server_.kill();
+  server_.waitForFinished(5000);
+  MailLayer& layer = MailLayer::Instance();
+  layer.StartWithAccount(LoopbackAccount(port_));
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  int composed = 0;
+  layer.SetComposeHook([&composed](MailItem& item) {
+    ++composed;
+    item.recipients = {{"Ann", "ann@example.com", 0, 0, kRecipientTo}};
+    item.subject = "Kept";
+    return true;
+  });
+  MailItem item;
+  EXPECT_EQ(layer.SendMailMsgEx(nullptr, item, 0), 1);
+  SetMessageBoxAnswerSink(previous);
+  EXPECT_EQ(composed, 1);
+  EXPECT_EQ(item.subject, "Kept");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("could not be sent"), std::string::npos);
+}
+
+}  // namespace
