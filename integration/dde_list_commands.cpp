@@ -366,22 +366,3 @@ int ExecuteMakeMarkedListActiveCommand(int, DdeConversation& conversation, HWND,
   SendMessage(view, WM_COMMAND, kCommandKeepMarked, 0);
   return 1;
 }
-
-int ExecuteDialCommand(int, DdeConversation& conversation, HWND, const std::string& group, uint16_t&) {
-  if (IsProgramBusyForCommands()) return Fail(conversation, kDdeBusy);
-  if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
-  const char* id = conversation.entry.key.IDentification;
-  const std::size_t idLength = strnlen(id, sizeof conversation.entry.key.IDentification);
-  if (std::string(id, idLength).find_first_not_of(' ') == std::string::npos) return Fail(conversation, kDdeNoEntry);
-  // The telephone of a label, the number given, or hanging up (kinds 1 to 7).
-  static constexpr Keyword kKinds[] = {{1899, 1}, {1900, 2}, {1901, 3}, {1902, 4}, {1903, 5}, {1904, 6}, {1905, 7}};
-  std::string keyword;
-  if (!GetDdeCommandArgument(1, group, keyword, 39)) return Fail(conversation, DdeArgumentError(1));
-  const int kind = MatchKeyword(keyword, kKinds);
-  if (kind < 0) return Fail(conversation, DdeArgumentError(1));
-  // The frame dials once this command has been answered; it reads the label or
-  // number from the command text kept here.
-  KeepGroup(conversation, group);
-  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), kind);
-  return 1;
-}
