@@ -364,7 +364,13 @@ void ApplySetupRights(HWND page, int index)
     const bool add = Allowed(kMayAdd), change = Allowed(kMayChange), remove = Allowed(kMayDelete);
     const bool any = !s.choices[index].empty();
     Enable(page, base + 2, add);
-    if (!add || !any) Enable(page, base + 3, false);
+    bool duplicable = add && any;
+    if (duplicable && index == 3) {
+        // A built-in factor is not copied.
+        StepRecord factor{};
+        duplicable = ReadSetupRecord(SetupKind::kFactor, Shown(index), &factor) == 0 && factor.subKind == 0;
+    }
+    Enable(page, base + 3, duplicable);
     Enable(page, base + 4, change && any);
     Enable(page, base + 5, remove && any);
     if (s.dialog) EnableWindow(_DlgTabbedDlg_Button(s.dialog, IDOK), change);

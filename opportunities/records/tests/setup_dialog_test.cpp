@@ -127,6 +127,7 @@ TEST_F(SetupDialogTest, NewRecordsComeThroughTheNameScreenAndATakenNameSelectsTh
     }
     ASSERT_EQ(Count(steps, 201, true), 1);
     EXPECT_EQ(GetDlgItemText(steps, 201), "Qualify");
+    EXPECT_TRUE(Enabled(steps, 203)) << "the new step may be duplicated";
     EXPECT_EQ(GetWindowText(_DlgTabbedDlg_Button(dialog, IDCANCEL)), "Close") << "something was saved";
     {
         ScreenDriver driver({[](HWND name) {
