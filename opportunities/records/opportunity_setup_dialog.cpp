@@ -227,7 +227,7 @@ void ShowStep(HWND page)
     SetDlgItemText(page, kStepDescription, RecordText(step.description, sizeof step.description));
     if (step.duration != 0) {
         unit.clear();
-        SetDlgItemText(page, kStepDuration, DurationText(std::max<uint32_t>(step.duration, kShortestStep), &unit));
+        SetDlgItemText(page, kStepDuration, DurationText(std::max(uint32_t{step.duration}, kShortestStep), &unit));
         SendDlgItemMessage(page, kStepUnit, CB_SETCURSEL, static_cast<WPARAM>(std::max(0, UnitRow(kStepUnits, unit))));
     } else {
         SetDlgItemText(page, kStepDuration, "");
@@ -298,7 +298,7 @@ void ShowActivity(HWND page)
         if (activity.role != 0 && s.roles[i].number == activity.role) roleRow = static_cast<int>(i);
     SendDlgItemMessage(page, kRoleCombo, CB_SETCURSEL, static_cast<WPARAM>(roleRow));
     SetDlgItemText(page, kActivityCost, FormatNumberText(activity.cost, 0, 0));
-    SendDlgItemMessage(page, kIconList, CB_SETCURSEL, static_cast<WPARAM>(std::clamp<int>(activity.icon, 0, 9)));
+    SendDlgItemMessage(page, kIconList, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(int{activity.icon}, 0, 9)));
     bool alarm = activity.alarmOn != 0;
     int32_t leadNumber = 0, leadUnit = kLeadMinutes;
     if (!taskText.empty() && taskText != DefaultTaskText(name)) {
