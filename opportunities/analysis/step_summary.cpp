@@ -18,6 +18,7 @@
 #include "opportunities/analysis/analysis_model.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_setup_records.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/message_box.h"
@@ -30,6 +31,7 @@ constexpr int kHeader = 102, kStepList = 108, kDetailsButton = 109, kStartButton
 constexpr int kHeaderText = 2699, kClosedTitleText = 3585, kClosedCaptionText = 900;
 constexpr int kDetailsCaption = 3590, kProgressCaption = 3675;
 constexpr int kStepName = 102, kProposedDate = 104, kChosenDate = 106;
+constexpr int kMissingRoleQuestion = 3587;
 
 std::string Text(int number, const char* fallback = "")
 {
@@ -99,6 +101,8 @@ void StartSelectedStep(HWND screen)
     if (!MayStartSteps(*o, summary->readOnly)) return;
     const StepSummaryRow step = summary->rows[static_cast<size_t>(row)];
     if (!IsStepNotStarted(step.status)) return;
+    // An activity whose role the strategy lacks would have no one to rate it.
+    if (StepNeedsMissingRole(step.step, o->long98) && AskYesNo(kMissingRoleQuestion, 0) != 1) return;
     StepStart start;
     start.scheduleStarted = summary->scheduleStarted;
     if (!ProposedStartDate(*o, step.step, start.scheduleStarted, &start.proposed)) return;

@@ -846,6 +846,13 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
             return 1;
         }
         if (control == IDCANCEL && code == BN_CLICKED) {
+            // An activity is never left without a task text, even by Cancel.
+            if (_DlgTabbedDlg_ActivePage(dialog) == kActivitiesPage && Shown(2) != 0) {
+                StepRecord activity{};
+                if (ReadSetupRecord(SetupKind::kActivity, Shown(2), &activity) == 0 &&
+                    !ValidateActivityText(RecordText(activity.description, sizeof activity.description)))
+                    return 1;
+            }
             _DlgTabbedDlg_End(dialog, s.saved ? kTabbedEndOk : kTabbedEndCancel);
             return 1;
         }
