@@ -70,6 +70,19 @@ struct OpportunityLinkRecord {
 };
 #pragma pack(pop)
 
+// The four dates lie at 1750, off the alignment of a CalendarDate: they are
+// read and written by copy, never by reference.
+inline CalendarDate OpportunityDate(const OpportunityRecord& record, int index) {
+  CalendarDate date{};
+  std::memcpy(&date, reinterpret_cast<const char*>(&record) + offsetof(OpportunityRecord, dateValues) +
+                         static_cast<size_t>(index) * sizeof date, sizeof date);
+  return date;
+}
+inline void SetOpportunityDate(OpportunityRecord* record, int index, CalendarDate date) {
+  std::memcpy(reinterpret_cast<char*>(record) + offsetof(OpportunityRecord, dateValues) +
+                  static_cast<size_t>(index) * sizeof date, &date, sizeof date);
+}
+
 // The body of an opportunity link holds different words for each kind; these
 // name them where they lie, so every reader and writer agrees:
 //   70 a step's status (kind 2, texts 3337 to 3342); 96 the timing factor's

@@ -351,7 +351,7 @@ bool IsStepPlanFinished(const char* id, uint16_t contact)
 
 void UpdateTimingFactor(const OpportunityRecord& opportunity)
 {
-    const CalendarDate close = opportunity.dateValues[2];
+    const CalendarDate close = OpportunityDate(opportunity, 2);
     int32_t factor = 0;
     const int32_t strategy = opportunity.long98;
     if (AnalysisReadOnly || close.year == 0 ||

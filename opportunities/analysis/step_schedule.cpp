@@ -331,8 +331,8 @@ void UpdateProjectedClose(OpportunityRecord* o)
     for (const OpportunityLinkRecord& link : LinksOfKind(*o, kProgressLink))
         if (Complete(link.secondDateValue) && (IsNoDate(latest) || CompareDates(link.secondDateValue, latest) > 0))
             latest = link.secondDateValue;
-    if (o->long98 != -1 && o->long98 != 0 && CompareDates(latest, o->dateValues[2]) != 0) {
-        o->dateValues[2] = latest;
+    if (o->long98 != -1 && o->long98 != 0 && CompareDates(latest, OpportunityDate(*o, 2)) != 0) {
+        SetOpportunityDate(o, 2, latest);
         WriteOpportunity(o);
     }
 }
@@ -373,7 +373,7 @@ void PlanStrategySchedule(OpportunityRecord* o, CalendarDate start)
         }
     }
     UpdateProjectedClose(o);
-    o->dateValues[1] = o->dateValues[2];
+    SetOpportunityDate(o, 1, OpportunityDate(*o, 2));
     WriteOpportunity(o);
     UnlockAllRecords(kOpportunityLinkFile);
 }
@@ -398,7 +398,7 @@ bool AreLaterStepsStarted(const OpportunityRecord& o, int32_t step)
 {
     auto link = std::make_unique<OpportunityLinkRecord>();
     if (ReadLink(o, step, 0, kProgressLink, link.get(), kNoLock) != 0) return false;
-    if (CompareDates(link->secondDateValue, o.dateValues[2]) == 0) return true;
+    if (CompareDates(link->secondDateValue, OpportunityDate(o, 2)) == 0) return true;
     SetupLinkRecord own{};
     ParentChild key{static_cast<uint32_t>(o.long98), static_cast<uint32_t>(step)};
     uint32_t length = kSetupLinkRecordSize;
@@ -449,8 +449,8 @@ void ShiftFollowingSteps(OpportunityRecord* o, int32_t step, int32_t days)
             ShiftStep(*o, days, other);
         return true;
     });
-    if (Complete(o->dateValues[2])) {
-        o->dateValues[2] = Plus(o->dateValues[2], days);
+    if (Complete(OpportunityDate(*o, 2))) {
+        SetOpportunityDate(o, 2, Plus(OpportunityDate(*o, 2), days));
         WriteOpportunity(o);
     }
     UnlockAllRecords(kOpportunityLinkFile);

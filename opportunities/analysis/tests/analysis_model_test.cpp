@@ -307,7 +307,7 @@ TEST_F(AnalysisModelTest, TheTimingFactorFollowsTheScheduleFromTheFirstStepsStar
     // Without a projected close date the old points stay.
     SetValue(standings.back().number, 20);
     OpportunityRecord undated = opp;
-    undated.dateValues[2] = CalendarDate{};
+    SetOpportunityDate(&undated, 2, CalendarDate{});
     UpdateTimingFactor(undated);
     EXPECT_EQ(OpportunityLinkFields::Points(FactorLink("OPP", timing)), 10);
     AnalysisReadOnly = true;

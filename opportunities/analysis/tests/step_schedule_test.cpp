@@ -102,8 +102,8 @@ TEST_F(StepScheduleTest, TheFirstStartOfAMiddleStepLaysOutEveryStepAndPullsTheLa
     // Steps of two days from today on; step 3 then starts today and steps 4 and 5
     // move forward by two days behind it.
     EXPECT_EQ(Starts(*o), (std::vector<int>{0, 2, 0, 4, 6}));
-    EXPECT_EQ(DaysBetweenDates(o->dateValues[2], today_), 7) << "the projected close follows the last step";
-    EXPECT_EQ(DaysBetweenDates(o->dateValues[1], today_), 9) << "the original close is the first plan's";
+    EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 2), today_), 7) << "the projected close follows the last step";
+    EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 1), today_), 9) << "the original close is the first plan's";
     bool started = false;
     const std::vector<StepSummaryRow> rows = LoadStepRows(*o, &started);
     EXPECT_TRUE(started);
@@ -133,7 +133,7 @@ TEST_F(StepScheduleTest, AStepStartedLateAsksWhetherTheNotStartedLaterStepsMove)
         EXPECT_EQ(Start(o.get(), 2, 6, cases[i].answer, &asked), cases[i].result);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(Starts(*o), cases[i].starts) << ids[i];
-        EXPECT_EQ(DaysBetweenDates(o->dateValues[2], today_), cases[i].close) << ids[i];
+        EXPECT_EQ(DaysBetweenDates(OpportunityDate(*o, 2), today_), cases[i].close) << ids[i];
         UnlockAllRecords(kOpportunityFile);
     }
 }
@@ -299,7 +299,7 @@ TEST_F(StepScheduleTest, TheSummaryStartsTheFirstStepAndShowsTheSchedule)
     char today[64] = {};
     FormatDate(today_, today, 0);
     EXPECT_NE(lines[0].find(today), std::string::npos) << "dates show once the schedule exists";
-    EXPECT_EQ(DaysBetweenDates(CurrentOpportunity()->dateValues[2], today_), 9);
+    EXPECT_EQ(DaysBetweenDates(OpportunityDate(*CurrentOpportunity(), 2), today_), 9);
 }
 
 TEST_F(StepScheduleTest, AWonOpportunitysSummaryIsReadOnly)
