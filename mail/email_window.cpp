@@ -57,6 +57,7 @@ constexpr int kUserLoggedInCode = 1035;
 constexpr int kFolderReplacingCode = 1037;
 constexpr int kFolderOpenedCode = 1042;
 constexpr int kViewBarHeight = 30;
+constexpr int kListMinimumWidth = 40;
 
 struct ComboItem {
   int text;
@@ -200,8 +201,13 @@ int CEmailView::OnCreate() {
   listHolder_ = new QWidget(splitter_);
   splitter_->addWidget(tree_);
   splitter_->addWidget(listHolder_);
+  // The panes go as narrow as the user drags them, so that the tree keeps its
+  // share when the window gets small.
+  tree_->setMinimumWidth(1);
+  listHolder_->setMinimumWidth(1);
   // The list follows its pane wherever the splitter puts it.
   listHolder_->installEventFilter(this);
+  pendingTreeWidth_ = ReadFolderTreeWidth();
   list_ = CreateEmailList(GetSafeHwnd());
   if (!list_) {
     CloseEmailWindowFiles(HWND());
@@ -336,21 +342,27 @@ bool CEmailView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CEmailView::resizeEvent(QResizeEvent* event) {
-  // The tree starts at the width the user left it, and keeps its share of the
-  // width afterwards.
-  if (splitter_ && previousWidth_ == 0 && event->size().width() > 0) {
-    const int tree = std::min(ReadFolderTreeWidth(), std::max(1, event->size().width() - 40));
-    splitter_->setSizes({tree, std::max(1, event->size().width() - tree)});
-  } else if (splitter_ && previousWidth_ > 0 && event->size().width() > 0) {
-    const QList<int> sizes = splitter_->sizes();
-    if (!sizes.isEmpty() && sizes[0] >= 1) {
-      const int tree = static_cast<int>(std::lround(double(sizes[0]) * event->size().width() / previousWidth_));
-      splitter_->setSizes({tree, std::max(1, event->size().width() - tree)});
+  // The tree starts at the width the user left it, once the view is wide enough
+  // to show it beside the list, and keeps its share of the width afterwards. The
+  // splitter takes its new size first, so that the sizes given stay as given.
+  const int width = event->size().width();
+  int tree = -1;
+  if (splitter_ && pendingTreeWidth_ > 0) {
+    if (width > pendingTreeWidth_ + kListMinimumWidth) {
+      tree = pendingTreeWidth_;
+      pendingTreeWidth_ = 0;
     }
+  } else if (splitter_ && previousWidth_ > 0 && width > 0) {
+    const QList<int> sizes = splitter_->sizes();
+    if (!sizes.isEmpty() && sizes[0] >= 1) tree = static_cast<int>(std::lround(double(sizes[0]) * width / previousWidth_));
   }
-  previousWidth_ = event->size().width();
+  previousWidth_ = width;
   CBaseView::resizeEvent(event);
-  LayoutView(event->size().width(), event->size().height());
+  LayoutView(width, event->size().height());
+  if (tree >= 0) {
+    splitter_->setSizes({tree, std::max(1, splitter_->width() - tree - splitter_->handleWidth())});
+    LayoutView(width, event->size().height());
+  }
 }
 
 int CEmailView::FolderTreeWidth() const {

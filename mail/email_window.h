@@ -124,6 +124,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   QTreeWidgetItem* slots_[10] = {};
   std::string entryAddress_ = " ";
   int previousWidth_ = 0;
+  int pendingTreeWidth_ = 0;
 };
 
 class CEmailWnd : public CBaseMDIChildWnd {

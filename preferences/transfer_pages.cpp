@@ -93,6 +93,9 @@ void EnableDialingControls(SettingsPage& page, DialingMethod method) {
   for (int id = kFirstDialingControl; id <= kLastDialingControl; ++id) {
     bool on = DialingControlEnabled(method, id);
     if (id == kTapiRadio || (id >= kTapiProperties && id <= kListenBox)) on = on && TelephonyDevicesPresent();
+    // The desktop's telephone program keeps its own dialling properties, and no
+    // line is watched for incoming calls (only a caller-ID library reports them).
+    if (id == kTapiProperties || id == kListenBox) on = false;
     if (HWND control = GetDlgItem(screen, id)) EnableWindow(control, on);
   }
 }

@@ -100,6 +100,7 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
 #include "printing/print_mail.h"
@@ -107,7 +108,9 @@
 #include "telephony/activity_timer.h"
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/call_list_window.h"
 #include "telephony/phone_dialer.h"
+#include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
 
 #include <QCoreApplication>
@@ -158,9 +161,12 @@ void StartTelephonyForFrame(int opened) {
   SetTelephonyFrameWindow(GetMainFrameWindow());
   if (!installed) {
     installed = true;
-    InstallTelephonyProviders();
-    if (!opened || CurrentTelephonyProvider == kCallerIdProvider) return;
-    CurrentTelephonyProvider = ChosenTelephonyProvider();
+    // A caller-ID library is the provider for the whole run, whatever the user
+    // chose; it is started all the same.
+    if (InstallTelephonyProviders() == 0) {
+      if (!opened) return;
+      CurrentTelephonyProvider = ChosenTelephonyProvider();
+    }
     InitializeTelephony(GetMainFrameWindow());
     return;
   }
@@ -186,11 +192,17 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
-  // The E-mail window starts the mail system with the user's default account.
+  // The E-mail window starts the mail system, after the notice of what e-mail
+  // needs, with the account the user's settings name or choose.
   Seams().startMailSystem = [](CMainFrame& frame) {
     MailLayer& layer = MailLayer::Instance();
-    return layer.started() || layer.StartMailSystemEx(HWND(&frame), nullptr) == 0 ? 1 : 0;
+    if (layer.started()) return 1;
+    if (!ShowEmailRequirementsIfNeeded(HWND(&frame))) return 0;
+    const std::optional<std::string> account = AccountForMailStart(HWND(&frame));
+    if (!account) return 0;
+    return layer.StartMailSystemEx(HWND(&frame), account->empty() ? nullptr : account->c_str()) == 0 ? 1 : 0;
   };
+  InstallEmailPreferencePage();
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {
@@ -353,10 +365,8 @@ void InstallProgramSeams() {
     GetDdeArgumentText(*conversation, argument, 2, kind == kDialPhoneByLabel ? 9 : 39);
     return DialFromEntry(conversation->entry, static_cast<int>(kind), argument);
   };
-  GetDialingPageTelephony().devicesPresent = [] {
-    const auto& check = TelephonyProviderTable[kTapiProvider].checkDevices;
-    return check && check() != 0;
-  };
+  // The platform choice needs a desktop program for "tel:" addresses.
+  GetDialingPageTelephony().devicesPresent = TelHandlerPresent;
   GetDialingPageTelephony().selectProvider = SelectTelephonyProvider;
   // The notes of a running activity, which other notes of the entry extend.
   SetTimerNotePositions(ActivityTimerNotePositions);
@@ -375,6 +385,11 @@ void InstallProgramSeams() {
     return 0;
   });
   SetDialerNotes({ReadDialerNotes, WriteDialerNotes});
+  // Command 10211: the day's calls.
+  SetCommandOwner(CommandOwner::kCallList, [](HWND frame, UINT, LPARAM) {
+    ShowCallList(frame);
+    return 0;
+  });
   SetPhoneDialerOpenQuery(IsPhoneDialerOpen);
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });

@@ -191,7 +191,7 @@ DialableForms MakeDialableForms(const DialingRules& rules, std::string_view numb
   if (CurrentTelephonyProvider == kTapiProvider) {
     // The platform interface fills a list of its own; the plain number is always
     // among the forms offered.
-    forms.selected = AddDialableNumbers(nullptr, std::string(number).c_str());
+    forms.selected = AddDialableNumbers(forms.list, std::string(number).c_str());
     AddNumberIfMissing(forms.list, number);
   } else {
     std::string converted = ConvertPhoneLetters(number);

@@ -208,6 +208,8 @@ int PrepareModem() {
   return answer;
 }
 
+std::optional<ModemSettings> CurrentModemSettings() { return settingsSource(); }
+
 int ModemDialNumber(int, const char* number) {
   int ready = PrepareModem();
   if (ready == 1) {

@@ -29,6 +29,7 @@ ModemSettings ModemSettingsFromRecord(const UserFileRecord& record);
 // Where the settings come from: by default the current user's record, read anew
 // for each call (none when it cannot be read). Tests hand in their own.
 void SetModemSettingsSource(std::function<std::optional<ModemSettings>()> source);
+std::optional<ModemSettings> CurrentModemSettings();
 
 // The serial device file behind a port code (0, 1, 4, 5 for "COM1" to "COM4"):
 // the user's choice (values "COM1" to "COM4" of the user's sub-key text 7641),

@@ -109,6 +109,8 @@ DialerSettings ReadSettingsFromRecord() {
   settings.callNoteMode = word >= 0 && word <= 3 ? word : 0;
   std::memcpy(&word, record.bytes + 1056, sizeof word);
   settings.askCallResult = word != 0;
+  std::memcpy(&word, record.bytes + 1552, sizeof word);
+  settings.useTapi = word != 0;
   return settings;
 }
 
@@ -185,7 +187,7 @@ void FillDialerNumbers(int which) {
   std::vector<std::string> list;
   int selected = 0;
   const bool tapi = CurrentTelephonyProvider == kTapiProvider;
-  if (tapi) selected = AddDialableNumbers(HWND(), source.c_str());
+  if (tapi) selected = AddDialableNumbers(list, source.c_str());
   else selected = AddDialableForm(list, rules, ConvertPhoneLetters(source));
   if (handed) {
     // A handed-in number is dialled as it came, once.
@@ -844,6 +846,8 @@ std::uint16_t ChooseCallResult(HWND owner) {
   PopHelpContext();
   return answer > 0 && answer != IDCANCEL ? static_cast<std::uint16_t>(answer) : 0;
 }
+
+DialerSettings CurrentDialerSettings() { return settingsSource(); }
 
 bool IsPhoneDialerOpen() { return dialer.screen != 0 && bool(dialer.window); }
 

@@ -34,8 +34,10 @@ struct DialerSettings {
   int modemPortCode = 3;     // 3: the user dials by hand
   int callNoteMode = 0;      // 0 none, 1 on the entry, 2 personal, 3 both
   bool askCallResult = false;
+  bool useTapi = false;      // the platform's telephony is chosen
 };
 void SetDialerSettingsSource(std::function<DialerSettings()> source);
+DialerSettings CurrentDialerSettings();
 
 // The call-result chooser (screen 196): the number of the result chosen, 0 on
 // Cancel. Adding and deleting results needs the definitions rights that the

@@ -5,7 +5,9 @@
 
 #include "core/registry_access.h"
 #include "core/text_store.h"
+#include "telephony/caller_id_library.h"
 #include "telephony/modem_dialer.h"
+#include "telephony/tapi_provider.h"
 
 TelephonyProvider TelephonyProviderTable[kTelephonyProviderCount];
 std::int32_t CurrentTelephonyProvider = 0;
@@ -14,7 +16,8 @@ int TelephonyOpen = 0;
 namespace {
 
 HWND frameWindow = nullptr;
-std::function<bool(TelephonyProvider&)> callerIdLoader;
+bool LoadFromProgramFolder(TelephonyProvider& provider) { return LoadCallerIdLibrary(provider); }
+std::function<bool(TelephonyProvider&)> callerIdLoader = LoadFromProgramFolder;
 
 TelephonyProvider& Current() {
   // An index outside the table (never set by the program) reaches no provider.
@@ -26,15 +29,15 @@ TelephonyProvider& Current() {
 }  // namespace
 
 void SetCallerIdLibraryLoader(std::function<bool(TelephonyProvider& slots)> loader) {
-  callerIdLoader = std::move(loader);
+  callerIdLoader = loader ? std::move(loader) : LoadFromProgramFolder;
 }
 
 void SetTelephonyFrameWindow(HWND frame) { frameWindow = frame; }
 
 int InstallTelephonyProviders() {
   for (auto& provider : TelephonyProviderTable) provider = TelephonyProvider{};
-  // The platform telephony interface has no implementation here: its slots stay
-  // empty and its dispatch answers are the fixed ones.
+  // The platform's telephony hands outgoing calls to the desktop's "tel:" handler.
+  InstallTapiProvider(TelephonyProviderTable[kTapiProvider]);
   TelephonyProvider& modem = TelephonyProviderTable[kModemProvider];
   modem.dial = ModemDialNumber;
   modem.hangUp = ModemHangUp;
@@ -108,9 +111,9 @@ int EndTelephonyCall() {
   auto& slot = Current().endCall;
   return slot ? slot() : 0;
 }
-int AddDialableNumbers(HWND combo, const char* number) {
+int AddDialableNumbers(std::vector<std::string>& list, const char* number) {
   auto& slot = Current().addDialableNumbers;
-  return slot ? slot(combo, number) : 0;
+  return slot ? slot(list, number) : 0;
 }
 int CheckTelephonyDevices() {
   auto& slot = Current().checkDevices;

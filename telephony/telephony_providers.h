@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/window_handle.h"
 
@@ -26,7 +27,8 @@ struct TelephonyProvider {
   std::function<int(int line, int relink)> askForPickup;                         // 11
   std::function<int()> beginCall;                                                // 12
   std::function<int()> endCall;                                                  // 13
-  std::function<int(HWND combo, const char* number)> addDialableNumbers;         // 14
+  // Puts the forms of the number at the top of the list; the index to choose.
+  std::function<int(std::vector<std::string>& list, const char* number)> addDialableNumbers;  // 14
   std::function<int()> checkDevices;                                             // 15
   std::function<int(HWND window)> showLineInfo;                                  // 16
 };
@@ -50,7 +52,8 @@ extern int TelephonyOpen;
 // interface's and the caller-ID library's); nonzero when the caller-ID library
 // was loaded and became current.
 int InstallTelephonyProviders();
-// The caller-ID library's loader; until that library is built none is loaded.
+// The caller-ID library's loader: by default the plug-in of the program folder;
+// tests hand in their own (null: the program folder's again).
 void SetCallerIdLibraryLoader(std::function<bool(TelephonyProvider& library)> loader);
 
 int InitializeTelephony(HWND frame);
@@ -68,7 +71,7 @@ int GetTelephonyLineCount();
 int AskForPickup(int line, int relink);
 int BeginTelephonyCall();
 int EndTelephonyCall();
-int AddDialableNumbers(HWND combo, const char* number);
+int AddDialableNumbers(std::vector<std::string>& list, const char* number);
 int CheckTelephonyDevices();
 int ShowTelephonyLineInfo(HWND window);
 

@@ -303,6 +303,10 @@ TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
   sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
   const HWND screen = ScreenOf(sheet);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 104))) << "TAPI may be chosen with devices";
+  Click(screen, 104);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 107))) << "the device";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 106))) << "the desktop's program keeps its own properties";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 108))) << "no line is watched";
   Click(screen, 103);
   auto* ports = qobject_cast<QComboBox*>(GetDlgItem(screen, 141).widget());
   ASSERT_NE(ports, nullptr);

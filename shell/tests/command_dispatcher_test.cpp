@@ -245,14 +245,14 @@ TEST_F(CommandDispatcherTest, RightsAndRestrictionsRefuseOwnersCommandsFromAnySo
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
-  // The call list has no owner in this program yet.
-  EXPECT_FALSE(CMainFrame::HasCommandHandler(10211));
-  MapRecorders(frame, {10211});
-  Send(frame, 10211);
+  // The world clock has no owner in this program yet.
+  EXPECT_FALSE(CMainFrame::HasCommandHandler(10424));
+  MapRecorders(frame, {10424});
+  Send(frame, 10424);
   EXPECT_TRUE(reachedMap_.empty()) << "a table command never goes on to the map";
 
-  Record(CommandOwner::kCallList);
-  EXPECT_TRUE(CMainFrame::HasCommandHandler(10211));
+  Record(CommandOwner::kWorldClock);
+  EXPECT_TRUE(CMainFrame::HasCommandHandler(10424));
   EXPECT_TRUE(CMainFrame::HasCommandHandler(10020)) << "the frame's own work needs no owner";
   EXPECT_FALSE(CMainFrame::HasCommandHandler(10849));
 }

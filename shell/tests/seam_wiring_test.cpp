@@ -280,11 +280,14 @@ const WiredSeam kWiredSeams[] = {
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
+    {"the E-mail page of the Preferences and the open mail store (mail)",
+     [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
     {"the phone dialer's commands, its notes for other windows and its state for the Preferences (telephony)",
      [] { return HasCommandOwner(CommandOwner::kPhoneDialer) && IsDialerNotesInstalled() && IsPhoneDialerOpenQueryInstalled(); }},
+    {"the call list's command (telephony)", [] { return HasCommandOwner(CommandOwner::kCallList); }},
     {"the running activity's notes (telephony)", IsTimerNotePositionsInstalled},
     {"telephony events of the frame's message 1124 (telephony)",
      [] { return bool(GetFrameMessageTargets().telephonyEvent); }},
@@ -391,10 +394,13 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
+  GetFrameworkSeams().mailStoreOpen = nullptr;
+  UnregisterPreferencePage(PrefPage::kEmail);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
   SetCommandOwner(CommandOwner::kPhoneDialer, nullptr);
+  SetCommandOwner(CommandOwner::kCallList, nullptr);
   SetDialerNotes({});
   SetPhoneDialerOpenQuery(nullptr);
   SetTimerNotePositions(nullptr);

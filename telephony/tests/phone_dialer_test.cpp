@@ -5,6 +5,9 @@
 #include "telephony/phone_dialer.h"
 
 #include <QApplication>
+#include <fstream>
+#include <sstream>
+#include "printing/print_job.h"
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,6 +36,20 @@
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_messages.h"
 #include "telephony/activity_timer.h"
+#include "telephony/call_list.h"
+#include "telephony/caller_id.h"
+#include "telephony/call_list_window.h"
+#include "platform/ui/common_controls.h"
+#include "telephony/caller_id_library.h"
+#include <QLibrary>
+#include "telephony/caller_id_window.h"
+#include "telephony/elapsed_clock.h"
+#include "core/main_frame_seams.h"
+#include "core/main_timer_tick.h"
+#include "framework/data_window_operations.h"
+#include "platform/ui/frames.h"
+#include "addressbook/list/entry_reads.h"
+#include "platform/recordmanager/record_manager_codes.h"
 #include "telephony/call_log.h"
 #include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
@@ -54,13 +71,18 @@ class DialerFolderTest : public records_test::RecordsTest {
     WriteProgramStrings([](ResourceModuleWriter& strings) {
       const std::pair<int, const char*> texts[] = {
           {31, "\r\n"},           {380, "The note is full."}, {628, "&Dial"},          {629, "Call with "},
-          {630, "Number: "},      {631, "Subject: "},        {632, "Result: "},       {633, "(not dialled)"},
+          {630, "Number: "},      {631, "Subject: "},        {632, "Result: "},       {633, "Not dialled"},
           {634, "Pick up."},      {640, "Phone Dialer"},     {645, "Duration: "},     {646, "%u%s%02u%s%02u"},
           {943, "Delete?"},       {1626, "Dial %s"},         {1627, "Dialling %s"},   {1628, "Busy"},
           {1629, "No answer"},    {1630, "Call notes:"},     {1631, "Idle"},          {1632, "No entry?"},
           {1633, "(no entry)"},   {1650, "Left message"},    {2346, "Dial %s (%s)"},  {2347, "Dialling %s (%s)"},
           {2405, " (%s)"},        {4040, "Call %u%s%02u%s%02u"}, {4041, "Call %u%s%02u"}, {5916, "&Pause"},
           {5917, "&Resume"},      {5918, "&Restart"},        {5919, "&Time Call"},    {5943, "<Edit list...>"},
+          {647, "Totals"},        {653, "All calls"},        {654, "Durations"},      {655, "Shortest"},
+          {656, "Longest"},       {657, "Total"},            {658, "Average"},        {659, "Both kinds"},
+          {1635, "Caller's number: "}, {2623, "Not dialled"}, {2624, "Dialled"},    {6038, "Duration of call:"},
+          {402, "UNL-"},          {1662, "Private number"},  {1663, "(none)"},        {1664, "Unlisted caller"},
+          {1670, "Incoming call"}, {1666, "Ringing"},     {1667, "Connected"},     {1669, "Ended"},
       };
       for (const auto& [number, text] : texts) strings.AddString(number, text);
     });
@@ -103,13 +125,19 @@ class DialerFolderTest : public records_test::RecordsTest {
     const char* number;
     const char* label;
   };
-  void InsertEntry(const char* id, const char* name, std::vector<Phone> phones) {
+  void InsertEntry(const char* id, const char* name, std::vector<Phone> phones, std::uint16_t contact = 0) {
     static EntryRecord entry;
     InitEntryRecord(&entry);
-    entry.key = MakeEntryKey(id, 0);
-    entry.RecType[0] = '1';
+    entry.key = MakeEntryKey(id, contact);
+    entry.RecType[0] = contact ? '3' : '1';
+    entry.RecType[1] = contact ? '1' : '\0';
     CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
     CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
+    if (contact) {
+      // A person: "Last, First".
+      entry.nameKind[0] = 'I';
+      CopyTextField(entry.First_Name, sizeof entry.First_Name, "Ann");
+    }
     CopyTextField(entry.owner, sizeof entry.owner, "ANN");
     for (std::size_t i = 0; i < phones.size(); ++i) {
       CopyTextField(entry.phones[i].number, sizeof entry.phones[i].number, phones[i].number);
@@ -217,8 +245,8 @@ TEST_F(DialerFolderTest, TheCallNoteTellsWhoWasCalledTheSubjectTheDurationAndThe
   CallNoteParts bare;
   bare.notes = "Ends with a break\r\n";
   bare.entryName = "Acme";
-  bare.number = "(not dialled)";
-  EXPECT_EQ(CallNoteText(bare), "Ends with a break\r\nCall with Acme\r\nNumber: (not dialled)\r\n");
+  bare.number = "Not dialled";
+  EXPECT_EQ(CallNoteText(bare), "Ends with a break\r\nCall with Acme\r\nNumber: Not dialled\r\n");
 }
 
 TEST_F(DialerFolderTest, TheCallNoteModeDecidesWhereTheNoteGoes) {
@@ -390,14 +418,14 @@ TEST_F(DialerCallTest, ACallTimedWithoutDiallingWritesOnlyThePersonalNoteInModeT
   settings.callNoteMode = 2;
   const HWND dialer = ShowPhoneDialer(HWND(), kDialerSingleCall, false);
   ASSERT_TRUE(dialer);
-  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "(not dialled)");
+  EXPECT_EQ(GetDlgItemText(dialer, kDialerNumberField), "Not dialled");
   Press(dialer, kDialerEndCallButton);
   EXPECT_FALSE(IsPhoneDialerOpen()) << "a single call closes the dialer when it ends";
   EXPECT_EQ(peer_->Text(), "") << "nothing was dialled";
   const std::vector<StoredNote> notes = Notes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].entry, "ANN");
-  EXPECT_EQ(notes[0].text.rfind("Call with Acme\r\nNumber: (not dialled)\r\n\r\nDuration: ", 0), 0u) << notes[0].text;
+  EXPECT_EQ(notes[0].text.rfind("Call with Acme\r\nNumber: Not dialled\r\n\r\nDuration: ", 0), 0u) << notes[0].text;
 }
 
 TEST_F(DialerCallTest, AnOutcomeOtherThanConnectedLogsTheCallAndClosesADialAtOnce) {
@@ -458,6 +486,446 @@ TEST_F(ToolWindowFollowTest, TheActivityTimerFollowsAndWalksTheListOnlyWhileIdle
   EXPECT_EQ(GetDlgItemText(timer, kTimerEntryNameField), "Acme") << "a running activity keeps its entry";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(timer, 104)));
   CloseDataFile(kEntryFile, Main());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialerFolderTest, ACallNoteGivesItsNumberDurationResultAndWhetherItWasDialled) {
+  const struct {
+    const char* text;
+    const char* number;
+    const char* duration;
+    const char* result;
+    bool dialled;
+  } cases[] = {
+      {"Quote\r\nCall with Acme\r\nNumber: 604 555-1234 (Work)\r\n\r\nDuration: 0:01:05\r\nResult: No answer",
+       "604 555-1234", "0:01:05", "No answer", true},
+      {"Call with Acme\r\nNumber: Not dialled\r\n\r\nDuration: 0:00:09", "Not dialled", "0:00:09", "", false},
+      {"Call with Acme\r\nCaller's number: 6045551234 Acme\r\nDuration of call: 0:02:00 more", "6045551234", "0:02:00",
+       "", false},
+      {"A note without a number", "", "", "", true},
+  };
+  for (const auto& c : cases) {
+    const ParsedCallNote parsed = ParseCallNote(c.text);
+    EXPECT_EQ(parsed.number, c.number) << c.text;
+    EXPECT_EQ(parsed.duration, c.duration) << c.text;
+    EXPECT_EQ(parsed.result, c.result) << c.text;
+    EXPECT_EQ(parsed.dialled, c.dialled) << c.text;
+  }
+}
+
+TEST_F(DialerFolderTest, TheCallListHoldsTheUsersOwnCallNotesOfTheDay) {
+  ASSERT_EQ(Open(kEntryFile), 0);
+  const CalendarDate today = GetTodayDate();
+  const CalendarDate yesterday = DateFromDayNumber(DayNumber(today.year, today.month, today.day) - 1);
+  auto insert = [this](const char* entry, const char* owner, std::uint16_t type, CalendarDate date, const char* text) {
+    static NoteRecord note;
+    InitNoteRecord(&note);
+    note.entry = MakeEntryKey(entry, 0);
+    CopyTextField(note.owner, sizeof note.owner, owner);
+    CopyTextField(note.accessOwner, sizeof note.accessOwner, owner);
+    note.noteType = type;
+    note.noteDateValue = date;
+    note.noteTimeValue = ClockTime{10, 30, 0};
+    CopyTextField(note.text, sizeof note.text, text);
+    uint32_t length = static_cast<uint32_t>(kNoteTextOffset + std::strlen(text) + 1);
+    char key[64] = {};
+    ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);
+  };
+  insert("ACME", "ANN", 2, today, "Call with Acme\r\nNumber: 555-1234\r\n\r\nDuration: 0:00:30\r\nResult: Busy");
+  insert("BETA", "ANN", 2, today, "Call with Beta\r\nNumber: Not dialled\r\n\r\nDuration: 0:00:31");
+  insert("ACME", "BOB", 2, today, "Call with Acme\r\nNumber: 555-1234");  // another user's
+  insert("ACME", "ANN", 1, today, "Number: 555-1234");                    // no call note
+  insert("ACME", "ANN", 2, yesterday, "Number: 555-1234");                // another day
+  insert("GONE", "ANN", 2, today, "Number: 555-1234");                    // no entry
+
+  std::vector<CallListRow> rows;
+  ASSERT_EQ(LoadCallListRows(today, &rows), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].name, "Acme");
+  EXPECT_EQ(rows[0].company, "Acme") << "a company is its own company";
+  EXPECT_EQ(rows[0].number, "555-1234");
+  EXPECT_EQ(rows[0].result, "Busy");
+  EXPECT_FALSE(rows[0].notDialled);
+  EXPECT_NE(rows[0].position, 0u);
+  EXPECT_EQ(rows[1].name, "Beta");
+  EXPECT_TRUE(rows[1].notDialled) << "logged without dialling";
+
+  CallTotals totals;
+  for (const CallListRow& row : rows) CountCallDuration(totals, row);
+  rows[1].notDialled = false;
+  CallTotals dialledOnly;
+  for (const CallListRow& row : rows) CountCallDuration(dialledOnly, row);
+  EXPECT_EQ(dialledOnly.timedDialled.total, 61);
+  EXPECT_EQ(dialledOnly.timedDialled.Average(), 31) << "61 seconds over two calls round to 31";
+  const std::vector<std::string> lines = CallTotalsLines(totals);
+  EXPECT_EQ(lines.at(1), "Totals");
+  EXPECT_EQ(lines.at(2), "  Not dialled         :         1");
+  EXPECT_EQ(lines.at(3), "  Dialled             :         1");
+  EXPECT_EQ(lines.at(4), "  All calls           :         2");
+  EXPECT_EQ(lines.at(6), "Durations");
+  EXPECT_EQ(lines.at(7), "  Not dialled         :         1");
+  EXPECT_EQ(lines.at(8), "    Shortest          :   0:00:31");
+  EXPECT_EQ(lines.back(), "    Average           :   0:00:31") << "both kinds close the totals";
+  EXPECT_EQ(lines.size(), 2u + 3u + 2u + 3u * 5u);
+  CloseDataFile(kEntryFile, Main());
+}
+
+TEST(CallDurationText, ReadsHoursMinutesAndSeconds) {
+  EXPECT_EQ(ParseDurationText("1:02:05"), 3725);
+  EXPECT_EQ(ParseDurationText("2.05"), 125);
+  EXPECT_EQ(ParseDurationText("7"), 7);
+  EXPECT_EQ(ParseDurationText(""), -1);
+  EXPECT_EQ(ParseDurationText("soon"), -1);
+  EXPECT_EQ(ParseDurationText("1:2:3:4"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class CallerIdTest : public DialerFolderTest {
+ protected:
+  void SetUp() override {
+    DialerFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Open(kEntryFile), 0);
+    InsertEntry("ACME", "Acme", {{"555-1234", ""}}, 1);  // a contact of ACME with ACME's number
+    InsertEntry("BIGC", "Big Co", {{"1-604-555-1234", ""}});
+    InsertEntry("OTHR", "Other", {{"555-9999", ""}});
+  }
+  void TearDown() override {
+    CloseDataFile(kEntryFile, Main());
+    DialerFolderTest::TearDown();
+  }
+  static std::vector<std::string> Keys(const std::vector<CallerRow>& rows) {
+    std::vector<std::string> keys;
+    for (const CallerRow& row : rows)
+      keys.push_back(std::string(row.key.IDentification) + "/" + std::to_string(row.key.Contact_Number));
+    return keys;
+  }
+};
+
+TEST_F(CallerIdTest, TheCallersDigitsFindTheEntriesWhoseNumberEndsInThem) {
+  const struct {
+    const char* caller;
+    std::vector<std::string> keys;
+  } cases[] = {
+      // ACME's company row goes: the contact of the same entry stands for it.
+      {"604-555-1234", {"ACME/1", "BIGC/0"}},
+      {"604-555-1234,Bob", {"ACME/1", "BIGC/0"}},
+      {"1-555-1234", {"ACME/1", "BIGC/0"}},  // eight digits compared on their last seven
+      {"555-9999", {"OTHR/0"}},
+      {"555-0000", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys = Keys(FindCallerEntries(c.caller));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, c.keys) << c.caller;
+  }
+}
+
+TEST_F(CallerIdTest, AProvidersCallerTextIsCleanedAndCut) {
+  EXPECT_EQ(CallerTextFromProvider("P"), "Private number");
+  EXPECT_EQ(CallerTextFromProvider("p12"), "Private number");
+  EXPECT_EQ(CallerTextFromProvider("604\r555\x01-1234,Bob\tSmith"), "604555-1234,BobSmith");
+  EXPECT_EQ(CallerTextFromProvider(std::string(30, '5')), std::string(21, '5'));
+  EXPECT_EQ(CallerName(CallerTextFromProvider("5," + std::string(80, 'x'))), std::string(59, 'x'));
+  EXPECT_EQ(CallerTextFromProvider(","), ",");
+}
+
+TEST_F(CallerIdTest, EveryListedEntryGetsANoteAndTheUserOneForEach) {
+  std::vector<CallerRow> rows = FindCallerEntries("604-555-1234");
+  CallerRow company;
+  company.key = MakeEntryKey("ACME", 0);
+  company.companyKind = true;
+  rows.push_back(company);  // as the window lists it before any row is chosen
+  EXPECT_TRUE(LogIncomingCall(rows, -1, "604-555-1234", 3, true));
+  std::vector<std::string> owners;
+  for (const StoredNote& note : Notes()) {
+    owners.push_back(note.entry + "/" + std::to_string(note.contact));
+    EXPECT_EQ(note.type, 2);
+    EXPECT_NE(note.text.find("Caller's number: 604-555-1234\r\nResult: Incoming call"), std::string::npos) << note.text;
+  }
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, (std::vector<std::string>{"ACME/0", "ANN/0", "ANN/0", "BIGC/0"}))
+      << "the company stands for its contact";
+}
+
+TEST_F(CallerIdTest, AnUnlistedCallerBecomesAContactOfTheUsersUnlistedCallerEntry) {
+  rights[0] = 0x2;
+  EXPECT_TRUE(LogIncomingCall({}, -1, "555-0000,Bob Smith", 1, true));
+  EntryRecord contact;
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 1, rm::kGetEqual, contact));
+  EXPECT_STREQ(contact.Last_Name, "Bob Smith");
+  EXPECT_STREQ(contact.phones[0].number, "555-0000");
+  EntryRecord entry;
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 0, rm::kGetEqual, entry));
+  EXPECT_STREQ(entry.Last_Name, "Unlisted caller");
+  ASSERT_EQ(Notes().size(), 1u);
+  EXPECT_EQ(Notes()[0].entry, "UNL-ANNU");
+  EXPECT_EQ(Notes()[0].contact, 1);
+
+  EXPECT_TRUE(LogIncomingCall({}, -1, "555-0001", 1, true));
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 2, rm::kGetEqual, contact));
+  EXPECT_STREQ(contact.Last_Name, "Unlisted caller") << "no name given";
+
+  // Contact numbers from 60,000 on are alternate addresses: none is taken.
+  entry.highestContact = 59999;
+  std::uint32_t length = kEntryRecordSize;
+  char key[256] = {};
+  ASSERT_TRUE(ReadEntryByKey(Main(), "UNL-ANNU", 0, rm::kGetEqual, entry));
+  entry.highestContact = 59999;
+  ASSERT_EQ(UpdateRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  EntryKey added{};
+  EXPECT_FALSE(AddUnknownCallerContact("555-0002", &added));
+
+  rights[0] = 0;
+  const std::size_t before = Notes().size();
+  EXPECT_FALSE(LogIncomingCall({}, -1, "555-0003", 1, true)) << "without the right the note is the user's";
+  ASSERT_EQ(Notes().size(), before + 1);
+  EXPECT_EQ(Notes().back().entry, "ANN");
+}
+
+}  // namespace
+
+namespace {
+
+// A main frame that lets the Address Book open, a provider whose line and caller
+// the test sets, and a clock the test moves.
+class CallerIdWindowTest : public CallerIdTest {
+ protected:
+  void SetUp() override {
+    CallerIdTest::SetUp();
+    if (HasFatalFailure()) return;
+    CloseDataFile(kEntryFile, Main());
+    frame_ = std::make_unique<CMDIFrameWnd>();
+    SetMainFrameWindowSource([this] { return frame_ ? HWND(frame_.get()) : HWND(); });
+    MainFrameHost host;
+    host.mayOpen = [](int) { return 1; };
+    SetMainFrameHost(host);
+    SetElapsedClockSource([this] { return now; });
+    SetDialerSettingsSource([this] { return settings; });
+    settings.callNoteMode = 3;
+    for (auto& provider : TelephonyProviderTable) provider = TelephonyProvider{};
+    TelephonyProvider& library = TelephonyProviderTable[kCallerIdProvider];
+    library.getLineStatus = [this](int, int) { return lineStatus; };
+    library.getCallerNumber = [this](int, char* buffer, int size) {
+      std::snprintf(buffer, static_cast<std::size_t>(size), "%s", caller.c_str());
+      return 0;
+    };
+    CurrentTelephonyProvider = kCallerIdProvider;
+    savedFolderOpen_ = FolderIsOpen;
+    FolderIsOpen = 1;
+  }
+  void TearDown() override {
+    CloseCallerIdWindow();
+    FolderIsOpen = savedFolderOpen_;
+    CurrentTelephonyProvider = 0;
+    SetElapsedClockSource(nullptr);
+    SetMainFrameHost({});
+    SetMainFrameWindowSource({});
+    frame_.reset();
+    ASSERT_EQ(Open(kEntryFile), 0);
+    CallerIdTest::TearDown();
+  }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    const LRESULT count = SendDlgItemMessage(CallerIdWindow, kCallerIdList, LB_GETCOUNT);
+    for (LRESULT i = 0; i < count; ++i) {
+      char text[256] = {};
+      SendDlgItemMessage(CallerIdWindow, kCallerIdList, LB_GETTEXT, static_cast<WPARAM>(i),
+                         reinterpret_cast<LPARAM>(text));
+      names.push_back(text);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void Tick(std::int64_t seconds) {
+    now += seconds;
+    SendMessage(CallerIdWindow, kToolWindowTickMessage);
+  }
+
+  std::int64_t now = 1000;
+  int lineStatus = 1;
+  std::string caller = "604-555-1234";
+  DialerSettings settings;
+
+ private:
+  std::unique_ptr<CMDIFrameWnd> frame_;
+  int savedFolderOpen_ = 0;
+};
+
+TEST_F(CallerIdWindowTest, AnIncomingCallOpensTheWindowWithTheMatchingEntries) {
+  EXPECT_EQ(CallerIdWindowEvent(2, 1), 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Acme, Ann", "Big Co"}));
+  CloseCallerIdWindow();
+
+  caller = "P";
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen()) << "a private caller still opens the window";
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "Private number");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"(none)"}));
+  CloseCallerIdWindow();
+
+  caller = ",";
+  CallerIdWindowEvent(2, 1);
+  EXPECT_FALSE(IsCallerIdWindowOpen()) << "nothing to show";
+
+  caller = "604-555-1234";
+  FolderIsOpen = 0;
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"(none)"})) << "no folder, no entries";
+}
+
+TEST_F(CallerIdWindowTest, UnansweredTheWindowLogsTheCallAndClosesByItself) {
+  CallerIdWindowEvent(2, 1);
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  Tick(45);
+  EXPECT_TRUE(IsCallerIdWindowOpen()) << "45 seconds have not passed yet";
+  Tick(1);
+  EXPECT_FALSE(IsCallerIdWindowOpen());
+  ASSERT_EQ(Open(kEntryFile), 0);
+  std::vector<std::string> owners;
+  for (const StoredNote& note : Notes()) owners.push_back(note.entry + "/" + std::to_string(note.contact));
+  std::sort(owners.begin(), owners.end());
+  EXPECT_EQ(owners, (std::vector<std::string>{"ACME/0", "ANN/0", "ANN/0", "BIGC/0"}))
+      << "with no row chosen the company stands for its contact";
+  CloseDataFile(kEntryFile, Main());
+
+  settings.useTapi = true;
+  CallerIdWindowEvent(2, 1);
+  Tick(600);
+  EXPECT_TRUE(IsCallerIdWindowOpen()) << "with the platform's telephony it stays";
+  CloseCallerIdWindow();
+
+  settings.useTapi = false;
+  CallerIdWindowEvent(2, 1);
+  SendMessage(CallerIdWindow, WM_COMMAND, kCallerIdRefreshCommand, 1);  // the line rings
+  EXPECT_EQ(CallerIdTimeout(), 5);
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdLineState), "Ringing");
+}
+
+}  // namespace
+
+namespace {
+
+// The caller-ID plug-ins the tests build, with the main frame passing message
+// 1124 on to the provider as the program's frame does.
+class CallerIdLibraryTest : public CallerIdWindowTest {
+ protected:
+  void SetUp() override {
+    CallerIdWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    SubclassWindow(GetMainFrameWindow(), [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+      if (message == 1124) HandleTelephonyEvent(window, static_cast<int>(message), w, l);
+      return 0;
+    });
+  }
+  void TearDown() override {
+    if (IsCallerIdLibraryLoaded()) ShutdownTelephony();
+    SetModemSettingsSource(nullptr);
+    CallerIdWindowTest::TearDown();
+  }
+  bool Load(const char* which) {
+    return LoadCallerIdLibrary(TelephonyProviderTable[kCallerIdProvider],
+                               std::string(CRV_FAKE_CALLER_ID_DIR) + "/" + which);
+  }
+};
+
+TEST_F(CallerIdLibraryTest, ACallRungFromTheLibrarysThreadOpensTheWindow) {
+  EXPECT_FALSE(Load("none")) << "no file, no library";
+  ASSERT_TRUE(Load("fake_caller_id"));
+  TelephonyOpen = 0;
+  InitializeTelephony(GetMainFrameWindow());
+  QLibrary plugin(QString::fromStdString(std::string(CRV_FAKE_CALLER_ID_DIR) + "/fake_caller_id/KVCID32.so"));
+  auto ring = reinterpret_cast<void (*)()>(plugin.resolve("FakeCallerIdRing"));
+  ASSERT_TRUE(ring);
+  ring();
+  EXPECT_FALSE(IsCallerIdWindowOpen()) << "the event waits for the user-interface thread";
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_TRUE(IsCallerIdWindowOpen());
+  EXPECT_EQ(GetDlgItemText(CallerIdWindow, kCallerIdNumber), "604-555-1234,Bob");
+
+  ModemSettings modem;
+  SetModemSettingsSource([&modem] { return std::optional<ModemSettings>(modem); });
+  for (char letter : {'P', 'X', 'T'}) {
+    modem.modeLetter = letter;
+    EXPECT_EQ(DialTelephonyNumber(1, "555"), letter == 'T' ? 0 : 1) << letter;
+  }
+  EXPECT_EQ(GoOffHook(1), -1) << "a missing entry point";
+  ShutdownTelephony();
+  EXPECT_FALSE(IsCallerIdLibraryLoaded());
+  EXPECT_EQ(DialTelephonyNumber(1, "555"), -1) << "closed means forgotten";
+}
+
+TEST_F(CallerIdLibraryTest, WithoutItsEventEntryTheMessageNumberIsTheEventAndIsIgnored) {
+  ASSERT_TRUE(Load("fake_caller_id_bare"));
+  TelephonyOpen = 0;
+  InitializeTelephony(GetMainFrameWindow());
+  EXPECT_EQ(HandleTelephonyEvent(GetMainFrameWindow(), 1124, 1, 0), 1);
+  EXPECT_FALSE(IsCallerIdWindowOpen());
+  EXPECT_EQ(ShutdownTelephony(), 0);
+  EXPECT_FALSE(IsCallerIdLibraryLoaded()) << "unloaded without a close entry point";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear) {
+  static NoteRecord note;
+  InitNoteRecord(&note);
+  note.entry = MakeEntryKey("ACME", 0);
+  note.noteType = 2;
+  note.noteDateValue = GetTodayDate();
+  note.noteTimeValue = ClockTime{9, 5, 0};
+  CopyTextField(note.text, sizeof note.text, "Call with Acme\r\nNumber: 555-1234\r\n\r\nResult: Busy");
+  uint32_t length = static_cast<uint32_t>(kNoteTextOffset + std::strlen(note.text) + 1);
+  char key[64] = {};
+  ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, Main()), 0);
+
+  rights[0] = rights[4] = 0;
+  EXPECT_FALSE(ShowCallList(HWND())) << "without the rights";
+  rights[0] = rights[4] = 0xFFFF;
+  const HWND calls = ShowCallList(HWND());
+  ASSERT_TRUE(calls);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1);
+  EXPECT_NE(GetDlgItemText(calls, kCallListNote).find("Result: Busy"), std::string::npos);
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
+
+  const CalendarDate today = GetTodayDate();
+  const std::int64_t toNewYear = DayNumber(today.year + 1, 1, 1) - DayNumber(today.year, today.month, today.day);
+  SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(-toNewYear));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  char expected[64] = {};
+  FormatLongDate(CalendarDate{today.year + 1, 1, 1}, expected);
+  EXPECT_EQ(GetDlgItemText(calls, kCallListDay), expected);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 0) << "no calls on that day";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(toNewYear));
+  SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
+  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1) << "back to today";
+  const std::string path = DataPath() + "/calls.rtf";
+  std::string rtfPath = path;
+  ASSERT_EQ(PrintCallList(kPrintToRtfFile, &rtfPath), 0);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream rtf;
+  rtf << in.rdbuf();
+  EXPECT_NE(rtf.str().find("Acme"), std::string::npos);
+  EXPECT_NE(rtf.str().find("Result: Busy"), std::string::npos) << "the note";
+  EXPECT_NE(rtf.str().find("Totals"), std::string::npos);
+  CloseCallList();
+  EXPECT_FALSE(IsCallListOpen());
 }
 
 }  // namespace

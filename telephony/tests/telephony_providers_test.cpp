@@ -40,7 +40,8 @@ TEST_F(ProviderTableTest, EmptySlotsAnswerTheirFixedValues) {
   EXPECT_EQ(AskForPickup(1, 1), 0);
   EXPECT_EQ(BeginTelephonyCall(), 0);
   EXPECT_EQ(EndTelephonyCall(), 0);
-  EXPECT_EQ(AddDialableNumbers(nullptr, "555"), 0);
+  std::vector<std::string> forms;
+  EXPECT_EQ(AddDialableNumbers(forms, "555"), 0);
   EXPECT_EQ(CheckTelephonyDevices(), 1);
   EXPECT_EQ(ShowTelephonyLineInfo(nullptr), 1);
   EXPECT_EQ(HasTelephonyLineInfo(), 0);
@@ -68,7 +69,7 @@ TEST_F(ProviderTableTest, TheModemHasNoStartOrStopButIsMarkedOpen) {
   EXPECT_TRUE(TelephonyProviderTable[kModemProvider].dial);
   EXPECT_TRUE(TelephonyProviderTable[kModemProvider].hangUp);
   EXPECT_TRUE(TelephonyProviderTable[kModemProvider].askForPickup);
-  EXPECT_FALSE(TelephonyProviderTable[kTapiProvider].dial) << "no platform interface is built in";
+  EXPECT_TRUE(TelephonyProviderTable[kTapiProvider].dial) << "the desktop's \"tel:\" handler dials";
 }
 
 TEST_F(ProviderTableTest, SelectingAProviderRestartsItOnlyWhenAskedOrChanged) {

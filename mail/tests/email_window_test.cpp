@@ -1,0 +1,164 @@
+#include "mail/email_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "core/file_paths.h"
+#include "core/main_frame_seams.h"
+#include "core/text_store.h"
+#include "data/tests/records_fixture.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "mail/mail_layer.h"
+#include "mail_test_support.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/app.h"
+#include "platform/ui/document.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+#include "platform/ui/frames.h"
+#include "mail/maildir.h"
+
+namespace {
+
+class TestMainFrame : public CMDIFrameWnd {};
+
+void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class EmailWindowTest : public records_test::RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The window's texts are the program's own.
+    CloseTextStore();
+    SetProgramFolder(CRV_PROGRAM_DIR);
+    ASSERT_EQ(OpenTextStore(), 0);
+    ASSERT_TRUE(registry_.isValid());
+    SetRegistryFolder(registry_.path());
+    ASSERT_TRUE(mail_.isValid());
+    maildir_ = mail_.path().toStdString();
+    for (const char* sub : {"new", "cur", "tmp"}) QDir().mkpath(QString::fromStdString(maildir_ + "/" + sub));
+    MailAccount account;
+    account.name = "local";
+    account.maildir = maildir_;
+    MailLayer::Instance().StartWithAccount(account);
+    ClearWindowTable();
+    app_ = std::make_unique<CWinApp>();
+    main_ = new TestMainFrame;
+    app_->m_pMainWnd = main_;
+    app_->AddDocTemplate(CreateEmailTemplate(146));
+    main_->resize(900, 600);
+    main_->show();
+    SetMainFrameWindowSource([this] { return HWND(main_); });
+  }
+  void TearDown() override {
+    if (CEmailView* view = OpenEmailView()) Close(view);
+    SetMainFrameWindowSource({});
+    delete main_;
+    app_.reset();
+    Pump();
+    ClearWindowTable();
+    MailLayer::Instance().StopMailSystem();
+    RecordsTest::TearDown();
+  }
+
+  CEmailView* OpenWindow() {
+    app_->GetDocTemplates().front()->OpenDocumentFile({});
+    Pump();
+    return OpenEmailView();
+  }
+  static void Close(CEmailView* view) {
+    if (CFrameWnd* frame = view->GetParentFrame()) frame->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+  }
+  void Deliver(const std::string& file, const std::string& subject, const std::string& date) {
+    WriteWholeFile(maildir_ + "/" + file, "From: Ann <ann@example.com>\r\nSubject: " + subject + "\r\nDate: " + date +
+                                              "\r\n\r\nText\r\n");
+  }
+  static std::string Caption(CEmailView* view) { return view->GetDocument()->GetTitle(); }
+
+  QTemporaryDir registry_;
+  QTemporaryDir mail_;
+  std::string maildir_;
+  std::unique_ptr<CWinApp> app_;
+  TestMainFrame* main_ = nullptr;
+};
+
+TEST_F(EmailWindowTest, TreeWidthAndItsShare) {
+  EXPECT_EQ(ReadFolderTreeWidth(), 180);
+  WriteFolderTreeWidth(1);
+  EXPECT_EQ(ReadFolderTreeWidth(), 180);
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  QWidget* frame = view->GetParentFrame()->GetWidget();
+  // The view fills its frame: the frame is sized so that the view is 600 and then
+  // 300 wide.
+  auto viewWidth = [&](int width) {
+    frame->resize(frame->width() + width - view->width(), 500);
+    Pump();
+    ASSERT_EQ(view->width(), width);
+  };
+  EXPECT_EQ(view->FolderTreeWidth(), 180);
+  viewWidth(600);
+  const int tree = view->FolderTreeWidth();
+  viewWidth(300);
+  EXPECT_NEAR(view->FolderTreeWidth(), tree / 2, 2);
+  Close(view);
+  EXPECT_NEAR(ReadFolderTreeWidth(), tree / 2, 2);
+}
+
+TEST_F(EmailWindowTest, FiltersNameWhatTheListShows) {
+  Deliver("new/1700000001.a", "One", "Mon, 14 Dec 2026 10:00:00 +0000");
+  Deliver("cur/1700000002.b:2,S", "Two", "Tue, 01 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Store(), nullptr);
+  EXPECT_EQ(Caption(view), "E-mail [Inbox (All Messages: 2)]");
+  view->UnreadBox()->setChecked(true);
+  Pump();
+  EXPECT_EQ(Caption(view), "E-mail [Inbox (All Unread Messages: 1)]");
+  view->UnreadBox()->setChecked(false);
+  view->SendMessage(WM_COMMAND, kShowOrders, 0);
+  Pump();
+  EXPECT_EQ(Caption(view), "E-mail [Inbox (All E-Commerce Orders: 0)]");
+  view->SendMessage(WM_COMMAND, kShowAllMessages, 0);
+  // The current entry's Inbox with no entry filters on one blank: nothing shows.
+  view->SelectFolderSlot(kEntryInboxSlot);
+  Pump();
+  EXPECT_EQ(GetListWindowData(view->GetListWindow())->list.count, 0);
+  EXPECT_EQ(view->CurrentEntryItemText(), "No Address Book Entry");
+}
+
+TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
+  Deliver("new/1700000001.a", "One", "Mon, 14 Dec 2026 10:00:00 +0000");
+  Deliver("new/1700000002.a", "Two", "Mon, 14 Dec 2026 11:00:00 +0000");
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 6;
+  });
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = view->GetListWindow();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  view->SendMessage(WM_COMMAND, kDeleteMessagesCommand, 0);
+  Pump();
+  SetMessageBoxAnswerSink(previous);
+  EXPECT_EQ(GetListWindowData(list)->list.count, 1);
+  EXPECT_EQ(ListMaildirMessages(maildir_).size(), 1u);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace

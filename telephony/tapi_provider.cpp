@@ -1,0 +1,190 @@
+#include "telephony/tapi_provider.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "core/error_report.h"
+#include "core/registry_access.h"
+#include "platform/desktop/desktop_open.h"
+#include "telephony/caller_id.h"
+#include "telephony/caller_id_window.h"
+
+namespace {
+
+constexpr int kNoDevicesText = 34194;
+constexpr int kLineStatusNoCall = 5;
+
+// Country calling codes in the order they are tried; a code that stands twice
+// gives its form twice.
+constexpr int kCountryCodes[] = {
+    355, 213, 684, 376, 244, 672, 809, 54,  374, 297, 61,  43,  7,   351, 973, 880, 32,  501, 229, 975, 591, 38,  267,
+    55,  673, 359, 257, 855, 237, 238, 236, 56,  86,  672, 61,  57,  269, 242, 682, 506, 385, 53,  357, 42,  45,  253,
+    20,  503, 372, 25,  593, 240, 298, 679, 358, 33,  594, 689, 241, 220, 995, 49,  233, 350, 30,  299, 590, 671, 502,
+    245, 224, 592, 509, 504, 852, 36,  354, 91,  62,  98,  964, 353, 972, 39,  225, 81,  962, 254, 686, 82,  965, 37,
+    961, 266, 231, 218, 41,  539, 352, 389, 351, 853, 261, 60,  265, 960, 223, 356, 212, 596, 222, 230, 269, 52,  373,
+    33,  258, 95,  264, 674, 977, 31,  599, 687, 64,  505, 227, 234, 683, 672, 47,  968, 92,  507, 675, 595, 51,  63,
+    48,  351, 974, 262, 40,  7,   250, 684, 39,  966, 221, 248, 232, 65,  42,  386, 34,  590, 508, 239, 677, 252, 27,
+    94,  249, 597, 268, 46,  41,  963, 886, 255, 66,  228, 216, 90,  256, 971, 44,  598, 1,   678, 39,  58,  84,  967,
+    381, 243, 260, 263};
+static_assert(sizeof kCountryCodes / sizeof kCountryCodes[0] == 188);
+
+int ReadCountryCode() { return ReadRegistryDword(kUserScope, "Telephony", "CountryCode", 0); }
+
+bool DesktopOpens(const std::string& address) { return DesktopOpenUri(address); }
+bool DesktopHasTelHandler() { return !DesktopHandlerForType("x-scheme-handler/tel").empty(); }
+
+std::function<int()> countryCode = ReadCountryCode;
+std::function<bool(const std::string&)> opener = DesktopOpens;
+std::function<bool()> handlerQuery = DesktopHasTelHandler;
+
+struct OutgoingCall {
+  bool exists = false;
+  std::string lastDisplayable;
+  std::string lastDialable;
+};
+OutgoingCall outgoing;
+int callState = 0;
+
+std::string Digits(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+  return digits;
+}
+
+std::string WithoutBlanks(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+int CheckDevices() {
+  if (handlerQuery()) return 1;
+  ShowInfoMessage(kNoDevicesText);
+  return 0;
+}
+
+int BeginCall() {
+  if (IsCallerIdCallTaken()) {
+    callState = 2;
+    return 0;
+  }
+  outgoing = OutgoingCall{};
+  outgoing.exists = true;
+  callState = 1;
+  return handlerQuery() ? 0 : -1;
+}
+
+int EndCall() {
+  if (callState == 1 && outgoing.exists) {
+    outgoing = OutgoingCall{};
+    callState = 0;
+    return 0;
+  }
+  if (callState == 2) {
+    ClearCallerIdCallTaken();
+    callState = 0;
+    return 0;
+  }
+  callState = 0;
+  return -1;
+}
+
+int Dial(int, const char* number) {
+  if (!outgoing.exists) return -1;
+  const std::string typed = number ? number : "";
+  const bool chosenForm = !outgoing.lastDisplayable.empty() &&
+                          strcasecmp(WithoutBlanks(typed).c_str(), WithoutBlanks(outgoing.lastDisplayable).c_str()) == 0;
+  const std::string address = chosenForm ? outgoing.lastDialable : TelAddress(typed);
+  if (address == "tel:") return -1;
+  return opener(address) ? 0 : -1;
+}
+
+int HangUp(int, int, int) {
+  if (callState == 1 && outgoing.exists) {
+    // The desktop's program holds the call; ours ends here.
+    outgoing.lastDisplayable.clear();
+    outgoing.lastDialable.clear();
+    return 0;
+  }
+  return callState == 2 ? 0 : -1;
+}
+
+int AddForms(std::vector<std::string>& list, const char* number) {
+  if (!outgoing.exists) return -1;
+  outgoing.lastDisplayable.clear();
+  outgoing.lastDialable.clear();
+  const std::string text = number ? number : "";
+  const std::vector<std::string> forms = CanonicalNumbers(text, text.rfind('+', 0) == 0 ? 0 : countryCode());
+  for (const std::string& form : forms) {
+    list.insert(list.begin(), form);
+    outgoing.lastDisplayable = form;
+    outgoing.lastDialable = "tel:+" + Digits(form);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> CanonicalNumbers(const std::string& number, int country) {
+  if (number.rfind('+', 0) == 0) return {number};
+  if (country != 1) return {};
+  std::string digits = Digits(number);
+  if (digits.empty()) return {};
+  if (digits.size() <= 7) return {"+1 " + digits};
+  if (digits.size() == 11 && digits[0] == '1') digits.erase(0, 1);
+  if (digits.size() == 10) return {"+1 (" + digits.substr(0, 3) + ") " + digits.substr(3)};
+  if (digits.rfind("011", 0) == 0) digits.erase(0, 3);
+  std::vector<std::string> forms;
+  for (int code : kCountryCodes) {
+    const std::string prefix = std::to_string(code);
+    if (digits.rfind(prefix, 0) == 0) forms.push_back("+" + prefix + " () " + digits.substr(prefix.size()));
+  }
+  return forms;
+}
+
+std::string TelAddress(const std::string& number) {
+  std::string address = "tel:";
+  for (char c : number)
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '*' || c == '#' || c == ',') address += c;
+  return address;
+}
+
+void SetTapiCountryCodeSource(std::function<int()> source) {
+  countryCode = source ? std::move(source) : ReadCountryCode;
+}
+void SetTelAddressOpener(std::function<bool(const std::string&)> open) {
+  opener = open ? std::move(open) : DesktopOpens;
+}
+void SetTelHandlerQuery(std::function<bool()> query) { handlerQuery = query ? std::move(query) : DesktopHasTelHandler; }
+
+int TapiCallState() { return callState; }
+bool TelHandlerPresent() { return handlerQuery(); }
+
+void InstallTapiProvider(TelephonyProvider& provider) {
+  provider.initialize = [](HWND) {
+    callState = 0;
+    return 0;
+  };
+  provider.shutdown = [] {
+    callState = 0;
+    return 0;
+  };
+  // Its events (message 1124 of the main frame) go to the caller-ID window.
+  provider.handleEvent = [](HWND, int, std::uintptr_t code, std::intptr_t) {
+    return CallerIdWindowEvent(static_cast<int>(code), 255);
+  };
+  provider.getLineStatus = [](int, int) { return kLineStatusNoCall; };
+  provider.getCallerNumber = [](int, char*, int) { return -1; };
+  provider.dial = Dial;
+  provider.hangUp = HangUp;
+  provider.getLineCount = [] { return 1; };
+  provider.beginCall = BeginCall;
+  provider.endCall = EndCall;
+  provider.addDialableNumbers = AddForms;
+  provider.checkDevices = CheckDevices;
+  // There is no call information to describe: no line-information slot.
+}

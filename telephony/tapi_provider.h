@@ -1,0 +1,36 @@
+#pragma once
+// Provider 0, the platform's telephony: an outgoing call is handed to the
+// desktop's handler of "tel:" addresses (a softphone or a telephone on the
+// desktop), which dials it. The program learns nothing more of the call: not
+// whether it connected, nor of incoming calls, which only a caller-ID library
+// reports. Numbers get canonical forms ("+1 (604) 5551234") for the current
+// location's country code, whose "tel:" address is "+" and the digits.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "telephony/telephony_providers.h"
+
+// Fills the provider's provider.
+void InstallTapiProvider(TelephonyProvider& provider);
+
+// The canonical forms of a number for the country code (only country code 1
+// has them; a number beginning with "+" is its own form).
+std::vector<std::string> CanonicalNumbers(const std::string& number, int countryCode);
+// "tel:" and the number's dialable characters (digits, "+", "*", "#", ","):
+// nothing else of a stored text reaches the address.
+std::string TelAddress(const std::string& number);
+
+// The country code of the user's location (the user setting "CountryCode" below
+// the sub-key "Telephony"; 0 none). Tests hand in their own.
+void SetTapiCountryCodeSource(std::function<int()> source);
+// Where "tel:" addresses go and whether the desktop has a handler for them; by
+// default the desktop. Tests hand in their own (null: the desktop again).
+void SetTelAddressOpener(std::function<bool(const std::string& address)> opener);
+void SetTelHandlerQuery(std::function<bool()> query);
+
+// The call states: none, an outgoing call of ours, the caller-ID window's call.
+int TapiCallState();
+// Whether the desktop has a program for "tel:" addresses (asked quietly).
+bool TelHandlerPresent();
