@@ -25,6 +25,8 @@
 #include "opportunities/records/competitors_page.h"
 #include "opportunities/records/opportunity_fields_page.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "opportunities/records/opportunity_setup_rules.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
@@ -300,12 +302,30 @@ void ShowStrategyInfo(HWND page, int32_t choice)
     const double cost = found ? GetOpportunityAnalysisSeams().strategyTotalCost(choice) : 0;
     SetDlgItemText(page, kDurationValue, Text(kNoDurationText, "None"));
     SetDlgItemText(page, kDurationUnit, "");
+    if (found && strategy->duration != 0) {
+        double value = 0;
+        std::string unit;
+        ConvertDurationToUnit(strategy->duration, &value, &unit);
+        SetDlgItemText(page, kDurationValue, FormatNumberText(value, 2, 0));
+        SetDlgItemText(page, kDurationUnit, unit);
+    }
     SetDlgItemText(page, kStrategyCost,
                    cost != 0 ? FormatNumberText(cost, 0, kNumberMoney | kNumberGroups) : Text(kNoCostText, "None"));
     SetDlgItemText(page, kStrategyDescription,
                    found ? RecordText(strategy->description, sizeof strategy->description) : std::string());
-    // The steps, factors and roles come with the sales-step review.
-    for (int id : {kStepsList, kFactorsList, kRolesList, kOpenButton}) Enable(page, id, false);
+    // The strategy's steps in their order, its factors and roles by name; their
+    // review and standings come with the sales-step screens.
+    StrategyView view;
+    if (found) LoadStrategyView(choice, &view);
+    const std::pair<int, const std::vector<SetupRow>*> lists[] = {
+        {kStepsList, &view.steps}, {kFactorsList, &view.factors}, {kRolesList, &view.roles}};
+    for (const auto& [id, rows] : lists) {
+        SendDlgItemMessage(page, id, LB_RESETCONTENT);
+        for (const SetupRow& row : *rows)
+            SendDlgItemMessage(page, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.name.c_str()));
+        Enable(page, id, !rows->empty());
+    }
+    Enable(page, kOpenButton, false);
     if (HasStrategyLinks()) Enable(page, kStrategyCombo, false);
 }
 
