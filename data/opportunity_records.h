@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/date_time.h"
 #include "data/file_table.h"
@@ -68,6 +69,78 @@ struct OpportunityLinkRecord {
   ClockTime timeValue;           // 524
 };
 #pragma pack(pop)
+
+// The four dates lie at 1750, off the alignment of a CalendarDate: they are
+// read and written by copy, never by reference.
+inline CalendarDate OpportunityDate(const OpportunityRecord& record, int index) {
+  CalendarDate date{};
+  std::memcpy(&date, reinterpret_cast<const char*>(&record) + offsetof(OpportunityRecord, dateValues) +
+                         static_cast<size_t>(index) * sizeof date, sizeof date);
+  return date;
+}
+inline void SetOpportunityDate(OpportunityRecord* record, int index, CalendarDate date) {
+  std::memcpy(reinterpret_cast<char*>(record) + offsetof(OpportunityRecord, dateValues) +
+                  static_cast<size_t>(index) * sizeof date, &date, sizeof date);
+}
+
+// The body of an opportunity link holds different words for each kind; these
+// name them where they lie, so every reader and writer agrees:
+//   70 a step's status (kind 2, texts 3337 to 3342); 96 the timing factor's
+//   schedule deviation (kind 3); 104 the assignee (kind 1); 106 the role (kind
+//   1); 114 the standing (kinds 3 and 4) or the role contact's stamp (kind 1);
+//   118 the points (kinds 3 and 4), the assignment mode or the done mark (kind
+//   1); 72 the duration, 76 the value, 96 the icon, 98 the alarm, 100 the alarm
+//   lead and 110 the regarding code of steps and activities.
+struct OpportunityLinkFields {
+  static uint16_t Status(const OpportunityLinkRecord& link) { return Get<uint16_t>(link, 70); }
+  static void SetStatus(OpportunityLinkRecord* link, uint16_t value) { Set(link, 70, value); }
+  static int16_t Deviation(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 96); }
+  static void SetDeviation(OpportunityLinkRecord* link, int16_t value) { Set(link, 96, value); }
+  static int16_t Assignee(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 104); }
+  static void SetAssignee(OpportunityLinkRecord* link, int16_t value) { Set(link, 104, value); }
+  static int32_t Role(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 106); }
+  static void SetRole(OpportunityLinkRecord* link, int32_t value) { Set(link, 106, value); }
+  static int32_t Standing(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 114); }
+  static void SetStanding(OpportunityLinkRecord* link, int32_t value) { Set(link, 114, value); }
+  static int16_t Points(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static void SetPoints(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+  static int16_t Mode(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static int16_t Done(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 118); }
+  static void SetDone(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+  static uint32_t Duration(const OpportunityLinkRecord& link) { return Get<uint32_t>(link, 72); }
+  static void SetDuration(OpportunityLinkRecord* link, uint32_t value) { Set(link, 72, value); }
+  static double Value(const OpportunityLinkRecord& link) { return Get<double>(link, 76); }
+  static void SetValue(OpportunityLinkRecord* link, double value) { Set(link, 76, value); }
+  static int16_t Icon(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 96); }
+  static void SetIcon(OpportunityLinkRecord* link, int16_t value) { Set(link, 96, value); }
+  static int16_t Alarm(const OpportunityLinkRecord& link) { return Get<int16_t>(link, 98); }
+  static void SetAlarm(OpportunityLinkRecord* link, int16_t value) { Set(link, 98, value); }
+  static uint32_t AlarmLead(const OpportunityLinkRecord& link) { return Get<uint32_t>(link, 100); }
+  static void SetAlarmLead(OpportunityLinkRecord* link, uint32_t value) { Set(link, 100, value); }
+  static int32_t ContactStamp(const OpportunityLinkRecord& link) { return Get<int32_t>(link, 114); }
+  // The regarding code: 3 characters and a zero at 110.
+  static void CopyCode(const OpportunityLinkRecord& link, char code[4]) {
+    std::memcpy(code, reinterpret_cast<const char*>(&link) + 110, 4);
+    code[3] = '\0';
+  }
+  static void SetCode(OpportunityLinkRecord* link, const char code[4]) {
+    std::memcpy(reinterpret_cast<char*>(link) + 110, code, 4);
+    reinterpret_cast<char*>(link)[113] = '\0';
+  }
+  static void SetMode(OpportunityLinkRecord* link, int16_t value) { Set(link, 118, value); }
+
+ private:
+  template <typename T>
+  static T Get(const OpportunityLinkRecord& link, size_t offset) {
+    T value{};
+    std::memcpy(&value, reinterpret_cast<const char*>(&link) + offset, sizeof value);
+    return value;
+  }
+  template <typename T>
+  static void Set(OpportunityLinkRecord* link, size_t offset, T value) {
+    std::memcpy(reinterpret_cast<char*>(link) + offset, &value, sizeof value);
+  }
+};
 
 inline constexpr uint32_t kOpportunityRecordSize = 1798;
 inline constexpr uint32_t kOpportunityCommentOffset = 1242;

@@ -366,4 +366,3 @@ int ExecuteMakeMarkedListActiveCommand(int, DdeConversation& conversation, HWND,
   SendMessage(view, WM_COMMAND, kCommandKeepMarked, 0);
   return 1;
 }
-

@@ -98,6 +98,7 @@
 #include "tasks/hotlist_window.h"
 #include "tasks/documents_window.h"
 #include "shell/documents_window_seams.h"
+#include "opportunities/analysis/analysis_model.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_setup_dialog.h"
@@ -575,9 +576,10 @@ void InstallProgramSeams() {
   // The Opportunities window: its files must open before it is made (the view
   // keeps its own set open), its Window menu item greys while it is open, its
   // current row is the current entry while it is active, and the frame's Refresh
-  // reloads its list. The sales steps, analysis and reports are stand-ins until
-  // their library comes.
+  // reloads its list. The probability model comes from the analysis library; the
+  // sales step and analysis screens and the reports are stand-ins until they come.
   ResetOpportunityAnalysisSeams();
+  InstallOpportunityAnalysis();
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {
@@ -591,7 +593,11 @@ void InstallProgramSeams() {
   // The sales-process setup opens from the main frame's menu and keeps what it
   // remembers until the program ends.
   SetCommandOwner(CommandOwner::kOpportunitySetup, [](HWND frame, UINT, LPARAM) { return OpenOpportunitySetup(frame); });
-  Seams().releaseOpportunitySetupFields = [] { ReleaseOpportunitySetupFields(); };
+  auto previousRelease = Seams().releaseOpportunitySetupFields;
+  Seams().releaseOpportunitySetupFields = [previousRelease] {
+    ReleaseOpportunitySetupFields();
+    if (previousRelease) previousRelease();
+  };
   GetFrameworkSeams().selectedEntryIdentity = [](HWND, std::string* id, int* contact) {
     if (GetActiveWindowKind() == kKindOpportunities) return OpportunityWindowEntry(id, contact);
     return DefaultSelectedEntry(id, contact);

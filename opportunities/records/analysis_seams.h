@@ -35,6 +35,11 @@ struct OpportunityAnalysisSeams {
     std::function<double(int32_t strategy)> strategyTotalCost;
     // Whether the stand-ins are in place (the features greyed with their reason).
     bool standIns = true;
+    // Whether the probability model fills computeCloseProbability, the file
+    // sets and strategyTotalCost (the screens may still be stand-ins).
+    bool analysisModel = false;
+    // Whether the Sales Step Summary of a strategy's steps is still the stand-in.
+    bool stepSummaryStandIn = true;
 };
 
 OpportunityAnalysisSeams& GetOpportunityAnalysisSeams();

@@ -25,6 +25,8 @@
 #include "opportunities/records/competitors_page.h"
 #include "opportunities/records/opportunity_fields_page.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "opportunities/records/opportunity_setup_rules.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
@@ -300,12 +302,30 @@ void ShowStrategyInfo(HWND page, int32_t choice)
     const double cost = found ? GetOpportunityAnalysisSeams().strategyTotalCost(choice) : 0;
     SetDlgItemText(page, kDurationValue, Text(kNoDurationText, "None"));
     SetDlgItemText(page, kDurationUnit, "");
+    if (found && strategy->duration != 0) {
+        double value = 0;
+        std::string unit;
+        ConvertDurationToUnit(strategy->duration, &value, &unit);
+        SetDlgItemText(page, kDurationValue, FormatNumberText(value, 2, 0));
+        SetDlgItemText(page, kDurationUnit, unit);
+    }
     SetDlgItemText(page, kStrategyCost,
                    cost != 0 ? FormatNumberText(cost, 0, kNumberMoney | kNumberGroups) : Text(kNoCostText, "None"));
     SetDlgItemText(page, kStrategyDescription,
                    found ? RecordText(strategy->description, sizeof strategy->description) : std::string());
-    // The steps, factors and roles come with the sales-step review.
-    for (int id : {kStepsList, kFactorsList, kRolesList, kOpenButton}) Enable(page, id, false);
+    // The strategy's steps in their order, its factors and roles by name; their
+    // review and standings come with the sales-step screens.
+    StrategyView view;
+    if (found) LoadStrategyView(choice, &view);
+    const std::pair<int, const std::vector<SetupRow>*> lists[] = {
+        {kStepsList, &view.steps}, {kFactorsList, &view.factors}, {kRolesList, &view.roles}};
+    for (const auto& [id, rows] : lists) {
+        SendDlgItemMessage(page, id, LB_RESETCONTENT);
+        for (const SetupRow& row : *rows)
+            SendDlgItemMessage(page, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.name.c_str()));
+        Enable(page, id, !rows->empty());
+    }
+    Enable(page, kOpenButton, false);
     if (HasStrategyLinks()) Enable(page, kStrategyCombo, false);
 }
 
@@ -707,14 +727,11 @@ int ReassignOpportunityTasks(const char* id, uint16_t number, const char* newLea
     int read = GetRecord(rm::kGetGreaterOrEqual, kOpportunityLinkFile, link.get(), &length, &key, 2, kLockWait, Table());
     while (read == 0 && std::strncmp(link->linkedId, wanted.id, 24) == 0 && link->linkedNumber == wanted.number &&
            link->linkKind == kAssignmentLinkKind) {
-        // Assignee (16-bit) and mode (16-bit) of an assignment lie in the link's
-        // body: the assignee at 44, the mode at 50.
-        int16_t assignee = 0, mode = 0;
-        std::memcpy(&assignee, link->unused44, sizeof assignee);
-        std::memcpy(&mode, link->unused44 + 6, sizeof mode);
+        int16_t assignee = OpportunityLinkFields::Assignee(*link);
+        const int16_t mode = OpportunityLinkFields::Mode(*link);
         if (mode == 1 && assignee != 0) assignee = -2;
         else if (mode == 0) assignee = 0;
-        std::memcpy(link->unused44, &assignee, sizeof assignee);
+        OpportunityLinkFields::SetAssignee(link.get(), assignee);
         length = sizeof *link;
         UpdateRecord(kOpportunityLinkFile, link.get(), &length, &key, 2, Table());
         UnlockAllRecords(kOpportunityLinkFile);

@@ -25,8 +25,6 @@ constexpr uint16_t kAssignmentKind = 1;
 constexpr uint16_t kStepProgressKind = 2;
 constexpr uint16_t kFactorStandingKind = 3;
 constexpr int16_t kStepDoneState = 3342;
-constexpr size_t kRoleOffset = 106;
-constexpr size_t kStateOffset = 44;
 constexpr int kUnknownTeamText = 3852;
 
 #pragma pack(push, 1)
@@ -123,8 +121,7 @@ int GetOpportunityActivityTexts(const char* id, uint16_t number, int32_t step, i
     uint32_t length = sizeof *link;
     status = GetRecord(rm::kGetEqual, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock, Table());
     if (status != 0) return status;
-    int32_t roleNumber = 0;
-    std::memcpy(&roleNumber, reinterpret_cast<const char*>(link.get()) + kRoleOffset, sizeof roleNumber);
+    const int32_t roleNumber = OpportunityLinkFields::Role(*link);
     auto factor = std::make_unique<FactorRoleRecord>();
     uint32_t roleKey = static_cast<uint32_t>(roleNumber);
     length = sizeof *factor;
@@ -168,8 +165,7 @@ int GetAlignmentStandingText(std::string* factorName, std::string* standingText,
     length = sizeof *link;
     if (ReadOpportunityInto(record.get(), id, number) == 0 &&
         GetRecord(rm::kGetEqual, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock, Table()) == 0) {
-        int32_t standing = 0;
-        std::memcpy(&standing, link->unused44, sizeof standing);
+        const int32_t standing = OpportunityLinkFields::Standing(*link);
         auto standingRecord = std::make_unique<StandingRecord>();
         if (standing == 0) result = 1;
         else if (ReadSetup(kStandingFile, static_cast<uint32_t>(standing), standingRecord.get())) {
@@ -242,8 +238,7 @@ int CollectOverdueSteps(CalendarDate asOf)
              link->linkKind == kStepProgressKind;
              l = GetRecord(rm::kGetNext, kOpportunityLinkFile, link.get(), &linkLength, &linkKey, 2, kNoLock, Table())) {
             linkLength = sizeof *link;
-            int16_t state = 0;
-            std::memcpy(&state, reinterpret_cast<const char*>(link.get()) + kStateOffset, sizeof state);
+            const int16_t state = static_cast<int16_t>(OpportunityLinkFields::Status(*link));
             const CalendarDate due = link->secondDateValue;
             if (due.month == 0 || state == kStepDoneState || CompareDates(due, asOf) >= 0) continue;
             auto* item = static_cast<OverdueStepItem*>(AllocateMemory(sizeof(OverdueStepItem)));

@@ -227,7 +227,7 @@ void ShowStep(HWND page)
     SetDlgItemText(page, kStepDescription, RecordText(step.description, sizeof step.description));
     if (step.duration != 0) {
         unit.clear();
-        SetDlgItemText(page, kStepDuration, DurationText(std::max<uint32_t>(step.duration, kShortestStep), &unit));
+        SetDlgItemText(page, kStepDuration, DurationText(std::max(uint32_t{step.duration}, kShortestStep), &unit));
         SendDlgItemMessage(page, kStepUnit, CB_SETCURSEL, static_cast<WPARAM>(std::max(0, UnitRow(kStepUnits, unit))));
     } else {
         SetDlgItemText(page, kStepDuration, "");
@@ -298,7 +298,7 @@ void ShowActivity(HWND page)
         if (activity.role != 0 && s.roles[i].number == activity.role) roleRow = static_cast<int>(i);
     SendDlgItemMessage(page, kRoleCombo, CB_SETCURSEL, static_cast<WPARAM>(roleRow));
     SetDlgItemText(page, kActivityCost, FormatNumberText(activity.cost, 0, 0));
-    SendDlgItemMessage(page, kIconList, CB_SETCURSEL, static_cast<WPARAM>(std::clamp<int>(activity.icon, 0, 9)));
+    SendDlgItemMessage(page, kIconList, CB_SETCURSEL, static_cast<WPARAM>(std::clamp(int{activity.icon}, 0, 9)));
     bool alarm = activity.alarmOn != 0;
     int32_t leadNumber = 0, leadUnit = kLeadMinutes;
     if (!taskText.empty() && taskText != DefaultTaskText(name)) {
@@ -364,7 +364,13 @@ void ApplySetupRights(HWND page, int index)
     const bool add = Allowed(kMayAdd), change = Allowed(kMayChange), remove = Allowed(kMayDelete);
     const bool any = !s.choices[index].empty();
     Enable(page, base + 2, add);
-    if (!add || !any) Enable(page, base + 3, false);
+    bool duplicable = add && any;
+    if (duplicable && index == 3) {
+        // A built-in factor is not copied.
+        StepRecord factor{};
+        duplicable = ReadSetupRecord(SetupKind::kFactor, Shown(index), &factor) == 0 && factor.subKind == 0;
+    }
+    Enable(page, base + 3, duplicable);
     Enable(page, base + 4, change && any);
     Enable(page, base + 5, remove && any);
     if (s.dialog) EnableWindow(_DlgTabbedDlg_Button(s.dialog, IDOK), change);
@@ -840,6 +846,13 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
             return 1;
         }
         if (control == IDCANCEL && code == BN_CLICKED) {
+            // An activity is never left without a task text, even by Cancel.
+            if (_DlgTabbedDlg_ActivePage(dialog) == kActivitiesPage && Shown(2) != 0) {
+                StepRecord activity{};
+                if (ReadSetupRecord(SetupKind::kActivity, Shown(2), &activity) == 0 &&
+                    !ValidateActivityText(RecordText(activity.description, sizeof activity.description)))
+                    return 1;
+            }
             _DlgTabbedDlg_End(dialog, s.saved ? kTabbedEndOk : kTabbedEndCancel);
             return 1;
         }

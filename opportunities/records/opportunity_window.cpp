@@ -378,9 +378,11 @@ int COpportunityView::IsCommandEnabled(int command)
     const bool rowCounts = row && row->entryText[0] != '\0';
     switch (command) {
     case kSalesStepSummaryCommand:
+        // An opportunity without a strategy has a summary of its own.
+        return rowCounts && (row->strategy == kNotUsingStrategy || !GetOpportunityAnalysisSeams().stepSummaryStandIn) ? 1 : 0;
     case kOpportunityAnalysisCommand:
-        // Of a strategy's steps the summary and the analysis come with their own
-        // subsystem; an opportunity without a strategy has its own two screens.
+        // Of a strategy's factors the analysis comes with its own subsystem; an
+        // opportunity without a strategy has its own screen.
         return rowCounts && (row->strategy == kNotUsingStrategy || !GetOpportunityAnalysisSeams().standIns) ? 1 : 0;
     case kUpdateOpportunitiesCommand: return rowCounts ? 1 : 0;
     case kDuplicateOpportunityCommand: return rowCounts && (OpportunityRights() & kMayAddOpportunities) ? 1 : 0;

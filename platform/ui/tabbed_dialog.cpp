@@ -36,14 +36,7 @@ public:
         : CPropertySheet(caption, creation.owner.widget()), creation_(creation) {
         m_pshFlags |= PSH_NOAPPLYNOW;
     }
-    ~TabbedSheet() override {
-        // The pages this sheet owns go before Qt would take them down as children.
-        for (auto& page : owned_) page->setParent(nullptr);
-    }
-    void Own(std::vector<std::unique_ptr<TabbedPage>> pages) {
-        owned_ = std::move(pages);
-        modeless_ = true;
-    }
+    void SetModeless() { modeless_ = true; }
     LRESULT Call(int pageId, UINT message, WPARAM wParam, LPARAM lParam) {
         return creation_.pageProc ? creation_.pageProc(GetSafeHwnd(), pageId, message, wParam, lParam)
                                   : _DlgTabbed_DefProc(GetSafeHwnd(), pageId, message, wParam, lParam);
@@ -85,7 +78,6 @@ private:
     TabbedDialogCreation creation_;
     bool ended_ = false;
     bool modeless_ = false;
-    std::vector<std::unique_ptr<TabbedPage>> owned_;
 };
 
 bool TabbedPage::OnInitDialog() {
@@ -140,18 +132,25 @@ HWND _DlgTabbedDlg_CreateA(const TabbedDialogCreation* creation) {
     const ResourceModule* module = creation->module ? creation->module : GetDialogResourceModule();
     const std::optional<DialogTemplate> frame = LoadDialogTemplate(module, ResourceId(creation->templateNumber));
     if (!frame) return HWND();
-    auto sheet = std::make_unique<TabbedSheet>(*creation, frame->caption);
+    auto* sheet = new TabbedSheet(*creation, frame->caption);
     std::vector<std::unique_ptr<TabbedPage>> pages;
     for (int id = creation->templateNumber + 1;; ++id) {
         const std::optional<DialogTemplate> page = LoadDialogTemplate(module, ResourceId(id));
         if (!page) break;
-        pages.push_back(std::make_unique<TabbedPage>(sheet.get(), id, *page));
+        pages.push_back(std::make_unique<TabbedPage>(sheet, id, *page));
         sheet->AddPage(pages.back().get());
     }
-    if (pages.empty()) return HWND();
-    sheet->Own(std::move(pages));
-    if (!sheet->Create()) return HWND();
-    return sheet.release()->GetSafeHwnd();
+    sheet->SetModeless();
+    const bool made = !pages.empty() && sheet->Create();
+    // Pages the sheet took into its tabs are Qt's to delete with the sheet (after
+    // the sheet's own parts, which still look at them); the others stay ours.
+    for (auto& page : pages)
+        if (page->parent()) page.release();
+    if (!made) {
+        delete sheet;
+        return HWND();
+    }
+    return sheet->GetSafeHwnd();
 }
 
 LRESULT _DlgTabbed_DefProc(HWND dialog, int, UINT message, WPARAM wParam, LPARAM) {

@@ -45,6 +45,7 @@
 #include "exchange/transfer_package.h"
 #include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
+#include "opportunities/records/analysis_seams.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
@@ -156,6 +157,10 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"Opportunities window as the current-entry source (opportunity records)",
      [] { return bool(GetFrameworkSeams().selectedEntryIdentity); }},
+    {"probability of close, the library's files and a strategy's cost (opportunity analysis)",
+     [] { return GetOpportunityAnalysisSeams().analysisModel; }},
+    {"Sales Step Summary of a strategy's steps (opportunity analysis)",
+     [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -438,6 +443,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameMessageTargets().editorLink = nullptr;
   GetCommandStateSources().editorLinked = nullptr;
   SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
+  SetCommandOwner(CommandOwner::kOpportunitySetup, nullptr);
+  ResetOpportunityAnalysisSeams();
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);

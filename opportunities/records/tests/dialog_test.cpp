@@ -5,6 +5,7 @@
 #include "data/extended_get.h"
 #include "opportunities/records/opportunity_commands.h"
 #include "opportunities/records/opportunity_dialog.h"
+#include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "platform/ui/tabbed_dialog.h"
 
@@ -86,6 +87,38 @@ TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
     EXPECT_EQ(+stored.long98, 0);
     EXPECT_EQ(+stored.Opportunity_Probability_Of_Close, 0);
     EXPECT_EQ(+stored.dateValues[2].year, 0);
+}
+
+TEST_F(DialogTest, TheStrategyPageShowsTheChosenStrategysStepsInOrderAndItsDuration)
+{
+    const uint16_t rights = 0xF;
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
+    ASSERT_EQ(OpenOpportunityDialogFiles(), 1);
+    int32_t strategy = 0;
+    ASSERT_EQ(NewSetupRecord(SetupKind::kStrategy, "Direct", &strategy), 0);
+    std::vector<uint32_t> positions(2);
+    for (const char* name : {"Close", "Qualify"}) {
+        int32_t step = 0;
+        ASSERT_EQ(NewSetupRecord(SetupKind::kStep, name, &step), 0);
+        ASSERT_EQ(AddStepToStrategy(strategy, step, &positions[name[0] == 'C' ? 1 : 0]), 0);
+    }
+    ASSERT_EQ(SaveStrategyStepOrder(positions), 0);
+    AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN", strategy});
+    std::vector<std::string> steps;
+    std::string duration;
+    Run("OPP", {[&](HWND s) {
+        HWND page = Page(s, kStrategyPage);
+        for (int row = 0; row < static_cast<int>(SendDlgItemMessage(page, kStepsList, LB_GETCOUNT)); ++row) {
+            char text[100] = {};
+            SendDlgItemMessage(page, kStepsList, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+            steps.push_back(text);
+        }
+        duration = GetDlgItemText(page, kDurationValue) + " " + GetDlgItemText(page, kDurationUnit);
+        ScreenDriver::Click(s, IDCANCEL);
+    }});
+    CloseOpportunityDialogFiles();
+    EXPECT_EQ(steps, (std::vector<std::string>{"Qualify", "Close"}));
+    EXPECT_EQ(duration, "2.00 " + std::string(GetText(2516)));
 }
 
 TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRevenueAndComment)

@@ -18,7 +18,7 @@ protected:
         CopyTextField(link->linkedId, 24, id);
         link->long34 = step;
         link->linkKind = 2;
-        std::memcpy(link->unused44, &state, sizeof state);
+        OpportunityLinkFields::SetStatus(link.get(), static_cast<uint16_t>(state));
         link->firstDateValue = CalendarDate{2025, 2, 1};
         link->secondDateValue = due;
         char key[256] = {};

@@ -127,6 +127,7 @@ TEST_F(SetupDialogTest, NewRecordsComeThroughTheNameScreenAndATakenNameSelectsTh
     }
     ASSERT_EQ(Count(steps, 201, true), 1);
     EXPECT_EQ(GetDlgItemText(steps, 201), "Qualify");
+    EXPECT_TRUE(Enabled(steps, 203)) << "the new step may be duplicated";
     EXPECT_EQ(GetWindowText(_DlgTabbedDlg_Button(dialog, IDCANCEL)), "Close") << "something was saved";
     {
         ScreenDriver driver({[](HWND name) {
@@ -289,6 +290,27 @@ TEST_F(SetupDialogTest, TheStandingScreenRefusesValuesOutsideZeroToOneHundredAnd
     for (const std::string& box : boxes) ranges += box.find("between 0 and 100") != std::string::npos;
     EXPECT_EQ(ranges, 2);
     EXPECT_TRUE(BoxShown("Please type a name"));
+}
+
+TEST_F(SetupDialogTest, AnActivityWithoutATaskTextKeepsTheSetupOpenUntilItHasOne)
+{
+    OpenFiles();
+    Make(SetupKind::kActivity, "Call");  // a user who may change it gets no default text
+    HWND dialog = Open();
+    ASSERT_TRUE(dialog);
+    HWND activities = Page(dialog, kActivitiesPage);
+    ASSERT_EQ(GetDlgItemText(activities, 301), "Call");
+    ScreenDriver::Click(dialog, IDCANCEL);
+    EXPECT_TRUE(OpportunitySetupWindow()) << "Cancel is refused";
+    EXPECT_TRUE(BoxShown("needs a task text"));
+    SetDlgItemText(activities, 315, "Call the buyer");
+    ScreenDriver::Click(dialog, IDOK);
+    EXPECT_FALSE(OpportunitySetupWindow());
+    StepRecord activity{};
+    std::vector<SetupRow> rows;
+    ASSERT_EQ(ListSetupRecords(SetupKind::kActivity, &rows), 0);
+    ASSERT_EQ(ReadSetupRecord(SetupKind::kActivity, rows[0].number, &activity), 0);
+    EXPECT_EQ(RecordText(activity.description, sizeof activity.description), "Call the buyer");
 }
 
 TEST_F(SetupDialogTest, WithoutTheReadRightTheSetupDoesNotOpen)

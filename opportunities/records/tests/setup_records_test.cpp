@@ -104,20 +104,20 @@ TEST_F(SetupRecordsTest, AStepsDurationFollowsItsActivitiesAndTheStrategiesFollo
 {
     const int32_t strategy = Make(SetupKind::kStrategy, "Direct");
     const int32_t step = Make(SetupKind::kStep, "Qualify");
-    EXPECT_EQ(Step(step).duration, kDay) << "a new step lasts a day";
+    EXPECT_EQ(uint32_t{Step(step).duration}, kDay) << "a new step lasts a day";
     ASSERT_EQ(AddStepToStrategy(strategy, step, nullptr), 0);
     EXPECT_EQ(Totals(strategy), "1/0/0/86400/0");
 
     ASSERT_EQ(AddActivityToStepLink(step, Activity("Call", 2 * kHour, 100)), 0);
-    EXPECT_EQ(Step(step).duration, kDay) << "a first activity of two hours leaves the day";
+    EXPECT_EQ(uint32_t{Step(step).duration}, kDay) << "a first activity of two hours leaves the day";
     const int32_t visit = Activity("Visit", 30 * kHour, 500);
     ASSERT_EQ(AddActivityToStepLink(step, visit), 0);
-    EXPECT_EQ(Step(step).duration, 32 * kHour) << "a second one below a day of activities sums them";
+    EXPECT_EQ(uint32_t{Step(step).duration}, 32 * kHour) << "a second one below a day of activities sums them";
     EXPECT_EQ(+Step(step).activityCount, 2);
     EXPECT_EQ(Totals(strategy), "1/2/115200/115200/600");
 
     ASSERT_EQ(RemoveActivityFromStepLink(step, visit), 0);
-    EXPECT_EQ(Step(step).duration, kDay);
+    EXPECT_EQ(uint32_t{Step(step).duration}, kDay);
     EXPECT_EQ(Totals(strategy), "1/1/7200/86400/100");
 
     bool saved = false;
@@ -125,7 +125,7 @@ TEST_F(SetupRecordsTest, AStepsDurationFollowsItsActivitiesAndTheStrategiesFollo
     EXPECT_TRUE(saved);
     EXPECT_EQ(Totals(strategy), "1/1/7200/259200/100") << "a typed duration moves the totals by its difference";
     ASSERT_EQ(SaveStep(step, 0, "Find the buyer", &saved), 0);
-    EXPECT_EQ(Step(step).duration, kDay) << "0 is stored as a day";
+    EXPECT_EQ(uint32_t{Step(step).duration}, kDay) << "0 is stored as a day";
     ASSERT_EQ(SaveStep(step, kDay, "Find the buyer", &saved), 0);
     EXPECT_FALSE(saved) << "nothing changed";
 
@@ -237,7 +237,7 @@ TEST_F(SetupRecordsTest, RecordsInUseRefuseTheirChangesAndDeletes)
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
     EXPECT_FALSE(saved);
-    EXPECT_EQ(Step(step).duration, kDay);
+    EXPECT_EQ(uint32_t{Step(step).duration}, kDay);
     EXPECT_EQ(RecordText(ActivityRecordOf(call).description, 254), "Do Call");
     // A role an activity names stays while the activity does.
     ASSERT_EQ(RemoveStrategyFactorRole(strategy, role), kStrategyInUseMessage);
@@ -273,7 +273,7 @@ TEST_F(SetupRecordsTest, AnActivityWithinAMinuteOfItsShownDurationIsRewrittenSil
     bool saved = true;
     EXPECT_EQ(SaveActivity(call, fields, &saved), 0);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ActivityRecordOf(call).activityDuration, 89856u);
+    EXPECT_EQ(uint32_t{ActivityRecordOf(call).activityDuration}, 89856u);
     fields.code = "TEL";
     EXPECT_EQ(SaveActivity(call, fields, &saved), kNoSetupRightMessage);
 }

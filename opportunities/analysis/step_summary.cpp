@@ -1,0 +1,285 @@
+#include "opportunities/analysis/step_summary.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/checked_format.h"
+#include "core/error_report.h"
+#include "core/fields/date_text.h"
+#include "core/help_context.h"
+#include "core/text_store.h"
+#include "data/entry_record.h"
+#include "data/extended_get.h"
+#include "data/record_calls.h"
+#include "data/sales_process_records.h"
+#include "framework/window_operations.h"
+#include "opportunities/analysis/analysis_model.h"
+#include "opportunities/analysis/step_schedule.h"
+#include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "platform/recordmanager/record_manager_codes.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/window_messages.h"
+
+namespace {
+
+constexpr int kHeader = 102, kStepList = 108, kDetailsButton = 109, kStartButton = 110;
+constexpr int kHeaderText = 2699, kClosedTitleText = 3585, kClosedCaptionText = 900;
+constexpr int kDetailsCaption = 3590, kProgressCaption = 3675;
+constexpr int kStepName = 102, kProposedDate = 104, kChosenDate = 106;
+constexpr int kMissingRoleQuestion = 3587;
+
+std::string Text(int number, const char* fallback = "")
+{
+    const char* text = GetText(number);
+    return text && *text ? text : fallback;
+}
+
+std::string DateText(CalendarDate date)
+{
+    if (IsNoDate(date)) return {};
+    char text[64] = {};
+    FormatDate(date, text, 0);
+    return text;
+}
+
+struct Summary {
+    OpportunityRecord* opportunity = nullptr;
+    bool readOnly = false;
+    bool scheduleStarted = false;
+    bool changed = false;
+    bool filesOpen = false;
+    bool captionChanged = false;
+    std::vector<StepSummaryRow> rows;
+    PVSCREEN screen = 0;
+};
+Summary* summary = nullptr;
+
+void OnStepSelected(HWND screen)
+{
+    const int row = static_cast<int>(SendDlgItemMessage(screen, kStepList, LB_GETCURSEL));
+    if (summary->rows.empty() || row < 0 || row >= static_cast<int>(summary->rows.size())) {
+        for (int id : {kStepList, kDetailsButton, kStartButton}) EnableWindow(GetDlgItem(screen, id), !summary->rows.empty() && id == kStepList);
+        return;
+    }
+    const StepSummaryRow& step = summary->rows[static_cast<size_t>(row)];
+    const bool notStarted = IsStepNotStarted(step.status);
+    // The step's details come with their own screen; until then the button is grey.
+    SetDlgItemText(screen, kDetailsButton, Text(notStarted ? kDetailsCaption : kProgressCaption, "&Details..."));
+    EnableWindow(GetDlgItem(screen, kStartButton), notStarted && MayStartSteps(*summary->opportunity, summary->readOnly));
+}
+
+void FillStepList(HWND screen, int current)
+{
+    if (!summary->readOnly) RefreshStepStatuses(*summary->opportunity, GetTodayDate());
+    summary->rows = LoadStepRows(*summary->opportunity, &summary->scheduleStarted);
+    SendDlgItemMessage(screen, kStepList, LB_RESETCONTENT);
+    const std::string none = Text(kStepPlanned, "Not Started");
+    for (const StepSummaryRow& row : summary->rows) {
+        const std::string start = summary->scheduleStarted ? DateText(row.start) : none;
+        const std::string due = summary->scheduleStarted ? DateText(row.due) : none;
+        const std::string line = row.name + "\t" + start + "\t" + due + "\t" + Text(row.status);
+        SendDlgItemMessage(screen, kStepList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    if (!summary->rows.empty())
+        SendDlgItemMessage(screen, kStepList, LB_SETCURSEL,
+                           static_cast<WPARAM>(std::clamp(current, 0, static_cast<int>(summary->rows.size()) - 1)));
+    EnableWindow(GetDlgItem(screen, kStepList), !summary->rows.empty());
+    OnStepSelected(screen);
+}
+
+void StartSelectedStep(HWND screen)
+{
+    const int row = static_cast<int>(SendDlgItemMessage(screen, kStepList, LB_GETCURSEL));
+    if (row < 0 || row >= static_cast<int>(summary->rows.size())) return;
+    OpportunityRecord* o = summary->opportunity;
+    // The operation checks who may start, whatever enabled the button.
+    if (!MayStartSteps(*o, summary->readOnly)) return;
+    const StepSummaryRow step = summary->rows[static_cast<size_t>(row)];
+    if (!IsStepNotStarted(step.status)) return;
+    // An activity whose role the strategy lacks would have no one to rate it.
+    if (StepNeedsMissingRole(step.step, o->long98) && AskYesNo(kMissingRoleQuestion, 0) != 1) return;
+    StepStart start;
+    start.scheduleStarted = summary->scheduleStarted;
+    if (!ProposedStartDate(*o, step.step, start.scheduleStarted, &start.proposed)) return;
+    CalendarDate chosen = start.proposed;
+    if (RunStartDateDialog(screen, step.name.c_str(), &chosen) != 1) return;
+    start.askShift = [] {
+        const int answer = AskYesNoCancel(kShiftQuestion, 0);
+        return answer == 1 ? IDYES : answer == 0 ? IDNO : IDCANCEL;
+    };
+    bool laidOut = false;
+    if (StartSalesStepOn(o, step.step, chosen, start, &laidOut) != 1) return;
+    if (laidOut) summary->changed = true;
+    summary->captionChanged = true;
+    SetDlgItemText(screen, IDCANCEL, Text(kClosedCaptionText, "Close"));
+    FillStepList(screen, row);
+}
+
+LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!summary) return PvDefDialogProc(screen, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        CenterWindowOnScreen(screen);
+        const uint16_t status = summary->opportunity->Opportunity_Status;
+        // A closed opportunity's title says how it closed (texts 3581 to 3583).
+        if (IsClosedStatus(status))
+            SetWindowText(screen, FormatText(Text(kClosedTitleText, "Sales Step Summary (%s)"), Text(3578 + status).c_str()));
+        summary->filesOpen = OpenStepSummaryFiles() == 1;
+        if (summary->filesOpen) {
+            const OpportunityRecord& o = *summary->opportunity;
+            const std::string header = FormatText(Text(kHeaderText, "%s - %s"),
+                                                  RecordText(o.Opportunity_Name, sizeof o.Opportunity_Name).c_str(),
+                                                  RecordText(o.Opportunity_Objective, sizeof o.Opportunity_Objective).c_str());
+            SetDlgItemText(screen, kHeader, header.substr(0, 343));
+            FillStepList(screen, 0);
+        }
+        if ((OpportunityRights() & kMayChangeOpportunities) == 0) {
+            EnableWindow(GetDlgItem(screen, IDOK), false);
+            EnableWindow(GetDlgItem(screen, kStartButton), false);
+        }
+        EnableWindow(GetDlgItem(screen, kDetailsButton), false);
+        return 0;
+    }
+    if (message != WM_COMMAND) return PvDefDialogProc(screen, message, wParam, lParam);
+    const int control = LOWORD(wParam), code = HIWORD(wParam);
+    if (control == kStepList && code == LBN_SELCHANGE) {
+        OnStepSelected(screen);
+        return 0;
+    }
+    if (control == kStartButton && code == BN_CLICKED) {
+        StartSelectedStep(screen);
+        return 0;
+    }
+    if ((control == IDOK || control == IDCANCEL) && code == BN_CLICKED) {
+        PvEndScreen(summary->screen, control == IDOK || summary->captionChanged ? 1 : 0);
+        return 0;
+    }
+    return PvDefDialogProc(screen, message, wParam, lParam);
+}
+
+// After the schedule was laid out the probability follows it.
+void RecomputeProbability()
+{
+    if (!summary->changed || !OpenStrategyLibraryFiles()) return;
+    OpportunityRecord* o = summary->opportunity;
+    const int probability = ClampCloseProbability(ComputeCloseProbability(*o));
+    if (probability != o->Opportunity_Probability_Of_Close) {
+        o->Opportunity_Probability_Of_Close = static_cast<uint16_t>(probability);
+        char key[64] = {};
+        uint32_t length = kOpportunityRecordSize;
+        UpdateRecord(kOpportunityFile, o, &length, key, 1, MainFileTable());
+    }
+    UnlockAllRecords(kOpportunityLinkFile);
+    CloseStrategyLibraryFiles();
+}
+
+struct DateScreen {
+    CalendarDate* date = nullptr;
+    CalendarDate proposed{};
+    std::string name;
+    OpportunityRecord* opportunity = nullptr;
+    PVSCREEN screen = 0;
+};
+DateScreen* dateScreen = nullptr;
+
+LRESULT StartDateProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!dateScreen) return PvDefDialogProc(screen, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        CenterWindowOnScreen(screen);
+        SetDlgItemText(screen, kStepName, dateScreen->name);
+        SetDlgItemText(screen, kProposedDate, DateText(dateScreen->proposed));
+        SetDlgItemText(screen, kChosenDate, DateText(*dateScreen->date));
+        SetFocus(GetDlgItem(screen, kChosenDate));
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+        int year = 0, month = 0, day = 0;
+        const std::string text = GetDlgItemText(screen, kChosenDate);
+        if (text.empty() || ParseDateTextEx(text.c_str(), &year, &month, &day) != 0) {
+            ShowInfoMessage(32876);
+            return 0;
+        }
+        const CalendarDate chosen{year, month, day};
+        if (dateScreen->opportunity && !ValidateStartDate(*dateScreen->opportunity, chosen)) return 0;
+        *dateScreen->date = chosen;
+        PvEndScreen(dateScreen->screen, 1);
+        return 0;
+    }
+    return PvDefDialogProc(screen, message, wParam, lParam);
+}
+
+}  // namespace
+
+int RunStartDateDialog(HWND owner, const char* stepName, CalendarDate* date)
+{
+    DateScreen state;
+    state.date = date;
+    state.proposed = *date;
+    state.name = stepName ? stepName : "";
+    state.opportunity = CurrentOpportunity();
+    DateScreen* outer = dateScreen;
+    dateScreen = &state;
+    PushHelpContext(55035);
+    state.screen = PvLoadScreen(nullptr, kStartDateScreen, owner, &StartDateProc);
+    INT_PTR result = 0;
+    if (state.screen) {
+        result = PvRunModal(state.screen);
+        if (result < 0) ReportDialogCreateFailure();
+    }
+    PopHelpContext();
+    dateScreen = outer;
+    return result == 1 ? 1 : 0;
+}
+
+int RunSalesStepSummary(HWND owner, int32_t* command)
+{
+    if (command) *command = 0;
+    OpportunityRecord* o = CurrentOpportunity();
+    if (!o) return 0;
+    Summary state;
+    state.opportunity = o;
+    const uint16_t status = o->Opportunity_Status;
+    if (IsClosedStatus(status)) {
+        state.readOnly = true;
+    } else {
+        // Without its company or individual the opportunity is only shown.
+        if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0) == 0) {
+            auto entry = std::make_unique<EntryRecord>();
+            EntryKey key = MakeEntryKey(RecordText(o->Client_Identification, 24).c_str(), 0);
+            uint32_t length = sizeof *entry;
+            state.readOnly = GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &key, 0, kNoLock, MainFileTable()) != 0;
+            CloseDataFile(kEntryFile, MainFileTable());
+        } else {
+            state.readOnly = true;
+        }
+    }
+    Summary* outer = summary;
+    summary = &state;
+    PushHelpContext(55016);
+    state.screen = PvLoadScreen(nullptr, kStepSummaryScreen, owner, &SummaryProc);
+    if (!state.screen) {
+        PopHelpContext();
+        summary = outer;
+        ReportDialogCreateFailure();
+        return -1;
+    }
+    const INT_PTR result = PvRunModal(state.screen);
+    PopHelpContext();
+    if (state.filesOpen) {
+        RecomputeProbability();
+        UnlockAllRecords(kOpportunityLinkFile);
+        CloseStepSummaryFiles();
+    }
+    summary = outer;
+    if (result < 0) {
+        ReportDialogCreateFailure();
+        return -1;
+    }
+    return result == 1 ? 1 : 0;
+}
