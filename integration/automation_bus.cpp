@@ -120,11 +120,8 @@ AutomationBus::AutomationBus(QDBusConnection bus, AutomationStart start) : bus_(
 }
 
 AutomationBus::~AutomationBus() {
+  ReleaseNames();
   bus_.unregisterObject(kAutomationPath, QDBusConnection::UnregisterTree);
-  if (QDBusConnectionInterface* names = bus_.interface()) {
-    for (const char* name : {kAutomationServiceName, kNewInstanceServiceName, kAttachServiceName})
-      if (names->servicePid(name).value() == QCoreApplication::applicationPid()) bus_.unregisterService(name);
-  }
   objects_.clear();
 }
 
@@ -174,7 +171,19 @@ void AutomationBus::Remove(const QString& path) {
     sessions_.erase(client);
     watcher_->removeWatchedService(client);
   }
-  if (objects_.empty() && lastRelease_) lastRelease_();
+  if (objects_.empty() && lastRelease_) {
+    // An instance about to end gives its names up first, so the next client starts
+    // another one rather than reach this one on its way out.
+    ReleaseNames();
+    lastRelease_();
+  }
+}
+
+void AutomationBus::ReleaseNames() {
+  QDBusConnectionInterface* names = bus_.interface();
+  if (!names) return;
+  for (const char* name : {kAutomationServiceName, kNewInstanceServiceName, kAttachServiceName})
+    if (names->servicePid(name).value() == QCoreApplication::applicationPid()) bus_.unregisterService(name);
 }
 
 void AutomationBus::ClientLeft(const QString& service) {
@@ -263,6 +272,8 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
 }
 
 bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+  // Introspection and the like are the connection's to answer.
+  if (message.interface().startsWith("org.freedesktop.DBus.")) return false;
   const QString path = message.path();
   if (path == kAutomationPath) {
     if (message.member() == "CreateObject") return CreateObject(message);
@@ -307,6 +318,9 @@ AutomationBus* StartAutomationBus(AutomationStart start) {
     g_bus.reset();
     return nullptr;
   }
+  // The bus connection's thread ends with the application: the objects go first.
+  if (QCoreApplication* application = QCoreApplication::instance())
+    QObject::connect(application, &QCoreApplication::aboutToQuit, [] { StopAutomationBus(); });
   return g_bus.get();
 }
 

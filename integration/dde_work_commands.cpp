@@ -119,8 +119,8 @@ int ExecuteOpenDatabaseCommand(int, DdeConversation& conversation, HWND, const D
   args.Get(4, userId, 11);
   args.Get(3, folderName, 265);
   if (folderName.empty()) args.Get(2, folderName, 31);
-  const LRESULT answer =
-      SendMessage(GetMainFrameWindow(), WM_COMMAND, command, reinterpret_cast<LPARAM>(&folder));
+  SendMessage(GetMainFrameWindow(), WM_COMMAND, command, reinterpret_cast<LPARAM>(&folder));
+  const int answer = folder.Result();
   if (answer != 0 || command == kCommandCopyWithoutOpening) {
     if (answer != 0) FailedChecks().Succeeded(userId, folderName);
     return 1;

@@ -158,7 +158,9 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
   Seams().startTelephony(*this, opened);
-  PostMessage(WM_HELP_TOURS, 1);
+  // An instance started for a client stays hidden: no tip of the day waits there
+  // for a user who cannot see it, and keeps its commands busy.
+  if (!(TheApp && TheApp->IsEmbedded())) PostMessage(WM_HELP_TOURS, 1);
   RefreshStatusBar(1);
   startedMinimised_ = minimised ? 1 : 0;
   if (minimised) {
