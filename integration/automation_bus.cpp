@@ -8,6 +8,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<AutomationBus> g_bus;
@@ -160,6 +162,10 @@ QString AutomationBus::Add(const QString& client, std::unique_ptr<AutomationObje
 }
 
 void AutomationBus::Remove(const QString& path) {
+  if (calling_ > 0) {
+    leaving_.push_back(path);
+    return;
+  }
   auto it = objects_.find(path);
   if (it == objects_.end()) return;
   const QString client = it->second.client;
@@ -287,7 +293,13 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     bus_.send(message.createErrorReply(kAccessDenied, "the object belongs to another client"));
     return true;
   }
-  return CallMember(message, it->second);
+  ++calling_;
+  CallMember(message, it->second);
+  if (--calling_ == 0) {
+    const std::vector<QString> leaving = std::exchange(leaving_, {});
+    for (const QString& gone : leaving) Remove(gone);
+  }
+  return true;
 }
 
 QString AutomationBus::introspect(const QString& path) const {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 inline constexpr const char* kAutomationServiceName = "org.corvantix.CRVWIN.Automation";
@@ -85,6 +86,10 @@ class AutomationBus : public QDBusVirtualObject {
   class QDBusServiceWatcher* watcher_ = nullptr;
   std::function<void()> lastRelease_;
   int next_ = 1;
+  // A member may wait in a message box, where other calls and the news of a
+  // client leaving arrive: objects go only once no member runs.
+  int calling_ = 0;
+  std::vector<QString> leaving_;
 };
 
 // The D-Bus signature of a member's inputs and outputs.

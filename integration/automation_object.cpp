@@ -198,7 +198,8 @@ void AutomationSession::Prepare(bool refresh) {
   EnsureWindow();
   status = 0;
   block.lastError = 0;
-  if (!refresh) return;
+  // Without an open folder there is no entry to read.
+  if (!refresh || !FolderIsOpen) return;
   std::string id;
   int contact = 0;
   if (!DefaultSelectedEntry(&id, &contact)) return;

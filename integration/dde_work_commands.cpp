@@ -120,9 +120,12 @@ int ExecuteOpenDatabaseCommand(int, DdeConversation& conversation, HWND, const D
   args.Get(3, folderName, 265);
   if (folderName.empty()) args.Get(2, folderName, 31);
   SendMessage(GetMainFrameWindow(), WM_COMMAND, command, reinterpret_cast<LPARAM>(&folder));
+  // The open-folder commands answer 1 opened, -1 chosen (or copied) but not
+  // opened, 0 failed: a folder the login refused is no success.
   const int answer = folder.Result();
-  if (answer != 0 || command == kCommandCopyWithoutOpening) {
-    if (answer != 0) FailedChecks().Succeeded(userId, folderName);
+  const bool opened = command == kCommandOpenNamedFolder ? answer == 1 : answer != 0;
+  if (opened || command == kCommandCopyWithoutOpening) {
+    if (answer == 1) FailedChecks().Succeeded(userId, folderName);
     return 1;
   }
   // A login the folder refused waits as a wrong password typed in the dialog

@@ -4,10 +4,14 @@
 // started. Each wait is bounded; none measures speed.
 
 #include "integration/automation_bus.h"
+#include "integration/dde_commands.h"
 #include "integration/dde_server.h"
 #include "integration/tests/private_bus.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusVariant>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -186,6 +190,97 @@ TEST_F(AutomationLifetimeTest, AClientAttachedToTheUsersInstanceLeavesItsWindows
   const QString again = Create(*client_, kAttachServiceName, "Corvantix.Application", &owner);
   EXPECT_EQ(Call(*client_, owner, again, kApplication, "GetVisibilityState").arguments().value(0).toString(), shown);
   Call(*client_, owner, again, kApplication, "Release");
+}
+
+TEST_F(AutomationLifetimeTest, AClientOpensAFixtureFolderAndWorksInIt) {
+  // A folder of the fixture tool, entered in the folder directory by the user's
+  // first start with it; the user asked not to choose a list at each start.
+  const QString folder = home_.filePath("folder");
+  QProcess fixture;
+  fixture.setProcessEnvironment(environment_);
+  fixture.start(QString(CRV_PROGRAM_DIR) + "/crvfixture", {folder, "20"});
+  ASSERT_TRUE(fixture.waitForFinished(60000));
+  ASSERT_EQ(fixture.exitCode(), 0);
+  const QString registry = home_.filePath("registry");
+  ASSERT_TRUE(QDir().mkpath(registry));
+  QFile machine(QDir(registry).filePath("HKEY_LOCAL_MACHINE.ini"));
+  ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+  machine.write("[SOFTWARE]\n"
+                "Corvantix%20Technologies\\Corvantix\\CurrentVersion\\Program\\.AutomationAttachEnabled=dword:00000001\n"
+                "Corvantix%20Technologies\\Corvantix\\CurrentVersion\\Program\\key=1\n");
+  machine.close();
+  QFile user(QDir(registry).filePath("HKEY_CURRENT_USER.ini"));
+  ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+  user.write("[Software]\n"
+             "Corvantix%20Technologies\\Corvantix\\StartUp\\.View%20List=dword:00000001\n"
+             "Corvantix%20Technologies\\Corvantix\\StartUp\\key=1\n");
+  user.close();
+  QProcessEnvironment environment = environment_;
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", bus_.Address());
+  user_.setProcessEnvironment(environment);
+  user_.start(kProgram, {"/P:" + folder});
+  ASSERT_TRUE(user_.waitForStarted(20000));
+  const char* kApplication = "org.corvantix.Automation.Application";
+  const char* kRecord = "org.corvantix.Automation.CurrentRecord";
+  ASSERT_TRUE(WaitFor([&] { return client_->interface()->isServiceRegistered(kAttachServiceName).value(); }));
+  QString owner;
+  const QString attached = Create(*client_, kAttachServiceName, "Corvantix.Application", &owner);
+  ASSERT_TRUE(WaitFor([&] {
+    return Call(*client_, owner, attached, kApplication, "GetActiveWindow").arguments().value(0).toString() ==
+           "AddressBook";
+  })) << "the user's start opened the folder";
+  Call(*client_, owner, attached, kApplication, "Release");
+  user_.terminate();
+  ASSERT_TRUE(user_.waitForFinished(20000));
+
+  // A client starts an instance of its own and opens the folder by its path.
+  const QString application = Create(*client_, kAutomationServiceName, "Corvantix.Application", &owner);
+  auto app = [&](const char* member, const QList<QVariant>& arguments = {}) {
+    return Call(*client_, owner, application, kApplication, member, arguments);
+  };
+  auto optional = [](const QVariantList& values) {
+    QDBusArgument list;
+    list.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const QVariant& value : values) list << QDBusVariant(value);
+    list.endArray();
+    return QVariant::fromValue(list);
+  };
+  auto lastError = [&] { return app("GetLastError").arguments().value(0).toInt(); };
+  app("StartEditor");
+  EXPECT_EQ(lastError(), kDdeNoFolder);
+  app("OpenDatabase", {QString("Open"), optional({QString("No such folder"), QString(""), QString("MASTER"),
+                                                    QString("")})});
+  EXPECT_EQ(lastError(), kDdeOpenFailed) << "a folder the directory does not hold";
+  app("OpenDatabase", {QString("Open"), optional({QString(""), folder, QString("MASTER"), QString("")})});
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(app("GetActiveWindow").arguments().value(0).toString(), "AddressBook");
+
+  const QString record =
+      qvariant_cast<QDBusObjectPath>(app("GetCurrentRecordObject").arguments().value(0)).path();
+  auto rec = [&](const char* member, const QList<QVariant>& arguments = {}) {
+    return Call(*client_, owner, record, kRecord, member, arguments);
+  };
+  rec("InitAndCreateRecord", {QString("Company"), QString("Acme, Inc"), optional({QString("ACMEINC")})});
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(rec("GetFieldValue", {QString("Company")}).arguments().value(0).toString(), "Acme, Inc")
+      << "one name, comma and all";
+  rec("AddAppointment", {QString("12/12/2026"), QString("09:00"), QString("10:00"), QString("Linked")});
+  EXPECT_EQ(lastError(), 0);
+  rec("AddAppointment", {QString("12/12/2026"), QString("11:00"), QString("12:00"), QString("Unlinked"),
+                         optional({QVariant::fromValue(short(0))})});
+  EXPECT_EQ(lastError(), 0);
+  rec("SearchByLastName", {QString("Lewis")});
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_TRUE(WaitFor([&] { return !rec("IsSearchInProgress").arguments().value(0).toBool(); }));
+  EXPECT_EQ(rec("GetFieldValue", {QString("Last_Name")}).arguments().value(0).toString(), "Lewis");
+
+  app("ActivateWindow", {QString("Hotlist")});
+  EXPECT_EQ(lastError(), 0);
+  app("MakeMarkedListActive");
+  EXPECT_EQ(lastError(), kDdeWrongWindow) << "another data window is active";
+  Call(*client_, owner, record, kRecord, "Release");
+  app("Release");
+  EXPECT_TRUE(WaitFor([&] { return Gone(owner); }));
 }
 
 }  // namespace
