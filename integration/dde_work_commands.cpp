@@ -203,7 +203,8 @@ int ExecuteTransferCommand(int, DdeConversation& conversation, HWND, const DdeAr
   const auto& allowed = GetIntegrationSeams().transferAllowed;
   if (!allowed || !allowed()) return Fail(conversation, kDdeTransfersBarred);
   if (!ActiveViewIs(kind)) return Fail(conversation, kDdeWrongWindow);
-  PostMessage(GetWindowTableSlot(kind), kTransferMessage, 0, reinterpret_cast<LPARAM>(&conversation));
+  // The view reads the options from the conversation, found by its window.
+  PostMessage(GetWindowTableSlot(kind), kTransferMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), 0);
   return 1;
 }
 
@@ -218,8 +219,7 @@ int ExecuteDialCommand(int, DdeConversation& conversation, HWND, const DdeArgume
   for (int i = 0; i < 7 && code == 0; ++i)
     if (IsDdeKeyword(keyword, 1899 + i)) code = i + 1;
   if (code == 0) return Fail(conversation, DdeArgumentError(1));
-  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(code),
-              reinterpret_cast<LPARAM>(&conversation));
+  PostMessage(GetMainFrameWindow(), kDialMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), code);
   return 1;
 }
 
