@@ -19,8 +19,13 @@ class FolderCommand {
 
   void SetError(std::string text) const { error_ = std::move(text); }
   const std::string& Error() const { return error_; }
+  // What the command that ran it answered (the main frame's command handlers
+  // answer through the window message, which keeps no result).
+  void SetResult(int result) const { result_ = result; }
+  int Result() const { return result_; }
 
  private:
   std::vector<std::string> arguments_;
   mutable std::string error_;
+  mutable int result_ = 0;
 };

@@ -13,7 +13,12 @@ bool PlaceFrameAsSaved(CMDIChildWnd* frame, int placementText)
     ReadWindowPlacement(placementText, &show, &left, &top, &height, &width, nullptr, nullptr);
     QMdiArea* area = frame->mdiArea();
     if (left == kPlacementUnset || top == kPlacementUnset || height == kPlacementUnset || width == kPlacementUnset) {
-        if (area) frame->setGeometry(0, 0, area->viewport()->width(), area->viewport()->height());
+        if (area) {
+            // A hidden area (a program started for a client) lays its viewport out
+            // only when shown; its own size is already right.
+            const QSize room = area->isVisible() ? area->viewport()->size() : area->size();
+            frame->setGeometry(0, 0, room.width(), room.height());
+        }
     } else {
         ApplyWindowPlacement(frame, left, top, height, width);
     }

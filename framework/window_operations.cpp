@@ -95,7 +95,10 @@ CMDIChildWnd* CreateDataWindow(HWND /*unused*/, QMdiArea* mdiClient, int placeme
     const QMdiSubWindow* active = mdiClient->activeSubWindow();
     const bool activeMaximised = active != nullptr && active->isMaximized();
     DataWindowLayout layout;
-    if (!ComputeDataWindowLayout(placementId, mdiClient->viewport()->width(), mdiClient->viewport()->height(), 0,
+    // A hidden area (a program started for a client) lays its viewport out only
+    // when shown; its own size is already right.
+    const QSize room = mdiClient->isVisible() ? mdiClient->viewport()->size() : mdiClient->size();
+    if (!ComputeDataWindowLayout(placementId, room.width(), room.height(), 0,
                                  onlyWhenSaved, activeMaximised, &layout))
         return nullptr;
     CMDIChildWnd* frame = makeFrame();

@@ -8,6 +8,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<AutomationBus> g_bus;
@@ -120,11 +122,8 @@ AutomationBus::AutomationBus(QDBusConnection bus, AutomationStart start) : bus_(
 }
 
 AutomationBus::~AutomationBus() {
+  ReleaseNames();
   bus_.unregisterObject(kAutomationPath, QDBusConnection::UnregisterTree);
-  if (QDBusConnectionInterface* names = bus_.interface()) {
-    for (const char* name : {kAutomationServiceName, kNewInstanceServiceName, kAttachServiceName})
-      if (names->servicePid(name).value() == QCoreApplication::applicationPid()) bus_.unregisterService(name);
-  }
   objects_.clear();
 }
 
@@ -163,6 +162,10 @@ QString AutomationBus::Add(const QString& client, std::unique_ptr<AutomationObje
 }
 
 void AutomationBus::Remove(const QString& path) {
+  if (calling_ > 0) {
+    leaving_.push_back(path);
+    return;
+  }
   auto it = objects_.find(path);
   if (it == objects_.end()) return;
   const QString client = it->second.client;
@@ -174,7 +177,19 @@ void AutomationBus::Remove(const QString& path) {
     sessions_.erase(client);
     watcher_->removeWatchedService(client);
   }
-  if (objects_.empty() && lastRelease_) lastRelease_();
+  if (objects_.empty() && lastRelease_) {
+    // An instance about to end gives its names up first, so the next client starts
+    // another one rather than reach this one on its way out.
+    ReleaseNames();
+    lastRelease_();
+  }
+}
+
+void AutomationBus::ReleaseNames() {
+  QDBusConnectionInterface* names = bus_.interface();
+  if (!names) return;
+  for (const char* name : {kAutomationServiceName, kNewInstanceServiceName, kAttachServiceName})
+    if (names->servicePid(name).value() == QCoreApplication::applicationPid()) bus_.unregisterService(name);
 }
 
 void AutomationBus::ClientLeft(const QString& service) {
@@ -263,6 +278,8 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
 }
 
 bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnection&) {
+  // Introspection and the like are the connection's to answer.
+  if (message.interface().startsWith("org.freedesktop.DBus.")) return false;
   const QString path = message.path();
   if (path == kAutomationPath) {
     if (message.member() == "CreateObject") return CreateObject(message);
@@ -276,7 +293,13 @@ bool AutomationBus::handleMessage(const QDBusMessage& message, const QDBusConnec
     bus_.send(message.createErrorReply(kAccessDenied, "the object belongs to another client"));
     return true;
   }
-  return CallMember(message, it->second);
+  ++calling_;
+  CallMember(message, it->second);
+  if (--calling_ == 0) {
+    const std::vector<QString> leaving = std::exchange(leaving_, {});
+    for (const QString& gone : leaving) Remove(gone);
+  }
+  return true;
 }
 
 QString AutomationBus::introspect(const QString& path) const {
@@ -307,6 +330,9 @@ AutomationBus* StartAutomationBus(AutomationStart start) {
     g_bus.reset();
     return nullptr;
   }
+  // The bus connection's thread ends with the application: the objects go first.
+  if (QCoreApplication* application = QCoreApplication::instance())
+    QObject::connect(application, &QCoreApplication::aboutToQuit, [] { StopAutomationBus(); });
   return g_bus.get();
 }
 

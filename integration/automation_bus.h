@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 inline constexpr const char* kAutomationServiceName = "org.corvantix.CRVWIN.Automation";
@@ -49,6 +50,11 @@ class AutomationBus : public QDBusVirtualObject {
 
   // Live objects of clients: each holds the program.
   int Holds() const { return static_cast<int>(objects_.size()); }
+  // The object at a path; null when none.
+  AutomationObject* ObjectAt(const QString& path) const {
+    auto it = objects_.find(path);
+    return it == objects_.end() ? nullptr : it->second.object.get();
+  }
   AutomationStart StartKind() const { return start_; }
   // What happens when the last client object goes: an instance started for
   // automation closes its data windows and its main window; a user's instance
@@ -68,6 +74,7 @@ class AutomationBus : public QDBusVirtualObject {
   };
   QString Add(const QString& client, std::unique_ptr<AutomationObject> object);
   void Remove(const QString& path);
+  void ReleaseNames();
   std::shared_ptr<AutomationSession> SessionOf(const QString& client);
   bool CreateObject(const QDBusMessage& message);
   bool CallMember(const QDBusMessage& message, Entry& entry);
@@ -79,6 +86,10 @@ class AutomationBus : public QDBusVirtualObject {
   class QDBusServiceWatcher* watcher_ = nullptr;
   std::function<void()> lastRelease_;
   int next_ = 1;
+  // A member may wait in a message box, where other calls and the news of a
+  // client leaving arrive: objects go only once no member runs.
+  int calling_ = 0;
+  std::vector<QString> leaving_;
 };
 
 // The D-Bus signature of a member's inputs and outputs.

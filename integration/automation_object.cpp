@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <sodium.h>
 
@@ -111,6 +113,7 @@ void SetVisibilityState(const std::string& state) {
   } else if (is("restore")) {
     main->showNormal();
   }
+  SizeWindowsOpenedWhileHidden();
 }
 
 const char* NoteKindName(int id) {
@@ -133,6 +136,21 @@ std::string CanonicalFolder(const std::string& path) {
 }
 
 }  // namespace
+
+void SizeWindowsOpenedWhileHidden() {
+  QWidget* main = MainWindow();
+  if (!main || !main->isVisible()) return;
+  // A data window opened while the program was hidden was never laid out: it
+  // takes the room of its area, as a window without a saved place does.
+  for (QMdiArea* area : main->findChildren<QMdiArea*>()) {
+    for (QMdiSubWindow* window : area->subWindowList()) {
+      // Such a window still has the size every new widget starts with.
+      if (window->isMinimized() || window->isMaximized() || window->width() > 100 || window->height() > 30)
+        continue;
+      window->setGeometry(QRect(QPoint(0, 0), area->contentsRect().size()));
+    }
+  }
+}
 
 // ---- Sessions ----------------------------------------------------------------------------
 
@@ -180,7 +198,8 @@ void AutomationSession::Prepare(bool refresh) {
   EnsureWindow();
   status = 0;
   block.lastError = 0;
-  if (!refresh) return;
+  // Without an open folder there is no entry to read.
+  if (!refresh || !FolderIsOpen) return;
   std::string id;
   int contact = 0;
   if (!DefaultSelectedEntry(&id, &contact)) return;

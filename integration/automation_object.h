@@ -85,6 +85,10 @@ class AutomationObject {
 // An object for the program's own use over the program block.
 std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass objectClass);
 
+// Data windows opened while the main window was hidden get their size once it
+// shows (SetVisibilityState, the ShowMainWindow command).
+void SizeWindowsOpenedWhileHidden();
+
 // The block behind an "AutomationClass" window; null for any other window.
 DdeConversation* FindAutomationConversation(HWND window);
 

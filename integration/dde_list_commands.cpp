@@ -14,6 +14,7 @@
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "integration/automation_object.h"
 #include "integration/dde_handlers.h"
 #include "integration/dde_scroll.h"
 #include "integration/integration_seams.h"
@@ -298,6 +299,7 @@ int ExecuteShowMainWindowCommand(int, DdeConversation& conversation, HWND, const
     case 3: window->setAttribute(Qt::WA_ShowWithoutActivating); window->showNormal(); break;
     default: PostMessage(main, WM_CLOSE, 0, 0); break;
   }
+  SizeWindowsOpenedWhileHidden();
   return 1;
 }
 

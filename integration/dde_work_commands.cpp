@@ -119,10 +119,13 @@ int ExecuteOpenDatabaseCommand(int, DdeConversation& conversation, HWND, const D
   args.Get(4, userId, 11);
   args.Get(3, folderName, 265);
   if (folderName.empty()) args.Get(2, folderName, 31);
-  const LRESULT answer =
-      SendMessage(GetMainFrameWindow(), WM_COMMAND, command, reinterpret_cast<LPARAM>(&folder));
-  if (answer != 0 || command == kCommandCopyWithoutOpening) {
-    if (answer != 0) FailedChecks().Succeeded(userId, folderName);
+  SendMessage(GetMainFrameWindow(), WM_COMMAND, command, reinterpret_cast<LPARAM>(&folder));
+  // The open-folder commands answer 1 opened, -1 chosen (or copied) but not
+  // opened, 0 failed: a folder the login refused is no success.
+  const int answer = folder.Result();
+  const bool opened = command == kCommandOpenNamedFolder ? answer == 1 : answer != 0;
+  if (opened || command == kCommandCopyWithoutOpening) {
+    if (answer == 1) FailedChecks().Succeeded(userId, folderName);
     return 1;
   }
   // A login the folder refused waits as a wrong password typed in the dialog
@@ -200,7 +203,8 @@ int ExecuteTransferCommand(int, DdeConversation& conversation, HWND, const DdeAr
   const auto& allowed = GetIntegrationSeams().transferAllowed;
   if (!allowed || !allowed()) return Fail(conversation, kDdeTransfersBarred);
   if (!ActiveViewIs(kind)) return Fail(conversation, kDdeWrongWindow);
-  PostMessage(GetWindowTableSlot(kind), kTransferMessage, 0, reinterpret_cast<LPARAM>(&conversation));
+  // The view reads the options from the conversation, found by its window.
+  PostMessage(GetWindowTableSlot(kind), kTransferMessage, static_cast<WPARAM>(HandleToParam(conversation.window)), 0);
   return 1;
 }
 

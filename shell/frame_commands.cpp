@@ -126,6 +126,7 @@ int RunFolderCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
     CopyFolderRequest request{path, named};
     result = RunOwner(frame, CommandOwner::kCopyFolder, command, reinterpret_cast<LPARAM>(&request));
   }
+  if (named) named->SetResult(result);
   if (result == 0) return 0;
 
   SendMessage(Frame(frame), WM_FOLDER_CHANGED);

@@ -30,6 +30,7 @@
 #include "shell/seam_wiring.h"
 #include "shell/shell_seams.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QMdiArea>
 #include <cstring>
@@ -266,6 +267,9 @@ bool CMainApp::InitInstance() {
 
   if (IsAutomationSwitch(commandLine_) && Seams().registerAllClassFactories()) {
     embedded_ = 1;
+    // The frame stays hidden until its client shows it, but is laid out now as it
+    // would be shown, so that the windows a client opens meanwhile get their size.
+    if (QLayout* layout = frame_->layout()) layout->activate();
     PostMessage(MainFrameWindow, WM_DEFERRED_STARTUP);
     return true;
   }

@@ -24,6 +24,8 @@
 #include "shell/splash_window.h"
 #include "shell/window_layout.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -80,7 +82,12 @@ void CMainFrame::OnClose() {
   if (TheApp && TheApp->IsEmbedded() && Seams().automationHoldsProgram()) {
     const std::string text = GetText(34193);
     const std::string caption = GetText(34190);
-    MessageBox(HWND(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    // Without a screen the notice goes to the error output: it asks nothing, and
+    // the program must live on for its clients.
+    if (BoxesUnattended())
+      std::fprintf(stderr, "%s\n", UnattendedBoxLine(caption, text).c_str());
+    else
+      MessageBox(HWND(this), text.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
   }
   if (libraryOpen_ && libraryFrame_ && !Seams().closeLibraryDocuments()) return;
 

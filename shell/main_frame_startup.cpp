@@ -107,7 +107,9 @@ void CMainFrame::OnDeferredStartup() {
     char path[kFolderLocationSize + 1] = {};
     char name[70] = {};
     if (CommandLineFolder[0]) std::snprintf(path, sizeof path, "%s", CommandLineFolder);
-    else ReadDefaultDirectory(path, name, sizeof path, sizeof name);
+    // An instance started for a client opens the folder the client names: the
+    // user's default folder would ask for a login or a list nobody sees.
+    else if (!(TheApp && TheApp->IsEmbedded())) ReadDefaultDirectory(path, name, sizeof path, sizeof name);
     auto noFolder = [] {
       SetMainWindowTitle("");
       SetCurrentFolderName("");
@@ -158,7 +160,9 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
   Seams().startTelephony(*this, opened);
-  PostMessage(WM_HELP_TOURS, 1);
+  // An instance started for a client stays hidden: no tip of the day waits there
+  // for a user who cannot see it, and keeps its commands busy.
+  if (!(TheApp && TheApp->IsEmbedded())) PostMessage(WM_HELP_TOURS, 1);
   RefreshStatusBar(1);
   startedMinimised_ = minimised ? 1 : 0;
   if (minimised) {
@@ -185,7 +189,9 @@ void CMainFrame::ChooseStartupList(int* showLastList) {
     TheApp->SetStartupListChoice(kStartupListAll);
     return;
   }
-  if (BoxesUnattended()) {
+  // Nobody answers a box of an instance that a client started and has not shown.
+  const bool hiddenForClient = TheApp->IsEmbedded() && !isVisible();
+  if (BoxesUnattended() || hiddenForClient) {
     // No one could answer: the answer Escape gives, the last session's list.
     TheApp->SetStartupListChoice(kStartupListLast);
     if (showLastList) *showLastList = 1;

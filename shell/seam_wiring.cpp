@@ -327,14 +327,17 @@ void InstallProgramSeams() {
   // started for automation ("/Embedding": the single-use new-instance name), the
   // attach name for the user's instance while the machine allows it. Their
   // introspection data takes the place of a registered type library.
-  Seams().registerAllClassFactories = [] {
+  // What was installed before (a stand-in of the tests) still runs first.
+  auto previousFactories = Seams().registerAllClassFactories;
+  Seams().registerAllClassFactories = [previousFactories] {
+    const bool registered = previousFactories && previousFactories();
     bool embedding = false;
     for (const QString& argument : QCoreApplication::arguments())
       if (argument.compare("/Embedding", Qt::CaseInsensitive) == 0 ||
           argument.compare("-Embedding", Qt::CaseInsensitive) == 0)
         embedding = true;
     AutomationBus* bus = StartAutomationBus(embedding ? AutomationStart::kNewInstance : AutomationStart::kAutomation);
-    if (!bus) return false;
+    if (!bus) return registered;
     // The last client's release ends an instance started for automation: its data
     // windows and its main window close.
     bus->SetLastRelease([] {
@@ -343,12 +346,16 @@ void InstallProgramSeams() {
     });
     return true;
   };
-  Seams().registerAttachFactory = [] {
+  auto previousAttach = Seams().registerAttachFactory;
+  Seams().registerAttachFactory = [previousAttach] {
+    if (previousAttach) previousAttach();
     AutomationBus* bus = GetAutomationBus() ? GetAutomationBus() : StartAutomationBus(AutomationStart::kUser);
     if (bus) bus->OfferAttach();
   };
-  Seams().registerTypeLibrary = [] {};
-  Seams().automationHoldsProgram = [] { return AutomationHoldsProgram(); };
+  auto previousHolds = Seams().automationHoldsProgram;
+  Seams().automationHoldsProgram = [previousHolds] {
+    return AutomationHoldsProgram() || (previousHolds && previousHolds());
+  };
   GetIntegrationSeams().transferAllowed = [] { return CheckCurrentTransferRights() == 0; };
   // Telephony: the providers installed at start-up and started with the user's
   // dialling choice (the platform interface or the modem), restarted when another

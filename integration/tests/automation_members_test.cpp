@@ -215,3 +215,28 @@ TEST(DdeGroups, AGroupBecomesTheListItsArgumentReaderSees) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutomationMembersTest, AFolderPasswordIsNeverKeptInTheBlock) {
+  auto application = MakeProgramAutomationObject(AutomationClass::kApplication);
+  // No main frame answers here: the open fails as a refused one would.
+  const AutomationReply reply = application->Invoke(9, {"Open", "", "/nowhere", "MASTER", "Se,cret"});
+  EXPECT_FALSE(reply.exception.raised);
+  EXPECT_EQ(application->Invoke(26, {}).value.toInt(), kDdeOpenFailed);
+  const DdeConversation& block = application->Session().block;
+  EXPECT_EQ(block.textBuffer.find("Se,cret"), std::string::npos);
+  ASSERT_EQ(block.arguments.values.size(), 5u);
+  EXPECT_EQ(block.arguments.values[3], "MASTER");
+  EXPECT_TRUE(block.arguments.values[4].empty());
+
+  // The same by a group of an EXECUTE text.
+  DdeConversation conversation;
+  conversation.topic = kApplicationTopic;
+  ExecuteDdeCommands(conversation, HWND(), "[OpenDatabase(Open,,/nowhere,MASTER,secret)]");
+  EXPECT_EQ(conversation.lastError, kDdeOpenFailed);
+  EXPECT_EQ(conversation.textBuffer.find("secret"), std::string::npos);
+  EXPECT_TRUE(conversation.arguments.values.at(4).empty());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,8 +14,9 @@
 
 class PrivateBus {
  public:
-  // Empty address when the daemon could not start.
-  bool Start() {
+  // Empty address when the daemon could not start. serviceDir: a folder of
+  // service files the daemon starts programs from, with environment.
+  bool Start(const QString& serviceDir = QString(), const QProcessEnvironment& environment = {}) {
     if (!dir_.isValid()) return false;
     const QString config = dir_.filePath("bus.conf");
     QFile file(config);
@@ -26,15 +28,17 @@ class PrivateBus {
                    "  <type>session</type>\n"
                    "  <listen>unix:dir=%1</listen>\n"
                    "  <auth>EXTERNAL</auth>\n"
+                   "%2"
                    "  <policy context=\"default\">\n"
                    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                    "    <allow eavesdrop=\"true\"/>\n"
                    "    <allow own=\"*\"/>\n"
                    "  </policy>\n"
                    "</busconfig>\n")
-                   .arg(dir_.path())
+                   .arg(dir_.path(), serviceDir.isEmpty() ? QString() : "  <servicedir>" + serviceDir + "</servicedir>\n")
                    .toUtf8());
     file.close();
+    if (!environment.isEmpty()) daemon_.setProcessEnvironment(environment);
     daemon_.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address"});
     if (!daemon_.waitForStarted(10000)) return false;
     while (!daemon_.canReadLine())

@@ -1,0 +1,223 @@
+// The automation objects on a private session bus: clients of the test's own
+// create objects, call members with typed and optional arguments, see the
+// exceptions, keep blocks of their own and release their objects.
+
+#include "core/main_frame_seams.h"
+#include "data/file_table.h"
+#include "integration/automation_bus.h"
+#include "integration/tests/entry_folder_fixture.h"
+#include "integration/tests/private_bus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+using integration_test::EntryFolderTest;
+
+class AutomationBusTest : public EntryFolderTest {
+ protected:
+  void SetUp() override {
+    EntryFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(bus_.Start()) << "dbus-daemon did not start";
+    frame_ = std::make_unique<QWidget>();
+    QWidget* frame = frame_.get();
+    SetMainFrameWindowSource([frame] { return HWND(frame); });
+    server_ = std::make_unique<AutomationBus>(bus_.Connect("server"), AutomationStart::kAutomation);
+    ASSERT_TRUE(server_->Start());
+    server_->SetLastRelease([this] { ++lastReleases_; });
+    first_ = std::make_unique<QDBusConnection>(bus_.Connect("first"));
+    second_ = std::make_unique<QDBusConnection>(bus_.Connect("second"));
+  }
+  void TearDown() override {
+    server_.reset();
+    SetMainFrameWindowSource(nullptr);
+    frame_.reset();
+    EntryFolderTest::TearDown();
+  }
+
+  QDBusMessage Call(QDBusConnection& from, const QString& path, const QString& interface, const QString& member,
+                    const QList<QVariant>& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kAutomationServiceName, path, interface, member);
+    call.setArguments(arguments);
+    return from.call(call, QDBus::BlockWithGui, 20000);
+  }
+  QString Create(QDBusConnection& from, const char* progId) {
+    const QDBusMessage reply = Call(from, kAutomationPath, kAutomationInterface, "CreateObject", {QString(progId)});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+  }
+  static QVariant Optional(const QVariantList& values) {
+    QDBusArgument list;
+    list.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const QVariant& value : values) list << QDBusVariant(value);
+    list.endArray();
+    return QVariant::fromValue(list);
+  }
+  QDBusMessage App(QDBusConnection& from, const QString& path, const char* member, const QList<QVariant>& arguments = {}) {
+    return Call(from, path, "org.corvantix.Automation.Application", member, arguments);
+  }
+  QDBusMessage Record(QDBusConnection& from, const QString& path, const char* member,
+                      const QList<QVariant>& arguments = {}) {
+    return Call(from, path, "org.corvantix.Automation.CurrentRecord", member, arguments);
+  }
+  AutomationSession* SessionOf(const QString& path) {
+    AutomationObject* object = server_->ObjectAt(path);
+    return object ? &object->Session() : nullptr;
+  }
+
+  PrivateBus bus_;
+  std::unique_ptr<QWidget> frame_;
+  std::unique_ptr<AutomationBus> server_;
+  std::unique_ptr<QDBusConnection> first_;
+  std::unique_ptr<QDBusConnection> second_;
+  int lastReleases_ = 0;
+};
+
+TEST_F(AutomationBusTest, AClientCreatesAnObjectAndCallsItsMembers) {
+  EXPECT_TRUE(Call(*first_, kAutomationPath, kAutomationInterface, "CreateObject", {QString("Corvantix.Nothing")})
+                  .errorName() == "org.freedesktop.DBus.Error.InvalidArgs");
+  const QString app = Create(*first_, "Corvantix.Application");
+  ASSERT_FALSE(app.isEmpty());
+  EXPECT_EQ(server_->Holds(), 1);
+  EXPECT_EQ(App(*first_, app, "GetCurrentUser").arguments().value(0).toString(), "MASTER");
+
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 0;
+  // The optional list may be left out whole.
+  EXPECT_EQ(App(*first_, app, "StartEditor").type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(App(*first_, app, "GetLastError").arguments().value(0).toInt(), kDdeNoFolder);
+  const QDBusMessage open =
+      App(*first_, app, "OpenDatabase", {QString("Bogus"), Optional({QString(""), QString("/nowhere")})});
+  EXPECT_EQ(open.type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(App(*first_, app, "GetLastError").arguments().value(0).toInt(), DdeArgumentError(1));
+  FolderIsOpen = wasOpen;
+
+  // An object hands out others of the same client.
+  const QDBusMessage made = App(*first_, app, "GetCurrentRecordObject");
+  const QString record = qvariant_cast<QDBusObjectPath>(made.arguments().value(0)).path();
+  EXPECT_TRUE(record.startsWith("/Automation/"));
+  EXPECT_EQ(server_->Holds(), 2);
+  EXPECT_EQ(Record(*first_, record, "GetListCount").arguments().value(0).toInt(), 0);
+  EXPECT_EQ(Record(*first_, record, "GetFieldValue", {QString("City")}).arguments().value(0).toString(), "Error0")
+      << "an empty list";
+  // Numbers returned by reference follow the result.
+  const QDBusMessage validate = App(*first_, app, "ValidateUserInDatabase",
+                                    {QString("/nowhere"), QString("MASTER"), QString("")});
+  ASSERT_EQ(validate.type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(validate.signature(), "bnnnnnn");
+  EXPECT_FALSE(validate.arguments().value(0).toBool());
+}
+
+TEST_F(AutomationBusTest, WrongTypesAreRefusedWithTheirPosition) {
+  const QString app = Create(*first_, "Corvantix.Application");
+  const QDBusMessage text = App(*first_, app, "RunMacro", {QString("Daily"), Optional({QString("1")})});
+  EXPECT_EQ(text.errorName().toStdString(), kTypeMismatchError);
+  EXPECT_EQ(text.errorMessage(), "Corvantix (OLE Automation)\tType mismatch in parameter 2.");
+  const QDBusMessage write = App(*first_, app, "CatalogList", {QString("write"), Optional({QString("Mine")})});
+  EXPECT_EQ(write.errorName(), "org.corvantix.Automation.Error.MissingArgument");
+  EXPECT_TRUE(write.errorMessage().startsWith("Parameter number 3 is missing."));
+  const QDBusMessage headings = App(*first_, app, "ListOfCategories", {QString("headings"), Optional({})});
+  EXPECT_TRUE(headings.errorMessage().endsWith("parameter 3."));
+  // A fixed parameter of the wrong type does not match the member's signature.
+  const QDBusMessage fixed = App(*first_, app, "ActivateWindow", {5});
+  EXPECT_EQ(fixed.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+  const QDBusMessage direct = App(*first_, app, "GetDirectDataAccessObject", {Optional({5})});
+  ASSERT_EQ(direct.type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(qvariant_cast<QDBusObjectPath>(direct.arguments().value(0)).path(), "/") << "no object";
+}
+
+TEST_F(AutomationBusTest, EachClientKeepsItsOwnBlock) {
+  const QString firstRecord = Create(*first_, "Corvantix.CurrentRecord");
+  ASSERT_EQ(Record(*first_, firstRecord, "SetUpdateMode", {QString("Deferred")}).type(),
+            QDBusMessage::ReplyMessage);
+  AutomationSession* first = SessionOf(firstRecord);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->block.updateMode, 1);
+  first->block.pending.push_back(PendingChange{});
+
+  // Another client's new object leaves this client's pending changes alone.
+  const QString secondRecord = Create(*second_, "Corvantix.CurrentRecord");
+  EXPECT_NE(SessionOf(secondRecord), first);
+  EXPECT_EQ(first->block.updateMode, 1);
+  EXPECT_EQ(first->block.pending.size(), 1u);
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 0;
+  Record(*second_, secondRecord, "StartDocument");
+  const QString secondApp = Create(*second_, "Corvantix.Application");
+  const QString firstApp = Create(*first_, "Corvantix.Application");
+  EXPECT_EQ(App(*second_, secondApp, "GetLastError").arguments().value(0).toInt(), kDdeNoFolder);
+  EXPECT_EQ(App(*first_, firstApp, "GetLastError").arguments().value(0).toInt(), 0);
+  FolderIsOpen = wasOpen;
+  // A second object of the same client starts that client's conversation afresh.
+  EXPECT_EQ(first->block.updateMode, 0);
+  EXPECT_TRUE(first->block.pending.empty());
+
+  // Objects answer the client that made them and no other.
+  EXPECT_EQ(Record(*second_, firstRecord, "GetListCount").errorName(), "org.freedesktop.DBus.Error.AccessDenied");
+}
+
+TEST_F(AutomationBusTest, ObjectsGoWithTheirReleaseOrTheirClient) {
+  const QString app = Create(*first_, "Corvantix.Application");
+  const QString attach = Create(*second_, "Corvantix.AttachToCurrentInstance");
+  const QDBusMessage made =
+      Call(*second_, attach, "org.corvantix.Automation.AttachToCurrentInstance", "GetApplicationObject", {});
+  ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(server_->Holds(), 3);
+  EXPECT_EQ(App(*first_, app, "Release").type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(server_->Holds(), 2);
+  EXPECT_EQ(App(*first_, app, "GetLastError").errorName(), "org.freedesktop.DBus.Error.UnknownObject");
+  EXPECT_EQ(lastReleases_, 0);
+  // The client leaves the bus without releasing anything.
+  const QString leaving = second_->baseService();
+  QDBusConnection::disconnectFromBus("second");
+  second_.reset();
+  QElapsedTimer waited;
+  waited.start();
+  while (server_->Holds() > 0 && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  EXPECT_FALSE(first_->interface()->isServiceRegistered(leaving).value());
+  EXPECT_EQ(server_->Holds(), 0);
+  EXPECT_EQ(lastReleases_, 1);
+}
+
+TEST_F(AutomationBusTest, IntrospectionIsMadeFromTheTables) {
+  const QString record = Create(*first_, "Corvantix.CurrentRecord");
+  const QDBusMessage reply =
+      Call(*first_, record, "org.freedesktop.DBus.Introspectable", "Introspect", {});
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  const QString xml = reply.arguments().value(0).toString();
+  EXPECT_TRUE(xml.contains("<interface name=\"org.corvantix.Automation.CurrentRecord\">"));
+  EXPECT_TRUE(xml.contains("<method name=\"AddAppointment\">"));
+  EXPECT_TRUE(xml.contains("<method name=\"Release\"/>"));
+  const AutomationMember* appointment = FindAutomationMember(AutomationClass::kCurrentRecord, 14);
+  EXPECT_EQ(AutomationInputSignature(*appointment), "ssssav");
+  const AutomationMember* validate = FindAutomationMember(AutomationClass::kApplication, 25);
+  EXPECT_EQ(AutomationInputSignature(*validate), "sss");
+  EXPECT_EQ(AutomationOutputSignature(*validate), "bnnnnnn");
+}
+
+TEST_F(AutomationBusTest, TheNewInstanceNameServesOneClient) {
+  server_.reset();
+  server_ = std::make_unique<AutomationBus>(bus_.Connect("instance"), AutomationStart::kNewInstance);
+  ASSERT_TRUE(server_->Start());
+  QDBusConnectionInterface* names = first_->interface();
+  EXPECT_TRUE(names->isServiceRegistered(kNewInstanceServiceName).value());
+  QDBusMessage call = QDBusMessage::createMethodCall(kNewInstanceServiceName, kAutomationPath, kAutomationInterface,
+                                                     "CreateObject");
+  call << QString("Corvantix.CreateNewInstance");
+  EXPECT_EQ(first_->call(call, QDBus::BlockWithGui, 20000).type(), QDBusMessage::ReplyMessage);
+  EXPECT_FALSE(names->isServiceRegistered(kNewInstanceServiceName).value())
+      << "the next client starts another instance";
+  EXPECT_FALSE(names->isServiceRegistered(kAutomationServiceName).value());
+}
+
+}  // namespace
