@@ -651,11 +651,13 @@ int EntryListBuilder::RunEntryBatch(int stage, int keyed)
     blankReady_ = false;
     uint16_t limits[2];
     GetStepCodes(stage, limits, keyed);
-    // Once the first page is shown, a physical scan that lists nearly every record
-    // asks for more of them per call: each call costs as much as tens of records.
+    // Once the first page is shown, a physical scan asks for more records per call
+    // (and lets more be passed over): each call costs as much as tens of records.
     // Input waiting still gets its call of one record.
-    if (!keyed && !firstBatch && limits[1] > 1 && recordsPerCallScale > 1)
+    if (!keyed && !firstBatch && limits[1] > 1 && recordsPerCallScale > 1) {
+        limits[0] = static_cast<uint16_t>(limits[0] * recordsPerCallScale);
         limits[1] = static_cast<uint16_t>(limits[1] * recordsPerCallScale);
+    }
     uint32_t length = 0;
     return RunExtendedGet(keyed ? rm::kExtendedGetNext : rm::kExtendedStepNext, -1, kEntryFile, filter,
                           nullptr, &length, keyBuffer, keyed ? keyNumber : 0, limits, Table());

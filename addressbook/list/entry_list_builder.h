@@ -112,7 +112,7 @@ class EntryListBuilder : public RecordContext {
     int sortAtEnd = 1;
     int positionStatus = -1;
     // A physical scan after its first page asks for this many times the records
-    // of the step codes per call of the record manager.
+    // (and rejects) of the step codes per call of the record manager.
     int recordsPerCallScale = 1;
     char firstKey[24] = {};
     uint16_t firstContact = 0;
