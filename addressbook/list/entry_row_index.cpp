@@ -12,9 +12,10 @@ ItemNode* const kRemoved = reinterpret_cast<ItemNode*>(alignof(ItemNode));
 size_t EntryRowIndex::Hash(const char* entryId, uint16_t contactNumber)
 {
     // Over the mapped values, so that ids the collation calls equal meet.
+    const uint8_t* table = GetCollationTable();
     size_t hash = 1469598103934665603ull ^ contactNumber;
     for (int i = 0; i < 24 && entryId[i]; ++i) {
-        hash ^= static_cast<uint8_t>(CollateValue(entryId[i]));
+        hash ^= table[static_cast<unsigned char>(entryId[i])];
         hash *= 1099511628211ull;
     }
     // The low bits pick the slot: fold the high ones in.
