@@ -85,8 +85,6 @@ public:
             Release();
     }
 
-    ~NodeSlabs() { Release(); }
-
 private:
     void Release()
     {
@@ -107,8 +105,10 @@ private:
 
 NodeSlabs& Slabs()
 {
-    static NodeSlabs slabs;
-    return slabs;
+    // Never destroyed: a list freed by another object's destructor at the end of
+    // the program still finds its slabs.
+    static NodeSlabs* const slabs = new NodeSlabs;
+    return *slabs;
 }
 
 ItemNode* NewNode(const char* name, void* data)
