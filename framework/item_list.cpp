@@ -3,7 +3,11 @@
 #include "core/memory.h"
 #include "framework/private/item_list_current.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <unordered_set>
 
 // The current list. Its owner words are never used.
 ItemListState g_currentItemList = [] {
@@ -25,18 +29,115 @@ void Notify(ItemNode* node, ItemNode* other, int code)
         Current().notify(node, other, code);
 }
 
+// Nodes are cut from slabs in classes of 8 bytes rather than allocated one by
+// one: a heap block per node cost its header and the allocator's rounding, about
+// as much again as a short node itself, and a list of a million rows made a
+// million calls to allocate and free. Each slab holds nodes of one class and
+// says which at its start; a freed node waits on its class's free list for the
+// next node of its size, and once no node of any list is left the slabs go back
+// to the heap. Nodes with long names take heap blocks of their own.
+class NodeSlabs {
+public:
+    static constexpr std::size_t kGrain = 8;
+    static constexpr std::size_t kClasses = 48;  // nodes up to 376 bytes
+    static constexpr std::size_t kSlabBytes = 64 * 1024;
+    static constexpr std::size_t kSlabHead = 16;
+
+    ItemNode* Allocate(std::size_t size)
+    {
+        const std::size_t cls = (size + kGrain - 1) / kGrain;
+        if (cls >= kClasses)
+            return static_cast<ItemNode*>(AllocateMemory(size));
+        const std::size_t bytes = cls * kGrain;
+        void* block = free_[cls];
+        if (block != nullptr) {
+            std::memcpy(&free_[cls], block, sizeof(void*));
+        } else {
+            if (left_[cls] < bytes) {
+                char* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+                if (slab == nullptr)
+                    return nullptr;
+                slabs_.insert(slab);
+                slab[0] = static_cast<char>(cls);
+                cursor_[cls] = slab + kSlabHead;
+                left_[cls] = kSlabBytes - kSlabHead;
+            }
+            block = cursor_[cls];
+            cursor_[cls] += bytes;
+            left_[cls] -= bytes;
+        }
+        std::memset(block, 0, bytes);
+        ++live_;
+        return static_cast<ItemNode*>(block);
+    }
+
+    void Free(ItemNode* node)
+    {
+        char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
+        if (slabs_.count(slab) == 0) {
+            FreeMemory(node);
+            return;
+        }
+        const std::size_t cls = static_cast<unsigned char>(slab[0]);
+        std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
+        free_[cls] = node;
+        if (--live_ == 0)
+            Release();
+    }
+
+private:
+    void Release()
+    {
+        for (char* slab : slabs_)
+            std::free(slab);
+        slabs_.clear();
+        std::fill(std::begin(free_), std::end(free_), nullptr);
+        std::fill(std::begin(cursor_), std::end(cursor_), nullptr);
+        std::fill(std::begin(left_), std::end(left_), 0);
+    }
+
+    void* free_[kClasses] = {};
+    char* cursor_[kClasses] = {};
+    std::size_t left_[kClasses] = {};
+    std::unordered_set<char*> slabs_;
+    std::size_t live_ = 0;
+};
+
+NodeSlabs& Slabs()
+{
+    // Never destroyed: a list freed by another object's destructor at the end of
+    // the program still finds its slabs.
+    static NodeSlabs* const slabs = new NodeSlabs;
+    return *slabs;
+}
+
 ItemNode* NewNode(const char* name, void* data)
 {
     if (name == nullptr)
         name = "";
     std::size_t length = std::strlen(name);
-    auto* node = static_cast<ItemNode*>(AllocateMemory(offsetof(ItemNode, name) + length + 1));
+    ItemNode* node = Slabs().Allocate(offsetof(ItemNode, name) + length + 1);
     if (node == nullptr)
         return nullptr;
     std::memcpy(node->name, name, length + 1);
     node->data = data;
     return node;
 }
+
+void FreeNode(ItemNode* node)
+{
+    Slabs().Free(node);
+}
+
+}  // namespace
+
+void FreeItemNode(ItemNode* node)
+{
+    if (node != nullptr)
+        FreeNode(node);
+}
+
+namespace {
 
 void FreeNodeData(const ItemListState& list, ItemNode* node)
 {
@@ -155,7 +256,7 @@ void FreeItemList()
     while (node != nullptr) {
         ItemNode* next = node->next;
         FreeNodeData(list, node);
-        FreeMemory(node);
+        FreeNode(node);
         node = next;
     }
     list.head = nullptr;
@@ -279,7 +380,7 @@ ItemNode* DeleteItem(ItemNode* node)
     ItemListState& list = Current();
     ItemNode* follower = UnlinkItem(list, node);
     FreeNodeData(list, node);
-    FreeMemory(node);
+    FreeNode(node);
     --list.count;
     list.numbered = 0;
     Notify(follower, node, kItemDeleted);

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/text_store.h"
 #include "framework/framework_seams.h"
+#include "framework/private/item_list_current.h"
 #include "framework/private/list_window_internal.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
@@ -571,7 +572,7 @@ void ClearDragItem()
     for (ItemNode* node = GetDragItem(); node != nullptr;) {
         ItemNode* next = node->next;
         FreeItemData(node);
-        FreeMemory(node);
+        FreeItemNode(node);
         node = next;
     }
     InitItemListState(&g_dragList);

@@ -651,6 +651,13 @@ int EntryListBuilder::RunEntryBatch(int stage, int keyed)
     blankReady_ = false;
     uint16_t limits[2];
     GetStepCodes(stage, limits, keyed);
+    // Once the first page is shown, a physical scan asks for more records per call
+    // (and lets more be passed over): each call costs as much as tens of records.
+    // Input waiting still gets its call of one record.
+    if (!keyed && !firstBatch && limits[1] > 1 && recordsPerCallScale > 1) {
+        limits[0] = static_cast<uint16_t>(limits[0] * recordsPerCallScale);
+        limits[1] = static_cast<uint16_t>(limits[1] * recordsPerCallScale);
+    }
     uint32_t length = 0;
     return RunExtendedGet(keyed ? rm::kExtendedGetNext : rm::kExtendedStepNext, -1, kEntryFile, filter,
                           nullptr, &length, keyBuffer, keyed ? keyNumber : 0, limits, Table());
@@ -705,6 +712,7 @@ EntryScanBuilder::EntryScanBuilder(EntryListWindow* window, int mode)
 {
     combineMode = mode;
     batchSteps = 10;
+    recordsPerCallScale = 10;
     checkFoundDuplicates = 0;
     InitItemListState(&source_);
     source_.freeData = FreeEntryNodeData;
@@ -747,6 +755,8 @@ void EntryScanBuilder::Prepare()
 void EntryScanBuilder::Fetch(int stage)
 {
     status = FetchEntryBatch(stage, 0, record_, [this] {
+        // Contacts follow their entry in the file: the entry just read is their parent.
+        KeepScannedParentEntry();
         const char kind = EntryBuffer.RecType[0];
         if (kind == '4' || kind == '5' || !KindIncluded()) return true;
         if (CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))

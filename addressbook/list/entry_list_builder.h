@@ -111,6 +111,9 @@ class EntryListBuilder : public RecordContext {
     int checkFoundDuplicates = 1;
     int sortAtEnd = 1;
     int positionStatus = -1;
+    // A physical scan after its first page asks for this many times the records
+    // (and rejects) of the step codes per call of the record manager.
+    int recordsPerCallScale = 1;
     char firstKey[24] = {};
     uint16_t firstContact = 0;
     // Rows built anew (not reused); for tests and benchmarks.

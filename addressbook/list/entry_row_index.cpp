@@ -3,41 +3,84 @@
 #include "addressbook/list/entry_rows.h"
 #include "core/collation.h"
 
+namespace {
+
+ItemNode* const kRemoved = reinterpret_cast<ItemNode*>(alignof(ItemNode));
+
+}  // namespace
+
 size_t EntryRowIndex::Hash(const char* entryId, uint16_t contactNumber)
 {
     // Over the mapped values, so that ids the collation calls equal meet.
+    const uint8_t* table = GetCollationTable();
     size_t hash = 1469598103934665603ull ^ contactNumber;
     for (int i = 0; i < 24 && entryId[i]; ++i) {
-        hash ^= static_cast<uint8_t>(CollateValue(entryId[i]));
+        hash ^= table[static_cast<unsigned char>(entryId[i])];
         hash *= 1099511628211ull;
     }
-    return hash;
+    // The low bits pick the slot: fold the high ones in.
+    return hash ^ (hash >> 29);
+}
+
+void EntryRowIndex::Clear()
+{
+    slots_.clear();
+    slots_.shrink_to_fit();
+    live_ = used_ = 0;
+}
+
+// Room for `rows` live rows at most half full; removed slots are dropped.
+void EntryRowIndex::Grow(size_t rows)
+{
+    size_t capacity = 16;
+    while (capacity < rows * 2) capacity *= 2;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(capacity, Slot{0, nullptr});
+    const size_t mask = capacity - 1;
+    for (const Slot& slot : old) {
+        if (!slot.row || slot.row == kRemoved) continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].row) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+    used_ = live_;
 }
 
 void EntryRowIndex::Build(const ItemListState* list)
 {
-    rows_.clear();
+    Clear();
     if (list) {
         PushItemList();
         LoadItemListState(list);
     }
-    rows_.reserve(GetItemCount());
+    Grow(static_cast<size_t>(GetItemCount()));
     for (ItemNode* node = GetFirstItem(); node; node = node->next) Add(node);
     if (list) PopItemList();
 }
 
 void EntryRowIndex::Add(ItemNode* row)
 {
-    if (row && row->data) rows_.emplace(Hash(RowEntryId(row->data), RowContactNumber(row->data)), row);
+    if (!row || !row->data) return;
+    if ((used_ + 1) * 2 > slots_.size()) Grow(live_ + 1 > slots_.size() / 4 ? (live_ + 1) * 2 : live_ + 1);
+    const size_t hash = Hash(RowEntryId(row->data), RowContactNumber(row->data));
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].row && slots_[at].row != kRemoved) at = (at + 1) & mask;
+    if (!slots_[at].row) ++used_;
+    slots_[at] = Slot{hash, row};
+    ++live_;
 }
 
 void EntryRowIndex::Remove(ItemNode* row)
 {
-    if (!row || !row->data) return;
-    auto [first, last] = rows_.equal_range(Hash(RowEntryId(row->data), RowContactNumber(row->data)));
-    for (auto it = first; it != last; ++it) {
-        if (it->second == row) {
-            rows_.erase(it);
+    if (!row || !row->data || slots_.empty()) return;
+    const size_t hash = Hash(RowEntryId(row->data), RowContactNumber(row->data));
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask; slots_[at].row; at = (at + 1) & mask) {
+        if (slots_[at].row == row) {
+            slots_[at].row = kRemoved;
+            --live_;
             return;
         }
     }
@@ -45,12 +88,15 @@ void EntryRowIndex::Remove(ItemNode* row)
 
 ItemNode* EntryRowIndex::Find(const char* entryId, uint16_t contactNumber) const
 {
-    auto [first, last] = rows_.equal_range(Hash(entryId, contactNumber));
+    if (slots_.empty()) return nullptr;
+    const size_t hash = Hash(entryId, contactNumber);
+    const size_t mask = slots_.size() - 1;
     ItemNode* found = nullptr;
-    for (auto it = first; it != last; ++it) {
-        ItemNode* row = it->second;
-        if (RowContactNumber(row->data) == contactNumber &&
-            CollateCompare(RowEntryId(row->data), entryId) == 0) {
+    for (size_t at = hash & mask; slots_[at].row; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.row == kRemoved || slot.hash != hash) continue;
+        ItemNode* row = slot.row;
+        if (RowContactNumber(row->data) == contactNumber && CollateCompare(RowEntryId(row->data), entryId) == 0) {
             // The earliest row in its list, as a walk would find it.
             if (!found || row->position < found->position) found = row;
         }

@@ -8,22 +8,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "framework/item_list.h"
 
 class EntryRowIndex {
  public:
-    void Clear() { rows_.clear(); }
+    void Clear();
     // Indexes every row of a stored list (or of the current list for null).
     void Build(const ItemListState* list);
     void Add(ItemNode* row);
     void Remove(ItemNode* row);
     // The first indexed row with that id and contact number, or null.
     ItemNode* Find(const char* entryId, uint16_t contactNumber) const;
-    size_t Size() const { return rows_.size(); }
+    size_t Size() const { return live_; }
 
  private:
+    // One slot of the table: open addressing in one array, so that indexing a
+    // million rows makes no allocation per row and a look-up reads one line.
+    struct Slot {
+        size_t hash;
+        ItemNode* row;  // null: never used; kRemoved: its row was removed
+    };
     static size_t Hash(const char* entryId, uint16_t contactNumber);
-    std::unordered_multimap<size_t, ItemNode*> rows_;
+    void Grow(size_t rows);
+    std::vector<Slot> slots_;
+    size_t live_ = 0;
+    size_t used_ = 0;  // live and removed slots
 };

@@ -426,6 +426,17 @@ int LoadParentEntryData()
     return 0;
 }
 
+void KeepScannedParentEntry()
+{
+    // Only while a builder reads through its own table: its step forgets the record.
+    if (!rowTable || EntryBuffer.key.Contact_Number != 0) return;
+    parentRecord.key = EntryBuffer.key;
+    std::memcpy(reinterpret_cast<char*>(&parentRecord) + kAddressBlockStart,
+                EntryFieldAddress(kAddressBlockStart), kAddressBlockEnd - kAddressBlockStart);
+    keptParentKey = MakeEntryKey(EntryBuffer.key.IDentification, 0);
+    parentKept = true;
+}
+
 void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* oldData)
 {
     if (!EntryRowBuffer) return nullptr;

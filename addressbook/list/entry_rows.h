@@ -102,6 +102,11 @@ int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int s
 // Merges the parent entry's address block and display name into EntryBuffer;
 // 0 or a record-manager status.
 int LoadParentEntryData();
+// The main entry in EntryBuffer, as a scan read it, stands in for the read of it
+// as the parent of the contacts that follow it in the same step. The scan must
+// have extracted every field of the address block that the list's columns show:
+// a contact's row takes nothing else from its parent.
+void KeepScannedParentEntry();
 // Frees the referenced blocks of a row's values and zeroes the references, by
 // the columns of the current list state.
 void FreeEntryNodeData(void* data);

@@ -118,6 +118,45 @@ TEST_F(ItemListTest, AppendToEmptyListMakesHeadAndTailNumberedAtZero)
     EXPECT_EQ(second->position, 1);
 }
 
+// Nodes share blocks cut for their name's length: a node freed and taken again,
+// or a neighbour of another size, must never reach into another node's name.
+TEST_F(ItemListTest, NamesOfEveryLengthSurviveDeletesAndReuse)
+{
+    const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 23, 24, 100, 324, 325, 343, 344, 345, 400, 5000};
+    auto name = [](std::size_t length, char fill) { return std::string(length, fill); };
+    Names expected;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        ASSERT_NE(AppendItem(name(lengths[i], 'a').c_str(), DataBlock(static_cast<int>(i))), nullptr);
+        expected.push_back(name(lengths[i], 'a'));
+    }
+    // Every other node goes, then as many come back with other names of the same lengths.
+    ItemNode* node = GetFirstItem();
+    for (std::size_t i = 0; node != nullptr; ++i)
+        node = i % 2 == 0 ? DeleteItem(node) : node->next;
+    Names kept;
+    for (std::size_t i = 1; i < lengths.size(); i += 2)
+        kept.push_back(expected[i]);
+    for (std::size_t i = 0; i < lengths.size(); i += 2) {
+        ASSERT_NE(AppendItem(name(lengths[i], 'z').c_str(), nullptr), nullptr);
+        kept.push_back(name(lengths[i], 'z'));
+    }
+    EXPECT_EQ(ListedNames(), kept);
+
+    FreeItemList();
+    EXPECT_EQ(ListedNames(), Names{});
+    FreeItemList();
+    EXPECT_EQ(GetItemCount(), 0);
+    // A list of one node, emptied and filled again.
+    for (int round = 0; round < 3; ++round) {
+        ItemNode* only = AppendItem("only", DataBlock(round));
+        ASSERT_NE(only, nullptr);
+        EXPECT_EQ(ListedNames(), Names{"only"});
+        EXPECT_EQ(DataValue(only), round);
+        EXPECT_EQ(DeleteItem(only), nullptr);
+        EXPECT_EQ(ListedNames(), Names{});
+    }
+}
+
 enum class Op { Delete, InsertBefore, MoveIn, MoveOut };
 
 // Node indexes: 0.. the nodes of the list, -1 null, -2 the node the operation made

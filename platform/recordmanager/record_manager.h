@@ -11,10 +11,13 @@
 
 inline constexpr int kPositionBlockSize = 128;
 
-// Reads map up to this much of each data file into memory (SQLite's limit in the
-// system's build) instead of copying every page from the system's cache; writes
-// still go through the log.
-inline constexpr int64_t kRecordManagerMappedBytes = 0x7fff0000;
+// How much of each data file reads map into memory: none. A mapped read of a file
+// that another process cut short, or whose share went away, ends the program with
+// a bus error where a copied read answers an error; and every page a scan touched
+// through a map stayed in the program's resident size (gigabytes for a large
+// folder). The page cache of each file (a bounded share of it) keeps what is read
+// again.
+inline constexpr int64_t kRecordManagerMappedBytes = 0;
 
 // How the engine answers where callers may wonder:
 // - Records come back exactly as they were written, at the length written. Under

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
+#include <cstring>
+#include <string>
+#include <vector>
 #include <set>
 
 #include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/entry_row_index.h"
+#include "addressbook/list/entry_rows.h"
+#include "core/memory.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
 
 namespace list_test {
@@ -154,6 +162,108 @@ TEST_F(EntryListBuilderTest, EndingEarlyDropsRowsFoundSinceTheLastBatch)
     EndCurrentSearch(1);
     EXPECT_EQ(CurrentSearch, nullptr);
     EXPECT_EQ(window.Rows(), moved);
+}
+
+// A contact's row shows its parent's address fields: taken from the entry the
+// scan read just before the contact, they are what a read of the parent gives.
+TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
+{
+    auto column = [](int index, int offset) {
+        ColumnDefinition& c = CurrentListState->columns[index];
+        std::memset(&c, 0, sizeof c);
+        c.field = EntryFieldAddress(offset);
+        c.width = 10;
+        c.source = 0x101;
+        c.flags = 0x104;  // text, from the parent
+        c.length = 39;
+    };
+    ClearListStateColumns(CurrentListState);
+    column(0, offsetof(EntryRecord, city));
+    column(1, offsetof(EntryRecord, Company));
+    CurrentListState->columnCount = 2;
+    CurrentListState->allFieldFlags = CurrentListState->firstLineFlags = 0x104;
+
+    std::map<std::string, EntryRecord> parents;
+    std::map<std::string, EntryRecord> contacts;
+    for (const EntryRecord& r : ReadEntryRecords()) {
+        const std::string id(r.key.IDentification, strnlen(r.key.IDentification, 24));
+        if (r.key.Contact_Number == 0) parents[id] = r;
+        else if (r.RecType[0] == '3' && r.listRowWord == 0) contacts[id + "/" + std::to_string(r.key.Contact_Number)] = r;
+    }
+    Search(kCombineNewList);
+    auto trimmed = [](const char* field) {
+        std::string text(field, strnlen(field, 39));
+        return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+    };
+    int checked = 0;
+    PushItemList();
+    LoadItemListState(&window.list);
+    for (ItemNode* n = GetFirstItem(); n; n = n->next) {
+        const std::string id = RowEntryId(n->data);
+        if (!contacts.count(id + "/" + std::to_string(RowContactNumber(n->data)))) continue;
+        const EntryRecord& parent = parents.at(id);
+        auto shown = [&](int index) {
+            char text[256];
+            const uint8_t* end = nullptr;
+            const uint8_t* value = FindColumnValue(n->data, index, &end);
+            ValueText(value, end, text, CurrentListState->columns[index], nullptr);
+            return std::string(text);
+        };
+        EXPECT_EQ(shown(0), trimmed(parent.city)) << id;
+        EXPECT_EQ(shown(1), trimmed(parent.Company)) << id;
+        ++checked;
+    }
+    PopItemList();
+    EXPECT_GT(checked, 0);
+}
+
+// The row index keeps many rows in one table: rows of one entry twice, ids the
+// collation calls equal, removed rows and a table grown past its first size.
+TEST(EntryRowIndexTest, FindsTheEarliestRowAndForgetsRemovedOnes)
+{
+    ItemListState saved{};
+    InitItemListState(&saved);
+    PushItemList();
+    ResetItemList();
+    auto row = [](const char* id, uint16_t contact) {
+        auto* data = static_cast<char*>(AllocateMemory(kRowValuesOffset + 1));
+        std::strncpy(data, id, 23);
+        std::memcpy(data + kRowContactOffset, &contact, sizeof contact);
+        return AppendItem(id, data);
+    };
+    std::vector<ItemNode*> rows;
+    for (int i = 0; i < 3000; ++i) rows.push_back(row(("E" + std::to_string(i)).c_str(), static_cast<uint16_t>(i % 3)));
+    ItemNode* upper = row("TWICE", 1);
+    ItemNode* lower = row("twice", 1);
+    NumberItems(1);
+
+    EntryRowIndex index;
+    index.Build(nullptr);
+    EXPECT_EQ(index.Size(), 3002u);
+    EXPECT_EQ(index.Find("E2999", 2), rows[2999]);
+    EXPECT_EQ(index.Find("E2999", 1), nullptr);
+    EXPECT_EQ(index.Find("Twice", 1), upper) << "the earliest of the rows the collation calls equal";
+    index.Remove(upper);
+    EXPECT_EQ(index.Find("TWICE", 1), lower);
+    for (ItemNode* r : rows) index.Remove(r);
+    EXPECT_EQ(index.Size(), 1u);
+    EXPECT_EQ(index.Find("E0", 0), nullptr);
+    // Rows added after many removals are found, the removed ones still are not.
+    for (int i = 0; i < 3000; i += 2) index.Add(rows[i]);
+    EXPECT_EQ(index.Find("E10", 1), rows[10]);
+    EXPECT_EQ(index.Find("E11", 2), nullptr);
+    EXPECT_EQ(index.Size(), 1501u);
+    index.Clear();
+    EXPECT_EQ(index.Find("twice", 1), nullptr);
+    EXPECT_EQ(index.Size(), 0u);
+
+    EntryRowIndex empty;
+    EXPECT_EQ(empty.Find("E0", 0), nullptr);
+    empty.Remove(lower);
+    empty.Build(nullptr);
+    EXPECT_EQ(empty.Find("twice", 1), upper);
+    FreeItemList();
+    PopItemList();
 }
 
 TEST_F(EntryListBuilderTest, StepCodesFollowTheStageAndWaitingInput)

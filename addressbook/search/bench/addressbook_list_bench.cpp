@@ -47,7 +47,10 @@
 //                  commit; with the bytes each wrote (/proc/self/io) beside the
 //                  folder's final size.
 // --notes measures only the last two; --list only the first three and the memory.
-// Each ends as a line "RATIO ablist_<figure> <our time / the other time>".
+// Each ends as a line "RATIO ablist_<figure> <our time / the other time>"; the
+// largest resident size of the process while it lists (List All into a new list
+// and into a replaced one, counted from the size before the first) ends as
+// "RESIDENT ablist_list_all_largest_mb <megabytes>".
 
 #include <QApplication>
 #include <malloc.h>
@@ -505,6 +508,27 @@ RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
     return fill;
 }
 
+// The process's largest resident size so far in bytes (VmHWM), and a fresh start
+// of it from the present size, so that a figure covers one stretch of the run (the
+// fill before it allocates far more than a list does).
+uint64_t LargestResident()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+void RestartLargestResident()
+{
+    // What the fill freed is handed back first: a program that only lists never held it.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // The heap bytes in use (glibc's count, every allocation of the process).
 size_t HeapInUse()
 {
@@ -621,11 +645,13 @@ int main(int argc, char** argv)
     const double rawFirstScreen = Best([&] { return Seconds([&] { RawRead(entryFile, kPageRows); }); });
 
     double listAll = 1e100, secondListAll = 1e100;
+    RestartLargestResident();
     for (int i = 0; i < kRuns; ++i) {
         ClearLists(window);
         listAll = std::min(listAll, ListAll(window, kCombineNewList));
         secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
     }
+    const uint64_t listAllResident = LargestResident();
     const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
     const int rows = window.list.count;
     std::printf("rows listed: %d\n", rows);
@@ -635,6 +661,7 @@ int main(int argc, char** argv)
     std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
     std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
     std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
+    std::printf("RESIDENT ablist_list_all_largest_mb %.0f (%d entries)\n", listAllResident / 1e6, entries);
     ClearLists(window);
     MeasureListMemory(window);
     if (listOnly) return 0;

@@ -935,6 +935,15 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
     scan = kOk;
     for (bool more = true; more;) {
       if (!((key || c.pathKey == -1) && AheadUsable(c, path, direction))) {
+        if (!key) {
+          // A physical walk past its read-ahead reads straight into the answer: a
+          // scan that lists most of the file would otherwise copy every record
+          // into the read-ahead first. The statement ends with the answer.
+          c.ahead.clear();
+          fromAhead = false;
+          scan = c.file->Scan(seek, nullptr, std::string(), c.pos, -1, visit);
+          break;
+        }
         const int wanted = std::clamp<int>(request.recordCount, 1, kMaxBatch);
         scan = FillAhead(c, seek, key, c.pathEnc, direction, wanted);
         if (scan == kStatusEndOfFile) {

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/recordmanager/record_manager.h"
@@ -254,6 +255,43 @@ TEST_F(CallerBuffers, ExtendedGetThatWouldExtractMoreThan16BitsIsRefused) {
   request.resize(1 << 17, '\0');
   std::string key(256, '\0');
   EXPECT_EQ(Call(rm::kExtendedGetNext, &request, &key, 255, 0), rm::kStatusInvalidDescriptor);
+}
+
+// ---------------------------------------------------------------------------
+// A file cut short under an open read
+
+// A share that goes away or another process truncating the file must not end the
+// program through a fault in a read: the reads that reach past the file's new end
+// answer an error, whichever way the walk goes.
+TEST(ShortenedFile, ReadsPastItsNewEndAnswerAnError) {
+  struct Case {
+    const char* name;
+    off_t keptBytes;
+    int first, next;
+  } cases[] = {{"by key, cut to four pages", 16384, rm::kGetFirst, rm::kGetNext},
+               {"physically, cut to four pages", 16384, rm::kStepFirst, rm::kStepNext},
+               {"by key, cut to nothing", 0, rm::kGetFirst, rm::kGetNext}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("s.dat");
+    ASSERT_EQ(Create(path, FileBuilder(1000, 4096).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+    Block pb;
+    ASSERT_EQ(Open(pb, path), 0);
+    for (int32_t id = 1; id <= 300; ++id) {
+      std::string rec = Record(1000, 'x');
+      PutU32(&rec, 0, static_cast<uint32_t>(id));
+      ASSERT_EQ(Insert(pb, rec), 0);
+    }
+    ASSERT_EQ(Close(pb), 0);
+    ASSERT_EQ(Open(pb, path), 0);
+    std::string rec, key(16, '\0');
+    ASSERT_EQ(Get(pb, c.first, &rec, &key, 0), 0) << c.name;
+    ASSERT_EQ(truncate(path.c_str(), c.keptBytes), 0);
+    int status = 0, read = 1;
+    for (; read <= 300 && status == 0; ++read) status = Get(pb, c.next, &rec, &key, 0);
+    EXPECT_EQ(status, rm::kStatusIoError) << c.name << " after " << read << " records";
+    Close(pb);
+  }
 }
 
 // ---------------------------------------------------------------------------
