@@ -10,6 +10,7 @@
 #include "mail/mail_layer.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 
 namespace {
@@ -140,6 +141,8 @@ INT_PTR ComposeProc(Compose& c, HWND window, UINT message, WPARAM wParam) {
 }  // namespace
 
 bool RunComposeDialog(HWND parent, MailItem& item) {
+  // Without anyone to write the message nothing is sent.
+  if (BoxesUnattended()) return false;
   Compose c{&item, item.attachments};
   const INT_PTR result = DialogBoxParam(nullptr, kComposeTemplate, parent,
                                         [&c](HWND window, UINT message, WPARAM wParam, LPARAM) {
@@ -150,6 +153,7 @@ bool RunComposeDialog(HWND parent, MailItem& item) {
 }
 
 std::optional<std::string> AskMailPassword(HWND parent, const std::string& account) {
+  if (BoxesUnattended()) return std::nullopt;
   std::string password;
   const std::string prompt = GetText(kPasswordNeededText);
   const INT_PTR result = DialogBoxParam(

@@ -11,6 +11,7 @@
 #include "mail/email_window.h"
 #include "preferences/settings_page.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 
 namespace {
@@ -221,6 +222,8 @@ bool RunAccountEditor(HWND owner, MailAccount* account) {
 bool ShowEmailRequirementsIfNeeded(HWND owner) {
   const std::string key = GetText(kWarningKeyText);
   if (ReadRegistryDword(kUserScope, key.c_str(), "EmailWarning", 0) == 1) return true;
+  // A notice no one can see would only hold the program up.
+  if (BoxesUnattended()) return true;
   bool dontShow = false;
   const INT_PTR result = DialogBoxParam(
       nullptr, kRequirementsTemplate, owner,
@@ -244,7 +247,7 @@ std::optional<std::string> AccountForMailStart(HWND owner) {
     if (!named.empty()) return named;
   }
   const std::vector<MailAccount> accounts = ReadMailAccounts();
-  if (accounts.size() <= 1) return std::string();
+  if (accounts.size() <= 1 || BoxesUnattended()) return std::string();
   std::vector<std::string> names;
   for (const MailAccount& account : accounts) names.push_back(account.name);
   std::string chosen;

@@ -245,14 +245,14 @@ TEST_F(CommandDispatcherTest, RightsAndRestrictionsRefuseOwnersCommandsFromAnySo
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
-  // The world clock has no owner in this program yet.
-  EXPECT_FALSE(CMainFrame::HasCommandHandler(10424));
-  MapRecorders(frame, {10424});
-  Send(frame, 10424);
+  // The wizards have no owner in this program yet.
+  EXPECT_FALSE(CMainFrame::HasCommandHandler(10336));
+  MapRecorders(frame, {10336});
+  Send(frame, 10336);
   EXPECT_TRUE(reachedMap_.empty()) << "a table command never goes on to the map";
 
-  Record(CommandOwner::kWorldClock);
-  EXPECT_TRUE(CMainFrame::HasCommandHandler(10424));
+  Record(CommandOwner::kWizards);
+  EXPECT_TRUE(CMainFrame::HasCommandHandler(10336));
   EXPECT_TRUE(CMainFrame::HasCommandHandler(10020)) << "the frame's own work needs no owner";
   EXPECT_FALSE(CMainFrame::HasCommandHandler(10849));
 }

@@ -192,13 +192,14 @@ TEST_F(DataWindowsTest, AWindowThatFollowsTheEntryAsksForTheAddressBookOrHotlist
 }
 
 TEST_F(DataWindowsTest, TheEmailOpenerNeedsAFolderBeforeItStartsTheMailSystem) {
+  CMainFrame* frame = StartInFolder();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  // After the start, which installs the mail library's own opener.
   int starts = 0;
   Seams().startMailSystem = [&](CMainFrame&) {
     EXPECT_EQ(MailSystemStarting, 1);
     return ++starts, 1;
   };
-  CMainFrame* frame = StartInFolder();
-  ASSERT_NE(frame, nullptr) << BoxTexts();
   CloseAllDataFiles();
   frame->OpenEmailWindow();
   EXPECT_EQ(starts, 0) << "fault guarded: the mail system started before the folder check";
