@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstring>
+
 #include "data/file_table.h"
+#include "data/record_calls.h"
+#include "platform/recordmanager/record_manager_codes.h"
 #include "data/record_heads.h"
 
 #pragma pack(push, 1)
@@ -72,7 +76,22 @@ struct SetupLinkRecord {
   uint16_t word20;          // 20: carried along by Duplicate
   char text[80];            // 22: carried along by Duplicate
 };
+// Keys of the opportunity links (data file 26): key 3 {opportunity, contact,
+// first, second, kind} and key 2 {opportunity, contact, kind}.
+struct OpportunityLinkKey3 {
+  char id[24];
+  uint16_t number;
+  int32_t first;
+  int32_t second;
+  uint16_t kind;
+};
+struct OpportunityLinkKey2 {
+  char id[24];
+  uint16_t number;
+  uint16_t kind;
+};
 #pragma pack(pop)
+static_assert(sizeof(OpportunityLinkKey3) == 36 && sizeof(OpportunityLinkKey2) == 28);
 
 using ActivityRecord = StepRecord;
 using FactorRoleRecord = StepRecord;
@@ -181,3 +200,14 @@ int MoveDefaultFactorRecords(FileTable& table);
 void SetupPostReadHook(DataFileNumber file, int operation, void* record, FileTable& table);
 uint32_t SetupPreWriteHook(DataFileNumber file, int operation, void* record, uint32_t length,
                            FileTable& table);
+
+// A sales-process record read by its number (key 1) without a lock: 0, or the
+// record manager's status with the record emptied.
+template <typename Record>
+int ReadSalesProcessRecord(DataFileNumber file, int32_t number, Record* record) {
+  *record = Record{};
+  char key[64] = {};
+  std::memcpy(key, &number, sizeof number);
+  uint32_t length = sizeof(Record);
+  return GetRecord(rm::kGetEqual, file, record, &length, key, 1, kNoLock, MainFileTable());
+}

@@ -47,18 +47,8 @@ struct ParentChild {
     uint32_t parent;
     uint32_t child;
 };
-struct LinkKey3 {  // {opportunity, contact, first, second, kind}
-    char id[24];
-    uint16_t number;
-    int32_t first;
-    int32_t second;
-    uint16_t kind;
-};
-struct LinkKey2 {  // {opportunity, contact, kind}
-    char id[24];
-    uint16_t number;
-    uint16_t kind;
-};
+using LinkKey3 = OpportunityLinkKey3;
+using LinkKey2 = OpportunityLinkKey2;
 struct TaskKey4 {  // {opportunity, contact, step, activity}
     char id[24];
     uint16_t number;
@@ -84,15 +74,6 @@ void CloseSet(const DataFileNumber* files, size_t count)
     for (size_t i = 0; i < count; ++i) CloseDataFile(files[i], Table());
 }
 
-template <typename Record>
-int ReadNumbered(DataFileNumber file, int32_t number, Record* record)
-{
-    *record = Record{};
-    char key[64] = {};
-    std::memcpy(key, &number, sizeof number);
-    uint32_t length = sizeof(Record);
-    return GetRecord(rm::kGetEqual, file, record, &length, key, 1, kNoLock, Table());
-}
 
 // Each link {parent, kind} of the setup file, in key order.
 void ForEachSetupLink(DataFileNumber file, int32_t parent, uint16_t kind,
@@ -178,7 +159,7 @@ std::vector<TimingStanding> TimingStandings(int32_t factor)
     std::vector<TimingStanding> standings;
     ForEachSetupLink(kStandingLinkFile, factor, kStandingOfFactor, [&](const SetupLinkRecord& link) {
         StepRecord standing;
-        if (ReadNumbered(kStandingFile, static_cast<int32_t>(link.child), &standing) == 0)
+        if (ReadSalesProcessRecord(kStandingFile, static_cast<int32_t>(link.child), &standing) == 0)
             standings.push_back({static_cast<int32_t>(standing.number), standing.threshold, standing.points,
                                  RecordText(standing.name, sizeof standing.name)});
         return true;
@@ -200,7 +181,7 @@ bool FindStrategyFactorOfType(int32_t strategy, uint16_t kind, uint16_t mark, in
     bool found = false;
     ForEachSetupLink(kStrategyFactorRoleLinkFile, strategy, kind, [&](const SetupLinkRecord& link) {
         StepRecord record;
-        if (ReadNumbered(kFactorRoleFile, static_cast<int32_t>(link.child), &record) != 0 || record.subKind != mark)
+        if (ReadSalesProcessRecord(kFactorRoleFile, static_cast<int32_t>(link.child), &record) != 0 || record.subKind != mark)
             return true;
         found = true;
         if (number) *number = static_cast<int32_t>(link.child);
@@ -259,7 +240,7 @@ int32_t PickStandingAtMost(int32_t factor, int value)
     int best = -1;
     ForEachSetupLink(kStandingLinkFile, factor, kStandingOfFactor, [&](const SetupLinkRecord& link) {
         StepRecord standing;
-        if (ReadNumbered(kStandingFile, static_cast<int32_t>(link.child), &standing) != 0) return true;
+        if (ReadSalesProcessRecord(kStandingFile, static_cast<int32_t>(link.child), &standing) != 0) return true;
         const int v = standing.points;
         if (v >= 0 && v <= value && v >= best) {
             best = v;
@@ -365,7 +346,7 @@ void UpdateTimingFactor(const OpportunityRecord& opportunity)
     ForEachSetupLink(kStrategyStepLinkFile, strategy, 2, [&](const SetupLinkRecord& stepLink) {
         StepRecord step;
         const int32_t stepNumber = static_cast<int32_t>(stepLink.child);
-        if (ReadNumbered(kStepFile, stepNumber, &step) != 0 || step.activityCount == 0) return true;
+        if (ReadSalesProcessRecord(kStepFile, stepNumber, &step) != 0 || step.activityCount == 0) return true;
         auto record = std::make_unique<OpportunityLinkRecord>();
         if (ReadOpportunityLink(id, contact, stepNumber, kStepProgressLink, record.get(), kNoLock) != 0) return true;
         const bool notStarted = NotStarted(OpportunityLinkFields::Status(*record));
@@ -395,7 +376,7 @@ void UpdateTimingFactor(const OpportunityRecord& opportunity)
     CalendarDate start{};
     if (!GetStrategyStartDate(id, contact, &start)) return;
     StrategyRecord record;
-    ReadNumbered(kStrategyFile, strategy, &record);
+    ReadSalesProcessRecord(kStrategyFile, strategy, &record);
     const int x = ScheduleDeviation(static_cast<uint32_t>(std::min<uint64_t>(progress, UINT32_MAX)),
                                     DaysBetweenDates(today, start), record.duration);
     const TimingRow row = PickTimingStanding(TimingStandings(factor), x);
@@ -423,10 +404,10 @@ void RecomputeRolesFactor(const OpportunityRecord& opportunity)
     for (const SetupLinkRecord& roleLink : roles) {
         StepRecord role, standing;
         const int32_t number = static_cast<int32_t>(roleLink.child);
-        if (ReadNumbered(kFactorRoleFile, number, &role) != 0) continue;
+        if (ReadSalesProcessRecord(kFactorRoleFile, number, &role) != 0) continue;
         auto record = std::make_unique<OpportunityLinkRecord>();
         if (ReadOpportunityLink(id, contact, number, kRoleStandingLink, record.get(), kNoLock) != 0) continue;
-        if (ReadNumbered(kStandingFile, OpportunityLinkFields::Standing(*record), &standing) != 0) continue;
+        if (ReadSalesProcessRecord(kStandingFile, OpportunityLinkFields::Standing(*record), &standing) != 0) continue;
         sum += roleLink.order * standing.points / 100;
     }
     StoreFactorStanding(id, contact, factor, PickStandingAtMost(factor, sum), sum * weight / 100, nullptr);
@@ -440,13 +421,13 @@ void SumFactorPoints(const OpportunityRecord& opportunity, int* sum)
         StepRecord factor, standing;
         const int32_t number = static_cast<int32_t>(link.child);
         auto record = std::make_unique<OpportunityLinkRecord>();
-        if (ReadNumbered(kFactorRoleFile, number, &factor) != 0 ||
+        if (ReadSalesProcessRecord(kFactorRoleFile, number, &factor) != 0 ||
             ReadOpportunityLink(id, contact, number, kFactorStandingLink, record.get(), kNoLock) != 0)
             return true;
         if (factor.subKind == kTimingFactorMark || factor.subKind == kRolesFactorMark) {
             *sum += OpportunityLinkFields::Points(*record);
         } else {
-            ReadNumbered(kStandingFile, OpportunityLinkFields::Standing(*record), &standing);
+            ReadSalesProcessRecord(kStandingFile, OpportunityLinkFields::Standing(*record), &standing);
             *sum += standing.points * link.order / 100;
         }
         return true;

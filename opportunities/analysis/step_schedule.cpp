@@ -30,18 +30,8 @@ constexpr DataFileNumber kSummaryFiles[] = {kTaskFile, kStepActivityLinkFile, kA
                                             kEntryFile, kSalesTeamFile, kStrategyFactorRoleLinkFile};
 
 #pragma pack(push, 1)
-struct LinkKey3 {
-    char id[24];
-    uint16_t number;
-    int32_t first;
-    int32_t second;
-    uint16_t kind;
-};
-struct LinkKey2 {
-    char id[24];
-    uint16_t number;
-    uint16_t kind;
-};
+using LinkKey3 = OpportunityLinkKey3;
+using LinkKey2 = OpportunityLinkKey2;
 struct TaskKey4 {
     char id[24];
     uint16_t number;
@@ -106,15 +96,6 @@ OpportunityLinkRecord NewLink(const OpportunityRecord& o, int32_t first, int32_t
     return link;
 }
 
-template <typename Record>
-int ReadNumbered(DataFileNumber file, int32_t number, Record* record)
-{
-    *record = Record{};
-    char key[64] = {};
-    std::memcpy(key, &number, sizeof number);
-    uint32_t length = sizeof(Record);
-    return GetRecord(rm::kGetEqual, file, record, &length, key, 1, kNoLock, Table());
-}
 
 // The strategy's step links in key order.
 std::vector<SetupLinkRecord> StepLinks(int32_t strategy)
@@ -187,7 +168,7 @@ bool Complete(CalendarDate d) { return d.year != 0 && d.month != 0 && d.day != 0
 int StrategyStepCount(int32_t strategy)
 {
     StrategyRecord record;
-    return ReadNumbered(kStrategyFile, strategy, &record) == 0 ? record.stepCount : 0;
+    return ReadSalesProcessRecord(kStrategyFile, strategy, &record) == 0 ? record.stepCount : 0;
 }
 
 // Visits the other steps level by level from the step's own order, as far as
@@ -238,7 +219,7 @@ std::vector<StepSummaryRow> LoadStepRows(const OpportunityRecord& o, bool* sched
     for (const SetupLinkRecord& link : StepLinks(o.long98)) {
         StepRecord step;
         const int32_t number = static_cast<int32_t>(link.child);
-        if (ReadNumbered(kStepFile, number, &step) != 0) continue;
+        if (ReadSalesProcessRecord(kStepFile, number, &step) != 0) continue;
         auto progress = std::make_unique<OpportunityLinkRecord>();
         const int status = ReadLink(o, number, 0, kProgressLink, progress.get(), kNoLock);
         StepSummaryRow row;
@@ -351,7 +332,7 @@ void PlanStrategySchedule(OpportunityRecord* o, CalendarDate start)
             ++placed;
             StepRecord step;
             const int32_t number = static_cast<int32_t>(link.child);
-            ReadNumbered(kStepFile, number, &step);
+            ReadSalesProcessRecord(kStepFile, number, &step);
             const uint32_t days = StepDays(step.duration);
             OpportunityLinkRecord record = NewLink(*o, number, 0, kProgressLink);
             OpportunityLinkFields::SetStatus(&record, kStepPlanned);
@@ -634,10 +615,10 @@ int StartSalesStepOn(OpportunityRecord* o, int32_t step, CalendarDate chosen, co
         }
     }
     StepRecord stepRecord;
-    ReadNumbered(kStepFile, step, &stepRecord);
+    ReadSalesProcessRecord(kStepFile, step, &stepRecord);
     for (int32_t activityNumber : ActivitiesOf(step)) {
         StepRecord activity;
-        if (ReadNumbered(kActivityFile, activityNumber, &activity) != 0) continue;
+        if (ReadSalesProcessRecord(kActivityFile, activityNumber, &activity) != 0) continue;
         auto assignment = std::make_unique<OpportunityLinkRecord>();
         const int read = ReadLink(*o, step, activityNumber, kAssignmentLink, assignment.get(), kLockWait);
         if (read == rm::kStatusKeyNotFound) {

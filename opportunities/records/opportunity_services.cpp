@@ -32,18 +32,8 @@ struct OpportunityKey {
     char id[24];
     uint16_t number;
 };
-struct LinkKey3 {
-    char id[24];
-    uint16_t number;
-    int32_t first;
-    int32_t second;
-    uint16_t kind;
-};
-struct LinkKey2 {
-    char id[24];
-    uint16_t number;
-    uint16_t kind;
-};
+using LinkKey3 = OpportunityLinkKey3;
+using LinkKey2 = OpportunityLinkKey2;
 #pragma pack(pop)
 
 FileTable& Table() { return MainFileTable(); }
