@@ -30,6 +30,7 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "mail/email_list.h"
+#include "mail/entry_lookup.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
@@ -216,7 +217,20 @@ int CEmailView::OnCreate() {
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
   // The Maildir store reads the mail layer's own messages; an IMAP account's
   // store comes with the IMAP client.
-  store_ = std::make_unique<MaildirStore>();
+  auto store = std::make_unique<MaildirStore>();
+  // Each message is linked to the entry its sender's address belongs to.
+  store->SetEntryLinker([](EmailMessage& message) {
+    std::string name;
+    EntryKey key{};
+    if (FindEntryByEmailAddress(message.GetOriginatorAddress(), &name, &key)) {
+      message.linkedEntry() = key;
+      message.linkedEntryName() = name;
+    } else {
+      message.linkedEntry() = EntryKey{};
+      message.linkedEntryName().clear();
+    }
+  });
+  store_ = std::move(store);
   if (!store_->Open(this)) store_.reset();
   return 0;
 }

@@ -24,6 +24,9 @@
 #include "platform/ui/window_messages.h"
 #include "platform/ui/frames.h"
 #include "mail/maildir.h"
+#include "mail/entry_lookup.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
 
 namespace {
 
@@ -159,6 +162,53 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(GetListWindowData(list)->list.count, 1);
   EXPECT_EQ(ListMaildirMessages(maildir_).size(), 1u);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class EntryLookupTest : public records_test::RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile}) ASSERT_EQ(Open(file), 0);
+    ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+    char name[64] = {};
+    field_ = GetEmailFieldNumber(name);
+    ASSERT_NE(field_, 0);
+  }
+  void TearDown() override {
+    for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile}) CloseDataFile(file, Main());
+    RecordsTest::TearDown();
+  }
+  void AddAddress(const char* id, uint16_t contact, const char* address) {
+    FieldValueRecord value{};
+    InitFieldValueRecord(kTextFieldValue, &value);
+    value.entry = MakeEntryKey(id, contact);
+    value.fieldNumber = field_;
+    CopyTextField(value.textValue, sizeof value.textValue, address);
+    uint32_t length = kFieldValueRecordSize;
+    char key[kFieldValueKeySize] = {};
+    ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  }
+  uint16_t field_ = 0;
+};
+
+TEST_F(EntryLookupTest, TheFirstEntryTheUserMaySeeWins) {
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  InsertTestEntry("BETA", 0, "Beta plc");
+  AddAddress("ACME", 0, "sales@example.com");
+  AddAddress("BETA", 0, "Sales@Example.com");
+  std::string name;
+  EntryKey key{};
+  ASSERT_TRUE(FindEntryByEmailAddress("sales@example.com", &name, &key));
+  EXPECT_EQ(name, "Acme Ltd");
+  EXPECT_STREQ(key.IDentification, "ACME");
+  EXPECT_FALSE(FindEntryByEmailAddress("sales@example.org", &name, &key));
+  EXPECT_TRUE(name.empty());
+  EXPECT_FALSE(FindEntryByEmailAddress("", &name, &key));
 }
 
 }  // namespace
