@@ -41,7 +41,7 @@ TEST_F(ReportsTest, CallLengthsAreReadAfterTheirMark) {
   }
 }
 
-TEST_F(ReportsTest, StatisticsCountEveryTypeButTimeOnlyMeetingsAndToDos) {
+TEST_F(ReportsTest, StatisticsCountEveryTypeButTimeOnlyCallsAndActivities) {
   NoteStatistics s;
   auto note = std::make_unique<NoteRecord>();
   const std::pair<uint16_t, const char*> notes[] = {
@@ -253,12 +253,12 @@ TEST_F(ReportsTest, NotesReportCountsAContactPrintedWithItsCompanyOnce) {
   options.entries = {Entry("ACME", 0, "Acme Tools"), Entry("ACME", 1, "Smith, Ann"), Entry("BETA", 0, "Brown, Bob")};
   ASSERT_EQ(RunNotesReport(HWND(), options), 0);
   const std::string text = PdfText();
-  EXPECT_EQ(CountAfter(text, "Meetings"), 2) << text;
-  EXPECT_EQ(CountAfter(text, "Calls"), 1);
-  EXPECT_EQ(CountAfter(text, "E-mails"), 1);
+  EXPECT_EQ(CountAfter(text, "Calls"), 2) << text;
+  EXPECT_EQ(CountAfter(text, "Merges"), 1);
+  EXPECT_EQ(CountAfter(text, "Transfers"), 1);
   EXPECT_EQ(CountAfter(text, "All notes"), 4);
-  EXPECT_NE(text.find("0:01:30"), std::string::npos) << "the shortest meeting";
-  EXPECT_NE(text.find("0:05:30"), std::string::npos) << "the longest meeting";
+  EXPECT_NE(text.find("0:01:30"), std::string::npos) << "the shortest call";
+  EXPECT_NE(text.find("0:05:30"), std::string::npos) << "the longest call";
   EXPECT_NE(text.find("0:07:00"), std::string::npos) << "the total";
 }
 
