@@ -199,8 +199,8 @@ TEST_F(JournalTest, ListAllShowsOnlyTheUsersOwnJournalNewestFirst)
                                                 "2025-01-05 09:00:00 older"}));
     PushItemList();
     LoadListWindowList(list_);
-    EXPECT_STREQ(JournalRow(GetLastItem())->typeName, "Call");
-    EXPECT_STREQ(JournalRow(GetFirstItem())->typeName, "Meeting");
+    EXPECT_STREQ(JournalRow(GetLastItem())->typeName, "Merge");
+    EXPECT_STREQ(JournalRow(GetFirstItem())->typeName, "Call");
     PopItemList();
 }
 
