@@ -6,6 +6,7 @@
 
 #include "core/checked_format.h"
 #include "core/text_store.h"
+#include "mail/mail_text.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "platform/ui/common_dialogs.h"
@@ -40,7 +41,7 @@ std::string RecipientText(const MailItem& item, int32_t type) {
   std::string text;
   for (const MailRecipient& r : item.recipients) {
     if (r.type != type) continue;
-    std::string address = r.address.rfind("SMTP:", 0) == 0 ? r.address.substr(5) : r.address;
+    const std::string address = WithoutSmtpPrefix(r.address);
     if (!text.empty()) text += "; ";
     text += r.name.empty() || r.name == address ? address : r.name + " <" + address + ">";
   }

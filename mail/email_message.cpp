@@ -1,3 +1,4 @@
+#include "mail/mail_text.h"
 #include "mail/email_message.h"
 
 #include <QApplication>
@@ -19,20 +20,6 @@
 #include <QDir>
 
 namespace {
-
-constexpr std::string_view kSmtpPrefix = "SMTP:";
-
-std::string WithoutSmtpPrefix(const std::string& address) {
-  if (address.compare(0, kSmtpPrefix.size(), kSmtpPrefix) == 0) return address.substr(kSmtpPrefix.size());
-  return address;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 }  // namespace
 

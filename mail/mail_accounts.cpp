@@ -70,6 +70,16 @@ std::vector<MailAccount> ReadMailAccounts() {
   return accounts;
 }
 
+bool AnyMailAccount() {
+  HKEY program = OpenUserProgramKey();
+  if (!program) return false;
+  RegistryKey accountsKey;
+  std::string name;
+  const bool any = accountsKey.Open(program, kAccountsKey) == ERROR_SUCCESS && accountsKey.EnumSubKey(0, &name) == ERROR_SUCCESS;
+  RegCloseKey(program);
+  return any;
+}
+
 bool WriteMailAccount(const MailAccount& account) {
   if (!IsUsableName(account.name)) return false;
   const std::string key = AccountKey(account.name);

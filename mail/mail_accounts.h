@@ -34,6 +34,9 @@ struct MailAccount {
 };
 
 std::vector<MailAccount> ReadMailAccounts();
+// Whether any account is set up, without reading the accounts (the menus ask this
+// whenever they are updated).
+bool AnyMailAccount();
 std::optional<MailAccount> ReadMailAccount(const std::string& name);
 bool WriteMailAccount(const MailAccount& account);
 bool DeleteMailAccount(const std::string& name);

@@ -177,4 +177,4 @@ bool SendComposedMail(HWND parent, const std::string& subject, const std::string
   return false;
 }
 
-bool MailAccountsSetUp() { return !ReadMailAccounts().empty(); }
+bool MailAccountsSetUp() { return AnyMailAccount(); }

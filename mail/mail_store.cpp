@@ -10,27 +10,6 @@ namespace {
 
 constexpr int kCannotDeleteText = 33471;
 
-// Works on the list window's list while it is borrowed as the current item list,
-// and puts back whatever list was current before.
-class BorrowedMessageList {
- public:
-  explicit BorrowedMessageList(ItemListState* list) : list_(list) {
-    ok_ = list_ != nullptr && PushItemList() != 0;
-    if (list_ != nullptr && !ok_) ReportError(32772, 0, 2);
-    if (ok_) LoadItemListState(list_);
-  }
-  ~BorrowedMessageList() {
-    if (!ok_) return;
-    StoreItemListState(list_);
-    if (!PopItemList()) ReportError(32773, 0, 1);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  ItemListState* list_;
-  bool ok_ = false;
-};
-
 }  // namespace
 
 MailStore::MailStore()
@@ -40,6 +19,18 @@ MailStore::MailStore()
       currentRecordDriver_(currentRecord_.get()) {}
 
 MailStore::~MailStore() = default;
+
+BorrowedMessageList::BorrowedMessageList(ItemListState* list) : list_(list) {
+  ok_ = list_ != nullptr && PushItemList() != 0;
+  if (list_ != nullptr && !ok_) ReportError(32772, 0, 2);
+  if (ok_) LoadItemListState(list_);
+}
+
+BorrowedMessageList::~BorrowedMessageList() {
+  if (!ok_) return;
+  StoreItemListState(list_);
+  if (!PopItemList()) ReportError(32773, 0, 1);
+}
 
 EmailMessage* MailStore::RowMessage(const ItemNode* row) {
   if (row == nullptr || row->data == nullptr) return nullptr;

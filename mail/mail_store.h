@@ -66,6 +66,22 @@ class MailStoreHost {
   virtual void ShowMessageScreen(EmailMessage& message, ItemNode* row) = 0;
 };
 
+// Works on the list window's list while it is borrowed as the current item list,
+// and puts back whatever list was current before (errors 32772 and 32773 when
+// the borrowing or the giving back fails).
+class BorrowedMessageList {
+ public:
+  explicit BorrowedMessageList(ItemListState* list);
+  ~BorrowedMessageList();
+  BorrowedMessageList(const BorrowedMessageList&) = delete;
+  BorrowedMessageList& operator=(const BorrowedMessageList&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  ItemListState* list_;
+  bool ok_ = false;
+};
+
 class MailStore {
  public:
   // Each store has an application and a current-record object of its own: the

@@ -1,3 +1,4 @@
+#include "mail/mail_text.h"
 #include "mail/maildir.h"
 
 #include <QDateTime>
@@ -22,11 +23,6 @@
 namespace {
 
 std::string Ansi(const char* utf8) { return utf8 ? QStringToAnsi(QString::fromUtf8(utf8)) : std::string(); }
-
-void StartGMime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
 
 std::string ReadFile(const std::string& path, size_t headerOnlyLimit) {
   std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
 #include "mail/maildir_store.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/error_report.h"
 #include "core/memory.h"
@@ -50,8 +51,9 @@ void MaildirStore::LoadMessages() {
   std::string previous;
   std::string id;
   bool first = true;
-  const bool borrowed = host_ != nullptr && host_->MessageList() != nullptr && PushItemList() != 0;
-  if (borrowed) LoadItemListState(host_->MessageList());
+  std::optional<BorrowedMessageList> list;
+  if (host_ != nullptr && host_->MessageList() != nullptr) list.emplace(host_->MessageList());
+  const bool borrowed = list && list->ok();
   while (layer.GetMessageIDs(first ? nullptr : &previous, &id)) {
     first = false;
     previous = id;
@@ -63,29 +65,24 @@ void MaildirStore::LoadMessages() {
     if (borrowed) LetIntoList(message.get());
     AppendMessage(std::move(message));
   }
-  if (borrowed) {
-    StoreItemListState(host_->MessageList());
-    PopItemList();
-    host_->ListChanged();
-  }
+  list.reset();
+  if (borrowed) host_->ListChanged();
 }
 
 int MaildirStore::RebuildList() {
   if (host_ == nullptr || host_->MessageList() == nullptr) return 0;
-  if (!PushItemList()) {
-    ReportError(32772, 0, 2);
-    return 0;
+  int rows = 0;
+  {
+    BorrowedMessageList list(host_->MessageList());
+    if (!list.ok()) return 0;
+    FreeItemList();
+    for (const auto& message : messages_) {
+      if (entryLinker_) entryLinker_(*message);
+      LetIntoList(message.get());
+    }
+    SortItemList();
+    rows = GetItemCount();
   }
-  LoadItemListState(host_->MessageList());
-  FreeItemList();
-  for (const auto& message : messages_) {
-    if (entryLinker_) entryLinker_(*message);
-    LetIntoList(message.get());
-  }
-  SortItemList();
-  const int rows = GetItemCount();
-  StoreItemListState(host_->MessageList());
-  if (!PopItemList()) ReportError(32773, 0, 1);
   if (ItemNode** current = host_->CurrentRow()) *current = nullptr;
   host_->ListChanged();
   return rows;

@@ -1,3 +1,4 @@
+#include "mail/mail_text.h"
 #include "mail/message_filter.h"
 
 
@@ -22,13 +23,6 @@ constexpr int kMessagesWord = 33496;
 CalendarDate Shifted(CalendarDate date, int days) {
   AddDaysToCalendarDate(&date, days);
   return date;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 }  // namespace
@@ -88,10 +82,10 @@ bool MessagePassesFilter(const MessageFilter& filter, const EmailMessage& messag
   if (filter.fromDate && CompareDates(date, *filter.fromDate) < 0) return false;
   if (filter.toDate && CompareDates(date, *filter.toDate) > 0) return false;
   if (filter.textFilter) {
-    const std::string wanted = Upper(*filter.textFilter);
+    const std::string wanted = UpperAscii(*filter.textFilter);
     if (wanted.size() < 3) return false;
     const std::string compared =
-        Upper(filter.matchRecipients ? message.FormatRecipientAddresses() : message.GetOriginatorAddress());
+        UpperAscii(filter.matchRecipients ? message.FormatRecipientAddresses() : message.GetOriginatorAddress());
     if (compared.find(wanted) == std::string::npos) return false;
   }
   const std::string& subject = message.GetSubject();

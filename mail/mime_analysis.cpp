@@ -1,3 +1,4 @@
+#include "mail/mail_text.h"
 #include "mail/mime_analysis.h"
 
 #include <QApplication>
@@ -26,19 +27,12 @@ constexpr int kBinHexText = 34535;              // "BINHEX"
 
 std::string Keyword(int number) { return GetText(number); }
 
-std::string Upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool Contains(const std::string& text, const std::string& word) {
   return !word.empty() && text.find(word) != std::string::npos;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) { return UpperAscii(a) == UpperAscii(b); }
 
 // The file name of a part's header line, from the upper-case line: after "NAME=",
 // every quote with something after it, backslash or colon before the first dot
@@ -311,7 +305,7 @@ void ParseMime(EmailMessage& message) {
   bool terminated = false;
   bool failed = false;
   while (!failed && ReadBodyLine(message, &line, &terminated) >= 0) {
-    std::string upper = Upper(line);
+    std::string upper = UpperAscii(line);
     if (Contains(upper, dispositionWord) || Contains(upper, encodingWord) || Contains(upper, typeWord)) {
       std::string fileName;
       std::string encoding;
@@ -324,7 +318,7 @@ void ParseMime(EmailMessage& message) {
         }
         length = ReadBodyLine(message, &line, &terminated);
         if (length <= 0) break;
-        upper = Upper(line);
+        upper = UpperAscii(line);
       }
       if (!fileName.empty() && EqualsIgnoringCase(encoding, base64Word)) {
         failed = DecodeBase64Part(message, fileName) != 0;

@@ -1,3 +1,4 @@
+#include "mail/mail_text.h"
 #include "mail/outgoing_mail.h"
 
 #include <QByteArray>
@@ -19,11 +20,6 @@ namespace {
 
 std::string Utf8(const std::string& ansi) { return AnsiToQString(ansi).toUtf8().toStdString(); }
 
-void StartGMime() {
-  static std::once_flag once;
-  std::call_once(once, [] { g_mime_init(); });
-}
-
 template <typename T>
 struct GObjectDeleter {
   void operator()(T* object) const {
@@ -32,10 +28,6 @@ struct GObjectDeleter {
 };
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
-std::string WithoutSmtpPrefix(const std::string& address) {
-  return address.rfind("SMTP:", 0) == 0 ? address.substr(5) : address;
-}
 
 GMimeAddressType AddressType(int32_t type) {
   return type == kRecipientCc ? GMIME_ADDRESS_TYPE_CC : GMIME_ADDRESS_TYPE_TO;
