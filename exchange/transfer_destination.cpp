@@ -35,8 +35,8 @@ constexpr int kDestinationHelp = 51327;
 constexpr int kEntryUnreadableText = 45;
 constexpr int kOpenFolderText = 1373;
 constexpr int kNotAFolderText = 1380;
-constexpr int kNoMailTransferText = 1385;
 constexpr int kPathTooLongText = 1386;
+constexpr int kNoTemporaryDirectoryText = 3613;
 constexpr int kIncompatibleText = 34180;
 constexpr int kCaptionText = 41;
 constexpr int kUnknownFolderText = 4472;
@@ -101,8 +101,16 @@ bool AcceptDestination(HWND window) {
   if (PvValidateScreen(destination.screen) != 0) return false;
   PvGetAllFields(destination.screen);
   if (IsDlgButtonChecked(window, kMailRadio)) {
-    ShowInfoMessage(kNoMailTransferText);
-    return false;
+    // E-mail: the records go into a new private directory, which is packed and
+    // mailed after the transfer and then deleted.
+    std::string directory;
+    if (!PrepareTransferPath(&directory, 1)) {
+      ShowInfoMessage(kNoTemporaryDirectoryText, QDir::tempPath().toLocal8Bit().constData());
+      return false;
+    }
+    *destination.path = directory;
+    *destination.email = 1;
+    return true;
   }
   std::string path = destination.pathText;
   if (!PrepareTransferPath(&path, 0)) return false;

@@ -11,11 +11,18 @@
 #include <cstdio>
 #include <memory>
 
+#include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_list.h"
+#include "core/busy_windows.h"
+#include "addressbook/search/entry_searches.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "platform/resources/resource_module.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "printing/list_print.h"
+#include "printing/list_print_dialogs.h"
 #include "printing/print_dialogs_planner.h"
 
 namespace {
@@ -23,6 +30,9 @@ namespace {
 constexpr int kLaunchCommandText = 2220;
 constexpr int kNotTakenText = 2221;
 constexpr int kBusyText = 2294;
+constexpr int kNotWrittenText = 3549;
+constexpr int kProgressTitleText = 2295;
+constexpr int kProgressText = 2296;
 constexpr int kConnectWaitMs = 10000;
 constexpr const char* kHelperProgram = "BCLWDDE";
 constexpr const char* kContactTask = "7011";
@@ -118,6 +128,8 @@ int Start(int mode, const std::function<bool(const std::string& folder, const st
   link.status.baseName = base;
   std::string error;
   if (!write(link.folder, base, &error)) {
+    // The writer deleted what it wrote; a cancel is no failure to report.
+    if (!error.empty()) ShowInfoMessage(kNotWrittenText, error.c_str());
     link.status = PlannerLinkStatus{};
     return 0;
   }
@@ -163,11 +175,16 @@ std::vector<uint8_t> PlannerDictionaryResource() {
   return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
-int StartPlannerContactExport(HWND, const std::vector<std::pair<std::string, uint16_t>>& entries,
+int StartPlannerContactExport(HWND owner, const std::vector<std::pair<std::string, uint16_t>>& entries,
                               const std::vector<std::string>& fieldNames, const std::string& title) {
   if (entries.empty()) return 0;
   return Start(1, [&](const std::string& folder, const std::string& base, std::string* error) {
-    return WritePlannerContactExport(folder, base, PlannerDictionaryResource(), entries, fieldNames, title, error);
+    BeginProgressWithTitle(owner, true, static_cast<uint32_t>(entries.size()), kProgressTitleText);
+    ResetProgress(static_cast<uint32_t>(entries.size()), kProgressText);
+    const bool done = WritePlannerContactExport(folder, base, PlannerDictionaryResource(), entries, fieldNames, title,
+                                                error, [](size_t step) { return StepProgress(static_cast<uint32_t>(step)) == 0; });
+    EndProgress(owner, true);
+    return done;
   });
 }
 
@@ -206,6 +223,18 @@ void EndPlannerLink() {
   if (TheLink().status.state == kPlannerIdle) return;
   DeleteFiles();
   Reset();
+}
+
+int StartPlannerExportOfChosenEntries(HWND owner, const std::vector<std::string>& fieldNames) {
+  AddressBookListWindow* book = GetAddressBookList();
+  if (!book || !book->Handle()) return StartPlannerExportOfSelectedEntry(owner, fieldNames);
+  const HWND list = book->Handle();
+  if (!AskPrintScope(GetMainFrameWindow(), list)) return 0;
+  std::vector<std::pair<std::string, uint16_t>> chosen;
+  for (ItemNode* node : ListRowsToPrint(list, true))
+    chosen.push_back({FieldText(RowEntryId(node->data), kEntryIdSize), RowContactNumber(node->data)});
+  PrintCurrentEntryOnly = 0;
+  return StartPlannerContactExport(owner, chosen, fieldNames, "");
 }
 
 int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames) {

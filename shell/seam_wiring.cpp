@@ -396,6 +396,9 @@ void InstallProgramSeams() {
     return 0;
   });
   GetDialingPageTelephony().setComPort = SetTelephonyComPort;
+  GetDialingPageTelephony().selectDevice = [](HWND owner, int* device, int* address) {
+    return SelectTapiDevice(1, owner, device, address);
+  };
   // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
   // a call without dialling, 10165 and the Action bar's phone walk the list.
   SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {
@@ -504,6 +507,8 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // The entry task list keeps its column widths in the lists' column store.
   SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
+  // So does the call list.
+  SetCallListColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // The document layer starts and ends with the program; Insert Object, Links,
   // the document verbs and the command layer's document insert.
   InstallOleDocumentSeams();
@@ -523,7 +528,7 @@ void InstallProgramSeams() {
   {
     PlannerLinkSeam planner;
     planner.startContactExport = [](HWND owner, const std::vector<std::string>& fields) {
-      StartPlannerExportOfSelectedEntry(owner, fields);
+      StartPlannerExportOfChosenEntries(owner, fields);
     };
     SetPlannerLinkSeam(planner);
     Seams().endPlannerLink = [] { EndPlannerLink(); };

@@ -52,6 +52,7 @@
 #include "tasks/alarm_check.h"
 #include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
+#include "telephony/call_list_window.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
@@ -248,6 +249,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the entry task list's column widths (shell)",
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
+    {"the call list's column store (shell)",
+     [] { return GetCallListColumnStore().save && GetCallListColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
     {"the task screen's free-time chooser (calendar)",
@@ -317,7 +320,7 @@ const WiredSeam kWiredSeams[] = {
     {"the Dialing page's provider and port (telephony)",
      [] {
        const DialingPageTelephony& t = GetDialingPageTelephony();
-       return t.devicesPresent && t.selectProvider && t.setComPort;
+       return t.devicesPresent && t.selectProvider && t.setComPort && t.selectDevice;
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
@@ -406,6 +409,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
   SetEntryTaskColumnStore({});
+  SetCallListColumnStore({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
