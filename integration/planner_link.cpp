@@ -35,13 +35,14 @@ constexpr int kProgressTitleText = 2295;
 constexpr int kProgressText = 2296;
 constexpr int kConnectWaitMs = 10000;
 constexpr const char* kHelperProgram = "BCLWDDE";
+constexpr const char* kDefaultService = "BCLW";
 constexpr const char* kContactTask = "7011";
 constexpr const char* kCalendarTask = "7014";
 
 struct Link {
   PlannerLinkStatus status;
   std::string folder;
-  std::string service = "BCLW";
+  std::string service;  // set by tests; else the setting
   std::unique_ptr<QLocalSocket> socket;
   uint32_t nextTransaction = 0;
   std::string pendingLine;
@@ -76,14 +77,15 @@ bool TryConnect(QLocalSocket& socket, const std::string& service) {
 bool ConnectPlanner() {
   Link& link = TheLink();
   link.socket = std::make_unique<QLocalSocket>();
-  if (TryConnect(*link.socket, link.service)) return true;
+  const std::string service = link.service.empty() ? GetPlannerServiceName() : link.service;
+  if (TryConnect(*link.socket, service)) return true;
   const QString helper = QString::fromLocal8Bit((link.folder + kHelperProgram).c_str());
   if (!QFile::exists(helper) || !QProcess::startDetached(helper, {})) return false;
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < kConnectWaitMs) {
     QCoreApplication::processEvents();
-    if (TryConnect(*link.socket, link.service)) return true;
+    if (TryConnect(*link.socket, service)) return true;
     QThread::msleep(100);
   }
   return false;
@@ -157,6 +159,15 @@ int Start(int mode, const std::function<bool(const std::string& folder, const st
 const PlannerLinkStatus& GetPlannerLinkStatus() { return TheLink().status; }
 
 void SetPlannerServiceName(const std::string& name) { TheLink().service = name; }
+
+std::string GetPlannerServiceName() {
+  QFile file(QString::fromLocal8Bit(PlannerSettingsPath().c_str()));
+  std::string text;
+  if (file.open(QIODevice::ReadOnly)) text = file.readAll().toStdString();
+  const std::string name = ProfileValue(text, "BCL", "Service", kDefaultService).substr(0, 64);
+  // A name, not a path: the service lives where the desktop keeps local sockets.
+  return name.empty() || name.find_first_of("/\\") != std::string::npos ? std::string(kDefaultService) : name;
+}
 
 std::string GetPlannerDirectory() {
   QFile file(QString::fromLocal8Bit(PlannerSettingsPath().c_str()));

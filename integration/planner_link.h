@@ -33,7 +33,10 @@ const PlannerLinkStatus& GetPlannerLinkStatus();
 // The planner's folder: "Directory" of section "BCL" of the planner's settings
 // file, with a closing separator when not empty.
 std::string GetPlannerDirectory();
-// The name of the planner's service; tests put their own.
+// The name of the planner's service: "Service" of section "BCL" of the planner's
+// settings file ("BCLW" when none, or when it is not a plain name); tests put
+// their own (empty: the setting again).
+std::string GetPlannerServiceName();
 void SetPlannerServiceName(const std::string& name);
 // The dictionary resource "bclDICFile" (type 300) of the resource module.
 std::vector<uint8_t> PlannerDictionaryResource();
