@@ -66,6 +66,11 @@ bool HoldsEntries(const std::string& folder) {
   return FileExists(path);
 }
 
+bool IsEmptyDirectory(const std::string& path) {
+  const QDir dir(NativePath(path.c_str()));
+  return dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 // ---- Screen 156 ---------------------------------------------------------------------
 
 struct DestinationScreen {
@@ -120,7 +125,9 @@ bool AcceptDestination(HWND window) {
     return false;
   }
   if (!IsCompatibleFolder(path.c_str())) return false;
-  if (!HoldsEntries(path)) {
+  // An empty directory becomes a new folder; any other directory without the
+  // Address Book is no place to write a folder into.
+  if (!HoldsEntries(path) && !IsEmptyDirectory(path)) {
     ShowInfoMessage(kNotAFolderText, path.c_str());
     return false;
   }

@@ -323,6 +323,9 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
           lastDocument = -1;
         continue;
       }
+      // The record as its file reads it: the stored dates and times unpacked,
+      // which the insert packs again.
+      if (const PostReadHook hook = Main()[section.slot].postRead) hook(section.slot, 5, record.data(), Main());
       TransferCounts& counts = section.table == kTransferNotes          ? state.notes
                                : section.table == kTransferAppointments ? state.appointments
                                                                         : state.tasks;

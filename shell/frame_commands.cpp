@@ -28,6 +28,7 @@
 #include <QDir>
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
+#include "printing/print_dialogs_planner.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -395,6 +396,11 @@ int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
 
 int RunPlannerCalendarCommand(CMainFrame& frame, UINT, LPARAM) {
   ShowPlannerExportDialog(Frame(frame));
+  return 1;
+}
+
+int RunPlannerPrintSetupCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunPlannerPrintSetupDialog(Frame(frame), UserRecordBuffer.user);
   return 1;
 }
 
