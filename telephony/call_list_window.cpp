@@ -14,6 +14,8 @@
 #include "addressbook/windows/address_book_list.h"
 #include "core/collation.h"
 #include "core/date_time.h"
+#include "core/fields/calendar_dropdown.h"
+#include "core/fields/date_text.h"
 #include "core/memory.h"
 #include "core/error_report.h"
 #include "core/help_context.h"
@@ -35,6 +37,7 @@
 #include "platform/ui/cursors.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/dialog_runtime.h"
+#include "platform/ui/screen_layout.h"
 #include "platform/ui/window_messages.h"
 #include "printing/list_print.h"
 #include "printing/list_print_dialogs.h"
@@ -71,6 +74,7 @@ struct CallListState {
   std::vector<CallListRow> rows;
   bool filesOpen = false;
   bool helpPushed = false;
+  bool loading = false;  // the list itself writes the day
 };
 CallListState list;
 CallListColumnStore columnStore;
@@ -190,7 +194,9 @@ void ShowNote() {
 void Load() {
   char dayText[64] = {};
   FormatLongDate(list.day, dayText);
+  list.loading = true;
   SetDlgItemText(list.window, kCallListDay, dayText);
+  list.loading = false;
   SetCursor(LoadStandardCursor(IDC_WAIT));
   Host(kHostFreeAll);
   LoadCallListRows(list.day, &list.rows);
@@ -215,6 +221,42 @@ void Load() {
 void MoveDay(int days) {
   if (days == 0) return;
   list.day = DateFromDayNumber(DayNumber(list.day.year, list.day.month, list.day.day) + days);
+  Load();
+}
+
+// The day field takes no typing: the arrow and page keys step the day, a double
+// click opens the calendar under it.
+LRESULT DayFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN) {
+    const int key = static_cast<int>(wParam);
+    const int days = key == VK_UP ? 1 : key == VK_DOWN ? -1 : key == VK_PRIOR ? 7 : key == VK_NEXT ? -7 : 0;
+    if (days) {
+      MoveDay(days);
+      return 0;
+    }
+  }
+  if (message == WM_LBUTTONDBLCLK) {
+    OpenCalendarDropDown(list.window, 0, field, 0, 1, list.window);
+    return 0;
+  }
+  return PvCallFieldDefault(field, message, wParam, lParam);
+}
+
+// The calendar wrote a day into the field: a day other than the listed one is
+// listed.
+void TakeTypedDay() {
+  const std::string text = GetDlgItemText(list.window, kCallListDay);
+  CalendarDate day = list.day;
+  int year = day.year, month = day.month, date = day.day;
+  if (text.empty()) {
+    day = GetTodayDate();
+  } else if (ParseDateText(text.c_str(), &year, &month, &date) == 0) {
+    day = CalendarDate{year, month, date};
+  } else {
+    return;
+  }
+  if (CompareDates(day, list.day) == 0) return;
+  list.day = day;
   Load();
 }
 
@@ -288,6 +330,10 @@ LRESULT CallListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         else ShowNote();
         return 1;
       }
+      if (id == kCallListDay && code == EN_CHANGE) {
+        if (!list.loading) TakeTypedDay();
+        return 1;
+      }
       if (id == kCallListPrintButton) {
         CallListPrintChoice choice;
         if (RunCallListPrintDialog(window, &choice)) PrintCallList(choice);
@@ -310,6 +356,13 @@ LRESULT CallListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+LRESULT ShutFieldMouseFilter(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool mouse = message == WM_SETCURSOR || message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+                     message == WM_RBUTTONDOWN;
+  if (mouse && PvIsFieldShut(PvGetScreen(field), PvGetFieldId(field))) return 0;
+  return PvCallFieldDefault(field, message, wParam, lParam);
+}
 
 void SetCallListColumnStore(const CallListColumnStore& store) { columnStore = store; }
 const CallListColumnStore& GetCallListColumnStore() { return columnStore; }
@@ -388,6 +441,10 @@ HWND ShowCallList(HWND owner) {
     return HWND();
   }
   CheckDlgButton(list.window, kReplaceRadio, BST_CHECKED);
+  // The note is there to read: shut, it takes neither typing nor the mouse.
+  PvSetFieldCallback(list.screen, kCallListNote, &ShutFieldMouseFilter);
+  PvProtectField(list.screen, kCallListNote);
+  PvSetFieldCallback(list.screen, kCallListDay, &DayFieldProc);
   SendDlgItemMessage(list.window, kCallListSpin, UDM_SETRANGE, 0, MAKELPARAM(30000, -30000));
   SendDlgItemMessage(list.window, kCallListSpin, UDM_SETPOS, 0, 0);
   SetUpList();

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/ui/messages.h"
 #include "platform/ui/window_handle.h"
 #include "telephony/call_list_print.h"
 
@@ -30,6 +31,11 @@ struct CallListColumnStore {
 void SetCallListColumnStore(const CallListColumnStore& store);
 const CallListColumnStore& GetCallListColumnStore();
 void CloseCallList();
+
+// A field callback for a field that is there to be read: while the field is shut
+// (disabled or protected) it drops the mouse's cursor, click, double-click and
+// right-click messages, so the field stays readable but does not react.
+LRESULT ShutFieldMouseFilter(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 
 inline constexpr int kCallListRows = 102;
 inline constexpr int kCallListNote = 104;

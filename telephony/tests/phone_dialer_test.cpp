@@ -11,6 +11,8 @@
 #include "printing/print_dialogs.h"
 #include "printing/printer_device.h"
 #include "framework/list_host.h"
+#include "platform/ui/screen_layout.h"
+#include "platform/ui/dialog_runtime.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -921,6 +923,16 @@ TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear
   SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(toNewYear));
   SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
   ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 1) << "back to today";
+  // The arrow keys step the day; the note is there to read only.
+  SendMessage(GetDlgItem(calls, kCallListDay), WM_KEYDOWN, VK_UP, 0);
+  char tomorrow[64] = {};
+  FormatLongDate(DateFromDayNumber(DayNumber(today.year, today.month, today.day) + 1), tomorrow);
+  EXPECT_EQ(GetDlgItemText(calls, kCallListDay), tomorrow);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 0);
+  SendMessage(GetDlgItem(calls, kCallListDay), WM_KEYDOWN, VK_DOWN, 0);
+  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 1);
+  EXPECT_NE(PvIsFieldShut(PvGetScreen(calls), kCallListNote), 0);
+  EXPECT_EQ(ShutFieldMouseFilter(GetDlgItem(calls, kCallListNote), WM_LBUTTONDOWN, 0, 0), 0);
   // The print dialog (326) offers the address blocks and totals only for the
   // details; the list prints the columns, the details the notes and the totals.
   const std::string pdf = DataPath() + "/calls.pdf";
