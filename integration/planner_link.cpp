@@ -36,6 +36,8 @@ constexpr int kProgressText = 2296;
 constexpr int kConnectWaitMs = 10000;
 constexpr const char* kHelperProgram = "BCLWDDE";
 constexpr const char* kDefaultService = "BCLW";
+constexpr int kPlannerSection = 2179;
+constexpr int kTitleKey = 2213;
 constexpr const char* kContactTask = "7011";
 constexpr const char* kCalendarTask = "7014";
 
@@ -245,7 +247,8 @@ int StartPlannerExportOfChosenEntries(HWND owner, const std::vector<std::string>
   for (ItemNode* node : ListRowsToPrint(list, true))
     chosen.push_back({FieldText(RowEntryId(node->data), kEntryIdSize), RowContactNumber(node->data)});
   PrintCurrentEntryOnly = 0;
-  return StartPlannerContactExport(owner, chosen, fieldNames, "");
+  // The title the planner's set-up stored for the printout.
+  return StartPlannerContactExport(owner, chosen, fieldNames, ReadPlannerSetting(kPlannerSection, kTitleKey));
 }
 
 int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames) {

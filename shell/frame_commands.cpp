@@ -28,6 +28,7 @@
 #include <QDir>
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
+#include "integration/transfer_program.h"
 #include "printing/print_dialogs_planner.h"
 
 #include <QMdiArea>
@@ -396,6 +397,11 @@ int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
 
 int RunPlannerCalendarCommand(CMainFrame& frame, UINT, LPARAM) {
   ShowPlannerExportDialog(Frame(frame));
+  return 1;
+}
+
+int RunTransferProgramCommand(CMainFrame& frame, UINT command, LPARAM) {
+  LaunchTransferProgram(Frame(frame), static_cast<int>(command));
   return 1;
 }
 

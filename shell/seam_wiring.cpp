@@ -116,6 +116,8 @@
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/call_list_window.h"
+#include "integration/program_launcher.h"
+#include "core/programs.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
@@ -507,6 +509,10 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // The entry task list keeps its column widths in the lists' column store.
   SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
+  // Programs, add-ins and document files start through the program's launcher.
+  SetProgramLauncher([](const char* file, const std::vector<std::string>& parameters) {
+    return LaunchProgramOrAddIn(file ? file : "", parameters, false, false, false);
+  });
   // So does the call list.
   SetCallListColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // The document layer starts and ends with the program; Insert Object, Links,

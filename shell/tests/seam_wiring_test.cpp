@@ -53,6 +53,7 @@
 #include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
 #include "telephony/call_list_window.h"
+#include "core/programs.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
@@ -249,6 +250,13 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the entry task list's column widths (shell)",
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
+    {"the program launcher (integration)",
+     [] {
+       ProgramLauncher launcher = SetProgramLauncher({});
+       const bool installed = bool(launcher);
+       SetProgramLauncher(launcher);
+       return installed;
+     }},
     {"the call list's column store (shell)",
      [] { return GetCallListColumnStore().save && GetCallListColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
@@ -410,6 +418,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryTaskCalendarSeams({});
   SetEntryTaskColumnStore({});
   SetCallListColumnStore({});
+  SetProgramLauncher({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
