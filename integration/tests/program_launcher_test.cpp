@@ -15,6 +15,7 @@
 
 #include "core/programs.h"
 #include "core/registry_access.h"
+#include "data/file_table.h"
 #include "folders/tests/folders_fixture.h"
 #include "integration/transfer_program.h"
 
@@ -129,6 +130,26 @@ TEST_F(LauncherTest, AnAddInIsLoadedOnlyFromItsOwnPathOrTheProgramFolder) {
   // The bare extension is a program's name.
   EXPECT_GE(LaunchProgramOrAddIn(".so", {}, false, false, false), 32);
   EXPECT_EQ(started, std::vector<std::string>{".so"});
+}
+
+// The entry gets the user and the folder-open flag; 0 from it is success (32).
+TEST_F(LauncherTest, AnAddInsEntryIsCalledWithTheUserAndTheFolderFlag) {
+  const std::string library = programFolder_ + "/probe.so";
+  ASSERT_TRUE(QFile::copy(CRV_FAKE_ADDIN, QString::fromStdString(library)));
+  const std::string out = Folder("addin") + "/calls.txt";
+  qputenv("CRV_FAKE_ADDIN_OUT", QByteArray::fromStdString(out));
+  const int folderWas = FolderIsOpen;
+  FolderIsOpen = 1;
+  EXPECT_EQ(LaunchProgramOrAddIn("probe.so", {}, false, false, false), 32) << "from the program folder";
+  EXPECT_EQ(LaunchProgramOrAddIn("\"" + library + "\"", {}, false, false, false), 32) << "by its path, quoted";
+  FolderIsOpen = 0;
+  EXPECT_EQ(LaunchProgramOrAddIn("probe.so", {}, false, false, false), 0) << "the entry's refusal";
+  FolderIsOpen = folderWas;
+  qunsetenv("CRV_FAKE_ADDIN_OUT");
+  QFile calls(QString::fromStdString(out));
+  ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+  EXPECT_EQ(calls.readAll().toStdString(), "MASTER 1\nMASTER 1\nMASTER 0\n");
+  EXPECT_TRUE(started.empty());
 }
 
 TEST_F(LauncherTest, VoxtrelStartsWhenPresentAndRecentEnough) {
