@@ -513,6 +513,14 @@ void InstallProgramSeams() {
   SetProgramLauncher([](const char* file, const std::vector<std::string>& parameters) {
     return LaunchProgramOrAddIn(file ? file : "", parameters, false, false, false);
   });
+  // So does the run-program screen, which may ask for a new copy.
+  SetRunProgramLauncher([](const std::string& commandLine, bool newInstance, bool startMinimised) {
+    std::vector<std::string> parts = SplitCommandLine(commandLine.c_str());
+    if (parts.empty()) return 0;
+    const std::string program = parts.front();
+    parts.erase(parts.begin());
+    return LaunchProgramOrAddIn(program, parts, newInstance, startMinimised, false);
+  });
   // So does the call list.
   SetCallListColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // The document layer starts and ends with the program; Insert Object, Links,

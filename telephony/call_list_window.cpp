@@ -404,8 +404,13 @@ int PrintCallList(const CallListPrintChoice& choice) {
       result = PrintCallDetails(list.window, title, chosen, choice.addressBlocks, choice.totals, choice.output.mode,
                                 &rtfPath);
     }
-    if (result) return result;
+    if (result) {
+      PrintCurrentEntryOnly = 0;
+      return result;
+    }
   }
+  // The scope's answer holds for this printout only.
+  PrintCurrentEntryOnly = 0;
   return 0;
 }
 

@@ -54,6 +54,7 @@
 #include "tasks/entry_task_list.h"
 #include "telephony/call_list_window.h"
 #include "core/programs.h"
+#include "preferences/small_dialogs.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
@@ -257,6 +258,7 @@ const WiredSeam kWiredSeams[] = {
        SetProgramLauncher(launcher);
        return installed;
      }},
+    {"the run-program screen's launcher (integration)", [] { return bool(GetRunProgramLauncher()); }},
     {"the call list's column store (shell)",
      [] { return GetCallListColumnStore().save && GetCallListColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
@@ -419,6 +421,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryTaskColumnStore({});
   SetCallListColumnStore({});
   SetProgramLauncher({});
+  SetRunProgramLauncher({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
