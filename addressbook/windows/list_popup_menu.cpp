@@ -243,6 +243,8 @@ void FillMenu(QMenu* menu, const std::vector<PopupEntry>& items)
 
 }  // namespace
 
+void FillPopupMenu(QMenu* menu, const std::vector<PopupEntry>& items) { FillMenu(menu, items); }
+
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts)
 {
     std::vector<PopupEntry> items;

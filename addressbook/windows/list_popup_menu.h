@@ -55,6 +55,10 @@ struct ListPopupFacts {
     std::string documentVerb;
 };
 
+class QMenu;
+// Adds the items (separators, sub-menus) to a menu; an item's data is its command.
+void FillPopupMenu(QMenu* menu, const std::vector<PopupEntry>& items);
+
 // The menu's items for the facts; empty for a kind that has no menu yet.
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts);
 

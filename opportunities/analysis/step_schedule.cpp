@@ -507,7 +507,7 @@ int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& 
     uint32_t length = kTaskRecordSize;
     bool wasDone = false;
     if (mode == 1) {
-        if (GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kLockWait, Table()) != 0) {
+        if (GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kLockNoWait, Table()) != 0) {
             UnlockAllRecords(kTaskFile);
             CloseDataFile(kTaskFile, Table());
             return 0;
@@ -558,6 +558,8 @@ int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& 
         UpdateHotlistTask(kHotlistRowAdd, *position);
     }
     if (status == 0 && !entryId.empty()) {
+        // The entry's change marks tell synchronising peers its tasks changed.
+        TouchEntryRecord(mode == 0 ? kEntryChangeTaskAdded : kEntryChangeTaskChanged, entryId.c_str(), contact, kNoLock);
         if (mode == 0) {
             AddTaskHistoryNote(*task, kHistoryTaskSaved);
             if (done) AddTaskHistoryNote(*task, kHistoryTask);

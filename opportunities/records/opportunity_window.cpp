@@ -356,7 +356,7 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
     case kShowOpportunityEntryCommand: ShowOpportunityEntry(list_); return true;
     case kUpdateOpportunitiesCommand: UpdateOpportunities(list_); return true;
     case kStepContactCommand:
-    case kStepRecordContactCommand: ShowOpportunityEntry(list_); return true;
+    case kStepRecordContactCommand: ShowStepActionEntry(list_); return true;
     default: break;
     }
     if (Contains(std::begin(kReportCommands), std::end(kReportCommands), command)) {
