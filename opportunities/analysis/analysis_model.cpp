@@ -11,6 +11,7 @@
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
 #include "data/task_records.h"
+#include "opportunities/analysis/analysis_dialog.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/analysis_seams.h"
@@ -468,5 +469,9 @@ void InstallOpportunityAnalysis()
         return true;
     };
     seams.stepSummaryStandIn = false;
+    seams.runOpportunityAnalysis = [](HWND frame, int32_t* command) {
+        return std::max(RunOpportunityAnalysis(frame, command), 0);
+    };
+    seams.analysisStandIn = false;
     seams.analysisModel = true;
 }

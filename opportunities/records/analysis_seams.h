@@ -44,6 +44,8 @@ struct OpportunityAnalysisSeams {
     bool analysisModel = false;
     // Whether the Sales Step Summary of a strategy's steps is still the stand-in.
     bool stepSummaryStandIn = true;
+    // Whether the Opportunity Analysis of a strategy's factors is still the stand-in.
+    bool analysisStandIn = true;
 };
 
 OpportunityAnalysisSeams& GetOpportunityAnalysisSeams();

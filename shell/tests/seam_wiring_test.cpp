@@ -161,6 +161,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetOpportunityAnalysisSeams().analysisModel; }},
     {"Sales Step Summary of a strategy's steps (opportunity analysis)",
      [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
+    {"Opportunity Analysis of a strategy's factors and roles (opportunity analysis)",
+     [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
