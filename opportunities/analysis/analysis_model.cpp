@@ -12,6 +12,7 @@
 #include "data/sales_process_records.h"
 #include "data/task_records.h"
 #include "opportunities/analysis/analysis_dialog.h"
+#include "opportunities/analysis/opportunity_page.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/analysis_seams.h"
@@ -473,5 +474,6 @@ void InstallOpportunityAnalysis()
         return std::max(RunOpportunityAnalysis(frame, command), 0);
     };
     seams.analysisStandIn = false;
+    InstallOpportunityPreferencePage();
     seams.analysisModel = true;
 }

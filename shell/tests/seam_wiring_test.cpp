@@ -163,6 +163,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
     {"Opportunity Analysis of a strategy's factors and roles (opportunity analysis)",
      [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
+    {"Opportunity page of the Preferences sheet (opportunity analysis)",
+     [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -425,6 +427,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().mailStoreOpen = nullptr;
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
+  UnregisterPreferencePage(PrefPage::kOpportunity);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
