@@ -357,7 +357,7 @@ void RoleRowPainter(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWi
     for (int column = 0; column < 4; ++column) {
         const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40 * charWidth;
         if (right > left) {
-            RECT cell{left + charWidth / 2, y, right, y + height};
+            RECT cell{left + (column == 0 ? charWidth : charWidth / 2), y, right, y + height};
             UINT format = DT_NOPREFIX | (height > lineHeight ? DT_WORDBREAK : DT_SINGLELINE);
             if (column == 3) format = DT_NOPREFIX | DT_SINGLELINE | DT_CENTER;
             if (columns) SetTextColor(dc, columns[column].textColour);
@@ -620,11 +620,13 @@ LRESULT AnalysisProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         if (control == kFactorList && code == LBN_SETFOCUS) return 0;
-        if (control == kRoleList && code == 1) return 0;
+        // Working in the role list leaves no factor selected: 117 then rates the role.
+        if (control == kRoleList && code == 1) {
+            SendDlgItemMessage(screen, kFactorList, LB_SETCURSEL, static_cast<WPARAM>(-1));
+            return 0;
+        }
         if (control == kStandingButton && (code == BN_CLICKED || lParam == 0)) {
-            // The role list's own focus takes the role; otherwise the selected factor.
-            const bool role = GetFocus() == GetFirstChildWindow(RoleHost()) || GetFocus() == RoleHost() ||
-                              SendDlgItemMessage(screen, kFactorList, LB_GETCURSEL) < 0;
+            const bool role = SendDlgItemMessage(screen, kFactorList, LB_GETCURSEL) < 0;
             EditStanding(role);
             return 0;
         }

@@ -18,6 +18,8 @@
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/owner_draw.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 #include "preferences/preference_sheets.h"
 #include "preferences/user_accounts.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr int kPageScreen = 327, kRangeScreen = 328, kReasonScreen = 329;
 constexpr int kPageLabel = 100, kRangeList = 104, kAddRange = 105, kEditRange = 106, kDeleteRange = 107;
+constexpr int kRangeHeading = 101, kLowHeading = 102, kHighHeading = 103, kReasonHeading = 109, kKindHeading = 110;
 constexpr int kReasonList = 111, kAddReason = 112, kEditReason = 113, kDeleteReason = 114;
 constexpr int kNameField = 101, kLowField = 103, kHighField = 105;
 constexpr int kWonButton = 103, kLostButton = 104, kAbandonedButton = 105;
@@ -87,12 +90,10 @@ void Fill(int list, int32_t selectId)
     options = ranges ? LoadProbabilityRanges() : LoadOpportunityReasons();
     SendDlgItemMessage(page.window, list, LB_RESETCONTENT);
     int selected = -1;
+    // The rows are drawn from the options; each item holds its index.
     for (size_t i = 0; i < options.size(); ++i) {
-        const OpportunityOption& o = options[i];
-        const std::string line = ranges ? FormatText("%s\t%d\t%d", o.name.c_str(), o.low, o.high)
-                                        : o.name + "\t" + KindText(o.kind);
-        SendDlgItemMessage(page.window, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-        if (o.id == selectId) selected = static_cast<int>(i);
+        SendDlgItemMessage(page.window, list, LB_ADDSTRING, 0, static_cast<LPARAM>(i));
+        if (options[i].id == selectId) selected = static_cast<int>(i);
     }
     if (selected >= 0) SendDlgItemMessage(page.window, list, LB_SETCURSEL, static_cast<WPARAM>(selected));
 }
@@ -159,7 +160,9 @@ int EditOption(OpportunityOption* option)
         return PvDefDialogProc(window, message, wParam, lParam);
     };
     PushHelpContext(range ? 55024 : 55025);
-    screen = PvLoadScreen(nullptr, range ? kRangeScreen : kReasonScreen, page.window, procedure);
+    // The sheet owns the screen: the page is a window inside it.
+    HWND sheet = SheetOfWindow(page.window);
+    screen = PvLoadScreen(nullptr, range ? kRangeScreen : kReasonScreen, sheet ? sheet : page.window, procedure);
     INT_PTR result = -1;
     if (screen) result = PvRunModal(screen);
     PopHelpContext();
@@ -217,8 +220,52 @@ bool StayForCoverage()
     return AskYesNoError(coverage == 1 ? kCoverageGapText : kCoverageOverlapText, 0) == 1;
 }
 
+// The column of a heading field, relative to the list's left edge.
+std::pair<int, int> HeadingColumn(int heading, int list)
+{
+    RECT field{}, box{};
+    GetWindowRect(GetDlgItem(page.window, heading), &field);
+    GetWindowRect(GetDlgItem(page.window, list), &box);
+    return {field.left - box.left, field.right - box.left};
+}
+
+// A range row: its name and its bounds right-aligned under their headings; a
+// reason row: its name and its kind.
+void DrawOption(const DRAWITEMSTRUCT& item)
+{
+    const bool ranges = item.CtlID == kRangeList;
+    const std::vector<OpportunityOption>& options = ranges ? page.ranges : page.reasons;
+    if (item.itemID == 0xFFFFFFFF || item.itemID >= options.size()) return;
+    const OpportunityOption& o = options[item.itemID];
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    SetTextColor(item.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    const int previous = SetBkMode(item.hDC, TRANSPARENT);
+    struct Cell {
+        int heading;
+        std::string text;
+        UINT align;
+    };
+    const std::vector<Cell> cells =
+        ranges ? std::vector<Cell>{{kRangeHeading, o.name, DT_LEFT},
+                                   {kLowHeading, std::to_string(o.low), DT_RIGHT},
+                                   {kHighHeading, std::to_string(o.high), DT_RIGHT}}
+               : std::vector<Cell>{{kReasonHeading, o.name, DT_LEFT}, {kKindHeading, KindText(o.kind), DT_LEFT}};
+    for (const Cell& cell : cells) {
+        const auto [left, right] = HeadingColumn(cell.heading, static_cast<int>(item.CtlID));
+        RECT box{item.rcItem.left + left, item.rcItem.top, item.rcItem.left + right, item.rcItem.bottom};
+        DrawText(item.hDC, cell.text.c_str(), -1, &box, cell.align | DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER);
+    }
+    SetBkMode(item.hDC, previous);
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
+}
+
 LRESULT PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_DRAWITEM && (wParam == kRangeList || wParam == kReasonList)) {
+        DrawOption(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return 1;
+    }
     if (message == WM_INITDIALOG) {
         page.window = window;
         page.filesOpen = OpenOpportunityPageFiles() == 1;

@@ -121,7 +121,8 @@ void StepRowPainter(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWi
     for (int column = 0; column < kStepListColumns; ++column) {
         const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40 * charWidth;
         if (right > left) {
-            RECT cell{left + charWidth / 2, y, right, y + height};
+            // The first cell leaves the row's own mark its room.
+            RECT cell{left + (column == 0 ? charWidth : charWidth / 2), y, right, y + height};
             UINT format = DT_NOPREFIX | DT_SINGLELINE;
             // Only the name breaks into words when the row has room for more lines.
             if (column == 0 && height > lineHeight) format = DT_NOPREFIX | DT_WORDBREAK;
