@@ -140,26 +140,26 @@ int SaveOpportunityOption(OpportunityOption* option)
     auto record = std::make_unique<OpportunityOptionRecord>();
     const bool adding = option->id == 0;
     if (!adding) {
-        if (const int read = ReadOption(option->id, record.get(), kLockNoWait); read != 0) {
-            UnlockAllRecords(kOpportunityOptionFile);
-            return read;
-        }
+        if (const int read = ReadOption(option->id, record.get(), kNoLock); read != 0) return read;
         // What the screens protect, the operation keeps as well.
         if (record->subKind == kBuiltInOrigin) option->low = record->points;
         if (IsReason(record->kind) && option->kind != record->kind && IsReasonInUse(option->id))
             option->kind = record->kind;
     }
-    if (range && option->high < option->low) {
-        UnlockAllRecords(kOpportunityOptionFile);
-        return kBoundsReversedText;
-    }
+    if (range && option->high < option->low) return kBoundsReversedText;
     const std::vector<OpportunityOption> others = range ? LoadProbabilityRanges() : LoadOpportunityReasons();
     for (const OpportunityOption& other : others)
         if (other.id != option->id && (range || other.kind == option->kind) &&
-            CollateCompare(other.name.c_str(), option->name.c_str()) == 0) {
-            UnlockAllRecords(kOpportunityOptionFile);
+            CollateCompare(other.name.c_str(), option->name.c_str()) == 0)
             return range ? kDuplicateRangeText : kDuplicateReasonText;
+    // The walk above moved the file's place: the record is read again, locked,
+    // right before it is written.
+    if (!adding) {
+        if (const int read = ReadOption(option->id, record.get(), kLockNoWait); read != 0) {
+            UnlockAllRecords(kOpportunityOptionFile);
+            return read;
         }
+    }
     if (adding) {
         InitOpportunityOptionRecord(record.get());
         // A stamp of 0 or -1 would name no record; another user's equal stamp is retried.

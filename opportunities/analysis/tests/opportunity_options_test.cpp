@@ -70,14 +70,15 @@ TEST_F(OpportunityOptionsTest, ARangeIsCheckedBeforeItIsWrittenAndTheBuiltInOneK
     const std::vector<OpportunityOption> initial = LoadProbabilityRanges();
     ASSERT_EQ(initial.size(), 1u);
     ASSERT_EQ(initial[0].origin, kBuiltInOrigin) << "every folder has its range of 0 to 100";
+    OpportunityOption high = Range("Likely", 50, 100);
+    EXPECT_EQ(SaveOpportunityOption(&high), 0);
+    EXPECT_NE(high.id, 0);
+    // Changed with another range in the file, so that the name check walks past it.
     OpportunityOption changed = initial[0];
     changed.name = "Unlikely";
     changed.low = 10;
     changed.high = 49;
     EXPECT_EQ(SaveOpportunityOption(&changed), 0);
-    OpportunityOption high = Range("Likely", 50, 100);
-    EXPECT_EQ(SaveOpportunityOption(&high), 0);
-    EXPECT_NE(high.id, 0);
     const std::vector<OpportunityOption> ranges = LoadProbabilityRanges();
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[0].name, "Likely") << "the highest low bound first";
