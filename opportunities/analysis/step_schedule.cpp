@@ -480,6 +480,8 @@ std::string TaskOwner(const OpportunityRecord& o, int16_t member)
     return RecordText(record.userId, sizeof record.userId);
 }
 
+}  // namespace
+
 void AddTaskHistoryNote(const TaskRecord& task, int kind)
 {
     auto entry = std::make_unique<EntryRecord>();
@@ -491,8 +493,6 @@ void AddTaskHistoryNote(const TaskRecord& task, int kind)
     AddHistoryNote(kind, task.text, task.entry.IDentification, task.entry.Contact_Number, name, task.taskDateValue,
                    task.taskTimeValue, 0, nullptr);
 }
-
-}  // namespace
 
 int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& assignment, const std::string& entryId,
                        uint16_t contact, int mode, int32_t* position, std::string* owner)
@@ -670,4 +670,12 @@ int StartSalesStepOn(OpportunityRecord* o, int32_t step, CalendarDate chosen, co
     }
     UnlockAllRecords(kOpportunityLinkFile);
     return 1;
+}
+
+std::vector<int32_t> StepActivities(int32_t step) { return ActivitiesOf(step); }
+
+int ReadStepLink(const OpportunityRecord& o, int32_t first, int32_t second, uint16_t kind, OpportunityLinkRecord* link,
+                 int lock)
+{
+    return ReadLink(o, first, second, kind, link, lock);
 }

@@ -17,6 +17,7 @@
 #include "framework/list_host.h"
 #include "framework/window_operations.h"
 #include "opportunities/analysis/analysis_model.h"
+#include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_rows.h"
@@ -57,7 +58,9 @@ struct Summary {
     bool filesOpen = false;
     bool captionChanged = false;
     std::vector<StepSummaryRow> rows;
+    int32_t command = 0;
     PVSCREEN screen = 0;
+    HWND window;
 };
 Summary* summary = nullptr;
 
@@ -84,7 +87,7 @@ void OnStepSelected(HWND screen)
         return;
     }
     const bool notStarted = IsStepNotStarted(step->status);
-    // The step's details come with their own screen; until then the button is grey.
+    EnableWindow(GetDlgItem(screen, kDetailsButton), true);
     SetDlgItemText(screen, kDetailsButton, Text(notStarted ? kDetailsCaption : kProgressCaption, "&Details..."));
     EnableWindow(GetDlgItem(screen, kStartButton), notStarted && MayStartSteps(*summary->opportunity, summary->readOnly));
 }
@@ -135,10 +138,47 @@ void StartSelectedStep(HWND screen)
     FillStepList(screen, row);
 }
 
+// The step's details; a change there is a change of the summary, and an action
+// chosen there ends the summary so that the Opportunities window carries it out.
+void OpenStepDetails(HWND screen)
+{
+    const StepSummaryRow* current = CurrentStep(screen);
+    if (!current) return;
+    const int32_t step = current->step;
+    const int row = static_cast<int>(SendMessage(StepHost(screen), kHostCurrentPosition, 0, 0));
+    int32_t command = 0;
+    const int changed = RunStepDetailsDialog(screen, step, summary->readOnly, &command);
+    if (changed == 1) {
+        summary->changed = true;
+        auto progress = std::make_unique<OpportunityLinkRecord>();
+        if (ReadStepLink(*summary->opportunity, step, 0, 2, progress.get(), kLockNoWait) == 0 &&
+            OpportunityLinkFields::Status(*progress) == kStepPlanned) {
+            OpportunityLinkFields::SetStatus(progress.get(), kStepDetailed);
+            char key[64] = {};
+            uint32_t length = kOpportunityLinkRecordSize;
+            UpdateRecord(kOpportunityLinkFile, progress.get(), &length, key, 3, MainFileTable());
+        }
+        UnlockAllRecords(kOpportunityLinkFile);
+        FillStepList(screen, row);
+        summary->captionChanged = true;
+        SetDlgItemText(screen, IDCANCEL, Text(kClosedCaptionText, "Close"));
+    }
+    if (command != 0) {
+        summary->command = command;
+        PvEndScreen(summary->screen, 1);
+    }
+}
+
+void OpenFromList()
+{
+    if (summary) PostMessage(summary->window, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
+}
+
 LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!summary) return PvDefDialogProc(screen, message, wParam, lParam);
     if (message == WM_INITDIALOG) {
+        summary->window = screen;
         CenterWindowOnScreen(screen);
         const uint16_t status = summary->opportunity->Opportunity_Status;
         // A closed opportunity's title says how it closed (texts 3581 to 3583).
@@ -151,14 +191,13 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
                                                   RecordText(o.Opportunity_Name, sizeof o.Opportunity_Name).c_str(),
                                                   RecordText(o.Opportunity_Objective, sizeof o.Opportunity_Objective).c_str());
             SetDlgItemText(screen, kHeader, header.substr(0, 343));
-            SetUpStepList(StepHost(screen), nullptr);
+            SetUpStepList(StepHost(screen), &OpenFromList);
             FillStepList(screen, 0);
         }
         if ((OpportunityRights() & kMayChangeOpportunities) == 0) {
             EnableWindow(GetDlgItem(screen, IDOK), false);
             EnableWindow(GetDlgItem(screen, kStartButton), false);
         }
-        EnableWindow(GetDlgItem(screen, kDetailsButton), false);
         return 0;
     }
     if (message != WM_COMMAND) return PvDefDialogProc(screen, message, wParam, lParam);
@@ -166,6 +205,10 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
     // The list host reports every move of its current row with code 1.
     if (control == kStepList && code == 1) {
         OnStepSelected(screen);
+        return 0;
+    }
+    if (control == kDetailsButton && code == BN_CLICKED) {
+        OpenStepDetails(screen);
         return 0;
     }
     if (control == kStartButton && code == BN_CLICKED) {
@@ -303,5 +346,6 @@ int RunSalesStepSummary(HWND owner, int32_t* command)
         ReportDialogCreateFailure();
         return -1;
     }
+    if (command) *command = state.command;
     return result == 1 ? 1 : 0;
 }
