@@ -36,8 +36,38 @@ const char* FixedType(ParamKind kind) {
     case ParamKind::kShort: return "n";
     case ParamKind::kLong: return "i";
     case ParamKind::kBool: return "b";
+    case ParamKind::kDouble: return "d";
+    case ParamKind::kDate: return "s";
+    case ParamKind::kArray:
+    case ParamKind::kArrayInOut: return "v";
     default: return "";
   }
+}
+
+const char* OutputType(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::kShortOut: return "n";
+    case ParamKind::kLongOut: return "i";
+    case ParamKind::kArrayInOut: return "v";
+    default: return "";
+  }
+}
+
+// A value that came in a variant, with an array of basic elements as the list
+// the program's objects take.
+QVariant Unwrapped(const QVariant& value) {
+  QVariant inner = value;
+  if (inner.metaType() == QMetaType::fromType<QDBusVariant>()) inner = inner.value<QDBusVariant>().variant();
+  if (inner.metaType() != QMetaType::fromType<QDBusArgument>()) return inner;
+  const QDBusArgument argument = inner.value<QDBusArgument>();
+  const QString signature = argument.currentSignature();
+  if (signature == "an") return QVariant::fromValue(qdbus_cast<QList<short>>(argument));
+  if (signature == "ai") return QVariant::fromValue(qdbus_cast<QList<int>>(argument));
+  if (signature == "ad") return QVariant::fromValue(qdbus_cast<QList<double>>(argument));
+  if (signature == "ab") return QVariant::fromValue(qdbus_cast<QList<bool>>(argument));
+  if (signature == "as") return qdbus_cast<QStringList>(argument);
+  if (signature == "ay") return qdbus_cast<QByteArray>(argument);
+  return {};
 }
 
 const char* ResultType(ResultKind kind) {
@@ -46,6 +76,8 @@ const char* ResultType(ResultKind kind) {
     case ResultKind::kLong: return "i";
     case ResultKind::kBool: return "b";
     case ResultKind::kObject: return "o";
+    case ResultKind::kDouble: return "d";
+    case ResultKind::kDate: return "s";
     case ResultKind::kNone: break;
   }
   return "";
@@ -99,8 +131,7 @@ QString AutomationInputSignature(const AutomationMember& member) {
 
 QString AutomationOutputSignature(const AutomationMember& member) {
   QString signature = ResultType(member.result);
-  for (const AutomationParam& p : member.params)
-    if (p.kind == ParamKind::kShortOut) signature += "n";
+  for (const AutomationParam& p : member.params) signature += OutputType(p.kind);
   return signature;
 }
 
@@ -110,6 +141,9 @@ QString AutomationInterfaceName(AutomationClass objectClass) {
     case AutomationClass::kCurrentRecord: return "org.corvantix.Automation.CurrentRecord";
     case AutomationClass::kNewInstance: return "org.corvantix.Automation.CreateNewInstance";
     case AutomationClass::kAttach: return "org.corvantix.Automation.AttachToCurrentInstance";
+    case AutomationClass::kDocumentQuery: return "org.corvantix.Automation.DocumentRecordQuery";
+    case AutomationClass::kDocumentRoot: return "org.corvantix.Automation.DocumentRootStorage";
+    case AutomationClass::kDocumentStorage: return "org.corvantix.Automation.DocumentRecordStorage";
   }
   return {};
 }
@@ -241,7 +275,7 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
   const QList<QVariant> in = message.arguments();
   const int fixed = FixedCount(*member);
   QVariantList arguments;
-  for (int k = 0; k < fixed; ++k) arguments << in[k];
+  for (int k = 0; k < fixed; ++k) arguments << Unwrapped(in[k]);
   QVariantList rest;
   if (optional && in.size() > fixed) rest = ReadVariants(in[fixed]);
   // The optional parameters follow the fixed ones in every table.
@@ -259,6 +293,8 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
     case ResultKind::kText: out << reply.value.toString(); break;
     case ResultKind::kLong: out << reply.value.toInt(); break;
     case ResultKind::kBool: out << reply.value.toBool(); break;
+    case ResultKind::kDouble: out << reply.value.toDouble(); break;
+    case ResultKind::kDate: out << AutomationDateText(reply.value.toDouble()); break;
     case ResultKind::kObject: {
       QString objectPath = "/";
       if (reply.object) objectPath = Add(entry.client, std::move(reply.object));
@@ -266,10 +302,21 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
       break;
     }
   }
+  std::size_t shorts = 0;
+  qsizetype others = 0;
   for (const AutomationParam& p : member->params) {
-    if (p.kind != ParamKind::kShortOut) continue;
-    const std::size_t k = static_cast<std::size_t>(out.size()) - (member->result == ResultKind::kNone ? 0 : 1);
-    out << QVariant::fromValue(static_cast<short>(k < reply.outputs.size() ? reply.outputs[k] : 0));
+    if (p.kind == ParamKind::kShortOut) {
+      out << QVariant::fromValue(static_cast<short>(shorts < reply.outputs.size() ? reply.outputs[shorts] : 0));
+      ++shorts;
+    } else if (p.kind == ParamKind::kLongOut) {
+      out << (others < reply.values.size() ? reply.values[others].toInt() : 0);
+      ++others;
+    } else if (p.kind == ParamKind::kArrayInOut) {
+      // An array the member could not fill goes back as it came.
+      const QVariant array = others < reply.values.size() ? reply.values[others] : QVariant();
+      out << QVariant::fromValue(QDBusVariant(array.isValid() ? array : QVariant(QStringList())));
+      ++others;
+    }
   }
   QDBusMessage answer = message.createReply();
   answer.setArguments(out);

@@ -1,8 +1,11 @@
 #include "integration/automation_members.h"
 
 #include "core/collation.h"
+#include "oledocs/document_automation.h"
 #include "core/text_store.h"
 #include "platform/codepage/cp1252.h"
+
+#include <QDateTime>
 
 #include <initializer_list>
 
@@ -19,6 +22,11 @@ constexpr ParamKind N = ParamKind::kOptShort;
 constexpr ParamKind L = ParamKind::kOptLooseShort;
 constexpr ParamKind A = ParamKind::kOptAnyShort;
 constexpr ParamKind V = ParamKind::kVariant;
+constexpr ParamKind d = ParamKind::kDouble;
+constexpr ParamKind D = ParamKind::kDate;
+constexpr ParamKind y = ParamKind::kArray;
+constexpr ParamKind Y = ParamKind::kArrayInOut;
+constexpr ParamKind l = ParamKind::kLongOut;
 
 constexpr int kTextTypeMismatch = 34177;
 constexpr int kTextMissingThird = 34181;
@@ -211,6 +219,45 @@ const std::vector<AutomationMember> kInstanceMembers = {
     {2, "GetCurrentRecordObject", {}, ResultKind::kObject, -1, nullptr},
 };
 
+// The document library's objects: properties and methods alike are members.
+const std::vector<AutomationMember> kDocumentQueryMembers = {
+    {1, "Description", {}, ResultKind::kText, -1, nullptr},
+    {2, "ClientID", {}, ResultKind::kText, -1, nullptr},
+    {3, "ContactNo", {}, ResultKind::kLong, -1, nullptr},
+    {4, "Owner", {}, ResultKind::kText, -1, nullptr},
+    {5, "date", {}, ResultKind::kDate, -1, nullptr},
+    {6, "StartQuery", {P{s, nullptr}, P{b, nullptr}, P{D, nullptr}, P{D, nullptr}, P{b, nullptr}}, ResultKind::kBool,
+     -1, nullptr},
+    {7, "FetchNext", {P{l, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {8, "EndQuery", {}, ResultKind::kNone, -1, nullptr},
+    {9, "OpenDocumentRecord", {P{i, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {10, "StartQuery2", {P{s, nullptr}, P{i, nullptr}, P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+};
+
+const std::vector<AutomationMember> kDocumentRootMembers = {
+    {1, "RootStorage", {}, ResultKind::kObject, -1, nullptr},
+    {2, "CloseDocumentRecord", {}, ResultKind::kBool, -1, nullptr},
+};
+
+const std::vector<AutomationMember> kDocumentStorageMembers = {
+    {1, "CreateStorage", {P{s, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {2, "OpenStorage", {P{s, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {3, "CloseStorage", {}, ResultKind::kBool, -1, nullptr},
+    {4, "GetStorageInterface", {}, ResultKind::kObject, -1, nullptr},
+    {5, "WriteStringToStorage", {P{s, nullptr}, P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {6, "WriteDateToStorage", {P{s, nullptr}, P{D, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {7, "WriteBoolToStorage", {P{s, nullptr}, P{b, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {8, "WriteDoubleToStorage", {P{s, nullptr}, P{d, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {9, "WriteLongToStorage", {P{s, nullptr}, P{i, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {10, "WriteArrayToStorage", {P{s, nullptr}, P{y, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {11, "ReadStringFromStorage", {P{s, nullptr}}, ResultKind::kText, -1, nullptr},
+    {12, "ReadDoubleFromStorage", {P{s, nullptr}}, ResultKind::kDouble, -1, nullptr},
+    {13, "ReadDateFromStorage", {P{s, nullptr}}, ResultKind::kDate, -1, nullptr},
+    {14, "ReadBoolFromStorage", {P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {15, "ReadArrayFromStorage", {P{s, nullptr}, P{Y, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {16, "ReadLongFromStorage", {P{s, nullptr}}, ResultKind::kLong, -1, nullptr},
+};
+
 AutomationException Mismatch(int position) {
   AutomationException e;
   e.raised = true;
@@ -229,6 +276,9 @@ const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectCla
   switch (objectClass) {
     case AutomationClass::kApplication: return kApplicationMembers;
     case AutomationClass::kCurrentRecord: return kCurrentRecordMembers;
+    case AutomationClass::kDocumentQuery: return kDocumentQueryMembers;
+    case AutomationClass::kDocumentRoot: return kDocumentRootMembers;
+    case AutomationClass::kDocumentStorage: return kDocumentStorageMembers;
     default: return kInstanceMembers;
   }
 }
@@ -250,6 +300,7 @@ const char* AutomationProgId(AutomationClass objectClass) {
     case AutomationClass::kCurrentRecord: return "Corvantix.CurrentRecord";
     case AutomationClass::kNewInstance: return "Corvantix.CreateNewInstance";
     case AutomationClass::kAttach: return "Corvantix.AttachToCurrentInstance";
+    default: break;
   }
   return "";
 }
@@ -287,9 +338,30 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         out->push_back(missing ? false : value.toBool());
         break;
       case ParamKind::kShortOut:
+      case ParamKind::kLongOut:
       case ParamKind::kVariant:
+      case ParamKind::kArray:
+      case ParamKind::kArrayInOut:
         out->push_back(value);
         break;
+      case ParamKind::kDouble: {
+        const int type = value.metaType().id();
+        const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+                            type == QMetaType::Short || type == QMetaType::LongLong || type == QMetaType::UInt;
+        if (!missing && !number) return Mismatch(position);
+        out->push_back(missing ? 0.0 : value.toDouble());
+        break;
+      }
+      case ParamKind::kDate: {
+        // Inside the program a date may come as the OLE number itself.
+        double date = 0;
+        if (!missing && value.metaType().id() == QMetaType::Double)
+          date = value.toDouble();
+        else if (!missing && (!IsText(value) || !AutomationDateOfText(value.toString(), &date)))
+          return Mismatch(position);
+        out->push_back(date);
+        break;
+      }
       case ParamKind::kOptText:
         if (missing) {
           out->push_back(param.fallback ? QVariant(QString(param.fallback)) : QVariant());
@@ -335,3 +407,31 @@ AutomationException AutomationMissingThird() {
 }
 
 AutomationException AutomationMismatch(int position) { return Mismatch(position); }
+
+QString AutomationDateText(double date) {
+  CalendarDate day{};
+  ClockTime time{};
+  FromAutomationDate(date, &day, &time);
+  return QString("%1-%2-%3T%4:%5:%6")
+      .arg(day.year, 4, 10, QChar('0'))
+      .arg(day.month, 2, 10, QChar('0'))
+      .arg(day.day, 2, 10, QChar('0'))
+      .arg(time.hour, 2, 10, QChar('0'))
+      .arg(time.minute, 2, 10, QChar('0'))
+      .arg(time.second, 2, 10, QChar('0'));
+}
+
+bool AutomationDateOfText(const QString& text, double* date) {
+  QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+  if (!when.isValid()) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid()) return false;
+    when = QDateTime(day, QTime(0, 0));
+  }
+  const QDate day = when.date();
+  const QTime t = when.time();
+  const CalendarDate calendar{day.year(), day.month(), day.day()};
+  const ClockTime clock{t.hour(), t.minute(), t.second()};
+  *date = ToAutomationDate(calendar, clock);
+  return true;
+}

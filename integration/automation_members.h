@@ -19,7 +19,17 @@
 #include <string>
 #include <vector>
 
-enum class AutomationClass { kApplication, kCurrentRecord, kNewInstance, kAttach };
+enum class AutomationClass {
+  kApplication,
+  kCurrentRecord,
+  kNewInstance,
+  kAttach,
+  // The document library's objects, handed out by the members above and never
+  // created by name.
+  kDocumentQuery,
+  kDocumentRoot,
+  kDocumentStorage,
+};
 
 // A parameter's kind. Fixed parameters arrive in their own type; optional ones
 // may be missing (an invalid QVariant), when the default is taken.
@@ -34,6 +44,11 @@ enum class ParamKind {
   kOptLooseShort,  // optional number: any value that converts, else a mismatch
   kOptAnyShort,    // optional number: any other type gives 0
   kVariant,        // read by the member itself
+  kDouble,         // fixed double
+  kDate,           // fixed date: ISO 8601 text ("2026-12-16T09:30:00"), in the program an OLE date
+  kArray,          // fixed array value (a list of one element type)
+  kArrayInOut,     // an array given and handed back filled
+  kLongOut,        // a 32-bit number returned to the caller
 };
 
 struct AutomationParam {
@@ -41,7 +56,7 @@ struct AutomationParam {
   const char* fallback;  // the default of an optional parameter; null: none (the member decides)
 };
 
-enum class ResultKind { kNone, kText, kLong, kBool, kObject };
+enum class ResultKind { kNone, kText, kLong, kBool, kObject, kDouble, kDate };
 
 // Arguments after conversion: texts as QString, numbers as int, truth as bool;
 // an optional argument that is missing and has no default stays invalid.
@@ -61,6 +76,11 @@ struct AutomationMember {
 const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectClass);
 const AutomationMember* FindAutomationMember(AutomationClass objectClass, int id);
 const AutomationMember* FindAutomationMember(AutomationClass objectClass, const QString& name);
+
+// An OLE date as the bus carries it (ISO 8601 text, to the second) and back;
+// false for a text that is no date.
+QString AutomationDateText(double date);
+bool AutomationDateOfText(const QString& text, double* date);
 
 // The program-wide names of the creatable classes.
 const char* AutomationProgId(AutomationClass objectClass);

@@ -59,7 +59,7 @@ QWidget* MainWindow() { return GetMainFrameWindow().widget(); }
 
 HWND CurrentEntryList() {
   const HWND view = GetCurrentEntryView();
-  return view ? GetFirstChildWindow(view) : HWND();
+  return view ? GetViewListWindow(view) : HWND();
 }
 
 int32_t ListCount() {
@@ -272,6 +272,9 @@ AutomationReply AutomationObject::Run(const AutomationMember& member, const Auto
   switch (class_) {
     case AutomationClass::kApplication: return RunApplication(member, a);
     case AutomationClass::kCurrentRecord: return RunCurrentRecord(member, a);
+    case AutomationClass::kDocumentQuery: return RunDocumentQuery(member, a);
+    case AutomationClass::kDocumentRoot: return RunDocumentRoot(member);
+    case AutomationClass::kDocumentStorage: return RunDocumentStorage(member, a);
     default: break;
   }
   AutomationReply reply;
@@ -365,11 +368,22 @@ AutomationReply AutomationObject::RunApplication(const AutomationMember& member,
       reply.value = true;
       return reply;
     }
-    case 28:
-    case 29:
+    case 28: {
+      ClientDocumentRequest request;
+      request.clientId = a[0].toString();
+      request.contactNumber = a[1].toInt();
+      request.description = a[2].toString();
+      request.secondText = a[3].toString();
+      request.displayName = a[4].toString();
+      request.owner = a[5].toString();
+      request.privateFlag = a[6].toBool();
+      reply.object = ForRecord(session_, inside_, CreateClientDocumentRecord(request));
+      return reply;
+    }
+    case 29: reply.object = ForQuery(session_, inside_, GetDocumentRecordQuery()); return reply;
     case 30:
-      // The document objects and the direct data access object are not offered
-      // by this program yet: the client receives no object.
+      // The direct data access object is not offered by this program yet: the
+      // client receives no object.
       return reply;
     default: break;
   }
@@ -431,12 +445,224 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
       WaitCursorOff();
       return reply;
     case 39: PumpPendingMessages(); return reply;
-    case 41: return reply;  // no document objects yet: no object
+    case 41: {
+      ClientDocumentRequest request;
+      request.forCurrentEntry = true;
+      request.description = a[0].toString();
+      request.secondText = a[1].toString();
+      request.displayName = a[2].toString();
+      request.owner = a[3].toString();
+      request.privateFlag = a[4].toBool();
+      reply.object = ForRecord(session_, inside_, CreateClientDocumentRecord(request));
+      return reply;
+    }
     case 42: reply.value = IsAddressBookSearchRunning() != 0; return reply;
     default: break;
   }
   if (member.row >= 0) RunCommand(member, a, true);
   return reply;
+}
+
+// ---- Document library objects ------------------------------------------------------------
+
+std::unique_ptr<AutomationObject> AutomationObject::ForQuery(std::shared_ptr<AutomationSession> session, bool inside,
+                                                             std::unique_ptr<CDocumentRecordQuery> query) {
+  if (!query) return nullptr;
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentQuery, std::move(session), inside);
+  object->query_ = std::move(query);
+  return object;
+}
+
+std::unique_ptr<AutomationObject> AutomationObject::ForRecord(std::shared_ptr<AutomationSession> session,
+                                                              bool inside,
+                                                              std::unique_ptr<CDocumentRootStorage> record) {
+  if (!record || !record->RootStorage()) return nullptr;
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentRoot, std::move(session), inside);
+  object->record_ = std::move(record);
+  return object;
+}
+
+CDocumentRecordStorage* AutomationObject::OpenStorage() const {
+  // Every storage of a record goes with the record's close.
+  if (storageClosed_ || !record_ || !record_->RootStorage()) return nullptr;
+  return storage_ ? storage_.get() : record_->RootStorage();
+}
+
+std::unique_ptr<AutomationObject> AutomationObject::StorageObject(std::unique_ptr<CDocumentRecordStorage> own) const {
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentStorage, session_, inside_);
+  object->record_ = record_;
+  object->storage_ = std::move(own);
+  return object;
+}
+
+AutomationReply AutomationObject::RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  CDocumentRecordQuery& query = *query_;
+  switch (member.id) {
+    case 1: reply.value = query.Description(); break;
+    case 2: reply.value = query.ClientID(); break;
+    case 3: reply.value = query.ContactNo(); break;
+    case 4: reply.value = query.Owner(); break;
+    case 5: reply.value = query.date(); break;
+    case 6:
+      reply.value = query.StartQuery(a[0].toString(), a[1].toBool(), a[2].toDouble(), a[3].toDouble(), a[4].toBool());
+      break;
+    case 7: {
+      int32_t number = 0;
+      const bool found = query.FetchNext(&number);
+      reply.value = found;
+      reply.values << QVariant(found ? number : 0);
+      break;
+    }
+    case 8: query.EndQuery(); break;
+    case 9: reply.object = ForRecord(session_, inside_, query.OpenDocumentRecord(a[0].toInt())); break;
+    case 10: reply.value = query.StartQuery2(a[0].toString(), a[1].toInt(), a[2].toString()); break;
+    default: break;
+  }
+  return reply;
+}
+
+AutomationReply AutomationObject::RunDocumentRoot(const AutomationMember& member) {
+  AutomationReply reply;
+  if (member.id == 1) {
+    if (record_ && record_->RootStorage()) reply.object = StorageObject(nullptr);
+  } else {
+    reply.value = record_ && record_->CloseDocumentRecord();
+  }
+  return reply;
+}
+
+AutomationReply AutomationObject::RunDocumentStorage(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  CDocumentRecordStorage* storage = OpenStorage();
+  const QString name = a.empty() ? QString() : a[0].toString();
+  switch (member.result) {
+    case ResultKind::kBool: reply.value = false; break;
+    case ResultKind::kText: reply.value = QString(); break;
+    case ResultKind::kLong: reply.value = 0; break;
+    case ResultKind::kDouble:
+    case ResultKind::kDate: reply.value = 0.0; break;
+    default: break;
+  }
+  if (member.id == 15) reply.values << a[1];
+  if (!storage) return reply;
+  switch (member.id) {
+    case 1:
+    case 2: {
+      auto sub = member.id == 1 ? storage->CreateStorage(name) : storage->OpenStorage(name);
+      if (sub) reply.object = StorageObject(std::move(sub));
+      break;
+    }
+    case 3:
+      // The record's root stays the record's: only this object lets go of it.
+      if (storage_) storage_->CloseStorage();
+      storageClosed_ = true;
+      reply.value = true;
+      break;
+    case 4:
+      // A client on the bus reaches a storage through an object: another one on
+      // the same storage.
+      reply.object = StorageObject(storage_ ? std::make_unique<CDocumentRecordStorage>(storage->GetStorageInterface())
+                                            : nullptr);
+      break;
+    case 5: reply.value = storage->WriteStringToStorage(name, a[1].toString()); break;
+    case 6: reply.value = storage->WriteDateToStorage(name, a[1].toDouble()); break;
+    case 7: reply.value = storage->WriteBoolToStorage(name, a[1].toBool()); break;
+    case 8: reply.value = storage->WriteDoubleToStorage(name, a[1].toDouble()); break;
+    case 9: reply.value = storage->WriteLongToStorage(name, a[1].toInt()); break;
+    case 10: reply.value = storage->WriteArrayToStorage(name, AutomationArrayOf(a[1])); break;
+    case 11: reply.value = storage->ReadStringFromStorage(name); break;
+    case 12: reply.value = storage->ReadDoubleFromStorage(name); break;
+    case 13: reply.value = storage->ReadDateFromStorage(name); break;
+    case 14: reply.value = storage->ReadBoolFromStorage(name); break;
+    case 15: {
+      AutomationVariant array = AutomationArrayOf(a[1]);
+      const bool read = storage->ReadArrayFromStorage(name, &array);
+      reply.value = read;
+      if (read) reply.values[0] = AutomationArrayValue(array);
+      break;
+    }
+    case 16: reply.value = storage->ReadLongFromStorage(name); break;
+    default: break;
+  }
+  return reply;
+}
+
+namespace {
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& data, T value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  data.insert(data.end(), bytes, bytes + sizeof value);
+}
+
+template <typename T>
+QList<T> ElementsOf(const AutomationVariant& array) {
+  QList<T> out;
+  for (std::size_t at = 0; at + sizeof(T) <= array.data.size(); at += sizeof(T)) {
+    T value;
+    std::memcpy(&value, array.data.data() + at, sizeof value);
+    out << value;
+  }
+  return out;
+}
+
+}  // namespace
+
+AutomationVariant AutomationArrayOf(const QVariant& value) {
+  AutomationVariant array;
+  const QMetaType type = value.metaType();
+  int count = 0;
+  if (type == QMetaType::fromType<QList<short>>()) {
+    array.elementType = kAutomationI2;
+    for (short n : value.value<QList<short>>()) AppendBytes(array.data, static_cast<int16_t>(n)), ++count;
+  } else if (type == QMetaType::fromType<QList<int>>()) {
+    array.elementType = kAutomationI4;
+    for (int n : value.value<QList<int>>()) AppendBytes(array.data, static_cast<int32_t>(n)), ++count;
+  } else if (type == QMetaType::fromType<QList<double>>()) {
+    array.elementType = kAutomationR8;
+    for (double n : value.value<QList<double>>()) AppendBytes(array.data, n), ++count;
+  } else if (type == QMetaType::fromType<QList<bool>>()) {
+    // A VARIANT_BOOL: all bits set for true.
+    array.elementType = kAutomationBool;
+    for (bool n : value.value<QList<bool>>()) AppendBytes(array.data, static_cast<int16_t>(n ? -1 : 0)), ++count;
+  } else if (type == QMetaType::fromType<QByteArray>()) {
+    array.elementType = kAutomationUi1;
+    const QByteArray bytes = value.toByteArray();
+    array.data.assign(bytes.begin(), bytes.end());
+    count = static_cast<int>(bytes.size());
+  } else if (type == QMetaType::fromType<QStringList>()) {
+    array.elementType = kAutomationText;
+    for (const QString& text : value.toStringList()) array.texts.push_back(text);
+    count = static_cast<int>(array.texts.size());
+  } else {
+    return array;
+  }
+  array.isArray = true;
+  array.bounds.push_back({0, count - 1});
+  return array;
+}
+
+QVariant AutomationArrayValue(const AutomationVariant& array) {
+  if (!array.isArray) return {};
+  switch (array.elementType) {
+    case kAutomationI2: return QVariant::fromValue(ElementsOf<int16_t>(array));
+    case kAutomationI4: return QVariant::fromValue(ElementsOf<int32_t>(array));
+    case kAutomationR8: return QVariant::fromValue(ElementsOf<double>(array));
+    case kAutomationBool: {
+      QList<bool> out;
+      for (int16_t n : ElementsOf<int16_t>(array)) out << (n != 0);
+      return QVariant::fromValue(out);
+    }
+    case kAutomationUi1:
+      return QByteArray(reinterpret_cast<const char*>(array.data.data()), static_cast<qsizetype>(array.data.size()));
+    case kAutomationText: {
+      QStringList out;
+      for (const QString& text : array.texts) out << text;
+      return out;
+    }
+    default: return {};
+  }
 }
 
 // ---- Folder checks by path ---------------------------------------------------------------------

@@ -44,7 +44,7 @@ constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 1923, ExecuteStartDocumentCommand},
     {kApplicationTopic, 1925, ExecuteRunMacroCommand},
     {kApplicationTopic, 1926, ExecuteSetCloseAlertCommand},
-    {kEntryTopic, 1927, nullptr},  // SetListColumns: the list engine takes no columns from a command yet
+    {kEntryTopic, 1927, ExecuteSetListColumnsCommand},
     {kEntryTopic, 1928, ExecuteSortOnColumnCommand},
     {kApplicationTopic, 3724, ExecuteShowListBuildCommand},
     {kApplicationTopic, 3725, ExecuteCloseDatabaseCommand},

@@ -89,6 +89,8 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"another program's \"Transfer\" reaching a view as message 1081 (exchange)",
+     [] { return bool(GetFrameworkSeams().commandTransfer); }},
     {"the transfer events of the Journal, the register and the calendar's views (exchange)",
      [] {
        const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
@@ -448,6 +450,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
+  GetFrameworkSeams().commandTransfer = nullptr;
   SetHotlistTransferHandler(nullptr);
   SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
