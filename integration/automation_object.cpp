@@ -343,7 +343,11 @@ AutomationReply AutomationObject::RunApplication(const AutomationMember& member,
     case 22:
       if (!FolderIsOpen) return reply;
       break;
-    case 23: PumpPendingMessages(); return reply;
+    case 23:
+      // Work a command posted runs now; what it failed with is the last error.
+      PumpPendingMessages();
+      s.FetchError();
+      return reply;
     case 24: {
       const int32_t answer = CheckFolderSecurityByPath(Ansi(a[0]));
       if (answer == kPathTooLong || answer == kOtherGeneration) s.lastError = answer;
@@ -444,7 +448,10 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
       RunCommand(member, a, true);
       WaitCursorOff();
       return reply;
-    case 39: PumpPendingMessages(); return reply;
+    case 39:
+      PumpPendingMessages();
+      s.FetchError();
+      return reply;
     case 41: {
       ClientDocumentRequest request;
       request.forCurrentEntry = true;

@@ -89,6 +89,11 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the Paste Object dialog's automation objects (integration)",
+     [] {
+       const PasteObjectAutomation& a = GetPasteObjectAutomation();
+       return a.securityOn && a.fieldValue && a.addNote && a.addDocument;
+     }},
     {"another program's \"Transfer\" reaching a view as message 1081 (exchange)",
      [] { return bool(GetFrameworkSeams().commandTransfer); }},
     {"the transfer events of the Journal, the register and the calendar's views (exchange)",
@@ -451,6 +456,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
   GetFrameworkSeams().commandTransfer = nullptr;
+  SetPasteObjectAutomation({});
   SetHotlistTransferHandler(nullptr);
   SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
