@@ -38,6 +38,7 @@ const char* FixedType(ParamKind kind) {
     case ParamKind::kBool: return "b";
     case ParamKind::kDouble: return "d";
     case ParamKind::kDate: return "s";
+    case ParamKind::kLongInOut: return "i";
     case ParamKind::kArray:
     case ParamKind::kArrayInOut: return "v";
     default: return "";
@@ -47,7 +48,10 @@ const char* FixedType(ParamKind kind) {
 const char* OutputType(ParamKind kind) {
   switch (kind) {
     case ParamKind::kShortOut: return "n";
-    case ParamKind::kLongOut: return "i";
+    case ParamKind::kLongOut:
+    case ParamKind::kLongInOut: return "i";
+    case ParamKind::kTextOut: return "s";
+    case ParamKind::kDoubleOut: return "d";
     case ParamKind::kArrayInOut: return "v";
     default: return "";
   }
@@ -78,6 +82,7 @@ const char* ResultType(ResultKind kind) {
     case ResultKind::kObject: return "o";
     case ResultKind::kDouble: return "d";
     case ResultKind::kDate: return "s";
+    case ResultKind::kShort: return "n";
     case ResultKind::kNone: break;
   }
   return "";
@@ -144,6 +149,7 @@ QString AutomationInterfaceName(AutomationClass objectClass) {
     case AutomationClass::kDocumentQuery: return "org.corvantix.Automation.DocumentRecordQuery";
     case AutomationClass::kDocumentRoot: return "org.corvantix.Automation.DocumentRootStorage";
     case AutomationClass::kDocumentStorage: return "org.corvantix.Automation.DocumentRecordStorage";
+    case AutomationClass::kOpportunity: return "org.corvantix.Automation.ZIR";
   }
   return {};
 }
@@ -283,7 +289,9 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
 
   AutomationReply reply = entry.object->Invoke(member->id, arguments);
   if (reply.exception.raised) {
-    const char* error = reply.exception.code == 1 ? kTypeMismatchError : kMissingArgumentError;
+    const char* error = reply.exception.code == 1   ? kTypeMismatchError
+                        : reply.exception.code == 4 ? kNotOfferedError
+                                                    : kMissingArgumentError;
     bus_.send(message.createErrorReply(error, reply.exception.text));
     return true;
   }
@@ -294,6 +302,7 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
     case ResultKind::kLong: out << reply.value.toInt(); break;
     case ResultKind::kBool: out << reply.value.toBool(); break;
     case ResultKind::kDouble: out << reply.value.toDouble(); break;
+    case ResultKind::kShort: out << QVariant::fromValue(static_cast<short>(reply.value.toInt())); break;
     case ResultKind::kDate: out << AutomationDateText(reply.value.toDouble()); break;
     case ResultKind::kObject: {
       QString objectPath = "/";
@@ -302,20 +311,31 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
       break;
     }
   }
+  // 16-bit outputs come from the reply's own list when it has one; every other
+  // output, and those 16-bit ones otherwise, from its values in order.
   std::size_t shorts = 0;
   qsizetype others = 0;
+  auto next = [&]() { return others < reply.values.size() ? reply.values[others++] : QVariant(); };
   for (const AutomationParam& p : member->params) {
-    if (p.kind == ParamKind::kShortOut) {
-      out << QVariant::fromValue(static_cast<short>(shorts < reply.outputs.size() ? reply.outputs[shorts] : 0));
-      ++shorts;
-    } else if (p.kind == ParamKind::kLongOut) {
-      out << (others < reply.values.size() ? reply.values[others].toInt() : 0);
-      ++others;
-    } else if (p.kind == ParamKind::kArrayInOut) {
-      // An array the member could not fill goes back as it came.
-      const QVariant array = others < reply.values.size() ? reply.values[others] : QVariant();
-      out << QVariant::fromValue(QDBusVariant(array.isValid() ? array : QVariant(QStringList())));
-      ++others;
+    switch (p.kind) {
+      case ParamKind::kShortOut: {
+        const int value = !reply.outputs.empty() ? (shorts < reply.outputs.size() ? reply.outputs[shorts] : 0)
+                                                 : next().toInt();
+        ++shorts;
+        out << QVariant::fromValue(static_cast<short>(value));
+        break;
+      }
+      case ParamKind::kLongOut:
+      case ParamKind::kLongInOut: out << next().toInt(); break;
+      case ParamKind::kTextOut: out << next().toString(); break;
+      case ParamKind::kDoubleOut: out << next().toDouble(); break;
+      case ParamKind::kArrayInOut: {
+        // An array the member could not fill goes back as it came.
+        const QVariant array = next();
+        out << QVariant::fromValue(QDBusVariant(array.isValid() ? array : QVariant(QStringList())));
+        break;
+      }
+      default: break;
     }
   }
   QDBusMessage answer = message.createReply();

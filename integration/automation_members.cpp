@@ -258,6 +258,115 @@ const std::vector<AutomationMember> kDocumentStorageMembers = {
     {16, "ReadLongFromStorage", {P{s, nullptr}}, ResultKind::kLong, -1, nullptr},
 };
 
+// The opportunity object: 100 members in their dispatch order. The record members
+// of each library kind follow one pattern; their numbers travel in the kind's
+// own types (16-bit n, 32-bit i, double d).
+struct OpportunityKindShape {
+  const char* singular;
+  bool description;
+  bool code;
+  std::vector<ParamKind> numbersIn;
+  std::vector<ParamKind> numbersOut;
+};
+
+OpportunityKindShape Shape(int kind) {
+  switch (kind) {
+    case 0: return {"Strategy", true, false, {n, n, i, i, d}, {o, o, l, l, ParamKind::kDoubleOut}};
+    case 11: return {"Step", true, false, {n, i, i, d}, {o, l, l, ParamKind::kDoubleOut}};
+    case 21: return {"Activity", true, true, {n, i, i, d, n, i}, {o, l, l, ParamKind::kDoubleOut, o, l}};
+    case 12: return {"Factor", true, false, {n}, {o}};
+    case 13: return {"Role", true, false, {}, {}};
+    case 22: return {"FactorStanding", false, false, {n, n}, {o, o}};
+    default: return {"RoleStanding", false, false, {n}, {o}};
+  }
+}
+
+std::vector<AutomationMember> MakeOpportunityMembers() {
+  static std::vector<std::string> names;  // the members keep pointers into it
+  names.reserve(120);
+  std::vector<AutomationMember> members;
+  auto add = [&](std::string name, std::vector<AutomationParam> params, ResultKind result = ResultKind::kLong) {
+    names.push_back(std::move(name));
+    members.push_back({static_cast<int>(members.size()) + 1, names.back().c_str(), std::move(params), result, -1,
+                       nullptr});
+  };
+  constexpr ParamKind t = ParamKind::kTextOut;
+  constexpr ParamKind io = ParamKind::kLongInOut;
+  auto texts = [&](const OpportunityKindShape& k, ParamKind kind) {
+    std::vector<AutomationParam> p{P{kind, nullptr}};
+    if (k.description) p.push_back(P{kind, nullptr});
+    if (k.code) p.push_back(P{kind, nullptr});
+    return p;
+  };
+  auto append = [](std::vector<AutomationParam> a, const std::vector<ParamKind>& kinds) {
+    for (ParamKind kind : kinds) a.push_back(P{kind, nullptr});
+    return a;
+  };
+  auto recordMembers = [&](int kind) {
+    const OpportunityKindShape k = Shape(kind);
+    const std::string name = k.singular;
+    std::vector<AutomationParam> outputs = append(texts(k, t), k.numbersOut);
+    std::vector<AutomationParam> inputs = append(texts(k, s), k.numbersIn);
+    std::vector<AutomationParam> walk{P{b, nullptr}, P{l, nullptr}};
+    walk.insert(walk.end(), outputs.begin(), outputs.end());
+    std::vector<AutomationParam> read{P{i, nullptr}};
+    read.insert(read.end(), outputs.begin(), outputs.end());
+    std::vector<AutomationParam> modify{P{i, nullptr}};
+    modify.insert(modify.end(), inputs.begin(), inputs.end());
+    std::vector<AutomationParam> create{P{l, nullptr}};
+    create.insert(create.end(), inputs.begin(), inputs.end());
+    add("ReadFirst" + name, walk);
+    add("ReadNext" + name, walk);
+    add("Read" + name, read);
+    // Strategies offer Add before Modify, every other kind Modify before Add.
+    if (kind == 0) {
+      add("Add" + name, create);
+      add("Modify" + name, modify);
+    } else {
+      add("Modify" + name, modify);
+      add("Add" + name, create);
+    }
+    add("Delete" + name, {P{i, nullptr}});
+  };
+  add("OpenStratLibFiles", {});
+  add("CloseStratLibFiles", {});
+  for (int kind : {0, 11, 21, 12, 13, 22, 23}) recordMembers(kind);
+  for (const char* link : {"StrategyStepLink", "StepActivityLink", "StrategyFactorLink", "StrategyRoleLink"}) {
+    const std::string name = link;
+    add("ReadFirst" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}, P{o, nullptr}});
+    add("ReadNext" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}, P{o, nullptr}});
+    add("Read" + name, {P{i, nullptr}, P{i, nullptr}, P{o, nullptr}});
+    add("Modify" + name, {P{i, nullptr}, P{i, nullptr}, P{n, nullptr}});
+    add("Add" + name, {P{i, nullptr}, P{i, nullptr}, P{n, nullptr}});
+    add("Delete" + name, {P{i, nullptr}, P{i, nullptr}});
+  }
+  for (const char* link : {"FactorStandingLink", "RoleStandingLink"}) {
+    const std::string name = link;
+    add("ReadFirst" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}});
+    add("ReadNext" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}});
+    add("Add" + name, {P{i, nullptr}, P{i, nullptr}});
+  }
+  for (const char* kind : {"Strategy", "Step", "Activity", "Factor", "Role", "FactorStanding", "RoleStanding"})
+    add(std::string("Is") + kind + "InUse", {P{i, nullptr}}, ResultKind::kShort);
+  for (const char* kind : {"Strategy", "Step", "Activity", "Factor", "Role"})
+    add(std::string("Duplicate") + kind, {P{io, nullptr}, P{s, nullptr}});
+  add("DeleteFactorStandingLink", {P{i, nullptr}, P{i, nullptr}});
+  add("DeleteRoleStandingLink", {P{i, nullptr}, P{i, nullptr}});
+  add("Unlock", {P{n, nullptr}});
+  for (const char* kind : {"Strategy", "Step", "Activity", "Role", "Factor", "RoleStanding", "FactorStanding"})
+    add(std::string("Is") + kind + "NameNotUnique", {P{s, nullptr}});
+  add("GetOpportunityFieldValue", {P{s, nullptr}, P{t, nullptr}});
+  add("SetOpportunityFieldValue", {P{s, nullptr}, P{s, nullptr}});
+  add("UpdateOpportunityWindow", {}, ResultKind::kNone);
+  add("SetOppCompLostTo", {P{s, nullptr}, P{n, nullptr}});
+  return members;
+}
+
+const std::vector<AutomationMember>& OpportunityMembers() {
+  static const std::vector<AutomationMember> members = MakeOpportunityMembers();
+  return members;
+}
+
 AutomationException Mismatch(int position) {
   AutomationException e;
   e.raised = true;
@@ -279,6 +388,7 @@ const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectCla
     case AutomationClass::kDocumentQuery: return kDocumentQueryMembers;
     case AutomationClass::kDocumentRoot: return kDocumentRootMembers;
     case AutomationClass::kDocumentStorage: return kDocumentStorageMembers;
+    case AutomationClass::kOpportunity: return OpportunityMembers();
     default: return kInstanceMembers;
   }
 }
@@ -300,6 +410,7 @@ const char* AutomationProgId(AutomationClass objectClass) {
     case AutomationClass::kCurrentRecord: return "Corvantix.CurrentRecord";
     case AutomationClass::kNewInstance: return "Corvantix.CreateNewInstance";
     case AutomationClass::kAttach: return "Corvantix.AttachToCurrentInstance";
+    case AutomationClass::kOpportunity: return "Corvantix.ZIR";
     default: break;
   }
   return "";
@@ -307,7 +418,7 @@ const char* AutomationProgId(AutomationClass objectClass) {
 
 bool AutomationClassOfProgId(const QString& progId, AutomationClass* out) {
   for (AutomationClass c : {AutomationClass::kApplication, AutomationClass::kCurrentRecord,
-                            AutomationClass::kNewInstance, AutomationClass::kAttach}) {
+                            AutomationClass::kNewInstance, AutomationClass::kAttach, AutomationClass::kOpportunity}) {
     if (progId.compare(AutomationProgId(c), Qt::CaseInsensitive) == 0) {
       *out = c;
       return true;
@@ -331,6 +442,7 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         break;
       case ParamKind::kShort:
       case ParamKind::kLong:
+      case ParamKind::kLongInOut:
         if (!missing && !value.canConvert<int>()) return Mismatch(position);
         out->push_back(missing ? 0 : value.toInt());
         break;
@@ -339,6 +451,8 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         break;
       case ParamKind::kShortOut:
       case ParamKind::kLongOut:
+      case ParamKind::kTextOut:
+      case ParamKind::kDoubleOut:
       case ParamKind::kVariant:
       case ParamKind::kArray:
       case ParamKind::kArrayInOut:

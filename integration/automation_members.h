@@ -29,6 +29,8 @@ enum class AutomationClass {
   kDocumentQuery,
   kDocumentRoot,
   kDocumentStorage,
+  // The opportunity object "Corvantix.ZIR".
+  kOpportunity,
 };
 
 // A parameter's kind. Fixed parameters arrive in their own type; optional ones
@@ -49,6 +51,9 @@ enum class ParamKind {
   kArray,          // fixed array value (a list of one element type)
   kArrayInOut,     // an array given and handed back filled
   kLongOut,        // a 32-bit number returned to the caller
+  kTextOut,        // a text returned to the caller
+  kDoubleOut,      // a double returned to the caller
+  kLongInOut,      // a 32-bit number given and handed back
 };
 
 struct AutomationParam {
@@ -56,7 +61,7 @@ struct AutomationParam {
   const char* fallback;  // the default of an optional parameter; null: none (the member decides)
 };
 
-enum class ResultKind { kNone, kText, kLong, kBool, kObject, kDouble, kDate };
+enum class ResultKind { kNone, kText, kLong, kBool, kObject, kDouble, kDate, kShort };
 
 // Arguments after conversion: texts as QString, numbers as int, truth as bool;
 // an optional argument that is missing and has no default stays invalid.
@@ -96,6 +101,8 @@ struct AutomationException {
 };
 inline constexpr const char* kTypeMismatchError = "org.corvantix.Automation.Error.TypeMismatch";
 inline constexpr const char* kAutomationError = "org.corvantix.Automation.Error.Exception";
+// A member this program does not carry out yet (code 4).
+inline constexpr const char* kNotOfferedError = "org.corvantix.Automation.Error.NotOffered";
 
 // Checks and converts the arguments of a member; a mismatch raises.
 AutomationException ConvertAutomationArguments(const AutomationMember& member, const QVariantList& in,

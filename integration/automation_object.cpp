@@ -230,6 +230,7 @@ AutomationObject::AutomationObject(AutomationClass objectClass, std::shared_ptr<
   // A new application or current-record object starts its client's conversation
   // afresh.
   if (class_ == AutomationClass::kApplication || class_ == AutomationClass::kCurrentRecord) session_->Reset();
+  if (class_ == AutomationClass::kOpportunity) opportunity_ = std::make_unique<OpportunityAutomation>();
 }
 
 AutomationObject::~AutomationObject() = default;
@@ -275,6 +276,7 @@ AutomationReply AutomationObject::Run(const AutomationMember& member, const Auto
     case AutomationClass::kDocumentQuery: return RunDocumentQuery(member, a);
     case AutomationClass::kDocumentRoot: return RunDocumentRoot(member);
     case AutomationClass::kDocumentStorage: return RunDocumentStorage(member, a);
+    case AutomationClass::kOpportunity: return RunOpportunity(member, a);
     default: break;
   }
   AutomationReply reply;
@@ -467,6 +469,134 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
     default: break;
   }
   if (member.row >= 0) RunCommand(member, a, true);
+  return reply;
+}
+
+// ---- The opportunity object ---------------------------------------------------------------
+
+namespace {
+
+constexpr LibraryRecordKind kRecordKinds[] = {
+    LibraryRecordKind::kStrategy, LibraryRecordKind::kStep,           LibraryRecordKind::kActivity,
+    LibraryRecordKind::kFactor,   LibraryRecordKind::kRole,           LibraryRecordKind::kFactorStanding,
+    LibraryRecordKind::kRoleStanding};
+constexpr LibraryRecordKind kNameCheckKinds[] = {
+    LibraryRecordKind::kStrategy, LibraryRecordKind::kStep,         LibraryRecordKind::kActivity,
+    LibraryRecordKind::kRole,     LibraryRecordKind::kFactor,       LibraryRecordKind::kRoleStanding,
+    LibraryRecordKind::kFactorStanding};
+
+AutomationException NotOffered(const AutomationMember& member) {
+  AutomationException e;
+  e.raised = true;
+  e.code = 4;
+  e.text = QString("%1 is not carried out by this program yet.").arg(member.name);
+  return e;
+}
+
+// A text of the member's in Windows-1252; false for one with a character the
+// program's code page lacks, which is refused rather than replaced.
+bool InCodePage(const QVariant& value, std::string* out) {
+  const QString text = value.toString();
+  *out = QStringToAnsi(text);
+  return AnsiToQString(*out) == text;
+}
+
+}  // namespace
+
+AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  OpportunityAutomation& object = *opportunity_;
+  // Texts first: one the code page cannot hold is refused before anything runs.
+  std::vector<std::string> texts(a.size());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (member.params[k].kind != ParamKind::kText) continue;
+    if (!InCodePage(a[k], &texts[k])) {
+      reply.exception = AutomationMismatch(static_cast<int>(k) + 1);
+      return reply;
+    }
+  }
+  auto outputs = [&reply](const LibraryRecordValues& v, bool withId) {
+    if (withId) reply.values << v.id;
+    if (v.name) reply.values << Wide(*v.name);
+    if (v.description) reply.values << Wide(*v.description);
+    if (v.code) reply.values << Wide(*v.code);
+    for (double number : v.numbers) reply.values << number;
+  };
+  // The record values of Modify and Add from the arguments after the first.
+  auto inputs = [&](LibraryRecordKind kind, std::size_t from) {
+    LibraryRecordValues v;
+    std::size_t k = from;
+    v.name = texts[k++];
+    if (LibraryKindHasDescription(kind)) v.description = texts[k++];
+    if (LibraryKindHasCode(kind)) v.code = texts[k++];
+    for (; k < a.size(); ++k) v.numbers.push_back(a[k].toDouble());
+    return v;
+  };
+  // A read that failed still answers every output: empty texts and zeros.
+  auto blank = [](LibraryRecordKind kind) {
+    LibraryRecordValues v;
+    v.name = std::string();
+    if (LibraryKindHasDescription(kind)) v.description = std::string();
+    if (LibraryKindHasCode(kind)) v.code = std::string();
+    v.numbers.assign(LibraryNumberTypes(kind).size(), 0);
+    return v;
+  };
+  const int id = member.id;
+  if (id == 1) {
+    reply.value = object.OpenStratLibFiles();
+    return reply;
+  }
+  if (id == 2) {
+    reply.value = object.CloseStratLibFiles();
+    return reply;
+  }
+  if (id >= 3 && id <= 44) {
+    const LibraryRecordKind kind = kRecordKinds[(id - 3) / 6];
+    int op = (id - 3) % 6;
+    // Strategies offer Add before Modify.
+    if (kind == LibraryRecordKind::kStrategy && (op == 3 || op == 4)) op = op == 3 ? 4 : 3;
+    LibraryRecordValues v = blank(kind);
+    switch (op) {
+      case 0:
+      case 1: {
+        const int status = op == 0 ? object.ReadFirst(kind, a[0].toBool(), &v) : object.ReadNext(kind, a[0].toBool(), &v);
+        reply.value = status;
+        outputs(v, true);
+        return reply;
+      }
+      case 2:
+        reply.value = object.Read(kind, a[0].toInt(), &v);
+        outputs(v, false);
+        return reply;
+      case 3: reply.value = object.Modify(kind, a[0].toInt(), inputs(kind, 1)); return reply;
+      case 4: {
+        int32_t newId = 0;
+        reply.value = object.Add(kind, inputs(kind, 1), &newId);
+        reply.values << newId;
+        return reply;
+      }
+      default: reply.value = object.Delete(kind, a[0].toInt()); return reply;
+    }
+  }
+  if (id >= 75 && id <= 81) {
+    reply.value = static_cast<int>(object.IsInUse(kRecordKinds[id - 75], a[0].toInt()));
+    return reply;
+  }
+  if (id >= 82 && id <= 86) {
+    int32_t source = a[0].toInt();
+    reply.value = object.Duplicate(kRecordKinds[id - 82], &source, texts[1]);
+    reply.values << source;
+    return reply;
+  }
+  if (id == 89) {
+    reply.value = object.Unlock(a[0].toInt());
+    return reply;
+  }
+  if (id >= 90 && id <= 96) {
+    reply.value = object.NameNotUnique(kNameCheckKinds[id - 90], texts[0]);
+    return reply;
+  }
+  reply.exception = NotOffered(member);
   return reply;
 }
 

@@ -11,6 +11,7 @@
 #include "integration/automation_members.h"
 #include "integration/dde_conversation.h"
 #include "oledocs/document_automation.h"
+#include "opportunities/records/opportunity_automation.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -81,6 +82,7 @@ class AutomationObject {
                                                      std::unique_ptr<CDocumentRootStorage> record);
 
  private:
+  AutomationReply RunOpportunity(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentRoot(const AutomationMember& member);
   AutomationReply RunDocumentStorage(const AutomationMember& member, const AutomationArguments& a);
@@ -102,6 +104,7 @@ class AutomationObject {
   // A sub-storage of the record; null for the record's root storage.
   std::unique_ptr<CDocumentRecordStorage> storage_;
   bool storageClosed_ = false;
+  std::unique_ptr<OpportunityAutomation> opportunity_;
 };
 
 // A VARIANT array as the automation layer gives it to the document library and
