@@ -430,10 +430,19 @@ bool AutomationClassOfProgId(const QString& progId, AutomationClass* out) {
 AutomationException ConvertAutomationArguments(const AutomationMember& member, const QVariantList& in,
                                                AutomationArguments* out) {
   out->clear();
+  // Outputs alone take no argument: the arguments given are the inputs in order.
+  int given = 0;
   for (std::size_t k = 0; k < member.params.size(); ++k) {
     const AutomationParam& param = member.params[k];
     const int position = static_cast<int>(k) + 1;
-    const QVariant value = k < static_cast<std::size_t>(in.size()) ? in[static_cast<int>(k)] : QVariant();
+    const bool outputOnly = param.kind == ParamKind::kShortOut || param.kind == ParamKind::kLongOut ||
+                            param.kind == ParamKind::kTextOut || param.kind == ParamKind::kDoubleOut;
+    if (outputOnly) {
+      out->push_back(QVariant());
+      continue;
+    }
+    const QVariant value = given < in.size() ? in[given] : QVariant();
+    ++given;
     const bool missing = !value.isValid();
     switch (param.kind) {
       case ParamKind::kText:

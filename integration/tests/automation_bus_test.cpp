@@ -299,4 +299,46 @@ TEST_F(AutomationBusTest, DocumentRecordsAreMadeFilledFoundAndReadByAClient) {
   SetDocumentEntrySource({});
 }
 
+// The opportunity object on the bus: its members in their own types, outputs
+// as out-arguments, texts refused when the program's code page lacks a letter.
+TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
+  auto rights = [](uint16_t word) {
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &word, sizeof word);
+  };
+  rights(0xF);
+  const QString zir = Create(*first_, "Corvantix.ZIR");
+  ASSERT_FALSE(zir.isEmpty());
+  auto call = [&](const char* member, const QList<QVariant>& arguments = {}) {
+    return Call(*first_, zir, "org.corvantix.Automation.ZIR", member, arguments);
+  };
+  auto result = [](const QDBusMessage& reply) { return reply.arguments().value(0).toInt(); };
+  const QVariant shortZero = QVariant::fromValue(short(0));
+
+  EXPECT_GT(result(call("ReadFirstStep", {false})), 0) << "the library is not open: a record-manager status";
+  ASSERT_EQ(result(call("OpenStratLibFiles")), 1);
+  const QDBusMessage added =
+      call("AddStep", {QString("Call"), QString("First call"), shortZero, 0, 3600, 0.0});
+  ASSERT_EQ(added.signature(), "ii") << added.errorMessage().toStdString();
+  EXPECT_EQ(result(added), 0);
+  const int step = added.arguments().value(1).toInt();
+  EXPECT_NE(step, 0);
+  const QDBusMessage read = call("ReadStep", {step});
+  ASSERT_EQ(read.signature(), "issniid");
+  EXPECT_EQ(read.arguments().value(1).toString(), "Call");
+  EXPECT_EQ(read.arguments().value(5).toInt(), 86400) << "a step lasts a day at least";
+  EXPECT_EQ(result(call("IsStepNameNotUnique", {QString("CALL")})), step);
+  const QDBusMessage foreign =
+      call("AddStep", {QString::fromUtf8("Call \u260E"), QString(""), shortZero, 0, 0, 0.0});
+  EXPECT_EQ(foreign.errorName().toStdString(), kTypeMismatchError) << "a letter Windows-1252 lacks is refused";
+  EXPECT_EQ(call("ReadFirstStrategyStepLink", {false, 0, 0}).errorName().toStdString(), kNotOfferedError);
+  EXPECT_EQ(result(call("Unlock", {QVariant::fromValue(short(11))})), 0);
+  EXPECT_EQ(result(call("CloseStratLibFiles")), 0);
+
+  // The rights are those of the user when the object was made or the library opened.
+  rights(0);
+  const QString refused = Create(*first_, "Corvantix.ZIR");
+  EXPECT_EQ(Call(*first_, refused, "org.corvantix.Automation.ZIR", "ReadFirstStep", {false}).arguments().value(0).toInt(),
+            kLibraryReadRefused);
+}
+
 }  // namespace
