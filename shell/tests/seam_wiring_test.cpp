@@ -89,6 +89,13 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the Paste Object dialog's automation objects (integration)",
+     [] {
+       const PasteObjectAutomation& a = GetPasteObjectAutomation();
+       return a.securityOn && a.fieldValue && a.addNote && a.addDocument;
+     }},
+    {"another program's \"Transfer\" reaching a view as message 1081 (exchange)",
+     [] { return bool(GetFrameworkSeams().commandTransfer); }},
     {"the transfer events of the Journal, the register and the calendar's views (exchange)",
      [] {
        const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
@@ -453,6 +460,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
+  GetFrameworkSeams().commandTransfer = nullptr;
+  SetPasteObjectAutomation({});
   SetHotlistTransferHandler(nullptr);
   SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;
