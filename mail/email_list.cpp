@@ -27,7 +27,10 @@ MailStore* Store() { return CurrentMailStore(); }
 
 // Whether the list shows recipients rather than senders: the store's sent-mail
 // folders do.
-bool ListsRecipients() { return false; }
+bool ListsRecipients() {
+  MailStore* store = Store();
+  return store != nullptr && store->ListsRecipients();
+}
 
 std::string Cut(std::string text) {
   if (text.size() > kTextLimit) text.resize(kTextLimit);

@@ -34,7 +34,11 @@
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
+#include "mail/imap_store.h"
 #include "mail/maildir_store.h"
+#include "mail/email_preferences.h"
+#include "mail/mail_passwords.h"
+#include "preferences/page_settings.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 #include "platform/ui/messages.h"
@@ -54,6 +58,8 @@ constexpr int kAllKindsText = 33443;        // "All"
 constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
+constexpr int kFromHeadingText = 33444;     // "From"
+constexpr int kSentToHeadingText = 34667;   // "Sent To"
 constexpr int kUserLoggedInCode = 1035;
 constexpr int kFolderReplacingCode = 1037;
 constexpr int kFolderOpenedCode = 1042;
@@ -215,14 +221,29 @@ int CEmailView::OnCreate() {
     return -1;
   }
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
-  // The Maildir store reads the mail layer's own messages; an IMAP account's
-  // store comes with the IMAP client.
-  auto store = std::make_unique<MaildirStore>();
-  // Each message is linked to the entry its sender's address belongs to.
-  store->SetEntryLinker([](EmailMessage& message) {
+  store_ = MakeStore();
+  if (!store_->Open(this)) store_.reset();
+  return 0;
+}
+
+// The IMAP store for an IMAP account, unless the E-mail preferences say to use
+// the mail layer's own messages; the Maildir store otherwise.
+std::unique_ptr<MailStore> CEmailView::MakeStore() {
+  const MailAccount* account = MailLayer::Instance().account();
+  const bool overridden = ReadSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2) != 0;
+  std::unique_ptr<MailStore> store;
+  if (account != nullptr && account->kind == MailAccountKind::kImap && !overridden) {
+    store = std::make_unique<ImapMailStore>(*account, LookUpMailPassword(account->name).value_or(std::string()));
+  } else {
+    store = std::make_unique<MaildirStore>();
+  }
+  // Each message is linked to the entry its sender's address belongs to, or for
+  // sent mail its recipients' addresses.
+  store->SetEntryLinker([](EmailMessage& message, bool byRecipients) {
     std::string name;
     EntryKey key{};
-    if (FindEntryByEmailAddress(message.GetOriginatorAddress(), &name, &key)) {
+    const std::string address = byRecipients ? message.FormatRecipientAddresses() : message.GetOriginatorAddress();
+    if (FindEntryByEmailAddress(address, &name, &key)) {
       message.linkedEntry() = key;
       message.linkedEntryName() = name;
     } else {
@@ -230,9 +251,7 @@ int CEmailView::OnCreate() {
       message.linkedEntryName().clear();
     }
   });
-  store_ = std::move(store);
-  if (!store_->Open(this)) store_.reset();
-  return 0;
+  return store;
 }
 
 void CEmailView::BuildFolderTree() {
@@ -443,6 +462,43 @@ void CEmailView::ShowCurrentEntry() {
     const int slot = current->data(0, Qt::UserRole).toInt();
     if (slot == kCurrentEntrySlot || slot == kEntryInboxSlot) RefreshList();
   }
+}
+
+void* CEmailView::InsertFolderItem(void* parent, const std::string& label, int slot, const std::string& folderName) {
+  if (!tree_) return nullptr;
+  QTreeWidgetItem* item = nullptr;
+  // The fixed items of the tree take the store's folders of their slots.
+  if (slot == kPersonalFolderSlot || slot == kInboxSlot || slot == kEntryInboxSlot) item = SlotItem(slot);
+  if (!item) {
+    QTreeWidgetItem* above = static_cast<QTreeWidgetItem*>(parent);
+    if (slot == kEntrySentSlot || slot == kEntryDeletedSlot) above = SlotItem(kCurrentEntrySlot);
+    if (!above) above = SlotItem(kPersonalFolderSlot);
+    item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(tree_);
+  }
+  item->setText(0, AnsiToQString(label));
+  item->setData(0, Qt::UserRole, slot);
+  item->setData(0, Qt::UserRole + 1, QString::fromStdString(folderName));
+  if (slot >= 0 && slot < 10) slots_[slot] = item;
+  tree_->expandAll();
+  return item;
+}
+
+void CEmailView::UpdateFolderItem(void* item, const std::string& label, bool unread) {
+  auto* folder = static_cast<QTreeWidgetItem*>(item);
+  if (!folder) return;
+  folder->setText(0, AnsiToQString(label));
+  QFont font = folder->font(0);
+  font.setBold(unread);
+  folder->setFont(0, font);
+}
+
+std::string CEmailView::SelectedFolderName() {
+  QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
+  return item ? item->data(0, Qt::UserRole + 1).toString().toStdString() : std::string();
+}
+
+void CEmailView::SetSenderHeading(bool sentTo) {
+  if (list_) SetListColumnHeading(list_, 1, GetText(sentTo ? kSentToHeadingText : kFromHeadingText), true);
 }
 
 bool CEmailView::HasSelectedFolder() { return tree_ && tree_->currentItem(); }

@@ -99,6 +99,13 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void SetCaption(const std::string& caption) override;
   HWND Window() override { return GetSafeHwnd(); }
   void ShowMessageScreen(EmailMessage& message, ItemNode* row) override;
+  void* InsertFolderItem(void* parent, const std::string& label, int slot, const std::string& folderName) override;
+  void UpdateFolderItem(void* item, const std::string& label, bool unread) override;
+  std::string SelectedFolderName() override;
+  void SetSenderHeading(bool sentTo) override;
+
+  // The tree item of a slot (0 to 9); null when the store has no such folder.
+  QTreeWidgetItem* SlotItem(int slot) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +117,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void BuildFolderTree();
   void RunFilterCommand(int command);
   bool HasCurrentMessage();
-  QTreeWidgetItem* SlotItem(int slot) const;
+  std::unique_ptr<MailStore> MakeStore();
 
   HWND list_;
   std::unique_ptr<MailStore> store_;

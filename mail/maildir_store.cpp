@@ -61,7 +61,7 @@ void MaildirStore::LoadMessages() {
     // A header that cannot be read is passed over.
     if (!layer.GetMessageHeader(id, message->GetMailItem())) continue;
     message->SetMessageId(id);
-    if (entryLinker_) entryLinker_(*message);
+    if (entryLinker_) entryLinker_(*message, false);
     if (borrowed) LetIntoList(message.get());
     AppendMessage(std::move(message));
   }
@@ -77,7 +77,7 @@ int MaildirStore::RebuildList() {
     if (!list.ok()) return 0;
     FreeItemList();
     for (const auto& message : messages_) {
-      if (entryLinker_) entryLinker_(*message);
+      if (entryLinker_) entryLinker_(*message, false);
       LetIntoList(message.get());
     }
     SortItemList();
