@@ -235,6 +235,7 @@ HWND CreateEmailList(HWND view) {
     CreateListGridPen(list, 0);
     SetListDestroyHandler(list, &CloseEmailWindowFiles);
     SetListRightClickHandler(list, &ShowListPopupMenu);
+    if (ListWindowData* data = GetListWindowData(list)) data->options |= kListRowsDraggable;
     ShowWindow(list, true);
   }
   if (!PopItemList()) ReportError(32773, 0, 1);

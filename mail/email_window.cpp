@@ -29,6 +29,9 @@
 #include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "data/id_counter.h"
+#include "folders/access.h"
+#include "platform/ui/cursors.h"
 #include "mail/email_list.h"
 #include "mail/entry_lookup.h"
 #include "mail/email_message.h"
@@ -185,6 +188,8 @@ CEmailView::CEmailView() {
     if (store_) store_->Reload();
     return 0;
   });
+  // Message rows may be dragged onto folders and Address Book entries.
+  MapMessage(WM_LIST_QUERY_DRAG, [this](WPARAM, LPARAM) -> LRESULT { return store_ && HasCurrentMessage() ? 1 : 0; });
   MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
     ActivateDataWindow(GetSafeHwnd());
     return 1;
@@ -271,6 +276,23 @@ void CEmailView::BuildFolderTree() {
   QTreeWidgetItem* entry = item(nullptr, kNoEntryText, kCurrentEntrySlot);
   item(entry, kEntryInboxText, kEntryInboxSlot);
   tree_->expandAll();
+  // Message rows dragged from the list ask the folder under the mouse whether it
+  // takes them; the tree keeps its own mouse and keys.
+  SubclassQtControl(HWND(tree_->viewport()), [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+      case WM_DRAG_QUERY_DROP:
+        return QueryFolderDrop(point) ? 1 : 0;
+      case WM_DRAG_QUERY_CURSOR:
+        return reinterpret_cast<LRESULT>(
+            LoadCursorResource(GetResourceModule(), ResourceId::Named(GetKeyState(VK_CONTROL) < 0 ? "HAND" : "HANDMOVE")));
+      case WM_DRAG_DROP:
+        DropOnFolder(point, GetKeyState(VK_CONTROL) < 0);
+        return 0;
+      default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+  });
   QObject::connect(tree_, &QTreeWidget::currentItemChanged, this,
                    [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                      if (now && now != before) RefreshList();
@@ -446,7 +468,13 @@ void CEmailView::ShowCurrentEntry() {
     if (title.size() >= 2) name = title + " " + name;
   }
   const std::string errorValue = GetText(kErrorValueText);
-  const bool known = !id.empty() && name.find(errorValue) == std::string::npos && id.find(errorValue) == std::string::npos;
+  bool known = !id.empty() && name.find(errorValue) == std::string::npos && id.find(errorValue) == std::string::npos;
+  if (known) {
+    // An entry the user may not see is no entry of the window's.
+    const std::string contact = QStringToAnsi(record.GetFieldValue("Contact_Number"));
+    const auto contactNumber = static_cast<uint16_t>(std::strtoul(contact.c_str(), nullptr, 10));
+    known = CanAccessEntry(id.c_str(), contactNumber, SecurityOn, 0, CurrentUserId, -1) == 1;
+  }
   QTreeWidgetItem* root = SlotItem(kCurrentEntrySlot);
   if (root) root->setText(0, AnsiToQString(known ? name : std::string(GetText(kNoEntryText))));
   entryAddress_ = " ";
@@ -499,6 +527,57 @@ std::string CEmailView::SelectedFolderName() {
 
 void CEmailView::SetSenderHeading(bool sentTo) {
   if (list_) SetListColumnHeading(list_, 1, GetText(sentTo ? kSentToHeadingText : kFromHeadingText), true);
+}
+
+bool CEmailView::QueryFolderDrop(QPoint point) {
+  // Only a server store has folders to move messages between, and only rows of
+  // the E-mail list are taken.
+  auto* store = dynamic_cast<ImapMailStore*>(store_.get());
+  if (!store || !tree_ || GetActiveWindowKind() != kKindEmail || GetDragSourceKindValue() != kKindEmail) {
+    ClearDropTarget();
+    return false;
+  }
+  QTreeWidgetItem* item = tree_->itemAt(point);
+  const int slot = item ? item->data(0, Qt::UserRole).toInt() : -1;
+  const bool entrySection = slot == kCurrentEntrySlot || slot == kEntryInboxSlot || slot == kEntrySentSlot ||
+                            slot == kEntryDeletedSlot;
+  if (!item || entrySection || item == tree_->currentItem() ||
+      item->data(0, Qt::UserRole + 1).toString().isEmpty()) {
+    ClearDropTarget();
+    return false;
+  }
+  if (item != dropTarget_) {
+    ClearDropTarget();
+    dropTarget_ = item;
+    dropTarget_->setBackground(0, tree_->palette().highlight());
+    dropTarget_->setForeground(0, tree_->palette().highlightedText());
+    // A folder with subfolders opens while a row is held over it.
+    if (item->childCount() > 0) item->setExpanded(true);
+  }
+  return true;
+}
+
+bool CEmailView::DropOnFolder(QPoint point, bool copy) {
+  const bool taken = QueryFolderDrop(point);
+  QTreeWidgetItem* target = dropTarget_;
+  ClearDropTarget();
+  if (!taken || !target || !store_) return false;
+  const std::string folder = target->data(0, Qt::UserRole + 1).toString().toStdString();
+  ItemNode* row = GetDragItem();
+  // The dragged row is a copy: the store finds its message in the list by it.
+  store_->MoveMessageToFolder(const_cast<char*>(folder.c_str()), row, !copy);
+  return true;
+}
+
+void CEmailView::ClearDropTarget() {
+  if (!dropTarget_) return;
+  dropTarget_->setBackground(0, QBrush());
+  dropTarget_->setForeground(0, QBrush());
+  dropTarget_ = nullptr;
+}
+
+void EndEmailDrag() {
+  if (CEmailView* view = OpenEmailView()) view->ClearDropTarget();
 }
 
 bool CEmailView::HasSelectedFolder() { return tree_ && tree_->currentItem(); }
