@@ -11,6 +11,8 @@
 #include "core/text_store.h"
 #include "framework/list_window.h"
 #include "mail/email_message.h"
+#include "mail/entry_lookup.h"
+#include "framework/window_table.h"
 #include "mail/email_window.h"
 #include "mail/mail_store.h"
 #include "data/user_file_record.h"
@@ -203,6 +205,16 @@ int OnEmailListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
     case kListEventOpen:
       if (current && *current) store->ReadMessage(*current);
       break;
+    case kListEventDrop: {
+      // An Address Book entry dropped on the list: a new message to its address.
+      const int source = GetDragSourceKindValue();
+      if (source != kKindAddressBook && source != kKindContacts && source != kKindRelatedEntries) break;
+      MailItem item;
+      const std::string address = DraggedEntryAddress(GetDragItem());
+      if (!address.empty()) AddMailRecipient(item, MailRecipient{address, address, 0, 0, kRecipientTo});
+      store->SendMailMessage(GetParent(list), item);
+      break;
+    }
     default:
       ShowInfoMessage(kUnknownEvent);
       break;

@@ -37,6 +37,7 @@
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
+#include "mail/desktop_mail.h"
 #include "mail/imap_store.h"
 #include "mail/maildir_store.h"
 #include "mail/email_preferences.h"
@@ -98,21 +99,6 @@ int FillCombo(QComboBox* combo, const ComboItem* items, int count, int selected)
 }
 
 std::string TreeWidthKey() { return GetText(kTreeWidthKeyText); }
-
-// Until the E-mail Message screen is built, a message opens in the desktop's
-// mail reader: its file is copied into the message's own folder as an .eml file.
-void OpenInDesktopReader(HWND owner, EmailMessage& message) {
-  const MailAccount* account = MailLayer::Instance().account();
-  if (!account || account->kind != MailAccountKind::kMaildir || !IsMaildirMessageId(message.GetMessageId())) return;
-  std::ifstream in(account->maildir + "/" + message.GetMessageId(), std::ios::binary);
-  if (!in) return;
-  const std::string shown = AttachmentBaseName(message.GetSubject()).empty() ? std::string("message")
-                                                                             : AttachmentBaseName(message.GetSubject());
-  const std::string path = message.CreateAttachmentFile(shown + ".eml");
-  if (path.empty()) return;
-  std::ofstream(path, std::ios::binary) << in.rdbuf();
-  OpenWithShell(path.c_str(), owner);
-}
 
 }  // namespace
 
@@ -636,9 +622,15 @@ void CEmailView::SetCaption(const std::string& caption) {
   if (CEmailDoc* document = GetEmailDocument()) document->SetTitle(caption);
 }
 
-void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode*) {
-  if (messageScreen) messageScreen(GetSafeHwnd(), message);
-  else OpenInDesktopReader(GetSafeHwnd(), message);
+void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode* row) {
+  // The desktop's reader when the preferences choose it (and until the program's
+  // own message screen is there).
+  if (messageScreen && !DesktopMailReading()) {
+    messageScreen(GetSafeHwnd(), message);
+  } else if (store_) {
+    std::string source;
+    if (store_->MessageSource(row, &source)) ReadWithDesktop(message, source);
+  }
   if (list_) RepaintListWindow(list_, false);
 }
 

@@ -15,6 +15,7 @@
 #include "core/event_sounds.h"
 #include "core/memory.h"
 #include "core/text_store.h"
+#include "mail/desktop_mail.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
@@ -527,7 +528,15 @@ void ImapMailStore::MoveMessageToFolder(void* target, ItemNode* row, bool move) 
   if (target != nullptr) MoveMessagesToFolder(static_cast<const char*>(target), row, move);
 }
 
-void ImapMailStore::SendMailMessage(HWND parent, MailItem& item) { MailLayer::Instance().SendMailMsgEx(parent, item, 0); }
+void ImapMailStore::SendMailMessage(HWND parent, MailItem& item) {
+  MailLayer::Instance().SendMailMsgEx(parent, item, DesktopMailComposing() ? 1 : 0);
+}
+
+bool ImapMailStore::MessageSource(ItemNode* row, std::string* bytes) {
+  bytes->clear();
+  const uint32_t uid = RowUid(row);
+  return uid != 0 && EnsureConnected() && session_.FetchMessage(uid, bytes);
+}
 
 void ImapMailStore::SetMessageStatus(ItemNode* row, int command) {
   EmailMessage* message = RowMessage(row);

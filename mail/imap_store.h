@@ -53,6 +53,7 @@ class ImapMailStore : public MailStore {
   // target: the server's name of the folder (a null-terminated text).
   void MoveMessageToFolder(void* target, ItemNode* row, bool move) override;
   void SendMailMessage(HWND parent, MailItem& item) override;
+  bool MessageSource(ItemNode* row, std::string* bytes) override;
   void SetMessageStatus(ItemNode* row, int command) override;
   bool CanSetStatus() override { return session_.connected() && !readOnly_; }
   bool ListsRecipients() const override { return matchRecipients_; }

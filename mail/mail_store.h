@@ -125,6 +125,8 @@ class MailStore {
   virtual bool GetOwnAddress(ItemNode* row, std::string* address) = 0;
   virtual void MoveMessageToFolder(void* target, ItemNode* row, bool move) = 0;
   virtual void SendMailMessage(HWND parent, MailItem& item) = 0;
+  // The message as the server or the Maildir keeps it (for the desktop's reader).
+  virtual bool MessageSource(ItemNode* row, std::string* bytes) = 0;
   virtual void SetMessageStatus(ItemNode* row, int command) = 0;
   virtual bool CanSetStatus() = 0;
   virtual void UpdateFolderCaption();

@@ -32,6 +32,7 @@ class MaildirStore : public MailStore {
   bool GetOwnAddress(ItemNode*, std::string*) override { return false; }
   void MoveMessageToFolder(void*, ItemNode*, bool) override {}
   void SendMailMessage(HWND parent, MailItem& item) override;
+  bool MessageSource(ItemNode* row, std::string* bytes) override;
   void SetMessageStatus(ItemNode* row, int command) override;
   bool CanSetStatus() override { return true; }
 
