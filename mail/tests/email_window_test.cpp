@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QSplitter>
 #include <QTreeWidget>
 
@@ -236,6 +237,28 @@ TEST_F(EmailWindowImapTest, ShowsTheServersFoldersWithTheirCounts) {
   EXPECT_EQ(view->SlotItem(kDeletedItemsSlot)->text(0), "Trash");
   EXPECT_EQ(GetListWindowData(view->GetListWindow())->list.count, 2);
   EXPECT_EQ(Caption(view), "E-mail [Inbox (All Messages: 2)]");
+}
+
+// The password the window logged in with is written nowhere: not in the settings
+// (accounts among them) and not in the folder's files, the users file among them.
+TEST_F(EmailWindowImapTest, ThePasswordStaysOutOfTheSettingsAndTheUsersFile) {
+  MailAccount account = *MailLayer::Instance().account();
+  account.smtpHost = "127.0.0.1";
+  account.smtpUser = TestDovecot::kUser;
+  ASSERT_TRUE(WriteMailAccount(account));
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(dynamic_cast<ImapMailStore*>(view->Store()), nullptr);
+  ASSERT_NE(view->SlotItem(kInboxSlot), nullptr) << "the login failed";
+  Close(view);
+  std::vector<std::string> files;
+  for (const QString& root : {registry_.path(), QString::fromStdString(DataPath())}) {
+    QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) files.push_back(walk.next().toStdString());
+  }
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files)
+    EXPECT_EQ(ReadWholeFile(file).find(TestDovecot::kPassword), std::string::npos) << file;
 }
 
 TEST_F(EmailWindowImapTest, TheOverrideReadsTheMailLayersOwnMessages) {
