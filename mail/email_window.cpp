@@ -693,8 +693,12 @@ int CEmailView::IsCommandEnabled(int command) {
       EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
       return message && !message->GetOriginatorAddress().empty() ? 1 : 0;
     }
-    case 33407:
-      return 0;  // Reply All needs the recipients only a server store keeps
+    case 33407: {
+      // Reply All needs the recipients only a server store keeps.
+      ItemNode** current = CurrentRow();
+      EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
+      return dynamic_cast<ImapMailStore*>(store_.get()) && message && !message->GetOriginatorAddress().empty() ? 1 : 0;
+    }
     case 33408:
     case kDecodeCommand:
       return HasCurrentMessage() ? 1 : 0;
