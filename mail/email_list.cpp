@@ -194,11 +194,9 @@ int OnEmailListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
   switch (code) {
     case 1:
       return 0;
-    case kListEventNew: {
-      MailItem item;
-      store->SendMailMessage(GetParent(list), item);
+    case kListEventNew:
+      store->ComposeMessage(std::string());
       break;
-    }
     case kListEventCommand4:
       store->DeleteMarkedMessages(current);
       break;
@@ -209,10 +207,7 @@ int OnEmailListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
       // An Address Book entry dropped on the list: a new message to its address.
       const int source = GetDragSourceKindValue();
       if (source != kKindAddressBook && source != kKindContacts && source != kKindRelatedEntries) break;
-      MailItem item;
-      const std::string address = DraggedEntryAddress(GetDragItem());
-      if (!address.empty()) AddMailRecipient(item, MailRecipient{address, address, 0, 0, kRecipientTo});
-      store->SendMailMessage(GetParent(list), item);
+      store->ComposeMessage(DraggedEntryAddress(GetDragItem()));
       break;
     }
     default:

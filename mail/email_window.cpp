@@ -648,9 +648,16 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
   ItemNode** current = CurrentRow();
   switch (command) {
     case kComposeCommand:
-      if (store_) {
-        MailItem item;
-        store_->SendMailMessage(GetSafeHwnd(), item);
+      if (store_) store_->ComposeMessage(std::string());
+      return true;
+    case 33406:
+    case 33407:
+    case 33408:
+      // Taken from the enabling table: a current message (with a sender to answer).
+      if (store_ && IsCommandEnabled(command) && current && *current) {
+        if (command == 33406) store_->ReplyToMessage(*current);
+        if (command == 33407) store_->ReplyAllToMessage(*current);
+        if (command == 33408) store_->ForwardMessage(*current);
       }
       return true;
     case kDeliverNowCommand:

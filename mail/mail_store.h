@@ -145,6 +145,12 @@ class MailStore {
   void DeleteCurrentMessage();
   void SetStatusOfMarkedMessages(ItemNode* row, int command);
   void OpenMessageDialog(ItemNode* row);
+  // A new message (to the address when one is given), a reply, a reply to all and
+  // a forward of a row's message, handed to SendMailMessage.
+  void ComposeMessage(const std::string& address);
+  void ReplyToMessage(ItemNode* row);
+  void ReplyAllToMessage(ItemNode* row);
+  void ForwardMessage(ItemNode* row);
 
   static EmailMessage* RowMessage(const ItemNode* row);
 

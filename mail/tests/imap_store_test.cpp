@@ -8,6 +8,7 @@
 #include <list>
 
 #include "mail/email_message.h"
+#include "mail/mail_layer.h"
 #include "mail_test_support.h"
 #include "platform/ui/message_box.h"
 #include "test_dovecot.h"
@@ -316,6 +317,33 @@ TEST_F(ImapStoreTest, NewMailShowsWithoutRefreshAndSoundsOnceForABurst) {
   EXPECT_EQ(Count("INBOX", &unseen), 2u);
   EXPECT_EQ(unseen, 2u);
   EXPECT_EQ(host.Slot(kInboxSlot)->label, "Inbox (2)");
+}
+
+TEST_F(ImapStoreTest, RepliesAndForwardsOfAServerMessage) {
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("\"Bob Stone\" <bob@example.com>", "Offer", 1), false));
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  MailLayer::Instance().StartWithAccount(Account());
+  std::vector<MailItem> composed;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem& item) {
+    composed.push_back(item);
+    return false;
+  });
+  ItemNode* row = Row(host, 0);
+  store->ReplyAllToMessage(row);
+  store->ForwardMessage(row);
+  MailLayer::Instance().SetComposeHook({});
+  MailLayer::Instance().StopMailSystem();
+  ASSERT_EQ(composed.size(), 2u);
+  EXPECT_EQ(composed[0].subject, "RE: Offer");
+  // The user's own address (the account's) is not answered.
+  ASSERT_EQ(composed[0].recipients.size(), 1u);
+  EXPECT_EQ(composed[0].recipients[0].address, "bob@example.com");
+  EXPECT_NE(composed[0].body.find("From:\tBob Stone\r\n"), std::string::npos);
+  EXPECT_NE(composed[0].body.find("Body of Offer."), std::string::npos);
+  EXPECT_EQ(composed[1].subject, "FW: Offer");
+  EXPECT_TRUE(composed[1].recipients.empty());
 }
 
 TEST_F(ImapStoreTest, AWrongPasswordFailsTheOpen) {
