@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "core/collation.h"
+#include "core/error_report.h"
 #include "core/programs.h"
 #include "core/registry_access.h"
 #include "core/text_store.h"
@@ -38,6 +39,7 @@
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
 #include "mail/desktop_mail.h"
+#include "mail/ecommerce.h"
 #include "mail/imap_store.h"
 #include "mail/maildir_store.h"
 #include "mail/email_preferences.h"
@@ -62,6 +64,8 @@ constexpr int kAllKindsText = 33443;        // "All"
 constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
+constexpr int kEcommerceOfferText = 34706;
+constexpr int kProcessEcommerceCommand = 33500;
 constexpr int kFromHeadingText = 33444;     // "From"
 constexpr int kSentToHeadingText = 34667;   // "Sent To"
 constexpr int kUserLoggedInCode = 1035;
@@ -228,6 +232,14 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
   } else {
     store = std::make_unique<MaildirStore>();
   }
+  // An e-commerce message from a sender the user trusts is offered for import
+  // before it opens: Yes imports, No opens it, Cancel leaves it.
+  store->SetCommerceOffer([this](EmailMessage& message) {
+    if (!IsTrustedEcommerceMessage(MailLayer::Instance().account(), message)) return false;
+    const int answer = AskYesNoCancel(kEcommerceOfferText, 0, message.GetOriginatorAddress());
+    if (answer == 1) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
+    return answer != 0;
+  });
   // Each message is linked to the entry its sender's address belongs to, or for
   // sent mail its recipients' addresses.
   store->SetEntryLinker([](EmailMessage& message, bool byRecipients) {
@@ -675,6 +687,12 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
       return true;
     case kDecodeCommand:
       if (store_ && current && *current) store_->OpenSelectedMessage(*current);
+      return true;
+    case kProcessEcommerceCommand:
+      if (store_ && list_) {
+        BorrowedMessageList list(MessageList());
+        if (list.ok()) ProcessEcommerceMessages(*store_, current);
+      }
       return true;
     case kEmailRefreshCommand:
       if (store_) store_->Refresh();
