@@ -201,6 +201,7 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  GetFrameworkSeams().notifyEmailDragEnd = &EndEmailDrag;
   // Folders transferred by e-mail go out through the compose screen.
   SetTransferMailSeam({[](HWND owner, const TransferMail& mail, std::string* error) {
     return SendComposedMail(owner, mail.subject, mail.body, mail.attachment, error);

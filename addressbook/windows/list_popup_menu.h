@@ -5,8 +5,7 @@
 // operation the menus run, which checks the rights again itself; the menu only
 // reflects them.
 //
-// The E-mail list's menu waits for that window: its kind gets no menu yet. A
-// Documents row holding an OLE document offers its object's verbs (commands
+// A Documents row holding an OLE document offers its object's verbs (commands
 // 10850 and on).
 
 #include <array>
