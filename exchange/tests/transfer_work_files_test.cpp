@@ -119,7 +119,18 @@ class NewFolderTransferTest : public ExchangeTest {
     EXPECT_TRUE(entries.count("E2/0 Smith"));
     for (const std::string& e : entries) EXPECT_EQ(e.rfind("E3", 0), std::string::npos) << e;
     std::vector<std::string> notes;
-    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) notes.push_back(FieldText(n.text));
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) {
+      notes.push_back(FieldText(n.text));
+      // The note keeps its day and time.
+      CalendarDate day{};
+      ClockTime time{};
+      std::memcpy(&day, &n.noteDateValue, sizeof day);
+      std::memcpy(&time, &n.noteTimeValue, sizeof time);
+      if (FieldText(n.text) == "A note of Acme") {
+        EXPECT_EQ(CompareDates(day, CalendarDate{2021, 1, 2}), 0) << day.year << "-" << day.month << "-" << day.day;
+        EXPECT_EQ(time.hour * 3600 + time.minute * 60 + time.second, 9 * 3600 + 8 * 60 + 7);
+      }
+    }
     EXPECT_NE(std::find(notes.begin(), notes.end(), "A note of Acme"), notes.end());
     EXPECT_EQ(All<TaskRecord>(kTaskFile).size(), 1u);
     EXPECT_EQ(All<AppointmentRecord>(kAppointmentFile).size(), 1u);

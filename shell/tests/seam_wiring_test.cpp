@@ -52,6 +52,9 @@
 #include "tasks/alarm_check.h"
 #include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
+#include "telephony/call_list_window.h"
+#include "core/programs.h"
+#include "preferences/small_dialogs.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
@@ -259,6 +262,16 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the entry task list's column widths (shell)",
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
+    {"the program launcher (integration)",
+     [] {
+       ProgramLauncher launcher = SetProgramLauncher({});
+       const bool installed = bool(launcher);
+       SetProgramLauncher(launcher);
+       return installed;
+     }},
+    {"the run-program screen's launcher (integration)", [] { return bool(GetRunProgramLauncher()); }},
+    {"the call list's column store (shell)",
+     [] { return GetCallListColumnStore().save && GetCallListColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
     {"the task screen's free-time chooser (calendar)",
@@ -330,7 +343,7 @@ const WiredSeam kWiredSeams[] = {
     {"the Dialing page's provider and port (telephony)",
      [] {
        const DialingPageTelephony& t = GetDialingPageTelephony();
-       return t.devicesPresent && t.selectProvider && t.setComPort;
+       return t.devicesPresent && t.selectProvider && t.setComPort && t.selectDevice;
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
@@ -419,6 +432,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
   SetEntryTaskColumnStore({});
+  SetCallListColumnStore({});
+  SetProgramLauncher({});
+  SetRunProgramLauncher({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
