@@ -179,6 +179,7 @@ class DataFile {
   bool EmptyLog();
   int OpenConnection();
   void SizeCache();
+  void SizeCacheForScan(bool scan);
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
@@ -208,6 +209,8 @@ class DataFile {
   int refs_ = 0;
   bool grouped_ = false;
   bool groupOpen_ = false;  // the group's SQLite transaction has begun
+  std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
+  bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
 
   FileDefinition definition_;
   int nextColumn_ = 0;
