@@ -33,17 +33,21 @@ ItemSortKey FindSortKey(ItemCompare compare)
 
 // Orders by the keys and asks the compare only where they leave the order open
 // (one key a prefix of the other): the order is the compare's own, since the keys
-// never disagree with it. Each row's first eight key bytes sit beside it as one
-// number, so most comparisons never leave the array; rows the compare finds equal
-// keep their order.
+// never disagree with it. Each row's first sixteen key bytes sit beside it as two
+// numbers, so that nearly every comparison stays within the one array (rows of a
+// long list often share their first eight bytes, a common name or city); only the
+// bytes past them wait in a second array. Rows the compare finds equal keep their
+// order.
 bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey key)
 {
     constexpr std::size_t kRoom = 64;
+    constexpr std::size_t kInline = 16;
     struct Keyed {
-        std::uint64_t head;  // the first eight key bytes, big-endian, zero-padded
-        std::uint32_t at;
-        std::uint32_t place;  // the row's place in the list
+        std::uint64_t head;  // key bytes 0 to 7, big-endian, zero-padded
+        std::uint64_t more;  // key bytes 8 to 15 likewise
         ItemNode* node;
+        std::uint32_t at;     // where the bytes past the sixteenth start in `bytes`
+        std::uint32_t place;  // the row's place in the list
         std::uint8_t length;
     };
     static_assert(kRoom <= UINT8_MAX);
@@ -51,28 +55,33 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
     std::vector<unsigned char> bytes;
     try {
         keyed.reserve(nodes.size());
-        bytes.reserve(nodes.size() * 24);
         unsigned char buffer[kRoom];
         for (ItemNode* node : nodes) {
             const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
-            std::uint64_t head = 0;
+            std::uint64_t head = 0, more = 0;
             for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < length ? buffer[i] : 0);
-            keyed.push_back({head, static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(keyed.size()),
-                             node, static_cast<std::uint8_t>(length)});
-            bytes.insert(bytes.end(), buffer, buffer + length);
+            for (std::size_t i = 8; i < kInline; ++i) more = more << 8 | (i < length ? buffer[i] : 0);
+            keyed.push_back({head, more, node, static_cast<std::uint32_t>(bytes.size()),
+                             static_cast<std::uint32_t>(keyed.size()), static_cast<std::uint8_t>(length)});
+            if (length > kInline) bytes.insert(bytes.end(), buffer + kInline, buffer + length);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     const unsigned char* base = bytes.data();
-    std::sort(keyed.begin(), keyed.end(), [compare, base](const Keyed& a, const Keyed& b) {
+    // Where two words of key bytes first differ, counted from the key's start.
+    const auto differsAt = [](std::uint64_t a, std::uint64_t b, std::size_t from) {
+        return from + static_cast<std::size_t>(std::countl_zero(a ^ b)) / 8;
+    };
+    std::sort(keyed.begin(), keyed.end(), [compare, base, &differsAt](const Keyed& a, const Keyed& b) {
         const std::size_t shorter = std::min(a.length, b.length);
+        // The key bytes decide where they differ within both keys.
         if (a.head != b.head) {
-            // The heads decide where they differ within both keys.
-            const std::size_t differs = static_cast<std::size_t>(std::countl_zero(a.head ^ b.head)) / 8;
-            if (differs < shorter) return a.head < b.head;
-        } else if (shorter > 8) {
-            const int order = std::memcmp(base + a.at + 8, base + b.at + 8, shorter - 8);
+            if (differsAt(a.head, b.head, 0) < shorter) return a.head < b.head;
+        } else if (a.more != b.more) {
+            if (differsAt(a.more, b.more, 8) < shorter) return a.more < b.more;
+        } else if (shorter > kInline) {
+            const int order = std::memcmp(base + a.at, base + b.at, shorter - kInline);
             if (order != 0) return order < 0;
         }
         if (const int order = compare(a.node, b.node)) return order < 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/amounts.h"
@@ -120,12 +121,21 @@ std::string TrimLeading(const char* text, size_t length)
     return std::string(text + start, length - start);
 }
 
-std::string FieldText(int offset, uint32_t length)
+// A field of EntryBuffer within its width, without its leading blanks; read in
+// place, since every row takes several of them.
+std::string_view FieldView(int offset, uint32_t length)
 {
     if (offset < 0 || offset >= static_cast<int>(kEntryRecordSize)) return {};
     length = std::min<uint32_t>(length, kEntryRecordSize - offset);
     const char* field = EntryFieldAddress(offset);
-    return TrimLeading(field, strnlen(field, length));
+    size_t size = strnlen(field, length), start = 0;
+    while (start < size && field[start] == ' ') ++start;
+    return std::string_view(field + start, size - start);
+}
+
+std::string FieldText(int offset, uint32_t length)
+{
+    return std::string(FieldView(offset, length));
 }
 
 std::string OwnerText()
@@ -212,8 +222,10 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
         text = OwnerText();
     else if (offset == kNameOffset)
         text = NameFieldText(column.flags, column.length);
-    else
-        text = FieldText(offset, column.length);
+    else {
+        const std::string_view field = FieldView(offset, column.length);
+        return WriteCounted(out, room, field.data(), field.size());
+    }
     return WriteCounted(out, room, text.data(), text.size());
 }
 
