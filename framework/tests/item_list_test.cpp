@@ -787,4 +787,34 @@ TEST_F(ItemListTest, SortByLongKeysAsksTheCompareOnlyWhereOneKeyBeginsTheOther)
     SetItemSortKey(NameCountedCompare, nullptr);
 }
 
+// Keys that part around the 32 bytes held beside each row and around the 64 a key
+// may fill (names sharing their first 64 bytes have equal keys): the order is
+// still the compare's, and the compare is asked only where one key begins the
+// other.
+TEST_F(ItemListTest, SortByKeysPastTheBytesHeldBesideEachRow)
+{
+    const std::string shared(30, 'm');
+    const std::string full(64, 'k');
+    const Names names = {shared + "zz",          shared + "b",  shared + "ab", shared + "aab",
+                         shared + "aaz",         shared + "aa", shared + "a",  shared + "aaaaaaaaaaaaaaaaab",
+                         shared + "aaaaaaaaaaaaaaaaaa", full + "b", full + "a", full, full + "ab", full.substr(0, 63),
+                         shared};
+    const auto keyOf = [](const std::string& name) { return name.substr(0, 64); };
+    SetItemSortKey(NameCountedCompare, WholeNameKey);
+    Clear();
+    for (const std::string& name : names) AppendItem(name.c_str(), nullptr);
+    g_comparedNames.clear();
+    SortItemList(NameCountedCompare);
+    Names expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListedNames(), expected);
+    for (const auto& [a, b] : g_comparedNames) {
+        const std::string ka = keyOf(a), kb = keyOf(b);
+        const std::string& shorter = ka.size() < kb.size() ? ka : kb;
+        const std::string& longer = ka.size() < kb.size() ? kb : ka;
+        EXPECT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
+    }
+    SetItemSortKey(NameCountedCompare, nullptr);
+}
+
 }  // namespace
