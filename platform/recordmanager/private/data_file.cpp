@@ -813,7 +813,7 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
 }
 
 int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                   const std::function<bool(const RowView&)>& row) {
+                   const std::function<bool(const RowView&)>& row, int wanted) {
   // Looked up by a small number rather than by building the SQL each time.
   const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
                         (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
@@ -823,8 +823,11 @@ int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_
   BindBlob(stmt, 1, enc);
   sqlite3_bind_int64(stmt, 2, pos);
   sqlite3_bind_int(stmt, 3, limit);
-  // A single step stays with whatever cache the file has.
-  if (!key && limit != 1) SizeCacheForScan(true);
+  // A short walk (a step, the first screen's rows) stays with whatever cache the
+  // file has: switching costs more than it saves there.
+  constexpr int kLongWalk = 32;
+  if (wanted < 0) wanted = limit;
+  if (!key && (wanted < 0 || wanted >= kLongWalk)) SizeCacheForScan(true);
   else if (key) SizeCacheForScan(false);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

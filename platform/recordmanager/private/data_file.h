@@ -115,8 +115,11 @@ class DataFile {
 
   // Reads rows from a seek along `key` (null: physical order), at most `limit`
   // (-1: all), calling `row` for each until it returns false. Status.
+  // `wanted` says how many rows the caller means to visit when the limit does not
+  // (-1: as many as the limit allows); a long walk in physical order reads through
+  // a small cache (SizeCacheForScan).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row);
+           const std::function<bool(const RowView&)>& row, int wanted = -1);
   // As Scan, into rows; stops early once the rows hold `maxBytes` (at least one row).
   int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
             std::vector<RecordRow>* rows, size_t maxBytes = SIZE_MAX);
