@@ -394,7 +394,7 @@ void DataFile::SizeCache() {
 
 // A walk in physical order reads each page once: a large cache only spreads its
 // copies over memory that no longer sits in the processor's caches, which made a
-// scan of a large file a third slower than with a small one. So the walk runs
+// List All of 100,000 entries a sixth slower than with a small one. So the walk runs
 // with a small cache, and reads by a key get theirs back afterwards (the walk's
 // pages stay, the older ones are given up). A write group keeps its cache.
 void DataFile::SizeCacheForScan(bool scan) {
