@@ -30,6 +30,7 @@ constexpr UINT kToolBarGetStyle = 1081;
 constexpr LPARAM kToolBarTooltipStyle = 0x100;
 constexpr UINT kViewBarLayout = 1057;
 constexpr UINT kRefreshList = 1030;
+constexpr UINT kCommandTransfer = 1081;
 constexpr UINT kFollowerScrolling = 1043;
 constexpr int kTimerCommand = 10166;
 constexpr int kSendEmailCommand = 10299;
@@ -113,6 +114,12 @@ bool IsAddressBookCommand(int command)
 
 CBaseView::CBaseView()
 {
+    MapMessage(kCommandTransfer, [this](WPARAM conversation, LPARAM) -> LRESULT {
+        const auto& transfer = GetFrameworkSeams().commandTransfer;
+        if (transfer)
+            transfer(GetSafeHwnd(), HandleFromParam(static_cast<std::intptr_t>(conversation)));
+        return 0;
+    });
     MapCommand(kCommandBold, [this] { OnFormatCommand(kCommandBold); });
     MapCommand(kCommandItalic, [this] { OnFormatCommand(kCommandItalic); });
     MapCommand(kCommandUnderline, [this] { OnFormatCommand(kCommandUnderline); });

@@ -23,6 +23,7 @@
 //   addWebPageNote                           filled by the Address Book windows
 //   startWithLastSessionList                 filled by the application shell
 //   currentEntryChanged                      filled by the command interface (integration/)
+//   commandTransfer                          filled by the application shell (integration/, exchange/)
 
 #include "platform/ui/window_handle.h"
 
@@ -96,6 +97,10 @@ struct FrameworkSeams {
     // The entry windows' current entry changed (they handle message 1030): other
     // programs' hot links are looked at again.
     std::function<void()> currentEntryChanged;
+    // Another program's "Transfer": the Address Book or Hotlist view got message
+    // 1081 with the conversation's window and transfers its marked entries with the
+    // options of the conversation's arguments. Default: nothing.
+    std::function<void(HWND view, HWND conversation)> commandTransfer;
 };
 
 FrameworkSeams& GetFrameworkSeams();

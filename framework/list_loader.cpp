@@ -8,6 +8,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -104,7 +106,15 @@ ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(It
 
 HWND GetViewListWindow(HWND view)
 {
-    return view ? GetFirstChildWindow(view) : HWND{};
+    QWidget* widget = view.widget();
+    if (widget == nullptr)
+        return {};
+    // A view may make its view bar or its panes before its list.
+    for (QObject* child : widget->children())
+        if (auto* childWidget = qobject_cast<QWidget*>(child);
+            childWidget != nullptr && !childWidget->isWindow() && GetListWindowData(HWND(childWidget)) != nullptr)
+            return childWidget;
+    return GetFirstChildWindow(view);
 }
 
 ListLoader::ListLoader(char* keyBuffer, std::uint16_t* contactNumber)

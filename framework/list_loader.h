@@ -111,6 +111,7 @@ bool ListRowsHeld(HWND list);
 // leaving behind those that `stays` accepts; returns the first node moved, or null.
 ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(ItemNode*)>& stays);
 
-// The view that a following window's loader takes its entry from is a data view
-// whose first child is its list window.
+// The list window of a data view (the view a following window's loader takes
+// its entry from): its first child that is a list window, since a view may make
+// its view bar or its panes first; else its first child.
 HWND GetViewListWindow(HWND view);

@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/main_frame_seams.h"
 #include "framework/framework_seams.h"
+#include "framework/list_loader.h"
 #include "framework/list_window.h"
 
 #include <QWidget>
@@ -51,7 +52,7 @@ ItemNode* CurrentItemOfView(HWND view)
         return nullptr;
     }
     ItemNode* node = nullptr;
-    if (HWND list = GetFirstChildWindow(view)) {
+    if (HWND list = GetViewListWindow(view)) {
         if (ItemNode** current = BindListWindowList(list))
             node = *current;
     }

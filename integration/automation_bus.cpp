@@ -36,8 +36,42 @@ const char* FixedType(ParamKind kind) {
     case ParamKind::kShort: return "n";
     case ParamKind::kLong: return "i";
     case ParamKind::kBool: return "b";
+    case ParamKind::kDouble: return "d";
+    case ParamKind::kDate: return "s";
+    case ParamKind::kLongInOut: return "i";
+    case ParamKind::kArray:
+    case ParamKind::kArrayInOut: return "v";
     default: return "";
   }
+}
+
+const char* OutputType(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::kShortOut: return "n";
+    case ParamKind::kLongOut:
+    case ParamKind::kLongInOut: return "i";
+    case ParamKind::kTextOut: return "s";
+    case ParamKind::kDoubleOut: return "d";
+    case ParamKind::kArrayInOut: return "v";
+    default: return "";
+  }
+}
+
+// A value that came in a variant, with an array of basic elements as the list
+// the program's objects take.
+QVariant Unwrapped(const QVariant& value) {
+  QVariant inner = value;
+  if (inner.metaType() == QMetaType::fromType<QDBusVariant>()) inner = inner.value<QDBusVariant>().variant();
+  if (inner.metaType() != QMetaType::fromType<QDBusArgument>()) return inner;
+  const QDBusArgument argument = inner.value<QDBusArgument>();
+  const QString signature = argument.currentSignature();
+  if (signature == "an") return QVariant::fromValue(qdbus_cast<QList<short>>(argument));
+  if (signature == "ai") return QVariant::fromValue(qdbus_cast<QList<int>>(argument));
+  if (signature == "ad") return QVariant::fromValue(qdbus_cast<QList<double>>(argument));
+  if (signature == "ab") return QVariant::fromValue(qdbus_cast<QList<bool>>(argument));
+  if (signature == "as") return qdbus_cast<QStringList>(argument);
+  if (signature == "ay") return qdbus_cast<QByteArray>(argument);
+  return {};
 }
 
 const char* ResultType(ResultKind kind) {
@@ -46,6 +80,9 @@ const char* ResultType(ResultKind kind) {
     case ResultKind::kLong: return "i";
     case ResultKind::kBool: return "b";
     case ResultKind::kObject: return "o";
+    case ResultKind::kDouble: return "d";
+    case ResultKind::kDate: return "s";
+    case ResultKind::kShort: return "n";
     case ResultKind::kNone: break;
   }
   return "";
@@ -99,8 +136,7 @@ QString AutomationInputSignature(const AutomationMember& member) {
 
 QString AutomationOutputSignature(const AutomationMember& member) {
   QString signature = ResultType(member.result);
-  for (const AutomationParam& p : member.params)
-    if (p.kind == ParamKind::kShortOut) signature += "n";
+  for (const AutomationParam& p : member.params) signature += OutputType(p.kind);
   return signature;
 }
 
@@ -110,6 +146,10 @@ QString AutomationInterfaceName(AutomationClass objectClass) {
     case AutomationClass::kCurrentRecord: return "org.corvantix.Automation.CurrentRecord";
     case AutomationClass::kNewInstance: return "org.corvantix.Automation.CreateNewInstance";
     case AutomationClass::kAttach: return "org.corvantix.Automation.AttachToCurrentInstance";
+    case AutomationClass::kDocumentQuery: return "org.corvantix.Automation.DocumentRecordQuery";
+    case AutomationClass::kDocumentRoot: return "org.corvantix.Automation.DocumentRootStorage";
+    case AutomationClass::kDocumentStorage: return "org.corvantix.Automation.DocumentRecordStorage";
+    case AutomationClass::kOpportunity: return "org.corvantix.Automation.ZIR";
   }
   return {};
 }
@@ -241,7 +281,7 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
   const QList<QVariant> in = message.arguments();
   const int fixed = FixedCount(*member);
   QVariantList arguments;
-  for (int k = 0; k < fixed; ++k) arguments << in[k];
+  for (int k = 0; k < fixed; ++k) arguments << Unwrapped(in[k]);
   QVariantList rest;
   if (optional && in.size() > fixed) rest = ReadVariants(in[fixed]);
   // The optional parameters follow the fixed ones in every table.
@@ -249,7 +289,9 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
 
   AutomationReply reply = entry.object->Invoke(member->id, arguments);
   if (reply.exception.raised) {
-    const char* error = reply.exception.code == 1 ? kTypeMismatchError : kMissingArgumentError;
+    const char* error = reply.exception.code == 1   ? kTypeMismatchError
+                        : reply.exception.code == 4 ? kNotOfferedError
+                                                    : kMissingArgumentError;
     bus_.send(message.createErrorReply(error, reply.exception.text));
     return true;
   }
@@ -259,6 +301,9 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
     case ResultKind::kText: out << reply.value.toString(); break;
     case ResultKind::kLong: out << reply.value.toInt(); break;
     case ResultKind::kBool: out << reply.value.toBool(); break;
+    case ResultKind::kDouble: out << reply.value.toDouble(); break;
+    case ResultKind::kShort: out << QVariant::fromValue(static_cast<short>(reply.value.toInt())); break;
+    case ResultKind::kDate: out << AutomationDateText(reply.value.toDouble()); break;
     case ResultKind::kObject: {
       QString objectPath = "/";
       if (reply.object) objectPath = Add(entry.client, std::move(reply.object));
@@ -266,10 +311,32 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
       break;
     }
   }
+  // 16-bit outputs come from the reply's own list when it has one; every other
+  // output, and those 16-bit ones otherwise, from its values in order.
+  std::size_t shorts = 0;
+  qsizetype others = 0;
+  auto next = [&]() { return others < reply.values.size() ? reply.values[others++] : QVariant(); };
   for (const AutomationParam& p : member->params) {
-    if (p.kind != ParamKind::kShortOut) continue;
-    const std::size_t k = static_cast<std::size_t>(out.size()) - (member->result == ResultKind::kNone ? 0 : 1);
-    out << QVariant::fromValue(static_cast<short>(k < reply.outputs.size() ? reply.outputs[k] : 0));
+    switch (p.kind) {
+      case ParamKind::kShortOut: {
+        const int value = !reply.outputs.empty() ? (shorts < reply.outputs.size() ? reply.outputs[shorts] : 0)
+                                                 : next().toInt();
+        ++shorts;
+        out << QVariant::fromValue(static_cast<short>(value));
+        break;
+      }
+      case ParamKind::kLongOut:
+      case ParamKind::kLongInOut: out << next().toInt(); break;
+      case ParamKind::kTextOut: out << next().toString(); break;
+      case ParamKind::kDoubleOut: out << next().toDouble(); break;
+      case ParamKind::kArrayInOut: {
+        // An array the member could not fill goes back as it came.
+        const QVariant array = next();
+        out << QVariant::fromValue(QDBusVariant(array.isValid() ? array : QVariant(QStringList())));
+        break;
+      }
+      default: break;
+    }
   }
   QDBusMessage answer = message.createReply();
   answer.setArguments(out);

@@ -1,8 +1,11 @@
 #include "integration/automation_members.h"
 
 #include "core/collation.h"
+#include "oledocs/document_automation.h"
 #include "core/text_store.h"
 #include "platform/codepage/cp1252.h"
+
+#include <QDateTime>
 
 #include <initializer_list>
 
@@ -19,6 +22,11 @@ constexpr ParamKind N = ParamKind::kOptShort;
 constexpr ParamKind L = ParamKind::kOptLooseShort;
 constexpr ParamKind A = ParamKind::kOptAnyShort;
 constexpr ParamKind V = ParamKind::kVariant;
+constexpr ParamKind d = ParamKind::kDouble;
+constexpr ParamKind D = ParamKind::kDate;
+constexpr ParamKind y = ParamKind::kArray;
+constexpr ParamKind Y = ParamKind::kArrayInOut;
+constexpr ParamKind l = ParamKind::kLongOut;
 
 constexpr int kTextTypeMismatch = 34177;
 constexpr int kTextMissingThird = 34181;
@@ -211,6 +219,154 @@ const std::vector<AutomationMember> kInstanceMembers = {
     {2, "GetCurrentRecordObject", {}, ResultKind::kObject, -1, nullptr},
 };
 
+// The document library's objects: properties and methods alike are members.
+const std::vector<AutomationMember> kDocumentQueryMembers = {
+    {1, "Description", {}, ResultKind::kText, -1, nullptr},
+    {2, "ClientID", {}, ResultKind::kText, -1, nullptr},
+    {3, "ContactNo", {}, ResultKind::kLong, -1, nullptr},
+    {4, "Owner", {}, ResultKind::kText, -1, nullptr},
+    {5, "date", {}, ResultKind::kDate, -1, nullptr},
+    {6, "StartQuery", {P{s, nullptr}, P{b, nullptr}, P{D, nullptr}, P{D, nullptr}, P{b, nullptr}}, ResultKind::kBool,
+     -1, nullptr},
+    {7, "FetchNext", {P{l, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {8, "EndQuery", {}, ResultKind::kNone, -1, nullptr},
+    {9, "OpenDocumentRecord", {P{i, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {10, "StartQuery2", {P{s, nullptr}, P{i, nullptr}, P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+};
+
+const std::vector<AutomationMember> kDocumentRootMembers = {
+    {1, "RootStorage", {}, ResultKind::kObject, -1, nullptr},
+    {2, "CloseDocumentRecord", {}, ResultKind::kBool, -1, nullptr},
+};
+
+const std::vector<AutomationMember> kDocumentStorageMembers = {
+    {1, "CreateStorage", {P{s, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {2, "OpenStorage", {P{s, nullptr}}, ResultKind::kObject, -1, nullptr},
+    {3, "CloseStorage", {}, ResultKind::kBool, -1, nullptr},
+    {4, "GetStorageInterface", {}, ResultKind::kObject, -1, nullptr},
+    {5, "WriteStringToStorage", {P{s, nullptr}, P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {6, "WriteDateToStorage", {P{s, nullptr}, P{D, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {7, "WriteBoolToStorage", {P{s, nullptr}, P{b, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {8, "WriteDoubleToStorage", {P{s, nullptr}, P{d, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {9, "WriteLongToStorage", {P{s, nullptr}, P{i, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {10, "WriteArrayToStorage", {P{s, nullptr}, P{y, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {11, "ReadStringFromStorage", {P{s, nullptr}}, ResultKind::kText, -1, nullptr},
+    {12, "ReadDoubleFromStorage", {P{s, nullptr}}, ResultKind::kDouble, -1, nullptr},
+    {13, "ReadDateFromStorage", {P{s, nullptr}}, ResultKind::kDate, -1, nullptr},
+    {14, "ReadBoolFromStorage", {P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {15, "ReadArrayFromStorage", {P{s, nullptr}, P{Y, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {16, "ReadLongFromStorage", {P{s, nullptr}}, ResultKind::kLong, -1, nullptr},
+};
+
+// The opportunity object: 100 members in their dispatch order. The record members
+// of each library kind follow one pattern; their numbers travel in the kind's
+// own types (16-bit n, 32-bit i, double d).
+struct OpportunityKindShape {
+  const char* singular;
+  bool description;
+  bool code;
+  std::vector<ParamKind> numbersIn;
+  std::vector<ParamKind> numbersOut;
+};
+
+OpportunityKindShape Shape(int kind) {
+  switch (kind) {
+    case 0: return {"Strategy", true, false, {n, n, i, i, d}, {o, o, l, l, ParamKind::kDoubleOut}};
+    case 11: return {"Step", true, false, {n, i, i, d}, {o, l, l, ParamKind::kDoubleOut}};
+    case 21: return {"Activity", true, true, {n, i, i, d, n, i}, {o, l, l, ParamKind::kDoubleOut, o, l}};
+    case 12: return {"Factor", true, false, {n}, {o}};
+    case 13: return {"Role", true, false, {}, {}};
+    case 22: return {"FactorStanding", false, false, {n, n}, {o, o}};
+    default: return {"RoleStanding", false, false, {n}, {o}};
+  }
+}
+
+std::vector<AutomationMember> MakeOpportunityMembers() {
+  static std::vector<std::string> names;  // the members keep pointers into it
+  names.reserve(120);
+  std::vector<AutomationMember> members;
+  auto add = [&](std::string name, std::vector<AutomationParam> params, ResultKind result = ResultKind::kLong) {
+    names.push_back(std::move(name));
+    members.push_back({static_cast<int>(members.size()) + 1, names.back().c_str(), std::move(params), result, -1,
+                       nullptr});
+  };
+  constexpr ParamKind t = ParamKind::kTextOut;
+  constexpr ParamKind io = ParamKind::kLongInOut;
+  auto texts = [&](const OpportunityKindShape& k, ParamKind kind) {
+    std::vector<AutomationParam> p{P{kind, nullptr}};
+    if (k.description) p.push_back(P{kind, nullptr});
+    if (k.code) p.push_back(P{kind, nullptr});
+    return p;
+  };
+  auto append = [](std::vector<AutomationParam> a, const std::vector<ParamKind>& kinds) {
+    for (ParamKind kind : kinds) a.push_back(P{kind, nullptr});
+    return a;
+  };
+  auto recordMembers = [&](int kind) {
+    const OpportunityKindShape k = Shape(kind);
+    const std::string name = k.singular;
+    std::vector<AutomationParam> outputs = append(texts(k, t), k.numbersOut);
+    std::vector<AutomationParam> inputs = append(texts(k, s), k.numbersIn);
+    std::vector<AutomationParam> walk{P{b, nullptr}, P{l, nullptr}};
+    walk.insert(walk.end(), outputs.begin(), outputs.end());
+    std::vector<AutomationParam> read{P{i, nullptr}};
+    read.insert(read.end(), outputs.begin(), outputs.end());
+    std::vector<AutomationParam> modify{P{i, nullptr}};
+    modify.insert(modify.end(), inputs.begin(), inputs.end());
+    std::vector<AutomationParam> create{P{l, nullptr}};
+    create.insert(create.end(), inputs.begin(), inputs.end());
+    add("ReadFirst" + name, walk);
+    add("ReadNext" + name, walk);
+    add("Read" + name, read);
+    // Strategies offer Add before Modify, every other kind Modify before Add.
+    if (kind == 0) {
+      add("Add" + name, create);
+      add("Modify" + name, modify);
+    } else {
+      add("Modify" + name, modify);
+      add("Add" + name, create);
+    }
+    add("Delete" + name, {P{i, nullptr}});
+  };
+  add("OpenStratLibFiles", {});
+  add("CloseStratLibFiles", {});
+  for (int kind : {0, 11, 21, 12, 13, 22, 23}) recordMembers(kind);
+  for (const char* link : {"StrategyStepLink", "StepActivityLink", "StrategyFactorLink", "StrategyRoleLink"}) {
+    const std::string name = link;
+    add("ReadFirst" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}, P{o, nullptr}});
+    add("ReadNext" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}, P{o, nullptr}});
+    add("Read" + name, {P{i, nullptr}, P{i, nullptr}, P{o, nullptr}});
+    add("Modify" + name, {P{i, nullptr}, P{i, nullptr}, P{n, nullptr}});
+    add("Add" + name, {P{i, nullptr}, P{i, nullptr}, P{n, nullptr}});
+    add("Delete" + name, {P{i, nullptr}, P{i, nullptr}});
+  }
+  for (const char* link : {"FactorStandingLink", "RoleStandingLink"}) {
+    const std::string name = link;
+    add("ReadFirst" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}});
+    add("ReadNext" + name, {P{b, nullptr}, P{io, nullptr}, P{io, nullptr}});
+    add("Add" + name, {P{i, nullptr}, P{i, nullptr}});
+  }
+  for (const char* kind : {"Strategy", "Step", "Activity", "Factor", "Role", "FactorStanding", "RoleStanding"})
+    add(std::string("Is") + kind + "InUse", {P{i, nullptr}}, ResultKind::kShort);
+  for (const char* kind : {"Strategy", "Step", "Activity", "Factor", "Role"})
+    add(std::string("Duplicate") + kind, {P{io, nullptr}, P{s, nullptr}});
+  add("DeleteFactorStandingLink", {P{i, nullptr}, P{i, nullptr}});
+  add("DeleteRoleStandingLink", {P{i, nullptr}, P{i, nullptr}});
+  add("Unlock", {P{n, nullptr}});
+  for (const char* kind : {"Strategy", "Step", "Activity", "Role", "Factor", "RoleStanding", "FactorStanding"})
+    add(std::string("Is") + kind + "NameNotUnique", {P{s, nullptr}});
+  add("GetOpportunityFieldValue", {P{s, nullptr}, P{t, nullptr}});
+  add("SetOpportunityFieldValue", {P{s, nullptr}, P{s, nullptr}});
+  add("UpdateOpportunityWindow", {}, ResultKind::kNone);
+  add("SetOppCompLostTo", {P{s, nullptr}, P{n, nullptr}});
+  return members;
+}
+
+const std::vector<AutomationMember>& OpportunityMembers() {
+  static const std::vector<AutomationMember> members = MakeOpportunityMembers();
+  return members;
+}
+
 AutomationException Mismatch(int position) {
   AutomationException e;
   e.raised = true;
@@ -229,6 +385,10 @@ const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectCla
   switch (objectClass) {
     case AutomationClass::kApplication: return kApplicationMembers;
     case AutomationClass::kCurrentRecord: return kCurrentRecordMembers;
+    case AutomationClass::kDocumentQuery: return kDocumentQueryMembers;
+    case AutomationClass::kDocumentRoot: return kDocumentRootMembers;
+    case AutomationClass::kDocumentStorage: return kDocumentStorageMembers;
+    case AutomationClass::kOpportunity: return OpportunityMembers();
     default: return kInstanceMembers;
   }
 }
@@ -250,13 +410,15 @@ const char* AutomationProgId(AutomationClass objectClass) {
     case AutomationClass::kCurrentRecord: return "Corvantix.CurrentRecord";
     case AutomationClass::kNewInstance: return "Corvantix.CreateNewInstance";
     case AutomationClass::kAttach: return "Corvantix.AttachToCurrentInstance";
+    case AutomationClass::kOpportunity: return "Corvantix.ZIR";
+    default: break;
   }
   return "";
 }
 
 bool AutomationClassOfProgId(const QString& progId, AutomationClass* out) {
   for (AutomationClass c : {AutomationClass::kApplication, AutomationClass::kCurrentRecord,
-                            AutomationClass::kNewInstance, AutomationClass::kAttach}) {
+                            AutomationClass::kNewInstance, AutomationClass::kAttach, AutomationClass::kOpportunity}) {
     if (progId.compare(AutomationProgId(c), Qt::CaseInsensitive) == 0) {
       *out = c;
       return true;
@@ -268,10 +430,19 @@ bool AutomationClassOfProgId(const QString& progId, AutomationClass* out) {
 AutomationException ConvertAutomationArguments(const AutomationMember& member, const QVariantList& in,
                                                AutomationArguments* out) {
   out->clear();
+  // Outputs alone take no argument: the arguments given are the inputs in order.
+  int given = 0;
   for (std::size_t k = 0; k < member.params.size(); ++k) {
     const AutomationParam& param = member.params[k];
     const int position = static_cast<int>(k) + 1;
-    const QVariant value = k < static_cast<std::size_t>(in.size()) ? in[static_cast<int>(k)] : QVariant();
+    const bool outputOnly = param.kind == ParamKind::kShortOut || param.kind == ParamKind::kLongOut ||
+                            param.kind == ParamKind::kTextOut || param.kind == ParamKind::kDoubleOut;
+    if (outputOnly) {
+      out->push_back(QVariant());
+      continue;
+    }
+    const QVariant value = given < in.size() ? in[given] : QVariant();
+    ++given;
     const bool missing = !value.isValid();
     switch (param.kind) {
       case ParamKind::kText:
@@ -280,6 +451,7 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         break;
       case ParamKind::kShort:
       case ParamKind::kLong:
+      case ParamKind::kLongInOut:
         if (!missing && !value.canConvert<int>()) return Mismatch(position);
         out->push_back(missing ? 0 : value.toInt());
         break;
@@ -287,9 +459,32 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         out->push_back(missing ? false : value.toBool());
         break;
       case ParamKind::kShortOut:
+      case ParamKind::kLongOut:
+      case ParamKind::kTextOut:
+      case ParamKind::kDoubleOut:
       case ParamKind::kVariant:
+      case ParamKind::kArray:
+      case ParamKind::kArrayInOut:
         out->push_back(value);
         break;
+      case ParamKind::kDouble: {
+        const int type = value.metaType().id();
+        const bool number = type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+                            type == QMetaType::Short || type == QMetaType::LongLong || type == QMetaType::UInt;
+        if (!missing && !number) return Mismatch(position);
+        out->push_back(missing ? 0.0 : value.toDouble());
+        break;
+      }
+      case ParamKind::kDate: {
+        // Inside the program a date may come as the OLE number itself.
+        double date = 0;
+        if (!missing && value.metaType().id() == QMetaType::Double)
+          date = value.toDouble();
+        else if (!missing && (!IsText(value) || !AutomationDateOfText(value.toString(), &date)))
+          return Mismatch(position);
+        out->push_back(date);
+        break;
+      }
       case ParamKind::kOptText:
         if (missing) {
           out->push_back(param.fallback ? QVariant(QString(param.fallback)) : QVariant());
@@ -335,3 +530,31 @@ AutomationException AutomationMissingThird() {
 }
 
 AutomationException AutomationMismatch(int position) { return Mismatch(position); }
+
+QString AutomationDateText(double date) {
+  CalendarDate day{};
+  ClockTime time{};
+  FromAutomationDate(date, &day, &time);
+  return QString("%1-%2-%3T%4:%5:%6")
+      .arg(day.year, 4, 10, QChar('0'))
+      .arg(day.month, 2, 10, QChar('0'))
+      .arg(day.day, 2, 10, QChar('0'))
+      .arg(time.hour, 2, 10, QChar('0'))
+      .arg(time.minute, 2, 10, QChar('0'))
+      .arg(time.second, 2, 10, QChar('0'));
+}
+
+bool AutomationDateOfText(const QString& text, double* date) {
+  QDateTime when = QDateTime::fromString(text, Qt::ISODate);
+  if (!when.isValid()) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid()) return false;
+    when = QDateTime(day, QTime(0, 0));
+  }
+  const QDate day = when.date();
+  const QTime t = when.time();
+  const CalendarDate calendar{day.year(), day.month(), day.day()};
+  const ClockTime clock{t.hour(), t.minute(), t.second()};
+  *date = ToAutomationDate(calendar, clock);
+  return true;
+}

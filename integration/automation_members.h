@@ -19,7 +19,19 @@
 #include <string>
 #include <vector>
 
-enum class AutomationClass { kApplication, kCurrentRecord, kNewInstance, kAttach };
+enum class AutomationClass {
+  kApplication,
+  kCurrentRecord,
+  kNewInstance,
+  kAttach,
+  // The document library's objects, handed out by the members above and never
+  // created by name.
+  kDocumentQuery,
+  kDocumentRoot,
+  kDocumentStorage,
+  // The opportunity object "Corvantix.ZIR".
+  kOpportunity,
+};
 
 // A parameter's kind. Fixed parameters arrive in their own type; optional ones
 // may be missing (an invalid QVariant), when the default is taken.
@@ -34,6 +46,14 @@ enum class ParamKind {
   kOptLooseShort,  // optional number: any value that converts, else a mismatch
   kOptAnyShort,    // optional number: any other type gives 0
   kVariant,        // read by the member itself
+  kDouble,         // fixed double
+  kDate,           // fixed date: ISO 8601 text ("2026-12-16T09:30:00"), in the program an OLE date
+  kArray,          // fixed array value (a list of one element type)
+  kArrayInOut,     // an array given and handed back filled
+  kLongOut,        // a 32-bit number returned to the caller
+  kTextOut,        // a text returned to the caller
+  kDoubleOut,      // a double returned to the caller
+  kLongInOut,      // a 32-bit number given and handed back
 };
 
 struct AutomationParam {
@@ -41,7 +61,7 @@ struct AutomationParam {
   const char* fallback;  // the default of an optional parameter; null: none (the member decides)
 };
 
-enum class ResultKind { kNone, kText, kLong, kBool, kObject };
+enum class ResultKind { kNone, kText, kLong, kBool, kObject, kDouble, kDate, kShort };
 
 // Arguments after conversion: texts as QString, numbers as int, truth as bool;
 // an optional argument that is missing and has no default stays invalid.
@@ -62,6 +82,11 @@ const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectCla
 const AutomationMember* FindAutomationMember(AutomationClass objectClass, int id);
 const AutomationMember* FindAutomationMember(AutomationClass objectClass, const QString& name);
 
+// An OLE date as the bus carries it (ISO 8601 text, to the second) and back;
+// false for a text that is no date.
+QString AutomationDateText(double date);
+bool AutomationDateOfText(const QString& text, double* date);
+
 // The program-wide names of the creatable classes.
 const char* AutomationProgId(AutomationClass objectClass);
 bool AutomationClassOfProgId(const QString& progId, AutomationClass* out);
@@ -76,6 +101,8 @@ struct AutomationException {
 };
 inline constexpr const char* kTypeMismatchError = "org.corvantix.Automation.Error.TypeMismatch";
 inline constexpr const char* kAutomationError = "org.corvantix.Automation.Error.Exception";
+// A member this program does not carry out yet (code 4).
+inline constexpr const char* kNotOfferedError = "org.corvantix.Automation.Error.NotOffered";
 
 // Checks and converts the arguments of a member; a mismatch raises.
 AutomationException ConvertAutomationArguments(const AutomationMember& member, const QVariantList& in,

@@ -59,7 +59,7 @@ QWidget* MainWindow() { return GetMainFrameWindow().widget(); }
 
 HWND CurrentEntryList() {
   const HWND view = GetCurrentEntryView();
-  return view ? GetFirstChildWindow(view) : HWND();
+  return view ? GetViewListWindow(view) : HWND();
 }
 
 int32_t ListCount() {
@@ -230,6 +230,7 @@ AutomationObject::AutomationObject(AutomationClass objectClass, std::shared_ptr<
   // A new application or current-record object starts its client's conversation
   // afresh.
   if (class_ == AutomationClass::kApplication || class_ == AutomationClass::kCurrentRecord) session_->Reset();
+  if (class_ == AutomationClass::kOpportunity) opportunity_ = std::make_unique<OpportunityAutomation>();
 }
 
 AutomationObject::~AutomationObject() = default;
@@ -272,6 +273,10 @@ AutomationReply AutomationObject::Run(const AutomationMember& member, const Auto
   switch (class_) {
     case AutomationClass::kApplication: return RunApplication(member, a);
     case AutomationClass::kCurrentRecord: return RunCurrentRecord(member, a);
+    case AutomationClass::kDocumentQuery: return RunDocumentQuery(member, a);
+    case AutomationClass::kDocumentRoot: return RunDocumentRoot(member);
+    case AutomationClass::kDocumentStorage: return RunDocumentStorage(member, a);
+    case AutomationClass::kOpportunity: return RunOpportunity(member, a);
     default: break;
   }
   AutomationReply reply;
@@ -340,7 +345,11 @@ AutomationReply AutomationObject::RunApplication(const AutomationMember& member,
     case 22:
       if (!FolderIsOpen) return reply;
       break;
-    case 23: PumpPendingMessages(); return reply;
+    case 23:
+      // Work a command posted runs now; what it failed with is the last error.
+      PumpPendingMessages();
+      s.FetchError();
+      return reply;
     case 24: {
       const int32_t answer = CheckFolderSecurityByPath(Ansi(a[0]));
       if (answer == kPathTooLong || answer == kOtherGeneration) s.lastError = answer;
@@ -365,11 +374,22 @@ AutomationReply AutomationObject::RunApplication(const AutomationMember& member,
       reply.value = true;
       return reply;
     }
-    case 28:
-    case 29:
+    case 28: {
+      ClientDocumentRequest request;
+      request.clientId = a[0].toString();
+      request.contactNumber = a[1].toInt();
+      request.description = a[2].toString();
+      request.secondText = a[3].toString();
+      request.displayName = a[4].toString();
+      request.owner = a[5].toString();
+      request.privateFlag = a[6].toBool();
+      reply.object = ForRecord(session_, inside_, CreateClientDocumentRecord(request));
+      return reply;
+    }
+    case 29: reply.object = ForQuery(session_, inside_, GetDocumentRecordQuery()); return reply;
     case 30:
-      // The document objects and the direct data access object are not offered
-      // by this program yet: the client receives no object.
+      // The direct data access object is not offered by this program yet: the
+      // client receives no object.
       return reply;
     default: break;
   }
@@ -430,13 +450,356 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
       RunCommand(member, a, true);
       WaitCursorOff();
       return reply;
-    case 39: PumpPendingMessages(); return reply;
-    case 41: return reply;  // no document objects yet: no object
+    case 39:
+      PumpPendingMessages();
+      s.FetchError();
+      return reply;
+    case 41: {
+      ClientDocumentRequest request;
+      request.forCurrentEntry = true;
+      request.description = a[0].toString();
+      request.secondText = a[1].toString();
+      request.displayName = a[2].toString();
+      request.owner = a[3].toString();
+      request.privateFlag = a[4].toBool();
+      reply.object = ForRecord(session_, inside_, CreateClientDocumentRecord(request));
+      return reply;
+    }
     case 42: reply.value = IsAddressBookSearchRunning() != 0; return reply;
     default: break;
   }
   if (member.row >= 0) RunCommand(member, a, true);
   return reply;
+}
+
+// ---- The opportunity object ---------------------------------------------------------------
+
+namespace {
+
+constexpr LibraryRecordKind kRecordKinds[] = {
+    LibraryRecordKind::kStrategy, LibraryRecordKind::kStep,           LibraryRecordKind::kActivity,
+    LibraryRecordKind::kFactor,   LibraryRecordKind::kRole,           LibraryRecordKind::kFactorStanding,
+    LibraryRecordKind::kRoleStanding};
+constexpr LibraryRecordKind kNameCheckKinds[] = {
+    LibraryRecordKind::kStrategy, LibraryRecordKind::kStep,         LibraryRecordKind::kActivity,
+    LibraryRecordKind::kRole,     LibraryRecordKind::kFactor,       LibraryRecordKind::kRoleStanding,
+    LibraryRecordKind::kFactorStanding};
+
+AutomationException NotOffered(const AutomationMember& member) {
+  AutomationException e;
+  e.raised = true;
+  e.code = 4;
+  e.text = QString("%1 is not carried out by this program yet.").arg(member.name);
+  return e;
+}
+
+// A text of the member's in Windows-1252; false for one with a character the
+// program's code page lacks, which is refused rather than replaced.
+bool InCodePage(const QVariant& value, std::string* out) {
+  const QString text = value.toString();
+  *out = QStringToAnsi(text);
+  return AnsiToQString(*out) == text;
+}
+
+}  // namespace
+
+AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  OpportunityAutomation& object = *opportunity_;
+  // Texts first: one the code page cannot hold is refused before anything runs.
+  std::vector<std::string> texts(a.size());
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (member.params[k].kind != ParamKind::kText) continue;
+    if (!InCodePage(a[k], &texts[k])) {
+      reply.exception = AutomationMismatch(static_cast<int>(k) + 1);
+      return reply;
+    }
+  }
+  auto outputs = [&reply](const LibraryRecordValues& v, bool withId) {
+    if (withId) reply.values << v.id;
+    if (v.name) reply.values << Wide(*v.name);
+    if (v.description) reply.values << Wide(*v.description);
+    if (v.code) reply.values << Wide(*v.code);
+    for (double number : v.numbers) reply.values << number;
+  };
+  // The record values of Modify and Add from the arguments after the first.
+  auto inputs = [&](LibraryRecordKind kind, std::size_t from) {
+    LibraryRecordValues v;
+    std::size_t k = from;
+    v.name = texts[k++];
+    if (LibraryKindHasDescription(kind)) v.description = texts[k++];
+    if (LibraryKindHasCode(kind)) v.code = texts[k++];
+    for (; k < a.size(); ++k) v.numbers.push_back(a[k].toDouble());
+    return v;
+  };
+  // A read that failed still answers every output: empty texts and zeros.
+  auto blank = [](LibraryRecordKind kind) {
+    LibraryRecordValues v;
+    v.name = std::string();
+    if (LibraryKindHasDescription(kind)) v.description = std::string();
+    if (LibraryKindHasCode(kind)) v.code = std::string();
+    v.numbers.assign(LibraryNumberTypes(kind).size(), 0);
+    return v;
+  };
+  const int id = member.id;
+  if (id == 1) {
+    reply.value = object.OpenStratLibFiles();
+    return reply;
+  }
+  if (id == 2) {
+    reply.value = object.CloseStratLibFiles();
+    return reply;
+  }
+  if (id >= 3 && id <= 44) {
+    const LibraryRecordKind kind = kRecordKinds[(id - 3) / 6];
+    int op = (id - 3) % 6;
+    // Strategies offer Add before Modify.
+    if (kind == LibraryRecordKind::kStrategy && (op == 3 || op == 4)) op = op == 3 ? 4 : 3;
+    LibraryRecordValues v = blank(kind);
+    switch (op) {
+      case 0:
+      case 1: {
+        const int status = op == 0 ? object.ReadFirst(kind, a[0].toBool(), &v) : object.ReadNext(kind, a[0].toBool(), &v);
+        reply.value = status;
+        outputs(v, true);
+        return reply;
+      }
+      case 2:
+        reply.value = object.Read(kind, a[0].toInt(), &v);
+        outputs(v, false);
+        return reply;
+      case 3: reply.value = object.Modify(kind, a[0].toInt(), inputs(kind, 1)); return reply;
+      case 4: {
+        int32_t newId = 0;
+        reply.value = object.Add(kind, inputs(kind, 1), &newId);
+        reply.values << newId;
+        return reply;
+      }
+      default: reply.value = object.Delete(kind, a[0].toInt()); return reply;
+    }
+  }
+  if (id >= 75 && id <= 81) {
+    reply.value = static_cast<int>(object.IsInUse(kRecordKinds[id - 75], a[0].toInt()));
+    return reply;
+  }
+  if (id >= 82 && id <= 86) {
+    int32_t source = a[0].toInt();
+    reply.value = object.Duplicate(kRecordKinds[id - 82], &source, texts[1]);
+    reply.values << source;
+    return reply;
+  }
+  if (id == 89) {
+    reply.value = object.Unlock(a[0].toInt());
+    return reply;
+  }
+  if (id >= 90 && id <= 96) {
+    reply.value = object.NameNotUnique(kNameCheckKinds[id - 90], texts[0]);
+    return reply;
+  }
+  reply.exception = NotOffered(member);
+  return reply;
+}
+
+// ---- Document library objects ------------------------------------------------------------
+
+std::unique_ptr<AutomationObject> AutomationObject::ForQuery(std::shared_ptr<AutomationSession> session, bool inside,
+                                                             std::unique_ptr<CDocumentRecordQuery> query) {
+  if (!query) return nullptr;
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentQuery, std::move(session), inside);
+  object->query_ = std::move(query);
+  return object;
+}
+
+std::unique_ptr<AutomationObject> AutomationObject::ForRecord(std::shared_ptr<AutomationSession> session,
+                                                              bool inside,
+                                                              std::unique_ptr<CDocumentRootStorage> record) {
+  if (!record || !record->RootStorage()) return nullptr;
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentRoot, std::move(session), inside);
+  object->record_ = std::move(record);
+  return object;
+}
+
+CDocumentRecordStorage* AutomationObject::OpenStorage() const {
+  // Every storage of a record goes with the record's close.
+  if (storageClosed_ || !record_ || !record_->RootStorage()) return nullptr;
+  return storage_ ? storage_.get() : record_->RootStorage();
+}
+
+std::unique_ptr<AutomationObject> AutomationObject::StorageObject(std::unique_ptr<CDocumentRecordStorage> own) const {
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kDocumentStorage, session_, inside_);
+  object->record_ = record_;
+  object->storage_ = std::move(own);
+  return object;
+}
+
+AutomationReply AutomationObject::RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  CDocumentRecordQuery& query = *query_;
+  switch (member.id) {
+    case 1: reply.value = query.Description(); break;
+    case 2: reply.value = query.ClientID(); break;
+    case 3: reply.value = query.ContactNo(); break;
+    case 4: reply.value = query.Owner(); break;
+    case 5: reply.value = query.date(); break;
+    case 6:
+      reply.value = query.StartQuery(a[0].toString(), a[1].toBool(), a[2].toDouble(), a[3].toDouble(), a[4].toBool());
+      break;
+    case 7: {
+      int32_t number = 0;
+      const bool found = query.FetchNext(&number);
+      reply.value = found;
+      reply.values << QVariant(found ? number : 0);
+      break;
+    }
+    case 8: query.EndQuery(); break;
+    case 9: reply.object = ForRecord(session_, inside_, query.OpenDocumentRecord(a[0].toInt())); break;
+    case 10: reply.value = query.StartQuery2(a[0].toString(), a[1].toInt(), a[2].toString()); break;
+    default: break;
+  }
+  return reply;
+}
+
+AutomationReply AutomationObject::RunDocumentRoot(const AutomationMember& member) {
+  AutomationReply reply;
+  if (member.id == 1) {
+    if (record_ && record_->RootStorage()) reply.object = StorageObject(nullptr);
+  } else {
+    reply.value = record_ && record_->CloseDocumentRecord();
+  }
+  return reply;
+}
+
+AutomationReply AutomationObject::RunDocumentStorage(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  CDocumentRecordStorage* storage = OpenStorage();
+  const QString name = a.empty() ? QString() : a[0].toString();
+  switch (member.result) {
+    case ResultKind::kBool: reply.value = false; break;
+    case ResultKind::kText: reply.value = QString(); break;
+    case ResultKind::kLong: reply.value = 0; break;
+    case ResultKind::kDouble:
+    case ResultKind::kDate: reply.value = 0.0; break;
+    default: break;
+  }
+  if (member.id == 15) reply.values << a[1];
+  if (!storage) return reply;
+  switch (member.id) {
+    case 1:
+    case 2: {
+      auto sub = member.id == 1 ? storage->CreateStorage(name) : storage->OpenStorage(name);
+      if (sub) reply.object = StorageObject(std::move(sub));
+      break;
+    }
+    case 3:
+      // The record's root stays the record's: only this object lets go of it.
+      if (storage_) storage_->CloseStorage();
+      storageClosed_ = true;
+      reply.value = true;
+      break;
+    case 4:
+      // A client on the bus reaches a storage through an object: another one on
+      // the same storage.
+      reply.object = StorageObject(storage_ ? std::make_unique<CDocumentRecordStorage>(storage->GetStorageInterface())
+                                            : nullptr);
+      break;
+    case 5: reply.value = storage->WriteStringToStorage(name, a[1].toString()); break;
+    case 6: reply.value = storage->WriteDateToStorage(name, a[1].toDouble()); break;
+    case 7: reply.value = storage->WriteBoolToStorage(name, a[1].toBool()); break;
+    case 8: reply.value = storage->WriteDoubleToStorage(name, a[1].toDouble()); break;
+    case 9: reply.value = storage->WriteLongToStorage(name, a[1].toInt()); break;
+    case 10: reply.value = storage->WriteArrayToStorage(name, AutomationArrayOf(a[1])); break;
+    case 11: reply.value = storage->ReadStringFromStorage(name); break;
+    case 12: reply.value = storage->ReadDoubleFromStorage(name); break;
+    case 13: reply.value = storage->ReadDateFromStorage(name); break;
+    case 14: reply.value = storage->ReadBoolFromStorage(name); break;
+    case 15: {
+      AutomationVariant array = AutomationArrayOf(a[1]);
+      const bool read = storage->ReadArrayFromStorage(name, &array);
+      reply.value = read;
+      if (read) reply.values[0] = AutomationArrayValue(array);
+      break;
+    }
+    case 16: reply.value = storage->ReadLongFromStorage(name); break;
+    default: break;
+  }
+  return reply;
+}
+
+namespace {
+
+template <typename T>
+void AppendBytes(std::vector<uint8_t>& data, T value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  data.insert(data.end(), bytes, bytes + sizeof value);
+}
+
+template <typename T>
+QList<T> ElementsOf(const AutomationVariant& array) {
+  QList<T> out;
+  for (std::size_t at = 0; at + sizeof(T) <= array.data.size(); at += sizeof(T)) {
+    T value;
+    std::memcpy(&value, array.data.data() + at, sizeof value);
+    out << value;
+  }
+  return out;
+}
+
+}  // namespace
+
+AutomationVariant AutomationArrayOf(const QVariant& value) {
+  AutomationVariant array;
+  const QMetaType type = value.metaType();
+  int count = 0;
+  if (type == QMetaType::fromType<QList<short>>()) {
+    array.elementType = kAutomationI2;
+    for (short n : value.value<QList<short>>()) AppendBytes(array.data, static_cast<int16_t>(n)), ++count;
+  } else if (type == QMetaType::fromType<QList<int>>()) {
+    array.elementType = kAutomationI4;
+    for (int n : value.value<QList<int>>()) AppendBytes(array.data, static_cast<int32_t>(n)), ++count;
+  } else if (type == QMetaType::fromType<QList<double>>()) {
+    array.elementType = kAutomationR8;
+    for (double n : value.value<QList<double>>()) AppendBytes(array.data, n), ++count;
+  } else if (type == QMetaType::fromType<QList<bool>>()) {
+    // A VARIANT_BOOL: all bits set for true.
+    array.elementType = kAutomationBool;
+    for (bool n : value.value<QList<bool>>()) AppendBytes(array.data, static_cast<int16_t>(n ? -1 : 0)), ++count;
+  } else if (type == QMetaType::fromType<QByteArray>()) {
+    array.elementType = kAutomationUi1;
+    const QByteArray bytes = value.toByteArray();
+    array.data.assign(bytes.begin(), bytes.end());
+    count = static_cast<int>(bytes.size());
+  } else if (type == QMetaType::fromType<QStringList>()) {
+    array.elementType = kAutomationText;
+    for (const QString& text : value.toStringList()) array.texts.push_back(text);
+    count = static_cast<int>(array.texts.size());
+  } else {
+    return array;
+  }
+  array.isArray = true;
+  array.bounds.push_back({0, count - 1});
+  return array;
+}
+
+QVariant AutomationArrayValue(const AutomationVariant& array) {
+  if (!array.isArray) return {};
+  switch (array.elementType) {
+    case kAutomationI2: return QVariant::fromValue(ElementsOf<int16_t>(array));
+    case kAutomationI4: return QVariant::fromValue(ElementsOf<int32_t>(array));
+    case kAutomationR8: return QVariant::fromValue(ElementsOf<double>(array));
+    case kAutomationBool: {
+      QList<bool> out;
+      for (int16_t n : ElementsOf<int16_t>(array)) out << (n != 0);
+      return QVariant::fromValue(out);
+    }
+    case kAutomationUi1:
+      return QByteArray(reinterpret_cast<const char*>(array.data.data()), static_cast<qsizetype>(array.data.size()));
+    case kAutomationText: {
+      QStringList out;
+      for (const QString& text : array.texts) out << text;
+      return out;
+    }
+    default: return {};
+  }
 }
 
 // ---- Folder checks by path ---------------------------------------------------------------------

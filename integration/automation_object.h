@@ -10,6 +10,8 @@
 
 #include "integration/automation_members.h"
 #include "integration/dde_conversation.h"
+#include "oledocs/document_automation.h"
+#include "opportunities/records/opportunity_automation.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +49,8 @@ class AutomationObject;
 struct AutomationReply {
   QVariant value;                            // the result; invalid for none
   std::unique_ptr<AutomationObject> object;  // an object result, owned by the caller
-  std::vector<int16_t> outputs;              // numbers returned by reference
+  std::vector<int16_t> outputs;              // 16-bit numbers returned by reference
+  QVariantList values;                       // the other values returned by reference, in order
   AutomationException exception;
 };
 
@@ -70,7 +73,23 @@ class AutomationObject {
   AutomationReply Invoke(int id, const QVariantList& arguments);
   AutomationReply Invoke(const QString& name, const QVariantList& arguments);
 
+  // The document library's objects: a query, an open record, or one storage of
+  // an open record. A storage keeps its record's object alive and answers
+  // nothing once the record is closed.
+  static std::unique_ptr<AutomationObject> ForQuery(std::shared_ptr<AutomationSession> session, bool inside,
+                                                    std::unique_ptr<CDocumentRecordQuery> query);
+  static std::unique_ptr<AutomationObject> ForRecord(std::shared_ptr<AutomationSession> session, bool inside,
+                                                     std::unique_ptr<CDocumentRootStorage> record);
+
  private:
+  AutomationReply RunOpportunity(const AutomationMember& member, const AutomationArguments& a);
+  AutomationReply RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a);
+  AutomationReply RunDocumentRoot(const AutomationMember& member);
+  AutomationReply RunDocumentStorage(const AutomationMember& member, const AutomationArguments& a);
+  // The storage a storage object works on; null once it or its record closed.
+  CDocumentRecordStorage* OpenStorage() const;
+  std::unique_ptr<AutomationObject> StorageObject(std::unique_ptr<CDocumentRecordStorage> own) const;
+
   AutomationReply Run(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunApplication(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunCurrentRecord(const AutomationMember& member, const AutomationArguments& a);
@@ -80,7 +99,20 @@ class AutomationObject {
   AutomationClass class_;
   std::shared_ptr<AutomationSession> session_;
   bool inside_;
+  std::unique_ptr<CDocumentRecordQuery> query_;
+  std::shared_ptr<CDocumentRootStorage> record_;
+  // A sub-storage of the record; null for the record's root storage.
+  std::unique_ptr<CDocumentRecordStorage> storage_;
+  bool storageClosed_ = false;
+  std::unique_ptr<OpportunityAutomation> opportunity_;
 };
+
+// A VARIANT array as the automation layer gives it to the document library and
+// back: a list of 16-bit or 32-bit numbers, doubles, texts, truth values or bytes
+// (QList<short>, QList<int>, QList<double>, QStringList, QList<bool>, QByteArray),
+// one dimension from 0. Anything else is no array.
+AutomationVariant AutomationArrayOf(const QVariant& value);
+QVariant AutomationArrayValue(const AutomationVariant& array);
 
 // An object for the program's own use over the program block.
 std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass objectClass);

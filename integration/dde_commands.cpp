@@ -9,6 +9,7 @@
 #include "integration/dde_handlers.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstring>
@@ -44,7 +45,7 @@ constexpr DdeCommandRow kRows[kDdeCommandRows] = {
     {kEntryTopic, 1923, ExecuteStartDocumentCommand},
     {kApplicationTopic, 1925, ExecuteRunMacroCommand},
     {kApplicationTopic, 1926, ExecuteSetCloseAlertCommand},
-    {kEntryTopic, 1927, nullptr},  // SetListColumns: the list engine takes no columns from a command yet
+    {kEntryTopic, 1927, ExecuteSetListColumnsCommand},
     {kEntryTopic, 1928, ExecuteSortOnColumnCommand},
     {kApplicationTopic, 3724, ExecuteShowListBuildCommand},
     {kApplicationTopic, 3725, ExecuteCloseDatabaseCommand},
@@ -230,12 +231,23 @@ bool IsDdeKeyword(std::string_view keyword, int text) {
   return CollateCompare(copy.c_str(), GetText(text)) == 0;
 }
 
+namespace {
+QPointer<QWidget> g_handingOver;
+}  // namespace
+
+CommandsFromDialog::CommandsFromDialog(HWND dialog) : previous_(g_handingOver.data()) {
+  g_handingOver = dialog.widget();
+}
+
+CommandsFromDialog::~CommandsFromDialog() { g_handingOver = previous_.widget(); }
+
 bool IsProgramBusyForCommands() {
   const HWND main = GetMainFrameWindow();
   if (main && !IsWindowEnabled(main)) return true;
   // A modal box or dialog of the window layer blocks the main window without
-  // disabling it.
-  if (QApplication::activeModalWidget()) return true;
+  // disabling it; the dialog that hands the command over does not.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && (!g_handingOver || (modal != g_handingOver.data() && modal != g_handingOver->window()))) return true;
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->isVisible() && widget->inherits("PrintPreviewWindow")) return true;
   return IsMainFrameBusy() != 0;

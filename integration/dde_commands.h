@@ -110,6 +110,18 @@ bool IsDdeKeyword(std::string_view keyword, int text);
 // Busy for commands: the main window disabled (a modal box or dialog is up), a
 // print preview open, or the main frame busy.
 bool IsProgramBusyForCommands();
+// While one of the program's own dialogs hands a command over to the command
+// layer (the Paste Object dialog), that dialog being up does not count as busy.
+class CommandsFromDialog {
+ public:
+  explicit CommandsFromDialog(HWND dialog);
+  ~CommandsFromDialog();
+  CommandsFromDialog(const CommandsFromDialog&) = delete;
+  CommandsFromDialog& operator=(const CommandsFromDialog&) = delete;
+
+ private:
+  HWND previous_;
+};
 
 // "%d %s": the last error and its text from the error file; a data-file status
 // is formatted once more with the conversation's status text.

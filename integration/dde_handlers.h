@@ -18,6 +18,7 @@ CRV_DDE_HANDLER(ExecuteShowMainWindowCommand);
 CRV_DDE_HANDLER(ExecuteSetNotifyWindowCommand);
 CRV_DDE_HANDLER(ExecuteSetAlarmCommand);
 CRV_DDE_HANDLER(ExecuteSetCloseAlertCommand);
+CRV_DDE_HANDLER(ExecuteSetListColumnsCommand);
 CRV_DDE_HANDLER(ExecuteSortOnColumnCommand);
 CRV_DDE_HANDLER(ExecuteShowListBuildCommand);
 CRV_DDE_HANDLER(ExecuteMakeMarkedListActiveCommand);

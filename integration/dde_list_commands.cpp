@@ -3,6 +3,7 @@
 
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_list.h"
+#include "addressbook/windows/address_book_window.h"
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/file_table.h"
@@ -342,9 +343,23 @@ int ExecuteSortOnColumnCommand(int, DdeConversation& conversation, HWND, const D
     return Fail(conversation, kDdeWrongWindow);
   std::string text;
   const int column = args.Get(1, text, 7) ? ReadDdeNumber(text) : 0;
-  const ListWindowData* data = GetListWindowData(GetFirstChildWindow(GetActiveView()));
+  const ListWindowData* data = GetListWindowData(GetViewListWindow(GetActiveView()));
   if (!data || column < 1 || column > data->columnCount) return Fail(conversation, DdeArgumentError(1));
   SendMessage(GetActiveView(), WM_COMMAND, static_cast<WPARAM>(kCommandSortFirst + column), 0);
+  return 1;
+}
+
+int ExecuteSetListColumnsCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args,
+                                 uint16_t& status) {
+  if (IsProgramBusyForCommands()) return Busy(conversation, &status);
+  if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
+  if (!ActiveViewIsOneOf({kKindAddressBook})) return Fail(conversation, kDdeWrongWindow);
+  std::string name;
+  if (!args.Get(1, name, 39)) return Fail(conversation, DdeArgumentError(1));
+  // The view applies the set-up at once and keeps it as the user's; a name no
+  // set-up of the user's has is the argument's error.
+  const int result = SetAddressBookListColumns(name);
+  if (result != 0) return Fail(conversation, result);
   return 1;
 }
 

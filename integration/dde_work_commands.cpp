@@ -16,6 +16,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/window_table.h"
 #include "integration/dde_handlers.h"
+#include "integration/dde_server.h"
 #include "integration/failed_check_delay.h"
 #include "integration/integration_seams.h"
 #include "integration/user_rights.h"
@@ -26,6 +27,7 @@
 #include "tasks/task_dialog.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <sodium.h>
 
@@ -364,9 +366,14 @@ int ExecuteInsertOleDocumentCommand(int, DdeConversation& conversation, HWND, co
   auto command = std::make_shared<DocumentCommand>();
   command->arguments = OptionalArguments(args);
   if (const int result = AddDocumentCommand(0, *command, fromFile)) return Fail(conversation, result);
-  RunLater([command, fromFile] {
-    SendMessage(GetMainFrameWindow(), kAddDocumentMessage, static_cast<WPARAM>(fromFile),
-                reinterpret_cast<LPARAM>(command.get()));
+  // A second pass that fails is the conversation's last error, as the first
+  // pass's would be: a document not stored is never reported as stored.
+  QPointer<QWidget> window = conversation.window.widget();
+  RunLater([command, fromFile, window] {
+    const LRESULT result = SendMessage(GetMainFrameWindow(), kAddDocumentMessage, static_cast<WPARAM>(fromFile),
+                                       reinterpret_cast<LPARAM>(command.get()));
+    if (result == 0 || !window) return;
+    if (DdeConversation* block = FindDdeConversation(HWND(window.data()))) block->lastError = static_cast<int32_t>(result);
   });
   return 1;
 }

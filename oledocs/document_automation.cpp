@@ -11,6 +11,8 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "folders/owner_lists.h"
+#include "data/user_file_record.h"
 #include "framework/framework_seams.h"
 #include "framework/list_loader.h"
 #include "oledocs/document_insert.h"
@@ -484,4 +486,55 @@ std::unique_ptr<CDocumentRootStorage> CreateDocumentRecord(const QString& typeNa
   if (entry.IDentification[0] == '\0') return nullptr;
   const std::string id(entry.IDentification, strnlen(entry.IDentification, kEntryIdLength));
   return CreateDocumentRecord2(typeName, displayName, AnsiToQString(id), entry.Contact_Number);
+}
+
+std::unique_ptr<CDocumentRootStorage> CreateClientDocumentRecord(const ClientDocumentRequest& request) {
+  if (!MayAddDocuments()) return nullptr;
+  std::string id = QStringToAnsi(request.clientId).substr(0, kEntryIdLength);
+  uint16_t contact = static_cast<uint16_t>(request.contactNumber);
+  if (request.forCurrentEntry) {
+    const EntryKey entry = CurrentDocumentEntry();
+    id.assign(entry.IDentification, strnlen(entry.IDentification, kEntryIdLength));
+    contact = entry.Contact_Number;
+  }
+  if (id.empty()) return nullptr;
+  if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 1) != 0) return nullptr;
+  const bool seen = FindEntryByKey(id.c_str(), contact, 0) == 0 &&
+                    (SeesOthersPrivateRecords() ||
+                     CanAccessEntry(id.c_str(), contact, SecurityOn, 0, CurrentUserId, -1) == 1);
+  CloseDataFile(kEntryFile, MainFileTable());
+  if (!seen) return nullptr;
+
+  char owner[kOwnerFieldSize + 1] = {};
+  if (request.privateFlag) {
+    if ((UserRecordBuffer.user.rights[0] & kRightFixedOwners) != 0) return nullptr;
+    const std::string text = QStringToAnsi(request.owner);
+    char group[kOwnerFieldSize + 1] = {};
+    if (text.empty()) {
+      CopyTextField(owner, sizeof owner, CurrentUserId);
+    } else if (GetGroupNameByDescription(text.c_str(), group) == 0) {
+      CopyTextField(owner, kOwnerFieldSize, group);
+    } else {
+      std::string user = text.substr(0, kOwnerFieldSize - 1);
+      for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string self(CurrentUserId, strnlen(CurrentUserId, sizeof CurrentUserId));
+      if (user != self) return nullptr;
+      CopyTextField(owner, sizeof owner, user.c_str());
+    }
+    if (owner[0] != '\0' && owner[0] != kGroupKeyLead)
+      for (char* c = owner; *c != '\0'; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  const std::string description = QStringToAnsi(request.description).substr(0, 31);
+  const std::string kind = QStringToAnsi(request.secondText).substr(0, 39);
+  NewDocumentObject document;
+  document.description = description.c_str();
+  document.kindText = kind.c_str();
+  document.entryId = id.c_str();
+  document.contactNumber = contact;
+  document.ownerMode = request.privateFlag ? 1 : 0;
+  document.owner = owner;
+  document.type = kAutomationDocument;
+  auto object = CreateDocumentObject(document);
+  if (!object) return nullptr;
+  return std::make_unique<CDocumentRootStorage>(std::move(object), true, request.displayName);
 }

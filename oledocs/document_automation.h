@@ -183,3 +183,24 @@ std::unique_ptr<CDocumentRecordQuery> GetDocumentRecordQuery();
 std::unique_ptr<CDocumentRootStorage> CreateDocumentRecord2(const QString& typeName, const QString& displayName,
                                                             const QString& clientId, int32_t contactNumber);
 std::unique_ptr<CDocumentRootStorage> CreateDocumentRecord(const QString& typeName, const QString& displayName);
+
+// The application object's CreateDocumentRecord2 and the current-record object's
+// CreateDocumentRecord as other programs call them: a kind-4 record of an entry
+// that exists and that the user may see (an empty id: the current entry), with
+// the description (31 characters), the second text (its type name, 39) and the
+// display name written (forCurrentEntry: the current entry's record, the id and
+// number given are not read). A private record's owner is the logged-in user for an
+// empty text, a group named by its description, else the text must be the user's
+// own id in any letter case; a user who may not change owners makes none. Null
+// when refused or when it could not be made.
+struct ClientDocumentRequest {
+  QString clientId;
+  int32_t contactNumber = 0;
+  QString description;
+  QString secondText;
+  QString displayName;
+  QString owner;
+  bool privateFlag = false;
+  bool forCurrentEntry = false;
+};
+std::unique_ptr<CDocumentRootStorage> CreateClientDocumentRecord(const ClientDocumentRequest& request);

@@ -139,7 +139,9 @@ void SetNoteLayout(HWND dialog, PasteRun& run, bool note) {
   for (int id : {kInformationList, kNameGroup, kOptionsGroup, kNameEdit, kLinkBox, kIconBox, kActivateBox})
     ShowWindow(GetDlgItem(dialog, id), !note);
   // The owner controls show only while the folder keeps owners.
-  for (int id : {kOwnerCombo, kOwnerLabel}) ShowWindow(GetDlgItem(dialog, id), !note && SecurityOn != 0);
+  const auto& securityOn = GetPasteObjectAutomation().securityOn;
+  const bool owners = securityOn ? securityOn() : SecurityOn != 0;
+  for (int id : {kOwnerCombo, kOwnerLabel}) ShowWindow(GetDlgItem(dialog, id), !note && owners);
   ShowWindow(GetDlgItem(dialog, kNoteEdit), note);
   if (!run.ownerComboFilled) {
     FillOwnerCombo(GetDlgItem(dialog, kOwnerCombo), "", 0, SecurityOn);
@@ -187,6 +189,8 @@ bool StoreChoice(HWND dialog, PasteRun& run) {
     bool cut = false;
     const std::string text = CleanPastedText(AnsiToQString(GetDlgItemText(dialog, kNoteEdit)), &cut);
     if (cut) ShowInfoMessage(kNoteTooLongText);
+    if (const auto& add = GetPasteObjectAutomation().addNote)
+      return add(dialog, text, privateFlag, OwnerArgument(owner)) == 0;
     const std::string id = FieldText(run.entry.IDentification, kEntryIdLength);
     return AddEntryNote(id.c_str(), run.entry.Contact_Number, text, privateFlag, owner) == 0;
   }
@@ -208,6 +212,11 @@ bool StoreChoice(HWND dialog, PasteRun& run) {
                        "0",
                        OwnerArgument(owner)};
   run.outcome.file = fromFile;
+  if (const auto& add = GetPasteObjectAutomation().addDocument) {
+    std::vector<std::string> arguments;
+    for (const std::optional<std::string>& argument : command.arguments) arguments.push_back(argument.value_or(""));
+    return add(dialog, arguments) == 0;
+  }
   // The command finds the entry through the Address Book's file.
   if (OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0) != 0) return false;
   const bool stored = AddDocumentCommand(0, command, fromFile ? 1 : 0) == 0 &&
@@ -351,9 +360,13 @@ PasteOutcome RunPasteObjectDialog(HWND owner, const QMimeData* dropped) {
     return {};
   }
   const EntryRecord& r = entry.record;
-  run.entryName = kind == "1" ? FieldText(r.Last_Name, sizeof r.Last_Name)
-                              : FieldText(r.First_Name, sizeof r.First_Name) + " " +
-                                    FieldText(r.Last_Name, sizeof r.Last_Name);
+  if (const auto& field = GetPasteObjectAutomation().fieldValue) {
+    run.entryName = field("RecType") == "1" ? field("Company") : field("First_Name") + " " + field("Last_Name");
+  } else {
+    run.entryName = kind == "1" ? FieldText(r.Last_Name, sizeof r.Last_Name)
+                                : FieldText(r.First_Name, sizeof r.First_Name) + " " +
+                                      FieldText(r.Last_Name, sizeof r.Last_Name);
+  }
   Examine(run);
   if (run.found.mode == kPasteNothing) {
     QObject::disconnect(run.watch);
@@ -381,6 +394,16 @@ int PasteObjectForEntry(HWND owner) { return RunPasteObjectDialog(owner, nullptr
 // ---- Drop target ------------------------------------------------------------------
 
 void SetDropRefusals(DropRefusals given) { refusals = std::move(given); }
+
+namespace {
+PasteObjectAutomation& Automation() {
+  static PasteObjectAutomation automation;
+  return automation;
+}
+}  // namespace
+
+void SetPasteObjectAutomation(PasteObjectAutomation automation) { Automation() = std::move(automation); }
+const PasteObjectAutomation& GetPasteObjectAutomation() { return Automation(); }
 
 DropEffect OleDropTarget::DragEnter(HWND frame, const QMimeData& data, bool controlDown) {
   auto refused = [](const std::function<bool()>& test) { return test && test(); };

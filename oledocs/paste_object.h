@@ -71,6 +71,26 @@ std::string GroupedDecimal(uint64_t value);
 // The line of text 34420 for a file.
 std::string FileInformationLine(uint64_t size, const QDateTime& modified);
 
+// The program's own automation objects the dialog stores through, as another
+// program would, so that the command layer's checks and the entry's fields are
+// those every client gets. The automation layer fills it (installed by the
+// shell); without it (this library's own tests) the dialog reads the entry and
+// stores the note or document itself. Each may be empty.
+struct PasteObjectAutomation {
+  // GetSecurityStatus: the owner controls show only while it is on.
+  std::function<bool()> securityOn;
+  // GetFieldValue of the current entry (Windows-1252).
+  std::function<std::string(const char* field)> fieldValue;
+  // AddNote (text, private flag, owner) and AddOLEDocument (source keyword, file,
+  // name, private, activate, icon, link, owner), each followed by the yields that
+  // let the posted work run; the command's last error, 0 when stored. dialog: the
+  // dialog that hands the command over while it is up.
+  std::function<int(HWND dialog, const std::string& text, int privateFlag, const std::string& owner)> addNote;
+  std::function<int(HWND dialog, const std::vector<std::string>& arguments)> addDocument;
+};
+void SetPasteObjectAutomation(PasteObjectAutomation automation);
+const PasteObjectAutomation& GetPasteObjectAutomation();
+
 // How a paste or drop ended.
 struct PasteOutcome {
   bool accepted = false;  // the dialog ended with OK

@@ -37,6 +37,13 @@ constexpr int kTextNotAContact = 32843;
 constexpr int kTextFaxDescription = 977;
 constexpr int kTextFaxDescriptionOther = 5909;
 constexpr int kFieldNotListed = 324;
+
+// Second names of built-in fields: the entry record's own column names.
+struct RecordColumnName {
+  const char* name;
+  int text;
+};
+constexpr RecordColumnName kRecordColumnNames[] = {{"RecType", 331}, {"IDentification", 322}, {"Mr/Ms", 299}};
 constexpr LRESULT kListBoxFull = -2;
 // An answer without a notify window goes where the short fields of the command
 // layer go: 119 characters.
@@ -340,6 +347,11 @@ int MergeFieldResolver(const MergeFieldOptions& options, const MergeEntry* entry
       return Answer(options, 1);
   if (NameIs(name, kMergeCompanySecondText) && BuiltInAnswer(kMergeCompanyText, *entry, options.allowAddress, dst))
     return Answer(options, 1);
+  // The program's own automation clients (the e-mail layer, the Paste Object
+  // dialog) and older scripts name some fields by the entry record's columns.
+  for (const RecordColumnName& column : kRecordColumnNames)
+    if (CollateCompare(name.c_str(), column.name) == 0 && BuiltInAnswer(column.text, *entry, options.allowAddress, dst))
+      return Answer(options, 1);
 
   const std::string id = EntryIdOf(entry->record);
   const EntryKey key = entry->record.key;

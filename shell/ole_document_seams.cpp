@@ -4,6 +4,7 @@
 #include "oledocs/document_layer.h"
 #include "oledocs/links_dialog.h"
 #include "framework/framework_seams.h"
+#include "integration/paste_object_automation.h"
 #include "oledocs/paste_object.h"
 #include "printing/print_preview_window.h"
 #include "shell/command_owners.h"
@@ -58,6 +59,8 @@ void InstallOleDocumentSeams() {
     return playing && playing();
   };
   SetDropRefusals(std::move(refusals));
+  // The Paste Object dialog stores through the program's own automation objects.
+  SetPasteObjectAutomation(MakePasteObjectAutomation());
   // The second pass of a checked "InsertOLEDocument": wParam the from-file flag,
   // lParam the command's arguments, which the command layer keeps until then.
   GetFrameMessageTargets().addDocument = [](HWND, UINT, WPARAM fromFile, LPARAM command) -> LRESULT {

@@ -6,6 +6,7 @@
 #include "addressbook/search/converted_searches.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/entry_list_builder.h"
+#include "folders/folder_command.h"
 #include "framework/framework_seams.h"
 #include "platform/ui/message_pump.h"
 #include "addressbook/list/entry_refresh.h"
@@ -34,6 +35,7 @@
 #include "integration/dde_commands.h"
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
+#include <algorithm>
 #include "integration/integration_seams.h"
 #include "exchange/library_items.h"
 #include "integration/planner_link.h"
@@ -201,6 +203,7 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  GetFrameworkSeams().notifyEmailDragEnd = &EndEmailDrag;
   // Folders transferred by e-mail go out through the compose screen.
   SetTransferMailSeam({[](HWND owner, const TransferMail& mail, std::string* error) {
     return SendComposedMail(owner, mail.subject, mail.body, mail.attachment, error);
@@ -279,6 +282,27 @@ void InstallProgramSeams() {
     DBTerminate();
   };
   SetHotlistTransferHandler(&OnHotlistTransferEvent);
+  // Another program's "Transfer": the view transfers its marked entries with the
+  // destination, login and options of the conversation's arguments.
+  GetFrameworkSeams().commandTransfer = [](HWND view, HWND conversationWindow) {
+    DdeConversation* conversation = FindDdeConversation(conversationWindow);
+    if (!conversation || !view) return;
+    int kind = 0;
+    if (view == GetWindowTableSlot(kKindAddressBook))
+      kind = kTransferFromAddressBook;
+    else if (view == GetWindowTableSlot(kKindHotlist))
+      kind = kTransferFromHotlist;
+    else
+      return;
+    const FolderCommand command(conversation->arguments.values);
+    // The target folder's password serves this login alone.
+    if (conversation->arguments.values.size() >= 5) {
+      std::string& password = conversation->arguments.values[4];
+      std::fill(password.begin(), password.end(), '\0');
+      password.clear();
+    }
+    TransferMarkedEntries(&command, view, GetViewListWindow(view), kind);
+  };
   InstallCalendarTransfers();
   // The main timer's alarm check offers the user's due task alarms.
   InstallAlarmCheck();

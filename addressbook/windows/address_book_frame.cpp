@@ -1,5 +1,6 @@
 #include "addressbook/windows/address_book_window.h"
 
+#include "addressbook/list/address_book_files.h"
 #include "addressbook/windows/address_book_list.h"
 #include "framework/frame_placement.h"
 #include "framework/data_window_operations.h"
@@ -30,8 +31,16 @@ int CClientWnd::NotifyActiveView(int code)
     switch (code) {
     case kUserLoggedIn:
     case kFolderReplacing:
-    case kRecheckAddressBookRight:
-    case kFolderOpened: view->OnViewBarNotify(code); break;
+    case kRecheckAddressBookRight: view->OnViewBarNotify(code); break;
+    case kFolderOpened:
+        // The folder's replacement closed every data file: the view's files are
+        // opened again in the folder now open, or the window goes.
+        if (OpenAddressBookFiles() != 0) {
+            MDIDestroy();
+            return 0;
+        }
+        view->OnViewBarNotify(code);
+        break;
     default: break;
     }
     return 0;

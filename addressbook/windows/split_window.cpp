@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "addressbook/list/address_book_files.h"
 #include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/categories_window.h"
 #include "addressbook/windows/client_info.h"
@@ -532,6 +533,12 @@ int CCrvSplitWnd::NotifyActiveView(int code)
     case kFolderOpened: {
         const SplitTabRights rights = CurrentSplitTabRights();
         if (!HoldsRight(kAddressBookRightsWord) || !(rights.notes || rights.categories || rights.documents)) {
+            MDIDestroy();
+            return 0;
+        }
+        // The folder's replacement closed every data file: the Address Book
+        // view's files are opened again in the folder now open, or the window goes.
+        if (code == kFolderOpened && !findChildren<CClientView*>().isEmpty() && OpenAddressBookFiles() != 0) {
             MDIDestroy();
             return 0;
         }

@@ -418,3 +418,21 @@ TEST_F(BaseViewTest, WriteANoteNeedsAnEntryAViewAndTheNoteRights)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BaseViewTest, AnotherProgramsTransferReachesTheViewWithItsConversation)
+{
+    TestFollowingView view(top_);
+    QWidget conversation;
+    std::vector<std::pair<HWND, HWND>> asked;
+    GetFrameworkSeams().commandTransfer = [&asked](HWND v, HWND c) { asked.emplace_back(v, c); };
+    SendMessage(view.GetSafeHwnd(), 1081, static_cast<WPARAM>(HandleToParam(HWND(&conversation))), 0);
+    GetFrameworkSeams().commandTransfer = nullptr;
+    SendMessage(view.GetSafeHwnd(), 1081, 0, 0);  // nobody transfers: nothing happens
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, view.GetSafeHwnd());
+    EXPECT_EQ(asked[0].second, HWND(&conversation));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/main_frame_seams.h"
 #include "framework/framework_seams.h"
+#include "framework/list_loader.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "platform/ui/frames.h"
@@ -99,6 +100,28 @@ TEST_F(WindowTableTest, CalendarListCountsOnlyInDailyAndWeeklyViews)
     EXPECT_EQ(GetListWindowKind(dayList), -1);
     view = kCalendarDaily;
     EXPECT_EQ(GetListWindowKind(dayList), kKindCalendar);
+}
+
+TEST_F(WindowTableTest, TheCurrentEntryIsReadFromTheViewsListWindowWhateverChildComesFirst)
+{
+    // A view of a split window makes its bar before its list.
+    auto* view = new QWidget(&top_);
+    new QWidget(view);
+    view->resize(200, 100);
+    ResetItemList();
+    AppendItem("Behind the bar", nullptr);
+    ListWindowCreation creation;
+    const HWND list = CreateListWindow(view, creation);
+    EXPECT_NE(GetFirstChildWindow(view), list);
+    EXPECT_EQ(GetViewListWindow(view), list);
+    SetCurrentEntryView(view);
+    ASSERT_NE(GetCurrentEntryItem(), nullptr);
+    EXPECT_STREQ(GetCurrentEntryItem()->name, "Behind the bar");
+    // A view without a list keeps answering its first child.
+    auto* bare = new QWidget(&top_);
+    auto* only = new QWidget(bare);
+    EXPECT_EQ(GetViewListWindow(bare), HWND(only));
+    EXPECT_FALSE(GetViewListWindow(HWND()));
 }
 
 TEST_F(WindowTableTest, CurrentEntryItemWithTheSaveStackFullReportsAndKeepsTheList)

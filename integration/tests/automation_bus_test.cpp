@@ -7,6 +7,8 @@
 #include "integration/automation_bus.h"
 #include "integration/tests/entry_folder_fixture.h"
 #include "integration/tests/private_bus.h"
+#include "framework/framework_seams.h"
+#include "oledocs/document_insert.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -218,6 +220,125 @@ TEST_F(AutomationBusTest, TheNewInstanceNameServesOneClient) {
   EXPECT_FALSE(names->isServiceRegistered(kNewInstanceServiceName).value())
       << "the next client starts another instance";
   EXPECT_FALSE(names->isServiceRegistered(kAutomationServiceName).value());
+}
+
+// The document library's objects reach a client as objects of their own: a
+// record made for an entry, its storages and typed values, a query that finds
+// the record again and opens it; nothing answers once its record is closed.
+TEST_F(AutomationBusTest, DocumentRecordsAreMadeFilledFoundAndReadByAClient) {
+  GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+  SetDocumentEntrySource([] { return MakeEntryKey("BETA", 0); });
+  auto path = [](const QDBusMessage& reply) {
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
+  };
+  auto call = [this](const QString& object, const char* interface, const char* member,
+                     const QList<QVariant>& arguments = {}) {
+    return Call(*first_, object, QString("org.corvantix.Automation.") + interface, member, arguments);
+  };
+  auto storage = [&](const QString& object, const char* member, const QList<QVariant>& arguments = {}) {
+    return call(object, "DocumentRecordStorage", member, arguments);
+  };
+  auto truth = [](const QDBusMessage& reply) { return reply.arguments().value(0).toBool(); };
+  auto array = [](const QVariant& value) { return QVariant::fromValue(QDBusVariant(value)); };
+
+  const QString app = Create(*first_, "Corvantix.Application");
+  const QString record = path(App(*first_, app, "CreateDocumentRecord2",
+                                  {QString("ACME"), 0, QString("Settings"), QString("Acme.Settings"),
+                                   QString("Shown name"), QString(""), false}));
+  ASSERT_NE(record, "/");
+  const QString root = path(call(record, "DocumentRootStorage", "RootStorage"));
+  ASSERT_NE(root, "/");
+  EXPECT_TRUE(truth(storage(root, "WriteStringToStorage", {QString("Name"), QString("Acme, Inc")})));
+  EXPECT_TRUE(truth(storage(root, "WriteDateToStorage", {QString("When"), QString("2026-12-16T09:30:00")})));
+  EXPECT_EQ(storage(root, "WriteDateToStorage", {QString("When"), QString("16.12.2026")}).errorName().toStdString(),
+            kTypeMismatchError);
+  EXPECT_TRUE(truth(storage(root, "WriteArrayToStorage", {QString("Numbers"), array(QVariant::fromValue(QList<int>{1, 2, 3}))})));
+  EXPECT_FALSE(truth(storage(root, "WriteArrayToStorage", {QString("Single"), array(5)}))) << "no array";
+  const QString sub = path(storage(root, "CreateStorage", {QString("Sub")}));
+  ASSERT_NE(sub, "/");
+  EXPECT_TRUE(truth(storage(sub, "WriteLongToStorage", {QString("Count"), 7})));
+  EXPECT_EQ(storage(root, "ReadDateFromStorage", {QString("When")}).arguments().value(0).toString(),
+            "2026-12-16T09:30:00");
+  const QDBusMessage read =
+      storage(root, "ReadArrayFromStorage", {QString("Numbers"), array(QVariant::fromValue(QList<int>{0, 0}))});
+  ASSERT_EQ(read.signature(), "bv");
+  EXPECT_TRUE(truth(read));
+  EXPECT_EQ(qdbus_cast<QList<int>>(read.arguments().value(1).value<QDBusVariant>().variant()),
+            (QList<int>{1, 2})) << "as many as the array given holds";
+  EXPECT_TRUE(truth(call(record, "DocumentRootStorage", "CloseDocumentRecord")));
+  EXPECT_FALSE(truth(storage(sub, "WriteLongToStorage", {QString("Count"), 8}))) << "the record is closed";
+  EXPECT_EQ(storage(root, "ReadStringFromStorage", {QString("Name")}).arguments().value(0).toString(), "");
+
+  const QString query = path(App(*first_, app, "GetDocumentRecordQuery"));
+  ASSERT_TRUE(truth(call(query, "DocumentRecordQuery", "StartQuery2", {QString("ACME"), 0, QString("Acme.Settings")})));
+  const QDBusMessage fetched = call(query, "DocumentRecordQuery", "FetchNext");
+  ASSERT_EQ(fetched.signature(), "bi");
+  ASSERT_TRUE(truth(fetched));
+  EXPECT_EQ(call(query, "DocumentRecordQuery", "Description").arguments().value(0).toString(), "Settings");
+  EXPECT_FALSE(truth(call(query, "DocumentRecordQuery", "FetchNext")));
+  const QString again = path(call(query, "DocumentRecordQuery", "OpenDocumentRecord", {fetched.arguments().value(1)}));
+  call(query, "DocumentRecordQuery", "EndQuery");
+  ASSERT_NE(again, "/");
+  const QString againRoot = path(call(again, "DocumentRootStorage", "RootStorage"));
+  EXPECT_EQ(storage(againRoot, "ReadStringFromStorage", {QString("Name")}).arguments().value(0).toString(),
+            "Acme, Inc");
+  const QString againSub = path(storage(againRoot, "OpenStorage", {QString("Sub")}));
+  EXPECT_EQ(storage(againSub, "ReadLongFromStorage", {QString("Count")}).arguments().value(0).toInt(), 7);
+  EXPECT_TRUE(truth(call(again, "DocumentRootStorage", "CloseDocumentRecord")));
+
+  // The current-record object makes one for the current entry.
+  const QString current = Create(*first_, "Corvantix.CurrentRecord");
+  const QString made = path(Record(*first_, current, "CreateDocumentRecord",
+                                   {QString("Notes"), QString("Acme.Notes"), QString("Shown"), QString(""), false}));
+  EXPECT_NE(made, "/");
+  EXPECT_TRUE(truth(call(made, "DocumentRootStorage", "CloseDocumentRecord")));
+  EXPECT_EQ(path(App(*first_, app, "CreateDocumentRecord2",
+                     {QString("NOBODY"), 0, QString("x"), QString("x"), QString("x"), QString(""), false})),
+            "/") << "no such entry";
+  SetDocumentEntrySource({});
+}
+
+// The opportunity object on the bus: its members in their own types, outputs
+// as out-arguments, texts refused when the program's code page lacks a letter.
+TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
+  auto rights = [](uint16_t word) {
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &word, sizeof word);
+  };
+  rights(0xF);
+  const QString zir = Create(*first_, "Corvantix.ZIR");
+  ASSERT_FALSE(zir.isEmpty());
+  auto call = [&](const char* member, const QList<QVariant>& arguments = {}) {
+    return Call(*first_, zir, "org.corvantix.Automation.ZIR", member, arguments);
+  };
+  auto result = [](const QDBusMessage& reply) { return reply.arguments().value(0).toInt(); };
+  const QVariant shortZero = QVariant::fromValue(short(0));
+
+  EXPECT_GT(result(call("ReadFirstStep", {false})), 0) << "the library is not open: a record-manager status";
+  ASSERT_EQ(result(call("OpenStratLibFiles")), 1);
+  const QDBusMessage added =
+      call("AddStep", {QString("Call"), QString("First call"), shortZero, 0, 3600, 0.0});
+  ASSERT_EQ(added.signature(), "ii") << added.errorMessage().toStdString();
+  EXPECT_EQ(result(added), 0);
+  const int step = added.arguments().value(1).toInt();
+  EXPECT_NE(step, 0);
+  const QDBusMessage read = call("ReadStep", {step});
+  ASSERT_EQ(read.signature(), "issniid");
+  EXPECT_EQ(read.arguments().value(1).toString(), "Call");
+  EXPECT_EQ(read.arguments().value(5).toInt(), 86400) << "a step lasts a day at least";
+  EXPECT_EQ(result(call("IsStepNameNotUnique", {QString("CALL")})), step);
+  const QDBusMessage foreign =
+      call("AddStep", {QString::fromUtf8("Call \u260E"), QString(""), shortZero, 0, 0, 0.0});
+  EXPECT_EQ(foreign.errorName().toStdString(), kTypeMismatchError) << "a letter Windows-1252 lacks is refused";
+  EXPECT_EQ(call("ReadFirstStrategyStepLink", {false, 0, 0}).errorName().toStdString(), kNotOfferedError);
+  EXPECT_EQ(result(call("Unlock", {QVariant::fromValue(short(11))})), 0);
+  EXPECT_EQ(result(call("CloseStratLibFiles")), 0);
+
+  // The rights are those of the user when the object was made or the library opened.
+  rights(0);
+  const QString refused = Create(*first_, "Corvantix.ZIR");
+  EXPECT_EQ(Call(*first_, refused, "org.corvantix.Automation.ZIR", "ReadFirstStep", {false}).arguments().value(0).toInt(),
+            kLibraryReadRefused);
 }
 
 }  // namespace

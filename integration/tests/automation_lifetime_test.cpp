@@ -254,6 +254,10 @@ TEST_F(AutomationLifetimeTest, AClientOpensAFixtureFolderAndWorksInIt) {
   app("OpenDatabase", {QString("Open"), optional({QString(""), folder, QString("MASTER"), QString("")})});
   EXPECT_EQ(lastError(), 0);
   EXPECT_EQ(app("GetActiveWindow").arguments().value(0).toString(), "AddressBook");
+  // Opening the folder that is open already leaves it open for the windows.
+  app("OpenDatabase", {QString("Open"), optional({QString(""), folder, QString("MASTER"), QString("")})});
+  EXPECT_EQ(lastError(), 0);
+  EXPECT_EQ(app("GetActiveWindow").arguments().value(0).toString(), "AddressBook");
 
   const QString record =
       qvariant_cast<QDBusObjectPath>(app("GetCurrentRecordObject").arguments().value(0)).path();

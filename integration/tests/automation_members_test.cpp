@@ -44,6 +44,20 @@ TEST(AutomationMembers, DispatchIdsArePositionsAndNamesFollowTheTables) {
       {AutomationClass::kCurrentRecord, 42, 42, "IsSearchInProgress"},
       {AutomationClass::kNewInstance, 2, 2, "GetCurrentRecordObject"},
       {AutomationClass::kAttach, 2, 1, "GetApplicationObject"},
+      {AutomationClass::kDocumentQuery, 10, 9, "OpenDocumentRecord"},
+      {AutomationClass::kDocumentRoot, 2, 2, "CloseDocumentRecord"},
+      {AutomationClass::kDocumentStorage, 16, 15, "ReadArrayFromStorage"},
+      {AutomationClass::kOpportunity, 100, 6, "AddStrategy"},
+      {AutomationClass::kOpportunity, 100, 7, "ModifyStrategy"},
+      {AutomationClass::kOpportunity, 100, 12, "ModifyStep"},
+      {AutomationClass::kOpportunity, 100, 13, "AddStep"},
+      {AutomationClass::kOpportunity, 100, 44, "DeleteRoleStanding"},
+      {AutomationClass::kOpportunity, 100, 45, "ReadFirstStrategyStepLink"},
+      {AutomationClass::kOpportunity, 100, 74, "AddRoleStandingLink"},
+      {AutomationClass::kOpportunity, 100, 86, "DuplicateRole"},
+      {AutomationClass::kOpportunity, 100, 89, "Unlock"},
+      {AutomationClass::kOpportunity, 100, 93, "IsRoleNameNotUnique"},
+      {AutomationClass::kOpportunity, 100, 100, "SetOppCompLostTo"},
   };
   for (const auto& c : cases) {
     const auto& members = AutomationMembers(c.objectClass);

@@ -228,7 +228,7 @@ TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
       {kEntryTopic, "[RefreshOtherWindows(maybe)]", DdeArgumentError(1)},
       {kEntryTopic, "[ExecuteUpdate(maybe)]", DdeArgumentError(1)},
       {kEntryTopic, "[SetUpdateMode]", DdeArgumentError(1)},
-      {kEntryTopic, "[SetListColumns(1,2)]", kDdeNoCommand},  // not offered
+      {kEntryTopic, "[SetListColumns(Mine)]", kDdeNoFolder},
       {kApplicationTopic, "[ActivateWindow(Hotlist)]", kDdeNoFolder},
       {kApplicationTopic, "[SetWindowState(Sideways)]", DdeArgumentError(1)},
       {kApplicationTopic, "[SetClientWindow(0)]", 0},

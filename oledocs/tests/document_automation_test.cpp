@@ -16,6 +16,7 @@
 #include "data/record_calls.h"
 #include "data/tests/records_fixture.h"
 #include "folders/access.h"
+#include "folders/owner_lists.h"
 #include "framework/framework_seams.h"
 #include "oledocs/document_insert.h"
 #include "oledocs/document_object.h"
@@ -329,4 +330,64 @@ TEST_F(DocumentAutomationTest, RecordsTheUserMayNotSeeAreNeitherFetchedNorOpened
   }
   rights[5] &= ~1u;
   EXPECT_EQ(query.OpenDocumentRecord(shown), nullptr) << "without the Documents open right";
+}
+
+// Other programs' records: described, typed and named as they ask, for an entry
+// that exists or the current one; a private record's owner is the user or a
+// group, never someone else, and a user with fixed owners makes none.
+TEST_F(DocumentAutomationTest, AClientsRecordTakesItsOwnerByTheRulesOfPrivateRecords) {
+  auto make = [](const char* id, bool privateFlag, const char* owner, bool current = false) {
+    ClientDocumentRequest request;
+    request.clientId = id;
+    request.description = "Client settings, and a description far too long to keep";
+    request.secondText = "Acme.Settings";
+    request.displayName = "Settings";
+    request.owner = owner;
+    request.privateFlag = privateFlag;
+    request.forCurrentEntry = current;
+    return CreateClientDocumentRecord(request);
+  };
+  struct Stored {
+    std::string owner;
+    int privateFlag;
+    std::string description;
+    std::string type;
+    std::string entry;
+  };
+  auto stored = [this](std::unique_ptr<CDocumentRootStorage> root) {
+    EXPECT_NE(root, nullptr);
+    if (!root) return Stored{};
+    const int32_t number = root->number();
+    EXPECT_TRUE(root->CloseDocumentRecord());
+    EXPECT_EQ(Open(kDocumentFile), 0);
+    auto held = std::make_unique<DocumentRecord>();
+    DocumentRecord& record = *held;
+    int32_t key = number;
+    uint32_t length = sizeof record;
+    EXPECT_EQ(GetRecord(rm::kGetEqual, kDocumentFile, &record, &length, &key, 0, kNoLock, Main()), 0);
+    CloseDataFile(kDocumentFile, Main());
+    return Stored{FieldText(record.owner, sizeof record.owner), int{record.word46},
+                  FieldText(record.title, sizeof record.title),
+                  FieldText(reinterpret_cast<const char*>(record.unused98), 40),
+                  FieldText(record.entry.IDentification, sizeof record.entry.IDentification)};
+  };
+
+  const Stored open = stored(make("BETA", false, "somebody"));
+  EXPECT_EQ(open.privateFlag, 0);
+  EXPECT_EQ(open.owner, "ANN") << "a public record carries its writer, as every public document";
+  EXPECT_EQ(open.description, "Client settings, and a descript") << "31 characters";
+  EXPECT_EQ(open.type, "Acme.Settings");
+  EXPECT_EQ(open.entry, "BETA");
+  EXPECT_EQ(stored(make("", false, "", true)).entry, "ACME") << "the current entry";
+  EXPECT_EQ(make("", false, ""), nullptr) << "no entry named";
+  EXPECT_EQ(make("NOBODY", false, ""), nullptr) << "an entry that does not exist";
+
+  const Stored own = stored(make("ACME", true, "ann"));
+  EXPECT_EQ(own.owner, "ANN") << "the user's own id in any letter case";
+  EXPECT_EQ(own.privateFlag, 1);
+  EXPECT_EQ(stored(make("ACME", true, "")).owner, "ANN") << "no owner given: the user";
+  EXPECT_EQ(make("ACME", true, "BOB"), nullptr) << "neither a group nor the user";
+  UserRecordBuffer.user.rights[0] = kRightFixedOwners;
+  EXPECT_EQ(make("ACME", true, ""), nullptr) << "a user with fixed owners makes no private record";
+  UserRecordBuffer.user.rights[0] = 0;
 }

@@ -120,6 +120,11 @@ TEST_F(MergeFieldsTest, BuiltInFieldsFollowTheEntryKind) {
   // The list shows blanks as underscores, and such a name still names the field.
   EXPECT_EQ(Ask(&person, "First_Name"), "Jane");
   EXPECT_EQ(Ask(&person, "first name"), "Jane");
+  // The entry record's own column names, as the program's own automation
+  // clients (the e-mail window, the Paste Object dialog) ask by them.
+  EXPECT_EQ(Ask(&company, "RecType"), "1");
+  EXPECT_EQ(Ask(&person, "IDentification"), "DOE");
+  EXPECT_EQ(Ask(&person, "Mr/Ms"), Ask(&person, "Title"));
 }
 
 // A contact that takes its company's name answers it as its company; the address

@@ -92,6 +92,13 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the Paste Object dialog's automation objects (integration)",
+     [] {
+       const PasteObjectAutomation& a = GetPasteObjectAutomation();
+       return a.securityOn && a.fieldValue && a.addNote && a.addDocument;
+     }},
+    {"another program's \"Transfer\" reaching a view as message 1081 (exchange)",
+     [] { return bool(GetFrameworkSeams().commandTransfer); }},
     {"the transfer events of the Journal, the register and the calendar's views (exchange)",
      [] {
        const CalendarTransferHandlers& h = GetCalendarTransferHandlers();
@@ -164,6 +171,10 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetOpportunityAnalysisSeams().analysisModel; }},
     {"Sales Step Summary of a strategy's steps (opportunity analysis)",
      [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
+    {"Opportunity Analysis of a strategy's factors and roles (opportunity analysis)",
+     [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
+    {"Opportunity page of the Preferences sheet (opportunity analysis)",
+     [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -317,6 +328,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(GetTransferMailSeam().send) && bool(GetIntegrationSeams().importTransferFile); }},
     {"the E-mail page of the Preferences and the open mail store (mail)",
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
+    {"the end of a drag of e-mail messages onto the folder tree (mail)",
+     [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -437,8 +450,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;
+  GetFrameworkSeams().notifyEmailDragEnd = nullptr;
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
+  UnregisterPreferencePage(PrefPage::kOpportunity);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
@@ -464,6 +479,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);
+  GetFrameworkSeams().commandTransfer = nullptr;
+  SetPasteObjectAutomation({});
   SetHotlistTransferHandler(nullptr);
   SetCalendarTransferHandlers({});
   for (const WiredSeam& seam : kWiredSeams) ASSERT_FALSE(seam.installed()) << seam.name;

@@ -1,0 +1,97 @@
+// The Paste Object dialog's calls through the program's own automation objects:
+// the entry's fields and the folder's security as any client reads them, and a
+// note stored by the command layer while the dialog that hands it over is up.
+
+#include "core/main_frame_seams.h"
+#include "core/memory.h"
+#include "data/note_records.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "integration/paste_object_automation.h"
+#include "integration/automation_drivers.h"
+#include "integration/tests/entry_folder_fixture.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using integration_test::EntryFolderTest;
+
+class PasteObjectAutomationTest : public EntryFolderTest {
+ protected:
+  void SetUp() override {
+    EntryFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    frame_ = std::make_unique<QWidget>();
+    QWidget* frame = frame_.get();
+    SetMainFrameWindowSource([frame] { return HWND(frame); });
+    // The Address Book's view with ACME as its current row.
+    view_ = std::make_unique<QWidget>();
+    view_->resize(200, 100);
+    // The list owns its rows' data.
+    auto* row = static_cast<char*>(AllocateMemory(32));
+    std::memset(row, 0, 32);
+    std::memcpy(row, "ACME", 4);
+    ResetItemList();
+    AppendItem("Acme Tools", row);
+    ListWindowCreation creation;
+    CreateListWindow(HWND(view_.get()), creation);
+    SetCurrentEntryView(HWND(view_.get()));
+  }
+  void TearDown() override {
+    SetCurrentEntryView(HWND());
+    view_.reset();
+    ResetItemList();
+    SetMainFrameWindowSource(nullptr);
+    frame_.reset();
+    EntryFolderTest::TearDown();
+  }
+  std::vector<std::string> NoteTexts() {
+    std::vector<std::string> texts;
+    EXPECT_EQ(Open(kNoteFile), 0);
+    auto note = std::make_unique<NoteRecord>();
+    uint32_t length = kNoteRecordSize;
+    for (int status = StepFirstRecord(kNoteFile, note.get(), &length, Main()); status == 0;
+         length = kNoteRecordSize, status = StepNextRecord(kNoteFile, note.get(), &length, Main()))
+      texts.emplace_back(note->text);
+    CloseDataFile(kNoteFile, Main());
+    return texts;
+  }
+
+  std::unique_ptr<QWidget> frame_;
+  std::unique_ptr<QWidget> view_;
+};
+
+TEST_F(PasteObjectAutomationTest, TheDialogReadsTheEntryAndStoresItsNoteAsAClientWould) {
+  const PasteObjectAutomation automation = MakePasteObjectAutomation();
+  EXPECT_EQ(automation.fieldValue("RecType"), "1");
+  EXPECT_EQ(automation.fieldValue("Company"), "Acme Tools");
+  EXPECT_EQ(automation.fieldValue("IDentification"), "ACME");
+  EXPECT_FALSE(automation.securityOn()) << "the folder keeps no owners";
+
+  // The dialog is up, modal, while it hands the note over.
+  QDialog dialog(frame_.get());
+  dialog.setModal(true);
+  dialog.show();
+  EXPECT_TRUE(IsProgramBusyForCommands()) << "another program's command waits while a dialog is up";
+  {
+    const CommandsFromDialog handing{HWND(&dialog)};
+    EXPECT_FALSE(IsProgramBusyForCommands()) << "the dialog that hands the command over";
+  }
+  EXPECT_TRUE(IsProgramBusyForCommands());
+  EXPECT_EQ(automation.addNote(HWND(&dialog), "Pasted \xE9", 0, ""), 0);
+  EXPECT_EQ(NoteTexts(), std::vector<std::string>{"Pasted \xE9"});
+  // The command's own checks answer, and nothing is stored.
+  SetRights({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF & ~0x2, 0xFFFF, 0xFFFF});
+  EXPECT_EQ(automation.addNote(HWND(&dialog), "Refused", 0, ""), kDdeNoteRight);
+  EXPECT_EQ(NoteTexts().size(), 1u);
+  dialog.hide();
+}
+
+}  // namespace
