@@ -396,12 +396,6 @@ int RoleRowTypeAhead(const ItemNode* node, const char* text, int length, int pha
     return 0;
 }
 
-int RoleListEvent(int code, ItemNode**, HWND, std::intptr_t, std::intptr_t, void*)
-{
-    if ((code & 0xFFFF) == kListEventOpen && analysis) PostMessage(analysis->window, WM_COMMAND, kStandingButton, 0);
-    return -1;
-}
-
 HWND RoleHost() { return GetDlgItem(analysis->window, kRoleList); }
 
 void SetUpRoleList()
@@ -410,7 +404,6 @@ void SetUpRoleList()
     SendMessage(host, kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&RoleRowPainter));
     SendMessage(host, kHostSetCompare, 0, reinterpret_cast<LPARAM>(&CompareRoleRows));
     SendMessage(host, kHostSetTypeAheadCompare, 0, reinterpret_cast<LPARAM>(&RoleRowTypeAhead));
-    SendMessage(host, kHostSetEventProc, 0, reinterpret_cast<LPARAM>(&RoleListEvent));
     SendMessage(host, kHostSetOptions, 0, (OpportunityRights() & kMayChangeOpportunities) ? 17 : 1);
     SendMessage(host, kHostSetColumnCount, 4, 0);
     HWND list = GetFirstChildWindow(host);
@@ -623,6 +616,12 @@ LRESULT AnalysisProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         // Working in the role list leaves no factor selected: 117 then rates the role.
         if (control == kRoleList && code == 1) {
             SendDlgItemMessage(screen, kFactorList, LB_SETCURSEL, static_cast<WPARAM>(-1));
+            return 0;
+        }
+        // A double click on a role (codes 10 to 13 by column) rates it.
+        if (control == kRoleList && code >= 10 && code <= 13) {
+            SendDlgItemMessage(screen, kFactorList, LB_SETCURSEL, static_cast<WPARAM>(-1));
+            EditStanding(true);
             return 0;
         }
         if (control == kStandingButton && (code == BN_CLICKED || lParam == 0)) {

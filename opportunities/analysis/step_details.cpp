@@ -502,8 +502,6 @@ namespace {
 constexpr int kStepName = 102, kDescription = 105, kStartField = 107, kDueField = 109, kValueField = 111;
 constexpr int kCommentField = 113, kItemList = 115, kMemberCombo = 117, kOtherTasksCheck = 118;
 constexpr int kItemButton = 119, kActionButton = 120, kDoneCheck = 122;
-// Posted by the list when the done column is double-clicked.
-constexpr int kToggleDoneCommand = 1122;
 constexpr int kNotStartedTitle = 2562, kStartedTitle = 3722, kCloseCaption = 900;
 constexpr int kEditCaption = 3690, kViewCaption = 3590;
 constexpr int kItemHeadings[5] = {2757, 2758, 2759, 2760, 3703};
@@ -690,21 +688,12 @@ void ToggleDone()
     Filter();
 }
 
-int ItemListEvent(int code, ItemNode**, HWND, std::intptr_t, std::intptr_t arg2, void*)
-{
-    // A double click on the done column marks the item; elsewhere it would open
-    // the item's details, which come with their own screen.
-    if ((code & 0xFFFF) == kListEventOpen && details && (arg2 & 0xFF) == 4) PostMessage(details->window, WM_COMMAND, kToggleDoneCommand, 0);
-    return -1;
-}
-
 void SetUpItemList()
 {
     HWND host = ItemHost();
     SendMessage(host, kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&ItemPainter));
     SendMessage(host, kHostSetCompare, 0, reinterpret_cast<LPARAM>(&CompareItems));
     SendMessage(host, kHostSetTypeAheadCompare, 0, reinterpret_cast<LPARAM>(&ItemTypeAhead));
-    SendMessage(host, kHostSetEventProc, 0, reinterpret_cast<LPARAM>(&ItemListEvent));
     SendMessage(host, kHostSetOptions, 0, 17);
     SendMessage(host, kHostSetColumnCount, 5, 0);
     HWND list = GetFirstChildWindow(host);
@@ -803,7 +792,9 @@ LRESULT DetailsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         OnItemSelected();
         return 0;
     }
-    if (control == kToggleDoneCommand) {
+    // A double click on the done column marks the item; elsewhere it would open
+    // the item's details, which come with their own screen.
+    if (control == kItemList && code == 14) {
         ToggleDone();
         return 0;
     }

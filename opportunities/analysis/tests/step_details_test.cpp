@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "data/extended_get.h"
+#include "framework/list_host.h"
 #include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -221,6 +222,28 @@ TEST_F(StepDetailsTest, ANotStartedStepOffersNoCommentAndNoActionMenu)
     EXPECT_FALSE(comment);
     EXPECT_FALSE(actions);
     EXPECT_EQ(name, "Qualify");
+}
+
+TEST_F(StepDetailsTest, ADoubleClickOnTheDoneColumnMarksTheItemAndAFollowUpDeclinedAddsNothing)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    std::string cancel;
+    ScreenDriver driver({[&](HWND screen) {
+                             SendDlgItemMessage(screen, 115, kHostShowAt, 0);
+                             SendMessage(screen, WM_COMMAND, MAKEWPARAM(115, 14), 0);
+                             cancel = GetWindowText(GetDlgItem(screen, IDCANCEL));
+                             ScreenDriver::Click(screen, IDCANCEL);
+                         },
+                         [](HWND followUp) { ScreenDriver::Click(followUp, 101); }});  // No
+    int32_t command = 0;
+    EXPECT_EQ(RunStepDetailsDialog(HWND(), step_, false, &command), 1) << "a change";
+    EXPECT_EQ(cancel, GetText(900));
+    EXPECT_EQ(driver.Handled(), 2) << "the follow-up was offered";
+    const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+    EXPECT_EQ(items.size(), 2u) << "no follow-up task";
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const StepItem& i) { return i.done; }), 1);
 }
 
 }  // namespace
