@@ -175,7 +175,13 @@ int ShowStepActionMenu(HWND window, int type, POINT point, const StepActionConta
     ClientToScreen(window, &point);
     pendingContact = contact;
     contactPending = true;
-    if (TrackPopupMenu(&menu, point.x, point.y, window, true) == 0) contactPending = false;
+    // The menu's items carry their commands as data only: the chosen one is sent here.
+    const UINT chosen = TrackPopupMenu(&menu, point.x, point.y, window, false);
+    if (chosen == 0) {
+        contactPending = false;
+        return 1;
+    }
+    SendMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(chosen), 0), 0);
     return 1;
 }
 

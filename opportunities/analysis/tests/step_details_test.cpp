@@ -6,6 +6,7 @@
 
 #include "data/extended_get.h"
 #include "framework/list_host.h"
+#include "platform/ui/menus.h"
 #include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -244,6 +245,19 @@ TEST_F(StepDetailsTest, ADoubleClickOnTheDoneColumnMarksTheItemAndAFollowUpDecli
     const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
     EXPECT_EQ(items.size(), 2u) << "no follow-up task";
     EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const StepItem& i) { return i.done; }), 1);
+}
+
+TEST_F(StepDetailsTest, AnActionChosenOnTheMenuEndsTheScreenWithItsCommand)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    const PopupMenuAnswerSink previous = SetPopupMenuAnswerSink([](QMenu*) { return UINT{33311}; });
+    ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, 120); }});
+    int32_t command = 0;
+    RunStepDetailsDialog(HWND(), step_, false, &command);
+    SetPopupMenuAnswerSink(previous);
+    EXPECT_EQ(command, 33311) << "the envelope is printed after the screens close";
 }
 
 }  // namespace
