@@ -23,6 +23,7 @@
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
 #include "opportunities/analysis/analysis_model.h"
+#include "opportunities/analysis/role_contacts.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -556,8 +557,7 @@ void FillAnalysisDialog()
     const bool roles = !analysis->roles.empty();
     EnableWindow(GetDlgItem(analysis->window, kFactorList), factors);
     EnableWindow(RoleHost(), roles);
-    // Role contacts come with their own screen; until then the button is grey.
-    EnableWindow(GetDlgItem(analysis->window, kContactsButton), false);
+    EnableWindow(GetDlgItem(analysis->window, kContactsButton), roles);
     EnableWindow(GetDlgItem(analysis->window, kStandingButton), factors || roles);
     if (factors && !AnalysisReadOnly) SetFocus(GetDlgItem(analysis->window, kFactorList));
     else if (roles) SetFocus(RoleHost());
@@ -627,6 +627,22 @@ LRESULT AnalysisProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         if (control == kStandingButton && (code == BN_CLICKED || lParam == 0)) {
             const bool role = SendDlgItemMessage(screen, kFactorList, LB_GETCURSEL) < 0;
             EditStanding(role);
+            return 0;
+        }
+        if (control == kContactsButton && code == BN_CLICKED) {
+            const int index = CurrentRoleIndex();
+            if (index < 0) return 0;
+            SaveRoleColumns();
+            int32_t command = 0;
+            const int row = static_cast<int>(SendMessage(RoleHost(), kHostCurrentPosition, 0, 0));
+            if (RunRoleContactsDialog(screen, analysis->roles[static_cast<size_t>(index)].role, &command) == 1) {
+                FillRoles(row);
+                MarkStored();
+            }
+            if (command != 0) {
+                analysis->command = command;
+                PvEndScreen(analysis->screen, analysis->stored ? 1 : 0);
+            }
             return 0;
         }
         if ((control == IDOK || control == IDCANCEL) && code == BN_CLICKED) {

@@ -7,6 +7,7 @@
 #include "data/extended_get.h"
 #include "framework/list_host.h"
 #include "platform/ui/menus.h"
+#include "opportunities/analysis/role_contacts.h"
 #include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -258,6 +259,61 @@ TEST_F(StepDetailsTest, AnActionChosenOnTheMenuEndsTheScreenWithItsCommand)
     RunStepDetailsDialog(HWND(), step_, false, &command);
     SetPopupMenuAnswerSink(previous);
     EXPECT_EQ(command, 33311) << "the envelope is printed after the screens close";
+}
+
+TEST_F(StepDetailsTest, RoleContactsAreOfferedOnceAndTheOpenTasksFollowAReplacedOrRemovedContact)
+{
+    InsertTestEntry("ACME", 2, "Bert Acme");
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    std::vector<RoleContact> offered = ListCompanyContacts(*o, role);
+    ASSERT_EQ(offered.size(), 2u);
+    int32_t stamp = 0;
+    ASSERT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), 0);
+    EXPECT_NE(stamp, 0);
+    EXPECT_NE(stamp, -1);
+    offered = ListCompanyContacts(*o, role);
+    ASSERT_EQ(offered.size(), 1u) << "a contact of the role is not offered again";
+    EXPECT_EQ(offered[0].contact, 2);
+    EXPECT_EQ(SaveRoleContactComment(*o, role, stamp, "decides"), 1);
+
+    // The call is carried by the role contact.
+    {
+        auto assignment = std::make_unique<OpportunityLinkRecord>();
+        InitOpportunityLinkRecord(assignment.get());
+        CopyTextField(assignment->linkedId, 24, "OPP");
+        assignment->long34 = step_;
+        assignment->long38 = activities_[0];
+        assignment->linkKind = 1;
+        OpportunityLinkFields::SetRole(assignment.get(), role);
+        OpportunityLinkFields::SetStanding(assignment.get(), stamp);  // the contact stamp shares the offset
+        char key[64] = {};
+        uint32_t length = kOpportunityLinkRecordSize;
+        ASSERT_EQ(InsertRecord(kOpportunityLinkFile, assignment.get(), &length, key, 1, Main()), 0);
+    }
+    StartStep(o.get());
+    auto taskEntry = [&] {
+        for (const StepItem& item : CollectStepItems(*o, step_, GetTodayDate()))
+            if (item.activity == activities_[0]) return item.contact;
+        return std::string();
+    };
+    EXPECT_NE(taskEntry().find("Ada"), std::string::npos) << taskEntry();
+
+    ASSERT_EQ(ReplaceRoleContact(*o, role, stamp, "ACME", 2), 0);
+    std::vector<RoleContact> rows = LoadRoleContacts(*o, role);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stamp, stamp);
+    EXPECT_EQ(rows[0].comment, "decides") << "the comment stays with the replacement";
+    EXPECT_EQ(rows[0].contact, 2);
+    EXPECT_NE(taskEntry().find("Bert"), std::string::npos) << taskEntry();
+
+    ASSERT_EQ(RemoveRoleContact(*o, role, stamp), 0);
+    EXPECT_TRUE(LoadRoleContacts(*o, role).empty());
+    EXPECT_NE(taskEntry().find("Acme Ltd"), std::string::npos) << "the company's: " << taskEntry();
+
+    LogIn("ANN", 0);
+    EXPECT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), -1) << "no change right";
 }
 
 }  // namespace
