@@ -23,6 +23,7 @@
 #include "framework/list_host.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "opportunities/analysis/step_item.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_rows.h"
@@ -600,6 +601,36 @@ int CompareItems(const ItemNode* a, const ItemNode* b)
     return 0;
 }
 
+void ShowStepValue();
+int CurrentItemIndex();
+
+// The item's details; the user who may not change it sees them read-only.
+void EditItem()
+{
+    const int index = CurrentItemIndex();
+    if (index < 0) return;
+    const StepItem before = details->items[static_cast<size_t>(index)];
+    auto task = std::make_unique<TaskRecord>();
+    if (before.hasTask && ReadTask(*details->opportunity, details->step, before.activity, task.get(), kNoLock) != 0) {
+        ShowInfoMessage(kTaskGoneText);
+        return;
+    }
+    const bool mayEdit = MayEditStepItem(*details->opportunity, before, details->readOnly);
+    if (RunStepItemDialog(details->window, details->step, before.activity, before.kind == 1, !mayEdit) != 1) return;
+    SetDlgItemText(details->window, IDCANCEL, Text(kCloseCaption, "Close"));
+    details->changed = true;
+    details->items = CollectStepItems(*details->opportunity, details->step, details->stepDate);
+    ShowStepValue();
+    for (const StepItem& after : details->items)
+        if (after.activity == before.activity && after.done && !before.done &&
+            AskFollowUpChoice(details->window, false) == 1) {
+            StepItem followUp;
+            if (AddFollowUpTask(*details->opportunity, details->step, after, &followUp) == 1)
+                details->items.push_back(followUp);
+            break;
+        }
+}
+
 int ItemTypeAhead(const ItemNode* node, const char* text, int length, int phase)
 {
     const StepItem* item = ItemOf(node);
@@ -658,8 +689,7 @@ void Filter()
     SendMessage(host, kHostShowFromFirst, 0, 0);
     if (shown > 0) SendMessage(host, kHostShowAt, static_cast<WPARAM>(std::clamp(current, 0, shown - 1)), 0);
     EnableWindow(host, shown > 0);
-    // The item screen comes with its own part; until then 119 is grey.
-    EnableWindow(GetDlgItem(details->window, kItemButton), false);
+    EnableWindow(GetDlgItem(details->window, kItemButton), shown > 0);
     EnableWindow(GetDlgItem(details->window, kActionButton), shown > 0 && details->started);
     OnItemSelected();
 }
@@ -755,6 +785,18 @@ void FillDetails()
     Filter();
 }
 
+// The step's value: its record's, else the step's own.
+void ShowStepValue()
+{
+    StepRecord step;
+    ReadSalesProcessRecord(kStepFile, details->step, &step);
+    double value = step.cost;
+    auto progress = std::make_unique<OpportunityLinkRecord>();
+    if (ReadStepLink(*details->opportunity, details->step, 0, kProgressKind, progress.get(), kNoLock) == 0)
+        value = OpportunityLinkFields::Value(*progress);
+    SetDlgItemText(details->window, kValueField, FormatNumberText(value, 0, kNumberMoney | kNumberGroups));
+}
+
 bool Save()
 {
     StepItemFilter filter = CurrentFilter();
@@ -795,7 +837,16 @@ LRESULT DetailsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
     // A double click on the done column marks the item; elsewhere it would open
     // the item's details, which come with their own screen.
     if (control == kItemList && code == 14) {
-        ToggleDone();
+        const int index = CurrentItemIndex();
+        if (index >= 0 && MayEditStepItem(*details->opportunity, details->items[static_cast<size_t>(index)], details->readOnly))
+            ToggleDone();
+        else
+            EditItem();
+        return 0;
+    }
+    if ((control == kItemList && code >= 10 && code <= 13) || (control == kItemButton && code == BN_CLICKED)) {
+        EditItem();
+        Filter();
         return 0;
     }
     if ((control == kOtherTasksCheck || control == kDoneCheck) && code == BN_CLICKED) {
