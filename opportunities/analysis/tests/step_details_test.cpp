@@ -9,6 +9,7 @@
 #include "platform/ui/menus.h"
 #include "opportunities/analysis/role_contacts.h"
 #include "opportunities/analysis/step_details.h"
+#include "opportunities/analysis/step_item.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
@@ -314,6 +315,66 @@ TEST_F(StepDetailsTest, RoleContactsAreOfferedOnceAndTheOpenTasksFollowAReplaced
 
     LogIn("ANN", 0);
     EXPECT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), -1) << "no change right";
+}
+
+TEST_F(StepDetailsTest, AnItemIsStoredOnlyWhenItChangedAndItsValueMovesTheStepAndTheCost)
+{
+    auto o = Opportunity("OPP");
+    const int32_t call = activities_[0];
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*o, step_, call, false, &values));
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 0) << "no change: nothing written";
+    EXPECT_TRUE(LinksOf("OPP").empty());
+
+    // The step has no record yet: a change makes it (3337) and the assignment
+    // (3676), but no task.
+    values.value += 250;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    OpportunityLinkRecord progress{}, assignment{};
+    ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
+    EXPECT_EQ(OpportunityLinkFields::Status(progress), kStepPlanned);
+    EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 250);
+    ASSERT_EQ(ReadStepLink(*o, step_, call, 1, &assignment, kNoLock), 0);
+    EXPECT_EQ(OpportunityLinkFields::Status(assignment), 3676);
+    EXPECT_DOUBLE_EQ(o->Opportunity_Cost, 250);
+    TaskRecord task{};
+    char key[64] = {};
+    uint32_t length = kTaskRecordSize;
+    EXPECT_NE(GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kNoLock, Main()), 0) << "no task";
+
+    // Only the value changes: the step and the cost move by the difference.
+    values.value -= 100;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
+    EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 150);
+    EXPECT_DOUBLE_EQ(o->Opportunity_Cost, 150);
+
+    // A member change is the leader's or MASTER's.
+    LogIn("CAROL");
+    StepItemValues other = values;
+    other.member = 2;
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, other), -1);
+    LogIn("ANN");
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, other), 1);
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, true, values), -1) << "read-only";
+}
+
+TEST_F(StepDetailsTest, AStartedActivitysTaskFollowsItsItem)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    const int32_t call = activities_[0];
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*o, step_, call, false, &values));
+    values.text = "Call the buyer back";
+    values.done = true;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+    const auto found = std::find_if(items.begin(), items.end(), [&](const StepItem& i) { return i.activity == call; });
+    ASSERT_NE(found, items.end());
+    EXPECT_EQ(found->text, "Call the buyer back");
+    EXPECT_TRUE(found->done);
+    EXPECT_NE(found->contact.find("Acme Ltd"), std::string::npos) << "no role contact: the company";
 }
 
 }  // namespace
