@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/checked_format.h"
+#include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -310,13 +311,48 @@ std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& o, int32_t
     return rows;
 }
 
+std::vector<RoleContact> ListContactsByName(const OpportunityRecord& o, int32_t role, const std::string& name,
+                                            const std::function<bool(int found)>& cancelled)
+{
+    std::vector<RoleContact> rows;
+    const std::string prefix = name.substr(0, 39);
+    if (prefix.empty()) return rows;
+    auto entry = std::make_unique<EntryRecord>();
+    uint8_t key[256] = {};
+    key[0] = 'I';
+    std::memcpy(key + 2, prefix.data(), prefix.size());
+    uint32_t length = kEntryRecordSize;
+    std::vector<std::pair<std::string, uint16_t>> found;
+    for (int s = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, entry.get(), &length, key, 1, kNoLock, Table());
+         s == 0 && entry->nameKind[0] == 'I' &&
+         CollateCompareN(entry->Last_Name, prefix.c_str(), static_cast<int>(prefix.size())) == 0;
+         s = GetRecord(rm::kGetNext, kEntryFile, entry.get(), &length, key, 1, kNoLock, Table())) {
+        length = kEntryRecordSize;
+        const bool person = (entry->RecType[0] == '2' || entry->RecType[0] == '3') && entry->RecType[1] != '5';
+        if (person) found.emplace_back(RecordText(entry->key.IDentification, 24), entry->key.Contact_Number);
+    }
+    for (const auto& [id, contact] : found) {
+        if (RoleHasContact(o, role, id, contact)) continue;
+        RoleContact row;
+        row.role = role;
+        row.entryId = id;
+        row.contact = contact;
+        if (!Describe(&row) || row.hidden) continue;
+        rows.push_back(row);
+        if (cancelled && cancelled(static_cast<int>(rows.size()))) break;
+    }
+    return rows;
+}
+
 // ---- Screens 347 and 310 ----------------------------------------------------------------
 
 namespace {
 
 constexpr int kRoleCombo = 102, kContactList = 104, kCommentField = 106, kAddButton = 107, kRemoveButton = 108;
 constexpr int kActionButton = 109, kReplaceButton = 110;
-constexpr int kChooserRole = 101, kChooserList = 102;
+constexpr int kChooserRole = 101, kChooserList = 102, kCompanyChoice = 103, kNameChoice = 104, kNameField = 105,
+              kRefillButton = 108;
+constexpr int kCompanyChoiceText = 2728, kSearchBusyKind = 1, kFoundCountText = 955, kSearchingText = 3842;
 constexpr int kHeadings[3] = {2743, 2744, 2745};
 constexpr int kRoleContactEdges[3] = {23, 47, 85};
 constexpr int kChooserEdges[3] = {28, 49, 84};
@@ -627,6 +663,30 @@ void Choose(HWND screen)
     PvEndScreen(chooser->screen, 1);
 }
 
+// The company's contacts, or the people found by name under a busy window the
+// user may cancel (what was found so far stays).
+void RefillChooser(HWND screen)
+{
+    if (IsDlgButtonChecked(screen, kNameChoice)) {
+        BeginBusy(screen, nullptr, 0, kSearchBusyKind);
+        SetBusyText(1, Text(kSearchingText, "Looking for people by name.").c_str());
+        SetBusyText(2, "");
+        SetBusyText(3, "");
+        chooser->rows = ListContactsByName(*chooser->opportunity, chooser->role, GetDlgItemText(screen, kNameField),
+                                           [](int found) {
+                                               if (found % 20 == 0)
+                                                   SetBusyText(4, FormatText(Text(kFoundCountText, "%d found"), found).c_str());
+                                               return PumpBusyMessages() != 0;
+                                           });
+        EndBusy(screen);
+    } else {
+        chooser->rows = ListCompanyContacts(*chooser->opportunity, chooser->role);
+    }
+    shownRows = &chooser->rows;
+    FillHost(GetDlgItem(screen, kChooserList), chooser->rows, 0);
+    EnableWindow(GetDlgItem(screen, IDOK), !chooser->rows.empty());
+}
+
 LRESULT ChooserProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!chooser) return PvDefDialogProc(screen, message, wParam, lParam);
@@ -636,16 +696,26 @@ LRESULT ChooserProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         StepRecord role;
         ReadSalesProcessRecord(kFactorRoleFile, chooser->role, &role);
         SetDlgItemText(screen, kChooserRole, RecordText(role.name, sizeof role.name));
-        HWND host = GetDlgItem(screen, kChooserList);
-        SetUpHost(host, kChooserEdges, 1);
-        chooser->rows = ListCompanyContacts(*chooser->opportunity, chooser->role);
-        shownRows = &chooser->rows;
-        FillHost(host, chooser->rows, 0);
-        EnableWindow(GetDlgItem(screen, IDOK), !chooser->rows.empty());
+        // The company's name shows its ampersands as they are.
+        std::string company = RecordText(chooser->opportunity->Opportunity_Name, sizeof chooser->opportunity->Opportunity_Name);
+        for (size_t at = company.find('&'); at != std::string::npos; at = company.find('&', at + 2)) company.insert(at, "&");
+        SetDlgItemText(screen, kCompanyChoice, FormatText(Text(kCompanyChoiceText, "Contacts of %s"), company).substr(0, 109));
+        CheckDlgButton(screen, kCompanyChoice, BST_CHECKED);
+        SetUpHost(GetDlgItem(screen, kChooserList), kChooserEdges, 1);
+        RefillChooser(screen);
         return 0;
     }
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
+        if (control == kNameField && code == EN_CHANGE) {
+            CheckDlgButton(screen, kCompanyChoice, BST_UNCHECKED);
+            CheckDlgButton(screen, kNameChoice, BST_CHECKED);
+            return 0;
+        }
+        if ((control == kRefillButton || control == kCompanyChoice || control == kNameChoice) && code == BN_CLICKED) {
+            RefillChooser(screen);
+            return 0;
+        }
         if ((control == IDOK && code == BN_CLICKED) || (control == kChooserList && code >= 10 && code <= 12)) {
             Choose(screen);
             return 0;

@@ -8,6 +8,7 @@
 // OpenStepSummaryFiles.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ int UpdateTaskContact(const OpportunityRecord& opportunity, int32_t step, int32_
 // The company's contacts (contact numbers 1 to 59,999) the user may see and the
 // role does not have yet.
 std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& opportunity, int32_t role);
+
+// People whose name begins with `name` (contacts and individuals the user may
+// see, not yet in the role). `cancelled` is asked after every row found and ends
+// the search with what was found when it answers true.
+std::vector<RoleContact> ListContactsByName(const OpportunityRecord& opportunity, int32_t role, const std::string& name,
+                                            const std::function<bool(int found)>& cancelled);
 
 // Screen 347 for the role: 1 when something was stored, else 0; -1 when it could
 // not be made. *command a contact action chosen (0 none).

@@ -377,5 +377,33 @@ TEST_F(StepDetailsTest, AStartedActivitysTaskFollowsItsItem)
     EXPECT_NE(found->contact.find("Acme Ltd"), std::string::npos) << "no role contact: the company";
 }
 
+TEST_F(StepDetailsTest, ANameSearchCancelledAfterFortyRowsKeepsThoseForty)
+{
+    for (int n = 0; n < 45; ++n) {
+        auto person = std::make_unique<EntryRecord>();
+        InitEntryRecord(person.get());
+        person->key = MakeEntryKey(("PERSON" + std::to_string(n)).c_str(), 0);
+        person->RecType[0] = '2';
+        CopyTextField(person->nameKind, sizeof person->nameKind, "I");
+        CopyTextField(person->Last_Name, sizeof person->Last_Name, ("Miller " + std::to_string(100 + n)).c_str());
+        CopyTextField(person->owner, sizeof person->owner, "ANN");
+        uint32_t length = kEntryRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, person.get(), &length, key, 0, Main()), 0);
+    }
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    int asked = 0;
+    const std::vector<RoleContact> all = ListContactsByName(*o, role, "Miller", nullptr);
+    const std::vector<RoleContact> some = ListContactsByName(*o, role, "Miller", [&asked](int found) {
+        ++asked;
+        return found >= 40;
+    });
+    EXPECT_EQ(all.size(), 45u) << "companies are not offered";
+    EXPECT_EQ(some.size(), 40u);
+    EXPECT_EQ(asked, 40);
+    EXPECT_TRUE(ListContactsByName(*o, role, "", nullptr).empty());
+}
+
 }  // namespace
 }  // namespace opportunity_test
