@@ -336,7 +336,7 @@ TEST_F(StepDetailsTest, AnItemIsStoredOnlyWhenItChangedAndItsValueMovesTheStepAn
     EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 250);
     ASSERT_EQ(ReadStepLink(*o, step_, call, 1, &assignment, kNoLock), 0);
     EXPECT_EQ(OpportunityLinkFields::Status(assignment), 3676);
-    EXPECT_DOUBLE_EQ(o->Opportunity_Cost, 250);
+    EXPECT_DOUBLE_EQ(double{o->Opportunity_Cost}, 250);
     TaskRecord task{};
     char key[64] = {};
     uint32_t length = kTaskRecordSize;
@@ -347,7 +347,7 @@ TEST_F(StepDetailsTest, AnItemIsStoredOnlyWhenItChangedAndItsValueMovesTheStepAn
     ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
     ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
     EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 150);
-    EXPECT_DOUBLE_EQ(o->Opportunity_Cost, 150);
+    EXPECT_DOUBLE_EQ(double{o->Opportunity_Cost}, 150);
 
     // A member change is the leader's or MASTER's.
     LogIn("CAROL");
