@@ -30,7 +30,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "opportunities/records/opportunity_setup_rules.h"
+#include "tasks/activity_icons.h"
 #include "tasks/hotlist_upkeep.h"
+#include "tasks/list_bitmaps.h"
 #include "tasks/task_buffer.h"
 
 namespace {
@@ -288,7 +291,7 @@ namespace {
 
 constexpr int kDateField = 105, kTimeField = 107, kAlarmCheck = 108, kLeadField = 109, kTextField = 114;
 constexpr int kCodeField = 117, kValueField = 119, kDoneCheck = 120, kRoleCombo = 125, kContactCombo = 126;
-constexpr int kMemberCombo = 129, kNoContactNote = 130;
+constexpr int kMemberCombo = 129, kNoContactNote = 130, kLeadUnitCombo = 110, kIconList = 122;
 // 3667 is taken by the opportunities' rights message: the note has a number of its own.
 constexpr int kNoRoleText = 2559, kNoContactText = 3836, kAnyContactText = 3759;
 constexpr int kEditTitle = 3331, kViewTitle = 3551, kOtherTaskTitle = 3849;
@@ -299,6 +302,7 @@ struct ItemScreen {
     bool otherTask = false, readOnly = false, saved = false;
     StepItemValues values;
     std::vector<int32_t> roles, stamps, members;
+    std::vector<std::string> memberUsers;
     PVSCREEN screen = 0;
     HWND window;
 };
@@ -343,7 +347,11 @@ void Fill()
     if (v.time.hour || v.time.minute) std::snprintf(time, sizeof time, "%02d:%02d", v.time.hour, v.time.minute);
     SetDlgItemText(w, kTimeField, time);
     CheckDlgButton(w, kAlarmCheck, v.alarm ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemText(w, kLeadField, std::to_string(v.lead));
+    int32_t leadNumber = 0, leadUnit = 0;
+    MinutesToLeadUnit(v.lead, &leadNumber, &leadUnit);
+    SetDlgItemText(w, kLeadField, std::to_string(leadNumber));
+    FillAlarmLeadUnitCombo(GetDlgItem(w, kLeadUnitCombo), leadUnit);
+    FillActivityIconList(GetDlgItem(w, kIconList), v.icon);
     SetDlgItemText(w, kTextField, v.text);
     SendDlgItemMessage(w, kTextField, EM_LIMITTEXT, 253);
     SetDlgItemText(w, kCodeField, v.code);
@@ -382,10 +390,12 @@ void Fill()
     if (o.Opportunity_Team_Identification == 0xFFFF) {
         SendDlgItemMessage(w, kMemberCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(leader.c_str()));
         item->members = {0};
+        item->memberUsers = {leader};
     } else {
         for (const SalesTeamMember& m : ReadTeamMembers(o.Opportunity_Team_Identification)) {
             SendDlgItemMessage(w, kMemberCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m.display.c_str()));
             item->members.push_back(m.number);
+            item->memberUsers.push_back(m.userId);
             const bool leaderRow = m.userId == leader && (v.member == 0 || v.member == -1 || v.member == -2);
             if (m.number == v.member || leaderRow) selectedMember = static_cast<int>(item->members.size()) - 1;
         }
@@ -399,7 +409,7 @@ void Fill()
         EnableWindow(GetDlgItem(w, kContactCombo), false);
     }
     if (item->readOnly) {
-        for (int id : {kDateField, kTimeField, kAlarmCheck, kLeadField, kTextField, kCodeField, kValueField, kDoneCheck,
+        for (int id : {kDateField, kTimeField, kAlarmCheck, kLeadField, kLeadUnitCombo, kIconList, kTextField, kCodeField, kValueField, kDoneCheck,
                        kRoleCombo, kContactCombo, kMemberCombo, static_cast<int>(IDOK)})
             EnableWindow(GetDlgItem(w, id), false);
         SetFocus(GetDlgItem(w, IDCANCEL));
@@ -428,7 +438,10 @@ bool Take(StepItemValues* v)
         v->time.minute = minute;
     }
     v->alarm = IsDlgButtonChecked(w, kAlarmCheck) != 0;
-    v->lead = static_cast<uint32_t>(std::max(0, std::atoi(GetDlgItemText(w, kLeadField).c_str())));
+    v->lead = 0;
+    LeadUnitToMinutes(std::max(0, std::atoi(GetDlgItemText(w, kLeadField).c_str())),
+                      SelectedAlarmLeadUnit(GetDlgItem(w, kLeadUnitCombo)), &v->lead);
+    v->icon = static_cast<int16_t>(SelectedActivityIcon(GetDlgItem(w, kIconList)));
     v->text = GetDlgItemText(w, kTextField);
     v->code = GetDlgItemText(w, kCodeField);
     v->value = std::atof(GetDlgItemText(w, kValueField).c_str());
@@ -438,14 +451,20 @@ bool Take(StepItemValues* v)
     const int contact = static_cast<int>(SendDlgItemMessage(w, kContactCombo, CB_GETCURSEL));
     v->stamp = contact >= 0 && contact < static_cast<int>(item->stamps.size()) ? item->stamps[static_cast<size_t>(contact)] : 0;
     const int member = static_cast<int>(SendDlgItemMessage(w, kMemberCombo, CB_GETCURSEL));
-    if (member >= 0 && member < static_cast<int>(item->members.size()) && IsWindowEnabled(GetDlgItem(w, kMemberCombo)))
-        v->member = item->members[static_cast<size_t>(member)];
+    if (member >= 0 && member < static_cast<int>(item->members.size()) && IsWindowEnabled(GetDlgItem(w, kMemberCombo))) {
+        // The leader's own row keeps an item that was the leader's as it was.
+        const std::string leader =
+            RecordText(item->opportunity->Opportunity_Leader, sizeof item->opportunity->Opportunity_Leader);
+        const bool leaderRow = item->memberUsers[static_cast<size_t>(member)] == leader;
+        if (!(leaderRow && IsLeaderMember(item->values.member))) v->member = item->members[static_cast<size_t>(member)];
+    }
     return true;
 }
 
 LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!item) return PvDefDialogProc(screen, message, wParam, lParam);
+    if (HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
     if (message == WM_INITDIALOG) {
         item->window = screen;
         CenterWindowOnScreen(screen);
@@ -487,6 +506,7 @@ int RunStepItemDialog(HWND owner, int32_t step, int32_t activity, bool otherTask
     ItemScreen* outer = item;
     item = &state;
     PushHelpContext(55018);
+    LoadListBitmap(kAllListBitmaps);
     state.screen = PvLoadScreen(nullptr, kStepItemScreen, owner, &ItemProc);
     INT_PTR result = -1;
     if (state.screen) {
@@ -498,6 +518,7 @@ int RunStepItemDialog(HWND owner, int32_t step, int32_t activity, bool otherTask
                                                  : FormatText(Text(state.readOnly ? kViewTitle : kEditTitle, "%s"), name));
         result = PvRunModal(state.screen);
     }
+    ReleaseListBitmap(kAllListBitmaps);
     PopHelpContext();
     item = outer;
     if (result < 0) {

@@ -405,5 +405,23 @@ TEST_F(StepDetailsTest, ANameSearchCancelledAfterFortyRowsKeepsThoseForty)
     EXPECT_TRUE(ListContactsByName(*o, role, "", nullptr).empty());
 }
 
+TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATypedValue)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    ScreenDriver unchanged({[](HWND screen) { ScreenDriver::Click(screen, IDOK); }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 0);
+    EXPECT_TRUE(LinksOf("OPP").empty());
+    ScreenDriver typed({[](HWND screen) {
+        SetDlgItemText(screen, 119, "75");
+        ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 1);
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
+    EXPECT_DOUBLE_EQ(values.value, 75);
+    EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
+}
+
 }  // namespace
 }  // namespace opportunity_test
