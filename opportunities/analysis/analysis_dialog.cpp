@@ -668,6 +668,7 @@ struct StandingScreen {
     std::string oldComment;
     bool set = false;
     bool stored = false;
+    int32_t command = 0;
     PVSCREEN screen = 0;
 };
 StandingScreen* standingScreen = nullptr;
@@ -706,7 +707,7 @@ LRESULT StandingProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(screen, kDescription, RecordText(subject.description, sizeof subject.description));
         SetDlgItemText(screen, kCommentField, *s.comment);
         s.oldComment = *s.comment;
-        if (s.request.noContacts) EnableWindow(GetDlgItem(screen, kStandingContacts), false);
+        if (s.request.noContacts || !role) EnableWindow(GetDlgItem(screen, kStandingContacts), false);
         s.choices = LoadStandingChoices(s.request.kind, s.request.subject);
         for (const StandingChoice& choice : s.choices) {
             const std::string line = choice.name + "\t" + std::to_string(choice.value);
@@ -741,6 +742,21 @@ LRESULT StandingProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         if (control == kStandingList && code == LBN_SETFOCUS && Computed()) {
             SetFocus(GetDlgItem(screen, IDCANCEL));
             ShowInfoMessage(s.mark == kTimingFactorMark ? kTimingInfo : kRolesInfo);
+            return 0;
+        }
+        // A role's people: what is stored there counts as a change of this screen,
+        // and a contact action chosen there ends it with the choice saved.
+        if (control == kStandingContacts && code == BN_CLICKED && s.request.kind == kRoleLinkKind) {
+            int32_t command = 0;
+            if (RunRoleContactsDialog(screen, s.request.subject, &command) == 1) {
+                s.stored = true;
+                SetDlgItemText(screen, IDCANCEL, Text(kCloseCaption, "Close"));
+            }
+            if (command != 0) {
+                s.command = command;
+                if (IsWindowEnabled(GetDlgItem(screen, IDOK))) SaveStandingChoice(screen);
+                PvEndScreen(s.screen, s.stored ? 1 : 0);
+            }
             return 0;
         }
         if (control == kStandingList && code == LBN_DBLCLK && !Computed() && IsWindowEnabled(GetDlgItem(screen, IDOK))) {
@@ -793,6 +809,7 @@ int RunStandingDialog(HWND owner, const StandingDialogRequest& request, int32_t*
         ReportDialogCreateFailure();
         return -1;
     }
+    if (command) *command = state.command;
     if (result != 1) return 0;
     *standing = chosen;
     *comment = text;

@@ -491,6 +491,8 @@ void InstallOpportunityAnalysis()
         StandingDialogRequest request;
         request.kind = static_cast<uint16_t>(kind);
         request.subject = number;
+        // From the record dialog a role's people are at hand on the standing screen.
+        request.noContacts = kind != kRoleLinkKind;
         std::string comment = AnalysisComment(*o, request.kind, number);
         int32_t chosen = 0, command = 0;
         int stored = 0;
