@@ -65,6 +65,7 @@ constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
 constexpr int kEcommerceOfferText = 34706;
+constexpr int kServerFailedText = 34708;
 constexpr int kProcessEcommerceCommand = 33500;
 constexpr int kFromHeadingText = 33444;     // "From"
 constexpr int kSentToHeadingText = 34667;   // "Sent To"
@@ -217,7 +218,15 @@ int CEmailView::OnCreate() {
   }
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
   store_ = MakeStore();
-  if (!store_->Open(this)) store_.reset();
+  if (!store_->Open(this)) {
+    // The user learns why the window shows no mail (a refused login, a server
+    // that cannot be reached or not be trusted).
+    if (auto* imap = dynamic_cast<ImapMailStore*>(store_.get()))
+      ShowErrorMessage(kServerFailedText, MailLayer::Instance().account() ? MailLayer::Instance().account()->imapHost
+                                                                         : std::string(),
+                       imap->lastError());
+    store_.reset();
+  }
   return 0;
 }
 
@@ -228,6 +237,8 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
   const bool overridden = ReadSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2) != 0;
   std::unique_ptr<MailStore> store;
   if (account != nullptr && account->kind == MailAccountKind::kImap && !overridden) {
+    // A password forgotten since the mail system started is asked again.
+    MailLayer::Instance().EnsurePassword(GetSafeHwnd());
     store = std::make_unique<ImapMailStore>(*account, LookUpMailPassword(account->name).value_or(std::string()));
   } else {
     store = std::make_unique<MaildirStore>();
