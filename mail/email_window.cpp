@@ -340,8 +340,9 @@ void CEmailView::BuildViewBar() {
   kindCombo_->setObjectName(QString::number(kEmailKindCombo));
   layout->addWidget(dateLabel);
   layout->addWidget(dateCombo_);
-  for (int command : {kComposeCommand, kDeliverNowCommand}) {
+  for (int command : {kComposeCommand, 33406, 33407, 33408, kDeliverNowCommand}) {
     auto* button = new QToolButton(bar_);
+    barButtons_.emplace_back(command, button);
     const std::string prompt = ProgramString(command);
     const size_t cut = prompt.find('\n');
     button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
@@ -371,6 +372,12 @@ void CEmailView::BuildViewBar() {
                            static_cast<QWidget*>(unreadBox_)})
     control->setEnabled(enabled);
   bar_->show();
+  if (list_ && list_.widget()) list_.widget()->installEventFilter(this);
+  UpdateBarButtons();
+}
+
+void CEmailView::UpdateBarButtons() {
+  for (const auto& [command, button] : barButtons_) button->setEnabled(IsCommandEnabled(command) != 0);
 }
 
 int CEmailView::LayoutView(int width, int height) {
@@ -402,6 +409,9 @@ int CEmailView::LayoutView(int width, int height) {
 bool CEmailView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listHolder_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     LayoutView(width(), height());
+  if (list_ && watched == list_.widget() &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+    UpdateBarButtons();
   return CBaseView::eventFilter(watched, event);
 }
 
@@ -639,6 +649,7 @@ void CEmailView::ListChanged() {
     StoreListWindowList(list_);
     PopItemList();
   }
+  UpdateBarButtons();
 }
 
 void CEmailView::SetCaption(const std::string& caption) {
