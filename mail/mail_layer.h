@@ -71,6 +71,8 @@ class MailLayer {
 
  private:
   MailLayer() = default;
+  // Appends a sent message to the IMAP account's \Sent folder.
+  bool FileSentCopy(const std::string& message);
   bool NeedsPassword() const;
 
   std::optional<MailAccount> account_;
