@@ -104,7 +104,7 @@ ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(It
 
 HWND GetViewListWindow(HWND view)
 {
-    return view ? GetFirstChildWindow(view) : HWND{};
+    return view ? GetViewListChild(view) : HWND{};
 }
 
 ListLoader::ListLoader(char* keyBuffer, std::uint16_t* contactNumber)

@@ -33,7 +33,8 @@ bool MailLayer::NeedsPassword() const {
 bool MailLayer::EnsurePassword(HWND parent) {
   if (!NeedsPassword() || LookUpMailPassword(account_->name)) return true;
   std::optional<std::string> password = AskMailPassword(parent, account_->name);
-  if (!password) return false;
+  // An empty answer gives no password: it is asked again next time.
+  if (!password || password->empty()) return false;
   RememberMailPassword(account_->name, *password);
   std::fill(password->begin(), password->end(), '\0');
   return true;
