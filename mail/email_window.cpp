@@ -383,7 +383,12 @@ void CEmailView::UpdateBarButtons() {
 int CEmailView::LayoutView(int width, int height) {
   if (!list_) return 0;
   const int top = bar_ ? kViewBarHeight : 0;
-  if (bar_) bar_->setGeometry(0, 0, width, kViewBarHeight);
+  if (bar_) {
+    bar_->setGeometry(0, 0, width, kViewBarHeight);
+    // The filters and buttons lie over the tool-bar library's empty bar of the
+    // view: they take the clicks.
+    bar_->raise();
+  }
   if (!splitter_) return 1;
   splitter_->setGeometry(-1, top - 1, width + 1, std::max(0, height - top + 2));
   // The list and its header lie over the splitter's right pane.
