@@ -578,6 +578,47 @@ AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member,
       default: reply.value = object.Delete(kind, a[0].toInt()); return reply;
     }
   }
+  if (id >= 45 && id <= 68) {
+    constexpr LibraryLinkKind kLinkKinds[] = {LibraryLinkKind::kStrategyStep, LibraryLinkKind::kStepActivity,
+                                              LibraryLinkKind::kStrategyFactor, LibraryLinkKind::kStrategyRole};
+    const LibraryLinkKind kind = kLinkKinds[(id - 45) / 6];
+    const int op = (id - 45) % 6;
+    int32_t first = a[op <= 1 ? 1 : 0].toInt(), second = a[op <= 1 ? 2 : 1].toInt();
+    int16_t order = 0;
+    switch (op) {
+      case 0:
+      case 1:
+        reply.value = op == 0 ? object.LinkReadFirst(kind, a[0].toBool(), &first, &second, &order)
+                              : object.LinkReadNext(kind, a[0].toBool(), &first, &second, &order);
+        reply.values << first << second << static_cast<int>(order);
+        return reply;
+      case 2:
+        reply.value = object.LinkRead(kind, first, second, &order);
+        reply.values << static_cast<int>(order);
+        return reply;
+      case 3: reply.value = object.LinkModify(kind, first, second, static_cast<int16_t>(a[2].toInt())); return reply;
+      case 4: reply.value = object.LinkAdd(kind, first, second, static_cast<int16_t>(a[2].toInt())); return reply;
+      default: reply.value = object.LinkDelete(kind, first, second); return reply;
+    }
+  }
+  if ((id >= 69 && id <= 74) || id == 87 || id == 88) {
+    const bool factor = id <= 71 || id == 87;
+    const LibraryLinkKind kind = factor ? LibraryLinkKind::kFactorStanding : LibraryLinkKind::kRoleStanding;
+    const int op = id >= 87 ? 3 : (id - 69) % 3;
+    if (op == 2) {
+      reply.value = object.LinkAdd(kind, a[0].toInt(), a[1].toInt(), 0);
+      return reply;
+    }
+    if (op == 3) {
+      reply.value = object.LinkDelete(kind, a[0].toInt(), a[1].toInt());
+      return reply;
+    }
+    int32_t first = a[1].toInt(), second = a[2].toInt();
+    reply.value = op == 0 ? object.LinkReadFirst(kind, a[0].toBool(), &first, &second, nullptr)
+                          : object.LinkReadNext(kind, a[0].toBool(), &first, &second, nullptr);
+    reply.values << first << second;
+    return reply;
+  }
   if (id >= 75 && id <= 81) {
     reply.value = static_cast<int>(object.IsInUse(kRecordKinds[id - 75], a[0].toInt()));
     return reply;

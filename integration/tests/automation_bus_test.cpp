@@ -330,7 +330,19 @@ TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   const QDBusMessage foreign =
       call("AddStep", {QString::fromUtf8("Call \u260E"), QString(""), shortZero, 0, 0, 0.0});
   EXPECT_EQ(foreign.errorName().toStdString(), kTypeMismatchError) << "a letter Windows-1252 lacks is refused";
-  EXPECT_EQ(call("ReadFirstStrategyStepLink", {false, 0, 0}).errorName().toStdString(), kNotOfferedError);
+  EXPECT_EQ(call("GetOpportunityFieldValue", {QString("opportunity_status")}).errorName().toStdString(),
+            kNotOfferedError);
+  // A link's outputs come back in their order.
+  const QDBusMessage strategy = call("AddStrategy", {QString("Direct"), QString(""), shortZero, shortZero, 0, 0, 0.0});
+  const int direct = strategy.arguments().value(1).toInt();
+  EXPECT_EQ(result(call("AddStrategyStepLink", {direct, step, QVariant::fromValue(short(1))})), 0);
+  const QDBusMessage linked = call("ReadFirstStrategyStepLink", {false, direct, 0});
+  ASSERT_EQ(linked.signature(), "iiin");
+  EXPECT_EQ(linked.arguments().value(2).toInt(), step);
+  EXPECT_EQ(linked.arguments().value(3).toInt(), 1);
+  const QDBusMessage totals = call("ReadStrategy", {direct});
+  EXPECT_EQ(totals.arguments().value(3).toInt(), 1) << "the strategy counts its step";
+  EXPECT_EQ(totals.arguments().value(6).toInt(), 86400) << "and its duration";
   EXPECT_EQ(result(call("Unlock", {QVariant::fromValue(short(11))})), 0);
   EXPECT_EQ(result(call("CloseStratLibFiles")), 0);
 

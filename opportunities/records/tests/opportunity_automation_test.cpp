@@ -5,6 +5,9 @@
 #include "opportunities/records/opportunity_automation.h"
 
 #include "data/sales_process_records.h"
+
+#include <map>
+#include <memory>
 #include "opportunities/records/tests/opportunity_fixture.h"
 
 namespace opportunity_test {
@@ -134,6 +137,130 @@ TEST_F(OpportunityAutomationTest, UnlockGivesBackOnlyThisObjectsLocks)
     EXPECT_EQ(object.Unlock(11), 0);
     EXPECT_EQ(object.Unlock(12), 0) << "nothing of this object's in the factor file";
     EXPECT_EQ(object.CloseStratLibFiles(), 0);
+}
+
+}  // namespace
+}  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+class OpportunityLinksTest : public OpportunityAutomationTest {
+protected:
+    void SetUp() override
+    {
+        OpportunityAutomationTest::SetUp();
+        if (HasFatalFailure()) return;
+        SetLibraryRights(kAllRights);
+        object_ = std::make_unique<OpportunityAutomation>();
+        ASSERT_EQ(object_->OpenStratLibFiles(), 1);
+    }
+    void TearDown() override
+    {
+        if (object_) object_->CloseStratLibFiles();
+        object_.reset();
+        OpportunityAutomationTest::TearDown();
+    }
+    int32_t Make(LibraryRecordKind kind, const char* name, std::vector<double> numbers = {})
+    {
+        int32_t id = 0;
+        EXPECT_EQ(object_->Add(kind, Named(name, std::move(numbers)), &id), 0) << name;
+        return id;
+    }
+    std::vector<double> Numbers(LibraryRecordKind kind, int32_t id)
+    {
+        LibraryRecordValues v;
+        EXPECT_EQ(object_->Read(kind, id, &v), 0);
+        return v.numbers;
+    }
+    // The steps of a strategy with their positions.
+    std::map<int32_t, int> Orders(int32_t strategy)
+    {
+        std::map<int32_t, int> orders;
+        int32_t first = strategy, second = 0;
+        int16_t order = 0;
+        for (int status = object_->LinkReadFirst(LibraryLinkKind::kStrategyStep, false, &first, &second, &order);
+             status == 0; status = object_->LinkReadNext(LibraryLinkKind::kStrategyStep, false, &first, &second, &order))
+            orders[second] = order;
+        return orders;
+    }
+    std::unique_ptr<OpportunityAutomation> object_;
+};
+
+TEST_F(OpportunityLinksTest, PositionsStayWithoutGapsOrDoubles)
+{
+    const int32_t strategy = Make(LibraryRecordKind::kStrategy, "Direct");
+    const int32_t a = Make(LibraryRecordKind::kStep, "A"), b = Make(LibraryRecordKind::kStep, "B"),
+                  c = Make(LibraryRecordKind::kStep, "C"), d = Make(LibraryRecordKind::kStep, "D"),
+                  e = Make(LibraryRecordKind::kStep, "E");
+    for (auto [step, order] : {std::pair{a, 1}, {b, 2}, {c, 3}})
+        ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, static_cast<int16_t>(order)), 0);
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, d, 2), 0);
+    EXPECT_EQ(Orders(strategy), (std::map<int32_t, int>{{a, 1}, {b, 3}, {c, 4}, {d, 2}})) << "an add at 2";
+    ASSERT_EQ(object_->LinkModify(LibraryLinkKind::kStrategyStep, strategy, c, 1), 0);
+    EXPECT_EQ(Orders(strategy), (std::map<int32_t, int>{{a, 2}, {b, 4}, {c, 1}, {d, 3}})) << "4 moved to 1";
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, e, 0), 0);
+    EXPECT_EQ(Orders(strategy), (std::map<int32_t, int>{{a, 2}, {b, 4}, {c, 1}, {d, 3}, {e, 0}})) << "an add at 0";
+    EXPECT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, e, 0), rm::kStatusDuplicateKey);
+    ASSERT_EQ(object_->LinkDelete(LibraryLinkKind::kStrategyStep, strategy, a), 0);
+    EXPECT_EQ(Orders(strategy), (std::map<int32_t, int>{{b, 4}, {c, 1}, {d, 3}, {e, 0}})) << "the rest keep theirs";
+    int32_t none = 0;
+    EXPECT_EQ(object_->LinkReadFirst(LibraryLinkKind::kStrategyStep, false, &none, &none, nullptr), kLibraryIdMissing);
+}
+
+TEST_F(OpportunityLinksTest, TotalsFollowEveryLinkAndChange)
+{
+    const int32_t first = Make(LibraryRecordKind::kStrategy, "Direct"), second = Make(LibraryRecordKind::kStrategy, "Partner");
+    const int32_t step = Make(LibraryRecordKind::kStep, "Call", {0, 0, 86400, 0});
+    const int32_t other = Make(LibraryRecordKind::kStep, "Visit");
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, first, step, 1), 0);
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, second, step, 1), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, first), (std::vector<double>{1, 0, 0, 86400, 0}));
+
+    const int32_t activity = Make(LibraryRecordKind::kActivity, "Phone", {1, 0, 7200, 50, 0, 0});
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStepActivity, step, activity, 1), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step), (std::vector<double>{1, 7200, 86400, 50}));
+    for (int32_t strategy : {first, second})
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), (std::vector<double>{1, 1, 7200, 86400, 50}));
+
+    // A step's own duration reaches its strategies' step duration alone.
+    LibraryRecordValues longer;
+    longer.numbers = {-1, -1, 259200, -1};
+    ASSERT_EQ(object_->Modify(LibraryRecordKind::kStep, step, longer), 0);
+    for (int32_t strategy : {first, second})
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), (std::vector<double>{1, 1, 7200, 259200, 50}));
+
+    // An activity changed after it was read (id 0) carries its change too.
+    LibraryRecordValues v;
+    ASSERT_EQ(object_->ReadFirst(LibraryRecordKind::kActivity, false, &v), 0);
+    LibraryRecordValues cheaper;
+    cheaper.numbers = {-1, -1, -1, 20, -1, -1};
+    ASSERT_EQ(object_->Modify(LibraryRecordKind::kActivity, 0, cheaper), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step)[3], 20);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, second)[4], 20);
+
+    // A client's walk over the steps goes on after a link moved the file.
+    ASSERT_EQ(object_->ReadFirst(LibraryRecordKind::kStep, false, &v), 0);
+    EXPECT_EQ(v.id, step);
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, first, other, 2), 0);
+    ASSERT_EQ(object_->ReadNext(LibraryRecordKind::kStep, false, &v), 0);
+    EXPECT_EQ(v.id, other);
+
+    ASSERT_EQ(object_->LinkDelete(LibraryLinkKind::kStepActivity, step, activity), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, second), (std::vector<double>{1, 0, 0, 259200, 0}));
+}
+
+TEST_F(OpportunityLinksTest, AStandingGoesWithItsLinkUnlessItIsBuiltIn)
+{
+    const int32_t role = Make(LibraryRecordKind::kRole, "Buyer");
+    const int32_t standing = Make(LibraryRecordKind::kRoleStanding, "Friendly", {80});
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kRoleStanding, role, standing, 0), 0);
+    int32_t first = role, second = 0;
+    ASSERT_EQ(object_->LinkReadFirst(LibraryLinkKind::kRoleStanding, false, &first, &second, nullptr), 0);
+    EXPECT_EQ(second, standing);
+    ASSERT_EQ(object_->LinkDelete(LibraryLinkKind::kRoleStanding, role, standing), 0);
+    LibraryRecordValues v;
+    EXPECT_EQ(object_->Read(LibraryRecordKind::kRoleStanding, standing, &v), rm::kStatusKeyNotFound);
 }
 
 }  // namespace
