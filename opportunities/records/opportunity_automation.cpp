@@ -431,13 +431,24 @@ int OpportunityAutomation::Delete(LibraryRecordKind kind, int32_t id) {
     const int read = ReadById(kind, id, kLockNoWait);
     if (read != 0) return read;
   }
-  // The built-in factors stay.
+  // The built-in factors stay, and so do the program's own standings of a factor.
   if (kind == LibraryRecordKind::kFactor && FamilyBuffer(info.file).subKind != 0) return 0;
+  if (kind == LibraryRecordKind::kFactorStanding) {
+    const StepRecord& standing = FamilyBuffer(info.file);
+    if (standing.subKind == 1 || (standing.subKind == 2 && standing.points == 0)) return 0;
+  }
   char* key = KeyBuffer(info.file);
   uint32_t length = kind == LibraryRecordKind::kStrategy ? kStrategyRecordSize : kStepRecordSize;
   void* record = kind == LibraryRecordKind::kStrategy ? static_cast<void*>(&StrategyBuffer())
                                                        : static_cast<void*>(&FamilyBuffer(info.file));
-  return DeleteRecord(info.file, record, &length, key, kNumberKey, MainFileTable());
+  // The values the links take out come from the record as it was.
+  auto copy = std::make_unique<uint8_t[]>(kStrategyRecordSize);
+  std::memcpy(copy.get(), record, length);
+  const int32_t number = kind == LibraryRecordKind::kStrategy ? static_cast<int32_t>(StrategyBuffer().number)
+                                                               : static_cast<int32_t>(FamilyBuffer(info.file).number);
+  const int status = DeleteRecord(info.file, record, &length, key, kNumberKey, MainFileTable());
+  if (status != 0) return status;
+  return DeleteCascade(kind, number, copy.get());
 }
 
 int OpportunityAutomation::Duplicate(LibraryRecordKind kind, int32_t* id, const std::optional<std::string>& name) {
@@ -882,4 +893,127 @@ int OpportunityAutomation::LinkDelete(LibraryLinkKind kind, int32_t first, int32
   if (kind == LibraryLinkKind::kStrategyStep) return CarryStep(container, contained, -1);
   if (kind == LibraryLinkKind::kStepActivity) return CarryActivity(container, contained, -1);
   return 0;
+}
+
+namespace {
+
+// The links of a record, as container (key 4) or as contained record (key 5).
+std::vector<std::pair<int32_t, int32_t>> LinksOf(DataFileNumber file, uint16_t secondKind, int32_t id, bool asContainer) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  SetupLinkRecord link{};
+  char key[256] = {};
+  uint32_t length = kSetupLinkRecordSize;
+  int status = 0;
+  if (asContainer) {
+    std::memcpy(key, &id, 4);
+    std::memcpy(key + 4, &secondKind, 2);
+    status = GetRecord(rm::kGetEqual, file, &link, &length, key, kContainerKey, kNoLock, MainFileTable());
+  } else {
+    PairKey(key, id, 0);
+    status = GetRecord(rm::kGetGreater, file, &link, &length, key, kContainedKey, kNoLock, MainFileTable());
+  }
+  for (; status == 0; length = kSetupLinkRecordSize,
+                      status = GetRecord(rm::kGetNext, file, &link, &length, key,
+                                         asContainer ? kContainerKey : kContainedKey, kNoLock, MainFileTable())) {
+    const bool mine = asContainer ? static_cast<int32_t>(link.parent) == id : static_cast<int32_t>(link.child) == id;
+    if (!mine) break;
+    if (link.childKind == secondKind) out.emplace_back(static_cast<int32_t>(link.parent), static_cast<int32_t>(link.child));
+  }
+  return out;
+}
+
+int DeleteLinkRecord(DataFileNumber file, int32_t first, int32_t second) {
+  SetupLinkRecord link{};
+  char key[256] = {};
+  PairKey(key, first, second);
+  uint32_t length = kSetupLinkRecordSize;
+  int status = GetRecord(rm::kGetEqual, file, &link, &length, key, kPairKey, kLockNoWait, MainFileTable());
+  if (status == 0) status = DeleteRecord(file, &link, &length, key, kPairKey, MainFileTable());
+  return status;
+}
+
+}  // namespace
+
+int OpportunityAutomation::DeleteCascade(LibraryRecordKind kind, int32_t id, const void* deleted) {
+  int status = 0;
+  auto removeAll = [&](DataFileNumber file, uint16_t secondKind, bool asContainer) {
+    for (const auto& [first, second] : LinksOf(file, secondKind, id, asContainer))
+      status = FirstFailure(status, DeleteLinkRecord(file, first, second));
+  };
+  switch (kind) {
+    case LibraryRecordKind::kStrategy:
+      removeAll(kStrategyStepLinkFile, 2, true);
+      removeAll(kStrategyFactorRoleLinkFile, 3, true);
+      removeAll(kStrategyFactorRoleLinkFile, 4, true);
+      break;
+    case LibraryRecordKind::kStep: {
+      const auto* step = static_cast<const StepRecord*>(deleted);
+      // Each strategy that held the step loses it.
+      for (const auto& [strategy, contained] : LinksOf(kStrategyStepLinkFile, 2, id, false)) {
+        status = FirstFailure(status, DeleteLinkRecord(kStrategyStepLinkFile, strategy, contained));
+        status = FirstFailure(status, AddToStrategy(strategy, -1, -step->activityCount, -int64_t{step->activityTime},
+                                                    -int64_t{step->duration}, -step->cost));
+      }
+      removeAll(kStepActivityLinkFile, 1, true);
+      break;
+    }
+    case LibraryRecordKind::kActivity: {
+      const auto* activity = static_cast<const StepRecord*>(deleted);
+      const int64_t time = -int64_t{activity->activityDuration};
+      const double cost = -activity->cost;
+      for (const auto& [step, contained] : LinksOf(kStepActivityLinkFile, 1, id, false)) {
+        status = FirstFailure(status, DeleteLinkRecord(kStepActivityLinkFile, step, contained));
+        status = FirstFailure(status, AddToStep(step, -1, time, cost));
+        for (int32_t strategy : Containers(kStrategyStepLinkFile, step))
+          status = FirstFailure(status, AddToStrategy(strategy, 0, -1, time, 0, cost));
+      }
+      break;
+    }
+    case LibraryRecordKind::kFactor:
+    case LibraryRecordKind::kRole: {
+      const bool factor = kind == LibraryRecordKind::kFactor;
+      removeAll(kStrategyFactorRoleLinkFile, factor ? 3 : 4, false);
+      for (const auto& [owner, standing] : LinksOf(kStandingLinkFile, factor ? 6 : 7, id, true)) {
+        status = FirstFailure(status, DeleteLinkRecord(kStandingLinkFile, owner, standing));
+        auto record = std::make_unique<StepRecord>();
+        char key[256] = {};
+        std::memcpy(key, &standing, sizeof standing);
+        uint32_t length = kStepRecordSize;
+        if (GetRecord(rm::kGetEqual, kStandingFile, record.get(), &length, key, kNumberKey, kLockNoWait,
+                      MainFileTable()) == 0)
+          status = FirstFailure(status, DeleteRecord(kStandingFile, record.get(), &length, key, kNumberKey, MainFileTable()));
+      }
+      if (!factor) {
+        // The activities that named the role name none now.
+        std::vector<int32_t> named;
+        auto record = std::make_unique<StepRecord>();
+        char key[256] = {};
+        const uint16_t activityKind = 1;
+        std::memcpy(key, &activityKind, sizeof activityKind);
+        uint32_t length = kStepRecordSize;
+        for (int read = GetRecord(rm::kGetEqual, kActivityFile, record.get(), &length, key, kKindKey, kNoLock, MainFileTable());
+             read == 0 && record->kind == activityKind;
+             length = kStepRecordSize,
+                 read = GetRecord(rm::kGetNext, kActivityFile, record.get(), &length, key, kKindKey, kNoLock, MainFileTable()))
+          if (record->role == id) named.push_back(static_cast<int32_t>(record->number));
+        for (int32_t activity : named) {
+          char byId[256] = {};
+          std::memcpy(byId, &activity, sizeof activity);
+          length = kStepRecordSize;
+          if (GetRecord(rm::kGetEqual, kActivityFile, record.get(), &length, byId, kNumberKey, kLockNoWait,
+                        MainFileTable()) != 0)
+            continue;
+          record->role = 0;
+          status = FirstFailure(status, UpdateRecord(kActivityFile, record.get(), &length, byId, kNumberKey, MainFileTable()));
+        }
+        UnlockRecord(kActivityFile, nullptr, nullptr, rm::kUnlockAll, MainFileTable());
+      }
+      break;
+    }
+    case LibraryRecordKind::kFactorStanding:
+    case LibraryRecordKind::kRoleStanding:
+      removeAll(kStandingLinkFile, kind == LibraryRecordKind::kFactorStanding ? 6 : 7, false);
+      break;
+  }
+  return status;
 }

@@ -131,6 +131,8 @@ class OpportunityAutomation {
   int CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost);
   int CarryActivityChange(int32_t activity, int64_t duration, double cost);
   void Renumber(LibraryLinkKind kind, int32_t container, int32_t moved, int from, int to);
+  // What a record's delete removes besides the record (its copy before the delete).
+  int DeleteCascade(LibraryRecordKind kind, int32_t id, const void* deleted);
 
   unsigned setupRights_ = 0;
   bool opportunityModify_ = false;

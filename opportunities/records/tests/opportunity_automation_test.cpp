@@ -250,6 +250,26 @@ TEST_F(OpportunityLinksTest, TotalsFollowEveryLinkAndChange)
     EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, second), (std::vector<double>{1, 0, 0, 259200, 0}));
 }
 
+TEST_F(OpportunityLinksTest, ADeleteTakesItsLinksAndTheirTotalsWithIt)
+{
+    const int32_t strategy = Make(LibraryRecordKind::kStrategy, "Direct");
+    const int32_t step = Make(LibraryRecordKind::kStep, "Call");
+    const int32_t role = Make(LibraryRecordKind::kRole, "Buyer");
+    const int32_t activity = Make(LibraryRecordKind::kActivity, "Phone", {1, double(role), 3600, 10, 0, 0});
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStepActivity, step, activity, 1), 0);
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, 1), 0);
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyRole, strategy, role, 100), 0);
+    EXPECT_EQ(object_->IsInUse(LibraryRecordKind::kStep, step), 0) << "no opportunity follows the strategy";
+
+    ASSERT_EQ(object_->Delete(LibraryRecordKind::kRole, role), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kActivity, activity)[1], 0) << "the activity names no role now";
+    ASSERT_EQ(object_->Delete(LibraryRecordKind::kActivity, activity), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step), (std::vector<double>{0, 0, 86400, 0}));
+    ASSERT_EQ(object_->Delete(LibraryRecordKind::kStep, step), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), (std::vector<double>{0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Orders(strategy).empty());
+}
+
 TEST_F(OpportunityLinksTest, AStandingGoesWithItsLinkUnlessItIsBuiltIn)
 {
     const int32_t role = Make(LibraryRecordKind::kRole, "Buyer");
