@@ -637,6 +637,18 @@ AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member,
     reply.value = object.NameNotUnique(kNameCheckKinds[id - 90], texts[0]);
     return reply;
   }
+  switch (id) {
+    case 97: {
+      std::string value;
+      reply.value = object.GetOpportunityFieldValue(texts[0], &value);
+      reply.values << Wide(value);
+      return reply;
+    }
+    case 98: reply.value = object.SetOpportunityFieldValue(texts[0], texts[1]); return reply;
+    case 99: object.UpdateOpportunityWindow(); return reply;
+    case 100: reply.value = object.SetOppCompLostTo(texts[0], static_cast<int16_t>(a[1].toInt())); return reply;
+    default: break;
+  }
   reply.exception = NotOffered(member);
   return reply;
 }

@@ -303,7 +303,9 @@ TEST_F(AutomationBusTest, DocumentRecordsAreMadeFilledFoundAndReadByAClient) {
 // as out-arguments, texts refused when the program's code page lacks a letter.
 TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   auto rights = [](uint16_t word) {
+    // The library's rights word and the opportunities' beside it.
     std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &word, sizeof word);
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1098, &word, sizeof word);
   };
   rights(0xF);
   const QString zir = Create(*first_, "Corvantix.ZIR");
@@ -330,8 +332,8 @@ TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   const QDBusMessage foreign =
       call("AddStep", {QString::fromUtf8("Call \u260E"), QString(""), shortZero, 0, 0, 0.0});
   EXPECT_EQ(foreign.errorName().toStdString(), kTypeMismatchError) << "a letter Windows-1252 lacks is refused";
-  EXPECT_EQ(call("GetOpportunityFieldValue", {QString("opportunity_status")}).errorName().toStdString(),
-            kNotOfferedError);
+  EXPECT_EQ(result(call("GetOpportunityFieldValue", {QString("Opportunity_Status")})), kNoCurrentOpportunity)
+      << "the Opportunities window is closed";
   // A link's outputs come back in their order.
   const QDBusMessage strategy = call("AddStrategy", {QString("Direct"), QString(""), shortZero, shortZero, 0, 0, 0.0});
   const int direct = strategy.arguments().value(1).toInt();

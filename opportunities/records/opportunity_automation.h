@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "data/file_table.h"
+#include "platform/ui/window_handle.h"
+
+#include <functional>
 
 inline constexpr int kLibraryNameTaken = -205;
 inline constexpr int kLibraryNameMissing = -206;
@@ -114,6 +117,14 @@ class OpportunityAutomation {
   int LinkModify(LibraryLinkKind kind, int32_t first, int32_t second, int16_t order);
   int LinkDelete(LibraryLinkKind kind, int32_t first, int32_t second);
 
+  // The opportunity current in the Opportunities window, its fields by name
+  // (case counts): the value as text; a change under the record dialog's rules;
+  // the competitor it was lost to; its row of the window shown anew.
+  int GetOpportunityFieldValue(const std::string& name, std::string* value);
+  int SetOpportunityFieldValue(const std::string& name, const std::string& value);
+  int SetOppCompLostTo(const std::string& entryId, int16_t contact);
+  void UpdateOpportunityWindow();
+
   unsigned SetupRights() const { return setupRights_; }
 
  private:
@@ -140,6 +151,10 @@ class OpportunityAutomation {
   // The records this object locked: file and position.
   std::vector<std::pair<DataFileNumber, uint32_t>> locks_;
 };
+
+// The Opportunities window's list the opportunity members work on: the open
+// window's unless a test gives its own (null: the window's again).
+void SetOpportunityListSource(std::function<HWND()> source);
 
 // The file of a LibraryKind number (records and links); -1 for any other.
 DataFileNumber LibraryKindFile(int libraryKind);

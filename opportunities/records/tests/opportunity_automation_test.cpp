@@ -285,3 +285,85 @@ TEST_F(OpportunityLinksTest, AStandingGoesWithItsLinkUnlessItIsBuiltIn)
 
 }  // namespace
 }  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+class OpportunityFieldsTest : public OpportunityTest {
+protected:
+    void SetUp() override
+    {
+        OpportunityTest::SetUp();
+        if (HasFatalFailure()) return;
+        OpportunityShape free{"OPP1"};
+        free.strategy = -1;
+        free.objective = "Free";
+        AddOpportunity(free);
+        AddLink("OPP1", kCompetitorLinkKind, 1, "BETA");
+        ASSERT_EQ(LoadOpportunityList(list, kMaskAll, false), 0);
+        SelectRow("Free");
+        SetOpportunityListSource([this] { return list; });
+    }
+    void TearDown() override
+    {
+        SetOpportunityListSource(nullptr);
+        OpportunityTest::TearDown();
+    }
+    OpportunityAutomation object_;
+};
+
+TEST_F(OpportunityFieldsTest, FieldsAreReadAndSetByTheRecordDialogsRules)
+{
+    std::string value = "kept";
+    EXPECT_EQ(object_.GetOpportunityFieldValue("opportunity_status", &value), 0);
+    EXPECT_EQ(value, "kept") << "names are compared exactly";
+    EXPECT_EQ(object_.GetOpportunityFieldValue("Opportunity_Status", &value), 0);
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(object_.GetOpportunityFieldValue("Opportunity_Status", nullptr), kOpportunityValueRefused);
+
+    const struct {
+        const char* field;
+        const char* value;
+        int answer;
+    } cases[] = {
+        {"Opportunity_Start_Date", "1999-07-04", 0},
+        {"Opportunity_Start_Date", "07/04/1999", kOpportunityDateInvalid},
+        {"Opportunity_Start_Date", "1999.07.04", kOpportunityDateInvalid},
+        {"Opportunity_Projected_Close_Date", "1999/07/03", kOpportunityDateInvalid},
+        {"Opportunity_Projected_Close_Date", "1999/07/04", 0},
+        {"Opportunity_Probability_Of_Close", "101", kOpportunityValueRefused},
+        {"Opportunity_Probability_Of_Close", "100", 0},
+        {"Opportunity_Team_Identification", "0", 0},  // the current team: nothing rewritten
+        {"Opportunity_Team_Identification", "11", kOpportunityValueRefused},  // no such team
+        {"Opportunity_Reason_Identification", "1", kOpportunityValueRefused},  // in progress
+        {"Opportunity_Status", "0", kOpportunityValueRefused},
+        {"Opportunity_Objective", "Bigger deal", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(object_.SetOpportunityFieldValue(c.field, c.value), c.answer) << c.field << " " << c.value;
+    const OpportunityRecord stored = Stored("OPP1");
+    EXPECT_EQ(OpportunityDate(stored, 0).year, 1999);
+    EXPECT_EQ(OpportunityDate(stored, 2).day, 4);
+    EXPECT_EQ(int{stored.Opportunity_Probability_Of_Close}, 100);
+    EXPECT_EQ(std::string(stored.Opportunity_Objective), "Bigger deal");
+    EXPECT_EQ(object_.SetOpportunityFieldValue("Opportunity_Team_Identification", "7"), 0);
+    EXPECT_EQ(int{Stored("OPP1").Opportunity_Team_Identification}, 7);
+
+    EXPECT_EQ(object_.SetOppCompLostTo("ACME", 0), kOpportunityValueRefused) << "no competitor of this opportunity";
+    EXPECT_EQ(object_.SetOppCompLostTo("beta", 0), 0);
+    EXPECT_EQ(std::string(Stored("OPP1").Competitor_Lost_Identification), "BETA");
+
+    // Somebody who neither leads it nor is "MASTER" changes no status.
+    LogIn("BOB");
+    OpportunityAutomation other;
+    EXPECT_EQ(other.SetOpportunityFieldValue("Opportunity_Status", "3"), kLibraryModifyRefused);
+
+    // The row shows the change; the window closed answers -301.
+    object_.UpdateOpportunityWindow();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Bigger deal"});
+    SetOpportunityListSource([] { return HWND(); });
+    EXPECT_EQ(object_.GetOpportunityFieldValue("Opportunity_Status", &value), kNoCurrentOpportunity);
+}
+
+}  // namespace
+}  // namespace opportunity_test
