@@ -74,6 +74,11 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// Defined with the links below.
+std::vector<int32_t> LinkContainers(DataFileNumber file, int32_t contained);
+int CopyLinks(int32_t source, int32_t copy, std::initializer_list<std::pair<DataFileNumber, uint16_t>> kinds);
+int CopyStandings(int32_t source, int32_t copy, uint16_t standingKind);
+
 void PutText(char* field, std::size_t room, const std::string& text) {
   std::memset(field, 0, room);
   std::memcpy(field, text.data(), std::min(text.size(), room - 1));
@@ -469,8 +474,11 @@ int OpportunityAutomation::Duplicate(LibraryRecordKind kind, int32_t* id, const 
     PutText(copy->name, sizeof copy->name, *name);
     uint32_t length = kStrategyRecordSize;
     const int status = InsertSetupRecord(info.file, copy.get(), &length, key, 0, MainFileTable());
-    if (status == 0) *id = static_cast<int32_t>(copy->number);
-    return status;
+    if (status != 0) return status;
+    const int32_t source = *id;
+    *id = static_cast<int32_t>(copy->number);
+    return CopyLinks(source, *id, {{kStrategyStepLinkFile, 2}, {kStrategyFactorRoleLinkFile, 3},
+                                   {kStrategyFactorRoleLinkFile, 4}});
   }
   auto copy = std::make_unique<StepRecord>(FamilyBuffer(info.file));
   if (kind == LibraryRecordKind::kFactor && copy->subKind != 0) return kBuiltInFactorCopy;
@@ -479,8 +487,15 @@ int OpportunityAutomation::Duplicate(LibraryRecordKind kind, int32_t* id, const 
   PutText(copy->name, sizeof copy->name, name->substr(0, kNameRoom));
   uint32_t length = kStepRecordSize;
   const int status = InsertSetupRecord(info.file, copy.get(), &length, key, 0, MainFileTable());
-  if (status == 0) *id = static_cast<int32_t>(copy->number);
-  return status;
+  if (status != 0) return status;
+  const int32_t source = *id;
+  *id = static_cast<int32_t>(copy->number);
+  switch (kind) {
+    case LibraryRecordKind::kStep: return CopyLinks(source, *id, {{kStepActivityLinkFile, 1}});
+    case LibraryRecordKind::kFactor: return CopyStandings(source, *id, 6);
+    case LibraryRecordKind::kRole: return CopyStandings(source, *id, 7);
+    default: return 0;
+  }
 }
 
 int16_t OpportunityAutomation::IsInUse(LibraryRecordKind kind, int32_t id) {
@@ -493,7 +508,14 @@ int16_t OpportunityAutomation::IsInUse(LibraryRecordKind kind, int32_t id) {
     case LibraryRecordKind::kStep: return StepUsedByOpportunity(id) ? 1 : 0;
     case LibraryRecordKind::kFactor:
     case LibraryRecordKind::kRole: return FactorRoleUsedByOpportunity(id) ? 1 : 0;
-    default: return 0;
+    case LibraryRecordKind::kActivity:
+      for (int32_t step : LinkContainers(kStepActivityLinkFile, id))
+        if (StepUsedByOpportunity(step)) return 1;
+      return 0;
+    default:
+      for (int32_t owner : LinkContainers(kStandingLinkFile, id))
+        if (FactorRoleUsedByOpportunity(owner)) return 1;
+      return 0;
   }
 }
 
@@ -1017,3 +1039,65 @@ int OpportunityAutomation::DeleteCascade(LibraryRecordKind kind, int32_t id, con
   }
   return status;
 }
+
+namespace {
+
+std::vector<int32_t> LinkContainers(DataFileNumber file, int32_t contained) { return Containers(file, contained); }
+
+// The copy gets every link of the source of those kinds, with the same order.
+int CopyLinks(int32_t source, int32_t copy, std::initializer_list<std::pair<DataFileNumber, uint16_t>> kinds) {
+  int status = 0;
+  for (const auto& [file, secondKind] : kinds) {
+    std::vector<std::pair<int32_t, int16_t>> links;
+    SetupLinkRecord link{};
+    char key[256] = {};
+    std::memcpy(key, &source, 4);
+    std::memcpy(key + 4, &secondKind, 2);
+    uint32_t length = kSetupLinkRecordSize;
+    for (int read = GetRecord(rm::kGetEqual, file, &link, &length, key, kContainerKey, kNoLock, MainFileTable());
+         read == 0 && static_cast<int32_t>(link.parent) == source && link.childKind == secondKind;
+         length = kSetupLinkRecordSize,
+             read = GetRecord(rm::kGetNext, file, &link, &length, key, kContainerKey, kNoLock, MainFileTable()))
+      links.emplace_back(static_cast<int32_t>(link.child), link.order);
+    for (const auto& [child, order] : links) {
+      SetupLinkRecord made{};
+      made.parent = static_cast<uint32_t>(copy);
+      made.child = static_cast<uint32_t>(child);
+      made.childKind = secondKind;
+      made.order = order;
+      char none[256] = {};
+      length = kSetupLinkRecordSize;
+      const int inserted = InsertRecord(file, &made, &length, none, 0, MainFileTable());
+      if (inserted != 0) return inserted;
+    }
+  }
+  return status;
+}
+
+// Each standing of the source becomes a new standing of the copy.
+int CopyStandings(int32_t source, int32_t copy, uint16_t standingKind) {
+  std::vector<int32_t> standings;
+  for (const auto& [owner, standing] : LinksOf(kStandingLinkFile, standingKind, source, true))
+    standings.push_back(standing);
+  for (int32_t standing : standings) {
+    auto record = std::make_unique<StepRecord>();
+    if (ReadSalesProcessRecord(kStandingFile, standing, record.get()) != 0) continue;
+    record->id = RecordId{};
+    record->number = 0;
+    char key[256] = {};
+    uint32_t length = kStepRecordSize;
+    int status = InsertSetupRecord(kStandingFile, record.get(), &length, key, 0, MainFileTable());
+    if (status != 0) return status;
+    SetupLinkRecord made{};
+    made.parent = static_cast<uint32_t>(copy);
+    made.child = record->number;
+    made.childKind = standingKind;
+    char none[256] = {};
+    length = kSetupLinkRecordSize;
+    status = InsertRecord(kStandingLinkFile, &made, &length, none, 0, MainFileTable());
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+}  // namespace

@@ -270,6 +270,31 @@ TEST_F(OpportunityLinksTest, ADeleteTakesItsLinksAndTheirTotalsWithIt)
     EXPECT_TRUE(Orders(strategy).empty());
 }
 
+TEST_F(OpportunityLinksTest, ACopyTakesTheLinksAndStandingsOfItsSource)
+{
+    const int32_t strategy = Make(LibraryRecordKind::kStrategy, "Direct");
+    const int32_t step = Make(LibraryRecordKind::kStep, "Call");
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, 1), 0);
+    int32_t copy = strategy;
+    ASSERT_EQ(object_->Duplicate(LibraryRecordKind::kStrategy, &copy, "Direct 2"), 0);
+    EXPECT_EQ(Orders(copy), (std::map<int32_t, int>{{step, 1}}));
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, copy), Numbers(LibraryRecordKind::kStrategy, strategy))
+        << "the totals come along";
+
+    const int32_t role = Make(LibraryRecordKind::kRole, "Buyer");
+    const int32_t standing = Make(LibraryRecordKind::kRoleStanding, "Friendly", {80});
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kRoleStanding, role, standing, 0), 0);
+    int32_t roleCopy = role;
+    ASSERT_EQ(object_->Duplicate(LibraryRecordKind::kRole, &roleCopy, "Buyer 2"), 0);
+    int32_t first = roleCopy, second = 0;
+    ASSERT_EQ(object_->LinkReadFirst(LibraryLinkKind::kRoleStanding, false, &first, &second, nullptr), 0);
+    EXPECT_NE(second, standing) << "a standing of its own";
+    LibraryRecordValues v;
+    ASSERT_EQ(object_->Read(LibraryRecordKind::kRoleStanding, second, &v), 0);
+    EXPECT_EQ(*v.name, "Friendly");
+    EXPECT_EQ(object_->IsInUse(LibraryRecordKind::kRoleStanding, second), 0);
+}
+
 TEST_F(OpportunityLinksTest, AStandingGoesWithItsLinkUnlessItIsBuiltIn)
 {
     const int32_t role = Make(LibraryRecordKind::kRole, "Buyer");
