@@ -485,14 +485,6 @@ constexpr LibraryRecordKind kNameCheckKinds[] = {
     LibraryRecordKind::kRole,     LibraryRecordKind::kFactor,       LibraryRecordKind::kRoleStanding,
     LibraryRecordKind::kFactorStanding};
 
-AutomationException NotOffered(const AutomationMember& member) {
-  AutomationException e;
-  e.raised = true;
-  e.code = 4;
-  e.text = QString("%1 is not carried out by this program yet.").arg(member.name);
-  return e;
-}
-
 // A text of the member's in Windows-1252; false for one with a character the
 // program's code page lacks, which is refused rather than replaced.
 bool InCodePage(const QVariant& value, std::string* out) {
@@ -646,11 +638,8 @@ AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member,
     }
     case 98: reply.value = object.SetOpportunityFieldValue(texts[0], texts[1]); return reply;
     case 99: object.UpdateOpportunityWindow(); return reply;
-    case 100: reply.value = object.SetOppCompLostTo(texts[0], static_cast<int16_t>(a[1].toInt())); return reply;
-    default: break;
+    default: reply.value = object.SetOppCompLostTo(texts[0], static_cast<int16_t>(a[1].toInt())); return reply;
   }
-  reply.exception = NotOffered(member);
-  return reply;
 }
 
 // ---- Document library objects ------------------------------------------------------------

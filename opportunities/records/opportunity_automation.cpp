@@ -238,7 +238,7 @@ OpportunityAutomation::OpportunityAutomation() { CopyRights(); }
 
 OpportunityAutomation::~OpportunityAutomation() {
   // An object let go with the library open gives back what it holds.
-  if (libraryLocked_ || !locks_.empty()) CloseStratLibFiles();
+  while (opened_ > 0) CloseStratLibFiles();
 }
 
 void OpportunityAutomation::CopyRights() {
@@ -259,6 +259,7 @@ int OpportunityAutomation::OpenStratLibFiles() {
     }
     libraryLocked_ = true;
   }
+  ++opened_;
   return 1;
 }
 
@@ -270,7 +271,11 @@ int OpportunityAutomation::CloseStratLibFiles() {
   }
   locks_.clear();
   libraryLocked_ = false;
-  CloseOpportunityFiles();
+  // Only the opens this object made are closed.
+  if (opened_ > 0) {
+    --opened_;
+    CloseOpportunityFiles();
+  }
   return 0;
 }
 

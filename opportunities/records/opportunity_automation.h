@@ -148,6 +148,7 @@ class OpportunityAutomation {
   unsigned setupRights_ = 0;
   bool opportunityModify_ = false;
   bool libraryLocked_ = false;
+  int opened_ = 0;  // opens of the library not yet closed
   // The records this object locked: file and position.
   std::vector<std::pair<DataFileNumber, uint32_t>> locks_;
 };
