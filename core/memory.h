@@ -17,5 +17,12 @@ void FreeBuffer(void* block);
 void* ReallocateMemory(void* block, size_t size);
 // The size the block was allocated with (0 for null).
 size_t GetMemoryBlockSize(const void* block);
+// A block of `size` bytes inside storage the caller owns (kPlacedHeaderSize +
+// size bytes, aligned to 8; the block is aligned to 8 only), for a block that
+// lives and dies with a larger one: FreeMemory leaves it alone and
+// ReallocateMemory moves its bytes to a heap block. Its bytes are not cleared.
+// Null for a size of 0.
+inline constexpr size_t kPlacedHeaderSize = 8;
+void* PlaceMemoryBlock(void* storage, size_t size);
 // Moves n bytes; the areas may overlap. Returns n.
 size_t CopyBytes(void* to, const void* from, size_t n);

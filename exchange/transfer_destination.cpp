@@ -35,8 +35,8 @@ constexpr int kDestinationHelp = 51327;
 constexpr int kEntryUnreadableText = 45;
 constexpr int kOpenFolderText = 1373;
 constexpr int kNotAFolderText = 1380;
-constexpr int kNoMailTransferText = 1385;
 constexpr int kPathTooLongText = 1386;
+constexpr int kNoTemporaryDirectoryText = 3613;
 constexpr int kIncompatibleText = 34180;
 constexpr int kCaptionText = 41;
 constexpr int kUnknownFolderText = 4472;
@@ -64,6 +64,11 @@ bool HoldsEntries(const std::string& folder) {
   const std::string name = GetFixedFileName(kEntryFile);
   JoinFolderPath(path, folder.c_str(), name.c_str());
   return FileExists(path);
+}
+
+bool IsEmptyDirectory(const std::string& path) {
+  const QDir dir(NativePath(path.c_str()));
+  return dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 // ---- Screen 156 ---------------------------------------------------------------------
@@ -101,8 +106,16 @@ bool AcceptDestination(HWND window) {
   if (PvValidateScreen(destination.screen) != 0) return false;
   PvGetAllFields(destination.screen);
   if (IsDlgButtonChecked(window, kMailRadio)) {
-    ShowInfoMessage(kNoMailTransferText);
-    return false;
+    // E-mail: the records go into a new private directory, which is packed and
+    // mailed after the transfer and then deleted.
+    std::string directory;
+    if (!PrepareTransferPath(&directory, 1)) {
+      ShowInfoMessage(kNoTemporaryDirectoryText, QDir::tempPath().toLocal8Bit().constData());
+      return false;
+    }
+    *destination.path = directory;
+    *destination.email = 1;
+    return true;
   }
   std::string path = destination.pathText;
   if (!PrepareTransferPath(&path, 0)) return false;
@@ -112,7 +125,9 @@ bool AcceptDestination(HWND window) {
     return false;
   }
   if (!IsCompatibleFolder(path.c_str())) return false;
-  if (!HoldsEntries(path)) {
+  // An empty directory becomes a new folder; any other directory without the
+  // Address Book is no place to write a folder into.
+  if (!HoldsEntries(path) && !IsEmptyDirectory(path)) {
     ShowInfoMessage(kNotAFolderText, path.c_str());
     return false;
   }

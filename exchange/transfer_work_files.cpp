@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/busy_windows.h"
 #include "core/error_report.h"
 #include "core/date_time.h"
 #include "data/document_records.h"
@@ -169,9 +170,17 @@ bool Failed(const TransferWorkFile& file, int message, int code = 0) {
   return false;
 }
 
+// The progress dialog's bar for a pass over the entries or the records of a
+// section; false when the user cancelled.
+bool Step(uint32_t position) { return StepProgress(position) == 0; }
+
 bool WriteWorkFiles(WorkFiles& w, const std::vector<std::string>& ids, const char* targetUser, uint32_t tables) {
+  const auto range = static_cast<uint32_t>(ids.size());
   Section entries{0, kTargetEntrySlot, 1398};
+  ResetProgress(range, 1392);
+  uint32_t done = 0;
   for (const std::string& id : ids) {
+    if (!Step(++done)) return false;
     std::vector<EntryRecord> records;
     CollectNewTargetEntry(id.c_str(), targetUser, &records);
     for (const EntryRecord& record : records) {
@@ -185,7 +194,10 @@ bool WriteWorkFiles(WorkFiles& w, const std::vector<std::string>& ids, const cha
   if (tables & kTransferFieldValues) {
     Section values{kTransferFieldValues, kTargetValueSlot, 1399};
     std::set<std::pair<uint16_t, uint16_t>> written;
+    ResetProgress(range, 1393);
+    done = 0;
     for (const std::string& id : ids) {
+      if (!Step(++done)) return false;
       std::vector<FieldValueRecord> list;
       std::vector<DefinitionRecord> definitions;
       CollectNewTargetFieldValues(id.c_str(), targetUser, &written, &list, &definitions);
@@ -208,7 +220,11 @@ bool WriteWorkFiles(WorkFiles& w, const std::vector<std::string>& ids, const cha
   std::vector<uint8_t> chunk(kWorkDocumentChunk);
   for (Section section : related) {
     if (!(tables & section.table)) continue;
+    // Texts 1394 to 1397, as the sections 1400 to 1403.
+    ResetProgress(range, section.progressText - 6);
+    done = 0;
     for (const std::string& id : ids) {
+      if (!Step(++done)) return false;
       std::vector<std::vector<uint8_t>> records;
       std::vector<int32_t> positions;
       CollectNewTargetRelated(section.table, id.c_str(), targetUser, &records, &positions);
@@ -247,7 +263,9 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
   TransferState& state = *CurrentTransfer;
   if (!w.a.Rewind() || !w.b.Rewind()) return Failed(w.a, kWorkFileReadText);
   char key[256] = {};
+  if (w.b.records > 0) ResetProgress(static_cast<uint32_t>(w.b.records), 1404);
   for (int32_t i = 0; i < w.b.records; ++i) {
+    if (!Step(static_cast<uint32_t>(i + 1))) return false;
     DefinitionRecord d{};
     if (!w.b.Read(&d, sizeof d)) return Failed(w.b, kWorkFileReadText, kFileTooShortText);
     std::memset(&d.id, 0, sizeof d.id);
@@ -261,7 +279,9 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
     int32_t lastDocument = -1;
     char documentKey[256] = {};
     std::string lastId;
+    if (section.records > 0) ResetProgress(static_cast<uint32_t>(section.records), section.progressText);
     for (int32_t i = 0; i < section.records; ++i) {
+      if (!Step(static_cast<uint32_t>(i + 1))) return false;
       if (section.table == 0) {
         EntryRecord entry;
         if (!DecodeWorkEntry(w.a, &entry)) return Failed(w.a, kWorkFileReadText, kFileTooShortText);
@@ -303,6 +323,9 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
           lastDocument = -1;
         continue;
       }
+      // The record as its file reads it: the stored dates and times unpacked,
+      // which the insert packs again.
+      if (const PostReadHook hook = Main()[section.slot].postRead) hook(section.slot, 5, record.data(), Main());
       TransferCounts& counts = section.table == kTransferNotes          ? state.notes
                                : section.table == kTransferAppointments ? state.appointments
                                                                         : state.tasks;
@@ -314,7 +337,8 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
 
 }  // namespace
 
-int TransferIntoNewFolder(HWND, const char* noteText, const EntryTransferRequest& request, const char* targetUser) {
+int TransferIntoNewFolder(HWND owner, const char* noteText, const EntryTransferRequest& request,
+                          const char* targetUser) {
   WorkFiles w;
   if (!w.a.Create()) return Failed(w.a, kNoWorkFileText), -1;
   if (!w.b.Create()) return Failed(w.b, kNoWorkFileText), -1;
@@ -330,7 +354,9 @@ int TransferIntoNewFolder(HWND, const char* noteText, const EntryTransferRequest
   // The bulk load writes no change-log records: the folder is new.
   const int logging = IsChangeLogging(kTargetEntrySlot);
   SetChangeLogging(kTargetEntrySlot, 0);
+  BeginProgress(owner, true, static_cast<uint32_t>(std::max<size_t>(ids.size(), 1)));
   const bool done = WriteWorkFiles(w, ids, targetUser, state.tablesMask) && LoadWorkFiles(w, noteText, targetUser);
+  EndProgress(owner, true);
   SetChangeLogging(kTargetEntrySlot, logging);
   if (done) {
     if (state.tablesMask & kTransferTasks)

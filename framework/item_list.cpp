@@ -124,6 +124,23 @@ ItemNode* NewNode(const char* name, void* data)
     return node;
 }
 
+// A node whose data bytes follow its name in the same block: one block per row
+// instead of two, and no heap header or rounding for the second.
+ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
+{
+    if (name == nullptr)
+        name = "";
+    std::size_t length = std::strlen(name);
+    const std::size_t at = (offsetof(ItemNode, name) + length + 1 + 7) & ~std::size_t{7};
+    ItemNode* node = Slabs().Allocate(at + kPlacedHeaderSize + size);
+    if (node == nullptr)
+        return nullptr;
+    std::memcpy(node->name, name, length + 1);
+    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at, size);
+    std::memcpy(node->data, data, size);
+    return node;
+}
+
 void FreeNode(ItemNode* node)
 {
     Slabs().Free(node);
@@ -330,6 +347,19 @@ ItemNode* AppendItem(const char* name, void* data)
     if (node == nullptr)
         return nullptr;
     // The new position is right, so the numbered flag stays as it is.
+    LinkAtEnd(Current(), node);
+    Current().sorted = 0;
+    Notify(node, nullptr, kItemAppended);
+    return node;
+}
+
+ItemNode* AppendItemWithData(const char* name, const void* data, std::size_t size)
+{
+    if (data == nullptr || size == 0)
+        return AppendItem(name, nullptr);
+    ItemNode* node = NewNodeWithData(name, data, size);
+    if (node == nullptr)
+        return nullptr;
     LinkAtEnd(Current(), node);
     Current().sorted = 0;
     Notify(node, nullptr, kItemAppended);

@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// One item in one heap block of AllocateMemory, sized for its name.
+// One item in one block, sized for its name (and for its data, see
+// AppendItemWithData).
 struct ItemNode {
     std::int32_t position;  // 0-based place in the list; right only while the list is numbered
     std::uint8_t flags;     // bit 0 marked; bits 1 to 7 marks saved by PushItemMarks
@@ -140,6 +141,12 @@ void SetItemSortKey(ItemCompare compare, ItemSortKey key);
 // The list takes over data (a block of AllocateMemory) only when a node is returned;
 // on null (out of memory) nothing changed and the caller still owns data.
 ItemNode* AppendItem(const char* name, void* data);
+// As AppendItem with a copy of `size` bytes of data kept in the node's own block
+// (a list of a million rows then makes a million blocks fewer): the node's data
+// is a placed block (core/memory.h), which FreeMemory leaves alone, so the list
+// and the data's owner free it as any other, and it ends with the node. Null
+// when memory runs out; the caller still owns what data refers to.
+ItemNode* AppendItemWithData(const char* name, const void* data, std::size_t size);
 ItemNode* InsertItemBefore(const char* name, void* data, ItemNode* before);
 // Inserts before the first node that does not sort before the new one (ascending) or
 // after it (descending): a name equal to existing ones goes before them. The list is

@@ -33,17 +33,20 @@ ItemSortKey FindSortKey(ItemCompare compare)
 
 // Orders by the keys and asks the compare only where they leave the order open
 // (one key a prefix of the other): the order is the compare's own, since the keys
-// never disagree with it. Each row's first eight key bytes sit beside it as one
-// number, so most comparisons never leave the array; rows the compare finds equal
-// keep their order.
+// never disagree with it. Each row's first 32 key bytes sit beside it as four
+// numbers, so that nearly every comparison stays within the one array: rows of a
+// long list often share a name, and then the next column decides some twenty
+// bytes in. Only the bytes past them wait in a second array. Rows the compare
+// finds equal keep their order.
 bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey key)
 {
     constexpr std::size_t kRoom = 64;
+    constexpr std::size_t kWords = 4;
+    constexpr std::size_t kInline = kWords * 8;
     struct Keyed {
-        std::uint64_t head;  // the first eight key bytes, big-endian, zero-padded
-        std::uint32_t at;
-        std::uint32_t place;  // the row's place in the list
-        ItemNode* node;
+        std::uint64_t words[kWords];  // key bytes 0 to 31, big-endian, zero-padded
+        std::uint32_t at;             // where the bytes past them start in `bytes`
+        std::uint32_t place;          // the row's place in the list
         std::uint8_t length;
     };
     static_assert(kRoom <= UINT8_MAX);
@@ -51,34 +54,53 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
     std::vector<unsigned char> bytes;
     try {
         keyed.reserve(nodes.size());
-        bytes.reserve(nodes.size() * 24);
         unsigned char buffer[kRoom];
         for (ItemNode* node : nodes) {
             const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
-            std::uint64_t head = 0;
-            for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < length ? buffer[i] : 0);
-            keyed.push_back({head, static_cast<std::uint32_t>(bytes.size()), static_cast<std::uint32_t>(keyed.size()),
-                             node, static_cast<std::uint8_t>(length)});
-            bytes.insert(bytes.end(), buffer, buffer + length);
+            if (length < kInline) std::memset(buffer + length, 0, kInline - length);
+            Keyed row{};
+            for (std::size_t w = 0; w < kWords; ++w) {
+                std::uint64_t word = 0;
+                for (std::size_t i = 0; i < 8; ++i) word = word << 8 | buffer[w * 8 + i];
+                row.words[w] = word;
+            }
+            row.at = static_cast<std::uint32_t>(bytes.size());
+            row.place = static_cast<std::uint32_t>(keyed.size());
+            row.length = static_cast<std::uint8_t>(length);
+            keyed.push_back(row);
+            if (length > kInline) bytes.insert(bytes.end(), buffer + kInline, buffer + length);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     const unsigned char* base = bytes.data();
-    std::sort(keyed.begin(), keyed.end(), [compare, base](const Keyed& a, const Keyed& b) {
+    ItemNode* const* rows = nodes.data();
+    std::sort(keyed.begin(), keyed.end(), [compare, base, rows](const Keyed& a, const Keyed& b) {
         const std::size_t shorter = std::min(a.length, b.length);
-        if (a.head != b.head) {
-            // The heads decide where they differ within both keys.
-            const std::size_t differs = static_cast<std::size_t>(std::countl_zero(a.head ^ b.head)) / 8;
-            if (differs < shorter) return a.head < b.head;
-        } else if (shorter > 8) {
-            const int order = std::memcmp(base + a.at + 8, base + b.at + 8, shorter - 8);
+        // The key bytes decide where they differ within both keys.
+        bool open = true;
+        for (std::size_t w = 0; w < kWords; ++w) {
+            if (a.words[w] == b.words[w]) continue;
+            const std::size_t differs = w * 8 + static_cast<std::size_t>(std::countl_zero(a.words[w] ^ b.words[w])) / 8;
+            if (differs < shorter) return a.words[w] < b.words[w];
+            open = false;
+            break;
+        }
+        if (open && shorter > kInline) {
+            const int order = std::memcmp(base + a.at, base + b.at, shorter - kInline);
             if (order != 0) return order < 0;
         }
-        if (const int order = compare(a.node, b.node)) return order < 0;
+        if (const int order = compare(rows[a.place], rows[b.place])) return order < 0;
         return a.place < b.place;
     });
-    for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].node;
+    std::vector<ItemNode*> sorted;
+    try {
+        sorted.reserve(keyed.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const Keyed& row : keyed) sorted.push_back(rows[row.place]);
+    nodes.swap(sorted);
     return true;
 }
 

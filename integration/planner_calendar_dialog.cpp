@@ -1,28 +1,40 @@
 #include "integration/planner_calendar_dialog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "calendar/appointment_file.h"
 #include "core/error_report.h"
+#include "core/fields/calendar_dropdown.h"
 #include "core/fields/date_text.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/appointment_records.h"
+#include "data/file_table.h"
+#include "data/record_calls.h"
 #include "data/id_counter.h"
 #include "data/user_file_record.h"
 #include "framework/window_operations.h"
 #include "integration/planner_link.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_messages.h"
+#include "platform/ui/drawing_context.h"
+#include "platform/ui/messages.h"
+#include "printing/list_print_dialogs.h"
 #include "printing/print_dialogs_planner.h"
+#include "tasks/hotlist_rows.h"
 
 namespace {
 
 constexpr int kScreen = 285;
-constexpr int kFormatList = 102, kFontsButton = 104, kStyleList = 106;
+constexpr int kPictureScreen = 286;
+constexpr int kPictureField = 101, kNoPictureField = 102;
+constexpr int kNoPictureText = 3548;
+constexpr int kFormatList = 102, kFormatPicture = 103, kFontsButton = 104, kStyleList = 106, kStylePicture = 107;
+constexpr int kPageSetupButton = 124, kCalendarButton = 889;
 constexpr int kFirstRange = 109, kBetween = 116;
 constexpr int kFromField = 118, kToField = 120;
 constexpr int kOption1 = 122, kOption2 = 123;
@@ -34,8 +46,10 @@ constexpr int kChoices = 2273, kPrint = 2179, kDates = 2284;
 
 struct Screen {
   PVSCREEN screen = 0;
+  int dateField = kFromField;  // the date field the calendar button serves
   CalendarDate from{}, to{};
   std::vector<std::pair<std::string, std::string>> formats, styles;  // label, file part
+  std::vector<int> formatTexts, styleTexts;                          // their text numbers
 } state;
 
 std::string FilePart(const std::string& label) {
@@ -63,6 +77,41 @@ int CheckedRange(HWND window) {
 void EnableDates(HWND window, bool on) {
   EnableWindow(GetDlgItem(window, kFromField), on);
   EnableWindow(GetDlgItem(window, kToField), on);
+  EnableWindow(GetDlgItem(window, kCalendarButton), on);
+}
+
+// The picture library: the planner's "Pictures" folder, a bitmap per format or
+// style named by the text number of its label.
+std::string PicturePath(int textNumber) {
+  return GetPlannerDirectory() + "Pictures/" + std::to_string(textNumber) + ".bmp";
+}
+
+void ShowPicture(HWND owner, int textNumber) {
+  const std::string path = PicturePath(textNumber);
+  HBITMAP picture = textNumber > 0 ? LoadBitmapFile(std::filesystem::path(path)) : HBITMAP();
+  auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_INITDIALOG) CenterWindowOnScreen(dialog);
+    return PvDefDialogProc(dialog, message, wParam, lParam);
+  };
+  const PVSCREEN screen = PvLoadScreen(nullptr, kPictureScreen, owner, proc);
+  if (!screen) {
+    if (picture) DeleteObject(picture);
+    ReportDialogCreateFailure();
+    return;
+  }
+  const HWND window = PvGetScreenWindow(screen);
+  if (picture) SendDlgItemMessage(window, kPictureField, STM_SETIMAGE, 0, reinterpret_cast<LPARAM>(picture));
+  else SetDlgItemText(window, kNoPictureField, GetText(kNoPictureText));
+  PvRunModal(screen);
+  if (picture) DeleteObject(picture);
+}
+
+// The text number of the selected label of list 102 (formats) or 106 (styles).
+int SelectedTextNumber(HWND window, int list) {
+  const int index = static_cast<int>(SendMessage(GetDlgItem(window, list), LB_GETCURSEL, 0, 0));
+  if (index < 0) return 0;
+  const auto& numbers = list == kFormatList ? state.formatTexts : state.styleTexts;
+  return static_cast<size_t>(index) < numbers.size() ? numbers[static_cast<size_t>(index)] : 0;
 }
 
 int StoredNumber(int section, int key) { return std::atoi(ReadPlannerSetting(section, key, "0").c_str()); }
@@ -81,12 +130,21 @@ void InitDialog(HWND window) {
   CenterWindowOnScreen(window);
   PushHelpContext(kHelp);
   state.formats.clear();
-  for (const PlannerLayout& layout : FillFormatList(true)) state.formats.push_back({layout.displayName, layout.filePart});
+  state.formatTexts.clear();
+  for (const PlannerLayout& layout : FillFormatList(true)) {
+    state.formats.push_back({layout.displayName, layout.filePart});
+    state.formatTexts.push_back(layout.text);
+  }
   state.styles.clear();
+  state.styleTexts.clear();
   for (int t = kFirstStyleText; t <= kLastStyleText; ++t) {
     const std::string text = GetText(t);
-    if (!text.empty()) state.styles.push_back({text, FilePart(text)});
+    if (!text.empty()) {
+      state.styles.push_back({text, FilePart(text)});
+      state.styleTexts.push_back(t);
+    }
   }
+  state.dateField = kFromField;
   FillList(window, kFormatList, state.formats, StoredNumber(kChoices, 2773));
   FillList(window, kStyleList, state.styles, StoredNumber(kChoices, 2274));
   int choice = StoredNumber(kChoices, 2275);
@@ -167,6 +225,14 @@ LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (choice != 7) ShowRange(window);
     } else if (id == kFontsButton && code == BN_CLICKED) {
       RunPlannerFontsDialog(window);
+    } else if ((id == kFormatPicture || id == kStylePicture) && code == BN_CLICKED) {
+      ShowPicture(window, SelectedTextNumber(window, id == kFormatPicture ? kFormatList : kStyleList));
+    } else if (id == kPageSetupButton && code == BN_CLICKED) {
+      RunPrintPageSetup(window, kPrintKindReports);
+    } else if ((id == kFromField || id == kToField) && code == EN_SETFOCUS) {
+      state.dateField = id;
+    } else if (id == kCalendarButton && code == BN_CLICKED) {
+      OpenCalendarDropDown(window, 0, GetDlgItem(window, state.dateField), 0, 1, window);
     } else if ((id == IDOK && code == BN_CLICKED) ||
                ((id == kFormatList || id == kStyleList) && code == LBN_DBLCLK)) {
       if (Accept(window)) PvEndScreen(state.screen, 1);
@@ -179,6 +245,7 @@ LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 // The appointments of the range in the user's calendar, as the planner takes them.
 std::vector<PlannerCalendarItem> RangeItems(CalendarDate from, CalendarDate to) {
   std::vector<PlannerCalendarItem> items;
+  const bool entryFileOpen = OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0) == 0;
   ForEachAppointmentInRange(CurrentUserId, from, to, [&](const AppointmentRecord& a, int32_t) {
     PlannerCalendarItem item;
     item.appointment = true;
@@ -191,9 +258,20 @@ std::vector<PlannerCalendarItem> RangeItems(CalendarDate from, CalendarDate to) 
     item.minute = start.minute;
     item.minutes = std::max(0, (end.hour * 60 + end.minute) - (start.hour * 60 + start.minute));
     item.listText = FieldText(a.text);
+    // A linked entry gives the company and contact lines.
+    EntryKey entry{};
+    std::memcpy(&entry, &a.entry, sizeof entry);
+    if (entry.IDentification[0] && entryFileOpen) {
+      EntryDisplayNames names;
+      if (GetEntryDisplayNamesKeepingPlace(entry, &names)) {
+        item.company = names.company;
+        item.contact = names.name;
+      }
+    }
     items.push_back(item);
     return true;
   });
+  if (entryFileOpen) CloseDataFile(kEntryFile, MainFileTable());
   return items;
 }
 

@@ -234,7 +234,7 @@ bool WritePlannerContactExport(const std::string& folder, const std::string& bas
                                const std::vector<uint8_t>& dictionaryResource,
                                const std::vector<std::pair<std::string, uint16_t>>& entries,
                                const std::vector<std::string>& chosenFields, const std::string& title,
-                               std::string* error) {
+                               std::string* error, const std::function<bool(size_t entriesDone)>& step) {
   const std::string base = WithSeparator(folder) + baseName;
   std::vector<std::string> names = chosenFields;
   names.resize(4);
@@ -246,7 +246,12 @@ bool WritePlannerContactExport(const std::string& folder, const std::string& bas
   file.close();
   if (!done) *error = base + ".DIC: cannot be written";
   std::vector<PlannerNamesRow> rows;
+  size_t stepped = 0;
   for (const auto& [id, contact] : PlannerExportOrder(entries)) {
+    if (done && step && !step(++stepped)) {
+      DeletePlannerExportFiles(folder, baseName);
+      return false;
+    }
     MergeEntry entry;
     if (ReadAddressBookRecord(id, contact, &entry) != 0) continue;
     rows.push_back(PlannerNamesRowOf(entry, chosenFields));

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,14 @@ std::vector<std::pair<std::string, uint16_t>> PlannerExportOrder(
     const std::vector<std::pair<std::string, uint16_t>>& chosen);
 // The whole contact export into the folder under the base name: the dictionary
 // with the chosen field names and the title, and the names table of the entries
-// (read from the open folder). False after deleting every file of the base name.
+// (read from the open folder). step, when given, hears of each entry; false from
+// it cancels (error then stays empty). False after deleting every file of the
+// base name.
 bool WritePlannerContactExport(const std::string& folder, const std::string& baseName,
                                const std::vector<uint8_t>& dictionaryResource,
                                const std::vector<std::pair<std::string, uint16_t>>& entries,
                                const std::vector<std::string>& chosenFields, const std::string& title,
-                               std::string* error);
+                               std::string* error, const std::function<bool(size_t entriesDone)>& step = {});
 
 // Writes the names table (the rows as given) to path. False, with the file
 // deleted and *error set, when any part of it could not be written.

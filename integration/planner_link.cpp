@@ -11,11 +11,18 @@
 #include <cstdio>
 #include <memory>
 
+#include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_list.h"
+#include "core/busy_windows.h"
+#include "addressbook/search/entry_searches.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "platform/resources/resource_module.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "printing/list_print.h"
+#include "printing/list_print_dialogs.h"
 #include "printing/print_dialogs_planner.h"
 
 namespace {
@@ -23,15 +30,21 @@ namespace {
 constexpr int kLaunchCommandText = 2220;
 constexpr int kNotTakenText = 2221;
 constexpr int kBusyText = 2294;
+constexpr int kNotWrittenText = 3549;
+constexpr int kProgressTitleText = 2295;
+constexpr int kProgressText = 2296;
 constexpr int kConnectWaitMs = 10000;
 constexpr const char* kHelperProgram = "BCLWDDE";
+constexpr const char* kDefaultService = "BCLW";
+constexpr int kPlannerSection = 2179;
+constexpr int kTitleKey = 2213;
 constexpr const char* kContactTask = "7011";
 constexpr const char* kCalendarTask = "7014";
 
 struct Link {
   PlannerLinkStatus status;
   std::string folder;
-  std::string service = "BCLW";
+  std::string service;  // set by tests; else the setting
   std::unique_ptr<QLocalSocket> socket;
   uint32_t nextTransaction = 0;
   std::string pendingLine;
@@ -66,14 +79,15 @@ bool TryConnect(QLocalSocket& socket, const std::string& service) {
 bool ConnectPlanner() {
   Link& link = TheLink();
   link.socket = std::make_unique<QLocalSocket>();
-  if (TryConnect(*link.socket, link.service)) return true;
+  const std::string service = link.service.empty() ? GetPlannerServiceName() : link.service;
+  if (TryConnect(*link.socket, service)) return true;
   const QString helper = QString::fromLocal8Bit((link.folder + kHelperProgram).c_str());
   if (!QFile::exists(helper) || !QProcess::startDetached(helper, {})) return false;
   QElapsedTimer waited;
   waited.start();
   while (waited.elapsed() < kConnectWaitMs) {
     QCoreApplication::processEvents();
-    if (TryConnect(*link.socket, link.service)) return true;
+    if (TryConnect(*link.socket, service)) return true;
     QThread::msleep(100);
   }
   return false;
@@ -118,6 +132,8 @@ int Start(int mode, const std::function<bool(const std::string& folder, const st
   link.status.baseName = base;
   std::string error;
   if (!write(link.folder, base, &error)) {
+    // The writer deleted what it wrote; a cancel is no failure to report.
+    if (!error.empty()) ShowInfoMessage(kNotWrittenText, error.c_str());
     link.status = PlannerLinkStatus{};
     return 0;
   }
@@ -146,6 +162,15 @@ const PlannerLinkStatus& GetPlannerLinkStatus() { return TheLink().status; }
 
 void SetPlannerServiceName(const std::string& name) { TheLink().service = name; }
 
+std::string GetPlannerServiceName() {
+  QFile file(QString::fromLocal8Bit(PlannerSettingsPath().c_str()));
+  std::string text;
+  if (file.open(QIODevice::ReadOnly)) text = file.readAll().toStdString();
+  const std::string name = ProfileValue(text, "BCL", "Service", kDefaultService).substr(0, 64);
+  // A name, not a path: the service lives where the desktop keeps local sockets.
+  return name.empty() || name.find_first_of("/\\") != std::string::npos ? std::string(kDefaultService) : name;
+}
+
 std::string GetPlannerDirectory() {
   QFile file(QString::fromLocal8Bit(PlannerSettingsPath().c_str()));
   std::string text;
@@ -163,11 +188,16 @@ std::vector<uint8_t> PlannerDictionaryResource() {
   return std::vector<uint8_t>(bytes->begin(), bytes->end());
 }
 
-int StartPlannerContactExport(HWND, const std::vector<std::pair<std::string, uint16_t>>& entries,
+int StartPlannerContactExport(HWND owner, const std::vector<std::pair<std::string, uint16_t>>& entries,
                               const std::vector<std::string>& fieldNames, const std::string& title) {
   if (entries.empty()) return 0;
   return Start(1, [&](const std::string& folder, const std::string& base, std::string* error) {
-    return WritePlannerContactExport(folder, base, PlannerDictionaryResource(), entries, fieldNames, title, error);
+    BeginProgressWithTitle(owner, true, static_cast<uint32_t>(entries.size()), kProgressTitleText);
+    ResetProgress(static_cast<uint32_t>(entries.size()), kProgressText);
+    const bool done = WritePlannerContactExport(folder, base, PlannerDictionaryResource(), entries, fieldNames, title,
+                                                error, [](size_t step) { return StepProgress(static_cast<uint32_t>(step)) == 0; });
+    EndProgress(owner, true);
+    return done;
   });
 }
 
@@ -206,6 +236,19 @@ void EndPlannerLink() {
   if (TheLink().status.state == kPlannerIdle) return;
   DeleteFiles();
   Reset();
+}
+
+int StartPlannerExportOfChosenEntries(HWND owner, const std::vector<std::string>& fieldNames) {
+  AddressBookListWindow* book = GetAddressBookList();
+  if (!book || !book->Handle()) return StartPlannerExportOfSelectedEntry(owner, fieldNames);
+  const HWND list = book->Handle();
+  if (!AskPrintScope(GetMainFrameWindow(), list)) return 0;
+  std::vector<std::pair<std::string, uint16_t>> chosen;
+  for (ItemNode* node : ListRowsToPrint(list, true))
+    chosen.push_back({FieldText(RowEntryId(node->data), kEntryIdSize), RowContactNumber(node->data)});
+  PrintCurrentEntryOnly = 0;
+  // The title the planner's set-up stored for the printout.
+  return StartPlannerContactExport(owner, chosen, fieldNames, ReadPlannerSetting(kPlannerSection, kTitleKey));
 }
 
 int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames) {

@@ -33,7 +33,10 @@ const PlannerLinkStatus& GetPlannerLinkStatus();
 // The planner's folder: "Directory" of section "BCL" of the planner's settings
 // file, with a closing separator when not empty.
 std::string GetPlannerDirectory();
-// The name of the planner's service; tests put their own.
+// The name of the planner's service: "Service" of section "BCL" of the planner's
+// settings file ("BCLW" when none, or when it is not a plain name); tests put
+// their own (empty: the setting again).
+std::string GetPlannerServiceName();
 void SetPlannerServiceName(const std::string& name);
 // The dictionary resource "bclDICFile" (type 300) of the resource module.
 std::vector<uint8_t> PlannerDictionaryResource();
@@ -43,8 +46,11 @@ std::vector<uint8_t> PlannerDictionaryResource();
 int StartPlannerContactExport(HWND owner, const std::vector<std::pair<std::string, uint16_t>>& entries,
                               const std::vector<std::string>& fieldNames, const std::string& title);
 int StartPlannerCalendarExport(HWND owner, const std::vector<PlannerCalendarItem>& items);
-// The contact export the planner set-up (dialog 283) starts: the selected entry of
-// the active data window.
+// The contact export the planner set-up (dialog 283) starts: the marked entries
+// of the Address Book list, or when none is marked all its entries or the current
+// one as the user answers the print-scope question; without an Address Book list
+// the selected entry of the active data window.
+int StartPlannerExportOfChosenEntries(HWND owner, const std::vector<std::string>& fieldNames);
 int StartPlannerExportOfSelectedEntry(HWND owner, const std::vector<std::string>& fieldNames);
 
 // The answer of a command: the tag 3550 and the command's id, as the link's

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "addressbook/windows/list_popup_menu.h"
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -10,9 +11,17 @@
 #include "core/text_store.h"
 #include "framework/list_window.h"
 #include "mail/email_message.h"
+#include "mail/entry_lookup.h"
+#include "framework/window_table.h"
 #include "mail/email_window.h"
 #include "mail/mail_store.h"
+#include "data/user_file_record.h"
+#include "mail/email_preferences.h"
+#include "platform/resources/resource_module.h"
 #include "platform/ui/drawing_context.h"
+#include "preferences/page_settings.h"
+
+#include <map>
 
 namespace {
 
@@ -27,19 +36,32 @@ MailStore* Store() { return CurrentMailStore(); }
 
 // Whether the list shows recipients rather than senders: the store's sent-mail
 // folders do.
-bool ListsRecipients() { return false; }
+bool ListsRecipients() {
+  MailStore* store = Store();
+  return store != nullptr && store->ListsRecipients();
+}
 
 std::string Cut(std::string text) {
   if (text.size() > kTextLimit) text.resize(kTextLimit);
   return text;
 }
 
-const char* StatusMark(const EmailMessage& message) {
-  const bool unread = (message.GetFlags() & kMailUnread) != 0;
-  const bool attachments = (message.GetFlags() & kMailHasAttachments) != 0;
-  if (unread) return attachments ? "\x95+" : "\x95";
-  return attachments ? "+" : "";
+constexpr COLORREF kSeeThrough = 0xFF00FF;  // magenta
+constexpr int kHeadingBitmap = 367;
+constexpr int kMinimumStatusWidth = 20;
+
+// The status pictures, loaded once for the program's life (as the list window's
+// own pictures are); tried again while the resource module is not open yet.
+HBITMAP StatusBitmap(int number) {
+  static auto& loaded = *new std::map<int, HBITMAP>;
+  if (auto it = loaded.find(number); it != loaded.end()) return it->second;
+  const ResourceModule* module = GetResourceModule();
+  HBITMAP bitmap = module != nullptr ? LoadBitmap(module, ResourceId(static_cast<uint32_t>(number))) : nullptr;
+  if (bitmap != nullptr) loaded.emplace(number, bitmap);
+  return bitmap;
 }
+
+bool UnreadInBlue() { return ReadSetting(UserRecordBuffer.bytes, kUnreadBlueOffset, 2) != 0; }
 
 void SetUpEmailColumns(HWND list) {
   SetListColumnCount(list, kEmailColumnCount);
@@ -48,7 +70,7 @@ void SetUpEmailColumns(HWND list) {
   for (int c = 0; c < kEmailColumnCount; ++c) {
     const std::string heading = c == 0 ? std::string("Status") : std::string(GetText(kHeadingTexts[c]));
     DefineListColumn(list, c, edges[c], kBlue, heading.c_str(), c == 0 ? kStatusColumnFlags : kTextColumnFlags,
-                     nullptr);
+                     c == 0 ? StatusBitmap(kHeadingBitmap) : nullptr);
   }
 }
 
@@ -58,13 +80,33 @@ void PaintEmailRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWid
   if (!message) return;
   int left = xOffset + charWidth;
   const UINT format = DT_NOPREFIX | (height > lineHeight ? DT_WORDBREAK : DT_SINGLELINE);
-  for (int column = 0; column < kEmailColumnCount; ++column) {
+  const COLORREF colour = GetTextColor(dc);
+  const int status = EmailStatusBitmap(*message);
+  if (status == kStatusUnreadAttached || status == kStatusUnread) {
+    if (UnreadInBlue()) SetTextColor(dc, kBlue);
+  }
+  const int statusRight = columns ? columns[0].rightEdgePx + xOffset : left + 40;
+  if (statusRight - xOffset > kMinimumStatusWidth) {
+    if (HBITMAP bitmap = StatusBitmap(status)) {
+      BITMAP info{};
+      GetObject(bitmap, sizeof info, &info);
+      HDC memory = CreateCompatibleDC(dc);
+      HBITMAP old = SelectObject(memory, bitmap);
+      TransparentBlt(dc, left, y + 1, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight,
+                     kSeeThrough);
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
+  }
+  left = statusRight + charWidth / 2;
+  for (int column = 1; column < kEmailColumnCount; ++column) {
     const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40;
     RECT cell{left, y, right, y + height};
-    const std::string text = column == 0 ? std::string(StatusMark(*message)) : EmailRowText(node, column);
+    const std::string text = EmailRowText(node, column);
     DrawText(dc, text.c_str(), -1, &cell, format | (column == 5 ? DT_RIGHT : 0));
     left = right + charWidth / 2;
   }
+  SetTextColor(dc, colour);
 }
 
 int EmailTypeAhead(const ItemNode* node, const char* text, int length, int) {
@@ -77,6 +119,13 @@ void ReleaseEmailRow(void* data) {
 }
 
 }  // namespace
+
+int EmailStatusBitmap(const EmailMessage& message) {
+  const bool unread = (message.GetFlags() & kMailUnread) != 0;
+  const bool attachments = (message.GetFlags() & kMailHasAttachments) != 0;
+  if (unread) return attachments ? kStatusUnreadAttached : kStatusUnread;
+  return attachments ? kStatusReadAttached : kStatusRead;
+}
 
 std::string EmailRowText(const ItemNode* row, int column) {
   const EmailMessage* message = MailStore::RowMessage(row);
@@ -145,17 +194,22 @@ int OnEmailListEvent(int code, ItemNode** current, HWND list, std::intptr_t, std
   switch (code) {
     case 1:
       return 0;
-    case kListEventNew: {
-      MailItem item;
-      store->SendMailMessage(GetParent(list), item);
+    case kListEventNew:
+      store->ComposeMessage(std::string());
       break;
-    }
     case kListEventCommand4:
       store->DeleteMarkedMessages(current);
       break;
     case kListEventOpen:
       if (current && *current) store->ReadMessage(*current);
       break;
+    case kListEventDrop: {
+      // An Address Book entry dropped on the list: a new message to its address.
+      const int source = GetDragSourceKindValue();
+      if (source != kKindAddressBook && source != kKindContacts && source != kKindRelatedEntries) break;
+      store->ComposeMessage(DraggedEntryAddress(GetDragItem()));
+      break;
+    }
     default:
       ShowInfoMessage(kUnknownEvent);
       break;
@@ -187,6 +241,8 @@ HWND CreateEmailList(HWND view) {
   if (list) {
     CreateListGridPen(list, 0);
     SetListDestroyHandler(list, &CloseEmailWindowFiles);
+    SetListRightClickHandler(list, &ShowListPopupMenu);
+    if (ListWindowData* data = GetListWindowData(list)) data->options |= kListRowsDraggable;
     ShowWindow(list, true);
   }
   if (!PopItemList()) ReportError(32773, 0, 1);

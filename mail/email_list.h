@@ -10,6 +10,15 @@
 
 inline constexpr int kEmailColumnCount = 6;
 
+class EmailMessage;
+
+// The status pictures of the rows.
+inline constexpr int kStatusUnreadAttached = 363;
+inline constexpr int kStatusUnread = 364;
+inline constexpr int kStatusReadAttached = 365;
+inline constexpr int kStatusRead = 366;
+int EmailStatusBitmap(const EmailMessage& message);
+
 // Makes the list in the view; null when it cannot be made.
 HWND CreateEmailList(HWND view);
 

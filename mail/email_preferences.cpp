@@ -303,6 +303,10 @@ void InstallEmailPreferencePage() {
     else if (id == kOverrideBox || id == kPromptRadio || id == kAlwaysRadio) EnableFor(p);
   };
   page->saving = [](SettingsPage& p, UserFileRecord& record) {
+    // The signature keeps a terminating zero: 299 characters at most, also when
+    // its text was put into the box by other means than typing.
+    if (auto text = p.fields.texts.find(kSignatureEdit); text != p.fields.texts.end() && text->second.size() >= kSignatureWidth)
+      text->second[kSignatureWidth - 1] = '\0';
     const auto found = p.fields.choices.find(kAccountCombo);
     const int index = found == p.fields.choices.end() ? -1 : found->second;
     char* name = reinterpret_cast<char*>(record.bytes + kAccountNameOffset);

@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "core/collation.h"
+#include "core/error_report.h"
 #include "core/programs.h"
 #include "core/registry_access.h"
 #include "core/text_store.h"
@@ -29,12 +30,21 @@
 #include "framework/frame_placement.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "data/id_counter.h"
+#include "folders/access.h"
+#include "platform/ui/cursors.h"
 #include "mail/email_list.h"
 #include "mail/entry_lookup.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
+#include "mail/desktop_mail.h"
+#include "mail/ecommerce.h"
+#include "mail/imap_store.h"
 #include "mail/maildir_store.h"
+#include "mail/email_preferences.h"
+#include "mail/mail_passwords.h"
+#include "preferences/page_settings.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
 #include "platform/ui/messages.h"
@@ -54,6 +64,10 @@ constexpr int kAllKindsText = 33443;        // "All"
 constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
+constexpr int kEcommerceOfferText = 34706;
+constexpr int kProcessEcommerceCommand = 33500;
+constexpr int kFromHeadingText = 33444;     // "From"
+constexpr int kSentToHeadingText = 34667;   // "Sent To"
 constexpr int kUserLoggedInCode = 1035;
 constexpr int kFolderReplacingCode = 1037;
 constexpr int kFolderOpenedCode = 1042;
@@ -89,21 +103,6 @@ int FillCombo(QComboBox* combo, const ComboItem* items, int count, int selected)
 }
 
 std::string TreeWidthKey() { return GetText(kTreeWidthKeyText); }
-
-// Until the E-mail Message screen is built, a message opens in the desktop's
-// mail reader: its file is copied into the message's own folder as an .eml file.
-void OpenInDesktopReader(HWND owner, EmailMessage& message) {
-  const MailAccount* account = MailLayer::Instance().account();
-  if (!account || account->kind != MailAccountKind::kMaildir || !IsMaildirMessageId(message.GetMessageId())) return;
-  std::ifstream in(account->maildir + "/" + message.GetMessageId(), std::ios::binary);
-  if (!in) return;
-  const std::string shown = AttachmentBaseName(message.GetSubject()).empty() ? std::string("message")
-                                                                             : AttachmentBaseName(message.GetSubject());
-  const std::string path = message.CreateAttachmentFile(shown + ".eml");
-  if (path.empty()) return;
-  std::ofstream(path, std::ios::binary) << in.rdbuf();
-  OpenWithShell(path.c_str(), owner);
-}
 
 }  // namespace
 
@@ -179,6 +178,8 @@ CEmailView::CEmailView() {
     if (store_) store_->Reload();
     return 0;
   });
+  // Message rows may be dragged onto folders and Address Book entries.
+  MapMessage(WM_LIST_QUERY_DRAG, [this](WPARAM, LPARAM) -> LRESULT { return store_ && HasCurrentMessage() ? 1 : 0; });
   MapMessage(WM_ACTIVATE_DATA_WINDOW, [this](WPARAM, LPARAM) -> LRESULT {
     ActivateDataWindow(GetSafeHwnd());
     return 1;
@@ -215,14 +216,37 @@ int CEmailView::OnCreate() {
     return -1;
   }
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
-  // The Maildir store reads the mail layer's own messages; an IMAP account's
-  // store comes with the IMAP client.
-  auto store = std::make_unique<MaildirStore>();
-  // Each message is linked to the entry its sender's address belongs to.
-  store->SetEntryLinker([](EmailMessage& message) {
+  store_ = MakeStore();
+  if (!store_->Open(this)) store_.reset();
+  return 0;
+}
+
+// The IMAP store for an IMAP account, unless the E-mail preferences say to use
+// the mail layer's own messages; the Maildir store otherwise.
+std::unique_ptr<MailStore> CEmailView::MakeStore() {
+  const MailAccount* account = MailLayer::Instance().account();
+  const bool overridden = ReadSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2) != 0;
+  std::unique_ptr<MailStore> store;
+  if (account != nullptr && account->kind == MailAccountKind::kImap && !overridden) {
+    store = std::make_unique<ImapMailStore>(*account, LookUpMailPassword(account->name).value_or(std::string()));
+  } else {
+    store = std::make_unique<MaildirStore>();
+  }
+  // An e-commerce message from a sender the user trusts is offered for import
+  // before it opens: Yes imports, No opens it, Cancel leaves it.
+  store->SetCommerceOffer([this](EmailMessage& message) {
+    if (!IsTrustedEcommerceMessage(MailLayer::Instance().account(), message)) return false;
+    const int answer = AskYesNoCancel(kEcommerceOfferText, 0, message.GetOriginatorAddress());
+    if (answer == 1) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
+    return answer != 0;
+  });
+  // Each message is linked to the entry its sender's address belongs to, or for
+  // sent mail its recipients' addresses.
+  store->SetEntryLinker([](EmailMessage& message, bool byRecipients) {
     std::string name;
     EntryKey key{};
-    if (FindEntryByEmailAddress(message.GetOriginatorAddress(), &name, &key)) {
+    const std::string address = byRecipients ? message.FormatRecipientAddresses() : message.GetOriginatorAddress();
+    if (FindEntryByEmailAddress(address, &name, &key)) {
       message.linkedEntry() = key;
       message.linkedEntryName() = name;
     } else {
@@ -230,9 +254,7 @@ int CEmailView::OnCreate() {
       message.linkedEntryName().clear();
     }
   });
-  store_ = std::move(store);
-  if (!store_->Open(this)) store_.reset();
-  return 0;
+  return store;
 }
 
 void CEmailView::BuildFolderTree() {
@@ -252,6 +274,23 @@ void CEmailView::BuildFolderTree() {
   QTreeWidgetItem* entry = item(nullptr, kNoEntryText, kCurrentEntrySlot);
   item(entry, kEntryInboxText, kEntryInboxSlot);
   tree_->expandAll();
+  // Message rows dragged from the list ask the folder under the mouse whether it
+  // takes them; the tree keeps its own mouse and keys.
+  SubclassQtControl(HWND(tree_->viewport()), [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    const QPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (message) {
+      case WM_DRAG_QUERY_DROP:
+        return QueryFolderDrop(point) ? 1 : 0;
+      case WM_DRAG_QUERY_CURSOR:
+        return reinterpret_cast<LRESULT>(
+            LoadCursorResource(GetResourceModule(), ResourceId::Named(GetKeyState(VK_CONTROL) < 0 ? "HAND" : "HANDMOVE")));
+      case WM_DRAG_DROP:
+        DropOnFolder(point, GetKeyState(VK_CONTROL) < 0);
+        return 0;
+      default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+  });
   QObject::connect(tree_, &QTreeWidget::currentItemChanged, this,
                    [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                      if (now && now != before) RefreshList();
@@ -427,7 +466,13 @@ void CEmailView::ShowCurrentEntry() {
     if (title.size() >= 2) name = title + " " + name;
   }
   const std::string errorValue = GetText(kErrorValueText);
-  const bool known = !id.empty() && name.find(errorValue) == std::string::npos && id.find(errorValue) == std::string::npos;
+  bool known = !id.empty() && name.find(errorValue) == std::string::npos && id.find(errorValue) == std::string::npos;
+  if (known) {
+    // An entry the user may not see is no entry of the window's.
+    const std::string contact = QStringToAnsi(record.GetFieldValue("Contact_Number"));
+    const auto contactNumber = static_cast<uint16_t>(std::strtoul(contact.c_str(), nullptr, 10));
+    known = CanAccessEntry(id.c_str(), contactNumber, SecurityOn, 0, CurrentUserId, -1) == 1;
+  }
   QTreeWidgetItem* root = SlotItem(kCurrentEntrySlot);
   if (root) root->setText(0, AnsiToQString(known ? name : std::string(GetText(kNoEntryText))));
   entryAddress_ = " ";
@@ -443,6 +488,94 @@ void CEmailView::ShowCurrentEntry() {
     const int slot = current->data(0, Qt::UserRole).toInt();
     if (slot == kCurrentEntrySlot || slot == kEntryInboxSlot) RefreshList();
   }
+}
+
+void* CEmailView::InsertFolderItem(void* parent, const std::string& label, int slot, const std::string& folderName) {
+  if (!tree_) return nullptr;
+  QTreeWidgetItem* item = nullptr;
+  // The fixed items of the tree take the store's folders of their slots.
+  if (slot == kPersonalFolderSlot || slot == kInboxSlot || slot == kEntryInboxSlot) item = SlotItem(slot);
+  if (!item) {
+    QTreeWidgetItem* above = static_cast<QTreeWidgetItem*>(parent);
+    if (slot == kEntrySentSlot || slot == kEntryDeletedSlot) above = SlotItem(kCurrentEntrySlot);
+    if (!above) above = SlotItem(kPersonalFolderSlot);
+    item = above ? new QTreeWidgetItem(above) : new QTreeWidgetItem(tree_);
+  }
+  item->setText(0, AnsiToQString(label));
+  item->setData(0, Qt::UserRole, slot);
+  item->setData(0, Qt::UserRole + 1, QString::fromStdString(folderName));
+  if (slot >= 0 && slot < 10) slots_[slot] = item;
+  tree_->expandAll();
+  return item;
+}
+
+void CEmailView::UpdateFolderItem(void* item, const std::string& label, bool unread) {
+  auto* folder = static_cast<QTreeWidgetItem*>(item);
+  if (!folder) return;
+  folder->setText(0, AnsiToQString(label));
+  QFont font = folder->font(0);
+  font.setBold(unread);
+  folder->setFont(0, font);
+}
+
+std::string CEmailView::SelectedFolderName() {
+  QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
+  return item ? item->data(0, Qt::UserRole + 1).toString().toStdString() : std::string();
+}
+
+void CEmailView::SetSenderHeading(bool sentTo) {
+  if (list_) SetListColumnHeading(list_, 1, GetText(sentTo ? kSentToHeadingText : kFromHeadingText), true);
+}
+
+bool CEmailView::QueryFolderDrop(QPoint point) {
+  // Only a server store has folders to move messages between, and only rows of
+  // the E-mail list are taken.
+  auto* store = dynamic_cast<ImapMailStore*>(store_.get());
+  if (!store || !tree_ || GetActiveWindowKind() != kKindEmail || GetDragSourceKindValue() != kKindEmail) {
+    ClearDropTarget();
+    return false;
+  }
+  QTreeWidgetItem* item = tree_->itemAt(point);
+  const int slot = item ? item->data(0, Qt::UserRole).toInt() : -1;
+  const bool entrySection = slot == kCurrentEntrySlot || slot == kEntryInboxSlot || slot == kEntrySentSlot ||
+                            slot == kEntryDeletedSlot;
+  if (!item || entrySection || item == tree_->currentItem() ||
+      item->data(0, Qt::UserRole + 1).toString().isEmpty()) {
+    ClearDropTarget();
+    return false;
+  }
+  if (item != dropTarget_) {
+    ClearDropTarget();
+    dropTarget_ = item;
+    dropTarget_->setBackground(0, tree_->palette().highlight());
+    dropTarget_->setForeground(0, tree_->palette().highlightedText());
+    // A folder with subfolders opens while a row is held over it.
+    if (item->childCount() > 0) item->setExpanded(true);
+  }
+  return true;
+}
+
+bool CEmailView::DropOnFolder(QPoint point, bool copy) {
+  const bool taken = QueryFolderDrop(point);
+  QTreeWidgetItem* target = dropTarget_;
+  ClearDropTarget();
+  if (!taken || !target || !store_) return false;
+  const std::string folder = target->data(0, Qt::UserRole + 1).toString().toStdString();
+  ItemNode* row = GetDragItem();
+  // The dragged row is a copy: the store finds its message in the list by it.
+  store_->MoveMessageToFolder(const_cast<char*>(folder.c_str()), row, !copy);
+  return true;
+}
+
+void CEmailView::ClearDropTarget() {
+  if (!dropTarget_) return;
+  dropTarget_->setBackground(0, QBrush());
+  dropTarget_->setForeground(0, QBrush());
+  dropTarget_ = nullptr;
+}
+
+void EndEmailDrag() {
+  if (CEmailView* view = OpenEmailView()) view->ClearDropTarget();
 }
 
 bool CEmailView::HasSelectedFolder() { return tree_ && tree_->currentItem(); }
@@ -501,9 +634,15 @@ void CEmailView::SetCaption(const std::string& caption) {
   if (CEmailDoc* document = GetEmailDocument()) document->SetTitle(caption);
 }
 
-void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode*) {
-  if (messageScreen) messageScreen(GetSafeHwnd(), message);
-  else OpenInDesktopReader(GetSafeHwnd(), message);
+void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode* row) {
+  // The desktop's reader when the preferences choose it (and until the program's
+  // own message screen is there).
+  if (messageScreen && !DesktopMailReading()) {
+    messageScreen(GetSafeHwnd(), message);
+  } else if (store_) {
+    std::string source;
+    if (store_->MessageSource(row, &source)) ReadWithDesktop(message, source);
+  }
   if (list_) RepaintListWindow(list_, false);
 }
 
@@ -521,9 +660,16 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
   ItemNode** current = CurrentRow();
   switch (command) {
     case kComposeCommand:
-      if (store_) {
-        MailItem item;
-        store_->SendMailMessage(GetSafeHwnd(), item);
+      if (store_) store_->ComposeMessage(std::string());
+      return true;
+    case 33406:
+    case 33407:
+    case 33408:
+      // Taken from the enabling table: a current message (with a sender to answer).
+      if (store_ && IsCommandEnabled(command) && current && *current) {
+        if (command == 33406) store_->ReplyToMessage(*current);
+        if (command == 33407) store_->ReplyAllToMessage(*current);
+        if (command == 33408) store_->ForwardMessage(*current);
       }
       return true;
     case kDeliverNowCommand:
@@ -541,6 +687,12 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
       return true;
     case kDecodeCommand:
       if (store_ && current && *current) store_->OpenSelectedMessage(*current);
+      return true;
+    case kProcessEcommerceCommand:
+      if (store_ && list_) {
+        BorrowedMessageList list(MessageList());
+        if (list.ok()) ProcessEcommerceMessages(*store_, current);
+      }
       return true;
     case kEmailRefreshCommand:
       if (store_) store_->Refresh();
@@ -566,8 +718,12 @@ int CEmailView::IsCommandEnabled(int command) {
       EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
       return message && !message->GetOriginatorAddress().empty() ? 1 : 0;
     }
-    case 33407:
-      return 0;  // Reply All needs the recipients only a server store keeps
+    case 33407: {
+      // Reply All needs the recipients only a server store keeps.
+      ItemNode** current = CurrentRow();
+      EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
+      return dynamic_cast<ImapMailStore*>(store_.get()) && message && !message->GetOriginatorAddress().empty() ? 1 : 0;
+    }
     case 33408:
     case kDecodeCommand:
       return HasCurrentMessage() ? 1 : 0;

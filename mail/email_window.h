@@ -20,6 +20,7 @@ class QComboBox;
 class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QPoint;
 class QWidget;
 
 inline constexpr int kEmailWindowCommand = 34605;
@@ -99,6 +100,22 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void SetCaption(const std::string& caption) override;
   HWND Window() override { return GetSafeHwnd(); }
   void ShowMessageScreen(EmailMessage& message, ItemNode* row) override;
+  void* InsertFolderItem(void* parent, const std::string& label, int slot, const std::string& folderName) override;
+  void UpdateFolderItem(void* item, const std::string& label, bool unread) override;
+  std::string SelectedFolderName() override;
+  void SetSenderHeading(bool sentTo) override;
+
+  // The tree item of a slot (0 to 9); null when the store has no such folder.
+  QTreeWidgetItem* SlotItem(int slot) const;
+
+  // Dragging message rows onto the tree's folders (a server store only): whether
+  // the folder under a point of the tree's viewport takes them (it becomes the
+  // drop target), the drop (moving, or copying with copy set), and the end of
+  // the drag.
+  bool QueryFolderDrop(QPoint point);
+  bool DropOnFolder(QPoint point, bool copy);
+  void ClearDropTarget();
+  QTreeWidgetItem* DropTarget() const { return dropTarget_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -110,7 +127,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void BuildFolderTree();
   void RunFilterCommand(int command);
   bool HasCurrentMessage();
-  QTreeWidgetItem* SlotItem(int slot) const;
+  std::unique_ptr<MailStore> MakeStore();
 
   HWND list_;
   std::unique_ptr<MailStore> store_;
@@ -123,6 +140,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   QWidget* listHolder_ = nullptr;
   QTreeWidgetItem* slots_[10] = {};
   std::string entryAddress_ = " ";
+  QTreeWidgetItem* dropTarget_ = nullptr;
   int previousWidth_ = 0;
   int pendingTreeWidth_ = 0;
 };
@@ -148,6 +166,9 @@ void CloseEmailWindowFiles(HWND list);
 // The folder tree's width as the user left it (180 when none or 1 is stored).
 int ReadFolderTreeWidth();
 void WriteFolderTreeWidth(int width);
+
+// The end of a drag of message rows (the list tells it): the drop highlight goes.
+void EndEmailDrag();
 
 // Opening a message: the E-mail Message screen when it is built; until then the
 // message is handed to the desktop's mail reader as an .eml file.

@@ -1,5 +1,6 @@
 #include "mail/entry_lookup.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "addressbook/list/entry_rows.h"
@@ -9,7 +10,9 @@
 #include "data/file_table.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "data/user_file_record.h"
 #include "folders/access.h"
+#include "integration/user_rights.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "tasks/hotlist_rows.h"
 
@@ -18,6 +21,9 @@ namespace {
 // Key 4 of the field values: the field number and the first 40 bytes of a text.
 constexpr int kTextValueKey = 4;
 constexpr size_t kKeyTextSize = 40;
+// Key 0: the entry, the field number and the table value.
+constexpr int kEntryValueKey = 0;
+constexpr size_t kEntryAddressLimit = 119;
 
 }  // namespace
 
@@ -61,4 +67,29 @@ bool FindEntryByEmailAddress(const std::string& address, std::string* name, Entr
                        MainFileTable());
   }
   return false;
+}
+
+std::string ReadUserFieldText(const EntryKey& entry, uint16_t field, size_t limit) {
+  uint8_t key[kFieldValueKeySize] = {};
+  std::memcpy(key, &entry, sizeof entry);
+  const uint16_t parts[2] = {field, 0};
+  std::memcpy(key + sizeof entry, parts, sizeof parts);
+  FieldValueRecord value{};
+  uint32_t length = sizeof value;
+  if (GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, kEntryValueKey, kNoLock, MainFileTable()) != 0)
+    return {};
+  // The stored text is read within its width.
+  const size_t width = strnlen(value.textValue, sizeof value.textValue);
+  return std::string(value.textValue, std::min(width, limit));
+}
+
+std::string DraggedEntryAddress(const ItemNode* row) {
+  if (row == nullptr || row->data == nullptr) return {};
+  char fieldName[64] = {};
+  const uint16_t field = GetEmailFieldNumber(fieldName);
+  if (field == 0 || !CanSeeDefinition(field)) return {};
+  // Reading field values is a right of the user's (word 2, bit 1).
+  if (SecurityOn && (UserRightsWord(UserRecordBuffer, 2) & 0x1) == 0) return {};
+  const EntryKey entry = MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
+  return ReadUserFieldText(entry, field, kEntryAddressLimit);
 }

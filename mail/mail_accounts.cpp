@@ -52,6 +52,7 @@ std::optional<MailAccount> ReadMailAccount(const std::string& name) {
   account.maildir = ReadText(key, "Maildir");
   account.caFile = ReadText(key, "CA File");
   account.faxDomain = ReadText(key, "Fax Domain");
+  account.ecommerceSenders = ReadText(key, "E-Commerce Senders");
   return account;
 }
 
@@ -97,6 +98,7 @@ bool WriteMailAccount(const MailAccount& account) {
   ok = WriteRegistryString(kUserScope, k, "Maildir", account.maildir.c_str()) && ok;
   ok = WriteRegistryString(kUserScope, k, "CA File", account.caFile.c_str()) && ok;
   ok = WriteRegistryString(kUserScope, k, "Fax Domain", account.faxDomain.c_str()) && ok;
+  ok = WriteRegistryString(kUserScope, k, "E-Commerce Senders", account.ecommerceSenders.c_str()) && ok;
   return ok;
 }
 

@@ -31,6 +31,10 @@ struct MailAccount {
   std::string maildir;  // the Maildir folder (with new, cur and tmp)
   std::string caFile;   // certificates to check servers against; empty: the system's
   std::string faxDomain;  // a mail-to-fax gateway: "FAX:" numbers go to digits@domain
+  // The addresses whose e-commerce messages may import entries, separated by ";"
+  // or ","; empty at first: no message imports anything until the user trusts
+  // its sender.
+  std::string ecommerceSenders;
 };
 
 std::vector<MailAccount> ReadMailAccounts();

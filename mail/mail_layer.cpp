@@ -4,6 +4,7 @@
 
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "mail/desktop_mail.h"
 #include "mail/email_message.h"
 #include "mail/mail_passwords.h"
 #include "mail/maildir.h"
@@ -114,8 +115,10 @@ bool MailLayer::SendNow(const MailItem& item, std::string* error) {
   return true;
 }
 
-int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int /*mode*/) {
+int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {
   if (!account_ && StartMailSystemEx(parent, nullptr) != 0) return 1;
+  // The desktop's mail program writes and sends the message itself.
+  if (mode == 1) return ComposeWithDesktop(item) ? 0 : 1;
   while (true) {
     const bool send = composeHook_ ? composeHook_(item) : RunComposeDialog(parent, item);
     if (!send) return 1;

@@ -45,8 +45,8 @@ class MailLayer {
   bool DeleteMessage(const std::string& id);
 
   // Lets the user edit and send the message in the compose screen: 0 sent, 1 not
-  // sent (cancelled, or the send failed and the user was told). Mode 1 is the same
-  // screen: there is no other editor.
+  // sent (cancelled, or the send failed and the user was told). Mode 1 hands the
+  // message to the desktop's mail program instead (0 when it started).
   int SendMailMsgEx(HWND parent, MailItem& item, int mode);
   // The same, for a reply or forward written in the program.
   int SendMailMsg(HWND parent, MailItem& item);

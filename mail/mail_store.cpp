@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "mail/email_message.h"
 #include "mail/mime_analysis.h"
+#include "mail/reply_forward.h"
 
 namespace {
 
@@ -155,3 +156,34 @@ void MailStore::OpenMessageDialog(ItemNode* row) {
   host_->ShowMessageScreen(*message, row);
   message->SetFlags(message->GetFlags() & ~kMailUnread);
 }
+
+void MailStore::ComposeMessage(const std::string& address) {
+  MailItem item = NewMessageItem(address);
+  SendMailMessage(host_ ? host_->Window() : HWND(), item);
+}
+
+namespace {
+
+enum class AnswerKind { kReply, kReplyAll, kForward };
+
+void SendAnswer(MailStore& store, MailStoreHost* host, ItemNode* row, AnswerKind kind) {
+  EmailMessage* message = MailStore::RowMessage(row);
+  if (message == nullptr || !store.FetchFullMessage(row)) return;
+  // Decoded attachments become files of the message, and the body plain text.
+  ParseMime(*message);
+  MailItem item;
+  if (kind == AnswerKind::kForward) {
+    item = ForwardItem(*message);
+  } else {
+    std::string own;
+    if (kind == AnswerKind::kReplyAll) store.GetOwnAddress(row, &own);
+    item = ReplyItem(*message, kind == AnswerKind::kReplyAll, own);
+  }
+  store.SendMailMessage(host ? host->Window() : HWND(), item);
+}
+
+}  // namespace
+
+void MailStore::ReplyToMessage(ItemNode* row) { SendAnswer(*this, host_, row, AnswerKind::kReply); }
+void MailStore::ReplyAllToMessage(ItemNode* row) { SendAnswer(*this, host_, row, AnswerKind::kReplyAll); }
+void MailStore::ForwardMessage(ItemNode* row) { SendAnswer(*this, host_, row, AnswerKind::kForward); }

@@ -8,6 +8,7 @@
 // MessageRow. All of it runs on the user-interface thread.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,20 @@ class MailStoreHost {
   virtual HWND Window() = 0;
   // The E-mail Message screen over a fetched message.
   virtual void ShowMessageScreen(EmailMessage& message, ItemNode* row) = 0;
+
+  // The folder tree of a server store: a new item under `parent` (null: at the
+  // top) with its slot (-1 for an ordinary folder) and the server's name of the
+  // folder; its handle. The Maildir store has only the tree's fixed items.
+  virtual void* InsertFolderItem(void* /*parent*/, const std::string& /*label*/, int /*slot*/,
+                                 const std::string& /*folderName*/) {
+    return nullptr;
+  }
+  // A new label for an item; folders with unread messages show in bold.
+  virtual void UpdateFolderItem(void* /*item*/, const std::string& /*label*/, bool /*unread*/) {}
+  // The server's name of the selected folder, empty for the fixed items.
+  virtual std::string SelectedFolderName() { return {}; }
+  // The list's second column: "Sent To" for sent mail, else "From".
+  virtual void SetSenderHeading(bool /*sentTo*/) {}
 };
 
 // Works on the list window's list while it is borrowed as the current item list,
@@ -110,9 +125,13 @@ class MailStore {
   virtual bool GetOwnAddress(ItemNode* row, std::string* address) = 0;
   virtual void MoveMessageToFolder(void* target, ItemNode* row, bool move) = 0;
   virtual void SendMailMessage(HWND parent, MailItem& item) = 0;
+  // The message as the server or the Maildir keeps it (for the desktop's reader).
+  virtual bool MessageSource(ItemNode* row, std::string* bytes) = 0;
   virtual void SetMessageStatus(ItemNode* row, int command) = 0;
   virtual bool CanSetStatus() = 0;
   virtual void UpdateFolderCaption();
+  // Whether the list shows recipients rather than senders (sent mail).
+  virtual bool ListsRecipients() const { return false; }
 
   // The filter from the view's choices, today's date and a text filter (null:
   // none) compared with the sender or, for sent mail, the recipients.
@@ -126,8 +145,21 @@ class MailStore {
   void DeleteCurrentMessage();
   void SetStatusOfMarkedMessages(ItemNode* row, int command);
   void OpenMessageDialog(ItemNode* row);
+  // A new message (to the address when one is given), a reply, a reply to all and
+  // a forward of a row's message, handed to SendMailMessage.
+  void ComposeMessage(const std::string& address);
+  void ReplyToMessage(ItemNode* row);
+  void ReplyAllToMessage(ItemNode* row);
+  void ForwardMessage(ItemNode* row);
 
   static EmailMessage* RowMessage(const ItemNode* row);
+
+  // The E-mail window links each message to an Address Book entry: by its sender,
+  // or for sent mail by its recipients; and offers an e-commerce message for
+  // import before it is shown (true: taken).
+  using EntryLinker = std::function<void(EmailMessage&, bool byRecipients)>;
+  void SetEntryLinker(EntryLinker linker) { entryLinker_ = std::move(linker); }
+  void SetCommerceOffer(std::function<bool(EmailMessage&)> offer) { commerceOffer_ = std::move(offer); }
 
   ApplicationDriver& applicationDriver() { return applicationDriver_; }
   CurrentRecordDriver& currentRecordDriver() { return currentRecordDriver_; }
@@ -140,6 +172,8 @@ class MailStore {
 
   MessageFilter filter_;
   MailStoreHost* host_ = nullptr;
+  EntryLinker entryLinker_;
+  std::function<bool(EmailMessage&)> commerceOffer_;
   std::recursive_mutex lock_;
 
  private:

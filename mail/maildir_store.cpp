@@ -6,7 +6,12 @@
 #include "core/error_report.h"
 #include "core/memory.h"
 #include "mail/email_message.h"
+#include "mail/desktop_mail.h"
 #include "mail/mail_layer.h"
+#include "mail/maildir.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -61,7 +66,7 @@ void MaildirStore::LoadMessages() {
     // A header that cannot be read is passed over.
     if (!layer.GetMessageHeader(id, message->GetMailItem())) continue;
     message->SetMessageId(id);
-    if (entryLinker_) entryLinker_(*message);
+    if (entryLinker_) entryLinker_(*message, false);
     if (borrowed) LetIntoList(message.get());
     AppendMessage(std::move(message));
   }
@@ -77,7 +82,7 @@ int MaildirStore::RebuildList() {
     if (!list.ok()) return 0;
     FreeItemList();
     for (const auto& message : messages_) {
-      if (entryLinker_) entryLinker_(*message);
+      if (entryLinker_) entryLinker_(*message, false);
       LetIntoList(message.get());
     }
     SortItemList();
@@ -152,7 +157,22 @@ void MaildirStore::Refresh() {
   LoadSelectedFolder();
 }
 
-void MaildirStore::SendMailMessage(HWND parent, MailItem& item) { MailLayer::Instance().SendMailMsgEx(parent, item, 0); }
+void MaildirStore::SendMailMessage(HWND parent, MailItem& item) {
+  MailLayer::Instance().SendMailMsgEx(parent, item, DesktopMailComposing() ? 1 : 0);
+}
+
+bool MaildirStore::MessageSource(ItemNode* row, std::string* bytes) {
+  bytes->clear();
+  EmailMessage* message = RowMessage(row);
+  const MailAccount* account = MailLayer::Instance().account();
+  if (message == nullptr || account == nullptr || account->kind != MailAccountKind::kMaildir ||
+      !IsMaildirMessageId(message->GetMessageId()))
+    return false;
+  std::ifstream in(account->maildir + "/" + message->GetMessageId(), std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !bytes->empty();
+}
 
 void MaildirStore::SetMessageStatus(ItemNode* row, int command) {
   if (EmailMessage* message = RowMessage(row)) SetLocalReadState(*message, command);

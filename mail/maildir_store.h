@@ -32,6 +32,7 @@ class MaildirStore : public MailStore {
   bool GetOwnAddress(ItemNode*, std::string*) override { return false; }
   void MoveMessageToFolder(void*, ItemNode*, bool) override {}
   void SendMailMessage(HWND parent, MailItem& item) override;
+  bool MessageSource(ItemNode* row, std::string* bytes) override;
   void SetMessageStatus(ItemNode* row, int command) override;
   bool CanSetStatus() override { return true; }
 
@@ -45,16 +46,10 @@ class MaildirStore : public MailStore {
   void RemoveMessage(EmailMessage* message);
   const std::vector<std::unique_ptr<EmailMessage>>& messages() const { return messages_; }
 
-  // The E-mail window links each message to an Address Book entry by its sender;
-  // and offers an e-commerce message for import before it is shown (true: taken).
-  void SetEntryLinker(std::function<void(EmailMessage&)> linker) { entryLinker_ = std::move(linker); }
-  void SetCommerceOffer(std::function<bool(EmailMessage&)> offer) { commerceOffer_ = std::move(offer); }
 
  private:
   MessageRow* NewRow(EmailMessage* message);
   void LetIntoList(EmailMessage* message);
 
   std::vector<std::unique_ptr<EmailMessage>> messages_;
-  std::function<void(EmailMessage&)> entryLinker_;
-  std::function<bool(EmailMessage&)> commerceOffer_;
 };

@@ -54,9 +54,15 @@ void SetMainWindowMinimized(bool minimized) {
 
 // Starts the command line with the options chosen; a failure is reported with
 // the command line and puts this program's window back.
-int Launch(const std::string& commandLine, bool minimizeThis, bool startMinimized) {
+RunProgramLauncher& Launcher() {
+  static RunProgramLauncher launcher;
+  return launcher;
+}
+
+int Launch(const std::string& commandLine, bool minimizeThis, bool startMinimized, bool newInstance) {
   if (minimizeThis) SetMainWindowMinimized(true);
-  const int result = RunCommandLine(commandLine.c_str(), startMinimized ? kShowMinimizedNoActivate : kShowNormal);
+  const int result = Launcher() ? Launcher()(commandLine, newInstance, startMinimized)
+                                : RunCommandLine(commandLine.c_str(), startMinimized ? kShowMinimizedNoActivate : kShowNormal);
   if (result < 32) {
     if (minimizeThis) SetMainWindowMinimized(false);
     ShowInfoMessage(kProgramNotStartedMessage, commandLine.c_str());
@@ -69,7 +75,7 @@ int Launch(const std::string& commandLine, bool minimizeThis, bool startMinimize
 int RunProgramDialog(HWND owner, const char* commandLine) {
   if (commandLine) {
     if (!commandLine[0]) return 1;
-    return Launch(commandLine, false, false);
+    return Launch(commandLine, false, false, false);
   }
   SetCursor(LoadStandardCursor(IDC_WAIT));
   const PVSCREEN screen = PvLoadScreen(nullptr, kRunProgramScreen, owner, &RunProgramProc);
@@ -91,12 +97,13 @@ int RunProgramDialog(HWND owner, const char* commandLine) {
     ReportDialogCreateFailure();
     return 0;
   }
-  // Every start is a new copy here: the option is kept for the screen's sake.
-  (void)newInstance;
   if (result != IDOK) return 0;
   if (!text[0]) return 1;
-  return Launch(text, minimizeThis != 0, startMinimized != 0);
+  return Launch(text, minimizeThis != 0, startMinimized != 0, newInstance != 0);
 }
+
+void SetRunProgramLauncher(RunProgramLauncher launcher) { Launcher() = std::move(launcher); }
+const RunProgramLauncher& GetRunProgramLauncher() { return Launcher(); }
 
 int RunInfoBox(HWND owner) {
   const PVSCREEN screen = PvLoadScreen(nullptr, kInfoBoxScreen, owner, &InfoBoxProc);

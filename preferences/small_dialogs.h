@@ -3,6 +3,8 @@
 // information box, and the stamp that numbers a new database.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "platform/ui/window_handle.h"
 
@@ -17,6 +19,14 @@ inline constexpr int kProgramNotStartedMessage = 1105;
 // with an empty command line; 1 for a given empty command line; 0 when the screen
 // cannot be made.
 int RunProgramDialog(HWND owner, const char* commandLine);
+
+// The program's launcher, which the automation library above fills: it starts an
+// add-in or a program, or brings a running copy of the program to the front
+// unless a new copy is asked for. Unfilled, the command line simply starts.
+using RunProgramLauncher =
+    std::function<int(const std::string& commandLine, bool newInstance, bool startMinimised)>;
+void SetRunProgramLauncher(RunProgramLauncher launcher);
+const RunProgramLauncher& GetRunProgramLauncher();
 
 // Screen 345 over the main window. Its result, 0 when it cannot be made.
 int RunInfoBox(HWND owner);

@@ -44,6 +44,12 @@ constexpr std::uint16_t kModemPortCode = 26;
 constexpr std::uint16_t kDataBitsCode = 36;
 constexpr std::int32_t kSevenDataBits = 2;
 constexpr std::uint16_t kUseTapi = 1552;
+constexpr std::uint16_t kTapiDeviceId = 1554;
+constexpr std::uint16_t kTapiAddressId = 1556;
+// The line and address the Device dialog chose while the page is open; stored
+// with the page.
+int chosenTapiDevice = -1;
+int chosenTapiAddress = -1;
 constexpr std::int32_t kDialByHand = 3;
 
 const SettingControl kDialingSettings[] = {
@@ -290,6 +296,7 @@ void InstallTransferPages() {
       for (int id : {kTapiRadio, kTapiProperties, kTapiDevice, kListenBox}) PvDisableField(page.screen, id);
   };
   dialing->loaded = [](SettingsPage& page, const UserFileRecord& record) {
+    chosenTapiDevice = chosenTapiAddress = -1;
     LoadDialingMethod(record, page.fields);
     for (int id : {kByHandRadio, kModemRadio, kTapiRadio})
       PvBindField(page.screen, id, &page.fields.checks[id], sizeof(std::int32_t));
@@ -299,12 +306,26 @@ void InstallTransferPages() {
   };
   dialing->command = [](SettingsPage& page, int id, int code) {
     if (code != BN_CLICKED) return;
+    if (id == kTapiDevice) {
+      const auto& telephony = GetDialingPageTelephony();
+      int device = -1, address = -1;
+      if (telephony.selectDevice && telephony.selectDevice(PvGetScreenWindow(page.screen), &device, &address) == 0 &&
+          device >= 0 && address >= 0) {
+        chosenTapiDevice = device;
+        chosenTapiAddress = address;
+      }
+      return;
+    }
     if (id == kByHandRadio) EnableDialingControls(page, DialingMethod::kByHand);
     else if (id == kModemRadio) EnableDialingControls(page, DialingMethod::kModem);
     else if (id == kTapiRadio) EnableDialingControls(page, DialingMethod::kTapi);
   };
   dialing->saving = [](SettingsPage& page, UserFileRecord& record) {
     SaveDialingMethod(page.fields, record);
+    if (chosenTapiDevice >= 0) {
+      WriteSetting(record.bytes, kTapiDeviceId, 2, chosenTapiDevice);
+      WriteSetting(record.bytes, kTapiAddressId, 2, chosenTapiAddress);
+    }
     ApplyDialingSettings(record);
   };
   RegisterPreferencePage(PrefPage::kDialing, MakeSettingsPage(dialing));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/user_file_record.h"
+#include "platform/ui/window_handle.h"
 #include "preferences/page_settings.h"
 
 std::span<const SettingControl> TransferPageSettings();
@@ -56,6 +57,8 @@ struct DialingPageTelephony {
   // Makes a provider current: 0 the platform interface, 1 the modem.
   std::function<int(int index, int force)> selectProvider;
   std::function<int(int portCode)> setComPort;
+  // The Device dialog: 0 after OK with the line and address chosen, -1 after Cancel.
+  std::function<int(HWND owner, int* device, int* address)> selectDevice;
 };
 DialingPageTelephony& GetDialingPageTelephony();
 

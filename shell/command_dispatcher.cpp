@@ -145,6 +145,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10428, 10428, "HolidayEditorDialog", CommandOwner::kHolidayEditor, RunHolidayEditorCommand},
     {10421, 10421, "ChooseDateTime", kNone, RunDateTimeChooserCommand},
     {10403, 10403, "DrawMapDialog", kNone, RunDrawMapCommand},
+    {10251, 10251, "PlannerPrintSetup", kNone, RunPlannerPrintSetupCommand},
+    {10407, 10408, "LaunchTransferProgram", kNone, RunTransferProgramCommand},
     {10252, 10252, "ShowPlannerExportDialog", kNone, RunPlannerCalendarCommand},
     {10336, 10336, "OnWizards", CommandOwner::kWizards, nullptr},
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},

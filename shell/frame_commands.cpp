@@ -28,6 +28,8 @@
 #include <QDir>
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
+#include "integration/transfer_program.h"
+#include "printing/print_dialogs_planner.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -395,6 +397,16 @@ int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
 
 int RunPlannerCalendarCommand(CMainFrame& frame, UINT, LPARAM) {
   ShowPlannerExportDialog(Frame(frame));
+  return 1;
+}
+
+int RunTransferProgramCommand(CMainFrame& frame, UINT command, LPARAM) {
+  LaunchTransferProgram(Frame(frame), static_cast<int>(command));
+  return 1;
+}
+
+int RunPlannerPrintSetupCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunPlannerPrintSetupDialog(Frame(frame), UserRecordBuffer.user);
   return 1;
 }
 

@@ -77,6 +77,11 @@ int RunDateTimeChooserCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 int RunDrawMapCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // 10252 of the Calendar and the Hotlist: the calendar export to the planner.
 int RunPlannerCalendarCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// The planner's print set-up (dialog 283), whose OK exports the chosen entries.
+int RunPlannerPrintSetupCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// Voxtrel, the transfer program: 10407 starts it, 10408 after it forgot its last
+// import type.
+int RunTransferProgramCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 
 // ---- Macros --------------------------------------------------------------------------------
 // 10172, 10173, 10219, 10256 and 33256. A stored macro does not run while one plays

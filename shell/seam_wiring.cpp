@@ -118,6 +118,8 @@
 #include "telephony/dial_command.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/call_list_window.h"
+#include "integration/program_launcher.h"
+#include "core/programs.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
 #include "telephony/telephony_providers.h"
@@ -201,6 +203,7 @@ void InstallProgramSeams() {
   SetPrintMailSeam({[](HWND parent, const std::string& path) { return SendFileByMail(parent, path); }});
   GetFrameworkSeams().mailSystemsInstalled = &MailAccountsSetUp;
   GetFrameworkSeams().mailStoreOpen = [] { return CurrentMailStore() != nullptr; };
+  GetFrameworkSeams().notifyEmailDragEnd = &EndEmailDrag;
   // Folders transferred by e-mail go out through the compose screen.
   SetTransferMailSeam({[](HWND owner, const TransferMail& mail, std::string* error) {
     return SendComposedMail(owner, mail.subject, mail.body, mail.attachment, error);
@@ -419,6 +422,9 @@ void InstallProgramSeams() {
     return 0;
   });
   GetDialingPageTelephony().setComPort = SetTelephonyComPort;
+  GetDialingPageTelephony().selectDevice = [](HWND owner, int* device, int* address) {
+    return SelectTapiDevice(1, owner, device, address);
+  };
   // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
   // a call without dialling, 10165 and the Action bar's phone walk the list.
   SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {
@@ -527,6 +533,20 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kEntryTaskList, [](HWND frame, UINT, LPARAM) { return ShowEntryTaskList(frame); });
   // The entry task list keeps its column widths in the lists' column store.
   SetEntryTaskColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
+  // Programs, add-ins and document files start through the program's launcher.
+  SetProgramLauncher([](const char* file, const std::vector<std::string>& parameters) {
+    return LaunchProgramOrAddIn(file ? file : "", parameters, false, false, false);
+  });
+  // So does the run-program screen, which may ask for a new copy.
+  SetRunProgramLauncher([](const std::string& commandLine, bool newInstance, bool startMinimised) {
+    std::vector<std::string> parts = SplitCommandLine(commandLine.c_str());
+    if (parts.empty()) return 0;
+    const std::string program = parts.front();
+    parts.erase(parts.begin());
+    return LaunchProgramOrAddIn(program, parts, newInstance, startMinimised, false);
+  });
+  // So does the call list.
+  SetCallListColumnStore({&SaveListColumnWidths, &LoadListColumnWidths});
   // The document layer starts and ends with the program; Insert Object, Links,
   // the document verbs and the command layer's document insert.
   InstallOleDocumentSeams();
@@ -546,7 +566,7 @@ void InstallProgramSeams() {
   {
     PlannerLinkSeam planner;
     planner.startContactExport = [](HWND owner, const std::vector<std::string>& fields) {
-      StartPlannerExportOfSelectedEntry(owner, fields);
+      StartPlannerExportOfChosenEntries(owner, fields);
     };
     SetPlannerLinkSeam(planner);
     Seams().endPlannerLink = [] { EndPlannerLink(); };

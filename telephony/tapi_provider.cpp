@@ -7,7 +7,11 @@
 
 #include "core/error_report.h"
 #include "core/registry_access.h"
+#include "data/user_file_record.h"
 #include "platform/desktop/desktop_open.h"
+#include "platform/ui/common_controls.h"
+#include "platform/ui/dialog_runtime.h"
+#include "platform/ui/window_messages.h"
 #include "telephony/caller_id.h"
 #include "telephony/caller_id_window.h"
 
@@ -187,4 +191,76 @@ void InstallTapiProvider(TelephonyProvider& provider) {
   provider.addDialableNumbers = AddForms;
   provider.checkDevices = CheckDevices;
   // There is no call information to describe: no line-information slot.
+}
+
+namespace {
+
+constexpr int kDeviceDialog = 222;
+constexpr int kLineCombo = 1041;
+constexpr int kAddressCombo = 1040;
+constexpr std::uint16_t kDeviceIdOffset = 1554;
+constexpr std::uint16_t kAddressIdOffset = 1556;
+
+int chosenLine = -1;
+int chosenAddress = -1;
+
+// The one line: the desktop's handler of "tel:" addresses.
+std::string TelLineName() {
+  const std::string handler = DesktopHandlerForType("x-scheme-handler/tel");
+  return handler.empty() ? std::string("Desktop telephone") : "Desktop telephone (" + handler + ")";
+}
+
+void FillAddresses(HWND dialog) {
+  SendDlgItemMessage(dialog, kAddressCombo, CB_RESETCONTENT);
+  // One line with one address.
+  SendDlgItemMessage(dialog, kAddressCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Address 0"));
+  SendDlgItemMessage(dialog, kAddressCombo, CB_SETCURSEL, 0);
+}
+
+LRESULT DeviceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const std::string line = TelLineName();
+    SendDlgItemMessage(dialog, kLineCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SendDlgItemMessage(dialog, kLineCombo, CB_SETCURSEL, 0);
+    FillAddresses(dialog);
+    return 1;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == kLineCombo && HIWORD(wParam) == CBN_SELCHANGE) {
+    FillAddresses(dialog);
+    return 1;
+  }
+  // The choice is read before the run time ends the screen.
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    chosenLine = static_cast<int>(SendDlgItemMessage(dialog, kLineCombo, CB_GETCURSEL));
+    chosenAddress = static_cast<int>(SendDlgItemMessage(dialog, kAddressCombo, CB_GETCURSEL));
+  }
+  return PvDefDialogProc(dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
+int SelectTapiDevice(int store, HWND owner, int* device, int* address) {
+  if (!handlerQuery()) {
+    ShowInfoMessage(kNoDevicesText);
+    return -1;
+  }
+  const PVSCREEN screen = PvLoadScreen(nullptr, kDeviceDialog, owner, &DeviceDialogProc);
+  if (!screen) {
+    ReportDialogCreateFailure();
+    return -1;
+  }
+  chosenLine = chosenAddress = -1;
+  const INT_PTR answer = PvRunModal(screen);
+  if (answer != IDOK) return -1;
+  const int line = chosenLine;
+  if (line < 0 || chosenAddress < 0) return 0;
+  if (device) *device = line;
+  if (address) *address = chosenAddress;
+  if (store) {
+    const auto deviceId = static_cast<std::uint16_t>(line);
+    const auto addressId = static_cast<std::uint16_t>(chosenAddress);
+    std::memcpy(UserRecordBuffer.bytes + kDeviceIdOffset, &deviceId, sizeof deviceId);
+    std::memcpy(UserRecordBuffer.bytes + kAddressIdOffset, &addressId, sizeof addressId);
+  }
+  return 0;
 }

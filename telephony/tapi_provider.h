@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/window_handle.h"
 #include "telephony/telephony_providers.h"
 
 // Fills the provider's provider.
@@ -34,3 +35,9 @@ void SetTelHandlerQuery(std::function<bool()> query);
 int TapiCallState();
 // Whether the desktop has a program for "tel:" addresses (asked quietly).
 bool TelHandlerPresent();
+
+// The Device dialog (222): the line (the desktop's "tel:" handler, the only one)
+// and its address. After OK the choice is in device and address (either may be
+// null) and, with store, in the user's TapiDeviceId and TapiAddressId; 0 after
+// OK, -1 after Cancel or without a handler (which shows 34194).
+int SelectTapiDevice(int store, HWND owner, int* device, int* address);

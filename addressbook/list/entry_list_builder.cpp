@@ -479,16 +479,26 @@ ItemNode* EntryListBuilder::TakeCurrentEntryNode(ItemNode** out)
 {
     if (ItemNode* row = FindSourceNode(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number))
         return row;
-    ItemNode* parked = FindBufferedEntryNode();
-    if (!parked) return nullptr;
-    TakeParkedNode(parked);
-    if (out) *out = parked;
+    ItemNode* parked = TakeBufferedParkedNode();
+    if (parked && out) *out = parked;
     return parked;
+}
+
+ItemNode* EntryListBuilder::TakeBufferedParkedNode()
+{
+    EnsurePoolIndex();
+    ItemNode* row = poolIndex_.Take(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number);
+    return row ? MoveParkedNode(row) : nullptr;
 }
 
 ItemNode* EntryListBuilder::TakeParkedNode(ItemNode* row)
 {
     poolIndex_.Remove(row);
+    return MoveParkedNode(row);
+}
+
+ItemNode* EntryListBuilder::MoveParkedNode(ItemNode* row)
+{
     MoveItemFromSavedList(row, &CurrentListState->items);
     if (foundIndexed_) foundIndex_.Add(row);
     return row;
@@ -695,8 +705,7 @@ void EntryListBuilder::CollectBufferedEntry()
 {
     ItemNode* row;
     if (combineMode == kCombineWithin) {
-        row = FindBufferedEntryNode();
-        if (row) TakeParkedNode(row);
+        row = TakeBufferedParkedNode();
     } else {
         row = NextEntryNode();
     }

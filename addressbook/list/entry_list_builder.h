@@ -62,6 +62,8 @@ class EntryListBuilder : public RecordContext {
     ItemNode* FindBufferedEntryNode();
     // Moves a pool row to the end of the current (found) list.
     ItemNode* TakeParkedNode(ItemNode* row);
+    // The buffered entry's parked row, if the pool holds one, moved as above.
+    ItemNode* TakeBufferedParkedNode();
     int IsEntryInCurrentList(const ItemNode* row);
     // The buffered entry joins the found list: in combine mode 1 its existing row
     // moves there, otherwise a row is built; foundCount counts it.
@@ -128,6 +130,8 @@ class EntryListBuilder : public RecordContext {
     void EnsureListIndex();
     void EnsureFoundIndex();
     void EnsurePoolIndex();
+    // A parked row already out of the pool's index into the found list.
+    ItemNode* MoveParkedNode(ItemNode* row);
     void CloseFiles();
 
     EntryRowIndex foundIndex_;

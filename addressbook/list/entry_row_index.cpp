@@ -86,20 +86,36 @@ void EntryRowIndex::Remove(ItemNode* row)
     }
 }
 
-ItemNode* EntryRowIndex::Find(const char* entryId, uint16_t contactNumber) const
+size_t EntryRowIndex::FindSlot(const char* entryId, uint16_t contactNumber) const
 {
-    if (slots_.empty()) return nullptr;
+    if (slots_.empty()) return 0;
     const size_t hash = Hash(entryId, contactNumber);
     const size_t mask = slots_.size() - 1;
-    ItemNode* found = nullptr;
+    size_t found = slots_.size();
     for (size_t at = hash & mask; slots_[at].row; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.row == kRemoved || slot.hash != hash) continue;
         ItemNode* row = slot.row;
         if (RowContactNumber(row->data) == contactNumber && CollateCompare(RowEntryId(row->data), entryId) == 0) {
             // The earliest row in its list, as a walk would find it.
-            if (!found || row->position < found->position) found = row;
+            if (found == slots_.size() || row->position < slots_[found].row->position) found = at;
         }
     }
     return found;
+}
+
+ItemNode* EntryRowIndex::Find(const char* entryId, uint16_t contactNumber) const
+{
+    const size_t at = FindSlot(entryId, contactNumber);
+    return at < slots_.size() ? slots_[at].row : nullptr;
+}
+
+ItemNode* EntryRowIndex::Take(const char* entryId, uint16_t contactNumber)
+{
+    const size_t at = FindSlot(entryId, contactNumber);
+    if (at >= slots_.size()) return nullptr;
+    ItemNode* row = slots_[at].row;
+    slots_[at].row = kRemoved;
+    --live_;
+    return row;
 }

@@ -21,6 +21,9 @@ class EntryRowIndex {
     void Remove(ItemNode* row);
     // The first indexed row with that id and contact number, or null.
     ItemNode* Find(const char* entryId, uint16_t contactNumber) const;
+    // The row Find answers, taken out of the index on the same walk (a search that
+    // takes a parked row for each record it reads hashes each id once).
+    ItemNode* Take(const char* entryId, uint16_t contactNumber);
     size_t Size() const { return live_; }
 
  private:
@@ -31,6 +34,8 @@ class EntryRowIndex {
         ItemNode* row;  // null: never used; kRemoved: its row was removed
     };
     static size_t Hash(const char* entryId, uint16_t contactNumber);
+    // The slot of the row Find answers, or slots_.size() when none.
+    size_t FindSlot(const char* entryId, uint16_t contactNumber) const;
     void Grow(size_t rows);
     std::vector<Slot> slots_;
     size_t live_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/amounts.h"
@@ -120,12 +121,21 @@ std::string TrimLeading(const char* text, size_t length)
     return std::string(text + start, length - start);
 }
 
-std::string FieldText(int offset, uint32_t length)
+// A field of EntryBuffer within its width, without its leading blanks; read in
+// place, since every row takes several of them.
+std::string_view FieldView(int offset, uint32_t length)
 {
     if (offset < 0 || offset >= static_cast<int>(kEntryRecordSize)) return {};
     length = std::min<uint32_t>(length, kEntryRecordSize - offset);
     const char* field = EntryFieldAddress(offset);
-    return TrimLeading(field, strnlen(field, length));
+    size_t size = strnlen(field, length), start = 0;
+    while (start < size && field[start] == ' ') ++start;
+    return std::string_view(field + start, size - start);
+}
+
+std::string FieldText(int offset, uint32_t length)
+{
+    return std::string(FieldView(offset, length));
 }
 
 std::string OwnerText()
@@ -212,8 +222,10 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
         text = OwnerText();
     else if (offset == kNameOffset)
         text = NameFieldText(column.flags, column.length);
-    else
-        text = FieldText(offset, column.length);
+    else {
+        const std::string_view field = FieldView(offset, column.length);
+        return WriteCounted(out, room, field.data(), field.size());
+    }
     return WriteCounted(out, room, text.data(), text.size());
 }
 
@@ -437,9 +449,14 @@ void KeepScannedParentEntry()
     parentKept = true;
 }
 
-void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* oldData)
+namespace {
+
+// The buffered entry's row in two parts: its values in EntryRowBuffer (their
+// length is returned) and its head in head (kRowValuesOffset bytes); -1 when a
+// parent read failed. MakeEntryListNode and AppendEntryRow put them together in
+// a block of their own.
+int BuildEntryRow(char* nameOut, uint8_t history, int mode, const void* oldData, uint8_t* head)
 {
-    if (!EntryRowBuffer) return nullptr;
     const ListState& state = *CurrentListState;
     uint8_t* values = EntryRowBuffer;
     values[0] = 0;
@@ -453,12 +470,12 @@ void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* ol
             };
             if (mode == kRowQuick) {
                 if (needs(state.firstLineFlags)) {
-                    if (LoadParentEntryData()) return nullptr;
+                    if (LoadParentEntryData()) return -1;
                 } else if (needs(state.allFieldFlags)) {
                     stale = 1;
                 }
             } else if (needs(state.allFieldFlags) && LoadParentEntryData()) {
-                return nullptr;
+                return -1;
             }
         }
     }
@@ -479,26 +496,45 @@ void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* ol
         if (incomplete) stale = 1;
         if (length >= kEntryRowBufferSize) break;
     }
+    std::memset(head, 0, kRowValuesOffset);
+    if (mode == kRowPlaceholder) {
+        if (oldData) std::memcpy(head, oldData, kRowValuesOffset);
+        head[kRowStaleOffset] = 1;
+        head[kRowHistoryOffset] = history;
+    } else {
+        std::memcpy(head, EntryBuffer.key.IDentification, sizeof EntryBuffer.key.IDentification);
+        head[23] = 0;
+        std::memcpy(head + kRowContactOffset, &EntryBuffer.key.Contact_Number, 2);
+        head[kRowKindOffset] = static_cast<uint8_t>(EntryBuffer.RecType[0]);
+        head[kRowHistoryOffset] = history;
+        head[kRowStaleOffset] = stale;
+    }
+    return length;
+}
+
+// The blocks the values of a built row refer to, when no row takes them.
+void FreeBuiltValues(int length)
+{
+    const ListState& state = *CurrentListState;
+    const int prefix = (state.allFieldFlags & kParentData) ? 2 : 0;
+    FreeValueReferences(EntryRowBuffer + prefix, EntryRowBuffer + length, state.columns, state.columnCount);
+}
+
+}  // namespace
+
+void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* oldData)
+{
+    if (!EntryRowBuffer) return nullptr;
+    uint8_t head[kRowValuesOffset];
+    const int length = BuildEntryRow(nameOut, history, mode, oldData, head);
+    if (length < 0) return nullptr;
     auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length + 1));
     if (!data) {
-        // The blocks just made belong to no row.
-        const int prefix = (state.allFieldFlags & kParentData) ? 2 : 0;
-        FreeValueReferences(values + prefix, values + length, state.columns, state.columnCount);
+        FreeBuiltValues(length);
         return nullptr;
     }
-    std::memcpy(data + kRowValuesOffset, values, length);
-    if (mode == kRowPlaceholder) {
-        if (oldData) std::memcpy(data, oldData, kRowValuesOffset);
-        data[kRowStaleOffset] = 1;
-        data[kRowHistoryOffset] = history;
-    } else {
-        std::memcpy(data, EntryBuffer.key.IDentification, sizeof EntryBuffer.key.IDentification);
-        data[23] = 0;
-        std::memcpy(data + kRowContactOffset, &EntryBuffer.key.Contact_Number, 2);
-        data[kRowKindOffset] = static_cast<uint8_t>(EntryBuffer.RecType[0]);
-        data[kRowHistoryOffset] = history;
-        data[kRowStaleOffset] = stale;
-    }
+    std::memcpy(data, head, kRowValuesOffset);
+    std::memcpy(data + kRowValuesOffset, EntryRowBuffer, length);
     return data;
 }
 
@@ -684,13 +720,18 @@ void FreeRelatedEntriesRowData(void* data) { FreeEntryNodeDataOf(&RelatedEntries
 
 ItemNode* AppendEntryRow(int mode)
 {
+    // The row's bytes go straight into its node's block: one block per row.
     char name[325];
-    void* data = MakeEntryListNode(name, 0, mode, nullptr);
-    ItemNode* row = data ? AppendItem(name, data) : nullptr;
-    if (!row) {
-        FreeEntryRowData(data);
-        ShowMessage(kTextNoMemoryForRow, 2);
+    uint8_t bytes[kRowValuesOffset + kEntryRowBufferSize + 1];
+    const int length = EntryRowBuffer ? BuildEntryRow(name, 0, mode, nullptr, bytes) : -1;
+    ItemNode* row = nullptr;
+    if (length >= 0) {
+        std::memcpy(bytes + kRowValuesOffset, EntryRowBuffer, length);
+        bytes[kRowValuesOffset + length] = 0;
+        row = AppendItemWithData(name, bytes, kRowValuesOffset + length + 1);
+        if (!row) FreeBuiltValues(length);
     }
+    if (!row) ShowMessage(kTextNoMemoryForRow, 2);
     return row;
 }
 

@@ -114,6 +114,12 @@ void AddFirstItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
         }
         if (f.calendarView == kDailyView) items.push_back(Item(10151, 2540));
         return;
+    case kKindEmail:
+        // Printing and the Preferences belong to the message list itself.
+        items.insert(items.end(), {Item(10024, 5692), EditItem(5693, f), Item(33500, 5694), Item(10026, 5695),
+                                   Item(10041, 2553), Separator(),
+                                   PopupEntry{10405, kPreferencesLabel, true, false, {}}});
+        return;
     case kKindOpportunities:
         items.push_back(Item(10024, 6062));
         items.push_back(EditItem(6063, f));
@@ -182,15 +188,17 @@ void Enable(std::vector<PopupEntry>& items, const ListPopupFacts& f)
     const int kind = f.kind;
     const auto word = [&f](int n) { return f.rights[n - 1]; };
     // The month grids add, open and delete on their days.
-    const bool add = f.calendarGrid || (f.options & kAdding);
-    const bool edit = f.calendarGrid || (f.hasRow && (f.options & kEditing));
-    const bool remove = f.calendarGrid || (f.hasRow && (f.options & kDeleting));
+    // The message list composes, opens and deletes whatever its options say.
+    const bool email = kind == kKindEmail;
+    const bool add = email || f.calendarGrid || (f.options & kAdding);
+    const bool edit = f.calendarGrid || (f.hasRow && (email || (f.options & kEditing)));
+    const bool remove = f.calendarGrid || (f.hasRow && (email || (f.options & kDeleting)));
     if (!add) {
         Gray(items, 10024);
         if (kind == kKindAddressBook)
             for (int command : {10324, 10325, 10326}) Gray(items, command);
     } else if (kind != kKindAddressBook && kind != kKindHotlist && kind != kKindJournal &&
-               kind != kKindIncomeExpense) {
+               kind != kKindIncomeExpense && kind != kKindEmail) {
         // What is added belongs to the current entry.
         GrayUnless(items, 10024, f.currentEntry);
     }
@@ -219,6 +227,7 @@ void Enable(std::vector<PopupEntry>& items, const ListPopupFacts& f)
     GrayUnless(items, 10312, f.hasRow);
     if (kind == kKindHotlist || (kind == kKindCalendar && f.subList == kDayTaskList)) GrayUnless(items, 10151, edit);
     if (kind == kKindHotlist || kind == kKindCalendar) GrayUnless(items, 33378, f.mayShowInAddressBook);
+    if (kind == kKindEmail) GrayUnless(items, 33500, f.hasRow);
     GrayUnless(items, 10055, word(3) & 0x1);
     const int defaultCommand = f.calendarGrid ? 33149 : 10025;
     if (PopupEntry* open = Find(items, defaultCommand); open && open->enabled) open->isDefault = true;
@@ -243,11 +252,12 @@ void FillMenu(QMenu* menu, const std::vector<PopupEntry>& items)
 
 }  // namespace
 
+void FillPopupMenu(QMenu* menu, const std::vector<PopupEntry>& items) { FillMenu(menu, items); }
+
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts)
 {
     std::vector<PopupEntry> items;
-    if (facts.kind < 0 || facts.kind == kKindEmail ||
-        facts.kind > kKindRelatedEntries)
+    if (facts.kind < 0 || facts.kind > kKindRelatedEntries)
         return items;
     AddFirstItems(items, facts);
     AddFurtherItems(items, facts);

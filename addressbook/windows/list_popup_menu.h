@@ -5,8 +5,7 @@
 // operation the menus run, which checks the rights again itself; the menu only
 // reflects them.
 //
-// The E-mail list's menu waits for that window: its kind gets no menu yet. A
-// Documents row holding an OLE document offers its object's verbs (commands
+// A Documents row holding an OLE document offers its object's verbs (commands
 // 10850 and on).
 
 #include <array>
@@ -54,6 +53,10 @@ struct ListPopupFacts {
     // The Documents list's row holds an OLE document: its verb's text ("Open").
     std::string documentVerb;
 };
+
+class QMenu;
+// Adds the items (separators, sub-menus) to a menu; an item's data is its command.
+void FillPopupMenu(QMenu* menu, const std::vector<PopupEntry>& items);
 
 // The menu's items for the facts; empty for a kind that has no menu yet.
 std::vector<PopupEntry> BuildListPopupItems(const ListPopupFacts& facts);

@@ -45,6 +45,32 @@ TEST(Memory, ReallocationKeepsTheBytesAndZeroFillsTheGrowth) {
   FreeMemory(fresh);
 }
 
+// A block placed in storage of its owner: it knows its size, freeing it leaves the
+// storage alone, and growing or shrinking it moves its bytes to a heap block.
+TEST(Memory, PlacedBlocksKnowTheirSizeAndStayWithTheirStorage) {
+  alignas(8) unsigned char storage[kPlacedHeaderSize + 16];
+  std::memset(storage, 0x5A, sizeof storage);
+  EXPECT_EQ(PlaceMemoryBlock(storage, 0), nullptr);
+  EXPECT_EQ(PlaceMemoryBlock(nullptr, 4), nullptr);
+  auto* block = static_cast<char*>(PlaceMemoryBlock(storage, 16));
+  ASSERT_EQ(block, reinterpret_cast<char*>(storage) + kPlacedHeaderSize);
+  EXPECT_EQ(GetMemoryBlockSize(block), 16u);
+  std::memcpy(block, "placed bytes....", 16);
+  EXPECT_EQ(FreeMemory(block), 0);
+  EXPECT_EQ(std::string(block, 16), "placed bytes....");
+  EXPECT_EQ(GetMemoryBlockSize(block), 16u);
+  for (size_t size : {size_t{6}, size_t{40}}) {
+    auto* moved = static_cast<char*>(ReallocateMemory(block, size));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NE(moved, block);
+    EXPECT_EQ(GetMemoryBlockSize(moved), size);
+    EXPECT_EQ(std::string(moved, 6), "placed");
+    if (size == 40) for (size_t i = 16; i < 40; ++i) ASSERT_EQ(moved[i], 0) << i;
+    FreeMemory(moved);
+  }
+  EXPECT_EQ(std::string(block, 16), "placed bytes....");
+}
+
 TEST(Memory, CopyBytesHandlesOverlap) {
   char text[] = "abcdefgh";
   EXPECT_EQ(CopyBytes(text + 2, text, 5), 5u);

@@ -9,7 +9,9 @@
 
 #include "core/text_store.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "exchange/transfer_destination.h"
 #include "exchange/transfer_summary.h"
+#include "framework/framework_seams.h"
 #include "printing/list_print_dialogs.h"
 #include "folders/tests/old_folder_writer.h"
 
@@ -183,6 +185,63 @@ TEST_F(ExchangeTest, TheSummaryPrintsItsCountTableAsAnRtfTable) {
   const QByteArray text = file.readAll();
   EXPECT_EQ(text.count("\\trowd"), 11) << "the heading and ten rows";
   EXPECT_TRUE(text.contains("\\qr 7\\cell")) << text.left(4000).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Screen 156: e-mail takes a new private directory; a folder path must hold an
+// Address Book or be an empty directory, which becomes the new folder.
+TEST_F(ExchangeTest, TheDestinationScreenTakesEmailAnEmptyDirectoryOrAFolder) {
+  MakeEmpty();
+  auto& installed = GetFrameworkSeams().mailSystemsInstalled;
+  const auto previous = installed;
+  installed = [] { return true; };
+  const std::string empty = Folder("empty");
+  const std::string other = Folder("other-files");
+  QFile stray(QString::fromStdString(other + "/notes.txt"));
+  ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+  stray.close();
+  struct Case {
+    const char* what;
+    bool email;
+    std::string path;
+    int result;
+  } cases[] = {
+      {"e-mail", true, "", 1},
+      {"an empty directory", false, empty, 1},
+      {"a directory of other files", false, other, 0},
+      {"a folder", false, b_, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    OnDialogs({[&](HWND screen) {
+      if (c.email) {
+        CheckDlgButton(screen, 102, 0);
+        CheckDlgButton(screen, 103, 1);
+      } else {
+        Type(screen, 108, c.path.c_str());
+      }
+      Press(screen, IDOK);
+      if (screen.widget()->isVisible()) Press(screen, IDCANCEL);
+    }});
+    std::string path;
+    int email = 0;
+    EXPECT_EQ(RunTransferDestinationDialog(HWND(), &path, nullptr, &email), c.result);
+    EXPECT_TRUE(AllDialogsHandled());
+    std::string told;
+    for (const auto& box : boxes_) told += box.text + "\n";
+    if (c.result != 1) EXPECT_NE(told.find(c.path), std::string::npos) << "the refusal names the path: " << told;
+    if (c.result != 1) continue;
+    EXPECT_EQ(email, c.email ? 1 : 0);
+    if (c.email) {
+      EXPECT_TRUE(QDir(QString::fromStdString(path)).exists()) << path;
+      QDir(QString::fromStdString(path)).removeRecursively();
+    }
+  }
+  installed = previous;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "exchange/transfer_work_files.h"
 
+#include "core/busy_windows.h"
+#include "platform/ui/window_messages.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -119,7 +124,18 @@ class NewFolderTransferTest : public ExchangeTest {
     EXPECT_TRUE(entries.count("E2/0 Smith"));
     for (const std::string& e : entries) EXPECT_EQ(e.rfind("E3", 0), std::string::npos) << e;
     std::vector<std::string> notes;
-    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) notes.push_back(FieldText(n.text));
+    for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) {
+      notes.push_back(FieldText(n.text));
+      // The note keeps its day and time.
+      CalendarDate day{};
+      ClockTime time{};
+      std::memcpy(&day, &n.noteDateValue, sizeof day);
+      std::memcpy(&time, &n.noteTimeValue, sizeof time);
+      if (FieldText(n.text) == "A note of Acme") {
+        EXPECT_EQ(CompareDates(day, CalendarDate{2021, 1, 2}), 0) << day.year << "-" << day.month << "-" << day.day;
+        EXPECT_EQ(time.hour * 3600 + time.minute * 60 + time.second, 9 * 3600 + 8 * 60 + 7);
+      }
+    }
     EXPECT_NE(std::find(notes.begin(), notes.end(), "A note of Acme"), notes.end());
     EXPECT_EQ(All<TaskRecord>(kTaskFile).size(), 1u);
     EXPECT_EQ(All<AppointmentRecord>(kAppointmentFile).size(), 1u);
@@ -147,6 +163,33 @@ TEST_F(NewFolderTransferTest, AnEmptyDirectoryBecomesAFolderWithTheEntries) {
   const std::string target = Folder("fresh");
   Run(target + "/", 0);
   ExpectTransferred(target);
+}
+
+// The work files are written and loaded under a progress dialog; its Cancel stops
+// the transfer before any entry reaches the new folder.
+TEST_F(NewFolderTransferTest, ACancelInTheProgressStopsTheTransfer) {
+  Fill();
+  SetProgressPause([](int) {});
+  bool progressShown = false;
+  std::function<void()> cancel = [&] {
+    if (HWND progress = GetProgressWindow()) {
+      progressShown = true;
+      SendCommand(progress, IDCANCEL, BN_CLICKED, GetDlgItem(progress, IDCANCEL));
+    } else {
+      QTimer::singleShot(0, cancel);
+    }
+  };
+  QTimer::singleShot(0, cancel);
+  const std::string target = Folder("cancelled");
+  EntryTransferRequest request;
+  request.entries = {MakeEntryKey("E1", 0), MakeEntryKey("E2", 0)};
+  OnDialogs({[&](HWND options) { Press(options, IDOK); }, [&](HWND summary) { Press(summary, IDOK); }});
+  TransferEntriesCallback(nullptr, HWND(), 0, (target + "/").c_str(), &request);
+  SetProgressPause(nullptr);
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(GetProgressWindow()) << "the progress dialog goes";
+  Use(target);
+  EXPECT_TRUE(All<EntryRecord>(kEntryFile).empty());
 }
 
 TEST_F(NewFolderTransferTest, ADirectoryWithOtherFilesOfAFolderIsLeftAlone) {

@@ -690,6 +690,66 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
     EXPECT_EQ(DataValue(GetFirstItem()), 1);
 }
 
+// Data kept in the node's own block: any name length and data size (past the
+// slab classes too) gives a block of that size, aligned, holding the bytes; the
+// free-data callback sees it when the list is freed, a node may be given a heap
+// block in its place, and a copy of the list copies the bytes into heap blocks.
+TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
+{
+    struct DataCase {
+        std::size_t nameLength;
+        std::size_t dataSize;
+    };
+    const DataCase cases[] = {{0, 1}, {1, 31}, {7, 8}, {8, 50}, {9, 3092}, {300, 64}};
+    SetItemFreeCallback(RecordFree);
+    std::vector<std::string> bytes;
+    for (const DataCase& c : cases) {
+        std::string data(c.dataSize, '\0');
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + (i + c.nameLength) % 26);
+        bytes.push_back(data);
+        ItemNode* node = AppendItemWithData(std::string(c.nameLength, 'n').c_str(), data.data(), data.size());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(std::strlen(node->name), c.nameLength);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->data) % 8, 0u);
+        EXPECT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
+        EXPECT_EQ(std::string(static_cast<const char*>(node->data), c.dataSize), data);
+    }
+    EXPECT_EQ(GetItemCount(), 6);
+    // Freeing the data in place (the list's own way and the owner's) leaves the
+    // node whole; the owner may then give it a heap block.
+    ItemNode* first = GetFirstItem();
+    FreeMemory(first->data);
+    EXPECT_EQ(std::string(first->name), "");
+    EXPECT_EQ(GetMemoryBlockSize(first->data), 1u);
+    first->data = DataBlock(7);
+    EXPECT_EQ(DataValue(first), 7);
+    FreeItemData(first->next);
+    EXPECT_EQ(first->next->data, nullptr);
+    // A copy of the list holds heap blocks with the same bytes.
+    ItemListState original{};
+    StoreItemListState(&original);
+    ASSERT_EQ(DuplicateItemList(), 1);
+    int place = 0;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next, ++place) {
+        if (place < 2) continue;
+        EXPECT_EQ(std::string(static_cast<const char*>(node->data), GetMemoryBlockSize(node->data)), bytes[place]);
+    }
+    FreeItemList();
+    LoadItemListState(&original);
+    SetItemFreeCallback(RecordFree);
+    g_freedData.clear();
+    std::vector<void*> held;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (node->data) held.push_back(node->data);
+    FreeItemList();
+    EXPECT_EQ(g_freedData, held);
+    EXPECT_EQ(GetItemCount(), 0);
+    // Without data, or with none to copy, the node holds none.
+    ItemNode* bare = AppendItemWithData("bare", nullptr, 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->data, nullptr);
+}
+
 // A compare by name with a key of the first letter alone: the sort must come out
 // as the compare alone orders, equal names in their old order, and the compare
 // must only be asked between nodes of the same letter.
@@ -782,6 +842,36 @@ TEST_F(ItemListTest, SortByLongKeysAsksTheCompareOnlyWhereOneKeyBeginsTheOther)
     for (const auto& [a, b] : g_comparedNames) {
         const std::string& shorter = a.size() < b.size() ? a : b;
         const std::string& longer = a.size() < b.size() ? b : a;
+        EXPECT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
+    }
+    SetItemSortKey(NameCountedCompare, nullptr);
+}
+
+// Keys that part around the 32 bytes held beside each row and around the 64 a key
+// may fill (names sharing their first 64 bytes have equal keys): the order is
+// still the compare's, and the compare is asked only where one key begins the
+// other.
+TEST_F(ItemListTest, SortByKeysPastTheBytesHeldBesideEachRow)
+{
+    const std::string shared(30, 'm');
+    const std::string full(64, 'k');
+    const Names names = {shared + "zz",          shared + "b",  shared + "ab", shared + "aab",
+                         shared + "aaz",         shared + "aa", shared + "a",  shared + "aaaaaaaaaaaaaaaaab",
+                         shared + "aaaaaaaaaaaaaaaaaa", full + "b", full + "a", full, full + "ab", full.substr(0, 63),
+                         shared};
+    const auto keyOf = [](const std::string& name) { return name.substr(0, 64); };
+    SetItemSortKey(NameCountedCompare, WholeNameKey);
+    Clear();
+    for (const std::string& name : names) AppendItem(name.c_str(), nullptr);
+    g_comparedNames.clear();
+    SortItemList(NameCountedCompare);
+    Names expected = names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListedNames(), expected);
+    for (const auto& [a, b] : g_comparedNames) {
+        const std::string ka = keyOf(a), kb = keyOf(b);
+        const std::string& shorter = ka.size() < kb.size() ? ka : kb;
+        const std::string& longer = ka.size() < kb.size() ? kb : ka;
         EXPECT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
     }
     SetItemSortKey(NameCountedCompare, nullptr);

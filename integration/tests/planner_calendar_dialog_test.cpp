@@ -5,6 +5,7 @@
 
 #include "folders/tests/folders_fixture.h"
 #include "platform/ui/window_messages.h"
+#include "printing/list_print_dialogs.h"
 #include "printing/print_dialogs_planner.h"
 
 namespace {
@@ -83,6 +84,39 @@ TEST_F(PlannerCalendarDialogTest, AReversedRangeIsRefused) {
   EXPECT_TRUE(stayed);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_[0].text.find("range"), std::string::npos) << boxes_[0].text;
+}
+
+}  // namespace
+
+namespace {
+
+// The page set-up button runs the reports' page set-up; a picture button shows
+// the picture dialog, which says so when the picture library has none; the
+// calendar button serves the date fields only while they take dates.
+TEST_F(PlannerCalendarDialogTest, PictureAndPageSetupButtonsAndTheCalendarButton) {
+  std::vector<int> setups;
+  SetPrintPageSetup([&](HWND, int kind) { setups.push_back(kind); });
+  std::string pictureNote;
+  bool calendarShut = false, calendarOpen = false;
+  OnDialogs({[&](HWND dialog) {
+               calendarShut = !IsWindowEnabled(GetDlgItem(dialog, 889));
+               Press(dialog, 116);
+               calendarOpen = IsWindowEnabled(GetDlgItem(dialog, 889));
+               Press(dialog, 124);
+               Press(dialog, 103);
+               Press(dialog, IDCANCEL);
+             },
+             [&](HWND picture) {
+               pictureNote = Text(picture, 102);
+               Press(picture, IDOK);
+             }});
+  EXPECT_EQ(ShowPlannerExportDialog(HWND()), 0);
+  SetPrintPageSetup(nullptr);
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_EQ(setups, std::vector<int>{0});
+  EXPECT_TRUE(calendarShut);
+  EXPECT_TRUE(calendarOpen);
+  EXPECT_NE(pictureNote.find("no picture"), std::string::npos) << pictureNote;
 }
 
 }  // namespace

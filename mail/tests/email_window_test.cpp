@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QSplitter>
 #include <QTreeWidget>
 
@@ -27,6 +28,15 @@
 #include "mail/entry_lookup.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
+#include "data/user_file_record.h"
+#include "mail/email_list.h"
+#include "mail/email_preferences.h"
+#include "mail/imap_store.h"
+#include "mail/mail_passwords.h"
+#include "platform/ui/cursors.h"
+#include "preferences/page_settings.h"
+#include "test_dovecot.h"
+#include "framework/framework_seams.h"
 
 namespace {
 
@@ -162,6 +172,137 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(GetListWindowData(list)->list.count, 1);
   EXPECT_EQ(ListMaildirMessages(maildir_).size(), 1u);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(EmailWindowTest, StatusPicturesAndTheMoveCursorAreInTheResources) {
+  for (int number : {kStatusUnreadAttached, kStatusUnread, kStatusReadAttached, kStatusRead, 367})
+    EXPECT_NE(LoadBitmap(GetResourceModule(), ResourceId(static_cast<uint32_t>(number))), nullptr) << number;
+  EXPECT_NE(LoadCursorResource(GetResourceModule(), ResourceId::Named("HANDMOVE")), nullptr);
+}
+
+// The window over an IMAP account on the test's own Dovecot.
+class EmailWindowImapTest : public EmailWindowTest {
+ protected:
+  void SetUp() override {
+    EmailWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string reason = server_.Start(false);
+    if (!reason.empty()) GTEST_SKIP() << "no test IMAP server: " << reason;
+    ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+    MailAccount account;
+    account.name = "work";
+    account.kind = MailAccountKind::kImap;
+    account.address = "ann@example.com";
+    account.imapHost = "127.0.0.1";
+    account.imapPort = server_.port();
+    account.imapUser = TestDovecot::kUser;
+    MailLayer::Instance().StartWithAccount(account);
+    SetSecretStoreEnabled(false);
+    RememberMailPassword(account.name, TestDovecot::kPassword);
+    WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
+  }
+  void TearDown() override {
+    WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
+    EmailWindowTest::TearDown();
+  }
+  void Put(int count, const std::string& folder = "INBOX") {
+    for (int i = 0; i < count; ++i)
+      ASSERT_TRUE(other_.Append(folder, TestDovecot::Message("bob@example.com", "Note " + std::to_string(i), i), false));
+  }
+  uint32_t Count(const std::string& folder) {
+    ImapFolderStatus status;
+    EXPECT_TRUE(other_.Status(folder, &status));
+    return status.messages;
+  }
+  static QPoint Centre(CEmailView* view, int slot) {
+    QTreeWidgetItem* item = view->SlotItem(slot);
+    return item ? view->FolderTree()->visualItemRect(item).center() : QPoint(-1, -1);
+  }
+
+  TestDovecot server_;
+  ImapSession other_;
+};
+
+TEST_F(EmailWindowImapTest, ShowsTheServersFoldersWithTheirCounts) {
+  Put(2);
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(dynamic_cast<ImapMailStore*>(view->Store()), nullptr);
+  ASSERT_NE(view->SlotItem(kInboxSlot), nullptr);
+  EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (2)");
+  EXPECT_TRUE(view->SlotItem(kInboxSlot)->font(0).bold());
+  ASSERT_NE(view->SlotItem(kSentItemsSlot), nullptr);
+  EXPECT_EQ(view->SlotItem(kSentItemsSlot)->text(0), "Sent");
+  ASSERT_NE(view->SlotItem(kDeletedItemsSlot), nullptr);
+  EXPECT_EQ(view->SlotItem(kDeletedItemsSlot)->text(0), "Trash");
+  EXPECT_EQ(GetListWindowData(view->GetListWindow())->list.count, 2);
+  EXPECT_EQ(Caption(view), "E-mail [Inbox (All Messages: 2)]");
+}
+
+// The password the window logged in with is written nowhere: not in the settings
+// (accounts among them) and not in the folder's files, the users file among them.
+TEST_F(EmailWindowImapTest, ThePasswordStaysOutOfTheSettingsAndTheUsersFile) {
+  MailAccount account = *MailLayer::Instance().account();
+  account.smtpHost = "127.0.0.1";
+  account.smtpUser = TestDovecot::kUser;
+  ASSERT_TRUE(WriteMailAccount(account));
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(dynamic_cast<ImapMailStore*>(view->Store()), nullptr);
+  ASSERT_NE(view->SlotItem(kInboxSlot), nullptr) << "the login failed";
+  Close(view);
+  std::vector<std::string> files;
+  for (const QString& root : {registry_.path(), QString::fromStdString(DataPath())}) {
+    QDirIterator walk(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) files.push_back(walk.next().toStdString());
+  }
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files)
+    EXPECT_EQ(ReadWholeFile(file).find(TestDovecot::kPassword), std::string::npos) << file;
+}
+
+TEST_F(EmailWindowImapTest, TheOverrideReadsTheMailLayersOwnMessages) {
+  // The user's record is read when the window opens its files: the setting is
+  // made once they are open.
+  ASSERT_EQ(OpenEmailWindowFiles(), 0);
+  WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 1);
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(dynamic_cast<ImapMailStore*>(view->Store()), nullptr);
+  EXPECT_EQ(view->SlotItem(kSentItemsSlot), nullptr);
+  Close(view);
+  CloseEmailWindowFiles(HWND());
+}
+
+TEST_F(EmailWindowImapTest, RowsDraggedOntoAFolderMoveOrCopy) {
+  Put(2);
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = view->GetListWindow();
+  ListWindowData* data = GetListWindowData(list);
+  ASSERT_EQ(data->list.count, 2);
+  const auto previousActive = GetFrameworkSeams().activeDataView;
+  GetFrameworkSeams().activeDataView = [view] { return view->GetSafeHwnd(); };
+  ASSERT_EQ(GetActiveWindowKind(), kKindEmail);
+  SetDragSourceKindValue(kKindEmail);
+  SetDragItem(list, data->list.head);
+  // The shown folder and the entry section refuse; Trash takes the row.
+  EXPECT_FALSE(view->QueryFolderDrop(Centre(view, kInboxSlot)));
+  EXPECT_FALSE(view->QueryFolderDrop(Centre(view, kEntryInboxSlot)));
+  EXPECT_TRUE(view->QueryFolderDrop(Centre(view, kDeletedItemsSlot)));
+  EXPECT_EQ(view->DropTarget(), view->SlotItem(kDeletedItemsSlot));
+  // With Ctrl the row is copied.
+  EXPECT_TRUE(view->DropOnFolder(Centre(view, kSentItemsSlot), true));
+  EXPECT_EQ(view->DropTarget(), nullptr);
+  EXPECT_EQ(Count("Sent"), 1u);
+  EXPECT_EQ(data->list.count, 2);
+  EXPECT_TRUE(view->DropOnFolder(Centre(view, kDeletedItemsSlot), false));
+  ClearDragItem();
+  EXPECT_EQ(Count("Trash"), 1u);
+  EXPECT_EQ(Count("INBOX"), 1u);
+  EXPECT_EQ(GetListWindowData(list)->list.count, 1);
+  EXPECT_EQ(view->SlotItem(kDeletedItemsSlot)->text(0), "Trash (1)");
+  GetFrameworkSeams().activeDataView = previousActive;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
 #include "data/task_records.h"
+#include "opportunities/analysis/analysis_dialog.h"
+#include "opportunities/analysis/opportunity_page.h"
+#include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_rows.h"
@@ -459,6 +462,18 @@ void InstallOpportunityAnalysis()
         return LoadStrategyView(strategy, &view) == 0 ? view.cost : 0.0;
     };
     seams.runSalesStepSummary = [](HWND frame, int32_t* command) { return std::max(RunSalesStepSummary(frame, command), 0); };
+    seams.stepActionEntry = [](std::string* entryId, uint16_t* contact) {
+        StepActionContact chosen;
+        if (!TakeStepActionContact(&chosen)) return false;
+        *entryId = chosen.entryId;
+        *contact = chosen.contact;
+        return true;
+    };
     seams.stepSummaryStandIn = false;
+    seams.runOpportunityAnalysis = [](HWND frame, int32_t* command) {
+        return std::max(RunOpportunityAnalysis(frame, command), 0);
+    };
+    seams.analysisStandIn = false;
+    InstallOpportunityPreferencePage();
     seams.analysisModel = true;
 }

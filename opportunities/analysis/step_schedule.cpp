@@ -480,6 +480,8 @@ std::string TaskOwner(const OpportunityRecord& o, int16_t member)
     return RecordText(record.userId, sizeof record.userId);
 }
 
+}  // namespace
+
 void AddTaskHistoryNote(const TaskRecord& task, int kind)
 {
     auto entry = std::make_unique<EntryRecord>();
@@ -491,8 +493,6 @@ void AddTaskHistoryNote(const TaskRecord& task, int kind)
     AddHistoryNote(kind, task.text, task.entry.IDentification, task.entry.Contact_Number, name, task.taskDateValue,
                    task.taskTimeValue, 0, nullptr);
 }
-
-}  // namespace
 
 int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& assignment, const std::string& entryId,
                        uint16_t contact, int mode, int32_t* position, std::string* owner)
@@ -507,7 +507,7 @@ int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& 
     uint32_t length = kTaskRecordSize;
     bool wasDone = false;
     if (mode == 1) {
-        if (GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kLockWait, Table()) != 0) {
+        if (GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kLockNoWait, Table()) != 0) {
             UnlockAllRecords(kTaskFile);
             CloseDataFile(kTaskFile, Table());
             return 0;
@@ -558,6 +558,8 @@ int CreateActivityTask(const OpportunityRecord& o, const OpportunityLinkRecord& 
         UpdateHotlistTask(kHotlistRowAdd, *position);
     }
     if (status == 0 && !entryId.empty()) {
+        // The entry's change marks tell synchronising peers its tasks changed.
+        TouchEntryRecord(mode == 0 ? kEntryChangeTaskAdded : kEntryChangeTaskChanged, entryId.c_str(), contact, kNoLock);
         if (mode == 0) {
             AddTaskHistoryNote(*task, kHistoryTaskSaved);
             if (done) AddTaskHistoryNote(*task, kHistoryTask);
@@ -668,4 +670,12 @@ int StartSalesStepOn(OpportunityRecord* o, int32_t step, CalendarDate chosen, co
     }
     UnlockAllRecords(kOpportunityLinkFile);
     return 1;
+}
+
+std::vector<int32_t> StepActivities(int32_t step) { return ActivitiesOf(step); }
+
+int ReadStepLink(const OpportunityRecord& o, int32_t first, int32_t second, uint16_t kind, OpportunityLinkRecord* link,
+                 int lock)
+{
+    return ReadLink(o, first, second, kind, link, lock);
 }

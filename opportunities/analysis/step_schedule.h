@@ -92,4 +92,13 @@ int StartSalesStepOn(OpportunityRecord* opportunity, int32_t step, CalendarDate 
                      bool* laidOut);
 // The date a start proposes: the planned start once the schedule is laid out,
 // else today; false when the step should have a record and has none.
+// The activities of a step in key order.
+std::vector<int32_t> StepActivities(int32_t step);
+// The opportunity's link record {first, second, kind} (key 3) with the lock.
+int ReadStepLink(const OpportunityRecord& opportunity, int32_t first, int32_t second, uint16_t kind,
+                 OpportunityLinkRecord* link, int lock);
+// A history note of the task's Address Book entry (kind 6 saved, 3 done, 4
+// open again); nothing when the entry cannot be read.
+struct TaskRecord;
+void AddTaskHistoryNote(const TaskRecord& task, int kind);
 bool ProposedStartDate(const OpportunityRecord& opportunity, int32_t step, bool scheduleStarted, CalendarDate* date);

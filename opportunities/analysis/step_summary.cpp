@@ -14,8 +14,11 @@
 #include "data/extended_get.h"
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
+#include "framework/list_host.h"
 #include "framework/window_operations.h"
 #include "opportunities/analysis/analysis_model.h"
+#include "opportunities/analysis/step_details.h"
+#include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -55,51 +58,66 @@ struct Summary {
     bool filesOpen = false;
     bool captionChanged = false;
     std::vector<StepSummaryRow> rows;
+    int32_t command = 0;
     PVSCREEN screen = 0;
+    HWND window;
 };
 Summary* summary = nullptr;
 
+HWND StepHost(HWND screen) { return GetDlgItem(screen, kStepList); }
+
+// The current row's step among those loaded; null when the list has none.
+const StepSummaryRow* CurrentStep(HWND screen)
+{
+    HWND host = StepHost(screen);
+    if (!host || SendMessage(host, kHostCount, 0, 0) <= 0) return nullptr;
+    const LRESULT data = SendMessage(host, kHostDataAt, SendMessage(host, kHostCurrentPosition, 0, 0), 0);
+    if (data == -1 || data == 0) return nullptr;
+    const int32_t step = reinterpret_cast<const StepListRow*>(data)->step;
+    for (const StepSummaryRow& row : summary->rows)
+        if (row.step == step) return &row;
+    return nullptr;
+}
+
 void OnStepSelected(HWND screen)
 {
-    const int row = static_cast<int>(SendDlgItemMessage(screen, kStepList, LB_GETCURSEL));
-    if (summary->rows.empty() || row < 0 || row >= static_cast<int>(summary->rows.size())) {
-        for (int id : {kStepList, kDetailsButton, kStartButton}) EnableWindow(GetDlgItem(screen, id), !summary->rows.empty() && id == kStepList);
+    const StepSummaryRow* step = CurrentStep(screen);
+    if (!step) {
+        for (int id : {kStepList, kDetailsButton, kStartButton}) EnableWindow(GetDlgItem(screen, id), false);
         return;
     }
-    const StepSummaryRow& step = summary->rows[static_cast<size_t>(row)];
-    const bool notStarted = IsStepNotStarted(step.status);
-    // The step's details come with their own screen; until then the button is grey.
+    const bool notStarted = IsStepNotStarted(step->status);
+    EnableWindow(GetDlgItem(screen, kDetailsButton), true);
     SetDlgItemText(screen, kDetailsButton, Text(notStarted ? kDetailsCaption : kProgressCaption, "&Details..."));
     EnableWindow(GetDlgItem(screen, kStartButton), notStarted && MayStartSteps(*summary->opportunity, summary->readOnly));
 }
 
 void FillStepList(HWND screen, int current)
 {
+    HWND host = StepHost(screen);
+    SendMessage(host, kHostFreeAll, 0, 0);
     if (!summary->readOnly) RefreshStepStatuses(*summary->opportunity, GetTodayDate());
     summary->rows = LoadStepRows(*summary->opportunity, &summary->scheduleStarted);
-    SendDlgItemMessage(screen, kStepList, LB_RESETCONTENT);
-    const std::string none = Text(kStepPlanned, "Not Started");
-    for (const StepSummaryRow& row : summary->rows) {
-        const std::string start = summary->scheduleStarted ? DateText(row.start) : none;
-        const std::string due = summary->scheduleStarted ? DateText(row.due) : none;
-        const std::string line = row.name + "\t" + start + "\t" + due + "\t" + Text(row.status);
-        SendDlgItemMessage(screen, kStepList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
-    }
-    if (!summary->rows.empty())
-        SendDlgItemMessage(screen, kStepList, LB_SETCURSEL,
-                           static_cast<WPARAM>(std::clamp(current, 0, static_cast<int>(summary->rows.size()) - 1)));
-    EnableWindow(GetDlgItem(screen, kStepList), !summary->rows.empty());
+    SetStepListDatesShown(summary->scheduleStarted);
+    for (const StepSummaryRow& row : summary->rows)
+        if (StepListRow* block = NewStepListRow(row)) SendMessage(host, kHostAppend, 0, reinterpret_cast<LPARAM>(block));
+    SendMessage(host, kHostSort, 0, 0);
+    const int count = static_cast<int>(SendMessage(host, kHostCount, 0, 0));
+    SendMessage(host, kHostShowFromFirst, 0, 0);
+    if (count > 0) SendMessage(host, kHostShowAt, static_cast<WPARAM>(std::clamp(current, 0, count - 1)), 0);
+    EnableWindow(host, count > 0);
     OnStepSelected(screen);
 }
 
 void StartSelectedStep(HWND screen)
 {
-    const int row = static_cast<int>(SendDlgItemMessage(screen, kStepList, LB_GETCURSEL));
-    if (row < 0 || row >= static_cast<int>(summary->rows.size())) return;
+    const StepSummaryRow* current = CurrentStep(screen);
+    if (!current) return;
+    const int row = static_cast<int>(SendMessage(StepHost(screen), kHostCurrentPosition, 0, 0));
     OpportunityRecord* o = summary->opportunity;
     // The operation checks who may start, whatever enabled the button.
     if (!MayStartSteps(*o, summary->readOnly)) return;
-    const StepSummaryRow step = summary->rows[static_cast<size_t>(row)];
+    const StepSummaryRow step = *current;
     if (!IsStepNotStarted(step.status)) return;
     // An activity whose role the strategy lacks would have no one to rate it.
     if (StepNeedsMissingRole(step.step, o->long98) && AskYesNo(kMissingRoleQuestion, 0) != 1) return;
@@ -120,10 +138,47 @@ void StartSelectedStep(HWND screen)
     FillStepList(screen, row);
 }
 
+// The step's details; a change there is a change of the summary, and an action
+// chosen there ends the summary so that the Opportunities window carries it out.
+void OpenStepDetails(HWND screen)
+{
+    const StepSummaryRow* current = CurrentStep(screen);
+    if (!current) return;
+    const int32_t step = current->step;
+    const int row = static_cast<int>(SendMessage(StepHost(screen), kHostCurrentPosition, 0, 0));
+    int32_t command = 0;
+    const int changed = RunStepDetailsDialog(screen, step, summary->readOnly, &command);
+    if (changed == 1) {
+        summary->changed = true;
+        auto progress = std::make_unique<OpportunityLinkRecord>();
+        if (ReadStepLink(*summary->opportunity, step, 0, 2, progress.get(), kLockNoWait) == 0 &&
+            OpportunityLinkFields::Status(*progress) == kStepPlanned) {
+            OpportunityLinkFields::SetStatus(progress.get(), kStepDetailed);
+            char key[64] = {};
+            uint32_t length = kOpportunityLinkRecordSize;
+            UpdateRecord(kOpportunityLinkFile, progress.get(), &length, key, 3, MainFileTable());
+        }
+        UnlockAllRecords(kOpportunityLinkFile);
+        FillStepList(screen, row);
+        summary->captionChanged = true;
+        SetDlgItemText(screen, IDCANCEL, Text(kClosedCaptionText, "Close"));
+    }
+    if (command != 0) {
+        summary->command = command;
+        PvEndScreen(summary->screen, 1);
+    }
+}
+
+void OpenFromList()
+{
+    if (summary) PostMessage(summary->window, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
+}
+
 LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!summary) return PvDefDialogProc(screen, message, wParam, lParam);
     if (message == WM_INITDIALOG) {
+        summary->window = screen;
         CenterWindowOnScreen(screen);
         const uint16_t status = summary->opportunity->Opportunity_Status;
         // A closed opportunity's title says how it closed (texts 3581 to 3583).
@@ -136,19 +191,24 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
                                                   RecordText(o.Opportunity_Name, sizeof o.Opportunity_Name).c_str(),
                                                   RecordText(o.Opportunity_Objective, sizeof o.Opportunity_Objective).c_str());
             SetDlgItemText(screen, kHeader, header.substr(0, 343));
+            SetUpStepList(StepHost(screen), &OpenFromList);
             FillStepList(screen, 0);
         }
         if ((OpportunityRights() & kMayChangeOpportunities) == 0) {
             EnableWindow(GetDlgItem(screen, IDOK), false);
             EnableWindow(GetDlgItem(screen, kStartButton), false);
         }
-        EnableWindow(GetDlgItem(screen, kDetailsButton), false);
         return 0;
     }
     if (message != WM_COMMAND) return PvDefDialogProc(screen, message, wParam, lParam);
     const int control = LOWORD(wParam), code = HIWORD(wParam);
-    if (control == kStepList && code == LBN_SELCHANGE) {
+    // The list host reports every move of its current row with code 1.
+    if (control == kStepList && code == 1) {
         OnStepSelected(screen);
+        return 0;
+    }
+    if (control == kDetailsButton && code == BN_CLICKED) {
+        OpenStepDetails(screen);
         return 0;
     }
     if (control == kStartButton && code == BN_CLICKED) {
@@ -156,6 +216,7 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if ((control == IDOK || control == IDCANCEL) && code == BN_CLICKED) {
+        if (control == IDOK) SaveStepListColumns(StepHost(screen));
         PvEndScreen(summary->screen, control == IDOK || summary->captionChanged ? 1 : 0);
         return 0;
     }
@@ -259,6 +320,10 @@ int RunSalesStepSummary(HWND owner, int32_t* command)
             state.readOnly = true;
         }
     }
+    if (!RegisterListHostClass()) {
+        ReportDialogCreateFailure();
+        return -1;
+    }
     Summary* outer = summary;
     summary = &state;
     PushHelpContext(55016);
@@ -281,5 +346,6 @@ int RunSalesStepSummary(HWND owner, int32_t* command)
         ReportDialogCreateFailure();
         return -1;
     }
+    if (command) *command = state.command;
     return result == 1 ? 1 : 0;
 }

@@ -14,7 +14,7 @@ inline constexpr int kStepSummaryScreen = 297;
 inline constexpr int kStartDateScreen = 335;
 
 // 1 for OK or for Cancel after a change, 0 for Cancel, -1 when the screen could
-// not be made. *command: a follow-up command (0 until the step details exist).
+// not be made. *command: the action chosen on a step's details (0 for none).
 int RunSalesStepSummary(HWND owner, int32_t* command);
 // Screen 335: 1 with the date chosen (not before the strategy's start).
 int RunStartDateDialog(HWND owner, const char* stepName, CalendarDate* date);

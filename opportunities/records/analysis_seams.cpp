@@ -39,6 +39,7 @@ OpportunityAnalysisSeams MakeStandIns()
         return false;
     };
     s.strategyTotalCost = [](int32_t) { return 0.0; };
+    s.stepActionEntry = [](std::string*, uint16_t*) { return false; };
     s.standIns = true;
     return s;
 }

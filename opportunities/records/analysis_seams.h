@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/date_time.h"
 #include "platform/ui/window_handle.h"
@@ -33,6 +34,9 @@ struct OpportunityAnalysisSeams {
     std::function<bool(CalendarDate* date)> projectedCloseFromSteps;
     // The total cost of a strategy's steps (0 when it cannot tell).
     std::function<double(int32_t strategy)> strategyTotalCost;
+    // The contact a step action ("show contact", 10282 and 10287) chose on the
+    // step screens: true with its entry; false leaves the opportunity's own entry.
+    std::function<bool(std::string* entryId, uint16_t* contact)> stepActionEntry;
     // Whether the stand-ins are in place (the features greyed with their reason).
     bool standIns = true;
     // Whether the probability model fills computeCloseProbability, the file
@@ -40,6 +44,8 @@ struct OpportunityAnalysisSeams {
     bool analysisModel = false;
     // Whether the Sales Step Summary of a strategy's steps is still the stand-in.
     bool stepSummaryStandIn = true;
+    // Whether the Opportunity Analysis of a strategy's factors is still the stand-in.
+    bool analysisStandIn = true;
 };
 
 OpportunityAnalysisSeams& GetOpportunityAnalysisSeams();

@@ -540,14 +540,28 @@ int ShowOpportunityEntry(HWND list)
 {
     const OpportunityListItem* row = OpportunityRow(CurrentRow(list));
     if (!row || row->entryId[0] == '\0') return 0;
+    return ShowEntryInAddressBook(RecordText(row->entryId, sizeof row->entryId).c_str(), row->entryContactNumber);
+}
+
+int ShowStepActionEntry(HWND list)
+{
+    std::string entryId;
+    uint16_t contact = 0;
+    const auto& chosen = GetOpportunityAnalysisSeams().stepActionEntry;
+    if (chosen && chosen(&entryId, &contact) && !entryId.empty()) return ShowEntryInAddressBook(entryId.c_str(), contact);
+    return ShowOpportunityEntry(list);
+}
+
+int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber)
+{
     const unsigned addressRights = GetFrameworkSeams().rightsWord ? GetFrameworkSeams().rightsWord(0) : 1;
     if (!(addressRights & 1)) return 1;
     // The Address Book's rows begin with the entry id and contact number.
     std::vector<char> block(sizeof(ItemNode) + 1, 0);
     auto* node = reinterpret_cast<ItemNode*>(block.data());
     char data[kRowValuesOffset + 1] = {};
-    std::memcpy(data, row->entryId, sizeof row->entryId);
-    std::memcpy(data + kRowContactOffset, &row->entryContactNumber, sizeof row->entryContactNumber);
+    std::strncpy(data, entryId, 24);
+    std::memcpy(data + kRowContactOffset, &contactNumber, sizeof contactNumber);
     node->data = data;
     if (ShowEntryRowInAddressBook(node)) {
         // The Address Book comes forward with the entry as its current row.

@@ -50,6 +50,11 @@ int DuplicateOpportunity(HWND list);
 int UpdateOpportunities(HWND list);
 // 0 shown or nothing to show, 1 refused.
 int ShowOpportunityEntry(HWND list);
+// "Show contact" of a step action: the contact chosen on the step screens, else
+// the opportunity's own entry.
+int ShowStepActionEntry(HWND list);
+// Puts the entry into the Address Book list and brings the Address Book forward.
+int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber);
 
 // The row record from the opportunity buffer, in place of `replaced` (its marks
 // kept); the list sorted with the new row current. Null when out of memory.

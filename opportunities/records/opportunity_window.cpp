@@ -356,7 +356,7 @@ bool COpportunityView::OnCommand(WPARAM wParam, LPARAM lParam)
     case kShowOpportunityEntryCommand: ShowOpportunityEntry(list_); return true;
     case kUpdateOpportunitiesCommand: UpdateOpportunities(list_); return true;
     case kStepContactCommand:
-    case kStepRecordContactCommand: ShowOpportunityEntry(list_); return true;
+    case kStepRecordContactCommand: ShowStepActionEntry(list_); return true;
     default: break;
     }
     if (Contains(std::begin(kReportCommands), std::end(kReportCommands), command)) {
@@ -383,7 +383,7 @@ int COpportunityView::IsCommandEnabled(int command)
     case kOpportunityAnalysisCommand:
         // Of a strategy's factors the analysis comes with its own subsystem; an
         // opportunity without a strategy has its own screen.
-        return rowCounts && (row->strategy == kNotUsingStrategy || !GetOpportunityAnalysisSeams().standIns) ? 1 : 0;
+        return rowCounts && (row->strategy == kNotUsingStrategy || !GetOpportunityAnalysisSeams().analysisStandIn) ? 1 : 0;
     case kUpdateOpportunitiesCommand: return rowCounts ? 1 : 0;
     case kDuplicateOpportunityCommand: return rowCounts && (OpportunityRights() & kMayAddOpportunities) ? 1 : 0;
     case kShowOpportunityEntryCommand: return rowCounts && CanOpenAddressBook() == 1 && row->entryId[0] != '\0' ? 1 : 0;

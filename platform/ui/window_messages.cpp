@@ -69,6 +69,15 @@ WindowProcedure SubclassWindow(HWND window, WindowProcedure procedure) {
     return previous;
 }
 
+WindowProcedure SubclassQtControl(HWND window, WindowProcedure procedure) {
+    WindowRecord* r = WindowRecord::Of(window.widget(), true);
+    if (!r) return {};
+    r->translatesOwnInput = true;
+    WindowProcedure previous = r->procedure ? r->procedure : WindowProcedure(&CallClassProc);
+    r->procedure = std::move(procedure);
+    return previous;
+}
+
 void SetWindowInputHook(HWND window, std::function<bool(const MSG&)> hook) {
     WindowRecord* r = WindowRecord::Of(window.widget(), true);
     if (!r) return;

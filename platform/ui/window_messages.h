@@ -48,6 +48,10 @@ bool PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0
 // replaced, which the new procedure calls (CallWindowProc) for what it leaves.
 // An empty result when the window does not exist.
 WindowProcedure SubclassWindow(HWND window, WindowProcedure procedure);
+// The same for a Qt control that handles its own mouse and keys (a tree, a
+// combo): the procedure sees only the messages sent or posted to it, and the
+// control's input stays with Qt.
+WindowProcedure SubclassQtControl(HWND window, WindowProcedure procedure);
 // Lets `hook` see the window's input messages (translated from Qt's events) before
 // its procedure; a true answer swallows the message. An empty hook removes it.
 void SetWindowInputHook(HWND window, std::function<bool(const MSG&)> hook);

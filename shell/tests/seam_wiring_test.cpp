@@ -52,6 +52,9 @@
 #include "tasks/alarm_check.h"
 #include "tasks/editor_link.h"
 #include "tasks/entry_task_list.h"
+#include "telephony/call_list_window.h"
+#include "core/programs.h"
+#include "preferences/small_dialogs.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/task_dialog.h"
 #include "addressbook/windows/history_notes.h"
@@ -168,6 +171,10 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetOpportunityAnalysisSeams().analysisModel; }},
     {"Sales Step Summary of a strategy's steps (opportunity analysis)",
      [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
+    {"Opportunity Analysis of a strategy's factors and roles (opportunity analysis)",
+     [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
+    {"Opportunity page of the Preferences sheet (opportunity analysis)",
+     [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -255,6 +262,16 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the entry task list's column widths (shell)",
      [] { return GetEntryTaskColumnStore().save && GetEntryTaskColumnStore().load; }},
+    {"the program launcher (integration)",
+     [] {
+       ProgramLauncher launcher = SetProgramLauncher({});
+       const bool installed = bool(launcher);
+       SetProgramLauncher(launcher);
+       return installed;
+     }},
+    {"the run-program screen's launcher (integration)", [] { return bool(GetRunProgramLauncher()); }},
+    {"the call list's column store (shell)",
+     [] { return GetCallListColumnStore().save && GetCallListColumnStore().load; }},
     {"the task screen's check against the day's appointments (calendar)",
      [] { return GetTaskCalendarSeams().checkAppointmentConflicts != nullptr; }},
     {"the task screen's free-time chooser (calendar)",
@@ -311,6 +328,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(GetTransferMailSeam().send) && bool(GetIntegrationSeams().importTransferFile); }},
     {"the E-mail page of the Preferences and the open mail store (mail)",
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
+    {"the end of a drag of e-mail messages onto the folder tree (mail)",
+     [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -324,7 +343,7 @@ const WiredSeam kWiredSeams[] = {
     {"the Dialing page's provider and port (telephony)",
      [] {
        const DialingPageTelephony& t = GetDialingPageTelephony();
-       return t.devicesPresent && t.selectProvider && t.setComPort;
+       return t.devicesPresent && t.selectProvider && t.setComPort && t.selectDevice;
      }},
     {"the alarm check's answer requests and appointment alarms (calendar)",
      [] {
@@ -413,6 +432,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetHotlistCalendarSeams({});
   SetEntryTaskCalendarSeams({});
   SetEntryTaskColumnStore({});
+  SetCallListColumnStore({});
+  SetProgramLauncher({});
+  SetRunProgramLauncher({});
   SetTaskCalendarSeams({});
   SetAlarmCheckCalendarSeams({});
   GetIntegrationSeams() = {};
@@ -428,8 +450,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;
+  GetFrameworkSeams().notifyEmailDragEnd = nullptr;
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
+  UnregisterPreferencePage(PrefPage::kOpportunity);
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);

@@ -8,6 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include "printing/print_job.h"
+#include "printing/print_dialogs.h"
+#include "printing/printer_device.h"
+#include "framework/list_host.h"
+#include "platform/ui/screen_layout.h"
+#include "platform/ui/dialog_runtime.h"
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +60,8 @@
 #include "telephony/dialable_forms.h"
 #include "telephony/modem_dialer.h"
 #include "telephony/telephony_providers.h"
+#include "telephony/tapi_provider.h"
+#include "data/user_file_record.h"
 #include "telephony/tests/modem_peer.h"
 
 namespace {
@@ -898,7 +906,7 @@ TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear
   rights[0] = rights[4] = 0xFFFF;
   const HWND calls = ShowCallList(HWND());
   ASSERT_TRUE(calls);
-  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 1);
   EXPECT_NE(GetDlgItemText(calls, kCallListNote).find("Result: Busy"), std::string::npos);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
 
@@ -909,23 +917,101 @@ TEST_F(ToolWindowFollowTest, TheCallListShowsTheDaysCallsAndSpinsIntoTheNextYear
   char expected[64] = {};
   FormatLongDate(CalendarDate{today.year + 1, 1, 1}, expected);
   EXPECT_EQ(GetDlgItemText(calls, kCallListDay), expected);
-  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 0) << "no calls on that day";
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 0) << "no calls on that day";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(calls, kCallListShowButton)));
   SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
   SendDlgItemMessage(calls, kCallListSpin, UDM_SETPOS, 0, static_cast<LPARAM>(toNewYear));
   SendMessage(calls, WM_VSCROLL, SB_THUMBPOSITION, HandleToParam(GetDlgItem(calls, kCallListSpin)));
-  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, LB_GETCOUNT), 1) << "back to today";
-  const std::string path = DataPath() + "/calls.rtf";
-  std::string rtfPath = path;
-  ASSERT_EQ(PrintCallList(kPrintToRtfFile, &rtfPath), 0);
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream rtf;
-  rtf << in.rdbuf();
-  EXPECT_NE(rtf.str().find("Acme"), std::string::npos);
-  EXPECT_NE(rtf.str().find("Result: Busy"), std::string::npos) << "the note";
-  EXPECT_NE(rtf.str().find("Totals"), std::string::npos);
+  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 1) << "back to today";
+  // The arrow keys step the day; the note is there to read only.
+  SendMessage(GetDlgItem(calls, kCallListDay), WM_KEYDOWN, VK_UP, 0);
+  char tomorrow[64] = {};
+  FormatLongDate(DateFromDayNumber(DayNumber(today.year, today.month, today.day) + 1), tomorrow);
+  EXPECT_EQ(GetDlgItemText(calls, kCallListDay), tomorrow);
+  EXPECT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 0);
+  SendMessage(GetDlgItem(calls, kCallListDay), WM_KEYDOWN, VK_DOWN, 0);
+  ASSERT_EQ(SendDlgItemMessage(calls, kCallListRows, kHostCount), 1);
+  EXPECT_NE(PvIsFieldShut(PvGetScreen(calls), kCallListNote), 0);
+  EXPECT_EQ(ShutFieldMouseFilter(GetDlgItem(calls, kCallListNote), WM_LBUTTONDOWN, 0, 0), 0);
+  // The print dialog (326) offers the address blocks and totals only for the
+  // details; the list prints the columns, the details the notes and the totals.
+  const std::string pdf = DataPath() + "/calls.pdf";
+  SetPrinterOutputFile(pdf);
+  struct Case {
+    int kind;
+    bool totals;
+    std::vector<const char*> found;
+    std::vector<const char*> absent;
+  } cases[] = {
+      {107, true, {"Call List", "9:05", "Acme", "555-1234", "Busy"}, {"Result: Busy", "Totals"}},
+      {108, true, {"9:05 Acme", "Call with Acme", "Result: Busy", "Totals", "All calls"}, {}},
+      {108, false, {"Result: Busy"}, {"Totals"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    bool optionsOffered = false;
+    PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+      if (!dialog.Create()) return -1;
+      HWND self = dialog.GetSafeHwnd();
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(self, 110))) << "the list has no totals";
+      CheckDlgButton(self, 107, c.kind == 107 ? BST_CHECKED : BST_UNCHECKED);
+      CheckDlgButton(self, 108, c.kind == 108 ? BST_CHECKED : BST_UNCHECKED);
+      SendMessage(self, WM_COMMAND, MAKEWPARAM(c.kind, BN_CLICKED), 0);
+      optionsOffered = IsWindowEnabled(GetDlgItem(self, 110));
+      CheckDlgButton(self, 110, c.totals ? BST_CHECKED : BST_UNCHECKED);
+      SendMessage(self, WM_COMMAND, IDOK, 0);
+      return dialog.result();
+    });
+    SendMessage(calls, WM_COMMAND, MAKEWPARAM(kCallListPrintButton, BN_CLICKED), 0);
+    SetPrintDialogRunner(previous);
+    EXPECT_EQ(optionsOffered, c.kind == 108);
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    const std::string text = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    for (const char* wanted : c.found) EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+    for (const char* unwanted : c.absent) EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted;
+  }
+  SetPrinterOutputFile("");
   CloseCallList();
   EXPECT_FALSE(IsCallListOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The Device dialog lists the desktop's one line with its one address; OK
+// stores the choice for the user, Cancel changes nothing.
+TEST_F(DialerFolderTest, TheDeviceDialogOffersTheDesktopLineAndStoresTheChoice) {
+  SetTelHandlerQuery([] { return true; });
+  std::uint16_t stored = 0x7777;
+  std::memcpy(UserRecordBuffer.bytes + 1554, &stored, sizeof stored);
+  std::memcpy(UserRecordBuffer.bytes + 1556, &stored, sizeof stored);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    int lines = 0;
+    std::string address;
+    AnswerNextDialog([&](HWND dialog) {
+      lines = static_cast<int>(SendDlgItemMessage(dialog, 1041, CB_GETCOUNT));
+      address = GetDlgItemText(dialog, 1040);
+      Press(dialog, ok ? IDOK : IDCANCEL);
+    });
+    int device = -1, chosenAddress = -1;
+    EXPECT_EQ(SelectTapiDevice(1, HWND(), &device, &chosenAddress), ok ? 0 : -1);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(address, "Address 0");
+    std::uint16_t deviceId = 0, addressId = 0;
+    std::memcpy(&deviceId, UserRecordBuffer.bytes + 1554, sizeof deviceId);
+    std::memcpy(&addressId, UserRecordBuffer.bytes + 1556, sizeof addressId);
+    EXPECT_EQ(deviceId, ok ? 0 : 0x7777);
+    EXPECT_EQ(addressId, ok ? 0 : 0x7777);
+    EXPECT_EQ(device, ok ? 0 : -1);
+  }
+  SetTelHandlerQuery([] { return false; });
+  EXPECT_EQ(SelectTapiDevice(1, HWND(), nullptr, nullptr), -1) << "no handler, no devices";
+  EXPECT_FALSE(boxes.empty());
+  SetTelHandlerQuery(nullptr);
 }
 
 }  // namespace

@@ -219,6 +219,73 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
 
 // The row index keeps many rows in one table: rows of one entry twice, ids the
 // collation calls equal, removed rows and a table grown past its first size.
+// Rows move between the list, the pool and back as searches replace the list and
+// are undone: each comes back with its own name and texts.
+TEST_F(EntryListBuilderTest, UndoAcrossAReplacedListBringsBackEachRowWithItsTexts)
+{
+    Search(kCombineNewList);
+    const auto texts = [&] {
+        std::vector<std::string> rows;
+        PushItemList();
+        LoadItemListState(&window.list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) {
+            std::string row = std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)) +
+                              " " + n->name;
+            for (int c = 0; c < CurrentListState->columnCount; ++c) {
+                const uint8_t* end = nullptr;
+                char text[256];
+                ValueText(FindColumnValue(n->data, c, &end), end, text, CurrentListState->columns[c], nullptr);
+                row += std::string("|") + text;
+            }
+            rows.push_back(row);
+        }
+        PopItemList();
+        return rows;
+    };
+    const auto all = texts();
+    ASSERT_EQ(static_cast<int>(all.size()), Listed());
+    window.Mark({0, 3, 5});
+    Search(kCombineWithin);
+    const auto within = texts();
+    ASSERT_EQ(within.size(), 3u);
+    EXPECT_EQ(Search(kCombineReplace), 0) << "every row comes from the pool";
+    EXPECT_EQ(texts(), all);
+    UndoLastSearch(window);
+    EXPECT_EQ(texts(), within);
+    UndoLastSearch(window);
+    EXPECT_EQ(texts(), all);
+}
+
+// Take answers what Find would and takes it out of the index on the same walk.
+TEST(EntryRowIndexTest, TakeAnswersTheEarliestRowAndForgetsIt)
+{
+    PushItemList();
+    ResetItemList();
+    auto row = [](const char* id, uint16_t contact) {
+        auto* data = static_cast<char*>(AllocateMemory(kRowValuesOffset + 1));
+        std::strncpy(data, id, 23);
+        std::memcpy(data + kRowContactOffset, &contact, sizeof contact);
+        return AppendItem(id, data);
+    };
+    for (int i = 0; i < 100; ++i) row(("E" + std::to_string(i)).c_str(), 0);
+    ItemNode* upper = row("TWICE", 1);
+    ItemNode* lower = row("twice", 1);
+    NumberItems(1);
+    EntryRowIndex index;
+    EXPECT_EQ(index.Take("E1", 0), nullptr) << "an empty index";
+    index.Build(nullptr);
+    EXPECT_EQ(index.Take("Twice", 1), upper);
+    EXPECT_EQ(index.Find("twice", 1), lower);
+    EXPECT_EQ(index.Take("twice", 1), lower);
+    EXPECT_EQ(index.Take("twice", 1), nullptr);
+    EXPECT_EQ(index.Take("E7", 1), nullptr);
+    EXPECT_EQ(index.Size(), 100u);
+    index.Add(upper);
+    EXPECT_EQ(index.Find("TWICE", 1), upper);
+    FreeItemList();
+    PopItemList();
+}
+
 TEST(EntryRowIndexTest, FindsTheEarliestRowAndForgetsRemovedOnes)
 {
     ItemListState saved{};

@@ -87,8 +87,7 @@ TEST_F(ListPopupMenuTest, EachWindowKindOffersItsOwnItems)
         {kKindJournal, {10024, 10025, 10026, 10083, 0, 10041}},
         {kKindIncomeExpense, {10024, 10025, 10026, 0, 10041}},
         {kKindOpportunities, {10024, 10025, 10026, 10083, 0, 33341, 33342, 0, 10041, 10312, 0, 33360}},
-        // Its window is not built yet.
-        {kKindEmail, {}},
+        {kKindEmail, {10024, 10025, 33500, 10026, 10041, 0, 10405, 10083}},
     };
     for (const auto& c : kCases) EXPECT_EQ(Commands(BuildListPopupItems(Facts(c.kind))), c.commands) << c.kind;
 }
@@ -106,7 +105,7 @@ TEST_F(ListPopupMenuTest, EveryItemHasAText)
             }
         };
     for (int kind : {kKindAddressBook, kKindContacts, kKindRelatedEntries, kKindHotlist, kKindUserFields, kKindNotes,
-                     kKindDocuments, kKindJournal, kKindIncomeExpense, kKindOpportunities})
+                     kKindDocuments, kKindJournal, kKindIncomeExpense, kKindOpportunities, kKindEmail})
         check(BuildListPopupItems(Facts(kind)), "kind " + std::to_string(kind));
     for (const auto& [view, grid] : std::vector<std::pair<int, bool>>{{33149, false}, {33148, false}, {33147, true}}) {
         ListPopupFacts facts = Facts(kKindCalendar);

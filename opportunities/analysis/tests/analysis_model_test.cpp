@@ -2,6 +2,7 @@
 // factors' standings and the sum of a strategy's factor points.
 
 #include "data/extended_get.h"
+#include "opportunities/analysis/analysis_dialog.h"
 #include "opportunities/analysis/analysis_model.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/opportunity_standings.h"
@@ -331,6 +332,139 @@ TEST_F(AnalysisModelTest, TheStepPlanIsFinishedOnlyOnceStepsExistAndAllStarted)
     uint32_t length = kOpportunityLinkRecordSize;
     ASSERT_EQ(InsertRecord(kOpportunityLinkFile, progress.get(), &length, key, 1, Main()), 0);
     EXPECT_TRUE(IsStepPlanFinished("OPP", 0));
+}
+
+
+TEST_F(AnalysisModelTest, AFactorShowsItsPointsOfItsWeightAndWarnsAtHalfOrLess)
+{
+    const int32_t budget = Make(SetupKind::kFactor, "Budget");
+    const int32_t need = Make(SetupKind::kFactor, "Need");
+    const int32_t fit = Make(SetupKind::kFactor, "Fit");
+    const std::vector<int32_t> budgetStandings = Weighted(budget, SetupKind::kFactor, 30, {40});
+    const std::vector<int32_t> needStandings = Weighted(need, SetupKind::kFactor, 30, {60});
+    Weighted(fit, SetupKind::kFactor, 40, {50});
+    const OpportunityRecord opp = Opportunity("OPP");
+    Hold("OPP", 3, budget, budgetStandings[0]);
+    Hold("OPP", 3, need, needStandings[0]);
+    const std::vector<AnalysisFactorRow> rows = LoadAnalysisFactors(opp);
+    ASSERT_EQ(rows.size(), 3u);
+    struct Case {
+        const char* name;
+        const char* points;
+        bool warns;
+    } cases[] = {{"Fit", "0\\40", true}, {"Budget", "12\\30", true}, {"Need", "18\\30", false}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].name, cases[i].name) << "heaviest first, then by name";
+        EXPECT_EQ(AnalysisPointsText(rows[i].points, rows[i].weight), cases[i].points) << cases[i].name;
+        EXPECT_EQ(FactorRowWarns(rows[i]), cases[i].warns) << cases[i].name;
+    }
+    EXPECT_EQ(rows[1].standingText, "S40");
+}
+
+TEST_F(AnalysisModelTest, ARolesNewStandingMovesTheRolesFactorAndTheProbability)
+{
+    const int32_t roles = BuiltIn(kRolesFactorMark);
+    ASSERT_EQ(AddStrategyFactorRole(strategy_, roles, SetupKind::kFactor), 0);
+    ASSERT_EQ(SetStrategyFactorRoleWeight(strategy_, roles, 50), 0);
+    int32_t half = 0;
+    ASSERT_EQ(AddStanding(roles, kFactorStandingKind, "Half", 50, &half), 0);
+    const int32_t buyer = Make(SetupKind::kRole, "Buyer");
+    const std::vector<int32_t> buyerStandings = Weighted(buyer, SetupKind::kRole, 100, {80, 20});
+    OpportunityRecord opp = Opportunity("OPP");
+    *CurrentOpportunity() = opp;
+    AnalysisReadOnly = false;
+    ASSERT_EQ(StoreAnalysisStanding(opp, kRoleLinkKind, buyer, buyerStandings[1], "cautious"), 1);
+    LoadAnalysisFactors(opp);
+    std::vector<AnalysisRoleRow> roleRows = LoadAnalysisRoles(opp);
+    ASSERT_EQ(roleRows.size(), 1u);
+    EXPECT_EQ(roleRows[0].standingName, "S20");
+    EXPECT_EQ(roleRows[0].points, 20 * 50 / 100) << "scaled by the roles factor's weight";
+    EXPECT_EQ(roleRows[0].maxPoints, 50);
+    EXPECT_EQ(AnalysisComment(opp, kRoleLinkKind, buyer), "cautious");
+    EXPECT_EQ(RefreshAnalysisProbability(&opp), 20 * 50 / 100) << "the roles' 20 under the factor's weight of 50";
+
+    ASSERT_EQ(StoreAnalysisStanding(opp, kRoleLinkKind, buyer, buyerStandings[0], "keen"), 1);
+    const std::vector<AnalysisFactorRow> factorRows = LoadAnalysisFactors(opp);
+    ASSERT_EQ(factorRows.size(), 1u);
+    EXPECT_EQ(factorRows[0].standingText, "Half");
+    EXPECT_EQ(factorRows[0].points, 80 * 50 / 100);
+    EXPECT_EQ(RefreshAnalysisProbability(&opp), 40);
+    EXPECT_EQ(+opp.Opportunity_Probability_Of_Close, 40) << "stored with the opportunity";
+    EXPECT_EQ(LoadAnalysisRoles(opp)[0].points, 80 * 50 / 100);
+}
+
+TEST_F(AnalysisModelTest, AStandingIsStoredOnlyWithTheChangeRightOnAnOpenOpportunity)
+{
+    const int32_t budget = Make(SetupKind::kFactor, "Budget");
+    const std::vector<int32_t> standings = Weighted(budget, SetupKind::kFactor, 30, {40});
+    OpportunityRecord opp = Opportunity("OPP");
+    AnalysisReadOnly = true;
+    EXPECT_EQ(StoreAnalysisStanding(opp, kFactorLinkKind, budget, standings[0], ""), 0) << "read-only";
+    AnalysisReadOnly = false;
+    SetRights(0xFF & ~kMayChangeOpportunities);
+    EXPECT_EQ(StoreAnalysisStanding(opp, kFactorLinkKind, budget, standings[0], ""), 0) << "no change right";
+    SetRights(0xFF);
+    opp.Opportunity_Status = kOpportunityWon;
+    EXPECT_EQ(StoreAnalysisStanding(opp, kFactorLinkKind, budget, standings[0], ""), 0) << "won";
+    EXPECT_TRUE(LinksOf("OPP").empty());
+}
+
+TEST_F(AnalysisModelTest, TheAnalysisOfAStrategyWithoutFactorsOrRolesOffersNothingToChoose)
+{
+    *CurrentOpportunity() = Opportunity("OPP");
+    std::vector<bool> enabled;
+    ScreenDriver driver({[&enabled](HWND screen) {
+        for (int id : {108, 114, 117, 120}) enabled.push_back(IsWindowEnabled(GetDlgItem(screen, id)));
+        ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    int32_t command = -1;
+    EXPECT_EQ(RunOpportunityAnalysis(HWND(), &command), 0);
+    EXPECT_EQ(command, 0);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(AnalysisModelTest, TheAnalysisRatesAFactorThroughTheStandingScreenAndAWonOneIsOnlyShown)
+{
+    const int32_t budget = Make(SetupKind::kFactor, "Budget");
+    const std::vector<int32_t> standings = Weighted(budget, SetupKind::kFactor, 100, {60, 30});
+    *CurrentOpportunity() = Opportunity("OPP");
+    std::string cancelCaption;
+    ScreenDriver driver({[&cancelCaption](HWND screen) {
+                             SendDlgItemMessage(screen, 108, LB_SETCURSEL, 0);
+                             ScreenDriver::Click(screen, 117);  // the standing screen comes and goes
+                             cancelCaption = GetWindowText(GetDlgItem(screen, IDCANCEL));
+                             ScreenDriver::Click(screen, IDCANCEL);
+                         },
+                         [](HWND standing) {
+                             SendDlgItemMessage(standing, 107, LB_SETCURSEL, 1);
+                             SetDlgItemText(standing, 109, "tight");
+                             ScreenDriver::Click(standing, IDOK);
+                         }});
+    int32_t command = 0;
+    EXPECT_EQ(RunOpportunityAnalysis(HWND(), &command), 1) << "something was stored";
+    EXPECT_EQ(+CurrentOpportunity()->Opportunity_Probability_Of_Close, 30);
+    EXPECT_EQ(AnalysisComment(*CurrentOpportunity(), kFactorLinkKind, budget), "tight");
+    EXPECT_EQ(cancelCaption, GetText(900));
+
+    OpportunityRecord won = Opportunity("WON");
+    won.Opportunity_Status = kOpportunityWon;
+    *CurrentOpportunity() = won;
+    std::string title;
+    bool okEnabled = true;
+    ScreenDriver shown({[&](HWND screen) {
+                            title = GetWindowText(screen);
+                            SendDlgItemMessage(screen, 108, LB_SETCURSEL, 0);
+                            ScreenDriver::Click(screen, 117);
+                            ScreenDriver::Click(screen, IDCANCEL);
+                        },
+                        [&okEnabled](HWND standing) {
+                            okEnabled = IsWindowEnabled(GetDlgItem(standing, IDOK));
+                            ScreenDriver::Click(standing, IDCANCEL);
+                        }});
+    EXPECT_EQ(RunOpportunityAnalysis(HWND(), &command), 0);
+    EXPECT_NE(title.find(GetText(3581)), std::string::npos) << title;
+    EXPECT_FALSE(okEnabled);
+    EXPECT_TRUE(LinksOf("WON").empty());
 }
 
 }  // namespace

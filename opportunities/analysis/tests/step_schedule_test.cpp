@@ -4,13 +4,33 @@
 
 #include "data/extended_get.h"
 #include "opportunities/analysis/analysis_model.h"
+#include "framework/list_host.h"
+#include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
+#include "tasks/task_buffer.h"
 
 namespace opportunity_test {
 namespace {
+
+// The steps list's rows as the user reads them: the four cells, tab-separated.
+std::vector<std::string> ListLines(HWND summary)
+{
+    std::vector<std::string> lines;
+    const int count = static_cast<int>(SendDlgItemMessage(summary, 108, kHostCount));
+    for (int row = 0; row < count; ++row) {
+        const LRESULT data = SendDlgItemMessage(summary, 108, kHostDataAt, static_cast<WPARAM>(row));
+        if (data == -1) continue;
+        const auto* step = reinterpret_cast<const StepListRow*>(data);
+        std::string line;
+        for (int column = 0; column < kStepListColumns; ++column)
+            line += (column ? "\t" : "") + StepCellText(*step, column);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 constexpr uint32_t kDay = 86400;
 
@@ -181,7 +201,16 @@ TEST_F(StepScheduleTest, EachActivityGetsOneTaskForItsMemberAboutItsContactOrThe
         uint32_t length = kOpportunityLinkRecordSize;
         ASSERT_EQ(InsertRecord(kOpportunityLinkFile, assignment.get(), &length, key, 1, Main()), 0);
     }
+    auto acmeFlags = [this] {
+        auto entry = std::make_unique<EntryRecord>();
+        EntryKey key = MakeEntryKey("ACME", 0);
+        uint32_t length = kEntryRecordSize;
+        EXPECT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &key, 0, kNoLock, Main()), 0);
+        return uint32_t{entry->changeFlags};
+    };
+    EXPECT_EQ(acmeFlags() & kEntryChangeTaskAdded, 0u);
     ASSERT_EQ(Start(o.get(), 0, 1), 1);
+    EXPECT_NE(acmeFlags() & kEntryChangeTaskAdded, 0u) << "the entry records that tasks were added";
     std::vector<TaskRecord> tasks;
     TaskRecord task{};
     char key[64] = {};
@@ -276,16 +305,10 @@ TEST_F(StepScheduleTest, TheSummaryStartsTheFirstStepAndShowsTheSchedule)
     *CurrentOpportunity() = *o;
     std::vector<std::string> lines;
     ScreenDriver driver({[&lines](HWND summary) {
-                             SendDlgItemMessage(summary, 108, LB_SETCURSEL, 0);
-                             SendMessage(summary, WM_COMMAND, MAKEWPARAM(108, LBN_SELCHANGE), 0);
+                             SendDlgItemMessage(summary, 108, kHostShowAt, 0);
+                             SendMessage(summary, WM_COMMAND, MAKEWPARAM(108, 1), 0);
                              ScreenDriver::Click(summary, 110);
-                             const int count = static_cast<int>(SendDlgItemMessage(summary, 108, LB_GETCOUNT));
-                             for (int row = 0; row < count; ++row) {
-                                 char text[400] = {};
-                                 SendDlgItemMessage(summary, 108, LB_GETTEXT, static_cast<WPARAM>(row),
-                                                    reinterpret_cast<LPARAM>(text));
-                                 lines.push_back(text);
-                             }
+                             lines = ListLines(summary);
                              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(summary, 110))) << "the started step";
                              ScreenDriver::Click(summary, IDCANCEL);
                          },

@@ -386,8 +386,21 @@ void DataFile::SizeCache() {
   struct stat info {};
   const int64_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
   const int64_t bytes = std::min(std::max(size / 32, kLeast), kMost);
-  Exec(("PRAGMA cache_size = -" + std::to_string(bytes >> 10)).c_str());
+  keyedCacheSql_ = "PRAGMA cache_size = -" + std::to_string(bytes >> 10);
+  scanCacheSized_ = false;
+  Exec(keyedCacheSql_.c_str());
   Exec(("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
+}
+
+// A walk in physical order reads each page once: a large cache only spreads its
+// copies over memory that no longer sits in the processor's caches, which made a
+// List All of 100,000 entries a sixth slower than with a small one. So the walk runs
+// with a small cache, and reads by a key get theirs back afterwards (the walk's
+// pages stay, the older ones are given up). A write group keeps its cache.
+void DataFile::SizeCacheForScan(bool scan) {
+  if (groupOpen_ || keyedCacheSql_.empty() || scan == scanCacheSized_) return;
+  scanCacheSized_ = scan;
+  Run(scan ? "PRAGMA cache_size = -2048" : keyedCacheSql_.c_str());
 }
 
 int DataFile::Exec(const char* sql) {
@@ -427,6 +440,7 @@ void DataFile::ForgetStatements() {
 // that a write that fails leaves the group's earlier writes in place.
 int DataFile::Begin() {
   int status = kOk;
+  SizeCacheForScan(false);
   if (grouped_ && !groupOpen_) {
     status = Run("BEGIN IMMEDIATE");
     groupOpen_ = status == kOk;
@@ -799,7 +813,7 @@ int DataFile::Create(const std::string& given, const FileDefinition& definition,
 }
 
 int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                   const std::function<bool(const RowView&)>& row) {
+                   const std::function<bool(const RowView&)>& row, int wanted) {
   // Looked up by a small number rather than by building the SQL each time.
   const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
                         (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
@@ -809,6 +823,12 @@ int DataFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_
   BindBlob(stmt, 1, enc);
   sqlite3_bind_int64(stmt, 2, pos);
   sqlite3_bind_int(stmt, 3, limit);
+  // A short walk (a step, the first screen's rows) stays with whatever cache the
+  // file has: switching costs more than it saves there.
+  constexpr int kLongWalk = 32;
+  if (wanted < 0) wanted = limit;
+  if (!key && (wanted < 0 || wanted >= kLongWalk)) SizeCacheForScan(true);
+  else if (key) SizeCacheForScan(false);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (!row(ViewOf(stmt, key != nullptr))) {

@@ -115,8 +115,11 @@ class DataFile {
 
   // Reads rows from a seek along `key` (null: physical order), at most `limit`
   // (-1: all), calling `row` for each until it returns false. Status.
+  // `wanted` says how many rows the caller means to visit when the limit does not
+  // (-1: as many as the limit allows); a long walk in physical order reads through
+  // a small cache (SizeCacheForScan).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row);
+           const std::function<bool(const RowView&)>& row, int wanted = -1);
   // As Scan, into rows; stops early once the rows hold `maxBytes` (at least one row).
   int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
             std::vector<RecordRow>* rows, size_t maxBytes = SIZE_MAX);
@@ -179,6 +182,7 @@ class DataFile {
   bool EmptyLog();
   int OpenConnection();
   void SizeCache();
+  void SizeCacheForScan(bool scan);
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
@@ -208,6 +212,8 @@ class DataFile {
   int refs_ = 0;
   bool grouped_ = false;
   bool groupOpen_ = false;  // the group's SQLite transaction has begun
+  std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
+  bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
 
   FileDefinition definition_;
   int nextColumn_ = 0;

@@ -941,7 +941,8 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
           // into the read-ahead first. The statement ends with the answer.
           c.ahead.clear();
           fromAhead = false;
-          scan = c.file->Scan(seek, nullptr, std::string(), c.pos, -1, visit);
+          scan = c.file->Scan(seek, nullptr, std::string(), c.pos, -1, visit,
+                              request.recordCount ? request.recordCount : -1);
           break;
         }
         const int wanted = std::clamp<int>(request.recordCount, 1, kMaxBatch);

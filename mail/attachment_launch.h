@@ -1,0 +1,17 @@
+#pragma once
+// Opening a received attachment. Nothing received is started as a program: the
+// attachment's private file is opened only with the desktop's program for its
+// type, and programs, scripts, launcher files and files marked executable are
+// refused with a message that says to save them instead.
+
+#include <string>
+
+#include "platform/ui/window_handle.h"
+
+class EmailMessage;
+
+// Whether the file (by its shown name and its contents) could run as a program.
+bool AttachmentCouldRun(const std::string& shownName, const std::string& path);
+// Opens attachment `index` of the message; false when it was refused or could not
+// be opened (the user was told of a refusal).
+bool LaunchAttachment(HWND owner, const EmailMessage& message, int index);

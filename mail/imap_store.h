@@ -1,0 +1,110 @@
+#pragma once
+// The store over an IMAP account. The folder tree shows the server's folders
+// (the Inbox, the \Sent and the \Trash folder in the slots of Inbox, Sent Items
+// and Deleted Items; there is no Outbox); the list shows the selected folder's
+// messages, read in batches of 30. Listing never marks a message read; opening
+// one does.
+//
+// While a folder is shown, a watcher on a connection and a thread of its own waits
+// on the server (IDLE, or a 30-second STATUS poll where the server lacks it) and
+// hands what changed to the interface's thread through queued calls, where rows
+// are added and removed and the folders relabelled; the interface never waits on
+// the server for news.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mail/imap_session.h"
+#include "mail/mail_accounts.h"
+#include "mail/mail_store.h"
+
+class ImapWatcher;
+class QObject;
+
+class ImapMailStore : public MailStore {
+ public:
+  // The password is the one the mail system started with; it is passed to the
+  // server on each connection and wiped when the store goes.
+  ImapMailStore(MailAccount account, std::string password);
+  ~ImapMailStore() override;
+
+  bool Open(MailStoreHost* host) override;
+  void Close() override;
+  void LoadSelectedFolder() override;
+  void ReadMessage(ItemNode* row) override;
+  void OpenSelectedMessage(ItemNode* row) override;
+  void FreeFolderData(void*) override {}
+  void DeliverNow() override;
+  bool ConfirmPermanentDelete() override;
+  bool DeleteMessage(ItemNode* row) override;
+  bool FetchFullMessage(ItemNode* row) override;
+  bool GetFolderLabel(void* item, void* data, std::string* label, int* unread, bool plain) override;
+  int ReleaseFolderItem(MessageRow*) override { return 0; }
+  bool IsReady() override { return session_.connected(); }
+  void Refresh() override;
+  void Reload() override { Refresh(); }
+  bool GetOwnAddress(ItemNode* row, std::string* address) override;
+  // target: the server's name of the folder (a null-terminated text).
+  void MoveMessageToFolder(void* target, ItemNode* row, bool move) override;
+  void SendMailMessage(HWND parent, MailItem& item) override;
+  bool MessageSource(ItemNode* row, std::string* bytes) override;
+  void SetMessageStatus(ItemNode* row, int command) override;
+  bool CanSetStatus() override { return session_.connected() && !readOnly_; }
+  bool ListsRecipients() const override { return matchRecipients_; }
+
+  // The server's names of the folders in the Inbox, Sent and Trash slots.
+  const std::string& sentFolder() const { return sentFolder_; }
+  const std::string& trashFolder() const { return trashFolder_; }
+  const std::vector<ImapFolderInfo>& folders() const { return folders_; }
+  // The number of rows each UID FETCH of the last listing asked for.
+  const std::vector<int>& batchSizes() const { return batchSizes_; }
+  // The shown folder's server name; empty when none.
+  const std::string& shownFolder() const { return shownFolder_; }
+  static uint32_t RowUid(const ItemNode* row);
+  // Moves or copies the marked rows (else the given one) into the folder.
+  bool MoveMessagesToFolder(const std::string& target, ItemNode* row, bool move);
+  // Relabels every folder item of the tree from the server's counts.
+  void RelabelFolders();
+
+  // New mail plays this (sound event 5 unless tests say otherwise).
+  void SetNewMailSound(std::function<void()> sound) { newMailSound_ = std::move(sound); }
+  // Whether the watcher is waiting on the server.
+  bool watching() const { return watcher_ != nullptr; }
+
+  // What the watcher found: rows that came, messages that went.
+  void TakeNews(const std::string& folder, std::vector<ImapRow> added, std::vector<uint32_t> removed);
+
+ private:
+  ImapEndpoint Endpoint() const;
+  bool EnsureConnected();
+  std::string FolderOfSlot(int slot, std::string* shortcut, bool* matchRecipients);
+  EmailMessage* AddRow(ImapRow&& row, bool sorted);
+  void RemoveUid(uint32_t uid);
+  void StartWatcher();
+  void StopWatcher();
+
+  MailAccount account_;
+  std::string password_;
+  ImapSession session_;
+  std::vector<ImapFolderInfo> folders_;
+  std::map<std::string, void*> folderItems_;  // server name -> tree item
+  std::string inboxFolder_ = "INBOX";
+  std::string sentFolder_;
+  std::string trashFolder_;
+  std::string shownFolder_;
+  int shownSlot_ = -1;
+  bool readOnly_ = false;
+  bool matchRecipients_ = false;
+  std::map<uint32_t, std::unique_ptr<EmailMessage>> messages_;
+  std::vector<int> batchSizes_;
+  std::unique_ptr<ImapWatcher> watcher_;
+  std::unique_ptr<QObject> receiver_;
+  std::function<void()> newMailSound_;
+  std::optional<std::chrono::steady_clock::time_point> lastNewMail_;
+};

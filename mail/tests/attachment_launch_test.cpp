@@ -1,0 +1,80 @@
+#include "mail/attachment_launch.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "core/programs.h"
+#include "mail/email_message.h"
+#include "mail_test_support.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+class AttachmentLaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenProgramTexts();
+    previousOpener_ = SetUrlOpener([this](const QUrl& address) {
+      opened_.push_back(address.toLocalFile().toStdString());
+      return true;
+    });
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request.text);
+      return IDOK;
+    });
+  }
+  void TearDown() override {
+    SetUrlOpener(previousOpener_);
+    SetMessageBoxAnswerSink(previousSink_);
+  }
+  // An attachment file of the message's own with the bytes.
+  int Attach(EmailMessage& message, const std::string& name, const std::string& bytes, bool executable = false) {
+    const std::string path = message.CreateAttachmentFile(name);
+    EXPECT_FALSE(path.empty());
+    WriteWholeFile(path, bytes);
+    if (executable) QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::ExeOwner);
+    AddMailAttachment(message.GetMailItem(), {path, path, name});
+    return message.GetAttachmentCount() - 1;
+  }
+
+  UrlOpener previousOpener_;
+  MessageBoxAnswerSink previousSink_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(AttachmentLaunchTest, ProgramsAndScriptsAreRefusedOtherFilesOpen) {
+  EmailMessage message;
+  const struct {
+    std::string name, bytes;
+    bool executable, opens;
+  } cases[] = {
+      {"notes.txt", "Plain text.\n", false, true},
+      {"install.sh", "#!/bin/sh\nrm -rf ~\n", false, false},
+      {"invoice.pdf", "#!/bin/sh\necho hidden script\n", false, false},  // the contents tell
+      {"photo.jpg", "\xFF\xD8\xFF\xE0", true, false},                    // marked executable
+      {"setup.EXE", "MZ....", false, false},
+      {"start.desktop", "[Desktop Entry]\nExec=xterm\n", false, false},
+      {"report.odt", "PK\x03\x04", false, true},
+  };
+  for (const auto& c : cases) {
+    opened_.clear();
+    boxes_.clear();
+    const int index = Attach(message, c.name, c.bytes, c.executable);
+    EXPECT_EQ(LaunchAttachment(HWND(), message, index), c.opens) << c.name;
+    if (c.opens) {
+      ASSERT_EQ(opened_.size(), 1u) << c.name;
+      EXPECT_EQ(opened_[0], message.GetAttachmentPath(index)) << "the private file opens";
+      EXPECT_TRUE(boxes_.empty());
+    } else {
+      EXPECT_TRUE(opened_.empty()) << c.name;
+      ASSERT_EQ(boxes_.size(), 1u) << c.name;
+      EXPECT_NE(boxes_[0].find("Save As"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

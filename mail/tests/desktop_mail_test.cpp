@@ -1,0 +1,110 @@
+#include "mail/desktop_mail.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "core/programs.h"
+#include "data/user_file_record.h"
+#include "mail/email_message.h"
+#include "mail/email_preferences.h"
+#include "mail/mail_layer.h"
+#include "mail_test_support.h"
+#include "preferences/page_settings.h"
+
+namespace {
+
+class DesktopMailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenProgramTexts();
+    previousStarter_ = SetProgramStarter([this](const QString& program, const QStringList& arguments) {
+      started_.push_back(program.toStdString());
+      arguments_ = arguments;
+      return StartResult::Started;
+    });
+    previousOpener_ = SetUrlOpener([this](const QUrl& address) {
+      opened_.push_back(address.toLocalFile().toStdString());
+      openedBytes_ = ReadWholeFile(address.toLocalFile().toStdString());
+      return true;
+    });
+    for (int offset : {kDesktopReadOffset, kDesktopComposeOffset, kMaildirOverrideOffset})
+      WriteSetting(UserRecordBuffer.bytes, static_cast<uint16_t>(offset), 2, 0);
+  }
+  void TearDown() override {
+    SetProgramStarter(previousStarter_);
+    SetUrlOpener(previousOpener_);
+    for (int offset : {kDesktopReadOffset, kDesktopComposeOffset, kMaildirOverrideOffset})
+      WriteSetting(UserRecordBuffer.bytes, static_cast<uint16_t>(offset), 2, 0);
+    MailLayer::Instance().SetComposeHook({});
+    MailLayer::Instance().StopMailSystem();
+  }
+
+  ProgramStarter previousStarter_;
+  UrlOpener previousOpener_;
+  std::vector<std::string> started_;
+  QStringList arguments_;
+  std::vector<std::string> opened_;
+  std::string openedBytes_;
+};
+
+TEST_F(DesktopMailTest, ComposingHandsEverythingToXdgEmail) {
+  MailItem item;
+  item.subject = "Offer";
+  item.body = "Dear Ann,\r\nsee attached.";
+  AddMailRecipient(item, {"Ann", "SMTP:ann@example.com", 0, 0, kRecipientTo});
+  AddMailRecipient(item, {"Bob", "bob@example.com", 0, 0, kRecipientCc});
+  AddMailRecipient(item, {"Cy", "cy@example.com", 0, 0, kRecipientBcc});
+  // An address that xdg-email would read as an option is left out.
+  AddMailRecipient(item, {"Odd", "--attach=/etc/passwd", 0, 0, kRecipientTo});
+  AddMailRecipient(item, {"No address", "", 0, 0, kRecipientTo});
+  AddMailAttachment(item, {"/tmp/offer.pdf", "/tmp/offer.pdf", "offer.pdf"});
+  const std::vector<std::string> expected = {"--utf8",   "--cc",   "bob@example.com", "--bcc",
+                                             "cy@example.com", "--subject", "Offer",  "--body",
+                                             item.body, "--attach", "/tmp/offer.pdf", "mailto:ann@example.com"};
+  EXPECT_EQ(DesktopComposeArguments(item), expected);
+  ASSERT_TRUE(ComposeWithDesktop(item));
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_NE(started_[0].find("xdg-email"), std::string::npos);
+  EXPECT_EQ(arguments_.size(), static_cast<qsizetype>(expected.size()));
+}
+
+TEST_F(DesktopMailTest, TheSettingsAndTheOverrideChooseTheEditor) {
+  MailAccount account;
+  account.name = "local";
+  MailLayer::Instance().StartWithAccount(account);
+  int composed = 0;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem&) {
+    ++composed;
+    return false;
+  });
+  struct Case {
+    int compose, override;
+    bool desktop;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{1, 0, true}, Case{1, 1, false}}) {
+    WriteSetting(UserRecordBuffer.bytes, kDesktopComposeOffset, 2, c.compose);
+    WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, c.override);
+    EXPECT_EQ(DesktopMailComposing(), c.desktop);
+    started_.clear();
+    composed = 0;
+    MailItem item;
+    MailLayer::Instance().SendMailMsgEx(HWND(), item, DesktopMailComposing() ? 1 : 0);
+    EXPECT_EQ(started_.size(), c.desktop ? 1u : 0u) << c.compose << c.override;
+    EXPECT_EQ(composed, c.desktop ? 0 : 1);
+  }
+}
+
+TEST_F(DesktopMailTest, ReadingWritesAnEmlFileOfTheMessage) {
+  EmailMessage message;
+  message.GetMailItem().subject = "Quarterly/report";
+  const std::string source = "From: ann@example.com\r\nSubject: Quarterly/report\r\n\r\nText\r\n";
+  ASSERT_TRUE(ReadWithDesktop(message, source));
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0].substr(opened_[0].size() - 4), ".eml");
+  EXPECT_EQ(opened_[0].find("Quarterly/"), std::string::npos);
+  EXPECT_EQ(openedBytes_, source);
+  EXPECT_FALSE(ReadWithDesktop(message, ""));
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#include "mail/imap_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include "mail/email_message.h"
+#include "mail/mail_layer.h"
+#include "mail_test_support.h"
+#include "platform/ui/message_box.h"
+#include "test_dovecot.h"
+
+namespace {
+
+// The E-mail window as the store sees it: a folder tree of plain records.
+class TreeHost : public MailStoreHost {
+ public:
+  struct Folder {
+    std::string label;
+    int slot = -1;
+    std::string name;
+    bool bold = false;
+  };
+
+  TreeHost() { InitItemListState(&list); }
+  ~TreeHost() override { FreeSavedItemList(&list); }
+  bool HasSelectedFolder() override { return selected != nullptr; }
+  int SelectedFolderSlot(std::string* filter) override {
+    *filter = shortcutFilter;
+    return selected ? selected->slot : -1;
+  }
+  std::string SelectedFolderText() override { return selected ? selected->label : std::string(); }
+  std::string CurrentEntryItemText() override { return "Acme"; }
+  MailFilterChoices FilterChoices() override { return {}; }
+  ItemListState* MessageList() override { return &list; }
+  ItemNode** CurrentRow() override { return &current; }
+  void ListChanged() override {}
+  void SetCaption(const std::string& text) override { caption = text; }
+  HWND Window() override { return nullptr; }
+  void ShowMessageScreen(EmailMessage& message, ItemNode*) override { shown = message.GetSubject(); }
+  void* InsertFolderItem(void*, const std::string& label, int slot, const std::string& name) override {
+    folders.push_back(Folder{label, slot, name, false});
+    return &folders.back();
+  }
+  void UpdateFolderItem(void* item, const std::string& label, bool unread) override {
+    static_cast<Folder*>(item)->label = label;
+    static_cast<Folder*>(item)->bold = unread;
+  }
+  std::string SelectedFolderName() override { return selected ? selected->name : std::string(); }
+  void SetSenderHeading(bool sentTo) override { sentToHeading = sentTo; }
+
+  Folder* Slot(int slot) {
+    for (Folder& folder : folders)
+      if (folder.slot == slot) return &folder;
+    return nullptr;
+  }
+
+  ItemListState list{};
+  ItemNode* current = nullptr;
+  std::list<Folder> folders;
+  Folder* selected = nullptr;
+  std::string shortcutFilter;
+  std::string caption;
+  std::string shown;
+  bool sentToHeading = false;
+};
+
+class ImapStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenProgramTexts();
+    const std::string reason = server_.Start(false);
+    if (!reason.empty()) GTEST_SKIP() << "no test IMAP server: " << reason;
+    ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request.text);
+      return 6;  // Yes
+    });
+    sinkSet_ = true;
+  }
+  void TearDown() override {
+    if (sinkSet_) SetMessageBoxAnswerSink(previousSink_);
+  }
+
+  MailAccount Account() const {
+    MailAccount account;
+    account.name = "work";
+    account.kind = MailAccountKind::kImap;
+    account.address = "ann@example.com";
+    account.imapHost = "127.0.0.1";
+    account.imapPort = server_.port();
+    account.imapUser = TestDovecot::kUser;
+    return account;
+  }
+
+  void Deliver(int count, const std::string& folder = "INBOX", int first = 0) {
+    for (int i = first; i < first + count; ++i)
+      ASSERT_TRUE(other_.Append(folder, TestDovecot::Message("bob@example.com", "Note " + std::to_string(i), i), false))
+          << other_.error() << server_.log();
+  }
+
+  std::unique_ptr<ImapMailStore> OpenStore(TreeHost& host) {
+    auto store = std::make_unique<ImapMailStore>(Account(), TestDovecot::kPassword);
+    store->SetNewMailSound([this] { ++sounds_; });
+    EXPECT_TRUE(store->Open(&host));
+    return store;
+  }
+
+  void Show(TreeHost& host, ImapMailStore& store, int slot) {
+    host.selected = host.Slot(slot);
+    ASSERT_NE(host.selected, nullptr);
+    store.LoadSelectedFolder();
+  }
+
+  std::vector<std::string> Subjects(TreeHost& host) {
+    std::vector<std::string> subjects;
+    BorrowedMessageList list(&host.list);
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) subjects.push_back(node->name);
+    return subjects;
+  }
+
+  ItemNode* Row(TreeHost& host, int index) {
+    BorrowedMessageList list(&host.list);
+    return GetItemAt(index);
+  }
+
+  uint32_t Count(const std::string& folder, uint32_t* unseen = nullptr) {
+    ImapFolderStatus status;
+    EXPECT_TRUE(other_.Status(folder, &status)) << other_.error();
+    if (unseen) *unseen = status.unseen;
+    return status.messages;
+  }
+
+  // Lets queued news reach the store, until the list has `rows` rows (at most a
+  // few seconds: the watcher is told at once by IDLE).
+  bool PumpUntilRows(TreeHost& host, size_t rows) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      if (Subjects(host).size() == rows) return true;
+      QThread::msleep(20);
+    }
+    return false;
+  }
+
+  TestDovecot server_;
+  ImapSession other_;
+  MessageBoxAnswerSink previousSink_;
+  bool sinkSet_ = false;
+  std::vector<std::string> boxes_;
+  int sounds_ = 0;
+};
+
+TEST_F(ImapStoreTest, TreeHasInboxSentAndTrashInTheirSlots) {
+  Deliver(2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  ASSERT_NE(host.Slot(kInboxSlot), nullptr);
+  ASSERT_NE(host.Slot(kSentItemsSlot), nullptr);
+  ASSERT_NE(host.Slot(kDeletedItemsSlot), nullptr);
+  uint32_t unseen = 0;
+  EXPECT_EQ(Count("INBOX", &unseen), 2u);
+  EXPECT_EQ(unseen, 2u);
+  EXPECT_EQ(host.Slot(kInboxSlot)->label, "Inbox (2)");
+  EXPECT_TRUE(host.Slot(kInboxSlot)->bold);
+  EXPECT_EQ(host.Slot(kSentItemsSlot)->label, "Sent");
+  EXPECT_EQ(host.Slot(kDeletedItemsSlot)->label, "Trash");
+  EXPECT_EQ(store->sentFolder(), "Sent");
+  EXPECT_EQ(store->trashFolder(), "Trash");
+  EXPECT_EQ(host.Slot(kOutboxSlot), nullptr);
+  for (int slot : {kEntryInboxSlot, kEntrySentSlot, kEntryDeletedSlot}) EXPECT_NE(host.Slot(slot), nullptr) << slot;
+}
+
+TEST_F(ImapStoreTest, ListsInBatchesOfThirty) {
+  struct Case {
+    int messages;
+    std::vector<int> batches;
+  };
+  const Case cases[] = {{75, {30, 30, 15}}, {30, {30, 0}}, {0, {0}}};
+  int delivered = 0;
+  for (const Case& c : cases) {
+    Deliver(c.messages, "INBOX", delivered);
+    delivered += c.messages;
+    TreeHost host;
+    auto store = OpenStore(host);
+    Show(host, *store, kInboxSlot);
+    EXPECT_EQ(store->batchSizes(), c.batches) << c.messages;
+    EXPECT_EQ(Subjects(host).size(), static_cast<size_t>(c.messages));
+    store->Close();
+    // Empty the Inbox for the next case.
+    std::vector<uint32_t> uids;
+    ASSERT_TRUE(other_.Select("INBOX"));
+    ASSERT_TRUE(other_.SearchAll(&uids));
+    ASSERT_TRUE(other_.Expunge(uids));
+  }
+}
+
+TEST_F(ImapStoreTest, ListingKeepsMessagesUnseenAndDecodesSubjects) {
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("\"Zoë Brandt\" <zoe@example.com>", "=?utf-8?q?Caf=C3=A9_au_lait?=", 1), false));
+  Deliver(3, "INBOX", 2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  const std::vector<std::string> subjects = Subjects(host);
+  ASSERT_EQ(subjects.size(), 4u);
+  EXPECT_NE(std::find(subjects.begin(), subjects.end(), "Caf\xE9 au lait"), subjects.end());
+  uint32_t unseen = 0;
+  EXPECT_EQ(Count("INBOX", &unseen), 4u);
+  EXPECT_EQ(unseen, 4u) << "listing marked messages read";
+  // Every row is unread, and the sender came from the envelope.
+  for (int i = 0; i < 4; ++i) {
+    EmailMessage* message = MailStore::RowMessage(Row(host, i));
+    ASSERT_NE(message, nullptr);
+    EXPECT_NE(message->GetFlags() & kMailUnread, 0);
+    if (message->GetSubject() == "Caf\xE9 au lait") {
+      EXPECT_EQ(message->GetOriginatorName(), "Zo\xEB Brandt");
+      EXPECT_EQ(message->GetOriginatorAddress(), "zoe@example.com");
+    }
+  }
+  EXPECT_EQ(host.caption, "E-mail [Inbox (All Messages: 4)]");
+}
+
+TEST_F(ImapStoreTest, OpeningAMessageReadsItAndMarkAsUnreadSurvivesRefresh) {
+  Deliver(2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  ItemNode* row = Row(host, 0);
+  ASSERT_TRUE(store->FetchFullMessage(row));
+  EmailMessage* message = MailStore::RowMessage(row);
+  EXPECT_EQ(message->GetFlags() & kMailUnread, 0);
+  EXPECT_NE(message->GetBody().find("Body of"), std::string::npos);
+  uint32_t unseen = 0;
+  Count("INBOX", &unseen);
+  EXPECT_EQ(unseen, 1u);
+  const std::string subject = message->GetSubject();
+  store->SetStatusOfMarkedMessages(row, kMarkAsUnread);
+  store->Refresh();
+  bool found = false;
+  for (int i = 0; i < 2; ++i) {
+    EmailMessage* again = MailStore::RowMessage(Row(host, i));
+    if (again->GetSubject() != subject) continue;
+    found = true;
+    EXPECT_NE(again->GetFlags() & kMailUnread, 0);
+  }
+  EXPECT_TRUE(found);
+  Count("INBOX", &unseen);
+  EXPECT_EQ(unseen, 2u);
+}
+
+TEST_F(ImapStoreTest, DeleteMovesToTrashAndInTrashAsksAndExpunges) {
+  Deliver(2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  host.current = Row(host, 0);
+  store->DeleteCurrentMessage();
+  EXPECT_TRUE(boxes_.empty()) << "deleting in the Inbox asked: " << (boxes_.empty() ? "" : boxes_[0]);
+  EXPECT_EQ(Subjects(host).size(), 1u);
+  EXPECT_EQ(Count("INBOX"), 1u);
+  EXPECT_EQ(Count("Trash"), 1u);
+
+  Show(host, *store, kDeletedItemsSlot);
+  ASSERT_EQ(Subjects(host).size(), 1u);
+  {
+    BorrowedMessageList list(&host.list);
+    GetFirstItem()->flags |= kItemMarked;
+  }
+  store->DeleteMarkedMessages(&host.current);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("permanently delete"), std::string::npos);
+  EXPECT_EQ(Count("Trash"), 0u);
+  EXPECT_TRUE(Subjects(host).empty());
+}
+
+TEST_F(ImapStoreTest, DraggingMovesAndWithCtrlCopies) {
+  Deliver(2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  EXPECT_TRUE(store->MoveMessagesToFolder("Sent", Row(host, 0), false));
+  EXPECT_EQ(Subjects(host).size(), 2u);
+  EXPECT_EQ(Count("INBOX"), 2u);
+  EXPECT_EQ(Count("Sent"), 1u);
+  EXPECT_TRUE(store->MoveMessagesToFolder("Sent", Row(host, 0), true));
+  EXPECT_EQ(Subjects(host).size(), 1u);
+  EXPECT_EQ(Count("INBOX"), 1u);
+  EXPECT_EQ(Count("Sent"), 2u);
+  // The Sent folder lists its recipients under "Sent To".
+  Show(host, *store, kSentItemsSlot);
+  EXPECT_TRUE(host.sentToHeading);
+  EXPECT_TRUE(store->ListsRecipients());
+}
+
+TEST_F(ImapStoreTest, NewMailShowsWithoutRefreshAndSoundsOnceForABurst) {
+  Deliver(1);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  ASSERT_TRUE(store->watching());
+  Deliver(1, "INBOX", 10);
+  ASSERT_TRUE(PumpUntilRows(host, 2)) << "the appended message did not show";
+  Deliver(1, "INBOX", 11);
+  ASSERT_TRUE(PumpUntilRows(host, 3));
+  EXPECT_EQ(sounds_, 1);
+  // A message removed elsewhere leaves the list.
+  std::vector<uint32_t> uids;
+  ASSERT_TRUE(other_.Select("INBOX"));
+  ASSERT_TRUE(other_.SearchAll(&uids));
+  ASSERT_TRUE(other_.Expunge({uids.front()}));
+  ASSERT_TRUE(PumpUntilRows(host, 2)) << "the expunged message stayed";
+  uint32_t unseen = 0;
+  EXPECT_EQ(Count("INBOX", &unseen), 2u);
+  EXPECT_EQ(unseen, 2u);
+  EXPECT_EQ(host.Slot(kInboxSlot)->label, "Inbox (2)");
+}
+
+TEST_F(ImapStoreTest, RepliesAndForwardsOfAServerMessage) {
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("\"Bob Stone\" <bob@example.com>", "Offer", 1), false));
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  MailLayer::Instance().StartWithAccount(Account());
+  std::vector<MailItem> composed;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem& item) {
+    composed.push_back(item);
+    return false;
+  });
+  ItemNode* row = Row(host, 0);
+  store->ReplyAllToMessage(row);
+  store->ForwardMessage(row);
+  MailLayer::Instance().SetComposeHook({});
+  MailLayer::Instance().StopMailSystem();
+  ASSERT_EQ(composed.size(), 2u);
+  EXPECT_EQ(composed[0].subject, "RE: Offer");
+  // The user's own address (the account's) is not answered.
+  ASSERT_EQ(composed[0].recipients.size(), 1u);
+  EXPECT_EQ(composed[0].recipients[0].address, "bob@example.com");
+  EXPECT_NE(composed[0].body.find("From:\tBob Stone\r\n"), std::string::npos);
+  EXPECT_NE(composed[0].body.find("Body of Offer."), std::string::npos);
+  EXPECT_EQ(composed[1].subject, "FW: Offer");
+  EXPECT_TRUE(composed[1].recipients.empty());
+}
+
+TEST_F(ImapStoreTest, AWrongPasswordFailsTheOpen) {
+  MailAccount account = Account();
+  ImapMailStore store(account, "wrong");
+  TreeHost host;
+  EXPECT_FALSE(store.Open(&host));
+  EXPECT_TRUE(host.folders.empty());
+}
+
+// The second configuration: STARTTLS with a certificate of the test's own.
+TEST(ImapTls, StartTlsChecksTheCertificate) {
+  TestDovecot server;
+  const std::string reason = server.Start(true);
+  if (!reason.empty()) GTEST_SKIP() << "no test IMAP server: " << reason;
+  ImapSession trusted;
+  ASSERT_TRUE(trusted.Connect(server.Endpoint())) << trusted.error();
+  EXPECT_TRUE(trusted.secure());
+  std::vector<ImapFolderInfo> folders;
+  EXPECT_TRUE(trusted.ListFolders(&folders));
+  // Without the test's certificate the server is not trusted: no login is sent.
+  ImapEndpoint unknown = server.Endpoint();
+  unknown.caFile.clear();
+  ImapSession untrusted;
+  EXPECT_FALSE(untrusted.Connect(unknown));
+  EXPECT_NE(untrusted.error().find("certificate"), std::string::npos) << untrusted.error();
+}
+
+TEST(ImapFolderNames, ModifiedUtf7) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"INBOX", "INBOX"}, {"Entw&APw-rfe", "Entw\xFC" "rfe"}, {"A&-B", "A&B"}, {"&AMk-t&AOk-", "\xC9t\xE9"}};
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(DecodeImapFolderName(raw), shown) << raw;
+}
+
+}  // namespace

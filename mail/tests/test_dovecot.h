@@ -1,0 +1,152 @@
+#pragma once
+// A Dovecot IMAP server of the test's own: a throw-away configuration in a
+// temporary folder (its base, state and log inside it), a passwd-file made with
+// doveadm, a static user "nobody" whose Maildir the test gives to nobody, the
+// Sent and Trash folders made with their special use, and a listener on a free
+// loopback port. Started as root (as CI is): the login and internal processes
+// run as dovenull and dovecot. With tls, STARTTLS is offered with a certificate
+// the test makes with openssl for 127.0.0.1.
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "mail/imap_session.h"
+#include "mail_test_support.h"
+
+class TestDovecot {
+ public:
+  static constexpr const char* kUser = "ann";
+  static constexpr const char* kPassword = "Secret-4-ann";
+
+  ~TestDovecot() { Stop(); }
+
+  // Empty when the server answers; else why it could not start (the test skips).
+  std::string Start(bool tls) {
+    const QString dovecot = QStandardPaths::findExecutable("dovecot", {"/usr/sbin", "/usr/bin"});
+    const QString doveadm = QStandardPaths::findExecutable("doveadm", {"/usr/bin", "/usr/sbin"});
+    if (dovecot.isEmpty() || doveadm.isEmpty()) return "Dovecot (dovecot-imapd) is not installed";
+    if (geteuid() != 0) return "the test Dovecot needs root to run its mail user as nobody";
+    if (getpwnam("dovenull") == nullptr || getpwnam("dovecot") == nullptr) return "the users dovenull and dovecot are missing";
+    // getpwnam answers in one static record: the ids are copied at once.
+    const passwd* found = getpwnam("nobody");
+    if (found == nullptr) return "the user nobody is missing";
+    const uid_t nobodyUid = found->pw_uid;
+    const gid_t nobodyGid = found->pw_gid;
+    if (!dir_.isValid()) return "no temporary folder";
+    root_ = dir_.path().toStdString();
+    // nobody must reach its Maildir through the temporary folder.
+    chmod(root_.c_str(), 0755);
+    const std::string mail = root_ + "/mail";
+    mkdir(mail.c_str(), 0700);
+    if (chown(mail.c_str(), nobodyUid, nobodyGid) != 0) return "cannot give the Maildir to nobody";
+    QProcess pw;
+    pw.start(doveadm, {"pw", "-s", "SHA512-CRYPT", "-p", kPassword});
+    if (!pw.waitForFinished(20000) || pw.exitCode() != 0) return "doveadm pw failed";
+    const std::string hash = pw.readAllStandardOutput().trimmed().toStdString();
+    WriteWholeFile(root_ + "/passwd", std::string(kUser) + ":" + hash + "\n");
+    std::string tlsLines = "ssl = no\n";
+    if (tls) {
+      caFile_ = root_ + "/cert.pem";
+      QProcess openssl;
+      openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                                "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                QString::fromStdString(root_ + "/key.pem"), "-out", QString::fromStdString(caFile_)});
+      if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) return "openssl could not make a certificate";
+      tlsLines = "ssl = yes\nssl_cert = <" + caFile_ + "\nssl_key = <" + root_ + "/key.pem\n";
+    }
+    port_ = FreePort();
+    if (port_ == 0) return "no free loopback port";
+    const std::string config =
+        "base_dir = " + root_ + "/base\n"
+        "state_dir = " + root_ + "/state\n"
+        "log_path = " + root_ + "/dovecot.log\n"
+        "instance_name = crvtest" + std::to_string(port_) + "\n"
+        "protocols = imap\n"
+        "listen = 127.0.0.1\n" + tlsLines +
+        "disable_plaintext_auth = no\n"
+        "auth_mechanisms = plain login\n"
+        "default_login_user = dovenull\n"
+        "default_internal_user = dovecot\n"
+        "mail_location = maildir:" + mail + "/%u\n"
+        "passdb {\n  driver = passwd-file\n  args = scheme=SHA512-CRYPT " + root_ + "/passwd\n}\n"
+        "userdb {\n  driver = static\n  args = uid=nobody gid=" + std::to_string(nobodyGid) +
+        " home=" + mail + "/%u\n}\n"
+        "namespace inbox {\n  inbox = yes\n  separator = /\n"
+        "  mailbox Sent {\n    special_use = \\Sent\n    auto = create\n  }\n"
+        "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n}\n"
+        "service imap-login {\n  chroot =\n  inet_listener imap {\n    address = 127.0.0.1\n    port = " +
+        std::to_string(port_) + "\n  }\n  inet_listener imaps {\n    port = 0\n  }\n}\n"
+        "service anvil {\n  chroot =\n}\n";
+    config_ = root_ + "/dovecot.conf";
+    WriteWholeFile(config_, config);
+    QProcess start;
+    start.start(dovecot, {"-c", QString::fromStdString(config_)});
+    if (!start.waitForFinished(20000) || start.exitCode() != 0)
+      return "dovecot did not start: " + start.readAllStandardError().toStdString();
+    started_ = true;
+    // The master answers once its login process listens.
+    for (int i = 0; i < 100; ++i) {
+      ImapSession probe;
+      if (probe.Connect(Endpoint())) return {};
+      QThread::msleep(100);
+    }
+    return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+  }
+
+  void Stop() {
+    if (!started_) return;
+    started_ = false;
+    const std::string pidText = ReadWholeFile(root_ + "/base/master.pid");
+    const pid_t pid = static_cast<pid_t>(std::atoi(pidText.c_str()));
+    if (pid <= 1) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) QThread::msleep(50);
+  }
+
+  ImapEndpoint Endpoint() const {
+    ImapEndpoint endpoint;
+    endpoint.host = "127.0.0.1";
+    endpoint.port = port_;
+    endpoint.user = kUser;
+    endpoint.password = kPassword;
+    endpoint.caFile = caFile_;
+    return endpoint;
+  }
+  int port() const { return port_; }
+  std::string log() const { return ReadWholeFile(root_ + "/dovecot.log"); }
+  const std::string& caFile() const { return caFile_; }
+
+  // A message as another mail program would put it on the server.
+  static std::string Message(const std::string& from, const std::string& subject, int number = 0) {
+    return "From: " + from + "\r\nTo: ann@example.com\r\nSubject: " + subject +
+           "\r\nDate: Wed, 16 Dec 2026 09:" + (number % 60 < 10 ? "0" : "") + std::to_string(number % 60) +
+           ":00 +0000\r\nMessage-ID: <m" + std::to_string(number) + "@example.com>\r\n\r\nBody of " + subject + ".\r\n";
+  }
+
+ private:
+  static int FreePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+  }
+
+  QTemporaryDir dir_;
+  std::string root_;
+  std::string config_;
+  std::string caFile_;
+  int port_ = 0;
+  bool started_ = false;
+};

@@ -1,0 +1,227 @@
+// A step's items: who does them, how the filters keep them, marking them done
+// (and who may), the follow-up task and the step's comment; and the screen of a
+// step that has not started.
+
+#include <QTemporaryDir>
+
+#include "data/extended_get.h"
+#include "opportunities/analysis/step_details.h"
+#include "opportunities/analysis/step_schedule.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "opportunities/records/tests/opportunity_fixture.h"
+#include "platform/registry/registry.h"
+
+namespace opportunity_test {
+namespace {
+
+constexpr uint32_t kDay = 86400;
+
+class StepDetailsTest : public OpportunityTest {
+protected:
+    void SetUp() override
+    {
+        OpportunityTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The filters are the user's settings: kept away from the real ones.
+        ASSERT_TRUE(registry_.isValid());
+        SetRegistryFolder(registry_.path());
+        ASSERT_EQ(OpenStepSummaryFiles(), 1);
+        for (DataFileNumber file : kMore) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
+        strategy_ = Make(SetupKind::kStrategy, "Direct");
+        step_ = Make(SetupKind::kStep, "Qualify");
+        bool saved = false;
+        EXPECT_EQ(SaveStep(step_, 2 * kDay, "Find the need", &saved), 0);
+        uint32_t position = 0;
+        EXPECT_EQ(AddStepToStrategy(strategy_, step_, &position), 0);
+        EXPECT_EQ(SaveStrategyStepOrder({position}), 0);
+        for (const char* name : {"Call", "Visit"}) {
+            const int32_t activity = Make(SetupKind::kActivity, name);
+            ActivityFields fields;
+            fields.taskText = name;
+            fields.duration = 3600;
+            EXPECT_EQ(SaveActivity(activity, fields, &saved), 0);
+            EXPECT_EQ(AddActivityToStepLink(step_, activity), 0);
+            activities_.push_back(activity);
+        }
+    }
+    void TearDown() override
+    {
+        for (DataFileNumber file : kMore) CloseDataFile(file, Main());
+        CloseStepSummaryFiles();
+        SetRegistryFolder(QString());
+        OpportunityTest::TearDown();
+    }
+    static int32_t Make(SetupKind kind, const char* name)
+    {
+        int32_t number = 0;
+        EXPECT_EQ(NewSetupRecord(kind, name, &number), 0) << name;
+        return number;
+    }
+    std::unique_ptr<OpportunityRecord> Opportunity(const char* id, uint16_t team = 7)
+    {
+        AddOpportunity({id, kOpportunityInProgress, team, "ANN", strategy_, 0, "ACME", "Acme Ltd", "", CalendarDate{}});
+        auto record = std::make_unique<OpportunityRecord>();
+        char key[26] = {};
+        CopyTextField(key, 24, id);
+        uint32_t length = kOpportunityRecordSize;
+        EXPECT_EQ(GetRecord(rm::kGetEqual, kOpportunityFile, record.get(), &length, key, 1, kLockWait, Main()), 0);
+        return record;
+    }
+    void StartStep(OpportunityRecord* o)
+    {
+        StepStart start;
+        start.proposed = GetTodayDate();
+        start.askShift = [] { return IDYES; };
+        ASSERT_EQ(StartSalesStepOn(o, step_, GetTodayDate(), start, nullptr), 1);
+    }
+    StepItem* Find(std::vector<StepItem>& items, int32_t activity)
+    {
+        for (StepItem& item : items)
+            if (item.activity == activity) return &item;
+        ADD_FAILURE() << "no item of activity " << activity;
+        return nullptr;
+    }
+    static constexpr DataFileNumber kMore[] = {kFactorRoleFile, kStandingLinkFile, kOpportunityFile};
+    QTemporaryDir registry_;
+    int32_t strategy_ = 0, step_ = 0;
+    std::vector<int32_t> activities_;
+};
+
+TEST_F(StepDetailsTest, ItemsAreTheLeadersWithoutATeamAndFollowTheFilters)
+{
+    auto o = Opportunity("OPP", kNoTeamMember);
+    std::vector<StepItem> items = CollectStepItems(*o, step_, CalendarDate{});
+    ASSERT_EQ(items.size(), 2u);
+    for (const StepItem& item : items) {
+        EXPECT_EQ(item.assignedName, "ANN") << "without a team every item is the leader's";
+        EXPECT_EQ(item.member, kNoTeamMember);
+        EXPECT_FALSE(item.hasTask) << "the step has not started";
+    }
+    items[0].done = true;
+    items.push_back(StepItem{});
+    items.back().kind = 1;
+    struct Case {
+        StepItemFilter filter;
+        size_t shown;
+    } cases[] = {{{true, true, -1}, 3}, {{true, false, -1}, 2}, {{false, true, -1}, 2}, {{false, false, -1}, 1},
+                 {{true, true, 2}, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FilterStepItems(items, c.filter).size(), c.shown)
+            << c.filter.otherTasks << c.filter.doneItems << c.filter.member;
+
+    // Cleared, the done filter is there the next time.
+    SaveStepItemFilter({true, false, -1}, "CAROL");
+    std::string member;
+    const StepItemFilter kept = LoadStepItemFilter(&member);
+    EXPECT_TRUE(kept.otherTasks);
+    EXPECT_FALSE(kept.doneItems);
+    EXPECT_EQ(member, "CAROL");
+}
+
+TEST_F(StepDetailsTest, MarkingTheTaskDoneIsTheOwnersOrTheStepManagersAndADeletedTaskCountsAsDone)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+    ASSERT_EQ(items.size(), 2u);
+    StepItem* call = Find(items, activities_[0]);
+    ASSERT_TRUE(call && call->hasTask);
+    EXPECT_EQ(call->assignedName, "ANN") << "the leader's member of team 7";
+
+    // CAROL neither owns the task nor manages the step.
+    LogIn("CAROL");
+    EXPECT_FALSE(MayEditStepItem(*o, *call, false));
+    EXPECT_EQ(ToggleStepItemDone(o.get(), step_, call, false), -1);
+    EXPECT_FALSE(call->done);
+    EXPECT_FALSE(Find(items = CollectStepItems(*o, step_, GetTodayDate()), activities_[0])->done) << "nothing written";
+
+    LogIn("ANN");
+    call = Find(items, activities_[0]);
+    EXPECT_FALSE(MayEditStepItem(*o, *call, true)) << "read-only";
+    EXPECT_EQ(ToggleStepItemDone(o.get(), step_, call, false), 0);
+    items = CollectStepItems(*o, step_, GetTodayDate());
+    EXPECT_TRUE(Find(items, activities_[0])->done);
+    EXPECT_FALSE(Find(items, activities_[1])->done);
+
+    // The visit's task goes behind the step's back: it counts as done.
+    {
+        TaskRecord task{};
+        char key[64] = {};
+        uint32_t length = kTaskRecordSize;
+        for (int s = GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kLockWait, Main()); s == 0;
+             s = GetRecord(rm::kGetNext, kTaskFile, &task, &length, key, 0, kLockWait, Main())) {
+            length = kTaskRecordSize;
+            if (task.linkLong104 == activities_[1]) {
+                ASSERT_EQ(DeleteRecord(kTaskFile, &task, &length, key, 0, Main()), 0);
+                break;
+            }
+        }
+        UnlockAllRecords(kTaskFile);
+    }
+    items = CollectStepItems(*o, step_, GetTodayDate());
+    StepItem* visit = Find(items, activities_[1]);
+    EXPECT_TRUE(visit->done);
+    EXPECT_TRUE(visit->hasTask);
+    visit->done = false;
+    EXPECT_EQ(ToggleStepItemDone(o.get(), step_, visit, false), kTaskGoneText);
+}
+
+TEST_F(StepDetailsTest, AnActivityWithoutTaskIsMarkedOnItsAssignmentAndAFollowUpTaskJoinsTheStep)
+{
+    auto o = Opportunity("OPP");
+    std::vector<StepItem> items = CollectStepItems(*o, step_, CalendarDate{});
+    StepItem* call = Find(items, activities_[0]);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(ToggleStepItemDone(o.get(), step_, call, false), 0);
+    items = CollectStepItems(*o, step_, CalendarDate{});
+    EXPECT_TRUE(Find(items, activities_[0])->done);
+    bool started = false;
+    const std::vector<StepSummaryRow> rows = LoadStepRows(*o, &started);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, kStepDetailed) << "the step got its record";
+
+    StepItem followUp;
+    ASSERT_EQ(AddFollowUpTask(*o, step_, *Find(items, activities_[0]), &followUp), 1);
+    EXPECT_EQ(followUp.kind, 1);
+    EXPECT_NE(followUp.activity, 0);
+    EXPECT_NE(followUp.activity, -1);
+    items = CollectStepItems(*o, step_, CalendarDate{});
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, 1) << "the other task comes from the task file";
+    EXPECT_EQ(items[0].assignedName, "ANN");
+}
+
+TEST_F(StepDetailsTest, TheCommentIsWrittenOnlyWhenItChanged)
+{
+    auto o = Opportunity("OPP");
+    EXPECT_EQ(SaveStepComment(*o, step_, ""), 1) << "nothing to write";
+    EXPECT_TRUE(LinksOf("OPP").empty());
+    EXPECT_EQ(SaveStepComment(*o, step_, "Budget known"), 1);
+    OpportunityLinkRecord progress{};
+    ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
+    EXPECT_EQ(RecordText(progress.text, sizeof progress.text), "Budget known");
+    EXPECT_EQ(OpportunityLinkFields::Status(progress), kStepDetailed);
+}
+
+TEST_F(StepDetailsTest, ANotStartedStepOffersNoCommentAndNoActionMenu)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    bool comment = true, actions = true;
+    std::string name;
+    ScreenDriver driver({[&](HWND screen) {
+        comment = IsWindowEnabled(GetDlgItem(screen, 113));
+        actions = IsWindowEnabled(GetDlgItem(screen, 120));
+        name = GetWindowText(GetDlgItem(screen, 102));
+        ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    int32_t command = -1;
+    EXPECT_EQ(RunStepDetailsDialog(HWND(), step_, false, &command), 0);
+    EXPECT_EQ(command, 0);
+    EXPECT_FALSE(comment);
+    EXPECT_FALSE(actions);
+    EXPECT_EQ(name, "Qualify");
+}
+
+}  // namespace
+}  // namespace opportunity_test
