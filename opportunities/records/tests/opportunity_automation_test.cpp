@@ -260,6 +260,24 @@ TEST_F(OpportunityLinksTest, ADeleteTakesItsLinksAndTheirTotalsWithIt)
     ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, 1), 0);
     ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyRole, strategy, role, 100), 0);
     EXPECT_EQ(object_->IsInUse(LibraryRecordKind::kStep, step), 0) << "no opportunity follows the strategy";
+    {
+        OpportunityShape following{"OPP9"};
+        following.strategy = strategy;
+        AddOpportunity(following);
+        const struct {
+            LibraryRecordKind kind;
+            int32_t id;
+        } used[] = {{LibraryRecordKind::kStrategy, strategy}, {LibraryRecordKind::kStep, step},
+                    {LibraryRecordKind::kActivity, activity}, {LibraryRecordKind::kRole, role}};
+        for (const auto& u : used) EXPECT_EQ(object_->IsInUse(u.kind, u.id), 1) << static_cast<int>(u.kind);
+        // The delete below is the library's own to allow; the follower goes first.
+        auto record = std::make_unique<OpportunityRecord>();
+        char key[26] = {};
+        CopyTextField(key, 24, "OPP9");
+        uint32_t length = kOpportunityRecordSize;
+        ASSERT_EQ(GetRecord(rm::kGetEqual, kOpportunityFile, record.get(), &length, key, 1, kNoLock, Main()), 0);
+        ASSERT_EQ(DeleteRecord(kOpportunityFile, record.get(), &length, key, 1, Main()), 0);
+    }
 
     ASSERT_EQ(object_->Delete(LibraryRecordKind::kRole, role), 0);
     EXPECT_EQ(Numbers(LibraryRecordKind::kActivity, activity)[1], 0) << "the activity names no role now";
