@@ -1,10 +1,16 @@
 #include "integration/wizard_plugin.h"
 
+#include "core/registry_access.h"
 #include "data/user_file_record.h"
 #include "integration/automation_object.h"
 #include "integration/plugin_api.h"
 #include "platform/codepage/cp1252.h"
 
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -143,6 +149,8 @@ bool WizardPlugin::Load() {
 bool WizardPlugin::Start(AutomationObject* application, AutomationObject* currentRecord,
                          AutomationObject* opportunity, const void* userRecord, std::size_t userRecordSize,
                          int fromBar) {
+  // A shared library runs only once the user trusts this very file.
+  if (unread_ && !WizardTrusted(path_)) return false;
   if (!library_ || !library_->isLoaded()) {
     library_ = std::make_unique<QLibrary>(QString::fromStdString(path_));
     if (!library_->load()) {
@@ -165,4 +173,70 @@ bool WizardPlugin::Start(AutomationObject* application, AutomationObject* curren
   }
   Unload();
   return true;
+}
+
+void WizardPlugin::ListUnread() {
+  Unload();
+  unread_ = true;
+  title_ = QFileInfo(QString::fromStdString(path_)).fileName().toStdString();
+  description_.clear();
+  avi_.clear();
+  bitmap_.clear();
+}
+
+namespace {
+constexpr const char* kTrustedKey = "Wizards\\Trusted";
+}  // namespace
+
+std::string WizardFileDigest(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return {};
+  return hash.result().toHex().toStdString();
+}
+
+// The value of a path: a name of letters and digits whatever the path holds.
+std::string TrustName(const std::string& path) {
+  const QString canonical = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  return QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(40).toStdString();
+}
+
+bool WizardTrusted(const std::string& path) {
+  const std::string digest = WizardFileDigest(path);
+  if (digest.empty()) return false;
+  char stored[80] = {};
+  ReadRegistryString(kUserScope, kTrustedKey, TrustName(path).c_str(), "", stored, sizeof stored - 1);
+  return digest == stored;
+}
+
+void TrustWizard(const std::string& path) {
+  const std::string digest = WizardFileDigest(path);
+  if (!digest.empty()) WriteRegistryString(kUserScope, kTrustedKey, TrustName(path).c_str(), digest.c_str());
+}
+
+void WizardList::Insert(std::unique_ptr<WizardPlugin> wizard) {
+  // Before the first greater title: equal titles keep the order found.
+  auto at = std::find_if(wizards_.begin(), wizards_.end(),
+                         [&](const std::unique_ptr<WizardPlugin>& w) { return w->Title() > wizard->Title(); });
+  wizards_.insert(at, std::move(wizard));
+}
+
+void WizardList::Load(const std::string& programWizards, const std::string& folderWizards) {
+  wizards_.clear();
+  const std::string folders[2] = {programWizards, folderWizards};
+  for (int location = 0; location < 2; ++location) {
+    if (folders[location].empty()) continue;
+    const QDir dir(QString::fromStdString(folders[location]));
+    for (const QString& name : dir.entryList({"*Wiz.so"}, QDir::Files, QDir::Name)) {
+      auto wizard = std::make_unique<WizardPlugin>(dir.filePath(name).toStdString(), location);
+      if (location == 1 && !WizardTrusted(wizard->Path())) {
+        wizard->ListUnread();
+      } else if (!wizard->Load()) {
+        continue;
+      }
+      wizard->Unload();
+      Insert(std::move(wizard));
+    }
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class AutomationObject;
 
@@ -26,9 +27,15 @@ class WizardPlugin {
   // Runs the wizard with the objects (opportunity may be null) and the start
   // block made from userRecord (its password field masked; null: none); fromBar
   // 1 from the wizard bar, 0 from a button. False when the library does not
-  // load; true also when it has no StartWizard, which then runs nothing.
+  // load, or is an unread library of the shared folder the user does not trust;
+  // true also when it has no StartWizard, which then runs nothing.
   bool Start(AutomationObject* application, AutomationObject* currentRecord, AutomationObject* opportunity,
              const void* userRecord, std::size_t userRecordSize, int fromBar);
+
+  // A library of the shared folder that the user has not trusted yet: listed
+  // under its file name and never loaded.
+  void ListUnread();
+  bool Unread() const { return unread_; }
 
   const std::string& Path() const { return path_; }
   int Location() const { return location_; }
@@ -42,6 +49,29 @@ class WizardPlugin {
   int location_;
   std::unique_ptr<QLibrary> library_;
   std::string title_, description_, avi_, bitmap_;
+  bool unread_ = false;
+};
+
+// The user's trust in a library of the open folder's Wizards folder, which the
+// workgroup shares: its path and the SHA-256 of its content, kept in the user's
+// settings; a changed file is trusted no more.
+std::string WizardFileDigest(const std::string& path);
+bool WizardTrusted(const std::string& path);
+void TrustWizard(const std::string& path);
+
+// The wizards in title order (equal titles in the order found): the program's
+// Wizards folder first, then the open folder's; "*Wiz.so" files only (".so_" is
+// a wizard switched off); a library without the four texts is left out.
+class WizardList {
+ public:
+  // folderWizards empty: no folder open.
+  void Load(const std::string& programWizards, const std::string& folderWizards);
+  std::size_t Count() const { return wizards_.size(); }
+  WizardPlugin& At(std::size_t index) { return *wizards_[index]; }
+
+ private:
+  void Insert(std::unique_ptr<WizardPlugin> wizard);
+  std::vector<std::unique_ptr<WizardPlugin>> wizards_;
 };
 
 // The user's record as a wizard receives it: the 12-byte password field after

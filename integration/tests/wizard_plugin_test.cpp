@@ -12,8 +12,12 @@
 #include "integration/plugin_api.h"
 #include "integration/tests/entry_folder_fixture.h"
 #include "integration/wizard_plugin.h"
+#include "platform/registry/registry.h"
 
 #include <dlfcn.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstring>
@@ -94,6 +98,51 @@ TEST_F(WizardPluginTest, ALibraryWithoutTheFourTextsIsNoWizard) {
   WizardPlugin missing("/nowhere/NoWiz.so", 1);
   EXPECT_FALSE(missing.Load());
   EXPECT_FALSE(missing.Start(nullptr, nullptr, nullptr, nullptr, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The wizard list over folders of the test's own.
+TEST_F(WizardPluginTest, TheListIsInTitleOrderAndASharedLibraryWaitsForTheUsersTrust) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  SetRegistryFolder(root.filePath("registry"));
+  const QString program = root.filePath("program"), shared = root.filePath("shared");
+  ASSERT_TRUE(QDir().mkpath(program) && QDir().mkpath(shared));
+  auto copy = [](const char* from, const QString& to) { ASSERT_TRUE(QFile::copy(from, to)) << to.toStdString(); };
+  copy(CRV_TEST_WIZARD, program + "/BWiz.so");
+  copy(CRV_TEST_WIZARD, program + "/OffWiz.so_");
+  copy(CRV_BROKEN_WIZARD, program + "/AWiz.so");
+  copy(CRV_TEST_WIZARD, shared + "/SharedWiz.so");
+
+  WizardList list;
+  list.Load(program.toStdString(), "");
+  ASSERT_EQ(list.Count(), 1u) << "a switched-off file and a library without its texts are not listed";
+  EXPECT_EQ(list.At(0).Title(), "Test Wizard");
+
+  list.Load(program.toStdString(), shared.toStdString());
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(0).Title(), "SharedWiz.so") << "listed by its file name, unread";
+  EXPECT_TRUE(list.At(0).Unread());
+  EXPECT_FALSE(list.At(0).Start(nullptr, nullptr, nullptr, nullptr, 0, 1)) << "not run untrusted";
+
+  TrustWizard((shared + "/SharedWiz.so").toStdString());
+  list.Load(program.toStdString(), shared.toStdString());
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(0).Location(), 0) << "equal titles: the program's folder first";
+  EXPECT_EQ(list.At(1).Location(), 1);
+  EXPECT_EQ(list.At(1).Title(), "Test Wizard");
+
+  // A changed file asks again.
+  QFile changed(shared + "/SharedWiz.so");
+  ASSERT_TRUE(changed.open(QIODevice::Append));
+  changed.write("x");
+  changed.close();
+  list.Load(program.toStdString(), shared.toStdString());
+  EXPECT_TRUE(list.At(0).Unread());
+  SetRegistryFolder(QString());
 }
 
 }  // namespace
