@@ -1063,7 +1063,7 @@ int CopyLinks(int32_t source, int32_t copy, std::initializer_list<std::pair<Data
          read == 0 && static_cast<int32_t>(link.parent) == source && link.childKind == secondKind;
          length = kSetupLinkRecordSize,
              read = GetRecord(rm::kGetNext, file, &link, &length, key, kContainerKey, kNoLock, MainFileTable()))
-      links.emplace_back(static_cast<int32_t>(link.child), link.order);
+      links.emplace_back(static_cast<int32_t>(link.child), int16_t{link.order});
     for (const auto& [child, order] : links) {
       SetupLinkRecord made{};
       made.parent = static_cast<uint32_t>(copy);
