@@ -433,7 +433,9 @@ int TransferAppointmentRange(const FolderCommand* command, HWND parent, int temp
     }
     if (status != 0 || CollateCompare(FieldText(out->owner).c_str(), user.c_str()) != 0) return false;
     if (later(PackStoredDate(out->startDateValue))) return false;
-    if (StepProgress(0)) return false;
+    // Only a progress that is up may stop the walk: the flag of one cancelled earlier
+    // stays set after it closed.
+    if (GetProgressWindow() && StepProgress(0)) return false;
     return true;
   });
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "calendar/expense_register.h"
+#include "core/busy_windows.h"
 #include "data/income_expense_records.h"
 #include "exchange/tests/exchange_fixture.h"
 #include "exchange/window_transfers.h"
@@ -135,6 +136,22 @@ TEST_F(WindowTransferTest, AppointmentsOfARangeSkipThoseOfEntriesAndUpdateTheSam
   request.to = CalendarDate{2022, 3, 4};
   EXPECT_EQ(Run(&IsCurrentFolderAppointments, &TransferAppointmentRange, &request), "");
   EXPECT_EQ(LastWindowTransfer().transferred + LastWindowTransfer().updated, 0) << "nothing before the 5th";
+}
+
+TEST_F(WindowTransferTest, AProgressCancelledEarlierDoesNotStopARangeTransfer) {
+  SetProgressPause([](int) {});
+  BeginProgress(HWND(), false, 1);
+  ASSERT_TRUE(GetProgressWindow());
+  SendCommand(GetProgressWindow(), IDCANCEL, BN_CLICKED, GetDlgItem(GetProgressWindow(), IDCANCEL));
+  EndProgress(HWND(), false);
+  SetProgressPause(nullptr);
+  AddAppointment("", 0, "planning", "MASTER");
+  AppointmentRangeRequest request;
+  request.from = CalendarDate{2022, 3, 1};
+  request.to = CalendarDate{2022, 3, 31};
+  std::strcpy(request.userId, "MASTER");
+  EXPECT_EQ(Run(&IsCurrentFolderAppointments, &TransferAppointmentRange, &request), "");
+  EXPECT_EQ(+LastWindowTransfer().transferred, 1);
 }
 
 TEST_F(WindowTransferTest, TheRangeScreenRefusesAFromDateAfterTheToDate) {

@@ -93,6 +93,7 @@ class FoldersTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    pending_.clear();
     CloseFolderDirectory();
     while (MainFileTable()[kSecondUsersSlot].openCount > 0) CloseDataFile(kSecondUsersSlot, MainFileTable());
     CloseAllDataFiles();
@@ -169,7 +170,9 @@ class FoldersTest : public ::testing::Test {
  private:
   void Poll() {
     if (pending_.empty()) return;
-    QTimer::singleShot(5, [this] {
+    // The timer belongs to the fixture, so an action a test left unused dies with it
+    // rather than answering the next test's dialog.
+    QTimer::singleShot(5, &pollOwner_, [this] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal && modal != handled_ && modal->isVisible()) {
         handled_ = modal;
@@ -191,6 +194,7 @@ class FoldersTest : public ::testing::Test {
   const ResourceModule* previousModule_ = nullptr;
   std::deque<DialogAction> pending_;
   QPointer<QWidget> handled_;
+  QObject pollOwner_;
 };
 
 }  // namespace folders_test
