@@ -2,8 +2,6 @@
 // (and who may), the follow-up task and the step's comment; and the screen of a
 // step that has not started.
 
-#include <QTemporaryDir>
-
 #include "data/extended_get.h"
 #include "framework/list_host.h"
 #include "platform/ui/menus.h"
@@ -14,6 +12,7 @@
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "platform/registry/registry.h"
+#include "tasks/task_dialog.h"
 
 namespace opportunity_test {
 namespace {
@@ -26,9 +25,6 @@ protected:
     {
         OpportunityTest::SetUp();
         if (HasFatalFailure()) return;
-        // The filters are the user's settings: kept away from the real ones.
-        ASSERT_TRUE(registry_.isValid());
-        SetRegistryFolder(registry_.path());
         ASSERT_EQ(OpenStepSummaryFiles(), 1);
         for (DataFileNumber file : kMore) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
         strategy_ = Make(SetupKind::kStrategy, "Direct");
@@ -52,7 +48,6 @@ protected:
     {
         for (DataFileNumber file : kMore) CloseDataFile(file, Main());
         CloseStepSummaryFiles();
-        SetRegistryFolder(QString());
         OpportunityTest::TearDown();
     }
     static int32_t Make(SetupKind kind, const char* name)
@@ -86,7 +81,6 @@ protected:
         return nullptr;
     }
     static constexpr DataFileNumber kMore[] = {kFactorRoleFile, kStandingLinkFile, kOpportunityFile};
-    QTemporaryDir registry_;
     int32_t strategy_ = 0, step_ = 0;
     std::vector<int32_t> activities_;
 };
@@ -421,6 +415,44 @@ TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATy
     ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
     EXPECT_DOUBLE_EQ(values.value, 75);
     EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
+}
+
+
+// The free-time button asks the calendar's chooser on the week of the member the
+// screen shows (the leader here) and puts the chosen slot into the date and time.
+TEST_F(StepDetailsTest, TheItemScreensFreeTimeButtonTakesTheSlotChosenOnTheMembersWeek)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    const TaskCalendarSeams before = GetTaskCalendarSeams();
+    static std::string askedFor;
+    askedFor.clear();
+    TaskCalendarSeams seams = before;
+    seams.chooseTaskTime = [](HWND, CalendarDate* date, ClockTime* time, const char* user) {
+        askedFor = user;
+        *date = CalendarDate{2025, 3, 14};
+        time->hour = 15;
+        time->minute = 30;
+        return 1;
+    };
+    SetTaskCalendarSeams(seams);
+    std::string date, time;
+    ScreenDriver driver({[&](HWND screen) {
+        ScreenDriver::Click(screen, 131);
+        date = GetDlgItemText(screen, 105);
+        time = GetDlgItemText(screen, 107);
+        ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 1);
+    SetTaskCalendarSeams(before);
+    EXPECT_EQ(askedFor, "ANN");
+    EXPECT_FALSE(date.empty());
+    EXPECT_EQ(time, "15:30");
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
+    EXPECT_EQ(int{values.date.day}, 14);
+    EXPECT_EQ(int{values.time.hour}, 15);
+    EXPECT_EQ(int{values.time.minute}, 30);
 }
 
 }  // namespace
