@@ -371,6 +371,27 @@ TEST_F(StepDetailsTest, AStartedActivitysTaskFollowsItsItem)
     EXPECT_NE(found->contact.find("Acme Ltd"), std::string::npos) << "no role contact: the company";
 }
 
+TEST_F(StepDetailsTest, ACompanySearchOffersTheFoundCompaniesContactsNotYetInTheRole)
+{
+    InsertTestEntry("BETA", 1, "Bea Beta");
+    InsertTestEntry("BETA", 2, "Ben Beta");
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    auto ids = [](const std::vector<RoleContact>& rows) {
+        std::vector<std::string> out;
+        for (const RoleContact& r : rows) out.push_back(r.entryId + "/" + std::to_string(r.contact));
+        return out;
+    };
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "Beta", nullptr)), (std::vector<std::string>{"BETA/1", "BETA/2"}));
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "acme", nullptr)), (std::vector<std::string>{"ACME/1"}))
+        << "the company itself and people named like it are not offered";
+    EXPECT_TRUE(ListContactsByCompany(*o, role, "", nullptr).empty());
+    EXPECT_EQ(ListContactsByCompany(*o, role, "Beta", [](int found) { return found >= 1; }).size(), 1u);
+    int32_t stamp = 0;
+    ASSERT_EQ(AddRoleContact(*o, role, "BETA", 1, &stamp), 0);
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "Beta", nullptr)), (std::vector<std::string>{"BETA/2"}));
+}
+
 TEST_F(StepDetailsTest, ANameSearchCancelledAfterFortyRowsKeepsThoseForty)
 {
     for (int n = 0; n < 45; ++n) {
@@ -417,6 +438,60 @@ TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATy
     EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
 }
 
+
+// A follow-up task the user asked for is shown on the item screen first: what
+// OK leaves there is written; Cancel there writes nothing.
+TEST_F(StepDetailsTest, AFollowUpTaskIsShownOnTheItemScreenAndWrittenAsEditedOrNotAtAll)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    struct Case {
+        bool ok;
+        size_t items;
+    };
+    for (const Case& c : {Case{false, 2u}, Case{true, 3u}}) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        std::string title, about;
+        bool valueEnabled = true;
+        ScreenDriver driver({[&](HWND screen) {
+                                 SendDlgItemMessage(screen, 115, kHostShowAt, 0);
+                                 SendMessage(screen, WM_COMMAND, MAKEWPARAM(115, 14), 0);
+                                 ScreenDriver::Click(screen, IDCANCEL);
+                             },
+                             [](HWND followUp) { ScreenDriver::Click(followUp, IDOK); },  // Yes
+                             [&](HWND item) {
+                                 title = GetWindowText(item);
+                                 valueEnabled = IsWindowEnabled(GetDlgItem(item, 119));
+                                 about = GetWindowText(GetDlgItem(item, 125));
+                                 SetDlgItemText(item, 114, "Send the offer");
+                                 SetDlgItemText(item, 117, "OFR");
+                                 ScreenDriver::Click(item, c.ok ? IDOK : IDCANCEL);
+                             }});
+        int32_t command = 0;
+        RunStepDetailsDialog(HWND(), step_, false, &command);
+        EXPECT_EQ(driver.Handled(), 3);
+        EXPECT_EQ(title, GetText(3847));
+        EXPECT_FALSE(valueEnabled) << "an other task has no value";
+        EXPECT_EQ(about, "Acme Ltd") << "the task is about the company";
+        const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+        EXPECT_EQ(items.size(), c.items);
+        if (!c.ok) {
+            // Mark the item open again for the OK case.
+            std::vector<StepItem> again = CollectStepItems(*o, step_, GetTodayDate());
+            for (StepItem& i : again)
+                if (i.done) EXPECT_EQ(ToggleStepItemDone(o.get(), step_, &i, false), 0);
+            continue;
+        }
+        const auto other = std::find_if(items.begin(), items.end(), [](const StepItem& i) { return i.kind == 1; });
+        ASSERT_NE(other, items.end());
+        EXPECT_EQ(other->text, "Send the offer");
+        StepItemValues values;
+        ASSERT_TRUE(LoadStepItemValues(*o, step_, other->activity, true, &values));
+        EXPECT_EQ(values.code, "OFR");
+        EXPECT_EQ(values.entryId, "ACME");
+    }
+}
 
 // The free-time button asks the calendar's chooser on the week of the member the
 // screen shows (the leader here) and puts the chosen slot into the date and time.
