@@ -91,6 +91,20 @@ bool SameValues(const StepItemValues& a, const StepItemValues& b)
            SameTime(a.time, b.time) && a.entryId == b.entryId && a.entryContact == b.entryContact;
 }
 
+// How long before its moment a task's alarm comes: saving the screen puts the
+// alarm back at the same distance.
+uint32_t TaskAlarmLeadMinutes(const TaskRecord& task)
+{
+    CalendarDate alarmDate, date;
+    ClockTime alarmTime, time;
+    std::memcpy(&alarmDate, &task.alarmDateValue, sizeof alarmDate);
+    std::memcpy(&date, &task.taskDateValue, sizeof date);
+    std::memcpy(&alarmTime, &task.alarmTimeValue, sizeof alarmTime);
+    std::memcpy(&time, &task.taskTimeValue, sizeof time);
+    if (IsNoDate(alarmDate) || IsNoDate(date)) return 0;
+    return static_cast<uint32_t>(std::max(MinutesBetween(alarmDate, alarmTime, date, time), int32_t{0}));
+}
+
 // The roles of the opportunity's strategy, in link order, with their names.
 std::vector<std::pair<int32_t, std::string>> StrategyRoles(const OpportunityRecord& o)
 {
@@ -227,6 +241,7 @@ bool LoadStepItemValues(const OpportunityRecord& o, int32_t step, int32_t activi
         v->date = task->taskDateValue;
         v->time = task->taskTimeValue;
         if (otherTask) {
+            v->lead = TaskAlarmLeadMinutes(*task);
             v->icon = static_cast<int16_t>(TaskActivityIcon(*task));
             v->entryId = RecordText(task->entry.IDentification, sizeof task->entry.IDentification);
             v->entryContact = task->entry.Contact_Number;
@@ -684,6 +699,7 @@ int RunNewStepTaskDialog(HWND owner, int32_t step, TaskRecord* task)
     v.done = task->taskFlag == 1;
     v.alarm = task->alarmFlag != 0;
     v.icon = static_cast<int16_t>(TaskActivityIcon(*task));
+    v.lead = TaskAlarmLeadMinutes(*task);
     v.date = task->taskDateValue;
     v.time = task->taskTimeValue;
     v.entryId = RecordText(task->entry.IDentification, sizeof task->entry.IDentification);

@@ -490,6 +490,15 @@ TEST_F(StepDetailsTest, AFollowUpTaskIsShownOnTheItemScreenAndWrittenAsEditedOrN
         ASSERT_TRUE(LoadStepItemValues(*o, step_, other->activity, true, &values));
         EXPECT_EQ(values.code, "OFR");
         EXPECT_EQ(values.entryId, "ACME");
+        // The alarm's lead is read back from the task, so that a later save keeps it.
+        values.alarm = true;
+        values.lead = 30;
+        values.time.hour = 11;
+        EXPECT_EQ(SaveStepItem(CurrentOpportunity(), step_, other->activity, true, false, values), 1);
+        StepItemValues again;
+        ASSERT_TRUE(LoadStepItemValues(*o, step_, other->activity, true, &again));
+        EXPECT_EQ(again.lead, 30u);
+        EXPECT_EQ(SaveStepItem(CurrentOpportunity(), step_, other->activity, true, false, again), 0) << "nothing changed";
     }
 }
 
