@@ -485,7 +485,8 @@ void Fill()
     }
     SendDlgItemMessage(w, kMemberCombo, CB_SETCURSEL, static_cast<WPARAM>(selectedMember));
     const bool manager = RecordText(CurrentUserId, sizeof CurrentUserId) == leader || IsMasterUser(CurrentUserId);
-    EnableWindow(GetDlgItem(w, kMemberCombo), manager && !item->readOnly && o.Opportunity_Team_Identification != 0xFFFF);
+    // A new task not stored yet goes to whichever member the user names.
+    EnableWindow(GetDlgItem(w, kMemberCombo), (manager || item->newTask) && !item->readOnly && o.Opportunity_Team_Identification != 0xFFFF);
     if (item->otherTask) {
         EnableWindow(GetDlgItem(w, kValueField), false);
         EnableWindow(GetDlgItem(w, kRoleCombo), !item->entries.empty());
