@@ -485,7 +485,8 @@ void InstallOpportunityAnalysis()
         CloseStepSummaryFiles();
         return std::max(changed, 0);
     };
-    seams.chooseStanding = [](HWND owner, int kind, int32_t number, int32_t* standing) {
+    seams.chooseStanding = [](HWND owner, int kind, int32_t number, int32_t* standing, int32_t* command) {
+        if (command) *command = 0;
         const OpportunityRecord* o = CurrentOpportunity();
         if (!o || OpenAnalysisFiles() != 1) return 0;
         StandingDialogRequest request;
@@ -494,13 +495,15 @@ void InstallOpportunityAnalysis()
         // From the record dialog a role's people are at hand on the standing screen.
         request.noContacts = kind != kRoleLinkKind;
         std::string comment = AnalysisComment(*o, request.kind, number);
-        int32_t chosen = 0, command = 0;
+        int32_t chosen = 0, action = 0;
         int stored = 0;
-        if (RunStandingDialog(owner, request, &chosen, &comment, &command) == 1 &&
+        if (RunStandingDialog(owner, request, &chosen, &comment, &action) == 1 &&
             StoreAnalysisStanding(*o, request.kind, number, chosen, comment) == 1) {
             if (standing) *standing = chosen;
             stored = 1;
         }
+        // A contact action chosen on the role's people is carried out by the record dialog.
+        if (command) *command = action;
         CloseAnalysisFiles();
         return stored;
     };

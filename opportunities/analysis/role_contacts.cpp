@@ -285,10 +285,13 @@ int ReassignRoleTasks(const OpportunityRecord& o, int32_t role, int32_t stamp)
     return 1;
 }
 
-std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& o, int32_t role)
+namespace {
+
+// The contacts of one company entry not yet in the role, each asked of `cancelled`
+// (true: stop). False when the search was cancelled.
+bool AddCompanyContacts(const OpportunityRecord& o, int32_t role, const std::string& company,
+                        std::vector<RoleContact>* rows, const std::function<bool(int found)>& cancelled)
 {
-    std::vector<RoleContact> rows;
-    const std::string company = RecordText(o.Client_Identification, 24);
     auto entry = std::make_unique<EntryRecord>();
     EntryKey key = MakeEntryKey(company.c_str(), 1);
     uint32_t length = kEntryRecordSize;
@@ -306,8 +309,45 @@ std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& o, int32_t
         row.entryId = company;
         row.contact = contact;
         // The chooser offers only what the user may see.
-        if (Describe(&row) && !row.hidden) rows.push_back(row);
+        if (!Describe(&row) || row.hidden) continue;
+        rows->push_back(row);
+        if (cancelled && cancelled(static_cast<int>(rows->size()))) return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::vector<RoleContact> ListContactsByCompany(const OpportunityRecord& o, int32_t role, const std::string& company,
+                                               const std::function<bool(int found)>& cancelled)
+{
+    std::vector<RoleContact> rows;
+    const std::string prefix = company.substr(0, 39);
+    if (prefix.empty()) return rows;
+    auto entry = std::make_unique<EntryRecord>();
+    uint8_t key[256] = {};
+    key[0] = 'C';
+    std::memcpy(key + 2, prefix.data(), prefix.size());
+    uint32_t length = kEntryRecordSize;
+    std::vector<std::string> companies;
+    for (int s = GetRecord(rm::kGetGreaterOrEqual, kEntryFile, entry.get(), &length, key, 1, kNoLock, Table());
+         s == 0 && entry->nameKind[0] == 'C' &&
+         CollateCompareN(entry->Last_Name, prefix.c_str(), static_cast<int>(prefix.size())) == 0;
+         s = GetRecord(rm::kGetNext, kEntryFile, entry.get(), &length, key, 1, kNoLock, Table())) {
+        length = kEntryRecordSize;
+        const std::string id = RecordText(entry->key.IDentification, 24);
+        const bool company = entry->RecType[0] == '1' || entry->RecType[0] == '2';
+        if (company && std::find(companies.begin(), companies.end(), id) == companies.end()) companies.push_back(id);
+    }
+    for (const std::string& id : companies)
+        if (!AddCompanyContacts(o, role, id, &rows, cancelled)) break;
+    return rows;
+}
+
+std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& o, int32_t role)
+{
+    std::vector<RoleContact> rows;
+    AddCompanyContacts(o, role, RecordText(o.Client_Identification, 24), &rows, nullptr);
     return rows;
 }
 
@@ -351,8 +391,9 @@ namespace {
 constexpr int kRoleCombo = 102, kContactList = 104, kCommentField = 106, kAddButton = 107, kRemoveButton = 108;
 constexpr int kActionButton = 109, kReplaceButton = 110;
 constexpr int kChooserRole = 101, kChooserList = 102, kCompanyChoice = 103, kNameChoice = 104, kNameField = 105,
-              kRefillButton = 108;
+              kByCompanyChoice = 106, kByCompanyField = 107, kRefillButton = 108;
 constexpr int kCompanyChoiceText = 2728, kSearchBusyKind = 1, kFoundCountText = 955, kSearchingText = 3842;
+constexpr int kSearchingCompanyText = 3850;
 constexpr int kHeadings[3] = {2743, 2744, 2745};
 constexpr int kRoleContactEdges[3] = {23, 47, 85};
 constexpr int kChooserEdges[3] = {28, 49, 84};
@@ -667,17 +708,21 @@ void Choose(HWND screen)
 // user may cancel (what was found so far stays).
 void RefillChooser(HWND screen)
 {
-    if (IsDlgButtonChecked(screen, kNameChoice)) {
+    const bool byName = IsDlgButtonChecked(screen, kNameChoice) != 0;
+    if (byName || IsDlgButtonChecked(screen, kByCompanyChoice)) {
         BeginBusy(screen, nullptr, 0, kSearchBusyKind);
-        SetBusyText(1, Text(kSearchingText, "Looking for people by name.").c_str());
+        SetBusyText(1, byName ? Text(kSearchingText, "Looking for people by name.").c_str()
+                              : Text(kSearchingCompanyText, "Looking for people by company.").c_str());
         SetBusyText(2, "");
         SetBusyText(3, "");
-        chooser->rows = ListContactsByName(*chooser->opportunity, chooser->role, GetDlgItemText(screen, kNameField),
-                                           [](int found) {
-                                               if (found % 20 == 0)
-                                                   SetBusyText(4, FormatText(Text(kFoundCountText, "%d found"), found).c_str());
-                                               return PumpBusyMessages() != 0;
-                                           });
+        const auto cancelled = [](int found) {
+            if (found % 20 == 0) SetBusyText(4, FormatText(Text(kFoundCountText, "%d found"), found).c_str());
+            return PumpBusyMessages() != 0;
+        };
+        chooser->rows = byName ? ListContactsByName(*chooser->opportunity, chooser->role,
+                                                    GetDlgItemText(screen, kNameField), cancelled)
+                               : ListContactsByCompany(*chooser->opportunity, chooser->role,
+                                                       GetDlgItemText(screen, kByCompanyField), cancelled);
         EndBusy(screen);
     } else {
         chooser->rows = ListCompanyContacts(*chooser->opportunity, chooser->role);
@@ -707,12 +752,14 @@ LRESULT ChooserProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
-        if (control == kNameField && code == EN_CHANGE) {
-            CheckDlgButton(screen, kCompanyChoice, BST_UNCHECKED);
-            CheckDlgButton(screen, kNameChoice, BST_CHECKED);
+        if ((control == kNameField || control == kByCompanyField) && code == EN_CHANGE) {
+            // Typing in a search field chooses its search.
+            for (int choice : {kCompanyChoice, kNameChoice, kByCompanyChoice}) CheckDlgButton(screen, choice, BST_UNCHECKED);
+            CheckDlgButton(screen, control == kNameField ? kNameChoice : kByCompanyChoice, BST_CHECKED);
             return 0;
         }
-        if ((control == kRefillButton || control == kCompanyChoice || control == kNameChoice) && code == BN_CLICKED) {
+        if ((control == kRefillButton || control == kCompanyChoice || control == kNameChoice || control == kByCompanyChoice) &&
+            code == BN_CLICKED) {
             RefillChooser(screen);
             return 0;
         }

@@ -61,6 +61,13 @@ std::vector<RoleContact> ListCompanyContacts(const OpportunityRecord& opportunit
 std::vector<RoleContact> ListContactsByName(const OpportunityRecord& opportunity, int32_t role, const std::string& name,
                                             const std::function<bool(int found)>& cancelled);
 
+// The contacts (contact numbers 1 to 59,999) of the companies whose name begins
+// with `company`, the user may see and the role does not have yet; `cancelled`
+// as for ListContactsByName.
+std::vector<RoleContact> ListContactsByCompany(const OpportunityRecord& opportunity, int32_t role,
+                                               const std::string& company,
+                                               const std::function<bool(int found)>& cancelled);
+
 // Screen 347 for the role: 1 when something was stored, else 0; -1 when it could
 // not be made. *command a contact action chosen (0 none).
 int RunRoleContactsDialog(HWND owner, int32_t role, int32_t* command);

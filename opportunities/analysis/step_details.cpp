@@ -407,14 +407,13 @@ int ToggleStepItemDone(OpportunityRecord* o, int32_t step, StepItem* item, bool 
     return status == 0 ? 0 : -1;
 }
 
-int AddFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& finished, StepItem* item)
+void PrepareFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& finished, TaskRecord* task)
 {
     auto source = std::make_unique<TaskRecord>();
     const bool fromTask = finished.hasTask && ReadTask(o, step, finished.activity, source.get(), kNoLock) == 0;
     auto assignment = std::make_unique<OpportunityLinkRecord>();
     const bool assigned = ReadStepLink(o, step, finished.activity, kAssignmentKind, assignment.get(), kNoLock) == 0;
-    auto task = std::make_unique<TaskRecord>();
-    InitTaskRecord(task.get());
+    InitTaskRecord(task);
     task->taskDateValue = GetTodayDate();
     task->taskTimeValue = GetCurrentClockTime();
     const std::string leader = RecordText(o.Opportunity_Leader, sizeof o.Opportunity_Leader);
@@ -443,6 +442,14 @@ int AddFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& fi
     task->alarmDateValue = alarmDate;
     task->alarmTimeValue = alarmTime;
     CopyTextField(task->text, sizeof task->text, Text(kOtherTaskText, "Other task").c_str());
+}
+
+int InsertFollowUpTask(const OpportunityRecord& o, int32_t step, const TaskRecord& prepared, StepItem* item)
+{
+    auto task = std::make_unique<TaskRecord>(prepared);
+    const int32_t stamp = task->linkLong104;
+    const std::string leader = RecordText(o.Opportunity_Leader, sizeof o.Opportunity_Leader);
+    const std::string owner = RecordText(task->owner, sizeof task->owner);
     TaskKey4 key{};
     uint32_t length = static_cast<uint32_t>(std::strlen(task->text)) + 269;
     if (InsertRecord(kTaskFile, task.get(), &length, &key, 4, Table()) != 0) return 0;
@@ -450,6 +457,7 @@ int AddFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& fi
         TouchEntryRecord(kEntryChangeTaskAdded, RecordText(task->entry.IDentification, 24).c_str(),
                          task->entry.Contact_Number, kNoLock);
         AddTaskHistoryNote(*task, kHistoryTaskSaved);
+        if (task->taskFlag == 1) AddTaskHistoryNote(*task, kHistoryTask);
     }
     FollowInHotlist(*task, TaskKeyOf(o, step, stamp));
     if (item) {
@@ -466,8 +474,16 @@ int AddFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& fi
         item->assignedUser = who.user;
         item->member = who.member;
         item->contact = EntryName(task->entry) + " ";
+        item->done = task->taskFlag == 1;
     }
     return 1;
+}
+
+int AddFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& finished, StepItem* item)
+{
+    auto task = std::make_unique<TaskRecord>();
+    PrepareFollowUpTask(o, step, finished, task.get());
+    return InsertFollowUpTask(o, step, *task, item);
 }
 
 int SaveStepComment(const OpportunityRecord& o, int32_t step, const std::string& comment)
@@ -605,6 +621,18 @@ void ShowStepValue();
 int CurrentItemIndex();
 
 // The item's details; the user who may not change it sees them read-only.
+// After an item became done: a follow-up task, shown on the item screen before it is written.
+void OfferFollowUpTask(const StepItem& finished)
+{
+    if (AskFollowUpChoice(details->window, false) != 1) return;
+    auto task = std::make_unique<TaskRecord>();
+    PrepareFollowUpTask(*details->opportunity, details->step, finished, task.get());
+    if (RunNewStepTaskDialog(details->window, details->step, task.get()) != 1) return;
+    StepItem followUp;
+    if (InsertFollowUpTask(*details->opportunity, details->step, *task, &followUp) == 1)
+        details->items.push_back(followUp);
+}
+
 void EditItem()
 {
     const int index = CurrentItemIndex();
@@ -622,11 +650,8 @@ void EditItem()
     details->items = CollectStepItems(*details->opportunity, details->step, details->stepDate);
     ShowStepValue();
     for (const StepItem& after : details->items)
-        if (after.activity == before.activity && after.done && !before.done &&
-            AskFollowUpChoice(details->window, false) == 1) {
-            StepItem followUp;
-            if (AddFollowUpTask(*details->opportunity, details->step, after, &followUp) == 1)
-                details->items.push_back(followUp);
+        if (after.activity == before.activity && after.done && !before.done) {
+            OfferFollowUpTask(after);
             break;
         }
 }
@@ -709,11 +734,9 @@ void ToggleDone()
     if (result == kTaskGoneText) ShowInfoMessage(kTaskGoneText);
     if (result != 0) return;
     MarkChanged();
-    if (item.done && AskFollowUpChoice(details->window, false) == 1) {
-        StepItem followUp;
+    if (item.done) {
         const StepItem finished = item;
-        if (AddFollowUpTask(*details->opportunity, details->step, finished, &followUp) == 1)
-            details->items.push_back(followUp);
+        OfferFollowUpTask(finished);
     }
     Filter();
 }

@@ -61,9 +61,14 @@ int ToggleStepItemDone(OpportunityRecord* opportunity, int32_t step, StepItem* i
 int EnsureStepProgressRecord(OpportunityRecord* opportunity, int32_t step, int32_t activity);
 // The done mark of an activity without a task, its assignment made when missing.
 int SetActivityDone(const OpportunityRecord& opportunity, int32_t step, int32_t activity, bool done);
+struct TaskRecord;
 // A follow-up task of the step for the owner of `finished` (today, text 3708):
 // 1 when written; the new item in *item.
 int AddFollowUpTask(const OpportunityRecord& opportunity, int32_t step, const StepItem& finished, StepItem* item);
+// The two halves of AddFollowUpTask, for the screen that shows the task between
+// them: the task as it is offered, and writing it (with its history and Hotlist row).
+void PrepareFollowUpTask(const OpportunityRecord& opportunity, int32_t step, const StepItem& finished, TaskRecord* task);
+int InsertFollowUpTask(const OpportunityRecord& opportunity, int32_t step, const TaskRecord& task, StepItem* item);
 // The step's comment, written when it changed (a record made for a new one).
 // 1 when nothing failed.
 int SaveStepComment(const OpportunityRecord& opportunity, int32_t step, const std::string& comment);

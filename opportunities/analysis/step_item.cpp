@@ -10,7 +10,9 @@
 #include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/error_report.h"
+#include "core/fields/calendar_dropdown.h"
 #include "core/fields/date_text.h"
+#include "core/fields/field_manager.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
@@ -35,6 +37,7 @@
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/list_bitmaps.h"
 #include "tasks/task_buffer.h"
+#include "tasks/task_dialog.h"
 
 namespace {
 
@@ -85,7 +88,55 @@ bool SameValues(const StepItemValues& a, const StepItemValues& b)
     return a.text == b.text && a.code == b.code && (a.member == b.member || (IsLeaderMember(a.member) && IsLeaderMember(b.member))) &&
            a.role == b.role && a.stamp == b.stamp && std::fabs(a.value - b.value) < 0.005 && a.icon == b.icon &&
            a.done == b.done && a.alarm == b.alarm && a.lead == b.lead && SameMoment(a.date, b.date) &&
-           SameTime(a.time, b.time);
+           SameTime(a.time, b.time) && a.entryId == b.entryId && a.entryContact == b.entryContact;
+}
+
+// How long before its moment a task's alarm comes: saving the screen puts the
+// alarm back at the same distance.
+uint32_t TaskAlarmLeadMinutes(const TaskRecord& task)
+{
+    CalendarDate alarmDate, date;
+    ClockTime alarmTime, time;
+    std::memcpy(&alarmDate, &task.alarmDateValue, sizeof alarmDate);
+    std::memcpy(&date, &task.taskDateValue, sizeof date);
+    std::memcpy(&alarmTime, &task.alarmTimeValue, sizeof alarmTime);
+    std::memcpy(&time, &task.taskTimeValue, sizeof time);
+    if (IsNoDate(alarmDate) || IsNoDate(date)) return 0;
+    return static_cast<uint32_t>(std::max(MinutesBetween(alarmDate, alarmTime, date, time), int32_t{0}));
+}
+
+// The roles of the opportunity's strategy, in link order, with their names.
+std::vector<std::pair<int32_t, std::string>> StrategyRoles(const OpportunityRecord& o)
+{
+    std::vector<std::pair<int32_t, std::string>> roles;
+#pragma pack(push, 1)
+    struct {
+        uint32_t parent;
+        uint16_t kind;
+    } key{static_cast<uint32_t>(o.long98), 4};
+#pragma pack(pop)
+    SetupLinkRecord link{};
+    uint32_t length = kSetupLinkRecordSize;
+    for (int s = GetRecord(rm::kGetGreaterOrEqual, kStrategyFactorRoleLinkFile, &link, &length, &key, 4, kNoLock, Table());
+         s == 0 && link.parent == key.parent && link.childKind == 4;
+         s = GetRecord(rm::kGetNext, kStrategyFactorRoleLinkFile, &link, &length, &key, 4, kNoLock, Table())) {
+        length = kSetupLinkRecordSize;
+        StepRecord role;
+        if (ReadSalesProcessRecord(kFactorRoleFile, static_cast<int32_t>(link.child), &role) != 0) continue;
+        roles.emplace_back(static_cast<int32_t>(link.child), RecordText(role.name, sizeof role.name));
+    }
+    return roles;
+}
+
+std::string EntryText(const std::string& id, uint16_t contact)
+{
+    auto entry = std::make_unique<EntryRecord>();
+    EntryKey search = MakeEntryKey(id.c_str(), contact);
+    uint32_t length = kEntryRecordSize;
+    if (GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &search, 0, kNoLock, Table()) != 0) return id;
+    char name[400] = {};
+    FormatEntryName(entry.get(), name, 0);
+    return name;
 }
 
 // The step's value and the opportunity's cost follow a value change.
@@ -189,8 +240,47 @@ bool LoadStepItemValues(const OpportunityRecord& o, int32_t step, int32_t activi
         v->alarm = task->alarmFlag != 0;
         v->date = task->taskDateValue;
         v->time = task->taskTimeValue;
+        if (otherTask) {
+            v->lead = TaskAlarmLeadMinutes(*task);
+            v->icon = static_cast<int16_t>(TaskActivityIcon(*task));
+            v->entryId = RecordText(task->entry.IDentification, sizeof task->entry.IDentification);
+            v->entryContact = task->entry.Contact_Number;
+        }
     }
     return true;
+}
+
+std::vector<std::pair<std::string, uint16_t>> OtherTaskEntries(const OpportunityRecord& o)
+{
+    std::vector<std::pair<std::string, uint16_t>> entries;
+    auto add = [&entries](const std::string& id, uint16_t contact) {
+        if (id.empty()) return;
+        const std::pair<std::string, uint16_t> entry{id, contact};
+        if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    };
+    add(RecordText(o.Client_Identification, 24), 0);
+    for (const auto& role : StrategyRoles(o))
+        for (const RoleContact& contact : LoadRoleContacts(o, role.first))
+            if (!contact.hidden) add(contact.entryId, contact.contact);
+    return entries;
+}
+
+void ApplyOtherTaskValues(TaskRecord* task, const StepItemValues& values)
+{
+    CopyTextField(task->text, sizeof task->text, values.text.c_str());
+    std::memset(task->code, 0, sizeof task->code);
+    std::memcpy(task->code, values.code.data(), std::min<size_t>(values.code.size(), 3));
+    task->taskFlag = values.done ? 1 : 0;
+    task->alarmFlag = values.done ? 0 : (values.alarm ? 1 : 0);
+    TaskActivityIcon(*task) = static_cast<uint16_t>(values.icon);
+    task->taskDateValue = values.date;
+    task->taskTimeValue = values.time;
+    CalendarDate alarmDate = values.date;
+    ClockTime alarmTime = values.time;
+    SubtractMinutes(&alarmDate, &alarmTime, static_cast<int32_t>(values.lead));
+    task->alarmDateValue = alarmDate;
+    task->alarmTimeValue = alarmTime;
+    if (!values.entryId.empty()) task->entry = MakeEntryKey(values.entryId.c_str(), values.entryContact);
 }
 
 int SaveStepItem(OpportunityRecord* o, int32_t step, int32_t activity, bool otherTask, bool readOnly,
@@ -212,18 +302,7 @@ int SaveStepItem(OpportunityRecord* o, int32_t step, int32_t activity, bool othe
             UnlockAllRecords(kTaskFile);
             return -1;
         }
-        CopyTextField(task->text, sizeof task->text, values.text.c_str());
-        std::memset(task->code, 0, sizeof task->code);
-        std::memcpy(task->code, values.code.data(), std::min<size_t>(values.code.size(), 3));
-        task->taskFlag = values.done ? 1 : 0;
-        task->alarmFlag = values.done ? 0 : (values.alarm ? 1 : 0);
-        task->taskDateValue = values.date;
-        task->taskTimeValue = values.time;
-        CalendarDate alarmDate = values.date;
-        ClockTime alarmTime = values.time;
-        SubtractMinutes(&alarmDate, &alarmTime, static_cast<int32_t>(values.lead));
-        task->alarmDateValue = alarmDate;
-        task->alarmTimeValue = alarmTime;
+        ApplyOtherTaskValues(task.get(), values);
         TaskKey4 key = TaskKeyOf(*o, step, activity);
         uint32_t length = static_cast<uint32_t>(std::strlen(task->text)) + 269;
         const int status = UpdateRecord(kTaskFile, task.get(), &length, &key, 4, Table());
@@ -292,9 +371,11 @@ namespace {
 constexpr int kDateField = 105, kTimeField = 107, kAlarmCheck = 108, kLeadField = 109, kTextField = 114;
 constexpr int kCodeField = 117, kValueField = 119, kDoneCheck = 120, kRoleCombo = 125, kContactCombo = 126;
 constexpr int kMemberCombo = 129, kNoContactNote = 130, kLeadUnitCombo = 110, kIconList = 122;
+constexpr int kFreeTimeButton = 131;
 // 3667 is taken by the opportunities' rights message: the note has a number of its own.
 constexpr int kNoRoleText = 2559, kNoContactText = 3836, kAnyContactText = 3759;
-constexpr int kEditTitle = 3331, kViewTitle = 3551, kOtherTaskTitle = 3849;
+constexpr int kEditTitle = 3331, kViewTitle = 3551, kOtherTaskTitle = 3849, kNewTaskTitle = 3847;
+constexpr int kRoleLabel = 124, kAboutText = 3745;
 
 struct ItemScreen {
     OpportunityRecord* opportunity = nullptr;
@@ -303,6 +384,8 @@ struct ItemScreen {
     StepItemValues values;
     std::vector<int32_t> roles, stamps, members;
     std::vector<std::string> memberUsers;
+    std::vector<std::pair<std::string, uint16_t>> entries;  // an other task's choices in 125
+    TaskRecord* newTask = nullptr;                          // a task not stored yet
     PVSCREEN screen = 0;
     HWND window;
 };
@@ -358,32 +441,32 @@ void Fill()
     SendDlgItemMessage(w, kCodeField, EM_LIMITTEXT, 3);
     SetDlgItemText(w, kValueField, FormatText("%.2f", v.value));
     CheckDlgButton(w, kDoneCheck, v.done ? BST_CHECKED : BST_UNCHECKED);
-    // Roles.
-    const std::string none = Text(kNoRoleText, "(no role)");
-    SendDlgItemMessage(w, kRoleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none.c_str()));
-    item->roles = {0};
-    int selectedRole = 0;
-#pragma pack(push, 1)
-    struct {
-        uint32_t parent;
-        uint16_t kind;
-    } key{static_cast<uint32_t>(o.long98), 4};
-#pragma pack(pop)
-    SetupLinkRecord link{};
-    uint32_t length = kSetupLinkRecordSize;
-    for (int s = GetRecord(rm::kGetGreaterOrEqual, kStrategyFactorRoleLinkFile, &link, &length, &key, 4, kNoLock, Table());
-         s == 0 && link.parent == key.parent && link.childKind == 4;
-         s = GetRecord(rm::kGetNext, kStrategyFactorRoleLinkFile, &link, &length, &key, 4, kNoLock, Table())) {
-        length = kSetupLinkRecordSize;
-        StepRecord role;
-        if (ReadSalesProcessRecord(kFactorRoleFile, static_cast<int32_t>(link.child), &role) != 0) continue;
-        const std::string name = RecordText(role.name, sizeof role.name);
-        SendDlgItemMessage(w, kRoleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-        item->roles.push_back(static_cast<int32_t>(link.child));
-        if (static_cast<int32_t>(link.child) == v.role) selectedRole = static_cast<int>(item->roles.size()) - 1;
+    if (item->otherTask) {
+        // An other task has no role: 125 offers the entries it may be about.
+        SetDlgItemText(w, kRoleLabel, Text(kAboutText, "&About:"));
+        item->entries = OtherTaskEntries(o);
+        int selectedEntry = 0;
+        for (size_t i = 0; i < item->entries.size(); ++i) {
+            const std::string name = EntryText(item->entries[i].first, item->entries[i].second);
+            SendDlgItemMessage(w, kRoleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+            if (item->entries[i].first == v.entryId && item->entries[i].second == v.entryContact)
+                selectedEntry = static_cast<int>(i);
+        }
+        SendDlgItemMessage(w, kRoleCombo, CB_SETCURSEL, static_cast<WPARAM>(item->entries.empty() ? -1 : selectedEntry));
+        EnableWindow(GetDlgItem(w, kContactCombo), false);
+    } else {
+        const std::string none = Text(kNoRoleText, "(no role)");
+        SendDlgItemMessage(w, kRoleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none.c_str()));
+        item->roles = {0};
+        int selectedRole = 0;
+        for (const auto& role : StrategyRoles(o)) {
+            SendDlgItemMessage(w, kRoleCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(role.second.c_str()));
+            item->roles.push_back(role.first);
+            if (role.first == v.role) selectedRole = static_cast<int>(item->roles.size()) - 1;
+        }
+        SendDlgItemMessage(w, kRoleCombo, CB_SETCURSEL, static_cast<WPARAM>(selectedRole));
+        FillContacts(v.role, v.stamp);
     }
-    SendDlgItemMessage(w, kRoleCombo, CB_SETCURSEL, static_cast<WPARAM>(selectedRole));
-    FillContacts(v.role, v.stamp);
     // Members: the leader alone without a team.
     const std::string leader = RecordText(o.Opportunity_Leader, sizeof o.Opportunity_Leader);
     int selectedMember = 0;
@@ -402,14 +485,17 @@ void Fill()
     }
     SendDlgItemMessage(w, kMemberCombo, CB_SETCURSEL, static_cast<WPARAM>(selectedMember));
     const bool manager = RecordText(CurrentUserId, sizeof CurrentUserId) == leader || IsMasterUser(CurrentUserId);
-    EnableWindow(GetDlgItem(w, kMemberCombo), manager && !item->readOnly && o.Opportunity_Team_Identification != 0xFFFF);
+    // A new task not stored yet goes to whichever member the user names.
+    EnableWindow(GetDlgItem(w, kMemberCombo), (manager || item->newTask) && !item->readOnly && o.Opportunity_Team_Identification != 0xFFFF);
     if (item->otherTask) {
         EnableWindow(GetDlgItem(w, kValueField), false);
-        EnableWindow(GetDlgItem(w, kRoleCombo), false);
+        EnableWindow(GetDlgItem(w, kRoleCombo), !item->entries.empty());
         EnableWindow(GetDlgItem(w, kContactCombo), false);
     }
+    // Choosing a free time needs the calendar's chooser, which the calendar gives.
+    EnableWindow(GetDlgItem(w, kFreeTimeButton), GetTaskCalendarSeams().chooseTaskTime != nullptr);
     if (item->readOnly) {
-        for (int id : {kDateField, kTimeField, kAlarmCheck, kLeadField, kLeadUnitCombo, kIconList, kTextField, kCodeField, kValueField, kDoneCheck,
+        for (int id : {kFreeTimeButton, kDateField, kTimeField, kAlarmCheck, kLeadField, kLeadUnitCombo, kIconList, kTextField, kCodeField, kValueField, kDoneCheck,
                        kRoleCombo, kContactCombo, kMemberCombo, static_cast<int>(IDOK)})
             EnableWindow(GetDlgItem(w, id), false);
         SetFocus(GetDlgItem(w, IDCANCEL));
@@ -447,7 +533,16 @@ bool Take(StepItemValues* v)
     v->value = std::atof(GetDlgItemText(w, kValueField).c_str());
     v->done = IsDlgButtonChecked(w, kDoneCheck) != 0;
     const int role = static_cast<int>(SendDlgItemMessage(w, kRoleCombo, CB_GETCURSEL));
-    v->role = role >= 0 && role < static_cast<int>(item->roles.size()) ? item->roles[static_cast<size_t>(role)] : 0;
+    if (item->otherTask) {
+        // 125 holds the entry the task is about.
+        v->role = 0;
+        if (role >= 0 && role < static_cast<int>(item->entries.size())) {
+            v->entryId = item->entries[static_cast<size_t>(role)].first;
+            v->entryContact = item->entries[static_cast<size_t>(role)].second;
+        }
+    } else {
+        v->role = role >= 0 && role < static_cast<int>(item->roles.size()) ? item->roles[static_cast<size_t>(role)] : 0;
+    }
     const int contact = static_cast<int>(SendDlgItemMessage(w, kContactCombo, CB_GETCURSEL));
     v->stamp = contact >= 0 && contact < static_cast<int>(item->stamps.size()) ? item->stamps[static_cast<size_t>(contact)] : 0;
     const int member = static_cast<int>(SendDlgItemMessage(w, kMemberCombo, CB_GETCURSEL));
@@ -461,6 +556,34 @@ bool Take(StepItemValues* v)
     return true;
 }
 
+// The user whose week the free-time chooser shows: the member chosen in 129,
+// the leader without a sales team.
+std::string ChosenMemberUser()
+{
+    const int member = static_cast<int>(SendDlgItemMessage(item->window, kMemberCombo, CB_GETCURSEL));
+    if (member >= 0 && member < static_cast<int>(item->memberUsers.size()))
+        return item->memberUsers[static_cast<size_t>(member)];
+    return RecordText(item->opportunity->Opportunity_Leader, sizeof item->opportunity->Opportunity_Leader);
+}
+
+// Button 131: the day and time chosen on the member's week go into 105 and 107.
+void ChooseFreeTime()
+{
+    HWND w = item->window;
+    const auto choose = GetTaskCalendarSeams().chooseTaskTime;
+    const std::string user = ChosenMemberUser();
+    if (!choose || user.empty() || !IsWindowEnabled(GetDlgItem(w, kFreeTimeButton))) return;
+    StepItemValues shown;
+    if (!Take(&shown)) return;
+    CalendarDate date = shown.date;
+    ClockTime time = shown.time;
+    if (choose(w, &date, &time, user.c_str()) != 1) return;
+    SetDlgItemText(w, kDateField, DateText(date));
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%02d:%02d", int{time.hour}, int{time.minute});
+    SetDlgItemText(w, kTimeField, text);
+}
+
 LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!item) return PvDefDialogProc(screen, message, wParam, lParam);
@@ -471,9 +594,22 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         Fill();
         return 0;
     }
+    if (message == WM_FIELD_OPEN_DROPDOWN) {
+        // Insert or Alt+Down: the calendar under the date field, else the free-time choice.
+        const HWND field = HandleFromParam(static_cast<std::intptr_t>(wParam));
+        if (field == GetDlgItem(screen, kDateField) && IsWindowEnabled(field))
+            OpenCalendarDropDown(screen, item->screen, field, lParam, 1, screen);
+        else if (IsWindowEnabled(GetDlgItem(screen, kFreeTimeButton)))
+            ChooseFreeTime();
+        return 1;
+    }
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
-        if (control == kRoleCombo && code == CBN_SELCHANGE) {
+        if (control == kFreeTimeButton && code == BN_CLICKED) {
+            ChooseFreeTime();
+            return 0;
+        }
+        if (control == kRoleCombo && code == CBN_SELCHANGE && !item->otherTask) {
             const int role = static_cast<int>(SendDlgItemMessage(screen, kRoleCombo, CB_GETCURSEL));
             FillContacts(role >= 0 && role < static_cast<int>(item->roles.size()) ? item->roles[static_cast<size_t>(role)] : 0, 0);
             return 0;
@@ -481,6 +617,14 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         if (control == IDOK && code == BN_CLICKED) {
             StepItemValues values;
             if (!Take(&values)) return 0;
+            if (item->newTask) {
+                // Not stored yet: the caller inserts the task as edited, owned by the chosen member.
+                ApplyOtherTaskValues(item->newTask, values);
+                CopyTextField(item->newTask->owner, sizeof item->newTask->owner, ChosenMemberUser().c_str());
+                item->saved = true;
+                PvEndScreen(item->screen, 1);
+                return 0;
+            }
             item->saved = SaveStepItem(item->opportunity, item->step, item->activity, item->otherTask, item->readOnly,
                                        values) == 1;
             PvEndScreen(item->screen, item->saved ? 1 : 0);
@@ -488,6 +632,34 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         }
     }
     return PvDefDialogProc(screen, message, wParam, lParam);
+}
+
+}  // namespace
+
+namespace {
+
+int RunItemScreen(HWND owner, ItemScreen& state, const std::string& title)
+{
+    ItemScreen* outer = item;
+    item = &state;
+    PushHelpContext(55018);
+    LoadListBitmap(kAllListBitmaps);
+    state.screen = PvLoadScreen(nullptr, kStepItemScreen, owner, &ItemProc);
+    INT_PTR result = -1;
+    if (state.screen) {
+        // Insert in a field asks for its drop-down: the date's calendar, else the free time.
+        PvSetHook(state.screen, &ScreenKeyHook);
+        PvSetScreenTitle(state.screen, title);
+        result = PvRunModal(state.screen);
+    }
+    ReleaseListBitmap(kAllListBitmaps);
+    PopHelpContext();
+    item = outer;
+    if (result < 0) {
+        ReportDialogCreateFailure();
+        return -1;
+    }
+    return state.saved ? 1 : 0;
 }
 
 }  // namespace
@@ -503,27 +675,40 @@ int RunStepItemDialog(HWND owner, int32_t step, int32_t activity, bool otherTask
     state.otherTask = otherTask;
     state.readOnly = readOnly || (OpportunityRights() & kMayChangeOpportunities) == 0;
     if (!LoadStepItemValues(*o, step, activity, otherTask, &state.values)) return 0;
-    ItemScreen* outer = item;
-    item = &state;
-    PushHelpContext(55018);
-    LoadListBitmap(kAllListBitmaps);
-    state.screen = PvLoadScreen(nullptr, kStepItemScreen, owner, &ItemProc);
-    INT_PTR result = -1;
-    if (state.screen) {
-        StepRecord activityRecord;
-        const std::string name = ReadSalesProcessRecord(kActivityFile, activity, &activityRecord) == 0
-                                     ? RecordText(activityRecord.name, sizeof activityRecord.name)
-                                     : std::string();
-        PvSetScreenTitle(state.screen, otherTask ? Text(kOtherTaskTitle, "Other Task")
-                                                 : FormatText(Text(state.readOnly ? kViewTitle : kEditTitle, "%s"), name));
-        result = PvRunModal(state.screen);
-    }
-    ReleaseListBitmap(kAllListBitmaps);
-    PopHelpContext();
-    item = outer;
-    if (result < 0) {
-        ReportDialogCreateFailure();
-        return -1;
-    }
-    return state.saved ? 1 : 0;
+    StepRecord activityRecord;
+    const std::string name = ReadSalesProcessRecord(kActivityFile, activity, &activityRecord) == 0
+                                 ? RecordText(activityRecord.name, sizeof activityRecord.name)
+                                 : std::string();
+    return RunItemScreen(owner, state,
+                         otherTask ? Text(kOtherTaskTitle, "Other Task")
+                                   : FormatText(Text(state.readOnly ? kViewTitle : kEditTitle, "%s"), name));
+}
+
+int RunNewStepTaskDialog(HWND owner, int32_t step, TaskRecord* task)
+{
+    OpportunityRecord* o = CurrentOpportunity();
+    if (!o || !task) return -1;
+    ItemScreen state;
+    state.opportunity = o;
+    state.step = step;
+    state.otherTask = true;
+    state.newTask = task;
+    state.readOnly = (OpportunityRights() & kMayChangeOpportunities) == 0;
+    StepItemValues& v = state.values;
+    v.text = task->text;
+    v.code = RecordText(task->code, 3);
+    v.done = task->taskFlag == 1;
+    v.alarm = task->alarmFlag != 0;
+    v.icon = static_cast<int16_t>(TaskActivityIcon(*task));
+    v.lead = TaskAlarmLeadMinutes(*task);
+    v.date = task->taskDateValue;
+    v.time = task->taskTimeValue;
+    v.entryId = RecordText(task->entry.IDentification, sizeof task->entry.IDentification);
+    v.entryContact = task->entry.Contact_Number;
+    // The member whose user owns the task; the leader's row otherwise.
+    const std::string ownerUser = RecordText(task->owner, sizeof task->owner);
+    if (o->Opportunity_Team_Identification != 0xFFFF)
+        for (const SalesTeamMember& m : ReadTeamMembers(o->Opportunity_Team_Identification))
+            if (m.userId == ownerUser) v.member = m.number;
+    return RunItemScreen(owner, state, Text(kNewTaskTitle, "New Other Task"));
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/date_time.h"
 #include "data/opportunity_records.h"
@@ -25,7 +27,12 @@ struct StepItemValues {
     uint32_t lead = 0;   // minutes
     CalendarDate date{};
     ClockTime time{};
+    // An other task: the Address Book entry it is about.
+    std::string entryId;
+    uint16_t entryContact = 0;
 };
+
+struct TaskRecord;
 
 // The item's values as stored: its task, else its assignment, else the activity.
 // `otherTask` for a task without an activity. False when nothing can be read.
@@ -42,3 +49,14 @@ int SaveStepItem(OpportunityRecord* opportunity, int32_t step, int32_t activity,
 
 // Screen 313: 1 when OK stored something, else 0; -1 when it could not be made.
 int RunStepItemDialog(HWND owner, int32_t step, int32_t activity, bool otherTask, bool readOnly);
+
+// The entries an other task of the opportunity may be about: its company, then
+// the entry of each role contact of its strategy's roles, each once.
+std::vector<std::pair<std::string, uint16_t>> OtherTaskEntries(const OpportunityRecord& opportunity);
+// Puts the screen's values into an other task (text, code, done, icon, alarm and
+// its time, date, time, entry).
+void ApplyOtherTaskValues(TaskRecord* task, const StepItemValues& values);
+// Screen 313 on an other task not stored yet (the follow-up task): 1 on OK, the
+// edited values in *task, which the caller inserts; 0 on Cancel; -1 when the
+// screen could not be made.
+int RunNewStepTaskDialog(HWND owner, int32_t step, TaskRecord* task);

@@ -30,7 +30,8 @@ OpportunityAnalysisSeams MakeStandIns()
         ShowInfoMessage(kNotAvailableText);
         return 0;
     };
-    s.chooseStanding = [](HWND, int, int32_t, int32_t*) {
+    s.chooseStanding = [](HWND, int, int32_t, int32_t*, int32_t* command) {
+        if (command) *command = 0;
         ShowInfoMessage(kNotAvailableText);
         return 0;
     };
@@ -39,7 +40,9 @@ OpportunityAnalysisSeams MakeStandIns()
         return false;
     };
     s.strategyTotalCost = [](int32_t) { return 0.0; };
-    s.stepActionEntry = [](std::string*, uint16_t*) { return false; };
+    // No step screen chooses a contact until they are installed: left empty, so
+    // the show-contact command takes the opportunity's own entry.
+    s.stepActionEntry = nullptr;
     s.standIns = true;
     return s;
 }

@@ -26,9 +26,10 @@ struct OpportunityAnalysisSeams {
     std::function<bool()> openStrategyLibraryFiles;
     std::function<void()> closeStrategyLibraryFiles;
     // The step review and the standing chooser of the Strategy page: 1 when a
-    // step or standing was saved; *command a follow-up command or 0.
+    // step or standing was saved; *command a follow-up command (a contact action
+    // chosen there) or 0.
     std::function<int(HWND owner, int32_t step, int32_t* command)> reviewStrategyStep;
-    std::function<int(HWND owner, int kind, int32_t number, int32_t* standing)> chooseStanding;
+    std::function<int(HWND owner, int kind, int32_t number, int32_t* standing, int32_t* command)> chooseStanding;
     // The projected close date of the current opportunity from its step links
     // (no date when it has none).
     std::function<bool(CalendarDate* date)> projectedCloseFromSteps;
@@ -36,6 +37,7 @@ struct OpportunityAnalysisSeams {
     std::function<double(int32_t strategy)> strategyTotalCost;
     // The contact a step action ("show contact", 10282 and 10287) chose on the
     // step screens: true with its entry; false leaves the opportunity's own entry.
+    // Empty until the step screens are installed.
     std::function<bool(std::string* entryId, uint16_t* contact)> stepActionEntry;
     // Whether the stand-ins are in place (the features greyed with their reason).
     bool standIns = true;

@@ -412,7 +412,7 @@ int32_t OpenStrategyRow(HWND page)
             if (analysis.reviewStrategyStep) changed = analysis.reviewStrategyStep(page, number, &command);
         } else if (analysis.chooseStanding) {
             int32_t standing = 0;
-            changed = analysis.chooseStanding(page, list == kFactorsList ? 3 : 4, number, &standing);
+            changed = analysis.chooseStanding(page, list == kFactorsList ? 3 : 4, number, &standing, &command);
         }
         if (changed) state->saved = true;
         if (command != 0) {

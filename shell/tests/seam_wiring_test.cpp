@@ -173,6 +173,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return !GetOpportunityAnalysisSeams().stepSummaryStandIn; }},
     {"Opportunity Analysis of a strategy's factors and roles (opportunity analysis)",
      [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
+    {"contact a step screen's action chose (opportunity analysis)",
+     [] { return bool(GetOpportunityAnalysisSeams().stepActionEntry); }},
     {"Opportunity page of the Preferences sheet (opportunity analysis)",
      [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
     {"sales-process setup (opportunity records)",
@@ -479,6 +481,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCommandOwner(CommandOwner::kDocumentCommand, nullptr);
   SetCommandOwner(CommandOwner::kOpportunitySetup, nullptr);
   ResetOpportunityAnalysisSeams();
+  GetOpportunityAnalysisSeams().stepActionEntry = nullptr;
   GetEditorLinkTransport() = {};
   SetTransferDestinationSeams({});
   SetAddressBookTransferHandler(nullptr);

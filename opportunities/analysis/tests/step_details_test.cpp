@@ -2,8 +2,6 @@
 // (and who may), the follow-up task and the step's comment; and the screen of a
 // step that has not started.
 
-#include <QTemporaryDir>
-
 #include "data/extended_get.h"
 #include "framework/list_host.h"
 #include "platform/ui/menus.h"
@@ -14,6 +12,7 @@
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "platform/registry/registry.h"
+#include "tasks/task_dialog.h"
 
 namespace opportunity_test {
 namespace {
@@ -26,9 +25,6 @@ protected:
     {
         OpportunityTest::SetUp();
         if (HasFatalFailure()) return;
-        // The filters are the user's settings: kept away from the real ones.
-        ASSERT_TRUE(registry_.isValid());
-        SetRegistryFolder(registry_.path());
         ASSERT_EQ(OpenStepSummaryFiles(), 1);
         for (DataFileNumber file : kMore) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
         strategy_ = Make(SetupKind::kStrategy, "Direct");
@@ -52,7 +48,6 @@ protected:
     {
         for (DataFileNumber file : kMore) CloseDataFile(file, Main());
         CloseStepSummaryFiles();
-        SetRegistryFolder(QString());
         OpportunityTest::TearDown();
     }
     static int32_t Make(SetupKind kind, const char* name)
@@ -86,7 +81,6 @@ protected:
         return nullptr;
     }
     static constexpr DataFileNumber kMore[] = {kFactorRoleFile, kStandingLinkFile, kOpportunityFile};
-    QTemporaryDir registry_;
     int32_t strategy_ = 0, step_ = 0;
     std::vector<int32_t> activities_;
 };
@@ -377,6 +371,27 @@ TEST_F(StepDetailsTest, AStartedActivitysTaskFollowsItsItem)
     EXPECT_NE(found->contact.find("Acme Ltd"), std::string::npos) << "no role contact: the company";
 }
 
+TEST_F(StepDetailsTest, ACompanySearchOffersTheFoundCompaniesContactsNotYetInTheRole)
+{
+    InsertTestEntry("BETA", 1, "Bea Beta");
+    InsertTestEntry("BETA", 2, "Ben Beta");
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    auto ids = [](const std::vector<RoleContact>& rows) {
+        std::vector<std::string> out;
+        for (const RoleContact& r : rows) out.push_back(r.entryId + "/" + std::to_string(r.contact));
+        return out;
+    };
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "Beta", nullptr)), (std::vector<std::string>{"BETA/1", "BETA/2"}));
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "acme", nullptr)), (std::vector<std::string>{"ACME/1"}))
+        << "the company itself and people named like it are not offered";
+    EXPECT_TRUE(ListContactsByCompany(*o, role, "", nullptr).empty());
+    EXPECT_EQ(ListContactsByCompany(*o, role, "Beta", [](int found) { return found >= 1; }).size(), 1u);
+    int32_t stamp = 0;
+    ASSERT_EQ(AddRoleContact(*o, role, "BETA", 1, &stamp), 0);
+    EXPECT_EQ(ids(ListContactsByCompany(*o, role, "Beta", nullptr)), (std::vector<std::string>{"BETA/2"}));
+}
+
 TEST_F(StepDetailsTest, ANameSearchCancelledAfterFortyRowsKeepsThoseForty)
 {
     for (int n = 0; n < 45; ++n) {
@@ -421,6 +436,107 @@ TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATy
     ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
     EXPECT_DOUBLE_EQ(values.value, 75);
     EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
+}
+
+
+// A follow-up task the user asked for is shown on the item screen first: what
+// OK leaves there is written; Cancel there writes nothing.
+TEST_F(StepDetailsTest, AFollowUpTaskIsShownOnTheItemScreenAndWrittenAsEditedOrNotAtAll)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    struct Case {
+        bool ok;
+        size_t items;
+    };
+    for (const Case& c : {Case{false, 2u}, Case{true, 3u}}) {
+        SCOPED_TRACE(c.ok ? "OK" : "Cancel");
+        std::string title, about;
+        bool valueEnabled = true;
+        ScreenDriver driver({[&](HWND screen) {
+                                 SendDlgItemMessage(screen, 115, kHostShowAt, 0);
+                                 SendMessage(screen, WM_COMMAND, MAKEWPARAM(115, 14), 0);
+                                 ScreenDriver::Click(screen, IDCANCEL);
+                             },
+                             [](HWND followUp) { ScreenDriver::Click(followUp, IDOK); },  // Yes
+                             [&](HWND item) {
+                                 title = GetWindowText(item);
+                                 valueEnabled = IsWindowEnabled(GetDlgItem(item, 119));
+                                 about = GetWindowText(GetDlgItem(item, 125));
+                                 SetDlgItemText(item, 114, "Send the offer");
+                                 SetDlgItemText(item, 117, "OFR");
+                                 ScreenDriver::Click(item, c.ok ? IDOK : IDCANCEL);
+                             }});
+        int32_t command = 0;
+        RunStepDetailsDialog(HWND(), step_, false, &command);
+        EXPECT_EQ(driver.Handled(), 3);
+        EXPECT_EQ(title, GetText(3847));
+        EXPECT_FALSE(valueEnabled) << "an other task has no value";
+        EXPECT_EQ(about, "Acme Ltd") << "the task is about the company";
+        const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+        EXPECT_EQ(items.size(), c.items);
+        if (!c.ok) {
+            // Mark the item open again for the OK case.
+            std::vector<StepItem> again = CollectStepItems(*o, step_, GetTodayDate());
+            for (StepItem& i : again)
+                if (i.done) EXPECT_EQ(ToggleStepItemDone(o.get(), step_, &i, false), 0);
+            continue;
+        }
+        const auto other = std::find_if(items.begin(), items.end(), [](const StepItem& i) { return i.kind == 1; });
+        ASSERT_NE(other, items.end());
+        EXPECT_EQ(other->text, "Send the offer");
+        StepItemValues values;
+        ASSERT_TRUE(LoadStepItemValues(*o, step_, other->activity, true, &values));
+        EXPECT_EQ(values.code, "OFR");
+        EXPECT_EQ(values.entryId, "ACME");
+        // The alarm's lead is read back from the task, so that a later save keeps it.
+        values.alarm = true;
+        values.lead = 30;
+        values.time.hour = 11;
+        EXPECT_EQ(SaveStepItem(CurrentOpportunity(), step_, other->activity, true, false, values), 1);
+        StepItemValues again;
+        ASSERT_TRUE(LoadStepItemValues(*o, step_, other->activity, true, &again));
+        EXPECT_EQ(again.lead, 30u);
+        EXPECT_EQ(SaveStepItem(CurrentOpportunity(), step_, other->activity, true, false, again), 0) << "nothing changed";
+    }
+}
+
+// The free-time button asks the calendar's chooser on the week of the member the
+// screen shows (the leader here) and puts the chosen slot into the date and time.
+TEST_F(StepDetailsTest, TheItemScreensFreeTimeButtonTakesTheSlotChosenOnTheMembersWeek)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    const TaskCalendarSeams before = GetTaskCalendarSeams();
+    static std::string askedFor;
+    askedFor.clear();
+    TaskCalendarSeams seams = before;
+    seams.chooseTaskTime = [](HWND, CalendarDate* date, ClockTime* time, const char* user) {
+        askedFor = user;
+        *date = CalendarDate{2025, 3, 14};
+        time->hour = 15;
+        time->minute = 30;
+        return 1;
+    };
+    SetTaskCalendarSeams(seams);
+    std::string date, time;
+    ScreenDriver driver({[&](HWND screen) {
+        ScreenDriver::Click(screen, 131);
+        date = GetDlgItemText(screen, 105);
+        time = GetDlgItemText(screen, 107);
+        ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 1);
+    SetTaskCalendarSeams(before);
+    EXPECT_EQ(askedFor, "ANN");
+    EXPECT_FALSE(date.empty());
+    EXPECT_EQ(time, "15:30");
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
+    EXPECT_EQ(int{values.date.day}, 14);
+    EXPECT_EQ(int{values.time.hour}, 15);
+    EXPECT_EQ(int{values.time.minute}, 30);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/recordmanager/record_manager_codes.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_classes.h"
@@ -73,6 +75,10 @@ protected:
     {
         RecordsTest::SetUp();
         if (HasFatalFailure()) return;
+        // Screens keep choices in the user's settings: every test keeps them in a
+        // folder of its own, never in the real ones.
+        ASSERT_TRUE(registry_.isValid());
+        SetRegistryFolder(registry_.path());
         UseProgramModules();
         if (HasFatalFailure()) return;
         SetDataDirectory(DataPath().c_str());
@@ -139,6 +145,7 @@ protected:
         SetClockSource({});
         ResetFrameworkSeams();
         ResetOpportunityAnalysisSeams();
+        SetRegistryFolder(QString());
         RecordsTest::TearDown();
     }
 
@@ -304,6 +311,7 @@ protected:
     int boxAnswer = IDOK;
 
 private:
+    QTemporaryDir registry_;
     QWidget* top_ = nullptr;
     HWND view_;
     int64_t now_ = kMondayTen;
