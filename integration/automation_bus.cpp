@@ -25,6 +25,7 @@ bool IsOptional(ParamKind kind) {
     case ParamKind::kOptShort:
     case ParamKind::kOptLooseShort:
     case ParamKind::kOptAnyShort:
+    case ParamKind::kOptDate:
     case ParamKind::kVariant: return true;
     default: return false;
   }
@@ -150,6 +151,8 @@ QString AutomationInterfaceName(AutomationClass objectClass) {
     case AutomationClass::kDocumentRoot: return "org.corvantix.Automation.DocumentRootStorage";
     case AutomationClass::kDocumentStorage: return "org.corvantix.Automation.DocumentRecordStorage";
     case AutomationClass::kOpportunity: return "org.corvantix.Automation.ZIR";
+    case AutomationClass::kDirectDataAccess: return "org.corvantix.Automation.DirectDataAccess";
+    case AutomationClass::kAppointmentData: return "org.corvantix.Automation.AppointmentData";
   }
   return {};
 }

@@ -8,6 +8,7 @@
 // program block that lives until the program ends, so no client's release can
 // take a block away from them.
 
+#include "integration/appointment_automation.h"
 #include "integration/automation_members.h"
 #include "integration/dde_conversation.h"
 #include "oledocs/document_automation.h"
@@ -82,6 +83,8 @@ class AutomationObject {
                                                      std::unique_ptr<CDocumentRootStorage> record);
 
  private:
+  AutomationReply RunDirectDataAccess(const AutomationMember& member);
+  AutomationReply RunAppointment(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunOpportunity(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentRoot(const AutomationMember& member);
@@ -105,6 +108,9 @@ class AutomationObject {
   std::unique_ptr<CDocumentRecordStorage> storage_;
   bool storageClosed_ = false;
   std::unique_ptr<OpportunityAutomation> opportunity_;
+  // The folder of a direct data access object ("" the open folder).
+  std::string directFolder_;
+  std::unique_ptr<AppointmentAutomation> appointments_;
 };
 
 // A VARIANT array as the automation layer gives it to the document library and
