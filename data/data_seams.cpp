@@ -40,6 +40,7 @@ void EndLockWait() { lockWait.end(); }
 int CalendarHookSuppressed = 0;
 
 void SetCalendarHookSeam(CalendarHookSeam seam) { calendarHook = seam; }
+CalendarHookSeam GetCalendarHookSeam() { return calendarHook; }
 void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
                         int32_t sequenceNumber) {
   if (calendarHook && !CalendarHookSuppressed) calendarHook(event, databaseNumber, sequenceNumber);

@@ -204,6 +204,12 @@ QString AutomationBus::Add(const QString& client, std::unique_ptr<AutomationObje
   return path;
 }
 
+QString AutomationBus::Lend(const QString& client, std::unique_ptr<AutomationObject> object) {
+  const QString path = Add(client, std::move(object));
+  objects_[path].lent = true;
+  return path;
+}
+
 void AutomationBus::Remove(const QString& path) {
   if (calling_ > 0) {
     leaving_.push_back(path);
@@ -212,6 +218,7 @@ void AutomationBus::Remove(const QString& path) {
   auto it = objects_.find(path);
   if (it == objects_.end()) return;
   const QString client = it->second.client;
+  const bool lent = it->second.lent;
   objects_.erase(it);
   bool clientLeft = true;
   for (const auto& [p, entry] : objects_)
@@ -220,7 +227,8 @@ void AutomationBus::Remove(const QString& path) {
     sessions_.erase(client);
     watcher_->removeWatchedService(client);
   }
-  if (objects_.empty() && lastRelease_) {
+  // Taking back what was lent to a hook never ends an instance.
+  if (!lent && Holds() == 0 && lastRelease_) {
     // An instance about to end gives its names up first, so the next client starts
     // another one rather than reach this one on its way out.
     ReleaseNames();

@@ -483,11 +483,16 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
 
 // ---- Appointments in the data files ------------------------------------------------------
 
+std::unique_ptr<AutomationObject> AutomationObject::ForAppointments(std::shared_ptr<AutomationSession> session,
+                                                                   bool inside, const std::string& folder) {
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kAppointmentData, std::move(session), inside);
+  object->appointments_ = std::make_unique<AppointmentAutomation>(folder);
+  return object;
+}
+
 AutomationReply AutomationObject::RunDirectDataAccess(const AutomationMember&) {
   AutomationReply reply;
-  auto object = MakeSibling(AutomationClass::kAppointmentData);
-  object->appointments_ = std::make_unique<AppointmentAutomation>(directFolder_);
-  reply.object = std::move(object);
+  reply.object = ForAppointments(session_, inside_, directFolder_);
   return reply;
 }
 

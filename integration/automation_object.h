@@ -79,6 +79,9 @@ class AutomationObject {
   // nothing once the record is closed.
   static std::unique_ptr<AutomationObject> ForQuery(std::shared_ptr<AutomationSession> session, bool inside,
                                                     std::unique_ptr<CDocumentRecordQuery> query);
+  // An appointment object over the open folder ("") or another folder.
+  static std::unique_ptr<AutomationObject> ForAppointments(std::shared_ptr<AutomationSession> session, bool inside,
+                                                           const std::string& folder);
   static std::unique_ptr<AutomationObject> ForRecord(std::shared_ptr<AutomationSession> session, bool inside,
                                                      std::unique_ptr<CDocumentRootStorage> record);
 

@@ -119,6 +119,7 @@
 #include "telephony/modem_dialer.h"
 #include "telephony/call_list_window.h"
 #include "integration/program_launcher.h"
+#include "integration/outside_hooks.h"
 #include "core/programs.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
@@ -240,6 +241,12 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kUserFieldDefinitions,
                   [](HWND frame, UINT, LPARAM) { return RunUserFieldDefinitions(frame); });
   SetCommandOwner(CommandOwner::kInfoBox, [](HWND frame, UINT, LPARAM) { return RunInfoBox(frame); });
+  // The outside hooks are looked up once when the main frame is made.
+  Seams().createHookDrivers = [] { ConnectOutsideHooks(); };
+  Seams().releaseHookDrivers = [] { ReleaseOutsideHooks(); };
+  SetEntryDeleteHook(&AskOutsideDeleteHook);
+  SetEntryViewHookQuestion(&AskOutsideViewHook);
+  SetCalendarHookSeam(&TellOutsideCalendarHook);
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "addressbook/windows/entry_drops.h"
+#include "addressbook/windows/entry_view_hooks.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
@@ -257,6 +258,8 @@ void CClientView::OnActivateView(bool activate, CView* activated, CView* deactiv
 
 LRESULT CClientView::OnListEvent(int eventCode, HWND list)
 {
+    const ListWindowData* data = GetListWindowData(list ? list : list_);
+    if (AskEntryViewHook(EntryViewHookView::kAddressBook, eventCode, data && data->current)) return 0;
     FireListWindowEvent(eventCode, list ? list : list_, 0, 0, nullptr);
     return 0;
 }
@@ -315,6 +318,11 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
     HWND mainFrame = GetMainFrameWindow();
     if (RunOpenFollowingCommand(command, 10050)) return true;
     if (RunListPrintMenuCommand(GetSafeHwnd(), command, 1)) return true;
+    if (command == kCommandEditDefaultEntry || command == kCommandGlobalEdit ||
+        (command >= kNewEntryCommands[0] && command <= kNewEntryCommands[2])) {
+        const ListWindowData* data = GetListWindowData(list_);
+        if (AskEntryViewHook(EntryViewHookView::kAddressBook, command, data && data->current)) return true;
+    }
     if (command == 10177) {
         FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;

@@ -1,4 +1,5 @@
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/entry_view_hooks.h"
 
 #include "framework/frame_placement.h"
 
@@ -227,6 +228,8 @@ void CContactView::OnActivateView(bool activate, CView* activated, CView* deacti
 LRESULT CContactView::OnListEvent(int eventCode, HWND list)
 {
     if (!GetMainListItem()) return 0;
+    const ListWindowData* data = GetListWindowData(list ? list : list_);
+    if (AskEntryViewHook(EntryViewHookView::kContacts, eventCode, data && data->current)) return 0;
     if (GetLoader()) GetLoader()->LoadBatch(list_, 0);
     FireListWindowEvent(eventCode, list ? list : list_, 0, 0, nullptr);
     return 0;
