@@ -101,6 +101,31 @@ bool AskOutsideViewHook(EntryViewHookView view, int eventOrCommand, bool hasCurr
   }
 }
 
+void TellOutsideCurrentRecordHook(EntryViewHookView view, EntryViewNotice notice, const void* currentKey) {
+  OutsideHook* hook = GetOutsideHook(HookKind::kCurrentRecord);
+  if (!hook) return;
+  const QString prefix = view == EntryViewHookView::kAddressBook ? "AddressBook" : "Contact";
+  switch (notice) {
+    case EntryViewNotice::kRefresh: {
+      char id[25] = {};
+      uint16_t contact = 0;
+      if (currentKey) {
+        std::memcpy(id, currentKey, 24);
+        std::memcpy(&contact, static_cast<const char*>(currentKey) + 24, sizeof contact);
+      }
+      hook->Call(prefix + "Refresh", {QString::fromLatin1(id).trimmed(), int(contact), HookMainWindowNumber(),
+                                      currentKey != nullptr, 0});
+      return;
+    }
+    case EntryViewNotice::kActivate:
+    case EntryViewNotice::kDeactivate:
+      hook->Call(prefix + "WindowActivate", {notice == EntryViewNotice::kActivate, 0});
+      return;
+    case EntryViewNotice::kCreate: hook->Call(prefix + "WindowCreate", {0}); return;
+    case EntryViewNotice::kDestroy: hook->Call(prefix + "WindowDestroy", {0}); return;
+  }
+}
+
 void TellOutsideCalendarHook(CalendarHookEvent event, int32_t databaseNumber, int32_t sequenceNumber) {
   OutsideHook* hook = GetOutsideHook(HookKind::kCalendar);
   if (!hook) return;

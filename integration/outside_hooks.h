@@ -86,6 +86,7 @@ OutsideHook* GetOutsideHook(HookKind kind);
 class EntryListWindow;
 int AskOutsideDeleteHook(EntryListWindow* window, const char* entryId, uint16_t contactNumber);
 bool AskOutsideViewHook(EntryViewHookView view, int eventOrCommand, bool hasCurrent);
+void TellOutsideCurrentRecordHook(EntryViewHookView view, EntryViewNotice notice, const void* currentKey);
 void TellOutsideCalendarHook(CalendarHookEvent event, int32_t databaseNumber, int32_t sequenceNumber);
 
 // The calls of the data windows. AddressBookInsert and the like: true when the

@@ -246,6 +246,7 @@ void InstallProgramSeams() {
   Seams().releaseHookDrivers = [] { ReleaseOutsideHooks(); };
   SetEntryDeleteHook(&AskOutsideDeleteHook);
   SetEntryViewHookQuestion(&AskOutsideViewHook);
+  SetEntryViewNoticeSink(&TellOutsideCurrentRecordHook);
   SetCalendarHookSeam(&TellOutsideCalendarHook);
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {

@@ -65,6 +65,7 @@ unsigned AddressBookRights()
 CClientView::CClientView()
 {
     SetViewKind(kViewAddressBook);
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kCreate);
     firstTipId_ = kFirstAddressBookTip;
     lastTipId_ = kLastAddressBookTip;
     nextTipId_ = kFirstAddressBookTip + static_cast<int>(MillisecondsSinceStart() % 46);
@@ -137,7 +138,10 @@ CClientView::CClientView()
                        [](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(static_cast<int>(ui->m_nID))); });
 }
 
-CClientView::~CClientView() = default;
+CClientView::~CClientView()
+{
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kDestroy);
+}
 
 CClientDoc* CClientView::GetClientDocument() const { return dynamic_cast<CClientDoc*>(GetDocument()); }
 
@@ -247,6 +251,7 @@ int CClientView::ApplyColumnSetupChoice(int index, int setupId)
 
 void CClientView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
+    TellEntryViewHook(EntryViewHookView::kAddressBook, activate ? EntryViewNotice::kActivate : EntryViewNotice::kDeactivate);
     if (activate) {
         SetCurrentEntryView(GetSafeHwnd());
         SetMainListView(GetSafeHwnd());
@@ -266,6 +271,9 @@ LRESULT CClientView::OnListEvent(int eventCode, HWND list)
 
 LRESULT CClientView::OnEntryChanged(int eventCode)
 {
+    const ListWindowData* data = GetListWindowData(list_);
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kRefresh,
+                      data && data->current ? data->current->data : nullptr);
     RelayCurrentEntry(GetSafeHwnd(), eventCode, {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments,
                                                  kKindEmail, kKindRelatedEntries});
     return 0;

@@ -94,6 +94,7 @@ CContactView::CContactView() : CContactView(ContactsPaneSetup()) {}
 CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
 {
     SetViewKind(setup_.viewKind);
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kCreate);
     firstTipId_ = setup_.firstTip;
     lastTipId_ = setup_.lastTip;
     nextTipId_ = setup_.firstTip + static_cast<int>(QDeadlineTimer::current(Qt::PreciseTimer).deadline() %
@@ -130,7 +131,10 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     MapListPrintUpdates(*this);
 }
 
-CContactView::~CContactView() = default;
+CContactView::~CContactView()
+{
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kDestroy);
+}
 
 CContactDoc* CContactView::GetContactDocument() const { return dynamic_cast<CContactDoc*>(GetDocument()); }
 
@@ -214,6 +218,7 @@ int CContactView::ApplyColumnSetupChoice(int index, int setupId)
 
 void CContactView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
+    TellEntryViewHook(EntryViewHookView::kContacts, activate ? EntryViewNotice::kActivate : EntryViewNotice::kDeactivate);
     if (activate) {
         // The main list stays the one the pane follows. Only a pane with
         // followers holds the current entry: the related entries are other
@@ -237,6 +242,9 @@ LRESULT CContactView::OnListEvent(int eventCode, HWND list)
 
 LRESULT CContactView::OnContactChanged(int eventCode)
 {
+    const ListWindowData* data = GetListWindowData(list_);
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kRefresh,
+                      data && data->current ? data->current->data : nullptr);
     for (int kind : setup_.followers) RelayCurrentEntry(GetSafeHwnd(), eventCode, {kind});
     return 0;
 }

@@ -73,12 +73,14 @@ class OutsideHooksTest : public integration_test::EntryFolderTest {
     SetOutsideHookAnswerBound(500);
     SetEntryDeleteHook(&AskOutsideDeleteHook);
     SetEntryViewHookQuestion(&AskOutsideViewHook);
+    SetEntryViewNoticeSink(&TellOutsideCurrentRecordHook);
     SetCalendarHookSeam(&TellOutsideCalendarHook);
   }
   void TearDown() override {
     ReleaseOutsideHooks();
     SetEntryDeleteHook(nullptr);
     SetEntryViewHookQuestion(nullptr);
+    SetEntryViewNoticeSink(nullptr);
     SetCalendarHookSeam(nullptr);
     SetOutsideHookAnswerBound(0);
     server_.reset();
@@ -153,6 +155,29 @@ TEST_F(OutsideHooksTest, TheViewsAskTheHookBeforeInsertingOrEditing) {
   EXPECT_EQ(hook.last.arguments().value(3).value<short>(), 4) << "an individual is kind 4";
   ReleaseOutsideHooks();
   EXPECT_FALSE(AskEntryViewHook(EntryViewHookView::kContacts, kListEventNew, false)) << "no hook, no question";
+}
+
+TEST_F(OutsideHooksTest, TheCurrentRecordHookHearsOfTheViews) {
+  TestHook hook(*hookBus_, {"AddressBookRefresh", "ContactWindowActivate", "ContactWindowCreate"});
+  InstallOutsideHook(HookKind::kCurrentRecord, Serve(hook, HookKind::kCurrentRecord, "org.example.Current"));
+  char key[26] = {};
+  std::memcpy(key, "ACME", 4);
+  const uint16_t contact = 1;
+  std::memcpy(key + 24, &contact, sizeof contact);
+  TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kRefresh, key);
+  ASSERT_EQ(hook.calls, QStringList{"AddressBookRefresh"});
+  EXPECT_EQ(hook.last.signature(), "oosiibi");
+  EXPECT_EQ(hook.last.arguments().value(2).toString(), "ACME");
+  EXPECT_EQ(hook.last.arguments().value(3).toInt(), 1);
+  EXPECT_TRUE(hook.last.arguments().value(5).toBool()) << "the list has an entry";
+  TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kRefresh, nullptr);
+  EXPECT_FALSE(hook.last.arguments().value(5).toBool());
+  TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kCreate);
+  TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kDeactivate);
+  TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kDestroy);  // not offered
+  EXPECT_EQ(hook.calls, (QStringList{"AddressBookRefresh", "AddressBookRefresh", "ContactWindowCreate",
+                                     "ContactWindowActivate"}));
+  EXPECT_FALSE(hook.last.arguments().value(2).toBool()) << "deactivated";
 }
 
 TEST_F(OutsideHooksTest, AHookOfferingNoKnownMethodIsDropped) {

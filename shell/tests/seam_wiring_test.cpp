@@ -104,6 +104,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the outside address-book hook's delete, insert and edit questions (integration)",
      [] { return GetEntryDeleteHook() == &AskOutsideDeleteHook && GetEntryViewHookQuestion() == &AskOutsideViewHook; }},
+    {"the outside current-record hook told of the views' current entry and life (integration)",
+     [] { return GetEntryViewNoticeSink() == &TellOutsideCurrentRecordHook; }},
     {"the outside calendar hook told of appointments written (integration)",
      [] { return GetCalendarHookSeam() == &TellOutsideCalendarHook; }},
     {"the Paste Object dialog's automation objects (integration)",
@@ -458,6 +460,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().releaseHookDrivers = nullptr;
   SetEntryDeleteHook(nullptr);
   SetEntryViewHookQuestion(nullptr);
+  SetEntryViewNoticeSink(nullptr);
   SetCalendarHookSeam(nullptr);
   Seams().registerAttachFactory = nullptr;
   Seams().automationHoldsProgram = nullptr;
