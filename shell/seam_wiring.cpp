@@ -120,6 +120,8 @@
 #include "telephony/call_list_window.h"
 #include "integration/program_launcher.h"
 #include "integration/outside_hooks.h"
+#include "integration/macro_recorder.h"
+#include "platform/ui/modal_bracket.h"
 #include "core/programs.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
@@ -248,6 +250,9 @@ void InstallProgramSeams() {
   SetEntryViewHookQuestion(&AskOutsideViewHook);
   SetEntryViewNoticeSink(&TellOutsideCurrentRecordHook);
   SetCalendarHookSeam(&TellOutsideCalendarHook);
+  // A macro pauses around every modal box; loaders wait while one plays.
+  SetModalBracket(&MacroModalBracket);
+  GetFrameworkSeams().macroPlaying = [] { return TheMacroRecorder().Playing(); };
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

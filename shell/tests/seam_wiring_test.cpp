@@ -65,6 +65,8 @@
 #include "printing/print_dialogs_planner.h"
 #include "shell/program_state.h"
 #include "integration/outside_hooks.h"
+#include "integration/macro_recorder.h"
+#include "platform/ui/modal_bracket.h"
 
 namespace {
 
@@ -106,6 +108,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryDeleteHook() == &AskOutsideDeleteHook && GetEntryViewHookQuestion() == &AskOutsideViewHook; }},
     {"the outside current-record hook told of the views' current entry and life (integration)",
      [] { return GetEntryViewNoticeSink() == &TellOutsideCurrentRecordHook; }},
+    {"the keystroke recorder paused around modal boxes and asked whether it plays (integration)",
+     [] { return GetModalBracket() == &MacroModalBracket && bool(GetFrameworkSeams().macroPlaying); }},
     {"the outside calendar hook told of appointments written (integration)",
      [] { return GetCalendarHookSeam() == &TellOutsideCalendarHook; }},
     {"the Paste Object dialog's automation objects (integration)",
@@ -462,6 +466,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetEntryViewHookQuestion(nullptr);
   SetEntryViewNoticeSink(nullptr);
   SetCalendarHookSeam(nullptr);
+  SetModalBracket(nullptr);
+  GetFrameworkSeams().macroPlaying = nullptr;
   Seams().registerAttachFactory = nullptr;
   Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;

@@ -1,0 +1,143 @@
+// Keystroke macros: the recorder notes keys with the widget they reached, never
+// in a password field, and plays them into the same widget; a message box pauses
+// playing; a stored macro comes back byte for byte and only to whom may see it.
+
+#include "data/saved_lists.h"
+#include "integration/macro_recorder.h"
+#include "integration/macro_store.h"
+#include "integration/tests/entry_folder_fixture.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_bracket.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// A window with a plain field and a password field.
+struct Form {
+  Form() {
+    window.setObjectName("MacroForm");
+    auto* layout = new QVBoxLayout(&window);
+    field = new QLineEdit(&window);
+    field->setObjectName("Name");
+    secret = new QLineEdit(&window);
+    secret->setObjectName("Password");
+    secret->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    layout->addWidget(secret);
+    window.show();
+  }
+  static void Type(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &release);
+    }
+  }
+  QWidget window;
+  QLineEdit* field;
+  QLineEdit* secret;
+};
+
+TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
+  Form form;
+  MacroRecorder recorder;
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "Hello");
+  form.secret->setFocus();
+  Form::Type(form.secret, "s3cret");
+  const QByteArray recording = recorder.StopRecording();
+  EXPECT_EQ(MacroRecorder::EventCount(recording), 10) << "five presses and releases, none in the password field";
+  QByteArray passwordPath;  // as the recording writes texts: 16-bit, high byte first
+  for (char c : QByteArray("Password")) passwordPath.append('\0').append(c);
+  QByteArray namePath;
+  for (char c : QByteArray("Name")) namePath.append('\0').append(c);
+  EXPECT_TRUE(recording.contains(namePath));
+  EXPECT_FALSE(recording.contains(passwordPath)) << "nothing reached the password field";
+  EXPECT_EQ(form.field->text(), "Hello");
+
+  form.field->clear();
+  form.secret->clear();
+  ASSERT_TRUE(recorder.Play(recording, 2, kMacroPlayAtOnce));
+  EXPECT_EQ(form.field->text(), "HelloHello") << "into the same field, twice";
+  EXPECT_TRUE(form.secret->text().isEmpty());
+
+  // Damaged recordings are refused before anything is played.
+  for (const QByteArray& bad : {QByteArray("CRVM"), QByteArray("XXXX") + recording.mid(4), recording.left(recording.size() - 3)})
+    EXPECT_FALSE(recorder.Play(bad, 1, kMacroPlayAtOnce));
+  EXPECT_EQ(form.field->text(), "HelloHello");
+}
+
+TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
+  Form form;
+  MacroRecorder& recorder = TheMacroRecorder();
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "ab");
+  const QByteArray recording = recorder.StopRecording();
+  form.field->clear();
+  const ModalBracket previous = SetModalBracket(&MacroModalBracket);
+  bool pausedInBox = false;
+  auto sink = SetMessageBoxAnswerSink([&](const MessageBoxRequest&) {
+    // While the box waits the program runs on, but the macro does not.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pausedInBox = recorder.Playing() && form.field->text().isEmpty();
+    return IDOK;
+  });
+  ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtPace));
+  MessageBox(HWND(), "Wait", "Test", MB_OK);
+  EXPECT_TRUE(pausedInBox);
+  for (int i = 0; i < 200 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(recorder.Playing());
+  EXPECT_EQ(form.field->text(), "ab") << "resumed after the box";
+  SetMessageBoxAnswerSink(sink);
+  SetModalBracket(previous);
+}
+
+class MacroStoreTest : public integration_test::EntryFolderTest {};
+
+TEST_F(MacroStoreTest, AStoredMacroComesBackWholeToWhomMaySeeIt) {
+  StoredMacro macro;
+  macro.name = "Greeting";
+  macro.askRepetitions = 1;
+  macro.optionA = 1;
+  macro.optionB = 2;
+  for (int i = 0; i < 4096; ++i) macro.data.append(static_cast<char>(i % 251));
+  macro.data[4095] = ' ';  // a trailing blank the record manager drops
+  int number = 0;
+  ASSERT_EQ(StoreMacro(macro, &number), MacroStoreResult::kStored);
+  EXPECT_EQ(number, 1);
+  StoredMacro loaded;
+  ASSERT_TRUE(SelectMacroByName("greeting", &loaded));
+  EXPECT_EQ(loaded.data, macro.data) << "two chunks of 2,048 bytes, identical";
+  EXPECT_EQ(loaded.optionB, 2);
+  EXPECT_EQ(loaded.askRepetitions, 1);
+
+  StoredMacro mine = macro;
+  mine.name = "Mine";
+  mine.privateWord = 1;
+  ASSERT_EQ(StoreMacro(mine, &number), MacroStoreResult::kStored);
+  EXPECT_EQ(number, 2);
+  EXPECT_FALSE(SelectMacroByName("Unknown", &loaded)) << "nothing to play";
+  std::strcpy(CurrentUserId, "ANN");
+  EXPECT_FALSE(SelectMacroByName("Mine", &loaded)) << "another user's private macro";
+  EXPECT_EQ(ListMacros().size(), 1u);
+  EXPECT_FALSE(DeleteMacro(2));
+  std::strcpy(CurrentUserId, "MASTER");
+  EXPECT_EQ(ListMacros().size(), 2u);
+  EXPECT_TRUE(DeleteMacro(1));
+  EXPECT_TRUE(DeleteMacro(2));
+  EXPECT_TRUE(ListMacros().empty());
+
+  StoredMacro empty;
+  empty.name = "Empty";
+  EXPECT_EQ(StoreMacro(empty), MacroStoreResult::kNotStored);
+}
+
+}  // namespace
