@@ -121,6 +121,8 @@
 #include "integration/program_launcher.h"
 #include "integration/outside_hooks.h"
 #include "integration/macro_recorder.h"
+#include "integration/macro_command.h"
+#include "toolbars/add_button_wizard.h"
 #include "platform/ui/modal_bracket.h"
 #include "core/programs.h"
 #include "telephony/phone_dialer.h"
@@ -253,6 +255,17 @@ void InstallProgramSeams() {
   // A macro pauses around every modal box; loaders wait while one plays.
   SetModalBracket(&MacroModalBracket);
   GetFrameworkSeams().macroPlaying = [] { return TheMacroRecorder().Playing(); };
+  SetCommandOwner(CommandOwner::kMacroCommand, [](HWND frame, UINT command, LPARAM lParam) {
+    return RunMacroCommandOperation(frame, command, static_cast<std::intptr_t>(lParam));
+  });
+  GetCommandStateSources().macroRecorder = [] {
+    MacroRecorderState state;
+    state.recording = MacroRecording();
+    state.playing = MacroPlaying();
+    return state;
+  };
+  Seams().stopMacroRecorder = [](int, int freeBuffer) { StopMacroRecorder(freeBuffer != 0); };
+  GetCustomizeSeams().macroNames = &VisibleMacroNames;
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

@@ -3,6 +3,7 @@
 // playing; a stored macro comes back byte for byte and only to whom may see it.
 
 #include "data/saved_lists.h"
+#include "integration/macro_command.h"
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 #include "integration/tests/entry_folder_fixture.h"
@@ -138,6 +139,33 @@ TEST_F(MacroStoreTest, AStoredMacroComesBackWholeToWhomMaySeeIt) {
   StoredMacro empty;
   empty.name = "Empty";
   EXPECT_EQ(StoreMacro(empty), MacroStoreResult::kNotStored);
+}
+
+}  // namespace
+
+namespace {
+
+// The macro commands of the main frame: record, stop, store, and run by name.
+TEST_F(MacroStoreTest, TheCommandsRecordStoreAndRunAMacroByName) {
+  Form form;
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  EXPECT_TRUE(MacroRecording());
+  Form::Type(form.field, "Acme");
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  EXPECT_FALSE(MacroRecording());
+  ASSERT_TRUE(MacroInMemory());
+  ASSERT_TRUE(StoreMacroInMemory("Company", 0));
+  EXPECT_EQ(VisibleMacroNames(), std::vector<std::string>{"Company"});
+  StopMacroRecorder(true);
+  EXPECT_FALSE(MacroInMemory());
+
+  form.field->clear();
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 10219, reinterpret_cast<std::intptr_t>("Unknown")), 0);
+  EXPECT_TRUE(form.field->text().isEmpty()) << "nothing played";
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10256, reinterpret_cast<std::intptr_t>("company")), 1);
+  for (int i = 0; i < 200 && MacroPlaying(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(form.field->text(), "Acme") << "played from a tool-bar button";
+  StopMacroRecorder(true);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@
 #include "shell/program_state.h"
 #include "integration/outside_hooks.h"
 #include "integration/macro_recorder.h"
+#include "toolbars/add_button_wizard.h"
 #include "platform/ui/modal_bracket.h"
 
 namespace {
@@ -110,6 +111,16 @@ const WiredSeam kWiredSeams[] = {
      [] { return GetEntryViewNoticeSink() == &TellOutsideCurrentRecordHook; }},
     {"the keystroke recorder paused around modal boxes and asked whether it plays (integration)",
      [] { return GetModalBracket() == &MacroModalBracket && bool(GetFrameworkSeams().macroPlaying); }},
+    {"the macro commands, the recorder's state, the stored macros' names and the recorder's stop (integration)",
+     [] {
+       if (!HasCommandOwner(CommandOwner::kMacroCommand) || !GetCommandStateSources().macroRecorder ||
+           !GetCustomizeSeams().macroNames || !Seams().stopMacroRecorder)
+         return false;
+       TheMacroRecorder().StartRecording(kMacroKeysOnly);
+       const bool seen = CurrentMacroRecorderState().recording;
+       Seams().stopMacroRecorder(0, 1);
+       return seen && !TheMacroRecorder().Recording();
+     }},
     {"the outside calendar hook told of appointments written (integration)",
      [] { return GetCalendarHookSeam() == &TellOutsideCalendarHook; }},
     {"the Paste Object dialog's automation objects (integration)",
@@ -468,6 +479,10 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetCalendarHookSeam(nullptr);
   SetModalBracket(nullptr);
   GetFrameworkSeams().macroPlaying = nullptr;
+  SetCommandOwner(CommandOwner::kMacroCommand, nullptr);
+  GetCommandStateSources().macroRecorder = nullptr;
+  GetCustomizeSeams().macroNames = nullptr;
+  Seams().stopMacroRecorder = nullptr;
   Seams().registerAttachFactory = nullptr;
   Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;
