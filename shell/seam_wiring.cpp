@@ -246,8 +246,17 @@ void InstallProgramSeams() {
                   [](HWND frame, UINT, LPARAM) { return RunUserFieldDefinitions(frame); });
   SetCommandOwner(CommandOwner::kInfoBox, [](HWND frame, UINT, LPARAM) { return RunInfoBox(frame); });
   // The outside hooks are looked up once when the main frame is made.
-  Seams().createHookDrivers = [] { ConnectOutsideHooks(); };
-  Seams().releaseHookDrivers = [] { ReleaseOutsideHooks(); };
+  // What was there before (a test's log) still runs first.
+  auto previousHooks = Seams().createHookDrivers;
+  Seams().createHookDrivers = [previousHooks] {
+    if (previousHooks) previousHooks();
+    ConnectOutsideHooks();
+  };
+  auto previousHookRelease = Seams().releaseHookDrivers;
+  Seams().releaseHookDrivers = [previousHookRelease] {
+    if (previousHookRelease) previousHookRelease();
+    ReleaseOutsideHooks();
+  };
   SetEntryDeleteHook(&AskOutsideDeleteHook);
   SetEntryViewHookQuestion(&AskOutsideViewHook);
   SetEntryViewNoticeSink(&TellOutsideCurrentRecordHook);
@@ -264,7 +273,11 @@ void InstallProgramSeams() {
     state.playing = MacroPlaying();
     return state;
   };
-  Seams().stopMacroRecorder = [](int, int freeBuffer) { StopMacroRecorder(freeBuffer != 0); };
+  auto previousStop = Seams().stopMacroRecorder;
+  Seams().stopMacroRecorder = [previousStop](int stopRecording, int freeBuffer) {
+    if (previousStop) previousStop(stopRecording, freeBuffer);
+    StopMacroRecorder(freeBuffer != 0);
+  };
   GetCustomizeSeams().macroNames = &VisibleMacroNames;
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
