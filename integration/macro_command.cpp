@@ -5,7 +5,16 @@
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 
+#include "core/error_report.h"
+#include "data/file_table.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_bracket.h"
+#include "platform/ui/window_messages.h"
+
 #include <QByteArray>
+
+#include <utility>
 
 namespace {
 
@@ -15,6 +24,8 @@ constexpr unsigned kRunNamedCommand = 10219;
 constexpr unsigned kRunByNameCommand = 10256;
 constexpr int kTextRecording = 1073;
 constexpr int kTextPlaying = 1074;
+constexpr int kTextNotStored = 1075;
+constexpr int kTextLimitReached = 1076;
 
 StoredMacro& Memory() {
   static StoredMacro memory;
@@ -22,6 +33,57 @@ StoredMacro& Memory() {
 }
 
 void ShowState(int text) { SetStatusText(0, text ? GetText(text) : ""); }
+
+constexpr int kStopDialog = 224;
+constexpr int kStoreButton = 100;
+constexpr int kKeepButton = 101;
+constexpr int kDiscardButton = 102;
+constexpr int kNameField = 110;
+constexpr int kPrivateBox = 111;
+
+MacroStopQuestion g_stopQuestion = nullptr;
+
+// Dialog 224: store under a name (only with an open folder), keep, or discard.
+int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
+  // Nobody is there to answer: the recording stays in memory.
+  if (BoxesUnattended()) return kMacroKeep;
+  auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
+      EnableWindow(GetDlgItem(dialog, kStoreButton), FolderIsOpen != 0);
+      SetFocus(GetDlgItem(dialog, FolderIsOpen ? kNameField : kKeepButton));
+      return 0;
+    }
+    if (message != WM_COMMAND) return 0;
+    switch (LOWORD(wParam)) {
+      case kStoreButton: {
+        const std::string typed = GetDlgItemText(dialog, kNameField).substr(0, kMacroNameRoom);
+        if (typed.empty()) {
+          SetFocus(GetDlgItem(dialog, kNameField));
+          return 1;
+        }
+        *name = typed;
+        *privateWord = IsDlgButtonChecked(dialog, kPrivateBox) ? 1 : 0;
+        EndDialog(dialog, 10 + kMacroStore);
+        return 1;
+      }
+      case kKeepButton:
+      case IDCANCEL: EndDialog(dialog, 10 + kMacroKeep); return 1;
+      case kDiscardButton: EndDialog(dialog, 10 + kMacroDiscard); return 1;
+      default: return 0;
+    }
+  };
+  const INT_PTR result = DialogBoxParam(nullptr, ResourceId(kStopDialog), owner, procedure, 0);
+  if (result < 10) {
+    ReportDialogCreateFailure();
+    return kMacroKeep;
+  }
+  return static_cast<int>(result - 10);
+}
+
+int AskAtStop(HWND owner, std::string* name, int* privateWord) {
+  return g_stopQuestion ? g_stopQuestion(name, privateWord) : AskWithDialog(owner, name, privateWord);
+}
 
 bool PlayMemory() {
   MacroRecorder& recorder = TheMacroRecorder();
@@ -34,17 +96,33 @@ bool PlayMemory() {
 
 }  // namespace
 
-int RunMacroCommandOperation(HWND, unsigned command, std::intptr_t lParam) {
+MacroStopQuestion SetMacroStopQuestion(MacroStopQuestion question) { return std::exchange(g_stopQuestion, question); }
+
+int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam) {
   MacroRecorder& recorder = TheMacroRecorder();
   switch (command) {
     case kRecordCommand:
       if (recorder.Recording()) {
         Memory().data = recorder.StopRecording();
         ShowState(0);
+        std::string name;
+        int privateWord = 0;
+        const int answer = AskAtStop(frame, &name, &privateWord);
+        if (answer == kMacroStore && FolderIsOpen) {
+          Memory().name = name;
+          if (!StoreMacroInMemory(name, privateWord)) ShowInfoMessage(kTextNotStored);
+        } else if (answer == kMacroDiscard) {
+          Memory() = StoredMacro{};
+        }
         return 1;
       }
       if (recorder.Playing()) return 0;
       Memory().data.clear();
+      recorder.SetLimit(MacroDataLimit(), [] {
+        Memory().data = TheMacroRecorder().StopRecording();
+        ShowState(0);
+        ShowInfoMessage(kTextLimitReached);
+      });
       recorder.StartRecording(Memory().optionB);
       ShowState(kTextRecording);
       return 1;

@@ -14,6 +14,13 @@
 
 class QByteArray;
 
+// The question when a recording stops (dialog 224): store it under *name
+// (private or not), keep it in memory only, or discard it. Tests answer it here;
+// null asks with the dialog. Returns the previous one.
+enum MacroStopAnswer { kMacroStore = 0, kMacroKeep = 1, kMacroDiscard = 2 };
+using MacroStopQuestion = int (*)(std::string* name, int* privateWord);
+MacroStopQuestion SetMacroStopQuestion(MacroStopQuestion question);
+
 // 1 when the command did its work, 0 otherwise.
 int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam);
 bool MacroRecording();

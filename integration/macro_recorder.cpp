@@ -157,6 +157,12 @@ bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
   }
   out << step.path.left(kLongestPath);
   ++count_;
+  if (limit_ && static_cast<std::size_t>(recorded_.size()) >= limit_ && reached_) {
+    recordingPaused_ = true;  // nothing more is noted
+    QTimer::singleShot(0, this, [this] {
+      if (recording_ && reached_) reached_();
+    });
+  }
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include <QObject>
 
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,12 @@ class MacroRecorder : public QObject {
   ~MacroRecorder() override;
 
   void StartRecording(int optionB);
+  // A recording reaching `bytes` stops by itself; `reached` then runs once the
+  // event that reached it is through.
+  void SetLimit(std::size_t bytes, std::function<void()> reached) {
+    limit_ = bytes;
+    reached_ = std::move(reached);
+  }
   // The recording made; recording ends.
   QByteArray StopRecording();
   bool Recording() const { return recording_; }
@@ -64,6 +71,8 @@ class MacroRecorder : public QObject {
   bool recording_ = false;
   bool recordingPaused_ = false;
   int optionB_ = kMacroKeysOnly;
+  std::size_t limit_ = 0;
+  std::function<void()> reached_;
   QByteArray recorded_;
   uint32_t count_ = 0;
   qint64 last_ = 0;

@@ -169,3 +169,53 @@ TEST_F(MacroStoreTest, TheCommandsRecordStoreAndRunAMacroByName) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_answer = kMacroKeep;
+int Answer(std::string* name, int* privateWord) {
+  *name = "Typed";
+  *privateWord = 1;
+  return g_answer;
+}
+
+// Stopping a recording asks what becomes of it: stored under the name given,
+// kept in memory only, or discarded.
+TEST_F(MacroStoreTest, StoppingARecordingStoresKeepsOrDiscardsIt) {
+  Form form;
+  const MacroStopQuestion previous = SetMacroStopQuestion(&Answer);
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  for (int answer : {kMacroDiscard, kMacroKeep, kMacroStore}) {
+    g_answer = answer;
+    ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    Form::Type(form.field, "x");
+    ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    EXPECT_EQ(MacroInMemory(), answer != kMacroDiscard) << answer;
+    EXPECT_EQ(VisibleMacroNames().size(), answer == kMacroStore ? 1u : 0u) << answer;
+  }
+  StoredMacro loaded;
+  ASSERT_TRUE(SelectMacroByName("Typed", &loaded));
+  EXPECT_EQ(loaded.privateWord, 1);
+  StopMacroRecorder(true);
+  FolderIsOpen = wasOpen;
+  SetMacroStopQuestion(previous);
+}
+
+// A recording that reaches the largest storable macro stops by itself.
+TEST(MacroRecorderTest, ARecordingStopsAtItsLimit) {
+  Form form;
+  MacroRecorder recorder;
+  bool reached = false;
+  recorder.SetLimit(200, [&] {
+    reached = true;
+    recorder.StopRecording();
+  });
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "abcdefghijklmnop");
+  for (int i = 0; i < 20 && !reached; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(reached);
+  EXPECT_FALSE(recorder.Recording());
+}
+
+}  // namespace
