@@ -22,6 +22,7 @@ constexpr unsigned kRecordCommand = 10172;
 constexpr unsigned kPlayCommand = 10173;
 constexpr unsigned kRunNamedCommand = 10219;
 constexpr unsigned kRunByNameCommand = 10256;
+constexpr unsigned kChooseCommand = 33256;
 constexpr int kTextRecording = 1073;
 constexpr int kTextPlaying = 1074;
 constexpr int kTextNotStored = 1075;
@@ -81,6 +82,75 @@ int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
   return static_cast<int>(result - 10);
 }
 
+constexpr int kListDialog = 220;
+constexpr int kListField = 102;
+constexpr int kNewButton = 103;
+constexpr int kPropertiesButton = 104;
+constexpr int kDeleteButton = 105;
+constexpr int kTextDeleteQuestion = 1060;
+constexpr int kTextClose = 900;
+constexpr int kNewRecording = -2;
+
+// Dialog 220: the number of the macro chosen, 0 for none, kNewRecording when the
+// user asked for a new recording.
+int ChooseMacro(HWND owner) {
+  if (BoxesUnattended()) return 0;
+  int chosen = 0;
+  auto list = [](HWND dialog) { return GetDlgItem(dialog, kListField); };
+  auto buttons = [&](HWND dialog) {
+    const bool any = SendMessage(list(dialog), LB_GETCOUNT) > 0;
+    for (int id : {IDOK, kPropertiesButton, kDeleteButton})
+      if (HWND button = GetDlgItem(dialog, id)) EnableWindow(button, any);
+  };
+  auto selected = [&](HWND dialog) {
+    const LRESULT index = SendMessage(list(dialog), LB_GETCURSEL);
+    return index < 0 ? 0 : static_cast<int>(SendMessage(list(dialog), LB_GETITEMDATA, index));
+  };
+  auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      for (const auto& [number, name] : ListMacros()) {
+        const LRESULT index = SendMessage(list(dialog), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+        SendMessage(list(dialog), LB_SETITEMDATA, index, number);
+      }
+      SendMessage(list(dialog), LB_SETCURSEL, 0);
+      buttons(dialog);
+      return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    const int id = LOWORD(wParam);
+    if ((id == IDOK || (id == kListField && HIWORD(wParam) == LBN_DBLCLK)) && selected(dialog)) {
+      chosen = selected(dialog);
+      EndDialog(dialog, 1);
+      return 1;
+    }
+    if (id == kNewButton) {
+      chosen = kNewRecording;
+      EndDialog(dialog, 1);
+      return 1;
+    }
+    if (id == kDeleteButton && selected(dialog)) {
+      const LRESULT index = SendMessage(list(dialog), LB_GETCURSEL);
+      std::string name;
+      for (const auto& [number, text] : ListMacros())
+        if (number == selected(dialog)) name = text;
+      if (!AskOkCancel(kTextDeleteQuestion, 0, name.c_str()) || !DeleteMacro(selected(dialog))) return 1;
+      SendMessage(list(dialog), LB_DELETESTRING, index);
+      if (SendMessage(list(dialog), LB_GETCOUNT) > 0) SendMessage(list(dialog), LB_SETCURSEL, index > 0 ? index - 1 : 0);
+      buttons(dialog);
+      SetDlgItemText(dialog, IDCANCEL, GetText(kTextClose));
+      return 1;
+    }
+    if (id == IDCANCEL) {
+      EndDialog(dialog, 0);
+      return 1;
+    }
+    return 0;
+  };
+  const INT_PTR result = DialogBoxParam(nullptr, ResourceId(kListDialog), owner, procedure, 0);
+  if (result < 0) ReportDialogCreateFailure();
+  return result == 1 ? chosen : 0;
+}
+
 int AskAtStop(HWND owner, std::string* name, int* privateWord) {
   return g_stopQuestion ? g_stopQuestion(name, privateWord) : AskWithDialog(owner, name, privateWord);
 }
@@ -132,6 +202,15 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       const char* name = reinterpret_cast<const char*>(lParam);
       StoredMacro loaded;
       if (!name || !SelectMacroByName(name, &loaded)) return 0;
+      Memory() = loaded;
+      return PlayMemory() ? 1 : 0;
+    }
+    case kChooseCommand: {
+      if (recorder.Recording() || recorder.Playing()) return 0;
+      const int chosen = ChooseMacro(frame);
+      if (chosen == kNewRecording) return RunMacroCommandOperation(frame, kRecordCommand, 0);
+      StoredMacro loaded;
+      if (chosen <= 0 || !SelectMacroByNumber(chosen, &loaded)) return 0;
       Memory() = loaded;
       return PlayMemory() ? 1 : 0;
     }

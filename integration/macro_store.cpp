@@ -170,6 +170,13 @@ bool SelectMacroByName(const std::string& name, StoredMacro* out) {
   return found != 0 && ReadHead(buffer, found, kNoLock) == 0 && LoadCurrent(buffer, out);
 }
 
+bool SelectMacroByNumber(int number, StoredMacro* out) {
+  OpenFile file;
+  if (!file.ok()) return false;
+  Buffer buffer;
+  return ReadHead(buffer, number, kNoLock) == 0 && Visible(buffer.head()) && LoadCurrent(buffer, out);
+}
+
 std::vector<std::pair<int, std::string>> ListMacros() {
   std::vector<std::pair<int, std::string>> out;
   OpenFile file;

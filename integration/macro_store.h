@@ -33,6 +33,8 @@ enum class MacroStoreResult { kStored, kNotStored, kTooLong, kChunkFailed };
 MacroStoreResult StoreMacro(const StoredMacro& macro, int* number = nullptr);
 // The first visible macro of that name in number order; false when none.
 bool SelectMacroByName(const std::string& name, StoredMacro* out);
+// The visible macro of that number; false when none.
+bool SelectMacroByNumber(int number, StoredMacro* out);
 // The visible macros {number, name} in number order.
 std::vector<std::pair<int, std::string>> ListMacros();
 // Deletes a visible macro; false when it is not there.

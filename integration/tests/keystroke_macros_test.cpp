@@ -9,8 +9,15 @@
 #include "integration/tests/entry_folder_fixture.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_bracket.h"
+#include "core/text_store.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/window_messages.h"
+
+#include <functional>
 
 #include <QApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -216,6 +223,67 @@ TEST(MacroRecorderTest, ARecordingStopsAtItsLimit) {
   for (int i = 0; i < 20 && !reached; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(reached);
   EXPECT_FALSE(recorder.Recording());
+}
+
+}  // namespace
+
+namespace {
+
+// One action per modal dialog, run once the dialog is up.
+void WhenDialogShows(std::function<void(QWidget*)> action) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [action, poll] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) action(modal);
+    else QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(10, *poll);
+}
+
+// The macro list: the last macro deleted leaves nothing to play or delete; a
+// chosen macro plays.
+TEST_F(MacroStoreTest, TheMacroListPlaysTheChosenMacroAndDeletesTheLast) {
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+  auto sink = SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDOK; });
+  StoredMacro macro;
+  macro.name = "Only";
+  Form form;
+  MacroRecorder recorder;
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "Z");
+  macro.data = recorder.StopRecording();
+  macro.optionA = kMacroPlayAtOnce;
+  ASSERT_EQ(StoreMacro(macro), MacroStoreResult::kStored);
+  form.field->clear();
+
+  bool disabled = false;
+  std::vector<std::string> said;
+  SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    said.push_back(r.text);
+    return IDOK;
+  });
+  WhenDialogShows([&](QWidget* dialog) {
+    const HWND d(dialog);
+    SendCommand(d, 105, BN_CLICKED, GetDlgItem(d, 105));
+    disabled = !IsWindowEnabled(GetDlgItem(d, IDOK)) && !IsWindowEnabled(GetDlgItem(d, 105));
+    SendCommand(d, IDCANCEL, BN_CLICKED, GetDlgItem(d, IDCANCEL));
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 0);
+  EXPECT_TRUE(disabled) << "the last macro deleted: OK and Delete are off; " << (said.empty() ? "" : said[0]);
+  EXPECT_TRUE(ListMacros().empty());
+
+  ASSERT_EQ(StoreMacro(macro), MacroStoreResult::kStored);
+  WhenDialogShows([](QWidget* dialog) {
+    const HWND d(dialog);
+    SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 1);
+  EXPECT_EQ(form.field->text(), "Z") << "played from the list";
+  StopMacroRecorder(true);
+  SetMessageBoxAnswerSink(sink);
+  SetDialogResourceModule(module);
+  SetUnattendedMode(mode);
 }
 
 }  // namespace
