@@ -1,4 +1,5 @@
 #include "data/data_seams.h"
+#include "data/calendar_hook_suppression.h"
 
 #include <cstring>
 
@@ -36,10 +37,13 @@ int BeginLockWait(DataFileNumber file, int status, int kind) {
 int PollLockWait() { return lockWait.poll(); }
 void EndLockWait() { lockWait.end(); }
 
+int CalendarHookSuppressed = 0;
+
 void SetCalendarHookSeam(CalendarHookSeam seam) { calendarHook = seam; }
+CalendarHookSeam GetCalendarHookSeam() { return calendarHook; }
 void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
                         int32_t sequenceNumber) {
-  if (calendarHook) calendarHook(event, databaseNumber, sequenceNumber);
+  if (calendarHook && !CalendarHookSuppressed) calendarHook(event, databaseNumber, sequenceNumber);
 }
 
 void SetMainWindowTitleSeam(MainWindowTitleSeam seam) { mainWindowTitle = seam; }

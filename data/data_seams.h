@@ -24,12 +24,13 @@ int PollLockWait();
 void EndLockWait();
 
 // The outside calendar hook told about appointments written (insert 0, modify 1,
-// delete 2) with the appointment's RecordId. Filled in by the calendar (not built
-// yet); without it nobody is told.
+// delete 2) with the appointment's RecordId. Filled in by the integration
+// library's outside hooks; without it nobody is told.
 enum CalendarHookEvent { kCalendarInsert = 0, kCalendarModify = 1, kCalendarDelete = 2 };
 using CalendarHookSeam = void (*)(CalendarHookEvent event, int32_t databaseNumber,
                                   int32_t sequenceNumber);
 void SetCalendarHookSeam(CalendarHookSeam seam);
+CalendarHookSeam GetCalendarHookSeam();
 void NotifyCalendarHook(CalendarHookEvent event, int32_t databaseNumber,
                         int32_t sequenceNumber);
 

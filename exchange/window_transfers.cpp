@@ -1,5 +1,7 @@
 #include "exchange/window_transfers.h"
 
+#include <QDir>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/crc16.h"
+#include "core/file_paths.h"
 #include "core/error_report.h"
 #include "core/fields/date_fields.h"
 #include "core/help_context.h"
@@ -27,7 +30,10 @@
 #include "data/note_records.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "data/new_folder.h"
+#include "data/record_context.h"
 #include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_package.h"
 #include "folders/folder_command.h"
 #include "folders/login.h"
 #include "folders/folder_directory.h"
@@ -46,6 +52,9 @@ constexpr int kAppointmentsText = 1379;
 constexpr int kTotalsLockedText = 1381;
 constexpr int kOthersAccountText = 1382;
 constexpr int kNoMailTransferText = 1385;
+constexpr int32_t kAppointmentsMailText = 3652;
+constexpr int32_t kJournalMailText = 3655;
+constexpr int32_t kIncomeExpenseMailText = 3657;
 constexpr int kRangeOrderText = 32876;
 constexpr int kRangeScreen = 164;
 constexpr int kFromField = 102;
@@ -115,11 +124,31 @@ class WindowTarget {
   std::vector<DataFileNumber> opened_;
 };
 
-bool RefusedByMail(const FolderCommand* command, int temporary) {
-  if (!temporary) return false;
+// A transfer by e-mail goes into a new private directory, which first becomes a
+// folder of its own (with its users and settings); it is packed and mailed after
+// the transfer. True when the destination is ready.
+bool ReadyForMail(const FolderCommand* command, int temporary, const char* destination) {
+  if (!temporary) return true;
+  bool ready = destination && destination[0] && QDir().mkpath(QString::fromLocal8Bit(destination));
+  if (ready) {
+    // (Files a context does not serve are not the folder's: what counts is that
+    // the users are there to log in to.)
+    RecordContext folder(destination);
+    if (folder.IsUsable()) CreateMissingDataFiles(folder.Table());
+    char users[kFilePathSize] = {};
+    JoinFolderPath(users, destination, GetFixedFileName(kUsersFile));
+    ready = folder.IsUsable() && FileExists(users);
+  }
+  if (ready) return true;
   if (command) command->SetError(GetText(kNoMailTransferText));
   else ShowInfoMessage(kNoMailTransferText);
-  return true;
+  return false;
+}
+
+// Mails what went into the private directory (nothing went: nothing is sent).
+void MailWhatWent(HWND parent, int temporary, const char* destination, int32_t messageText) {
+  if (temporary && lastCounts.transferred + lastCounts.updated > 0)
+    MailTransferFolder(parent, destination, messageText);
 }
 
 void TellCounts(const FolderCommand* command) {
@@ -181,7 +210,7 @@ template <typename Next>
 int TransferAppointments(const FolderCommand* command, HWND parent, int temporary, const char* destination,
                          Next next) {
   lastCounts = {};
-  if (RefusedByMail(command, temporary)) return -1;
+  if (!ReadyForMail(command, temporary, destination)) return -1;
   {
     WindowTarget target({{kAppointmentSlot, kAppointmentFile}}, 30, 31, 32);
     char targetUser[kUserNameSize + 1] = {};
@@ -198,6 +227,7 @@ int TransferAppointments(const FolderCommand* command, HWND parent, int temporar
     }
   }
   if (!command) ShowInfoMessage(kAppointmentsText, lastCounts.transferred, lastCounts.updated);
+  MailWhatWent(parent, temporary, destination, kAppointmentsMailText);
   return -1;
 }
 
@@ -246,7 +276,7 @@ int TransferJournalEntries(const FolderCommand* command, HWND parent, int tempor
                            void* arguments) {
   lastCounts = {};
   auto* request = static_cast<JournalTransferRequest*>(arguments);
-  if (!request || RefusedByMail(command, temporary)) return -1;
+  if (!request || !ReadyForMail(command, temporary, destination)) return -1;
   constexpr DataFileNumber kNoteSlot = 29;
   {
     WindowTarget target({{kNoteSlot, kNoteFile}}, 30, 31, 32);
@@ -315,6 +345,7 @@ int TransferJournalEntries(const FolderCommand* command, HWND parent, int tempor
     }
   }
   TellCounts(command);
+  MailWhatWent(parent, temporary, destination, kJournalMailText);
   return -1;
 }
 
@@ -322,7 +353,7 @@ int TransferIncomeExpense(const FolderCommand* command, HWND parent, int tempora
                           void* arguments) {
   lastCounts = {};
   auto* request = static_cast<RegisterTransferRequest*>(arguments);
-  if (!request || RefusedByMail(command, temporary)) return -1;
+  if (!request || !ReadyForMail(command, temporary, destination)) return -1;
   constexpr DataFileNumber kAccountSlot = 29, kMonthSlot = 30;
   {
     WindowTarget target({{kAccountSlot, kIncomeExpenseFile}, {kMonthSlot, kIncomeExpenseTotalFile}}, 31, 32, 33);
@@ -403,6 +434,7 @@ int TransferIncomeExpense(const FolderCommand* command, HWND parent, int tempora
     }
   }
   TellCounts(command);
+  MailWhatWent(parent, temporary, destination, kIncomeExpenseMailText);
   return -1;
 }
 

@@ -25,6 +25,7 @@ bool IsOptional(ParamKind kind) {
     case ParamKind::kOptShort:
     case ParamKind::kOptLooseShort:
     case ParamKind::kOptAnyShort:
+    case ParamKind::kOptDate:
     case ParamKind::kVariant: return true;
     default: return false;
   }
@@ -150,6 +151,8 @@ QString AutomationInterfaceName(AutomationClass objectClass) {
     case AutomationClass::kDocumentRoot: return "org.corvantix.Automation.DocumentRootStorage";
     case AutomationClass::kDocumentStorage: return "org.corvantix.Automation.DocumentRecordStorage";
     case AutomationClass::kOpportunity: return "org.corvantix.Automation.ZIR";
+    case AutomationClass::kDirectDataAccess: return "org.corvantix.Automation.DirectDataAccess";
+    case AutomationClass::kAppointmentData: return "org.corvantix.Automation.AppointmentData";
   }
   return {};
 }
@@ -201,6 +204,12 @@ QString AutomationBus::Add(const QString& client, std::unique_ptr<AutomationObje
   return path;
 }
 
+QString AutomationBus::Lend(const QString& client, std::unique_ptr<AutomationObject> object) {
+  const QString path = Add(client, std::move(object));
+  objects_[path].lent = true;
+  return path;
+}
+
 void AutomationBus::Remove(const QString& path) {
   if (calling_ > 0) {
     leaving_.push_back(path);
@@ -209,6 +218,7 @@ void AutomationBus::Remove(const QString& path) {
   auto it = objects_.find(path);
   if (it == objects_.end()) return;
   const QString client = it->second.client;
+  const bool lent = it->second.lent;
   objects_.erase(it);
   bool clientLeft = true;
   for (const auto& [p, entry] : objects_)
@@ -217,7 +227,8 @@ void AutomationBus::Remove(const QString& path) {
     sessions_.erase(client);
     watcher_->removeWatchedService(client);
   }
-  if (objects_.empty() && lastRelease_) {
+  // Taking back what was lent to a hook never ends an instance.
+  if (!lent && Holds() == 0 && lastRelease_) {
     // An instance about to end gives its names up first, so the next client starts
     // another one rather than reach this one on its way out.
     ReleaseNames();

@@ -48,8 +48,19 @@ class AutomationBus : public QDBusVirtualObject {
   // The user-started instance answers attaching clients.
   void OfferAttach();
 
-  // Live objects of clients: each holds the program.
-  int Holds() const { return static_cast<int>(objects_.size()); }
+  // Live objects of clients: each holds the program. Objects lent to a hook for
+  // one call do not.
+  int Holds() const {
+    int count = 0;
+    for (const auto& [path, entry] : objects_)
+      if (!entry.lent) ++count;
+    return count;
+  }
+  // Lends the program's own object to the program `client` (a unique bus name)
+  // for the time of one call to it; its path. Withdraw takes it back.
+  QString Lend(const QString& client, std::unique_ptr<AutomationObject> object);
+  void Withdraw(const QString& path) { Remove(path); }
+  QDBusConnection Connection() const { return bus_; }
   // The object at a path; null when none.
   AutomationObject* ObjectAt(const QString& path) const {
     auto it = objects_.find(path);
@@ -71,6 +82,7 @@ class AutomationBus : public QDBusVirtualObject {
   struct Entry {
     QString client;
     std::unique_ptr<AutomationObject> object;
+    bool lent = false;
   };
   QString Add(const QString& client, std::unique_ptr<AutomationObject> object);
   void Remove(const QString& path);

@@ -27,6 +27,8 @@ constexpr ParamKind D = ParamKind::kDate;
 constexpr ParamKind y = ParamKind::kArray;
 constexpr ParamKind Y = ParamKind::kArrayInOut;
 constexpr ParamKind l = ParamKind::kLongOut;
+constexpr ParamKind t = ParamKind::kTextOut;
+constexpr ParamKind T = ParamKind::kOptDate;
 
 constexpr int kTextTypeMismatch = 34177;
 constexpr int kTextMissingThird = 34181;
@@ -234,6 +236,28 @@ const std::vector<AutomationMember> kDocumentQueryMembers = {
     {10, "StartQuery2", {P{s, nullptr}, P{i, nullptr}, P{s, nullptr}}, ResultKind::kBool, -1, nullptr},
 };
 
+const std::vector<AutomationMember> kDirectDataAccessMembers = {
+    {1, "GetAppointmentObject", {}, ResultKind::kObject, -1, nullptr},
+};
+
+// p6 (a number whose value is not stored), p7, p8 (the alarm), p9, p10 (the code)
+// and p11 follow the fixed parameters. Dates read back come as ISO texts.
+#define APPOINTMENT_OPTIONS P{N, nullptr}, P{N, "0"}, P{T, nullptr}, P{N, "0"}, P{S, ""}, P{N, "0"}
+
+const std::vector<AutomationMember> kAppointmentDataMembers = {
+    {1, "AddAppointment", {P{l, nullptr}, P{l, nullptr}, P{D, nullptr}, P{D, nullptr}, P{s, nullptr}, APPOINTMENT_OPTIONS},
+     ResultKind::kBool, -1, nullptr},
+    {2, "ModifyAppointment", {P{i, nullptr}, P{i, nullptr}, P{D, nullptr}, P{D, nullptr}, P{s, nullptr}, APPOINTMENT_OPTIONS},
+     ResultKind::kBool, -1, nullptr},
+    {3, "GetAppointment",
+     {P{i, nullptr}, P{i, nullptr}, P{t, nullptr}, P{t, nullptr}, P{t, nullptr}, P{o, nullptr}, P{o, nullptr},
+      P{t, nullptr}, P{o, nullptr}, P{t, nullptr}, P{o, nullptr}, P{t, nullptr}},
+     ResultKind::kBool, -1, nullptr},
+    {4, "DeleteAppointment", {P{i, nullptr}, P{i, nullptr}}, ResultKind::kBool, -1, nullptr},
+    {5, "OpenFile", {}, ResultKind::kBool, -1, nullptr},
+    {6, "CloseFile", {}, ResultKind::kBool, -1, nullptr},
+};
+
 const std::vector<AutomationMember> kDocumentRootMembers = {
     {1, "RootStorage", {}, ResultKind::kObject, -1, nullptr},
     {2, "CloseDocumentRecord", {}, ResultKind::kBool, -1, nullptr},
@@ -389,6 +413,8 @@ const std::vector<AutomationMember>& AutomationMembers(AutomationClass objectCla
     case AutomationClass::kDocumentRoot: return kDocumentRootMembers;
     case AutomationClass::kDocumentStorage: return kDocumentStorageMembers;
     case AutomationClass::kOpportunity: return OpportunityMembers();
+    case AutomationClass::kDirectDataAccess: return kDirectDataAccessMembers;
+    case AutomationClass::kAppointmentData: return kAppointmentDataMembers;
     default: return kInstanceMembers;
   }
 }
@@ -481,6 +507,19 @@ AutomationException ConvertAutomationArguments(const AutomationMember& member, c
         if (!missing && value.metaType().id() == QMetaType::Double)
           date = value.toDouble();
         else if (!missing && (!IsText(value) || !AutomationDateOfText(value.toString(), &date)))
+          return Mismatch(position);
+        out->push_back(date);
+        break;
+      }
+      case ParamKind::kOptDate: {
+        double date = 0;
+        if (missing) {
+          out->push_back(QVariant());
+          break;
+        }
+        if (value.metaType().id() == QMetaType::Double)
+          date = value.toDouble();
+        else if (!IsText(value) || !AutomationDateOfText(value.toString(), &date))
           return Mismatch(position);
         out->push_back(date);
         break;

@@ -31,6 +31,10 @@ enum class AutomationClass {
   kDocumentStorage,
   // The opportunity object "Corvantix.ZIR".
   kOpportunity,
+  // Calendar appointments in the data files, handed out by the application's
+  // GetDirectDataAccessObject and never created by name.
+  kDirectDataAccess,
+  kAppointmentData,
 };
 
 // A parameter's kind. Fixed parameters arrive in their own type; optional ones
@@ -54,6 +58,7 @@ enum class ParamKind {
   kTextOut,        // a text returned to the caller
   kDoubleOut,      // a double returned to the caller
   kLongInOut,      // a 32-bit number given and handed back
+  kOptDate,        // optional date as kDate; missing stays invalid
 };
 
 struct AutomationParam {

@@ -277,6 +277,8 @@ AutomationReply AutomationObject::Run(const AutomationMember& member, const Auto
     case AutomationClass::kDocumentRoot: return RunDocumentRoot(member);
     case AutomationClass::kDocumentStorage: return RunDocumentStorage(member, a);
     case AutomationClass::kOpportunity: return RunOpportunity(member, a);
+    case AutomationClass::kDirectDataAccess: return RunDirectDataAccess(member);
+    case AutomationClass::kAppointmentData: return RunAppointment(member, a);
     default: break;
   }
   AutomationReply reply;
@@ -387,10 +389,17 @@ AutomationReply AutomationObject::RunApplication(const AutomationMember& member,
       return reply;
     }
     case 29: reply.object = ForQuery(session_, inside_, GetDocumentRecordQuery()); return reply;
-    case 30:
-      // The direct data access object is not offered by this program yet: the
-      // client receives no object.
+    case 30: {
+      // A text names a folder, a missing argument takes the open folder; any
+      // other value, and a folder the object may not work on, gives no object.
+      std::string folder;
+      if (a[0].isValid()) {
+        if (a[0].metaType().id() != QMetaType::QString || !DirectDataAccessFolder(Ansi(a[0]), &folder)) return reply;
+      }
+      reply.object = MakeSibling(AutomationClass::kDirectDataAccess);
+      reply.object->directFolder_ = folder;
       return reply;
+    }
     default: break;
   }
   if (member.row >= 0) RunCommand(member, a, false);
@@ -469,6 +478,71 @@ AutomationReply AutomationObject::RunCurrentRecord(const AutomationMember& membe
     default: break;
   }
   if (member.row >= 0) RunCommand(member, a, true);
+  return reply;
+}
+
+// ---- Appointments in the data files ------------------------------------------------------
+
+std::unique_ptr<AutomationObject> AutomationObject::ForAppointments(std::shared_ptr<AutomationSession> session,
+                                                                   bool inside, const std::string& folder) {
+  auto object = std::make_unique<AutomationObject>(AutomationClass::kAppointmentData, std::move(session), inside);
+  object->appointments_ = std::make_unique<AppointmentAutomation>(folder);
+  return object;
+}
+
+AutomationReply AutomationObject::RunDirectDataAccess(const AutomationMember&) {
+  AutomationReply reply;
+  reply.object = ForAppointments(session_, inside_, directFolder_);
+  return reply;
+}
+
+namespace {
+
+// p6 to p11 of AddAppointment and ModifyAppointment, after the five fixed ones.
+AppointmentValues AppointmentValuesOf(const AutomationArguments& a) {
+  AppointmentValues values;
+  values.start = a[2].toDouble();
+  values.end = a[3].toDouble();
+  values.text = a[4].toString();
+  values.alarmFlag = static_cast<int16_t>(a[6].toInt());
+  values.hasAlarm = a[7].isValid();
+  values.alarm = a[7].toDouble();
+  values.activityIcon = static_cast<int16_t>(a[8].toInt());
+  values.code = a[9].toString();
+  values.completed = static_cast<int16_t>(a[10].toInt());
+  return values;
+}
+
+}  // namespace
+
+AutomationReply AutomationObject::RunAppointment(const AutomationMember& member, const AutomationArguments& a) {
+  AutomationReply reply;
+  AppointmentAutomation& appointments = *appointments_;
+  switch (member.id) {
+    case 1: {
+      int32_t id1 = 0;
+      int32_t id2 = 0;
+      reply.value = appointments.Add(AppointmentValuesOf(a), &id1, &id2);
+      reply.values = {id1, id2};
+      return reply;
+    }
+    case 2: reply.value = appointments.Modify(a[0].toInt(), a[1].toInt(), AppointmentValuesOf(a)); return reply;
+    case 3: {
+      AppointmentValues values;
+      const bool found = appointments.Get(a[0].toInt(), a[1].toInt(), &values);
+      reply.value = found;
+      // Nothing read leaves the caller's references as they were: empty here.
+      if (found)
+        reply.values = {AutomationDateText(values.start), AutomationDateText(values.end), values.text,
+                        values.unlinked, values.alarmFlag, AutomationDateText(values.alarm), values.activityIcon,
+                        values.code, values.completed, QString()};
+      return reply;
+    }
+    case 4: reply.value = appointments.Delete(a[0].toInt(), a[1].toInt()); return reply;
+    case 5: reply.value = appointments.OpenFile(); return reply;
+    case 6: appointments.CloseFile(); reply.value = true; return reply;
+    default: break;
+  }
   return reply;
 }
 

@@ -8,6 +8,7 @@
 // program block that lives until the program ends, so no client's release can
 // take a block away from them.
 
+#include "integration/appointment_automation.h"
 #include "integration/automation_members.h"
 #include "integration/dde_conversation.h"
 #include "oledocs/document_automation.h"
@@ -78,10 +79,15 @@ class AutomationObject {
   // nothing once the record is closed.
   static std::unique_ptr<AutomationObject> ForQuery(std::shared_ptr<AutomationSession> session, bool inside,
                                                     std::unique_ptr<CDocumentRecordQuery> query);
+  // An appointment object over the open folder ("") or another folder.
+  static std::unique_ptr<AutomationObject> ForAppointments(std::shared_ptr<AutomationSession> session, bool inside,
+                                                           const std::string& folder);
   static std::unique_ptr<AutomationObject> ForRecord(std::shared_ptr<AutomationSession> session, bool inside,
                                                      std::unique_ptr<CDocumentRootStorage> record);
 
  private:
+  AutomationReply RunDirectDataAccess(const AutomationMember& member);
+  AutomationReply RunAppointment(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunOpportunity(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentQuery(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunDocumentRoot(const AutomationMember& member);
@@ -105,6 +111,9 @@ class AutomationObject {
   std::unique_ptr<CDocumentRecordStorage> storage_;
   bool storageClosed_ = false;
   std::unique_ptr<OpportunityAutomation> opportunity_;
+  // The folder of a direct data access object ("" the open folder).
+  std::string directFolder_;
+  std::unique_ptr<AppointmentAutomation> appointments_;
 };
 
 // A VARIANT array as the automation layer gives it to the document library and

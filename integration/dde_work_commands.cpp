@@ -299,12 +299,20 @@ int ExecuteStartDocumentCommand(int, DdeConversation& conversation, HWND, const 
   return 1;
 }
 
+constexpr UINT kCommandChooseMacro = 33256;
+
 int ExecuteRunMacroCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t& status) {
   KeepArguments(conversation, args);
   if (IsProgramBusyForCommands()) return Busy(conversation, status);
   if (!FolderIsOpen) return Fail(conversation, kDdeNoFolder);
   std::string name;
-  if (!args.Get(1, name, 31) || name.empty()) return Fail(conversation, DdeArgumentError(1));
+  if (!args.Get(1, name, 31)) return Fail(conversation, DdeArgumentError(1));
+  if (name.empty()) {
+    // Empty parentheses: the user chooses from the macro list once the command
+    // has answered.
+    RunLater([] { SendMessage(GetMainFrameWindow(), WM_COMMAND, kCommandChooseMacro, 0); });
+    return 1;
+  }
   // The macro runs once the command has answered; its name travels with it.
   auto command = std::make_shared<FolderCommand>(std::vector<std::string>{name});
   RunLater([command] {

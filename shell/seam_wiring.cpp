@@ -121,6 +121,11 @@
 #include "telephony/modem_dialer.h"
 #include "telephony/call_list_window.h"
 #include "integration/program_launcher.h"
+#include "integration/outside_hooks.h"
+#include "integration/macro_recorder.h"
+#include "integration/macro_command.h"
+#include "toolbars/add_button_wizard.h"
+#include "platform/ui/modal_bracket.h"
 #include "core/programs.h"
 #include "telephony/phone_dialer.h"
 #include "telephony/tapi_provider.h"
@@ -242,6 +247,40 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kUserFieldDefinitions,
                   [](HWND frame, UINT, LPARAM) { return RunUserFieldDefinitions(frame); });
   SetCommandOwner(CommandOwner::kInfoBox, [](HWND frame, UINT, LPARAM) { return RunInfoBox(frame); });
+  // The outside hooks are looked up once when the main frame is made.
+  // What was there before (a test's log) still runs first.
+  auto previousHooks = Seams().createHookDrivers;
+  Seams().createHookDrivers = [previousHooks] {
+    if (previousHooks) previousHooks();
+    ConnectOutsideHooks();
+  };
+  auto previousHookRelease = Seams().releaseHookDrivers;
+  Seams().releaseHookDrivers = [previousHookRelease] {
+    if (previousHookRelease) previousHookRelease();
+    ReleaseOutsideHooks();
+  };
+  SetEntryDeleteHook(&AskOutsideDeleteHook);
+  SetEntryViewHookQuestion(&AskOutsideViewHook);
+  SetEntryViewNoticeSink(&TellOutsideCurrentRecordHook);
+  SetCalendarHookSeam(&TellOutsideCalendarHook);
+  // A macro pauses around every modal box; loaders wait while one plays.
+  SetModalBracket(&MacroModalBracket);
+  GetFrameworkSeams().macroPlaying = [] { return TheMacroRecorder().Playing(); };
+  SetCommandOwner(CommandOwner::kMacroCommand, [](HWND frame, UINT command, LPARAM lParam) {
+    return RunMacroCommandOperation(frame, command, static_cast<std::intptr_t>(lParam));
+  });
+  GetCommandStateSources().macroRecorder = [] {
+    MacroRecorderState state;
+    state.recording = MacroRecording();
+    state.playing = MacroPlaying();
+    return state;
+  };
+  auto previousStop = Seams().stopMacroRecorder;
+  Seams().stopMacroRecorder = [previousStop](int stopRecording, int freeBuffer) {
+    if (previousStop) previousStop(stopRecording, freeBuffer);
+    StopMacroRecorder(freeBuffer != 0);
+  };
+  GetCustomizeSeams().macroNames = &VisibleMacroNames;
   // The frame's folder and view-bar broadcasts reach every data window.
   Seams().broadcastToDataWindows = [](int code) {
     if (TheApp && TheApp->Frame()) BroadcastToDataFrames(TheApp->Frame()->MDIGetClient(), code);

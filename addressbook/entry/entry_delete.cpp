@@ -155,6 +155,7 @@ bool ConfirmDeleteEntries(int markedCount)
     return confirmQuestion ? confirmQuestion(markedCount) : ConfirmWithDialog(markedCount);
 }
 void SetEntryDeleteHook(EntryDeleteHook hook) { deleteHook = hook; }
+EntryDeleteHook GetEntryDeleteHook() { return deleteHook; }
 void SetDeleteNotifications(const DeleteNotifications& value) { notifications = value; }
 
 void DeleteWindowRow(EntryListWindow* window, ItemNode* row) { DeleteCurrentListRow(row, window); }

@@ -55,9 +55,10 @@ bool ConfirmDeleteEntries(int markedCount);
 
 // The outside delete hook of the list's view (an automation client may refuse):
 // 1 allows deleting the entry {id, contact number}. Null, the default, allows all.
-// The framework's views fill it when they have a hook.
+// The integration library's outside hooks fill it.
 using EntryDeleteHook = int (*)(EntryListWindow* window, const char* entryId, uint16_t contactNumber);
 void SetEntryDeleteHook(EntryDeleteHook hook);
+EntryDeleteHook GetEntryDeleteHook();
 
 // 1 when the last entry examined was allowed by the delete hook, 0 when refused.
 extern int LastDeleteHookAnswer;

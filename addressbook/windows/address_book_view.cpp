@@ -11,6 +11,7 @@
 #include <QLabel>
 
 #include "addressbook/windows/entry_drops.h"
+#include "addressbook/windows/entry_view_hooks.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
@@ -64,6 +65,7 @@ unsigned AddressBookRights()
 CClientView::CClientView()
 {
     SetViewKind(kViewAddressBook);
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kCreate);
     firstTipId_ = kFirstAddressBookTip;
     lastTipId_ = kLastAddressBookTip;
     nextTipId_ = kFirstAddressBookTip + static_cast<int>(MillisecondsSinceStart() % 46);
@@ -136,7 +138,10 @@ CClientView::CClientView()
                        [](CCmdUI* ui) { ui->Enable(IsAddressBookTableCommand(static_cast<int>(ui->m_nID))); });
 }
 
-CClientView::~CClientView() = default;
+CClientView::~CClientView()
+{
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kDestroy);
+}
 
 CClientDoc* CClientView::GetClientDocument() const { return dynamic_cast<CClientDoc*>(GetDocument()); }
 
@@ -246,6 +251,7 @@ int CClientView::ApplyColumnSetupChoice(int index, int setupId)
 
 void CClientView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
+    TellEntryViewHook(EntryViewHookView::kAddressBook, activate ? EntryViewNotice::kActivate : EntryViewNotice::kDeactivate);
     if (activate) {
         SetCurrentEntryView(GetSafeHwnd());
         SetMainListView(GetSafeHwnd());
@@ -257,12 +263,17 @@ void CClientView::OnActivateView(bool activate, CView* activated, CView* deactiv
 
 LRESULT CClientView::OnListEvent(int eventCode, HWND list)
 {
+    const ListWindowData* data = GetListWindowData(list ? list : list_);
+    if (AskEntryViewHook(EntryViewHookView::kAddressBook, eventCode, data && data->current)) return 0;
     FireListWindowEvent(eventCode, list ? list : list_, 0, 0, nullptr);
     return 0;
 }
 
 LRESULT CClientView::OnEntryChanged(int eventCode)
 {
+    const ListWindowData* data = GetListWindowData(list_);
+    TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kRefresh,
+                      data && data->current ? data->current->data : nullptr);
     RelayCurrentEntry(GetSafeHwnd(), eventCode, {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments,
                                                  kKindEmail, kKindRelatedEntries});
     return 0;
@@ -315,6 +326,11 @@ bool CClientView::OnCommand(WPARAM wParam, LPARAM lParam)
     HWND mainFrame = GetMainFrameWindow();
     if (RunOpenFollowingCommand(command, 10050)) return true;
     if (RunListPrintMenuCommand(GetSafeHwnd(), command, 1)) return true;
+    if (command == kCommandEditDefaultEntry || command == kCommandGlobalEdit ||
+        (command >= kNewEntryCommands[0] && command <= kNewEntryCommands[2])) {
+        const ListWindowData* data = GetListWindowData(list_);
+        if (AskEntryViewHook(EntryViewHookView::kAddressBook, command, data && data->current)) return true;
+    }
     if (command == 10177) {
         FireListWindowEvent(kTransferEvent, list_, kEveryEvent, 0, nullptr);
         return true;

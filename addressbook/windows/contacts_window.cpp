@@ -1,4 +1,5 @@
 #include "addressbook/windows/contacts_window.h"
+#include "addressbook/windows/entry_view_hooks.h"
 
 #include "framework/frame_placement.h"
 
@@ -93,6 +94,7 @@ CContactView::CContactView() : CContactView(ContactsPaneSetup()) {}
 CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
 {
     SetViewKind(setup_.viewKind);
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kCreate);
     firstTipId_ = setup_.firstTip;
     lastTipId_ = setup_.lastTip;
     nextTipId_ = setup_.firstTip + static_cast<int>(QDeadlineTimer::current(Qt::PreciseTimer).deadline() %
@@ -129,7 +131,10 @@ CContactView::CContactView(EntryPaneSetup setup) : setup_(std::move(setup))
     MapListPrintUpdates(*this);
 }
 
-CContactView::~CContactView() = default;
+CContactView::~CContactView()
+{
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kDestroy);
+}
 
 CContactDoc* CContactView::GetContactDocument() const { return dynamic_cast<CContactDoc*>(GetDocument()); }
 
@@ -213,6 +218,7 @@ int CContactView::ApplyColumnSetupChoice(int index, int setupId)
 
 void CContactView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
+    TellEntryViewHook(EntryViewHookView::kContacts, activate ? EntryViewNotice::kActivate : EntryViewNotice::kDeactivate);
     if (activate) {
         // The main list stays the one the pane follows. Only a pane with
         // followers holds the current entry: the related entries are other
@@ -227,6 +233,8 @@ void CContactView::OnActivateView(bool activate, CView* activated, CView* deacti
 LRESULT CContactView::OnListEvent(int eventCode, HWND list)
 {
     if (!GetMainListItem()) return 0;
+    const ListWindowData* data = GetListWindowData(list ? list : list_);
+    if (AskEntryViewHook(EntryViewHookView::kContacts, eventCode, data && data->current)) return 0;
     if (GetLoader()) GetLoader()->LoadBatch(list_, 0);
     FireListWindowEvent(eventCode, list ? list : list_, 0, 0, nullptr);
     return 0;
@@ -234,6 +242,9 @@ LRESULT CContactView::OnListEvent(int eventCode, HWND list)
 
 LRESULT CContactView::OnContactChanged(int eventCode)
 {
+    const ListWindowData* data = GetListWindowData(list_);
+    TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kRefresh,
+                      data && data->current ? data->current->data : nullptr);
     for (int kind : setup_.followers) RelayCurrentEntry(GetSafeHwnd(), eventCode, {kind});
     return 0;
 }

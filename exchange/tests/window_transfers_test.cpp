@@ -7,7 +7,10 @@
 #include "core/busy_windows.h"
 #include "data/income_expense_records.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "exchange/transfer_package.h"
 #include "exchange/window_transfers.h"
+
+#include <QDir>
 
 namespace {
 
@@ -152,6 +155,64 @@ TEST_F(WindowTransferTest, AProgressCancelledEarlierDoesNotStopARangeTransfer) {
   std::strcpy(request.userId, "MASTER");
   EXPECT_EQ(Run(&IsCurrentFolderAppointments, &TransferAppointmentRange, &request), "");
   EXPECT_EQ(+LastWindowTransfer().transferred, 1);
+}
+
+// By e-mail: the records go into a new private directory that becomes a folder,
+// which is packed and mailed; the package unpacks to a folder holding them.
+TEST_F(WindowTransferTest, JournalAppointmentAndRegisterTransfersAreMailedAsAPackage) {
+  AddNote("MASTER", 0, "mailed day");
+  AddAppointment("", 0, "mailed meeting", "MASTER");
+  AddAccount(kExpenseKind, "RENT", "", 0);
+  AddMonth(kExpenseKind, "RENT", 500);
+  std::vector<TransferMail> sent;
+  const TransferMailSeam previous = GetTransferMailSeam();
+  SetTransferMailSeam({[&](HWND, const TransferMail& mail, std::string*) {
+    sent.push_back(mail);
+    return true;
+  }});
+  JournalTransferRequest journal;
+  journal.positions = Positions<NoteRecord>(kNoteFile, [](const NoteRecord&) { return true; });
+  AppointmentRangeRequest range;
+  range.from = CalendarDate{2022, 3, 1};
+  range.to = CalendarDate{2022, 3, 31};
+  std::strcpy(range.userId, "MASTER");
+  RegisterTransferRequest accounts;
+  accounts.year = 2022;
+  accounts.month = 3;
+  RegisterTransferRequest::Account rent{kExpenseKind, {}};
+  std::strncpy(rent.code, "RENT", 15);
+  accounts.accounts.push_back(rent);
+  struct Case {
+    const char* name;
+    TransferCallback callback;
+    void* request;
+    DataFileNumber file;
+    const char* body;
+  } cases[] = {
+      {"journal", &TransferJournalEntries, &journal, kNoteFile, "Journal notes sent with Corvantix"},
+      {"appointments", &TransferAppointmentRange, &range, kAppointmentFile, "Appointments sent with Corvantix"},
+      {"register", &TransferIncomeExpense, &accounts, kIncomeExpenseFile, "Income and expense entries sent with Corvantix"},
+  };
+  for (const Case& c : cases) {
+    sent.clear();
+    const std::string destination = Folder(std::string("mail-") + c.name);
+    c.callback(nullptr, HWND(), 1, destination.c_str(), c.request);
+    std::string said;
+    for (const MessageBoxRequest& box : boxes_) said += box.text + " | ";
+    boxes_.clear();
+    EXPECT_EQ(LastWindowTransfer().transferred + LastWindowTransfer().updated, 1) << c.name << ": " << said;
+    ASSERT_EQ(sent.size(), 1u) << c.name << " was not mailed";
+    EXPECT_EQ(sent[0].subject, "Corvantix transfer");
+    UnpackedPackage unpacked;
+    std::string error;
+    ASSERT_TRUE(UnpackTransferPackage(sent[0].attachment, kUnpackLimit, &unpacked, &error)) << error;
+    EXPECT_EQ(unpacked.message, c.body);
+    bool carried = false;
+    for (const std::string& file : unpacked.files) carried = carried || file == GetFixedFileName(c.file);
+    EXPECT_TRUE(carried) << c.name << ": its data file is in the package";
+    QDir(QString::fromStdString(unpacked.directory)).removeRecursively();
+  }
+  SetTransferMailSeam(previous);
 }
 
 TEST_F(WindowTransferTest, TheRangeScreenRefusesAFromDateAfterTheToDate) {

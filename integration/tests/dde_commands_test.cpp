@@ -315,3 +315,20 @@ TEST_F(DdeCommandTest, DialAsksTheFrameToDialForTheConversationsEntry) {
   EXPECT_EQ(label, "Fax");
   FolderIsOpen = folderWasOpen;
 }
+
+namespace {
+
+// RunMacro with empty parentheses leaves the choice to the user (the macro list);
+// without its argument it is refused.
+TEST_F(DdeCommandTest, RunMacroWithEmptyParenthesesIsTakenWithoutItsArgumentRefused) {
+  const int folderWasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  DdeConversation conversation = Application();
+  EXPECT_NE(ExecuteDdeCommands(conversation, HWND(), "[RunMacro()]") & kDdeAckPositive, 0);
+  EXPECT_EQ(conversation.lastError, 0);
+  ExecuteDdeCommands(conversation, HWND(), "[RunMacro]");
+  EXPECT_EQ(conversation.lastError, DdeArgumentError(1));
+  FolderIsOpen = folderWasOpen;
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/message_box.h"
+#include "platform/ui/modal_bracket.h"
 
 #include "platform/codepage/cp1252.h"
 
@@ -111,7 +112,15 @@ std::string UnattendedBoxLine(std::string_view caption, std::string_view text) {
     return line.toLocal8Bit().toStdString();
 }
 
+namespace {
+ModalBracket g_modalBracket = nullptr;
+}
+
+ModalBracket SetModalBracket(ModalBracket bracket) { return std::exchange(g_modalBracket, bracket); }
+ModalBracket GetModalBracket() { return g_modalBracket; }
+
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT style) {
+    ModalBracketScope paused;
     if (AnswerSink()) {
         MessageBoxRequest request{owner, std::string(text), std::string(caption), style};
         return AnswerSink()(request);

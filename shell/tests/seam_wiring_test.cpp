@@ -42,6 +42,7 @@
 #include "shell/main_window_seams.h"
 #include "shell/menu_seams.h"
 #include "shell/seam_wiring.h"
+#include "addressbook/entry/entry_delete.h"
 #include "exchange/transfer_package.h"
 #include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
@@ -63,6 +64,10 @@
 #include "exchange/received_files.h"
 #include "printing/print_dialogs_planner.h"
 #include "shell/program_state.h"
+#include "integration/outside_hooks.h"
+#include "integration/macro_recorder.h"
+#include "toolbars/add_button_wizard.h"
+#include "platform/ui/modal_bracket.h"
 
 namespace {
 
@@ -92,6 +97,32 @@ const WiredSeam kWiredSeams[] = {
     {"the Address Book list's transfer event (exchange)",
      [] { return GetAddressBookTransferHandler() == &OnAddressBookTransferEvent; }},
     {"the Hotlist's transfer event (exchange)", [] { return GetHotlistTransferHandler() == &OnHotlistTransferEvent; }},
+    {"the outside hooks connected with the main frame and released with it (integration)",
+     [] {
+       if (!Seams().createHookDrivers || !Seams().releaseHookDrivers) return false;
+       const int before = OutsideHookConnections();
+       Seams().createHookDrivers();
+       Seams().releaseHookDrivers();
+       return OutsideHookConnections() == before + 1;
+     }},
+    {"the outside address-book hook's delete, insert and edit questions (integration)",
+     [] { return GetEntryDeleteHook() == &AskOutsideDeleteHook && GetEntryViewHookQuestion() == &AskOutsideViewHook; }},
+    {"the outside current-record hook told of the views' current entry and life (integration)",
+     [] { return GetEntryViewNoticeSink() == &TellOutsideCurrentRecordHook; }},
+    {"the keystroke recorder paused around modal boxes and asked whether it plays (integration)",
+     [] { return GetModalBracket() == &MacroModalBracket && bool(GetFrameworkSeams().macroPlaying); }},
+    {"the macro commands, the recorder's state, the stored macros' names and the recorder's stop (integration)",
+     [] {
+       if (!HasCommandOwner(CommandOwner::kMacroCommand) || !GetCommandStateSources().macroRecorder ||
+           !GetCustomizeSeams().macroNames || !Seams().stopMacroRecorder)
+         return false;
+       TheMacroRecorder().StartRecording(kMacroKeysOnly);
+       const bool seen = CurrentMacroRecorderState().recording;
+       Seams().stopMacroRecorder(0, 1);
+       return seen && !TheMacroRecorder().Recording();
+     }},
+    {"the outside calendar hook told of appointments written (integration)",
+     [] { return GetCalendarHookSeam() == &TellOutsideCalendarHook; }},
     {"the Paste Object dialog's automation objects (integration)",
      [] {
        const PasteObjectAutomation& a = GetPasteObjectAutomation();
@@ -444,6 +475,18 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetIntegrationSeams() = {};
   Seams().startDdeServer = nullptr;
   Seams().registerAllClassFactories = nullptr;
+  Seams().createHookDrivers = nullptr;
+  Seams().releaseHookDrivers = nullptr;
+  SetEntryDeleteHook(nullptr);
+  SetEntryViewHookQuestion(nullptr);
+  SetEntryViewNoticeSink(nullptr);
+  SetCalendarHookSeam(nullptr);
+  SetModalBracket(nullptr);
+  GetFrameworkSeams().macroPlaying = nullptr;
+  SetCommandOwner(CommandOwner::kMacroCommand, nullptr);
+  GetCommandStateSources().macroRecorder = nullptr;
+  GetCustomizeSeams().macroNames = nullptr;
+  Seams().stopMacroRecorder = nullptr;
   Seams().registerAttachFactory = nullptr;
   Seams().automationHoldsProgram = nullptr;
   Seams().closeDdeConversations = nullptr;

@@ -1,0 +1,286 @@
+#include "integration/macro_recorder.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr char kMagic[4] = {'C', 'R', 'V', 'M'};
+constexpr quint16 kFormatVersion = 1;
+constexpr int kHeaderSize = 4 + 2 + 4;
+// Bounds a damaged recording cannot pass.
+constexpr int kLongestText = 64;
+constexpr int kLongestPath = 4096;
+constexpr quint32 kLongestPause = 10 * 60 * 1000;
+
+enum StepKind : quint8 { kKeyPress = 1, kKeyRelease = 2, kMousePress = 3, kMouseRelease = 4 };
+
+bool IsPasswordField(const QObject* object) {
+  const auto* edit = qobject_cast<const QLineEdit*>(object);
+  return edit && edit->echoMode() != QLineEdit::Normal;
+}
+
+QString Segment(const QObject* object) {
+  if (!object->objectName().isEmpty()) return object->objectName();
+  const char* className = object->metaObject()->className();
+  int index = 0;
+  const QObjectList siblings = object->parent() ? object->parent()->children() : QObjectList();
+  if (object->parent()) {
+    for (const QObject* sibling : siblings) {
+      if (sibling == object) break;
+      if (sibling->isWidgetType() && sibling->objectName().isEmpty() && qstrcmp(sibling->metaObject()->className(), className) == 0)
+        ++index;
+    }
+  } else {
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == object) break;
+      if (top->objectName().isEmpty() && qstrcmp(top->metaObject()->className(), className) == 0) ++index;
+    }
+  }
+  return QString("%1#%2").arg(QLatin1String(className)).arg(index);
+}
+
+}  // namespace
+
+struct MacroRecorder::Step {
+  quint8 kind = 0;
+  quint32 pause = 0;
+  qint32 key = 0;
+  quint32 modifiers = 0;
+  QString text;
+  qint32 x = 0;
+  qint32 y = 0;
+  quint32 button = 0;
+  QString path;
+};
+
+MacroRecorder::MacroRecorder() : clock_(new QElapsedTimer), steps_(new std::vector<Step>) {}
+
+MacroRecorder::~MacroRecorder() {
+  if (recording_ && qApp) qApp->removeEventFilter(this);
+  delete clock_;
+  delete steps_;
+}
+
+QString MacroRecorder::PathOf(const QObject* widget) {
+  QStringList parts;
+  for (const QObject* at = widget; at; at = at->parent()) {
+    parts.prepend(Segment(at));
+    if (at->isWidgetType() && static_cast<const QWidget*>(at)->isWindow()) break;
+  }
+  return parts.join('/');
+}
+
+QWidget* MacroRecorder::WidgetAt(const QString& path) {
+  const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+  if (parts.isEmpty()) return nullptr;
+  QWidget* at = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (Segment(top) == parts[0]) at = top;
+  for (int k = 1; at && k < parts.size(); ++k) {
+    QWidget* found = nullptr;
+    for (QObject* child : at->children())
+      if (child->isWidgetType() && Segment(child) == parts[k]) found = static_cast<QWidget*>(child);
+    at = found;
+  }
+  return at;
+}
+
+void MacroRecorder::StartRecording(int optionB) {
+  recorded_.clear();
+  count_ = 0;
+  optionB_ = optionB;
+  recordingPaused_ = false;
+  QDataStream out(&recorded_, QIODevice::WriteOnly);
+  out.writeRawData(kMagic, 4);
+  out << kFormatVersion << quint32(0);
+  clock_->start();
+  last_ = 0;
+  if (!recording_) qApp->installEventFilter(this);
+  recording_ = true;
+}
+
+QByteArray MacroRecorder::StopRecording() {
+  if (!recording_) return {};
+  qApp->removeEventFilter(this);
+  recording_ = false;
+  QDataStream patch(&recorded_, QIODevice::ReadWrite);
+  patch.device()->seek(6);
+  patch << count_;
+  return std::exchange(recorded_, {});
+}
+
+bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
+  if (!recording_ || recordingPaused_ || playing_ || (!key && !mouse) || !watched->isWidgetType()) return false;
+  if (mouse && optionB_ == kMacroKeysOnly) return false;
+  // An event passed on to the parents is the same press: it was noted at its target.
+  static const QEvent* lastEvent = nullptr;
+  static QPointer<QObject> lastTarget;
+  if (event == lastEvent && lastTarget && lastTarget->parent() &&
+      (watched == lastTarget->parent() || static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(lastTarget.data()))))
+    return false;
+  lastEvent = event;
+  lastTarget = watched;
+  if (key && (IsPasswordField(watched) || IsPasswordField(QApplication::focusWidget()))) return false;
+
+  Step step;
+  const qint64 now = clock_->elapsed();
+  step.pause = optionB_ == kMacroKeysClicksPauses ? static_cast<quint32>(std::min<qint64>(now - last_, kLongestPause)) : 0;
+  last_ = now;
+  step.path = PathOf(watched);
+  QDataStream out(&recorded_, QIODevice::Append);
+  if (key) {
+    const auto* k = static_cast<QKeyEvent*>(event);
+    step.kind = type == QEvent::KeyPress ? kKeyPress : kKeyRelease;
+    out << step.kind << step.pause << qint32(k->key()) << quint32(k->modifiers()) << k->text().left(kLongestText);
+  } else {
+    const auto* m = static_cast<QMouseEvent*>(event);
+    step.kind = type == QEvent::MouseButtonPress ? kMousePress : kMouseRelease;
+    const QPoint at = m->position().toPoint();
+    out << step.kind << step.pause << qint32(at.x()) << qint32(at.y()) << quint32(m->button())
+        << quint32(m->modifiers());
+  }
+  out << step.path.left(kLongestPath);
+  ++count_;
+  if (limit_ && static_cast<std::size_t>(recorded_.size()) >= limit_ && reached_) {
+    recordingPaused_ = true;  // nothing more is noted
+    QTimer::singleShot(0, this, [this] {
+      if (recording_ && reached_) reached_();
+    });
+  }
+  return false;
+}
+
+namespace {
+
+// Reads a recording into its steps; false for anything damaged.
+template <typename StepT>
+bool ReadSteps(const QByteArray& recording, std::vector<StepT>* steps) {
+  if (recording.size() < kHeaderSize || std::memcmp(recording.constData(), kMagic, 4) != 0) return false;
+  QDataStream in(recording);
+  in.skipRawData(4);
+  quint16 version = 0;
+  quint32 count = 0;
+  in >> version >> count;
+  if (version != kFormatVersion) return false;
+  steps->clear();
+  for (quint32 n = 0; n < count; ++n) {
+    StepT step;
+    in >> step.kind >> step.pause;
+    if (step.kind == kKeyPress || step.kind == kKeyRelease)
+      in >> step.key >> step.modifiers >> step.text;
+    else if (step.kind == kMousePress || step.kind == kMouseRelease)
+      in >> step.x >> step.y >> step.button >> step.modifiers;
+    else
+      return false;
+    in >> step.path;
+    if (in.status() != QDataStream::Ok || step.text.size() > kLongestText || step.path.size() > kLongestPath ||
+        step.pause > kLongestPause)
+      return false;
+    steps->push_back(std::move(step));
+  }
+  return in.atEnd();
+}
+
+}  // namespace
+
+int MacroRecorder::EventCount(const QByteArray& recording) {
+  std::vector<Step> steps;
+  return ReadSteps(recording, &steps) ? static_cast<int>(steps.size()) : -1;
+}
+
+void MacroRecorder::SendStep(const Step& step) {
+  QWidget* target = WidgetAt(step.path);
+  if (!target) target = QApplication::focusWidget();
+  if (!target) return;
+  const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(step.modifiers));
+  if (step.kind == kKeyPress || step.kind == kKeyRelease) {
+    QKeyEvent event(step.kind == kKeyPress ? QEvent::KeyPress : QEvent::KeyRelease, step.key, modifiers, step.text);
+    QCoreApplication::sendEvent(target, &event);
+    return;
+  }
+  const QPointF local(step.x, step.y);
+  const auto button = static_cast<Qt::MouseButton>(step.button);
+  const bool press = step.kind == kMousePress;
+  QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
+                    target->mapToGlobal(local), button, press ? Qt::MouseButtons(button) : Qt::NoButton, modifiers);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+bool MacroRecorder::Play(const QByteArray& recording, int repetitions, int optionA) {
+  std::vector<Step> steps;
+  if (playing_ || !ReadSteps(recording, &steps)) return false;
+  if (repetitions < 1) return true;
+  *steps_ = std::move(steps);
+  playing_ = true;
+  playbackPaused_ = false;
+  if (optionA == kMacroPlayAtOnce) {
+    for (int r = 0; r < repetitions && playing_; ++r)
+      for (const Step& step : *steps_) {
+        if (!playing_) break;
+        SendStep(step);
+      }
+    playing_ = false;
+    return true;
+  }
+  repetitionsLeft_ = repetitions;
+  next_ = 0;
+  QTimer::singleShot(0, this, [this] { PlayNext(); });
+  return true;
+}
+
+void MacroRecorder::PlayNext() {
+  if (!playing_ || playbackPaused_) return;
+  if (next_ >= steps_->size()) {
+    if (--repetitionsLeft_ <= 0 || steps_->empty()) {
+      playing_ = false;
+      return;
+    }
+    next_ = 0;
+  }
+  SendStep((*steps_)[next_++]);
+  const quint32 pause = next_ < steps_->size() ? (*steps_)[next_].pause : 0;
+  QTimer::singleShot(static_cast<int>(pause), this, [this] { PlayNext(); });
+}
+
+void MacroRecorder::SetPlaybackPaused(bool paused) {
+  if (!playing_ || playbackPaused_ == paused) return;
+  playbackPaused_ = paused;
+  if (!paused) QTimer::singleShot(0, this, [this] { PlayNext(); });
+}
+
+void MacroRecorder::StopPlaying() {
+  playing_ = false;
+  playbackPaused_ = false;
+}
+
+MacroRecorder& TheMacroRecorder() {
+  static MacroRecorder* recorder = new MacroRecorder;
+  return *recorder;
+}
+
+void MacroModalBracket(bool entering) {
+  // Boxes may nest: the macro goes on once the outermost one is gone.
+  static int depth = 0;
+  depth += entering ? 1 : -1;
+  if (depth < 0) depth = 0;
+  const bool paused = depth > 0;
+  MacroRecorder& recorder = TheMacroRecorder();
+  recorder.SetPlaybackPaused(paused);
+  recorder.SetRecordingPaused(paused);
+}

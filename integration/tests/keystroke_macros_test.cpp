@@ -1,0 +1,289 @@
+// Keystroke macros: the recorder notes keys with the widget they reached, never
+// in a password field, and plays them into the same widget; a message box pauses
+// playing; a stored macro comes back byte for byte and only to whom may see it.
+
+#include "data/saved_lists.h"
+#include "integration/macro_command.h"
+#include "integration/macro_recorder.h"
+#include "integration/macro_store.h"
+#include "integration/tests/entry_folder_fixture.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/modal_bracket.h"
+#include "core/text_store.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/window_messages.h"
+
+#include <functional>
+
+#include <QApplication>
+#include <QTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+
+// A window with a plain field and a password field.
+struct Form {
+  Form() {
+    window.setObjectName("MacroForm");
+    auto* layout = new QVBoxLayout(&window);
+    field = new QLineEdit(&window);
+    field->setObjectName("Name");
+    secret = new QLineEdit(&window);
+    secret->setObjectName("Password");
+    secret->setEchoMode(QLineEdit::Password);
+    layout->addWidget(field);
+    layout->addWidget(secret);
+    window.show();
+  }
+  static void Type(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(target, &release);
+    }
+  }
+  QWidget window;
+  QLineEdit* field;
+  QLineEdit* secret;
+};
+
+TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
+  Form form;
+  MacroRecorder recorder;
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "Hello");
+  form.secret->setFocus();
+  Form::Type(form.secret, "s3cret");
+  const QByteArray recording = recorder.StopRecording();
+  EXPECT_EQ(MacroRecorder::EventCount(recording), 10) << "five presses and releases, none in the password field";
+  QByteArray passwordPath;  // as the recording writes texts: 16-bit, high byte first
+  for (char c : QByteArray("Password")) passwordPath.append('\0').append(c);
+  QByteArray namePath;
+  for (char c : QByteArray("Name")) namePath.append('\0').append(c);
+  EXPECT_TRUE(recording.contains(namePath));
+  EXPECT_FALSE(recording.contains(passwordPath)) << "nothing reached the password field";
+  EXPECT_EQ(form.field->text(), "Hello");
+
+  form.field->clear();
+  form.secret->clear();
+  ASSERT_TRUE(recorder.Play(recording, 2, kMacroPlayAtOnce));
+  EXPECT_EQ(form.field->text(), "HelloHello") << "into the same field, twice";
+  EXPECT_TRUE(form.secret->text().isEmpty());
+
+  // Damaged recordings are refused before anything is played.
+  for (const QByteArray& bad : {QByteArray("CRVM"), QByteArray("XXXX") + recording.mid(4), recording.left(recording.size() - 3)})
+    EXPECT_FALSE(recorder.Play(bad, 1, kMacroPlayAtOnce));
+  EXPECT_EQ(form.field->text(), "HelloHello");
+}
+
+TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
+  Form form;
+  MacroRecorder& recorder = TheMacroRecorder();
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "ab");
+  const QByteArray recording = recorder.StopRecording();
+  form.field->clear();
+  const ModalBracket previous = SetModalBracket(&MacroModalBracket);
+  bool pausedInBox = false;
+  auto sink = SetMessageBoxAnswerSink([&](const MessageBoxRequest&) {
+    // While the box waits the program runs on, but the macro does not.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pausedInBox = recorder.Playing() && form.field->text().isEmpty();
+    return IDOK;
+  });
+  ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtPace));
+  MessageBox(HWND(), "Wait", "Test", MB_OK);
+  EXPECT_TRUE(pausedInBox);
+  for (int i = 0; i < 200 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_FALSE(recorder.Playing());
+  EXPECT_EQ(form.field->text(), "ab") << "resumed after the box";
+  SetMessageBoxAnswerSink(sink);
+  SetModalBracket(previous);
+}
+
+class MacroStoreTest : public integration_test::EntryFolderTest {};
+
+TEST_F(MacroStoreTest, AStoredMacroComesBackWholeToWhomMaySeeIt) {
+  StoredMacro macro;
+  macro.name = "Greeting";
+  macro.askRepetitions = 1;
+  macro.optionA = 1;
+  macro.optionB = 2;
+  for (int i = 0; i < 4096; ++i) macro.data.append(static_cast<char>(i % 251));
+  macro.data[4095] = ' ';  // a trailing blank the record manager drops
+  int number = 0;
+  ASSERT_EQ(StoreMacro(macro, &number), MacroStoreResult::kStored);
+  EXPECT_EQ(number, 1);
+  StoredMacro loaded;
+  ASSERT_TRUE(SelectMacroByName("greeting", &loaded));
+  EXPECT_EQ(loaded.data, macro.data) << "two chunks of 2,048 bytes, identical";
+  EXPECT_EQ(loaded.optionB, 2);
+  EXPECT_EQ(loaded.askRepetitions, 1);
+
+  StoredMacro mine = macro;
+  mine.name = "Mine";
+  mine.privateWord = 1;
+  ASSERT_EQ(StoreMacro(mine, &number), MacroStoreResult::kStored);
+  EXPECT_EQ(number, 2);
+  EXPECT_FALSE(SelectMacroByName("Unknown", &loaded)) << "nothing to play";
+  std::strcpy(CurrentUserId, "ANN");
+  EXPECT_FALSE(SelectMacroByName("Mine", &loaded)) << "another user's private macro";
+  EXPECT_EQ(ListMacros().size(), 1u);
+  EXPECT_FALSE(DeleteMacro(2));
+  std::strcpy(CurrentUserId, "MASTER");
+  EXPECT_EQ(ListMacros().size(), 2u);
+  EXPECT_TRUE(DeleteMacro(1));
+  EXPECT_TRUE(DeleteMacro(2));
+  EXPECT_TRUE(ListMacros().empty());
+
+  StoredMacro empty;
+  empty.name = "Empty";
+  EXPECT_EQ(StoreMacro(empty), MacroStoreResult::kNotStored);
+}
+
+}  // namespace
+
+namespace {
+
+// The macro commands of the main frame: record, stop, store, and run by name.
+TEST_F(MacroStoreTest, TheCommandsRecordStoreAndRunAMacroByName) {
+  Form form;
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  EXPECT_TRUE(MacroRecording());
+  Form::Type(form.field, "Acme");
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  EXPECT_FALSE(MacroRecording());
+  ASSERT_TRUE(MacroInMemory());
+  ASSERT_TRUE(StoreMacroInMemory("Company", 0));
+  EXPECT_EQ(VisibleMacroNames(), std::vector<std::string>{"Company"});
+  StopMacroRecorder(true);
+  EXPECT_FALSE(MacroInMemory());
+
+  form.field->clear();
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 10219, reinterpret_cast<std::intptr_t>("Unknown")), 0);
+  EXPECT_TRUE(form.field->text().isEmpty()) << "nothing played";
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10256, reinterpret_cast<std::intptr_t>("company")), 1);
+  for (int i = 0; i < 200 && MacroPlaying(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(form.field->text(), "Acme") << "played from a tool-bar button";
+  StopMacroRecorder(true);
+}
+
+}  // namespace
+
+namespace {
+
+int g_answer = kMacroKeep;
+int Answer(std::string* name, int* privateWord) {
+  *name = "Typed";
+  *privateWord = 1;
+  return g_answer;
+}
+
+// Stopping a recording asks what becomes of it: stored under the name given,
+// kept in memory only, or discarded.
+TEST_F(MacroStoreTest, StoppingARecordingStoresKeepsOrDiscardsIt) {
+  Form form;
+  const MacroStopQuestion previous = SetMacroStopQuestion(&Answer);
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  for (int answer : {kMacroDiscard, kMacroKeep, kMacroStore}) {
+    g_answer = answer;
+    ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    Form::Type(form.field, "x");
+    ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    EXPECT_EQ(MacroInMemory(), answer != kMacroDiscard) << answer;
+    EXPECT_EQ(VisibleMacroNames().size(), answer == kMacroStore ? 1u : 0u) << answer;
+  }
+  StoredMacro loaded;
+  ASSERT_TRUE(SelectMacroByName("Typed", &loaded));
+  EXPECT_EQ(loaded.privateWord, 1);
+  StopMacroRecorder(true);
+  FolderIsOpen = wasOpen;
+  SetMacroStopQuestion(previous);
+}
+
+// A recording that reaches the largest storable macro stops by itself.
+TEST(MacroRecorderTest, ARecordingStopsAtItsLimit) {
+  Form form;
+  MacroRecorder recorder;
+  bool reached = false;
+  recorder.SetLimit(200, [&] {
+    reached = true;
+    recorder.StopRecording();
+  });
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "abcdefghijklmnop");
+  for (int i = 0; i < 20 && !reached; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(reached);
+  EXPECT_FALSE(recorder.Recording());
+}
+
+}  // namespace
+
+namespace {
+
+// One action per modal dialog, run once the dialog is up.
+void WhenDialogShows(std::function<void(QWidget*)> action) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [action, poll] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible()) action(modal);
+    else QTimer::singleShot(10, *poll);
+  };
+  QTimer::singleShot(10, *poll);
+}
+
+// The macro list: the last macro deleted leaves nothing to play or delete; a
+// chosen macro plays.
+TEST_F(MacroStoreTest, TheMacroListPlaysTheChosenMacroAndDeletesTheLast) {
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+  auto sink = SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDOK; });
+  StoredMacro macro;
+  macro.name = "Only";
+  Form form;
+  MacroRecorder recorder;
+  recorder.StartRecording(kMacroKeysOnly);
+  Form::Type(form.field, "Z");
+  macro.data = recorder.StopRecording();
+  macro.optionA = kMacroPlayAtOnce;
+  ASSERT_EQ(StoreMacro(macro), MacroStoreResult::kStored);
+  form.field->clear();
+
+  bool disabled = false;
+  std::vector<std::string> said;
+  SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    said.push_back(r.text);
+    return IDOK;
+  });
+  WhenDialogShows([&](QWidget* dialog) {
+    const HWND d(dialog);
+    SendCommand(d, 105, BN_CLICKED, GetDlgItem(d, 105));
+    disabled = !IsWindowEnabled(GetDlgItem(d, IDOK)) && !IsWindowEnabled(GetDlgItem(d, 105));
+    SendCommand(d, IDCANCEL, BN_CLICKED, GetDlgItem(d, IDCANCEL));
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 0);
+  EXPECT_TRUE(disabled) << "the last macro deleted: OK and Delete are off; " << (said.empty() ? "" : said[0]);
+  EXPECT_TRUE(ListMacros().empty());
+
+  ASSERT_EQ(StoreMacro(macro), MacroStoreResult::kStored);
+  WhenDialogShows([](QWidget* dialog) {
+    const HWND d(dialog);
+    SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 1);
+  EXPECT_EQ(form.field->text(), "Z") << "played from the list";
+  StopMacroRecorder(true);
+  SetMessageBoxAnswerSink(sink);
+  SetDialogResourceModule(module);
+  SetUnattendedMode(mode);
+}
+
+}  // namespace
