@@ -46,6 +46,7 @@
 #include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_search.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
@@ -175,6 +176,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return !GetOpportunityAnalysisSeams().analysisStandIn; }},
     {"Opportunity page of the Preferences sheet (opportunity analysis)",
      [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
+    {"screens of the opportunity searches (opportunity records)",
+     [] { return HasOpportunitySearchScreen(10401) && HasOpportunitySearchScreen(10271); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -454,6 +457,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);
+  SetOpportunitySearchScreen({});
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
