@@ -104,6 +104,7 @@
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_setup_dialog.h"
+#include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_search_screens.h"
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
@@ -632,6 +633,7 @@ void InstallProgramSeams() {
   ResetOpportunityAnalysisSeams();
   InstallOpportunityAnalysis();
   InstallOpportunitySearchScreens();
+  InstallOpportunityReports();
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {
