@@ -18,7 +18,9 @@
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
 #include "opportunities/records/analysis_seams.h"
+#include "framework/item_list.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_services.h"
 #include "opportunities/records/sales_teams.h"
 #include "printing/print_helpers.h"
 #include "printing/print_job.h"
@@ -366,6 +368,128 @@ int PrintBody(PrintDc* dc, int kind, int, const QFont& font, std::any& parameter
     return report.kind->family == Family::kByReason ? PrintByReason(p, report, rows) : PrintListed(p, report, rows);
 }
 
+// ---- Overdue steps --------------------------------------------------------------------
+
+struct OverdueReport {
+    CalendarDate today{};
+};
+
+std::vector<OverdueStepItem> OverdueRows(CalendarDate today)
+{
+    std::vector<OverdueStepItem> rows;
+    PushItemList();
+    ResetItemList();
+    CollectOverdueSteps(today);
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (node->data) rows.push_back(*static_cast<const OverdueStepItem*>(node->data));
+    FreeItemList();
+    PopItemList();
+    std::stable_sort(rows.begin(), rows.end(), [](const OverdueStepItem& a, const OverdueStepItem& b) {
+        CalendarDate x{}, y{};
+        std::memcpy(&x, &a.start, sizeof x);
+        std::memcpy(&y, &b.start, sizeof y);
+        return CompareDates(x, y) < 0;
+    });
+    return rows;
+}
+
+struct OverdueColumns {
+    int starts[4] = {}, widths[4] = {};
+};
+OverdueColumns OverdueLayout(PrintDc* dc, const QFont& font)
+{
+    OverdueColumns c;
+    const double fractions[4] = {5.0 / 12, 1.0 / 4, 1.0 / 4, 1.0 / 12};
+    ComputeReportColumns(4, dc, font, c.starts, c.widths, fractions);
+    return c;
+}
+
+int OverdueCells(PrintDc* dc, int kind, const QFont* font, const OverdueColumns& c, const std::string (&texts)[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && RtfModeActive() && WriteRtfTabs(1) == 0) return 1;
+        if (!texts[i].empty() || i == 3)
+            if (PrintFormattedTextInColumn(font, dc, kind, texts[i], c.starts[i], c.widths[i] - 1,
+                                           i == 3 ? kPrintAlignRight : kPrintAlignLeft))
+                return 1;
+    }
+    return 0;
+}
+
+int OverdueTabs(PrintDc* dc, const QFont& font, const OverdueColumns& c)
+{
+    if (!RtfModeActive()) return 0;
+    RtfTabStops stops{};
+    stops.positions[0] = ColumnsToTwips(dc, &font, c.starts[1]);
+    stops.positions[1] = ColumnsToTwips(dc, &font, c.starts[2]);
+    stops.positions[2] = ColumnsToTwips(dc, &font, c.starts[3] + c.widths[3] - 2);
+    stops.right[2] = true;
+    return WriteRtfParagraphTabs(kRtfDefaultTab, 3, stops) ? 0 : 1;
+}
+
+int PrintOverdueHeadings(PrintDc* dc, int kind, const QFont& font, const QFont& boldUnderline)
+{
+    const OverdueColumns c = OverdueLayout(dc, font);
+    if (OverdueTabs(dc, font, c)) return 1;
+    if (RtfModeActive()) SetRtfFontForPrintKind(kind, true, true, false);
+    const std::string first[4] = {Text(3202, "Sales Step"), Text(3766, "Started"), Text(3767, "Due"),
+                                  Text(3768, "Days")};
+    const std::string second[4] = {"", "", "", Text(3771, "Overdue")};
+    const int failed = OverdueCells(dc, kind, &boldUnderline, c, first) || AdvancePrintLines(&font, dc, kind, 1) ||
+                       OverdueCells(dc, kind, &boldUnderline, c, second);
+    if (RtfModeActive()) SetRtfFontForPrintKind(kind, false, false, false);
+    return failed || AdvancePrintLines(&font, dc, kind, 1);
+}
+
+std::string DateOf(const CalendarDate& packed)
+{
+    CalendarDate date{};
+    std::memcpy(&date, &packed, sizeof date);
+    char text[64] = {};
+    FormatDate(date, text, 0);
+    return text;
+}
+
+int PrintOverdueBody(PrintDc* dc, int kind, int, const QFont& font, std::any& parameters)
+{
+    const OverdueReport& report = std::any_cast<const OverdueReport&>(parameters);
+    const QFont bold = CreatePrintFont(kind, dc->device, true, false, false, 1.0);
+    const OverdueColumns c = OverdueLayout(dc, font);
+    std::vector<OverdueStepItem> rows = OverdueRows(report.today);
+    std::vector<bool> printed(rows.size(), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (printed[i]) continue;
+        const OverdueStepItem& first = rows[i];
+        std::string entry, objective, team, factor, standing;
+        GetOpportunityDisplayTexts(&entry, &objective, &team, &factor, &standing, first.identification,
+                                   first.contactNumber);
+        if (AdvancePrintLines(&bold, dc, kind, 1)) return 1;
+        const std::string heading[5] = {entry, objective, Text(3769, "Sales team: ") + team, factor + ": " + standing,
+                                        Text(3770, "Overdue steps:")};
+        for (const std::string& line : heading)
+            if (PrintTextLine(&font, dc, kind, line.c_str())) return 1;
+        if (OverdueTabs(dc, font, c)) return 1;
+        for (size_t j = i; j < rows.size(); ++j) {
+            const OverdueStepItem& row = rows[j];
+            if (printed[j] || std::memcmp(row.identification, first.identification, 24) != 0 ||
+                row.contactNumber != first.contactNumber)
+                continue;
+            printed[j] = true;
+            std::string step;
+            GetStepName(&step, row.step);
+            const std::string cells[4] = {step, DateOf(row.start), DateOf(row.due), std::to_string(int32_t{row.daysOverdue})};
+            if (OverdueCells(dc, kind, &font, c, cells) || AdvancePrintLines(&font, dc, kind, 1)) return 1;
+        }
+        if (!RtfModeActive() && AdvancePrintLines(&font, dc, kind, 1)) return 1;
+        if (PrintDrawsNow()) {
+            const QPen pen = CreatePrintPen(kind, 1);
+            DrawHorizontalRule(dc, &pen);
+        }
+        if (AdvancePrintLines(&font, dc, kind, 1)) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool IsOpportunityDateRangeReport(int command) { return KindOf(command) != nullptr; }
@@ -475,8 +599,38 @@ int PrintOpportunityReport(HWND owner, int command, const DateRangePrintOptions&
     return copies;
 }
 
+int PrintOverdueStepsReport(HWND owner, const ReportOutput& output)
+{
+    const CalendarDate today = GetTodayDate();
+    char date[64] = {};
+    FormatDateText(date, today.year, today.month, today.day, 1);
+    const int copies = std::max(1, output.copies);
+    for (int copy = 0; copy < copies; ++copy) {
+        std::string path = output.rtfPath;
+        PrintJobRequest request;
+        request.mode = output.mode;
+        request.rtfPath = &path;
+        request.owner = owner;
+        request.standardHeader = !output.noHeader;
+        request.draft = output.draft;
+        request.title1 = Text(3765, "Overdue Sales Steps");
+        request.title2 = date;
+        request.header = [](PrintDc* dc, int printKind, int, const QFont& font, const QFont&, const QFont& boldUnderline,
+                            std::any&) { return PrintOverdueHeadings(dc, printKind, font, boldUnderline); };
+        request.body = &PrintOverdueBody;
+        request.parameters = OverdueReport{today};
+        if (const int result = RunPrintJob(std::move(request))) return result;
+    }
+    return copies;
+}
+
 int RunOpportunityReport(HWND owner, int command)
 {
+    if ((command & 0xFFFF) == kOverdueStepsReportCommand) {
+        PrintCopiesOptions options;
+        if (!RunPrintCopiesDialog(owner, &options, false)) return 0;
+        return PrintOverdueStepsReport(owner, options.output);
+    }
     if (!KindOf(command)) return 0;
     DateRangePrintOptions options;
     if (!RunDateRangePrintDialog(owner, &options)) return 0;
@@ -488,7 +642,8 @@ void InstallOpportunityReports()
     OpportunityAnalysisSeams& seams = GetOpportunityAnalysisSeams();
     auto before = seams.runOpportunityReport;
     seams.runOpportunityReport = [before](HWND view, int command) {
-        if (IsOpportunityDateRangeReport(command)) return RunOpportunityReport(view, command);
+        if (IsOpportunityDateRangeReport(command) || (command & 0xFFFF) == kOverdueStepsReportCommand)
+            return RunOpportunityReport(view, command);
         return before ? before(view, command) : 0;
     };
 }

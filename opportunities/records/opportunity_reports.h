@@ -23,6 +23,7 @@ inline constexpr int kLostReportCommand = 10264;
 inline constexpr int kLostByReasonReportCommand = 10265;
 inline constexpr int kAbandonedReportCommand = 10283;
 inline constexpr int kAbandonedByReasonReportCommand = 10284;
+inline constexpr int kOverdueStepsReportCommand = 10266;
 
 // Whether the command is one of the reports built here.
 bool IsOpportunityDateRangeReport(int command);
@@ -32,6 +33,9 @@ bool IsOpportunityDateRangeReport(int command);
 int RunOpportunityReport(HWND owner, int command);
 // The same with the range and output already chosen (the tests' way in).
 int PrintOpportunityReport(HWND owner, int command, const DateRangePrintOptions& options);
+// The sales steps of the open opportunities the user may see that are past due
+// today, grouped by opportunity; the copies printed or the failed job's result.
+int PrintOverdueStepsReport(HWND owner, const ReportOutput& output);
 // Puts the reports behind the Opportunities window's report commands; the ones
 // not built here keep what was installed before.
 void InstallOpportunityReports();

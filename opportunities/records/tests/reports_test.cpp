@@ -240,3 +240,61 @@ TEST_F(ReportsTest, TheRangeDialogOffersTheMonthAllDatesAndRefusesAnInvertedRang
 
 }  // namespace
 }  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+TEST_F(ReportsTest, OverdueStepsPrintEachOpportunityOnceWithItsSteps)
+{
+    AddOpportunity({"BANG", kOpportunityInProgress, 0, "ANN", 0, 0, "ACME", "Acme Ltd", "Fleet renewal"});
+    AddOpportunity({"CALM", kOpportunityInProgress, 0, "ANN", 0, 0, "BETA", "Beta plc", "Quiet deal"});
+    const CalendarDate today = GetTodayDate();
+    auto daysFrom = [&](int days) {
+        CalendarDate date = today;
+        AddDaysToCalendarDate(&date, days);
+        return date;
+    };
+    auto addStep = [&](const char* id, int32_t step, int daysAgo) {
+        auto link = std::make_unique<OpportunityLinkRecord>();
+        InitOpportunityLinkRecord(link.get());
+        CopyTextField(link->linkedId, 24, id);
+        link->long34 = step;
+        link->linkKind = 2;
+        OpportunityLinkFields::SetStatus(link.get(), 3338);
+        link->firstDateValue = daysFrom(-40 + step);
+        link->secondDateValue = daysFrom(-daysAgo);
+        char key[256] = {};
+        uint32_t length = kOpportunityLinkRecordSize;
+        ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    };
+    addStep("BANG", 1, 9);
+    addStep("BANG", 2, 5);
+    addStep("BANG", 3, 1);
+    addStep("CALM", 4, -3);  // not due yet
+    const std::vector<std::string> before = Records();
+    ReportOutput output;
+    output.mode = kPrintToRtfFile;
+    output.rtfPath = (folder_.path() + "/overdue.rtf").toStdString();
+    ASSERT_EQ(PrintOverdueStepsReport(HWND(), output), 1);
+    QProcess unrtf;
+    unrtf.start("unrtf", {"--text", QString::fromStdString(output.rtfPath)});
+    ASSERT_TRUE(unrtf.waitForFinished(-1));
+    const std::string text = unrtf.readAllStandardOutput().toStdString();
+    size_t headings = 0;
+    for (size_t at = text.find("Fleet renewal"); at != std::string::npos; at = text.find("Fleet renewal", at + 1)) ++headings;
+    EXPECT_EQ(headings, 1u) << text;
+    EXPECT_FALSE(Has(text, "Quiet deal"));
+    // The days overdue, one cell each, in the order of the steps' starts.
+    std::vector<std::string> days;
+    std::istringstream cells(text.substr(text.find("Overdue steps:")));
+    for (std::string line; std::getline(cells, line);) {
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) days.push_back(line);
+    }
+    EXPECT_EQ(days, (std::vector<std::string>{"9", "5", "1"})) << text;
+    EXPECT_EQ(Records(), before);
+}
+
+}  // namespace
+}  // namespace opportunity_test
