@@ -104,6 +104,7 @@
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_setup_dialog.h"
+#include "opportunities/records/opportunity_graph.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_search_screens.h"
 #include "opportunities/records/opportunity_window.h"
@@ -634,6 +635,7 @@ void InstallProgramSeams() {
   InstallOpportunityAnalysis();
   InstallOpportunitySearchScreens();
   InstallOpportunityReports();
+  InstallOpportunityGraph();
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {

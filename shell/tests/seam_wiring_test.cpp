@@ -47,6 +47,7 @@
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_search.h"
+#include "printing/list_graph.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
@@ -178,6 +179,7 @@ const WiredSeam kWiredSeams[] = {
      [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
     {"screens of the opportunity searches (opportunity records)",
      [] { return HasOpportunitySearchScreen(10401) && HasOpportunitySearchScreen(10271); }},
+    {"graph of the Opportunities list (opportunity records)", [] { return HasOpportunityGraphSeam(); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -458,6 +460,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);
   SetOpportunitySearchScreen({});
+  SetOpportunityGraphSeam({});
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);
