@@ -15,6 +15,7 @@
 #include "printing/print_job.h"
 
 #include <functional>
+#include <vector>
 #include <string>
 
 inline constexpr UINT kPrintScopeDialog = 36450;
@@ -119,3 +120,16 @@ struct DateRangePrintOptions {
 // Output, copies, draft, header and the range (332): it offers the current month
 // and a box for all dates; a start after the end is refused (32876). Non-zero for OK.
 int RunDateRangePrintDialog(HWND owner, DateRangePrintOptions* options);
+
+// ---- Opportunity detail printout ------------------------------------------------------
+inline constexpr UINT kOpportunityDetailPrintDialog = 349;
+// The output and the seven options of the detail printout (349), in the order the
+// printout reads them: a rule between opportunities (box 105 left unchecked), then
+// boxes 113 to 118. Boxes whose index is in `unavailable` start cleared and disabled.
+struct DetailPrintOptions {
+  ReportOutput output;
+  bool options[7] = {};
+  std::vector<int> unavailable;
+};
+// Non-zero for OK.
+int RunOpportunityReportPrintDialog(HWND owner, DetailPrintOptions* options);

@@ -18,6 +18,7 @@
 #include "data/record_calls.h"
 #include "data/sales_process_records.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_details_print.h"
 #include "framework/item_list.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_services.h"
@@ -644,6 +645,7 @@ void InstallOpportunityReports()
     seams.runOpportunityReport = [before](HWND view, int command) {
         if (IsOpportunityDateRangeReport(command) || (command & 0xFFFF) == kOverdueStepsReportCommand)
             return RunOpportunityReport(view, command);
+        if ((command & 0xFFFF) == kOpportunityDetailsCommand) return PrintOpportunityDetailsCommand(view);
         return before ? before(view, command) : 0;
     };
 }

@@ -10,6 +10,7 @@
 #include "core/fields/date_text.h"
 #include "core/text_store.h"
 #include "data/extended_get.h"
+#include "opportunities/records/opportunity_details_print.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "printing/print_job.h"
@@ -294,6 +295,99 @@ TEST_F(ReportsTest, OverdueStepsPrintEachOpportunityOnceWithItsSteps)
     }
     EXPECT_EQ(days, (std::vector<std::string>{"9", "5", "1"})) << text;
     EXPECT_EQ(Records(), before);
+}
+
+}  // namespace
+}  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+class DetailsTest : public ReportsTest {
+protected:
+    std::string Print(const DetailPrintOptions& options)
+    {
+        // The scope question, when asked, is answered with its default.
+        ScreenDriver driver({[](HWND s) { ScreenDriver::Click(s, IDOK); }});
+        DetailPrintOptions rtf = options;
+        rtf.output.mode = kPrintToRtfFile;
+        rtf.output.rtfPath = (folder_.path() + "/details.rtf").toStdString();
+        EXPECT_EQ(PrintOpportunityDetails(HWND(), list, rtf), 1);
+        QProcess unrtf;
+        unrtf.start("unrtf", {"--text", QString::fromStdString(rtf.output.rtfPath)});
+        EXPECT_TRUE(unrtf.waitForFinished(-1));
+        return unrtf.readAllStandardOutput().toStdString();
+    }
+    // The value printed after a label: the rest of the label's line, or the next
+    // line when unrtf put the tabbed value there.
+    static std::string After(const std::string& text, const std::string& label)
+    {
+        std::istringstream lines(text);
+        auto trim = [](std::string value) {
+            value.erase(0, value.find_first_not_of(" \t"));
+            value.erase(value.find_last_not_of(" \t\r") + 1);
+            return value;
+        };
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(label, 0) != 0) continue;
+            const std::string rest = line.substr(label.size());
+            if (!rest.empty() && rest[0] != '\t' && !trim(rest).empty()) continue;
+            if (!trim(rest).empty()) return trim(rest);
+            std::string next;
+            std::getline(lines, next);
+            return trim(next);
+        }
+        return "<none>";
+    }
+};
+
+TEST_F(DetailsTest, FieldTextsFollowStatusAndStrategyAndHiddenEntriesStayUnnamed)
+{
+    Add("UPDATED-ONE", kOpportunityUpdated, kMarch1, 1000, kNotUsingStrategy, 35);
+    LoadOpportunityList(list, kMaskAll, false);
+    DetailPrintOptions options;
+    std::string text = Print(options);
+    EXPECT_TRUE(Has(text, "UPDATED-ONE")) << text;
+    EXPECT_EQ(After(text, "Status"), "") << "Updated prints an empty status:\n" << text;
+    EXPECT_EQ(After(text, "Strategy"), "(not using a strategy)") << text;
+    EXPECT_TRUE(Has(After(text, "Rating"), "(35%)")) << "the stored probability";
+
+    // Strategy 0: text 2471 and no number.
+    AddOpportunity({"CHOOSING", kOpportunityInProgress, 0, "ANN", kNoStrategyChosen, 60});
+    LoadOpportunityList(list, kMaskAll, false);
+    SelectRow("CHOOSING", true);
+    text = Print(options);
+    EXPECT_EQ(After(text, "Strategy"), "(choose a strategy)") << text;
+    EXPECT_FALSE(Has(After(text, "Rating"), "%)")) << text;
+    EXPECT_FALSE(Has(text, "UPDATED-ONE")) << "only the marked one";
+}
+
+TEST_F(DetailsTest, CompetitorsAreNamedOnlyWhenTheUserMaySeeThem)
+{
+    Add("LOST-DEAL", kOpportunityLost, kMarch1, 1000);
+    AddLink("LOST-DEAL", 8, 11, "BETA");
+    LoadOpportunityList(list, kMaskAll, false);
+    DetailPrintOptions options;
+    options.options[2] = true;
+    std::string text = Print(options);
+    EXPECT_TRUE(Has(text, "Competitors of LOST-DEAL"));
+    EXPECT_TRUE(Has(text, "Beta plc")) << text;
+    // BETA made private to BOB: ANN sees a neutral text.
+    auto entry = std::make_unique<EntryRecord>();
+    EntryKey key = MakeEntryKey("BETA", 0);
+    uint32_t length = sizeof *entry;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &key, 0, kLockWait, Main()), 0);
+    entry->privateFlag = 1;
+    CopyTextField(entry->owner, kOwnerFieldSize, "BOB");
+    char updateKey[256] = {};
+    length = sizeof *entry;
+    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, updateKey, 0, Main()), 0);
+    UnlockAllRecords(kEntryFile);
+    SecurityOn = 1;
+    text = Print(options);
+    SecurityOn = 0;
+    EXPECT_FALSE(Has(text, "Beta plc")) << text;
+    EXPECT_TRUE(Has(text, "(not available)"));
 }
 
 }  // namespace
