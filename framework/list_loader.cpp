@@ -106,15 +106,7 @@ ItemNode* MoveRowsFromSavedList(ItemListState* from, const std::function<bool(It
 
 HWND GetViewListWindow(HWND view)
 {
-    QWidget* widget = view.widget();
-    if (widget == nullptr)
-        return {};
-    // A view may make its view bar or its panes before its list.
-    for (QObject* child : widget->children())
-        if (auto* childWidget = qobject_cast<QWidget*>(child);
-            childWidget != nullptr && !childWidget->isWindow() && GetListWindowData(HWND(childWidget)) != nullptr)
-            return childWidget;
-    return GetFirstChildWindow(view);
+    return view ? GetViewListChild(view) : HWND{};
 }
 
 ListLoader::ListLoader(char* keyBuffer, std::uint16_t* contactNumber)

@@ -42,7 +42,7 @@ HWND ActiveListWindow()
 {
     const auto& active = GetFrameworkSeams().activeDataView;
     HWND view = active ? active() : HWND();
-    return view ? GetFirstChildWindow(view) : HWND();
+    return view ? GetViewListChild(view) : HWND();
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ HWND GetFirstChildWindow(HWND window)
     return {};
 }
 
+HWND GetViewListChild(HWND view)
+{
+    QWidget* widget = view.widget();
+    if (widget == nullptr)
+        return {};
+    // A view that lays other panes beside its list (the E-mail view's bar and
+    // folder tree) raises the list over them, which puts it after them.
+    for (QObject* child : widget->children())
+        if (auto* childWidget = qobject_cast<QWidget*>(child); childWidget != nullptr && !childWidget->isWindow() &&
+                                                               GetListWindowData(HWND(childWidget)) != nullptr)
+            return HWND(childWidget);
+    return GetFirstChildWindow(view);
+}
+
 HWND GetKindListWindow(int kind)
 {
     if (kind < 0 || kind >= kWindowKindCount)
@@ -118,7 +132,7 @@ HWND GetKindListWindow(int kind)
     HWND view = Table()[kind];
     if (!view)
         return {};
-    HWND list = GetFirstChildWindow(view);
+    HWND list = kind == kKindCalendar || kind == kKindIncomeExpense ? GetFirstChildWindow(view) : GetViewListChild(view);
     if (kind == kKindCalendar || kind == kKindIncomeExpense)
         list = GetFirstChildWindow(GetFirstChildWindow(list));
     return list;

@@ -73,3 +73,6 @@ int GetWindowKindChecked(HWND window);
 
 // The first child window (creation order), or null.
 HWND GetFirstChildWindow(HWND window);
+// The view's list window: its first child that is a list window, else its first
+// child.
+HWND GetViewListChild(HWND view);

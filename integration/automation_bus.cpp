@@ -289,9 +289,7 @@ bool AutomationBus::CallMember(const QDBusMessage& message, Entry& entry) {
 
   AutomationReply reply = entry.object->Invoke(member->id, arguments);
   if (reply.exception.raised) {
-    const char* error = reply.exception.code == 1   ? kTypeMismatchError
-                        : reply.exception.code == 4 ? kNotOfferedError
-                                                    : kMissingArgumentError;
+    const char* error = reply.exception.code == 1 ? kTypeMismatchError : kMissingArgumentError;
     bus_.send(message.createErrorReply(error, reply.exception.text));
     return true;
   }

@@ -101,8 +101,6 @@ struct AutomationException {
 };
 inline constexpr const char* kTypeMismatchError = "org.corvantix.Automation.Error.TypeMismatch";
 inline constexpr const char* kAutomationError = "org.corvantix.Automation.Error.Exception";
-// A member this program does not carry out yet (code 4).
-inline constexpr const char* kNotOfferedError = "org.corvantix.Automation.Error.NotOffered";
 
 // Checks and converts the arguments of a member; a mismatch raises.
 AutomationException ConvertAutomationArguments(const AutomationMember& member, const QVariantList& in,

@@ -485,14 +485,6 @@ constexpr LibraryRecordKind kNameCheckKinds[] = {
     LibraryRecordKind::kRole,     LibraryRecordKind::kFactor,       LibraryRecordKind::kRoleStanding,
     LibraryRecordKind::kFactorStanding};
 
-AutomationException NotOffered(const AutomationMember& member) {
-  AutomationException e;
-  e.raised = true;
-  e.code = 4;
-  e.text = QString("%1 is not carried out by this program yet.").arg(member.name);
-  return e;
-}
-
 // A text of the member's in Windows-1252; false for one with a character the
 // program's code page lacks, which is refused rather than replaced.
 bool InCodePage(const QVariant& value, std::string* out) {
@@ -578,6 +570,47 @@ AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member,
       default: reply.value = object.Delete(kind, a[0].toInt()); return reply;
     }
   }
+  if (id >= 45 && id <= 68) {
+    constexpr LibraryLinkKind kLinkKinds[] = {LibraryLinkKind::kStrategyStep, LibraryLinkKind::kStepActivity,
+                                              LibraryLinkKind::kStrategyFactor, LibraryLinkKind::kStrategyRole};
+    const LibraryLinkKind kind = kLinkKinds[(id - 45) / 6];
+    const int op = (id - 45) % 6;
+    int32_t first = a[op <= 1 ? 1 : 0].toInt(), second = a[op <= 1 ? 2 : 1].toInt();
+    int16_t order = 0;
+    switch (op) {
+      case 0:
+      case 1:
+        reply.value = op == 0 ? object.LinkReadFirst(kind, a[0].toBool(), &first, &second, &order)
+                              : object.LinkReadNext(kind, a[0].toBool(), &first, &second, &order);
+        reply.values << first << second << static_cast<int>(order);
+        return reply;
+      case 2:
+        reply.value = object.LinkRead(kind, first, second, &order);
+        reply.values << static_cast<int>(order);
+        return reply;
+      case 3: reply.value = object.LinkModify(kind, first, second, static_cast<int16_t>(a[2].toInt())); return reply;
+      case 4: reply.value = object.LinkAdd(kind, first, second, static_cast<int16_t>(a[2].toInt())); return reply;
+      default: reply.value = object.LinkDelete(kind, first, second); return reply;
+    }
+  }
+  if ((id >= 69 && id <= 74) || id == 87 || id == 88) {
+    const bool factor = id <= 71 || id == 87;
+    const LibraryLinkKind kind = factor ? LibraryLinkKind::kFactorStanding : LibraryLinkKind::kRoleStanding;
+    const int op = id >= 87 ? 3 : (id - 69) % 3;
+    if (op == 2) {
+      reply.value = object.LinkAdd(kind, a[0].toInt(), a[1].toInt(), 0);
+      return reply;
+    }
+    if (op == 3) {
+      reply.value = object.LinkDelete(kind, a[0].toInt(), a[1].toInt());
+      return reply;
+    }
+    int32_t first = a[1].toInt(), second = a[2].toInt();
+    reply.value = op == 0 ? object.LinkReadFirst(kind, a[0].toBool(), &first, &second, nullptr)
+                          : object.LinkReadNext(kind, a[0].toBool(), &first, &second, nullptr);
+    reply.values << first << second;
+    return reply;
+  }
   if (id >= 75 && id <= 81) {
     reply.value = static_cast<int>(object.IsInUse(kRecordKinds[id - 75], a[0].toInt()));
     return reply;
@@ -596,8 +629,17 @@ AutomationReply AutomationObject::RunOpportunity(const AutomationMember& member,
     reply.value = object.NameNotUnique(kNameCheckKinds[id - 90], texts[0]);
     return reply;
   }
-  reply.exception = NotOffered(member);
-  return reply;
+  switch (id) {
+    case 97: {
+      std::string value;
+      reply.value = object.GetOpportunityFieldValue(texts[0], &value);
+      reply.values << Wide(value);
+      return reply;
+    }
+    case 98: reply.value = object.SetOpportunityFieldValue(texts[0], texts[1]); return reply;
+    case 99: object.UpdateOpportunityWindow(); return reply;
+    default: reply.value = object.SetOppCompLostTo(texts[0], static_cast<int16_t>(a[1].toInt())); return reply;
+  }
 }
 
 // ---- Document library objects ------------------------------------------------------------

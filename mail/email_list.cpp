@@ -237,12 +237,16 @@ HWND CreateEmailList(HWND view) {
   creation.headerLines = 1;
   creation.columnCount = kEmailColumnCount;
   creation.controlId = kEmailListId;
+  // A double click opens a message (on the empty list it writes a new one); rows
+  // are marked for the commands on several messages and dragged onto folders and
+  // entries.
+  creation.options = kListOpenOnDoubleClick | kListNewOnEmptyDoubleClick | kListEvent4OnMarked |
+                     kListEvent512OnMarked | kListRowsDraggable;
   HWND list = CreateListWindow(view, creation);
   if (list) {
     CreateListGridPen(list, 0);
     SetListDestroyHandler(list, &CloseEmailWindowFiles);
     SetListRightClickHandler(list, &ShowListPopupMenu);
-    if (ListWindowData* data = GetListWindowData(list)) data->options |= kListRowsDraggable;
     ShowWindow(list, true);
   }
   if (!PopItemList()) ReportError(32773, 0, 1);

@@ -128,6 +128,8 @@ constexpr int kSmtpUserField = 121;
 constexpr int kSecurityCombo = 123;
 constexpr int kCaFileField = 125;
 constexpr int kFaxDomainField = 127;
+// The senders whose e-commerce messages may import entries, separated by ";".
+constexpr int kEcommerceSendersField = 130;
 
 void EnableAccountKind(HWND dialog) {
   const bool imap = IsDlgButtonChecked(dialog, kImapRadio) != 0;
@@ -167,6 +169,7 @@ bool RunAccountEditor(HWND owner, MailAccount* account) {
           SendMessage(security, CB_SETCURSEL, static_cast<WPARAM>(edited.smtpSecurity), 0);
           SetDlgItemText(dialog, kCaFileField, edited.caFile);
           SetDlgItemText(dialog, kFaxDomainField, edited.faxDomain);
+          SetDlgItemText(dialog, kEcommerceSendersField, edited.ecommerceSenders);
           EnableAccountKind(dialog);
           return 1;
         }
@@ -198,6 +201,7 @@ bool RunAccountEditor(HWND owner, MailAccount* account) {
                                                                   : SmtpSecurity::kStartTlsWhenOffered;
             account.caFile = GetDlgItemText(dialog, kCaFileField);
             account.faxDomain = GetDlgItemText(dialog, kFaxDomainField);
+            account.ecommerceSenders = GetDlgItemText(dialog, kEcommerceSendersField);
             edited = account;
             EndDialog(dialog, IDOK);
             return 1;

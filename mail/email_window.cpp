@@ -65,6 +65,7 @@ constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
 constexpr int kEcommerceOfferText = 34706;
+constexpr int kServerFailedText = 34708;
 constexpr int kProcessEcommerceCommand = 33500;
 constexpr int kFromHeadingText = 33444;     // "From"
 constexpr int kSentToHeadingText = 34667;   // "Sent To"
@@ -217,7 +218,15 @@ int CEmailView::OnCreate() {
   }
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
   store_ = MakeStore();
-  if (!store_->Open(this)) store_.reset();
+  if (!store_->Open(this)) {
+    // The user learns why the window shows no mail (a refused login, a server
+    // that cannot be reached or not be trusted).
+    if (auto* imap = dynamic_cast<ImapMailStore*>(store_.get()))
+      ShowErrorMessage(kServerFailedText, MailLayer::Instance().account() ? MailLayer::Instance().account()->imapHost
+                                                                         : std::string(),
+                       imap->lastError());
+    store_.reset();
+  }
   return 0;
 }
 
@@ -228,6 +237,8 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
   const bool overridden = ReadSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2) != 0;
   std::unique_ptr<MailStore> store;
   if (account != nullptr && account->kind == MailAccountKind::kImap && !overridden) {
+    // A password forgotten since the mail system started is asked again.
+    MailLayer::Instance().EnsurePassword(GetSafeHwnd());
     store = std::make_unique<ImapMailStore>(*account, LookUpMailPassword(account->name).value_or(std::string()));
   } else {
     store = std::make_unique<MaildirStore>();
@@ -329,8 +340,9 @@ void CEmailView::BuildViewBar() {
   kindCombo_->setObjectName(QString::number(kEmailKindCombo));
   layout->addWidget(dateLabel);
   layout->addWidget(dateCombo_);
-  for (int command : {kComposeCommand, kDeliverNowCommand}) {
+  for (int command : {kComposeCommand, 33406, 33407, 33408, kDeliverNowCommand}) {
     auto* button = new QToolButton(bar_);
+    barButtons_.emplace_back(command, button);
     const std::string prompt = ProgramString(command);
     const size_t cut = prompt.find('\n');
     button->setText(AnsiToQString(cut == std::string::npos ? prompt : prompt.substr(cut + 1)));
@@ -360,12 +372,23 @@ void CEmailView::BuildViewBar() {
                            static_cast<QWidget*>(unreadBox_)})
     control->setEnabled(enabled);
   bar_->show();
+  if (list_ && list_.widget()) list_.widget()->installEventFilter(this);
+  UpdateBarButtons();
+}
+
+void CEmailView::UpdateBarButtons() {
+  for (const auto& [command, button] : barButtons_) button->setEnabled(IsCommandEnabled(command) != 0);
 }
 
 int CEmailView::LayoutView(int width, int height) {
   if (!list_) return 0;
   const int top = bar_ ? kViewBarHeight : 0;
-  if (bar_) bar_->setGeometry(0, 0, width, kViewBarHeight);
+  if (bar_) {
+    bar_->setGeometry(0, 0, width, kViewBarHeight);
+    // The filters and buttons lie over the tool-bar library's empty bar of the
+    // view: they take the clicks.
+    bar_->raise();
+  }
   if (!splitter_) return 1;
   splitter_->setGeometry(-1, top - 1, width + 1, std::max(0, height - top + 2));
   // The list and its header lie over the splitter's right pane.
@@ -391,6 +414,9 @@ int CEmailView::LayoutView(int width, int height) {
 bool CEmailView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == listHolder_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     LayoutView(width(), height());
+  if (list_ && watched == list_.widget() &&
+      (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease))
+    UpdateBarButtons();
   return CBaseView::eventFilter(watched, event);
 }
 
@@ -628,6 +654,7 @@ void CEmailView::ListChanged() {
     StoreListWindowList(list_);
     PopItemList();
   }
+  UpdateBarButtons();
 }
 
 void CEmailView::SetCaption(const std::string& caption) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/base_documents.h"
 #include "framework/base_view.h"
@@ -124,6 +126,9 @@ class CEmailView : public CBaseView, public MailStoreHost {
 
  private:
   void BuildViewBar();
+  // The view bar's buttons follow the enabling table (the current message changes
+  // with the list's clicks and keys).
+  void UpdateBarButtons();
   void BuildFolderTree();
   void RunFilterCommand(int command);
   bool HasCurrentMessage();
@@ -132,6 +137,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   HWND list_;
   std::unique_ptr<MailStore> store_;
   QWidget* bar_ = nullptr;
+  std::vector<std::pair<int, QWidget*>> barButtons_;
   QComboBox* dateCombo_ = nullptr;
   QComboBox* kindCombo_ = nullptr;
   QCheckBox* unreadBox_ = nullptr;

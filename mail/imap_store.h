@@ -47,6 +47,8 @@ class ImapMailStore : public MailStore {
   bool GetFolderLabel(void* item, void* data, std::string* label, int* unread, bool plain) override;
   int ReleaseFolderItem(MessageRow*) override { return 0; }
   bool IsReady() override { return session_.connected(); }
+  // Why the server could not be used (empty when it could).
+  const std::string& lastError() const { return session_.error(); }
   void Refresh() override;
   void Reload() override { Refresh(); }
   bool GetOwnAddress(ItemNode* row, std::string* address) override;

@@ -6,6 +6,7 @@
 #include "core/text_store.h"
 #include "mail/desktop_mail.h"
 #include "mail/email_message.h"
+#include "mail/imap_session.h"
 #include "mail/mail_passwords.h"
 #include "mail/maildir.h"
 #include "mail/outgoing_mail.h"
@@ -32,7 +33,8 @@ bool MailLayer::NeedsPassword() const {
 bool MailLayer::EnsurePassword(HWND parent) {
   if (!NeedsPassword() || LookUpMailPassword(account_->name)) return true;
   std::optional<std::string> password = AskMailPassword(parent, account_->name);
-  if (!password) return false;
+  // An empty answer gives no password: it is asked again next time.
+  if (!password || password->empty()) return false;
   RememberMailPassword(account_->name, *password);
   std::fill(password->begin(), password->end(), '\0');
   return true;
@@ -112,7 +114,27 @@ bool MailLayer::SendNow(const MailItem& item, std::string* error) {
   if (account_->kind == MailAccountKind::kMaildir && !account_->maildir.empty()) {
     StoreInMaildir(account_->maildir + "/.Sent", message, true);
   }
+  // An IMAP account keeps its copy in the server's \Sent folder. The message went
+  // out: a copy that cannot be filed does not make the send a failure.
+  if (account_->kind == MailAccountKind::kImap && !account_->imapHost.empty()) FileSentCopy(message);
   return true;
+}
+
+bool MailLayer::FileSentCopy(const std::string& message) {
+  ImapEndpoint endpoint;
+  endpoint.host = account_->imapHost;
+  endpoint.port = account_->imapPort;
+  endpoint.user = account_->imapUser;
+  endpoint.password = LookUpMailPassword(account_->name).value_or(std::string());
+  endpoint.caFile = account_->caFile;
+  ImapSession session;
+  const bool connected = session.Connect(endpoint);
+  std::fill(endpoint.password.begin(), endpoint.password.end(), '\0');
+  std::vector<ImapFolderInfo> folders;
+  if (!connected || !session.ListFolders(&folders)) return false;
+  for (const ImapFolderInfo& folder : folders)
+    if (folder.sent) return session.Append(folder.name, message, true);
+  return false;
 }
 
 int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {

@@ -28,6 +28,9 @@ class MailLayer {
   // 0 when ready; 1 no such account (the user is told); 2 the password was not given.
   int StartMailSystemEx(HWND parent, const char* accountName);
   void StopMailSystem();
+  // The account's password, asked when neither this run nor the secret store has
+  // it; false when the user gave none.
+  bool EnsurePassword(HWND parent);
   bool started() const { return account_.has_value(); }
   const MailAccount* account() const { return account_ ? &*account_ : nullptr; }
 
@@ -68,7 +71,8 @@ class MailLayer {
 
  private:
   MailLayer() = default;
-  bool EnsurePassword(HWND parent);
+  // Appends a sent message to the IMAP account's \Sent folder.
+  bool FileSentCopy(const std::string& message);
   bool NeedsPassword() const;
 
   std::optional<MailAccount> account_;

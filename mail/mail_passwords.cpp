@@ -46,6 +46,9 @@ std::optional<std::string> LookUpMailPassword(const std::string& account) {
   job.setKey(QString::fromStdString(account));
   if (!RunJob(job)) return std::nullopt;
   std::string password = job.textData().toStdString();
+  // A secret store without the entry may answer with nothing: the password is
+  // then still to be asked.
+  if (password.empty()) return std::nullopt;
   HeldPasswords()[account] = password;
   return password;
 }

@@ -35,6 +35,8 @@
 #include "integration/dde_commands.h"
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
+#include "integration/automation_object.h"
+#include "integration/wizard_plugin.h"
 #include <algorithm>
 #include "integration/integration_seams.h"
 #include "exchange/library_items.h"
@@ -446,6 +448,20 @@ void InstallProgramSeams() {
   // The modem dialler's request to the program holding its port; Copy DDE Link.
   SetPortHolderLink([](int flag) { RequestDdeClientLink(flag); });
   SetCommandOwner(CommandOwner::kDdeLink, [](HWND frame, UINT, LPARAM) { return ShowDdeLinkDialog(frame); });
+  // A wizard runs with objects of the program's own: a user bar's button (command
+  // 0) hands it no opportunity object, the opportunity set-up one.
+  SetCommandOwner(CommandOwner::kWizardStart, [](HWND, UINT command, LPARAM lParam) -> int {
+    const auto* request = reinterpret_cast<const WizardStartRequest*>(lParam);
+    if (!request || !request->path) return 0;
+    auto application = MakeProgramAutomationObject(AutomationClass::kApplication);
+    auto record = MakeProgramAutomationObject(AutomationClass::kCurrentRecord);
+    auto opportunity = command != 0 ? MakeProgramAutomationObject(AutomationClass::kOpportunity) : nullptr;
+    WizardPlugin wizard(request->path, 0);
+    return wizard.Start(application.get(), record.get(), opportunity.get(), request->userRecord,
+                        sizeof(UserFileRecord), 0)
+               ? 1
+               : 0;
+  });
   {
     auto previousAlert = Seams().conversationCloseAlert;
     Seams().conversationCloseAlert = [previousAlert](HWND window) -> std::optional<ConversationCloseAlert> {

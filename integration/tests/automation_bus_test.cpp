@@ -303,7 +303,9 @@ TEST_F(AutomationBusTest, DocumentRecordsAreMadeFilledFoundAndReadByAClient) {
 // as out-arguments, texts refused when the program's code page lacks a letter.
 TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   auto rights = [](uint16_t word) {
+    // The library's rights word and the opportunities' beside it.
     std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &word, sizeof word);
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1098, &word, sizeof word);
   };
   rights(0xF);
   const QString zir = Create(*first_, "Corvantix.ZIR");
@@ -330,7 +332,19 @@ TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   const QDBusMessage foreign =
       call("AddStep", {QString::fromUtf8("Call \u260E"), QString(""), shortZero, 0, 0, 0.0});
   EXPECT_EQ(foreign.errorName().toStdString(), kTypeMismatchError) << "a letter Windows-1252 lacks is refused";
-  EXPECT_EQ(call("ReadFirstStrategyStepLink", {false, 0, 0}).errorName().toStdString(), kNotOfferedError);
+  EXPECT_EQ(result(call("GetOpportunityFieldValue", {QString("Opportunity_Status")})), kNoCurrentOpportunity)
+      << "the Opportunities window is closed";
+  // A link's outputs come back in their order.
+  const QDBusMessage strategy = call("AddStrategy", {QString("Direct"), QString(""), shortZero, shortZero, 0, 0, 0.0});
+  const int direct = strategy.arguments().value(1).toInt();
+  EXPECT_EQ(result(call("AddStrategyStepLink", {direct, step, QVariant::fromValue(short(1))})), 0);
+  const QDBusMessage linked = call("ReadFirstStrategyStepLink", {false, direct, 0});
+  ASSERT_EQ(linked.signature(), "iiin");
+  EXPECT_EQ(linked.arguments().value(2).toInt(), step);
+  EXPECT_EQ(linked.arguments().value(3).toInt(), 1);
+  const QDBusMessage totals = call("ReadStrategy", {direct});
+  EXPECT_EQ(totals.arguments().value(3).toInt(), 1) << "the strategy counts its step";
+  EXPECT_EQ(totals.arguments().value(6).toInt(), 86400) << "and its duration";
   EXPECT_EQ(result(call("Unlock", {QVariant::fromValue(short(11))})), 0);
   EXPECT_EQ(result(call("CloseStratLibFiles")), 0);
 

@@ -56,8 +56,10 @@ bool SplitArguments(const QString& text, QStringList* out) {
   QString current;
   bool quoted = false;
   bool any = false;
+  int brackets = 0;  // an array value keeps its commas
   for (int k = 0; k < text.size(); ++k) {
     const QChar c = text[k];
+    if (!quoted && (c == '[' || c == ']')) brackets += c == '[' ? 1 : -1;
     if (quoted) {
       if (c == '\\' && k + 1 < text.size()) {
         current += text[++k];
@@ -71,7 +73,7 @@ bool SplitArguments(const QString& text, QStringList* out) {
       quoted = true;
       current += c;
       any = true;
-    } else if (c == ',') {
+    } else if (c == ',' && brackets == 0) {
       out->append(current.trimmed());
       current.clear();
     } else {
@@ -92,6 +94,21 @@ QVariant Fixed(const QString& token, QChar type) {
     case 'n': return QVariant::fromValue(static_cast<short>(token.toInt()));
     case 'i': return QVariant::fromValue(token.toInt());
     case 'b': return QVariant::fromValue(token.compare("true", Qt::CaseInsensitive) == 0 || token == "1");
+    case 'd': return QVariant::fromValue(token.toDouble());
+    case 'v': {
+      // An array value: [1,2,3] numbers, ["a","b"] texts.
+      QString inner = token.trimmed();
+      if (inner.startsWith('[') && inner.endsWith(']')) inner = inner.mid(1, inner.size() - 2);
+      const QStringList items = inner.isEmpty() ? QStringList() : inner.split(',');
+      if (!items.isEmpty() && IsText(items.first().trimmed())) {
+        QStringList texts;
+        for (const QString& item : items) texts << TextOf(item.trimmed());
+        return QVariant::fromValue(QDBusVariant(texts));
+      }
+      QList<int> numbers;
+      for (const QString& item : items) numbers << item.trimmed().toInt();
+      return QVariant::fromValue(QDBusVariant(QVariant::fromValue(numbers)));
+    }
     default: return QVariant::fromValue(TextOf(token));
   }
 }

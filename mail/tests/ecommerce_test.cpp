@@ -7,6 +7,7 @@
 #include "mail/email_message.h"
 #include "mail/mail_accounts.h"
 #include "mail/maildir_store.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 
@@ -67,6 +68,24 @@ TEST(EcommerceMessages, RemoveDuplicateLinesComparesWholeLines) {
   EXPECT_EQ(ReadWholeFile(result), key1 + ",0\n" + key1 + ",1\n" + key2 + ",0\n");
   std::remove(result.c_str());
   EXPECT_EQ(RemoveDuplicateLines(dir.path().toStdString() + "/missing.txt", &result), -1);
+}
+
+TEST(EcommerceMessages, TheSendersAreKeptWithTheAccount) {
+  QTemporaryDir registry;
+  ASSERT_TRUE(registry.isValid());
+  SetRegistryFolder(registry.path());
+  MailAccount account;
+  account.name = "shop";
+  account.kind = MailAccountKind::kImap;
+  account.ecommerceSenders = "shop@example.com; orders@example.org";
+  ASSERT_TRUE(WriteMailAccount(account));
+  const auto read = ReadMailAccount("shop");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->ecommerceSenders, account.ecommerceSenders);
+  account.name = "fresh";
+  account.ecommerceSenders.clear();
+  ASSERT_TRUE(WriteMailAccount(account));
+  EXPECT_TRUE(ReadMailAccount("fresh")->ecommerceSenders.empty());
 }
 
 // Without every right of the Address Book's data nothing is fetched or imported.

@@ -154,6 +154,14 @@ TEST_F(EmailWindowTest, FiltersNameWhatTheListShows) {
   EXPECT_EQ(view->CurrentEntryItemText(), "No Address Book Entry");
 }
 
+// The list settings are read from and written to the message list, which lies
+// after the view's bar and folder tree.
+TEST_F(EmailWindowTest, TheWindowsListIsTheMessageList) {
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(GetKindListWindow(kKindEmail), view->GetListWindow());
+}
+
 TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   Deliver("new/1700000001.a", "One", "Mon, 14 Dec 2026 10:00:00 +0000");
   Deliver("new/1700000002.a", "Two", "Mon, 14 Dec 2026 11:00:00 +0000");

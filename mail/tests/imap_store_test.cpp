@@ -9,6 +9,12 @@
 
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
+#include "mail/mail_passwords.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include "mail_test_support.h"
 #include "platform/ui/message_box.h"
 #include "test_dovecot.h"
@@ -344,6 +350,45 @@ TEST_F(ImapStoreTest, RepliesAndForwardsOfAServerMessage) {
   EXPECT_NE(composed[0].body.find("Body of Offer."), std::string::npos);
   EXPECT_EQ(composed[1].subject, "FW: Offer");
   EXPECT_TRUE(composed[1].recipients.empty());
+}
+
+// A message sent from an IMAP account is filed, read, in the server's Sent folder.
+TEST_F(ImapStoreTest, ASentMessageIsFiledInTheSentFolder) {
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const int smtpPort = probe.serverPort();
+  probe.close();
+  QTemporaryDir scratch;
+  QProcess smtp;
+  smtp.start("/usr/bin/python3", {"-m", "aiosmtpd", "-n", "-l", QString("127.0.0.1:%1").arg(smtpPort), "-c",
+                                  "aiosmtpd.handlers.Mailbox", scratch.path() + "/received"});
+  if (!smtp.waitForStarted(10000)) GTEST_SKIP() << "python3 with aiosmtpd is not available";
+  bool listening = false;
+  for (int i = 0; i < 100 && !listening; ++i) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(smtpPort));
+    listening = socket.waitForConnected(100);
+    if (!listening) QThread::msleep(100);
+  }
+  ASSERT_TRUE(listening);
+  MailAccount account = Account();
+  account.smtpHost = "127.0.0.1";
+  account.smtpPort = smtpPort;
+  MailLayer::Instance().StartWithAccount(account);
+  SetSecretStoreEnabled(false);
+  RememberMailPassword(account.name, TestDovecot::kPassword);
+  MailItem item;
+  item.subject = "Filed copy";
+  item.body = "Kept in Sent.";
+  AddMailRecipient(item, {"Bob", "bob@example.com", 0, 0, kRecipientTo});
+  std::string error;
+  EXPECT_TRUE(MailLayer::Instance().SendNow(item, &error)) << error;
+  MailLayer::Instance().StopMailSystem();
+  smtp.kill();
+  smtp.waitForFinished(5000);
+  uint32_t unseen = 0;
+  EXPECT_EQ(Count("Sent", &unseen), 1u);
+  EXPECT_EQ(unseen, 0u);
 }
 
 TEST_F(ImapStoreTest, AWrongPasswordFailsTheOpen) {

@@ -23,6 +23,7 @@
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
 #include "opportunities/analysis/analysis_model.h"
+#include "opportunities/analysis/role_contacts.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -396,12 +397,6 @@ int RoleRowTypeAhead(const ItemNode* node, const char* text, int length, int pha
     return 0;
 }
 
-int RoleListEvent(int code, ItemNode**, HWND, std::intptr_t, std::intptr_t, void*)
-{
-    if ((code & 0xFFFF) == kListEventOpen && analysis) PostMessage(analysis->window, WM_COMMAND, kStandingButton, 0);
-    return -1;
-}
-
 HWND RoleHost() { return GetDlgItem(analysis->window, kRoleList); }
 
 void SetUpRoleList()
@@ -410,7 +405,6 @@ void SetUpRoleList()
     SendMessage(host, kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&RoleRowPainter));
     SendMessage(host, kHostSetCompare, 0, reinterpret_cast<LPARAM>(&CompareRoleRows));
     SendMessage(host, kHostSetTypeAheadCompare, 0, reinterpret_cast<LPARAM>(&RoleRowTypeAhead));
-    SendMessage(host, kHostSetEventProc, 0, reinterpret_cast<LPARAM>(&RoleListEvent));
     SendMessage(host, kHostSetOptions, 0, (OpportunityRights() & kMayChangeOpportunities) ? 17 : 1);
     SendMessage(host, kHostSetColumnCount, 4, 0);
     HWND list = GetFirstChildWindow(host);
@@ -563,8 +557,7 @@ void FillAnalysisDialog()
     const bool roles = !analysis->roles.empty();
     EnableWindow(GetDlgItem(analysis->window, kFactorList), factors);
     EnableWindow(RoleHost(), roles);
-    // Role contacts come with their own screen; until then the button is grey.
-    EnableWindow(GetDlgItem(analysis->window, kContactsButton), false);
+    EnableWindow(GetDlgItem(analysis->window, kContactsButton), roles);
     EnableWindow(GetDlgItem(analysis->window, kStandingButton), factors || roles);
     if (factors && !AnalysisReadOnly) SetFocus(GetDlgItem(analysis->window, kFactorList));
     else if (roles) SetFocus(RoleHost());
@@ -625,9 +618,31 @@ LRESULT AnalysisProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
             SendDlgItemMessage(screen, kFactorList, LB_SETCURSEL, static_cast<WPARAM>(-1));
             return 0;
         }
+        // A double click on a role (codes 10 to 13 by column) rates it.
+        if (control == kRoleList && code >= 10 && code <= 13) {
+            SendDlgItemMessage(screen, kFactorList, LB_SETCURSEL, static_cast<WPARAM>(-1));
+            EditStanding(true);
+            return 0;
+        }
         if (control == kStandingButton && (code == BN_CLICKED || lParam == 0)) {
             const bool role = SendDlgItemMessage(screen, kFactorList, LB_GETCURSEL) < 0;
             EditStanding(role);
+            return 0;
+        }
+        if (control == kContactsButton && code == BN_CLICKED) {
+            const int index = CurrentRoleIndex();
+            if (index < 0) return 0;
+            SaveRoleColumns();
+            int32_t command = 0;
+            const int row = static_cast<int>(SendMessage(RoleHost(), kHostCurrentPosition, 0, 0));
+            if (RunRoleContactsDialog(screen, analysis->roles[static_cast<size_t>(index)].role, &command) == 1) {
+                FillRoles(row);
+                MarkStored();
+            }
+            if (command != 0) {
+                analysis->command = command;
+                PvEndScreen(analysis->screen, analysis->stored ? 1 : 0);
+            }
             return 0;
         }
         if ((control == IDOK || control == IDCANCEL) && code == BN_CLICKED) {
@@ -653,6 +668,7 @@ struct StandingScreen {
     std::string oldComment;
     bool set = false;
     bool stored = false;
+    int32_t command = 0;
     PVSCREEN screen = 0;
 };
 StandingScreen* standingScreen = nullptr;
@@ -691,7 +707,7 @@ LRESULT StandingProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         SetDlgItemText(screen, kDescription, RecordText(subject.description, sizeof subject.description));
         SetDlgItemText(screen, kCommentField, *s.comment);
         s.oldComment = *s.comment;
-        if (s.request.noContacts) EnableWindow(GetDlgItem(screen, kStandingContacts), false);
+        if (s.request.noContacts || !role) EnableWindow(GetDlgItem(screen, kStandingContacts), false);
         s.choices = LoadStandingChoices(s.request.kind, s.request.subject);
         for (const StandingChoice& choice : s.choices) {
             const std::string line = choice.name + "\t" + std::to_string(choice.value);
@@ -726,6 +742,21 @@ LRESULT StandingProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         if (control == kStandingList && code == LBN_SETFOCUS && Computed()) {
             SetFocus(GetDlgItem(screen, IDCANCEL));
             ShowInfoMessage(s.mark == kTimingFactorMark ? kTimingInfo : kRolesInfo);
+            return 0;
+        }
+        // A role's people: what is stored there counts as a change of this screen,
+        // and a contact action chosen there ends it with the choice saved.
+        if (control == kStandingContacts && code == BN_CLICKED && s.request.kind == kRoleLinkKind) {
+            int32_t command = 0;
+            if (RunRoleContactsDialog(screen, s.request.subject, &command) == 1) {
+                s.stored = true;
+                SetDlgItemText(screen, IDCANCEL, Text(kCloseCaption, "Close"));
+            }
+            if (command != 0) {
+                s.command = command;
+                if (IsWindowEnabled(GetDlgItem(screen, IDOK))) SaveStandingChoice(screen);
+                PvEndScreen(s.screen, s.stored ? 1 : 0);
+            }
             return 0;
         }
         if (control == kStandingList && code == LBN_DBLCLK && !Computed() && IsWindowEnabled(GetDlgItem(screen, IDOK))) {
@@ -778,6 +809,7 @@ int RunStandingDialog(HWND owner, const StandingDialogRequest& request, int32_t*
         ReportDialogCreateFailure();
         return -1;
     }
+    if (command) *command = state.command;
     if (result != 1) return 0;
     *standing = chosen;
     *comment = text;

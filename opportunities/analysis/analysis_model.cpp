@@ -13,6 +13,8 @@
 #include "data/task_records.h"
 #include "opportunities/analysis/analysis_dialog.h"
 #include "opportunities/analysis/opportunity_page.h"
+#include "opportunities/analysis/step_details.h"
+#include "opportunities/analysis/step_schedule.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_summary.h"
 #include "opportunities/records/analysis_seams.h"
@@ -474,6 +476,34 @@ void InstallOpportunityAnalysis()
         return std::max(RunOpportunityAnalysis(frame, command), 0);
     };
     seams.analysisStandIn = false;
+    // The record dialog's Strategy page: a step's details and a factor's or
+    // role's standing, on the opportunity the dialog holds.
+    seams.reviewStrategyStep = [](HWND owner, int32_t step, int32_t* command) {
+        const OpportunityRecord* o = CurrentOpportunity();
+        if (!o || OpenStepSummaryFiles() != 1) return 0;
+        const int changed = RunStepDetailsDialog(owner, step, IsClosedStatus(o->Opportunity_Status), command);
+        CloseStepSummaryFiles();
+        return std::max(changed, 0);
+    };
+    seams.chooseStanding = [](HWND owner, int kind, int32_t number, int32_t* standing) {
+        const OpportunityRecord* o = CurrentOpportunity();
+        if (!o || OpenAnalysisFiles() != 1) return 0;
+        StandingDialogRequest request;
+        request.kind = static_cast<uint16_t>(kind);
+        request.subject = number;
+        // From the record dialog a role's people are at hand on the standing screen.
+        request.noContacts = kind != kRoleLinkKind;
+        std::string comment = AnalysisComment(*o, request.kind, number);
+        int32_t chosen = 0, command = 0;
+        int stored = 0;
+        if (RunStandingDialog(owner, request, &chosen, &comment, &command) == 1 &&
+            StoreAnalysisStanding(*o, request.kind, number, chosen, comment) == 1) {
+            if (standing) *standing = chosen;
+            stored = 1;
+        }
+        CloseAnalysisFiles();
+        return stored;
+    };
     InstallOpportunityPreferencePage();
     seams.analysisModel = true;
 }

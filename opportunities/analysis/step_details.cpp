@@ -23,6 +23,7 @@
 #include "framework/list_host.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "opportunities/analysis/step_item.h"
 #include "opportunities/analysis/step_list.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_rows.h"
@@ -502,8 +503,6 @@ namespace {
 constexpr int kStepName = 102, kDescription = 105, kStartField = 107, kDueField = 109, kValueField = 111;
 constexpr int kCommentField = 113, kItemList = 115, kMemberCombo = 117, kOtherTasksCheck = 118;
 constexpr int kItemButton = 119, kActionButton = 120, kDoneCheck = 122;
-// Posted by the list when the done column is double-clicked.
-constexpr int kToggleDoneCommand = 1122;
 constexpr int kNotStartedTitle = 2562, kStartedTitle = 3722, kCloseCaption = 900;
 constexpr int kEditCaption = 3690, kViewCaption = 3590;
 constexpr int kItemHeadings[5] = {2757, 2758, 2759, 2760, 3703};
@@ -602,6 +601,36 @@ int CompareItems(const ItemNode* a, const ItemNode* b)
     return 0;
 }
 
+void ShowStepValue();
+int CurrentItemIndex();
+
+// The item's details; the user who may not change it sees them read-only.
+void EditItem()
+{
+    const int index = CurrentItemIndex();
+    if (index < 0) return;
+    const StepItem before = details->items[static_cast<size_t>(index)];
+    auto task = std::make_unique<TaskRecord>();
+    if (before.hasTask && ReadTask(*details->opportunity, details->step, before.activity, task.get(), kNoLock) != 0) {
+        ShowInfoMessage(kTaskGoneText);
+        return;
+    }
+    const bool mayEdit = MayEditStepItem(*details->opportunity, before, details->readOnly);
+    if (RunStepItemDialog(details->window, details->step, before.activity, before.kind == 1, !mayEdit) != 1) return;
+    SetDlgItemText(details->window, IDCANCEL, Text(kCloseCaption, "Close"));
+    details->changed = true;
+    details->items = CollectStepItems(*details->opportunity, details->step, details->stepDate);
+    ShowStepValue();
+    for (const StepItem& after : details->items)
+        if (after.activity == before.activity && after.done && !before.done &&
+            AskFollowUpChoice(details->window, false) == 1) {
+            StepItem followUp;
+            if (AddFollowUpTask(*details->opportunity, details->step, after, &followUp) == 1)
+                details->items.push_back(followUp);
+            break;
+        }
+}
+
 int ItemTypeAhead(const ItemNode* node, const char* text, int length, int phase)
 {
     const StepItem* item = ItemOf(node);
@@ -660,8 +689,7 @@ void Filter()
     SendMessage(host, kHostShowFromFirst, 0, 0);
     if (shown > 0) SendMessage(host, kHostShowAt, static_cast<WPARAM>(std::clamp(current, 0, shown - 1)), 0);
     EnableWindow(host, shown > 0);
-    // The item screen comes with its own part; until then 119 is grey.
-    EnableWindow(GetDlgItem(details->window, kItemButton), false);
+    EnableWindow(GetDlgItem(details->window, kItemButton), shown > 0);
     EnableWindow(GetDlgItem(details->window, kActionButton), shown > 0 && details->started);
     OnItemSelected();
 }
@@ -690,21 +718,12 @@ void ToggleDone()
     Filter();
 }
 
-int ItemListEvent(int code, ItemNode**, HWND, std::intptr_t, std::intptr_t arg2, void*)
-{
-    // A double click on the done column marks the item; elsewhere it would open
-    // the item's details, which come with their own screen.
-    if ((code & 0xFFFF) == kListEventOpen && details && (arg2 & 0xFF) == 4) PostMessage(details->window, WM_COMMAND, kToggleDoneCommand, 0);
-    return -1;
-}
-
 void SetUpItemList()
 {
     HWND host = ItemHost();
     SendMessage(host, kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&ItemPainter));
     SendMessage(host, kHostSetCompare, 0, reinterpret_cast<LPARAM>(&CompareItems));
     SendMessage(host, kHostSetTypeAheadCompare, 0, reinterpret_cast<LPARAM>(&ItemTypeAhead));
-    SendMessage(host, kHostSetEventProc, 0, reinterpret_cast<LPARAM>(&ItemListEvent));
     SendMessage(host, kHostSetOptions, 0, 17);
     SendMessage(host, kHostSetColumnCount, 5, 0);
     HWND list = GetFirstChildWindow(host);
@@ -766,6 +785,18 @@ void FillDetails()
     Filter();
 }
 
+// The step's value: its record's, else the step's own.
+void ShowStepValue()
+{
+    StepRecord step;
+    ReadSalesProcessRecord(kStepFile, details->step, &step);
+    double value = step.cost;
+    auto progress = std::make_unique<OpportunityLinkRecord>();
+    if (ReadStepLink(*details->opportunity, details->step, 0, kProgressKind, progress.get(), kNoLock) == 0)
+        value = OpportunityLinkFields::Value(*progress);
+    SetDlgItemText(details->window, kValueField, FormatNumberText(value, 0, kNumberMoney | kNumberGroups));
+}
+
 bool Save()
 {
     StepItemFilter filter = CurrentFilter();
@@ -803,8 +834,19 @@ LRESULT DetailsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         OnItemSelected();
         return 0;
     }
-    if (control == kToggleDoneCommand) {
-        ToggleDone();
+    // A double click on the done column marks the item; elsewhere it would open
+    // the item's details, which come with their own screen.
+    if (control == kItemList && code == 14) {
+        const int index = CurrentItemIndex();
+        if (index >= 0 && MayEditStepItem(*details->opportunity, details->items[static_cast<size_t>(index)], details->readOnly))
+            ToggleDone();
+        else
+            EditItem();
+        return 0;
+    }
+    if ((control == kItemList && code >= 10 && code <= 13) || (control == kItemButton && code == BN_CLICKED)) {
+        EditItem();
+        Filter();
         return 0;
     }
     if ((control == kOtherTasksCheck || control == kDoneCheck) && code == BN_CLICKED) {

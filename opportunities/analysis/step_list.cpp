@@ -25,7 +25,6 @@ constexpr COLORREF kHeadingColour = 0xFF0000;
 constexpr uint32_t kListOptions = 17;
 
 bool datesShown = false;
-void (*openRow)() = nullptr;
 StepActionContact pendingContact;
 bool contactPending = false;
 
@@ -44,12 +43,6 @@ std::string DateText(CalendarDate date)
 }
 
 int Sign(int32_t a, int32_t b) { return (a > b) - (a < b); }
-
-int StepListEvent(int code, ItemNode**, HWND, std::intptr_t, std::intptr_t, void*)
-{
-    if ((code & 0xFFFF) == kListEventOpen && openRow) openRow();
-    return -1;
-}
 
 }  // namespace
 
@@ -134,13 +127,11 @@ void StepRowPainter(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWi
     }
 }
 
-void SetUpStepList(HWND host, void (*onOpen)())
+void SetUpStepList(HWND host)
 {
-    openRow = onOpen;
     SendMessage(host, kHostSetRowPainter, 0, reinterpret_cast<LPARAM>(&StepRowPainter));
     SendMessage(host, kHostSetCompare, 0, reinterpret_cast<LPARAM>(&CompareStepRows));
     SendMessage(host, kHostSetTypeAheadCompare, 0, reinterpret_cast<LPARAM>(&StepRowTypeAhead));
-    SendMessage(host, kHostSetEventProc, 0, reinterpret_cast<LPARAM>(&StepListEvent));
     SendMessage(host, kHostSetRightClickHandler, 0, reinterpret_cast<LPARAM>(&ShowListPopupMenu));
     SendMessage(host, kHostSetOptions, 0, static_cast<LPARAM>(kListOptions));
     SendMessage(host, kHostSetColumnCount, kStepListColumns, 0);
@@ -184,7 +175,13 @@ int ShowStepActionMenu(HWND window, int type, POINT point, const StepActionConta
     ClientToScreen(window, &point);
     pendingContact = contact;
     contactPending = true;
-    if (TrackPopupMenu(&menu, point.x, point.y, window, true) == 0) contactPending = false;
+    // The menu's items carry their commands as data only: the chosen one is sent here.
+    const UINT chosen = TrackPopupMenu(&menu, point.x, point.y, window, false);
+    if (chosen == 0) {
+        contactPending = false;
+        return 1;
+    }
+    SendMessage(window, WM_COMMAND, MAKEWPARAM(static_cast<uint16_t>(chosen), 0), 0);
     return 1;
 }
 

@@ -50,8 +50,8 @@ void StepRowPainter(HWND list, ItemNode* node, int xOffset, int y, HDC dc, int c
                     int lineHeight, const ListColumn* columns, int);
 
 // Prepares the list host (painter, order, type-ahead, columns and their stored
-// positions); `onOpen` runs when a row is opened by a double click.
-void SetUpStepList(HWND host, void (*onOpen)());
+// positions).
+void SetUpStepList(HWND host);
 // Keeps the column positions (OK of the summary).
 void SaveStepListColumns(HWND host);
 

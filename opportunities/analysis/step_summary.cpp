@@ -169,11 +169,6 @@ void OpenStepDetails(HWND screen)
     }
 }
 
-void OpenFromList()
-{
-    if (summary) PostMessage(summary->window, WM_COMMAND, MAKEWPARAM(kDetailsButton, BN_CLICKED), 0);
-}
-
 LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!summary) return PvDefDialogProc(screen, message, wParam, lParam);
@@ -191,7 +186,7 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
                                                   RecordText(o.Opportunity_Name, sizeof o.Opportunity_Name).c_str(),
                                                   RecordText(o.Opportunity_Objective, sizeof o.Opportunity_Objective).c_str());
             SetDlgItemText(screen, kHeader, header.substr(0, 343));
-            SetUpStepList(StepHost(screen), &OpenFromList);
+            SetUpStepList(StepHost(screen));
             FillStepList(screen, 0);
         }
         if ((OpportunityRights() & kMayChangeOpportunities) == 0) {
@@ -207,7 +202,8 @@ LRESULT SummaryProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         OnStepSelected(screen);
         return 0;
     }
-    if (control == kDetailsButton && code == BN_CLICKED) {
+    // The list reports a double click with code 2.
+    if ((control == kDetailsButton && code == BN_CLICKED) || (control == kStepList && code == 2)) {
         OpenStepDetails(screen);
         return 0;
     }

@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "data/file_table.h"
+#include "platform/ui/window_handle.h"
+
+#include <functional>
 
 inline constexpr int kLibraryNameTaken = -205;
 inline constexpr int kLibraryNameMissing = -206;
@@ -58,6 +61,16 @@ struct LibraryRecordValues {
   std::vector<double> numbers;
 };
 
+// The link kinds by their LibraryKind numbers.
+enum class LibraryLinkKind : int {
+  kStrategyStep = 101,
+  kStrategyFactor = 102,
+  kStrategyRole = 103,
+  kStepActivity = 111,
+  kFactorStanding = 112,
+  kRoleStanding = 113,
+};
+
 class OpportunityAutomation {
  public:
   // Copies the logged-in user's rights.
@@ -91,19 +104,58 @@ class OpportunityAutomation {
   // too); any other number does nothing. 0 or the record manager's status.
   int Unlock(int libraryKind);
 
+  // The links. ReadFirst and ReadNext walk the container's links when *first is
+  // given, else the links of the contained record *second; the other id comes
+  // back. Add and Modify keep the positions of steps and activities without gaps
+  // or doubles; adding or taking out a step or an activity carries its counts
+  // and sums into its step and strategies. The walks that carry totals leave the
+  // files' reading positions where the client had them.
+  int LinkReadFirst(LibraryLinkKind kind, bool lock, int32_t* first, int32_t* second, int16_t* order);
+  int LinkReadNext(LibraryLinkKind kind, bool lock, int32_t* first, int32_t* second, int16_t* order);
+  int LinkRead(LibraryLinkKind kind, int32_t first, int32_t second, int16_t* order);
+  int LinkAdd(LibraryLinkKind kind, int32_t first, int32_t second, int16_t order);
+  int LinkModify(LibraryLinkKind kind, int32_t first, int32_t second, int16_t order);
+  int LinkDelete(LibraryLinkKind kind, int32_t first, int32_t second);
+
+  // The opportunity current in the Opportunities window, its fields by name
+  // (case counts): the value as text; a change under the record dialog's rules;
+  // the competitor it was lost to; its row of the window shown anew.
+  int GetOpportunityFieldValue(const std::string& name, std::string* value);
+  int SetOpportunityFieldValue(const std::string& name, const std::string& value);
+  int SetOppCompLostTo(const std::string& entryId, int16_t contact);
+  void UpdateOpportunityWindow();
+
   unsigned SetupRights() const { return setupRights_; }
 
  private:
   void CopyRights();
   int LockTaken(DataFileNumber file);
   int Walk(LibraryRecordKind kind, bool first, bool lock, LibraryRecordValues* out);
+  int LinkWalk(LibraryLinkKind kind, bool firstRead, bool lock, int32_t* first, int32_t* second, int16_t* order);
+  // Adds (sign 1) or takes out (-1) a step's totals in a strategy, an activity's
+  // in a step and the step's strategies. They run under the right of the member
+  // that started them; 0 or the status a walk failed with.
+  int CarryStep(int32_t strategy, int32_t step, int sign);
+  int CarryActivity(int32_t step, int32_t activity, int sign);
+  // Adds the differences to every strategy holding the step; to every step
+  // holding the activity and their strategies.
+  int CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost);
+  int CarryActivityChange(int32_t activity, int64_t duration, double cost);
+  void Renumber(LibraryLinkKind kind, int32_t container, int32_t moved, int from, int to);
+  // What a record's delete removes besides the record (its copy before the delete).
+  int DeleteCascade(LibraryRecordKind kind, int32_t id, const void* deleted);
 
   unsigned setupRights_ = 0;
   bool opportunityModify_ = false;
   bool libraryLocked_ = false;
+  int opened_ = 0;  // opens of the library not yet closed
   // The records this object locked: file and position.
   std::vector<std::pair<DataFileNumber, uint32_t>> locks_;
 };
+
+// The Opportunities window's list the opportunity members work on: the open
+// window's unless a test gives its own (null: the window's again).
+void SetOpportunityListSource(std::function<HWND()> source);
 
 // The file of a LibraryKind number (records and links); -1 for any other.
 DataFileNumber LibraryKindFile(int libraryKind);

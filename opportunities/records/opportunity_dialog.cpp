@@ -321,8 +321,10 @@ void ShowStrategyInfo(HWND page, int32_t choice)
         {kStepsList, &view.steps}, {kFactorsList, &view.factors}, {kRolesList, &view.roles}};
     for (const auto& [id, rows] : lists) {
         SendDlgItemMessage(page, id, LB_RESETCONTENT);
-        for (const SetupRow& row : *rows)
-            SendDlgItemMessage(page, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.name.c_str()));
+        for (const SetupRow& row : *rows) {
+            const LRESULT at = SendDlgItemMessage(page, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.name.c_str()));
+            SendDlgItemMessage(page, id, LB_SETITEMDATA, static_cast<WPARAM>(at), row.number);
+        }
         Enable(page, id, !rows->empty());
     }
     Enable(page, kOpenButton, false);
@@ -376,6 +378,50 @@ void OnStrategyChoice(HWND page)
     }
     state->rememberedStrategy = choice;
     ShowStrategyInfo(page, choice);
+}
+
+// A step, factor or role of the stored strategy opens its review or standing;
+// one of a strategy just chosen has nothing stored to show yet.
+bool MayOpenStrategyRow(HWND page)
+{
+    const OpportunityAnalysisSeams& analysis = GetOpportunityAnalysisSeams();
+    const int32_t choice = ComboData(page, kStrategyCombo);
+    return analysis.analysisModel && choice == Record().long98 && choice != kNoStrategyChosen &&
+           choice != kNotUsingStrategy;
+}
+
+void OnStrategyRowSelected(HWND page, int list)
+{
+    for (int other : {kStepsList, kFactorsList, kRolesList})
+        if (other != list) SendDlgItemMessage(page, other, LB_SETCURSEL, static_cast<WPARAM>(-1));
+    Enable(page, kOpenButton, MayOpenStrategyRow(page) && SendDlgItemMessage(page, list, LB_GETCURSEL) >= 0);
+}
+
+// The contact action chosen there, 0 for none.
+int32_t OpenStrategyRow(HWND page)
+{
+    if (!MayOpenStrategyRow(page)) return 0;
+    const OpportunityAnalysisSeams& analysis = GetOpportunityAnalysisSeams();
+    for (int list : {kStepsList, kFactorsList, kRolesList}) {
+        const LRESULT row = SendDlgItemMessage(page, list, LB_GETCURSEL);
+        if (row < 0) continue;
+        const int32_t number = static_cast<int32_t>(SendDlgItemMessage(page, list, LB_GETITEMDATA, static_cast<WPARAM>(row)));
+        int32_t command = 0;
+        int changed = 0;
+        if (list == kStepsList) {
+            if (analysis.reviewStrategyStep) changed = analysis.reviewStrategyStep(page, number, &command);
+        } else if (analysis.chooseStanding) {
+            int32_t standing = 0;
+            changed = analysis.chooseStanding(page, list == kFactorsList ? 3 : 4, number, &standing);
+        }
+        if (changed) state->saved = true;
+        if (command != 0) {
+            if (state->command) *state->command = command;
+            if (state->source) *state->source = list == kStepsList ? 1 : 2;
+        }
+        return command;
+    }
+    return 0;
 }
 
 // ---- Status page ------------------------------------------------------------------------
@@ -579,6 +625,22 @@ LRESULT OpportunityPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam
         }
         if (pageId == kStrategyPage && control == kStrategyCombo && code == CBN_SELCHANGE) {
             OnStrategyChoice(page);
+            return 1;
+        }
+        // A contact action chosen on the step's screens ends the dialog: the
+        // Opportunities window carries it out afterwards.
+        const bool open = pageId == kStrategyPage && ((control == kOpenButton && code == BN_CLICKED) ||
+                                                      ((control == kStepsList || control == kFactorsList ||
+                                                        control == kRolesList) && code == LBN_DBLCLK));
+        if (open && OpenStrategyRow(page) != 0) {
+            state->changed = state->saved;
+            _DlgTabbedDlg_End(dialog, state->saved ? kTabbedEndOk : kTabbedEndCancel);
+            return 1;
+        }
+        if (open) return 1;
+        if (pageId == kStrategyPage && (control == kStepsList || control == kFactorsList || control == kRolesList) &&
+            code == LBN_SELCHANGE) {
+            OnStrategyRowSelected(page, control);
             return 1;
         }
         if (pageId == kStatusPage && code == BN_CLICKED && control >= kNewRadio && control <= kAbandonedRadio &&

@@ -327,6 +327,8 @@ const WiredSeam kWiredSeams[] = {
      }},
     {"the modem dialler's link to the holder of its port, and Copy DDE Link (integration)",
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
+    {"a wizard's start with the program's objects (integration)",
+     [] { return HasCommandOwner(CommandOwner::kWizardStart); }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
     {"folders sent by e-mail and received transfer files through automation (mail, exchange)",
@@ -452,6 +454,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().currentEntryChanged = nullptr;
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
+  SetCommandOwner(CommandOwner::kWizardStart, nullptr);
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;

@@ -5,7 +5,11 @@
 #include <QTemporaryDir>
 
 #include "data/extended_get.h"
+#include "framework/list_host.h"
+#include "platform/ui/menus.h"
+#include "opportunities/analysis/role_contacts.h"
 #include "opportunities/analysis/step_details.h"
+#include "opportunities/analysis/step_item.h"
 #include "opportunities/analysis/step_schedule.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
@@ -221,6 +225,202 @@ TEST_F(StepDetailsTest, ANotStartedStepOffersNoCommentAndNoActionMenu)
     EXPECT_FALSE(comment);
     EXPECT_FALSE(actions);
     EXPECT_EQ(name, "Qualify");
+}
+
+TEST_F(StepDetailsTest, ADoubleClickOnTheDoneColumnMarksTheItemAndAFollowUpDeclinedAddsNothing)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    std::string cancel;
+    ScreenDriver driver({[&](HWND screen) {
+                             SendDlgItemMessage(screen, 115, kHostShowAt, 0);
+                             SendMessage(screen, WM_COMMAND, MAKEWPARAM(115, 14), 0);
+                             cancel = GetWindowText(GetDlgItem(screen, IDCANCEL));
+                             ScreenDriver::Click(screen, IDCANCEL);
+                         },
+                         [](HWND followUp) { ScreenDriver::Click(followUp, 101); }});  // No
+    int32_t command = 0;
+    EXPECT_EQ(RunStepDetailsDialog(HWND(), step_, false, &command), 1) << "a change";
+    EXPECT_EQ(cancel, GetText(900));
+    EXPECT_EQ(driver.Handled(), 2) << "the follow-up was offered";
+    const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+    EXPECT_EQ(items.size(), 2u) << "no follow-up task";
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const StepItem& i) { return i.done; }), 1);
+}
+
+TEST_F(StepDetailsTest, AnActionChosenOnTheMenuEndsTheScreenWithItsCommand)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    *CurrentOpportunity() = *o;
+    const PopupMenuAnswerSink previous = SetPopupMenuAnswerSink([](QMenu*) { return UINT{33311}; });
+    ScreenDriver driver({[](HWND screen) { ScreenDriver::Click(screen, 120); }});
+    int32_t command = 0;
+    RunStepDetailsDialog(HWND(), step_, false, &command);
+    SetPopupMenuAnswerSink(previous);
+    EXPECT_EQ(command, 33311) << "the envelope is printed after the screens close";
+}
+
+TEST_F(StepDetailsTest, RoleContactsAreOfferedOnceAndTheOpenTasksFollowAReplacedOrRemovedContact)
+{
+    InsertTestEntry("ACME", 2, "Bert Acme");
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    std::vector<RoleContact> offered = ListCompanyContacts(*o, role);
+    ASSERT_EQ(offered.size(), 2u);
+    int32_t stamp = 0;
+    ASSERT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), 0);
+    EXPECT_NE(stamp, 0);
+    EXPECT_NE(stamp, -1);
+    offered = ListCompanyContacts(*o, role);
+    ASSERT_EQ(offered.size(), 1u) << "a contact of the role is not offered again";
+    EXPECT_EQ(offered[0].contact, 2);
+    EXPECT_EQ(SaveRoleContactComment(*o, role, stamp, "decides"), 1);
+
+    // The call is carried by the role contact.
+    {
+        auto assignment = std::make_unique<OpportunityLinkRecord>();
+        InitOpportunityLinkRecord(assignment.get());
+        CopyTextField(assignment->linkedId, 24, "OPP");
+        assignment->long34 = step_;
+        assignment->long38 = activities_[0];
+        assignment->linkKind = 1;
+        OpportunityLinkFields::SetRole(assignment.get(), role);
+        OpportunityLinkFields::SetStanding(assignment.get(), stamp);  // the contact stamp shares the offset
+        char key[64] = {};
+        uint32_t length = kOpportunityLinkRecordSize;
+        ASSERT_EQ(InsertRecord(kOpportunityLinkFile, assignment.get(), &length, key, 1, Main()), 0);
+    }
+    StartStep(o.get());
+    auto taskEntry = [&] {
+        for (const StepItem& item : CollectStepItems(*o, step_, GetTodayDate()))
+            if (item.activity == activities_[0]) return item.contact;
+        return std::string();
+    };
+    EXPECT_NE(taskEntry().find("Ada"), std::string::npos) << taskEntry();
+
+    ASSERT_EQ(ReplaceRoleContact(*o, role, stamp, "ACME", 2), 0);
+    std::vector<RoleContact> rows = LoadRoleContacts(*o, role);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].stamp, stamp);
+    EXPECT_EQ(rows[0].comment, "decides") << "the comment stays with the replacement";
+    EXPECT_EQ(rows[0].contact, 2);
+    EXPECT_NE(taskEntry().find("Bert"), std::string::npos) << taskEntry();
+
+    ASSERT_EQ(RemoveRoleContact(*o, role, stamp), 0);
+    EXPECT_TRUE(LoadRoleContacts(*o, role).empty());
+    EXPECT_NE(taskEntry().find("Acme Ltd"), std::string::npos) << "the company's: " << taskEntry();
+
+    LogIn("ANN", 0);
+    EXPECT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), -1) << "no change right";
+}
+
+TEST_F(StepDetailsTest, AnItemIsStoredOnlyWhenItChangedAndItsValueMovesTheStepAndTheCost)
+{
+    auto o = Opportunity("OPP");
+    const int32_t call = activities_[0];
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*o, step_, call, false, &values));
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 0) << "no change: nothing written";
+    EXPECT_TRUE(LinksOf("OPP").empty());
+
+    // The step has no record yet: a change makes it (3337) and the assignment
+    // (3676), but no task.
+    values.value += 250;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    OpportunityLinkRecord progress{}, assignment{};
+    ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
+    EXPECT_EQ(OpportunityLinkFields::Status(progress), kStepPlanned);
+    EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 250);
+    ASSERT_EQ(ReadStepLink(*o, step_, call, 1, &assignment, kNoLock), 0);
+    EXPECT_EQ(OpportunityLinkFields::Status(assignment), 3676);
+    EXPECT_DOUBLE_EQ(double{o->Opportunity_Cost}, 250);
+    TaskRecord task{};
+    char key[64] = {};
+    uint32_t length = kTaskRecordSize;
+    EXPECT_NE(GetRecord(rm::kGetFirst, kTaskFile, &task, &length, key, 0, kNoLock, Main()), 0) << "no task";
+
+    // Only the value changes: the step and the cost move by the difference.
+    values.value -= 100;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    ASSERT_EQ(ReadStepLink(*o, step_, 0, 2, &progress, kNoLock), 0);
+    EXPECT_DOUBLE_EQ(OpportunityLinkFields::Value(progress), 150);
+    EXPECT_DOUBLE_EQ(double{o->Opportunity_Cost}, 150);
+
+    // A member change is the leader's or MASTER's.
+    LogIn("CAROL");
+    StepItemValues other = values;
+    other.member = 2;
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, other), -1);
+    LogIn("ANN");
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, false, other), 1);
+    EXPECT_EQ(SaveStepItem(o.get(), step_, call, false, true, values), -1) << "read-only";
+}
+
+TEST_F(StepDetailsTest, AStartedActivitysTaskFollowsItsItem)
+{
+    auto o = Opportunity("OPP");
+    StartStep(o.get());
+    const int32_t call = activities_[0];
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*o, step_, call, false, &values));
+    values.text = "Call the buyer back";
+    values.done = true;
+    ASSERT_EQ(SaveStepItem(o.get(), step_, call, false, false, values), 1);
+    const std::vector<StepItem> items = CollectStepItems(*o, step_, GetTodayDate());
+    const auto found = std::find_if(items.begin(), items.end(), [&](const StepItem& i) { return i.activity == call; });
+    ASSERT_NE(found, items.end());
+    EXPECT_EQ(found->text, "Call the buyer back");
+    EXPECT_TRUE(found->done);
+    EXPECT_NE(found->contact.find("Acme Ltd"), std::string::npos) << "no role contact: the company";
+}
+
+TEST_F(StepDetailsTest, ANameSearchCancelledAfterFortyRowsKeepsThoseForty)
+{
+    for (int n = 0; n < 45; ++n) {
+        auto person = std::make_unique<EntryRecord>();
+        InitEntryRecord(person.get());
+        person->key = MakeEntryKey(("PERSON" + std::to_string(n)).c_str(), 0);
+        person->RecType[0] = '2';
+        CopyTextField(person->nameKind, sizeof person->nameKind, "I");
+        CopyTextField(person->Last_Name, sizeof person->Last_Name, ("Miller " + std::to_string(100 + n)).c_str());
+        CopyTextField(person->owner, sizeof person->owner, "ANN");
+        uint32_t length = kEntryRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, person.get(), &length, key, 0, Main()), 0);
+    }
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    auto o = Opportunity("OPP");
+    int asked = 0;
+    const std::vector<RoleContact> all = ListContactsByName(*o, role, "Miller", nullptr);
+    const std::vector<RoleContact> some = ListContactsByName(*o, role, "Miller", [&asked](int found) {
+        ++asked;
+        return found >= 40;
+    });
+    EXPECT_EQ(all.size(), 45u) << "companies are not offered";
+    EXPECT_EQ(some.size(), 40u);
+    EXPECT_EQ(asked, 40);
+    EXPECT_TRUE(ListContactsByName(*o, role, "", nullptr).empty());
+}
+
+TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATypedValue)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    ScreenDriver unchanged({[](HWND screen) { ScreenDriver::Click(screen, IDOK); }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 0);
+    EXPECT_TRUE(LinksOf("OPP").empty());
+    ScreenDriver typed({[](HWND screen) {
+        SetDlgItemText(screen, 119, "75");
+        ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 1);
+    StepItemValues values;
+    ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
+    EXPECT_DOUBLE_EQ(values.value, 75);
+    EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
 }
 
 }  // namespace

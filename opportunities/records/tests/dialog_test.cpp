@@ -121,6 +121,48 @@ TEST_F(DialogTest, TheStrategyPageShowsTheChosenStrategysStepsInOrderAndItsDurat
     EXPECT_EQ(duration, "2.00 " + std::string(GetText(2516)));
 }
 
+TEST_F(DialogTest, AStepOfTheStoredStrategyOpensItsReviewAndAnActionChosenThereEndsTheDialog)
+{
+    const uint16_t rights = 0xF;
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
+    ASSERT_EQ(OpenOpportunityDialogFiles(), 1);
+    int32_t strategy = 0, step = 0;
+    ASSERT_EQ(NewSetupRecord(SetupKind::kStrategy, "Direct", &strategy), 0);
+    ASSERT_EQ(NewSetupRecord(SetupKind::kStep, "Qualify", &step), 0);
+    uint32_t position = 0;
+    ASSERT_EQ(AddStepToStrategy(strategy, step, &position), 0);
+    AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN", strategy});
+    OpportunityAnalysisSeams& analysis = GetOpportunityAnalysisSeams();
+    analysis.analysisModel = true;
+    int32_t reviewed = 0;
+    analysis.reviewStrategyStep = [&reviewed](HWND, int32_t number, int32_t* command) {
+        reviewed = number;
+        *command = 33311;
+        return 0;
+    };
+    bool openEnabled = false;
+    OpportunityRecord* record = CurrentOpportunity();
+    char key[26] = {};
+    CopyTextField(key, 24, "OPP");
+    uint32_t length = kOpportunityRecordSize;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kOpportunityFile, record, &length, key, 1, kLockWait, Main()), 0);
+    ScreenDriver driver({[&](HWND s) {
+        HWND page = Page(s, kStrategyPage);
+        SendDlgItemMessage(page, kStepsList, LB_SETCURSEL, 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(kStepsList, LBN_SELCHANGE), 0);
+        openEnabled = IsWindowEnabled(GetDlgItem(page, kOpenButton));
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(kOpenButton, BN_CLICKED), 0);
+    }});
+    int32_t command = 0, source = 0;
+    RunOpportunityDialog(HWND(), kOpportunityDialogEdit, &command, &source);
+    UnlockAllRecords(kOpportunityFile);
+    CloseOpportunityDialogFiles();
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(reviewed, step);
+    EXPECT_EQ(command, 33311) << "carried out after the dialog closed";
+    EXPECT_EQ(driver.Handled(), 1) << "the dialog ended with the action";
+}
+
 TEST_F(DialogTest, InProgressWithoutStrategyClearsTheProjectedCloseAndWonKeepsRevenueAndComment)
 {
     OpportunityShape shape{"OPP", kOpportunityWon, 7, "ANN", kNotUsingStrategy};
