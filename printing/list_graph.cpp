@@ -406,7 +406,13 @@ namespace {
 struct FieldChoice {
   std::string name;
   uint16_t number;
+  int method = 0;  // the Opportunities window's fields: their method
 };
+
+OpportunityGraphSeam& OpportunitySeam() {
+  static OpportunityGraphSeam seam;
+  return seam;
+}
 
 struct FieldScreen {
   PVSCREEN screen = 0;
@@ -422,7 +428,9 @@ void FillValues(HWND window) {
   EnableWindow(GetDlgItem(window, kSelectAll), selected >= 0);
   if (selected < 0) return;
   const FieldChoice& field = fieldScreen.fields[static_cast<size_t>(selected)];
-  if (CollateCompare(field.name.c_str(), GetText(kOwnerFieldText)) == 0) {
+  if (field.method >= kGraphOpportunityStatus) {
+    if (OpportunitySeam().values) fieldScreen.values = OpportunitySeam().values(field.method);
+  } else if (CollateCompare(field.name.c_str(), GetText(kOwnerFieldText)) == 0) {
     fieldScreen.values.push_back(GetText(kPublicText));
     if (OpenReportFile(kUsersFile, 1) == 0) {
       UserFileRecord record;
@@ -494,6 +502,7 @@ LRESULT FieldScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
       GraphRequest& r = *fieldScreen.request;
       r.fieldName = fieldScreen.fields[static_cast<size_t>(selected)].name;
       r.fieldNumber = fieldScreen.fields[static_cast<size_t>(selected)].number;
+      if (const int method = fieldScreen.fields[static_cast<size_t>(selected)].method) r.method = method;
       r.valueCounts.clear();
       for (const std::string& v : values) r.valueCounts[v] = 0;
       r.includeZero = !IsDlgButtonChecked(window, kLeaveOutZeroBox);
@@ -616,6 +625,32 @@ void OpenGraphDialog(HWND owner, HWND list) {
   if (chosen == -1) ReportDialogCreateFailure();
   if (chosen != IDOK) return;
   AnalyseGraphList(&request, list);
+  RunGraphWindow(owner, request);
+}
+
+void SetOpportunityGraphSeam(OpportunityGraphSeam seam) { OpportunitySeam() = std::move(seam); }
+const OpportunityGraphSeam& GetOpportunityGraphSeam() { return OpportunitySeam(); }
+bool HasOpportunityGraphSeam() { return OpportunitySeam().values && OpportunitySeam().count; }
+
+void OpenOpportunityGraphDialog(HWND owner, HWND list) {
+  if (!HasOpportunityGraphSeam()) return;
+  GraphRequest request;
+  request.seeOthers = SeesOthersPrivateRecords();
+  fieldScreen = FieldScreen{};
+  fieldScreen.request = &request;
+  constexpr std::pair<int, const char*> kFields[] = {
+      {3789, "Status"}, {3787, "Rating"}, {3797, "Strategy"}, {3796, "Sales Team"}, {3786, "Leader"}, {6106, "Reason"}};
+  int method = kGraphOpportunityStatus;
+  for (const auto& [text, fallback] : kFields) {
+    const char* name = GetText(text);
+    fieldScreen.fields.push_back({name && *name ? name : fallback, 0, method++});
+  }
+  fieldScreen.screen = PvLoadScreen(nullptr, kFieldScreen, owner, &FieldScreenProc);
+  INT_PTR chosen = fieldScreen.screen ? PvRunModal(fieldScreen.screen) : -1;
+  fieldScreen.screen = 0;
+  if (chosen == -1) ReportDialogCreateFailure();
+  if (chosen != IDOK) return;
+  OpportunitySeam().count(list, &request);
   RunGraphWindow(owner, request);
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ enum GraphMethod {
   kGraphOwner = 1,       // the entry's owner
   kGraphEntryField = 2,  // a field of the entry record
   kGraphFieldValues = 3, // the entry's table values of a user-defined field
+  // The Opportunities window's fields:
+  kGraphOpportunityStatus = 4,
+  kGraphOpportunityRange = 5,
+  kGraphOpportunityStrategy = 6,
+  kGraphOpportunityTeam = 7,
+  kGraphOpportunityLeader = 8,
+  kGraphOpportunityReason = 9,
 };
 
 struct GraphRequest {
@@ -92,3 +100,17 @@ class GraphChart : public QWidget {
 void RunGraphWindow(HWND owner, const GraphRequest& request);
 // The whole command: the field and values dialog, then the graph window.
 void OpenGraphDialog(HWND owner, HWND list);
+
+// ---- The Opportunities window's graph ------------------------------------------------
+// What the graph asks of the opportunities (filled by opportunities/records through
+// the shell): the values offered for a method (4 to 9), and the count of the
+// listed opportunities (the marked ones when any are marked) into the request.
+struct OpportunityGraphSeam {
+  std::function<std::vector<std::string>(int method)> values;
+  std::function<void(HWND list, GraphRequest* request)> count;
+};
+void SetOpportunityGraphSeam(OpportunityGraphSeam seam);
+bool HasOpportunityGraphSeam();
+const OpportunityGraphSeam& GetOpportunityGraphSeam();
+// The command over the Opportunities list: its fields and values, then the graph.
+void OpenOpportunityGraphDialog(HWND owner, HWND list);

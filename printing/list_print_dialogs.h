@@ -9,11 +9,13 @@
 // runner in place; the question for the RTF file's name is a seam for the same
 // reason.
 
+#include "core/date_time.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/window_handle.h"
 #include "printing/print_job.h"
 
 #include <functional>
+#include <vector>
 #include <string>
 
 inline constexpr UINT kPrintScopeDialog = 36450;
@@ -101,3 +103,33 @@ int RunListPrintOptionsDialog(HWND owner, PrintCopiesOptions* options, bool offe
 // A dialog of the list options' form (the controls of 193) from another template.
 int RunListLayoutChoiceDialog(UINT templateId, uint16_t helpContext, HWND owner, PrintCopiesOptions* options,
                               bool offerExtraOption, bool noPreview);
+
+// ---- Date-range reports ---------------------------------------------------------------
+inline constexpr UINT kDateRangePrintDialog = 332;
+
+// The range of all dates: {0, 0, 0} to {9999, 12, 31}. A report of the open range
+// prints no range line.
+void SetOpenDateRange(CalendarDate* from, CalendarDate* to);
+bool IsOpenDateRange(CalendarDate from, CalendarDate to);
+
+// What the date-range dialog chose: the output and the range, inclusive.
+struct DateRangePrintOptions {
+  ReportOutput output;
+  CalendarDate from{}, to{};
+};
+// Output, copies, draft, header and the range (332): it offers the current month
+// and a box for all dates; a start after the end is refused (32876). Non-zero for OK.
+int RunDateRangePrintDialog(HWND owner, DateRangePrintOptions* options);
+
+// ---- Opportunity detail printout ------------------------------------------------------
+inline constexpr UINT kOpportunityDetailPrintDialog = 349;
+// The output and the seven options of the detail printout (349), in the order the
+// printout reads them: a rule between opportunities (box 105 left unchecked), then
+// boxes 113 to 118. Boxes whose index is in `unavailable` start cleared and disabled.
+struct DetailPrintOptions {
+  ReportOutput output;
+  bool options[7] = {};
+  std::vector<int> unavailable;
+};
+// Non-zero for OK.
+int RunOpportunityReportPrintDialog(HWND owner, DetailPrintOptions* options);

@@ -421,8 +421,8 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
         {10401, 6059}, {33352, 2887}, {10274, 2891}, {10277, 2894}, {10285, 3718}, {10272, 2889},
         {10273, 2890}, {10276, 2893}, {10271, 2888}, {10288, 6107}, {10286, 3760}};
     // The searches wait for their screens, and say so.
-    const bool screens = HasOpportunitySearchScreen();
-    for (const auto& [command, text] : kItems) menu.Item(command, text, screens, kSearchScreensMissingText);
+    for (const auto& [command, text] : kItems)
+      menu.Item(command, text, HasOpportunitySearchScreen(static_cast<int>(command)), kSearchScreensMissingText);
     AppendViewInAddressBookItem(menu, kind, RowOfKind(kind).viewInAddressBook, facts);
   } else {
     static constexpr std::pair<uint32_t, int> kSearches[] = {

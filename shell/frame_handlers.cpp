@@ -159,9 +159,15 @@ void MapFrameHandlers(CMainFrame& frame) {
     frame.MapCommand(command, [&frame, command = command, run = run] {
       if (CommandPermission(command, CurrentCommandState()).allowed) run(HWND(&frame));
     });
-  // The graph and the custom report work on the Address Book's list.
+  // The graph works on the Address Book's list or the active Opportunities list;
+  // the custom report on the Address Book's.
   frame.MapCommand(kGraphCommand, [&frame] {
     if (!CommandPermission(kGraphCommand, CurrentCommandState()).allowed) return;
+    // The active Opportunities window graphs its own list.
+    if (GetActiveWindowKind() == kKindOpportunities) {
+      if (HWND list = GetKindListWindow(kKindOpportunities)) OpenOpportunityGraphDialog(HWND(&frame), list);
+      return;
+    }
     if (HWND list = GetKindListWindow(kAddressBookKind)) OpenGraphDialog(HWND(&frame), list);
   });
   frame.MapCommand(kCustomReportCommand, [&frame] {

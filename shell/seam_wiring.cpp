@@ -106,6 +106,9 @@
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_setup_dialog.h"
+#include "opportunities/records/opportunity_graph.h"
+#include "opportunities/records/opportunity_reports.h"
+#include "opportunities/records/opportunity_search_screens.h"
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
 #include "framework/window_table.h"
@@ -685,6 +688,9 @@ void InstallProgramSeams() {
   // sales step and analysis screens and the reports are stand-ins until they come.
   ResetOpportunityAnalysisSeams();
   InstallOpportunityAnalysis();
+  InstallOpportunitySearchScreens();
+  InstallOpportunityReports();
+  InstallOpportunityGraph();
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {

@@ -38,7 +38,7 @@
 namespace {
 
 constexpr uint16_t kAssignmentKind = 1, kRoleContactKind = 13;
-constexpr int kHiddenEntryText = 3298;
+constexpr int kHiddenEntryText = 3858;
 
 #pragma pack(push, 1)
 struct TaskKey4 {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/amounts.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr int kOutOfMemory = 33271;
 
 OpportunitySearchScreen searchScreen;
+std::vector<int> kindsWithoutScreen;
 std::function<void(HWND)> searchDone;
 int rememberedScope = kScopeNewList;
 
@@ -64,12 +66,13 @@ bool StatusMatches(int status, int bits)
     }
 }
 
+// A blank from is 0 and a blank to the from, as the amount screen stores them.
 bool AmountMatches(double amount, const OpportunitySearchCriteria& c)
 {
-    if (!c.fromAmountGiven && !c.toAmountGiven) return false;
-    if (!c.fromAmountGiven) return amount <= c.toAmount;
-    if (!c.toAmountGiven) return amount == c.fromAmount;
-    return c.fromAmount <= amount && amount <= c.toAmount;
+    double from = c.fromAmountGiven ? c.fromAmount : BlankAmount;
+    double to = c.toAmountGiven ? c.toAmount : BlankAmount;
+    CompareAmountRange(&from, &to, true);
+    return from <= amount && amount <= to;
 }
 
 bool IsListed(const OpportunityRecord& record)
@@ -111,8 +114,19 @@ int OpportunityMatchesSearch(const OpportunityRecord& r, const OpportunitySearch
     }
 }
 
-void SetOpportunitySearchScreen(OpportunitySearchScreen screen) { searchScreen = std::move(screen); }
-bool HasOpportunitySearchScreen() { return bool(searchScreen); }
+void SetOpportunitySearchScreen(OpportunitySearchScreen screen, std::vector<int> kindsWithout)
+{
+    searchScreen = std::move(screen);
+    kindsWithoutScreen = std::move(kindsWithout);
+}
+bool HasOpportunitySearchScreen(int command)
+{
+    if (!searchScreen) return false;
+    const int kind = OpportunitySearchKindOf(command);
+    for (int without : kindsWithoutScreen)
+        if (kind == without) return false;
+    return true;
+}
 void SetOpportunitySearchDoneHook(std::function<void(HWND list)> hook) { searchDone = std::move(hook); }
 
 int OpportunitySearchKindOf(int command)
@@ -126,7 +140,7 @@ int RunOpportunitySearch(HWND list, int command)
 {
     const int kind = OpportunitySearchKindOf(command);
     ListWindowData* window = GetListWindowData(list);
-    if (!kind || !searchScreen || !window) return 0;
+    if (!kind || !HasOpportunitySearchScreen(command) || !window) return 0;
     OpportunitySearchCriteria criteria;
     criteria.kind = kind;
     {

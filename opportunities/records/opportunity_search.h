@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/date_time.h"
 #include "data/opportunity_records.h"
@@ -52,8 +53,10 @@ int OpportunityMatchesSearch(const OpportunityRecord& record, const OpportunityS
 // The screen of a search command: 1 when the user ran it, with the criteria
 // filled. None installed: the searches are greyed.
 using OpportunitySearchScreen = std::function<int(HWND owner, int command, OpportunitySearchCriteria* criteria)>;
-void SetOpportunitySearchScreen(OpportunitySearchScreen screen);
-bool HasOpportunitySearchScreen();
+// kindsWithout: the kinds the screen does not handle yet; their commands stay greyed.
+void SetOpportunitySearchScreen(OpportunitySearchScreen screen, std::vector<int> kindsWithout = {});
+// With a command: whether that command's search has a screen.
+bool HasOpportunitySearchScreen(int command = 0);
 // The search kind of a search command; 0 for any other command.
 int OpportunitySearchKindOf(int command);
 

@@ -1,4 +1,5 @@
 #include "opportunities/records/opportunity_setup_dialog.h"
+#include "opportunities/records/strategy_print.h"
 
 #include <algorithm>
 #include <cctype>
@@ -741,6 +742,10 @@ bool PageCommand(HWND page, int index, int control, int code)
     }
     if (code != BN_CLICKED && code != LBN_DBLCLK && code != LBN_SELCHANGE) return false;
     if (code == BN_CLICKED) {
+        if (index == 0 && control == kPrintButton) {
+            if (Shown(0) != 0) PrintStrategySetup(page, Shown(0));
+            return true;
+        }
         if (control == base + 2) return NewOrDuplicate(page, index, false), true;
         if (control == base + 3) return NewOrDuplicate(page, index, true), true;
         if (control == base + 4) return Rename(page, index), true;
@@ -828,7 +833,6 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
             RenumberStrategySteps();
             s.renumber = false;
         }
-        if (index == 0) Enable(page, kPrintButton, false);  // printing comes with the reports
         return 1;
     }
     if (message == kTabbedPageShown) {

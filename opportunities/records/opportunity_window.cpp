@@ -387,7 +387,7 @@ int COpportunityView::IsCommandEnabled(int command)
     case kUpdateOpportunitiesCommand: return rowCounts ? 1 : 0;
     case kDuplicateOpportunityCommand: return rowCounts && (OpportunityRights() & kMayAddOpportunities) ? 1 : 0;
     case kShowOpportunityEntryCommand: return rowCounts && CanOpenAddressBook() == 1 && row->entryId[0] != '\0' ? 1 : 0;
-    case kSearchByEntryCommand: return HasOpportunitySearchScreen() ? 1 : 0;
+    case kSearchByEntryCommand: return HasOpportunitySearchScreen(command) ? 1 : 0;
     case kFilterAllOpportunities:
     case kFilterUpdatedOpportunities:
     case kFilterMyWorking:
@@ -398,7 +398,7 @@ int COpportunityView::IsCommandEnabled(int command)
     }
     // The searches wait for their screens.
     if (Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command))
-        return list_ && HasOpportunitySearchScreen() ? 1 : 0;
+        return list_ && HasOpportunitySearchScreen(command) ? 1 : 0;
     return CBaseView::IsCommandEnabled(command);
 }
 

@@ -47,6 +47,8 @@
 #include "printing/print_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_search.h"
+#include "printing/list_graph.h"
 #include "addressbook/windows/field_value_editors.h"
 #include "shell/shell_seams.h"
 #include "folders/in_out_board.h"
@@ -208,6 +210,9 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(GetOpportunityAnalysisSeams().stepActionEntry); }},
     {"Opportunity page of the Preferences sheet (opportunity analysis)",
      [] { return PreferencePageInstalled(PrefPage::kOpportunity); }},
+    {"screens of the opportunity searches (opportunity records)",
+     [] { return HasOpportunitySearchScreen(10401) && HasOpportunitySearchScreen(10271); }},
+    {"graph of the Opportunities list (opportunity records)", [] { return HasOpportunityGraphSeam(); }},
     {"sales-process setup (opportunity records)",
      [] { return HasCommandOwner(CommandOwner::kOpportunitySetup); }},
     {"refresh of the windows that reload themselves (opportunity records)",
@@ -502,6 +507,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);
+  SetOpportunitySearchScreen({});
+  SetOpportunityGraphSeam({});
   GetFrameMessageTargets().telephonyEvent = nullptr;
   GetFrameMessageTargets().dial = nullptr;
   SetCommandOwner(CommandOwner::kActivityTimer, nullptr);

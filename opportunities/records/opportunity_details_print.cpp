@@ -1,0 +1,327 @@
+// The detail printout of the listed opportunities (command 10312): each one's
+// objective, entry and description, its facts, how it ended, and its competitors.
+// Entries the user may not see are named by a neutral text only.
+
+#include <QFont>
+#include <QPen>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/collation.h"
+#include "core/fields/number_text.h"
+#include "core/text_store.h"
+#include "data/entry_record.h"
+#include "data/id_counter.h"
+#include "data/record_calls.h"
+#include "data/sales_process_records.h"
+#include "folders/access.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "opportunities/records/opportunity_details_print.h"
+#include "opportunities/records/opportunity_graph.h"
+#include "opportunities/records/opportunity_reports.h"
+#include "opportunities/records/opportunity_rows.h"
+#include "printing/entry_blocks.h"
+#include "printing/list_print.h"
+#include "printing/print_helpers.h"
+#include "printing/print_job.h"
+#include "printing/rtf_writer.h"
+
+namespace {
+
+constexpr int kTitleText = 3785;
+constexpr int kHiddenEntryText = 3811;
+constexpr uint16_t kCompetitorKind = 8;
+// The sections built here: the competitors. The others' boxes stay cleared.
+const std::vector<int> kUnavailableSections = {1, 3, 4, 5, 6};
+
+std::string Text(int number, const char* fallback)
+{
+    const char* text = GetText(number);
+    return text && *text ? text : fallback;
+}
+
+struct DetailPrint {
+    std::vector<std::pair<std::string, uint16_t>> keys;
+    bool options[7] = {};
+};
+
+bool MaySee(const std::string& id, uint16_t contact)
+{
+    return CanAccessEntry(id.c_str(), contact, SecurityOn, 0, CurrentUserId, -1) == 1;
+}
+
+// An entry's name for the printout: neutral when the user may not see the entry.
+std::string EntryName(const char* id24, uint16_t contact)
+{
+    const std::string id = RecordText(id24, 24);
+    if (id.empty()) return {};
+    if (!MaySee(id, contact)) return Text(kHiddenEntryText, "(not available)");
+    const std::string name = GetEntryDisplayNameByKey(id24, contact);
+    return name.empty() ? Text(kHiddenEntryText, "(not available)") : name;
+}
+
+std::string DateText(CalendarDate date)
+{
+    char text[64] = {};
+    if (date.month != 0) FormatDateText(text, date.year, date.month, date.day, 0);
+    return text;
+}
+
+std::string Whole(double amount) { return FormatNumberText(amount, 0, kNumberGroups) ; }
+
+struct Out {
+    PrintDc* dc;
+    int kind;
+    const QFont* font;
+    QFont bold;
+    int labelWidth;
+};
+
+int Wrapped(Out& o, const std::string& text)
+{
+    if (text.empty()) return 0;
+    std::string buffer = text;
+    int offset = 0;
+    while (offset >= 0) {
+        if (PrintWrappedTextPiece(o.font, o.dc, o.kind, true, &buffer, 0, &offset)) return 1;
+        if (AdvancePrintLines(o.font, o.dc, o.kind, RtfModeActive() ? -1 : 1)) return 1;
+    }
+    if (RtfModeActive() && text.back() != '\n' && text.back() != '\r') return AdvancePrintLines(o.font, o.dc, o.kind, 1);
+    return 0;
+}
+
+int BoldLine(Out& o, const std::string& text)
+{
+    if (RtfModeActive()) SetRtfFontForPrintKind(o.kind, true, false, false);
+    const int failed = PrintTextLine(&o.bold, o.dc, o.kind, text.c_str());
+    if (RtfModeActive()) SetRtfFontForPrintKind(o.kind, false, false, false);
+    return failed;
+}
+
+int Labelled(Out& o, int label, const char* fallback, const std::string& value)
+{
+    if (PrintText(o.font, o.dc, o.kind, Text(label, fallback))) return 1;
+    if (RtfModeActive()) {
+        if (WriteRtfTabs(1) == 0) return 1;
+    } else {
+        SetPrintColumn(o.font, o.dc, o.labelWidth);
+    }
+    return PrintTextLine(o.font, o.dc, o.kind, value.c_str());
+}
+
+int ThinRule(Out& o)
+{
+    if (!PrintDrawsNow()) return 0;
+    const QPen pen = CreatePrintPen(o.kind, 1);
+    DrawHorizontalRule(o.dc, &pen);
+    return 0;
+}
+
+int PrintFieldBlock(Out& o, const OpportunityRecord& r)
+{
+    std::string rating = GetOpportunityRangeName(r);
+    const int probability = GetOpportunityProbability(r);
+    if (probability >= 0) {
+        char number[64] = {};
+        std::snprintf(number, sizeof number, Text(3788, " (%d%%)").c_str(), probability);
+        rating += number;
+    }
+    const CalendarDate start = OpportunityDate(r, 0);
+    if (Labelled(o, 3787, "Rating:", rating) || Labelled(o, 3789, "Status:", GetOpportunityStatusText(r)) ||
+        Labelled(o, 3790, "Started:", DateText(start)) || Labelled(o, 3791, "Strategy started:", DateText(start)) ||
+        Labelled(o, 3792, "Projected close:", DateText(OpportunityDate(r, 2))) ||
+        Labelled(o, 3793, "Forecast:", Whole(r.Opportunity_Forecast)) || Labelled(o, 3794, "Cost:", Whole(r.Opportunity_Cost)) ||
+        Labelled(o, 3796, "Sales team:", GetOpportunitySalesTeamText(r)) ||
+        Labelled(o, 3786, "Leader:", GetOpportunityLeaderText(r)) ||
+        Labelled(o, 3797, "Strategy:", GetOpportunityStrategyText(r)))
+        return 1;
+    const int status = r.Opportunity_Status;
+    if (status >= kOpportunityWon && status <= kOpportunityAbandoned) {
+        if (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, Text(3798, "Closed"))) return 1;
+        if (status == kOpportunityWon && Labelled(o, 3799, "Actual revenue:", Whole(r.Opportunity_Actual_Revenue))) return 1;
+        if (status == kOpportunityLost &&
+            Labelled(o, 3800, "Lost to:", EntryName(r.Competitor_Lost_Identification, r.Competitor_Lost_Number)))
+            return 1;
+        if (Labelled(o, 3801, "Reason:", GetOpportunityReasonName(r)) || AdvancePrintLines(o.font, o.dc, o.kind, 1) ||
+            Wrapped(o, RecordText(r.Opportunity_Completion_Comment, sizeof r.Opportunity_Completion_Comment)))
+            return 1;
+    }
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    return ThinRule(o);
+}
+
+struct CompetitorRow {
+    std::string name, city, region, comment;
+};
+
+int PrintCompetitors(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    std::vector<CompetitorRow> rows;
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    struct {
+        char id[24];
+        uint16_t number;
+        uint16_t kind;
+    } key{};
+    std::memcpy(key.id, r.Opportunity_Identification, 24);
+    key.number = r.Opportunity_Contact_Number;
+    key.kind = kCompetitorKind;
+    uint32_t length = sizeof *link;
+    for (int read = GetRecord(rm::kGetGreaterOrEqual, kOpportunityLinkFile, link.get(), &length, &key, 2, kNoLock,
+                              MainFileTable());
+         read == 0 && std::memcmp(link->linkedId, r.Opportunity_Identification, 24) == 0 &&
+         link->linkedNumber == r.Opportunity_Contact_Number && link->linkKind == kCompetitorKind;
+         read = GetRecord(rm::kGetNext, kOpportunityLinkFile, link.get(), &length, &key, 2, kNoLock, MainFileTable())) {
+        length = sizeof *link;
+        const char* entryId = reinterpret_cast<const char*>(link->unused44);
+        uint16_t contact = 0;
+        std::memcpy(&contact, link->unused44 + 24, sizeof contact);
+        CompetitorRow row;
+        row.name = EntryName(entryId, contact);
+        const std::string id = RecordText(entryId, 24);
+        if (!id.empty() && MaySee(id, contact)) {
+            auto entry = std::make_unique<EntryRecord>();
+            EntryKey entryKey = MakeEntryKey(id.c_str(), 0);
+            uint32_t entryLength = sizeof *entry;
+            if (GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &entryLength, &entryKey, 0, kNoLock, MainFileTable()) == 0) {
+                const char* bytes = reinterpret_cast<const char*>(entry.get());
+                row.city = RecordText(bytes + 1222, 80);
+                row.region = RecordText(bytes + 1302, 40);
+            }
+        }
+        row.comment = RecordText(link->text, sizeof link->text);
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const CompetitorRow& a, const CompetitorRow& b) {
+        return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    char heading[300] = {};
+    std::snprintf(heading, sizeof heading, Text(3809, "Competitors of %s").c_str(), title.c_str());
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, heading) || AdvancePrintLines(o.font, o.dc, o.kind, 1))
+        return 1;
+    for (const CompetitorRow& row : rows) {
+        if (!row.name.empty() && PrintTextLine(o.font, o.dc, o.kind, row.name.c_str())) return 1;
+        std::string place = row.city;
+        if (!row.city.empty() && !row.region.empty()) place += ", " + row.region;
+        if (!place.empty() && PrintText(o.font, o.dc, o.kind, place)) return 1;
+        if (AdvancePrintLines(o.font, o.dc, o.kind, 1) || Wrapped(o, row.comment) || AdvancePrintLines(o.font, o.dc, o.kind, 1))
+            return 1;
+    }
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    return ThinRule(o);
+}
+
+int PrintOne(Out& o, const DetailPrint& print, const OpportunityRecord& r)
+{
+    const std::string title = RecordText(r.Opportunity_Objective, sizeof r.Opportunity_Objective);
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, title)) return 1;
+    const std::string client = RecordText(r.Client_Identification, 24);
+    if (!client.empty()) {
+        if (MaySee(client, r.Client_Contact_Number)) {
+            if (RtfModeActive()) SetRtfFontForPrintKind(o.kind, true, false, false);
+            const int failed = PrintEntryAddressBlock(true, false, o.dc, o.bold, o.kind, client, r.Client_Contact_Number);
+            if (RtfModeActive()) SetRtfFontForPrintKind(o.kind, false, false, false);
+            if (failed && CurrentPrintJob() && CurrentPrintJob()->cancelled) return 1;
+        } else if (PrintTextLine(o.font, o.dc, o.kind, Text(kHiddenEntryText, "(not available)").c_str())) {
+            return 1;
+        }
+    }
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1) ||
+        Wrapped(o, RecordText(r.Opportunity_Description, sizeof r.Opportunity_Description)) ||
+        AdvancePrintLines(o.font, o.dc, o.kind, 1) || PrintFieldBlock(o, r))
+        return 1;
+    if (print.options[2] && PrintCompetitors(o, r, title)) return 1;
+    return AdvancePrintLines(o.font, o.dc, o.kind, 1);
+}
+
+int PrintDetailsBody(PrintDc* dc, int kind, int, const QFont& font, std::any& parameters)
+{
+    const DetailPrint& print = std::any_cast<const DetailPrint&>(parameters);
+    Out o{dc, kind, &font, CreatePrintFont(kind, dc->device, true, false, false, 1.0),
+          MeasureTextColumns(dc, &font, Text(3786, "Leader:")) + 5};
+    auto record = std::make_unique<OpportunityRecord>();
+    for (size_t i = 0; i < print.keys.size(); ++i) {
+        char key[26] = {};
+        std::memcpy(key, print.keys[i].first.data(), std::min<size_t>(24, print.keys[i].first.size()));
+        std::memcpy(key + 24, &print.keys[i].second, 2);
+        uint32_t length = sizeof *record;
+        if (GetRecord(rm::kGetEqual, kOpportunityFile, record.get(), &length, key, 1, kNoLock, MainFileTable()) != 0)
+            continue;
+        if (PrintOne(o, print, *record)) return 1;
+        if (print.options[0]) {
+            if (PrintDrawsNow()) {
+                const QPen wide = CreatePrintPen(kind, 3);
+                DrawHorizontalRule(dc, &wide);
+            }
+        } else if (i + 1 < print.keys.size()) {
+            if (RtfModeActive() ? WriteRtfControlWord("page") == 0 : StartNewPrintPage(&font, dc, kind) != 0) return 1;
+        }
+    }
+    return 0;
+}
+
+// The rows the printout covers: the marked ones, or the current one when the
+// scope question chose it, or all.
+std::vector<std::pair<std::string, uint16_t>> ChosenRows(HWND list)
+{
+    std::vector<std::pair<std::string, uint16_t>> keys;
+    PushItemList();
+    ListWindowData* window = LoadListWindowList(list);
+    bool anyMarked = false;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) anyMarked |= (node->flags & kItemMarked) != 0;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+        const OpportunityListItem* row = OpportunityRow(node);
+        if (!row) continue;
+        const bool chosen = anyMarked ? (node->flags & kItemMarked) != 0
+                                      : !PrintCurrentEntryOnly || (window && window->current == node);
+        if (chosen) keys.emplace_back(RecordText(row->identification, 24), row->contactNumber);
+    }
+    PopItemList();
+    return keys;
+}
+
+}  // namespace
+
+int GetOpportunityProbability(const OpportunityRecord& r)
+{
+    if (r.long98 == kNoStrategyChosen) return -1;
+    return ReportCloseProbability(r);
+}
+
+int PrintOpportunityDetails(HWND owner, HWND list, const DetailPrintOptions& options)
+{
+    DetailPrint print;
+    std::copy(std::begin(options.options), std::end(options.options), print.options);
+    const int copies = std::max(1, options.output.copies);
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy == 0 && AskPrintScope(owner, list) == 0) return 0;
+        if (copy == 0) print.keys = ChosenRows(list);
+        std::string path = options.output.rtfPath;
+        PrintJobRequest request;
+        request.mode = options.output.mode;
+        request.rtfPath = &path;
+        request.owner = owner;
+        request.standardHeader = !options.output.noHeader;
+        request.draft = options.output.draft;
+        request.title1 = Text(kTitleText, "Opportunity Details");
+        request.body = &PrintDetailsBody;
+        request.parameters = print;
+        if (const int result = RunPrintJob(std::move(request))) return result;
+    }
+    return copies;
+}
+
+int PrintOpportunityDetailsCommand(HWND owner)
+{
+    HWND list = GetKindListWindow(kKindOpportunities);
+    if (!list) return 0;
+    DetailPrintOptions options;
+    options.unavailable = kUnavailableSections;
+    if (!RunOpportunityReportPrintDialog(owner, &options)) return 0;
+    return PrintOpportunityDetails(owner, list, options);
+}

@@ -1,0 +1,82 @@
+// The texts of an opportunity's fields and the graph of the Opportunities list.
+
+#include <string>
+#include <vector>
+
+#include "opportunities/records/opportunity_graph.h"
+#include "opportunities/records/tests/opportunity_fixture.h"
+#include "printing/list_graph.h"
+
+namespace opportunity_test {
+namespace {
+
+class GraphTest : public OpportunityTest {
+protected:
+    void TearDown() override
+    {
+        SetOpportunityGraphSeam({});
+        OpportunityTest::TearDown();
+    }
+};
+
+TEST_F(GraphTest, FieldTextsNameStatusStrategyTeamAndLeader)
+{
+    OpportunityRecord r{};
+    struct StatusCase {
+        uint16_t status;
+        const char* text;
+    };
+    for (const StatusCase& c : std::vector<StatusCase>{{kOpportunityNew, "New"},
+                                                       {kOpportunityUpdated, ""},
+                                                       {kOpportunityInProgress, "In Progress"},
+                                                       {kOpportunityAbandoned, "Abandoned"}}) {
+        r.Opportunity_Status = c.status;
+        EXPECT_EQ(GetOpportunityStatusText(r), c.text) << c.status;
+    }
+    r.long98 = kNotUsingStrategy;
+    EXPECT_EQ(GetOpportunityStrategyText(r), "(not using a strategy)");
+    r.long98 = kNoStrategyChosen;
+    EXPECT_EQ(GetOpportunityStrategyText(r), "(choose a strategy)");
+    r.long98 = 4711;  // no such strategy
+    EXPECT_EQ(GetOpportunityStrategyText(r), "(choose a strategy)");
+    r.Opportunity_Team_Identification = kSingleUserTeam;
+    CopyTextField(r.Opportunity_Leader, kOwnerFieldSize, "BOB");
+    EXPECT_EQ(GetOpportunitySalesTeamText(r), "(Single user)");
+    EXPECT_EQ(GetOpportunityLeaderText(r), "BOB");
+    r.Opportunity_Team_Identification = 7;
+    CopyTextField(r.Opportunity_Leader, kOwnerFieldSize, "CAROL");
+    EXPECT_EQ(GetOpportunitySalesTeamText(r), "East");
+    EXPECT_EQ(GetOpportunityLeaderText(r), "CAROL");
+    r.Opportunity_Team_Identification = 99;
+    EXPECT_EQ(GetOpportunitySalesTeamText(r), "(no team)");
+}
+
+TEST_F(GraphTest, TheListIsCountedByStatusTheMarkedRowsWhenAnyAre)
+{
+    AddOpportunity({"A-NEW", kOpportunityNew});
+    AddOpportunity({"B-WORK", kOpportunityInProgress});
+    AddOpportunity({"C-WORK", kOpportunityInProgress});
+    AddOpportunity({"D-WON", kOpportunityWon});
+    LoadOpportunityList(list, kMaskAll, false);
+    InstallOpportunityGraph();
+    const OpportunityGraphSeam& seam = GetOpportunityGraphSeam();
+    ASSERT_TRUE(HasOpportunityGraphSeam());
+    EXPECT_EQ(seam.values(kGraphOpportunityStatus),
+              (std::vector<std::string>{"New", "In Progress", "Won", "Lost", "Abandoned"}));
+    GraphRequest request;
+    request.method = kGraphOpportunityStatus;
+    for (const char* value : {"New", "In Progress", "Lost"}) request.valueCounts[value] = 0;
+    seam.count(list, &request);
+    EXPECT_EQ(request.valueCounts["New"], 1u);
+    EXPECT_EQ(request.valueCounts["In Progress"], 2u);
+    EXPECT_EQ(request.valueCounts["Lost"], 0u);
+    EXPECT_EQ(request.valueCounts.count("Won"), 0u) << "only the chosen values are counted";
+    SelectRow("B-WORK", true);
+    for (auto& [value, count] : request.valueCounts) count = 0;
+    seam.count(list, &request);
+    EXPECT_EQ(request.valueCounts["In Progress"], 1u);
+    EXPECT_EQ(request.valueCounts["New"], 0u);
+}
+
+}  // namespace
+}  // namespace opportunity_test
