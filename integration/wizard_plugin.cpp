@@ -228,7 +228,7 @@ void WizardList::Load(const std::string& programWizards, const std::string& fold
   for (int location = 0; location < 2; ++location) {
     if (folders[location].empty()) continue;
     const QDir dir(QString::fromStdString(folders[location]));
-    for (const QString& name : dir.entryList({"*Wiz.so"}, QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList({kWizardFilePattern}, QDir::Files, QDir::Name)) {
       auto wizard = std::make_unique<WizardPlugin>(dir.filePath(name).toStdString(), location);
       if (location == 1 && !WizardTrusted(wizard->Path())) {
         wizard->ListUnread();

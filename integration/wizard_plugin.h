@@ -12,6 +12,13 @@
 
 class AutomationObject;
 
+// The file names of wizard libraries, shared by every place that looks for
+// them: a wizard switched off in Wizard Options keeps its name with a "_" after.
+constexpr const char* kWizardFilePattern = "*Wiz.so";
+constexpr const char* kDisabledWizardFilePattern = "*Wiz.so_";
+// The opportunity set-up wizard in the program's Wizards folder.
+constexpr const char* kOpportunityWizardFile = "ZIRWiz.so";
+
 class WizardPlugin {
  public:
   // location: 0 the program's Wizards folder, 1 the open folder's.
