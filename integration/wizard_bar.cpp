@@ -9,6 +9,8 @@
 #include "platform/ui/message_box.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 #include <memory>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kNoFolderText = 34349;
 constexpr int kUntrustedWizardText = 34350;
+constexpr int kWizardInUseText = 34431;
 
 bool ListLoaded = false;
 std::string LastFolder;
@@ -115,4 +118,22 @@ bool WizardBar::StartSelectedWizard(int button) {
   Show(true);
   running_ = false;
   return started;
+}
+
+bool ApplyWizardSwitches(WizardList& list, const std::vector<bool>& on, HWND owner) {
+  for (std::size_t i = 0; i < list.Count() && i < on.size(); ++i) {
+    WizardPlugin& wizard = list.At(i);
+    const std::string target = WizardSwitchedPath(wizard.Path(), on[i]);
+    if (target == wizard.Path()) continue;
+    wizard.Unload();
+    // Never over another file of that name.
+    if (QFileInfo::exists(QString::fromStdString(target)) ||
+        !QFile::rename(QString::fromStdString(wizard.Path()), QString::fromStdString(target))) {
+      InvalidateWizardList();
+      MessageBox(owner, WithName(GetText(kWizardInUseText), wizard.Title()), Caption(), MB_OK | MB_ICONSTOP);
+      return false;
+    }
+    InvalidateWizardList();
+  }
+  return true;
 }

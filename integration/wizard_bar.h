@@ -5,9 +5,11 @@
 // one of the bar's buttons with the program's own objects.
 
 #include "integration/wizard_plugin.h"
+#include "platform/ui/window_handle.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The list every wizard bar shows; read by WizardBar::LoadWizards.
 WizardList& MainWizardList();
@@ -43,6 +45,12 @@ class WizardBar {
   int pressed_ = 0;
   bool running_ = false;
 };
+
+// Wizard Options' OK: renames each wizard of list whose state differs from
+// on[i] (".so" switched on, ".so_" off), marking the bar's list for reading
+// again. The first rename that fails shows 34431 with the wizard's title and
+// ends the renaming; those made stay. False after a failed rename.
+bool ApplyWizardSwitches(WizardList& list, const std::vector<bool>& on, HWND owner);
 
 // The folders the list is read from: the program folder's and the open
 // folder's "Wizards" (empty while no folder is open).

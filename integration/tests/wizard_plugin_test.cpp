@@ -274,4 +274,43 @@ TEST_F(WizardBarStartTest, ALibraryThatNoLongerLoadsReadsTheListAgain) {
   EXPECT_FALSE(bar_.StartSelectedWizard(0)) << "no entry under the button: nothing starts";
 }
 
+TEST_F(WizardBarStartTest, WizardOptionsSwitchWizardsOffAndOnByTheirFileNames) {
+  const QString program = QString::fromStdString(ProgramWizardsFolder());
+  ASSERT_TRUE(QFile::rename(ownPath_, program + "/AWiz.so"));
+  ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, program + "/BWiz.so_"));
+  ASSERT_TRUE(QFile::rename(sharedPath_, sharedPath_ + "_"));
+  ASSERT_TRUE(bar_.LoadWizards());
+  ASSERT_EQ(MainWizardList().Count(), 1u) << "the bar lists no switched-off file";
+
+  WizardList options;
+  options.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
+  ASSERT_EQ(options.Count(), 3u);
+  EXPECT_EQ(options.At(0).Title(), "SharedWiz.so_") << "a shared switched-off file is never read";
+  EXPECT_EQ(options.At(1).Title(), "Test Wizard");
+  EXPECT_TRUE(WizardSwitchedOn(options.At(1).Path()));
+  EXPECT_FALSE(WizardSwitchedOn(options.At(2).Path())) << "read for its title from the program folder";
+
+  boxes_.clear();
+  EXPECT_TRUE(ApplyWizardSwitches(options, {true, false, true}, HWND()));
+  EXPECT_TRUE(boxes_.empty());
+  for (const char* name : {"/AWiz.so_", "/BWiz.so"}) EXPECT_TRUE(QFile::exists(program + name)) << name;
+  EXPECT_TRUE(QFile::exists(sharedPath_));
+  ASSERT_TRUE(bar_.LoadWizards()) << "the bar reads its list again";
+  ASSERT_EQ(MainWizardList().Count(), 2u);
+  EXPECT_NE(MainWizardList().At(1).Path().find("BWiz.so"), std::string::npos);
+
+  // A name already taken fails the first rename: one box naming the wizard, the
+  // renames before it made, none after.
+  options.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
+  ASSERT_EQ(options.Count(), 3u);
+  EXPECT_NE(options.At(1).Path().find("AWiz.so_"), std::string::npos);
+  ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, program + "/AWiz.so"));
+  EXPECT_FALSE(ApplyWizardSwitches(options, {false, true, false}, HWND()));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("Test Wizard wizard is in use", 0), 0u) << boxes_[0].text;
+  EXPECT_TRUE(QFile::exists(sharedPath_ + "_")) << "made before the failure";
+  EXPECT_TRUE(QFile::exists(program + "/AWiz.so_")) << "the one that failed";
+  EXPECT_TRUE(QFile::exists(program + "/BWiz.so")) << "not reached";
+}
+
 }  // namespace
