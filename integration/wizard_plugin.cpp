@@ -222,15 +222,26 @@ void WizardList::Insert(std::unique_ptr<WizardPlugin> wizard) {
   wizards_.insert(at, std::move(wizard));
 }
 
-void WizardList::Load(const std::string& programWizards, const std::string& folderWizards) {
+bool WizardSwitchedOn(const std::string& path) { return path.empty() || path.back() != '_'; }
+
+std::string WizardSwitchedPath(const std::string& path, bool on) {
+  if (WizardSwitchedOn(path) == on) return path;
+  return on ? path.substr(0, path.size() - 1) : path + "_";
+}
+
+void WizardList::Load(const std::string& programWizards, const std::string& folderWizards, bool withSwitchedOff) {
   wizards_.clear();
   const std::string folders[2] = {programWizards, folderWizards};
+  QStringList patterns{kWizardFilePattern};
+  if (withSwitchedOff) patterns << kDisabledWizardFilePattern;
   for (int location = 0; location < 2; ++location) {
     if (folders[location].empty()) continue;
     const QDir dir(QString::fromStdString(folders[location]));
-    for (const QString& name : dir.entryList({"*Wiz.so"}, QDir::Files, QDir::Name)) {
+    for (const QString& name : dir.entryList(patterns, QDir::Files, QDir::Name)) {
       auto wizard = std::make_unique<WizardPlugin>(dir.filePath(name).toStdString(), location);
-      if (location == 1 && !WizardTrusted(wizard->Path())) {
+      // A shared library is read only once trusted, and a switched-off one there
+      // never: the user's trust is in the file under its live name.
+      if (location == 1 && (!WizardSwitchedOn(wizard->Path()) || !WizardTrusted(wizard->Path()))) {
         wizard->ListUnread();
       } else if (!wizard->Load()) {
         continue;

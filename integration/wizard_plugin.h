@@ -12,6 +12,13 @@
 
 class AutomationObject;
 
+// The file names of wizard libraries, shared by every place that looks for
+// them: a wizard switched off in Wizard Options keeps its name with a "_" after.
+constexpr const char* kWizardFilePattern = "*Wiz.so";
+constexpr const char* kDisabledWizardFilePattern = "*Wiz.so_";
+// The opportunity set-up wizard in the program's Wizards folder.
+constexpr const char* kOpportunityWizardFile = "ZIRWiz.so";
+
 class WizardPlugin {
  public:
   // location: 0 the program's Wizards folder, 1 the open folder's.
@@ -64,8 +71,10 @@ void TrustWizard(const std::string& path);
 // a wizard switched off); a library without the four texts is left out.
 class WizardList {
  public:
-  // folderWizards empty: no folder open.
-  void Load(const std::string& programWizards, const std::string& folderWizards);
+  // folderWizards empty: no folder open. withSwitchedOff: the switched-off files
+  // too (Wizard Options); one of the open folder's is listed by its file name
+  // unread, as is every library there the user has not trusted.
+  void Load(const std::string& programWizards, const std::string& folderWizards, bool withSwitchedOff = false);
   std::size_t Count() const { return wizards_.size(); }
   WizardPlugin& At(std::size_t index) { return *wizards_[index]; }
 
@@ -73,6 +82,11 @@ class WizardList {
   void Insert(std::unique_ptr<WizardPlugin> wizard);
   std::vector<std::unique_ptr<WizardPlugin>> wizards_;
 };
+
+// Whether the wizard file is switched on: its name does not end in "_".
+bool WizardSwitchedOn(const std::string& path);
+// The name the file takes when switched on or off: ".so" or ".so_".
+std::string WizardSwitchedPath(const std::string& path, bool on);
 
 // The user's record as a wizard receives it: the 12-byte password field after
 // the kind and the user id (bytes 14 to 25) holds "XXXXXXXXXXX" and a zero.

@@ -29,6 +29,8 @@
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
 #include "integration/transfer_program.h"
+#include "integration/wizard_bar.h"
+#include "integration/wizard_plugin.h"
 #include "printing/print_dialogs_planner.h"
 
 #include <QMdiArea>
@@ -72,9 +74,6 @@ constexpr size_t kMacroNameMax = 31;
 // WM_LIST_EVENT's lParam for every event, and the loader step's for every flag.
 constexpr LPARAM kAllListEvents = 0xFFFF;
 
-constexpr const char* kWizardFolder = "Wizards";
-constexpr const char* kWizardPattern = "*Wiz.dl?";
-constexpr const char* kOpportunityWizardFile = "ZIRWiz.dll";
 constexpr const char* kOpportunityWizardKey = "Wizards\\ZirStratLib";
 constexpr const char* kShowWizardValue = "ShowWizard";
 constexpr const char* kMaskedPassword = "XXXXXXXXXXX";
@@ -346,9 +345,9 @@ bool OpportunityWizardDue() {
 }
 
 std::vector<std::string> ProgramWizardFiles() {
-  const QDir folder(QDir(NativePath(GetProgramFolderPath().c_str())).filePath(kWizardFolder));
+  const QDir folder(QString::fromStdString(ProgramWizardsFolder()));
   std::vector<std::string> files;
-  for (const QString& name : folder.entryList({kWizardPattern}, QDir::Files, QDir::Name))
+  for (const QString& name : folder.entryList({kWizardFilePattern}, QDir::Files, QDir::Name))
     files.push_back(ProgramPath(folder.filePath(name)));
   return files;
 }
@@ -365,7 +364,7 @@ const void* WizardUserRecordCopy() {
 
 int RunOpportunitySetupCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
   if (OpportunityWizardDue() && HasCommandOwner(CommandOwner::kWizardStart)) {
-    const QDir folder(QDir(NativePath(GetProgramFolderPath().c_str())).filePath(kWizardFolder));
+    const QDir folder(QString::fromStdString(ProgramWizardsFolder()));
     const std::string wizard = ProgramPath(folder.filePath(kOpportunityWizardFile));
     // A wizard that does not load or lacks its entry point is skipped.
     if (folder.exists(kOpportunityWizardFile)) {

@@ -61,7 +61,8 @@ int RunOpportunitySetupCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // Whether the opportunity set-up wizard is due: its user key is missing or its
 // "ShowWizard" value is non-zero.
 bool OpportunityWizardDue();
-// The wizard files of the program folder's "Wizards" folder ("*Wiz.dl?"). Only the
+// The wizard files of the program folder's "Wizards" folder ("*Wiz.so", not the
+// switched-off "*Wiz.so_"). Only the
 // program's own folder is searched: an Address Book folder is shared by every user
 // of a workgroup, and any of them could put a library there.
 std::vector<std::string> ProgramWizardFiles();

@@ -2,15 +2,19 @@
 // the program's own objects, which it drives by dispatch id; a library without
 // the four texts is no wizard.
 
+#include "core/file_paths.h"
 #include "core/main_frame_seams.h"
 #include "core/memory.h"
+#include "data/file_table.h"
 #include "data/user_file_record.h"
+#include "folders/folder_directory.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "integration/automation_object.h"
 #include "integration/plugin_api.h"
 #include "integration/tests/entry_folder_fixture.h"
+#include "integration/wizard_bar.h"
 #include "integration/wizard_plugin.h"
 #include "platform/registry/registry.h"
 
@@ -143,6 +147,170 @@ TEST_F(WizardPluginTest, TheListIsInTitleOrderAndASharedLibraryWaitsForTheUsersT
   list.Load(program.toStdString(), shared.toStdString());
   EXPECT_TRUE(list.At(0).Unread());
   SetRegistryFolder(QString());
+}
+
+}  // namespace
+
+namespace {
+
+// The bar's starts: the program's Wizards folder of the test and a shared one
+// in the open folder, the test holding each library so that what a start saw
+// can be read after the program let go of it.
+class WizardBarStartTest : public WizardPluginTest {
+ protected:
+  void SetUp() override {
+    WizardPluginTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(root_.isValid());
+    SetRegistryFolder(root_.filePath("registry"));
+    const QString program = QString::fromStdString(ProgramWizardsFolder());
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(root_.filePath("folder/Wizards")));
+    SetCurrentFolderPath(root_.filePath("folder/Contacts").toStdString().c_str());
+    FolderIsOpen = 1;
+    ownPath_ = program + "/OwnWiz.so";
+    sharedPath_ = root_.filePath("folder/Wizards/SharedWiz.so");
+    ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, ownPath_));
+    ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, sharedPath_));
+    InvalidateWizardList();
+    bar_.showWindow = [this](bool shown) { shown_.push_back(shown); };
+  }
+  void TearDown() override {
+    MainWizardList().Load("", "");
+    InvalidateWizardList();
+    FolderIsOpen = 0;
+    SetCurrentFolderPath("");
+    SetRegistryFolder(QString());
+    WizardPluginTest::TearDown();
+  }
+  // What the start of the library at path saw ("" when it was not started).
+  static std::string Seen(const QString& path) {
+    void* held = dlopen(path.toStdString().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!held) return "";
+    auto seen = reinterpret_cast<const char* (*)()>(dlsym(held, "TestWizardSeen"));
+    std::string text = seen ? seen() : "";
+    dlclose(held);
+    return text;
+  }
+  QTemporaryDir root_;
+  QString ownPath_, sharedPath_;
+  WizardBar bar_;
+  std::vector<bool> shown_;
+};
+
+TEST_F(WizardBarStartTest, WithoutAFolderNothingStartsAndTheUserIsTold) {
+  ASSERT_TRUE(bar_.LoadWizards());
+  void* held = dlopen(ownPath_.toStdString().c_str(), RTLD_NOW);
+  ASSERT_NE(held, nullptr);
+  FolderIsOpen = 0;
+  boxes_.clear();
+  EXPECT_FALSE(bar_.StartSelectedWizard(1));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("You cannot use Corvantix Wizards", 0), 0u) << boxes_[0].text;
+  EXPECT_EQ(boxes_[0].style & MB_ICONMASK, MB_ICONSTOP);
+  EXPECT_EQ(Seen(ownPath_), "") << "no export is called";
+  EXPECT_EQ(shown_, (std::vector<bool>{false, true}));
+  dlclose(held);
+}
+
+TEST_F(WizardBarStartTest, ASharedWizardStartsOnlyOnceTheUserTrustsIt) {
+  ASSERT_TRUE(bar_.LoadWizards());
+  ASSERT_EQ(MainWizardList().Count(), 2u);
+  // The shared library is listed by its file name, before "Test Wizard".
+  ASSERT_EQ(MainWizardList().At(0).Title(), "SharedWiz.so");
+  void* held = dlopen(sharedPath_.toStdString().c_str(), RTLD_NOW);
+  ASSERT_NE(held, nullptr);
+
+  struct Case {
+    const char* what;
+    bool sink;
+    int answer;
+    bool started;
+  };
+  for (const Case& c : {Case{"No", true, IDNO, false}, Case{"nobody at the screen", false, 0, false},
+                        Case{"Yes", true, IDYES, true}}) {
+    std::vector<std::string> asked;
+    MessageBoxAnswerSink previous;
+    UnattendedMode mode = UnattendedMode::kAuto;
+    if (c.sink) {
+      previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& request) {
+        asked.push_back(request.text);
+        return c.answer;
+      });
+    } else {
+      previous = SetMessageBoxAnswerSink(nullptr);
+      mode = SetUnattendedMode(UnattendedMode::kOn);
+    }
+    EXPECT_EQ(bar_.StartSelectedWizard(0), c.started) << c.what;
+    SetMessageBoxAnswerSink(previous);
+    if (!c.sink) SetUnattendedMode(mode);
+    EXPECT_EQ(asked.size(), c.sink ? 1u : 0u) << c.what;
+    if (!asked.empty()) EXPECT_NE(asked[0].find("SharedWiz.so"), std::string::npos) << asked[0];
+    EXPECT_EQ(WizardTrusted(sharedPath_.toStdString()), c.started) << c.what;
+    EXPECT_EQ(Seen(sharedPath_).empty(), !c.started) << c.what;
+  }
+  // The record the wizard got holds no password; it came from the bar with the
+  // opportunity object.
+  const std::string seen = Seen(sharedPath_);
+  EXPECT_NE(seen.find("|XXXXXXXXXXX|opp|1"), std::string::npos) << seen;
+  EXPECT_FALSE(bar_.Running());
+  dlclose(held);
+
+  // Trusted now: read for its title at the next load, asking nothing.
+  ASSERT_TRUE(bar_.LoadWizards());
+  EXPECT_EQ(MainWizardList().At(1).Title(), "Test Wizard");
+  EXPECT_FALSE(MainWizardList().At(1).Unread());
+}
+
+TEST_F(WizardBarStartTest, ALibraryThatNoLongerLoadsReadsTheListAgain) {
+  ASSERT_TRUE(QFile::remove(sharedPath_));
+  ASSERT_TRUE(bar_.LoadWizards());
+  ASSERT_EQ(MainWizardList().Count(), 1u);
+  ASSERT_TRUE(QFile::remove(ownPath_));
+  boxes_.clear();
+  EXPECT_FALSE(bar_.StartSelectedWizard(0));
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(MainWizardList().Count(), 0u) << "the list was read again";
+  EXPECT_FALSE(bar_.StartSelectedWizard(0)) << "no entry under the button: nothing starts";
+}
+
+TEST_F(WizardBarStartTest, WizardOptionsSwitchWizardsOffAndOnByTheirFileNames) {
+  const QString program = QString::fromStdString(ProgramWizardsFolder());
+  ASSERT_TRUE(QFile::rename(ownPath_, program + "/AWiz.so"));
+  ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, program + "/BWiz.so_"));
+  ASSERT_TRUE(QFile::rename(sharedPath_, sharedPath_ + "_"));
+  ASSERT_TRUE(bar_.LoadWizards());
+  ASSERT_EQ(MainWizardList().Count(), 1u) << "the bar lists no switched-off file";
+
+  WizardList options;
+  options.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
+  ASSERT_EQ(options.Count(), 3u);
+  EXPECT_EQ(options.At(0).Title(), "SharedWiz.so_") << "a shared switched-off file is never read";
+  EXPECT_EQ(options.At(1).Title(), "Test Wizard");
+  EXPECT_TRUE(WizardSwitchedOn(options.At(1).Path()));
+  EXPECT_FALSE(WizardSwitchedOn(options.At(2).Path())) << "read for its title from the program folder";
+
+  boxes_.clear();
+  EXPECT_TRUE(ApplyWizardSwitches(options, {true, false, true}, HWND()));
+  EXPECT_TRUE(boxes_.empty());
+  for (const char* name : {"/AWiz.so_", "/BWiz.so"}) EXPECT_TRUE(QFile::exists(program + name)) << name;
+  EXPECT_TRUE(QFile::exists(sharedPath_));
+  ASSERT_TRUE(bar_.LoadWizards()) << "the bar reads its list again";
+  ASSERT_EQ(MainWizardList().Count(), 2u);
+  EXPECT_NE(MainWizardList().At(1).Path().find("BWiz.so"), std::string::npos);
+
+  // A name already taken fails the first rename: one box naming the wizard, the
+  // renames before it made, none after.
+  options.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
+  ASSERT_EQ(options.Count(), 3u);
+  EXPECT_NE(options.At(1).Path().find("AWiz.so_"), std::string::npos);
+  ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, program + "/AWiz.so"));
+  EXPECT_FALSE(ApplyWizardSwitches(options, {false, true, false}, HWND()));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("Test Wizard wizard is in use", 0), 0u) << boxes_[0].text;
+  EXPECT_TRUE(QFile::exists(sharedPath_ + "_")) << "made before the failure";
+  EXPECT_TRUE(QFile::exists(program + "/AWiz.so_")) << "the one that failed";
+  EXPECT_TRUE(QFile::exists(program + "/BWiz.so")) << "not reached";
 }
 
 }  // namespace

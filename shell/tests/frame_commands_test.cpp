@@ -464,8 +464,10 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
   QTemporaryDir program, data;
   ASSERT_TRUE(QDir(program.path()).mkpath("Wizards"));
   ASSERT_TRUE(QDir(data.path()).mkpath("Wizards"));
-  for (const QString& file : {program.path() + "/Wizards/ZIRWiz.dll", program.path() + "/Wizards/MailWiz.dll",
-                              data.path() + "/Wizards/PlantedWiz.dll", program.path() + "/Wizards/Readme.txt"}) {
+  // Only live wizard libraries count: not one switched off, nor a Windows library.
+  for (const QString& file : {program.path() + "/Wizards/ZIRWiz.so", program.path() + "/Wizards/MailWiz.so",
+                              program.path() + "/Wizards/OffWiz.so_", program.path() + "/Wizards/OldWiz.dll",
+                              data.path() + "/Wizards/PlantedWiz.so", program.path() + "/Wizards/Readme.txt"}) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
@@ -473,7 +475,8 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
   SetCurrentFolderPath(QDir::toNativeSeparators(data.path()).toStdString().c_str());
   const std::vector<std::string> wizards = ProgramWizardFiles();
   ASSERT_EQ(wizards.size(), 2u);
-  for (const std::string& wizard : wizards) EXPECT_EQ(wizard.find("Planted"), std::string::npos) << wizard;
+  EXPECT_NE(wizards[0].find("MailWiz.so"), std::string::npos) << wizards[0];
+  EXPECT_NE(wizards[1].find("ZIRWiz.so"), std::string::npos) << wizards[1];
 
   Record(CommandOwner::kOpportunitySetup);
   std::vector<std::string> started;
@@ -507,7 +510,7 @@ TEST_F(FrameCommandsTest, OpportunitySetupRunsItsWizardOnlyWhenDueAndOnlyFromThe
     DispatchCoreCommand(*frame, 10258, 0);
     EXPECT_EQ(started.size(), c.wizard ? 1u : 0u) << c.what;
     if (!started.empty()) {
-      EXPECT_NE(started[0].find("ZIRWiz.dll"), std::string::npos);
+      EXPECT_NE(started[0].find("ZIRWiz.so"), std::string::npos);
     }
     EXPECT_EQ(calls_.size(), 1u) << c.what << ": the set-up opens in every case";
   }
