@@ -753,6 +753,7 @@ int CEmailView::IsCommandEnabled(int command) {
     }
     case 33408:
     case kDecodeCommand:
+    case kProcessEcommerceCommand:
       return HasCurrentMessage() ? 1 : 0;
     case kDeliverNowCommand:
       return store_->IsReady() ? 1 : 0;

@@ -591,8 +591,10 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
                       list.options & 0x10 ? kNoCurrentRowText : kNoRightText);
     for (const uint32_t add : {10024u, 10324u, 10325u, 10326u})
       GrayCommandUnless(popup, add, list.options & 0x2, kNoRightText);
-    GrayCommandUnless(popup, 10026, (list.options & 0x4) && list.hasCurrentRow,
-                      list.options & 0x4 ? kNoCurrentRowText : kNoRightText);
+    // The message list deletes whatever its options say, as its own menu does: the
+    // mail store answers for a folder it may not change.
+    const bool deletes = (list.options & 0x4) || kind == kKindEmail;
+    GrayCommandUnless(popup, 10026, deletes && list.hasCurrentRow, deletes ? kNoCurrentRowText : kNoRightText);
   }
   // The windows that follow the current entry add to that entry.
   if (kind == kKindContacts || kind == kKindUserFields || kind == kKindDocuments || kind == kKindNotes ||

@@ -262,11 +262,14 @@ TEST_F(DataWindowSubmenus, EditPopupOfTheEmailWindowOffersTheReadMarksWhileItsSt
       f.list.empty = !row;
       f.list.hasCurrentRow = row;
       f.list.rowCount = row ? 1 : 0;
+      // The message list's own options: it adds and opens, and deletes through
+      // its mail store.
+      f.list.options = 0x12;
     };
   };
   const SubmenuCase cases[] = {
-      {"a message current", email(true, true), {33406, 33408, 33409, 33490, 33476, 33477}, {}, {}},
-      {"no message", email(true, false), {33409}, {33490, 33476, 33477}, {}},
+      {"a message current", email(true, true), {10026, 33406, 33408, 33409, 33490, 33476, 33477}, {}, {}},
+      {"no message", email(true, false), {33409}, {10026, 33490, 33476, 33477}, {}},
       {"no mail store", email(false, true), {33406}, {}, {33409, 33490, 33476, 33477}},
   };
   for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
