@@ -186,7 +186,7 @@ CEmailView::CEmailView() {
     return 1;
   });
   for (int command : {kComposeCommand, kDeliverNowCommand, kDeleteMessagesCommand, kDecodeCommand, kMarkAsRead,
-                      kMarkAsUnread, 33406, 33407, 33408, 10026})
+                      kMarkAsUnread, 33406, 33407, 33408, 10026, kProcessEcommerceCommand})
     MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) { ui->Enable(IsCommandEnabled(command) != 0); });
 }
 
@@ -753,6 +753,7 @@ int CEmailView::IsCommandEnabled(int command) {
     }
     case 33408:
     case kDecodeCommand:
+    case kProcessEcommerceCommand:
       return HasCurrentMessage() ? 1 : 0;
     case kDeliverNowCommand:
       return store_->IsReady() ? 1 : 0;

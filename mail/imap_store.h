@@ -72,7 +72,7 @@ class ImapMailStore : public MailStore {
   // Moves or copies the marked rows (else the given one) into the folder.
   bool MoveMessagesToFolder(const std::string& target, ItemNode* row, bool move);
   // Relabels every folder item of the tree from the server's counts.
-  void RelabelFolders();
+  void RelabelFolders() override;
 
   // New mail plays this (sound event 5 unless tests say otherwise).
   void SetNewMailSound(std::function<void()> sound) { newMailSound_ = std::move(sound); }

@@ -146,6 +146,8 @@ void MailStore::SetStatusOfMarkedMessages(ItemNode* row, int command) {
     }
   }
   host_->ListChanged();
+  // The folder's unread count changed with the marks.
+  RelabelFolders();
   UpdateFolderCaption();
 }
 

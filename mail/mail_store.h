@@ -130,6 +130,9 @@ class MailStore {
   virtual void SetMessageStatus(ItemNode* row, int command) = 0;
   virtual bool CanSetStatus() = 0;
   virtual void UpdateFolderCaption();
+  // Relabels the tree's folders whose labels count unread messages; nothing for
+  // a store whose labels count nothing.
+  virtual void RelabelFolders() {}
   // Whether the list shows recipients rather than senders (sent mail).
   virtual bool ListsRecipients() const { return false; }
 

@@ -9,6 +9,7 @@
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "oledocs/document_layer.h"
 #include "framework/list_window.h"
@@ -495,7 +496,14 @@ void AddEditEntryItems(Builder& menu, const CommandState& state, const SubmenuFa
       menu.Item(33406, "Repl&y to Sender...", list.hasCurrentRow);
       menu.Item(33407, "Reply to &All...", list.hasCurrentRow);
       menu.Item(33408, "&Forward...", list.hasCurrentRow);
+      if (facts.mailStoreOpen) menu.Item(33409, "Deliver No&w");
       menu.Separator();
+      if (facts.mailStoreOpen) {
+        menu.Item(33490, "D&ecode", list.hasCurrentRow);
+        menu.Item(33476, "&Mark as Read", list.hasCurrentRow);
+        menu.Item(33477, "Mark as &Unread", list.hasCurrentRow);
+        menu.Separator();
+      }
       return;
     default:
       break;
@@ -583,8 +591,10 @@ void ShapeEdit(QMenu* popup, const CommandState& state, const SubmenuFacts& fact
                       list.options & 0x10 ? kNoCurrentRowText : kNoRightText);
     for (const uint32_t add : {10024u, 10324u, 10325u, 10326u})
       GrayCommandUnless(popup, add, list.options & 0x2, kNoRightText);
-    GrayCommandUnless(popup, 10026, (list.options & 0x4) && list.hasCurrentRow,
-                      list.options & 0x4 ? kNoCurrentRowText : kNoRightText);
+    // The message list deletes whatever its options say, as its own menu does: the
+    // mail store answers for a folder it may not change.
+    const bool deletes = (list.options & 0x4) || kind == kKindEmail;
+    GrayCommandUnless(popup, 10026, deletes && list.hasCurrentRow, deletes ? kNoCurrentRowText : kNoRightText);
   }
   // The windows that follow the current entry add to that entry.
   if (kind == kKindContacts || kind == kKindUserFields || kind == kKindDocuments || kind == kKindNotes ||
@@ -848,6 +858,7 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   }
   facts->mayOpenAddressBook = state.canOpenAddressBook;
   if (auto* frame = qobject_cast<CMainFrame*>(MainFrameWindow.widget())) facts->pasteAvailable = frame->IsPasteAvailable();
+  if (const auto& mailOpen = GetFrameworkSeams().mailStoreOpen) facts->mailStoreOpen = mailOpen();
   // The kinds whose rows name an entry elsewhere (tasks, appointments, messages)
   // are not built yet: linkedEntryName stays empty and no item is added.
   facts->lastListAvailable = addressBook && (GetLastSessionListNumber() != 0 || GetLastUsedListNumber() != 0);

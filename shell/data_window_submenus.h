@@ -79,6 +79,9 @@ struct SubmenuFacts {
   bool pasteAvailable = false;
   // The user has a last-session list or a last-used saved list.
   bool lastListAvailable = false;
+  // The E-mail window has its mail store open: it delivers, decodes and sets
+  // read marks.
+  bool mailStoreOpen = false;
 };
 
 // Which pop-up a label names; kOther for one left alone.

@@ -30,6 +30,9 @@ constexpr int kFirstDocumentVerb = 10850;
 constexpr int kWeeklyView = 33148;
 constexpr int kDayTaskList = 2;
 constexpr const char* kPreferencesLabel = "Pre&ferences";
+constexpr const char* kDecodeLabel = "D&ecode";
+constexpr const char* kMarkReadLabel = "&Mark as Read";
+constexpr const char* kMarkUnreadLabel = "Mark as &Unread";
 
 std::string Text(int number)
 {
@@ -180,6 +183,14 @@ void AddFurtherItems(std::vector<PopupEntry>& items, const ListPopupFacts& f)
         if (dayMode) items.insert(items.end(), {Separator(), Submenu(5668, {Item(10212, 2522), Item(10231, 5669)})});
     }
     if (hotlist || dayMode) items.insert(items.end(), {Separator(), Item(33378, 2535)});
+    if (kind == kKindEmail && f.hasRow) {
+        // The read marks are set here, on the marked messages or the one under
+        // the mouse.
+        if (f.mailStoreOpen)
+            items.insert(items.end(), {Separator(), PopupEntry{33490, kDecodeLabel, f.mayDecode, false, {}},
+                                       PopupEntry{33476, kMarkReadLabel, f.mayMarkRead, false, {}},
+                                       PopupEntry{33477, kMarkUnreadLabel, f.mayMarkUnread, false, {}}});
+    }
     if (calendar) items.insert(items.end(), {Separator(), PopupEntry{10405, kPreferencesLabel, true, false, {}}});
 }
 
@@ -298,8 +309,15 @@ ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
     const ItemNode* entry = GetCurrentEntryItem();
     facts.currentEntry = entry && entry->data && RowEntryId(entry->data)[0];
     // Whether the row's entry may be shown is the active view's own test.
-    if (auto* view = dynamic_cast<CBaseView*>(GetActiveView().widget()))
+    if (auto* view = dynamic_cast<CBaseView*>(GetActiveView().widget())) {
         facts.mayShowInAddressBook = view->IsCommandEnabled(33378) != 0;
+        if (facts.kind == kKindEmail) {
+            facts.mayDecode = view->IsCommandEnabled(33490) != 0;
+            facts.mayMarkRead = view->IsCommandEnabled(33476) != 0;
+            facts.mayMarkUnread = view->IsCommandEnabled(33477) != 0;
+        }
+    }
+    if (const auto& mailOpen = GetFrameworkSeams().mailStoreOpen) facts.mailStoreOpen = mailOpen();
     if (const auto& rights = GetFrameworkSeams().rightsWord)
         for (int word = 0; word < 6; ++word) facts.rights[word] = rights(word);
     return facts;

@@ -44,6 +44,13 @@ struct ListPopupFacts {
     bool frameAllowsPaste = false;
     bool frameGraysSendEmail = true;
     bool mayShowInAddressBook = false;
+    // The E-mail list: a mail store is open (it decodes messages and sets their
+    // read marks), and which of Decode, Mark as Read and Mark as Unread the
+    // message list allows on its current message.
+    bool mailStoreOpen = false;
+    bool mayDecode = false;
+    bool mayMarkRead = false;
+    bool mayMarkUnread = false;
     // The Calendar's lists: the shown view's command (33149 daily, 33148 weekly,
     // 33147 and 33156 the month grids), the day view's list (1 appointments, 2
     // tasks) and whether the list is a month grid.

@@ -182,6 +182,24 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+// The menus ask the view: every command on a message is offered while there is
+// one (Process Selected E-Commerce Messages was greyed for want of an answer).
+TEST_F(EmailWindowTest, TheMenusOfferTheMessageCommandsWhileThereIsAMessage) {
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  const UINT kCommands[] = {33500, 10026, kMarkAsRead, kMarkAsUnread, 33490, 33408};
+  auto offered = [view](UINT command) {
+    CCmdUI ui(command);
+    return ui.DoUpdate(view) && ui.enableChanged && ui.enabled;
+  };
+  for (UINT command : kCommands) EXPECT_FALSE(offered(command)) << command << " with no message";
+  Deliver("new/1700000001.a", "One", "Mon, 14 Dec 2026 10:00:00 +0000");
+  view->SendMessage(WM_COMMAND, kEmailRefreshCommand, 0);
+  Pump();
+  ASSERT_EQ(GetListWindowData(view->GetListWindow())->list.count, 1);
+  for (UINT command : kCommands) EXPECT_TRUE(offered(command)) << command << " with a message";
+}
+
 TEST_F(EmailWindowTest, StatusPicturesAndTheMoveCursorAreInTheResources) {
   for (int number : {kStatusUnreadAttached, kStatusUnread, kStatusReadAttached, kStatusRead, 367})
     EXPECT_NE(LoadBitmap(GetResourceModule(), ResourceId(static_cast<uint32_t>(number))), nullptr) << number;

@@ -245,6 +245,9 @@ TEST_F(ImapStoreTest, OpeningAMessageReadsItAndMarkAsUnreadSurvivesRefresh) {
   EXPECT_EQ(unseen, 1u);
   const std::string subject = message->GetSubject();
   store->SetStatusOfMarkedMessages(row, kMarkAsUnread);
+  // The Inbox's label counts the message unread again at once.
+  for (const TreeHost::Folder& folder : host.folders)
+    if (folder.slot == kInboxSlot) EXPECT_EQ(folder.label, "Inbox (2)");
   store->Refresh();
   bool found = false;
   for (int i = 0; i < 2; ++i) {

@@ -253,6 +253,28 @@ TEST_F(DataWindowSubmenus, EditPopupOfTheAddressBook) {
   for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
 }
 
+TEST_F(DataWindowSubmenus, EditPopupOfTheEmailWindowOffersTheReadMarksWhileItsStoreIsOpen) {
+  const auto email = [](bool storeOpen, bool row) {
+    return [storeOpen, row](CommandState& s, SubmenuFacts& f) {
+      s.activeWindowKind = kKindEmail;
+      f.mailStoreOpen = storeOpen;
+      f.list.present = true;
+      f.list.empty = !row;
+      f.list.hasCurrentRow = row;
+      f.list.rowCount = row ? 1 : 0;
+      // The message list's own options: it adds and opens, and deletes through
+      // its mail store.
+      f.list.options = 0x12;
+    };
+  };
+  const SubmenuCase cases[] = {
+      {"a message current", email(true, true), {10026, 33406, 33408, 33409, 33490, 33476, 33477}, {}, {}},
+      {"no message", email(true, false), {33409}, {10026, 33490, 33476, 33477}, {}},
+      {"no mail store", email(false, true), {33406}, {}, {33409, 33490, 33476, 33477}},
+  };
+  for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
+}
+
 TEST_F(DataWindowSubmenus, EditPopupLabelsTheChangeItemWithTheCurrentName) {
   const std::string name27(27, 'n');
   const struct {

@@ -94,6 +94,26 @@ TEST_F(ListPopupMenuTest, EachWindowKindOffersItsOwnItems)
 
 // Regression: the Calendar's Print and Day View items had no text, so the menu
 // showed an empty line that could still be chosen.
+TEST_F(ListPopupMenuTest, TheMessageListOffersDecodeAndTheReadMarksWhileAStoreIsOpen)
+{
+    ListPopupFacts facts = Facts(kKindEmail);
+    facts.mailStoreOpen = true;
+    facts.mayDecode = true;
+    facts.mayMarkRead = false;
+    facts.mayMarkUnread = true;
+    const std::vector<PopupEntry> items = BuildListPopupItems(facts);
+    EXPECT_EQ(Commands(items),
+              (std::vector<int>{10024, 10025, 33500, 10026, 10041, 0, 10405, 10083, 0, 33490, 33476, 33477}));
+    // Each follows what the message list allows on its current message.
+    EXPECT_TRUE(Enabled(items, 33490));
+    EXPECT_FALSE(Enabled(items, 33476));
+    EXPECT_TRUE(Enabled(items, 33477));
+    for (int command : {33490, 33476, 33477}) EXPECT_FALSE(Find(items, command)->text.empty()) << command;
+
+    facts.hasRow = false;
+    EXPECT_EQ(Find(BuildListPopupItems(facts), 33477), nullptr);
+}
+
 TEST_F(ListPopupMenuTest, EveryItemHasAText)
 {
     std::function<void(const std::vector<PopupEntry>&, const std::string&)> check =
