@@ -40,13 +40,16 @@ constexpr int kHiddenEntryText = 3811;
 constexpr uint16_t kCompetitorKind = 8;
 constexpr uint16_t kStepProgressKind = 2;
 constexpr uint16_t kFactorStandingKind = 3;
+constexpr uint16_t kRoleStandingKind = 4;
+constexpr uint16_t kRoleContactKind = 13;
+constexpr uint16_t kRolesFactorMark = 2;
 constexpr int kNotStartedText = 3337;
 // Texts 3829 and 3830 name analysis texts: the standing line and the missing
 // standing take numbers of their own.
 constexpr int kStandingLineText = 3862, kNoStandingText = 3863;
-// The sections built here: steps, factors and competitors. The others' boxes
+// The sections built here: steps, factors, roles and competitors. The others' boxes
 // stay cleared.
-const std::vector<int> kUnavailableSections = {1, 3, 6};
+const std::vector<int> kUnavailableSections = {1, 6};
 
 std::string Text(int number, const char* fallback)
 {
@@ -317,6 +320,125 @@ int PrintFactors(Out& o, const OpportunityRecord& r, const std::string& title)
     return SectionEnd(o);
 }
 
+struct RoleRow {
+    std::string role, name, entryText, company, comment;
+    int kind = 0;  // 0 the role's standing, 1 one of its contacts
+    int points = 0, weight = 0;
+    bool warn = false;
+};
+
+// The role contacts (kind 13) of one role whose entries can be read; entries the
+// user may not see are named by the neutral text only.
+void AddRoleContacts(const OpportunityRecord& r, int32_t role, const std::string& roleName, std::vector<RoleRow>* rows)
+{
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    OpportunityLinkKey3 key{};
+    std::memcpy(key.id, r.Opportunity_Identification, 24);
+    key.number = r.Opportunity_Contact_Number;
+    key.first = role;
+    key.kind = kRoleContactKind;
+    uint32_t length = sizeof *link;
+    for (int read = GetRecord(rm::kGetGreaterOrEqual, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock,
+                              MainFileTable());
+         read == 0 && std::memcmp(link->linkedId, r.Opportunity_Identification, 24) == 0 &&
+         link->linkedNumber == r.Opportunity_Contact_Number && link->long34 == role;
+         read = GetRecord(rm::kGetNext, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock, MainFileTable())) {
+        length = sizeof *link;
+        if (link->linkKind != kRoleContactKind) continue;
+        const std::string id = RecordText(reinterpret_cast<const char*>(link->unused44), 24);
+        uint16_t contact = 0;
+        std::memcpy(&contact, link->unused44 + 24, sizeof contact);
+        auto entry = std::make_unique<EntryRecord>();
+        EntryKey entryKey = MakeEntryKey(id.c_str(), contact);
+        uint32_t entryLength = sizeof *entry;
+        if (id.empty() ||
+            GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &entryLength, &entryKey, 0, kNoLock, MainFileTable()) != 0)
+            continue;
+        RoleRow row;
+        row.kind = 1;
+        row.role = roleName;
+        row.comment = RecordText(link->text, sizeof link->text);
+        if (!MaySee(id, contact)) {
+            row.name = Text(kHiddenEntryText, "(not available)");
+        } else {
+            row.name = GetEntryDisplayNameByKey(reinterpret_cast<const char*>(link->unused44), contact);
+            row.entryText = RecordText(reinterpret_cast<const char*>(entry.get()) + 662, 80);
+            EntryKey companyKey = MakeEntryKey(id.c_str(), 0);
+            entryLength = sizeof *entry;
+            if (GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &entryLength, &companyKey, 0, kNoLock, MainFileTable()) == 0)
+                row.company = RecordText(reinterpret_cast<const char*>(entry.get()) + 52, 80);
+        }
+        rows->push_back(std::move(row));
+    }
+}
+
+int PrintRoles(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (SectionHeading(o, 3808, "Roles of %s", title)) return 1;
+    auto record = std::make_unique<FactorRoleRecord>();
+    auto standing = std::make_unique<StandingRecord>();
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    // The weight of the strategy's roles factor scales every role's points.
+    int factorWeight = 100;
+    for (const SetupRow& row : StrategyRows(r, SetupKind::kFactor)) {
+        if (ReadSetupRecord(SetupKind::kFactor, row.number, record.get()) == 0 && record->subKind == kRolesFactorMark) {
+            factorWeight = row.value;
+            break;
+        }
+    }
+    std::vector<RoleRow> rows;
+    for (const SetupRow& row : StrategyRows(r, SetupKind::kRole)) {
+        if (ReadSetupRecord(SetupKind::kRole, row.number, record.get()) != 0) continue;
+        RoleRow out;
+        out.role = RecordText(record->name, sizeof record->name);
+        out.name = Text(kNoStandingText, "(no standing)");
+        out.weight = row.value * factorWeight / 100;
+        if (!ReadOpportunityLink(r, row.number, kRoleStandingKind, link.get())) {
+            out.warn = true;
+        } else {
+            out.comment = RecordText(link->text, sizeof link->text);
+            uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(*link));
+            uint32_t length = sizeof *standing;
+            const bool read =
+                GetRecord(rm::kGetEqual, kStandingFile, standing.get(), &length, &key, 1, kNoLock, MainFileTable()) == 0;
+            if (read) out.name = RecordText(standing->name, sizeof standing->name);
+            int threshold = 0;
+            if (record->subKind != 0) {
+                out.points = OpportunityLinkFields::Points(*link);
+                threshold = row.value * 50 / 100;
+            } else {
+                out.points = read ? row.value * standing->points / 100 * factorWeight / 100 : 0;
+                threshold = row.value / 2 * factorWeight / 100;
+            }
+            out.warn = out.points < threshold;
+        }
+        const std::string roleName = out.role;
+        rows.push_back(std::move(out));
+        AddRoleContacts(r, row.number, roleName, &rows);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const RoleRow& a, const RoleRow& b) {
+        if (const int c = CollateCompare(a.role.c_str(), b.role.c_str())) return c < 0;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    for (const RoleRow& row : rows) {
+        if (row.kind == 0) {
+            char line[400] = {};
+            std::snprintf(line, sizeof line, Text(kStandingLineText, "Standing: %s  Points: %d of %d").c_str(),
+                          row.name.c_str(), row.points, row.weight);
+            if (BoldLine(o, row.role) || Wrapped(o, row.comment) || PrintTextLine(o.font, o.dc, o.kind, line)) return 1;
+            if (row.warn && (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, Text(3807, "Needs attention"))))
+                return 1;
+            if (AdvancePrintLines(o.font, o.dc, o.kind, 2)) return 1;
+            continue;
+        }
+        for (const std::string* text : {&row.name, &row.entryText, &row.company})
+            if (!text->empty() && PrintTextLine(o.font, o.dc, o.kind, text->c_str())) return 1;
+        if (Wrapped(o, row.comment) || AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    }
+    return SectionEnd(o);
+}
+
 struct CompetitorRow {
     std::string name, city, region, comment;
 };
@@ -399,6 +521,7 @@ int PrintOne(Out& o, const DetailPrint& print, const OpportunityRecord& r)
         return 1;
     if (print.options[4] && PrintSteps(o, r, title)) return 1;
     if (print.options[5] && PrintFactors(o, r, title)) return 1;
+    if (print.options[3] && PrintRoles(o, r, title)) return 1;
     if (print.options[2] && PrintCompetitors(o, r, title)) return 1;
     return AdvancePrintLines(o.font, o.dc, o.kind, 1);
 }

@@ -420,6 +420,11 @@ TEST_F(DetailsTest, StepsAndFactorsPrintWithTheOpportunitysProgressAndStandings)
     ASSERT_EQ(AddStrategyFactorRole(strategy, unrated, SetupKind::kFactor), 0);
     int32_t fair = 0;
     ASSERT_EQ(AddStanding(budget, kFactorStandingKind, "Fair", 40, &fair), 0);
+    const int32_t buyer = make(SetupKind::kRole, "Buyer");
+    ASSERT_EQ(AddStrategyFactorRole(strategy, buyer, SetupKind::kRole), 0);
+    ASSERT_EQ(SetStrategyFactorRoleWeight(strategy, buyer, 50), 0);
+    int32_t keen = 0;
+    ASSERT_EQ(AddStanding(buyer, kRoleStandingKind, "Keen", 80, &keen), 0);
 
     Add("STEPPED", kOpportunityInProgress, kMarch1, 1000, strategy);
     // Qualify has its progress record; Propose has none.
@@ -441,9 +446,27 @@ TEST_F(DetailsTest, StepsAndFactorsPrintWithTheOpportunitysProgressAndStandings)
     OpportunityLinkFields::SetStanding(link.get(), fair);
     length = kOpportunityLinkRecordSize;
     ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    // The buyer holds "Keen" and has one contact, ACME.
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = buyer;
+    link->linkKind = 4;
+    OpportunityLinkFields::SetStanding(link.get(), keen);
+    length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = buyer;
+    link->long38 = 1;
+    link->linkKind = 13;
+    CopyTextField(reinterpret_cast<char*>(link->unused44), 24, "ACME");
+    CopyTextField(link->text, sizeof link->text, "Signs the orders");
+    length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
     LoadOpportunityList(list, kMaskAll, false);
 
     DetailPrintOptions options;
+    options.options[3] = true;
     options.options[4] = true;
     options.options[5] = true;
     const std::vector<std::string> before = Records();
@@ -467,6 +490,14 @@ TEST_F(DetailsTest, StepsAndFactorsPrintWithTheOpportunitysProgressAndStandings)
     const std::string unrated_part = text.substr(text.find("Access to buyer"), text.find("Budget fit") - text.find("Access to buyer"));
     EXPECT_TRUE(Has(unrated_part, "(no standing)")) << text;
     EXPECT_TRUE(Has(unrated_part, "Needs attention")) << "no standing warns";
+    // The role: weight 50, standing 80, no roles factor (100): 40 points, no warning.
+    ASSERT_NE(text.find("Roles of STEPPED"), std::string::npos) << text;
+    const std::string roles_part = text.substr(text.find("Roles of STEPPED"));
+    EXPECT_TRUE(Has(roles_part, "Keen")) << text;
+    EXPECT_TRUE(Has(roles_part, "Points: 40 of 50")) << text;
+    EXPECT_FALSE(Has(roles_part, "Needs attention")) << text;
+    EXPECT_LT(roles_part.find("Buyer"), roles_part.find("Acme")) << "the standing before the contacts";
+    EXPECT_TRUE(Has(roles_part, "Signs the orders")) << text;
     EXPECT_EQ(Records(), before);
 }
 
