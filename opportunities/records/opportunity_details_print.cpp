@@ -25,6 +25,8 @@
 #include "opportunities/records/opportunity_graph.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_rows.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "opportunities/records/strategy_print.h"
 #include "printing/entry_blocks.h"
 #include "printing/list_print.h"
 #include "printing/print_helpers.h"
@@ -36,8 +38,18 @@ namespace {
 constexpr int kTitleText = 3785;
 constexpr int kHiddenEntryText = 3811;
 constexpr uint16_t kCompetitorKind = 8;
-// The sections built here: the competitors. The others' boxes stay cleared.
-const std::vector<int> kUnavailableSections = {1, 3, 4, 5, 6};
+constexpr uint16_t kStepProgressKind = 2;
+constexpr uint16_t kFactorStandingKind = 3;
+constexpr uint16_t kRoleStandingKind = 4;
+constexpr uint16_t kRoleContactKind = 13;
+constexpr uint16_t kRolesFactorMark = 2;
+constexpr int kNotStartedText = 3337;
+// Texts 3829 and 3830 name analysis texts: the standing line and the missing
+// standing take numbers of their own.
+constexpr int kStandingLineText = 3862, kNoStandingText = 3863;
+// The sections built here: steps, factors, roles and competitors. The others' boxes
+// stay cleared.
+const std::vector<int> kUnavailableSections = {1, 6};
 
 std::string Text(int number, const char* fallback)
 {
@@ -73,6 +85,48 @@ std::string DateText(CalendarDate date)
 }
 
 std::string Whole(double amount) { return FormatNumberText(amount, 0, kNumberGroups) ; }
+std::string Money(double amount) { return FormatNumberText(amount, 0, kNumberMoney | kNumberGroups); }
+
+std::string Formatted(int number, const char* fallback, const std::string& name)
+{
+    char text[400] = {};
+    std::snprintf(text, sizeof text, Text(number, fallback).c_str(), name.c_str());
+    return text;
+}
+
+// The opportunity's own record of a step or factor in file 26 (key 3): true when
+// there is one.
+bool ReadOpportunityLink(const OpportunityRecord& r, int32_t first, uint16_t kind, OpportunityLinkRecord* link)
+{
+    OpportunityLinkKey3 key{};
+    std::memcpy(key.id, r.Opportunity_Identification, 24);
+    key.number = r.Opportunity_Contact_Number;
+    key.first = first;
+    key.kind = kind;
+    uint32_t length = sizeof *link;
+    return GetRecord(rm::kGetEqual, kOpportunityLinkFile, link, &length, &key, 3, kNoLock, MainFileTable()) == 0;
+}
+
+// The library files the sections read, open while the printout runs.
+struct LibraryFiles {
+    LibraryFiles()
+    {
+        for (DataFileNumber file : {kStepFile, kStrategyStepLinkFile, kFactorRoleFile, kStrategyFactorRoleLinkFile,
+                                    kStandingFile}) {
+            if (OpenDataFile(file, 0, "", 0, MainFileTable(), 0) != 0) {
+                ok = false;
+                return;
+            }
+            opened.push_back(file);
+        }
+    }
+    ~LibraryFiles()
+    {
+        for (DataFileNumber file : opened) CloseDataFile(file, MainFileTable());
+    }
+    bool ok = true;
+    std::vector<DataFileNumber> opened;
+};
 
 struct Out {
     PrintDc* dc;
@@ -155,6 +209,236 @@ int PrintFieldBlock(Out& o, const OpportunityRecord& r)
     return ThinRule(o);
 }
 
+int SectionHeading(Out& o, int number, const char* fallback, const std::string& title)
+{
+    return AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, Formatted(number, fallback, title)) ||
+           AdvancePrintLines(o.font, o.dc, o.kind, 1);
+}
+
+int SectionEnd(Out& o)
+{
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    return ThinRule(o);
+}
+
+// The strategy's steps or factors; none without a strategy.
+std::vector<SetupRow> StrategyRows(const OpportunityRecord& r, SetupKind kind)
+{
+    std::vector<SetupRow> rows;
+    if (r.long98 != kNoStrategyChosen && r.long98 != kNotUsingStrategy) LoadLinkedRecords(r.long98, kind, &rows);
+    return rows;
+}
+
+int PrintSteps(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (SectionHeading(o, 3802, "Sales Steps of %s", title)) return 1;
+    // In the strategy's order of steps.
+    const std::vector<SetupRow> steps = StrategyRows(r, SetupKind::kStep);
+    auto step = std::make_unique<StepRecord>();
+    auto progress = std::make_unique<OpportunityLinkRecord>();
+    for (const SetupRow& row : steps) {
+        if (ReadSetupRecord(SetupKind::kStep, row.number, step.get()) != 0) continue;
+        // Without a progress record the step has not started: its own duration.
+        int status = kNotStartedText;
+        double value = 0;
+        uint32_t duration = step->duration;
+        std::string comment, start, due;
+        if (ReadOpportunityLink(r, row.number, kStepProgressKind, progress.get())) {
+            status = OpportunityLinkFields::Status(*progress);
+            value = OpportunityLinkFields::Value(*progress);
+            duration = OpportunityLinkFields::Duration(*progress);
+            comment = RecordText(progress->text, sizeof progress->text);
+            CalendarDate first{}, second{};
+            std::memcpy(&first, &progress->firstDateValue, sizeof first);
+            std::memcpy(&second, &progress->secondDateValue, sizeof second);
+            start = DateText(first);
+            due = DateText(second);
+        }
+        if (PrintTextLine(o.font, o.dc, o.kind, RecordText(step->name, sizeof step->name).c_str())) return 1;
+        if (!start.empty() && !due.empty()) {
+            char dates[300] = {};
+            std::snprintf(dates, sizeof dates, Text(3803, "From %s to %s").c_str(), start.c_str(), due.c_str());
+            if (PrintTextLine(o.font, o.dc, o.kind, dates)) return 1;
+        }
+        const std::string facts = Text(3814, "Cost: ") + Money(value) + Text(3823, "    ") + Text(3815, "Duration: ") +
+                                  StrategyDurationText(duration, DurationUse::kStep);
+        if (PrintTextLine(o.font, o.dc, o.kind, facts.c_str()) || Wrapped(o, comment) ||
+            PrintTextLine(o.font, o.dc, o.kind, Text(status, "").c_str()) || AdvancePrintLines(o.font, o.dc, o.kind, 1))
+            return 1;
+    }
+    return SectionEnd(o);
+}
+
+struct FactorRow {
+    std::string name, standing, comment;
+    int points = 0, weight = 0;
+    bool warn = false;
+};
+
+int PrintFactors(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (SectionHeading(o, 3805, "Factors of %s", title)) return 1;
+    std::vector<FactorRow> rows;
+    auto factor = std::make_unique<FactorRoleRecord>();
+    auto standing = std::make_unique<StandingRecord>();
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    for (const SetupRow& row : StrategyRows(r, SetupKind::kFactor)) {
+        if (ReadSetupRecord(SetupKind::kFactor, row.number, factor.get()) != 0) continue;
+        FactorRow out;
+        out.name = RecordText(factor->name, sizeof factor->name);
+        out.weight = row.value;
+        out.standing = Text(kNoStandingText, "(no standing)");
+        if (!ReadOpportunityLink(r, row.number, kFactorStandingKind, link.get())) {
+            out.warn = true;
+        } else {
+            out.comment = RecordText(link->text, sizeof link->text);
+            uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(*link));
+            uint32_t length = sizeof *standing;
+            const bool read =
+                GetRecord(rm::kGetEqual, kStandingFile, standing.get(), &length, &key, 1, kNoLock, MainFileTable()) == 0;
+            if (read) out.standing = RecordText(standing->name, sizeof standing->name);
+            // Built-in factors keep the points the analysis stored.
+            if (factor->subKind != 0) out.points = OpportunityLinkFields::Points(*link);
+            else if (read) out.points = out.weight * standing->points / 100;
+            out.warn = out.points * 2 < out.weight;
+        }
+        rows.push_back(std::move(out));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const FactorRow& a, const FactorRow& b) {
+        return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    for (const FactorRow& row : rows) {
+        char line[400] = {};
+        std::snprintf(line, sizeof line, Text(kStandingLineText, "Standing: %s  Points: %d of %d").c_str(),
+                      row.standing.c_str(), row.points, row.weight);
+        if (PrintTextLine(o.font, o.dc, o.kind, row.name.c_str()) || Wrapped(o, row.comment) ||
+            PrintTextLine(o.font, o.dc, o.kind, line))
+            return 1;
+        if (row.warn && BoldLine(o, Text(3807, "Needs attention"))) return 1;
+        if (AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    }
+    return SectionEnd(o);
+}
+
+struct RoleRow {
+    std::string role, name, entryText, company, comment;
+    int kind = 0;  // 0 the role's standing, 1 one of its contacts
+    int points = 0, weight = 0;
+    bool warn = false;
+};
+
+// The role contacts (kind 13) of one role whose entries can be read; entries the
+// user may not see are named by the neutral text only.
+void AddRoleContacts(const OpportunityRecord& r, int32_t role, const std::string& roleName, std::vector<RoleRow>* rows)
+{
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    OpportunityLinkKey3 key{};
+    std::memcpy(key.id, r.Opportunity_Identification, 24);
+    key.number = r.Opportunity_Contact_Number;
+    key.first = role;
+    key.kind = kRoleContactKind;
+    uint32_t length = sizeof *link;
+    for (int read = GetRecord(rm::kGetGreaterOrEqual, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock,
+                              MainFileTable());
+         read == 0 && std::memcmp(link->linkedId, r.Opportunity_Identification, 24) == 0 &&
+         link->linkedNumber == r.Opportunity_Contact_Number && link->long34 == role;
+         read = GetRecord(rm::kGetNext, kOpportunityLinkFile, link.get(), &length, &key, 3, kNoLock, MainFileTable())) {
+        length = sizeof *link;
+        if (link->linkKind != kRoleContactKind) continue;
+        const std::string id = RecordText(reinterpret_cast<const char*>(link->unused44), 24);
+        uint16_t contact = 0;
+        std::memcpy(&contact, link->unused44 + 24, sizeof contact);
+        auto entry = std::make_unique<EntryRecord>();
+        EntryKey entryKey = MakeEntryKey(id.c_str(), contact);
+        uint32_t entryLength = sizeof *entry;
+        if (id.empty() ||
+            GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &entryLength, &entryKey, 0, kNoLock, MainFileTable()) != 0)
+            continue;
+        RoleRow row;
+        row.kind = 1;
+        row.role = roleName;
+        row.comment = RecordText(link->text, sizeof link->text);
+        if (!MaySee(id, contact)) {
+            row.name = Text(kHiddenEntryText, "(not available)");
+        } else {
+            row.name = GetEntryDisplayNameByKey(reinterpret_cast<const char*>(link->unused44), contact);
+            row.entryText = RecordText(reinterpret_cast<const char*>(entry.get()) + 662, 80);
+            EntryKey companyKey = MakeEntryKey(id.c_str(), 0);
+            entryLength = sizeof *entry;
+            if (GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &entryLength, &companyKey, 0, kNoLock, MainFileTable()) == 0)
+                row.company = RecordText(reinterpret_cast<const char*>(entry.get()) + 52, 80);
+        }
+        rows->push_back(std::move(row));
+    }
+}
+
+int PrintRoles(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (SectionHeading(o, 3808, "Roles of %s", title)) return 1;
+    auto record = std::make_unique<FactorRoleRecord>();
+    auto standing = std::make_unique<StandingRecord>();
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    // The weight of the strategy's roles factor scales every role's points.
+    int factorWeight = 100;
+    for (const SetupRow& row : StrategyRows(r, SetupKind::kFactor)) {
+        if (ReadSetupRecord(SetupKind::kFactor, row.number, record.get()) == 0 && record->subKind == kRolesFactorMark) {
+            factorWeight = row.value;
+            break;
+        }
+    }
+    std::vector<RoleRow> rows;
+    for (const SetupRow& row : StrategyRows(r, SetupKind::kRole)) {
+        if (ReadSetupRecord(SetupKind::kRole, row.number, record.get()) != 0) continue;
+        RoleRow out;
+        out.role = RecordText(record->name, sizeof record->name);
+        out.name = Text(kNoStandingText, "(no standing)");
+        out.weight = row.value * factorWeight / 100;
+        if (!ReadOpportunityLink(r, row.number, kRoleStandingKind, link.get())) {
+            out.warn = true;
+        } else {
+            out.comment = RecordText(link->text, sizeof link->text);
+            uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(*link));
+            uint32_t length = sizeof *standing;
+            const bool read =
+                GetRecord(rm::kGetEqual, kStandingFile, standing.get(), &length, &key, 1, kNoLock, MainFileTable()) == 0;
+            if (read) out.name = RecordText(standing->name, sizeof standing->name);
+            int threshold = 0;
+            if (record->subKind != 0) {
+                out.points = OpportunityLinkFields::Points(*link);
+                threshold = row.value * 50 / 100;
+            } else {
+                out.points = read ? row.value * standing->points / 100 * factorWeight / 100 : 0;
+                threshold = row.value / 2 * factorWeight / 100;
+            }
+            out.warn = out.points < threshold;
+        }
+        const std::string roleName = out.role;
+        rows.push_back(std::move(out));
+        AddRoleContacts(r, row.number, roleName, &rows);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const RoleRow& a, const RoleRow& b) {
+        if (const int c = CollateCompare(a.role.c_str(), b.role.c_str())) return c < 0;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        return CollateCompare(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    for (const RoleRow& row : rows) {
+        if (row.kind == 0) {
+            char line[400] = {};
+            std::snprintf(line, sizeof line, Text(kStandingLineText, "Standing: %s  Points: %d of %d").c_str(),
+                          row.name.c_str(), row.points, row.weight);
+            if (BoldLine(o, row.role) || Wrapped(o, row.comment) || PrintTextLine(o.font, o.dc, o.kind, line)) return 1;
+            if (row.warn && (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, Text(3807, "Needs attention"))))
+                return 1;
+            if (AdvancePrintLines(o.font, o.dc, o.kind, 2)) return 1;
+            continue;
+        }
+        for (const std::string* text : {&row.name, &row.entryText, &row.company})
+            if (!text->empty() && PrintTextLine(o.font, o.dc, o.kind, text->c_str())) return 1;
+        if (Wrapped(o, row.comment) || AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    }
+    return SectionEnd(o);
+}
+
 struct CompetitorRow {
     std::string name, city, region, comment;
 };
@@ -235,6 +519,9 @@ int PrintOne(Out& o, const DetailPrint& print, const OpportunityRecord& r)
         Wrapped(o, RecordText(r.Opportunity_Description, sizeof r.Opportunity_Description)) ||
         AdvancePrintLines(o.font, o.dc, o.kind, 1) || PrintFieldBlock(o, r))
         return 1;
+    if (print.options[4] && PrintSteps(o, r, title)) return 1;
+    if (print.options[5] && PrintFactors(o, r, title)) return 1;
+    if (print.options[3] && PrintRoles(o, r, title)) return 1;
     if (print.options[2] && PrintCompetitors(o, r, title)) return 1;
     return AdvancePrintLines(o.font, o.dc, o.kind, 1);
 }
@@ -244,6 +531,8 @@ int PrintDetailsBody(PrintDc* dc, int kind, int, const QFont& font, std::any& pa
     const DetailPrint& print = std::any_cast<const DetailPrint&>(parameters);
     Out o{dc, kind, &font, CreatePrintFont(kind, dc->device, true, false, false, 1.0),
           MeasureTextColumns(dc, &font, Text(3786, "Leader:")) + 5};
+    const LibraryFiles library;
+    if (!library.ok) return 0;
     auto record = std::make_unique<OpportunityRecord>();
     for (size_t i = 0; i < print.keys.size(); ++i) {
         char key[26] = {};

@@ -12,6 +12,8 @@
 #include "data/extended_get.h"
 #include "opportunities/records/opportunity_details_print.h"
 #include "opportunities/records/opportunity_reports.h"
+#include "opportunities/records/opportunity_setup_records.h"
+#include "opportunities/records/opportunity_standings.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "printing/print_job.h"
 #include "printing/printer_device.h"
@@ -388,6 +390,115 @@ TEST_F(DetailsTest, CompetitorsAreNamedOnlyWhenTheUserMaySeeThem)
     SecurityOn = 0;
     EXPECT_FALSE(Has(text, "Beta plc")) << text;
     EXPECT_TRUE(Has(text, "(not available)"));
+}
+
+}  // namespace
+}  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+TEST_F(DetailsTest, StepsAndFactorsPrintWithTheOpportunitysProgressAndStandings)
+{
+    const DataFileNumber files[] = {kStepFile, kStrategyStepLinkFile, kStrategyFile, kFactorRoleFile,
+                                    kStrategyFactorRoleLinkFile, kStandingFile, kStandingLinkFile};
+    for (DataFileNumber file : files) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
+    auto make = [](SetupKind kind, const char* name) {
+        int32_t number = 0;
+        EXPECT_EQ(NewSetupRecord(kind, name, &number), 0) << name;
+        return number;
+    };
+    const int32_t strategy = make(SetupKind::kStrategy, "Direct");
+    const int32_t qualify = make(SetupKind::kStep, "Qualify");
+    const int32_t propose = make(SetupKind::kStep, "Propose");
+    ASSERT_EQ(AddStepToStrategy(strategy, qualify, nullptr), 0);
+    ASSERT_EQ(AddStepToStrategy(strategy, propose, nullptr), 0);
+    const int32_t budget = make(SetupKind::kFactor, "Budget fit");
+    ASSERT_EQ(AddStrategyFactorRole(strategy, budget, SetupKind::kFactor), 0);
+    ASSERT_EQ(SetStrategyFactorRoleWeight(strategy, budget, 30), 0);
+    const int32_t unrated = make(SetupKind::kFactor, "Access to buyer");
+    ASSERT_EQ(AddStrategyFactorRole(strategy, unrated, SetupKind::kFactor), 0);
+    int32_t fair = 0;
+    ASSERT_EQ(AddStanding(budget, kFactorStandingKind, "Fair", 40, &fair), 0);
+    const int32_t buyer = make(SetupKind::kRole, "Buyer");
+    ASSERT_EQ(AddStrategyFactorRole(strategy, buyer, SetupKind::kRole), 0);
+    ASSERT_EQ(SetStrategyFactorRoleWeight(strategy, buyer, 50), 0);
+    int32_t keen = 0;
+    ASSERT_EQ(AddStanding(buyer, kRoleStandingKind, "Keen", 80, &keen), 0);
+
+    Add("STEPPED", kOpportunityInProgress, kMarch1, 1000, strategy);
+    // Qualify has its progress record; Propose has none.
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = qualify;
+    link->linkKind = 2;
+    OpportunityLinkFields::SetStatus(link.get(), 3342);
+    OpportunityLinkFields::SetDuration(link.get(), 3 * 86400);
+    CopyTextField(link->text, sizeof link->text, "Met the buyer");
+    char key[256] = {};
+    uint32_t length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = budget;
+    link->linkKind = 3;
+    OpportunityLinkFields::SetStanding(link.get(), fair);
+    length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    // The buyer holds "Keen" and has one contact, ACME.
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = buyer;
+    link->linkKind = 4;
+    OpportunityLinkFields::SetStanding(link.get(), keen);
+    length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    InitOpportunityLinkRecord(link.get());
+    CopyTextField(link->linkedId, 24, "STEPPED");
+    link->long34 = buyer;
+    link->long38 = 1;
+    link->linkKind = 13;
+    CopyTextField(reinterpret_cast<char*>(link->unused44), 24, "ACME");
+    CopyTextField(link->text, sizeof link->text, "Signs the orders");
+    length = kOpportunityLinkRecordSize;
+    ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    LoadOpportunityList(list, kMaskAll, false);
+
+    DetailPrintOptions options;
+    options.options[3] = true;
+    options.options[4] = true;
+    options.options[5] = true;
+    const std::vector<std::string> before = Records();
+    const std::string text = Print(options);
+    for (DataFileNumber file : files) CloseDataFile(file, Main());
+    EXPECT_TRUE(Has(text, "Sales Steps of STEPPED")) << text;
+    EXPECT_LT(text.find("Qualify"), text.find("Propose")) << "steps in strategy order";
+    EXPECT_TRUE(Has(text, "Met the buyer"));
+    EXPECT_TRUE(Has(text, "3.00 Days")) << text;
+    // Propose without progress: not started, and at least a day.
+    const std::string propose_part = text.substr(text.find("Propose"));
+    EXPECT_TRUE(Has(propose_part.substr(0, propose_part.find("Factors of")), "Not Started")) << text;
+    EXPECT_TRUE(Has(propose_part.substr(0, propose_part.find("Factors of")), "1.00 Day")) << text;
+    // Weight 30, standing value 40: 12 points, below half the weight.
+    EXPECT_TRUE(Has(text, "Factors of STEPPED"));
+    EXPECT_LT(text.find("Access to buyer"), text.find("Budget fit")) << "factors by name";
+    const std::string budget_part = text.substr(text.find("Budget fit"));
+    EXPECT_TRUE(Has(budget_part, "Fair")) << text;
+    EXPECT_TRUE(Has(budget_part, "Points: 12 of 30")) << text;
+    EXPECT_TRUE(Has(budget_part, "Needs attention")) << text;
+    const std::string unrated_part = text.substr(text.find("Access to buyer"), text.find("Budget fit") - text.find("Access to buyer"));
+    EXPECT_TRUE(Has(unrated_part, "(no standing)")) << text;
+    EXPECT_TRUE(Has(unrated_part, "Needs attention")) << "no standing warns";
+    // The role: weight 50, standing 80, no roles factor (100): 40 points, no warning.
+    ASSERT_NE(text.find("Roles of STEPPED"), std::string::npos) << text;
+    const std::string roles_part = text.substr(text.find("Roles of STEPPED"));
+    EXPECT_TRUE(Has(roles_part, "Keen")) << text;
+    EXPECT_TRUE(Has(roles_part, "Points: 40 of 50")) << text;
+    EXPECT_FALSE(Has(roles_part, "Needs attention")) << text;
+    EXPECT_LT(roles_part.find("Buyer"), roles_part.find("Acme")) << "the standing before the contacts";
+    EXPECT_TRUE(Has(roles_part, "Signs the orders")) << text;
+    EXPECT_EQ(Records(), before);
 }
 
 }  // namespace
