@@ -46,7 +46,7 @@ constexpr uint16_t kRolesFactorMark = 2;
 constexpr int kNotStartedText = 3337;
 // Texts 3829 and 3830 name analysis texts: the standing line and the missing
 // standing take numbers of their own.
-constexpr int kStandingLineText = 3862, kNoStandingText = 3863;
+constexpr int kStandingLineText = 3862, kNoStandingText = 3865;
 // The sections built here: steps, factors, roles and competitors. The others' boxes
 // stay cleared.
 const std::vector<int> kUnavailableSections = {1, 6};

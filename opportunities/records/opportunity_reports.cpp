@@ -54,7 +54,7 @@ constexpr ReportKind kReports[] = {
     {kLostByReasonReportCommand, 3235, "Lost Opportunities by Reason", Family::kByReason, kOpportunityLost, 3236, "Lost",
      {3237, 3233, 3238}, {"Opportunities lost:", "Opportunities closed:", "Loss ratio:"}},
     {kAbandonedByReasonReportCommand, 3714, "Abandoned Opportunities by Reason", Family::kByReason,
-     kOpportunityAbandoned, 3851, "Abandoned", {3715, 3864, 3717},
+     kOpportunityAbandoned, 3851, "Abandoned", {3715, 3850, 3717},
      {"Opportunities abandoned:", "Opportunities counted:", "Abandon ratio:"}},
 };
 
