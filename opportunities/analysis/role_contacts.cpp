@@ -393,7 +393,7 @@ constexpr int kActionButton = 109, kReplaceButton = 110;
 constexpr int kChooserRole = 101, kChooserList = 102, kCompanyChoice = 103, kNameChoice = 104, kNameField = 105,
               kByCompanyChoice = 106, kByCompanyField = 107, kRefillButton = 108;
 constexpr int kCompanyChoiceText = 2728, kSearchBusyKind = 1, kFoundCountText = 955, kSearchingText = 3842;
-constexpr int kSearchingCompanyText = 3850;
+constexpr int kSearchingCompanyText = 3890;
 constexpr int kHeadings[3] = {2743, 2744, 2745};
 constexpr int kRoleContactEdges[3] = {23, 47, 85};
 constexpr int kChooserEdges[3] = {28, 49, 84};
