@@ -173,15 +173,25 @@ AutomationBus::~AutomationBus() {
 bool AutomationBus::Start() {
   if (!bus_.isConnected()) return false;
   if (!bus_.registerVirtualObject(kAutomationPath, this, QDBusConnection::SubPath)) return false;
+  ClaimNames();
+  return true;
+}
+
+void AutomationBus::Claim(AutomationStart start) {
+  if (start == AutomationStart::kUser || start == start_) return;
+  start_ = start;
+  ClaimNames();
+}
+
+void AutomationBus::ClaimNames() {
   QDBusConnectionInterface* names = bus_.interface();
-  if (!names) return true;
+  if (!names) return;
   if (start_ == AutomationStart::kAutomation)
     names->registerService(kAutomationServiceName, QDBusConnectionInterface::DontQueueService,
                            QDBusConnectionInterface::DontAllowReplacement);
   if (start_ == AutomationStart::kNewInstance)
     names->registerService(kNewInstanceServiceName, QDBusConnectionInterface::DontQueueService,
                            QDBusConnectionInterface::DontAllowReplacement);
-  return true;
 }
 
 void AutomationBus::OfferAttach() {
@@ -399,6 +409,11 @@ QString AutomationBus::introspect(const QString& path) const {
 AutomationBus* StartAutomationBus(AutomationStart start) {
   // Only a session bus the user's session names: never one started on demand.
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return nullptr;
+  // The outside hooks may have connected first: their objects stay where they are.
+  if (g_bus) {
+    g_bus->Claim(start);
+    return g_bus.get();
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return nullptr;
   g_bus = std::make_unique<AutomationBus>(bus, start);

@@ -45,6 +45,8 @@ class AutomationBus : public QDBusVirtualObject {
   // Registers /Automation and takes the names of the start; false when the bus
   // refused the object.
   bool Start();
+  // A bus started for the program's own use takes the names of a later automation start.
+  void Claim(AutomationStart start);
   // The user-started instance answers attaching clients.
   void OfferAttach();
 
@@ -79,6 +81,7 @@ class AutomationBus : public QDBusVirtualObject {
   void ClientLeft(const QString& service);
 
  private:
+  void ClaimNames();
   struct Entry {
     QString client;
     std::unique_ptr<AutomationObject> object;

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -25,7 +27,12 @@ constexpr int kLongestText = 64;
 constexpr int kLongestPath = 4096;
 constexpr quint32 kLongestPause = 10 * 60 * 1000;
 
-enum StepKind : quint8 { kKeyPress = 1, kKeyRelease = 2, kMousePress = 3, kMouseRelease = 4 };
+enum StepKind : quint8 { kKeyPress = 1, kKeyRelease = 2, kMousePress = 3, kMouseRelease = 4, kMouseDoubleClick = 5 };
+
+bool IsMouseStep(quint8 kind) { return kind == kMousePress || kind == kMouseRelease || kind == kMouseDoubleClick; }
+
+// The menu bar and its menus: the clicks that stop a recording end in them.
+bool IsMenu(const QObject* widget) { return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget); }
 
 bool IsPasswordField(const QObject* object) {
   const auto* edit = qobject_cast<const QLineEdit*>(object);
@@ -101,11 +108,13 @@ QWidget* MacroRecorder::WidgetAt(const QString& path) {
 void MacroRecorder::StartRecording(int optionB) {
   recorded_.clear();
   count_ = 0;
+  keptCount_ = 0;
   optionB_ = optionB;
   recordingPaused_ = false;
   QDataStream out(&recorded_, QIODevice::WriteOnly);
   out.writeRawData(kMagic, 4);
   out << kFormatVersion << quint32(0);
+  keptSize_ = recorded_.size();
   clock_->start();
   last_ = 0;
   if (!recording_) qApp->installEventFilter(this);
@@ -116,6 +125,10 @@ QByteArray MacroRecorder::StopRecording() {
   if (!recording_) return {};
   qApp->removeEventFilter(this);
   recording_ = false;
+  // The menu clicks that gave the stop command are no part of the macro: played,
+  // they would leave a menu open.
+  recorded_.truncate(static_cast<qsizetype>(keptSize_));
+  count_ = keptCount_;
   QDataStream patch(&recorded_, QIODevice::ReadWrite);
   patch.device()->seek(6);
   patch << count_;
@@ -125,16 +138,30 @@ QByteArray MacroRecorder::StopRecording() {
 bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
-  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease;
+  // A double click reaches Qt widgets as its own event in place of the second press;
+  // without it a played double click would open nothing.
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                     type == QEvent::MouseButtonDblClick;
   if (!recording_ || recordingPaused_ || playing_ || (!key && !mouse) || !watched->isWidgetType()) return false;
   if (mouse && optionB_ == kMacroKeysOnly) return false;
   // An event passed on to the parents is the same press: it was noted at its target.
+  // A key event is passed on as itself, a mouse event as a copy with the same time
+  // and screen position.
   static const QEvent* lastEvent = nullptr;
+  static QEvent::Type lastType = QEvent::None;
+  static quint64 lastTime = 0;
+  static QPointF lastScreenAt;
   static QPointer<QObject> lastTarget;
-  if (event == lastEvent && lastTarget && lastTarget->parent() &&
+  const auto* pointer = mouse ? static_cast<const QMouseEvent*>(event) : nullptr;
+  const bool sameEvent = event == lastEvent || (pointer && type == lastType && pointer->timestamp() == lastTime &&
+                                                pointer->globalPosition() == lastScreenAt);
+  if (sameEvent && lastTarget && lastTarget->parent() &&
       (watched == lastTarget->parent() || static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(lastTarget.data()))))
     return false;
   lastEvent = event;
+  lastType = type;
+  lastTime = pointer ? pointer->timestamp() : 0;
+  lastScreenAt = pointer ? pointer->globalPosition() : QPointF();
   lastTarget = watched;
   if (key && (IsPasswordField(watched) || IsPasswordField(QApplication::focusWidget()))) return false;
 
@@ -150,13 +177,19 @@ bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
     out << step.kind << step.pause << qint32(k->key()) << quint32(k->modifiers()) << k->text().left(kLongestText);
   } else {
     const auto* m = static_cast<QMouseEvent*>(event);
-    step.kind = type == QEvent::MouseButtonPress ? kMousePress : kMouseRelease;
+    step.kind = type == QEvent::MouseButtonPress     ? kMousePress
+                : type == QEvent::MouseButtonDblClick ? kMouseDoubleClick
+                                                      : kMouseRelease;
     const QPoint at = m->position().toPoint();
     out << step.kind << step.pause << qint32(at.x()) << qint32(at.y()) << quint32(m->button())
         << quint32(m->modifiers());
   }
   out << step.path.left(kLongestPath);
   ++count_;
+  if (!IsMenu(watched)) {
+    keptSize_ = static_cast<std::size_t>(recorded_.size());
+    keptCount_ = count_;
+  }
   if (limit_ && static_cast<std::size_t>(recorded_.size()) >= limit_ && reached_) {
     recordingPaused_ = true;  // nothing more is noted
     QTimer::singleShot(0, this, [this] {
@@ -184,7 +217,7 @@ bool ReadSteps(const QByteArray& recording, std::vector<StepT>* steps) {
     in >> step.kind >> step.pause;
     if (step.kind == kKeyPress || step.kind == kKeyRelease)
       in >> step.key >> step.modifiers >> step.text;
-    else if (step.kind == kMousePress || step.kind == kMouseRelease)
+    else if (IsMouseStep(step.kind))
       in >> step.x >> step.y >> step.button >> step.modifiers;
     else
       return false;
@@ -216,8 +249,11 @@ void MacroRecorder::SendStep(const Step& step) {
   }
   const QPointF local(step.x, step.y);
   const auto button = static_cast<Qt::MouseButton>(step.button);
-  const bool press = step.kind == kMousePress;
-  QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
+  const bool press = step.kind == kMousePress || step.kind == kMouseDoubleClick;
+  const QEvent::Type type = step.kind == kMousePress         ? QEvent::MouseButtonPress
+                            : step.kind == kMouseDoubleClick ? QEvent::MouseButtonDblClick
+                                                             : QEvent::MouseButtonRelease;
+  QMouseEvent event(type, local,
                     target->mapToGlobal(local), button, press ? Qt::MouseButtons(button) : Qt::NoButton, modifiers);
   QCoreApplication::sendEvent(target, &event);
 }

@@ -75,6 +75,8 @@ class MacroRecorder : public QObject {
   std::function<void()> reached_;
   QByteArray recorded_;
   uint32_t count_ = 0;
+  std::size_t keptSize_ = 0;  // the recording without its trailing menu clicks
+  uint32_t keptCount_ = 0;
   qint64 last_ = 0;
   class QElapsedTimer* clock_;
 

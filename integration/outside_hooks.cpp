@@ -229,12 +229,21 @@ int OutsideHookConnections() { return g_connections; }
 void ConnectOutsideHooks(AutomationBus* bus) {
   ++g_connections;
   ReleaseOutsideHooks();
-  if (!bus) bus = GetAutomationBus();
-  if (!bus) return;
+  QStringList named[kHookCount];
+  bool anyNamed = false;
   for (HookKind kind : {HookKind::kAddressBook, HookKind::kCurrentRecord, HookKind::kCalendar}) {
     char value[kSettingRoom + 1] = {};
     ReadRegistryString(kMachineScope, "", SettingName(kind), "", value, kSettingRoom);
-    const QStringList parts = QString::fromLocal8Bit(value).simplified().split(' ', Qt::SkipEmptyParts);
+    named[static_cast<int>(kind)] = QString::fromLocal8Bit(value).simplified().split(' ', Qt::SkipEmptyParts);
+    anyNamed = anyNamed || named[static_cast<int>(kind)].size() == 2;
+  }
+  if (!anyNamed) return;
+  // The main frame is made before the program knows whether automation starts it:
+  // a hook connects the program to the session bus itself.
+  if (!bus) bus = GetAutomationBus() ? GetAutomationBus() : StartAutomationBus(AutomationStart::kUser);
+  if (!bus) return;
+  for (HookKind kind : {HookKind::kAddressBook, HookKind::kCurrentRecord, HookKind::kCalendar}) {
+    const QStringList& parts = named[static_cast<int>(kind)];
     if (parts.size() != 2) continue;
     InstallOutsideHook(kind, OutsideHook::Connect(kind, *bus, parts[0], parts[1]));
   }

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -106,6 +108,47 @@ TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
   EXPECT_EQ(form.field->text(), "ab") << "resumed after the box";
   SetMessageBoxAnswerSink(sink);
   SetModalBracket(previous);
+}
+
+// A row that opens on a double click, as the lists' rows do.
+class DoubleClickTarget : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int opened = 0;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent*) override { ++opened; }
+};
+
+TEST(MacroRecorderTest, APlayedDoubleClickOpensAgainAndTheStoppingMenuClickIsLeftOut) {
+  QWidget window;
+  window.setObjectName("MacroClicks");
+  auto* layout = new QVBoxLayout(&window);
+  auto* menus = new QMenuBar(&window);
+  menus->setObjectName("Menus");
+  auto* row = new DoubleClickTarget(&window);
+  row->setObjectName("Row");
+  layout->addWidget(menus);
+  layout->addWidget(row);
+  window.show();
+  auto click = [](QWidget* target, QEvent::Type type) {
+    const QPointF at(3, 3);
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+  };
+  MacroRecorder recorder;
+  recorder.StartRecording(kMacroKeysAndClicks);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease})
+    click(row, type);
+  click(menus, QEvent::MouseButtonPress);  // the menu that gives the stop command
+  const QByteArray recording = recorder.StopRecording();
+  EXPECT_EQ(MacroRecorder::EventCount(recording), 4) << "the row's four mouse events, not the menu's press";
+  ASSERT_EQ(row->opened, 1);
+  ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtOnce));
+  EXPECT_EQ(row->opened, 2) << "the played double click opens the row again";
 }
 
 class MacroStoreTest : public integration_test::EntryFolderTest {};
