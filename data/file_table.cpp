@@ -125,6 +125,17 @@ uint32_t GetFixedRecordLength(DataFileNumber file) {
   return file >= 0 && file < kFixedFileCount ? kFixedFiles[file].recordLength : 0;
 }
 
+void DescribeFixedFile(DataFileNumber file, FileDescriptor& d) {
+  if (file < 0 || file >= kFixedFileCount) return;
+  const FixedFile& fixed = kFixedFiles[file];
+  d.displayText = fixed.displayText;
+  d.recordLength = fixed.recordLength;
+  d.idCounterFile = fixed.idCounterFile;
+  d.changeLogFile = fixed.changeLogFile;
+  d.kind = fixed.kind;
+  InstallRecordModuleHooks(d, GetRecordModuleHooks(file));
+}
+
 void SetDataDirectory(const char* directory) {
   ++FolderOpenings;
   FileTable& table = MainFileTable();
@@ -152,27 +163,21 @@ void SetDataDirectory(const char* directory) {
   LoadUsersFileSettings();
 
   for (DataFileNumber f = 0; f < kFixedFileCount; ++f) {
-    const FixedFile& fixed = kFixedFiles[f];
     FileDescriptor& d = table[f];
     char path[kFilePathSize];
     JoinFolderPath(path, directories[f], GetFixedFileName(f));
     CopyPath(d.path, path);
-    d.displayText = fixed.displayText;
     std::memset(d.positionBlock, 0, kPositionBlockBytes);
     d.openCount = 0;
-    d.recordLength = fixed.recordLength;
     d.currentKeyNumber = 0;
     d.idBlockNext = 0;
     d.idBlockLast = 0;
     d.workBuffer = nullptr;
     d.beforeImage = nullptr;
-    d.idCounterFile = fixed.idCounterFile;
-    d.changeLogFile = fixed.changeLogFile;
-    d.kind = fixed.kind;
     d.recordBuffer = nullptr;
     d.bufferOwner = nullptr;
     d.logFileOpened = false;
-    InstallRecordModuleHooks(d, GetRecordModuleHooks(f));
+    DescribeFixedFile(f, d);
   }
   FolderIsOpen = 1;
 }

@@ -125,6 +125,9 @@ void FreeDynamicFile(DataFileNumber slot);
 const char* GetFixedFileName(DataFileNumber file);
 int32_t GetFixedDisplayText(DataFileNumber file);
 uint32_t GetFixedRecordLength(DataFileNumber file);
+// Gives a descriptor what the fixed file itself decides: its display text, record
+// length, id-counter and change-log files, kind and the record module's hooks.
+void DescribeFixedFile(DataFileNumber file, FileDescriptor& descriptor);
 
 // The platform's OpenFile flags that OpenFileWithMode takes: the access in the low
 // two bits (read 0, write 1, read and write 2); the sharing bits (0x10 to 0x40) are

@@ -77,10 +77,10 @@ void RecordContext::Build(const char* folder) {
       char* path = paths_[f];
       if (folder && f < kFixedFileCount) {
         // Used as given: no code-page conversion, no configuration file. The
-        // record length is the file's own: the main table holds it only while
-        // a folder is open there.
+        // file is described by itself: the main table describes it only while a
+        // folder is open there.
         JoinFolderPath(path, folder, GetFixedFileName(f));
-        d.recordLength = GetFixedRecordLength(f);
+        DescribeFixedFile(f, d);
       } else if (!folder) {
         std::snprintf(path, kFilePathSize, "%s", main[f].path ? main[f].path : "");
       } else {

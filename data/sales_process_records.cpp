@@ -37,7 +37,13 @@ Layout LayoutOf(DataFileNumber file, const FileTable& table) {
   }
 }
 
-uint32_t& NumberOf(void* record) { return *reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(record) + 8); }
+// The record number sits unaligned at offset 8: read and written by bytes.
+uint32_t NumberOf(const void* record) {
+  uint32_t number;
+  std::memcpy(&number, static_cast<const uint8_t*>(record) + 8, sizeof number);
+  return number;
+}
+void SetNumberOf(void* record, uint32_t number) { std::memcpy(static_cast<uint8_t*>(record) + 8, &number, sizeof number); }
 
 bool IsDefaultStrategy(Layout layout, const void* record) {
   if (layout != Layout::kStrategy) return false;
@@ -121,7 +127,7 @@ int InsertSetupRecord(DataFileNumber file, void* record, uint32_t* length, void*
     uint32_t highest;
     std::memcpy(&highest, key, sizeof highest);
     if (highest == UINT32_MAX) return status;
-    NumberOf(record) = highest + 1;
+    SetNumberOf(record, highest + 1);
   }
   return status;
 }
@@ -291,10 +297,10 @@ uint32_t SetupPreWriteHook(DataFileNumber file, int operation, void* record, uin
     // The default strategy is number 0; any other record without a number gets a
     // fresh one (InsertSetupRecord repeats the insert should another user's
     // record hold it).
-    if (IsDefaultStrategy(layout, record)) NumberOf(record) = 0;
+    if (IsDefaultStrategy(layout, record)) SetNumberOf(record, 0);
     else if (NumberOf(record) == 0) {
       // 0 and -1 mean "none" and "not using a strategy" wherever a number is kept.
-      do NumberOf(record) = MakeTimeStamp();
+      do SetNumberOf(record, MakeTimeStamp());
       while (NumberOf(record) == 0 || NumberOf(record) == UINT32_MAX);
     }
   }

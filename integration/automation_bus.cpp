@@ -270,12 +270,14 @@ bool AutomationBus::CreateObject(const QDBusMessage& message) {
   const QString client = message.service();
   auto object = std::make_unique<AutomationObject>(objectClass, SessionOf(client), false);
   const QString path = Add(client, std::move(object));
-  bus_.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
-  // Each activation of the new-instance name starts a process of its own.
+  // Each activation of the new-instance name starts a process of its own. The
+  // name goes before the answer does: a client answered first could ask again
+  // and reach this process while the bus still routed the name here.
   if (start_ == AutomationStart::kNewInstance) {
     bus_.unregisterService(kNewInstanceServiceName);
     start_ = AutomationStart::kAutomation;
   }
+  bus_.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
   return true;
 }
 

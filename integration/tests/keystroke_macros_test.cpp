@@ -274,13 +274,12 @@ namespace {
 
 // One action per modal dialog, run once the dialog is up.
 void WhenDialogShows(std::function<void(QWidget*)> action) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [action, poll] {
+  // Each wait schedules the next itself, so nothing holds itself alive.
+  QTimer::singleShot(10, [action] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal->isVisible()) action(modal);
-    else QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(10, *poll);
+    else WhenDialogShows(action);
+  });
 }
 
 // The macro list: the last macro deleted leaves nothing to play or delete; a

@@ -201,8 +201,11 @@ TEST_F(EmailWindowTest, TheMenusOfferTheMessageCommandsWhileThereIsAMessage) {
 }
 
 TEST_F(EmailWindowTest, StatusPicturesAndTheMoveCursorAreInTheResources) {
-  for (int number : {kStatusUnreadAttached, kStatusUnread, kStatusReadAttached, kStatusRead, 367})
-    EXPECT_NE(LoadBitmap(GetResourceModule(), ResourceId(static_cast<uint32_t>(number))), nullptr) << number;
+  for (int number : {kStatusUnreadAttached, kStatusUnread, kStatusReadAttached, kStatusRead, 367}) {
+    HBITMAP bitmap = LoadBitmap(GetResourceModule(), ResourceId(static_cast<uint32_t>(number)));
+    EXPECT_NE(bitmap, nullptr) << number;
+    if (bitmap) DeleteObject(bitmap);
+  }
   EXPECT_NE(LoadCursorResource(GetResourceModule(), ResourceId::Named("HANDMOVE")), nullptr);
 }
 
