@@ -442,10 +442,11 @@ int PrintOverdueHeadings(PrintDc* dc, int kind, const QFont& font, const QFont& 
     return failed || AdvancePrintLines(&font, dc, kind, 1);
 }
 
-std::string DateOf(const CalendarDate& packed)
+// Takes the date's address: in a packed row it may sit unaligned.
+std::string DateOf(const void* packed)
 {
     CalendarDate date{};
-    std::memcpy(&date, &packed, sizeof date);
+    std::memcpy(&date, packed, sizeof date);
     char text[64] = {};
     FormatDate(date, text, 0);
     return text;
@@ -478,7 +479,7 @@ int PrintOverdueBody(PrintDc* dc, int kind, int, const QFont& font, std::any& pa
             printed[j] = true;
             std::string step;
             GetStepName(&step, row.step);
-            const std::string cells[4] = {step, DateOf(row.start), DateOf(row.due), std::to_string(int32_t{row.daysOverdue})};
+            const std::string cells[4] = {step, DateOf(&row.start), DateOf(&row.due), std::to_string(int32_t{row.daysOverdue})};
             if (OverdueCells(dc, kind, &font, c, cells) || AdvancePrintLines(&font, dc, kind, 1)) return 1;
         }
         if (!RtfModeActive() && AdvancePrintLines(&font, dc, kind, 1)) return 1;
