@@ -64,6 +64,18 @@ static_assert(offsetof(TaskRecord, taskDateValue) == 388);
 static_assert(offsetof(TaskRecord, alarmDateValue) == 436);
 static_assert(offsetof(TaskRecord, copyTimeValue) == 472);
 
+// Key 4 of the task file: the task of a sales activity, by its opportunity
+// (entry id and contact number), step and activity.
+#pragma pack(push, 1)
+struct OpportunityTaskKey {
+  char id[24];
+  uint16_t number;
+  int32_t step;
+  int32_t activity;
+};
+#pragma pack(pop)
+inline constexpr int kOpportunityTaskKeyNumber = 4;
+
 extern TaskRecord TaskBuffer;
 
 void ClearTaskKey(void* key);

@@ -73,13 +73,7 @@ class AppointmentBusTest : public integration_test::EntryFolderTest {
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
   }
-  static QVariant Optional(const QVariantList& values) {
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& value : values) list << QDBusVariant(value);
-    list.endArray();
-    return QVariant::fromValue(list);
-  }
+  static QVariant Optional(const QVariantList& values) { return OptionalArguments(values); }
   static QVariant Short(int n) { return QVariant::fromValue(static_cast<short>(n)); }
   // Adds through the object; the new id, {0, 0} when refused.
   std::pair<int, int> Add(const char* start, const char* end, const char* text, const QVariantList& options = {}) {

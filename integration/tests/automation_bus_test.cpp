@@ -58,13 +58,7 @@ class AutomationBusTest : public EntryFolderTest {
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     return qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
   }
-  static QVariant Optional(const QVariantList& values) {
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& value : values) list << QDBusVariant(value);
-    list.endArray();
-    return QVariant::fromValue(list);
-  }
+  static QVariant Optional(const QVariantList& values) { return OptionalArguments(values); }
   QDBusMessage App(QDBusConnection& from, const QString& path, const char* member, const QList<QVariant>& arguments = {}) {
     return Call(from, path, "org.corvantix.Automation.Application", member, arguments);
   }

@@ -6,6 +6,8 @@
 
 #include "addressbook/entry/entry_field_values.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
+#include "core/memory.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/field_definitions.h"
@@ -15,8 +17,13 @@
 #include "data/tests/records_fixture.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
 #include "integration/dde_conversation.h"
 #include "integration/user_rights.h"
+
+#include <QWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -128,6 +135,41 @@ class EntryFolderTest : public records_test::RecordsTest {
       if (v.fieldNumber == field && v.state == 0) out.push_back(v.text);
     return out;
   }
+};
+
+// The folder above with a main frame and an Address Book view whose current row
+// is ACME, as the program's objects find them.
+class AcmeRowViewTest : public EntryFolderTest {
+ protected:
+  void SetUp() override {
+    EntryFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    frame_ = std::make_unique<QWidget>();
+    QWidget* frame = frame_.get();
+    SetMainFrameWindowSource([frame] { return HWND(frame); });
+    view_ = std::make_unique<QWidget>();
+    view_->resize(200, 100);
+    // The list owns its rows' data.
+    auto* row = static_cast<char*>(AllocateMemory(32));
+    std::memset(row, 0, 32);
+    std::memcpy(row, "ACME", 4);
+    ResetItemList();
+    AppendItem("Acme Tools", row);
+    ListWindowCreation creation;
+    CreateListWindow(HWND(view_.get()), creation);
+    SetCurrentEntryView(HWND(view_.get()));
+  }
+  void TearDown() override {
+    SetCurrentEntryView(HWND());
+    view_.reset();
+    ResetItemList();
+    SetMainFrameWindowSource(nullptr);
+    frame_.reset();
+    EntryFolderTest::TearDown();
+  }
+
+  std::unique_ptr<QWidget> frame_;
+  std::unique_ptr<QWidget> view_;
 };
 
 }  // namespace integration_test

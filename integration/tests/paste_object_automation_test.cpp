@@ -21,37 +21,10 @@
 
 namespace {
 
-using integration_test::EntryFolderTest;
+using integration_test::AcmeRowViewTest;
 
-class PasteObjectAutomationTest : public EntryFolderTest {
+class PasteObjectAutomationTest : public AcmeRowViewTest {
  protected:
-  void SetUp() override {
-    EntryFolderTest::SetUp();
-    if (HasFatalFailure()) return;
-    frame_ = std::make_unique<QWidget>();
-    QWidget* frame = frame_.get();
-    SetMainFrameWindowSource([frame] { return HWND(frame); });
-    // The Address Book's view with ACME as its current row.
-    view_ = std::make_unique<QWidget>();
-    view_->resize(200, 100);
-    // The list owns its rows' data.
-    auto* row = static_cast<char*>(AllocateMemory(32));
-    std::memset(row, 0, 32);
-    std::memcpy(row, "ACME", 4);
-    ResetItemList();
-    AppendItem("Acme Tools", row);
-    ListWindowCreation creation;
-    CreateListWindow(HWND(view_.get()), creation);
-    SetCurrentEntryView(HWND(view_.get()));
-  }
-  void TearDown() override {
-    SetCurrentEntryView(HWND());
-    view_.reset();
-    ResetItemList();
-    SetMainFrameWindowSource(nullptr);
-    frame_.reset();
-    EntryFolderTest::TearDown();
-  }
   std::vector<std::string> NoteTexts() {
     std::vector<std::string> texts;
     EXPECT_EQ(Open(kNoteFile), 0);
@@ -63,9 +36,6 @@ class PasteObjectAutomationTest : public EntryFolderTest {
     CloseDataFile(kNoteFile, Main());
     return texts;
   }
-
-  std::unique_ptr<QWidget> frame_;
-  std::unique_ptr<QWidget> view_;
 };
 
 TEST_F(PasteObjectAutomationTest, TheDialogReadsTheEntryAndStoresItsNoteAsAClientWould) {

@@ -3,14 +3,26 @@
 // configuration in a temporary folder, and stopped with the test. The machine's
 // own session bus is never used.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
+
+// The optional arguments of a member as they cross the bus: a trailing `av`.
+inline QVariant OptionalArguments(const QVariantList& values) {
+  QDBusArgument list;
+  list.beginArray(QMetaType::fromType<QDBusVariant>());
+  for (const QVariant& value : values) list << QDBusVariant(value);
+  list.endArray();
+  return QVariant::fromValue(list);
+}
 
 class PrivateBus {
  public:

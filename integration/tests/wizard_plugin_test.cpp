@@ -29,38 +29,9 @@
 
 namespace {
 
-using integration_test::EntryFolderTest;
+using integration_test::AcmeRowViewTest;
 
-class WizardPluginTest : public EntryFolderTest {
- protected:
-  void SetUp() override {
-    EntryFolderTest::SetUp();
-    if (HasFatalFailure()) return;
-    frame_ = std::make_unique<QWidget>();
-    QWidget* frame = frame_.get();
-    SetMainFrameWindowSource([frame] { return HWND(frame); });
-    view_ = std::make_unique<QWidget>();
-    view_->resize(200, 100);
-    auto* row = static_cast<char*>(AllocateMemory(32));
-    std::memset(row, 0, 32);
-    std::memcpy(row, "ACME", 4);
-    ResetItemList();
-    AppendItem("Acme Tools", row);
-    ListWindowCreation creation;
-    CreateListWindow(HWND(view_.get()), creation);
-    SetCurrentEntryView(HWND(view_.get()));
-  }
-  void TearDown() override {
-    SetCurrentEntryView(HWND());
-    view_.reset();
-    ResetItemList();
-    SetMainFrameWindowSource(nullptr);
-    frame_.reset();
-    EntryFolderTest::TearDown();
-  }
-  std::unique_ptr<QWidget> frame_;
-  std::unique_ptr<QWidget> view_;
-};
+using WizardPluginTest = AcmeRowViewTest;
 
 TEST_F(WizardPluginTest, AWizardReadsTheCurrentEntryThroughTheProgramsObjects) {
   WizardPlugin wizard(CRV_TEST_WIZARD, 0);

@@ -54,13 +54,8 @@ struct ParentChild {
 };
 using LinkKey3 = OpportunityLinkKey3;
 using LinkKey2 = OpportunityLinkKey2;
-struct TaskKey4 {  // {opportunity, contact, step, activity}
-    char id[24];
-    uint16_t number;
-    int32_t step;
-    int32_t activity;
-};
 #pragma pack(pop)
+using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 

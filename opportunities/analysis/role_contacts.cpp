@@ -40,14 +40,7 @@ namespace {
 constexpr uint16_t kAssignmentKind = 1, kRoleContactKind = 13;
 constexpr int kHiddenEntryText = 3858;
 
-#pragma pack(push, 1)
-struct TaskKey4 {
-    char id[24];
-    uint16_t number;
-    int32_t step;
-    int32_t activity;
-};
-#pragma pack(pop)
+using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
@@ -235,11 +228,7 @@ int UpdateTaskContact(const OpportunityRecord& o, int32_t step, int32_t activity
                       uint16_t contact)
 {
     auto task = std::make_unique<TaskRecord>();
-    TaskKey4 key{};
-    std::memcpy(key.id, o.Opportunity_Identification, sizeof key.id);
-    key.number = o.Opportunity_Contact_Number;
-    key.step = step;
-    key.activity = activity;
+    TaskKey4 key = OpportunityTaskKeyOf(o, step, activity);
     uint32_t length = kTaskRecordSize;
     int result = 0;
     if (GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kLockNoWait, Table()) == 0) {

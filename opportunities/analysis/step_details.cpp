@@ -48,14 +48,7 @@ constexpr uint16_t kNoTaskStatus = 3676;
 constexpr int kOtherTaskText = 3708, kNoMemberText = 3596, kAllMembersText = 3705;
 constexpr int kFiltersKeyText = 3749, kOtherTasksValue = 3750, kDoneValue = 3751, kMemberValue = 3753;
 
-#pragma pack(push, 1)
-struct TaskKey4 {
-    char id[24];
-    uint16_t number;
-    int32_t step;
-    int32_t activity;
-};
-#pragma pack(pop)
+using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
@@ -65,22 +58,6 @@ std::string Text(int number, const char* fallback = "")
     return text && *text ? text : fallback;
 }
 
-TaskKey4 TaskKeyOf(const OpportunityRecord& o, int32_t step, int32_t activity)
-{
-    TaskKey4 key{};
-    std::memcpy(key.id, o.Opportunity_Identification, sizeof key.id);
-    key.number = o.Opportunity_Contact_Number;
-    key.step = step;
-    key.activity = activity;
-    return key;
-}
-
-int ReadTask(const OpportunityRecord& o, int32_t step, int32_t activity, TaskRecord* task, int lock)
-{
-    TaskKey4 key = TaskKeyOf(o, step, activity);
-    uint32_t length = kTaskRecordSize;
-    return GetRecord(rm::kGetEqual, kTaskFile, task, &length, &key, 4, lock, Table());
-}
 
 std::string EntryName(const EntryKey& key)
 {
@@ -157,7 +134,7 @@ std::vector<StepItem> CollectStepItems(const OpportunityRecord& o, int32_t step,
     const CalendarDate today = GetTodayDate();
     auto task = std::make_unique<TaskRecord>();
     auto assignment = std::make_unique<OpportunityLinkRecord>();
-    TaskKey4 key = TaskKeyOf(o, step, 0);
+    TaskKey4 key = OpportunityTaskKeyOf(o, step, 0);
     const TaskKey4 wanted = key;
     uint32_t length = kTaskRecordSize;
     std::vector<TaskRecord> tasks;
@@ -371,7 +348,7 @@ int ToggleStepItemDone(OpportunityRecord* o, int32_t step, StepItem* item, bool 
         return 0;
     }
     auto task = std::make_unique<TaskRecord>();
-    const int read = ReadTask(*o, step, item->activity, task.get(), kLockNoWait);
+    const int read = ReadOpportunityTask(*o, step, item->activity, task.get(), kLockNoWait);
     if (read == rm::kStatusKeyNotFound) {
         UnlockAllRecords(kTaskFile);
         return kTaskGoneText;
@@ -384,7 +361,7 @@ int ToggleStepItemDone(OpportunityRecord* o, int32_t step, StepItem* item, bool 
     const bool assigned = ReadStepLink(*o, step, item->activity, kAssignmentKind, assignment.get(), kLockNoWait) == 0;
     task->taskFlag = done ? 1 : 0;
     task->alarmFlag = done || !assigned ? 0 : static_cast<uint16_t>(OpportunityLinkFields::Alarm(*assignment));
-    TaskKey4 key = TaskKeyOf(*o, step, item->activity);
+    TaskKey4 key = OpportunityTaskKeyOf(*o, step, item->activity);
     uint32_t length = static_cast<uint32_t>(std::strlen(task->text)) + 269;
     const int status = UpdateRecord(kTaskFile, task.get(), &length, &key, 4, Table());
     if (status == 0) {
@@ -410,7 +387,7 @@ int ToggleStepItemDone(OpportunityRecord* o, int32_t step, StepItem* item, bool 
 void PrepareFollowUpTask(const OpportunityRecord& o, int32_t step, const StepItem& finished, TaskRecord* task)
 {
     auto source = std::make_unique<TaskRecord>();
-    const bool fromTask = finished.hasTask && ReadTask(o, step, finished.activity, source.get(), kNoLock) == 0;
+    const bool fromTask = finished.hasTask && ReadOpportunityTask(o, step, finished.activity, source.get(), kNoLock) == 0;
     auto assignment = std::make_unique<OpportunityLinkRecord>();
     const bool assigned = ReadStepLink(o, step, finished.activity, kAssignmentKind, assignment.get(), kNoLock) == 0;
     InitTaskRecord(task);
@@ -428,7 +405,7 @@ void PrepareFollowUpTask(const OpportunityRecord& o, int32_t step, const StepIte
     int32_t stamp = 0;
     auto existing = std::make_unique<TaskRecord>();
     do stamp = static_cast<int32_t>(MakeTimeStamp());
-    while (stamp == 0 || stamp == -1 || ReadTask(o, step, stamp, existing.get(), kNoLock) == 0);
+    while (stamp == 0 || stamp == -1 || ReadOpportunityTask(o, step, stamp, existing.get(), kNoLock) == 0);
     task->linkLong104 = stamp;
     task->alarmFlag = 0;
     CalendarDate alarmDate = task->taskDateValue;
@@ -459,7 +436,7 @@ int InsertFollowUpTask(const OpportunityRecord& o, int32_t step, const TaskRecor
         AddTaskHistoryNote(*task, kHistoryTaskSaved);
         if (task->taskFlag == 1) AddTaskHistoryNote(*task, kHistoryTask);
     }
-    FollowInHotlist(*task, TaskKeyOf(o, step, stamp));
+    FollowInHotlist(*task, OpportunityTaskKeyOf(o, step, stamp));
     if (item) {
         *item = StepItem{};
         item->kind = 1;
@@ -639,7 +616,7 @@ void EditItem()
     if (index < 0) return;
     const StepItem before = details->items[static_cast<size_t>(index)];
     auto task = std::make_unique<TaskRecord>();
-    if (before.hasTask && ReadTask(*details->opportunity, details->step, before.activity, task.get(), kNoLock) != 0) {
+    if (before.hasTask && ReadOpportunityTask(*details->opportunity, details->step, before.activity, task.get(), kNoLock) != 0) {
         ShowInfoMessage(kTaskGoneText);
         return;
     }

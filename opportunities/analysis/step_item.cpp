@@ -44,14 +44,7 @@ namespace {
 constexpr uint16_t kAssignmentKind = 1, kProgressKind = 2;
 constexpr uint16_t kNoTaskStatus = 3676;
 
-#pragma pack(push, 1)
-struct TaskKey4 {
-    char id[24];
-    uint16_t number;
-    int32_t step;
-    int32_t activity;
-};
-#pragma pack(pop)
+using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
@@ -61,22 +54,6 @@ std::string Text(int number, const char* fallback = "")
     return text && *text ? text : fallback;
 }
 
-TaskKey4 TaskKeyOf(const OpportunityRecord& o, int32_t step, int32_t activity)
-{
-    TaskKey4 key{};
-    std::memcpy(key.id, o.Opportunity_Identification, sizeof key.id);
-    key.number = o.Opportunity_Contact_Number;
-    key.step = step;
-    key.activity = activity;
-    return key;
-}
-
-int ReadTask(const OpportunityRecord& o, int32_t step, int32_t activity, TaskRecord* task, int lock)
-{
-    TaskKey4 key = TaskKeyOf(o, step, activity);
-    uint32_t length = kTaskRecordSize;
-    return GetRecord(rm::kGetEqual, kTaskFile, task, &length, &key, 4, lock, Table());
-}
 
 bool IsLeaderMember(int32_t member) { return member == 0 || member == -1 || member == -2; }
 
@@ -201,7 +178,7 @@ bool LoadStepItemValues(const OpportunityRecord& o, int32_t step, int32_t activi
     *v = StepItemValues{};
     auto task = std::make_unique<TaskRecord>();
     auto assignment = std::make_unique<OpportunityLinkRecord>();
-    const bool hasTask = ReadTask(o, step, activity, task.get(), kNoLock) == 0;
+    const bool hasTask = ReadOpportunityTask(o, step, activity, task.get(), kNoLock) == 0;
     const bool assigned = !otherTask && ReadStepLink(o, step, activity, kAssignmentKind, assignment.get(), kNoLock) == 0;
     if (assigned) {
         v->text = RecordText(assignment->text, sizeof assignment->text);
@@ -298,12 +275,12 @@ int SaveStepItem(OpportunityRecord* o, int32_t step, int32_t activity, bool othe
         return -1;
     if (otherTask) {
         auto task = std::make_unique<TaskRecord>();
-        if (ReadTask(*o, step, activity, task.get(), kLockNoWait) != 0) {
+        if (ReadOpportunityTask(*o, step, activity, task.get(), kLockNoWait) != 0) {
             UnlockAllRecords(kTaskFile);
             return -1;
         }
         ApplyOtherTaskValues(task.get(), values);
-        TaskKey4 key = TaskKeyOf(*o, step, activity);
+        TaskKey4 key = OpportunityTaskKeyOf(*o, step, activity);
         uint32_t length = static_cast<uint32_t>(std::strlen(task->text)) + 269;
         const int status = UpdateRecord(kTaskFile, task.get(), &length, &key, 4, Table());
         UnlockAllRecords(kTaskFile);
@@ -331,7 +308,7 @@ int SaveStepItem(OpportunityRecord* o, int32_t step, int32_t activity, bool othe
             std::string owner;
             if (CreateActivityTask(*o, *assignment, entryId, contact, 1, &position, &owner) == 1 && position != 0) {
                 auto task = std::make_unique<TaskRecord>();
-                if (ReadTask(*o, step, activity, task.get(), kNoLock) == 0) {
+                if (ReadOpportunityTask(*o, step, activity, task.get(), kNoLock) == 0) {
                     TaskBuffer = *task;
                     const bool own = CollateCompare(owner.c_str(), CurrentUserId) == 0 && !values.done;
                     const bool listed = UpdateHotlistTask(kHotlistRowIsListed, position) == 1;

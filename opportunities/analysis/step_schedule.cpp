@@ -32,12 +32,7 @@ constexpr DataFileNumber kSummaryFiles[] = {kTaskFile, kStepActivityLinkFile, kA
 #pragma pack(push, 1)
 using LinkKey3 = OpportunityLinkKey3;
 using LinkKey2 = OpportunityLinkKey2;
-struct TaskKey4 {
-    char id[24];
-    uint16_t number;
-    int32_t step;
-    int32_t activity;
-};
+using TaskKey4 = OpportunityTaskKey;
 struct ParentKind {
     uint32_t parent;
     uint16_t kind;
@@ -270,13 +265,7 @@ void RefreshStepStatuses(const OpportunityRecord& o, CalendarDate today)
             for (int32_t activity : ActivitiesOf(step)) {
                 ++n;
                 auto task = std::make_unique<TaskRecord>();
-                TaskKey4 key{};
-                std::memcpy(key.id, o.Opportunity_Identification, sizeof key.id);
-                key.number = o.Opportunity_Contact_Number;
-                key.step = step;
-                key.activity = activity;
-                uint32_t length = kTaskRecordSize;
-                const int read = GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, 4, kNoLock, Table());
+                const int read = ReadOpportunityTask(o, step, activity, task.get(), kNoLock);
                 if (read != 0 || task->taskFlag == 1) ++closed;
             }
             const CalendarDate due = link->secondDateValue;
@@ -678,4 +667,23 @@ int ReadStepLink(const OpportunityRecord& o, int32_t first, int32_t second, uint
                  int lock)
 {
     return ReadLink(o, first, second, kind, link, lock);
+}
+
+OpportunityTaskKey OpportunityTaskKeyOf(const OpportunityRecord& opportunity, int32_t step, int32_t activity)
+{
+    OpportunityTaskKey key{};
+    std::memcpy(key.id, opportunity.Opportunity_Identification, sizeof key.id);
+    key.number = opportunity.Opportunity_Contact_Number;
+    key.step = step;
+    key.activity = activity;
+    return key;
+}
+
+int ReadOpportunityTask(const OpportunityRecord& opportunity, int32_t step, int32_t activity, TaskRecord* task,
+                        int lock)
+{
+    OpportunityTaskKey key = OpportunityTaskKeyOf(opportunity, step, activity);
+    uint32_t length = kTaskRecordSize;
+    return GetRecord(rm::kGetEqual, kTaskFile, task, &length, &key, kOpportunityTaskKeyNumber, lock,
+                     MainFileTable());
 }

@@ -15,6 +15,7 @@
 
 #include "core/date_time.h"
 #include "data/opportunity_records.h"
+#include "data/task_records.h"
 
 // Step statuses (the numbers of the texts that name them).
 inline constexpr uint16_t kStepPlanned = 3337;
@@ -29,6 +30,12 @@ inline constexpr int kEarlyStartMessage = 3564;
 inline constexpr int kMemberGoneMessage = 2714;
 
 bool IsStepNotStarted(uint16_t status);
+
+// The task of an opportunity's activity: its key in the task file, and a read of
+// it by that key with the lock given (0 when read).
+OpportunityTaskKey OpportunityTaskKeyOf(const OpportunityRecord& opportunity, int32_t step, int32_t activity);
+int ReadOpportunityTask(const OpportunityRecord& opportunity, int32_t step, int32_t activity, TaskRecord* task,
+                        int lock);
 
 int OpenStepSummaryFiles();
 void CloseStepSummaryFiles();
