@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <map>
 
 #include "data/field_definitions.h"
 #include "data/field_values.h"
+#include "framework/framework_seams.h"
+#include "platform/ui/window_messages.h"
 #include "opportunities/records/opportunity_graph.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "printing/list_graph.h"
@@ -121,6 +124,41 @@ TEST_F(GraphTest, ObjectivesAndTheOpportunitysOwnTableValuesAreCounted)
         {kGraphOpportunityObjective, 60200, {{"Fleet", 2}, {"Service", 1}, {"Other", 0}}},
         {kGraphOpportunityFieldValues, definition.fieldNumber, {{"Retail", 2}, {"Banking", 1}}},
     };
+    // The field dialog offers the objective and the opportunities' Table fields
+    // (not the Address Book's) before the record's own fields; a Table field
+    // offers its values.
+    AddDefaultFieldDefinition(60200);
+    DefinitionRecord colour;
+    InitDefinitionRecord(&colour);
+    CopyTextField(colour.name, sizeof colour.name, "Colour");
+    colour.valueFormat = 0;
+    ASSERT_EQ(InsertNewFieldDefinition(&colour), 0);
+    GetFrameworkSeams().rightsWord = [](int) { return 0xFu; };
+    std::vector<std::string> fields, industryValues;
+    {
+        ScreenDriver driver({[&](HWND s) {
+            const LRESULT count = SendDlgItemMessage(s, 1213, LB_GETCOUNT);
+            for (LRESULT i = 0; i < count; ++i) {
+                char text[256] = {};
+                SendDlgItemMessage(s, 1213, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                fields.push_back(text);
+            }
+            SendDlgItemMessage(s, 1213, LB_SETCURSEL, 1);
+            SendCommand(s, 1213, LBN_SELCHANGE, GetDlgItem(s, 1213));
+            const LRESULT values = SendDlgItemMessage(s, 1211, LB_GETCOUNT);
+            for (LRESULT i = 0; i < values; ++i) {
+                char text[256] = {};
+                SendDlgItemMessage(s, 1211, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                industryValues.push_back(text);
+            }
+        }});
+        OpenOpportunityGraphDialog(HWND(), list);
+    }
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[0], "Objective");
+    EXPECT_EQ(fields[1], "Industry");
+    EXPECT_EQ(std::count(fields.begin(), fields.end(), "Colour"), 0);
+    EXPECT_EQ(industryValues, (std::vector<std::string>{"Retail", "Banking"}));
     for (const Case& c : cases) {
         GraphRequest request;
         request.method = c.method;
