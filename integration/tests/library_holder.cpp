@@ -39,7 +39,11 @@ int HoldLibrary(const char* programFolder, const char* dataFolder) {
   }
   library.CloseStratLibFiles();
   CloseAllDataFiles();
-  return 0;
+  CloseErrorFile();
+  CloseTextStore();
+  // The process ends here, before the test program's own teardown, which was
+  // never set up in it.
+  _exit(0);
 }
 
 }  // namespace
