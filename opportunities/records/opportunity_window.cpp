@@ -60,7 +60,8 @@ constexpr int kBarCommands[] = {kSalesStepSummaryCommand, kOpportunityAnalysisCo
                                 kDuplicateOpportunityCommand, kShowOpportunityEntryCommand, kUpdateOpportunitiesCommand};
 // The searches come with their screens; until then they are greyed.
 constexpr int kSearchCommands[] = {10271, 10272, 10273, 10274, 10276, 10277, 10285, 10286, 10288, 10401};
-constexpr int kReportCommands[] = {10261, 10262, 10263, 10264, 10265, 10266, 10283, 10284, 10312};
+constexpr int kPrintDetailsCommand = 10312;
+constexpr int kReportCommands[] = {10261, 10262, 10263, 10264, 10265, 10266, 10283, 10284, kPrintDetailsCommand};
 
 std::function<void(unsigned, unsigned)> windowMenuSeam;
 
@@ -193,6 +194,7 @@ COpportunityView::COpportunityView()
                         kKeepMarkedCommand, kClearListCommand})
         updated.push_back(command);
     updated.insert(updated.end(), std::begin(kSearchCommands), std::end(kSearchCommands));
+    updated.insert(updated.end(), std::begin(kReportCommands), std::end(kReportCommands));
     for (int command : updated)
         MapUpdate(static_cast<UINT>(command), [this, command](CCmdUI* ui) {
             ui->Enable(IsCommandEnabled(command) != 0);
@@ -399,6 +401,12 @@ int COpportunityView::IsCommandEnabled(int command)
     // The searches wait for their screens.
     if (Contains(std::begin(kSearchCommands), std::end(kSearchCommands), command))
         return list_ && HasOpportunitySearchScreen(command) ? 1 : 0;
+    // The reports read the opportunity file whatever the list holds; the detail
+    // printout is of the current opportunity.
+    if (Contains(std::begin(kReportCommands), std::end(kReportCommands), command)) {
+        if (!GetOpportunityAnalysisSeams().runOpportunityReport) return 0;
+        return command != kPrintDetailsCommand || rowCounts ? 1 : 0;
+    }
     return CBaseView::IsCommandEnabled(command);
 }
 

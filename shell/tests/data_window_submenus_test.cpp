@@ -815,7 +815,8 @@ const struct BuiltWindow {
                      {kKindContacts, &CMainFrame::OpenContactsWindow},
                      {kKindUserFields, &CMainFrame::OpenUserFieldsWindow},
                      {kKindNotes, &CMainFrame::OpenNotesWindow},
-                     {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow}};
+                     {kKindRelatedEntries, &CMainFrame::OpenRelatedEntriesWindow},
+                     {kKindOpportunities, &CMainFrame::OpenOpportunitiesWindow}};
 
 // Every item of the data-window menu, in every window kind built, either works or
 // says why it is grayed; a command nothing runs yet names what it waits for.
@@ -1034,6 +1035,10 @@ TEST_F(DataWindowMenuKeys, ACommandCountsAsRunWhenTheActiveViewRunsIt) {
       // Regression: Combine Contacts was grayed as a part still to come, though
       // the combine is built.
       {&CMainFrame::OpenContactsWindow, 10307, true},
+      // Regression: the Opportunities window's reports were grayed on its Print
+      // menu, though the reports are built.
+      {&CMainFrame::OpenOpportunitiesWindow, 10261, true},
+      {&CMainFrame::OpenOpportunitiesWindow, 10284, true},
   };
   for (const auto& c : cases) {
     (frame->*c.open)();
