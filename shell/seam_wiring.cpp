@@ -49,6 +49,7 @@
 #include "platform/dbase/dbase_reader.h"
 #include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
+#include "tasks/documents_window_list.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
@@ -117,6 +118,7 @@
 #include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
+#include "mail/message_documents.h"
 #include "printing/print_mail.h"
 #include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
@@ -231,6 +233,8 @@ void InstallProgramSeams() {
     return layer.StartMailSystemEx(HWND(&frame), account->empty() ? nullptr : account->c_str()) == 0 ? 1 : 0;
   };
   InstallEmailPreferencePage();
+  // Saved messages open from the Documents window in the E-mail Message screen.
+  SetSavedEmailOpener(&ShowSavedEmailDocument);
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {

@@ -54,6 +54,7 @@ constexpr int kOwnerPrintWidth = 40;
 constexpr int kKeyBufferSize = 256;
 constexpr int kOpenDocumentsCommand = 32777;
 constexpr int32_t kEmailRowMark = -239;
+SavedEmailOpener savedEmailOpener;
 constexpr int kStatusFound = 0;
 // Program-start results from 32 on mean the editor runs.
 constexpr int kEditorStarted = 32;
@@ -310,11 +311,17 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
   }
 }
 
+void SetSavedEmailOpener(SavedEmailOpener opener) { savedEmailOpener = std::move(opener); }
+bool HasSavedEmailOpener() { return static_cast<bool>(savedEmailOpener); }
+
 int OpenStoredDocument(ItemNode* node) {
   const DocumentRow* row = RowOf(node);
   if (!row) return 0;
   switch (row->type) {
-    case kMailDocument: ShowInfoMessage(kMailDocumentWaitsMessage); return 1;
+    case kMailDocument:
+      if (savedEmailOpener) savedEmailOpener(row->number);
+      else ShowInfoMessage(kMailDocumentWaitsMessage);
+      return 1;
     case kAutomationDocument: {
       // The kind text names what edits the document; nothing it names is
       // started: only a handler the program registers for that name may open

@@ -45,6 +45,7 @@
 #include "addressbook/entry/entry_delete.h"
 #include "exchange/transfer_package.h"
 #include "printing/print_mail.h"
+#include "tasks/documents_window_list.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_search.h"
@@ -370,6 +371,7 @@ const WiredSeam kWiredSeams[] = {
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
      [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
+    {"saved e-mail messages opened from the Documents window (mail)", HasSavedEmailOpener},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -504,6 +506,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;
   GetFrameworkSeams().notifyEmailDragEnd = nullptr;
+  SetSavedEmailOpener(nullptr);
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);
