@@ -11,6 +11,7 @@
 #include "mail/email_print.h"
 #include "mail/mail_layer.h"
 #include "mail/mail_store.h"
+#include "mail/mass_mailing.h"
 #include "mail/reply_forward.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/cursors.h"
@@ -151,7 +152,7 @@ void SaveFocusedAs(HWND dialog, const MessageScreen& s) {
 void AnswerHere(HWND dialog, const EmailMessage& m, bool forward) {
   MailItem item = forward ? ForwardItem(m) : ReplyItem(m, false, {});
   EndDialog(dialog, IDOK);
-  MailLayer::Instance().SendMailMsg(HWND(), item);
+  if (forward || SendEmailToSelectedEntries(HWND(), item)) MailLayer::Instance().SendMailMsg(HWND(), item);
 }
 
 INT_PTR ScreenProc(MessageScreen& s, HWND dialog, UINT message, WPARAM wParam) {

@@ -36,6 +36,7 @@ std::string LinkedId(EmailMessage& message) {
 
 struct SaveScreen {
   EmailMessage* message;
+  SaveDocumentChoice choice;
   bool saved = false;
 };
 
@@ -57,6 +58,7 @@ INT_PTR SaveScreenProc(SaveScreen& s, HWND dialog, UINT msg, WPARAM wParam) {
           char owner[kOwnerFieldSize + 1] = {};
           int privateFlag = 0;
           ReadOwnerCombo(GetDlgItem(dialog, kSaveDocumentOwnerCombo), owner, &privateFlag);
+          s.choice = SaveDocumentChoice{name, privateFlag, owner};
           s.saved = SaveMessageAsDocument(*s.message, name, privateFlag, owner) != 0;
           EndDialog(dialog, s.saved ? IDOK : IDCANCEL);
           return 1;
@@ -122,13 +124,19 @@ int32_t SaveMessageAsDocument(EmailMessage& message, const std::string& name, in
   return 0;
 }
 
-bool RunSaveDocumentDialog(HWND owner, EmailMessage& message, int show) {
-  if (show == 0) return SaveMessageAsDocument(message, ProposedDocumentName(message), 0, "") != 0;
+bool RunSaveDocumentDialog(HWND owner, EmailMessage& message, int show, SaveDocumentChoice* chosen) {
+  if (show == 0) {
+    SaveDocumentChoice choice{ProposedDocumentName(message), 0, ""};
+    if (SaveMessageAsDocument(message, choice.name, 0, "") == 0) return false;
+    if (chosen) *chosen = choice;
+    return true;
+  }
   if (BoxesUnattended()) return false;
-  SaveScreen s{&message};
+  SaveScreen s{&message, {}};
   DialogBoxParam(nullptr, kSaveDocumentTemplate, owner,
                  [&s](HWND dialog, UINT msg, WPARAM wParam, LPARAM) { return SaveScreenProc(s, dialog, msg, wParam); },
                  0);
+  if (s.saved && chosen) *chosen = s.choice;
   return s.saved;
 }
 

@@ -33,7 +33,13 @@ int32_t SaveMessageAsDocument(EmailMessage& message, const std::string& name, in
 // The Save Document screen over a message linked to an entry: true when the
 // message was saved. With show 0 no screen comes up: the message is saved at once
 // under the proposed name, shared. Nothing is shown (false) when no user is there.
-bool RunSaveDocumentDialog(HWND owner, EmailMessage& message, int show);
+struct SaveDocumentChoice {
+  std::string name;
+  int ownerMode = 0;
+  std::string owner;
+};
+// The name and owner the message was saved under go to *chosen (when given).
+bool RunSaveDocumentDialog(HWND owner, EmailMessage& message, int show, SaveDocumentChoice* chosen = nullptr);
 
 // Reads saved e-mail document `number` into an empty message; false when it is
 // not a saved message the user may see and open.

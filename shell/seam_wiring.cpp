@@ -119,6 +119,10 @@
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
 #include "mail/message_documents.h"
+#include "mail/mass_mailing.h"
+#include "mail/reply_forward.h"
+#include "mail/desktop_mail.h"
+#include "printing/email_recipients.h"
 #include "printing/print_mail.h"
 #include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
@@ -235,6 +239,17 @@ void InstallProgramSeams() {
   InstallEmailPreferencePage();
   // Saved messages open from the Documents window in the E-mail Message screen.
   SetSavedEmailOpener(&ShowSavedEmailDocument);
+  // Send E-mail (10299) and the recipients screen of the reports: the entries'
+  // addresses in one message, or a message to each.
+  SetCommandOwner(CommandOwner::kSendEmail, [](HWND frame, UINT, LPARAM) {
+    RunSendEmailCommand(frame);
+    return 0;
+  });
+  SetEmailRecipientsSender([](HWND owner, HWND list, const EmailRecipients& recipients) {
+    MailItem item = NewMessageItem(std::string());
+    if (!SendToChosenEntries(owner, list, recipients, item)) return true;
+    return MailLayer::Instance().SendMailMsgEx(owner, item, DesktopMailComposing() ? 1 : 0) == 0;
+  });
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {

@@ -44,6 +44,7 @@
 #include "shell/seam_wiring.h"
 #include "addressbook/entry/entry_delete.h"
 #include "exchange/transfer_package.h"
+#include "printing/email_recipients.h"
 #include "printing/print_mail.h"
 #include "tasks/documents_window_list.h"
 #include "addressbook/entry/entry_field_values.h"
@@ -372,6 +373,8 @@ const WiredSeam kWiredSeams[] = {
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
      [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
     {"saved e-mail messages opened from the Documents window (mail)", HasSavedEmailOpener},
+    {"Send E-mail to the entries of the active window (mail)",
+     [] { return HasCommandOwner(CommandOwner::kSendEmail) && HasEmailRecipientsSender(); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -507,6 +510,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().mailStoreOpen = nullptr;
   GetFrameworkSeams().notifyEmailDragEnd = nullptr;
   SetSavedEmailOpener(nullptr);
+  SetCommandOwner(CommandOwner::kSendEmail, nullptr);
+  SetEmailRecipientsSender({});
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);

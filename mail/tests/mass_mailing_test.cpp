@@ -1,0 +1,189 @@
+#include "mail/mass_mailing.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "data/note_records.h"
+#include "mail/mail_layer.h"
+#include "printing/tests/report_fixture.h"
+#include "test_smtp.h"
+
+namespace {
+
+using reports_test::ReportsTest;
+
+// ACME and Bob have e-mail addresses; Gamma Goods has none but a fax number.
+class MassMailingTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetFolderBuiltInDefinitionsOff(0);
+    ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+    char name[64] = {};
+    field_ = GetEmailFieldNumber(name);
+    ASSERT_NE(field_, 0);
+    AddAddress("ACME", 0, "acme@example.com");
+    AddAddress("BETA", 0, "bob@example.com");
+    GiveFax("GAMMA", "555-0100");
+    ASSERT_TRUE(scratch_.isValid());
+    const std::string failure = smtp_.Start(scratch_.path().toStdString() + "/received");
+    if (failure == "python3 with aiosmtpd is not available") GTEST_SKIP() << failure;
+    ASSERT_EQ(failure, "");
+    MailAccount account = LoopbackAccount(smtp_.port());
+    account.faxDomain = "fax.example.com";
+    MailLayer::Instance().StartWithAccount(account);
+    SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request);
+      return IDYES;
+    });
+    item_.subject = "Winter prices";
+    item_.body = "The new prices.\r\n";
+  }
+  void TearDown() override {
+    smtp_.Stop();
+    MailLayer::Instance().StopMailSystem();
+    SetFolderBuiltInDefinitionsOff(1);
+    ReportsTest::TearDown();
+  }
+  void AddAddress(const char* id, uint16_t contact, const char* address) {
+    FieldValueRecord value{};
+    InitFieldValueRecord(kTextFieldValue, &value);
+    value.entry = MakeEntryKey(id, contact);
+    value.fieldNumber = field_;
+    CopyTextField(value.textValue, sizeof value.textValue, address);
+    uint32_t length = kFieldValueRecordSize;
+    char key[kFieldValueKeySize] = {};
+    ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  }
+  void GiveFax(const char* id, const char* number) {
+    auto entry = std::make_unique<EntryRecord>();
+    uint8_t key[256] = {};
+    const EntryKey entryKey = MakeEntryKey(id, 0);
+    std::memcpy(key, &entryKey, sizeof entryKey);
+    uint32_t length = kEntryRecordSize;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, key, 0, kNoLock, Main()), 0);
+    CopyTextField(entry->phones[1].extension, sizeof entry->phones[1].extension, "Fax");
+    CopyTextField(entry->phones[1].number, sizeof entry->phones[1].number, number);
+    length = kEntryRecordSize;
+    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, key, 0, Main()), 0);
+  }
+  // The notes whose text begins with the subject: "id/contact text".
+  std::vector<std::string> MailNotes() {
+    std::vector<std::string> notes;
+    auto note = std::make_unique<NoteRecord>();
+    char key[256] = {};
+    uint32_t length = sizeof *note;
+    int status = GetRecord(rm::kGetFirst, kNoteFile, note.get(), &length, key, 0, kNoLock, Main());
+    while (status == 0) {
+      const std::string text(note->text, strnlen(note->text, sizeof note->text));
+      if (text.rfind("Winter prices", 0) == 0)
+        notes.push_back(std::string(note->entry.IDentification) + "/" + std::to_string(note->entry.Contact_Number) +
+                        " " + text);
+      length = sizeof *note;
+      status = GetRecord(rm::kGetNext, kNoteFile, note.get(), &length, key, 0, kNoLock, Main());
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  }
+  static std::vector<MailingEntry> Entries(std::initializer_list<std::pair<const char*, const char*>> keys) {
+    std::vector<MailingEntry> entries;
+    for (const auto& [id, name] : keys) entries.push_back({MakeEntryKey(id, 0), name});
+    return entries;
+  }
+  void History(int mode) { UserRecordBuffer.user.words982[0] = static_cast<int16_t>(mode); }
+
+  uint16_t field_ = 0;
+  QTemporaryDir scratch_;
+  TestSmtpServer smtp_;
+  MailItem item_;
+};
+
+// Each entry gets its own message: an entry without an e-mail address is asked
+// about and reached at its fax number's digits at the gateway; history setting 3
+// writes a note for the entry and one under the user's id.
+TEST_F(MassMailingTest, EachEntryGetsItsOwnMessage) {
+  History(3);
+  const MailingResult result = SendMassMailing(
+      HWND(), Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.sent, 3);
+  EXPECT_EQ(result.withoutAddress, 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind("1 of the 3 chosen entries", 0), 0u) << boxes_[0].text;
+  EXPECT_EQ(boxes_[1].text, "3 messages were sent.");
+  EXPECT_EQ(smtp_.Received(), (std::vector<std::string>{"5550100@fax.example.com|Winter prices",
+                                                        "acme@example.com|Winter prices",
+                                                        "bob@example.com|Winter prices"}));
+  EXPECT_EQ(result.notes, 6);
+  const std::vector<std::string> notes = MailNotes();
+  ASSERT_EQ(notes.size(), 6u);
+  EXPECT_EQ(notes[0], "ACME/0 Winter prices - Acme Tools");
+  EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("ANN/0 ", 0) == 0; }),
+            3);
+}
+
+TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {
+  History(2);
+  const MailingResult result = SendMassMailing(HWND(), Entries({{"BETA", "Brown, Bob"}}), item_, false);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(MailNotes(), (std::vector<std::string>{"ANN/0 Winter prices - Brown, Bob"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "The message was sent.");
+  // Without the right to add notes none is written.
+  History(1);
+  rights[3] = 0x1;
+  SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_EQ(MailNotes().size(), 1u);
+}
+
+// Without a fax gateway an entry without an address is counted; answering No to
+// the question sends nothing; a mailing that cannot start is reported.
+TEST_F(MassMailingTest, MissingAddressesRefusalsAndFailures) {
+  History(0);
+  MailAccount account = LoopbackAccount(smtp_.port());
+  MailLayer::Instance().StartWithAccount(account);
+  MailingResult result =
+      SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(result.withoutAddress, 1);
+  EXPECT_EQ(boxes_.back().text, "1 messages were sent. 1 of the 2 entries have no E-mail address and received none.");
+
+  boxes_.clear();
+  SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+    boxes_.push_back(request);
+    return IDNO;
+  });
+  result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(boxes_.size(), 1u);
+
+  boxes_.clear();
+  MailLayer::Instance().StopMailSystem();
+  result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "The message was not sent.");
+  EXPECT_EQ(smtp_.Received().size(), 1u);
+}
+
+// With no list of entries in the active window (the Income/Expense register, say)
+// the message starts empty and nothing is asked.
+TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmpty) {
+  MailItem item;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), item), 1);
+  EXPECT_TRUE(item.recipients.empty());
+  EXPECT_TRUE(boxes_.empty());
+  const struct {
+    int kind;
+    int32_t type;
+  } kinds[] = {{1, kRecipientTo}, {2, kRecipientCc}, {3, kRecipientBcc}, {0, kRecipientTo}};
+  for (const auto& k : kinds) {
+    AddRecipientText("ann@example.com", item, k.kind);
+    EXPECT_EQ(item.recipients.back().type, k.type);
+    EXPECT_EQ(item.recipients.back().address, "ann@example.com");
+  }
+}
+
+}  // namespace
