@@ -68,7 +68,6 @@ constexpr int kAllKindsText = 33443;        // "All"
 constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
-constexpr int kEcommerceOfferText = 34706;
 constexpr int kServerFailedText = 34708;
 constexpr int kProcessEcommerceCommand = 33500;
 constexpr int kPrintMessageCommand = 10041;
@@ -249,12 +248,14 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
     store = std::make_unique<MaildirStore>();
   }
   // An e-commerce message from a sender the user trusts is offered for import
-  // before it opens: Yes imports, No opens it, Cancel leaves it.
+  // before it opens (screen 474): processing posts the command, opening shows the
+  // message, Cancel leaves it.
   store->SetCommerceOffer([this](EmailMessage& message) {
     if (!IsTrustedEcommerceMessage(MailLayer::Instance().account(), message)) return false;
-    const int answer = AskYesNoCancel(kEcommerceOfferText, 0, message.GetOriginatorAddress());
-    if (answer == 1) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
-    return answer != 0;
+    int option = kProcessOption;
+    if (!RunEcommerceMessageDialog(GetSafeHwnd(), message.GetOriginatorAddress(), &option)) return true;
+    if (option == kProcessOption) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
+    return option == kProcessOption;
   });
   // Each message is linked to the entry its sender's address belongs to, or for
   // sent mail its recipients' addresses.

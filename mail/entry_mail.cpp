@@ -5,7 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "addressbook/entry/entry_add_edit.h"
+#include "addressbook/entry/entry_editor.h"
+#include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/contact_operations.h"
+#include "core/main_frame_seams.h"
+#include "exchange/import_writer.h"
+#include "framework/list_window.h"
+#include "framework/window_table.h"
+#include "mail/email_window.h"
+#include "tasks/documents_window_rows.h"
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/field_value_writer.h"
 #include "core/checked_format.h"
@@ -43,6 +53,11 @@ constexpr int kSavedSummaryText = 33480;
 constexpr size_t kNameLimit = 110;
 constexpr size_t kAddressLimit = 119;
 constexpr uint32_t kEntryChangeFieldValues = 128;
+constexpr int kOpenAddressBookCommand = 10010;
+constexpr int kContactOfCompany = 3;
+
+EntryKindChooser kindChooser;
+
 
 // The framework's rights words: 0 the Address Book's (994), 1 the field values' (998).
 constexpr int kEntriesWord = 0;
@@ -341,10 +356,62 @@ int SaveAllAsDocuments(MailStore& store, ItemNode** current) {
   return saved;
 }
 
-void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, const ItemNode* target) {
+void SetEntryKindChooser(EntryKindChooser chooser) { kindChooser = std::move(chooser); }
+bool HasEntryKindChooser() { return static_cast<bool>(kindChooser); }
+
+bool AddEntryFromSender(HWND owner, EmailMessage& message, bool askKind, HWND contactsList, const ItemNode* company) {
+  const AddEmailRights rights = CurrentAddEmailRights();
+  if (!rights.insertEntries) return false;
+  int kind = kContactOfCompany;
+  if (askKind) {
+    kind = kindChooser ? kindChooser(owner) : -1;
+    if (kind < 0) return false;
+  }
+  const std::string sender = message.GetOriginatorName().empty() ? WithoutSmtpPrefix(message.GetOriginatorAddress())
+                                                                 : message.GetOriginatorName();
+  auto parsed = std::make_unique<EntryRecord>();
+  SplitFullName(sender, parsed.get(), 0, nullptr, nullptr);
+  const std::string last = FieldText(parsed->Last_Name, sizeof parsed->Last_Name);
+  const std::string first = FieldText(parsed->First_Name, sizeof parsed->First_Name);
+  const std::string initial = FieldText(parsed->middleInitial, sizeof parsed->middleInitial);
+  ItemNode* added = nullptr;
+  if (kind == kContactOfCompany) {
+    if (!contactsList || !company) return false;
+    ContactNames names{last, first, initial};
+    if (!AddContactWithNames(contactsList, owner, company, &names)) return false;
+    if (ItemNode** current = GetListWindowCurrentItemRef(contactsList)) added = *current;
+  } else {
+    EntryListWindow* book = GetAddressBookListWindow();
+    if (!book) {
+      ::SendMessage(GetMainFrameWindow(), WM_COMMAND, kOpenAddressBookCommand, 0);
+      book = GetAddressBookListWindow();
+    }
+    if (!book) return false;
+    const int types[] = {kRequestIndividual, kRequestCompany, kRequestCompanyContact};
+    int stored = 0;
+    AddEntry(book, owner, types[kind], 1, last.c_str(), first.c_str(), initial.c_str(), &stored);
+    if (stored) added = book->CurrentRow();
+  }
+  if (!added || !added->data) return false;
+  if (rights.insertValues) {
+    message.linkedEntry() = MakeEntryKey(RowEntryId(added->data), RowContactNumber(added->data));
+    message.linkedEntryName() = added->name;
+    UpdateEntryEmailAddress(message);
+  }
+  if (CEmailView* view = OpenEmailView()) view->PostMessage(WM_EMAIL_RELOAD, 0, 0);
+  return true;
+}
+
+void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, HWND list, const ItemNode* target, bool addressBook) {
   EmailMessage* message = MailStore::RowMessage(messageRow);
-  if (message == nullptr || target == nullptr || target->data == nullptr) return;
+  if (message == nullptr) return;
   const EntryKey saved = message->linkedEntry();
+  if (target == nullptr || target->data == nullptr) {
+    // Nothing under the drop: the sender becomes a new entry of a kind the user chooses.
+    if (addressBook) AddEntryFromSender(HWND(), *message, true, HWND(), nullptr);
+    message->linkedEntry() = saved;
+    return;
+  }
   const EntryKey entry = MakeEntryKey(RowEntryId(target->data), RowContactNumber(target->data));
   if (!CanAccessEntryByKey(entry)) return;
   message->linkedEntry() = entry;
@@ -365,13 +432,39 @@ void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, const ItemNode* ta
   InitAddEmailState(rights, &state);
   const AddEmailLabels labels = MakeAddEmailLabels(target->name, current, sender);
   bool deleted = false;
-  if (RunAddEmailDialog(HWND(), labels, rights, &state) && state.option == 0) {
-    if (state.replaceChecked && state.replaceEnabled) UpdateEntryEmailAddress(*message);
+  bool addressWritten = false;
+  if (RunAddEmailDialog(HWND(), labels, rights, &state)) {
+    if (state.option == 1) {
+      message->linkedEntry() = saved;
+      AddEntryFromSender(HWND(), *message, addressBook, addressBook ? HWND() : list, target);
+      return;
+    }
+    if (state.replaceChecked && state.replaceEnabled) addressWritten = UpdateEntryEmailAddress(*message);
     if (state.saveChecked && state.saveEnabled && rights.insertDocuments && store.FetchFullMessage(messageRow) &&
         RunSaveDocumentDialog(HWND(), *message, 1) && DeleteAfterSaving())
       deleted = store.DeleteMessageRow(messageRow);
   }
   if (!deleted) message->linkedEntry() = saved;
+  if (addressWritten)
+    if (CEmailView* view = OpenEmailView()) view->PostMessage(WM_EMAIL_RELOAD, 0, 0);
+}
+
+void DropEmailRow(int targetKind, HWND list, const ItemNode* target) {
+  MailStore* store = CurrentMailStore();
+  ItemNode* dragged = GetDragItem();
+  if (store == nullptr || MailStore::RowMessage(dragged) == nullptr) return;
+  switch (targetKind) {
+    case kKindAddressBook: DropEmailOnEntry(*store, dragged, list, target, true); break;
+    case kKindContacts: DropEmailOnEntry(*store, dragged, list, target, false); break;
+    case kKindDocuments:
+      // The entry whose documents the window shows.
+      if (DocumentsShownEntryId[0] != '\0')
+        LinkEmailToEntryByKey(*store, dragged,
+                              MakeEntryKey(DocumentsShownEntryId,
+                                           DocumentsShownContact == kNoDocumentsContact ? 0 : DocumentsShownContact));
+      break;
+    default: break;
+  }
 }
 
 bool ShowLinkedEntryInAddressBook(ItemNode* row) {

@@ -7,6 +7,7 @@
 // user's rights and the entry's access test itself.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/record_heads.h"
@@ -96,9 +97,25 @@ bool SaveToLinkedEntry(MailStore& store, ItemNode* row);
 // summary 33480 tells how many were saved and deleted. The saved count.
 int SaveAllAsDocuments(MailStore& store, ItemNode** current);
 
-// A message row dropped on an entry row (null: the list has no current entry and
-// the sender becomes a new entry).
-void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, const ItemNode* target);
+// A message row dropped on an entry row of the Address Book or the Contacts list
+// (`list`): the Add E-mail Message to Address Book screen decides. Dropped on the
+// Address Book with no row under it, the sender becomes a new entry.
+void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, HWND list, const ItemNode* target, bool addressBook);
+// The framework's drop of a dragged message row on a list of another window
+// (Address Book 0, Contacts 1, Documents 4): the open E-mail window's message.
+void DropEmailRow(int targetKind, HWND list, const ItemNode* target);
+
+// Who asks the kind of an entry made from a sender (the Save Address Book Entry
+// As screen, filled by the program's wiring): 0 individual, 1 company, 2 contact
+// for a new company, -1 cancelled. Unset: nothing is made.
+using EntryKindChooser = std::function<int(HWND owner)>;
+void SetEntryKindChooser(EntryKindChooser chooser);
+bool HasEntryKindChooser();
+// Makes an entry from the message's sender: with askKind the user chooses its
+// kind, else it is a contact of the company row `company` in the Contacts list.
+// The new entry gets the sender's address and the message is linked to it. True
+// when an entry was added.
+bool AddEntryFromSender(HWND owner, EmailMessage& message, bool askKind, HWND contactsList, const ItemNode* company);
 
 // Command 33378: the current message's entry as the Address Book's current row.
 bool ShowLinkedEntryInAddressBook(ItemNode* row);

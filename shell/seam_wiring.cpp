@@ -1,5 +1,7 @@
 #include "shell/seam_wiring.h"
 
+#include "shell/address_book_dialogs.h"
+
 #include "core/main_frame_seams.h"
 #include "shell/program_state.h"
 
@@ -8,6 +10,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "folders/folder_command.h"
 #include "framework/framework_seams.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_pump.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -120,6 +123,7 @@
 #include "mail/mail_layer.h"
 #include "mail/message_documents.h"
 #include "mail/mass_mailing.h"
+#include "mail/entry_mail.h"
 #include "mail/reply_forward.h"
 #include "mail/desktop_mail.h"
 #include "printing/email_recipients.h"
@@ -239,6 +243,14 @@ void InstallProgramSeams() {
   InstallEmailPreferencePage();
   // Saved messages open from the Documents window in the E-mail Message screen.
   SetSavedEmailOpener(&ShowSavedEmailDocument);
+  // Messages dropped on entries and documents, and entries made from senders with
+  // the Save Address Book Entry As screen.
+  GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  SetEntryKindChooser([](HWND owner) {
+    // Nobody there to choose: no entry is made.
+    if (BoxesUnattended()) return -1;
+    return SaveEntryAsDialog(owner.widget()).Run();
+  });
   // Send E-mail (10299) and the recipients screen of the reports: the entries'
   // addresses in one message, or a message to each.
   SetCommandOwner(CommandOwner::kSendEmail, [](HWND frame, UINT, LPARAM) {

@@ -1,5 +1,7 @@
 #include "tasks/documents_window_list.h"
 
+#include "framework/framework_seams.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,13 +249,14 @@ int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, s
   switch (code) {
     case 1: return 0;
     case kListEventDrop:
-      // A dragged e-mail row (its data begins with -239) is linked to the entry
-      // by the mail library, which this version does not have.
+      // A dragged e-mail row (its data begins with -239) is saved as a document
+      // of the entry by the mail library.
       if (const ItemNode* dragged = GetDragItem(); dragged && dragged->data) {
         int32_t mark = 0;
         std::memcpy(&mark, dragged->data, sizeof mark);
         if (mark == kEmailRowMark) {
-          ShowInfoMessage(kMailLinkWaitsMessage);
+          if (const auto& drop = GetFrameworkSeams().dropEmailRow) drop(kKindDocuments, list, nullptr);
+          else ShowInfoMessage(kMailLinkWaitsMessage);
           break;
         }
       }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mail/ecommerce.h"
 #include "mail/email_message.h"
+#include "mail/message_documents.h"
 #include "mail/mail_layer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
@@ -148,6 +150,50 @@ TEST_F(MessageScreenTest, BodiesAndSavedAttachments) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, bad + " is an invalid file path.");
   EXPECT_EQ(boxes_[0].caption, "Corvantix");
+}
+
+// The E-Commerce Message screen names the sender and offers processing first.
+TEST_F(MessageScreenTest, EcommerceScreenNamesTheSender) {
+  std::string question;
+  bool processFirst = false;
+  OnScreen([&](HWND screen) {
+    question = GetDlgItemText(screen, 1331);
+    processFirst = IsDlgButtonChecked(screen, 1332) != 0;
+    CheckDlgButton(screen, 1332, 0);
+    CheckDlgButton(screen, 1333, 1);
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  int option = -1;
+  ASSERT_TRUE(RunEcommerceMessageDialog(HWND(), "shop@example.com", &option));
+  EXPECT_EQ(option, kOpenOption);
+  EXPECT_TRUE(processFirst);
+  EXPECT_NE(question.find("shop@example.com"), std::string::npos) << question;
+  OnScreen([&](HWND screen) { SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL)); });
+  EXPECT_FALSE(RunEcommerceMessageDialog(HWND(), "shop@example.com", &option));
+}
+
+// The Save Document screen offers the subject, takes no empty name, and saves
+// under the name typed.
+TEST_F(MessageScreenTest, SaveDocumentScreenTakesTheName) {
+  message_.linkedEntry() = MakeEntryKey("ACME", 0);
+  std::string offered;
+  bool okWithoutName = true, okWithName = false;
+  OnScreen([&](HWND screen) {
+    offered = GetDlgItemText(screen, kSaveDocumentNameField);
+    SetDlgItemText(screen, kSaveDocumentNameField, "");
+    SendCommand(screen, kSaveDocumentNameField, EN_CHANGE, GetDlgItem(screen, kSaveDocumentNameField));
+    okWithoutName = IsWindowEnabled(GetDlgItem(screen, IDOK));
+    SetDlgItemText(screen, kSaveDocumentNameField, "Offer from Tom");
+    SendCommand(screen, kSaveDocumentNameField, EN_CHANGE, GetDlgItem(screen, kSaveDocumentNameField));
+    okWithName = IsWindowEnabled(GetDlgItem(screen, IDOK));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  SaveDocumentChoice choice;
+  ASSERT_TRUE(RunSaveDocumentDialog(HWND(), message_, 1, &choice));
+  EXPECT_EQ(offered, "FW: Offer");
+  EXPECT_FALSE(okWithoutName);
+  EXPECT_TRUE(okWithName);
+  EXPECT_EQ(choice.name, "Offer from Tom");
 }
 
 }  // namespace

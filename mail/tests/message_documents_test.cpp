@@ -125,7 +125,9 @@ TEST_F(MessageDocumentsTest, NothingIsSavedForAMissingEntryOrWithoutRights) {
   EXPECT_FALSE(LoadSavedEmailDocument(number, &read));
   rights[5] = 0xFFFF;
   for (const DocumentRecord& d : Documents()) {
-    if (std::string(d.title) == "Price list") EXPECT_FALSE(LoadSavedEmailDocument(d.documentNumber, &read));
+    if (std::string(d.title) == "Price list") {
+      EXPECT_FALSE(LoadSavedEmailDocument(d.documentNumber, &read));
+    }
   }
 }
 

@@ -47,6 +47,7 @@
 #include "printing/email_recipients.h"
 #include "printing/print_mail.h"
 #include "tasks/documents_window_list.h"
+#include "mail/entry_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_search.h"
@@ -373,6 +374,8 @@ const WiredSeam kWiredSeams[] = {
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
      [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
     {"saved e-mail messages opened from the Documents window (mail)", HasSavedEmailOpener},
+    {"e-mail messages dropped on entries and documents, and entries made from senders (mail)",
+     [] { return bool(GetFrameworkSeams().dropEmailRow) && HasEntryKindChooser(); }},
     {"Send E-mail to the entries of the active window (mail)",
      [] { return HasCommandOwner(CommandOwner::kSendEmail) && HasEmailRecipientsSender(); }},
     {"telephony's start and shutdown with the frame (telephony)",
@@ -510,6 +513,8 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().mailStoreOpen = nullptr;
   GetFrameworkSeams().notifyEmailDragEnd = nullptr;
   SetSavedEmailOpener(nullptr);
+  GetFrameworkSeams().dropEmailRow = nullptr;
+  SetEntryKindChooser(nullptr);
   SetCommandOwner(CommandOwner::kSendEmail, nullptr);
   SetEmailRecipientsSender({});
   SetTransferMailSeam({});
