@@ -163,6 +163,13 @@ INT_PTR ScreenProc(MessageScreen& s, HWND dialog, UINT message, WPARAM wParam) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
+          // Enter on the attachment list opens the attachment rather than closing.
+          if (GetFocus() == GetDlgItem(dialog, kMessageAttachmentList)) {
+            Launch(dialog, s);
+            return 1;
+          }
+          EndDialog(dialog, IDOK);
+          return 1;
         case IDCANCEL: EndDialog(dialog, IDOK); return 1;
         case kMessageReplyButton:
           if (s.store) {

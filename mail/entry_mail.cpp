@@ -395,7 +395,6 @@ bool AddEntryFromSender(HWND owner, EmailMessage& message, bool askKind, HWND co
   if (!added || !added->data) return false;
   if (rights.insertValues) {
     message.linkedEntry() = MakeEntryKey(RowEntryId(added->data), RowContactNumber(added->data));
-    message.linkedEntryName() = added->name;
     UpdateEntryEmailAddress(message);
   }
   if (CEmailView* view = OpenEmailView()) view->PostMessage(WM_EMAIL_RELOAD, 0, 0);

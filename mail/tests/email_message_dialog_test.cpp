@@ -1,10 +1,12 @@
 #include "mail/email_message_dialog.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "mail/ecommerce.h"
+#include "core/programs.h"
 #include "mail/email_message.h"
 #include "mail/message_documents.h"
 #include "mail/mail_layer.h"
@@ -95,7 +97,7 @@ TEST_F(MessageScreenTest, SavedMessageLayoutAndReply) {
     forwardBefore = Place(screen, kMessageForwardButton);
     ccBefore = Place(screen, kMessageCcField);
     ccShownWithCc = Shown(screen, kMessageCcField);
-    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+    SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL));
   });
   RunEmailMessageDialog(HWND(), withCc, nullptr, nullptr);
   EXPECT_TRUE(ccShownWithCc);
@@ -194,6 +196,29 @@ TEST_F(MessageScreenTest, SaveDocumentScreenTakesTheName) {
   EXPECT_FALSE(okWithoutName);
   EXPECT_TRUE(okWithName);
   EXPECT_EQ(choice.name, "Offer from Tom");
+}
+
+// Enter on the attachment list opens the focused attachment's own file with the
+// desktop's program; the screen stays until it is closed.
+TEST_F(MessageScreenTest, EnterOnTheListOpensTheAttachment) {
+  std::vector<std::string> opened;
+  const UrlOpener previous = SetUrlOpener([&opened](const QUrl& address) {
+    opened.push_back(address.toLocalFile().toStdString());
+    return true;
+  });
+  bool stillOpen = false;
+  OnScreen([&](HWND screen) {
+    SetFocus(GetDlgItem(screen, kMessageAttachmentList));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+    stillOpen = QApplication::activeModalWidget() == screen.widget();
+    SetFocus(GetDlgItem(screen, IDOK));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  SetUrlOpener(previous);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], message_.GetAttachmentPath(0));
 }
 
 }  // namespace
