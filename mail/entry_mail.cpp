@@ -108,6 +108,7 @@ void SetCheckedEnabled(HWND dialog, int id, bool enabled, bool checked) {
 
 void ShowState(HWND dialog, const AddEmailState& s) {
   SetCheckedEnabled(dialog, kAddEmailReplaceBox, s.replaceEnabled, s.replaceChecked);
+  EnableWindow(GetDlgItem(dialog, kAddEmailReplaceLabel), s.replaceEnabled);
   SetCheckedEnabled(dialog, kAddEmailSaveBox, s.saveEnabled, s.saveChecked);
   SetCheckedEnabled(dialog, kAddEmailDropRadio, s.dropEnabled, s.option == 0);
   SetCheckedEnabled(dialog, kAddEmailAddRadio, s.addEnabled, s.option == 1);
@@ -214,7 +215,8 @@ bool RunAddEmailDialog(HWND owner, const AddEmailLabels& labels, const AddEmailR
       nullptr, kAddEmailTemplate, owner,
       [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
         if (msg == WM_INITDIALOG) {
-          SetDlgItemText(dialog, kAddEmailReplaceBox, labels.replace);
+          // The replace text is long: it wraps in the label beside its box.
+          SetDlgItemText(dialog, kAddEmailReplaceLabel, labels.replace);
           SetDlgItemText(dialog, kAddEmailSaveBox, labels.save);
           SetDlgItemText(dialog, kAddEmailDropRadio, labels.drop);
           ShowState(dialog, *state);

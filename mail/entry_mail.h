@@ -21,6 +21,7 @@ inline constexpr int kAddEmailTemplate = 450;
 inline constexpr int kAddEmailDropRadio = 1317;
 inline constexpr int kAddEmailAddRadio = 1277;
 inline constexpr int kAddEmailReplaceBox = 1298;
+inline constexpr int kAddEmailReplaceLabel = 1299;
 inline constexpr int kAddEmailSaveBox = 1276;
 
 // Commands of the E-mail view.
