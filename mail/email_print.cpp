@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <any>
+#include <memory>
 #include <string>
 
 #include "core/checked_format.h"
@@ -43,6 +44,8 @@ constexpr int kToLine = 34591;
 constexpr int kCcLine = 34668;
 constexpr int kSubjectLine = 34592;
 constexpr int kAttachmentsHeading = 34666;
+
+std::unique_ptr<EmailMessage> previewCopy;
 
 std::string Text(int number) {
   const char* text = GetText(number);
@@ -199,10 +202,18 @@ int PrintEmailCopies(HWND owner, EmailMessage& message, const PrintEmailChoice& 
     request.draft = choice.draft;
     request.title1 = Text(kJobTitleText);
     request.body = &PrintEmailPage;
-    // The page prints the message the screen shows.
-    SetShownEmailMessage(&message);
+    // The page prints the message the screen shows. The preview lays its pages
+    // out after the job has begun, for as long as it is open: it shows a copy of
+    // the message's texts, which outlives the message.
+    const bool preview = request.mode == kPrintPreview;
+    if (preview) {
+      previewCopy = std::make_unique<EmailMessage>();
+      previewCopy->GetMailItem() = message.GetMailItem();
+      previewCopy->SetFullMessage();
+    }
+    SetShownEmailMessage(preview ? previewCopy.get() : &message);
     const int result = RunPrintJob(std::move(request));
-    SetShownEmailMessage(nullptr);
+    if (!preview) SetShownEmailMessage(nullptr);
     if (result != 0) break;
     ++done;
   }

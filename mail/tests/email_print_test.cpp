@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "mail/email_message.h"
+#include "mail/email_message_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 #include "printing/print_job.h"
@@ -96,6 +97,12 @@ TEST_F(EmailPrintTest, CopiesAreJobsOnlyOnThePrinter) {
   }
   EXPECT_EQ(previews, 1);
   EXPECT_FALSE(PdfText().empty());
+  // The preview lays its pages out while it is open, after the job began: it
+  // keeps a message of its own to print, whatever becomes of this one.
+  const EmailMessage* previewed = ShownEmailMessage();
+  ASSERT_NE(previewed, nullptr);
+  EXPECT_NE(previewed, &message_);
+  EXPECT_EQ(previewed->GetSubject(), "Prices for 2027");
 }
 
 // A file or the preview sets one copy that cannot be edited; the printer takes
