@@ -39,6 +39,8 @@
 #include "test_dovecot.h"
 #include "framework/framework_seams.h"
 #include "mail/entry_mail.h"
+#include "mail/message_documents.h"
+#include "oledocs/document_insert.h"
 #include "mail/email_message.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
@@ -335,6 +337,44 @@ TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
   EXPECT_EQ(saved, std::vector<std::string>{"SMITH"});
   EXPECT_EQ(std::memcmp(&message->linkedEntry(), &ownLink, sizeof ownLink), 0);
   Close(view);
+  GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+}
+
+// Saving a message for the Address Book's current entry, which has no address
+// yet: the Save Document screen, then the sender's address becomes the entry's.
+TEST_F(EmailWindowTest, SaveToCurrentEntryGivesItTheSendersAddress) {
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+  char fieldName[64] = {};
+  const uint16_t field = GetEmailFieldNumber(fieldName);
+  InsertTestEntry("NEWCO", 0, "New Company");
+  GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+  SetDocumentEntrySource([] { return MakeEntryKey("NEWCO", 0); });
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  std::string offered;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    offered = GetDlgItemText(HWND(screen), kSaveDocumentNameField);
+    SendCommand(HWND(screen), IDOK, BN_CLICKED, GetDlgItem(HWND(screen), IDOK));
+  };
+  QTimer::singleShot(10, answer);
+  view->SendMessage(WM_COMMAND, kSaveToCurrentEntryCommand, 0);
+  Pump();
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  EXPECT_EQ(offered, "Prices");
+  EXPECT_EQ(ReadUserFieldText(MakeEntryKey("NEWCO", 0), field, 119), "ann@example.com");
+  Close(view);
+  SetDocumentEntrySource({});
   GetFrameworkSeams().rightsWord = nullptr;
   for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
 }
