@@ -55,6 +55,10 @@ constexpr int kHistoryWord = 0;
 constexpr int kAddressBookKind = 0;
 constexpr int kContactsKind = 1;
 constexpr int kHotlistKind = 6;
+constexpr int kCalendarKind = 5;
+constexpr int kJournalKind = 7;
+constexpr int kIncomeExpenseKind = 8;
+constexpr int kEmailKind = 10;
 
 unsigned RightsWord(int word) {
   const auto& rights = GetFrameworkSeams().rightsWord;
@@ -279,8 +283,16 @@ int SendEmailToSelectedEntries(HWND parent, MailItem& item) {
   const int kind = GetActiveWindowKind();
   const bool listed = kind == kAddressBookKind || kind == kContactsKind || kind == kHotlistKind;
   HWND list = listed ? GetKindListWindow(kind) : HWND();
-  // Without a list of entries the message starts without recipients.
-  if (!list && item.recipients.empty()) return 1;
+  if (!list && item.recipients.empty()) {
+    // The windows of no entry start the message without recipients; the others
+    // address it to the current entry.
+    if (kind == kCalendarKind || kind == kJournalKind || kind == kIncomeExpenseKind || kind == kEmailKind || kind < 0)
+      return 1;
+    MailingFiles files;
+    const std::string address = EntryEmailAddress(CurrentDocumentEntry());
+    if (!address.empty()) AddRecipientText(address, item, 1);
+    return 1;
+  }
   EmailRecipients choice;
   if (!RunEmailRecipientsDialog(parent, item.recipients.empty() ? list : HWND(), &choice, false, false)) return 0;
   return SendToChosenEntries(parent, list, choice, item);

@@ -1,10 +1,14 @@
 #include "mail/mass_mailing.h"
 
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "core/main_frame_seams.h"
 #include "data/note_records.h"
+#include "framework/window_table.h"
+#include "oledocs/document_insert.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
 #include "test_smtp.h"
@@ -168,12 +172,31 @@ TEST_F(MassMailingTest, MissingAddressesRefusalsAndFailures) {
   EXPECT_EQ(smtp_.Received().size(), 1u);
 }
 
-// With no list of entries in the active window (the Income/Expense register, say)
-// the message starts empty and nothing is asked.
-TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmpty) {
+// Without a list of entries in the active window nothing is asked: the
+// Income/Expense register starts the message empty, a window of the current
+// entry (the Notes) addresses it to that entry.
+TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmptyOrToTheCurrentEntry) {
+  QWidget frame;
+  QWidget register_(&frame), notes(&frame);
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SetWindowTableSlot(8, HWND(&register_));
+  SetWindowTableSlot(3, HWND(&notes));
+  SetDocumentEntrySource([] { return MakeEntryKey("ACME", 0); });
+  QWidget* active = &register_;
+  GetFrameworkSeams().activeDataView = [&active] { return HWND(active); };
   MailItem item;
   EXPECT_EQ(SendEmailToSelectedEntries(HWND(), item), 1);
   EXPECT_TRUE(item.recipients.empty());
+  active = &notes;
+  MailItem toEntry;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), toEntry), 1);
+  ASSERT_EQ(toEntry.recipients.size(), 1u);
+  EXPECT_EQ(toEntry.recipients[0].address, "acme@example.com");
+  EXPECT_EQ(toEntry.recipients[0].type, kRecipientTo);
+  GetFrameworkSeams().activeDataView = nullptr;
+  SetDocumentEntrySource({});
+  ClearWindowTable();
+  SetMainFrameWindowSource({});
   EXPECT_TRUE(boxes_.empty());
   const struct {
     int kind;
