@@ -8,6 +8,12 @@
 #include "core/main_frame_seams.h"
 #include "data/note_records.h"
 #include "framework/window_table.h"
+#include "core/memory.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "platform/ui/window_classes.h"
+#include "platform/ui/window_messages.h"
+#include "printing/email_recipients.h"
 #include "oledocs/document_insert.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
@@ -207,6 +213,58 @@ TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmptyOrToTheCurrentEntry) {
     EXPECT_EQ(item.recipients.back().type, k.type);
     EXPECT_EQ(item.recipients.back().address, "ann@example.com");
   }
+}
+
+LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(host, message, wParam, lParam);
+}
+
+// One message to the marked rows of a list: the entries' addresses as Cc
+// recipients; the one without an address is asked about (1 of 3), and No sends
+// nothing.
+TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestMailingHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget top;
+  const HWND parent = CreateWindowEx(0, "TestMailingHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  ResetItemList();
+  for (const char* id : {"ACME", "BETA", "GAMMA", "NOPE"}) {
+    char* data = static_cast<char*>(AllocateMemory(32));
+    std::memset(data, 0, 32);
+    std::strncpy(data, id, 24);
+    ItemNode* node = AppendItem(id, data);
+    if (std::strcmp(id, "NOPE") != 0) node->flags |= kItemMarked;
+  }
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(parent, creation);
+  ResetItemList();
+  const HWND list = GetFirstChildWindow(parent);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(ChosenListEntries(list, kEmailMarkedEntries).size(), 3u);
+  EXPECT_EQ(ChosenListEntries(list, kEmailListedEntries).size(), 4u);
+
+  EmailRecipients choice;
+  choice.selection = kEmailMarkedEntries;
+  choice.recipientKind = 2;
+  choice.massMailing = 0;
+  MailItem item;
+  EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, item), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("1 of the 3 chosen entries", 0), 0u) << boxes_[0].text;
+  ASSERT_EQ(item.recipients.size(), 2u);
+  EXPECT_EQ(item.recipients[0].address, "acme@example.com");
+  EXPECT_EQ(item.recipients[1].address, "bob@example.com");
+  EXPECT_EQ(item.recipients[1].type, kRecipientCc);
+
+  SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDNO; });
+  MailItem refused;
+  EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, refused), 0);
+  EXPECT_TRUE(smtp_.Received().empty());
+  ResetItemList();
 }
 
 }  // namespace
