@@ -9,6 +9,7 @@
 #include "mail/attachment_launch.h"
 #include "mail/email_message.h"
 #include "mail/email_print.h"
+#include "mail/imap_store.h"
 #include "mail/mail_layer.h"
 #include "mail/mail_store.h"
 #include "mail/mass_mailing.h"
@@ -82,6 +83,9 @@ void InitScreen(HWND dialog, MessageScreen& s) {
   Hide(dialog, kMessageNextButton);
   Hide(dialog, kMessagePreviousButton);
   SetDlgItemText(dialog, kMessageFromField, m.GetOriginatorName());
+  // Reply All needs the recipients only a server store keeps.
+  if (s.store && dynamic_cast<ImapMailStore*>(s.store) == nullptr)
+    EnableWindow(GetDlgItem(dialog, kMessageReplyAllButton), false);
   if (m.GetOriginatorName().empty() && m.GetOriginatorAddress().empty()) {
     EnableWindow(GetDlgItem(dialog, kMessageReplyButton), false);
     EnableWindow(GetDlgItem(dialog, kMessageReplyAllButton), false);

@@ -39,6 +39,7 @@
 #include "test_dovecot.h"
 #include "framework/framework_seams.h"
 #include "mail/entry_mail.h"
+#include "mail/email_message_dialog.h"
 #include "mail/message_documents.h"
 #include "oledocs/document_insert.h"
 #include "mail/email_message.h"
@@ -377,6 +378,48 @@ TEST_F(EmailWindowTest, SaveToCurrentEntryGivesItTheSendersAddress) {
   SetDocumentEntrySource({});
   GetFrameworkSeams().rightsWord = nullptr;
   for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+}
+
+// The message screen over a message of the list answers through the list: Reply
+// writes to the sender; Reply All waits for a store that keeps recipients.
+TEST_F(EmailWindowTest, MessageScreenRepliesThroughTheList) {
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  std::vector<MailItem> composed;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem& item) {
+    composed.push_back(item);
+    return false;
+  });
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ItemNode** current = view->CurrentRow();
+  ASSERT_TRUE(current && *current);
+  ASSERT_TRUE(view->Store()->FetchFullMessage(*current));
+  bool replyAll = true, reply = false;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    const HWND dialog(screen);
+    replyAll = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyAllButton));
+    reply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+    SendCommand(dialog, kMessageReplyButton, BN_CLICKED, GetDlgItem(dialog, kMessageReplyButton));
+  };
+  QTimer::singleShot(10, answer);
+  view->ShowMessageScreen(*MailStore::RowMessage(*current), *current);
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  MailLayer::Instance().SetComposeHook({});
+  EXPECT_FALSE(replyAll);
+  EXPECT_TRUE(reply);
+  ASSERT_EQ(composed.size(), 1u);
+  EXPECT_EQ(composed[0].subject, "RE: Prices");
+  ASSERT_EQ(composed[0].recipients.size(), 1u);
+  EXPECT_EQ(composed[0].recipients[0].address, "ann@example.com");
+  Close(view);
 }
 
 // The menus ask the view: every command on a message is offered while there is
