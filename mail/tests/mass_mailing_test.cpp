@@ -14,6 +14,10 @@
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_messages.h"
 #include "printing/email_recipients.h"
+#include "mail/message_documents.h"
+#include "tasks/document_records.h"
+#include <QApplication>
+#include <QTimer>
 #include "oledocs/document_insert.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
@@ -213,6 +217,44 @@ TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmptyOrToTheCurrentEntry) {
     EXPECT_EQ(item.recipients.back().type, k.type);
     EXPECT_EQ(item.recipients.back().address, "ann@example.com");
   }
+}
+
+// Copies kept with the entries: the first asks for the document's name, the
+// others are saved under it without asking.
+TEST_F(MassMailingTest, SentCopiesAreDocumentsOfEachEntry) {
+  History(0);
+  const UnattendedMode previous = SetUnattendedMode(UnattendedMode::kOff);
+  int screens = 0;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen || GetDlgItem(HWND(screen), kSaveDocumentNameField).widget() == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    ++screens;
+    SetDlgItemText(HWND(screen), kSaveDocumentNameField, "Winter mailing");
+    SendCommand(HWND(screen), IDOK, BN_CLICKED, GetDlgItem(HWND(screen), IDOK));
+  };
+  QTimer::singleShot(10, answer);
+  const MailingResult result =
+      SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}}), item_, true);
+  SetUnattendedMode(previous);
+  EXPECT_EQ(result.sent, 2);
+  EXPECT_EQ(result.copies, 2);
+  EXPECT_EQ(screens, 1);
+  std::vector<std::string> copies;
+  auto record = std::make_unique<DocumentRecord>();
+  char key[256] = {};
+  uint32_t size = kDocumentRecordSize;
+  int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
+  while (status == 0) {
+    if (record->documentType == kMailDocument)
+      copies.push_back(std::string(record->entry.IDentification) + " " + record->title);
+    size = kDocumentRecordSize;
+    status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
+  }
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"ACME Winter mailing", "BETA Winter mailing"}));
 }
 
 LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
