@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "addressbook/list/entry_rows.h"
+#include "calendar/day_rows.h"
 #include "core/busy_windows.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
@@ -134,6 +135,22 @@ class SentMessageDocuments {
 bool FaxAllowed() {
   const MailAccount* account = MailLayer::Instance().account();
   return account && !account->faxDomain.empty();
+}
+
+// The entry of the current row of the daily calendar's list; none outside the
+// daily view.
+EntryKey DayListCurrentEntry() {
+  const FrameworkSeams& seams = GetFrameworkSeams();
+  if (!seams.calendarViewType || seams.calendarViewType() != kCalendarDaily || !seams.dailyCalendarWindow) return {};
+  const HWND daily = seams.dailyCalendarWindow();
+  const HWND list = daily ? GetFirstChildWindow(daily) : HWND();
+  ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
+  const DayRow* row = current ? DayRowOf(*current) : nullptr;
+  if (row == nullptr || row->entryKey[0] == '\0') return {};
+  const std::string id(row->entryKey, strnlen(row->entryKey, sizeof row->entryKey));
+  int16_t contact = 0;
+  std::memcpy(&contact, &row->contactNumber, sizeof contact);
+  return MakeEntryKey(id.c_str(), static_cast<uint16_t>(contact));
 }
 
 }  // namespace
@@ -283,6 +300,13 @@ int SendEmailToSelectedEntries(HWND parent, MailItem& item) {
   const int kind = GetActiveWindowKind();
   const bool listed = kind == kAddressBookKind || kind == kContactsKind || kind == kHotlistKind;
   HWND list = listed ? GetKindListWindow(kind) : HWND();
+  if (kind == kCalendarKind && item.recipients.empty()) {
+    // The daily view addresses the message to the entry of the day's current row.
+    MailingFiles files;
+    const std::string address = EntryEmailAddress(DayListCurrentEntry());
+    if (!address.empty()) AddRecipientText(address, item, 1);
+    return 1;
+  }
   if (!list && item.recipients.empty()) {
     // The windows of no entry start the message without recipients; the others
     // address it to the current entry.

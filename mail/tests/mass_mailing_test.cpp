@@ -14,6 +14,7 @@
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_messages.h"
 #include "printing/email_recipients.h"
+#include "calendar/day_rows.h"
 #include "mail/message_documents.h"
 #include "tasks/document_records.h"
 #include <QApplication>
@@ -307,6 +308,48 @@ TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
   EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, refused), 0);
   EXPECT_TRUE(smtp_.Received().empty());
   ResetItemList();
+}
+
+// From the daily calendar the message goes to the entry of the day's current row.
+TEST_F(MassMailingTest, DailyCalendarAddressesTheCurrentAppointmentsEntry) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestDailyHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget frame;
+  const HWND daily = CreateWindowEx(0, "TestDailyHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&frame), 1);
+  ResetItemList();
+  auto* row = static_cast<DayRow*>(AllocateMemory(sizeof(DayRow)));
+  std::memset(row, 0, sizeof(DayRow));
+  std::strncpy(row->entryKey, "BETA", sizeof row->entryKey);
+  AppendItem("9:00 Bob", row);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(daily, creation);
+  ResetItemList();
+  QWidget calendar(&frame);
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SetWindowTableSlot(5, HWND(&calendar));
+  GetFrameworkSeams().activeDataView = [&calendar] { return HWND(&calendar); };
+  GetFrameworkSeams().calendarViewType = [] { return kCalendarDaily; };
+  GetFrameworkSeams().dailyCalendarWindow = [daily] { return daily; };
+  MailItem item;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), item), 1);
+  // In another view of the calendar the message starts empty.
+  GetFrameworkSeams().calendarViewType = [] { return 33147; };
+  MailItem monthly;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), monthly), 1);
+  GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().calendarViewType = nullptr;
+  GetFrameworkSeams().dailyCalendarWindow = nullptr;
+  ClearWindowTable();
+  SetMainFrameWindowSource({});
+  ResetItemList();
+  ASSERT_EQ(item.recipients.size(), 1u);
+  EXPECT_EQ(item.recipients[0].address, "bob@example.com");
+  EXPECT_TRUE(monthly.recipients.empty());
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
