@@ -1,11 +1,13 @@
 #include "mail/mass_mailing.h"
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 
 #include "addressbook/list/entry_rows.h"
 #include "calendar/day_rows.h"
+#include "opportunities/records/opportunity_rows.h"
 #include "core/busy_windows.h"
 #include "core/checked_format.h"
 #include "core/error_report.h"
@@ -60,6 +62,9 @@ constexpr int kCalendarKind = 5;
 constexpr int kJournalKind = 7;
 constexpr int kIncomeExpenseKind = 8;
 constexpr int kEmailKind = 10;
+constexpr int kOpportunitiesKind = 9;
+
+bool IsOpportunityList(HWND list) { return list && GetListWindowKind(list) == kOpportunitiesKind; }
 
 unsigned RightsWord(int word) {
   const auto& rights = GetFrameworkSeams().rightsWord;
@@ -155,12 +160,21 @@ EntryKey DayListCurrentEntry() {
 
 }  // namespace
 
-std::vector<MailingEntry> ChosenListEntries(HWND list, int selection) {
+std::vector<MailingEntry> ChosenListEntries(HWND list, int selection, bool secondKey) {
   std::vector<MailingEntry> entries;
   if (!list || !PushItemList()) return entries;
   if (ItemNode** current = BindListWindowList(list)) {
-    auto take = [&entries](const ItemNode* node) {
+    auto take = [&entries, secondKey](const ItemNode* node) {
       if (node == nullptr || node->data == nullptr) return;
+      if (secondKey) {
+        // An opportunity's row names its entry after its own key; read by bytes,
+        // as the row is packed.
+        OpportunityListItem row{};
+        std::memcpy(&row, node->data, offsetof(OpportunityListItem, competitorId));
+        const std::string id(row.entryId, strnlen(row.entryId, sizeof row.entryId));
+        if (!id.empty()) entries.push_back({MakeEntryKey(id.c_str(), row.entryContactNumber), node->name});
+        return;
+      }
       entries.push_back({MakeEntryKey(RowEntryId(node->data), RowContactNumber(node->data)), node->name});
     };
     if (selection == kEmailCurrentEntry) {
@@ -265,12 +279,12 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
 
 int SendToChosenEntries(HWND parent, HWND list, const EmailRecipients& choice, MailItem& item) {
   if (choice.massMailing && choice.selection != kEmailNoEntry && choice.selection != kEmailNoDialog) {
-    SendMassMailing(parent, ChosenListEntries(list, choice.selection), item, choice.keepCopy);
+    SendMassMailing(parent, ChosenListEntries(list, choice.selection, IsOpportunityList(list)), item, choice.keepCopy);
     return 0;
   }
   if (choice.selection == kEmailNoDialog || choice.selection == kEmailNoEntry) return 1;
   MailingFiles files;
-  const std::vector<MailingEntry> entries = ChosenListEntries(list, choice.selection);
+  const std::vector<MailingEntry> entries = ChosenListEntries(list, choice.selection, IsOpportunityList(list));
   const bool busy = choice.selection != kEmailCurrentEntry && BeginBusy(parent, nullptr, 1, 5) != 0;
   if (busy) SetBusyText(1, Text(kCollectingTitle).c_str());
   int with = 0, without = 0;
@@ -298,7 +312,8 @@ int SendToChosenEntries(HWND parent, HWND list, const EmailRecipients& choice, M
 
 int SendEmailToSelectedEntries(HWND parent, MailItem& item) {
   const int kind = GetActiveWindowKind();
-  const bool listed = kind == kAddressBookKind || kind == kContactsKind || kind == kHotlistKind;
+  const bool listed =
+      kind == kAddressBookKind || kind == kContactsKind || kind == kHotlistKind || kind == kOpportunitiesKind;
   HWND list = listed ? GetKindListWindow(kind) : HWND();
   if (kind == kCalendarKind && item.recipients.empty()) {
     // The daily view addresses the message to the entry of the day's current row.

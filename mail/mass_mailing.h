@@ -28,8 +28,9 @@ struct MailingEntry {
 
 // The rows of a list window the recipients screen chose: 1 the current row, 2 the
 // marked rows, 3 every row, in list order. Rows whose data begins with an entry
-// key (Address Book, Contacts, Hotlist).
-std::vector<MailingEntry> ChosenListEntries(HWND list, int selection);
+// key (Address Book, Contacts, Hotlist); with secondKey opportunity rows, whose
+// entry follows the opportunity's own key.
+std::vector<MailingEntry> ChosenListEntries(HWND list, int selection, bool secondKey = false);
 
 // The entry's e-mail address; empty when it has none, the folder has no e-mail
 // field the user may see, or the user may not read field values.

@@ -15,6 +15,7 @@
 #include "platform/ui/window_messages.h"
 #include "printing/email_recipients.h"
 #include "calendar/day_rows.h"
+#include "opportunities/records/opportunity_rows.h"
 #include "mail/message_documents.h"
 #include "tasks/document_records.h"
 #include <QApplication>
@@ -350,6 +351,36 @@ TEST_F(MassMailingTest, DailyCalendarAddressesTheCurrentAppointmentsEntry) {
   EXPECT_EQ(item.recipients[0].address, "bob@example.com");
   EXPECT_TRUE(monthly.recipients.empty());
   EXPECT_TRUE(boxes_.empty());
+}
+
+// Opportunity rows name their entry after the opportunity's own key.
+TEST_F(MassMailingTest, OpportunityRowsGiveTheirEntry) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestOpportunityHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget top;
+  const HWND parent = CreateWindowEx(0, "TestOpportunityHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  ResetItemList();
+  for (const char* entry : {"ACME", "", "BETA"}) {
+    auto* row = static_cast<OpportunityListItem*>(AllocateMemory(sizeof(OpportunityListItem)));
+    std::memset(row, 0, sizeof(OpportunityListItem));
+    std::strncpy(row->identification, "OPP", sizeof row->identification);
+    std::strncpy(row->entryId, entry, sizeof row->entryId);
+    AppendItem("Deal", row);
+  }
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(parent, creation);
+  ResetItemList();
+  const HWND list = GetFirstChildWindow(parent);
+  const std::vector<MailingEntry> entries = ChosenListEntries(list, kEmailListedEntries, true);
+  ResetItemList();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[0].key.IDentification, "ACME");
+  EXPECT_STREQ(entries[1].key.IDentification, "BETA");
+  EXPECT_EQ(EntryEmailAddress(entries[1].key), "bob@example.com");
 }
 
 }  // namespace
