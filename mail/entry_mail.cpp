@@ -255,9 +255,8 @@ bool CanAccessEntryByKey(const EntryKey& entry) {
   return CanAccessEntry(id.c_str(), entry.Contact_Number, SecurityOn, 0, CurrentUserId, -1) == 1;
 }
 
-bool UpdateEntryEmailAddress(const EmailMessage& message) {
-  EmailMessage& m = const_cast<EmailMessage&>(message);
-  const EntryKey key = m.linkedEntry();
+bool UpdateEntryEmailAddress(EmailMessage& message) {
+  const EntryKey key = message.linkedEntry();
   const std::string id = IdOf(key);
   const uint16_t field = UsableEmailField();
   if (field == 0 || id.empty()) return false;

@@ -85,7 +85,7 @@ bool CanAccessEntryByKey(const EntryKey& entry);
 // of the entry the message is linked to, when the field applies to the entry's
 // kind: true when written. The entry is touched as changed (128), its Address
 // Book row re-read, and the Categories window told.
-bool UpdateEntryEmailAddress(const EmailMessage& message);
+bool UpdateEntryEmailAddress(EmailMessage& message);
 
 // Saves a row's message as a document of an entry after the Save Document screen:
 // when the entry has no address and the user may write one, the sender's address
