@@ -6,7 +6,7 @@
 //   calendarViewType, dailyCalendarWindow   filled by the calendar library
 //   mayOpenDataWindow, rightsWord            filled by folders/ (users, rights, access test)
 //   mailStoreOpen, emailAllowsDocumentDrop,
-//     notifyEmailDragEnd                     filled by the e-mail library
+//     notifyEmailDragEnd, dropEmailRow       filled by the e-mail library
 //   prepareAddressBookSort                   filled by the Address Book list engine
 //   showFrameTip, activateDataWindowOf,
 //     activeDataView                         filled by the application shell
@@ -30,6 +30,8 @@
 #include <functional>
 #include <string>
 
+struct ItemNode;
+
 struct FrameworkSeams {
     // The open Calendar's view as its command id (33147 monthly, 33148 weekly,
     // 33149 daily, 33156 two-month); 0 while no calendar tells.
@@ -45,6 +47,10 @@ struct FrameworkSeams {
     std::function<bool()> mailStoreOpen;
     std::function<bool()> emailAllowsDocumentDrop;
     std::function<void()> notifyEmailDragEnd;
+    // A message row of the E-mail list dropped on the Address Book (kind 0),
+    // Contacts (1) or Documents (4) list, with the row under the drop (may be
+    // null). Default: nothing happens.
+    std::function<void(int targetKind, HWND list, const ItemNode* target)> dropEmailRow;
     // The Address Book prepares its sort by a column before its list is sorted.
     std::function<void(HWND list, int column)> prepareAddressBookSort;
     // The main frame shows its next tip of a kind (2 marked rows, 3 dragging).

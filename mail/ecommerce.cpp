@@ -8,6 +8,9 @@
 #include <set>
 #include <vector>
 
+#include "addressbook/list/entry_refresh.h"
+#include "addressbook/list/saved_entry_lists.h"
+#include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/file_paths.h"
 #include "core/text_store.h"
@@ -20,6 +23,11 @@
 #include "mail/mail_store.h"
 #include "mail/mail_text.h"
 #include "mail/mime_analysis.h"
+#include "framework/data_window_operations.h"
+#include "framework/window_table.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_messages.h"
 
 namespace {
 
@@ -27,6 +35,12 @@ constexpr int kInquiryText = 33410;
 constexpr int kOrderText = 33412;
 constexpr int kNoRightsText = 1372;
 constexpr int kImportCountsText = 5734;
+constexpr int kShowSavedListText = 5929;
+constexpr int kEcommerceTemplate = 474;
+constexpr int kEcommerceSenderText = 1331;
+constexpr int kEcommerceProcessRadio = 1332;
+constexpr int kEcommerceOpenRadio = 1333;
+constexpr int kEcommerceSenderQuestion = 34709;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -64,6 +78,34 @@ bool IsListedEcommerceSender(const MailAccount& account, const std::string& addr
     }
   }
   return false;
+}
+
+bool RunEcommerceMessageDialog(HWND owner, const std::string& sender, int* option) {
+  if (BoxesUnattended()) return false;
+  *option = kProcessOption;
+  const INT_PTR result = DialogBoxParam(
+      nullptr, kEcommerceTemplate, owner,
+      [&](HWND dialog, UINT msg, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+          SetDlgItemText(dialog, kEcommerceSenderText, FormatText(GetText(kEcommerceSenderQuestion), sender));
+          CheckDlgButton(dialog, kEcommerceProcessRadio, *option == kProcessOption);
+          CheckDlgButton(dialog, kEcommerceOpenRadio, *option == kOpenOption);
+          return 1;
+        }
+        if (msg != WM_COMMAND) return 0;
+        if (LOWORD(wParam) == IDOK) {
+          *option = IsDlgButtonChecked(dialog, kEcommerceOpenRadio) ? kOpenOption : kProcessOption;
+          EndDialog(dialog, IDOK);
+          return 1;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+          EndDialog(dialog, IDCANCEL);
+          return 1;
+        }
+        return 0;
+      },
+      0);
+  return result == IDOK;
 }
 
 bool IsTrustedEcommerceMessage(const MailAccount* account, const EmailMessage& message) {
@@ -141,8 +183,15 @@ bool ProcessEcommerceMessages(MailStore& store, ItemNode** current) {
     if (added != 0 || updated != 0) {
       std::string unique;
       if (RemoveDuplicateLines(listPath, &unique) == 0) {
-        SaveImportedList(unique, listName.empty() ? std::string("E-Commerce") : listName);
+        const std::string name = listName.empty() ? std::string("E-Commerce") : listName;
+        const int number = SaveImportedList(unique, name);
         std::remove(unique.c_str());
+        // The open Address Book shows the saved list when the user wants it now.
+        EntryListWindow* book = GetAddressBookListWindow();
+        if (number > 0 && book && AskOkCancel(kShowSavedListText, 0, name)) {
+          if (HWND view = GetMainListView()) ActivateDataWindow(view);
+          LoadSavedListNow(*book, number);
+        }
       }
     }
   } else {

@@ -10,9 +10,17 @@
 
 #include "data/user_file_record.h"
 #include "framework/item_list.h"
+#include "platform/ui/window_handle.h"
 
 class EmailMessage;
 struct MailAccount;
+
+// The E-Commerce Message screen (474) naming the sender: true after OK with the
+// option chosen, 0 process the selected e-commerce messages (the first choice), 1
+// open the message. Nothing is shown (false) when no user is there.
+inline constexpr int kProcessOption = 0;
+inline constexpr int kOpenOption = 1;
+bool RunEcommerceMessageDialog(HWND owner, const std::string& sender, int* option);
 
 // The subject names an inquiry (33410) or an order (33412).
 bool IsEcommerceSubject(const std::string& subject);

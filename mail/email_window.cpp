@@ -1,5 +1,9 @@
 #include "mail/email_window.h"
 
+#include "mail/email_message_dialog.h"
+#include "mail/email_print.h"
+#include "mail/entry_mail.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -64,9 +68,9 @@ constexpr int kAllKindsText = 33443;        // "All"
 constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
-constexpr int kEcommerceOfferText = 34706;
 constexpr int kServerFailedText = 34708;
 constexpr int kProcessEcommerceCommand = 33500;
+constexpr int kPrintMessageCommand = 10041;
 constexpr int kFromHeadingText = 33444;     // "From"
 constexpr int kSentToHeadingText = 34667;   // "Sent To"
 constexpr int kUserLoggedInCode = 1035;
@@ -244,12 +248,14 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
     store = std::make_unique<MaildirStore>();
   }
   // An e-commerce message from a sender the user trusts is offered for import
-  // before it opens: Yes imports, No opens it, Cancel leaves it.
+  // before it opens (screen 474): processing posts the command, opening shows the
+  // message, Cancel leaves it.
   store->SetCommerceOffer([this](EmailMessage& message) {
     if (!IsTrustedEcommerceMessage(MailLayer::Instance().account(), message)) return false;
-    const int answer = AskYesNoCancel(kEcommerceOfferText, 0, message.GetOriginatorAddress());
-    if (answer == 1) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
-    return answer != 0;
+    int option = kProcessOption;
+    if (!RunEcommerceMessageDialog(GetSafeHwnd(), message.GetOriginatorAddress(), &option)) return true;
+    if (option == kProcessOption) PostMessage(WM_COMMAND, kProcessEcommerceCommand, 0);
+    return option == kProcessOption;
   });
   // Each message is linked to the entry its sender's address belongs to, or for
   // sent mail its recipients' addresses.
@@ -662,10 +668,11 @@ void CEmailView::SetCaption(const std::string& caption) {
 }
 
 void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode* row) {
-  // The desktop's reader when the preferences choose it (and until the program's
-  // own message screen is there).
+  // The desktop's reader when the preferences choose it.
   if (messageScreen && !DesktopMailReading()) {
     messageScreen(GetSafeHwnd(), message);
+  } else if (!DesktopMailReading()) {
+    RunEmailMessageDialog(GetSafeHwnd(), message, store_.get(), row);
   } else if (store_) {
     std::string source;
     if (store_->MessageSource(row, &source)) ReadWithDesktop(message, source);
@@ -724,6 +731,28 @@ bool CEmailView::OnCommand(WPARAM wParam, LPARAM lParam) {
     case kEmailRefreshCommand:
       if (store_) store_->Refresh();
       return true;
+    case kPrintMessageCommand:
+      if (store_ && current && *current) PrintEmailMessageOfList(GetSafeHwnd(), *store_, *current);
+      return true;
+    case kShowLinkedEntryCommand:
+      if (store_ && current && *current) ShowLinkedEntryInAddressBook(*current);
+      return true;
+    case kSaveToCurrentEntryCommand:
+      if (store_ && current && *current) SaveToCurrentEntry(*store_, *current);
+      return true;
+    case kSaveToLinkedEntryCommand:
+      if (store_ && current && *current) SaveToLinkedEntry(*store_, *current);
+      return true;
+    case kSaveAllCommand:
+      if (store_ && list_) {
+        {
+          BorrowedMessageList list(MessageList());
+          if (list.ok()) SaveAllAsDocuments(*store_, current);
+        }
+        ListChanged();
+        store_->UpdateFolderCaption();
+      }
+      return true;
     default:
       break;
   }
@@ -754,7 +783,17 @@ int CEmailView::IsCommandEnabled(int command) {
     case 33408:
     case kDecodeCommand:
     case kProcessEcommerceCommand:
+    case kPrintMessageCommand:
+    case kSaveToCurrentEntryCommand:
       return HasCurrentMessage() ? 1 : 0;
+    case kShowLinkedEntryCommand:
+    case kSaveToLinkedEntryCommand: {
+      ItemNode** current = CurrentRow();
+      EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
+      return message && !message->linkedEntryName().empty() ? 1 : 0;
+    }
+    case kSaveAllCommand:
+      return 1;
     case kDeliverNowCommand:
       return store_->IsReady() ? 1 : 0;
     default:

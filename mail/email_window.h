@@ -176,7 +176,8 @@ void WriteFolderTreeWidth(int width);
 // The end of a drag of message rows (the list tells it): the drop highlight goes.
 void EndEmailDrag();
 
-// Opening a message: the E-mail Message screen when it is built; until then the
-// message is handed to the desktop's mail reader as an .eml file.
+// Opening a message: the E-mail Message screen, or the desktop's mail reader (an
+// .eml file) when the preferences choose it. Tests put a screen of their own in
+// the E-mail Message screen's place.
 using EmailMessageScreen = std::function<void(HWND owner, EmailMessage& message)>;
 void SetEmailMessageScreen(EmailMessageScreen screen);

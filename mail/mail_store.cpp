@@ -127,6 +127,26 @@ void MailStore::DeleteCurrentMessage() {
   UpdateFolderCaption();
 }
 
+bool MailStore::DeleteMessageRow(ItemNode* row) {
+  if (host_ == nullptr || row == nullptr) return false;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  ItemNode** current = host_->CurrentRow();
+  bool deleted = false;
+  {
+    BorrowedMessageList list(host_->MessageList());
+    if (!list.ok()) return false;
+    // The message goes with its row: nothing may read it after this.
+    if (DeleteMessage(row)) {
+      ItemNode* next = DeleteItem(row);
+      if (current && *current == row) *current = next;
+      deleted = true;
+    }
+  }
+  host_->ListChanged();
+  UpdateFolderCaption();
+  return deleted;
+}
+
 void MailStore::SetLocalReadState(EmailMessage& message, int command) {
   if (command == kMarkAsRead) message.SetFlags(message.GetFlags() & ~kMailUnread);
   if (command == kMarkAsUnread) message.SetFlags(message.GetFlags() | kMailUnread);

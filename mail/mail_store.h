@@ -146,6 +146,9 @@ class MailStore {
   void ClearMessageList();
   void DeleteMarkedMessages(ItemNode** current);
   void DeleteCurrentMessage();
+  // Deletes a row's message from the mail system and the row from the list
+  // (the current row moves on); false when the message stayed.
+  bool DeleteMessageRow(ItemNode* row);
   void SetStatusOfMarkedMessages(ItemNode* row, int command);
   void OpenMessageDialog(ItemNode* row);
   // A new message (to the address when one is given), a reply, a reply to all and

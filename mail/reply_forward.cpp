@@ -56,6 +56,17 @@ void AddAddress(MailItem& item, const std::string& address, int32_t spare1, int3
 
 }  // namespace
 
+std::string MessageSentText(const EmailMessage& message) {
+  char date[kDateTextSize] = {};
+  char time[kDateTextSize] = {};
+  const CalendarDate day = message.GetDate();
+  FormatDateText(date, day.year, day.month, day.day, kDateLongForm);
+  int hour = 0, minute = 0, second = 0;
+  message.GetTime(&hour, &minute, &second);
+  FormatTimeText(time, hour, minute, second, 0);
+  return std::string(date) + " " + time;
+}
+
 std::string ReplySubject(const std::string& subject, bool forward) {
   std::string rest = subject;
   for (int lead : {kReplyText, kForwardText}) {
@@ -74,14 +85,7 @@ std::string QuoteHeader(const EmailMessage& message) {
   if (Setting(kAddSignatureOffset) && !Setting(kSuppressSignatureOffset)) head = kBlankLine + SignatureText();
   head += Text(kRuleText);
   head += Text(kFromText) + message.GetOriginatorName() + kLineEnd;
-  char date[kDateTextSize] = {};
-  char time[kDateTextSize] = {};
-  const CalendarDate day = message.GetDate();
-  FormatDateText(date, day.year, day.month, day.day, kDateLongForm);
-  int hour = 0, minute = 0, second = 0;
-  message.GetTime(&hour, &minute, &second);
-  FormatTimeText(time, hour, minute, second, 0);
-  head += Text(kSentText) + date + " " + time + kLineEnd;
+  head += Text(kSentText) + MessageSentText(message) + kLineEnd;
   head += Text(kToText) + message.FormatRecipientNames(kRecipientTo) + kLineEnd;
   head += Text(kCcText) + message.FormatRecipientNames(kRecipientCc) + kLineEnd;
   head += Text(kSubjectText) + message.GetSubject() + kBlankLine;

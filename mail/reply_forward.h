@@ -16,6 +16,9 @@ class EmailMessage;
 inline constexpr size_t kNewSubjectLimit = 79;
 inline constexpr size_t kNewBodyLimit = 10239;
 
+// "date time" of the message as the message screen, the printout and the
+// quotation head show it.
+std::string MessageSentText(const EmailMessage& message);
 std::string ReplySubject(const std::string& subject, bool forward);
 // The quotation head: the signature (unless suppressed), the rule, and the
 // From, Sent, To, Cc (always, also when empty) and Subject lines.

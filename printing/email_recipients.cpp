@@ -128,6 +128,7 @@ int RunEmailRecipientsDialog(HWND owner, HWND list, EmailRecipients* out, bool s
 }
 
 void SetEmailRecipientsSender(EmailRecipientsSender next) { sender = std::move(next); }
+bool HasEmailRecipientsSender() { return static_cast<bool>(sender); }
 
 bool SendEmailToSelectedEntries(HWND owner, HWND list, bool singleEntry, bool noEntryDisabled) {
   EmailRecipients recipients;

@@ -32,5 +32,6 @@ int RunEmailRecipientsDialog(HWND owner, HWND list, EmailRecipients* out, bool s
 // The e-mail subsystem fills this when it is built; until then nothing is sent.
 using EmailRecipientsSender = std::function<bool(HWND owner, HWND list, const EmailRecipients& recipients)>;
 void SetEmailRecipientsSender(EmailRecipientsSender sender);
+bool HasEmailRecipientsSender();
 // The dialog, then the sender; false when cancelled or nothing could send.
 bool SendEmailToSelectedEntries(HWND owner, HWND list, bool singleEntry, bool noEntryDisabled);

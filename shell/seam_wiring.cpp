@@ -1,5 +1,7 @@
 #include "shell/seam_wiring.h"
 
+#include "shell/address_book_dialogs.h"
+
 #include "core/main_frame_seams.h"
 #include "shell/program_state.h"
 
@@ -8,6 +10,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "folders/folder_command.h"
 #include "framework/framework_seams.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/message_pump.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
@@ -49,6 +52,7 @@
 #include "platform/dbase/dbase_reader.h"
 #include "exchange/window_transfers.h"
 #include "tasks/hotlist_window.h"
+#include "tasks/documents_window_list.h"
 #include "core/fields/field_seams.h"
 #include "data/install_data_seams.h"
 #include "folders/folder_backup.h"
@@ -117,6 +121,12 @@
 #include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
+#include "mail/message_documents.h"
+#include "mail/mass_mailing.h"
+#include "mail/entry_mail.h"
+#include "mail/reply_forward.h"
+#include "mail/desktop_mail.h"
+#include "printing/email_recipients.h"
 #include "printing/print_mail.h"
 #include "preferences/preference_sheets.h"
 #include "telephony/activity_timer.h"
@@ -231,6 +241,27 @@ void InstallProgramSeams() {
     return layer.StartMailSystemEx(HWND(&frame), account->empty() ? nullptr : account->c_str()) == 0 ? 1 : 0;
   };
   InstallEmailPreferencePage();
+  // Saved messages open from the Documents window in the E-mail Message screen.
+  SetSavedEmailOpener(&ShowSavedEmailDocument);
+  // Messages dropped on entries and documents, and entries made from senders with
+  // the Save Address Book Entry As screen.
+  GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  SetEntryKindChooser([](HWND owner) {
+    // Nobody there to choose: no entry is made.
+    if (BoxesUnattended()) return -1;
+    return SaveEntryAsDialog(owner.widget()).Run();
+  });
+  // Send E-mail (10299) and the recipients screen of the reports: the entries'
+  // addresses in one message, or a message to each.
+  SetCommandOwner(CommandOwner::kSendEmail, [](HWND frame, UINT, LPARAM) {
+    RunSendEmailCommand(frame);
+    return 0;
+  });
+  SetEmailRecipientsSender([](HWND owner, HWND list, const EmailRecipients& recipients) {
+    MailItem item = NewMessageItem(std::string());
+    if (!SendToChosenEntries(owner, list, recipients, item)) return true;
+    return MailLayer::Instance().SendMailMsgEx(owner, item, DesktopMailComposing() ? 1 : 0) == 0;
+  });
   GetFrameSheets().preferences = [](int page) { return RunPreferencesForCurrentUser(page); };
   GetFrameSheets().pageSetup = [] { return RunPageSetupForCurrentUser(); };
   SetCommandOwner(CommandOwner::kPrintOptions, [](HWND frame, UINT, LPARAM) {

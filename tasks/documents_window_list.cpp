@@ -1,5 +1,7 @@
 #include "tasks/documents_window_list.h"
 
+#include "framework/framework_seams.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@ constexpr int kOwnerPrintWidth = 40;
 constexpr int kKeyBufferSize = 256;
 constexpr int kOpenDocumentsCommand = 32777;
 constexpr int32_t kEmailRowMark = -239;
+SavedEmailOpener savedEmailOpener;
 constexpr int kStatusFound = 0;
 // Program-start results from 32 on mean the editor runs.
 constexpr int kEditorStarted = 32;
@@ -246,13 +249,14 @@ int DocumentsListEvent(int code, ItemNode** current, HWND list, std::intptr_t, s
   switch (code) {
     case 1: return 0;
     case kListEventDrop:
-      // A dragged e-mail row (its data begins with -239) is linked to the entry
-      // by the mail library, which this version does not have.
+      // A dragged e-mail row (its data begins with -239) is saved as a document
+      // of the entry by the mail library.
       if (const ItemNode* dragged = GetDragItem(); dragged && dragged->data) {
         int32_t mark = 0;
         std::memcpy(&mark, dragged->data, sizeof mark);
         if (mark == kEmailRowMark) {
-          ShowInfoMessage(kMailLinkWaitsMessage);
+          if (const auto& drop = GetFrameworkSeams().dropEmailRow) drop(kKindDocuments, list, nullptr);
+          else ShowInfoMessage(kMailLinkWaitsMessage);
           break;
         }
       }
@@ -310,11 +314,17 @@ int OpenDocumentRow(HWND list, ItemNode* node) {
   }
 }
 
+void SetSavedEmailOpener(SavedEmailOpener opener) { savedEmailOpener = std::move(opener); }
+bool HasSavedEmailOpener() { return static_cast<bool>(savedEmailOpener); }
+
 int OpenStoredDocument(ItemNode* node) {
   const DocumentRow* row = RowOf(node);
   if (!row) return 0;
   switch (row->type) {
-    case kMailDocument: ShowInfoMessage(kMailDocumentWaitsMessage); return 1;
+    case kMailDocument:
+      if (savedEmailOpener) savedEmailOpener(row->number);
+      else ShowInfoMessage(kMailDocumentWaitsMessage);
+      return 1;
     case kAutomationDocument: {
       // The kind text names what edits the document; nothing it names is
       // started: only a handler the program registers for that name may open

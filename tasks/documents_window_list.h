@@ -46,6 +46,12 @@ int OpenDocumentRow(HWND list, ItemNode* node);
 // A saved e-mail (type 3) or automation document (type 4) of a row: 1 when the
 // row was one (this version tells what it waits for), 0 for other types.
 int OpenStoredDocument(ItemNode* node);
+// Who opens a saved e-mail message (type 3) by its document number: 1 when it
+// was shown. Filled by the e-mail library through the program's wiring; unset,
+// the window says what it waits for.
+using SavedEmailOpener = std::function<int(int32_t number)>;
+void SetSavedEmailOpener(SavedEmailOpener opener);
+bool HasSavedEmailOpener();
 // Opens document `number` as an object and shows it, then repaints the open
 // Documents window: 1 when done.
 int RefreshDocumentItem(int32_t number);

@@ -34,6 +34,8 @@
 namespace {
 
 constexpr int kPushFailed = 32772;
+// Rows dragged from the E-mail list come from a view of kind 10.
+constexpr int kEmailDragSource = 10;
 constexpr int kPopFailed = 32773;
 constexpr int kAppendFailed = 32774;
 constexpr std::uint32_t kContactsListOptions = 0x2610;
@@ -254,8 +256,14 @@ int ContactsPaneEvent(int code, ItemNode** current, HWND list, std::intptr_t, st
     HWND owner = GetParent(list);
     ItemNode* row = current ? *current : nullptr;
     switch (code) {
-    case kListEventNew:
-    case kListEventDrop: {
+    case kListEventDrop:
+        // A message of the E-mail list is tied to the contact it was dropped on.
+        if (GetDragSourceKindValue() == kEmailDragSource) {
+            if (const auto& drop = GetFrameworkSeams().dropEmailRow) drop(kKindContacts, list, row);
+            break;
+        }
+        [[fallthrough]];
+    case kListEventNew: {
         // Any row of the pane names the entry; an empty pane has none, and the
         // add says so.
         ItemNode* first = nullptr;

@@ -15,6 +15,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/base_view.h"
+#include "framework/framework_seams.h"
 #include "framework/list_loader.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr int kRefusedSound = 4;
 constexpr char kDefaultEntryKind = '5';
 constexpr int kTransferEvent = 0x1000;
+// Rows dragged from the E-mail list come from a view of kind 10.
+constexpr int kEmailDragSource = 10;
 
 enum DropAction { kRelate = 0, kCombine = 1, kMove = 2, kDisplay = 1 };
 
@@ -114,6 +117,9 @@ void OnAddressBookDrop(int code, HWND list, ItemNode* row, std::intptr_t arg1, s
     case kViewAddressBook: DropContactOnEntry(list, dragged, &target); break;
     case kViewContacts:
     case kViewRelatedEntries: DropEntryOnEntry(list, dragged, &target); break;
+    case kEmailDragSource:
+        if (const auto& drop = GetFrameworkSeams().dropEmailRow) drop(kKindAddressBook, list, target);
+        break;
     default: break;
     }
 }

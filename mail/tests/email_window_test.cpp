@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,16 @@
 #include "preferences/page_settings.h"
 #include "test_dovecot.h"
 #include "framework/framework_seams.h"
+#include "mail/entry_mail.h"
+#include "mail/email_message_dialog.h"
+#include "mail/message_documents.h"
+#include "oledocs/document_insert.h"
+#include "mail/email_message.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/message_box.h"
+#include "data/record_calls.h"
+#include "tasks/document_records.h"
+#include "platform/recordmanager/record_manager_codes.h"
 
 namespace {
 
@@ -180,6 +191,235 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(GetListWindowData(list)->list.count, 1);
   EXPECT_EQ(ListMaildirMessages(maildir_).size(), 1u);
   EXPECT_EQ(boxes.size(), 1u);
+}
+
+// Save All keeps every message whose sender is an entry's address as a document of
+// that entry, and with the preference to delete saved mail the message goes.
+TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+  char fieldName[64] = {};
+  const uint16_t field = GetEmailFieldNumber(fieldName);
+  ASSERT_NE(field, 0);
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  FieldValueRecord value{};
+  InitFieldValueRecord(kTextFieldValue, &value);
+  value.entry = MakeEntryKey("ACME", 0);
+  value.fieldNumber = field;
+  CopyTextField(value.textValue, sizeof value.textValue, "ann@example.com");
+  uint32_t length = kFieldValueRecordSize;
+  char key[kFieldValueKeySize] = {};
+  ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  WriteWholeFile(maildir_ + "/new/1700000002.a",
+                 "From: Bob <bob@other.example>\r\nSubject: Hello\r\nDate: Mon, 14 Dec 2026 11:00:00 +0000\r\n\r\nHi\r\n");
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  auto documents = [this] {
+    std::vector<std::string> titles;
+    auto record = std::make_unique<DocumentRecord>();
+    char documentKey[256] = {};
+    uint32_t size = kDocumentRecordSize;
+    int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, documentKey, 0, kNoLock, Main());
+    while (status == 0) {
+      if (record->documentType == kMailDocument)
+        titles.push_back(std::string(record->entry.IDentification) + " " + record->title);
+      size = kDocumentRecordSize;
+      status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, documentKey, 0, kNoLock, Main());
+    }
+    return titles;
+  };
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = view->GetListWindow();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  view->SendMessage(WM_COMMAND, kSaveAllCommand, 0);
+  Pump();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "1 messages were saved as Documents, 0 messages were deleted.");
+  EXPECT_EQ(documents(), (std::vector<std::string>{"ACME Prices"}));
+
+  WriteSetting(UserRecordBuffer.bytes, kDeleteAfterSavingOffset, 2, 1);
+  view->SendMessage(WM_COMMAND, kSaveAllCommand, 0);
+  Pump();
+  WriteSetting(UserRecordBuffer.bytes, kDeleteAfterSavingOffset, 2, 0);
+  SetMessageBoxAnswerSink(previous);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "1 messages were saved as Documents, 1 messages were deleted.");
+  EXPECT_EQ(GetListWindowData(list)->list.count, 1);
+  EXPECT_EQ(ListMaildirMessages(maildir_).size(), 1u);
+  EXPECT_EQ(documents().size(), 2u);
+  Close(view);
+  GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+}
+
+// A message dropped on an entry whose address is the sender's in other letters:
+// the screen offers no replacement, ticks the save box and shows the entry's
+// name with its ampersand; OK and the Save Document screen keep the message as a
+// document of the entry, and the message keeps its own link.
+TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+  char fieldName[64] = {};
+  const uint16_t field = GetEmailFieldNumber(fieldName);
+  InsertTestEntry("SMITH", 0, "Smith & Sons");
+  FieldValueRecord value{};
+  InitFieldValueRecord(kTextFieldValue, &value);
+  value.entry = MakeEntryKey("SMITH", 0);
+  value.fieldNumber = field;
+  CopyTextField(value.textValue, sizeof value.textValue, "ANN@Example.com");
+  uint32_t length = kFieldValueRecordSize;
+  char key[kFieldValueKeySize] = {};
+  ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ItemNode** current = view->CurrentRow();
+  ASSERT_TRUE(current && *current);
+  EmailMessage* message = MailStore::RowMessage(*current);
+  const EntryKey ownLink = message->linkedEntry();
+
+  // The Address Book row dropped on: its data begins with the entry's key.
+  std::vector<char> block(sizeof(ItemNode) + sizeof "Smith & Sons", 0);
+  auto* target = reinterpret_cast<ItemNode*>(block.data());
+  std::strcpy(target->name, "Smith & Sons");
+  char data[40] = {};
+  std::memcpy(data, "SMITH", 5);
+  target->data = data;
+
+  bool replaceEnabled = true, saveChecked = false, saveScreen = false;
+  std::string saveLabel, dropLabel;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    const HWND dialog(screen);
+    if (GetDlgItem(dialog, kAddEmailReplaceBox).widget()) {
+      replaceEnabled = IsWindowEnabled(GetDlgItem(dialog, kAddEmailReplaceBox));
+      saveChecked = IsDlgButtonChecked(dialog, kAddEmailSaveBox) != 0;
+      saveLabel = GetDlgItemText(dialog, kAddEmailSaveBox);
+      dropLabel = GetDlgItemText(dialog, kAddEmailDropRadio);
+      SendCommand(dialog, IDOK, BN_CLICKED, GetDlgItem(dialog, IDOK));
+      QTimer::singleShot(10, answer);
+    } else {
+      saveScreen = true;
+      SendCommand(dialog, IDOK, BN_CLICKED, GetDlgItem(dialog, IDOK));
+    }
+  };
+  QTimer::singleShot(10, answer);
+  DropEmailOnEntry(*view->Store(), *current, HWND(), target, true);
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  EXPECT_FALSE(replaceEnabled);
+  EXPECT_TRUE(saveChecked);
+  EXPECT_EQ(saveLabel, "&Save this E-mail as a document for Smith && Sons");
+  EXPECT_EQ(dropLabel, "&Drop to Smith && Sons");
+  EXPECT_TRUE(saveScreen);
+  auto record = std::make_unique<DocumentRecord>();
+  char documentKey[256] = {};
+  uint32_t size = kDocumentRecordSize;
+  std::vector<std::string> saved;
+  int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, documentKey, 0, kNoLock, Main());
+  while (status == 0) {
+    if (record->documentType == kMailDocument) saved.push_back(record->entry.IDentification);
+    size = kDocumentRecordSize;
+    status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, documentKey, 0, kNoLock, Main());
+  }
+  EXPECT_EQ(saved, std::vector<std::string>{"SMITH"});
+  EXPECT_EQ(std::memcmp(&message->linkedEntry(), &ownLink, sizeof ownLink), 0);
+  Close(view);
+  GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+}
+
+// Saving a message for the Address Book's current entry, which has no address
+// yet: the Save Document screen, then the sender's address becomes the entry's.
+TEST_F(EmailWindowTest, SaveToCurrentEntryGivesItTheSendersAddress) {
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+  char fieldName[64] = {};
+  const uint16_t field = GetEmailFieldNumber(fieldName);
+  InsertTestEntry("NEWCO", 0, "New Company");
+  GetFrameworkSeams().rightsWord = [](int) { return 0xFFFFu; };
+  SetDocumentEntrySource([] { return MakeEntryKey("NEWCO", 0); });
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  std::string offered;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    offered = GetDlgItemText(HWND(screen), kSaveDocumentNameField);
+    SendCommand(HWND(screen), IDOK, BN_CLICKED, GetDlgItem(HWND(screen), IDOK));
+  };
+  QTimer::singleShot(10, answer);
+  view->SendMessage(WM_COMMAND, kSaveToCurrentEntryCommand, 0);
+  Pump();
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  EXPECT_EQ(offered, "Prices");
+  EXPECT_EQ(ReadUserFieldText(MakeEntryKey("NEWCO", 0), field, 119), "ann@example.com");
+  Close(view);
+  SetDocumentEntrySource({});
+  GetFrameworkSeams().rightsWord = nullptr;
+  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+}
+
+// The message screen over a message of the list answers through the list: Reply
+// writes to the sender; Reply All waits for a store that keeps recipients.
+TEST_F(EmailWindowTest, MessageScreenRepliesThroughTheList) {
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  std::vector<MailItem> composed;
+  MailLayer::Instance().SetComposeHook([&composed](MailItem& item) {
+    composed.push_back(item);
+    return false;
+  });
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ItemNode** current = view->CurrentRow();
+  ASSERT_TRUE(current && *current);
+  ASSERT_TRUE(view->Store()->FetchFullMessage(*current));
+  bool replyAll = true, reply = false;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    const HWND dialog(screen);
+    replyAll = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyAllButton));
+    reply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+    SendCommand(dialog, kMessageReplyButton, BN_CLICKED, GetDlgItem(dialog, kMessageReplyButton));
+  };
+  QTimer::singleShot(10, answer);
+  view->ShowMessageScreen(*MailStore::RowMessage(*current), *current);
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  MailLayer::Instance().SetComposeHook({});
+  EXPECT_FALSE(replyAll);
+  EXPECT_TRUE(reply);
+  ASSERT_EQ(composed.size(), 1u);
+  EXPECT_EQ(composed[0].subject, "RE: Prices");
+  ASSERT_EQ(composed[0].recipients.size(), 1u);
+  EXPECT_EQ(composed[0].recipients[0].address, "ann@example.com");
+  Close(view);
 }
 
 // The menus ask the view: every command on a message is offered while there is

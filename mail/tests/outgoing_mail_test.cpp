@@ -11,20 +11,10 @@
 #include "mail/mail_layer.h"
 #include "mail/maildir.h"
 #include "mail_test_support.h"
+#include "test_smtp.h"
 #include "platform/ui/message_box.h"
 
 namespace {
-
-MailAccount LoopbackAccount(int port) {
-  MailAccount account;
-  account.name = "test";
-  account.kind = MailAccountKind::kMaildir;
-  account.displayName = "Tom Lane";
-  account.address = "tom@example.com";
-  account.smtpHost = "127.0.0.1";
-  account.smtpPort = port;
-  return account;
-}
 
 TEST(EnvelopeRecipients, AddressesAndFaxes) {
   MailAccount account = LoopbackAccount(25);
@@ -54,31 +44,20 @@ class SmtpSendingTest : public ::testing::Test {
   void SetUp() override {
     OpenProgramTexts();
     ASSERT_TRUE(scratch_.isValid());
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    port_ = probe.serverPort();
-    probe.close();
     received_ = scratch_.path().toStdString() + "/received";
-    server_.start("/usr/bin/python3", {"-m", "aiosmtpd", "-n", "-l", QString("127.0.0.1:%1").arg(port_), "-c",
-                                       "aiosmtpd.handlers.Mailbox", QString::fromStdString(received_)});
-    if (!server_.waitForStarted(10000)) GTEST_SKIP() << "python3 with aiosmtpd is not available";
-    for (int i = 0; i < 100; ++i) {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
-      if (socket.waitForConnected(100)) return;
-      QThread::msleep(100);
-    }
-    FAIL() << "the SMTP server did not start: " << server_.readAllStandardError().toStdString();
+    const std::string failure = smtp_.Start(received_);
+    if (failure == "python3 with aiosmtpd is not available") GTEST_SKIP() << failure;
+    ASSERT_EQ(failure, "");
+    port_ = smtp_.port();
   }
   void TearDown() override {
-    server_.kill();
-    server_.waitForFinished(5000);
+    smtp_.Stop();
     MailLayer::Instance().SetComposeHook(nullptr);
     MailLayer::Instance().StopMailSystem();
   }
 
   QTemporaryDir scratch_;
-  QProcess server_;
+  TestSmtpServer smtp_;
   int port_ = 0;
   std::string received_;
 };
@@ -125,8 +104,7 @@ TEST_F(SmtpSendingTest, ServerReceivesRecipientsSubjectAndAttachments) {
 }
 
 TEST_F(SmtpSendingTest, AFailedSendIsReportedAndTheMessageKept) {
-  server_.kill();
-  server_.waitForFinished(5000);
+  smtp_.Stop();
   MailLayer& layer = MailLayer::Instance();
   layer.StartWithAccount(LoopbackAccount(port_));
   std::vector<std::string> boxes;

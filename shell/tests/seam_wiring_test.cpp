@@ -44,7 +44,10 @@
 #include "shell/seam_wiring.h"
 #include "addressbook/entry/entry_delete.h"
 #include "exchange/transfer_package.h"
+#include "printing/email_recipients.h"
 #include "printing/print_mail.h"
+#include "tasks/documents_window_list.h"
+#include "mail/entry_mail.h"
 #include "addressbook/entry/entry_field_values.h"
 #include "opportunities/records/analysis_seams.h"
 #include "opportunities/records/opportunity_search.h"
@@ -370,6 +373,11 @@ const WiredSeam kWiredSeams[] = {
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
      [] { return bool(GetFrameworkSeams().notifyEmailDragEnd); }},
+    {"saved e-mail messages opened from the Documents window (mail)", HasSavedEmailOpener},
+    {"e-mail messages dropped on entries and documents, and entries made from senders (mail)",
+     [] { return bool(GetFrameworkSeams().dropEmailRow) && HasEntryKindChooser(); }},
+    {"Send E-mail to the entries of the active window (mail)",
+     [] { return HasCommandOwner(CommandOwner::kSendEmail) && HasEmailRecipientsSender(); }},
     {"telephony's start and shutdown with the frame (telephony)",
      [] { return bool(Seams().startTelephony) && bool(Seams().shutdownTelephony); }},
     {"the activity timer's commands (telephony)", [] { return HasCommandOwner(CommandOwner::kActivityTimer); }},
@@ -504,6 +512,11 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;
   GetFrameworkSeams().notifyEmailDragEnd = nullptr;
+  SetSavedEmailOpener(nullptr);
+  GetFrameworkSeams().dropEmailRow = nullptr;
+  SetEntryKindChooser(nullptr);
+  SetCommandOwner(CommandOwner::kSendEmail, nullptr);
+  SetEmailRecipientsSender({});
   SetTransferMailSeam({});
   UnregisterPreferencePage(PrefPage::kEmail);
   UnregisterPreferencePage(PrefPage::kOpportunity);

@@ -1,0 +1,255 @@
+#include "mail/email_message_dialog.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/checked_format.h"
+#include "core/date_time.h"
+#include "core/text_store.h"
+#include "mail/attachment_launch.h"
+#include "mail/email_message.h"
+#include "mail/email_print.h"
+#include "mail/imap_store.h"
+#include "mail/mail_layer.h"
+#include "mail/mail_store.h"
+#include "mail/mass_mailing.h"
+#include "mail/reply_forward.h"
+#include "platform/ui/common_dialogs.h"
+#include "platform/ui/cursors.h"
+#include "platform/ui/dialog_window.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
+
+namespace {
+
+constexpr int kLaunchFailedText = 34524;
+constexpr int kInvalidPathText = 34526;
+constexpr int kCaptionText = 34476;
+constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
+
+EmailMessage* shown = nullptr;
+
+std::string Text(int number) {
+  const char* text = GetText(number);
+  return text ? text : "";
+}
+
+struct MessageScreen {
+  EmailMessage* message;
+  MailStore* store;
+  ItemNode* row;
+  std::vector<AttachmentListRow> attachments;
+};
+
+RECT ClientRectOf(HWND dialog, int id) {
+  RECT r{};
+  HWND control = GetDlgItem(dialog, id);
+  GetWindowRect(control, &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  MapWindowPoints(HWND(), dialog, corners, 2);
+  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void MoveControl(HWND dialog, int id, int x, int y) {
+  const RECT r = ClientRectOf(dialog, id);
+  MoveWindow(GetDlgItem(dialog, id), x, y, r.right - r.left, r.bottom - r.top);
+}
+
+void Hide(HWND dialog, int id) {
+  ShowWindow(GetDlgItem(dialog, id), false);
+  EnableWindow(GetDlgItem(dialog, id), false);
+}
+
+int FocusedAttachment(HWND dialog, const MessageScreen& s) {
+  const auto selected = static_cast<int>(SendDlgItemMessage(dialog, kMessageAttachmentList, LB_GETCURSEL));
+  if (selected < 0 || selected >= static_cast<int>(s.attachments.size())) return -1;
+  return s.attachments[static_cast<size_t>(selected)].index;
+}
+
+void UpdateAttachmentButtons(HWND dialog, const MessageScreen& s) {
+  const bool focused = FocusedAttachment(dialog, s) >= 0;
+  EnableWindow(GetDlgItem(dialog, kMessageSaveAsButton), focused);
+  EnableWindow(GetDlgItem(dialog, kMessageAttachmentLabel), focused);
+  EnableWindow(GetDlgItem(dialog, kMessageAttachmentList), focused);
+  // This program opens no message window beside the screen: nothing to step through.
+  EnableWindow(GetDlgItem(dialog, kMessageNextButton), false);
+  EnableWindow(GetDlgItem(dialog, kMessagePreviousButton), false);
+}
+
+void InitScreen(HWND dialog, MessageScreen& s) {
+  SetCursor(LoadStandardCursor(IDC_WAIT));
+  const EmailMessage& m = *s.message;
+  Hide(dialog, kMessageNextButton);
+  Hide(dialog, kMessagePreviousButton);
+  SetDlgItemText(dialog, kMessageFromField, m.GetOriginatorName());
+  // Reply All needs the recipients only a server store keeps.
+  if (s.store && dynamic_cast<ImapMailStore*>(s.store) == nullptr)
+    EnableWindow(GetDlgItem(dialog, kMessageReplyAllButton), false);
+  if (m.GetOriginatorName().empty() && m.GetOriginatorAddress().empty()) {
+    EnableWindow(GetDlgItem(dialog, kMessageReplyButton), false);
+    EnableWindow(GetDlgItem(dialog, kMessageReplyAllButton), false);
+  }
+  if (s.store == nullptr) {
+    // A saved message has no list to reply to all from: Forward and Print move up.
+    const RECT replyAll = ClientRectOf(dialog, kMessageReplyAllButton);
+    const RECT forward = ClientRectOf(dialog, kMessageForwardButton);
+    Hide(dialog, kMessageReplyAllButton);
+    MoveControl(dialog, kMessageForwardButton, replyAll.left, replyAll.top);
+    MoveControl(dialog, kMessagePrintButton, forward.left, forward.top);
+  }
+  SetDlgItemText(dialog, kMessageToField, m.FormatRecipientNames(kRecipientTo));
+  SetDlgItemText(dialog, kMessageSubjectField, m.GetSubject());
+  SetDlgItemText(dialog, kMessageBodyField, ShownBodyText(m.GetBody()));
+  const std::string cc = m.FormatRecipientNames(kRecipientCc);
+  SetDlgItemText(dialog, kMessageCcField, cc);
+  if (cc.empty()) {
+    // No Cc row: the subject moves up into it and the text grows by as much.
+    const RECT ccLabel = ClientRectOf(dialog, kMessageCcLabel);
+    const RECT ccField = ClientRectOf(dialog, kMessageCcField);
+    const RECT subjectField = ClientRectOf(dialog, kMessageSubjectField);
+    const RECT subjectLabel = ClientRectOf(dialog, kMessageSubjectLabel);
+    const int rise = subjectField.top - ccField.top;
+    Hide(dialog, kMessageCcField);
+    Hide(dialog, kMessageCcLabel);
+    MoveControl(dialog, kMessageSubjectLabel, subjectLabel.left, ccLabel.top);
+    MoveControl(dialog, kMessageSubjectField, subjectField.left, ccField.top);
+    const RECT body = ClientRectOf(dialog, kMessageBodyField);
+    MoveWindow(GetDlgItem(dialog, kMessageBodyField), body.left, body.top - rise, body.right - body.left,
+               body.bottom - body.top + rise);
+  }
+  SetDlgItemText(dialog, kMessageSentField, MessageSentText(m));
+  s.attachments = AttachmentListRows(m);
+  for (const AttachmentListRow& row : s.attachments)
+    SendDlgItemMessage(dialog, kMessageAttachmentList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.fileName.c_str()));
+  if (!s.attachments.empty()) {
+    SendDlgItemMessage(dialog, kMessageAttachmentList, LB_SETCURSEL, 0);
+    SetFocus(GetDlgItem(dialog, kMessageAttachmentList));
+  }
+  UpdateAttachmentButtons(dialog, s);
+  SetCursor(HCURSOR());
+}
+
+void Launch(HWND dialog, const MessageScreen& s) {
+  const int index = FocusedAttachment(dialog, s);
+  if (index < 0) return;
+  const EmailMessage& m = *s.message;
+  // A refusal has told the user already; a failure to open is told here.
+  if (!LaunchAttachment(dialog, m, index) && !AttachmentCouldRun(m.GetAttachmentName(index), m.GetAttachmentPath(index)))
+    MessageBox(dialog, Text(kLaunchFailedText) + m.GetAttachmentPath(index), Text(kCaptionText), MB_OK | MB_ICONSTOP);
+}
+
+void SaveFocusedAs(HWND dialog, const MessageScreen& s) {
+  const int index = FocusedAttachment(dialog, s);
+  if (index < 0) return;
+  FileDialogRequest request;
+  request.owner = dialog;
+  request.save = true;
+  request.filter = kAllFilesFilter;
+  request.fileName = s.message->GetAttachmentName(index);
+  std::optional<std::string> path = GetSaveFileName(request);
+  if (path && !path->empty()) SaveAttachmentAs(dialog, *s.message, index, *path);
+}
+
+// A reply or forward written from the screen (a saved message): the compose
+// screen lets the user address and send it.
+void AnswerHere(HWND dialog, const EmailMessage& m, bool forward) {
+  MailItem item = forward ? ForwardItem(m) : ReplyItem(m, false, {});
+  EndDialog(dialog, IDOK);
+  if (forward || SendEmailToSelectedEntries(HWND(), item)) MailLayer::Instance().SendMailMsg(HWND(), item);
+}
+
+INT_PTR ScreenProc(MessageScreen& s, HWND dialog, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitScreen(dialog, s);
+      return s.attachments.empty() ? 1 : 0;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          // Enter on the attachment list opens the attachment rather than closing.
+          if (GetFocus() == GetDlgItem(dialog, kMessageAttachmentList)) {
+            Launch(dialog, s);
+            return 1;
+          }
+          EndDialog(dialog, IDOK);
+          return 1;
+        case IDCANCEL: EndDialog(dialog, IDOK); return 1;
+        case kMessageReplyButton:
+          if (s.store) {
+            EndDialog(dialog, IDOK);
+            s.store->ReplyToMessage(s.row);
+          } else {
+            AnswerHere(dialog, *s.message, false);
+          }
+          return 1;
+        case kMessageReplyAllButton:
+          if (s.store) {
+            EndDialog(dialog, IDOK);
+            s.store->ReplyAllToMessage(s.row);
+          }
+          return 1;
+        case kMessageForwardButton:
+          if (s.store) {
+            EndDialog(dialog, IDOK);
+            s.store->ForwardMessage(s.row);
+          } else {
+            AnswerHere(dialog, *s.message, true);
+          }
+          return 1;
+        case kMessagePrintButton: PrintEmailMessage(dialog, *s.message); return 1;
+        case kMessageSaveAsButton: SaveFocusedAs(dialog, s); return 1;
+        case kMessageAttachmentList:
+          if (HIWORD(wParam) == LBN_DBLCLK) Launch(dialog, s);
+          else UpdateAttachmentButtons(dialog, s);
+          return 1;
+        default: return 0;
+      }
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+EmailMessage* ShownEmailMessage() { return shown; }
+void SetShownEmailMessage(EmailMessage* message) { shown = message; }
+
+std::string ShownBodyText(const std::string& body) {
+  return body.size() > kShownBodyLimit + 1 ? body.substr(0, kShownBodyLimit) : body;
+}
+
+void RunEmailMessageDialog(HWND owner, EmailMessage& message, MailStore* store, ItemNode* row) {
+  shown = &message;
+  if (!message.fullMessage() || BoxesUnattended()) return;
+  MessageScreen s{&message, store, row, {}};
+  DialogBoxParam(nullptr, kEmailMessageTemplate, owner,
+                 [&s](HWND dialog, UINT msg, WPARAM wParam, LPARAM) { return ScreenProc(s, dialog, msg, wParam); }, 0);
+  // The message may go with the screen: nothing keeps pointing at it.
+  shown = nullptr;
+}
+
+bool SaveAttachmentAs(HWND owner, const EmailMessage& message, int index, const std::string& target) {
+  if (index < 0 || index >= message.GetAttachmentCount()) return false;
+  const std::string& source = message.GetAttachmentPath(index);
+  std::ifstream in(source, std::ios::binary);
+  if (!in) {
+    MessageBox(owner, source + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    MessageBox(owner, target + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  char piece[255];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    out.write(piece, in.gcount());
+    if (!out) break;
+  }
+  out.close();
+  if (!out || in.bad()) {
+    MessageBox(owner, target + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  return true;
+}

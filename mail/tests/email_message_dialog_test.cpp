@@ -1,0 +1,224 @@
+#include "mail/email_message_dialog.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "mail/ecommerce.h"
+#include "core/programs.h"
+#include "mail/email_message.h"
+#include "mail/message_documents.h"
+#include "mail/mail_layer.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
+#include "printing/tests/report_fixture.h"
+
+namespace {
+
+using reports_test::OnScreen;
+using reports_test::ReportsTest;
+
+class MessageScreenTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    if (HasFatalFailure()) return;
+    previousMode_ = SetUnattendedMode(UnattendedMode::kOff);
+    MailAccount account;
+    account.name = "local";
+    MailLayer::Instance().StartWithAccount(account);
+    MailLayer::Instance().SetComposeHook([this](MailItem& item) {
+      composed_.push_back(item);
+      return false;
+    });
+    MailItem& item = message_.GetMailItem();
+    item.subject = "FW: Offer";
+    item.body = "Here it is.\r\n";
+    item.day = 9;
+    item.month = 12;
+    item.year = 2026;
+    item.hour = 8;
+    item.minute = 15;
+    item.originatorName = "Tom Lane";
+    item.originatorAddress = "tom@example.com";
+    AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
+    const std::string path = message_.CreateAttachmentFile("offer.txt");
+    std::ofstream(path, std::ios::binary) << "offer";
+    AddMailAttachment(item, {path, path, "offer.txt"});
+    message_.SetFullMessage();
+  }
+  void TearDown() override {
+    MailLayer::Instance().SetComposeHook({});
+    MailLayer::Instance().StopMailSystem();
+    SetUnattendedMode(previousMode_);
+    ReportsTest::TearDown();
+  }
+  static RECT Place(HWND screen, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(screen, id), &r);
+    return r;
+  }
+  static bool Shown(HWND screen, int id) { return IsWindowVisible(GetDlgItem(screen, id)); }
+
+  EmailMessage message_;
+  std::vector<MailItem> composed_;
+  UnattendedMode previousMode_ = UnattendedMode::kAuto;
+};
+
+// A saved message has no Reply All: Forward and Print move up; without Cc the
+// subject takes the Cc row. Reply answers the sender with the quotation head.
+TEST_F(MessageScreenTest, SavedMessageLayoutAndReply) {
+  bool ccShown = true, replyAllShown = true;
+  RECT replyAllBefore{}, forwardAfter{}, ccBefore{}, subjectAfter{};
+  std::string sent, attachment;
+  OnScreen([&](HWND screen) {
+    ccShown = Shown(screen, kMessageCcField);
+    replyAllShown = Shown(screen, kMessageReplyAllButton);
+    forwardAfter = Place(screen, kMessageForwardButton);
+    subjectAfter = Place(screen, kMessageSubjectField);
+    sent = GetDlgItemText(screen, kMessageSentField);
+    attachment = GetWindowText(GetDlgItem(screen, kMessageAttachmentList));
+    SendCommand(screen, kMessageReplyButton, BN_CLICKED, GetDlgItem(screen, kMessageReplyButton));
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  EXPECT_FALSE(ccShown);
+  EXPECT_FALSE(replyAllShown);
+  // The template's places, with a list to answer from and a Cc row.
+  EmailMessage withCc;
+  withCc.GetMailItem() = message_.GetMailItem();
+  AddMailRecipient(withCc.GetMailItem(), {"Bob", "bob@example.com", 0, 0, kRecipientCc});
+  withCc.SetFullMessage();
+  RECT forwardBefore{};
+  bool ccShownWithCc = false;
+  OnScreen([&](HWND screen) {
+    replyAllBefore = Place(screen, kMessageReplyAllButton);
+    forwardBefore = Place(screen, kMessageForwardButton);
+    ccBefore = Place(screen, kMessageCcField);
+    ccShownWithCc = Shown(screen, kMessageCcField);
+    SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL));
+  });
+  RunEmailMessageDialog(HWND(), withCc, nullptr, nullptr);
+  EXPECT_TRUE(ccShownWithCc);
+  EXPECT_EQ(forwardAfter.top, replyAllBefore.top);
+  EXPECT_EQ(subjectAfter.top, ccBefore.top);
+  EXPECT_NE(sent.find("2026"), std::string::npos) << sent;
+
+  ASSERT_EQ(composed_.size(), 1u);
+  const MailItem& reply = composed_[0];
+  EXPECT_EQ(reply.subject, "RE: Offer");
+  ASSERT_EQ(reply.recipients.size(), 1u);
+  EXPECT_EQ(reply.recipients[0].address, "tom@example.com");
+  EXPECT_NE(reply.body.find("From:\tTom Lane\r\n"), std::string::npos) << reply.body;
+  EXPECT_NE(reply.body.find("Cc:\t\r\n"), std::string::npos) << reply.body;
+  EXPECT_NE(reply.body.find("Here it is."), std::string::npos);
+  EXPECT_TRUE(reply.attachments.empty());
+  EXPECT_EQ(ShownEmailMessage(), nullptr);
+}
+
+TEST_F(MessageScreenTest, ForwardCarriesTheAttachments) {
+  OnScreen([&](HWND screen) {
+    SendCommand(screen, kMessageForwardButton, BN_CLICKED, GetDlgItem(screen, kMessageForwardButton));
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  ASSERT_EQ(composed_.size(), 1u);
+  EXPECT_EQ(composed_[0].subject, "FW: Offer");
+  EXPECT_TRUE(composed_[0].recipients.empty());
+  ASSERT_EQ(composed_[0].attachments.size(), 1u);
+  EXPECT_EQ(composed_[0].attachments[0].fileName, "offer.txt");
+}
+
+TEST_F(MessageScreenTest, NothingShowsForAnUnfetchedMessage) {
+  EmailMessage header;
+  header.GetMailItem().subject = "Only the header";
+  // Were a screen to come up, nothing would close it and the test would hang.
+  RunEmailMessageDialog(HWND(), header, nullptr, nullptr);
+  EXPECT_TRUE(composed_.empty());
+}
+
+TEST_F(MessageScreenTest, BodiesAndSavedAttachments) {
+  EXPECT_EQ(ShownBodyText(std::string(32766, 'a')).size(), 32766u);
+  EXPECT_EQ(ShownBodyText(std::string(32767, 'a')).size(), 32765u);
+  EXPECT_EQ(ShownBodyText(std::string(40000, 'a')).size(), 32765u);
+
+  QTemporaryDir target;
+  const std::string copy = target.path().toStdString() + "/copy.txt";
+  ASSERT_TRUE(SaveAttachmentAs(HWND(), message_, 0, copy));
+  EXPECT_EQ(ReadFile(copy), "offer");
+  boxes_.clear();
+  const std::string bad = target.path().toStdString() + "/no/such/folder/copy.txt";
+  EXPECT_FALSE(SaveAttachmentAs(HWND(), message_, 0, bad));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, bad + " is an invalid file path.");
+  EXPECT_EQ(boxes_[0].caption, "Corvantix");
+}
+
+// The E-Commerce Message screen names the sender and offers processing first.
+TEST_F(MessageScreenTest, EcommerceScreenNamesTheSender) {
+  std::string question;
+  bool processFirst = false;
+  OnScreen([&](HWND screen) {
+    question = GetDlgItemText(screen, 1331);
+    processFirst = IsDlgButtonChecked(screen, 1332) != 0;
+    CheckDlgButton(screen, 1332, 0);
+    CheckDlgButton(screen, 1333, 1);
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  int option = -1;
+  ASSERT_TRUE(RunEcommerceMessageDialog(HWND(), "shop@example.com", &option));
+  EXPECT_EQ(option, kOpenOption);
+  EXPECT_TRUE(processFirst);
+  EXPECT_NE(question.find("shop@example.com"), std::string::npos) << question;
+  OnScreen([&](HWND screen) { SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL)); });
+  EXPECT_FALSE(RunEcommerceMessageDialog(HWND(), "shop@example.com", &option));
+}
+
+// The Save Document screen offers the subject, takes no empty name, and saves
+// under the name typed.
+TEST_F(MessageScreenTest, SaveDocumentScreenTakesTheName) {
+  message_.linkedEntry() = MakeEntryKey("ACME", 0);
+  std::string offered;
+  bool okWithoutName = true, okWithName = false;
+  OnScreen([&](HWND screen) {
+    offered = GetDlgItemText(screen, kSaveDocumentNameField);
+    SetDlgItemText(screen, kSaveDocumentNameField, "");
+    SendCommand(screen, kSaveDocumentNameField, EN_CHANGE, GetDlgItem(screen, kSaveDocumentNameField));
+    okWithoutName = IsWindowEnabled(GetDlgItem(screen, IDOK));
+    SetDlgItemText(screen, kSaveDocumentNameField, "Offer from Tom");
+    SendCommand(screen, kSaveDocumentNameField, EN_CHANGE, GetDlgItem(screen, kSaveDocumentNameField));
+    okWithName = IsWindowEnabled(GetDlgItem(screen, IDOK));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  SaveDocumentChoice choice;
+  ASSERT_TRUE(RunSaveDocumentDialog(HWND(), message_, 1, &choice));
+  EXPECT_EQ(offered, "FW: Offer");
+  EXPECT_FALSE(okWithoutName);
+  EXPECT_TRUE(okWithName);
+  EXPECT_EQ(choice.name, "Offer from Tom");
+}
+
+// Enter on the attachment list opens the focused attachment's own file with the
+// desktop's program; the screen stays until it is closed.
+TEST_F(MessageScreenTest, EnterOnTheListOpensTheAttachment) {
+  std::vector<std::string> opened;
+  const UrlOpener previous = SetUrlOpener([&opened](const QUrl& address) {
+    opened.push_back(address.toLocalFile().toStdString());
+    return true;
+  });
+  bool stillOpen = false;
+  OnScreen([&](HWND screen) {
+    SetFocus(GetDlgItem(screen, kMessageAttachmentList));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+    stillOpen = QApplication::activeModalWidget() == screen.widget();
+    SetFocus(GetDlgItem(screen, IDOK));
+    SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  SetUrlOpener(previous);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], message_.GetAttachmentPath(0));
+}
+
+}  // namespace

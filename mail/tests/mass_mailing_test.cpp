@@ -1,0 +1,386 @@
+#include "mail/mass_mailing.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "core/main_frame_seams.h"
+#include "data/note_records.h"
+#include "framework/window_table.h"
+#include "core/memory.h"
+#include "framework/item_list.h"
+#include "framework/list_window.h"
+#include "platform/ui/window_classes.h"
+#include "platform/ui/window_messages.h"
+#include "printing/email_recipients.h"
+#include "calendar/day_rows.h"
+#include "opportunities/records/opportunity_rows.h"
+#include "mail/message_documents.h"
+#include "tasks/document_records.h"
+#include <QApplication>
+#include <QTimer>
+#include "oledocs/document_insert.h"
+#include "mail/mail_layer.h"
+#include "printing/tests/report_fixture.h"
+#include "test_smtp.h"
+
+namespace {
+
+using reports_test::ReportsTest;
+
+// ACME and Bob have e-mail addresses; Gamma Goods has none but a fax number.
+class MassMailingTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    if (HasFatalFailure()) return;
+    SetFolderBuiltInDefinitionsOff(0);
+    ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
+    char name[64] = {};
+    field_ = GetEmailFieldNumber(name);
+    ASSERT_NE(field_, 0);
+    AddAddress("ACME", 0, "acme@example.com");
+    AddAddress("BETA", 0, "bob@example.com");
+    GiveFax("GAMMA", "555-0100");
+    ASSERT_TRUE(scratch_.isValid());
+    const std::string failure = smtp_.Start(scratch_.path().toStdString() + "/received");
+    if (failure == "python3 with aiosmtpd is not available") GTEST_SKIP() << failure;
+    ASSERT_EQ(failure, "");
+    MailAccount account = LoopbackAccount(smtp_.port());
+    account.faxDomain = "fax.example.com";
+    MailLayer::Instance().StartWithAccount(account);
+    SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request);
+      return IDYES;
+    });
+    item_.subject = "Winter prices";
+    item_.body = "The new prices.\r\n";
+  }
+  void TearDown() override {
+    smtp_.Stop();
+    MailLayer::Instance().StopMailSystem();
+    SetFolderBuiltInDefinitionsOff(1);
+    ReportsTest::TearDown();
+  }
+  void AddAddress(const char* id, uint16_t contact, const char* address) {
+    FieldValueRecord value{};
+    InitFieldValueRecord(kTextFieldValue, &value);
+    value.entry = MakeEntryKey(id, contact);
+    value.fieldNumber = field_;
+    CopyTextField(value.textValue, sizeof value.textValue, address);
+    uint32_t length = kFieldValueRecordSize;
+    char key[kFieldValueKeySize] = {};
+    ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+  }
+  void GiveFax(const char* id, const char* number) {
+    auto entry = std::make_unique<EntryRecord>();
+    uint8_t key[256] = {};
+    const EntryKey entryKey = MakeEntryKey(id, 0);
+    std::memcpy(key, &entryKey, sizeof entryKey);
+    uint32_t length = kEntryRecordSize;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, key, 0, kNoLock, Main()), 0);
+    CopyTextField(entry->phones[1].extension, sizeof entry->phones[1].extension, "Fax");
+    CopyTextField(entry->phones[1].number, sizeof entry->phones[1].number, number);
+    length = kEntryRecordSize;
+    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, key, 0, Main()), 0);
+  }
+  // The notes whose text begins with the subject: "id/contact text".
+  std::vector<std::string> MailNotes() {
+    std::vector<std::string> notes;
+    auto note = std::make_unique<NoteRecord>();
+    char key[256] = {};
+    uint32_t length = sizeof *note;
+    int status = GetRecord(rm::kGetFirst, kNoteFile, note.get(), &length, key, 0, kNoLock, Main());
+    while (status == 0) {
+      const std::string text(note->text, strnlen(note->text, sizeof note->text));
+      if (text.rfind("Winter prices", 0) == 0)
+        notes.push_back(std::string(note->entry.IDentification) + "/" + std::to_string(note->entry.Contact_Number) +
+                        " " + text);
+      length = sizeof *note;
+      status = GetRecord(rm::kGetNext, kNoteFile, note.get(), &length, key, 0, kNoLock, Main());
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+  }
+  static std::vector<MailingEntry> Entries(std::initializer_list<std::pair<const char*, const char*>> keys) {
+    std::vector<MailingEntry> entries;
+    for (const auto& [id, name] : keys) entries.push_back({MakeEntryKey(id, 0), name});
+    return entries;
+  }
+  void History(int mode) { UserRecordBuffer.user.words982[0] = static_cast<int16_t>(mode); }
+
+  uint16_t field_ = 0;
+  QTemporaryDir scratch_;
+  TestSmtpServer smtp_;
+  MailItem item_;
+};
+
+// Each entry gets its own message: an entry without an e-mail address is asked
+// about and reached at its fax number's digits at the gateway; history setting 3
+// writes a note for the entry and one under the user's id.
+TEST_F(MassMailingTest, EachEntryGetsItsOwnMessage) {
+  History(3);
+  const MailingResult result = SendMassMailing(
+      HWND(), Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.sent, 3);
+  EXPECT_EQ(result.withoutAddress, 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text.rfind("1 of the 3 chosen entries", 0), 0u) << boxes_[0].text;
+  EXPECT_EQ(boxes_[1].text, "3 messages were sent.");
+  EXPECT_EQ(smtp_.Received(), (std::vector<std::string>{"5550100@fax.example.com|Winter prices",
+                                                        "acme@example.com|Winter prices",
+                                                        "bob@example.com|Winter prices"}));
+  EXPECT_EQ(result.notes, 6);
+  const std::vector<std::string> notes = MailNotes();
+  ASSERT_EQ(notes.size(), 6u);
+  EXPECT_EQ(notes[0], "ACME/0 Winter prices - Acme Tools");
+  EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("ANN/0 ", 0) == 0; }),
+            3);
+}
+
+TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {
+  History(2);
+  const MailingResult result = SendMassMailing(HWND(), Entries({{"BETA", "Brown, Bob"}}), item_, false);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(MailNotes(), (std::vector<std::string>{"ANN/0 Winter prices - Brown, Bob"}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "The message was sent.");
+  // Without the right to add notes none is written.
+  History(1);
+  rights[3] = 0x1;
+  SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_EQ(MailNotes().size(), 1u);
+}
+
+// Without a fax gateway an entry without an address is counted; answering No to
+// the question sends nothing; a mailing that cannot start is reported.
+TEST_F(MassMailingTest, MissingAddressesRefusalsAndFailures) {
+  History(0);
+  MailAccount account = LoopbackAccount(smtp_.port());
+  MailLayer::Instance().StartWithAccount(account);
+  MailingResult result =
+      SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(result.withoutAddress, 1);
+  EXPECT_EQ(boxes_.back().text, "1 messages were sent. 1 of the 2 entries have no E-mail address and received none.");
+
+  boxes_.clear();
+  SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+    boxes_.push_back(request);
+    return IDNO;
+  });
+  result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(boxes_.size(), 1u);
+
+  boxes_.clear();
+  MailLayer::Instance().StopMailSystem();
+  result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_FALSE(result.started);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "The message was not sent.");
+  EXPECT_EQ(smtp_.Received().size(), 1u);
+}
+
+// Without a list of entries in the active window nothing is asked: the
+// Income/Expense register starts the message empty, a window of the current
+// entry (the Notes) addresses it to that entry.
+TEST_F(MassMailingTest, WithoutAListTheMessageStartsEmptyOrToTheCurrentEntry) {
+  QWidget frame;
+  QWidget register_(&frame), notes(&frame);
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SetWindowTableSlot(8, HWND(&register_));
+  SetWindowTableSlot(3, HWND(&notes));
+  SetDocumentEntrySource([] { return MakeEntryKey("ACME", 0); });
+  QWidget* active = &register_;
+  GetFrameworkSeams().activeDataView = [&active] { return HWND(active); };
+  MailItem item;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), item), 1);
+  EXPECT_TRUE(item.recipients.empty());
+  active = &notes;
+  MailItem toEntry;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), toEntry), 1);
+  ASSERT_EQ(toEntry.recipients.size(), 1u);
+  EXPECT_EQ(toEntry.recipients[0].address, "acme@example.com");
+  EXPECT_EQ(toEntry.recipients[0].type, kRecipientTo);
+  GetFrameworkSeams().activeDataView = nullptr;
+  SetDocumentEntrySource({});
+  ClearWindowTable();
+  SetMainFrameWindowSource({});
+  EXPECT_TRUE(boxes_.empty());
+  const struct {
+    int kind;
+    int32_t type;
+  } kinds[] = {{1, kRecipientTo}, {2, kRecipientCc}, {3, kRecipientBcc}, {0, kRecipientTo}};
+  for (const auto& k : kinds) {
+    AddRecipientText("ann@example.com", item, k.kind);
+    EXPECT_EQ(item.recipients.back().type, k.type);
+    EXPECT_EQ(item.recipients.back().address, "ann@example.com");
+  }
+}
+
+// Copies kept with the entries: the first asks for the document's name, the
+// others are saved under it without asking.
+TEST_F(MassMailingTest, SentCopiesAreDocumentsOfEachEntry) {
+  History(0);
+  const UnattendedMode previous = SetUnattendedMode(UnattendedMode::kOff);
+  int screens = 0;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen || GetDlgItem(HWND(screen), kSaveDocumentNameField).widget() == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    ++screens;
+    SetDlgItemText(HWND(screen), kSaveDocumentNameField, "Winter mailing");
+    SendCommand(HWND(screen), IDOK, BN_CLICKED, GetDlgItem(HWND(screen), IDOK));
+  };
+  QTimer::singleShot(10, answer);
+  const MailingResult result =
+      SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}}), item_, true);
+  SetUnattendedMode(previous);
+  EXPECT_EQ(result.sent, 2);
+  EXPECT_EQ(result.copies, 2);
+  EXPECT_EQ(screens, 1);
+  std::vector<std::string> copies;
+  auto record = std::make_unique<DocumentRecord>();
+  char key[256] = {};
+  uint32_t size = kDocumentRecordSize;
+  int status = GetRecord(rm::kGetFirst, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
+  while (status == 0) {
+    if (record->documentType == kMailDocument)
+      copies.push_back(std::string(record->entry.IDentification) + " " + record->title);
+    size = kDocumentRecordSize;
+    status = GetRecord(rm::kGetNext, kDocumentFile, record.get(), &size, key, 0, kNoLock, Main());
+  }
+  std::sort(copies.begin(), copies.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"ACME Winter mailing", "BETA Winter mailing"}));
+}
+
+LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(host, message, wParam, lParam);
+}
+
+// One message to the marked rows of a list: the entries' addresses as Cc
+// recipients; the one without an address is asked about (1 of 3), and No sends
+// nothing.
+TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestMailingHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget top;
+  const HWND parent = CreateWindowEx(0, "TestMailingHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  ResetItemList();
+  for (const char* id : {"ACME", "BETA", "GAMMA", "NOPE"}) {
+    char* data = static_cast<char*>(AllocateMemory(32));
+    std::memset(data, 0, 32);
+    std::strncpy(data, id, 24);
+    ItemNode* node = AppendItem(id, data);
+    if (std::strcmp(id, "NOPE") != 0) node->flags |= kItemMarked;
+  }
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(parent, creation);
+  ResetItemList();
+  const HWND list = GetFirstChildWindow(parent);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(ChosenListEntries(list, kEmailMarkedEntries).size(), 3u);
+  EXPECT_EQ(ChosenListEntries(list, kEmailListedEntries).size(), 4u);
+
+  EmailRecipients choice;
+  choice.selection = kEmailMarkedEntries;
+  choice.recipientKind = 2;
+  choice.massMailing = 0;
+  MailItem item;
+  EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, item), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("1 of the 3 chosen entries", 0), 0u) << boxes_[0].text;
+  ASSERT_EQ(item.recipients.size(), 2u);
+  EXPECT_EQ(item.recipients[0].address, "acme@example.com");
+  EXPECT_EQ(item.recipients[1].address, "bob@example.com");
+  EXPECT_EQ(item.recipients[1].type, kRecipientCc);
+
+  SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDNO; });
+  MailItem refused;
+  EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, refused), 0);
+  EXPECT_TRUE(smtp_.Received().empty());
+  ResetItemList();
+}
+
+// From the daily calendar the message goes to the entry of the day's current row.
+TEST_F(MassMailingTest, DailyCalendarAddressesTheCurrentAppointmentsEntry) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestDailyHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget frame;
+  const HWND daily = CreateWindowEx(0, "TestDailyHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&frame), 1);
+  ResetItemList();
+  auto* row = static_cast<DayRow*>(AllocateMemory(sizeof(DayRow)));
+  std::memset(row, 0, sizeof(DayRow));
+  std::strncpy(row->entryKey, "BETA", sizeof row->entryKey);
+  AppendItem("9:00 Bob", row);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(daily, creation);
+  ResetItemList();
+  QWidget calendar(&frame);
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SetWindowTableSlot(5, HWND(&calendar));
+  GetFrameworkSeams().activeDataView = [&calendar] { return HWND(&calendar); };
+  GetFrameworkSeams().calendarViewType = [] { return kCalendarDaily; };
+  GetFrameworkSeams().dailyCalendarWindow = [daily] { return daily; };
+  MailItem item;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), item), 1);
+  // In another view of the calendar the message starts empty.
+  GetFrameworkSeams().calendarViewType = [] { return 33147; };
+  MailItem monthly;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), monthly), 1);
+  GetFrameworkSeams().activeDataView = nullptr;
+  GetFrameworkSeams().calendarViewType = nullptr;
+  GetFrameworkSeams().dailyCalendarWindow = nullptr;
+  ClearWindowTable();
+  SetMainFrameWindowSource({});
+  ResetItemList();
+  ASSERT_EQ(item.recipients.size(), 1u);
+  EXPECT_EQ(item.recipients[0].address, "bob@example.com");
+  EXPECT_TRUE(monthly.recipients.empty());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// Opportunity rows name their entry after the opportunity's own key.
+TEST_F(MassMailingTest, OpportunityRowsGiveTheirEntry) {
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS host;
+  host.lpszClassName = "TestOpportunityHost";
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  QWidget top;
+  const HWND parent = CreateWindowEx(0, "TestOpportunityHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  ResetItemList();
+  for (const char* entry : {"ACME", "", "BETA"}) {
+    auto* row = static_cast<OpportunityListItem*>(AllocateMemory(sizeof(OpportunityListItem)));
+    std::memset(row, 0, sizeof(OpportunityListItem));
+    std::strncpy(row->identification, "OPP", sizeof row->identification);
+    std::strncpy(row->entryId, entry, sizeof row->entryId);
+    AppendItem("Deal", row);
+  }
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  CreateListWindow(parent, creation);
+  ResetItemList();
+  const HWND list = GetFirstChildWindow(parent);
+  const std::vector<MailingEntry> entries = ChosenListEntries(list, kEmailListedEntries, true);
+  ResetItemList();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_STREQ(entries[0].key.IDentification, "ACME");
+  EXPECT_STREQ(entries[1].key.IDentification, "BETA");
+  EXPECT_EQ(EntryEmailAddress(entries[1].key), "bob@example.com");
+}
+
+}  // namespace
