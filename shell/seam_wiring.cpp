@@ -276,6 +276,7 @@ void InstallProgramSeams() {
     MacroRecorderState state;
     state.recording = MacroRecording();
     state.playing = MacroPlaying();
+    state.held = MacroInMemory();
     return state;
   };
   auto previousStop = Seams().stopMacroRecorder;

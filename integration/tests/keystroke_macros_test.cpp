@@ -3,10 +3,13 @@
 // playing; a stored macro comes back byte for byte and only to whom may see it.
 
 #include "data/saved_lists.h"
+#include "framework/data_window_operations.h"
 #include "integration/macro_command.h"
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 #include "integration/tests/entry_folder_fixture.h"
+#include "core/main_frame_seams.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_bracket.h"
 #include "core/text_store.h"
@@ -17,6 +20,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -56,6 +61,12 @@ struct Form {
   QLineEdit* secret;
 };
 
+// Lets a macro play to its end (bounded: a macro that cannot go on fails the
+// test rather than hang it).
+void PlayThrough(const MacroRecorder& recorder) {
+  for (int i = 0; i < 500 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
   Form form;
   MacroRecorder recorder;
@@ -76,13 +87,29 @@ TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
   form.field->clear();
   form.secret->clear();
   ASSERT_TRUE(recorder.Play(recording, 2, kMacroPlayAtOnce));
+  PlayThrough(recorder);
+  EXPECT_FALSE(recorder.Playing());
   EXPECT_EQ(form.field->text(), "HelloHello") << "into the same field, twice";
   EXPECT_TRUE(form.secret->text().isEmpty());
+
+  // The platform makes each input event in the same place: a new event where the
+  // last one was is still a new one, while one passed on to the parent is not.
+  QKeyEvent* delivered = nullptr;
+  alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+  form.field->setFocus();
+  recorder.StartRecording(kMacroKeysOnly);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress, QEvent::KeyRelease}) {
+    delivered = new (place) QKeyEvent(type, Qt::Key_X, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(form.field, delivered);  // ignored releases go on to the window
+    delivered->~QKeyEvent();
+  }
+  EXPECT_EQ(MacroRecorder::EventCount(recorder.StopRecording()), 4) << "two presses and releases, each noted once";
+  EXPECT_EQ(form.field->text(), "HelloHelloxx");
 
   // Damaged recordings are refused before anything is played.
   for (const QByteArray& bad : {QByteArray("CRVM"), QByteArray("XXXX") + recording.mid(4), recording.left(recording.size() - 3)})
     EXPECT_FALSE(recorder.Play(bad, 1, kMacroPlayAtOnce));
-  EXPECT_EQ(form.field->text(), "HelloHello");
+  EXPECT_EQ(form.field->text(), "HelloHelloxx");
 }
 
 TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
@@ -148,7 +175,81 @@ TEST(MacroRecorderTest, APlayedDoubleClickOpensAgainAndTheStoppingMenuClickIsLef
   EXPECT_EQ(MacroRecorder::EventCount(recording), 4) << "the row's four mouse events, not the menu's press";
   ASSERT_EQ(row->opened, 1);
   ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtOnce));
+  PlayThrough(recorder);
   EXPECT_EQ(row->opened, 2) << "the played double click opens the row again";
+}
+
+// A row whose double click opens a modal window with a field that Enter
+// confirms, as the Address Book's rows open the entry editor.
+class ModalOpener : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void(QLineEdit*)> whileOpen;  // what the user does in the window
+  int opened = 0;
+  QString confirmed;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    ++opened;
+    QDialog editor(window());
+    editor.setObjectName("Editor");
+    auto* field = new QLineEdit(&editor);
+    field->setObjectName("Company");
+    QObject::connect(field, &QLineEdit::returnPressed, &editor, &QDialog::accept);
+    // A macro that never reaches the window fails the test instead of hanging it.
+    QTimer::singleShot(5000, &editor, &QDialog::reject);
+    if (whileOpen) QTimer::singleShot(0, &editor, [this, field] { whileOpen(field); });
+    if (editor.exec() == QDialog::Accepted) confirmed = field->text();
+  }
+};
+
+// The keys recorded in a modal window reach it when the played click opens it
+// again: the macro goes on inside the window's own event loop, and the status
+// of playing ends with the macro.
+TEST(MacroRecorderTest, APlayedClickThatOpensAModalWindowTypesIntoIt) {
+  QWidget window;
+  window.setObjectName("MacroList");
+  auto* layout = new QVBoxLayout(&window);
+  auto* row = new ModalOpener(&window);
+  row->setObjectName("Row");
+  layout->addWidget(row);
+  window.show();
+  auto click = [row](QEvent::Type type) {
+    const QPointF at(3, 3);
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, row->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &event);
+  };
+  auto doubleClick = [&] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      click(type);
+  };
+  const auto userTypes = [](QLineEdit* field) {
+    Form::Type(field, "Acme");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(field, &enter);
+  };
+  for (int optionA : {kMacroPlayAtPace, kMacroPlayAtOnce}) {
+    MacroRecorder recorder;
+    int finished = 0;
+    recorder.SetFinished([&] { ++finished; });
+    row->whileOpen = userTypes;
+    recorder.StartRecording(kMacroKeysAndClicks);
+    doubleClick();
+    const QByteArray recording = recorder.StopRecording();
+    ASSERT_EQ(row->confirmed, "Acme");
+    row->confirmed.clear();
+    row->whileOpen = nullptr;
+
+    ASSERT_TRUE(recorder.Play(recording, 1, optionA));
+    PlayThrough(recorder);
+    EXPECT_FALSE(recorder.Playing()) << optionA;
+    EXPECT_EQ(row->confirmed, "Acme") << "typed and confirmed in the window the click opened; " << optionA;
+    EXPECT_EQ(finished, 1) << optionA;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << optionA;
+  }
 }
 
 class MacroStoreTest : public integration_test::EntryFolderTest {};
@@ -212,9 +313,24 @@ TEST_F(MacroStoreTest, TheCommandsRecordStoreAndRunAMacroByName) {
   form.field->clear();
   EXPECT_EQ(RunMacroCommandOperation(HWND(), 10219, reinterpret_cast<std::intptr_t>("Unknown")), 0);
   EXPECT_TRUE(form.field->text().isEmpty()) << "nothing played";
+
+  // The status line says a macro plays while it does, and no longer after.
+  CMDIFrameWnd frame;
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  std::vector<std::string> states;
+  MainFrameHost host;
+  host.setStatusPaneText = [&](int pane, const std::string& text) {
+    if (pane == 0) states.push_back(text);
+    return 1;
+  };
+  SetMainFrameHost(host);
   ASSERT_EQ(RunMacroCommandOperation(HWND(), 10256, reinterpret_cast<std::intptr_t>("company")), 1);
+  EXPECT_EQ(states, std::vector<std::string>{GetText(1074)});
   for (int i = 0; i < 200 && MacroPlaying(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(form.field->text(), "Acme") << "played from a tool-bar button";
+  EXPECT_EQ(states, (std::vector<std::string>{GetText(1074), ""})) << "cleared at the end";
+  SetMainFrameHost({});
+  SetMainFrameWindowSource(nullptr);
   StopMacroRecorder(true);
 }
 
@@ -321,6 +437,7 @@ TEST_F(MacroStoreTest, TheMacroListPlaysTheChosenMacroAndDeletesTheLast) {
     SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));
   });
   EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 1);
+  PlayThrough(TheMacroRecorder());
   EXPECT_EQ(form.field->text(), "Z") << "played from the list";
   StopMacroRecorder(true);
   SetMessageBoxAnswerSink(sink);
