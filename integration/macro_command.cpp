@@ -67,8 +67,8 @@ int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
     if (message == WM_INITDIALOG) {
       SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
       // The name and privacy chosen when the recording started.
-      SetDlgItemText(dialog, kNameField, Memory().name.c_str());
-      CheckDlgButton(dialog, kPrivateBox, Memory().privateWord ? BST_CHECKED : 0);
+      SetDlgItemText(dialog, kNameField, name->c_str());
+      CheckDlgButton(dialog, kPrivateBox, *privateWord ? BST_CHECKED : 0);
       EnableWindow(GetDlgItem(dialog, kStoreButton), FolderIsOpen != 0);
       SetFocus(GetDlgItem(dialog, FolderIsOpen ? kNameField : kKeepButton));
       return 0;
@@ -326,8 +326,8 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       if (recorder.Recording()) {
         Memory().data = recorder.StopRecording();
         ShowState(0);
-        std::string name;
-        int privateWord = 0;
+        std::string name = Memory().name;
+        int privateWord = Memory().privateWord;
         const int answer = AskAtStop(frame, &name, &privateWord);
         if (answer == kMacroStore && FolderIsOpen) {
           Memory().name = name;

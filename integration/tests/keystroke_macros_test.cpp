@@ -446,3 +446,122 @@ TEST_F(MacroStoreTest, TheMacroListPlaysTheChosenMacroAndDeletesTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+void Click(HWND dialog, int id) { SendCommand(dialog, id, BN_CLICKED, GetDlgItem(dialog, id)); }
+
+// Recording asks first for the macro's name and options, which go with it into
+// the store; Cancel records nothing. A macro that asks how often is asked each
+// time it plays (Cancel plays nothing), and the list's Properties changes a
+// stored macro's name and options.
+TEST_F(MacroStoreTest, TheOptionsGoWithTheRecordingAndPropertiesChangeThem) {
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+  auto sink = SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDOK; });
+  const MacroStopQuestion previous = SetMacroStopQuestion([](std::string*, int*) { return int(kMacroStore); });
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  Form form;
+
+  WhenDialogShows([](QWidget* dialog) { Click(HWND(dialog), IDCANCEL); });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 0);
+  EXPECT_FALSE(MacroRecording()) << "cancelled: nothing records";
+  WhenDialogShows([](QWidget* dialog) {
+    const HWND d(dialog);
+    SetDlgItemText(d, 110, "Greet");
+    CheckDlgButton(d, 112, BST_CHECKED);
+    SendDlgItemMessage(d, 115, CB_SETCURSEL, 1);  // at once
+    SendDlgItemMessage(d, 116, CB_SETCURSEL, 1);  // keys only
+    Click(d, IDOK);
+  });
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  ASSERT_TRUE(MacroRecording());
+  Form::Type(form.field, "hi");
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  StoredMacro stored;
+  ASSERT_TRUE(SelectMacroByName("Greet", &stored)) << "stored under the name given at the start";
+  EXPECT_EQ(stored.askRepetitions, 1);
+  EXPECT_EQ(stored.optionA, kMacroPlayAtOnce);
+  EXPECT_EQ(stored.optionB, kMacroKeysOnly);
+
+  const auto greet = reinterpret_cast<std::intptr_t>("Greet");
+  for (const char* typed : {"", "0", "2"}) {
+    form.field->clear();
+    WhenDialogShows([typed](QWidget* dialog) {
+      const HWND d(dialog);
+      if (*typed) SetDlgItemText(d, 110, typed);
+      Click(d, *typed ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(RunMacroCommandOperation(HWND(), 10256, greet), typed[0] == '2' ? 1 : 0) << typed;
+    PlayThrough(TheMacroRecorder());
+    EXPECT_EQ(form.field->text(), typed[0] == '2' ? "hihi" : "") << "asked how often: " << typed;
+  }
+
+  std::string cancelText;
+  WhenDialogShows([&cancelText](QWidget* list) {
+    const HWND d(list);
+    WhenDialogShows([](QWidget* properties) {
+      const HWND p(properties);
+      SetDlgItemText(p, 110, "Hello");
+      CheckDlgButton(p, 112, 0);
+      SendDlgItemMessage(p, 115, CB_SETCURSEL, 0);
+      Click(p, IDOK);
+    });
+    Click(d, 104);
+    cancelText = GetDlgItemText(d, IDCANCEL);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 0);
+  EXPECT_EQ(cancelText, GetText(900));
+  EXPECT_EQ(VisibleMacroNames(), std::vector<std::string>{"Hello"});
+  ASSERT_TRUE(SelectMacroByName("Hello", &stored));
+  EXPECT_EQ(stored.askRepetitions, 0);
+  EXPECT_EQ(stored.optionA, kMacroPlayAtPace);
+  EXPECT_EQ(MacroRecorder::EventCount(stored.data), 4) << "the recording itself unchanged";
+
+  StopMacroRecorder(true);
+  FolderIsOpen = wasOpen;
+  SetMacroStopQuestion(previous);
+  SetMessageBoxAnswerSink(sink);
+  SetDialogResourceModule(module);
+  SetUnattendedMode(mode);
+}
+
+// Ctrl+Break is the user's way out: a recording stops with what it holds kept in
+// memory, without the break itself; a playing macro stops where it is.
+TEST_F(MacroStoreTest, CtrlBreakStopsRecordingAndPlaying) {
+  Form form;
+  std::vector<std::string> said;
+  auto sink = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    said.push_back(r.text);
+    return IDOK;
+  });
+  auto pressBreak = [&] {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_Pause, Qt::ControlModifier);
+      QCoreApplication::sendEvent(form.field, &key);
+    }
+    QCoreApplication::processEvents();
+  };
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  Form::Type(form.field, "ab");
+  pressBreak();
+  EXPECT_FALSE(MacroRecording());
+  EXPECT_EQ(said, std::vector<std::string>{GetText(1102)});
+  EXPECT_EQ(MacroRecorder::EventCount(MacroMemory()), 4) << "the keys before the break, not the break";
+
+  said.clear();
+  form.field->clear();
+  ASSERT_TRUE(TheMacroRecorder().Play(MacroMemory(), 1000, kMacroPlayAtOnce));
+  QCoreApplication::processEvents();
+  pressBreak();
+  PlayThrough(TheMacroRecorder());
+  EXPECT_FALSE(MacroPlaying());
+  EXPECT_LT(form.field->text().size(), 2000) << "stopped before its end";
+  EXPECT_EQ(said, std::vector<std::string>{GetText(1102)});
+  StopMacroRecorder(true);
+  SetMessageBoxAnswerSink(sink);
+}
+
+}  // namespace
