@@ -149,6 +149,7 @@ constexpr CoreCommand kCoreCommands[] = {
     {10407, 10408, "LaunchTransferProgram", kNone, RunTransferProgramCommand},
     {10252, 10252, "ShowPlannerExportDialog", kNone, RunPlannerCalendarCommand},
     {10336, 10336, "OnWizards", CommandOwner::kWizards, nullptr},
+    {34106, 34106, "OnWizards", CommandOwner::kWizards, nullptr},
     {10337, 10337, "TipOfTheDay", CommandOwner::kTipOfTheDay, nullptr},
     {10429, 10429, "OnHelpToursRequest", kNone, HelpToursOnRequest},
     {10049, 10049, "ShowAboutBox", kNone, AboutBox},

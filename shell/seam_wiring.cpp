@@ -36,6 +36,7 @@
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/automation_object.h"
+#include "integration/wizard_bar_window.h"
 #include "integration/wizard_plugin.h"
 #include <algorithm>
 #include "integration/integration_seams.h"
@@ -502,6 +503,18 @@ void InstallProgramSeams() {
                ? 1
                : 0;
   });
+  // The wizard bar: the Wizards command opens it (and the start-up, when the
+  // user asked for it); a folder change reloads it (1) or closes it (0).
+  SetCommandOwner(CommandOwner::kWizards,
+                  [](HWND frame, UINT, LPARAM) -> int { return WizardBarWindow::Open(frame) ? 1 : 0; });
+  SetCommandOwner(CommandOwner::kWizardBar, [](HWND, UINT command, LPARAM) -> int {
+    WizardBarWindow* bar = WizardBarWindow::Current();
+    if (!bar) return 0;
+    if (command == 0) WizardBarWindow::CloseCurrent();
+    else bar->Reload();
+    return 1;
+  });
+  Seams().runStartupWizards = [](CMainFrame& frame) { WizardBarWindow::Open(HWND(&frame)); };
   {
     auto previousAlert = Seams().conversationCloseAlert;
     Seams().conversationCloseAlert = [previousAlert](HWND window) -> std::optional<ConversationCloseAlert> {

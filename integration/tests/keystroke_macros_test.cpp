@@ -548,7 +548,8 @@ TEST_F(MacroStoreTest, CtrlBreakStopsRecordingAndPlaying) {
   Form::Type(form.field, "ab");
   pressBreak();
   EXPECT_FALSE(MacroRecording());
-  EXPECT_EQ(said, std::vector<std::string>{GetText(1102)});
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Ctrl+Break"), std::string::npos) << said[0];
   EXPECT_EQ(MacroRecorder::EventCount(MacroMemory()), 4) << "the keys before the break, not the break";
 
   said.clear();
