@@ -3,6 +3,8 @@
 // this library. The shell fills these in at start-up (shell/seam_wiring.cpp);
 // until then the answers are those of a program with nothing selected.
 
+#include "platform/ui/window_handle.h"
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,8 @@ struct IntegrationSeams {
   std::function<bool()> transferAllowed;
   // Imports a transfer file into the open folder (the exchange library).
   std::function<void(const std::string& path)> importTransferFile;
+  // Opens the compose screen for a message to the address (the mail library).
+  std::function<void(HWND owner, const std::string& address)> writeMail;
 };
 
 IntegrationSeams& GetIntegrationSeams();

@@ -1,5 +1,7 @@
 #include "integration/wizard_bar_window.h"
 
+#include "integration/web_viewer_dialog.h"
+
 #include "core/main_frame_seams.h"
 #include "core/registry_access.h"
 #include "core/error_report.h"
@@ -356,6 +358,7 @@ constexpr int kStartupBox = 1002;
 constexpr int kDockWorkspace = 1003;
 constexpr int kDockDesktop = 1004;
 constexpr int kBalloonText = 1006;
+constexpr int kDownloadButton = 1008;
 
 }  // namespace
 
@@ -388,6 +391,24 @@ bool RunWizardOptions(HWND owner, int* docking) {
       return 1;
     }
     if (message != WM_COMMAND) return 0;
+    if (LOWORD(wParam) == kDownloadButton) {
+      // A wizard the viewer installed joins the list; the choices made so far stay.
+      if (!RunWebViewerDialog(dialog, "") || !items) return 1;
+      std::vector<std::pair<std::string, bool>> chosen;
+      for (int i = 0; i < items->count(); ++i)
+        chosen.emplace_back(list.At(static_cast<std::size_t>(i)).Path(), items->item(i)->checkState() == Qt::Checked);
+      list.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
+      items->clear();
+      for (std::size_t i = 0; i < list.Count(); ++i) {
+        bool on = WizardSwitchedOn(list.At(i).Path());
+        for (const auto& [path, checked] : chosen)
+          if (path == list.At(i).Path()) on = checked;
+        auto* item = new QListWidgetItem(AnsiToQString(list.At(i).Title()), items);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+      }
+      return 1;
+    }
     if (LOWORD(wParam) == IDOK) {
       std::vector<bool> on;
       for (int i = 0; items && i < items->count(); ++i) on.push_back(items->item(i)->checkState() == Qt::Checked);

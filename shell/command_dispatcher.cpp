@@ -145,6 +145,8 @@ constexpr CoreCommand kCoreCommands[] = {
     {10428, 10428, "HolidayEditorDialog", CommandOwner::kHolidayEditor, RunHolidayEditorCommand},
     {10421, 10421, "ChooseDateTime", kNone, RunDateTimeChooserCommand},
     {10403, 10403, "DrawMapDialog", kNone, RunDrawMapCommand},
+    {10009, 10009, "WebViewerDialog", kNone, RunWebViewerCommand},
+    {10318, 10318, "WebViewerDialog", kNone, RunWebViewerCommand},
     {10251, 10251, "PlannerPrintSetup", kNone, RunPlannerPrintSetupCommand},
     {10407, 10408, "LaunchTransferProgram", kNone, RunTransferProgramCommand},
     {10252, 10252, "ShowPlannerExportDialog", kNone, RunPlannerCalendarCommand},

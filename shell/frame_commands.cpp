@@ -29,6 +29,7 @@
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
 #include "integration/transfer_program.h"
+#include "integration/web_viewer_dialog.h"
 #include "integration/wizard_bar.h"
 #include "integration/wizard_plugin.h"
 #include "printing/print_dialogs_planner.h"
@@ -386,6 +387,11 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
 int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
   ChooserRequest request;
   ChooseDateTime(Frame(frame), &request);
+  return 1;
+}
+
+int RunWebViewerCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunWebViewerDialog(Frame(frame), "");
   return 1;
 }
 

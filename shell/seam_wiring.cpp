@@ -221,6 +221,12 @@ void InstallProgramSeams() {
   }});
   // The automation member ImportMTIFile reads a received transfer file.
   GetIntegrationSeams().importTransferFile = [](const std::string& path) { ImportTransferFileCommand(path); };
+  // A "mailto:" link of the web viewer opens the compose screen to that address.
+  GetIntegrationSeams().writeMail = [](HWND owner, const std::string& address) {
+    MailItem item;
+    AddMailRecipient(item, MailRecipient{address, address});
+    MailLayer::Instance().SendMailMsgEx(owner, item, 0);
+  };
   // The E-mail window starts the mail system, after the notice of what e-mail
   // needs, with the account the user's settings name or choose.
   Seams().startMailSystem = [](CMainFrame& frame) {

@@ -371,6 +371,8 @@ const WiredSeam kWiredSeams[] = {
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
     {"folders sent by e-mail and received transfer files through automation (mail, exchange)",
      [] { return bool(GetTransferMailSeam().send) && bool(GetIntegrationSeams().importTransferFile); }},
+    {"the web viewer's \"mailto:\" links through the compose screen (mail)",
+     [] { return bool(GetIntegrationSeams().writeMail); }},
     {"the E-mail page of the Preferences and the open mail store (mail)",
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
