@@ -64,6 +64,35 @@ bool AnyWizardFile() {
   return false;
 }
 
+// The bar follows the main window as it moves and changes size, and Down on the
+// last wizard button or Up on the first moves the list rather than the focus.
+class FrameWatch : public QObject {
+ public:
+  FrameWatch(WizardBarWindow* bar, QObject* parent) : QObject(parent), bar_(bar) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched) != bar_->Handle().widget() &&
+          bar_->Docking() == 0)
+        bar_->Reposition();
+      return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int id = watched->property("controlId").toInt();
+    if ((key == Qt::Key_Down && id == kFirstWizardButton + kWizardButtonCount - 1) ||
+        (key == Qt::Key_Up && id == kFirstWizardButton)) {
+      bar_->Scroll(key == Qt::Key_Down ? 1 : -1);
+      return true;  // the key is spent either way
+    }
+    return false;
+  }
+
+ private:
+  WizardBarWindow* bar_;
+};
+
 // The focus a wizard button or the Wizard Options button holds for half a
 // second shows its description; the mouse over one gives it the focus.
 class FocusWatch : public QObject {
@@ -139,6 +168,9 @@ WizardBarWindow::WizardBarWindow(HWND frame) : frame_(frame) {
 }
 
 WizardBarWindow::~WizardBarWindow() {
+  // Nothing may reach this bar any more while its window waits to go.
+  delete frameWatch_;
+  delete focusWatch_;
   if (QWidget* window = window_.widget()) {
     // A wizard's own window may still be about: the bar goes once events are through.
     window->hide();
@@ -170,8 +202,14 @@ void WizardBarWindow::Init(HWND dialog) {
   }
   auto* watch = new FocusWatch(this, window);
   focusWatch_ = watch;
+  auto* frameWatch = new FrameWatch(this, window);
+  frameWatch_ = frameWatch;
+  if (QWidget* frame = frame_.widget()) frame->installEventFilter(frameWatch);
   for (int i = 0; i < kWizardButtonCount; ++i)
-    if (QWidget* button = Item(dialog, kFirstWizardButton + i)) watch->Watch(button, kFirstWizardButton + i);
+    if (QWidget* button = Item(dialog, kFirstWizardButton + i)) {
+      watch->Watch(button, kFirstWizardButton + i);
+      button->installEventFilter(frameWatch);
+    }
   if (QWidget* options = Item(dialog, kWizardOptionsButton)) watch->Watch(options, kWizardOptionsButton);
   window->adjustSize();
   expandedWidth_ = window->width();
@@ -360,6 +398,26 @@ constexpr int kDockDesktop = 1004;
 constexpr int kBalloonText = 1006;
 constexpr int kDownloadButton = 1008;
 
+// Space switches every selected wizard as the current one goes.
+class SpaceSwitchesSelected : public QObject {
+ public:
+  explicit SpaceSwitchesSelected(QListWidget* list) : QObject(list), list_(list) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space) return false;
+    QListWidgetItem* current = list_->currentItem();
+    if (!current) return true;
+    const Qt::CheckState state = current->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    for (QListWidgetItem* item : list_->selectedItems()) item->setCheckState(state);
+    current->setCheckState(state);
+    return true;
+  }
+
+ private:
+  QListWidget* list_;
+};
+
 }  // namespace
 
 bool RunWizardOptions(HWND owner, int* docking) {
@@ -384,6 +442,7 @@ bool RunWizardOptions(HWND owner, int* docking) {
                          row >= 0 && static_cast<std::size_t>(row) < list.Count() ? list.At(row).Description() : "");
         });
         if (items->count() > 0) items->setCurrentRow(0);
+        items->installEventFilter(new SpaceSwitchesSelected(items));
       }
       CheckDlgButton(dialog, kStartupBox,
                      ReadRegistryDword(kUserScope, kSettingsSection, kStartupValue, 0) ? BST_CHECKED : 0);

@@ -70,6 +70,7 @@ class WizardBarWindow {
   int collapsedWidth_ = 0;
   int expandedWidth_ = 0;
   class QObject* focusWatch_ = nullptr;
+  class QObject* frameWatch_ = nullptr;
 };
 
 // Wizard Options (dialog 3297): every wizard of both folders, switched on or

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -116,6 +117,16 @@ TEST_F(WizardBarWindowTest, TheArrowsMoveTheTitlesThroughTheList) {
   Press(d, kWizardUpArrow);
   EXPECT_EQ(Titles(*bar), Numbered(1));
   EXPECT_FALSE(Enabled(d, kWizardUpArrow));
+
+  // Down on the last button and Up on the first move the list.
+  auto key = [&](int button, int which) {
+    QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+    QCoreApplication::sendEvent(GetDlgItem(d, kFirstWizardButton + button).widget(), &press);
+  };
+  key(kWizardButtonCount - 1, Qt::Key_Down);
+  EXPECT_EQ(Titles(*bar), Numbered(2));
+  key(0, Qt::Key_Up);
+  EXPECT_EQ(Titles(*bar), Numbered(1));
   EXPECT_EQ(WizardBarWindow::Open(HWND(frame_.get())), bar) << "an open bar stays as it is";
 }
 
