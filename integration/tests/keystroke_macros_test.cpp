@@ -8,6 +8,7 @@
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 #include "integration/tests/entry_folder_fixture.h"
+#include "core/busy_windows.h"
 #include "core/main_frame_seams.h"
 #include "platform/ui/frames.h"
 #include "platform/ui/message_box.h"
@@ -133,6 +134,23 @@ TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
   for (int i = 0; i < 200 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(recorder.Playing());
   EXPECT_EQ(form.field->text(), "ab") << "resumed after the box";
+
+  // A busy window and a progress dialog hold a macro as a box does.
+  const ProgressPause pause = [](int) {};
+  SetProgressPause(pause);
+  for (const bool busyWindow : {true, false}) {
+    form.field->clear();
+    ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtPace));
+    if (busyWindow) BeginBusy(HWND(), nullptr, 1, 3);
+    else BeginProgress(HWND(), false, 10);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(form.field->text().isEmpty()) << busyWindow;
+    if (busyWindow) EndBusy(HWND());
+    else EndProgress(HWND(), false);
+    PlayThrough(recorder);
+    EXPECT_EQ(form.field->text(), "ab") << busyWindow;
+  }
+  SetProgressPause(nullptr);
   SetMessageBoxAnswerSink(sink);
   SetModalBracket(previous);
 }
