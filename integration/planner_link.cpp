@@ -137,8 +137,10 @@ int Start(int mode, const std::function<bool(const std::string& folder, const st
     link.status = PlannerLinkStatus{};
     return 0;
   }
-  // Files that no planner takes are not left behind: they hold contact data.
+  // Files that no planner takes are not left behind: they hold contact data. The
+  // user is told, or OK would seem to have done nothing.
   if (!ConnectPlanner()) {
+    ShowInfoMessage(kNotTakenText, (link.folder + base).c_str());
     DeleteFiles();
     Reset();
     return 0;

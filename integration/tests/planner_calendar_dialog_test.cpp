@@ -51,15 +51,16 @@ TEST_F(PlannerCalendarDialogTest, AStoredRangeWithAShortDateOpensAsToday) {
   OnDialogs({[&](HWND dialog) {
     today = IsDlgButtonChecked(dialog, 109) != 0;
     between = IsDlgButtonChecked(dialog, 116) != 0;
-    Press(dialog, IDOK);  // no printer is set up here: message 214, and the dialog stays
+    // Without a printer (as in the test runs) message 214, and the dialog stays;
+    // a machine with one closes it.
+    Press(dialog, IDOK);
     stayed = dialog.widget()->isVisible();
     if (stayed) Press(dialog, IDCANCEL);
   }});
-  EXPECT_EQ(ShowPlannerExportDialog(HWND()), 0);
+  EXPECT_EQ(ShowPlannerExportDialog(HWND()), stayed ? 0 : 1);
   EXPECT_TRUE(AllDialogsHandled());
   EXPECT_TRUE(today);
   EXPECT_FALSE(between);
-  EXPECT_TRUE(stayed);
   // The style's setting is the text after the tab of its label.
   EXPECT_EQ(ReadPlannerSetting(2273, 2279), "EXEC");
   EXPECT_EQ(ReadPlannerSetting(2273, 2275), "0");

@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <gtest/gtest.h>
 
+#include "platform/ui/message_box.h"
+
 #include <string>
 #include <vector>
 
@@ -121,11 +123,21 @@ TEST_F(PlannerLinkTest, StaleAnswersAndSecondStartsChangeNothing) {
 }
 
 // The files hold contact data: without a planner they go again.
-TEST_F(PlannerLinkTest, APlannerThatNeverAnswersLeavesNoFile) {
+// Fault guarded: with no planner to take the export, OK did nothing the user
+// could see.
+TEST_F(PlannerLinkTest, APlannerThatNeverAnswersLeavesNoFileAndTheUserIsTold) {
+  std::vector<std::string> boxes;
+  const MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return 1;
+  });
   SetPlannerServiceName("crv-planner-nobody-listens");
   StartPlannerCalendarExport(HWND(), Items());
+  SetMessageBoxAnswerSink(previous);
   EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
   EXPECT_TRUE(Files().isEmpty()) << Files().join(",").toStdString();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("did not take"), std::string::npos) << boxes[0];
 }
 
 }  // namespace

@@ -41,6 +41,9 @@
 
 namespace {
 
+// "This is not a valid date."
+constexpr int kNotADateText = 32995;
+
 constexpr uint16_t kAssignmentKind = 1, kProgressKind = 2;
 constexpr uint16_t kNoTaskStatus = 3676;
 
@@ -348,7 +351,8 @@ namespace {
 constexpr int kDateField = 105, kTimeField = 107, kAlarmCheck = 108, kLeadField = 109, kTextField = 114;
 constexpr int kCodeField = 117, kValueField = 119, kDoneCheck = 120, kRoleCombo = 125, kContactCombo = 126;
 constexpr int kMemberCombo = 129, kNoContactNote = 130, kLeadUnitCombo = 110, kIconList = 122;
-constexpr int kFreeTimeButton = 131;
+constexpr int kFreeTimeButton = 131, kDateLabel = 104, kTimeLabel = 106;
+constexpr int kNotStartedText = 3337;
 // 3667 is taken by the opportunities' rights message: the note has a number of its own.
 constexpr int kNoRoleText = 2559, kNoContactText = 3836, kAnyContactText = 3759;
 constexpr int kEditTitle = 3331, kViewTitle = 3551, kOtherTaskTitle = 3849, kNewTaskTitle = 3847;
@@ -471,6 +475,13 @@ void Fill()
     }
     // Choosing a free time needs the calendar's chooser, which the calendar gives.
     EnableWindow(GetDlgItem(w, kFreeTimeButton), GetTaskCalendarSeams().chooseTaskTime != nullptr);
+    // An item of a step not started has no date yet: the date says so and the
+    // date, time and free-time choice wait for the step's start.
+    if (IsNoDate(v.date)) {
+        SetDlgItemText(w, kDateField, GetText(kNotStartedText));
+        SetDlgItemText(w, kTimeField, "");
+        for (int id : {kDateLabel, kDateField, kTimeLabel, kTimeField, kFreeTimeButton}) EnableWindow(GetDlgItem(w, id), false);
+    }
     if (item->readOnly) {
         for (int id : {kFreeTimeButton, kDateField, kTimeField, kAlarmCheck, kLeadField, kLeadUnitCombo, kIconList, kTextField, kCodeField, kValueField, kDoneCheck,
                        kRoleCombo, kContactCombo, kMemberCombo, static_cast<int>(IDOK)})
@@ -483,11 +494,12 @@ bool Take(StepItemValues* v)
 {
     HWND w = item->window;
     *v = item->values;
-    const std::string date = GetDlgItemText(w, kDateField);
+    // A disabled date field shows the no-date text, which is no date to read.
+    const std::string date = IsWindowEnabled(GetDlgItem(w, kDateField)) ? GetDlgItemText(w, kDateField) : std::string();
     if (!date.empty()) {
         int year = 0, month = 0, day = 0;
         if (ParseDateTextEx(date.c_str(), &year, &month, &day) != 0) {
-            ShowInfoMessage(32876);
+            ShowInfoMessage(kNotADateText);
             SetFocus(GetDlgItem(w, kDateField));
             return false;
         }

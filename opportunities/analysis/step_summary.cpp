@@ -30,6 +30,9 @@
 
 namespace {
 
+// "This is not a valid date."
+constexpr int kNotADateText = 32995;
+
 constexpr int kHeader = 102, kStepList = 108, kDetailsButton = 109, kStartButton = 110;
 constexpr int kHeaderText = 2699, kClosedTitleText = 3585, kClosedCaptionText = 900;
 constexpr int kDetailsCaption = 3590, kProgressCaption = 3675;
@@ -259,7 +262,7 @@ LRESULT StartDateProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         int year = 0, month = 0, day = 0;
         const std::string text = GetDlgItemText(screen, kChosenDate);
         if (text.empty() || ParseDateTextEx(text.c_str(), &year, &month, &day) != 0) {
-            ShowInfoMessage(32876);
+            ShowInfoMessage(kNotADateText);
             return 0;
         }
         const CalendarDate chosen{year, month, day};

@@ -5,6 +5,7 @@
 #include "data/extended_get.h"
 #include "framework/list_host.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/message_box.h"
 #include "opportunities/analysis/role_contacts.h"
 #include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_item.h"
@@ -439,6 +440,38 @@ TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATy
 }
 
 
+// Fault guarded: a date the screen cannot read was answered with the message of
+// a reversed range; an item of a step not started offered a date field.
+TEST_F(StepDetailsTest, AnItemWithoutADateWaitsForItsStepAndAnUnreadableDateIsRefused)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    std::vector<std::string> boxes;
+    const MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return 1;
+    });
+    std::string noDate;
+    bool dateEnabled = true, freeTimeEnabled = true;
+    ScreenDriver driver({[&](HWND screen) {
+        // A step not started: its item has no date to edit or choose yet.
+        noDate = GetDlgItemText(screen, 105);
+        dateEnabled = IsWindowEnabled(GetDlgItem(screen, 105));
+        freeTimeEnabled = IsWindowEnabled(GetDlgItem(screen, 131));
+        EnableWindow(GetDlgItem(screen, 105), true);
+        SetDlgItemText(screen, 105, "45/45/2026");
+        ScreenDriver::Click(screen, IDOK);
+        ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 0);
+    SetMessageBoxAnswerSink(previous);
+    EXPECT_EQ(noDate, GetText(3337));
+    EXPECT_FALSE(dateEnabled);
+    EXPECT_FALSE(freeTimeEnabled);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], GetText(32995));
+}
+
 // A follow-up task the user asked for is shown on the item screen first: what
 // OK leaves there is written; Cancel there writes nothing.
 TEST_F(StepDetailsTest, AFollowUpTaskIsShownOnTheItemScreenAndWrittenAsEditedOrNotAtAll)
@@ -507,6 +540,8 @@ TEST_F(StepDetailsTest, AFollowUpTaskIsShownOnTheItemScreenAndWrittenAsEditedOrN
 TEST_F(StepDetailsTest, TheItemScreensFreeTimeButtonTakesTheSlotChosenOnTheMembersWeek)
 {
     auto o = Opportunity("OPP");
+    // Only an item of a started step has a date to choose.
+    StartStep(o.get());
     *CurrentOpportunity() = *o;
     const TaskCalendarSeams before = GetTaskCalendarSeams();
     static std::string askedFor;
