@@ -443,7 +443,13 @@ int RunMacroCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
       if (lParam) name = reinterpret_cast<const char*>(lParam);
     } else if (const auto* arguments = reinterpret_cast<const FolderCommand*>(lParam)) {
       // A name longer than the macro list allows is refused, never cut.
-      if (!arguments->Argument(1, 255, &name)) name.clear();
+      if (!arguments->Argument(1, 255, &name)) {
+        PlayEventSound(kSoundActionNotAllowed);
+        return 0;
+      }
+      // RunMacro without a name: the user chooses from the macro list.
+      if (name.find_first_not_of(" \t") == std::string::npos)
+        return RunOwner(frame, CommandOwner::kMacroCommand, kChooseMacroCommand, 0);
     }
     name = CanonicalMacroName(name);
     if (name.empty()) {
