@@ -217,6 +217,18 @@ void WizardBarWindow::Init(HWND dialog) {
   collapsedWidth_ = divider ? divider->x() : expandedWidth_;
   if (divider) Item(dialog, kWizardDivider)->hide();
 
+  // A bar on the desktop goes with the program: hidden while another program is
+  // active, placed again and shown when this one is.
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window, [this](Qt::ApplicationState state) {
+    QWidget* bar = window_.widget();
+    if (!bar || docking_ != 1 || bar_.Running()) return;
+    if (state == Qt::ApplicationActive) {
+      Reposition();
+      bar->show();
+    } else {
+      bar->hide();
+    }
+  });
   bar_.showWindow = [this](bool shown) {
     if (QWidget* w = window_.widget()) w->setVisible(shown);
   };
@@ -261,7 +273,7 @@ bool WizardBarWindow::Scroll(int step) {
   if (top < 0 || top + kWizardButtonCount > count) return false;
   bar_.SetTopIndex(top);
   ShowButtons();
-  if (auto* watch = static_cast<FocusWatch*>(focusWatch_)) watch->Restart();
+  if (auto* watch = static_cast<FocusWatch*>(focusWatch_.data())) watch->Restart();
   return true;
 }
 

@@ -9,6 +9,9 @@
 #include "integration/wizard_bar.h"
 #include "platform/ui/window_handle.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
@@ -69,8 +72,8 @@ class WizardBarWindow {
   int docking_ = 0;
   int collapsedWidth_ = 0;
   int expandedWidth_ = 0;
-  class QObject* focusWatch_ = nullptr;
-  class QObject* frameWatch_ = nullptr;
+  QPointer<QObject> focusWatch_;
+  QPointer<QObject> frameWatch_;
 };
 
 // Wizard Options (dialog 3297): every wizard of both folders, switched on or
