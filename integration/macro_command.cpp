@@ -135,14 +135,15 @@ int ChosenValue(HWND dialog, int id, int fallback) {
 // changed; a name is needed for a stored macro only.
 bool AskMacroOptions(HWND owner, int dialogId, StoredMacro* macro) {
   const bool recording = dialogId == kOptionsDialog;
+  StoredMacro chosen = *macro;  // Cancel leaves the macro as it was
   auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
       SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
-      SetDlgItemText(dialog, kNameField, macro->name.c_str());
-      CheckDlgButton(dialog, kAskBox, macro->askRepetitions ? BST_CHECKED : 0);
-      CheckDlgButton(dialog, macro->privateWord ? kOnlyMeRadio : kEverybodyRadio, BST_CHECKED);
-      FillChoices(dialog, kPlayingList, kPlayingChoices, macro->optionA);
-      if (recording) FillChoices(dialog, kRecordingList, kRecordingChoices, macro->optionB);
+      SetDlgItemText(dialog, kNameField, chosen.name.c_str());
+      CheckDlgButton(dialog, kAskBox, chosen.askRepetitions ? BST_CHECKED : 0);
+      CheckDlgButton(dialog, chosen.privateWord ? kOnlyMeRadio : kEverybodyRadio, BST_CHECKED);
+      FillChoices(dialog, kPlayingList, kPlayingChoices, chosen.optionA);
+      if (recording) FillChoices(dialog, kRecordingList, kRecordingChoices, chosen.optionB);
       return 1;
     }
     if (message != WM_COMMAND) return 0;
@@ -153,11 +154,11 @@ bool AskMacroOptions(HWND owner, int dialogId, StoredMacro* macro) {
           SetFocus(GetDlgItem(dialog, kNameField));
           return 1;
         }
-        macro->name = name;
-        macro->askRepetitions = IsDlgButtonChecked(dialog, kAskBox) ? 1 : 0;
-        macro->privateWord = IsDlgButtonChecked(dialog, kOnlyMeRadio) ? 1 : 0;
-        macro->optionA = static_cast<int16_t>(ChosenValue(dialog, kPlayingList, macro->optionA));
-        if (recording) macro->optionB = static_cast<int16_t>(ChosenValue(dialog, kRecordingList, macro->optionB));
+        chosen.name = name;
+        chosen.askRepetitions = IsDlgButtonChecked(dialog, kAskBox) ? 1 : 0;
+        chosen.privateWord = IsDlgButtonChecked(dialog, kOnlyMeRadio) ? 1 : 0;
+        chosen.optionA = static_cast<int16_t>(ChosenValue(dialog, kPlayingList, chosen.optionA));
+        if (recording) chosen.optionB = static_cast<int16_t>(ChosenValue(dialog, kRecordingList, chosen.optionB));
         EndDialog(dialog, IDOK);
         return 1;
       }
@@ -165,13 +166,10 @@ bool AskMacroOptions(HWND owner, int dialogId, StoredMacro* macro) {
       default: return 0;
     }
   };
-  StoredMacro chosen = *macro;
-  StoredMacro* const original = macro;
-  macro = &chosen;  // Cancel leaves the macro as it was
   const INT_PTR result = DialogBoxParam(nullptr, ResourceId(dialogId), owner, procedure, 0);
   if (result < 0) ReportDialogCreateFailure();
   if (result != IDOK) return false;
-  *original = std::move(chosen);
+  *macro = std::move(chosen);
   return true;
 }
 
