@@ -80,7 +80,8 @@ ProspectOutcome DownloadProspectFile(HWND owner, QNetworkAccessManager& network,
                                  MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
   std::string target;
   if (import) {
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath("KVZXXXXXX"));
+    // The import knows a prospect file by its extension.
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath("KVZXXXXXX.MEL"));
     file.setAutoRemove(false);
     if (!file.open()) return ProspectOutcome::kNothing;
     target = file.fileName().toStdString();
@@ -160,7 +161,7 @@ bool RunWebViewerDialog(HWND owner, const std::string& startPage) {
   const bool installed = viewer && viewer->WizardInstalled();
   viewer.reset();
   if (!imported.empty()) {
-    if (const auto& import = GetIntegrationSeams().importTransferFile) import(imported);
+    if (const auto& import = GetIntegrationSeams().importReceivedFile) import(owner, imported);
   }
   // The open bar lists the new wizard; a bar opened later reads the list anyway.
   if (installed) {

@@ -19,7 +19,7 @@ bool RunWebViewerDialog(HWND owner, const std::string& startPage);
 
 enum class ProspectOutcome { kImport, kSaved, kNothing };
 // The prospect file at link: Yes to question 34537 downloads it into a new
-// "KVZ" temporary file whose path goes to *path for the import, No asks where to
+// "KVZ" temporary ".MEL" file whose path goes to *path for the import, No asks where to
 // save it (".MEL") and says where it went (34539). A cancelled or failed
 // download leaves no file and shows nothing.
 ProspectOutcome DownloadProspectFile(HWND owner, QNetworkAccessManager& network, const QUrl& link,

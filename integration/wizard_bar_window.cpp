@@ -52,8 +52,9 @@ std::unique_ptr<WizardBarWindow> g_bar;
 
 QWidget* Item(HWND dialog, int id) { return GetDlgItem(dialog, id).widget(); }
 
-// Whether either Wizards folder holds a wizard file, switched on or off.
-bool AnyWizardFile() {
+}  // namespace
+
+bool WizardFilesPresent() {
   for (const std::string& folder : {ProgramWizardsFolder(), OpenFolderWizardsFolder()}) {
     if (folder.empty()) continue;
     if (!QDir(QString::fromStdString(folder))
@@ -63,6 +64,8 @@ bool AnyWizardFile() {
   }
   return false;
 }
+
+namespace {
 
 // The bar follows the main window as it moves and changes size, and Down on the
 // last wizard button or Up on the first moves the list rather than the focus.
@@ -139,7 +142,7 @@ class FocusWatch : public QObject {
 
 WizardBarWindow* WizardBarWindow::Open(HWND frame) {
   if (g_bar) return g_bar.get();
-  if (!AnyWizardFile()) {
+  if (!WizardFilesPresent()) {
     MessageBox(frame, GetText(kNoWizardsText), "Corvantix", MB_OK);
     return nullptr;
   }

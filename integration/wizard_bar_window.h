@@ -27,6 +27,9 @@ inline constexpr int kWizardDescriptionText = 1015;
 inline constexpr int kWizardPicture = 1201;
 inline constexpr int kWizardDivider = 1005;
 
+// Whether either Wizards folder holds a wizard file, switched on or off.
+bool WizardFilesPresent();
+
 class WizardBarWindow {
  public:
   // Command 34106: without any wizard file (switched on or off) in either

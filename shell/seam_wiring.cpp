@@ -221,6 +221,11 @@ void InstallProgramSeams() {
   }});
   // The automation member ImportMTIFile reads a received transfer file.
   GetIntegrationSeams().importTransferFile = [](const std::string& path) { ImportTransferFileCommand(path); };
+  // A prospect file of the web viewer is imported as a received file dropped on
+  // the main window: expanded, asked about, imported.
+  GetIntegrationSeams().importReceivedFile = [](HWND owner, const std::string& path) {
+    ImportDroppedReceivedFile(owner, path);
+  };
   // A "mailto:" link of the web viewer opens the compose screen to that address.
   GetIntegrationSeams().writeMail = [](HWND owner, const std::string& address) {
     MailItem item;
@@ -516,7 +521,8 @@ void InstallProgramSeams() {
   SetCommandOwner(CommandOwner::kWizardBar, [](HWND, UINT command, LPARAM) -> int {
     WizardBarWindow* bar = WizardBarWindow::Current();
     if (!bar) return 0;
-    if (command == 0) WizardBarWindow::CloseCurrent();
+    // The open folder's own wizards count as much as the program's.
+    if (command == 0 && !WizardFilesPresent()) WizardBarWindow::CloseCurrent();
     else bar->Reload();
     return 1;
   });

@@ -108,6 +108,7 @@ TEST_F(WebViewerDialogTest, AProspectFileIsImportedSavedOrNotFetched) {
   EXPECT_EQ(DownloadProspectFile(HWND(), network_, link, &path), ProspectOutcome::kImport);
   EXPECT_TRUE(saveAs_.asked.empty());
   EXPECT_EQ(QFileInfo(QString::fromStdString(path)).fileName().left(3), "KVZ");
+  EXPECT_EQ(QFileInfo(QString::fromStdString(path)).suffix(), "MEL") << "the import knows it by its extension";
   EXPECT_EQ(Read(path), QByteArray(3000, 'p'));
   EXPECT_EQ(said_.size(), 1u);
   QFile::remove(QString::fromStdString(path));

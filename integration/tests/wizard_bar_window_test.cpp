@@ -176,6 +176,7 @@ TEST_F(WizardBarWindowTest, TheBarDocksAtTheBottomRightAndCloses) {
 
 TEST_F(WizardBarWindowTest, WithoutAnyWizardFileThereIsNoBar) {
   for (const QString& path : made_) QFile::remove(path);
+  EXPECT_FALSE(WizardFilesPresent());
   boxes_.clear();
   EXPECT_EQ(WizardBarWindow::Open(HWND(frame_.get())), nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -187,6 +188,15 @@ TEST_F(WizardBarWindowTest, WithoutAnyWizardFileThereIsNoBar) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(Titles(*bar), std::vector<std::string>(kWizardButtonCount));
   EXPECT_FALSE(Shown(bar->Handle(), kWizardUpArrow));
+
+  // A wizard of the open folder's own counts as well (a folder change keeps the bar).
+  ASSERT_TRUE(QFile::remove(made_[0] + "_"));
+  EXPECT_FALSE(WizardFilesPresent());
+  const QString shared = QString::fromStdString(OpenFolderWizardsFolder());
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_TRUE(QFile::copy(CRV_TEST_WIZARD, shared + "/SharedWiz.so"));
+  EXPECT_TRUE(WizardFilesPresent());
+  QFile::remove(shared + "/SharedWiz.so");
 }
 
 TEST_F(WizardBarWindowTest, WizardOptionsSwitchesAWizardOffAndTheBarFollows) {
