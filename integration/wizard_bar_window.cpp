@@ -410,8 +410,63 @@ constexpr int kWizardCheckList = 1001;
 constexpr int kStartupBox = 1002;
 constexpr int kDockWorkspace = 1003;
 constexpr int kDockDesktop = 1004;
-constexpr int kBalloonText = 1006;
+constexpr int kDescriptionButton = 1015;
 constexpr int kDownloadButton = 1008;
+constexpr int kBalloonDialog = 3298;
+constexpr int kBalloonTitle = 1060;
+constexpr int kBalloonDescription = 1015;
+constexpr int kBalloonPath = 1263;
+
+// The balloon goes as soon as another window is active.
+class GoneWhenInactive : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowDeactivate) {
+      QTimer::singleShot(0, static_cast<QWidget*>(watched), [watched] { DestroyWindow(HWND(static_cast<QWidget*>(watched))); });
+    }
+    return false;
+  }
+};
+
+// A wizard's description in a balloon over the Wizard Options dialog.
+HWND ShowDescriptionBalloon(HWND options, const WizardPlugin& wizard) {
+  const HWND balloon = CreateDialogParam(
+      nullptr, ResourceId(kBalloonDialog), options,
+      [&wizard, options](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+          QWidget* window = dialog.widget();
+          if (QWidget* owner = options.widget()) window->move(owner->mapToGlobal(QPoint(13, 12)));
+          QPalette palette = window->palette();
+          palette.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0x80));
+          window->setPalette(palette);
+          window->setAutoFillBackground(true);
+          QPainterPath outline;
+          outline.addRoundedRect(QRectF(QPoint(0, 0), window->size()), 8, 8);
+          window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
+          SetDlgItemText(dialog, kBalloonTitle, wizard.Title());
+          SetDlgItemText(dialog, kBalloonDescription, wizard.Description());
+          SetDlgItemText(dialog, kBalloonPath, wizard.Path());
+          if (auto* description = qobject_cast<QLabel*>(GetDlgItem(dialog, kBalloonDescription).widget()))
+            description->setWordWrap(true);
+          window->installEventFilter(new GoneWhenInactive(window));
+          return 1;
+        }
+        if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+          DestroyWindow(dialog);
+          return 1;
+        }
+        return 0;
+      },
+      0);
+  if (QWidget* window = balloon.widget()) {
+    window->show();
+    window->activateWindow();
+  }
+  return balloon;
+}
 
 // Space switches every selected wizard as the current one goes.
 class SpaceSwitchesSelected : public QObject {
@@ -441,6 +496,9 @@ bool RunWizardOptions(HWND owner, int* docking) {
   WizardList list;
   list.Load(ProgramWizardsFolder(), OpenFolderWizardsFolder(), true);
   QListWidget* items = nullptr;
+  HWND balloon;
+  const int startup = ReadRegistryDword(kUserScope, kSettingsSection, kStartupValue, 0) ? 1 : 0;
+  const int openedDocking = *docking;
   auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
       items = qobject_cast<QListWidget*>(Item(dialog, kWizardCheckList));
@@ -451,20 +509,21 @@ bool RunWizardOptions(HWND owner, int* docking) {
           item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
           item->setCheckState(WizardSwitchedOn(list.At(i).Path()) ? Qt::Checked : Qt::Unchecked);
         }
-        // The balloon tells the selected wizard's description.
-        QObject::connect(items, &QListWidget::currentRowChanged, items, [&list, dialog](int row) {
-          SetDlgItemText(dialog, kBalloonText,
-                         row >= 0 && static_cast<std::size_t>(row) < list.Count() ? list.At(row).Description() : "");
-        });
         if (items->count() > 0) items->setCurrentRow(0);
         items->installEventFilter(new SpaceSwitchesSelected(items));
       }
-      CheckDlgButton(dialog, kStartupBox,
-                     ReadRegistryDword(kUserScope, kSettingsSection, kStartupValue, 0) ? BST_CHECKED : 0);
+      CheckDlgButton(dialog, kStartupBox, startup ? BST_CHECKED : 0);
       CheckDlgButton(dialog, *docking == 1 ? kDockDesktop : kDockWorkspace, BST_CHECKED);
       return 1;
     }
     if (message != WM_COMMAND) return 0;
+    if (LOWORD(wParam) == kDescriptionButton) {
+      const int row = items ? items->currentRow() : -1;
+      if (row < 0 || static_cast<std::size_t>(row) >= list.Count()) return 1;
+      DestroyWindow(balloon);
+      balloon = ShowDescriptionBalloon(dialog, list.At(static_cast<std::size_t>(row)));
+      return 1;
+    }
     if (LOWORD(wParam) == kDownloadButton) {
       // A wizard the viewer installed joins the list; the choices made so far stay.
       if (!RunWebViewerDialog(dialog, "") || !items) return 1;
@@ -488,9 +547,11 @@ bool RunWizardOptions(HWND owner, int* docking) {
       for (int i = 0; items && i < items->count(); ++i) on.push_back(items->item(i)->checkState() == Qt::Checked);
       // A rename that failed is said; what the dialog chose otherwise still holds.
       ApplyWizardSwitches(list, on, dialog);
-      WriteRegistryDword(kUserScope, kSettingsSection, kStartupValue, IsDlgButtonChecked(dialog, kStartupBox) ? 1 : 0);
+      // Only what changed is written.
+      const int startupNow = IsDlgButtonChecked(dialog, kStartupBox) ? 1 : 0;
+      if (startupNow != startup) WriteRegistryDword(kUserScope, kSettingsSection, kStartupValue, startupNow);
       *docking = IsDlgButtonChecked(dialog, kDockDesktop) ? 1 : 0;
-      WriteRegistryDword(kUserScope, kSettingsSection, kDockingValue, *docking);
+      if (*docking != openedDocking) WriteRegistryDword(kUserScope, kSettingsSection, kDockingValue, *docking);
       EndDialog(dialog, IDOK);
       return 1;
     }

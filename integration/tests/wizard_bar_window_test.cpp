@@ -19,6 +19,7 @@
 #include "platform/ui/window_messages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -210,7 +211,15 @@ TEST_F(WizardBarWindowTest, WizardOptionsSwitchesAWizardOffAndTheBarFollows) {
     auto* list = qobject_cast<QListWidget*>(GetDlgItem(d, 1001).widget());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 7);
-    balloon = GetDlgItemText(d, 1006) == "Reads the current entry.";
+    // Description shows the current wizard's balloon; Escape takes it away.
+    SendCommand(d, 1015, BN_CLICKED, GetDlgItem(d, 1015));
+    const QList<QDialog*> balloons = dialog->findChildren<QDialog*>();
+    ASSERT_EQ(balloons.size(), 1);
+    const HWND b(balloons[0]);
+    balloon = GetDlgItemText(b, 1060) == "Wizard 1" && GetDlgItemText(b, 1015) == "Reads the current entry." &&
+              QString::fromStdString(GetDlgItemText(b, 1263)).endsWith("/Order1Wiz.so");
+    SendCommand(b, IDCANCEL, BN_CLICKED, HWND());
+    EXPECT_FALSE(IsWindow(b) && b.widget()->isVisible()) << "the balloon went";
     list->item(0)->setCheckState(Qt::Unchecked);
     CheckDlgButton(d, 1004, BST_CHECKED);
     CheckDlgButton(d, 1003, 0);
@@ -218,7 +227,7 @@ TEST_F(WizardBarWindowTest, WizardOptionsSwitchesAWizardOffAndTheBarFollows) {
     SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));
   });
   Press(bar->Handle(), kWizardOptionsButton);
-  EXPECT_TRUE(balloon) << "the selected wizard's description";
+  EXPECT_TRUE(balloon) << "the current wizard's title, description and place";
   EXPECT_TRUE(QFile::exists(made_[0] + "_")) << "switched off by its name";
   EXPECT_EQ(Titles(*bar), Numbered(2)) << "six wizards left";
   EXPECT_FALSE(Shown(bar->Handle(), kWizardUpArrow));
