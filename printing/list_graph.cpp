@@ -54,6 +54,8 @@ constexpr int kFieldList = 1213, kValueList = 1211, kChosenText = 1000, kLeaveOu
 constexpr int kChartControl = 1208, kPrintButton = 1007, kHintText = 1215, kRotateHintText = 1214;
 constexpr int kAnalysingText = 36590, kPartialGraphText = 36591, kAnalysedCountText = 36592;
 constexpr uint16_t kOpportunityFieldBit = 0x8000;
+// The definition whose table values are the objectives offered.
+constexpr uint16_t kObjectiveFieldNumber = 60200;
 
 QString Ansi(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<int>(text.size())); }
 
@@ -64,8 +66,9 @@ bool MaySeeEntry(const EntryRecord& entry, bool seeOthers) {
                         seeOthers ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
 }
 
-// The entry's table values of the field, by their names.
-void CountFieldValues(GraphRequest* request, const std::string& id, uint16_t contact) {
+}  // namespace
+
+void CountGraphFieldValues(GraphRequest* request, const std::string& id, uint16_t contact) {
   if (!request->fieldNumber) return;
   FieldValueRecord value;
   char key[kFieldValueKeySize] = {};
@@ -89,8 +92,6 @@ void CountFieldValues(GraphRequest* request, const std::string& id, uint16_t con
     status = GetRecord(rm::kGetNext, kFieldValueFile, &value, &length, key, 0, kNoLock, MainFileTable());
   }
 }
-
-}  // namespace
 
 GraphSettings LoadGraphSettings() {
   GraphSettings s;
@@ -146,7 +147,7 @@ void CountGraphEntry(GraphRequest* request, const std::string& id, uint16_t cont
   EntryRecord entry;
   if (ReadReportEntry(id, contact, &entry) != 0 || !MaySeeEntry(entry, request->seeOthers)) return;
   if (request->method == kGraphFieldValues) {
-    CountFieldValues(request, id, contact);
+    CountGraphFieldValues(request, id, contact);
     return;
   }
   if (request->method == kGraphEntryField) {
@@ -428,7 +429,7 @@ void FillValues(HWND window) {
   EnableWindow(GetDlgItem(window, kSelectAll), selected >= 0);
   if (selected < 0) return;
   const FieldChoice& field = fieldScreen.fields[static_cast<size_t>(selected)];
-  if (field.method >= kGraphOpportunityStatus) {
+  if (field.method >= kGraphOpportunityStatus && field.method <= kGraphOpportunityReason) {
     if (OpportunitySeam().values) fieldScreen.values = OpportunitySeam().values(field.method);
   } else if (CollateCompare(field.name.c_str(), GetText(kOwnerFieldText)) == 0) {
     fieldScreen.values.push_back(GetText(kPublicText));
@@ -628,6 +629,39 @@ void OpenGraphDialog(HWND owner, HWND list) {
   RunGraphWindow(owner, request);
 }
 
+namespace {
+
+// The objective (field 60200) under its own name, then the user-defined Table
+// fields of opportunities when the user may see user-defined fields; each
+// visible to the user.
+std::vector<FieldChoice> OpportunityFieldChoices() {
+  std::vector<FieldChoice> fields;
+  const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
+  const bool others = SeesOthersPrivateRecords();
+  DefinitionRecord d;
+  uint16_t key[3] = {kFieldDefinition, 0, 0};
+  uint32_t length = kDefinitionRecordSize;
+  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  std::vector<FieldChoice> userRows;
+  while (status == 0 && d.kind == kFieldDefinition) {
+    char owner[kOwnerFieldSize + 1] = {};
+    std::memcpy(owner, d.owner, kOwnerFieldSize);
+    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
+                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+    const uint16_t number = d.fieldNumber;
+    if (visible && number == kObjectiveFieldNumber)
+      fields.push_back({FieldText(d.name, sizeof d.name), number, kGraphOpportunityObjective});
+    else if (visible && userFields && number < 60000 && d.valueFormat == 0 && (d.appliesTo & kOpportunityFieldBit))
+      userRows.push_back({FieldText(d.name, sizeof d.name), number, kGraphOpportunityFieldValues});
+    length = kDefinitionRecordSize;
+    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
+  }
+  fields.insert(fields.end(), userRows.begin(), userRows.end());
+  return fields;
+}
+
+}  // namespace
+
 void SetOpportunityGraphSeam(OpportunityGraphSeam seam) { OpportunitySeam() = std::move(seam); }
 const OpportunityGraphSeam& GetOpportunityGraphSeam() { return OpportunitySeam(); }
 bool HasOpportunityGraphSeam() { return OpportunitySeam().values && OpportunitySeam().count; }
@@ -638,6 +672,7 @@ void OpenOpportunityGraphDialog(HWND owner, HWND list) {
   request.seeOthers = SeesOthersPrivateRecords();
   fieldScreen = FieldScreen{};
   fieldScreen.request = &request;
+  fieldScreen.fields = OpportunityFieldChoices();
   constexpr std::pair<int, const char*> kFields[] = {
       {3789, "Status"}, {3787, "Rating"}, {3797, "Strategy"}, {3796, "Sales Team"}, {3786, "Leader"}, {6106, "Reason"}};
   int method = kGraphOpportunityStatus;

@@ -37,6 +37,8 @@ enum GraphMethod {
   kGraphOpportunityTeam = 7,
   kGraphOpportunityLeader = 8,
   kGraphOpportunityReason = 9,
+  kGraphOpportunityObjective = 10,    // the objective, by the table values of field 60200
+  kGraphOpportunityFieldValues = 11,  // the opportunity's own table values of a user-defined field
 };
 
 struct GraphRequest {
@@ -53,6 +55,9 @@ struct GraphRequest {
 void PrepareGraphMethod(GraphRequest* request);
 // Adds 1 to the value's count when it is one of the chosen values.
 void CountGraphValue(GraphRequest* request, const std::string& value);
+// Adds the table values of the request's field stored under (id, contact) by
+// their names: an entry's, or an opportunity's own. Files 2 and 10 must be open.
+void CountGraphFieldValues(GraphRequest* request, const std::string& id, uint16_t contact);
 // Counts one listed entry. The entry and field value files must be open.
 void CountGraphEntry(GraphRequest* request, const std::string& id, uint16_t contact);
 // Counts the rows under the busy window, which shows how many were counted; its
@@ -103,7 +108,8 @@ void OpenGraphDialog(HWND owner, HWND list);
 
 // ---- The Opportunities window's graph ------------------------------------------------
 // What the graph asks of the opportunities (filled by opportunities/records through
-// the shell): the values offered for a method (4 to 9), and the count of the
+// the shell): the values offered for a method (4 to 9; those of 10 and 11 are the
+// field's table values), and the count of the
 // listed opportunities (the marked ones when any are marked) into the request.
 struct OpportunityGraphSeam {
   std::function<std::vector<std::string>(int method)> values;

@@ -158,33 +158,7 @@ void NumberCriteria(const CriteriaDialogRun& run)
 
 void AddCriterion(HWND dialog, CriteriaDialogRun& run)
 {
-    std::vector<std::pair<std::string, SearchCriterion>> chosen;
-    if (ChooseSearchFields(dialog, 1, chosen) != 1) return;
-    for (const auto& [name, criterion] : chosen) {
-        if (SearchesChosenValues(criterion)) {
-            std::vector<SearchCriterion> values;
-            ChooseSearchValues(dialog, name, criterion, values);
-            const bool stored = std::all_of(values.begin(), values.end(), [&](const SearchCriterion& value) {
-                return AppendSearchCriterion(run.list, name.c_str(), value) != nullptr;
-            });
-            if (stored) continue;
-            ShowErrorMessage(32774);
-            break;
-        }
-        if (!AppendSearchCriterion(run.list, name.c_str(), criterion)) {
-            ShowErrorMessage(32774);
-            break;
-        }
-        ItemNode* added = NodeAt(run.list, run.list.count - 1);
-        // A criterion is asked for its value at once; without one it is dropped.
-        if (EditCriterionValue(dialog, added) != 1) {
-            PushItemList();
-            LoadItemListState(&run.list);
-            DeleteItem(added);
-            StoreItemListState(&run.list);
-            PopItemList();
-        }
-    }
+    AddSearchCriteria(dialog, run.list, SearchFieldSet::kAddressBook);
     FillCriteriaList(dialog, run, run.list.count - 1);
     UpdateCriteriaButtons(dialog, run);
     ShowNegateCaption(dialog, run);
@@ -342,6 +316,7 @@ bool CheckListCommand(HWND dialog, WPARAM wParam, const CheckListRun& run, void 
 struct FieldsRun : CheckListRun {
     FieldsRun() : CheckListRun(kSearchFieldList, kSearchFieldSummary) {}
     int startFlag = 1;
+    SearchFieldSet set = SearchFieldSet::kAddressBook;
     std::vector<SearchFieldRow> userRows;
     std::vector<SearchFieldRow> rows;  // as the list shows them
     std::vector<std::pair<std::string, SearchCriterion>>* chosen = nullptr;
@@ -357,7 +332,7 @@ void FillSearchFields(HWND dialog, bool userOnly)
     for (size_t i = 0; i < run.rows.size(); ++i)
         if (run.checks->GetCheck(static_cast<int>(i)) == 1) checked.push_back(run.rows[i].data);
     run.rows = run.userRows;
-    if (!userOnly)
+    if (!userOnly && run.set == SearchFieldSet::kAddressBook)
         for (const SearchFieldRow& row : EntrySearchFieldRows()) run.rows.push_back(row);
     const HWND list = GetDlgItem(dialog, kSearchFieldList);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
@@ -378,7 +353,7 @@ bool UserOnlyBoxSet(HWND dialog)
 void TakeFields(HWND dialog)
 {
     FieldsRun& run = *g_fields;
-    ShowUserFieldsOnly = UserOnlyBoxSet(dialog);
+    if (run.set == SearchFieldSet::kAddressBook) ShowUserFieldsOnly = UserOnlyBoxSet(dialog);
     for (size_t i = 0; i < run.rows.size(); ++i) {
         if (run.checks->GetCheck(static_cast<int>(i)) != 1) continue;
         SearchCriterion criterion{};
@@ -393,9 +368,12 @@ LRESULT FieldProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         CenterWindowOnScreen(dialog);
         if (!g_fields) break;
         AttachCheckList(dialog, *g_fields);
-        const bool userOnly = !(g_fields->startFlag == 1 && !ShowUserFieldsOnly);
+        // An opportunity has no entry fields of its own to offer.
+        const bool opportunity = g_fields->set == SearchFieldSet::kOpportunity;
+        const bool userOnly = opportunity || !(g_fields->startFlag == 1 && !ShowUserFieldsOnly);
         SendDlgItemMessage(dialog, kUserFieldsOnlyBox, BM_SETCHECK, userOnly ? BST_CHECKED : BST_UNCHECKED);
-        g_fields->userRows = UserSearchFieldRows();
+        if (opportunity) EnableWindow(GetDlgItem(dialog, kUserFieldsOnlyBox), false);
+        g_fields->userRows = UserSearchFieldRows(g_fields->set);
         FillSearchFields(dialog, userOnly);
         SetCursor(nullptr);
         break;
@@ -494,6 +472,8 @@ LRESULT ValuesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 // ---- Dialogs 323 and 324 ------------------------------------------------------------------
 
 struct SavedSearchRun {
+    uint16_t kind = kAddressBookSearchKind;
+    const SavedSearchHeaderBlock* header = nullptr;
     const AllFieldsSearchCriteria* current = nullptr;
     AllFieldsSearchCriteria* loaded = nullptr;
     int preselect = 0;
@@ -512,11 +492,11 @@ LRESULT SelectedSearch(HWND dialog, int* number)
     return index;
 }
 
-void FillSavedSearches(HWND dialog, int select)
+void FillSavedSearches(HWND dialog, uint16_t kind, int select)
 {
     SendDlgItemMessage(dialog, kSavedSearchList, LB_RESETCONTENT);
     LRESULT chosen = -1;
-    for (const SavedSearchHead& head : ListSavedSearches(kAddressBookSearchKind)) {
+    for (const SavedSearchHead& head : ListSavedSearches(kind)) {
         const LRESULT index =
             SendDlgItemMessage(dialog, kSavedSearchList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(head.name.c_str()));
         if (index < 0) continue;
@@ -537,7 +517,7 @@ bool LoadChosen(HWND dialog, SavedSearchRun& run)
     int number = 0;
     if (SelectedSearch(dialog, &number) < 0 || !number) return false;
     int prompt = 0;
-    if (LoadCriteria(kAddressBookSearchKind, number, *run.loaded, &prompt) != 1) return false;
+    if (LoadCriteria(run.kind, number, *run.loaded, &prompt, run.header) != 1) return false;
     // A search saved with its prompt asks for every criterion's value as it loads.
     if (prompt)
         for (ItemNode* node = FirstNode(run.loaded->criteria); node; node = node->next)
@@ -552,7 +532,7 @@ LRESULT SavedSearchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG:
         CenterWindowOnScreen(dialog);
-        FillSavedSearches(dialog, run ? run->preselect : 0);
+        if (run) FillSavedSearches(dialog, run->kind, run->preselect);
         SetCursor(nullptr);
         break;
     case WM_COMMAND: {
@@ -573,35 +553,35 @@ LRESULT SavedSearchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             std::string name;
             int32_t privateFlag = 1, prompt = 0;
             if (AskSavedSearchName(dialog, name, privateFlag, prompt) != 1) return 0;
-            const int created = CreateSavedSearch(kAddressBookSearchKind, name.c_str(), privateFlag, prompt);
+            const int created = CreateSavedSearch(run->kind, name.c_str(), privateFlag, prompt);
             if (!created) return 0;
-            SaveCriteria(kAddressBookSearchKind, created, *run->current);
-            FillSavedSearches(dialog, created);
+            SaveCriteria(run->kind, created, *run->current, run->header);
+            FillSavedSearches(dialog, run->kind, created);
             Changed(dialog);
             return 0;
         }
         case kReplaceSearchButton:
             if (SelectedSearch(dialog, &number) < 0) return 0;
-            if (!MayChangeSavedSearch(kAddressBookSearchKind, number)) {
+            if (!MayChangeSavedSearch(run->kind, number)) {
                 ShowErrorMessage(kMsgNotSearchOwner);
                 return 0;
             }
             if (!AskOkCancel(kTextConfirmReplaceSearch, 0)) return 0;
-            if (SaveCriteria(kAddressBookSearchKind, number, *run->current) == 1) Changed(dialog);
+            if (SaveCriteria(run->kind, number, *run->current, run->header) == 1) Changed(dialog);
             return 0;
         case kRenameSearchButton: {
             if (SelectedSearch(dialog, &number) < 0) return 0;
-            if (!MayChangeSavedSearch(kAddressBookSearchKind, number)) {
+            if (!MayChangeSavedSearch(run->kind, number)) {
                 ShowErrorMessage(kMsgNotSearchOwner);
                 return 0;
             }
             SavedSearchHead head;
-            for (const SavedSearchHead& h : ListSavedSearches(kAddressBookSearchKind))
+            for (const SavedSearchHead& h : ListSavedSearches(run->kind))
                 if (h.number == number) head = h;
             int32_t privateFlag = head.privateFlag, prompt = head.prompt;
             if (AskSavedSearchName(dialog, head.name, privateFlag, prompt) != 1) return 0;
-            if (RenameSavedSearch(kAddressBookSearchKind, number, head.name.c_str(), privateFlag, prompt) == 1) {
-                FillSavedSearches(dialog, number);
+            if (RenameSavedSearch(run->kind, number, head.name.c_str(), privateFlag, prompt) == 1) {
+                FillSavedSearches(dialog, run->kind, number);
                 Changed(dialog);
             }
             return 0;
@@ -609,17 +589,17 @@ LRESULT SavedSearchProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         case kDeleteSearchButton: {
             const LRESULT index = SelectedSearch(dialog, &number);
             if (index < 0) return 0;
-            if (!MayChangeSavedSearch(kAddressBookSearchKind, number)) {
+            if (!MayChangeSavedSearch(run->kind, number)) {
                 ShowErrorMessage(kMsgNotSearchOwner);
                 return 0;
             }
             if (!AskOkCancel(kTextConfirmDeleteSearch, 0)) return 0;
-            if (DeleteSavedSearch(kAddressBookSearchKind, number) == 1) {
+            if (DeleteSavedSearch(run->kind, number) == 1) {
                 int before = 0;
                 if (index > 0)
                     before = static_cast<int>(SendDlgItemMessage(dialog, kSavedSearchList, LB_GETITEMDATA,
                                                                  static_cast<WPARAM>(index - 1)));
-                FillSavedSearches(dialog, before);
+                FillSavedSearches(dialog, run->kind, before);
                 Changed(dialog);
             }
             return 0;
@@ -743,16 +723,18 @@ std::vector<SearchFieldRow> EntrySearchFieldRows()
     return rows;
 }
 
-std::vector<SearchFieldRow> UserSearchFieldRows()
+std::vector<SearchFieldRow> UserSearchFieldRows(SearchFieldSet set)
 {
     std::vector<SearchFieldRow> listed;
     RowsTarget target(listed);
     FillFieldList(0, target);
     std::vector<SearchFieldRow> rows;
     for (SearchFieldRow& row : listed) {
-        // The fields of opportunities are searched by the opportunities' own search.
+        // The fields of opportunities are searched by the opportunities' own search
+        // alone, and only they.
         if (ReadDefinitionName(static_cast<uint16_t>(row.data), 0, nullptr) != 0) continue;
-        if (DefinitionBuffer.appliesTo & kOpportunityFieldUsage) continue;
+        const bool opportunityField = (DefinitionBuffer.appliesTo & kOpportunityFieldUsage) != 0;
+        if (opportunityField != (set == SearchFieldSet::kOpportunity)) continue;
         row.data |= kUserFieldRow;
         rows.push_back(std::move(row));
     }
@@ -782,10 +764,12 @@ bool SearchFieldCriterion(const SearchFieldRow& row, SearchCriterion& criterion)
     return true;
 }
 
-int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen)
+int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen,
+                       SearchFieldSet set)
 {
     FieldsRun run;
     run.startFlag = startFlag;
+    run.set = set;
     run.chosen = &chosen;
     return RunCheckListScreen(g_fields, run, kSearchFieldsDialog, owner, &FieldProc);
 }
@@ -807,9 +791,11 @@ int ChooseSearchValues(HWND owner, const std::string& name, const SearchCriterio
 }
 
 int ChooseSavedSearch(HWND owner, const AllFieldsSearchCriteria& current, AllFieldsSearchCriteria& loaded,
-                      int preselect)
+                      int preselect, uint16_t kind, const SavedSearchHeaderBlock* header)
 {
     SavedSearchRun run;
+    run.kind = kind;
+    run.header = header;
     run.current = &current;
     run.loaded = &loaded;
     run.preselect = preselect;
@@ -843,4 +829,37 @@ int AskSavedSearchName(HWND owner, std::string& name, int32_t& privateFlag, int3
     privateFlag = chosen == kSearchPrivateRadio ? 1 : 0;
     prompt = promptFlag;
     return 1;
+}
+
+int AddSearchCriteria(HWND owner, ItemListState& list, SearchFieldSet set)
+{
+    std::vector<std::pair<std::string, SearchCriterion>> chosen;
+    if (ChooseSearchFields(owner, 1, chosen, set) != 1) return 0;
+    const int before = list.count;
+    for (const auto& [name, criterion] : chosen) {
+        if (SearchesChosenValues(criterion)) {
+            std::vector<SearchCriterion> values;
+            ChooseSearchValues(owner, name, criterion, values);
+            const bool stored = std::all_of(values.begin(), values.end(), [&](const SearchCriterion& value) {
+                return AppendSearchCriterion(list, name.c_str(), value) != nullptr;
+            });
+            if (stored) continue;
+            ShowErrorMessage(32774);
+            break;
+        }
+        if (!AppendSearchCriterion(list, name.c_str(), criterion)) {
+            ShowErrorMessage(32774);
+            break;
+        }
+        ItemNode* added = NodeAt(list, list.count - 1);
+        // A criterion is asked for its value at once; without one it is dropped.
+        if (EditCriterionValue(owner, added) != 1) {
+            PushItemList();
+            LoadItemListState(&list);
+            DeleteItem(added);
+            StoreItemListState(&list);
+            PopItemList();
+        }
+    }
+    return list.count - before;
 }

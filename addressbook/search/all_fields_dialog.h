@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "addressbook/search/all_fields_search.h"
+#include "addressbook/search/saved_searches.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/window_handle.h"
 
@@ -76,6 +77,10 @@ std::string CriterionRowText(const char* name, const SearchCriterion& criterion)
 // 1 on OK, 0 on Cancel; the criteria hold the list in both cases.
 int AskAllFieldsCriteria(HWND owner, AllFieldsSearchCriteria& criteria, int command);
 
+// Which fields dialog 274 offers: the Address Book's (its entry fields and the
+// user-defined fields of entries) or the user-defined fields of opportunities.
+enum class SearchFieldSet { kAddressBook, kOpportunity };
+
 // Whether dialog 274 leaves the entry's own fields out; kept while the program runs.
 extern bool ShowUserFieldsOnly;
 
@@ -85,8 +90,8 @@ struct SearchFieldRow {
 };
 // The entry's own fields a search offers, in their order.
 std::vector<SearchFieldRow> EntrySearchFieldRows();
-// The user-defined fields of the Address Book the user may see (file 10 open).
-std::vector<SearchFieldRow> UserSearchFieldRows();
+// The user-defined fields of the set the user may see (file 10 open).
+std::vector<SearchFieldRow> UserSearchFieldRows(SearchFieldSet set = SearchFieldSet::kAddressBook);
 // The criterion of a row: an entry field is searched as text of its length, a
 // user-defined field by its stored definition word. False when that definition
 // is gone (the user is told) or cannot be read.
@@ -95,7 +100,8 @@ bool SearchFieldCriterion(const SearchFieldRow& row, SearchCriterion& criterion)
 // Dialog 274: the fields checked, in list order, each with its criterion (kind,
 // field number and definition word). `startFlag` 1 starts the box as the last
 // run left it, any other value set. 1 on OK.
-int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen);
+int ChooseSearchFields(HWND owner, int startFlag, std::vector<std::pair<std::string, SearchCriterion>>& chosen,
+                       SearchFieldSet set = SearchFieldSet::kAddressBook);
 
 // Whether a field is searched for chosen values (a Table field, the owner)
 // rather than a range.
@@ -108,14 +114,21 @@ bool SearchesChosenValues(const SearchCriterion& field);
 int ChooseSearchValues(HWND owner, const std::string& name, const SearchCriterion& field,
                        std::vector<SearchCriterion>& chosen);
 
-// Dialog 323 on the saved searches of the Address Book: `current` is what new and
-// replace store, `loaded` receives the search chosen. Its number, or 0 when none
-// was loaded.
+// Dialog 323 on the saved searches of a kind (the Address Book's unless told):
+// `current` is what new and replace store, `loaded` receives the search chosen;
+// a caller's header block goes with both. Its number, or 0 when none was loaded.
 int ChooseSavedSearch(HWND owner, const AllFieldsSearchCriteria& current, AllFieldsSearchCriteria& loaded,
-                      int preselect);
+                      int preselect, uint16_t kind = kAddressBookSearchKind,
+                      const SavedSearchHeaderBlock* header = nullptr);
 
 // Dialog 324: the name (at most 39 characters), private and prompt flags. 1 on OK.
 int AskSavedSearchName(HWND owner, std::string& name, int32_t& privateFlag, int32_t& prompt);
+
+// Dialog 274 on the set's fields, then each chosen field's value (dialog 275 for
+// a Table field or the owner, the value dialog for the others): the criteria
+// are appended to the list, a field whose value was not given is left out. The
+// count appended.
+int AddSearchCriteria(HWND owner, ItemListState& list, SearchFieldSet set);
 
 // The value dialog of a criterion (the table-value dialog for table fields and
 // the owner, the range dialog for the others). 1 when it changed the criterion.

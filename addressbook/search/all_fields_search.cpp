@@ -66,6 +66,16 @@ bool ReadEntryValue(FileTable& table, const char* id, uint16_t contactNumber, co
   return GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, kEntryValueKey, kNoLock, table) == 0;
 }
 
+// A field without a value meets only a negated criterion.
+int FieldCriterionMet(FileTable& table, const char* id, uint16_t contactNumber, SearchCriterion& c)
+{
+  FieldValueRecord value{};
+  if (!ReadEntryValue(table, id, contactNumber, c, value)) return c.negate ? 1 : 0;
+  const FieldValueTest test = GetFieldValueTest(c);
+  const int met = test ? test(c, value, nullptr) : 0;
+  return c.negate ? !met : met;
+}
+
 void TakeAddressBlock(EntryRecord& entry, const EntryRecord& from)
 {
   std::memcpy(reinterpret_cast<char*>(&entry) + kAddressBlockOffset,
@@ -73,6 +83,21 @@ void TakeAddressBlock(EntryRecord& entry, const EntryRecord& from)
 }
 
 }  // namespace
+
+bool IsEntryMatchingCriteria(FileTable& table, const char* id, uint16_t contactNumber,
+                             std::vector<SearchCriterion>& criteria, bool matchAll)
+{
+  bool any = false;
+  for (SearchCriterion& c : criteria) {
+    if (c.kind != kCriterionFieldValue) continue;
+    any = true;
+    if (c.definitionAccess == 0) c.definitionAccess = kDefinitionAccessUnknown;
+    const int met = FieldCriterionMet(table, id, contactNumber, c);
+    if (matchAll && !met) return false;
+    if (!matchAll && met) return true;
+  }
+  return any && matchAll;
+}
 
 SearchCriterion* AppendSearchCriterion(ItemListState& criteria, const char* name, const SearchCriterion& value)
 {
@@ -477,14 +502,7 @@ void AllFieldsSearch::EvaluateRemainingCriteria(const char* id, uint16_t contact
   for (size_t i = first; i < list_.size(); ++i) {
     SearchCriterion& c = list_[i];
     if (c.kind != kCriterionFieldValue) continue;
-    FieldValueRecord value{};
-    if (!ReadEntryValue(lookup_.Table(), id, contactNumber, c, value)) {
-      result = c.negate;
-    } else {
-      const FieldValueTest test = GetFieldValueTest(c);
-      const int met = test ? test(c, value, nullptr) : 0;
-      result = c.negate ? !met : met;
-    }
+    result = FieldCriterionMet(lookup_.Table(), id, contactNumber, c);
     if (criteria_.matchAll && !result) return;
     if (!criteria_.matchAll && result) break;
   }

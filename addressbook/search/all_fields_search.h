@@ -43,6 +43,13 @@ std::vector<SearchCriterion> CriteriaOf(const ItemListState& criteria);
 // Frees the items of the list (and their criteria).
 void FreeSearchCriteria(ItemListState& criteria);
 
+// Whether the user-defined field values stored under (id, contact number) meet
+// the field-value criteria of the list: every one with matchAll, else one. A
+// field without a value meets only a negated criterion; a list without
+// field-value criteria meets nothing. File 2 must be open in `table`.
+bool IsEntryMatchingCriteria(FileTable& table, const char* id, uint16_t contactNumber,
+                             std::vector<SearchCriterion>& criteria, bool matchAll);
+
 // The entry-id range within which an entry can hold every table value the
 // non-negated table criteria ask for (file 2 must be open in `table`). A range
 // whose lowest id lies above its highest holds no entry.

@@ -187,15 +187,21 @@ std::string CriterionName(const SearchCriterion& c)
 
 }  // namespace
 
-std::vector<uint8_t> EncodeSavedCriteria(const AllFieldsSearchCriteria& criteria)
+std::vector<uint8_t> EncodeSavedCriteria(const AllFieldsSearchCriteria& criteria, const SavedSearchHeaderBlock* header)
 {
     std::vector<uint8_t> body;
     Writer w(body);
-    w.Word(criteria.includeIndividuals);
-    w.Word(criteria.includeCompanies);
-    w.Word(criteria.includeContacts);
-    w.Word(criteria.combineMode);
-    w.Word(criteria.matchAll ? 0 : 1);
+    if (header) {
+        std::vector<uint8_t> block(header->size, 0);
+        if (header->save) header->save(block.data());
+        w.Bytes(block.data(), block.size());
+    } else {
+        w.Word(criteria.includeIndividuals);
+        w.Word(criteria.includeCompanies);
+        w.Word(criteria.includeContacts);
+        w.Word(criteria.combineMode);
+        w.Word(criteria.matchAll ? 0 : 1);
+    }
     for (SearchCriterion c : CriteriaOf(criteria.criteria)) {
         const bool entryField = c.kind == kCriterionEntryField;
         w.Word(entryField ? kStoredEntryField : kStoredUserField);
@@ -211,16 +217,24 @@ std::vector<uint8_t> EncodeSavedCriteria(const AllFieldsSearchCriteria& criteria
     return body;
 }
 
-int DecodeSavedCriteria(const uint8_t* body, std::size_t size, AllFieldsSearchCriteria& criteria)
+int DecodeSavedCriteria(const uint8_t* body, std::size_t size, AllFieldsSearchCriteria& criteria,
+                        const SavedSearchHeaderBlock* header)
 {
     FreeSearchCriteria(criteria.criteria);
     Reader in(body, size);
-    if (!in.Left(kHeaderBlockSize)) return 0;
-    criteria.includeIndividuals = in.Word();
-    criteria.includeCompanies = in.Word();
-    criteria.includeContacts = in.Word();
-    criteria.combineMode = in.Word();
-    criteria.matchAll = in.Word() == 0 ? 1 : 0;
+    if (header) {
+        if (!in.Left(header->size)) return 0;
+        std::vector<uint8_t> block(header->size, 0);
+        in.Bytes(block.data(), block.size());
+        if (header->load) header->load(block.data());
+    } else {
+        if (!in.Left(kHeaderBlockSize)) return 0;
+        criteria.includeIndividuals = in.Word();
+        criteria.includeCompanies = in.Word();
+        criteria.includeContacts = in.Word();
+        criteria.combineMode = in.Word();
+        criteria.matchAll = in.Word() == 0 ? 1 : 0;
+    }
     int count = 0;
     while (!in.AtEnd()) {
         const int16_t kindCode = in.Word();
@@ -302,12 +316,13 @@ bool MayChangeSavedSearch(uint16_t kind, int number)
     return files.ok && record.r && ReadHead(record, kind, number, kNoLock) == 0 && MayChange(*record.r);
 }
 
-int SaveCriteria(uint16_t kind, int number, const AllFieldsSearchCriteria& criteria)
+int SaveCriteria(uint16_t kind, int number, const AllFieldsSearchCriteria& criteria,
+                 const SavedSearchHeaderBlock* header)
 {
     OpenFiles files{kSavedDefinitionFile};
     Record record;
     if (!files.ok || !record.r) return 0;
-    const std::vector<uint8_t> body = EncodeSavedCriteria(criteria);
+    const std::vector<uint8_t> body = EncodeSavedCriteria(criteria, header);
     if (body.empty()) {
         ShowErrorMessage(kMsgTooManyCriteria, static_cast<int>(criteria.criteria.count));
         return 0;
@@ -328,7 +343,8 @@ int SaveCriteria(uint16_t kind, int number, const AllFieldsSearchCriteria& crite
     return status == 0 ? 1 : 0;
 }
 
-int LoadCriteria(uint16_t kind, int number, AllFieldsSearchCriteria& criteria, int* prompt)
+int LoadCriteria(uint16_t kind, int number, AllFieldsSearchCriteria& criteria, int* prompt,
+                 const SavedSearchHeaderBlock* header)
 {
     OpenFiles files{kSavedDefinitionFile, kDefinitionFile};
     Record record;
@@ -336,7 +352,7 @@ int LoadCriteria(uint16_t kind, int number, AllFieldsSearchCriteria& criteria, i
     const std::size_t size =
         record.length > kSavedDefinitionHeadSize ? record.length - kSavedDefinitionHeadSize : 0;
     DecodeSavedCriteria(reinterpret_cast<const uint8_t*>(record.r->text), std::min(size, sizeof record.r->text),
-                        criteria);
+                        criteria, header);
     if (prompt) *prompt = Prompt(*record.r);
     return 1;
 }

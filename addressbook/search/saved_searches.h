@@ -10,6 +10,7 @@
 // record is refused with a message, never stored in part.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,26 @@ struct SavedSearchHead {
     int prompt = 0;
 };
 
+// A caller that keeps a header block of its own in place of the Address Book's
+// ten bytes (the opportunities' field-value search keeps its scope, match mode
+// and status boxes there): `save` fills `size` bytes before a body is written,
+// `load` takes them after one is read.
+struct SavedSearchHeaderBlock {
+    std::size_t size = 0;
+    std::function<void(uint8_t* block)> save;
+    std::function<void(const uint8_t* block)> load;
+};
+
 // The body bytes of a criteria list (header block, then the items); empty when
 // the list does not fit the record.
-std::vector<uint8_t> EncodeSavedCriteria(const AllFieldsSearchCriteria& criteria);
-// Replaces the criteria list and the header values from a body; the names come
-// from the definitions (file 10 open). A user-defined field that no longer
-// exists ends the list there. The count of criteria read.
-int DecodeSavedCriteria(const uint8_t* body, std::size_t size, AllFieldsSearchCriteria& criteria);
+std::vector<uint8_t> EncodeSavedCriteria(const AllFieldsSearchCriteria& criteria,
+                                         const SavedSearchHeaderBlock* header = nullptr);
+// Replaces the criteria list and the header values (or hands the caller's block
+// over) from a body; the names come from the definitions (file 10 open). A
+// user-defined field that no longer exists ends the list there. The count of
+// criteria read.
+int DecodeSavedCriteria(const uint8_t* body, std::size_t size, AllFieldsSearchCriteria& criteria,
+                        const SavedSearchHeaderBlock* header = nullptr);
 
 // The operations below open file 11 (and 10) themselves.
 // The searches of the kind the current user may see, in number order.
@@ -55,10 +69,12 @@ int FindSavedSearchByName(uint16_t kind, const char* name);
 int CreateSavedSearch(uint16_t kind, const char* name, int privateFlag, int prompt);
 // Rewrites the body of search `number` from the criteria; 0 when it is missing,
 // the user may not change it (message), or the list does not fit (message).
-int SaveCriteria(uint16_t kind, int number, const AllFieldsSearchCriteria& criteria);
+int SaveCriteria(uint16_t kind, int number, const AllFieldsSearchCriteria& criteria,
+                 const SavedSearchHeaderBlock* header = nullptr);
 // Loads search `number` into the criteria (list and header values); 0 when it is
 // missing or not visible. prompt: null, or the search's prompt flag.
-int LoadCriteria(uint16_t kind, int number, AllFieldsSearchCriteria& criteria, int* prompt = nullptr);
+int LoadCriteria(uint16_t kind, int number, AllFieldsSearchCriteria& criteria, int* prompt = nullptr,
+                 const SavedSearchHeaderBlock* header = nullptr);
 // New name and flags; the owner stays. 0 when refused (message) or missing.
 int RenameSavedSearch(uint16_t kind, int number, const char* name, int privateFlag, int prompt);
 // 0 when refused (message) or missing.

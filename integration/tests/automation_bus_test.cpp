@@ -2,13 +2,20 @@
 // create objects, call members with typed and optional arguments, see the
 // exceptions, keep blocks of their own and release their objects.
 
+#include "core/lock_wait_window.h"
 #include "core/main_frame_seams.h"
+#include "data/data_seams.h"
 #include "data/file_table.h"
 #include "integration/automation_bus.h"
 #include "integration/tests/entry_folder_fixture.h"
+#include "integration/tests/library_holder.h"
 #include "integration/tests/private_bus.h"
 #include "framework/framework_seams.h"
 #include "oledocs/document_insert.h"
+#include "platform/ui/dialog_builder.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/window_geometry.h"
+#include "platform/ui/window_messages.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -19,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -347,6 +355,90 @@ TEST_F(AutomationBusTest, TheOpportunityObjectKeepsTheSalesLibraryForAClient) {
   const QString refused = Create(*first_, "Corvantix.ZIR");
   EXPECT_EQ(Call(*first_, refused, "org.corvantix.Automation.ZIR", "ReadFirstStep", {false}).arguments().value(0).toInt(),
             kLibraryReadRefused);
+}
+
+// Two users of the sales library: the other one, a process of its own, holds its
+// lock; a user who may only read opens it beside him, one who may change it waits
+// in the record-lock wait and gets 0 when he cancels it.
+class LibraryLockTest : public AutomationBusTest {
+ protected:
+  static int BeginWait(DataFileNumber, int status, int kind) { return BeginLockWaitWindow(status, kind); }
+
+  void SetUp() override {
+    AutomationBusTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The wait's dialog is the program's own screen.
+    previousDialogs_ = SetDialogResourceModule(GetResourceModule());
+    SetLockWaitSeam(LockWaitSeam{&BeginWait, &PollLockWaitWindow, &EndLockWaitWindow});
+    // The user at the wait's dialog cancels it as soon as it shows.
+    SetLockWaitTiming({{}, [this](int milliseconds, const int* cancel) {
+                         const HWND dialog = GetLockWaitDialog();
+                         if (dialog && IsWindowVisible(dialog)) {
+                           ++dialogsShown_;
+                           SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+                         }
+                         // A wait that never shows its dialog would never end: the
+                         // other user goes, and the test says so.
+                         if (++polls_ == 100) {
+                           ADD_FAILURE() << "the wait's dialog did not show";
+                           holder_.Kill();
+                         }
+                         PumpMessagesFor(milliseconds, [cancel] { return *cancel != 0; });
+                       }});
+  }
+  void TearDown() override {
+    holder_.Kill();
+    SetLockWaitTiming({});
+    SetLockWaitSeam(LockWaitSeam{});
+    SetDialogResourceModule(previousDialogs_);
+    AutomationBusTest::TearDown();
+  }
+  static void Rights(uint16_t word) {
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &word, sizeof word);
+    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1098, &word, sizeof word);
+  }
+  int Open(const QString& object) {
+    return Call(*first_, object, "org.corvantix.Automation.ZIR", "OpenStratLibFiles", {}).arguments().value(0).toInt();
+  }
+  int Close(const QString& object) {
+    return Call(*first_, object, "org.corvantix.Automation.ZIR", "CloseStratLibFiles", {}).arguments().value(0).toInt();
+  }
+
+  integration_test::LibraryHolder holder_;
+  int dialogsShown_ = 0;
+  int polls_ = 0;
+  const ResourceModule* previousDialogs_ = nullptr;
+};
+
+TEST_F(LibraryLockTest, AReaderOpensBesideTheHolderAndAChangerGetsNothingWhenHeCancelsTheWait) {
+  // The library's files and its lock record are there before the other user comes.
+  Rights(0xF);
+  const QString changer = Create(*first_, "Corvantix.ZIR");
+  ASSERT_EQ(Open(changer), 1);
+  ASSERT_EQ(Close(changer), 0);
+
+  const std::string programFolder = std::filesystem::path(ProgramPath(kErrorFile)).parent_path().string();
+  holder_ = integration_test::StartLibraryHolder(programFolder, DataPath());
+  ASSERT_EQ(holder_.ReadLine(), "open 1") << "the other user holds the library";
+
+  Rights(0x1);  // reading only
+  const QString reader = Create(*first_, "Corvantix.ZIR");
+  EXPECT_EQ(Open(reader), 1);
+  EXPECT_EQ(dialogsShown_, 0) << "a reader takes no lock and waits for none";
+  const QDBusMessage first = Call(*first_, reader, "org.corvantix.Automation.ZIR", "ReadFirstStrategy", {false});
+  EXPECT_EQ(first.arguments().value(0).toInt(), 9) << "only the lock record, which no walk shows";
+  EXPECT_EQ(Close(reader), 0);
+
+  Rights(0xF);
+  const QString second = Create(*first_, "Corvantix.ZIR");
+  EXPECT_EQ(Open(second), 0) << "the wait was cancelled";
+  EXPECT_EQ(dialogsShown_, 1) << "the wait showed its dialog";
+  EXPECT_FALSE(GetLockWaitDialog());
+
+  EXPECT_EQ(holder_.End(), 0);
+  EXPECT_EQ(Open(second), 1) << "the other user has gone";
+  EXPECT_EQ(dialogsShown_, 1);
+  EXPECT_EQ(Close(second), 0);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ TEST_F(PlannerCalendarDialogTest, AStoredRangeWithAShortDateOpensAsToday) {
     stayed = dialog.widget()->isVisible();
     if (stayed) Press(dialog, IDCANCEL);
   }});
-  EXPECT_EQ(ShowPlannerExportDialog(HWND()), stayed ? 0 : 1);
+  const int shown = ShowPlannerExportDialog(HWND());
+  EXPECT_EQ(shown, stayed ? 0 : 1);
   EXPECT_TRUE(AllDialogsHandled());
   EXPECT_TRUE(today);
   EXPECT_FALSE(between);

@@ -27,6 +27,9 @@
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/strategy_print.h"
+#include "data/task_records.h"
+#include "opportunities/records/sales_teams.h"
+#include "printing/detail_report.h"
 #include "printing/entry_blocks.h"
 #include "printing/list_print.h"
 #include "printing/print_helpers.h"
@@ -44,12 +47,13 @@ constexpr uint16_t kRoleStandingKind = 4;
 constexpr uint16_t kRoleContactKind = 13;
 constexpr uint16_t kRolesFactorMark = 2;
 constexpr int kNotStartedText = 3337;
-// Texts 3829 and 3830 name analysis texts: the standing line and the missing
-// standing take numbers of their own.
+// Texts 3829 to 3833 name analysis texts: the standing line, the missing
+// standing and an activity's owner, contact and role take numbers of their own.
 constexpr int kStandingLineText = 3862, kNoStandingText = 3865;
-// The sections built here: steps, factors, roles and competitors. The others' boxes
-// stay cleared.
-const std::vector<int> kUnavailableSections = {1, 6};
+constexpr int kOwnerLabelText = 3866, kContactLabelText = 3867, kRoleFormatText = 3868;
+constexpr uint16_t kAssignmentKind = 1;
+constexpr int kNoTaskText = 3676, kTaskCreatedText = 3677, kNoMemberText = 3596;
+constexpr int kNoDurationText = 4008, kNoCodeText = 4009, kFieldsHeadingText = 604;
 
 std::string Text(int number, const char* fallback)
 {
@@ -96,12 +100,14 @@ std::string Formatted(int number, const char* fallback, const std::string& name)
 
 // The opportunity's own record of a step or factor in file 26 (key 3): true when
 // there is one.
-bool ReadOpportunityLink(const OpportunityRecord& r, int32_t first, uint16_t kind, OpportunityLinkRecord* link)
+bool ReadOpportunityLink(const OpportunityRecord& r, int32_t first, uint16_t kind, OpportunityLinkRecord* link,
+                         int32_t second = 0)
 {
     OpportunityLinkKey3 key{};
     std::memcpy(key.id, r.Opportunity_Identification, 24);
     key.number = r.Opportunity_Contact_Number;
     key.first = first;
+    key.second = second;
     key.kind = kind;
     uint32_t length = sizeof *link;
     return GetRecord(rm::kGetEqual, kOpportunityLinkFile, link, &length, &key, 3, kNoLock, MainFileTable()) == 0;
@@ -111,8 +117,9 @@ bool ReadOpportunityLink(const OpportunityRecord& r, int32_t first, uint16_t kin
 struct LibraryFiles {
     LibraryFiles()
     {
-        for (DataFileNumber file : {kStepFile, kStrategyStepLinkFile, kFactorRoleFile, kStrategyFactorRoleLinkFile,
-                                    kStandingFile}) {
+        const DataFileNumber files[] = {kStepFile,     kStrategyStepLinkFile, kFactorRoleFile, kStrategyFactorRoleLinkFile,
+                                        kStandingFile, kStepActivityLinkFile, kActivityFile,   kTaskFile};
+        for (DataFileNumber file : files) {
             if (OpenDataFile(file, 0, "", 0, MainFileTable(), 0) != 0) {
                 ok = false;
                 return;
@@ -266,6 +273,161 @@ int PrintSteps(Out& o, const OpportunityRecord& r, const std::string& title)
             PrintTextLine(o.font, o.dc, o.kind, Text(status, "").c_str()) || AdvancePrintLines(o.font, o.dc, o.kind, 1))
             return 1;
     }
+    return SectionEnd(o);
+}
+
+struct ActivityRow {
+    int order = 0;
+    std::string step, role, contact, owner, duration, code, text;
+    CalendarDate date{};
+    ClockTime time{};
+    bool hasTime = false;
+    int status = kNoTaskText;
+    double value = 0;
+};
+
+// Who does an assigned activity: the leader of a single-user opportunity, else
+// the member the assignment names, else the member who leads, else nobody known.
+std::string AssignedOwner(const OpportunityRecord& r, int16_t member)
+{
+    const std::string leader = RecordText(r.Opportunity_Leader, kOwnerFieldSize);
+    if (r.Opportunity_Team_Identification == kSingleUserTeam) return leader;
+    const std::vector<SalesTeamMember> members = ReadTeamMembers(r.Opportunity_Team_Identification);
+    for (const SalesTeamMember& m : members)
+        if (member > 0 && m.number == member) return m.display.empty() ? m.userId : m.display;
+    for (const SalesTeamMember& m : members)
+        if (CollateCompare(m.userId.c_str(), leader.c_str()) == 0) return m.display.empty() ? m.userId : m.display;
+    return Text(kNoMemberText, "(no member)");
+}
+
+// The role contact an assignment names (its kind-13 record by role and stamp).
+std::string AssignedContact(const OpportunityRecord& r, int32_t role, int32_t stamp)
+{
+    auto link = std::make_unique<OpportunityLinkRecord>();
+    if (role == 0 || !ReadOpportunityLink(r, role, kRoleContactKind, link.get(), stamp)) return {};
+    uint16_t contact = 0;
+    std::memcpy(&contact, link->unused44 + 24, sizeof contact);
+    return EntryName(reinterpret_cast<const char*>(link->unused44), contact);
+}
+
+ActivityRow AssignedActivity(const OpportunityRecord& r, int32_t step, const ActivityRecord& activity,
+                             const OpportunityLinkRecord& assignment)
+{
+    ActivityRow row;
+    row.status = OpportunityLinkFields::Status(assignment);
+    row.value = OpportunityLinkFields::Value(assignment);
+    row.owner = AssignedOwner(r, OpportunityLinkFields::Assignee(assignment));
+    const int32_t role = OpportunityLinkFields::Role(assignment);
+    auto roleRecord = std::make_unique<FactorRoleRecord>();
+    if (role != 0 && ReadSetupRecord(SetupKind::kRole, role, roleRecord.get()) == 0)
+        row.role = RecordText(roleRecord->name, sizeof roleRecord->name);
+    row.contact = AssignedContact(r, role, OpportunityLinkFields::ContactStamp(assignment));
+    const uint32_t duration = OpportunityLinkFields::Duration(assignment);
+    row.duration = duration == 0 ? Text(kNoDurationText, "(none)") : StrategyDurationText(duration, DurationUse::kActivity);
+    char code[4] = {};
+    auto task = std::make_unique<TaskRecord>();
+    OpportunityTaskKey key{};
+    std::memcpy(key.id, r.Opportunity_Identification, sizeof key.id);
+    key.number = r.Opportunity_Contact_Number;
+    key.step = step;
+    key.activity = static_cast<int32_t>(activity.number);
+    uint32_t length = kTaskRecordSize;
+    if (row.status == kTaskCreatedText &&
+        GetRecord(rm::kGetEqual, kTaskFile, task.get(), &length, &key, kOpportunityTaskKeyNumber, kNoLock,
+                  MainFileTable()) == 0) {
+        std::memcpy(&row.date, &task->taskDateValue, sizeof row.date);
+        std::memcpy(&row.time, &task->taskTimeValue, sizeof row.time);
+        // Midnight is how a task without a time keeps it.
+        row.hasTime = row.time.hour != 0 || row.time.minute != 0;
+        row.text = RecordText(task->text, sizeof task->text);
+        std::memcpy(code, task->code, 3);
+    } else {
+        std::memcpy(&row.date, &assignment.firstDateValue, sizeof row.date);
+        row.text = RecordText(assignment.text, sizeof assignment.text);
+        OpportunityLinkFields::CopyCode(assignment, code);
+    }
+    row.code = RecordText(code, 3);
+    return row;
+}
+
+// Every activity of the strategy's steps, with the opportunity's assignment of
+// it when there is one, by the steps' order.
+std::vector<ActivityRow> CollectActivityRows(const OpportunityRecord& r, const std::vector<SetupRow>& steps)
+{
+    std::vector<ActivityRow> rows;
+    auto activity = std::make_unique<ActivityRecord>();
+    auto assignment = std::make_unique<OpportunityLinkRecord>();
+    for (const SetupRow& step : steps) {
+        std::vector<SetupRow> activities;
+        LoadLinkedRecords(step.number, SetupKind::kActivity, &activities);
+        for (const SetupRow& a : activities) {
+            if (ReadSetupRecord(SetupKind::kActivity, a.number, activity.get()) != 0) continue;
+            ActivityRow row;
+            if (ReadOpportunityLink(r, step.number, kAssignmentKind, assignment.get(), a.number)) {
+                row = AssignedActivity(r, step.number, *activity, *assignment);
+            } else {
+                row.value = activity->cost;
+                row.duration = StrategyDurationText(activity->activityDuration, DurationUse::kActivity);
+                row.code = RecordText(activity->code, 3);
+                row.text = RecordText(activity->description, sizeof activity->description);
+            }
+            if (row.code.empty()) row.code = Text(kNoCodeText, "---").substr(0, 3);
+            row.order = step.value;
+            row.step = step.name;
+            rows.push_back(std::move(row));
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const ActivityRow& a, const ActivityRow& b) { return a.order < b.order; });
+    return rows;
+}
+
+int PrintActivities(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (SectionHeading(o, 3804, "Activities of %s", title)) return 1;
+    const std::vector<ActivityRow> rows = CollectActivityRows(r, StrategyRows(r, SetupKind::kStep));
+    const std::string* lastStep = nullptr;
+    for (const ActivityRow& row : rows) {
+        if ((!lastStep || *lastStep != row.step) && BoldLine(o, row.step)) return 1;
+        lastStep = &row.step;
+        std::string when;
+        if (row.date.month != 0) when = DateText(row.date) + "  ";
+        if (row.hasTime) {
+            char time[64] = {};
+            FormatTimeText(time, row.time.hour, row.time.minute, row.time.second, 0);
+            when += time;
+        }
+        if (!when.empty() && PrintTextLine(o.font, o.dc, o.kind, when.c_str())) return 1;
+        const std::string facts = Text(3814, "Cost: ") + Money(row.value) + Text(3823, "    ") +
+                                  Text(3817, "Duration: ") + row.duration + Text(3823, "    ") + Text(3818, "Code: ") +
+                                  row.code;
+        if (Wrapped(o, row.text) || PrintTextLine(o.font, o.dc, o.kind, facts.c_str())) return 1;
+        if (!row.role.empty()) {
+            char role[200] = {};
+            std::snprintf(role, sizeof role, Text(kRoleFormatText, " (%s)").c_str(), row.role.c_str());
+            const std::string line = Text(kContactLabelText, "Contact: ") + row.contact + role;
+            if (PrintTextLine(o.font, o.dc, o.kind, line.c_str())) return 1;
+        }
+        std::string status;
+        if (row.status == kNoTaskText) status = Text(kNoTaskText, "No task");
+        if (!row.owner.empty()) {
+            if (!status.empty()) status += " - ";
+            status += Text(kOwnerLabelText, "Assigned to ") + row.owner;
+        }
+        if (PrintTextLine(o.font, o.dc, o.kind, status.c_str()) || AdvancePrintLines(o.font, o.dc, o.kind, 1)) return 1;
+    }
+    return SectionEnd(o);
+}
+
+// The opportunity's own user-defined field values under their heading.
+int PrintOpportunityFields(Out& o, const OpportunityRecord& r, const std::string& title)
+{
+    if (AdvancePrintLines(o.font, o.dc, o.kind, 1) || BoldLine(o, Formatted(kFieldsHeadingText, "User-Defined Fields of %s", title)) ||
+        AdvancePrintLines(o.font, o.dc, o.kind, 1))
+        return 1;
+    const ReportPrint p{o.dc, o.font, &o.bold, o.kind};
+    if (PrintFieldValueLines(p, RecordText(r.Opportunity_Identification, 24), r.Opportunity_Contact_Number,
+                             o.labelWidth * 3 / 2))
+        return 1;
     return SectionEnd(o);
 }
 
@@ -519,7 +681,9 @@ int PrintOne(Out& o, const DetailPrint& print, const OpportunityRecord& r)
         Wrapped(o, RecordText(r.Opportunity_Description, sizeof r.Opportunity_Description)) ||
         AdvancePrintLines(o.font, o.dc, o.kind, 1) || PrintFieldBlock(o, r))
         return 1;
+    if (print.options[6] && PrintOpportunityFields(o, r, title)) return 1;
     if (print.options[4] && PrintSteps(o, r, title)) return 1;
+    if (print.options[1] && PrintActivities(o, r, title)) return 1;
     if (print.options[5] && PrintFactors(o, r, title)) return 1;
     if (print.options[3] && PrintRoles(o, r, title)) return 1;
     if (print.options[2] && PrintCompetitors(o, r, title)) return 1;
@@ -610,7 +774,6 @@ int PrintOpportunityDetailsCommand(HWND owner)
     HWND list = GetKindListWindow(kKindOpportunities);
     if (!list) return 0;
     DetailPrintOptions options;
-    options.unavailable = kUnavailableSections;
     if (!RunOpportunityReportPrintDialog(owner, &options)) return 0;
     return PrintOpportunityDetails(owner, list, options);
 }

@@ -55,6 +55,7 @@ std::string GraphValue(int method, const OpportunityRecord& r)
         const std::string name = GetOpportunityReasonName(r);
         return name == Text(kNoReasonText, "(no reason)") ? Text(kFirstChoiceText, "(choose a strategy)") : name;
     }
+    case kGraphOpportunityObjective: return RecordText(r.Opportunity_Objective, sizeof r.Opportunity_Objective);
     default: return {};
     }
 }
@@ -69,6 +70,11 @@ void CountListed(HWND list, GraphRequest* request)
     for (ItemNode* node = GetFirstItem(); node; node = node->next) {
         const OpportunityListItem* row = OpportunityRow(node);
         if (!row || (anyMarked && !(node->flags & kItemMarked))) continue;
+        // The opportunity's own values of a user-defined field need no read of it.
+        if (request->method == kGraphOpportunityFieldValues) {
+            CountGraphFieldValues(request, RecordText(row->identification, 24), row->contactNumber);
+            continue;
+        }
         char key[26] = {};
         std::memcpy(key, row->identification, 24);
         std::memcpy(key + 24, &row->contactNumber, 2);

@@ -109,7 +109,8 @@ int OpportunityMatchesSearch(const OpportunityRecord& r, const OpportunitySearch
     case kSearchLeader: return CollateCompare(RecordText(r.Opportunity_Leader, kOwnerFieldSize).c_str(), c.text.c_str()) == 0;
     case kSearchReason: return r.Opportunity_Reason_Identification == c.number;
     case kSearchFieldValues:
-        return c.fieldValuesMatch && c.fieldValuesMatch(r.Opportunity_Identification, r.Opportunity_Contact_Number);
+        return c.fieldValuesMatch &&
+               c.fieldValuesMatch(RecordText(r.Opportunity_Identification, 24).c_str(), r.Opportunity_Contact_Number);
     default: return 0;
     }
 }

@@ -17,6 +17,7 @@
 #include "folders/access.h"
 #include "framework/base_documents.h"
 #include "framework/window_operations.h"
+#include "opportunities/records/opportunity_field_search.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/sales_teams.h"
 #include "platform/ui/dialog_runtime.h"
@@ -77,31 +78,13 @@ struct ScreenState {
 };
 ScreenState* active = nullptr;
 
-void SetStatusBoxes(HWND screen, const Layout& layout, int bits)
-{
-    for (int i = 0; i < 5; ++i) CheckDlgButton(screen, layout.firstBox + i, (bits & kStatusBits[i]) ? 1 : 0);
-}
-int StatusBoxes(HWND screen, const Layout& layout)
-{
-    int bits = 0;
-    for (int i = 0; i < 5; ++i)
-        if (IsDlgButtonChecked(screen, layout.firstBox + i)) bits |= kStatusBits[i];
-    return bits;
-}
-
+void SetStatusBoxes(HWND screen, const Layout& layout, int bits) { SetSearchStatusBoxes(screen, layout.firstBox, bits); }
+int StatusBoxes(HWND screen, const Layout& layout) { return SearchStatusBoxes(screen, layout.firstBox); }
 void SetScope(HWND screen, const Layout& layout, const OpportunitySearchCriteria& c)
 {
-    for (int i = 0; i < 3; ++i) CheckDlgButton(screen, layout.firstScope + i, c.scope == i ? 1 : 0);
-    HWND within = GetDlgItem(screen, layout.firstScope + kScopeWithinList);
-    if (c.listEmpty) EnableWindow(within, false);
-    if (c.rowsMarked) SetWindowText(within, Text(kMarkedScopeText, "Search &within the marked entries"));
+    SetSearchScope(screen, layout.firstScope, c);
 }
-int Scope(HWND screen, const Layout& layout, int fallback)
-{
-    for (int i = 0; i < 3; ++i)
-        if (IsDlgButtonChecked(screen, layout.firstScope + i)) return i;
-    return fallback;
-}
+int Scope(HWND screen, const Layout& layout, int fallback) { return SearchScope(screen, layout.firstScope, fallback); }
 
 void SetCaptions(HWND screen, int kind)
 {
@@ -362,6 +345,32 @@ std::vector<OpportunityChoice> LeaderChoices(std::string* currentName)
 
 }  // namespace
 
+void SetSearchStatusBoxes(HWND screen, int firstBox, int bits)
+{
+    for (int i = 0; i < 5; ++i) CheckDlgButton(screen, firstBox + i, (bits & kStatusBits[i]) ? 1 : 0);
+}
+int SearchStatusBoxes(HWND screen, int firstBox)
+{
+    int bits = 0;
+    for (int i = 0; i < 5; ++i)
+        if (IsDlgButtonChecked(screen, firstBox + i)) bits |= kStatusBits[i];
+    return bits;
+}
+
+void SetSearchScope(HWND screen, int firstScope, const OpportunitySearchCriteria& c)
+{
+    for (int i = 0; i < 3; ++i) CheckDlgButton(screen, firstScope + i, c.scope == i ? 1 : 0);
+    HWND within = GetDlgItem(screen, firstScope + kScopeWithinList);
+    if (c.listEmpty) EnableWindow(within, false);
+    if (c.rowsMarked) SetWindowText(within, Text(kMarkedScopeText, "Search &within the marked entries"));
+}
+int SearchScope(HWND screen, int firstScope, int fallback)
+{
+    for (int i = 0; i < 3; ++i)
+        if (IsDlgButtonChecked(screen, firstScope + i)) return i;
+    return fallback;
+}
+
 std::vector<OpportunityChoice> OpportunityReasonChoices(int reasonKind)
 {
     std::vector<OpportunityChoice> choices{{Text(kFirstChoiceText, "(choose a strategy)"), 0, {}}};
@@ -470,11 +479,12 @@ int RunOpportunitySearchScreen(HWND owner, int, OpportunitySearchCriteria* crite
     case kSearchTeam:
     case kSearchLeader:
     case kSearchReason: return RunChoiceSearchScreen(owner, criteria);
+    case kSearchFieldValues: return RunEntryCriteriaSearchScreen(owner, criteria);
     default: return 0;
     }
 }
 
 void InstallOpportunitySearchScreens()
 {
-    SetOpportunitySearchScreen(&RunOpportunitySearchScreen, {kSearchFieldValues});
+    SetOpportunitySearchScreen(&RunOpportunitySearchScreen);
 }

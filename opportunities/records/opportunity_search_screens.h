@@ -45,7 +45,18 @@ int RunTextSearchScreen(HWND owner, OpportunitySearchCriteria* criteria);
 int RunDateRangeSearchScreen(HWND owner, OpportunitySearchCriteria* criteria);
 int RunChoiceSearchScreen(HWND owner, OpportunitySearchCriteria* criteria);
 int RunAmountRangeSearchScreen(HWND owner, OpportunitySearchCriteria* criteria);
-// The screen of the criteria's kind; the field-value search (kind 11) has none yet.
+// The five status boxes from the first one on, in the order New, Updated or In
+// Progress, Won, Lost, Abandoned: set from the status bits, and the bits read
+// back (0x02 never set).
+void SetSearchStatusBoxes(HWND screen, int firstBox, int bits);
+int SearchStatusBoxes(HWND screen, int firstBox);
+// The three scope buttons (add, within the list, replace) from the criteria's
+// scope; within the list is off over an empty list and names the marked rows
+// when there are some. The scope checked, or fallback when none is.
+void SetSearchScope(HWND screen, int firstScope, const OpportunitySearchCriteria& criteria);
+int SearchScope(HWND screen, int firstScope, int fallback);
+
+// The screen of the criteria's kind.
 int RunOpportunitySearchScreen(HWND owner, int command, OpportunitySearchCriteria* criteria);
 // Installs the screens into the search commands.
 void InstallOpportunitySearchScreens();

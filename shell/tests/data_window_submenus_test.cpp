@@ -911,6 +911,43 @@ void CollectMislabelled(QMenu* popup, const std::string& path, const std::vector
   }
 }
 
+// Every item of every data window's menus has a label. Fault guarded: the
+// Opportunities window's Search menu showed its eleven searches without names.
+void CollectUnlabelled(QMenu* popup, const std::string& path, std::string* unlabelled) {
+  for (QAction* action : popup->actions()) {
+    if (action->isSeparator()) continue;
+    const std::string label = QStringToAnsi(action->text());
+    if (label.empty()) *unlabelled += "\n  " + path + " > (" + std::to_string(CommandOfAction(action)) + ")";
+    if (QMenu* sub = action->menu()) {
+      emit sub->aboutToShow();
+      CollectUnlabelled(sub, path + " > " + label, unlabelled);
+    }
+  }
+}
+
+TEST_F(DataWindowMenuKeys, EveryItemOfEveryDataWindowHasALabel) {
+  CMainFrame* frame = StartWithAddressBook();
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  void (CMainFrame::*const opens[])() = {
+      &CMainFrame::OpenAddressBookWindow, &CMainFrame::OpenContactsWindow, &CMainFrame::OpenRelatedEntriesWindow,
+      &CMainFrame::OpenUserFieldsWindow,  &CMainFrame::OpenNotesWindow,    &CMainFrame::OpenDocumentsWindow,
+      &CMainFrame::OpenHotlistWindow,     &CMainFrame::OpenCalendarWindow, &CMainFrame::OpenJournalWindow,
+      &CMainFrame::OpenExpensesWindow,    &CMainFrame::OpenOpportunitiesWindow};
+  for (const auto open : opens) {
+    (frame->*open)();
+    Pump();
+    std::string unlabelled;
+    for (QAction* top : frame->menuBar()->actions()) {
+      QMenu* popup = top->menu();
+      if (!popup) continue;
+      emit popup->aboutToShow();
+      CollectUnlabelled(popup, QStringToAnsi(top->text()), &unlabelled);
+      popup->hide();
+    }
+    EXPECT_EQ(unlabelled, "") << "window kind " << CurrentCommandState().activeWindowKind;
+  }
+}
+
 // Fault guarded: Search > Exact Entry ran the note search, Saved Search the
 // document search and Other Fields > User-defined Field the last-change search;
 // every item of every built window's menus names what its command does.

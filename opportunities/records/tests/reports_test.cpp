@@ -10,6 +10,9 @@
 #include "core/fields/date_text.h"
 #include "core/text_store.h"
 #include "data/extended_get.h"
+#include "data/field_definitions.h"
+#include "data/field_values.h"
+#include "data/task_records.h"
 #include "opportunities/records/opportunity_details_print.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_setup_records.h"
@@ -498,6 +501,184 @@ TEST_F(DetailsTest, StepsAndFactorsPrintWithTheOpportunitysProgressAndStandings)
     EXPECT_FALSE(Has(roles_part, "Needs attention")) << text;
     EXPECT_LT(roles_part.find("Buyer"), roles_part.find("Acme")) << "the standing before the contacts";
     EXPECT_TRUE(Has(roles_part, "Signs the orders")) << text;
+    EXPECT_EQ(Records(), before);
+}
+
+}  // namespace
+}  // namespace opportunity_test
+
+namespace opportunity_test {
+namespace {
+
+TEST_F(DetailsTest, ActivitiesPrintTheirAssignmentOrTaskAndTheFieldsAreTheOpportunitysOwn)
+{
+    const DataFileNumber files[] = {kStepFile, kStrategyStepLinkFile, kStrategyFile, kFactorRoleFile,
+                                    kStrategyFactorRoleLinkFile, kStandingFile, kStandingLinkFile,
+                                    kStepActivityLinkFile, kActivityFile};
+    for (DataFileNumber file : files) ASSERT_EQ(OpenDataFile(file, 0, "", 0, Main(), 0), 0);
+    auto make = [](SetupKind kind, const char* name) {
+        int32_t number = 0;
+        EXPECT_EQ(NewSetupRecord(kind, name, &number), 0) << name;
+        return number;
+    };
+    auto activity = [&](int32_t step, const char* name, const char* code, uint32_t duration, const char* text) {
+        const int32_t number = make(SetupKind::kActivity, name);
+        ActivityFields fields;
+        fields.taskText = text;
+        fields.code = code;
+        fields.duration = duration;
+        fields.cost = 25;
+        bool saved = false;
+        EXPECT_EQ(SaveActivity(number, fields, &saved), 0);
+        EXPECT_EQ(AddActivityToStepLink(step, number), 0);
+        return number;
+    };
+    const int32_t strategy = make(SetupKind::kStrategy, "Direct");
+    const int32_t qualify = make(SetupKind::kStep, "Qualify");
+    const int32_t propose = make(SetupKind::kStep, "Propose");
+    ASSERT_EQ(AddStepToStrategy(strategy, qualify, nullptr), 0);
+    ASSERT_EQ(AddStepToStrategy(strategy, propose, nullptr), 0);
+    const int32_t buyer = make(SetupKind::kRole, "Buyer");
+    ASSERT_EQ(AddStrategyFactorRole(strategy, buyer, SetupKind::kRole), 0);
+    // Propose's activity is linked first: the rows still follow the steps' order.
+    const int32_t followUp = activity(propose, "Follow up", "", 86400, "Ring back");
+    const int32_t call = activity(qualify, "Call buyer", "CAL", 86400, "Call the buyer");
+    activity(qualify, "Send brochure", "BRO", 2 * 86400, "Mail the brochure");
+    AddOpportunity({"ACTIVE", kOpportunityInProgress, 7, "ANN", strategy});
+
+    auto assign = [&](int32_t step, int32_t number, uint16_t status, int16_t member, uint32_t duration,
+                      const char* text) {
+        auto link = std::make_unique<OpportunityLinkRecord>();
+        InitOpportunityLinkRecord(link.get());
+        CopyTextField(link->linkedId, 24, "ACTIVE");
+        link->long34 = step;
+        link->long38 = number;
+        link->linkKind = 1;
+        OpportunityLinkFields::SetStatus(link.get(), status);
+        OpportunityLinkFields::SetAssignee(link.get(), member);
+        OpportunityLinkFields::SetDuration(link.get(), duration);
+        OpportunityLinkFields::SetValue(link.get(), 40);
+        CopyTextField(link->text, sizeof link->text, text);
+        if (number == call) {
+            OpportunityLinkFields::SetRole(link.get(), buyer);
+            OpportunityLinkFields::SetStanding(link.get(), 5);  // the word of the role contact's stamp
+        }
+        char key[256] = {};
+        uint32_t length = kOpportunityLinkRecordSize;
+        ASSERT_EQ(InsertRecord(kOpportunityLinkFile, link.get(), &length, key, 1, Main()), 0);
+    };
+    // The call has its task (whose texts win) and CAROL (member 2); the follow-up
+    // has no task, no code and no duration, and falls to the leader.
+    assign(qualify, call, 3677, 2, 7200, "assignment text");
+    assign(propose, followUp, 3676, 0, 0, "Ring back soon");
+    // The buyer's contact: ACME's contact 1 under the stamp the call names.
+    {
+        auto contact = std::make_unique<OpportunityLinkRecord>();
+        InitOpportunityLinkRecord(contact.get());
+        CopyTextField(contact->linkedId, 24, "ACTIVE");
+        contact->long34 = buyer;
+        contact->long38 = 5;
+        contact->linkKind = 13;
+        CopyTextField(reinterpret_cast<char*>(contact->unused44), 24, "ACME");
+        const uint16_t number = 1;
+        std::memcpy(contact->unused44 + 24, &number, sizeof number);
+        char key[256] = {};
+        uint32_t length = kOpportunityLinkRecordSize;
+        ASSERT_EQ(InsertRecord(kOpportunityLinkFile, contact.get(), &length, key, 1, Main()), 0);
+    }
+    InitTaskRecord(&TaskBuffer);
+    CopyTextField(TaskBuffer.owner, kOwnerFieldSize, "CAROL");
+    CopyTextField(TaskBuffer.linkText, sizeof TaskBuffer.linkText, "ACTIVE");
+    TaskBuffer.linkLong100 = qualify;
+    TaskBuffer.linkLong104 = call;
+    TaskBuffer.taskDateValue = CalendarDate{2025, 3, 12};
+    TaskBuffer.taskTimeValue = ClockTime{14, 30, 0};
+    CopyTextField(TaskBuffer.code, sizeof TaskBuffer.code, "PHN");
+    CopyTextField(TaskBuffer.text, sizeof TaskBuffer.text, "Phone Ada about the offer");
+    {
+        char key[256] = {};
+        uint32_t length = kTaskRecordSize;
+        ASSERT_EQ(InsertRecord(kTaskFile, &TaskBuffer, &length, key, 0, Main()), 0);
+    }
+    // A field value of the opportunity, and one of its client entry that is not its own.
+    DefinitionRecord definition;
+    InitDefinitionRecord(&definition);
+    CopyTextField(definition.name, sizeof definition.name, "Region");
+    definition.valueFormat = 3 << 8 | 40;
+    definition.appliesTo = 0x8000;
+    definition.word20 = 1;
+    ASSERT_EQ(InsertNewFieldDefinition(&definition), 0);
+    for (const auto& [id, text] : {std::pair{"ACTIVE", "North"}, std::pair{"ACME", "Coastal"}}) {
+        FieldValueRecord value;
+        InitFieldValueRecord(kTextFieldValue, &value);
+        value.entry = MakeEntryKey(id, 0);
+        value.fieldNumber = definition.fieldNumber;
+        CopyTextField(value.textValue, sizeof value.textValue, text);
+        char key[256] = {};
+        uint32_t length = kFieldValueRecordSize;
+        ASSERT_EQ(InsertRecord(kFieldValueFile, &value, &length, key, 0, Main()), 0);
+    }
+    LoadOpportunityList(list, kMaskAll, false);
+
+    DetailPrintOptions options;
+    options.options[1] = true;
+    options.options[4] = true;
+    options.options[6] = true;
+    const std::vector<std::string> before = Records();
+    std::string text = Print(options);
+    const size_t fields = text.find("User-Defined Fields of ACTIVE");
+    const size_t steps = text.find("Sales Steps of ACTIVE");
+    const size_t activities = text.find("Activities of ACTIVE");
+    ASSERT_NE(fields, std::string::npos) << text;
+    ASSERT_NE(activities, std::string::npos) << text;
+    EXPECT_LT(fields, steps) << "fields, then steps, then activities";
+    EXPECT_LT(steps, activities);
+    const std::string fieldPart = text.substr(fields, steps - fields);
+    EXPECT_TRUE(Has(fieldPart, "Region")) << text;
+    EXPECT_TRUE(Has(fieldPart, "North")) << text;
+    EXPECT_FALSE(Has(text, "Coastal")) << "the client entry's value";
+
+    const std::string part = text.substr(activities);
+    EXPECT_LT(part.find("Qualify"), part.find("Propose")) << part;
+    EXPECT_LT(part.find("Phone Ada"), part.find("Ring back")) << "rows by their steps' order";
+    // The call: its task's date, time, text and code, its contact and role, its member.
+    char date[64] = {};
+    FormatDateText(date, 2025, 3, 12, 0);
+    EXPECT_TRUE(Has(part, date)) << part;
+    EXPECT_TRUE(Has(part, "Code: PHN")) << part;
+    EXPECT_FALSE(Has(part, "assignment text")) << "the task's text wins";
+    EXPECT_TRUE(Has(part, "Contact: Ada Acme")) << part;
+    EXPECT_TRUE(Has(part, "(Buyer)")) << part;
+    EXPECT_TRUE(Has(part, "Assigned to CAROL")) << part;
+    EXPECT_TRUE(Has(part, "2.00 Hours")) << part;
+    // The brochure has no assignment: its own code and duration, no task.
+    const std::string brochure = part.substr(part.find("Mail the brochure"));
+    EXPECT_TRUE(Has(brochure.substr(0, 120), "Code: BRO")) << part;
+    EXPECT_TRUE(Has(brochure.substr(0, 120), "2.00 Days")) << part;
+    EXPECT_TRUE(Has(brochure.substr(0, 160), "No task")) << part;
+    // The follow-up: no code, no duration, the leader's name.
+    const std::string follow = part.substr(part.find("Ring back"));
+    EXPECT_TRUE(Has(follow.substr(0, 160), "Code: ---")) << part;
+    EXPECT_TRUE(Has(follow.substr(0, 160), "(none)")) << part;
+    EXPECT_TRUE(Has(follow.substr(0, 200), "No task - Assigned to ANN")) << part;
+
+    // A role contact the user may not see is not named.
+    auto entry = std::make_unique<EntryRecord>();
+    EntryKey entryKey = MakeEntryKey("ACME", 1);
+    uint32_t length = sizeof *entry;
+    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &entryKey, 0, kLockWait, Main()), 0);
+    entry->privateFlag = 1;
+    CopyTextField(entry->owner, kOwnerFieldSize, "BOB");
+    char updateKey[256] = {};
+    length = sizeof *entry;
+    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, updateKey, 0, Main()), 0);
+    UnlockAllRecords(kEntryFile);
+    SecurityOn = 1;
+    text = Print(options);
+    SecurityOn = 0;
+    for (DataFileNumber file : files) CloseDataFile(file, Main());
+    EXPECT_FALSE(Has(text, "Ada Acme")) << text;
+    EXPECT_TRUE(Has(text, "Contact: (not available) (Buyer)")) << text;
     EXPECT_EQ(Records(), before);
 }
 

@@ -254,7 +254,7 @@ TEST_F(SearchScreensTest, AnEmptyListOffersNoSearchWithinItAndReplacesInstead)
     for (const char* id : {"A-FLEET", "B-OTHER"}) AddOpportunity({id});
     LoadOpportunityList(list, kMaskAll, false);
     InstallOpportunitySearchScreens();
-    EXPECT_FALSE(HasOpportunitySearchScreen(10286)) << "the field-value search has no screen yet";
+    EXPECT_TRUE(HasOpportunitySearchScreen(10286)) << "every kind has its screen";
     // Within the list is chosen and remembered.
     {
         ScreenDriver driver({[&](HWND s) {
