@@ -10,6 +10,7 @@
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/modal_bracket.h"
 #include "platform/ui/window_classes.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
@@ -62,6 +63,7 @@ struct ProgressState {
   PVSCREEN screen = 0;
   HWND window;
   bool savedAlarm = true;
+  bool bracketed = false;  // a keystroke macro waits while the dialog is up
   int cancel = 0;
   uint32_t range = 0;
   uint32_t position = 0;
@@ -69,6 +71,12 @@ struct ProgressState {
 ProgressState progress;
 
 ProgressPause progressPause = nullptr;
+
+// A keystroke macro being recorded or played waits while a busy window or a
+// progress dialog is up, as around a message box.
+void MacroBracket(bool entering) {
+  if (ModalBracket bracket = GetModalBracket()) bracket(entering);
+}
 
 void CentreOnScreen(HWND dialog) {
   QWidget* w = dialog.widget();
@@ -115,7 +123,10 @@ void BeginBusyState(HWND owner, BusyCallback callback, int32_t period) {
   DestroyWaitScreen(busy.screen, busy.window);
   // Replacing a begun state keeps the gate as it was before the first begin, or
   // the alarm check would stay off for good after the end.
-  if (!busy.begun) busy.savedAlarm = AlarmCheckEnabled;
+  if (!busy.begun) {
+    busy.savedAlarm = AlarmCheckEnabled;
+    MacroBracket(true);
+  }
   busy.begun = true;
   AlarmCheckEnabled = false;
   busy.cancel = 0;
@@ -131,7 +142,10 @@ void CloseBusy(HWND owner, bool callBack, bool enableFrame) {
   if (enableFrame && IsWindow(GetMainFrameWindow())) EnableWindow(GetMainFrameWindow(), true);
   if (IsWindow(owner)) EnableWindow(owner, true);
   DestroyWaitScreen(busy.screen, busy.window);
-  if (busy.begun) AlarmCheckEnabled = busy.savedAlarm;
+  if (busy.begun) {
+    AlarmCheckEnabled = busy.savedAlarm;
+    MacroBracket(false);
+  }
   busy.begun = false;
   busy.listWindow = HWND();
 }
@@ -276,6 +290,8 @@ int BeginProgressState(HWND owner, bool disableFrame, uint32_t range, int32_t ti
   progress.savedAlarm = AlarmCheckEnabled;
   AlarmCheckEnabled = false;
   progress.cancel = 0;
+  if (!progress.bracketed) MacroBracket(true);
+  progress.bracketed = true;
   if (IsWindow(owner)) EnableWindow(owner, false);
   if (disableFrame && IsWindow(GetMainFrameWindow())) EnableWindow(GetMainFrameWindow(), false);
   CreateProgressDialog(owner);
@@ -446,6 +462,8 @@ void EndProgress(HWND owner, bool enableFrame) {
   AlarmCheckEnabled = progress.savedAlarm;
   progress.range = 0;
   progress.position = 0;
+  if (progress.bracketed) MacroBracket(false);
+  progress.bracketed = false;
 }
 
 HWND GetProgressWindow() { return IsWindow(progress.window) ? progress.window : HWND(); }

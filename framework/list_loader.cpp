@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -50,6 +51,12 @@ std::vector<HeldList>& HeldLists()
     static std::vector<HeldList> held;
     return held;
 }
+// The steps asked for while a macro played, one per list.
+std::vector<HeldList>& StepsAfterMacro()
+{
+    static std::vector<HeldList> steps;
+    return steps;
+}
 HeldList* FindHeld(HWND list)
 {
     for (HeldList& h : HeldLists())
@@ -79,6 +86,16 @@ ListRowsHold::~ListRowsHold()
     if (ended.stepWaiting && IsWindow(list_))
         SendMessage(GetParent(list_), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(ended.sourceView)),
                     ended.flags);
+}
+
+void StepListsAfterMacro()
+{
+    // Each step may start another wait if a macro plays again meanwhile.
+    const std::vector<HeldList> waiting = std::exchange(StepsAfterMacro(), {});
+    for (const HeldList& step : waiting)
+        if (IsWindow(step.list))
+            SendMessage(GetParent(step.list), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(step.sourceView)),
+                        step.flags);
 }
 
 bool ListRowsHeld(HWND list)
@@ -146,10 +163,20 @@ int ListLoader::Step(HWND list, HWND sourceView, int flags)
             opened_ = 1;
     }
     if (MacroPlaying()) {
+        // Nothing is read while a macro plays; the first batch after it takes
+        // the step, for the entry that is current then.
         status_ = kLoaderReading;
         sourceView_ = sourceView;
+        stepWaiting_ = true;
+        auto& waiting = StepsAfterMacro();
+        const auto at = std::find_if(waiting.begin(), waiting.end(), [list](const HeldList& h) { return h.list == list; });
+        if (at == waiting.end())
+            waiting.push_back(HeldList{list, 0, true, sourceView, flags});
+        else
+            *at = HeldList{list, 0, true, sourceView, flags};
         return status_;
     }
+    stepWaiting_ = false;
     if (!IsWindow(sourceView)) {
         status_ = kLoaderNothingToLoad;
     } else {
@@ -186,6 +213,9 @@ int ListLoader::BeginEntry(HWND list, HWND sourceView, int /*flags*/)
 
 int ListLoader::LoadBatch(HWND list, int /*unused*/)
 {
+    // Batches before the waiting step would list the entry current before the macro.
+    if (stepWaiting_)
+        return status_;
     HWND source = GetSourceView();
     if (!source)
         return status_;

@@ -89,6 +89,8 @@ protected:
 
 private:
     void HandOver(HWND list);
+    // A step was asked for while a macro played: it comes again when the macro ends.
+    bool stepWaiting_ = false;
 };
 
 // Holds a list window's rows for the life of the object: a long operation that
@@ -106,6 +108,9 @@ private:
     HWND list_;
 };
 bool ListRowsHeld(HWND list);
+// Takes the loader steps asked for while a keystroke macro played, each list's
+// last one, for the entries current now; the macro's end calls it.
+void StepListsAfterMacro();
 
 // Moves the nodes of a stored list, in order, to the end of the current list,
 // leaving behind those that `stays` accepts; returns the first node moved, or null.

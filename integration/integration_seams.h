@@ -3,6 +3,8 @@
 // this library. The shell fills these in at start-up (shell/seam_wiring.cpp);
 // until then the answers are those of a program with nothing selected.
 
+#include "platform/ui/window_handle.h"
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,11 @@ struct IntegrationSeams {
   std::function<bool()> transferAllowed;
   // Imports a transfer file into the open folder (the exchange library).
   std::function<void(const std::string& path)> importTransferFile;
+  // Imports a received file (a prospect file, ".MEL") into the open folder after
+  // the user's questions (the exchange library).
+  std::function<void(HWND owner, const std::string& path)> importReceivedFile;
+  // Opens the compose screen for a message to the address (the mail library).
+  std::function<void(HWND owner, const std::string& address)> writeMail;
 };
 
 IntegrationSeams& GetIntegrationSeams();

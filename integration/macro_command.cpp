@@ -2,6 +2,7 @@
 
 #include "core/text_store.h"
 #include "framework/data_window_operations.h"
+#include "framework/list_loader.h"
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 
@@ -14,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -35,6 +37,19 @@ StoredMacro& Memory() {
 
 void ShowState(int text) { SetStatusText(0, text ? GetText(text) : ""); }
 
+constexpr int kTextBroken = 1102;
+constexpr int kTextNotChanged = 1077;
+
+// The user's Ctrl+Break: playing stops, and a recording stops with what it holds
+// kept in memory.
+void BreakMacro() {
+  MacroRecorder& recorder = TheMacroRecorder();
+  if (recorder.Recording()) Memory().data = recorder.StopRecording();
+  recorder.StopPlaying();
+  ShowState(0);
+  ShowInfoMessage(kTextBroken);
+}
+
 constexpr int kStopDialog = 224;
 constexpr int kStoreButton = 100;
 constexpr int kKeepButton = 101;
@@ -51,6 +66,9 @@ int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
   auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
       SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
+      // The name and privacy chosen when the recording started.
+      SetDlgItemText(dialog, kNameField, name->c_str());
+      CheckDlgButton(dialog, kPrivateBox, *privateWord ? BST_CHECKED : 0);
       EnableWindow(GetDlgItem(dialog, kStoreButton), FolderIsOpen != 0);
       SetFocus(GetDlgItem(dialog, FolderIsOpen ? kNameField : kKeepButton));
       return 0;
@@ -80,6 +98,107 @@ int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
     return kMacroKeep;
   }
   return static_cast<int>(result - 10);
+}
+
+constexpr int kOptionsDialog = 3222;
+constexpr int kPropertiesDialog = 221;
+constexpr int kRepetitionsDialog = 223;
+constexpr int kAskBox = 112;
+constexpr int kEverybodyRadio = 113;
+constexpr int kOnlyMeRadio = 114;
+constexpr int kPlayingList = 115;
+constexpr int kRecordingList = 116;
+constexpr int kRepetitionsField = 110;
+constexpr int kMostRepetitions = 9999;
+// How a macro plays (option A), in value order; what a recording notes (option
+// B), listed as value 1, 0, 2 so the usual choice comes first.
+constexpr std::pair<int, int> kPlayingChoices[] = {{kMacroPlayAtPace, 1023}, {kMacroPlayAtOnce, 1024}};
+constexpr std::pair<int, int> kRecordingChoices[] = {
+    {kMacroKeysAndClicks, 1050}, {kMacroKeysOnly, 1051}, {kMacroKeysClicksPauses, 1052}};
+
+template <std::size_t N>
+void FillChoices(HWND dialog, int id, const std::pair<int, int> (&choices)[N], int value) {
+  for (const auto& [choice, text] : choices) {
+    const LRESULT row = SendDlgItemMessage(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetText(text)));
+    SendDlgItemMessage(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(row), choice);
+    if (choice == value) SendDlgItemMessage(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(row));
+  }
+}
+
+int ChosenValue(HWND dialog, int id, int fallback) {
+  const LRESULT row = SendDlgItemMessage(dialog, id, CB_GETCURSEL);
+  return row < 0 ? fallback : static_cast<int>(SendDlgItemMessage(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(row)));
+}
+
+// The name and options of a macro: dialog 3222 for a new recording (with what
+// it records), 221 for a stored macro's properties. True on OK, with *macro
+// changed; a name is needed for a stored macro only.
+bool AskMacroOptions(HWND owner, int dialogId, StoredMacro* macro) {
+  const bool recording = dialogId == kOptionsDialog;
+  StoredMacro chosen = *macro;  // Cancel leaves the macro as it was
+  auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
+      SetDlgItemText(dialog, kNameField, chosen.name.c_str());
+      CheckDlgButton(dialog, kAskBox, chosen.askRepetitions ? BST_CHECKED : 0);
+      CheckDlgButton(dialog, chosen.privateWord ? kOnlyMeRadio : kEverybodyRadio, BST_CHECKED);
+      FillChoices(dialog, kPlayingList, kPlayingChoices, chosen.optionA);
+      if (recording) FillChoices(dialog, kRecordingList, kRecordingChoices, chosen.optionB);
+      return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    switch (LOWORD(wParam)) {
+      case IDOK: {
+        const std::string name = GetDlgItemText(dialog, kNameField).substr(0, kMacroNameRoom);
+        if (name.empty() && !recording) {
+          SetFocus(GetDlgItem(dialog, kNameField));
+          return 1;
+        }
+        chosen.name = name;
+        chosen.askRepetitions = IsDlgButtonChecked(dialog, kAskBox) ? 1 : 0;
+        chosen.privateWord = IsDlgButtonChecked(dialog, kOnlyMeRadio) ? 1 : 0;
+        chosen.optionA = static_cast<int16_t>(ChosenValue(dialog, kPlayingList, chosen.optionA));
+        if (recording) chosen.optionB = static_cast<int16_t>(ChosenValue(dialog, kRecordingList, chosen.optionB));
+        EndDialog(dialog, IDOK);
+        return 1;
+      }
+      case IDCANCEL: EndDialog(dialog, IDCANCEL); return 1;
+      default: return 0;
+    }
+  };
+  const INT_PTR result = DialogBoxParam(nullptr, ResourceId(dialogId), owner, procedure, 0);
+  if (result < 0) ReportDialogCreateFailure();
+  if (result != IDOK) return false;
+  *macro = std::move(chosen);
+  return true;
+}
+
+// Dialog 223: how often to play; 0 for Cancel or 0 typed.
+int AskRepetitions(HWND owner) {
+  int count = 0;
+  auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_INITDIALOG) {
+      SendMessage(GetDlgItem(dialog, kRepetitionsField), EM_LIMITTEXT, 4);
+      SetDlgItemInt(dialog, kRepetitionsField, 1);
+      return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    if (LOWORD(wParam) == IDOK) {
+      bool read = false;
+      const int typed = GetDlgItemInt(dialog, kRepetitionsField, &read);
+      count = read ? std::clamp(typed, 0, kMostRepetitions) : 0;
+      EndDialog(dialog, IDOK);
+      return 1;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+      EndDialog(dialog, IDCANCEL);
+      return 1;
+    }
+    return 0;
+  };
+  const INT_PTR result = DialogBoxParam(nullptr, ResourceId(kRepetitionsDialog), owner, procedure, 0);
+  if (result < 0) ReportDialogCreateFailure();
+  return result == IDOK ? count : 0;
 }
 
 constexpr int kListDialog = 220;
@@ -128,6 +247,22 @@ int ChooseMacro(HWND owner) {
       EndDialog(dialog, 1);
       return 1;
     }
+    if (id == kPropertiesButton && selected(dialog)) {
+      const int number = selected(dialog);
+      StoredMacro macro;
+      if (!SelectMacroByNumber(number, &macro) || !AskMacroOptions(dialog, kPropertiesDialog, &macro)) return 1;
+      if (!ChangeMacroProperties(number, macro)) {
+        ShowInfoMessage(kTextNotChanged);
+        return 1;
+      }
+      const LRESULT index = SendMessage(list(dialog), LB_GETCURSEL);
+      SendMessage(list(dialog), LB_DELETESTRING, index);
+      SendMessage(list(dialog), LB_INSERTSTRING, index, reinterpret_cast<LPARAM>(macro.name.substr(0, kMacroNameRoom).c_str()));
+      SendMessage(list(dialog), LB_SETITEMDATA, index, number);
+      SendMessage(list(dialog), LB_SETCURSEL, index);
+      SetDlgItemText(dialog, IDCANCEL, GetText(kTextClose));
+      return 1;
+    }
     if (id == kDeleteButton && selected(dialog)) {
       const LRESULT index = SendMessage(list(dialog), LB_GETCURSEL);
       std::string name;
@@ -155,11 +290,25 @@ int AskAtStop(HWND owner, std::string* name, int* privateWord) {
   return g_stopQuestion ? g_stopQuestion(name, privateWord) : AskWithDialog(owner, name, privateWord);
 }
 
-bool PlayMemory() {
+// Plays the macro in memory; one that asks how often is asked unless `ask` is
+// false (another program's RunMacro says nothing of it).
+bool PlayMemory(HWND owner, bool ask) {
   MacroRecorder& recorder = TheMacroRecorder();
   if (recorder.Recording() || recorder.Playing() || Memory().data.isEmpty()) return false;
+  int repetitions = 1;
+  // Nobody at the screen to ask: the macro plays once.
+  if (ask && Memory().askRepetitions && !BoxesUnattended()) repetitions = AskRepetitions(owner);
+  if (repetitions < 1) return false;
   ShowState(kTextPlaying);
-  const bool started = recorder.Play(Memory().data, 1, Memory().optionA);
+  // The macro plays on from the event loop after this returns; its end clears
+  // the state it shows.
+  recorder.SetFinished([] {
+    ShowState(0);
+    // The lists that waited while the macro played catch up with its last entry.
+    StepListsAfterMacro();
+  });
+  recorder.SetBreak(&BreakMacro);
+  const bool started = recorder.Play(Memory().data, repetitions, Memory().optionA);
   if (!recorder.Playing()) ShowState(0);
   return started;
 }
@@ -175,8 +324,8 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       if (recorder.Recording()) {
         Memory().data = recorder.StopRecording();
         ShowState(0);
-        std::string name;
-        int privateWord = 0;
+        std::string name = Memory().name;
+        int privateWord = Memory().privateWord;
         const int answer = AskAtStop(frame, &name, &privateWord);
         if (answer == kMacroStore && FolderIsOpen) {
           Memory().name = name;
@@ -187,7 +336,14 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
         return 1;
       }
       if (recorder.Playing()) return 0;
+      // The name and options of the new recording; nobody at the screen keeps the last ones.
+      if (!BoxesUnattended()) {
+        StoredMacro options = Memory();
+        if (!AskMacroOptions(frame, kOptionsDialog, &options)) return 0;
+        Memory() = std::move(options);
+      }
       Memory().data.clear();
+      recorder.SetBreak(&BreakMacro);
       recorder.SetLimit(MacroDataLimit(), [] {
         Memory().data = TheMacroRecorder().StopRecording();
         ShowState(0);
@@ -196,14 +352,14 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       recorder.StartRecording(Memory().optionB);
       ShowState(kTextRecording);
       return 1;
-    case kPlayCommand: return PlayMemory() ? 1 : 0;
+    case kPlayCommand: return PlayMemory(frame, true) ? 1 : 0;
     case kRunNamedCommand:
     case kRunByNameCommand: {
       const char* name = reinterpret_cast<const char*>(lParam);
       StoredMacro loaded;
       if (!name || !SelectMacroByName(name, &loaded)) return 0;
       Memory() = loaded;
-      return PlayMemory() ? 1 : 0;
+      return PlayMemory(frame, command == kRunByNameCommand) ? 1 : 0;
     }
     case kChooseCommand: {
       if (recorder.Recording() || recorder.Playing()) return 0;
@@ -212,7 +368,7 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       StoredMacro loaded;
       if (chosen <= 0 || !SelectMacroByNumber(chosen, &loaded)) return 0;
       Memory() = loaded;
-      return PlayMemory() ? 1 : 0;
+      return PlayMemory(frame, true) ? 1 : 0;
     }
     default: return 0;
   }

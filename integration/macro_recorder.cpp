@@ -73,10 +73,13 @@ struct MacroRecorder::Step {
   QString path;
 };
 
-MacroRecorder::MacroRecorder() : clock_(new QElapsedTimer), steps_(new std::vector<Step>) {}
+MacroRecorder::MacroRecorder() : clock_(new QElapsedTimer), steps_(new std::vector<Step>), timer_(new QTimer(this)) {
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] { PlayNext(); });
+}
 
 MacroRecorder::~MacroRecorder() {
-  if (recording_ && qApp) qApp->removeEventFilter(this);
+  if (filtering_ && qApp) qApp->removeEventFilter(this);
   delete clock_;
   delete steps_;
 }
@@ -105,6 +108,22 @@ QWidget* MacroRecorder::WidgetAt(const QString& path) {
   return at;
 }
 
+void MacroRecorder::UpdateFilter() {
+  // The filter records, and watches for the user's Ctrl+Break while a macro plays.
+  const bool wanted = (recording_ || playing_) && qApp;
+  if (wanted == filtering_) return;
+  if (wanted) qApp->installEventFilter(this);
+  else if (qApp) qApp->removeEventFilter(this);
+  filtering_ = wanted;
+}
+
+bool MacroRecorder::IsBreak(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  // Ctrl+Break reaches Qt as Ctrl with the Pause key, or as Cancel.
+  return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
+}
+
 void MacroRecorder::StartRecording(int optionB) {
   recorded_.clear();
   count_ = 0;
@@ -117,14 +136,14 @@ void MacroRecorder::StartRecording(int optionB) {
   keptSize_ = recorded_.size();
   clock_->start();
   last_ = 0;
-  if (!recording_) qApp->installEventFilter(this);
   recording_ = true;
+  UpdateFilter();
 }
 
 QByteArray MacroRecorder::StopRecording() {
   if (!recording_) return {};
-  qApp->removeEventFilter(this);
   recording_ = false;
+  UpdateFilter();
   // The menu clicks that gave the stop command are no part of the macro: played,
   // they would leave a menu open.
   recorded_.truncate(static_cast<qsizetype>(keptSize_));
@@ -137,6 +156,22 @@ QByteArray MacroRecorder::StopRecording() {
 
 bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (event != played_ && (recording_ || playing_) && IsBreak(event)) {
+    // The user's way out: the key goes nowhere else, and the press ends the
+    // recording or the playing once the event is through.
+    if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat() && !breakDue_) {
+      breakDue_ = true;
+      QTimer::singleShot(0, this, [this] {
+        breakDue_ = false;
+        if (broken_) broken_();
+        else {
+          StopRecording();
+          StopPlaying();
+        }
+      });
+    }
+    return true;
+  }
   const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
   // A double click reaches Qt widgets as its own event in place of the second press;
   // without it a played double click would open nothing.
@@ -146,21 +181,24 @@ bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
   if (mouse && optionB_ == kMacroKeysOnly) return false;
   // An event passed on to the parents is the same press: it was noted at its target.
   // A key event is passed on as itself, a mouse event as a copy with the same time
-  // and screen position.
+  // and screen position; either goes only to a parent of the widget it was noted
+  // at. The next event may well sit where the last one did (the platform makes
+  // each input event in the same place), and reaches its own widget as new.
   static const QEvent* lastEvent = nullptr;
   static QEvent::Type lastType = QEvent::None;
   static quint64 lastTime = 0;
   static QPointF lastScreenAt;
   static QPointer<QObject> lastTarget;
+  const auto* input = static_cast<const QInputEvent*>(event);
   const auto* pointer = mouse ? static_cast<const QMouseEvent*>(event) : nullptr;
-  const bool sameEvent = event == lastEvent || (pointer && type == lastType && pointer->timestamp() == lastTime &&
-                                                pointer->globalPosition() == lastScreenAt);
-  if (sameEvent && lastTarget && lastTarget->parent() &&
-      (watched == lastTarget->parent() || static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(lastTarget.data()))))
+  const bool sameEvent = type == lastType && input->timestamp() == lastTime &&
+                         (event == lastEvent || (pointer && pointer->globalPosition() == lastScreenAt));
+  if (sameEvent && lastTarget && watched != lastTarget && lastTarget->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isAncestorOf(static_cast<QWidget*>(lastTarget.data())))
     return false;
   lastEvent = event;
   lastType = type;
-  lastTime = pointer ? pointer->timestamp() : 0;
+  lastTime = input->timestamp();
   lastScreenAt = pointer ? pointer->globalPosition() : QPointF();
   lastTarget = watched;
   if (key && (IsPasswordField(watched) || IsPasswordField(QApplication::focusWidget()))) return false;
@@ -244,7 +282,11 @@ void MacroRecorder::SendStep(const Step& step) {
   const auto modifiers = Qt::KeyboardModifiers::fromInt(static_cast<int>(step.modifiers));
   if (step.kind == kKeyPress || step.kind == kKeyRelease) {
     QKeyEvent event(step.kind == kKeyPress ? QEvent::KeyPress : QEvent::KeyRelease, step.key, modifiers, step.text);
+    // Only the user's own keys may break, never a played one; the user's, in a
+    // window the played one opened, still do.
+    const QEvent* outer = std::exchange(played_, &event);
     QCoreApplication::sendEvent(target, &event);
+    played_ = outer;
     return;
   }
   const QPointF local(step.x, step.y);
@@ -262,21 +304,15 @@ bool MacroRecorder::Play(const QByteArray& recording, int repetitions, int optio
   std::vector<Step> steps;
   if (playing_ || !ReadSteps(recording, &steps)) return false;
   if (repetitions < 1) return true;
+  if (optionA == kMacroPlayAtOnce)
+    for (Step& step : steps) step.pause = 0;
   *steps_ = std::move(steps);
   playing_ = true;
   playbackPaused_ = false;
-  if (optionA == kMacroPlayAtOnce) {
-    for (int r = 0; r < repetitions && playing_; ++r)
-      for (const Step& step : *steps_) {
-        if (!playing_) break;
-        SendStep(step);
-      }
-    playing_ = false;
-    return true;
-  }
   repetitionsLeft_ = repetitions;
   next_ = 0;
-  QTimer::singleShot(0, this, [this] { PlayNext(); });
+  UpdateFilter();
+  timer_->start(0);
   return true;
 }
 
@@ -284,26 +320,41 @@ void MacroRecorder::PlayNext() {
   if (!playing_ || playbackPaused_) return;
   if (next_ >= steps_->size()) {
     if (--repetitionsLeft_ <= 0 || steps_->empty()) {
-      playing_ = false;
+      Finish();
       return;
     }
     next_ = 0;
   }
-  SendStep((*steps_)[next_++]);
+  // A copy: the step may open a window whose own event loop plays the rest of
+  // the macro, or even a new one, before it returns.
+  const Step step = (*steps_)[next_++];
+  // The next step is due before this one is sent. A step that opens a modal
+  // window (a double click opening the entry editor) returns only when that
+  // window closes, and the keys recorded for the window must reach it meanwhile;
+  // waiting for the step to return would leave the macro stuck in front of it.
   const quint32 pause = next_ < steps_->size() ? (*steps_)[next_].pause : 0;
-  QTimer::singleShot(static_cast<int>(pause), this, [this] { PlayNext(); });
+  timer_->start(static_cast<int>(pause));
+  SendStep(step);
+}
+
+void MacroRecorder::Finish() {
+  timer_->stop();
+  const bool was = std::exchange(playing_, false);
+  playbackPaused_ = false;
+  UpdateFilter();
+  if (was && finished_) finished_();
 }
 
 void MacroRecorder::SetPlaybackPaused(bool paused) {
   if (!playing_ || playbackPaused_ == paused) return;
   playbackPaused_ = paused;
-  if (!paused) QTimer::singleShot(0, this, [this] { PlayNext(); });
+  // One timer carries the playing: a pause stops it, and resuming cannot start
+  // a second chain of steps beside one still waiting.
+  if (paused) timer_->stop();
+  else timer_->start(0);
 }
 
-void MacroRecorder::StopPlaying() {
-  playing_ = false;
-  playbackPaused_ = false;
-}
+void MacroRecorder::StopPlaying() { Finish(); }
 
 MacroRecorder& TheMacroRecorder() {
   static MacroRecorder* recorder = new MacroRecorder;

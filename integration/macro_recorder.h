@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+class QEvent;
 class QWidget;
 
 // Option A: 0 plays at the recorded pace, 1 at once.
@@ -47,9 +48,16 @@ class MacroRecorder : public QObject {
   void SetRecordingPaused(bool paused) { recordingPaused_ = paused; }
 
   // Plays a recording `repetitions` times; false for bytes that are no recording.
-  // At once the events are all sent before it returns; at pace they follow the
-  // recorded pauses and Playing() stays true until the last.
+  // The events follow each other from the event loop, at once or after their
+  // recorded pauses, so a window one of them opens gets the rest; Playing()
+  // stays true until the last is sent, and `finished` runs when playing ends
+  // (played through or stopped).
   bool Play(const QByteArray& recording, int repetitions, int optionA);
+  void SetFinished(std::function<void()> finished) { finished_ = std::move(finished); }
+  // What the user's Ctrl+Break does while a macro records or plays (the key
+  // itself reaches no widget); without one it stops both.
+  void SetBreak(std::function<void()> broken) { broken_ = std::move(broken); }
+  static bool IsBreak(const QEvent* event);
   bool Playing() const { return playing_; }
   void SetPlaybackPaused(bool paused);
   void StopPlaying();
@@ -66,6 +74,8 @@ class MacroRecorder : public QObject {
  private:
   struct Step;
   void PlayNext();
+  void Finish();
+  void UpdateFilter();
   void SendStep(const Step& step);
 
   bool recording_ = false;
@@ -85,6 +95,12 @@ class MacroRecorder : public QObject {
   std::vector<Step>* steps_;
   std::size_t next_ = 0;
   int repetitionsLeft_ = 0;
+  class QTimer* timer_;
+  std::function<void()> finished_;
+  std::function<void()> broken_;
+  bool filtering_ = false;
+  const QEvent* played_ = nullptr;
+  bool breakDue_ = false;
 };
 
 // The program's recorder.

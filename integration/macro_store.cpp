@@ -189,6 +189,32 @@ std::vector<std::pair<int, std::string>> ListMacros() {
   return out;
 }
 
+bool ChangeMacroProperties(int number, const StoredMacro& properties) {
+  if (properties.name.empty()) return false;
+  OpenFile file;
+  if (!file.ok()) return false;
+  Buffer buffer;
+  if (ReadHead(buffer, number, kLockWait) != 0) return false;
+  bool done = false;
+  if (Visible(buffer.head())) {
+    MacroHead head;
+    std::memcpy(&head, &buffer.head(), sizeof head);
+    const std::string name = properties.name.substr(0, kMacroNameRoom);
+    CopyTextField(head.name, sizeof head.name, name.c_str());
+    head.askRepetitions = properties.askRepetitions;
+    head.privateWord = properties.privateWord;
+    head.optionA = properties.optionA;
+    // A private macro is seen by its owner alone: the one who made it so.
+    if (properties.privateWord) CopyTextField(head.owner, sizeof head.owner, CurrentUserId);
+    uint16_t key[32] = {};
+    done = WriteRecordChunkAt(kSavedDefinitionFile, &head, sizeof head, key, 0, 0, MainFileTable()) == 0;
+  }
+  uint32_t none = 0;
+  uint32_t length = sizeof none;
+  UnlockRecord(kSavedDefinitionFile, &none, &length, rm::kUnlockAll, MainFileTable());
+  return done;
+}
+
 bool DeleteMacro(int number) {
   OpenFile file;
   if (!file.ok()) return false;

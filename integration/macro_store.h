@@ -37,6 +37,10 @@ bool SelectMacroByName(const std::string& name, StoredMacro* out);
 bool SelectMacroByNumber(int number, StoredMacro* out);
 // The visible macros {number, name} in number order.
 std::vector<std::pair<int, std::string>> ListMacros();
+// Changes a visible macro's name, ask-repetitions, private word and playing
+// option in place; made private it becomes the logged-in user's. The recording
+// stays as it is. False when it is not there or cannot be written.
+bool ChangeMacroProperties(int number, const StoredMacro& properties);
 // Deletes a visible macro; false when it is not there.
 bool DeleteMacro(int number);
 // The most recorded bytes one macro record holds.

@@ -102,7 +102,11 @@ void WebViewer::Act(unsigned message, const std::string& pending) {
       break;
     case kGenerateLinkMessage: Generate(pending, false); break;
     case kImageGenerateLinkMessage: Generate(pending, true); break;
-    default: break;  // a prospect file: its download and import are the dialog's
+    case kProspectLinkMessage:
+      // Its download and import are the dialog's.
+      if (hooks_.prospect) hooks_.prospect(page_.resolved(QUrl(QString::fromLatin1(pending.c_str()))));
+      break;
+    default: break;
   }
 }
 

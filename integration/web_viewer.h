@@ -26,6 +26,8 @@ class WebViewer : public QObject {
     std::function<void(const std::string& address)> writeMail;
     // A notice with the information icon (text number).
     std::function<void(int text)> notice;
+    // A link to a prospect file, whose server said it is one: its download.
+    std::function<void(const QUrl& file)> prospect;
   };
 
   // service: the service address of the settings, whose HTTPS pages' links act.

@@ -104,6 +104,7 @@ struct MacroRecorderState {
   bool playing = false;
   bool paused = false;
   bool recording = false;
+  bool held = false;  // a recorded or loaded macro is in memory
 };
 
 // What the frame's own commands ask of other subsystems' state; each owner fills

@@ -10,6 +10,7 @@
 #include "framework/framework_seams.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
+#include "shell/command_owners.h"
 #include "shell/frame_handlers.h"
 #include "shell/main_app.h"
 #include "shell/main_frame.h"
@@ -279,6 +280,11 @@ CommandState CurrentCommandState() {
   }
   s.mailInstalled = framework.mailSystemsInstalled && framework.mailSystemsInstalled();
   s.macroPlaying = framework.macroPlaying && framework.macroPlaying();
+  const MacroRecorderState recorder = CurrentMacroRecorderState();
+  s.macroPlaying = s.macroPlaying || recorder.playing;
+  s.macroRecording = recorder.recording;
+  s.macroPaused = recorder.paused;
+  s.macroHeld = recorder.held;
 
   CMainFrame* frame = TheApp ? TheApp->Frame() : nullptr;
   if (!frame) return s;

@@ -29,6 +29,7 @@
 #include "integration/draw_map_dialog.h"
 #include "integration/planner_calendar_dialog.h"
 #include "integration/transfer_program.h"
+#include "integration/web_viewer_dialog.h"
 #include "integration/wizard_bar.h"
 #include "integration/wizard_plugin.h"
 #include "printing/print_dialogs_planner.h"
@@ -389,6 +390,11 @@ int RunDateTimeChooserCommand(CMainFrame& frame, UINT, LPARAM) {
   return 1;
 }
 
+int RunWebViewerCommand(CMainFrame& frame, UINT, LPARAM) {
+  RunWebViewerDialog(Frame(frame), "");
+  return 1;
+}
+
 int RunDrawMapCommand(CMainFrame& frame, UINT, LPARAM) {
   RunDrawMapDialog(Frame(frame));
   return 1;
@@ -437,7 +443,13 @@ int RunMacroCommand(CMainFrame& frame, UINT command, LPARAM lParam) {
       if (lParam) name = reinterpret_cast<const char*>(lParam);
     } else if (const auto* arguments = reinterpret_cast<const FolderCommand*>(lParam)) {
       // A name longer than the macro list allows is refused, never cut.
-      if (!arguments->Argument(1, 255, &name)) name.clear();
+      if (!arguments->Argument(1, 255, &name)) {
+        PlayEventSound(kSoundActionNotAllowed);
+        return 0;
+      }
+      // RunMacro without a name: the user chooses from the macro list.
+      if (name.find_first_not_of(" \t") == std::string::npos)
+        return RunOwner(frame, CommandOwner::kMacroCommand, kChooseMacroCommand, 0);
     }
     name = CanonicalMacroName(name);
     if (name.empty()) {

@@ -76,6 +76,8 @@ int RunHolidayEditorCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 int RunDateTimeChooserCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // 10403: Draw a Map for the selected entry.
 int RunDrawMapCommand(CMainFrame& frame, UINT command, LPARAM lParam);
+// The web viewer on the service's start page (10009 and 10318).
+int RunWebViewerCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // 10252 of the Calendar and the Hotlist: the calendar export to the planner.
 int RunPlannerCalendarCommand(CMainFrame& frame, UINT command, LPARAM lParam);
 // The planner's print set-up (dialog 283), whose OK exports the chosen entries.

@@ -170,7 +170,7 @@ void CMainFrame::OnDeferredStartup() {
   } else {
     startupRunning_ = 0;
   }
-  if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0)
+  if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0 && Seams().runStartupWizards)
     Seams().runStartupWizards(*this);
 }
 

@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kUsersPopupCommands[] = {kUserIdListCommand, 10406, 10410};
 // The only item these rules check-mark: the Address Book in the split window.
 constexpr uint32_t kSplitModeCommand = 10320;
+constexpr uint32_t kRecordMacroMenuCommand = 10172;
 constexpr const char* kUserIdListLabel = "User &ID List...";
 // Texts of the reasons, in RefusalReason order from kNoFolder.
 constexpr int kFirstRefusalText = 29901;
@@ -124,6 +125,14 @@ void ShapeItems(const MenuModel& model, QMenu* popup) {
     if (command == kSplitModeCommand) {
       action->setCheckable(true);
       action->setChecked(item.checked);
+    }
+    if (command == kRecordMacroMenuCommand) {
+      // The record command is the stop while a recording runs; a shortcut after
+      // the tab stays.
+      const QString shown = action->text();
+      const qsizetype tab = shown.indexOf('\t');
+      const QString text = AnsiToQString(GetText(model.state.macroRecording ? 1069 : 1068));
+      if (!text.isEmpty()) action->setText(tab < 0 ? text : text + shown.mid(tab));
     }
   }
 }

@@ -39,6 +39,7 @@
 #include "integration/dde_link.h"
 #include "integration/dde_server.h"
 #include "integration/automation_object.h"
+#include "integration/wizard_bar_window.h"
 #include "integration/wizard_plugin.h"
 #include <algorithm>
 #include "integration/integration_seams.h"
@@ -230,6 +231,17 @@ void InstallProgramSeams() {
   }});
   // The automation member ImportMTIFile reads a received transfer file.
   GetIntegrationSeams().importTransferFile = [](const std::string& path) { ImportTransferFileCommand(path); };
+  // A prospect file of the web viewer is imported as a received file dropped on
+  // the main window: expanded, asked about, imported.
+  GetIntegrationSeams().importReceivedFile = [](HWND owner, const std::string& path) {
+    ImportDroppedReceivedFile(owner, path);
+  };
+  // A "mailto:" link of the web viewer opens the compose screen to that address.
+  GetIntegrationSeams().writeMail = [](HWND owner, const std::string& address) {
+    MailItem item;
+    AddMailRecipient(item, MailRecipient{address, address});
+    MailLayer::Instance().SendMailMsgEx(owner, item, 0);
+  };
   // The E-mail window starts the mail system, after the notice of what e-mail
   // needs, with the account the user's settings name or choose.
   Seams().startMailSystem = [](CMainFrame& frame) {
@@ -307,6 +319,7 @@ void InstallProgramSeams() {
     MacroRecorderState state;
     state.recording = MacroRecording();
     state.playing = MacroPlaying();
+    state.held = MacroInMemory();
     return state;
   };
   auto previousStop = Seams().stopMacroRecorder;
@@ -532,6 +545,19 @@ void InstallProgramSeams() {
                ? 1
                : 0;
   });
+  // The wizard bar: the Wizards command opens it (and the start-up, when the
+  // user asked for it); a folder change reloads it (1) or closes it (0).
+  SetCommandOwner(CommandOwner::kWizards,
+                  [](HWND frame, UINT, LPARAM) -> int { return WizardBarWindow::Open(frame) ? 1 : 0; });
+  SetCommandOwner(CommandOwner::kWizardBar, [](HWND, UINT command, LPARAM) -> int {
+    WizardBarWindow* bar = WizardBarWindow::Current();
+    if (!bar) return 0;
+    // The open folder's own wizards count as much as the program's.
+    if (command == 0 && !WizardFilesPresent()) WizardBarWindow::CloseCurrent();
+    else bar->Reload();
+    return 1;
+  });
+  Seams().runStartupWizards = [](CMainFrame& frame) { WizardBarWindow::Open(HWND(&frame)); };
   {
     auto previousAlert = Seams().conversationCloseAlert;
     Seams().conversationCloseAlert = [previousAlert](HWND window) -> std::optional<ConversationCloseAlert> {

@@ -3,6 +3,7 @@
 
 #include "framework/base_view.h"
 
+#include "framework/framework_seams.h"
 #include "platform/ui/message_pump.h"
 
 #include "loader_fixture.h"
@@ -81,6 +82,31 @@ TEST_F(IdleFillTest, ListFillsInIdleTimeWhileTheUserTypes)
         top_->grab().save(shot);
     }
     SetIdleHandler(previous);
+}
+
+// While a keystroke macro plays the following lists read nothing; when it ends
+// they list the entry current then, not the one current when the macro began.
+TEST_F(IdleFillTest, AListWaitsWhileAMacroPlaysAndThenFollowsTheCurrentEntry)
+{
+    HWND book = MakeAddressBook({"ENTRY1", "ENTRY2"});
+    IdleView view(top_, 3);
+    view.show();
+    HWND list = GetFirstChildWindow(view.GetSafeHwnd());
+    bool playing = true;
+    GetFrameworkSeams().macroPlaying = [&] { return playing; };
+    SendMessage(view.GetSafeHwnd(), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(book)), 0);
+    MoveCurrent(book, 1);  // the macro moves on to the next entry
+    SendMessage(view.GetSafeHwnd(), WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(book)), 0);
+    for (int pass = 0; pass < 5; ++pass) view.GetLoader()->LoadBatch(list);  // idle passes meanwhile
+    EXPECT_TRUE(Names(view.GetSafeHwnd()).empty()) << "nothing read while the macro plays";
+
+    playing = false;
+    StepListsAfterMacro();
+    for (int pass = 0; pass < 10 && view.GetLoader()->GetStatus() == kLoaderReading; ++pass)
+        view.GetLoader()->LoadBatch(list);
+    EXPECT_EQ(Names(view.GetSafeHwnd()), (std::vector<std::string>{"ENTRY2 row 01", "ENTRY2 row 02", "ENTRY2 row 03"}));
+    StepListsAfterMacro();  // nothing waits any more
+    EXPECT_EQ(Names(view.GetSafeHwnd()).size(), 3u);
 }
 
 }  // namespace

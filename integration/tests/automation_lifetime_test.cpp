@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -285,6 +287,42 @@ TEST_F(AutomationLifetimeTest, AClientOpensAFixtureFolderAndWorksInIt) {
   Call(*client_, owner, record, kRecord, "Release");
   app("Release");
   EXPECT_TRUE(WaitFor([&] { return Gone(owner); }));
+}
+
+// A hook that counts how often it is looked up.
+class LookedUpHook : public QDBusVirtualObject {
+ public:
+  QString introspect(const QString&) const override {
+    ++lookups;
+    return "  <interface name=\"org.example.Hook\">\n    <method name=\"AddressBookDelete\"/>\n  </interface>\n";
+  }
+  bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return false; }
+  mutable std::atomic<int> lookups{0};
+};
+
+// A hook named in the machine's settings is looked up by a program the user
+// started, not only by one the bus started for automation: the program joins the
+// session bus itself before the main frame looks its hooks up.
+TEST_F(AutomationLifetimeTest, AProgramTheUserStartedLooksUpItsNamedHook) {
+  QDBusConnection hookBus = bus_.Connect("hook");
+  LookedUpHook hook;
+  ASSERT_TRUE(hookBus.registerVirtualObject("/Hook", &hook, QDBusConnection::SingleNode));
+  ASSERT_TRUE(hookBus.registerService("org.example.Hook"));
+  const QString registry = home_.filePath("registry");
+  ASSERT_TRUE(QDir().mkpath(registry));
+  QFile machine(QDir(registry).filePath("HKEY_LOCAL_MACHINE.ini"));
+  ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+  machine.write("[SOFTWARE]\n"
+                "Corvantix%20Technologies\\Corvantix\\CurrentVersion\\.AddressBookHook=sz:org.example.Hook /Hook\n"
+                "Corvantix%20Technologies\\Corvantix\\CurrentVersion\\key=1\n");
+  machine.close();
+  QProcessEnvironment environment = environment_;
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", bus_.Address());
+  user_.setProcessEnvironment(environment);
+  user_.start(kProgram, {});
+  ASSERT_TRUE(user_.waitForStarted(20000));
+  EXPECT_TRUE(WaitFor([&] { return hook.lookups > 0; })) << "the hook was looked up once the main frame was made";
+  EXPECT_EQ(user_.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // playing; a stored macro comes back byte for byte and only to whom may see it.
 
 #include "data/saved_lists.h"
+#include "framework/data_window_operations.h"
 #include "integration/macro_command.h"
 #include "integration/macro_recorder.h"
 #include "integration/macro_store.h"
 #include "integration/tests/entry_folder_fixture.h"
+#include "core/busy_windows.h"
+#include "core/main_frame_seams.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_bracket.h"
 #include "core/text_store.h"
@@ -17,6 +21,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +31,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -56,6 +62,12 @@ struct Form {
   QLineEdit* secret;
 };
 
+// Lets a macro play to its end (bounded: a macro that cannot go on fails the
+// test rather than hang it).
+void PlayThrough(const MacroRecorder& recorder) {
+  for (int i = 0; i < 500 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
   Form form;
   MacroRecorder recorder;
@@ -76,13 +88,29 @@ TEST(MacroRecorderTest, APlayedRecordingTypesTheSameTextAndNoPassword) {
   form.field->clear();
   form.secret->clear();
   ASSERT_TRUE(recorder.Play(recording, 2, kMacroPlayAtOnce));
+  PlayThrough(recorder);
+  EXPECT_FALSE(recorder.Playing());
   EXPECT_EQ(form.field->text(), "HelloHello") << "into the same field, twice";
   EXPECT_TRUE(form.secret->text().isEmpty());
+
+  // The platform makes each input event in the same place: a new event where the
+  // last one was is still a new one, while one passed on to the parent is not.
+  QKeyEvent* delivered = nullptr;
+  alignas(QKeyEvent) unsigned char place[sizeof(QKeyEvent)];
+  form.field->setFocus();
+  recorder.StartRecording(kMacroKeysOnly);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease, QEvent::KeyPress, QEvent::KeyRelease}) {
+    delivered = new (place) QKeyEvent(type, Qt::Key_X, Qt::NoModifier, "x");
+    QCoreApplication::sendEvent(form.field, delivered);  // ignored releases go on to the window
+    delivered->~QKeyEvent();
+  }
+  EXPECT_EQ(MacroRecorder::EventCount(recorder.StopRecording()), 4) << "two presses and releases, each noted once";
+  EXPECT_EQ(form.field->text(), "HelloHelloxx");
 
   // Damaged recordings are refused before anything is played.
   for (const QByteArray& bad : {QByteArray("CRVM"), QByteArray("XXXX") + recording.mid(4), recording.left(recording.size() - 3)})
     EXPECT_FALSE(recorder.Play(bad, 1, kMacroPlayAtOnce));
-  EXPECT_EQ(form.field->text(), "HelloHello");
+  EXPECT_EQ(form.field->text(), "HelloHelloxx");
 }
 
 TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
@@ -106,6 +134,23 @@ TEST(MacroRecorderTest, AMessageBoxPausesPlayingAndResumesIt) {
   for (int i = 0; i < 200 && recorder.Playing(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_FALSE(recorder.Playing());
   EXPECT_EQ(form.field->text(), "ab") << "resumed after the box";
+
+  // A busy window and a progress dialog hold a macro as a box does.
+  const ProgressPause pause = [](int) {};
+  SetProgressPause(pause);
+  for (const bool busyWindow : {true, false}) {
+    form.field->clear();
+    ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtPace));
+    if (busyWindow) BeginBusy(HWND(), nullptr, 1, 3);
+    else BeginProgress(HWND(), false, 10);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(form.field->text().isEmpty()) << busyWindow;
+    if (busyWindow) EndBusy(HWND());
+    else EndProgress(HWND(), false);
+    PlayThrough(recorder);
+    EXPECT_EQ(form.field->text(), "ab") << busyWindow;
+  }
+  SetProgressPause(nullptr);
   SetMessageBoxAnswerSink(sink);
   SetModalBracket(previous);
 }
@@ -148,7 +193,81 @@ TEST(MacroRecorderTest, APlayedDoubleClickOpensAgainAndTheStoppingMenuClickIsLef
   EXPECT_EQ(MacroRecorder::EventCount(recording), 4) << "the row's four mouse events, not the menu's press";
   ASSERT_EQ(row->opened, 1);
   ASSERT_TRUE(recorder.Play(recording, 1, kMacroPlayAtOnce));
+  PlayThrough(recorder);
   EXPECT_EQ(row->opened, 2) << "the played double click opens the row again";
+}
+
+// A row whose double click opens a modal window with a field that Enter
+// confirms, as the Address Book's rows open the entry editor.
+class ModalOpener : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void(QLineEdit*)> whileOpen;  // what the user does in the window
+  int opened = 0;
+  QString confirmed;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    ++opened;
+    QDialog editor(window());
+    editor.setObjectName("Editor");
+    auto* field = new QLineEdit(&editor);
+    field->setObjectName("Company");
+    QObject::connect(field, &QLineEdit::returnPressed, &editor, &QDialog::accept);
+    // A macro that never reaches the window fails the test instead of hanging it.
+    QTimer::singleShot(5000, &editor, &QDialog::reject);
+    if (whileOpen) QTimer::singleShot(0, &editor, [this, field] { whileOpen(field); });
+    if (editor.exec() == QDialog::Accepted) confirmed = field->text();
+  }
+};
+
+// The keys recorded in a modal window reach it when the played click opens it
+// again: the macro goes on inside the window's own event loop, and the status
+// of playing ends with the macro.
+TEST(MacroRecorderTest, APlayedClickThatOpensAModalWindowTypesIntoIt) {
+  QWidget window;
+  window.setObjectName("MacroList");
+  auto* layout = new QVBoxLayout(&window);
+  auto* row = new ModalOpener(&window);
+  row->setObjectName("Row");
+  layout->addWidget(row);
+  window.show();
+  auto click = [row](QEvent::Type type) {
+    const QPointF at(3, 3);
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, row->mapToGlobal(at), Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &event);
+  };
+  auto doubleClick = [&] {
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+      click(type);
+  };
+  const auto userTypes = [](QLineEdit* field) {
+    Form::Type(field, "Acme");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(field, &enter);
+  };
+  for (int optionA : {kMacroPlayAtPace, kMacroPlayAtOnce}) {
+    MacroRecorder recorder;
+    int finished = 0;
+    recorder.SetFinished([&] { ++finished; });
+    row->whileOpen = userTypes;
+    recorder.StartRecording(kMacroKeysAndClicks);
+    doubleClick();
+    const QByteArray recording = recorder.StopRecording();
+    ASSERT_EQ(row->confirmed, "Acme");
+    row->confirmed.clear();
+    row->whileOpen = nullptr;
+
+    ASSERT_TRUE(recorder.Play(recording, 1, optionA));
+    PlayThrough(recorder);
+    EXPECT_FALSE(recorder.Playing()) << optionA;
+    EXPECT_EQ(row->confirmed, "Acme") << "typed and confirmed in the window the click opened; " << optionA;
+    EXPECT_EQ(finished, 1) << optionA;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << optionA;
+  }
 }
 
 class MacroStoreTest : public integration_test::EntryFolderTest {};
@@ -212,9 +331,24 @@ TEST_F(MacroStoreTest, TheCommandsRecordStoreAndRunAMacroByName) {
   form.field->clear();
   EXPECT_EQ(RunMacroCommandOperation(HWND(), 10219, reinterpret_cast<std::intptr_t>("Unknown")), 0);
   EXPECT_TRUE(form.field->text().isEmpty()) << "nothing played";
+
+  // The status line says a macro plays while it does, and no longer after.
+  CMDIFrameWnd frame;
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  std::vector<std::string> states;
+  MainFrameHost host;
+  host.setStatusPaneText = [&](int pane, const std::string& text) {
+    if (pane == 0) states.push_back(text);
+    return 1;
+  };
+  SetMainFrameHost(host);
   ASSERT_EQ(RunMacroCommandOperation(HWND(), 10256, reinterpret_cast<std::intptr_t>("company")), 1);
+  EXPECT_EQ(states, std::vector<std::string>{GetText(1074)});
   for (int i = 0; i < 200 && MacroPlaying(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(form.field->text(), "Acme") << "played from a tool-bar button";
+  EXPECT_EQ(states, (std::vector<std::string>{GetText(1074), ""})) << "cleared at the end";
+  SetMainFrameHost({});
+  SetMainFrameWindowSource(nullptr);
   StopMacroRecorder(true);
 }
 
@@ -321,11 +455,132 @@ TEST_F(MacroStoreTest, TheMacroListPlaysTheChosenMacroAndDeletesTheLast) {
     SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));
   });
   EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 1);
+  PlayThrough(TheMacroRecorder());
   EXPECT_EQ(form.field->text(), "Z") << "played from the list";
   StopMacroRecorder(true);
   SetMessageBoxAnswerSink(sink);
   SetDialogResourceModule(module);
   SetUnattendedMode(mode);
+}
+
+}  // namespace
+
+namespace {
+
+void Click(HWND dialog, int id) { SendCommand(dialog, id, BN_CLICKED, GetDlgItem(dialog, id)); }
+
+// Recording asks first for the macro's name and options, which go with it into
+// the store; Cancel records nothing. A macro that asks how often is asked each
+// time it plays (Cancel plays nothing), and the list's Properties changes a
+// stored macro's name and options.
+TEST_F(MacroStoreTest, TheOptionsGoWithTheRecordingAndPropertiesChangeThem) {
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+  auto sink = SetMessageBoxAnswerSink([](const MessageBoxRequest&) { return IDOK; });
+  const MacroStopQuestion previous = SetMacroStopQuestion([](std::string*, int*) { return int(kMacroStore); });
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  Form form;
+
+  WhenDialogShows([](QWidget* dialog) { Click(HWND(dialog), IDCANCEL); });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 0);
+  EXPECT_FALSE(MacroRecording()) << "cancelled: nothing records";
+  WhenDialogShows([](QWidget* dialog) {
+    const HWND d(dialog);
+    SetDlgItemText(d, 110, "Greet");
+    CheckDlgButton(d, 112, BST_CHECKED);
+    SendDlgItemMessage(d, 115, CB_SETCURSEL, 1);  // at once
+    SendDlgItemMessage(d, 116, CB_SETCURSEL, 1);  // keys only
+    Click(d, IDOK);
+  });
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  ASSERT_TRUE(MacroRecording());
+  Form::Type(form.field, "hi");
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  StoredMacro stored;
+  ASSERT_TRUE(SelectMacroByName("Greet", &stored)) << "stored under the name given at the start";
+  EXPECT_EQ(stored.askRepetitions, 1);
+  EXPECT_EQ(stored.optionA, kMacroPlayAtOnce);
+  EXPECT_EQ(stored.optionB, kMacroKeysOnly);
+
+  const auto greet = reinterpret_cast<std::intptr_t>("Greet");
+  for (const char* typed : {"", "0", "2"}) {
+    form.field->clear();
+    WhenDialogShows([typed](QWidget* dialog) {
+      const HWND d(dialog);
+      if (*typed) SetDlgItemText(d, 110, typed);
+      Click(d, *typed ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(RunMacroCommandOperation(HWND(), 10256, greet), typed[0] == '2' ? 1 : 0) << typed;
+    PlayThrough(TheMacroRecorder());
+    EXPECT_EQ(form.field->text(), typed[0] == '2' ? "hihi" : "") << "asked how often: " << typed;
+  }
+
+  std::string cancelText;
+  WhenDialogShows([&cancelText](QWidget* list) {
+    const HWND d(list);
+    WhenDialogShows([](QWidget* properties) {
+      const HWND p(properties);
+      SetDlgItemText(p, 110, "Hello");
+      CheckDlgButton(p, 112, 0);
+      SendDlgItemMessage(p, 115, CB_SETCURSEL, 0);
+      Click(p, IDOK);
+    });
+    Click(d, 104);
+    cancelText = GetDlgItemText(d, IDCANCEL);
+    Click(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunMacroCommandOperation(HWND(), 33256, 0), 0);
+  EXPECT_EQ(cancelText, GetText(900));
+  EXPECT_EQ(VisibleMacroNames(), std::vector<std::string>{"Hello"});
+  ASSERT_TRUE(SelectMacroByName("Hello", &stored));
+  EXPECT_EQ(stored.askRepetitions, 0);
+  EXPECT_EQ(stored.optionA, kMacroPlayAtPace);
+  EXPECT_EQ(MacroRecorder::EventCount(stored.data), 4) << "the recording itself unchanged";
+
+  StopMacroRecorder(true);
+  FolderIsOpen = wasOpen;
+  SetMacroStopQuestion(previous);
+  SetMessageBoxAnswerSink(sink);
+  SetDialogResourceModule(module);
+  SetUnattendedMode(mode);
+}
+
+// Ctrl+Break is the user's way out: a recording stops with what it holds kept in
+// memory, without the break itself; a playing macro stops where it is.
+TEST_F(MacroStoreTest, CtrlBreakStopsRecordingAndPlaying) {
+  Form form;
+  std::vector<std::string> said;
+  auto sink = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    said.push_back(r.text);
+    return IDOK;
+  });
+  auto pressBreak = [&] {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent key(type, Qt::Key_Pause, Qt::ControlModifier);
+      QCoreApplication::sendEvent(form.field, &key);
+    }
+    QCoreApplication::processEvents();
+  };
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  Form::Type(form.field, "ab");
+  pressBreak();
+  EXPECT_FALSE(MacroRecording());
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("Ctrl+Break"), std::string::npos) << said[0];
+  EXPECT_EQ(MacroRecorder::EventCount(MacroMemory()), 4) << "the keys before the break, not the break";
+
+  said.clear();
+  form.field->clear();
+  ASSERT_TRUE(TheMacroRecorder().Play(MacroMemory(), 1000, kMacroPlayAtOnce));
+  QCoreApplication::processEvents();
+  pressBreak();
+  PlayThrough(TheMacroRecorder());
+  EXPECT_FALSE(MacroPlaying());
+  EXPECT_LT(form.field->text().size(), 2000) << "stopped before its end";
+  EXPECT_EQ(said, std::vector<std::string>{GetText(1102)});
+  StopMacroRecorder(true);
+  SetMessageBoxAnswerSink(sink);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace integration_test {
@@ -35,12 +36,15 @@ class LoopbackServer {
     return QUrl(QString("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(QString::fromStdString(path)));
   }
   std::map<std::string, Response> responses;
+  // "GET /path" and "HEAD /path" of every request, in order.
+  std::vector<std::string> requested;
 
  private:
   void Answer(QTcpSocket* socket) {
     const QByteArray request = socket->readAll();
     const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
     if (words.size() < 2) return;
+    requested.push_back((words[0] + " " + words[1]).toStdString());
     const auto found = responses.find(words[1].toStdString());
     Response response = found == responses.end() ? Response{404, "text/plain", "missing"} : found->second;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nContent-Type: " +

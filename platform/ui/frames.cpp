@@ -9,7 +9,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAction>
 #include <QFocusEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPointer>
 #include <algorithm>
 
@@ -119,6 +122,12 @@ CMDIChildWnd::CMDIChildWnd() {
     // so that the menus and commands are always those of the pane being worked in.
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FollowFocus(this, now); });
+    // The window's own menu closes it with Ctrl+F4 alone, as on Windows: the
+    // desktop's Ctrl+W is the program's own command (the Wizards).
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+                action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
 }
 
 CMDIFrameWnd* CMDIChildWnd::GetMDIFrame() const {

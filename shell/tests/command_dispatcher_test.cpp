@@ -245,7 +245,8 @@ TEST_F(CommandDispatcherTest, RightsAndRestrictionsRefuseOwnersCommandsFromAnySo
 TEST_F(CommandDispatcherTest, ACommandWaitingForItsOwnerIsTakenAndGreyed) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
-  // The wizards have no owner in this program yet.
+  // The wizards' owner is not there (as in a program built without the bar).
+  SetCommandOwner(CommandOwner::kWizards, nullptr);
   EXPECT_FALSE(CMainFrame::HasCommandHandler(10336));
   MapRecorders(frame, {10336});
   Send(frame, 10336);

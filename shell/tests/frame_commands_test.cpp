@@ -599,8 +599,8 @@ TEST_F(FrameCommandsTest, AMacroNameFromACommandIsCheckedAsTheMacroListChecksOne
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   std::vector<std::string> names;
-  SetCommandOwner(CommandOwner::kMacroCommand, [&](HWND, UINT, LPARAM lParam) {
-    names.emplace_back(reinterpret_cast<const char*>(lParam));
+  SetCommandOwner(CommandOwner::kMacroCommand, [&](HWND, UINT command, LPARAM lParam) {
+    names.emplace_back(command == 33256 ? "(the macro list)" : reinterpret_cast<const char*>(lParam));
     return 1;
   });
   const std::string tooLong(40, 'x');
@@ -609,7 +609,10 @@ TEST_F(FrameCommandsTest, AMacroNameFromACommandIsCheckedAsTheMacroListChecksOne
   Send(frame, 10256, 0);
   FolderCommand longArgument({tooLong});
   Send(frame, 10219, reinterpret_cast<LPARAM>(&longArgument));
-  EXPECT_EQ(names, std::vector<std::string>{"Weekly"});
+  // RunMacro with empty parentheses lets the user choose.
+  FolderCommand emptyArgument({""});
+  Send(frame, 10219, reinterpret_cast<LPARAM>(&emptyArgument));
+  EXPECT_EQ(names, (std::vector<std::string>{"Weekly", "(the macro list)"}));
 }
 
 }  // namespace

@@ -365,10 +365,17 @@ const WiredSeam kWiredSeams[] = {
      [] { return IsPortHolderLinkInstalled() && HasCommandOwner(CommandOwner::kDdeLink); }},
     {"a wizard's start with the program's objects (integration)",
      [] { return HasCommandOwner(CommandOwner::kWizardStart); }},
+    {"the wizard bar: the Wizards command, its reload and the start-up (integration)",
+     [] {
+       return HasCommandOwner(CommandOwner::kWizards) && HasCommandOwner(CommandOwner::kWizardBar) &&
+              bool(Seams().runStartupWizards);
+     }},
     {"\"RTF by e-mail\" and the test for a mail account (mail)",
      [] { return bool(GetPrintMailSeam().sendFile) && bool(GetFrameworkSeams().mailSystemsInstalled); }},
     {"folders sent by e-mail and received transfer files through automation (mail, exchange)",
      [] { return bool(GetTransferMailSeam().send) && bool(GetIntegrationSeams().importTransferFile); }},
+    {"the web viewer's \"mailto:\" links through the compose screen (mail) and its prospect files' import (exchange)",
+     [] { return bool(GetIntegrationSeams().writeMail) && bool(GetIntegrationSeams().importReceivedFile); }},
     {"the E-mail page of the Preferences and the open mail store (mail)",
      [] { return PreferencePageInstalled(PrefPage::kEmail) && bool(GetFrameworkSeams().mailStoreOpen); }},
     {"the end of a drag of e-mail messages onto the folder tree (mail)",
@@ -508,6 +515,9 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   SetCommandOwner(CommandOwner::kWizardStart, nullptr);
+  SetCommandOwner(CommandOwner::kWizards, nullptr);
+  SetCommandOwner(CommandOwner::kWizardBar, nullptr);
+  Seams().runStartupWizards = nullptr;
   SetPrintMailSeam({});
   GetFrameworkSeams().mailSystemsInstalled = nullptr;
   GetFrameworkSeams().mailStoreOpen = nullptr;

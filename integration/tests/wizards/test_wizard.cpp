@@ -4,6 +4,8 @@
 
 #include "integration/plugin_api.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,7 +22,18 @@ void Copy(char* buffer, size_t size, const char* text) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) void GetWizardTitle(char* buffer, size_t size) { Copy(buffer, size, "Test Wizard"); }
+// A copy named "Order<N>Wiz.so" is "Wizard <N>", so that a test may list
+// several wizards of distinct titles; any other is "Test Wizard".
+__attribute__((visibility("default"))) void GetWizardTitle(char* buffer, size_t size) {
+  Dl_info info{};
+  std::string title = "Test Wizard";
+  if (dladdr(reinterpret_cast<void*>(&GetWizardTitle), &info) && info.dli_fname) {
+    const std::string path = info.dli_fname;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (name.rfind("Order", 0) == 0 && name.size() > 11) title = "Wizard " + name.substr(5, name.size() - 5 - 6);
+  }
+  Copy(buffer, size, title.c_str());
+}
 __attribute__((visibility("default"))) void GetWizardDescription(char* buffer, size_t size) {
   Copy(buffer, size, "Reads the current entry.");
 }

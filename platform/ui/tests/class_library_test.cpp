@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTimer>
@@ -413,6 +414,19 @@ TEST(Splitter, PanesSitAtTheirPlaces) {
     EXPECT_TRUE(splitter.SetPane(0, 1, right, 200));
     EXPECT_EQ(splitter.GetPane(0, 1), right);
     EXPECT_EQ(splitter.GetPane(1, 0), nullptr);
+}
+
+// A child window closes with Ctrl+F4 from its own menu; Ctrl+W is left to the
+// program's commands (the desktop's close key would otherwise close the window).
+TEST(MdiChildTest, CtrlWIsNoneOfTheChildWindowsOwnKeys) {
+    CMDIChildWnd child;
+    ASSERT_NE(child.systemMenu(), nullptr);
+    bool closes = false;
+    for (QAction* action : child.systemMenu()->actions()) {
+        EXPECT_FALSE(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_W))) << action->text().toStdString();
+        closes = closes || action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    }
+    EXPECT_TRUE(closes);
 }
 
 }  // namespace
