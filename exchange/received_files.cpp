@@ -550,9 +550,10 @@ std::string ECommerceListName() {
 // keys to; null for a received file, which saves a list of its own.
 ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath, int deleteMode,
                                        const std::string& filePath, bool offerList, bool showCounts, bool askUser,
-                                       const std::string* ecommerceList) {
+                                       const std::string* ecommerceList, const std::string& shownAs = {}) {
   ReceivedImportResult result;
-  const std::string shown = QFileInfo(QString::fromStdString(filePath)).fileName().toStdString();
+  const std::string shown =
+      QFileInfo(QString::fromStdString(shownAs.empty() ? filePath : shownAs)).fileName().toStdString();
   auto finish = [&]() {
     if (deleteMode == 2) QFile::remove(QString::fromStdString(filePath));
     return result;
@@ -674,8 +675,8 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
 
 ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
                                         const std::string& filePath, bool offerList, bool showCounts,
-                                        bool askUser) {
-  return RunReceivedImport(owner, folderPath, deleteMode, filePath, offerList, showCounts, askUser, nullptr);
+                                        bool askUser, const std::string& shownAs) {
+  return RunReceivedImport(owner, folderPath, deleteMode, filePath, offerList, showCounts, askUser, nullptr, shownAs);
 }
 
 ReceivedImportResult ImportECommerceCustomers(HWND owner, const std::string& folderPath, int deleteMode,
@@ -699,5 +700,5 @@ int ImportDroppedReceivedFile(HWND owner, const std::string& path) {
   std::string text = path;
   const bool compressed = QFileInfo(QString::fromStdString(path)).suffix().compare("mel", Qt::CaseInsensitive) == 0;
   if (compressed && DecodeReceivedFile(owner, &text) != 0) return 0;
-  return ImportReceivedFile(owner, GetCurrentFolderPath(), compressed ? 2 : 0, text, true, true, true).status;
+  return ImportReceivedFile(owner, GetCurrentFolderPath(), compressed ? 2 : 0, text, true, true, true, path).status;
 }

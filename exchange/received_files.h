@@ -126,10 +126,11 @@ struct ReceivedImportResult {
 };
 
 // Imports the text file into the open folder. deleteMode 2 deletes the file
-// afterwards. With askUser the boxes ask the questions above.
+// afterwards. With askUser the boxes ask the questions above, naming the file
+// shownAs when given (the received file a decoded text came from).
 ReceivedImportResult ImportReceivedFile(HWND owner, const std::string& folderPath, int deleteMode,
                                         const std::string& filePath, bool offerList, bool showCounts,
-                                        bool askUser);
+                                        bool askUser, const std::string& shownAs = {});
 // An e-commerce customer file (the text of a .mel attachment of the E-mail
 // window, without the list name record): imported as a received file, without a
 // question and without the options that need consent, its keys appended to the

@@ -31,7 +31,7 @@ int HandleStartupReceivedFile(HWND frame, int kind, const std::string& file, std
   }
   CloseAllDataFiles();
   SetDataDirectory(chosen);
-  ImportReceivedFile(frame, chosen, kind, text, true, true, true);
+  ImportReceivedFile(frame, chosen, kind, text, true, true, true, file);
   *target = chosen;
   return 1;
 }

@@ -1,5 +1,7 @@
 #include "integration/world_clock.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QPainter>
 #include <QPointer>
@@ -20,6 +22,19 @@ constexpr const char* kZonesValue = "Zones";
 constexpr const char* kDefaultZones = "America/New_York;Europe/London;Europe/Paris;Asia/Tokyo;Australia/Sydney";
 constexpr int kWorldClockScreen = 470;
 constexpr int kCloseButton = 2;
+// Characters of a line that name the place.
+constexpr int kPlaceWidth = 20;
+
+// "America/Sao_Paulo" is shown as "Sao Paulo".
+QString PlaceName(const QString& zone) {
+  QString place = zone.section('/', -1);
+  place.replace('_', ' ');
+  return place;
+}
+
+QString ZoneTime(const QString& zone, const QDateTime& moment) {
+  return moment.toTimeZone(QTimeZone(zone.toLatin1())).toString("HH:mm  ddd");
+}
 
 class WorldClockWidget : public QWidget {
  public:
@@ -35,11 +50,20 @@ class WorldClockWidget : public QWidget {
     painter.fillRect(rect(), palette().base());
     const QDateTime now = QDateTime::currentDateTime();
     const int line = fontMetrics().height() + 6;
+    // The line pads the place to a width of characters, which a proportional
+    // font does not keep: the times are drawn in a column of their own.
+    const QString local = tr("Local time");
+    int timeColumn = fontMetrics().horizontalAdvance(local);
+    for (const QString& zone : zones_)
+      timeColumn = std::max(timeColumn, fontMetrics().horizontalAdvance(PlaceName(zone)));
+    timeColumn += 10 + 3 * fontMetrics().averageCharWidth();
     int y = line;
-    painter.drawText(10, y, tr("Local time") + "   " + now.toString("HH:mm:ss  ddd"));
+    painter.drawText(10, y, local);
+    painter.drawText(timeColumn, y, now.toString("HH:mm:ss  ddd"));
     y += line + 4;
     for (const QString& zone : zones_) {
-      painter.drawText(10, y, WorldClockLine(zone, now));
+      painter.drawText(10, y, PlaceName(zone));
+      painter.drawText(timeColumn, y, ZoneTime(zone, now));
       y += line;
     }
   }
@@ -88,10 +112,7 @@ QStringList WorldClockZones() {
 }
 
 QString WorldClockLine(const QString& zone, const QDateTime& moment) {
-  const QTimeZone timeZone(zone.toLatin1());
-  QString place = zone.section('/', -1);
-  place.replace('_', ' ');
-  return place.leftJustified(20, ' ') + moment.toTimeZone(timeZone).toString("HH:mm  ddd");
+  return PlaceName(zone).leftJustified(kPlaceWidth, ' ') + ZoneTime(zone, moment);
 }
 
 void RegisterWorldClockControl() {

@@ -15,6 +15,7 @@
 #include "data/field_definitions.h"
 #include "exchange/delimited_text.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "folders/folder_directory.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -248,6 +249,23 @@ TEST_F(ReceivedImportTest, RowsBecomeEntriesContactsAndTheirMailingAddress) {
   }
   EXPECT_EQ(tags, 2);
   EXPECT_TRUE(hobbyOnContact);
+}
+
+// Fault guarded: the question named the temporary file the received file was
+// expanded into rather than the file the user dropped.
+TEST_F(ReceivedImportTest, ADroppedCompressedFileIsAskedAboutByItsOwnName) {
+  const std::string path = Folder("in") + "/FAIR.MEL";
+  const std::string bytes = EncodeReceivedBytes(kFair, "Shop");
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  f.close();
+  SetCurrentFolderPath(a_.c_str());
+  EXPECT_EQ(ImportDroppedReceivedFile(HWND(), path), 1);
+  SetCurrentFolderPath("");
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_[0].find("FAIR.MEL"), std::string::npos) << boxes_[0];
+  EXPECT_TRUE(Entries().count("R2/0"));
 }
 
 TEST_F(ReceivedImportTest, AFirstRowInCapitalsSwitchesProperCaseOn) {

@@ -131,6 +131,8 @@ TEST_F(TransferPackageTest, CraftedPackagesAreRefusedAndWriteNothing) {
       {"expansion past the bound", std::string("A.DAT\0B.DAT\0", 12), {"A.DAT", "B.DAT"}, 8000},
   };
   const QStringList before = QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  // Another program's "x" in the temporary folder is no sign of an escape.
+  const bool tempHadX = QFile::exists(QDir::temp().filePath("x"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Storage root;
@@ -153,7 +155,7 @@ TEST_F(TransferPackageTest, CraftedPackagesAreRefusedAndWriteNothing) {
     EXPECT_TRUE(path.empty());
     EXPECT_EQ(boxes_.size(), 1u);
   }
-  EXPECT_FALSE(QFile::exists(QDir::temp().filePath("x")));
+  EXPECT_EQ(QFile::exists(QDir::temp().filePath("x")), tempHadX);
   EXPECT_FALSE(QFile::exists(dir_.filePath("x")));
   // No directory of a refused package stays behind.
   QStringList after = QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

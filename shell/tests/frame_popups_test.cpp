@@ -50,8 +50,12 @@ struct MenuCase {
 };
 
 void Check(PopupOutcome (*build)(QMenu*, const CommandState&, const PopupListFacts&), const MenuCase& c) {
+  ASSERT_EQ(OpenTextStore(), 0);
   QMenu menu;
   EXPECT_EQ(build(&menu, c.state, c.list), c.outcome) << c.name;
+  // Fault guarded: the Transfer menu showed its library items without labels.
+  for (const QAction* item : menu.actions())
+    EXPECT_TRUE(item->isSeparator() || !item->text().isEmpty()) << c.name << ": an item without a label";
   for (const uint32_t command : c.enabled) {
     QAction* item = FindMenuCommand(&menu, command);
     EXPECT_TRUE(item && item->isEnabled()) << c.name << ": " << command << " enabled";
@@ -113,6 +117,7 @@ TEST(TransferMenu, PutsOutMarkableListsAndHonoursTheTransferRightAndTheMacros) {
 TEST(TransferMenu, NamesWhatTheWindowPutsOut) {
   const std::pair<int, int> cases[] = {{kKindCalendar, 1409}, {kKindIncomeExpense, 1408}, {kKindJournal, 1407},
                                        {kKindHotlist, 1410},  {kKindAddressBook, 1406},   {kKindNotes, 1406}};
+  ASSERT_EQ(OpenTextStore(), 0);
   for (const auto& [kind, text] : cases) {
     QMenu menu;
     BuildTransferMenu(&menu, ActiveKind(kind), Rows(9));
