@@ -18,11 +18,12 @@ void* ReallocateMemory(void* block, size_t size);
 // The size the block was allocated with (0 for null).
 size_t GetMemoryBlockSize(const void* block);
 // A block of `size` bytes inside storage the caller owns (kPlacedHeaderSize +
-// size bytes, aligned to 8; the block is aligned to 8 only), for a block that
-// lives and dies with a larger one: FreeMemory leaves it alone and
+// size bytes, of any alignment; the block starts kPlacedHeaderSize bytes in, so
+// storage 4 bytes before an 8-byte boundary gives a block aligned to 8), for a
+// block that lives and dies with a larger one: FreeMemory leaves it alone and
 // ReallocateMemory moves its bytes to a heap block. Its bytes are not cleared.
-// Null for a size of 0.
-inline constexpr size_t kPlacedHeaderSize = 8;
+// Null for a size of 0 or of 2 GB and more.
+inline constexpr size_t kPlacedHeaderSize = 4;
 void* PlaceMemoryBlock(void* storage, size_t size);
 // Moves n bytes; the areas may overlap. Returns n.
 size_t CopyBytes(void* to, const void* from, size_t n);

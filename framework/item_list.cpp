@@ -125,18 +125,24 @@ ItemNode* NewNode(const char* name, void* data)
 }
 
 // A node whose data bytes follow its name in the same block: one block per row
-// instead of two, and no heap header or rounding for the second.
+// instead of two, and no heap header or rounding for the second. The data's
+// short header goes into the name's padding where there is room, so that the
+// data starts at the first 8-byte boundary past the name that leaves room for it.
 ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
 {
     if (name == nullptr)
         name = "";
     std::size_t length = std::strlen(name);
-    const std::size_t at = (offsetof(ItemNode, name) + length + 1 + 7) & ~std::size_t{7};
-    ItemNode* node = Slabs().Allocate(at + kPlacedHeaderSize + size);
+    const std::size_t at = (offsetof(ItemNode, name) + length + 1 + kPlacedHeaderSize + 7) & ~std::size_t{7};
+    ItemNode* node = Slabs().Allocate(at + size);
     if (node == nullptr)
         return nullptr;
     std::memcpy(node->name, name, length + 1);
-    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at, size);
+    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at - kPlacedHeaderSize, size);
+    if (node->data == nullptr) {
+        Slabs().Free(node);
+        return nullptr;
+    }
     std::memcpy(node->data, data, size);
     return node;
 }

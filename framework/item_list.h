@@ -12,13 +12,15 @@
 #include <cstdint>
 
 // One item in one block, sized for its name (and for its data, see
-// AppendItemWithData).
+// AppendItemWithData). The pointers come first so that the name follows the
+// position and flags without the three bytes of padding it would otherwise start
+// after: a list of a million rows holds a million nodes.
 struct ItemNode {
-    std::int32_t position;  // 0-based place in the list; right only while the list is numbered
-    std::uint8_t flags;     // bit 0 marked; bits 1 to 7 marks saved by PushItemMarks
     ItemNode* previous;     // null for the first node
     ItemNode* next;         // null for the last node
     void* data;             // owned by the node (may be null); freed with FreeMemory
+    std::int32_t position;  // 0-based place in the list; right only while the list is numbered
+    std::uint8_t flags;     // bit 0 marked; bits 1 to 7 marks saved by PushItemMarks
     char name[];            // NUL-ended, of any length, inline at the end of the block
 };
 

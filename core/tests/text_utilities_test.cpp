@@ -71,6 +71,33 @@ TEST(Memory, PlacedBlocksKnowTheirSizeAndStayWithTheirStorage) {
   EXPECT_EQ(std::string(block, 16), "placed bytes....");
 }
 
+// A placed block's header is read byte-wise: storage at any alignment holds a
+// block that knows its size and is left alone by FreeMemory; the header takes
+// only the bytes in front of the block, so the owner's bytes before it stay.
+// Heap blocks of the same sizes are not taken for placed ones.
+TEST(Memory, PlacedBlocksTakeStorageOfAnyAlignment) {
+  for (size_t offset = 0; offset < 8; ++offset) {
+    for (size_t size : {size_t{1}, size_t{7}, size_t{300}}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", size " << size);
+      std::vector<unsigned char> storage(16 + kPlacedHeaderSize + size, 0xA5);
+      auto* block = static_cast<unsigned char*>(PlaceMemoryBlock(storage.data() + 8 + offset, size));
+      ASSERT_EQ(block, storage.data() + 8 + offset + kPlacedHeaderSize);
+      EXPECT_EQ(GetMemoryBlockSize(block), size);
+      EXPECT_EQ(FreeMemory(block), 0);
+      for (size_t i = 0; i < 8 + offset; ++i) ASSERT_EQ(storage[i], 0xA5) << i;
+      void* heap = AllocateMemory(size);
+      ASSERT_NE(heap, nullptr);
+      EXPECT_EQ(GetMemoryBlockSize(heap), size);
+      void* grown = ReallocateMemory(heap, size + 5);
+      ASSERT_NE(grown, nullptr);
+      EXPECT_EQ(GetMemoryBlockSize(grown), size + 5);
+      FreeMemory(grown);
+    }
+  }
+  unsigned char storage[kPlacedHeaderSize + 4] = {};
+  EXPECT_EQ(PlaceMemoryBlock(storage, size_t{1} << 31), nullptr);
+}
+
 TEST(Memory, CopyBytesHandlesOverlap) {
   char text[] = "abcdefgh";
   EXPECT_EQ(CopyBytes(text + 2, text, 5), 5u);

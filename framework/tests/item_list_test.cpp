@@ -694,13 +694,16 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
 // slab classes too) gives a block of that size, aligned, holding the bytes; the
 // free-data callback sees it when the list is freed, a node may be given a heap
 // block in its place, and a copy of the list copies the bytes into heap blocks.
+// The data's header shares the name's padding: every name length from 0 to 9
+// (each place of the name's end within a word) keeps the whole name.
 TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
 {
     struct DataCase {
         std::size_t nameLength;
         std::size_t dataSize;
     };
-    const DataCase cases[] = {{0, 1}, {1, 31}, {7, 8}, {8, 50}, {9, 3092}, {300, 64}};
+    const DataCase cases[] = {{0, 1},  {1, 31}, {7, 8},    {8, 50},   {9, 3092},
+                              {300, 64}, {2, 5}, {3, 52}, {4, 17}, {5, 9}, {6, 71}};
     SetItemFreeCallback(RecordFree);
     std::vector<std::string> bytes;
     for (const DataCase& c : cases) {
@@ -710,11 +713,12 @@ TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
         ItemNode* node = AppendItemWithData(std::string(c.nameLength, 'n').c_str(), data.data(), data.size());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(std::strlen(node->name), c.nameLength);
+        EXPECT_EQ(std::string(node->name), std::string(c.nameLength, 'n'));
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->data) % 8, 0u);
         EXPECT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
         EXPECT_EQ(std::string(static_cast<const char*>(node->data), c.dataSize), data);
     }
-    EXPECT_EQ(GetItemCount(), 6);
+    EXPECT_EQ(GetItemCount(), 11);
     // Freeing the data in place (the list's own way and the owner's) leaves the
     // node whole; the owner may then give it a heap block.
     ItemNode* first = GetFirstItem();

@@ -552,12 +552,19 @@ void MeasureListMemory(BenchWindow& window)
     ListAll(window, kCombineNewList);
     const int64_t engine = EngineMemory();
     const double held = static_cast<double>(HeapInUse() - heapBefore) - static_cast<double>(engine - engineBefore);
+    // Every column a row shows counts, the name column too: it is painted from the
+    // row's name (at most 255 characters of it), the others from stored values.
     size_t texts = 0;
+    size_t names = 0;
     ItemNode* first = window.list.head;
     while (first && first->previous) first = first->previous;
     char text[256];
     for (ItemNode* node = first; node; node = node->next) {
         for (int c = 0; c < CurrentListState->columnCount; ++c) {
+            if (CurrentListState->columns[c].flags & kColumnNoValue) {
+                names += strnlen(node->name, sizeof text - 1);
+                continue;
+            }
             const uint8_t* end = nullptr;
             const uint8_t* value = FindColumnValue(node->data, c, &end);
             if (!value) continue;
@@ -568,9 +575,12 @@ void MeasureListMemory(BenchWindow& window)
     }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("list memory: %d rows hold %.1f MB (rows, nodes, indexes, pool) for %.1f MB of shown texts; "
+    std::printf("list memory: %d rows hold %.1f MB (rows, nodes, indexes, pool) for %.1f MB of shown texts "
+                "(%.1f MB of names, %.1f MB of other columns: %.2f bytes per byte of those alone); "
                 "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
-                window.list.count, held / 1e6, texts / 1e6, usage.ru_maxrss / 1e3, engine / 1e6);
+                window.list.count, held / 1e6, (texts + names) / 1e6, names / 1e6, texts / 1e6,
+                texts ? held / texts : 0.0, usage.ru_maxrss / 1e3, engine / 1e6);
+    texts += names;
     std::printf("RATIO ablist_list_bytes_per_text_byte %.2f\n", texts ? held / texts : 0.0);
     ClearLists(window);
 }
