@@ -208,6 +208,11 @@ TEST_F(MessageScreenTest, EnterOnTheListOpensTheAttachment) {
   });
   bool stillOpen = false;
   OnScreen([&](HWND screen) {
+    // The focus is the active window's: the screen takes the keyboard first, as
+    // it does when it opens before a user.
+    screen.widget()->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != screen.widget(); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
     SetFocus(GetDlgItem(screen, kMessageAttachmentList));
     SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
     stillOpen = QApplication::activeModalWidget() == screen.widget();
