@@ -1,6 +1,6 @@
 #pragma once
 // The record-manager engine: position blocks, their cursors and locks, and every
-// operation of the call entry, over the data files of data_file.h.
+// operation of the call entry, over the data files of data_file.h (of either kind).
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ namespace rm {
 struct Cursor {
   uint32_t id = 0;
   DataFile* file = nullptr;
-  int lockFd = -1;  // this open's own description of the lock file
+  std::unique_ptr<FileLocks> locks;  // this open's own
   bool readOnly = false;
   bool exclusive = false;
   bool ownerVerified = false;
