@@ -139,6 +139,8 @@ bool ServerSession::Connect() {
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  // The server's notices ("already exists, skipping") are not for the user.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   lost_ = false;
   prepared_.clear();
   // A lock held by a writer that stalls is given up on as SQLite's busy wait

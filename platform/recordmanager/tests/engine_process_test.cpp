@@ -12,7 +12,7 @@ namespace {
 
 using namespace rmtest;
 
-class TwoProcesses : public OpenFileTest {
+class TwoProcessesFixture : public OpenFileTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(CreateAndOpen(
@@ -29,7 +29,9 @@ class TwoProcesses : public OpenFileTest {
   }
 };
 
-TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
+class TwoProcesses : public OnBothBackends<TwoProcessesFixture> {};
+
+TEST_P(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
   Child child = StartChild("lock", path);
   ASSERT_EQ(child.ReadLine(), "open 0");
   ASSERT_EQ(child.ReadLine(), "locked 0");
@@ -44,12 +46,14 @@ TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
   child.Kill();
   EXPECT_EQ(child.Wait(), 128 + 9);
   key = Le32(1);
-  EXPECT_EQ(Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0)
+  EXPECT_EQ(OnceFreed([&] { return Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0); },
+                      rm::kStatusRecordLocked),
+            0)
       << "the killed process left no lock behind";
   EXPECT_EQ(Update(pb, rec), 0);
 }
 
-TEST_F(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
+TEST_P(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
   Child refused = StartChild("exclusive", path);
   EXPECT_EQ(refused.ReadLine(), "open 85") << "this process has the file open";
   refused.Send("end");
@@ -64,7 +68,7 @@ TEST_F(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
   EXPECT_EQ(Open(pb, path), 0);
 }
 
-TEST_F(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
+TEST_P(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
   std::string rec, key = Le32(1);
   ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
   Child child = StartChild("update", path);
@@ -80,7 +84,7 @@ TEST_F(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
   EXPECT_EQ(Update(pb, rec), 0);
 }
 
-TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLock) {
+TEST_P(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLock) {
   ASSERT_EQ(Close(pb), 0);
   Child child = StartChild("insert-forever", path);
   ASSERT_EQ(child.ReadLine(), "open 0");
@@ -95,9 +99,14 @@ TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   ASSERT_GE(last, 1299);
 
   Block exclusive;
-  ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0) << "no open left behind";
-  // The open recovered the file: its log went into the data file itself.
-  EXPECT_GE(RecordsInDataFileAlone(path), last - 1000 + 1 + 3);
+  ASSERT_EQ(OnceFreed([&] { return Open(exclusive, path, rm::kOpenExclusive); }, rm::kStatusFileLocked), 0)
+      << "no open left behind";
+  if (CurrentBackend() == Backend::kDisk) {
+    // The open recovered the file: its log went into the data file itself.
+    EXPECT_GE(RecordsInDataFileAlone(path), last - 1000 + 1 + 3);
+  } else {
+    EXPECT_GE(RecordsSeenByAnotherConnection(path), last - 1000 + 1 + 3);
+  }
   std::string rec;
   for (int32_t id = 1000; id <= last; ++id) {
     std::string key = Le32(id);
@@ -120,5 +129,7 @@ TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   ASSERT_EQ(Close(exclusive), 0);
   ASSERT_EQ(Open(pb, path), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoProcesses, BothBackends(), BackendName);
 
 }  // namespace
