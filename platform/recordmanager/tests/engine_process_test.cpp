@@ -7,6 +7,7 @@
 #include "platform/recordmanager/record_manager.h"
 #include "process_child.h"
 #include "rm_test_support.h"
+#include "test_server.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_P(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
   EXPECT_EQ(Open(pb, path), rm::kStatusFileLocked);
   holder.Kill();
   holder.Wait();
-  EXPECT_EQ(Open(pb, path), 0);
+  EXPECT_EQ(OnceFreed([&] { return Open(pb, path); }, rm::kStatusFileLocked), 0);
 }
 
 TEST_P(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
@@ -128,6 +129,42 @@ TEST_P(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   }
   ASSERT_EQ(Close(exclusive), 0);
   ASSERT_EQ(Open(pb, path), 0);
+}
+
+// The server goes away while another process writes: every record is left as
+// it was before a write or after it, each process answers the error status
+// meanwhile, and both go on once the server is back.
+TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
+  if (CurrentBackend() == Backend::kDisk) GTEST_SKIP() << "a folder on disk has no server to lose";
+  Child child = StartChild("update-forever", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(child.ReadLine().rfind("generation ", 0), 0u);
+  std::string why;
+  TestServer* server = TestServer::Get(&why);
+  ASSERT_NE(server, nullptr) << why;
+  ASSERT_TRUE(server->Stop());
+  std::string line = child.ReadLine();
+  while (line.rfind("generation ", 0) == 0) line = child.ReadLine();
+  EXPECT_EQ(line, "failed 2");
+  std::string rec, key = Le32(1);
+  EXPECT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), rm::kStatusIoError);
+
+  ASSERT_TRUE(server->Start());
+  child.Send("again");
+  for (line = child.ReadLine(); line.rfind("failed ", 0) == 0; line = child.ReadLine()) {
+    EXPECT_EQ(line, "failed 2");
+    child.Send("again");
+  }
+  EXPECT_EQ(line.rfind("generation ", 0), 0u) << "the other process writes again: " << line;
+  child.Kill();
+  child.Wait();
+  for (int32_t id = 1; id <= 3; ++id) {
+    key = Le32(id);
+    ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0) << "this process reads again";
+    EXPECT_EQ(rec.substr(4, 16), rec.substr(20, 16)) << "record " << id << " half written";
+  }
+  rec[4] = 'X';
+  EXPECT_EQ(Update(pb, rec), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoProcesses, BothBackends(), BackendName);

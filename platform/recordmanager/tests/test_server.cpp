@@ -126,8 +126,8 @@ bool TestServer::Start() {
   std::string output;
   const std::string options =
       "-p " + std::to_string(port_) + " -k " + root_ +
-      " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
-      " -c full_page_writes=off -c max_connections=200";
+      " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
+      " -c max_connections=200";
   running_ = Run("pg_ctl", "-D " + data_ + " -l " + root_ + "/log -w -t 60 -o '" + options + "' start",
                  &output);
   return running_;
