@@ -1,6 +1,7 @@
 #include "platform/recordmanager/record_manager.h"
 
 #include "platform/recordmanager/private/engine.h"
+#include "platform/recordmanager/private/server_folder.h"
 
 RecordManager::~RecordManager() = default;
 
@@ -26,4 +27,12 @@ int RecordManagerCall(int operation, void* positionBlock, void* data, uint32_t* 
   RecordManager* manager = installed ? installed : DefaultRecordManager();
   return manager->Call(operation, positionBlock, data, dataLength, keyBuffer, keyLength,
                        keyNumber);
+}
+
+bool IsServerFolder(const std::string& folder) {
+  return rm::IsServerFolder(folder);
+}
+
+bool RecordManagerFileExists(const std::string& path) {
+  return static_cast<rm::Engine*>(DefaultRecordManager())->FileExists(path);
 }

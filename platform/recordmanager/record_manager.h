@@ -6,6 +6,7 @@
 // SQLite database at the path the caller gives; its layout is this engine's own.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/recordmanager/record_manager_codes.h"  // IWYU pragma: export
 
@@ -55,6 +56,17 @@ RecordManager* SetRecordManager(RecordManager* manager);
 
 // The real engine (never null).
 RecordManager* DefaultRecordManager();
+
+// Server folders: a folder directory that holds the connection file
+// kRecordManagerServerFile (lines "name=value": server, port, database, schema,
+// role, sslmode, sslrootcert; never a password, which libpq takes from the
+// user's password file) instead of data files. Its data files are tables in
+// that schema on a PostgreSQL server, so that several computers can work in the
+// folder at once; opens, locks and statuses are those of a folder on disk.
+inline constexpr const char* kRecordManagerServerFile = "CRVSERVER.INI";
+bool IsServerFolder(const std::string& folder);
+// Whether the data file at `path` exists: on disk, or in its server folder.
+bool RecordManagerFileExists(const std::string& path);
 
 // The call entry. positionBlock: the caller's 128 bytes, zero before open; the
 // engine keeps only a handle in it. dataLength: in, the size of the data buffer or

@@ -1,6 +1,7 @@
 #include "platform/recordmanager/private/data_file.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -36,6 +37,21 @@ int DataFile::Create(const std::string& path, const FileDefinition& definition, 
       break;
   }
   return kStatusCannotCreate;
+}
+
+bool DataFile::Exists(const std::string& path) {
+  ServerPlace place;
+  switch (ServerPlaceOf(path, &place)) {
+    case ServerFolderAnswer::kNotServer: {
+      struct stat info {};
+      return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    case ServerFolderAnswer::kServer:
+      return ServerFile::Exists(place);
+    case ServerFolderAnswer::kUnreadable:
+      break;
+  }
+  return false;
 }
 
 void DataFile::CloseKept() {

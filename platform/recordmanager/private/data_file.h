@@ -87,6 +87,8 @@ class DataFile {
   // The shared state of the data file at `path`, opened when this process has no
   // position block on it yet. Statuses: 12, 30 (not a data file of ours), 94, 2.
   static int Acquire(const std::string& path, DataFile** file);
+  // Whether a data file exists at `path` (a server that cannot be reached: no).
+  static bool Exists(const std::string& path);
   // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it

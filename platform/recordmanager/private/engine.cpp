@@ -106,6 +106,13 @@ int Engine::Call(int operation, void* positionBlock, void* data, uint32_t* dataL
   }
 }
 
+bool Engine::FileExists(const std::string& path) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::string given = path;
+  std::replace(given.begin(), given.end(), '\\', '/');
+  return DataFile::Exists(given);
+}
+
 int Engine::Dispatch(CallArgs& a) {
   switch (a.operation) {
     case kOpen:

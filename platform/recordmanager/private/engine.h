@@ -73,6 +73,8 @@ class Engine : public RecordManager {
   ~Engine() override;
   int Call(int operation, void* positionBlock, void* data, uint32_t* dataLength, void* keyBuffer,
            int keyLength, int keyNumber) override;
+  // Whether the data file exists, on disk or in its server folder.
+  bool FileExists(const std::string& path);
 
  private:
   int Dispatch(CallArgs& a);

@@ -376,6 +376,15 @@ void ServerFile::Release() {
   while (kept.size() > kMostKept) kept.front()->Discard();
 }
 
+bool ServerFile::Exists(const ServerPlace& place) {
+  int status = kOk;
+  std::shared_ptr<ServerSession> session = ServerSession::For(place.folder, &status);
+  if (!session) return false;
+  Result r = session->Run("SELECT 1 FROM " + session->schema() + ".crv_file WHERE name = $1",
+                          Params().Bytes(place.name), &status);
+  return status == kOk && PQntuples(r.get()) == 1;
+}
+
 void ServerFile::CloseKept() {
   while (!KeptFiles().empty()) KeptFiles().front()->Discard();
 }

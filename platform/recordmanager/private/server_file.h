@@ -42,6 +42,7 @@ class ServerFile final : public DataFile {
   static int Acquire(const ServerPlace& place, DataFile** file);
   void Release() override;
   static void CloseKept();
+  static bool Exists(const ServerPlace& place);
   static int Create(const ServerPlace& place, const FileDefinition& definition, bool overwrite);
 
   int OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) override;

@@ -78,6 +78,14 @@ std::string ServerFolderText(const ServerFolder& folder) {
   return text;
 }
 
+bool IsServerFolder(const std::string& given) {
+  std::string folder = given;
+  std::replace(folder.begin(), folder.end(), '\\', '/');
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat info {};
+  return stat((folder + "/" + kServerFolderFile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 ServerFolderAnswer ServerPlaceOf(const std::string& given, ServerPlace* place) {
   std::string path = given;
   std::replace(path.begin(), path.end(), '\\', '/');

@@ -16,9 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/recordmanager/record_manager.h"
+
 namespace rm {
 
-inline constexpr const char* kServerFolderFile = "CRVSERVER.INI";
+inline constexpr const char* kServerFolderFile = kRecordManagerServerFile;
+
+// Whether the folder directory holds a connection file.
+bool IsServerFolder(const std::string& folder);
 
 struct ServerFolder {
   std::string server;

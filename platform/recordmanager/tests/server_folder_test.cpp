@@ -1,0 +1,93 @@
+// Server folders: their connection file, and what a folder answers when its
+// server cannot be reached or the file is not one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/recordmanager/private/server_folder.h"
+#include "platform/recordmanager/record_manager.h"
+#include "rm_test_support.h"
+
+namespace {
+
+using namespace rmtest;
+
+struct ConnectionText {
+  const char* name;
+  const char* text;
+  bool usable;
+  const char* server;
+  const char* schema;
+  const char* role;
+};
+
+class ConnectionFile : public testing::TestWithParam<ConnectionText> {};
+
+TEST_P(ConnectionFile, IsReadByLinesOfNameAndValue) {
+  const ConnectionText& c = GetParam();
+  rm::ServerFolder folder;
+  ASSERT_EQ(rm::ParseServerFolder(c.text, &folder), c.usable);
+  if (!c.usable) return;
+  EXPECT_EQ(folder.server, c.server);
+  EXPECT_EQ(folder.schema, c.schema);
+  EXPECT_EQ(folder.role, c.role);
+  rm::ServerFolder again;
+  ASSERT_TRUE(rm::ParseServerFolder(rm::ServerFolderText(folder), &again));
+  EXPECT_EQ(again.Identity(), folder.Identity()) << "what is written reads back the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ConnectionFile,
+    testing::Values(
+        ConnectionText{"Plain", "server=db.example\nport=5432\ndatabase=crm\nschema=sales\nrole=anna\n",
+                       true, "db.example", "sales", "anna"},
+        ConnectionText{"SectionCommentsBlanksAndCase",
+                       "[Server]\r\n; the office server\r\n  Server = 10.0.0.5 \r\nDATABASE=crm\r\n"
+                       "Schema=Sales Team\r\n\r\n# role from the password file\r\n",
+                       true, "10.0.0.5", "Sales Team", ""},
+        ConnectionText{"SchemaWithQuote", "database=crm\nschema=a\"b\n", true, "", "a\"b", ""},
+        ConnectionText{"NoSchema", "server=db\ndatabase=crm\n", false, "", "", ""},
+        ConnectionText{"NoDatabase", "server=db\nschema=sales\n", false, "", "", ""},
+        ConnectionText{"SchemaTooLong",
+                       "database=crm\nschema=abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij1234\n",
+                       false, "", "", ""},
+        ConnectionText{"NotAConnectionFile", "\x01\x02 binary junk", false, "", "", ""}),
+    [](const testing::TestParamInfo<ConnectionText>& info) { return std::string(info.param.name); });
+
+TEST(ServerFolder, UnusableConnectionAnswersStatusesNotACrashOrAWait) {
+  TempDir dir;
+  const std::string path = dir.File("DATA.CRV");
+  const std::string definition = FileBuilder(16).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
+  Block pb;
+
+  // A connection file without its schema: the folder is neither kind.
+  std::ofstream(dir.File(kRecordManagerServerFile)) << "server=127.0.0.1\ndatabase=crm\n";
+  EXPECT_TRUE(IsServerFolder(dir.path()));
+  EXPECT_EQ(Create(path, definition), rm::kStatusCannotCreate);
+  EXPECT_EQ(Open(pb, path), rm::kStatusPermissionDenied);
+  EXPECT_FALSE(RecordManagerFileExists(path));
+
+  // A server that is not there (nothing listens on port 1 of this computer).
+  std::ofstream(dir.File(kRecordManagerServerFile))
+      << "server=127.0.0.1\nport=1\ndatabase=crm\nschema=gone\nsslmode=disable\n";
+  EXPECT_EQ(Create(path, definition), rm::kStatusCannotCreate);
+  EXPECT_EQ(Open(pb, path), rm::kStatusIoError);
+  EXPECT_FALSE(RecordManagerFileExists(path));
+}
+
+class ServerFolderFiles : public OnBothBackends<testing::Test> {};
+
+TEST_P(ServerFolderFiles, ExistOnceCreatedInEitherKindOfFolder) {
+  TempDir dir;
+  const std::string path = dir.File("DATA.CRV");
+  EXPECT_EQ(IsServerFolder(dir.path()), GetParam() == Backend::kServer);
+  EXPECT_FALSE(RecordManagerFileExists(path));
+  ASSERT_EQ(Create(path, FileBuilder(16).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+  EXPECT_TRUE(RecordManagerFileExists(path));
+  EXPECT_TRUE(RecordManagerFileExists(dir.path() + "\\DATA.CRV")) << "either separator";
+  EXPECT_FALSE(RecordManagerFileExists(dir.File("OTHER.CRV")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerFolderFiles, BothBackends(), BackendName);
+
+}  // namespace
