@@ -21,6 +21,7 @@
 #include "data/record_chunks.h"
 #include "data/user_file_record.h"
 #include "folders/folder_presence.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "platform/ui/message_box.h"
@@ -52,6 +53,7 @@ constexpr int32_t kOtherFolderText = 33383;
 constexpr int32_t kRefusedRecordsText = 33830;
 constexpr int32_t kDamagedBackupText = 33831;
 constexpr int32_t kReplaceFailedText = 33832;
+constexpr int32_t kRestoreIntoServerFolderText = 7161;
 constexpr int32_t kNoSlotText = 33835;
 constexpr int32_t kIncompleteTableText = 33836;
 constexpr int32_t kFolderInUseText = 33837;
@@ -794,6 +796,13 @@ bool BackupReader::ReplaceFolderFiles() {
 
 int BackupReader::Run() {
   if (RefuseFolderInUse()) return 1;
+  // The restored files are built beside the folder's and moved into its place,
+  // which a server folder, whose files are tables on the server, has no place
+  // for: refused rather than left beside it unseen.
+  if (IsServerFolder(FolderOf(kEntryFile))) {
+    ShowErrorMessage(kRestoreIntoServerFolderText, FolderOf(kEntryFile).c_str());
+    return 1;
+  }
   targets_.assign(FolderBackupTables().size(), Target{});
   staging_ = WithSeparator(FolderOf(kEntryFile)) + kRestoreDirectory;
   std::error_code error;

@@ -68,6 +68,15 @@ bool IsServerFolder(const std::string& folder);
 // Whether the data file at `path` exists: on disk, or in its server folder.
 bool RecordManagerFileExists(const std::string& path);
 
+// A folder of data files is shared safely only by processes on one computer:
+// SQLite's write-ahead log and the lock files' counters live in memory that a
+// network file system does not share between computers. The name of the network
+// file system `folder` lies on ("NFS", "SMB/CIFS", "FUSE (sshfs and others)", ...),
+// or null when it lies on a local disk (or cannot be examined).
+const char* NetworkFileSystemName(const std::string& folder);
+// The same for a file system type as statfs gives it.
+const char* NetworkFileSystemKind(long type);
+
 // The call entry. positionBlock: the caller's 128 bytes, zero before open; the
 // engine keeps only a handle in it. dataLength: in, the size of the data buffer or
 // of the data to write; out, the bytes returned. keyLength: the key buffer's size

@@ -90,4 +90,29 @@ TEST_P(ServerFolderFiles, ExistOnceCreatedInEitherKindOfFolder) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerFolderFiles, BothBackends(), BackendName);
 
+// The folders on disk that only one computer may use: what statfs tells of them.
+TEST(NetworkFileSystem, IsToldFromALocalDiskByItsType) {
+  const struct {
+    long type;
+    const char* name;
+  } cases[] = {
+      {0x6969, "NFS"},
+      {0x517B, "SMB/CIFS"},
+      {static_cast<long>(0xFF534D42), "SMB/CIFS"},
+      {static_cast<long>(0xFE534D42), "SMB/CIFS"},
+      {0x65735546, "FUSE (sshfs and others)"},
+      {0x01021997, "9P"},
+      {0xEF53, nullptr},      // ext4
+      {0x58465342, nullptr},  // XFS
+      {0x01021994, nullptr},  // tmpfs
+      {static_cast<long>(0x9123683E), nullptr},  // Btrfs
+  };
+  for (const auto& c : cases) {
+    const char* name = NetworkFileSystemKind(c.type);
+    EXPECT_EQ(name ? std::string(name) : "local", c.name ? std::string(c.name) : "local") << std::hex << c.type;
+  }
+  TempDir dir;
+  EXPECT_EQ(NetworkFileSystemName(dir.path()), nullptr) << "the tests' temporary folder is local";
+}
+
 }  // namespace
