@@ -396,7 +396,8 @@ int BackupWriter::Run() {
   int result = 0;
   for (size_t row : rows_) {
     const BackupTable& table = FolderBackupTables()[row];
-    if (!fs::exists(files[table.file].path)) continue;  // a table the folder never made
+    // A table the folder never made (on disk or on its server).
+    if (!RecordManagerFileExists(files[table.file].path)) continue;
     const char* owner = table.file == kUsersFile ? GetUsersFileOwnerName() : "";
     if (OpenDataFile(table.file, rm::kOpenReadOnly, owner, 2, files, 0) != 0) {
       result = 1;
@@ -417,7 +418,7 @@ int BackupWriter::Run() {
 DataFileNumber TableHeldByOthers() {
   for (const BackupTable& table : FolderBackupTables()) {
     const char* path = Main()[table.file].path;
-    if (!path || !fs::exists(path)) continue;
+    if (!path || !RecordManagerFileExists(path)) continue;
     uint8_t block[kPositionBlockBytes] = {};
     char key[256] = {};
     std::snprintf(key, sizeof key, "%s", path);
@@ -930,7 +931,7 @@ void CountFolderTableRecords(std::vector<int64_t>& records) {
   records.assign(tables.size(), 0);
   for (size_t row = 0; row < tables.size(); ++row) {
     const DataFileNumber file = tables[row].file;
-    if (!fs::exists(files[file].path)) continue;
+    if (!RecordManagerFileExists(files[file].path)) continue;
     const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
     if (OpenDataFile(file, rm::kOpenReadOnly, owner, 2, files, 1) != 0) continue;
     uint8_t stat[rm::kStatBufferSize] = {};

@@ -17,6 +17,8 @@
 #include "folders/folder_backup.h"
 #include "folders/folder_directory.h"
 #include "folders_fixture.h"
+#include "platform/recordmanager/record_manager.h"
+#include "platform/recordmanager/tests/test_server.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +109,7 @@ class FolderBackupTest : public FoldersTest {
   void SetUp() override {
     FoldersTest::SetUp();
     folder_ = Folder("data");
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder(folder_));
     ASSERT_EQ(OpenFolder(HWND(), folder_.c_str(), 1, nullptr), kOpened);
     CloseAllDataFiles();
     SetDataDirectory(folder_.c_str());
@@ -154,10 +157,13 @@ class FolderBackupTest : public FoldersTest {
     ASSERT_GT(longest, 2u * 12490u) << "the document spans several reads";
   }
 
+  // Before the folder opens for the first time (it has no files yet).
+  virtual void PrepareFolder(const std::string&) {}
+
   std::map<DataFileNumber, std::vector<std::string>> Snapshot() {
     std::map<DataFileNumber, std::vector<std::string>> all;
     for (const BackupTable& t : FolderBackupTables())
-      if (fs::exists(MainFileTable()[t.file].path)) all[t.file] = Records(t.file);
+      if (RecordManagerFileExists(MainFileTable()[t.file].path)) all[t.file] = Records(t.file);
     return all;
   }
 
@@ -327,6 +333,49 @@ TEST_F(FolderBackupTest, ABackupOfAnotherFolderAsksOnceWithYesToAll) {
   EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, refused), 1);
   EXPECT_TRUE(refused.stopped);
   EXPECT_FALSE(fs::exists(MainFileTable()[kNoteFile].path));
+}
+
+// A folder whose tables are on a database server: its backup holds every record
+// and restores into a folder on disk; a restore into it is refused, the folder
+// unchanged.
+class ServerFolderBackupTest : public FolderBackupTest {
+ protected:
+  void PrepareFolder(const std::string& folder) override {
+    std::string why;
+    rmtest::TestServer* server = rmtest::TestServer::Get(&why);
+    ASSERT_NE(server, nullptr) << why;
+    std::ofstream(folder + "/" + kRecordManagerServerFile) << server->NewFolderText();
+  }
+};
+
+TEST_F(ServerFolderBackupTest, BacksUpEveryRecordAndMovesToAFolderOnDiskOnly) {
+  ASSERT_TRUE(IsServerFolder(folder_));
+  ASSERT_FALSE(fs::exists(MainFileTable()[kNoteFile].path)) << "the tables are not files";
+  ASSERT_EQ(before_[kNoteFile].size(), 40u);
+  BackupMedium medium = Medium(Folder("backup"));
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0) << (boxes_.empty() ? "" : boxes_[0].text);
+  EXPECT_TRUE(fs::exists(medium.directory + "/KVZN.SAV"));
+
+  BackupRun refused;
+  EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, refused), 1);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().text.find("database server"), std::string::npos) << boxes_.back().text;
+  EXPECT_EQ(ChangedFiles(), "");
+
+  const std::string disk = Folder("disk");
+  CloseAllDataFiles();
+  ASSERT_EQ(OpenFolder(HWND(), disk.c_str(), 1, nullptr), kOpened);
+  CloseAllDataFiles();
+  SetDataDirectory(disk.c_str());
+  BackupRun restore;
+  restore.otherFolder = [](const std::string&, const std::string&, const std::string&) { return 2; };
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_TRUE(fs::exists(MainFileTable()[kNoteFile].path));
+  for (DataFileNumber file : {kNoteFile, kIncomeExpenseFile, kDocumentFile}) {
+    EXPECT_TRUE(Records(file) == before_[file]) << "file " << file << " as it was on the server";
+  }
 }
 
 // Regressions: the backup was offered the folder itself as its target, and a target
