@@ -191,6 +191,9 @@ class ServerLocks final : public FileLocks {
       : session_(std::move(session)), oid_(oid), exclusive_(exclusive) {}
 
   ~ServerLocks() override {
+    // An open that was refused holds nothing, and must not give up what the
+    // other opens of the file hold.
+    if (dropped_) return;
     ServerSession& s = *session_;
     for (uint32_t pos : held_) {
       s.recordLocks.erase({oid_, pos});

@@ -1,5 +1,6 @@
 #include "platform/recordmanager/private/server_session.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -242,6 +243,11 @@ int ServerSession::Exec(const std::string& sql) {
 
 void ServerSession::Poll() {
   if (lost_ || !conn_) return;
+  // Notifications come in asynchronously anyway; looking for them at most once a
+  // millisecond spares a walk a read of the socket for every record.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPoll_ < std::chrono::milliseconds(1)) return;
+  lastPoll_ = now;
   if (!PQconsumeInput(conn_)) {
     if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
     return;

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +107,7 @@ class ServerSession {
   bool groupOpen_ = false;
   bool groupLost_ = false;
   int nextStatement_ = 0;
+  std::chrono::steady_clock::time_point lastPoll_{};
   std::unordered_map<std::string, std::string> prepared_;
   std::unordered_map<uint32_t, uint64_t> stamps_;
   std::set<uint32_t> structureChanged_;

@@ -316,6 +316,8 @@ TEST_P(EngineFile, SecondPositionBlockSeesConflictsAndLocks) {
 TEST_P(EngineFile, ExclusiveOpenKeepsOtherPositionBlocksOut) {
   Block exclusive;
   EXPECT_EQ(Open(exclusive, path, rm::kOpenExclusive), rm::kStatusFileLocked) << "open elsewhere";
+  EXPECT_EQ(Open(exclusive, path, rm::kOpenExclusive), rm::kStatusFileLocked)
+      << "a refused open takes nothing from the open that refused it";
   ASSERT_EQ(Close(pb), 0);
   ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0);
   EXPECT_EQ(Open(pb, path), rm::kStatusFileLocked);
