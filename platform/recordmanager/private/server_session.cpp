@@ -20,6 +20,15 @@ std::map<std::string, std::weak_ptr<ServerSession>>& Sessions() {
   return *sessions;
 }
 
+// A server that did not answer is not asked again within a second: a folder
+// checks many files at once, and each attempt may wait for the connect timeout.
+constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
+
+std::map<std::string, std::chrono::steady_clock::time_point>& Failures() {
+  static auto* failures = new std::map<std::string, std::chrono::steady_clock::time_point>();
+  return *failures;
+}
+
 }  // namespace
 
 Params& Params::Int(int64_t value) {
@@ -99,14 +108,22 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
       return session;
     }
   }
+  const auto now = std::chrono::steady_clock::now();
+  auto failed = Failures().find(identity);
+  if (failed != Failures().end() && now - failed->second < kRetryAfterFailure) {
+    *status = kStatusIoError;
+    return nullptr;
+  }
   std::shared_ptr<ServerSession> session(new ServerSession());
   session->folder_ = folder;
   session->schema_ = QuotedIdentifier(folder.schema);
   if (!session->Connect()) {
     const bool refused = session->conn_ && PQconnectionNeedsPassword(session->conn_);
     *status = refused ? kStatusPermissionDenied : kStatusIoError;
+    Failures()[identity] = std::chrono::steady_clock::now();
     return nullptr;
   }
+  Failures().erase(identity);
   sessions[identity] = session;
   *status = kOk;
   return session;
@@ -153,6 +170,11 @@ bool ServerSession::Connect() {
 bool ServerSession::Usable() {
   if (!lost_ && conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
   lost_ = true;
+  // While the server is away, each operation answers at once rather than wait
+  // for a connect of its own.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastReconnect_ < kRetryAfterFailure) return false;
+  lastReconnect_ = now;
   if (!Connect()) {
     lost_ = true;
     return false;

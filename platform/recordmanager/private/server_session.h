@@ -108,6 +108,7 @@ class ServerSession {
   bool groupLost_ = false;
   int nextStatement_ = 0;
   std::chrono::steady_clock::time_point lastPoll_{};
+  std::chrono::steady_clock::time_point lastReconnect_{};
   std::unordered_map<std::string, std::string> prepared_;
   std::unordered_map<uint32_t, uint64_t> stamps_;
   std::set<uint32_t> structureChanged_;

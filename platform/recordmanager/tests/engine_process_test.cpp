@@ -160,7 +160,8 @@ TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
   child.Wait();
   for (int32_t id = 1; id <= 3; ++id) {
     key = Le32(id);
-    ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0) << "this process reads again";
+    ASSERT_EQ(OnceFreed([&] { return Get(pb, rm::kGetEqual, &rec, &key, 0); }, rm::kStatusIoError), 0)
+        << "this process reads again";
     EXPECT_EQ(rec.substr(4, 16), rec.substr(20, 16)) << "record " << id << " half written";
   }
   rec[4] = 'X';

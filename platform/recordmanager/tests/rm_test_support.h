@@ -148,9 +148,10 @@ int64_t RecordsSeenByAnotherConnection(const std::string& path);
 // connection sees it; -1 when it cannot be read.
 int64_t SeenByAnotherConnection(const std::string& path, const std::string& expression);
 
-// A process that ends frees its locks at once on a folder on disk, and as soon
-// as the server has seen its connection close on a server folder: `op` again
-// while it answers `busy`, for a few seconds at most.
+// What settles a moment after its cause: the locks of a process that ended (on a
+// server folder, once the server has seen its connection close), a server that
+// has just come back. `op` again while it answers `busy`, for a few seconds at
+// most.
 int OnceFreed(const std::function<int()>& op, int busy);
 
 // The ids (the first four bytes) of every record in the order of key `keyNumber`.
