@@ -134,6 +134,9 @@ int Engine::Dispatch(CallArgs& a) {
   }
   Cursor* c = Find(a.positionBlock);
   if (!c) return kStatusNotOpen;
+  // A close always closes: a file that cannot be read now (its server away)
+  // must not keep the open and its locks.
+  if (a.operation == kClose) return Close(a);
   if (int status = c->file->Refresh()) return status;
   if (inGroup_ && !c->file->grouped()) {
     c->file->JoinGroup();

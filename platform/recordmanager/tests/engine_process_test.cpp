@@ -139,6 +139,8 @@ TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
   Child child = StartChild("update-forever", path);
   ASSERT_EQ(child.ReadLine(), "open 0");
   for (int i = 0; i < 20; ++i) ASSERT_EQ(child.ReadLine().rfind("generation ", 0), 0u);
+  Block second;
+  ASSERT_EQ(Open(second, path), 0);
   std::string why;
   TestServer* server = TestServer::Get(&why);
   ASSERT_NE(server, nullptr) << why;
@@ -148,6 +150,7 @@ TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
   EXPECT_EQ(line, "failed 2");
   std::string rec, key = Le32(1);
   EXPECT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), rm::kStatusIoError);
+  EXPECT_EQ(Close(second), 0) << "a close closes while the server is away";
 
   ASSERT_TRUE(server->Start());
   child.Send("again");
@@ -166,6 +169,9 @@ TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
   }
   rec[4] = 'X';
   EXPECT_EQ(Update(pb, rec), 0);
+  ASSERT_EQ(Close(pb), 0);
+  EXPECT_EQ(OnceFreed([&] { return Open(pb, path, rm::kOpenExclusive); }, rm::kStatusFileLocked), 0)
+      << "no open of this process was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoProcesses, BothBackends(), BackendName);
