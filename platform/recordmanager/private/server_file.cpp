@@ -27,6 +27,8 @@ constexpr size_t kMostKept = 64;
 // stops early), more as it goes on.
 constexpr int kFirstBatch = 256;
 constexpr int kMostBatch = 8192;
+// Rows a walk has read ahead for it.
+constexpr int kAheadRows = 1024;
 
 std::string RegistryKey(const ServerPlace& place) {
   return place.folder.Identity() + '\n' + place.name;
@@ -401,7 +403,7 @@ void ServerFile::Discard() {
   delete this;
 }
 
-ServerFile::~ServerFile() = default;
+ServerFile::~ServerFile() { DropAhead(); }
 
 // Everything read here comes from a server any member of the workgroup can
 // write to: each value is checked against what the engine itself would have
@@ -626,6 +628,57 @@ int ServerFile::Refresh() {
   return status == kStatusFileNotFound ? kStatusIoError : status;
 }
 
+bool ServerFile::AheadServes(const KeyDef* key, bool backward, const std::string& enc,
+                             uint32_t pos) {
+  if (!ahead_.out && !ahead_.rows) return false;
+  const bool same = ahead_.column == (key ? key->column : -1) && ahead_.backward == backward &&
+                    ahead_.pos == pos && (!key || ahead_.enc == enc) &&
+                    ahead_.stamp == session_->Stamp(oid_);
+  if (!same) {
+    DropAhead();
+    return false;
+  }
+  if (ahead_.out) {
+    ahead_.out = false;
+    ahead_.rows = session_->Receive();
+    ahead_.next = 0;
+  }
+  if (!ahead_.rows || ahead_.next >= PQntuples(ahead_.rows.get())) {
+    DropAhead();
+    return false;
+  }
+  return true;
+}
+
+void ServerFile::SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos) {
+  DropAhead();
+  // Inside a group a read that failed would end the group's transaction.
+  if (grouped_ || session_->groupOpen()) return;
+  ahead_.column = key ? key->column : -1;
+  ahead_.backward = backward;
+  ahead_.enc = enc;
+  ahead_.pos = pos;
+  ahead_.stamp = session_->Stamp(oid_);
+  ahead_.out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
+                              Params().Bytes(enc).Int(pos).Int(kAheadRows), [this](Result rows) {
+                                // Another statement needs the connection: the rows
+                                // stay for the walk, if it goes on.
+                                ahead_.out = false;
+                                ahead_.rows = std::move(rows);
+                                ahead_.next = 0;
+                              });
+}
+
+void ServerFile::DropAhead() {
+  if (ahead_.out) {
+    ahead_.out = false;
+    session_->Receive();
+  }
+  ahead_.rows.reset();
+  ahead_.next = 0;
+  ahead_.column = -2;
+}
+
 int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos,
                      int limit, const std::function<bool(const RowView&)>& row, int wanted) {
   const bool backward = FormOf(seek).backward;
@@ -635,6 +688,31 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   std::string at = enc;
   uint32_t atPos = pos;
   Seek from = seek;
+  // A walk that goes on (the engine reads it in batches) takes what was read
+  // ahead for it, and has the next rows read ahead while it goes through these.
+  const bool walk = limit > 0 && seek != Seek::kEqual;
+  if (walk && (seek == Seek::kAfter || seek == Seek::kBefore) &&
+      AheadServes(key, backward, enc, pos)) {
+    const int rows = PQntuples(ahead_.rows.get());
+    while (left > 0 && ahead_.next < rows) {
+      const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
+      --left;
+      ahead_.pos = atPos = view.pos;
+      if (view.keyEnc) {
+        at.assign(reinterpret_cast<const char*>(view.keyEnc), view.keyEncLength);
+        ahead_.enc = at;
+      }
+      if (!row(view)) return kOk;
+    }
+    if (ahead_.next < rows) return kOk;
+    // All served: the read ahead was the file's end when it came back short.
+    const bool end = rows < kAheadRows;
+    DropAhead();
+    if (end) return kOk;
+    SendAhead(key, backward, at, atPos);
+    if (left == 0) return kOk;
+    return Scan(backward ? Seek::kBefore : Seek::kAfter, key, at, atPos, left, row, wanted);
+  }
   for (;;) {
     int status = kOk;
     const int n = left >= 0 ? std::min(left, batch) : batch;
@@ -657,7 +735,11 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
       if (view.keyEnc) at.assign(reinterpret_cast<const char*>(view.keyEnc), view.keyEncLength);
     }
     if (left >= 0) left -= rows;
-    if (rows < n || left == 0 || (seek == Seek::kEqual && key && !key->Duplicates())) return kOk;
+    if (rows < n || (seek == Seek::kEqual && key && !key->Duplicates())) return kOk;
+    if (left == 0) {
+      if (walk) SendAhead(key, backward, at, atPos);
+      return kOk;
+    }
     from = backward ? Seek::kBefore : Seek::kAfter;
     batch = std::min(batch * 2, kMostBatch);
   }

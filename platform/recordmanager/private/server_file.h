@@ -32,10 +32,9 @@
 
 #include "platform/recordmanager/private/data_file.h"
 #include "platform/recordmanager/private/server_folder.h"
+#include "platform/recordmanager/private/server_session.h"
 
 namespace rm {
-
-class ServerSession;
 
 class ServerFile final : public DataFile {
  public:
@@ -72,6 +71,24 @@ class ServerFile final : public DataFile {
   int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
   std::string Table() const;
   std::string KeyColumnsList() const;
+
+  // The rows of a walk read ahead: sent for while this process goes through the
+  // rows before them, and served while the walk goes on from where they start
+  // and nothing was written since.
+  struct Ahead {
+    Result rows;
+    int next = 0;
+    bool out = false;  // sent, not yet received
+    int column = -2;   // the walk's key column, -1 physical order
+    bool backward = false;
+    std::string enc;   // the row the walk stands on
+    uint32_t pos = 0;
+    uint64_t stamp = 0;
+  };
+  bool AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  void SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  void DropAhead();
+  Ahead ahead_;
 
   std::shared_ptr<ServerSession> session_;
   std::string name_;

@@ -175,6 +175,12 @@ bool ServerSession::Usable() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastReconnect_ < kRetryAfterFailure) return false;
   lastReconnect_ = now;
+  // A read sent ahead on the lost connection never answers.
+  if (settle_) {
+    auto settle = std::move(settle_);
+    settle_ = nullptr;
+    settle(nullptr);
+  }
   if (!Connect()) {
     lost_ = true;
     return false;
@@ -229,32 +235,84 @@ int ServerSession::StatusOf(const PGresult* result) {
   return kStatusIoError;
 }
 
+std::string ServerSession::Prepared(const std::string& sql, const Params& params, int* status) {
+  auto found = prepared_.find(sql);
+  if (found != prepared_.end()) return found->second;
+  const std::string name = "crv" + std::to_string(++nextStatement_);
+  Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), params.size(), params.types_.data()));
+  if ((*status = StatusOf(prepared.get()))) return std::string();
+  prepared_.emplace(sql, name);
+  return name;
+}
+
 Result ServerSession::Run(const std::string& sql, const Params& params, int* status) {
+  Settle();
   if (!Usable()) {
     *status = kStatusIoError;
     return nullptr;
   }
-  auto found = prepared_.find(sql);
-  if (found == prepared_.end()) {
-    const std::string name = "crv" + std::to_string(++nextStatement_);
-    Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), params.size(),
-                              params.types_.data()));
-    if ((*status = StatusOf(prepared.get()))) return nullptr;
-    found = prepared_.emplace(sql, name).first;
-  }
+  const std::string name = Prepared(sql, params, status);
+  if (name.empty()) return nullptr;
   std::vector<const char*> values(params.values_.size());
   std::vector<int> lengths(params.values_.size());
   for (size_t i = 0; i < values.size(); ++i) {
     values[i] = params.null_[i] ? nullptr : params.values_[i].data();
     lengths[i] = static_cast<int>(params.values_[i].size());
   }
-  Result result(PQexecPrepared(conn_, found->second.c_str(), params.size(), values.data(),
-                               lengths.data(), params.formats_.data(), 1));
+  Result result(PQexecPrepared(conn_, name.c_str(), params.size(), values.data(), lengths.data(),
+                               params.formats_.data(), 1));
   if ((*status = StatusOf(result.get()))) return nullptr;
   return result;
 }
 
+bool ServerSession::Send(const std::string& sql, const Params& params,
+                         std::function<void(Result)> settle) {
+  Settle();
+  if (lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  int status = kOk;
+  const std::string name = Prepared(sql, params, &status);
+  if (name.empty()) return false;
+  std::vector<const char*> values(params.values_.size());
+  std::vector<int> lengths(params.values_.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = params.null_[i] ? nullptr : params.values_[i].data();
+    lengths[i] = static_cast<int>(params.values_[i].size());
+  }
+  if (!PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), lengths.data(),
+                           params.formats_.data(), 1)) {
+    if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+    return false;
+  }
+  settle_ = std::move(settle);
+  return true;
+}
+
+Result ServerSession::Receive() {
+  settle_ = nullptr;
+  Result answer;
+  bool failed = false;
+  while (PGresult* part = PQgetResult(conn_)) {
+    Result piece(part);
+    if (PQresultStatus(part) == PGRES_TUPLES_OK && !answer && !failed) {
+      answer = std::move(piece);
+    } else {
+      failed = true;
+      StatusOf(part);
+    }
+  }
+  if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+  return failed ? nullptr : std::move(answer);
+}
+
+void ServerSession::Settle() {
+  if (!settle_) return;
+  auto settle = std::move(settle_);
+  settle_ = nullptr;
+  settle(Receive());
+}
+
 int ServerSession::Exec(const std::string& sql) {
+  Settle();
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     lost_ = true;
     return kStatusIoError;
@@ -304,6 +362,7 @@ int ServerSession::EndGroup(bool commit) {
   if (!groupOpen_) return status;
   groupOpen_ = false;
   if (commit && status == kOk) {
+    Settle();
     Result result(PQexec(conn_, "COMMIT"));
     status = StatusOf(result.get());
     // A transaction that failed earlier ends in a rollback, reported as such.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -66,6 +67,13 @@ class ServerSession {
   Result Run(const std::string& sql, const Params& params, int* status);
   // A statement without parameters or rows (transactions, definitions). Status.
   int Exec(const std::string& sql);
+  // A read sent ahead of its need, so that the server works on it while this
+  // process goes through the rows it has. Until its answer is taken (Receive),
+  // any other statement first hands the answer to `settle`. False when it could
+  // not be sent (the answer then never comes).
+  bool Send(const std::string& sql, const Params& params, std::function<void(Result)> settle);
+  // The answer of the read sent ahead; null when it failed.
+  Result Receive();
   // True while the connection stands; a lost one is made again here (its locks
   // taken again, every file's read-ahead and structure read afresh).
   bool Usable();
@@ -99,6 +107,11 @@ class ServerSession {
   ServerSession() = default;
   bool Connect();
   int StatusOf(const PGresult* result);
+  // The statement's prepared name (prepared on its first use); empty on failure.
+  std::string Prepared(const std::string& sql, const Params& params, int* status);
+  // Hands an answer still out to its reader, so that the connection is free.
+  void Settle();
+  std::function<void(Result)> settle_;
 
   PGconn* conn_ = nullptr;
   ServerFolder folder_;
