@@ -652,8 +652,8 @@ bool ServerFile::AheadServes(const KeyDef* key, bool backward, const std::string
 
 void ServerFile::SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos) {
   DropAhead();
-  // Inside a group a read that failed would end the group's transaction.
-  if (grouped_ || session_->groupOpen()) return;
+  // Inside a transaction a read that failed would end it.
+  if (grouped_ || inTransaction_ || session_->groupOpen()) return;
   ahead_.column = key ? key->column : -1;
   ahead_.backward = backward;
   ahead_.enc = enc;
@@ -690,9 +690,8 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   Seek from = seek;
   // A walk that goes on (the engine reads it in batches) takes what was read
   // ahead for it, and has the next rows read ahead while it goes through these.
-  const bool walk = limit > 0 && seek != Seek::kEqual;
-  if (walk && (seek == Seek::kAfter || seek == Seek::kBefore) &&
-      AheadServes(key, backward, enc, pos)) {
+  const bool walk = limit > 0 && (seek == Seek::kAfter || seek == Seek::kBefore);
+  if (walk && AheadServes(key, backward, enc, pos)) {
     const int rows = PQntuples(ahead_.rows.get());
     while (left > 0 && ahead_.next < rows) {
       const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
@@ -758,6 +757,8 @@ int ServerFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
 }
 
 void ServerFile::Abandon() {
+  inTransaction_ = false;
+  DropAhead();
   // A write stopped half-way inside a group is undone with its savepoint; alone
   // it was one statement or one transaction, which the server undoes itself.
   if (grouped_ && session_->groupOpen()) {
@@ -781,7 +782,9 @@ int ServerFile::Transaction(const std::function<int()>& body) {
   }
   if (!s.Usable()) return kStatusIoError;
   if (int status = s.Exec("BEGIN")) return status;
+  inTransaction_ = true;
   int status = body();
+  inTransaction_ = false;
   if (status == kOk) {
     status = s.Exec("COMMIT");
   } else {

@@ -89,6 +89,7 @@ class ServerFile final : public DataFile {
   void SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
   void DropAhead();
   Ahead ahead_;
+  bool inTransaction_ = false;
 
   std::shared_ptr<ServerSession> session_;
   std::string name_;
