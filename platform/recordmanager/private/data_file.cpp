@@ -54,6 +54,11 @@ bool DataFile::Exists(const std::string& path) {
   return false;
 }
 
+bool DataFile::OnServer(const std::string& path) {
+  ServerPlace place;
+  return ServerPlaceOf(path, &place) != ServerFolderAnswer::kNotServer;
+}
+
 void DataFile::CloseKept() {
   SqliteFile::CloseKept();
   ServerFile::CloseKept();

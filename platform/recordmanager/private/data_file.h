@@ -89,6 +89,8 @@ class DataFile {
   static int Acquire(const std::string& path, DataFile** file);
   // Whether a data file exists at `path` (a server that cannot be reached: no).
   static bool Exists(const std::string& path);
+  // Whether `path` names a data file of a server folder.
+  static bool OnServer(const std::string& path);
   // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it

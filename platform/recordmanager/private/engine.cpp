@@ -107,9 +107,12 @@ int Engine::Call(int operation, void* positionBlock, void* data, uint32_t* dataL
 }
 
 bool Engine::FileExists(const std::string& path) {
-  std::lock_guard<std::mutex> guard(mutex_);
   std::string given = path;
   std::replace(given.begin(), given.end(), '\\', '/');
+  // Only a server folder's answer needs the engine (its connection); a file on
+  // disk is asked of the disk, without waiting for an operation under way.
+  if (!DataFile::OnServer(given)) return DataFile::Exists(given);
+  std::lock_guard<std::mutex> guard(mutex_);
   return DataFile::Exists(given);
 }
 
