@@ -1186,7 +1186,7 @@ int SqliteFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int request
       sqlite3_prepare_v2(db_, ("UPDATE crv_record SET " + c + " = ? WHERE pos = ?").c_str(), -1,
                          &stmt, nullptr);
       for (auto& [pos, enc] : values) {
-        BindKey(stmt, 1, enc);
+        BindBlob(stmt, 1, enc);
         sqlite3_bind_int64(stmt, 2, pos);
         if (sqlite3_step(stmt) != SQLITE_DONE) status = kStatusIoError;
         sqlite3_reset(stmt);
