@@ -53,7 +53,6 @@ constexpr int32_t kOtherFolderText = 33383;
 constexpr int32_t kRefusedRecordsText = 33830;
 constexpr int32_t kDamagedBackupText = 33831;
 constexpr int32_t kReplaceFailedText = 33832;
-constexpr int32_t kRestoreIntoServerFolderText = 7161;
 constexpr int32_t kNoSlotText = 33835;
 constexpr int32_t kIncompleteTableText = 33836;
 constexpr int32_t kFolderInUseText = 33837;
@@ -759,6 +758,20 @@ int BackupReader::RestorePart(size_t row, const std::string& path) {
 // Every restored file takes the place of the folder's own; the folder's files go
 // aside first and come back when one of the moves fails.
 bool BackupReader::ReplaceFolderFiles() {
+  // A server folder's files are tables on its server: the restored records take
+  // the place of theirs there, every table or none.
+  if (IsServerFolder(FolderOf(kEntryFile))) {
+    std::vector<RecordManagerCopy> copies;
+    for (size_t row : rows_) {
+      const BackupTable& table = FolderBackupTables()[row];
+      if (!targets_[row].finished) continue;
+      copies.push_back({WithSeparator(staging_) + GetFixedFileName(table.file), Main()[table.file].path,
+                        table.file == kUsersFile ? GetUsersFileOwnerName() : ""});
+    }
+    if (RecordManagerReplaceOnServer(copies) == rm::kOk) return true;
+    ShowErrorMessage(kReplaceFailedText, FolderOf(kEntryFile).c_str());
+    return false;
+  }
   const std::string aside = WithSeparator(staging_) + "previous";
   std::error_code error;
   fs::create_directory(aside, error);
@@ -797,13 +810,7 @@ bool BackupReader::ReplaceFolderFiles() {
 
 int BackupReader::Run() {
   if (RefuseFolderInUse()) return 1;
-  // The restored files are built beside the folder's and moved into its place,
-  // which a server folder, whose files are tables on the server, has no place
-  // for: refused rather than left beside it unseen.
-  if (IsServerFolder(FolderOf(kEntryFile))) {
-    ShowErrorMessage(kRestoreIntoServerFolderText, FolderOf(kEntryFile).c_str());
-    return 1;
-  }
+
   targets_.assign(FolderBackupTables().size(), Target{});
   staging_ = WithSeparator(FolderOf(kEntryFile)) + kRestoreDirectory;
   std::error_code error;

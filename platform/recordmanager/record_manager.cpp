@@ -39,6 +39,10 @@ bool RecordManagerFileExists(const std::string& path) {
   return static_cast<rm::Engine*>(DefaultRecordManager())->FileExists(path);
 }
 
+int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {
+  return static_cast<rm::Engine*>(DefaultRecordManager())->ReplaceOnServer(copies);
+}
+
 const char* NetworkFileSystemKind(long type) {
   switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
     case 0x6969: return "NFS";

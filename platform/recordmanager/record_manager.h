@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/recordmanager/record_manager_codes.h"  // IWYU pragma: export
 
@@ -67,6 +68,18 @@ inline constexpr const char* kRecordManagerServerFile = "CRVSERVER.INI";
 bool IsServerFolder(const std::string& folder);
 // Whether the data file at `path` exists: on disk, or in its server folder.
 bool RecordManagerFileExists(const std::string& path);
+
+// Puts each `from` data file (a restore made beside a server folder, on disk) in
+// the place of its `to` file of the server folder: `to` made anew with the
+// structure and owner of `from` (opened with `owner`) and given its records, all
+// of the files in one server transaction, so that either every one is replaced
+// or none is. Status (85 when a `to` is open elsewhere).
+struct RecordManagerCopy {
+  std::string from;
+  std::string to;
+  std::string owner;
+};
+int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies);
 
 // A folder of data files is shared safely only by processes on one computer:
 // SQLite's write-ahead log and the lock files' counters live in memory that a

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/recordmanager/private/owner_crypto.h"
+#include "platform/recordmanager/private/server_file.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
 namespace rm {
@@ -114,6 +115,24 @@ bool Engine::FileExists(const std::string& path) {
   if (!DataFile::OnServer(given)) return DataFile::Exists(given);
   std::lock_guard<std::mutex> guard(mutex_);
   return DataFile::Exists(given);
+}
+
+int Engine::ReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The copies are a transaction of their own.
+  if (inGroup_) return kStatusGroupActive;
+  std::vector<std::pair<std::string, std::string>> paths;
+  std::vector<std::string> owners;
+  for (const RecordManagerCopy& copy : copies) {
+    std::string from = copy.from, to = copy.to;
+    std::replace(from.begin(), from.end(), '\\', '/');
+    std::replace(to.begin(), to.end(), '\\', '/');
+    paths.emplace_back(from, to);
+    owners.push_back(copy.owner);
+  }
+  const int status = ServerFile::ReplaceAll(paths, owners);
+  for (auto& [id, cursor] : cursors_) cursor->ahead.clear();
+  return status;
 }
 
 int Engine::Dispatch(CallArgs& a) {

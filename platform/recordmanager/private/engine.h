@@ -75,6 +75,8 @@ class Engine : public RecordManager {
            int keyLength, int keyNumber) override;
   // Whether the data file exists, on disk or in its server folder.
   bool FileExists(const std::string& path);
+  // RecordManagerReplaceOnServer.
+  int ReplaceOnServer(const std::vector<RecordManagerCopy>& copies);
 
  private:
   int Dispatch(CallArgs& a);

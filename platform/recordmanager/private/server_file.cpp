@@ -608,6 +608,64 @@ int ServerFile::Create(const ServerPlace& place, const FileDefinition& definitio
   return answer;
 }
 
+int ServerFile::ReplaceAll(const std::vector<std::pair<std::string, std::string>>& paths,
+                           const std::vector<std::string>& owners) {
+  if (paths.empty()) return kOk;
+  ServerPlace first;
+  if (ServerPlaceOf(paths.front().second, &first) != ServerFolderAnswer::kServer) {
+    return kStatusInvalidFileName;
+  }
+  int status = kOk;
+  std::shared_ptr<ServerSession> session = ServerSession::For(first.folder, &status);
+  if (!session) return status;
+  if ((status = session->BeginGroup())) return status;
+  std::vector<DataFile*> targets;
+  for (size_t i = 0; i < paths.size() && status == kOk; ++i) {
+    ServerPlace place;
+    if (ServerPlaceOf(paths[i].second, &place) != ServerFolderAnswer::kServer ||
+        place.folder.Identity() != first.folder.Identity()) {
+      status = kStatusInvalidFileName;
+      break;
+    }
+    DataFile* source = nullptr;
+    if ((status = DataFile::Acquire(paths[i].first, &source))) break;
+    status = source->VerifyOwner(owners[i]);
+    // Made anew inside the transaction: the old tables stay until it commits.
+    if (status == kOk) status = Create(place, source->definition(), true);
+    DataFile* target = nullptr;
+    if (status == kOk) status = Acquire(place, &target);
+    if (status == kOk) {
+      target->JoinGroup();
+      targets.push_back(target);
+      if (source->ownerMode() != kNoOwner) status = target->SetOwner(owners[i], source->ownerMode());
+    }
+    if (status == kOk) {
+      std::string record;
+      bool readable = true;
+      int inserted = kOk;
+      status = source->Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
+        if (!source->Materialize(view.pos, view.stored, view.storedLength, view.length, &record)) {
+          readable = false;
+          return false;
+        }
+        uint32_t pos = 0;
+        inserted = target->Insert(&record, &pos);
+        return inserted == kOk;
+      });
+      if (status == kOk && !readable) status = kStatusIoError;
+      if (status == kOk) status = inserted;
+    }
+    source->Release();
+  }
+  const int ended = session->EndGroup(status == kOk);
+  if (status == kOk) status = ended;
+  for (DataFile* target : targets) {
+    target->EndGroup(status == kOk);
+    target->Release();
+  }
+  return status;
+}
+
 int ServerFile::OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) {
   auto opened = std::make_unique<ServerLocks>(session_, oid_, exclusive);
   if (int status = opened->Open()) return status;

@@ -29,6 +29,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/recordmanager/private/data_file.h"
 #include "platform/recordmanager/private/server_folder.h"
@@ -43,6 +45,11 @@ class ServerFile final : public DataFile {
   static void CloseKept();
   static bool Exists(const ServerPlace& place);
   static int Create(const ServerPlace& place, const FileDefinition& definition, bool overwrite);
+  // Each (from, to): `to` of a server folder made anew with the structure and
+  // owner of the data file `from` (opened with its owner) and given its records;
+  // all in one server transaction. Status.
+  static int ReplaceAll(const std::vector<std::pair<std::string, std::string>>& paths,
+                        const std::vector<std::string>& owners);
 
   int OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) override;
   int SetOwner(const std::string& name, int mode) override;
