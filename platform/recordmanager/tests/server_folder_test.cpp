@@ -115,4 +115,62 @@ TEST(NetworkFileSystem, IsToldFromALocalDiskByItsType) {
   EXPECT_EQ(NetworkFileSystemName(dir.path()), nullptr) << "the tests' temporary folder is local";
 }
 
+// Files of a folder on disk put in the place of a server folder's: their records
+// and owner, every file or none.
+TEST(ServerFolderReplace, TakesEveryRecordAndTheOwnerOfEachFileOrNothing) {
+  TempDir disk;
+  UseBackend(Backend::kServer);
+  TempDir server;
+  server.path();
+  UseBackend(Backend::kDisk);
+  const std::string definition = FileBuilder(32).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
+  auto fill = [&](const std::string& path, std::vector<int32_t> ids, const std::string& owner) {
+    ASSERT_EQ(Create(path, definition), 0);
+    Block pb;
+    ASSERT_EQ(Open(pb, path), 0);
+    for (int32_t id : ids) ASSERT_EQ(Insert(pb, Le32(id) + Z("r" + std::to_string(id), 28)), 0);
+    if (!owner.empty()) {
+      std::string name = owner + '\0';
+      uint32_t length = static_cast<uint32_t>(name.size());
+      std::string key(256, '\0');
+      ASSERT_EQ(RecordManagerCall(rm::kSetOwner, pb.bytes, name.data(), &length, key.data(), 255,
+                                  rm::kOwnerNameForAnyAccessEncrypted),
+                0);
+    }
+    Close(pb);
+  };
+  auto ids = [&](const std::string& path, const std::string& owner) {
+    Block pb;
+    std::vector<int32_t> seen;
+    if (Open(pb, path, 0, owner) != 0) return seen;
+    seen = WalkIds(pb, 0);
+    Close(pb);
+    return seen;
+  };
+  ASSERT_NO_FATAL_FAILURE(fill(disk.File("A.CRV"), {1, 2, 3}, ""));
+  ASSERT_NO_FATAL_FAILURE(fill(disk.File("B.CRV"), {7}, "Kz7#pQ2w"));
+  ASSERT_NO_FATAL_FAILURE(fill(server.File("A.CRV"), {9}, ""));
+
+  ASSERT_EQ(RecordManagerReplaceOnServer({{disk.File("A.CRV"), server.File("A.CRV"), ""},
+                                          {disk.File("B.CRV"), server.File("B.CRV"), "Kz7#pQ2w"}}),
+            0);
+  EXPECT_EQ(ids(server.File("A.CRV"), ""), (std::vector<int32_t>{1, 2, 3}));
+  Block pb;
+  EXPECT_EQ(Open(pb, server.File("B.CRV")), rm::kStatusInvalidOwner) << "the owner came along";
+  EXPECT_EQ(ids(server.File("B.CRV"), "Kz7#pQ2w"), (std::vector<int32_t>{7}));
+
+  // One copy that cannot be made: none is.
+  ASSERT_NO_FATAL_FAILURE(fill(disk.File("C.CRV"), {4, 5}, ""));
+  EXPECT_NE(RecordManagerReplaceOnServer({{disk.File("C.CRV"), server.File("A.CRV"), ""},
+                                          {disk.File("MISSING.CRV"), server.File("D.CRV"), ""}}),
+            0);
+  EXPECT_EQ(ids(server.File("A.CRV"), ""), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_FALSE(RecordManagerFileExists(server.File("D.CRV")));
+  // A file open here cannot be replaced.
+  ASSERT_EQ(Open(pb, server.File("A.CRV")), 0);
+  EXPECT_EQ(RecordManagerReplaceOnServer({{disk.File("C.CRV"), server.File("A.CRV"), ""}}),
+            rm::kStatusFileLocked);
+  Close(pb);
+}
+
 }  // namespace
