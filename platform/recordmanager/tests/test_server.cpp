@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -119,6 +120,7 @@ TestServer* TestServer::Get(std::string* why) {
     *why = "the server did not start";
     return nullptr;
   }
+  s.Watch();
   return &s;
 }
 
@@ -140,10 +142,43 @@ bool TestServer::Stop() {
   return stopped;
 }
 
+// A test program that crashes runs no destructor: a watcher process waits for
+// the end of the pipe that only this process holds, and then stops the server
+// and removes its folder, however this process ended.
+void TestServer::Watch() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  struct passwd* postgres = asPostgres_ ? getpwnam("postgres") : nullptr;
+  const std::string command = "cat >/dev/null; " + bin_ + "/pg_ctl -D " + data_ +
+                              " -m immediate -w stop >/dev/null 2>&1; rm -rf " + root_;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setsid();
+    if (postgres) {
+      if (setgroups(0, nullptr) != 0 || setgid(postgres->pw_gid) != 0 || setuid(postgres->pw_uid) != 0) _exit(126);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    return;
+  }
+  watch_ = ends[1];
+}
+
 TestServer::~TestServer() {
   if (running_) Stop();
   std::error_code ignored;
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  if (watch_ >= 0) close(watch_);
 }
 
 std::string TestServer::NewFolderText() {

@@ -2,7 +2,7 @@
 // A throw-away PostgreSQL server for the tests of server folders: initdb and
 // pg_ctl in a temporary folder, listening on a free loopback port only, started
 // on first use and stopped (its folder removed) when the test program ends, a
-// failed test included. Under root the server runs as the unprivileged
+// failed test or a crash included. Under root the server runs as the unprivileged
 // "postgres" account (the server refuses root), owning its folder.
 
 #include <string>
@@ -26,6 +26,7 @@ class TestServer {
  private:
   TestServer() = default;
   bool Run(const std::string& program, const std::string& arguments, std::string* output);
+  void Watch();
 
   std::string bin_;
   std::string root_;
@@ -34,6 +35,7 @@ class TestServer {
   int schemas_ = 0;
   bool asPostgres_ = false;
   bool running_ = false;
+  int watch_ = -1;  // the write end of the watcher's pipe
 };
 
 }  // namespace rmtest
