@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/ui/message_box.h"
 
 #include <QDir>
@@ -119,7 +120,8 @@ bool FileExists(const char* path) {
   if (path == nullptr || *path == '\0') return false;
   QString native = NativePath(path);
   QFileInfo info(native);
-  if (!HasWildcard(info.fileName())) return info.exists();
+  // A data file of a server folder is a table on the server, not a file here.
+  if (!HasWildcard(info.fileName())) return info.exists() || RecordManagerFileExists(path);
   QDir folder = info.dir();
   return !folder
               .entryList(QStringList{info.fileName()},

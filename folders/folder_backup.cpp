@@ -21,6 +21,7 @@
 #include "data/record_chunks.h"
 #include "data/user_file_record.h"
 #include "folders/folder_presence.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "platform/ui/message_box.h"
@@ -394,7 +395,8 @@ int BackupWriter::Run() {
   int result = 0;
   for (size_t row : rows_) {
     const BackupTable& table = FolderBackupTables()[row];
-    if (!fs::exists(files[table.file].path)) continue;  // a table the folder never made
+    // A table the folder never made (on disk or on its server).
+    if (!RecordManagerFileExists(files[table.file].path)) continue;
     const char* owner = table.file == kUsersFile ? GetUsersFileOwnerName() : "";
     if (OpenDataFile(table.file, rm::kOpenReadOnly, owner, 2, files, 0) != 0) {
       result = 1;
@@ -415,7 +417,7 @@ int BackupWriter::Run() {
 DataFileNumber TableHeldByOthers() {
   for (const BackupTable& table : FolderBackupTables()) {
     const char* path = Main()[table.file].path;
-    if (!path || !fs::exists(path)) continue;
+    if (!path || !RecordManagerFileExists(path)) continue;
     uint8_t block[kPositionBlockBytes] = {};
     char key[256] = {};
     std::snprintf(key, sizeof key, "%s", path);
@@ -756,6 +758,20 @@ int BackupReader::RestorePart(size_t row, const std::string& path) {
 // Every restored file takes the place of the folder's own; the folder's files go
 // aside first and come back when one of the moves fails.
 bool BackupReader::ReplaceFolderFiles() {
+  // A server folder's files are tables on its server: the restored records take
+  // the place of theirs there, every table or none.
+  if (IsServerFolder(FolderOf(kEntryFile))) {
+    std::vector<RecordManagerCopy> copies;
+    for (size_t row : rows_) {
+      const BackupTable& table = FolderBackupTables()[row];
+      if (!targets_[row].finished) continue;
+      copies.push_back({WithSeparator(staging_) + GetFixedFileName(table.file), Main()[table.file].path,
+                        table.file == kUsersFile ? GetUsersFileOwnerName() : ""});
+    }
+    if (RecordManagerReplaceOnServer(copies) == rm::kOk) return true;
+    ShowErrorMessage(kReplaceFailedText, FolderOf(kEntryFile).c_str());
+    return false;
+  }
   const std::string aside = WithSeparator(staging_) + "previous";
   std::error_code error;
   fs::create_directory(aside, error);
@@ -794,6 +810,7 @@ bool BackupReader::ReplaceFolderFiles() {
 
 int BackupReader::Run() {
   if (RefuseFolderInUse()) return 1;
+
   targets_.assign(FolderBackupTables().size(), Target{});
   staging_ = WithSeparator(FolderOf(kEntryFile)) + kRestoreDirectory;
   std::error_code error;
@@ -921,7 +938,7 @@ void CountFolderTableRecords(std::vector<int64_t>& records) {
   records.assign(tables.size(), 0);
   for (size_t row = 0; row < tables.size(); ++row) {
     const DataFileNumber file = tables[row].file;
-    if (!fs::exists(files[file].path)) continue;
+    if (!RecordManagerFileExists(files[file].path)) continue;
     const char* owner = file == kUsersFile ? GetUsersFileOwnerName() : "";
     if (OpenDataFile(file, rm::kOpenReadOnly, owner, 2, files, 1) != 0) continue;
     uint8_t stat[rm::kStatBufferSize] = {};

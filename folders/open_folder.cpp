@@ -19,6 +19,7 @@
 #include "folders/folder_presence.h"
 #include "folders/folder_seams.h"
 #include "folders/login.h"
+#include "folders/network_folder.h"
 
 int MultiUserFolder = 0;
 int FolderOpening = 0;
@@ -266,6 +267,7 @@ int OpenFolder(HWND parent, const char* path, int byPath, const FolderCommand* c
   };
 
   if (byPath) {
+    if (!ConfirmFolderOnNetwork(path)) return giveUp(kOpenRefused);
     if (file9.openCount > 0) {
       file9Count = file9.openCount;
       file9.openCount = 1;

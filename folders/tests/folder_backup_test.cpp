@@ -17,6 +17,8 @@
 #include "folders/folder_backup.h"
 #include "folders/folder_directory.h"
 #include "folders_fixture.h"
+#include "platform/recordmanager/record_manager.h"
+#include "platform/recordmanager/tests/test_server.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +109,7 @@ class FolderBackupTest : public FoldersTest {
   void SetUp() override {
     FoldersTest::SetUp();
     folder_ = Folder("data");
+    ASSERT_NO_FATAL_FAILURE(PrepareFolder(folder_));
     ASSERT_EQ(OpenFolder(HWND(), folder_.c_str(), 1, nullptr), kOpened);
     CloseAllDataFiles();
     SetDataDirectory(folder_.c_str());
@@ -154,10 +157,13 @@ class FolderBackupTest : public FoldersTest {
     ASSERT_GT(longest, 2u * 12490u) << "the document spans several reads";
   }
 
+  // Before the folder opens for the first time (it has no files yet).
+  virtual void PrepareFolder(const std::string&) {}
+
   std::map<DataFileNumber, std::vector<std::string>> Snapshot() {
     std::map<DataFileNumber, std::vector<std::string>> all;
     for (const BackupTable& t : FolderBackupTables())
-      if (fs::exists(MainFileTable()[t.file].path)) all[t.file] = Records(t.file);
+      if (RecordManagerFileExists(MainFileTable()[t.file].path)) all[t.file] = Records(t.file);
     return all;
   }
 
@@ -327,6 +333,94 @@ TEST_F(FolderBackupTest, ABackupOfAnotherFolderAsksOnceWithYesToAll) {
   EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, refused), 1);
   EXPECT_TRUE(refused.stopped);
   EXPECT_FALSE(fs::exists(MainFileTable()[kNoteFile].path));
+}
+
+// A folder whose tables are on a database server: its backup holds every record,
+// and a folder moves between the server and a disk through backup and restore.
+class ServerFolderBackupTest : public FolderBackupTest {
+ protected:
+  void PrepareFolder(const std::string& folder) override { WriteConnectionFile(folder); }
+  static void WriteConnectionFile(const std::string& folder) {
+    std::string why;
+    rmtest::TestServer* server = rmtest::TestServer::Get(&why);
+    ASSERT_NE(server, nullptr) << why;
+    std::ofstream(folder + "/" + kRecordManagerServerFile) << server->NewFolderText();
+  }
+  // Opens `folder` as the current folder (made when it has no files yet).
+  void UseFolder(const std::string& folder) {
+    CloseAllDataFiles();
+    ASSERT_EQ(OpenFolder(HWND(), folder.c_str(), 1, nullptr), kOpened);
+    CloseAllDataFiles();
+    SetDataDirectory(folder.c_str());
+  }
+  void ExpectRecordsAsAtTheStart(const std::string& where) {
+    for (DataFileNumber file : {kUsersFile, kNoteFile, kIncomeExpenseFile, kDocumentFile}) {
+      EXPECT_TRUE(Records(file) == before_[file]) << "file " << file << " in " << where;
+    }
+  }
+  BackupRun AnyFolder() {
+    BackupRun run;
+    run.otherFolder = [](const std::string&, const std::string&, const std::string&) { return 2; };
+    return run;
+  }
+};
+
+TEST_F(ServerFolderBackupTest, MovesToADiskAndBackWithEveryRecord) {
+  ASSERT_TRUE(IsServerFolder(folder_));
+  ASSERT_FALSE(fs::exists(MainFileTable()[kNoteFile].path)) << "the tables are not files";
+  ASSERT_EQ(before_[kNoteFile].size(), 40u);
+  BackupMedium fromServer = Medium(Folder("backup"));
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), fromServer, run), 0) << (boxes_.empty() ? "" : boxes_[0].text);
+  EXPECT_TRUE(fs::exists(fromServer.directory + "/KVZN.SAV"));
+
+  // Into a folder on disk.
+  const std::string disk = Folder("disk");
+  ASSERT_NO_FATAL_FAILURE(UseFolder(disk));
+  BackupRun toDisk = AnyFolder();
+  ASSERT_EQ(RestoreFolderTables(AllRows(), fromServer, false, toDisk), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_TRUE(fs::exists(MainFileTable()[kNoteFile].path));
+  ExpectRecordsAsAtTheStart("the folder on disk");
+
+  // And from there into a new server folder.
+  BackupMedium fromDisk = Medium(Folder("backup2"));
+  BackupRun again;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), fromDisk, again), 0);
+  const std::string server = Folder("server2");
+  ASSERT_NO_FATAL_FAILURE(WriteConnectionFile(server));
+  ASSERT_NO_FATAL_FAILURE(UseFolder(server));
+  BackupRun toServer = AnyFolder();
+  ASSERT_EQ(RestoreFolderTables(AllRows(), fromDisk, false, toServer), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_FALSE(fs::exists(MainFileTable()[kNoteFile].path)) << "restored onto the server";
+  ExpectRecordsAsAtTheStart("the new server folder");
+  EXPECT_FALSE(fs::exists(server + "/CRVRESTORE.TMP")) << "nothing of the restore is left behind";
+}
+
+TEST_F(ServerFolderBackupTest, RestoreIntoTheServerFolderGivesLostRecordsBack) {
+  BackupMedium medium = Medium(Folder("backup"));
+  BackupRun run;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, run), 0);
+  // Notes lost on the server.
+  FileTable& table = MainFileTable();
+  ASSERT_EQ(OpenDataFile(kNoteFile, rm::kOpenNormal, "", 0, table, 0), 0);
+  char key[256] = {};
+  std::vector<char> buffer(1 << 16);
+  for (int i = 0; i < 10; ++i) {
+    uint32_t length = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(CallRecordManager(rm::kStepFirst, table[kNoteFile].positionBlock, buffer.data(), &length, key, 0), 0);
+    ASSERT_EQ(CallRecordManager(rm::kDelete, table[kNoteFile].positionBlock, buffer.data(), &length, key, 0), 0);
+  }
+  CloseAllDataFiles();
+  SetDataDirectory(folder_.c_str());
+  ASSERT_EQ(Records(kNoteFile).size(), 30u);
+
+  BackupRun restore;
+  ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0)
+      << (boxes_.empty() ? "" : boxes_.back().text);
+  EXPECT_EQ(ChangedFiles(), "") << "every record back";
+  EXPECT_EQ(restore.records[7], 40);
 }
 
 // Regressions: the backup was offered the folder itself as its target, and a target

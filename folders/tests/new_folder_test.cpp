@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <filesystem>
+#include <fstream>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "folders/folder_command.h"
 #include "folders/folder_setup_copy.h"
 #include "folders_fixture.h"
+#include "platform/recordmanager/record_manager.h"
+#include "platform/recordmanager/tests/test_server.h"
 
 namespace folders_test {
 namespace {
@@ -26,7 +29,7 @@ constexpr DataFileNumber kSetupLinkFile = kStrategyStepLinkFile;
 std::vector<std::string> StoredRecords(DataFileNumber file) {
   std::vector<std::string> records;
   FileTable& table = MainFileTable();
-  if (!fs::exists(table[file].path)) return records;
+  if (!RecordManagerFileExists(table[file].path)) return records;
   if (OpenDataFile(file, rm::kOpenNormal, file == kUsersFile ? GetUsersFileOwnerName() : "", 0, table, 1))
     return records;
   std::vector<char> buffer(1 << 20);
@@ -197,6 +200,27 @@ TEST_F(NewFolderTest, NewFolderGetsTheSetupWithADatabaseNumberOfItsOwn) {
   ASSERT_GT(longest, 2u * 12288u) << "a library document spans several chunks";
   EXPECT_EQ(withoutIds(StoredRecords(kDocumentFile)), withoutIds(library))
       << "library documents are copied whole, documents of entries not";
+}
+
+// A new folder in a directory that holds a connection file is made on its
+// database server, set-up records and all.
+TEST_F(NewFolderTest, ADirectoryWithAConnectionFileBecomesAFolderOnItsServer) {
+  const std::string target = Folder("onserver");
+  std::string why;
+  rmtest::TestServer* server = rmtest::TestServer::Get(&why);
+  ASSERT_NE(server, nullptr) << why;
+  std::ofstream(target + "/" + kRecordManagerServerFile) << server->NewFolderText();
+  OnDialogs(MakeFolder("On the server", target));
+  ASSERT_EQ(RunNewFolderDialog(HWND()), 1) << (boxes_.empty() ? "" : boxes_[0].text);
+  CloseAllDataFiles();
+  SetDataDirectory(target.c_str());
+  EXPECT_FALSE(fs::exists(target + "/KVZU.CRV")) << "no data file on disk";
+  EXPECT_TRUE(RecordManagerFileExists(target + "/KVZU.CRV"));
+  const int32_t number = FolderDatabaseNumber();
+  EXPECT_NE(number, 0);
+  EXPECT_NE(number, sourceNumber_);
+  EXPECT_EQ(StoredRecords(kIncomeExpenseFile).size(), sourceRecords_[kIncomeExpenseFile].size());
+  EXPECT_EQ(StoredRecords(kStepFile).size(), sourceRecords_[kStepFile].size());
 }
 
 TEST_F(NewFolderTest, TargetWithOlderFilesWarnsFirst) {

@@ -1,6 +1,9 @@
 #include "platform/recordmanager/record_manager.h"
 
+#include <sys/vfs.h>
+
 #include "platform/recordmanager/private/engine.h"
+#include "platform/recordmanager/private/server_folder.h"
 
 RecordManager::~RecordManager() = default;
 
@@ -26,4 +29,38 @@ int RecordManagerCall(int operation, void* positionBlock, void* data, uint32_t* 
   RecordManager* manager = installed ? installed : DefaultRecordManager();
   return manager->Call(operation, positionBlock, data, dataLength, keyBuffer, keyLength,
                        keyNumber);
+}
+
+bool IsServerFolder(const std::string& folder) {
+  return rm::IsServerFolder(folder);
+}
+
+bool RecordManagerFileExists(const std::string& path) {
+  return static_cast<rm::Engine*>(DefaultRecordManager())->FileExists(path);
+}
+
+int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {
+  return static_cast<rm::Engine*>(DefaultRecordManager())->ReplaceOnServer(copies);
+}
+
+const char* NetworkFileSystemKind(long type) {
+  switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0x6969: return "NFS";
+    case 0x517B:
+    case 0xFF534D42:
+    case 0xFE534D42: return "SMB/CIFS";
+    case 0x65735546: return "FUSE (sshfs and others)";
+    case 0x01021997: return "9P";
+    case 0x00C36400: return "Ceph";
+    case 0x5346414F: return "AFS";
+    case 0x73757245: return "Coda";
+    case 0x564C: return "NetWare";
+    default: return nullptr;
+  }
+}
+
+const char* NetworkFileSystemName(const std::string& folder) {
+  struct statfs info {};
+  if (folder.empty() || statfs(folder.c_str(), &info) != 0) return nullptr;
+  return NetworkFileSystemKind(static_cast<long>(info.f_type));
 }

@@ -6,6 +6,8 @@
 // SQLite database at the path the caller gives; its layout is this engine's own.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/recordmanager/record_manager_codes.h"  // IWYU pragma: export
 
@@ -55,6 +57,38 @@ RecordManager* SetRecordManager(RecordManager* manager);
 
 // The real engine (never null).
 RecordManager* DefaultRecordManager();
+
+// Server folders: a folder directory that holds the connection file
+// kRecordManagerServerFile (lines "name=value": server, port, database, schema,
+// role, sslmode, sslrootcert; never a password, which libpq takes from the
+// user's password file) instead of data files. Its data files are tables in
+// that schema on a PostgreSQL server, so that several computers can work in the
+// folder at once; opens, locks and statuses are those of a folder on disk.
+inline constexpr const char* kRecordManagerServerFile = "CRVSERVER.INI";
+bool IsServerFolder(const std::string& folder);
+// Whether the data file at `path` exists: on disk, or in its server folder.
+bool RecordManagerFileExists(const std::string& path);
+
+// Puts each `from` data file (a restore made beside a server folder, on disk) in
+// the place of its `to` file of the server folder: `to` made anew with the
+// structure and owner of `from` (opened with `owner`) and given its records, all
+// of the files in one server transaction, so that either every one is replaced
+// or none is. Status (85 when a `to` is open elsewhere).
+struct RecordManagerCopy {
+  std::string from;
+  std::string to;
+  std::string owner;
+};
+int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies);
+
+// A folder of data files is shared safely only by processes on one computer:
+// SQLite's write-ahead log and the lock files' counters live in memory that a
+// network file system does not share between computers. The name of the network
+// file system `folder` lies on ("NFS", "SMB/CIFS", "FUSE (sshfs and others)", ...),
+// or null when it lies on a local disk (or cannot be examined).
+const char* NetworkFileSystemName(const std::string& folder);
+// The same for a file system type as statfs gives it.
+const char* NetworkFileSystemKind(long type);
 
 // The call entry. positionBlock: the caller's 128 bytes, zero before open; the
 // engine keeps only a handle in it. dataLength: in, the size of the data buffer or

@@ -30,16 +30,16 @@
 
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"
+#include "bench_entries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t kRecordLength = 2038;
 constexpr int kRandomGets = 10000;
 constexpr int kInserts = 100000;
-constexpr uint16_t kPerCall = 200;
 
 int recordCount = 200000;
 fs::path workDir;
@@ -61,83 +61,11 @@ double CpuSeconds() {
 // ---------------------------------------------------------------------------
 // The data
 
-uint8_t upper[256];
-
-struct Field {
-  uint16_t offset, length;
-};
-// Name key: 2 at 50 + 40 at 52; the null keys; the unique id keys.
-constexpr Field kId{24, 24}, kType{50, 2}, kName{52, 40}, kCompany{1222, 40}, kCity{1302, 40},
-    kZip{1462, 20}, kEmail{902, 40}, kPhone{174, 22};
-
-std::string EntryId(int i) {
-  char id[24];
-  std::snprintf(id, sizeof id, "E%08X", (static_cast<uint32_t>(i) * 2654435761u) ^ 0x5bd1e995u);
-  return id;
-}
-
-std::string MakeRecord(int i, std::mt19937& random) {
-  static const char* syllables[] = {"an", "ber", "cor", "dal", "en", "fin", "gar", "hol",
-                                    "is", "jo", "ka", "lin", "mar", "nor", "ol", "pet",
-                                    "ros", "sand", "ter", "ul", "ver", "win", "\xE9l", "\xF6s"};
-  auto word = [&](int parts) {
-    std::string w;
-    for (int p = 0; p < parts; ++p) w += syllables[random() % 24];
-    w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
-    return w;
-  };
-  std::string rec(kRecordLength, '\0');
-  uint32_t db = 4711, seq = static_cast<uint32_t>(i + 1);
-  std::memcpy(rec.data(), &db, 4);
-  std::memcpy(rec.data() + 4, &seq, 4);
-  auto put = [&](Field f, const std::string& text) {
-    std::memcpy(rec.data() + f.offset, text.data(), std::min<size_t>(text.size(), f.length - 1));
-  };
-  put(kId, EntryId(i));
-  put(kType, std::string(1, "1234"[random() % 4]));
-  put(kName, word(2) + " " + word(3));
-  if (random() % 3) put(kCompany, word(3) + " Ltd");
-  put(kCity, word(2));
-  if (random() % 2) put(kZip, std::to_string(10000 + random() % 89999));
-  if (random() % 2) put(kEmail, word(2) + "@example.com");
-  if (random() % 4) put(kPhone, "+1 555 " + std::to_string(random() % 10000000));
-  for (uint16_t at = 1600; at < 2000; ++at) rec[at] = static_cast<char>('a' + at % 26);
-  return rec;
-}
-
 std::vector<std::string> records;
 
 // ---------------------------------------------------------------------------
 // Engine side
 
-std::string EntryDefinition() {
-  std::string out;
-  rm::FileSpecHeader header{kRecordLength, 4096, 8, 0,
-                            rm::kFileVariableLength | rm::kFileCompression, 0, 0};
-  out.append(reinterpret_cast<const char*>(&header), sizeof header);
-  auto seg = [&](uint16_t offset, uint16_t length, uint16_t flags, uint8_t type) {
-    rm::KeySegmentSpec s{};
-    s.position = static_cast<uint16_t>(offset + 1);
-    s.length = length;
-    s.flags = flags | (type ? rm::kKeyExtendedType : 0);
-    s.extendedType = type;
-    out.append(reinterpret_cast<const char*>(&s), sizeof s);
-  };
-  const uint16_t z = rm::kTypeZString, up = rm::kKeyAlternate, dm = rm::kKeyDuplicates | rm::kKeyModifiable;
-  seg(kId.offset, kId.length, rm::kKeyModifiable | up | rm::kKeySegmented, z);
-  seg(48, 2, rm::kKeyModifiable | rm::kKeyBinary, 0);
-  seg(kType.offset, kType.length, dm | up | rm::kKeySegmented, z);
-  seg(kName.offset, kName.length, dm | up, z);
-  for (Field f : {kCompany, kCity, kZip, kEmail, kPhone}) seg(f.offset, f.length, dm | up | rm::kKeyNullAll, z);
-  seg(0, 4, rm::kKeyBinary | rm::kKeySegmented, 0);
-  seg(4, 4, rm::kKeyBinary, 0);
-  rm::AcsSpec acs{};
-  acs.signature = rm::kAcsSignature;
-  std::memcpy(acs.name, "UPPER   ", 8);
-  std::memcpy(acs.map, upper, 256);
-  out.append(reinterpret_cast<const char*>(&acs), sizeof acs);
-  return out;
-}
 
 struct EngineFile {
   uint8_t pb[kPositionBlockSize] = {};
@@ -176,11 +104,6 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-std::string UpperText(const std::string& rec, Field f) {
-  std::string out;
-  for (uint16_t i = 0; i < f.length && rec[f.offset + i]; ++i) out.push_back(static_cast<char>(upper[static_cast<uint8_t>(rec[f.offset + i])]));
-  return out;
-}
 
 struct RawFile {
   sqlite3* db = nullptr;
@@ -208,22 +131,16 @@ struct RawFile {
                        -1, &insert, nullptr);
   }
   void Insert(const std::string& rec) {
-    std::string k0 = UpperText(rec, kId) + '\0' + rec.substr(49, 1) + rec.substr(48, 1);
-    std::string k1 = UpperText(rec, kType) + '\0' + UpperText(rec, kName);
-    std::string k7 = {rec[3], rec[2], rec[1], rec[0], rec[7], rec[6], rec[5], rec[4]};
+    const RawKeys keys(rec);
     sqlite3_bind_blob(insert, 1, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
-    sqlite3_bind_blob(insert, 2, k0.data(), static_cast<int>(k0.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(insert, 3, k1.data(), static_cast<int>(k1.size()), SQLITE_TRANSIENT);
-    int column = 4;
-    for (Field f : {kCompany, kCity, kZip, kEmail, kPhone}) {
-      std::string k = UpperText(rec, f);
-      if (k.empty()) {
-        sqlite3_bind_null(insert, column++);
+    for (int k = 0; k < 8; ++k) {
+      if (keys.present[k]) {
+        sqlite3_bind_blob(insert, 2 + k, keys.value[k].data(), static_cast<int>(keys.value[k].size()),
+                          SQLITE_TRANSIENT);
       } else {
-        sqlite3_bind_blob(insert, column++, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_null(insert, 2 + k);
       }
     }
-    sqlite3_bind_blob(insert, 9, k7.data(), 8, SQLITE_TRANSIENT);
     if (sqlite3_step(insert) != SQLITE_DONE) {
       std::fprintf(stderr, "raw insert: %s\n", sqlite3_errmsg(db));
       std::exit(1);
@@ -389,30 +306,6 @@ void RawGetEqual(benchmark::State& state) {
   });
 }
 
-// The filter: type not "4", and name from "M" on through the collating sequence.
-// Extracted: id, name and city.
-const Field kExtract[] = {kId, kName, kCity};
-
-std::string ExtendedRequest(const char* header) {
-  std::string out(8, '\0');
-  auto term = [&](Field f, uint8_t comparison, uint8_t connector, std::string value) {
-    rm::ExtendedTermHead head{rm::kTypeZString, f.length, f.offset, comparison, connector};
-    out.append(reinterpret_cast<const char*>(&head), sizeof head);
-    value.resize(f.length, '\0');
-    out += value;
-  };
-  term(kType, rm::kCompareNotEqual, rm::kConnectorAnd, "4");
-  term(kName, rm::kCompareGreaterOrEqual | rm::kCompareAlternate, rm::kConnectorLast, "M");
-  rm::ExtendedExtractorHead extractor{kPerCall, 3};
-  out.append(reinterpret_cast<const char*>(&extractor), sizeof extractor);
-  for (Field f : kExtract) {
-    rm::ExtendedExtractorField field{f.length, f.offset};
-    out.append(reinterpret_cast<const char*>(&field), sizeof field);
-  }
-  rm::ExtendedGetHead head{static_cast<uint16_t>(out.size()), {header[0], header[1]}, 0, 2};
-  std::memcpy(out.data(), &head, sizeof head);
-  return out;
-}
 
 long expectedPassing = -1;
 
@@ -516,9 +409,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
-  for (int i = 0; i < 256; ++i) upper[i] = static_cast<uint8_t>(i >= 'a' && i <= 'z' ? i - 32 : i);
-  upper[0xE9] = 'E';
-  upper[0xF6] = 'O';
+  InitUpper();
   char pattern[] = "/tmp/crv-rm-bench-XXXXXX";
   if (keepFiles) {
     fs::create_directories(workDir);

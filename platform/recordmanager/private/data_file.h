@@ -1,35 +1,23 @@
 #pragma once
-// One data file as this process shares it among its position blocks: the SQLite
-// connection, the file's structure (record length, flags, keys, collating
-// sequences, owner), the lock file's shared counters, and the record reads and
-// writes in the engine's own disk format.
-//
-// Disk format (one SQLite database, WAL journal):
-//   crv_file    one row: record length, page size, file flags, preallocated
-//               pages, record count, next key column, owner mode, salt, verifier
-//   crv_acs     the collating sequences, by number
-//   crv_key     one row per key segment: key number, segment, column, ...
-//   crv_record  pos (the record's position, never reused), chg (raised by every
-//               write, for status 80), len (the record's length as written),
-//               data (its bytes: trailing blanks beyond the fixed part cut under
-//               blank truncation, sealed under an encrypting owner), and one
-//               column k<c> per key with the key's order-preserving encoding, NULL
-//               when the key's null flags leave the record out; each indexed
-//               where not NULL, on (k<c>) for unique keys, (k<c>, pos) otherwise.
+// One data file as this process shares it among its position blocks: the file's
+// structure (record length, flags, keys, collating sequences, owner) and its
+// storage. Storage is one of two kinds, chosen by the folder the path names:
+// - a folder of SQLite databases on this computer's disk (sqlite_file.h);
+// - a server folder, whose directory holds only a connection file naming a
+//   PostgreSQL server and schema, where each data file is a set of tables
+//   (server_file.h). Several computers can work in one server folder at once.
+// The engine above sees no difference: the same rows by position with change
+// counts, the same order-preserving key encodings, the same statuses.
 
-#include <sqlite3.h>
-#include <sys/types.h>
-
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/recordmanager/private/file_definition.h"
-#include "platform/recordmanager/private/lock_file.h"
 #include "platform/recordmanager/private/owner_crypto.h"
 
 namespace rm {
@@ -69,31 +57,56 @@ struct RecordRow {
   std::string keyEnc;
 };
 
+void CopyRow(const RowView& view, RecordRow* row);
+
 inline constexpr int kNoOwner = -1;
 
 // The longest record a variable-length file holds.
 inline constexpr uint32_t kMaxRecordLength = 64u << 20;
+
+enum class LockResult { kTaken, kBusy, kError };
+
+// The locks of one open of a data file (one position block): the open itself
+// (shared, or exclusive for an exclusive open) and the records it locked. They
+// conflict with every other open, in this process or another, and end with this
+// object, with the process, or with its connection to the server.
+class FileLocks {
+ public:
+  virtual ~FileLocks() = default;
+  virtual LockResult LockRecord(uint32_t pos) = 0;
+  virtual void UnlockRecord(uint32_t pos) = 0;
+  // True when another open holds the record's lock.
+  virtual bool LockedByOther(uint32_t pos) = 0;
+  // The open's own lock made exclusive for a while (an owner change) and back.
+  virtual LockResult MakeExclusive() = 0;
+  virtual void MakeShared() = 0;
+};
 
 class DataFile {
  public:
   // The shared state of the data file at `path`, opened when this process has no
   // position block on it yet. Statuses: 12, 30 (not a data file of ours), 94, 2.
   static int Acquire(const std::string& path, DataFile** file);
-  // The last release keeps the file's connection, structure and verified owner
-  // for the next open (the lists of a folder open the same files again and
-  // again), with its log emptied into the file; a kept file whose bytes on disk
-  // have changed or been replaced since is opened afresh. The oldest kept files
-  // close beyond a few dozen.
-  void Release();
-  // Closes every kept file (the engine's stop).
+  // Whether a data file exists at `path` (a server that cannot be reached: no).
+  static bool Exists(const std::string& path);
+  // Whether `path` names a data file of a server folder.
+  static bool OnServer(const std::string& path);
+  // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
-
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
   static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);
 
+  // The last release may keep the file for the next open (the lists of a folder
+  // open the same files again and again).
+  virtual void Release() = 0;
+  void Retain() { ++refs_; }
+
+  // The locks of a new open: status 0, 85 (an exclusive open elsewhere, or
+  // others have it open when `exclusive`), 94, 2.
+  virtual int OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) = 0;
+
   const std::string& path() const { return path_; }
-  const std::string& lockPath() const { return lockPath_; }
   const FileDefinition& definition() const { return definition_; }
   const KeyDef* Key(int number) const;
   // The record's encoded value of `key`; false when the key leaves the record out.
@@ -105,26 +118,26 @@ class DataFile {
   bool encrypted() const { return ownerMode_ == 2 || ownerMode_ == 3; }
   // Status 0 when `name` is the owner name (the data key is then known), 51 else.
   int VerifyOwner(const std::string& name);
-  int SetOwner(const std::string& name, int mode);
-  int ClearOwner();
+  virtual int SetOwner(const std::string& name, int mode) = 0;
+  virtual int ClearOwner() = 0;
 
-  // Record changes and structure changes, shared by every process.
-  uint64_t ChangeStamp() const { return counters_->changes.load(std::memory_order_acquire); }
+  // Moves whenever the file's records may have changed (here or in another
+  // process), so that rows read ahead are not served after a write.
+  virtual uint64_t ChangeStamp() = 0;
   // Picks up keys or owner changed by another process; status.
-  int Refresh();
+  virtual int Refresh() = 0;
 
   // Reads rows from a seek along `key` (null: physical order), at most `limit`
   // (-1: all), calling `row` for each until it returns false. Status.
   // `wanted` says how many rows the caller means to visit when the limit does not
-  // (-1: as many as the limit allows); a long walk in physical order reads through
-  // a small cache (SizeCacheForScan).
-  int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row, int wanted = -1);
+  // (-1: as many as the limit allows).
+  virtual int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+                   const std::function<bool(const RowView&)>& row, int wanted = -1) = 0;
   // As Scan, into rows; stops early once the rows hold `maxBytes` (at least one row).
   int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
             std::vector<RecordRow>* rows, size_t maxBytes = SIZE_MAX);
   // Status 0, or 43 when no record has this position.
-  int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row);
+  virtual int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) = 0;
 
   // A stored record's bytes as written. False when the record is damaged: its
   // length outside what the file holds (less than the fixed part, more than the
@@ -140,80 +153,55 @@ class DataFile {
 
   // After a failure that may have left a statement stepping or a transaction
   // open (an exception out of an operation): resets and rolls back.
-  void Abandon();
+  virtual void Abandon() = 0;
 
   // Writes; each is one transaction. `record` is the full record; autoincrement
   // fields holding 0 receive their number in it.
-  int Insert(std::string* record, uint32_t* pos);
+  virtual int Insert(std::string* record, uint32_t* pos) = 0;
   // Statuses 80 (changed or deleted since chg), 10, 5. *chg becomes the new count.
-  int Update(uint32_t pos, int64_t* chg, const std::string& record);
-  int Delete(uint32_t pos, int64_t chg);
+  virtual int Update(uint32_t pos, int64_t* chg, const std::string& record) = 0;
+  virtual int Delete(uint32_t pos, int64_t chg) = 0;
 
-  uint32_t RecordCount();
+  virtual uint32_t RecordCount() = 0;
 
   // A group of writes (the engine's begin to end): each write is still all or
   // nothing on its own (a savepoint), but nothing reaches the file until
   // EndGroup commits; EndGroup(false) undoes the whole group. Status.
   void JoinGroup() { grouped_ = true; }
   bool grouped() const { return grouped_; }
-  int EndGroup(bool commit);
-  void Retain() { ++refs_; }
+  virtual int EndGroup(bool commit) = 0;
 
   // Statuses 5 (values collide on a unique key), 6 (number in use or invalid).
-  int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber);
-  int DropKey(int number, bool renumber);
+  virtual int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber) = 0;
+  virtual int DropKey(int number, bool renumber) = 0;
 
- private:
+ protected:
   DataFile() = default;
-  ~DataFile();
-  // Which file on disk, as it was when the last release kept it.
-  struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified = 0;  // nanoseconds
-    off_t logSize = -1;    // the write-ahead log's (-1: none)
-    int64_t logModified = 0;
-    bool operator==(const Identity&) const = default;
-  };
-  static bool IdentityOf(const std::string& path, Identity* identity);
-  // Ends a kept file: out of the registry, connection closed.
-  void Discard();
-  bool EmptyLog();
-  int OpenConnection();
-  void SizeCache();
-  void SizeCacheForScan(bool scan);
-  int LoadStructure();
-  int CheckPositions();
-  void Checkpoint();
-  void CopyGroupLog();
-  void ForgetStatements();
-  sqlite3_stmt* Statement(const std::string& sql);
-  int Exec(const char* sql);
-  int Run(const char* sql);
-  int Begin();
-  int Commit();
-  void Rollback();
-  void BumpChanges();
-  void BumpStructure();
-  int StatusOf(int sqliteResult) const;
+  virtual ~DataFile() = default;
+
+  // What adding a key needs before the storage changes: its number and column,
+  // and its collating sequence (newAcs when the file has no such one yet).
+  // Status 6 or 48.
+  int PrepareKey(KeyDef* key, const std::optional<AcsDef>& acs, int requestedNumber,
+                 int* acsNumber, bool* newAcs) const;
+  // Each record's value of a new key, from every record (status 51 when a record
+  // cannot be read).
+  int NewKeyValues(const KeyDef& key, const std::vector<AcsDef>& acsList,
+                   std::vector<std::pair<uint32_t, std::string>>* values);
   void ComputeKeys(const uint8_t* record, std::vector<std::optional<std::string>>* encs) const;
   void StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length, std::string* stored) const;
+  // Autoincrement fields holding 0 get the highest number in the file plus one.
   int AssignAutoIncrements(std::string* record);
-  std::string KeyColumnsList() const;
-  int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
+  // The owner fields of a file read back, the data key kept only while they stay.
+  void TakeOwner(int mode, const OwnerSalt& salt, const OwnerVerifier& verifier);
+  void OwnerSet(const std::string& name, int mode, const OwnerSalt& salt,
+                const OwnerVerifier& verifier, const OwnerKey& key);
+  void OwnerCleared();
+  std::string OwnerNameHash(const std::string& name) const;
 
   std::string path_;
-  std::string lockPath_;
-  sqlite3* db_ = nullptr;
-  int counterFd_ = -1;
-  SharedCounters* counters_ = nullptr;
-  uint64_t seenStructure_ = 0;
   int refs_ = 0;
   bool grouped_ = false;
-  bool groupOpen_ = false;  // the group's SQLite transaction has begun
-  std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
-  bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
 
   FileDefinition definition_;
   int nextColumn_ = 0;
@@ -224,11 +212,6 @@ class DataFile {
   // A fast hash (keyed by the salt) of the name dataKey_ came from; empty when
   // none: the name itself is not kept.
   std::string verifiedOwner_;
-  std::string OwnerNameHash(const std::string& name) const;
-  Identity kept_;
-
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;
-  std::unordered_map<uint64_t, sqlite3_stmt*> scans_;  // within statements_
 };
 
 }  // namespace rm

@@ -8,8 +8,8 @@
 #include <functional>
 #include <random>
 
-#include "platform/recordmanager/private/lock_file.h"
 #include "platform/recordmanager/private/owner_crypto.h"
+#include "platform/recordmanager/private/server_file.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
 namespace rm {
@@ -107,6 +107,34 @@ int Engine::Call(int operation, void* positionBlock, void* data, uint32_t* dataL
   }
 }
 
+bool Engine::FileExists(const std::string& path) {
+  std::string given = path;
+  std::replace(given.begin(), given.end(), '\\', '/');
+  // Only a server folder's answer needs the engine (its connection); a file on
+  // disk is asked of the disk, without waiting for an operation under way.
+  if (!DataFile::OnServer(given)) return DataFile::Exists(given);
+  std::lock_guard<std::mutex> guard(mutex_);
+  return DataFile::Exists(given);
+}
+
+int Engine::ReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // The copies are a transaction of their own.
+  if (inGroup_) return kStatusGroupActive;
+  std::vector<std::pair<std::string, std::string>> paths;
+  std::vector<std::string> owners;
+  for (const RecordManagerCopy& copy : copies) {
+    std::string from = copy.from, to = copy.to;
+    std::replace(from.begin(), from.end(), '\\', '/');
+    std::replace(to.begin(), to.end(), '\\', '/');
+    paths.emplace_back(from, to);
+    owners.push_back(copy.owner);
+  }
+  const int status = ServerFile::ReplaceAll(paths, owners);
+  for (auto& [id, cursor] : cursors_) cursor->ahead.clear();
+  return status;
+}
+
 int Engine::Dispatch(CallArgs& a) {
   switch (a.operation) {
     case kOpen:
@@ -128,6 +156,9 @@ int Engine::Dispatch(CallArgs& a) {
   }
   Cursor* c = Find(a.positionBlock);
   if (!c) return kStatusNotOpen;
+  // A close always closes: a file that cannot be read now (its server away)
+  // must not keep the open and its locks.
+  if (a.operation == kClose) return Close(a);
   if (int status = c->file->Refresh()) return status;
   if (inGroup_ && !c->file->grouped()) {
     c->file->JoinGroup();
@@ -214,16 +245,10 @@ int Engine::Open(CallArgs& a) {
     return status;
   }
   const bool exclusive = a.keyNumber == kOpenExclusive;
-  int fd = OpenLockFile(file->lockPath());
-  if (fd < 0) {
+  std::unique_ptr<FileLocks> locks;
+  if (int status = file->OpenLocks(exclusive, &locks)) {
     file->Release();
-    return kStatusPermissionDenied;
-  }
-  LockResult lock = LockRange(fd, kOpenLockOffset, exclusive);
-  if (lock != LockResult::kTaken) {
-    close(fd);
-    file->Release();
-    return lock == LockResult::kBusy ? kStatusFileLocked : kStatusPermissionDenied;
+    return status;
   }
   bool readOnly = a.keyNumber == kOpenReadOnly;
   bool verified = false;
@@ -237,7 +262,7 @@ int Engine::Open(CallArgs& a) {
       readOnly = true;
     }
     if (status != kOk) {
-      close(fd);
+      locks.reset();
       file->Release();
       return status;
     }
@@ -245,7 +270,7 @@ int Engine::Open(CallArgs& a) {
   auto cursor = std::make_unique<Cursor>();
   cursor->id = nextId_++;
   cursor->file = file;
-  cursor->lockFd = fd;
+  cursor->locks = std::move(locks);
   cursor->readOnly = readOnly;
   cursor->exclusive = exclusive;
   cursor->ownerVerified = verified;
@@ -256,7 +281,7 @@ int Engine::Open(CallArgs& a) {
 }
 
 void Engine::CloseCursor(Cursor* cursor, void* positionBlock) {
-  close(cursor->lockFd);  // drops every lock of this open at once
+  cursor->locks.reset();  // drops every lock of this open at once
   cursor->file->Release();
   if (positionBlock) std::memset(positionBlock, 0, sizeof(BlockHandle));
   cursors_.erase(cursor->id);
@@ -462,7 +487,7 @@ int Engine::CallerRecord(const CallArgs& a, const Cursor& c, std::string* record
 int Engine::MayChangeCurrent(const Cursor& c) {
   if (!c.current) return kStatusInvalidPositioning;
   if (c.readOnly) return kStatusAccessDenied;
-  if (LockedByOther(c.lockFd, kRecordLockBase + c.pos)) return kStatusRecordLocked;
+  if (c.locks->LockedByOther(c.pos)) return kStatusRecordLocked;
   return kOk;
 }
 
@@ -474,12 +499,12 @@ int Engine::LockRecord(CallArgs& a, Cursor& c, uint32_t pos) {
   // The waiting forms (100, 300) do not wait either: the caller's layer waits
   // with its own dialog, and a wait here would stall the only thread.
   const bool single = a.lockBias == 100 || a.lockBias == 200;
-  LockResult result = LockRange(c.lockFd, kRecordLockBase + pos, true);
+  LockResult result = c.locks->LockRecord(pos);
   if (result == LockResult::kBusy) return kStatusRecordLocked;
   if (result == LockResult::kError) return kStatusLockError;
   if (single) {
     if (c.hasSingleLock && c.singleLock != pos && !c.multipleLocks.count(c.singleLock)) {
-      UnlockRange(c.lockFd, kRecordLockBase + c.singleLock, 1);
+      c.locks->UnlockRecord(c.singleLock);
     }
     c.hasSingleLock = true;
     c.singleLock = pos;
@@ -495,7 +520,7 @@ void Engine::DropRecordLocks(Cursor& c, uint32_t pos) {
     c.hasSingleLock = false;
     held = true;
   }
-  if (held) UnlockRange(c.lockFd, kRecordLockBase + pos, 1);
+  if (held) c.locks->UnlockRecord(pos);
 }
 
 int Engine::Unlock(CallArgs& a, Cursor& c) {
@@ -504,19 +529,19 @@ int Engine::Unlock(CallArgs& a, Cursor& c) {
     const uint32_t pos = ReadU32(a.data);
     if (c.multipleLocks.erase(pos) &&
         !(c.hasSingleLock && c.singleLock == pos)) {
-      UnlockRange(c.lockFd, kRecordLockBase + pos, 1);
+      c.locks->UnlockRecord(pos);
     }
     return kOk;
   }
   if (a.keyNumber == kUnlockAll) {
-    for (uint32_t pos : c.multipleLocks) UnlockRange(c.lockFd, kRecordLockBase + pos, 1);
+    for (uint32_t pos : c.multipleLocks) c.locks->UnlockRecord(pos);
     c.multipleLocks.clear();
-    if (c.hasSingleLock) UnlockRange(c.lockFd, kRecordLockBase + c.singleLock, 1);
+    if (c.hasSingleLock) c.locks->UnlockRecord(c.singleLock);
     c.hasSingleLock = false;
     return kOk;
   }
   if (c.hasSingleLock && !c.multipleLocks.count(c.singleLock)) {
-    UnlockRange(c.lockFd, kRecordLockBase + c.singleLock, 1);
+    c.locks->UnlockRecord(c.singleLock);
   }
   c.hasSingleLock = false;
   return kOk;
@@ -725,13 +750,13 @@ int Engine::Delete(CallArgs& a, Cursor& c) {
 // Owner changes rewrite every record, so nobody else may have the file open.
 int Engine::ExclusiveForOwnerChange(Cursor& c) {
   if (c.exclusive) return kOk;
-  LockResult result = LockRange(c.lockFd, kOpenLockOffset, true);
+  LockResult result = c.locks->MakeExclusive();
   if (result == LockResult::kTaken) return kOk;
   return result == LockResult::kBusy ? kStatusFileLocked : kStatusLockError;
 }
 
 void Engine::EndExclusiveForOwnerChange(Cursor& c) {
-  if (!c.exclusive) LockRange(c.lockFd, kOpenLockOffset, false);
+  if (!c.exclusive) c.locks->MakeShared();
 }
 
 int Engine::SetOwner(CallArgs& a, Cursor& c) {

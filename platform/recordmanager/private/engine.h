@@ -1,6 +1,6 @@
 #pragma once
 // The record-manager engine: position blocks, their cursors and locks, and every
-// operation of the call entry, over the data files of data_file.h.
+// operation of the call entry, over the data files of data_file.h (of either kind).
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ namespace rm {
 struct Cursor {
   uint32_t id = 0;
   DataFile* file = nullptr;
-  int lockFd = -1;  // this open's own description of the lock file
+  std::unique_ptr<FileLocks> locks;  // this open's own
   bool readOnly = false;
   bool exclusive = false;
   bool ownerVerified = false;
@@ -73,6 +73,10 @@ class Engine : public RecordManager {
   ~Engine() override;
   int Call(int operation, void* positionBlock, void* data, uint32_t* dataLength, void* keyBuffer,
            int keyLength, int keyNumber) override;
+  // Whether the data file exists, on disk or in its server folder.
+  bool FileExists(const std::string& path);
+  // RecordManagerReplaceOnServer.
+  int ReplaceOnServer(const std::vector<RecordManagerCopy>& copies);
 
  private:
   int Dispatch(CallArgs& a);

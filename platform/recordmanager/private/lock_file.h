@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/recordmanager/private/data_file.h"  // LockResult
+
 namespace rm {
 
 struct SharedCounters {
@@ -29,8 +31,6 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 inline constexpr uint64_t kOpenLockOffset = 4096;
 inline constexpr uint64_t kRecordLockBase = 8192;
-
-enum class LockResult { kTaken, kBusy, kError };
 
 std::string LockPathFor(const std::string& dataPath);
 

@@ -21,7 +21,7 @@ std::string Item(int n) {
   return item;
 }
 
-class SavedList : public OpenFileTest {
+class SavedListFixture : public OpenFileTest {
  protected:
   void SetUp() override {
     CreateAndOpen("lists.dat", FileBuilder(100, 4096, rm::kFileVariableLength)
@@ -57,7 +57,9 @@ class SavedList : public OpenFileTest {
   }
 };
 
-TEST_F(SavedList, ItemsOfA1201ItemListGoInChunksAndComeBackInChunks) {
+class SavedList : public OnBothBackends<SavedListFixture> {};
+
+TEST_P(SavedList, ItemsOfA1201ItemListGoInChunksAndComeBackInChunks) {
   std::string head = Record(100);
   PutU32(&head, 0, 77);
   Put(&head, 32, "Customers");
@@ -101,7 +103,7 @@ TEST_F(SavedList, ItemsOfA1201ItemListGoInChunksAndComeBackInChunks) {
   EXPECT_EQ(whole.size(), 100u + 601 * kItem);
 }
 
-TEST_F(SavedList, AppendAndOffsetWritesAndTheirLimits) {
+TEST_P(SavedList, AppendAndOffsetWritesAndTheirLimits) {
   std::string head = Record(100);
   ASSERT_EQ(Insert(pb, head), 0);
   const uint32_t pos = Position(pb);
@@ -125,5 +127,7 @@ TEST_F(SavedList, AppendAndOffsetWritesAndTheirLimits) {
   EXPECT_EQ(WriteChunk(rm::kChunkAppend, 0, "ghi"), rm::kStatusConflict);
   Close(other);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, SavedList, BothBackends(), BackendName);
 
 }  // namespace

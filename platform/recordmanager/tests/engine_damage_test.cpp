@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // Callers' buffers
 
-class CallerBuffers : public OpenFileTest {
+class CallerBuffersFixture : public OpenFileTest {
  protected:
   // 40-byte records: a 24-byte name at 0 (key 0).
   void SetUp() override {
@@ -204,9 +204,11 @@ class CallerBuffers : public OpenFileTest {
   }
 };
 
+class CallerBuffers : public OnBothBackends<CallerBuffersFixture> {};
+
 // A key length of 0 or less once meant "unchecked" and let the key run past the
 // caller's buffer.
-TEST_F(CallerBuffers, KeyBufferShorterThanTheKeyAnswers21AndIsNotWrittenPast) {
+TEST_P(CallerBuffers, KeyBufferShorterThanTheKeyAnswers21AndIsNotWrittenPast) {
   struct Case {
     int operation;
     int keyLength;
@@ -231,7 +233,7 @@ TEST_F(CallerBuffers, KeyBufferShorterThanTheKeyAnswers21AndIsNotWrittenPast) {
   EXPECT_EQ(WalkIds(pb, 0).size(), 1u) << "the refused insert added nothing";
 }
 
-TEST_F(CallerBuffers, InsertWithANegativeKeyNumberAnswers6AndAddsNothing) {
+TEST_P(CallerBuffers, InsertWithANegativeKeyNumberAnswers6AndAddsNothing) {
   std::string data = Record(40);
   Put(&data, 0, "second");
   std::string key(256, '\0');
@@ -240,7 +242,7 @@ TEST_F(CallerBuffers, InsertWithANegativeKeyNumberAnswers6AndAddsNothing) {
 }
 
 // The answer gives each record's extracted length in 16 bits; more once wrapped.
-TEST_F(CallerBuffers, ExtendedGetThatWouldExtractMoreThan16BitsIsRefused) {
+TEST_P(CallerBuffers, ExtendedGetThatWouldExtractMoreThan16BitsIsRefused) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);
   std::string request(8, '\0');
@@ -317,5 +319,7 @@ TEST(DataFileAlone, HoldsEveryRecordOnceClosed) {
   EXPECT_EQ(RecordsInDataFileAlone(path), 50);
   sqlite3_close(other);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, CallerBuffers, BothBackends(), BackendName);
 
 }  // namespace

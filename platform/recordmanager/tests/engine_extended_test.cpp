@@ -53,7 +53,7 @@ struct Answer {
   std::vector<std::pair<uint32_t, std::string>> records;  // position, extracted bytes
 };
 
-class ExtendedGet : public OpenFileTest {
+class ExtendedGetFixture : public OpenFileTest {
  protected:
   // 48-byte records: id at 0 (4, key 0), name at 4 (16, zstring UPPER, key 1 with
   // duplicates), city at 20 (12, zstring), amount at 32 (4, integer).
@@ -99,7 +99,9 @@ class ExtendedGet : public OpenFileTest {
   }
 };
 
-TEST_F(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {
+class ExtendedGet : public OnBothBackends<ExtendedGetFixture> {};
+
+TEST_P(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);
   // Names from "D" on through the collating sequence, and the city not Paris.
@@ -129,7 +131,7 @@ TEST_F(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {
   EXPECT_EQ(ids, expected);
 }
 
-TEST_F(ExtendedGet, BatchesContinueWithoutLosingOrRepeatingRecords) {
+TEST_P(ExtendedGet, BatchesContinueWithoutLosingOrRepeatingRecords) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 1), 0);
   std::vector<int32_t> ids;
@@ -148,7 +150,7 @@ TEST_F(ExtendedGet, BatchesContinueWithoutLosingOrRepeatingRecords) {
   EXPECT_EQ(ids, expected);
 }
 
-TEST_F(ExtendedGet, RejectCountAndFilterLimitStopTheRun) {
+TEST_P(ExtendedGet, RejectCountAndFilterLimitStopTheRun) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);
   // Amount above 200: ids 21 to 24. Three rejects allowed: stops with 60 and nothing.
@@ -178,7 +180,7 @@ TEST_F(ExtendedGet, RejectCountAndFilterLimitStopTheRun) {
   EXPECT_EQ(answer.records.size(), 3u);
 }
 
-TEST_F(ExtendedGet, StepsInPhysicalOrderAndCutsFieldsAtTheRecordsEnd) {
+TEST_P(ExtendedGet, StepsInPhysicalOrderAndCutsFieldsAtTheRecordsEnd) {
   // A variable-length record longer than the fixed part, and one exactly fixed.
   std::string longRec = Record(60);
   PutU32(&longRec, 0, 100);
@@ -195,7 +197,7 @@ TEST_F(ExtendedGet, StepsInPhysicalOrderAndCutsFieldsAtTheRecordsEnd) {
   EXPECT_EQ(answer.records[24].second.substr(4), std::string(4, '\0') + "TAILTAILTAIL");
 }
 
-TEST_F(ExtendedGet, MalformedDescriptorsAreRefused) {
+TEST_P(ExtendedGet, MalformedDescriptorsAreRefused) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);
   std::string badHeader = Request("XX", 0).Field(4, 0).Build(1);
@@ -215,21 +217,21 @@ struct ContinuedWalk {
   int keyNumber;  // of the walk; the step walks physical order
 };
 
-class ExtendedGetContinued : public ExtendedGet, public testing::WithParamInterface<ContinuedWalk> {
+class ExtendedGetContinued : public CasesOnBothBackends<ExtendedGetFixture, ContinuedWalk> {
  protected:
   // Stands on id 1 for the walk of the case.
   void Start() {
     std::string rec(48, '\0');
     uint32_t length = 48;
-    if (GetParam().operation == rm::kExtendedStepNext) {
+    if (TestCase().operation == rm::kExtendedStepNext) {
       ASSERT_EQ(RecordManagerCall(rm::kStepFirst, pb.bytes, rec.data(), &length, nullptr, 255, 0), 0);
     } else {
-      ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, GetParam().keyNumber), 0);
+      ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, TestCase().keyNumber), 0);
     }
   }
   Answer Next(uint16_t count, uint32_t size = 4096) {
-    return Run(GetParam().operation, Request("EG", 0).Field(4, 0).Field(12, 20).Build(count),
-               GetParam().keyNumber, size);
+    return Run(TestCase().operation, Request("EG", 0).Field(4, 0).Field(12, 20).Build(count),
+               TestCase().keyNumber, size);
   }
 };
 
@@ -269,15 +271,18 @@ TEST_P(ExtendedGetContinued, ARecordWithoutRoomComesFirstInTheNextCall) {
     for (auto& [pos, bytes] : answer->records) ids.push_back(U32(bytes, 0));
   ASSERT_EQ(ids.size(), 3u) << "the record left out is neither skipped nor repeated";
   // Physical order is the order of insertion, which key 0 (the id) follows too.
-  const std::vector<int32_t> walk = Walk(GetParam().keyNumber);
+  const std::vector<int32_t> walk = Walk(TestCase().keyNumber);
   EXPECT_EQ(ids, (std::vector<uint32_t>{static_cast<uint32_t>(walk[2]), static_cast<uint32_t>(walk[3]),
                                         static_cast<uint32_t>(walk[4])}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, ExtendedGetContinued,
-                         testing::Values(ContinuedWalk{"ByName", rm::kExtendedGetNext, 1},
-                                         ContinuedWalk{"ById", rm::kExtendedGetNext, 0},
-                                         ContinuedWalk{"Physical", rm::kExtendedStepNext, 0}),
-                         [](const testing::TestParamInfo<ContinuedWalk>& info) { return info.param.name; });
+                         CasesOnBoth(std::vector<ContinuedWalk>{
+                             {"ByName", rm::kExtendedGetNext, 1},
+                             {"ById", rm::kExtendedGetNext, 0},
+                             {"Physical", rm::kExtendedStepNext, 0}}),
+                         CaseAndBackendName<ContinuedWalk>);
+
+INSTANTIATE_TEST_SUITE_P(Backends, ExtendedGet, BothBackends(), BackendName);
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string Rec(int32_t id, const std::string& text = "") {
   return record;
 }
 
-class WriteGroup : public OpenFileTest {
+class WriteGroupFixture : public OpenFileTest {
  protected:
   void SetUp() override {
     definition = FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
@@ -44,7 +44,9 @@ class WriteGroup : public OpenFileTest {
   Block otherPb;
 };
 
-TEST_F(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
+class WriteGroup : public OnBothBackends<WriteGroupFixture> {};
+
+TEST_P(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
   ASSERT_EQ(Insert(pb, Rec(1)), 0);
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1) << "a write outside a group is in the file when its call returns";
 
@@ -62,7 +64,7 @@ TEST_F(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 5) << "after the group, writes are single again";
 }
 
-TEST_F(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
+TEST_P(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
   for (int32_t id = 1; id <= 2; ++id) ASSERT_EQ(Insert(pb, Rec(id, "kept")), 0);
   ASSERT_EQ(Group(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(pb, Rec(3)), 0);
@@ -85,7 +87,7 @@ TEST_F(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
   EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
 }
 
-TEST_F(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
+TEST_P(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
   ASSERT_EQ(Group(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(pb, Rec(1)), 0);
   EXPECT_EQ(Insert(pb, Rec(1)), rm::kStatusDuplicateKey);
@@ -95,7 +97,7 @@ TEST_F(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 2);
 }
 
-TEST_F(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
+TEST_P(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
   ASSERT_EQ(Group(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(otherPb, Rec(1)), 0);
   ASSERT_EQ(Close(otherPb), 0);
@@ -110,7 +112,8 @@ TEST_F(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
 // group. A group's log now stays until it has grown large; the records are in
 // the file for everyone all the same, and writes after the group copy the log
 // at SQLite's usual threshold again.
-TEST_F(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
+TEST_P(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
+  SKIP_ON_SERVER();
   const auto bytesOf = [](const std::string& file) {
     struct stat info {};
     return stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : int64_t{0};
@@ -159,5 +162,7 @@ TEST(WriteGroupOutOfTurn, AnswersItsStatus) {
     Group(rm::kAbortGroup);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, WriteGroup, BothBackends(), BackendName);
 
 }  // namespace

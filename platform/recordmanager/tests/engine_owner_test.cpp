@@ -23,7 +23,9 @@ int SetOwner(Block& pb, const std::string& name, int mode) {
   return RecordManagerCall(rm::kSetOwner, pb.bytes, data.data(), &length, key.data(), 255, mode);
 }
 
-TEST(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {
+class OwnerName : public OnBothBackends<testing::Test> {};
+
+TEST_P(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {
   TempDir dir;
   const std::string path = dir.File("users.dat");
   const std::string owner = "Kz7#pQ2w";
@@ -69,7 +71,7 @@ TEST(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {
   Close(pb);
 }
 
-TEST(OwnerName, SettingItNeedsTheFileToItself) {
+TEST_P(OwnerName, SettingItNeedsTheFileToItself) {
   TempDir dir;
   const std::string path = dir.File("users.dat");
   ASSERT_EQ(Create(path, FileBuilder(16).Key(0, {{1, 2, rm::kKeyBinary}}).Build()), 0);
@@ -89,5 +91,7 @@ TEST(OwnerName, SettingItNeedsTheFileToItself) {
   Close(other);
   Close(pb);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, OwnerName, BothBackends(), BackendName);
 
 }  // namespace

@@ -7,12 +7,13 @@
 #include "platform/recordmanager/record_manager.h"
 #include "process_child.h"
 #include "rm_test_support.h"
+#include "test_server.h"
 
 namespace {
 
 using namespace rmtest;
 
-class TwoProcesses : public OpenFileTest {
+class TwoProcessesFixture : public OpenFileTest {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(CreateAndOpen(
@@ -29,7 +30,9 @@ class TwoProcesses : public OpenFileTest {
   }
 };
 
-TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
+class TwoProcesses : public OnBothBackends<TwoProcessesFixture> {};
+
+TEST_P(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
   Child child = StartChild("lock", path);
   ASSERT_EQ(child.ReadLine(), "open 0");
   ASSERT_EQ(child.ReadLine(), "locked 0");
@@ -44,12 +47,14 @@ TEST_F(TwoProcesses, RecordLockOfAnotherProcessGives84AndDiesWithIt) {
   child.Kill();
   EXPECT_EQ(child.Wait(), 128 + 9);
   key = Le32(1);
-  EXPECT_EQ(Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0)
+  EXPECT_EQ(OnceFreed([&] { return Get(pb, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0); },
+                      rm::kStatusRecordLocked),
+            0)
       << "the killed process left no lock behind";
   EXPECT_EQ(Update(pb, rec), 0);
 }
 
-TEST_F(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
+TEST_P(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
   Child refused = StartChild("exclusive", path);
   EXPECT_EQ(refused.ReadLine(), "open 85") << "this process has the file open";
   refused.Send("end");
@@ -61,10 +66,10 @@ TEST_F(TwoProcesses, ExclusiveOpenOfAnotherProcessGives85UntilItEnds) {
   EXPECT_EQ(Open(pb, path), rm::kStatusFileLocked);
   holder.Kill();
   holder.Wait();
-  EXPECT_EQ(Open(pb, path), 0);
+  EXPECT_EQ(OnceFreed([&] { return Open(pb, path); }, rm::kStatusFileLocked), 0);
 }
 
-TEST_F(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
+TEST_P(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
   std::string rec, key = Le32(1);
   ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
   Child child = StartChild("update", path);
@@ -80,7 +85,7 @@ TEST_F(TwoProcesses, UpdateAfterAnotherProcessChangedTheRecordGives80) {
   EXPECT_EQ(Update(pb, rec), 0);
 }
 
-TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLock) {
+TEST_P(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLock) {
   ASSERT_EQ(Close(pb), 0);
   Child child = StartChild("insert-forever", path);
   ASSERT_EQ(child.ReadLine(), "open 0");
@@ -95,9 +100,14 @@ TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   ASSERT_GE(last, 1299);
 
   Block exclusive;
-  ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0) << "no open left behind";
-  // The open recovered the file: its log went into the data file itself.
-  EXPECT_GE(RecordsInDataFileAlone(path), last - 1000 + 1 + 3);
+  ASSERT_EQ(OnceFreed([&] { return Open(exclusive, path, rm::kOpenExclusive); }, rm::kStatusFileLocked), 0)
+      << "no open left behind";
+  if (CurrentBackend() == Backend::kDisk) {
+    // The open recovered the file: its log went into the data file itself.
+    EXPECT_GE(RecordsInDataFileAlone(path), last - 1000 + 1 + 3);
+  } else {
+    EXPECT_GE(RecordsSeenByAnotherConnection(path), last - 1000 + 1 + 3);
+  }
   std::string rec;
   for (int32_t id = 1000; id <= last; ++id) {
     std::string key = Le32(id);
@@ -120,5 +130,50 @@ TEST_F(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   ASSERT_EQ(Close(exclusive), 0);
   ASSERT_EQ(Open(pb, path), 0);
 }
+
+// The server goes away while another process writes: every record is left as
+// it was before a write or after it, each process answers the error status
+// meanwhile, and both go on once the server is back.
+TEST_P(TwoProcesses, ACutConnectionLeavesEachRecordOldOrNewAndWorkGoesOnAfter) {
+  if (CurrentBackend() == Backend::kDisk) GTEST_SKIP() << "a folder on disk has no server to lose";
+  Child child = StartChild("update-forever", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(child.ReadLine().rfind("generation ", 0), 0u);
+  Block second;
+  ASSERT_EQ(Open(second, path), 0);
+  std::string why;
+  TestServer* server = TestServer::Get(&why);
+  ASSERT_NE(server, nullptr) << why;
+  ASSERT_TRUE(server->Stop());
+  std::string line = child.ReadLine();
+  while (line.rfind("generation ", 0) == 0) line = child.ReadLine();
+  EXPECT_EQ(line, "failed 2");
+  std::string rec, key = Le32(1);
+  EXPECT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), rm::kStatusIoError);
+  EXPECT_EQ(Close(second), 0) << "a close closes while the server is away";
+
+  ASSERT_TRUE(server->Start());
+  child.Send("again");
+  for (line = child.ReadLine(); line.rfind("failed ", 0) == 0; line = child.ReadLine()) {
+    EXPECT_EQ(line, "failed 2");
+    child.Send("again");
+  }
+  EXPECT_EQ(line.rfind("generation ", 0), 0u) << "the other process writes again: " << line;
+  child.Kill();
+  child.Wait();
+  for (int32_t id = 1; id <= 3; ++id) {
+    key = Le32(id);
+    ASSERT_EQ(OnceFreed([&] { return Get(pb, rm::kGetEqual, &rec, &key, 0); }, rm::kStatusIoError), 0)
+        << "this process reads again";
+    EXPECT_EQ(rec.substr(4, 16), rec.substr(20, 16)) << "record " << id << " half written";
+  }
+  rec[4] = 'X';
+  EXPECT_EQ(Update(pb, rec), 0);
+  ASSERT_EQ(Close(pb), 0);
+  EXPECT_EQ(OnceFreed([&] { return Open(pb, path, rm::kOpenExclusive); }, rm::kStatusFileLocked), 0)
+      << "no open of this process was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoProcesses, BothBackends(), BackendName);
 
 }  // namespace

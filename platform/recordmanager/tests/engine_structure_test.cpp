@@ -1,7 +1,6 @@
 // File structure: create and stat, supplemental indexes, blank truncation and
 // autoincrement keys.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstring>
 
@@ -51,11 +50,11 @@ struct FolderFile {
 
 void PrintTo(const FolderFile& file, std::ostream* os) { *os << file.name; }
 
-class StatOfCreatedFile : public testing::TestWithParam<FolderFile> {};
+class StatOfCreatedFile : public CasesOnBothBackends<testing::Test, FolderFile> {};
 
 TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
   TempDir dir;
-  const std::string create = GetParam().definition().Build();
+  const std::string create = TestCase().definition().Build();
   ASSERT_EQ(Create(dir.File("f.dat"), create), 0);
   Block pb;
   ASSERT_EQ(Open(pb, dir.File("f.dat")), 0);
@@ -79,13 +78,11 @@ TEST_P(StatOfCreatedFile, EqualsItsCreateBufferWithKeyNumbers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FolderFiles, StatOfCreatedFile,
-                         testing::Values(FolderFile{"EntryFile", &EntryFileBuilder},
-                                         FolderFile{"FieldValueFile", &FieldValueFileBuilder}),
-                         [](const testing::TestParamInfo<FolderFile>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CasesOnBoth(std::vector<FolderFile>{{"EntryFile", &EntryFileBuilder},
+                                                             {"FieldValueFile", &FieldValueFileBuilder}}),
+                         CaseAndBackendName<FolderFile>);
 
-class Structure : public OpenFileTest {
+class StructureFixture : public OpenFileTest {
  protected:
   // 32-byte records: id at 0 (key 0, integer), name at 4 (16, zstring), group at 20 (2).
   void SetUp() override {
@@ -124,7 +121,9 @@ class Structure : public OpenFileTest {
   }
 };
 
-TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
+class Structure : public OnBothBackends<StructureFixture> {};
+
+TEST_P(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
   const std::string byGroup = FileBuilder::IndexBuffer(rm::kKeyDuplicates | kBin, {{21, 2, 0}});
   ASSERT_EQ(AddIndex(byGroup, rm::kIndexNextFree), 0);
   EXPECT_EQ(KeyNumbers(), (std::vector<int>{0, 1, 2}));
@@ -155,7 +154,7 @@ TEST_F(Structure, SupplementalIndexesAreAddedDroppedAndRenumbered) {
   EXPECT_EQ(AddIndex(byGroup, rm::kIndexAsNumber + 1), rm::kStatusInvalidKeyNumber) << "number in use";
 }
 
-TEST_F(Structure, FileWithoutKeysStillInsertsAndSteps) {
+TEST_P(Structure, FileWithoutKeysStillInsertsAndSteps) {
   ASSERT_EQ(DropIndex(0), 0);
   ASSERT_EQ(DropIndex(0), 0);
   EXPECT_TRUE(KeyNumbers().empty());
@@ -176,7 +175,9 @@ TEST_F(Structure, FileWithoutKeysStillInsertsAndSteps) {
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 8}));
 }
 
-TEST(BlankTruncation, StoresTheTextWithoutItsTrailingBlanksAndReturnsWhatWasInserted) {
+class BlankTruncation : public OnBothBackends<testing::Test> {};
+
+TEST_P(BlankTruncation, StoresTheTextWithoutItsTrailingBlanksAndReturnsWhatWasInserted) {
   TempDir dir;
   const std::string path = dir.File("defs.dat");
   ASSERT_EQ(Create(path, FileBuilder(88, 2048, rm::kFileVariableLength | rm::kFileBlankTruncation)
@@ -201,17 +202,12 @@ TEST(BlankTruncation, StoresTheTextWithoutItsTrailingBlanksAndReturnsWhatWasInse
   EXPECT_EQ(rec, shortText);
   Close(pb);
 
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT max(length(data)) FROM crv_record", -1, &stmt, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(stmt, 0), 88 + 13);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
+  EXPECT_EQ(SeenByAnotherConnection(path, "max(length(data))"), 88 + 13);
 }
 
-TEST(AutoIncrement, ZeroTakesTheNextNumberAndTheCallerSeesIt) {
+class AutoIncrement : public OnBothBackends<testing::Test> {};
+
+TEST_P(AutoIncrement, ZeroTakesTheNextNumberAndTheCallerSeesIt) {
   TempDir dir;
   const std::string path = dir.File("lists.dat");
   ASSERT_EQ(Create(path, FileBuilder(100, 4096, rm::kFileVariableLength)
@@ -238,5 +234,9 @@ TEST(AutoIncrement, ZeroTakesTheNextNumberAndTheCallerSeesIt) {
   }
   Close(pb);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Structure, BothBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BlankTruncation, BothBackends(), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, AutoIncrement, BothBackends(), BackendName);
 
 }  // namespace

@@ -26,15 +26,17 @@ struct WalkCase {
 
 void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
 
-class OrderedWalk : public testing::TestWithParam<WalkCase> {
+class OrderedWalkFixture : public testing::Test {
  protected:
   TempDir dir;
 };
 
+class OrderedWalk : public CasesOnBothBackends<OrderedWalkFixture, WalkCase> {};
+
 // Inserted out of order, every key type walks first-to-last and last-to-first
 // in its own order, and the key buffer holds each record's key value.
 TEST_P(OrderedWalk, WalksForwardAndBackInKeyOrder) {
-  const WalkCase& c = GetParam();
+  const WalkCase& c = TestCase();
   const uint16_t width = static_cast<uint16_t>(c.sorted.front().size());
   const std::string path = dir.File("walk.dat");
   ASSERT_EQ(Create(path, FileBuilder(kLength).Key(rm::kKeyModifiable | c.flags,
@@ -99,7 +101,7 @@ TEST_P(OrderedWalk, WalksForwardAndBackInKeyOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     KeyTypes, OrderedWalk,
-    testing::Values(
+    CasesOnBoth(std::vector<WalkCase>{
         WalkCase{"SignedInteger", 0, rm::kTypeInteger,
                  {Le32(-1000000), Le32(-256), Le32(-1), Le32(0), Le32(1), Le32(255), Le32(256), Le32(70000)}},
         WalkCase{"BinaryFlag", rm::kKeyBinary, 0,
@@ -115,10 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ZString", 0, rm::kTypeZString,
                  {Z("", 12), Z("A", 12), Z("AB", 12), Z("Ab", 12), Z("B", 12), Z("a", 12), Z("\xE9", 12)}},
         WalkCase{"String", 0, rm::kTypeString,
-                 {std::string("AAAA"), std::string("AAAB"), std::string("ZZZZ"), std::string("aaaa"), std::string("\xFF\xFF\xFF\xFF")}}),
-    [](const testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+                 {std::string("AAAA"), std::string("AAAB"), std::string("ZZZZ"), std::string("aaaa"), std::string("\xFF\xFF\xFF\xFF")}}}),
+    CaseAndBackendName<WalkCase>);
 
-class EngineFile : public OpenFileTest {
+class EngineFileFixture : public OpenFileTest {
  protected:
   // Records of 40 bytes: id at 0 (4), name at 4 (16, zstring UPPER), city at 20
   // (12, zstring, null key with null value 0). Key 0: id, unique. Key 1: name,
@@ -143,7 +145,9 @@ class EngineFile : public OpenFileTest {
   }
 };
 
-TEST_F(EngineFile, AlternateCollatingSequenceFoldsCaseAndAccentsOfWindows1252Text) {
+class EngineFile : public OnBothBackends<EngineFileFixture> {};
+
+TEST_P(EngineFile, AlternateCollatingSequenceFoldsCaseAndAccentsOfWindows1252Text) {
   ASSERT_EQ(Insert(pb, Row(1, "\xC9mile")), 0);  // Émile
   ASSERT_EQ(Insert(pb, Row(2, "zoe")), 0);
   ASSERT_EQ(Insert(pb, Row(3, "Eric")), 0);
@@ -157,7 +161,7 @@ TEST_F(EngineFile, AlternateCollatingSequenceFoldsCaseAndAccentsOfWindows1252Tex
   EXPECT_EQ(key.substr(0, 6), std::string("\xC9mile\0", 6)) << "the key buffer holds the stored value";
 }
 
-TEST_F(EngineFile, DuplicatesComeBackInInsertionOrderBothWays) {
+TEST_P(EngineFile, DuplicatesComeBackInInsertionOrderBothWays) {
   for (int id = 1; id <= 6; ++id) ASSERT_EQ(Insert(pb, Row(id, id % 2 ? "Smith" : "SMITH")), 0);
   ASSERT_EQ(Insert(pb, Row(7, "Adams")), 0);
   EXPECT_EQ(Walk(1), (std::vector<int32_t>{7, 1, 2, 3, 4, 5, 6}));
@@ -167,7 +171,7 @@ TEST_F(EngineFile, DuplicatesComeBackInInsertionOrderBothWays) {
   EXPECT_EQ(U32(rec, 0), 1u) << "get equal gives the first duplicate";
 }
 
-TEST_F(EngineFile, NullKeysAreLeftOutOfTheirIndexOnly) {
+TEST_P(EngineFile, NullKeysAreLeftOutOfTheirIndexOnly) {
   ASSERT_EQ(Insert(pb, Row(1, "A", "Paris")), 0);
   ASSERT_EQ(Insert(pb, Row(2, "B", "")), 0);
   ASSERT_EQ(Insert(pb, Row(3, "C", "Berlin")), 0);
@@ -180,7 +184,7 @@ TEST_F(EngineFile, NullKeysAreLeftOutOfTheirIndexOnly) {
   EXPECT_EQ(Walk(2), (std::vector<int32_t>{2, 3, 1}));
 }
 
-TEST_F(EngineFile, KeyOnlyGetFillsTheKeyBufferAndLeavesTheDataBuffer) {
+TEST_P(EngineFile, KeyOnlyGetFillsTheKeyBufferAndLeavesTheDataBuffer) {
   ASSERT_EQ(Insert(pb, Row(10, "Miller")), 0);
   std::string data(40, 'x');
   uint32_t length = 40;
@@ -198,7 +202,7 @@ TEST_F(EngineFile, KeyOnlyGetFillsTheKeyBufferAndLeavesTheDataBuffer) {
   EXPECT_EQ(key.substr(0, 6), "Miller");
 }
 
-TEST_F(EngineFile, PositionsStayValidWhileOtherRecordsAreDeleted) {
+TEST_P(EngineFile, PositionsStayValidWhileOtherRecordsAreDeleted) {
   std::vector<uint32_t> positions;
   for (int id = 1; id <= 5; ++id) {
     ASSERT_EQ(Insert(pb, Row(id, std::to_string(id))), 0);
@@ -225,7 +229,7 @@ TEST_F(EngineFile, PositionsStayValidWhileOtherRecordsAreDeleted) {
   EXPECT_EQ(U32(rec, 0), 5u);
 }
 
-TEST_F(EngineFile, NextAfterDeleteContinuesBehindTheDeletedRecord) {
+TEST_P(EngineFile, NextAfterDeleteContinuesBehindTheDeletedRecord) {
   for (int id = 1; id <= 4; ++id) ASSERT_EQ(Insert(pb, Row(id, "Same")), 0);
   std::string rec, key = Le32(2);
   ASSERT_EQ(Get(pb, rm::kGetEqual, &rec, &key, 0), 0);
@@ -235,7 +239,7 @@ TEST_F(EngineFile, NextAfterDeleteContinuesBehindTheDeletedRecord) {
   EXPECT_EQ(U32(rec, 0), 3u);
 }
 
-TEST_F(EngineFile, StatusesOfMisuse) {
+TEST_P(EngineFile, StatusesOfMisuse) {
   ASSERT_EQ(Insert(pb, Row(1, "One")), 0);
   std::string rec, key = Le32(1);
   struct Case {
@@ -273,7 +277,7 @@ TEST_F(EngineFile, StatusesOfMisuse) {
   EXPECT_EQ(Close(fresh), rm::kStatusNotOpen);
 }
 
-TEST_F(EngineFile, SecondPositionBlockSeesConflictsAndLocks) {
+TEST_P(EngineFile, SecondPositionBlockSeesConflictsAndLocks) {
   ASSERT_EQ(Insert(pb, Row(1, "One")), 0);
   Block other;
   ASSERT_EQ(Open(other, path), 0);
@@ -309,9 +313,11 @@ TEST_F(EngineFile, SecondPositionBlockSeesConflictsAndLocks) {
   Close(other);
 }
 
-TEST_F(EngineFile, ExclusiveOpenKeepsOtherPositionBlocksOut) {
+TEST_P(EngineFile, ExclusiveOpenKeepsOtherPositionBlocksOut) {
   Block exclusive;
   EXPECT_EQ(Open(exclusive, path, rm::kOpenExclusive), rm::kStatusFileLocked) << "open elsewhere";
+  EXPECT_EQ(Open(exclusive, path, rm::kOpenExclusive), rm::kStatusFileLocked)
+      << "a refused open takes nothing from the open that refused it";
   ASSERT_EQ(Close(pb), 0);
   ASSERT_EQ(Open(exclusive, path, rm::kOpenExclusive), 0);
   EXPECT_EQ(Open(pb, path), rm::kStatusFileLocked);
@@ -319,7 +325,7 @@ TEST_F(EngineFile, ExclusiveOpenKeepsOtherPositionBlocksOut) {
   ASSERT_EQ(Open(pb, path), 0);
 }
 
-TEST_F(EngineFile, WalkSeesWritesMadeDuringIt) {
+TEST_P(EngineFile, WalkSeesWritesMadeDuringIt) {
   for (int id = 1; id <= 40; id += 2) ASSERT_EQ(Insert(pb, Row(id, "x")), 0);
   Block writer;
   ASSERT_EQ(Open(writer, path), 0);
@@ -358,5 +364,7 @@ TEST(EngineVersion, AnswersAVersionAboveTheProgramsMinimum) {
   length = 4;
   EXPECT_EQ(RecordManagerCall(rm::kVersion, nullptr, data, &length, nullptr, 0, 0), rm::kStatusDataBufferTooShort);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, EngineFile, BothBackends(), BackendName);
 
 }  // namespace

@@ -59,6 +59,27 @@ int Scenario(const std::string& name, const std::string& path, int report, int c
     Report(report, "updated " + std::to_string(status));
     return status;
   }
+  if (name == "update-forever") {
+    // Each update writes its generation twice in the record (at 4 and at 20);
+    // a failed one is reported and tried again when the parent says so.
+    for (int generation = 1;; ++generation) {
+      for (int32_t id = 1; id <= 3; ++id) {
+        std::string rec, key = Le32(id);
+        status = Get(pb, rm::kGetEqual, &rec, &key, 0);
+        if (status == 0) {
+          const std::string mark = Z("g" + std::to_string(generation), 16);
+          rec.replace(4, 16, mark);
+          rec.replace(20, 16, mark);
+          status = Update(pb, rec);
+        }
+        if (status) {
+          Report(report, "failed " + std::to_string(status));
+          ReadLineFrom(command);
+        }
+      }
+      Report(report, "generation " + std::to_string(generation));
+    }
+  }
   if (name == "insert-forever") {
     for (int32_t id = 1000;; ++id) {
       std::string rec(40, '\0');

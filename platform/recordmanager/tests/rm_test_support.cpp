@@ -1,23 +1,53 @@
 #include "rm_test_support.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/recordmanager/private/server_folder.h"
+#include "platform/recordmanager/private/server_session.h"
 #include "platform/recordmanager/record_manager_layouts.h"
+#include "test_server.h"
 
 namespace rmtest {
 
-TempDir::TempDir() {
+namespace {
+
+Backend currentBackend = Backend::kDisk;
+
+}  // namespace
+
+void UseBackend(Backend backend) { currentBackend = backend; }
+Backend CurrentBackend() { return currentBackend; }
+
+std::string BackendName(const testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::kDisk ? "Disk" : "Server";
+}
+
+const std::string& TempDir::path() const {
+  if (!path_.empty()) return path_;
   std::string pattern = (std::filesystem::temp_directory_path() / "crv-rm-XXXXXX").string();
   path_ = mkdtemp(pattern.data());
+  if (currentBackend == Backend::kServer) {
+    std::string why;
+    TestServer* server = TestServer::Get(&why);
+    if (!server) {
+      ADD_FAILURE() << "no test server: " << why;
+      return path_;
+    }
+    std::ofstream(path_ + "/" + rm::kServerFolderFile) << server->NewFolderText();
+  }
+  return path_;
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 FileBuilder::FileBuilder(uint16_t recordLength, uint16_t pageSize, uint16_t fileFlags)
@@ -243,12 +273,58 @@ std::string Time(int hour, int minute, int second, int hundredths) {
                      static_cast<char>(minute), static_cast<char>(hour)};
 }
 
+namespace {
+
+int64_t SeenOnTheServer(const rm::ServerPlace& place, const std::string& expression) {
+  const rm::ServerFolder& f = place.folder;
+  const char* keys[] = {"host", "port", "dbname", "user", "sslmode", nullptr};
+  const char* values[] = {f.server.c_str(), f.port.c_str(), f.database.c_str(), f.role.c_str(),
+                          f.sslmode.c_str(), nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 0);
+  int64_t count = -1;
+  if (PQstatus(conn) == CONNECTION_OK) {
+    const std::string schema = rm::QuotedIdentifier(f.schema);
+    const char* name[] = {place.name.c_str()};
+    PGresult* id = PQexecParams(
+        conn, ("SELECT id FROM " + schema + ".crv_file WHERE convert_from(name, 'UTF8') = $1").c_str(),
+        1, nullptr, name, nullptr, nullptr, 0);
+    if (PQresultStatus(id) == PGRES_TUPLES_OK && PQntuples(id) == 1) {
+      PGresult* n = PQexec(conn, ("SELECT " + expression + " FROM " + schema + ".crv_r" + PQgetvalue(id, 0, 0)).c_str());
+      if (PQresultStatus(n) == PGRES_TUPLES_OK) count = std::atoll(PQgetvalue(n, 0, 0));
+      PQclear(n);
+    }
+    PQclear(id);
+  }
+  PQfinish(conn);
+  return count;
+}
+
+}  // namespace
+
+int OnceFreed(const std::function<int()>& op, int busy) {
+  int status = op();
+  for (int i = 0; i < 500 && status == busy; ++i) {
+    usleep(10000);
+    status = op();
+  }
+  return status;
+}
+
 int64_t RecordsSeenByAnotherConnection(const std::string& path) {
+  return SeenByAnotherConnection(path, "count(*)");
+}
+
+int64_t SeenByAnotherConnection(const std::string& path, const std::string& expression) {
+  rm::ServerPlace place;
+  if (rm::ServerPlaceOf(path, &place) == rm::ServerFolderAnswer::kServer) {
+    return SeenOnTheServer(place, expression);
+  }
   sqlite3* db = nullptr;
   int64_t count = -1;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM crv_record", -1, &stmt, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, ("SELECT " + expression + " FROM crv_record").c_str(), -1, &stmt,
+                           nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW) {
       count = sqlite3_column_int64(stmt, 0);
     }

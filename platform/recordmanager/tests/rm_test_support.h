@@ -5,23 +5,73 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/recordmanager/record_manager.h"
 
 namespace rmtest {
 
+// Where the tests' folders are: a directory of data files on this computer, or
+// a server folder on the tests' own throw-away server (test_server.h).
+enum class Backend { kDisk, kServer };
+// The kind of folder the next TempDir makes (a fixture on both kinds sets it
+// for each of its tests; it goes back to kDisk after each).
+void UseBackend(Backend backend);
+Backend CurrentBackend();
+std::string BackendName(const testing::TestParamInfo<Backend>& info);
+inline auto BothBackends() { return testing::Values(Backend::kDisk, Backend::kServer); }
+
+// A temporary folder, made on first use: a directory, holding the connection
+// file of a new schema when the backend is the server.
 class TempDir {
  public:
-  TempDir();
+  TempDir() = default;
   ~TempDir();
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path() + "/" + name; }
+  const std::string& path() const;
 
  private:
-  std::string path_;
+  mutable std::string path_;
 };
+
+// A fixture whose tests run on both backends (parameter: the backend).
+template <typename Fixture>
+class OnBothBackends : public Fixture, public testing::WithParamInterface<Backend> {
+ public:
+  OnBothBackends() { UseBackend(GetParam()); }
+  ~OnBothBackends() override { UseBackend(Backend::kDisk); }
+};
+
+// The same for a table of cases: the parameter is (backend, case).
+template <typename Fixture, typename Case>
+class CasesOnBothBackends : public Fixture,
+                            public testing::WithParamInterface<std::tuple<Backend, Case>> {
+ public:
+  CasesOnBothBackends() { UseBackend(std::get<0>(this->GetParam())); }
+  ~CasesOnBothBackends() override { UseBackend(Backend::kDisk); }
+  const Case& TestCase() const { return std::get<1>(this->GetParam()); }
+};
+
+template <typename Case>
+auto CasesOnBoth(const std::vector<Case>& cases) {
+  return testing::Combine(BothBackends(), testing::ValuesIn(cases));
+}
+
+// "<Disk|Server>_<the case's name>".
+template <typename Case>
+std::string CaseAndBackendName(const testing::TestParamInfo<std::tuple<Backend, Case>>& info) {
+  return std::string(std::get<0>(info.param) == Backend::kDisk ? "Disk_" : "Server_") +
+         std::get<1>(info.param).name;
+}
+
+// Skips a test that looks at the disk files themselves on a server folder.
+#define SKIP_ON_SERVER()                                                      \
+  if (::rmtest::CurrentBackend() == ::rmtest::Backend::kServer) {             \
+    GTEST_SKIP() << "looks at the data files on disk";                        \
+  }
 
 struct Segment {
   uint16_t position;  // counted from 1
@@ -91,8 +141,18 @@ uint32_t U32(const std::string& bytes, size_t offset);
 // The records a copy of the data file alone (without its log) holds, -1 when it
 // cannot be read.
 int64_t RecordsInDataFileAlone(const std::string& path);
-// The records another connection (another process) sees in the file now.
+// The records another connection (another process) sees in the file now, on
+// either backend.
 int64_t RecordsSeenByAnotherConnection(const std::string& path);
+// An aggregate of the stored records ("max(length(data))") as another
+// connection sees it; -1 when it cannot be read.
+int64_t SeenByAnotherConnection(const std::string& path, const std::string& expression);
+
+// What settles a moment after its cause: the locks of a process that ended (on a
+// server folder, once the server has seen its connection close), a server that
+// has just come back. `op` again while it answers `busy`, for a few seconds at
+// most.
+int OnceFreed(const std::function<int()>& op, int busy);
 
 // The ids (the first four bytes) of every record in the order of key `keyNumber`.
 std::vector<int32_t> WalkIds(Block& pb, int keyNumber, bool backward = false);

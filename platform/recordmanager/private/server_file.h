@@ -1,0 +1,108 @@
+#pragma once
+// A data file of a server folder (server_folder.h): tables in the folder's schema
+// on a PostgreSQL server, reached through libpq.
+//
+// Schema (the folder's):
+//   crv_file    one row per data file: id, name, record length, page size, file
+//               flags, preallocated pages, record count, next key column, owner
+//               mode, salt, verifier, structure (raised by each key or owner
+//               change)
+//   crv_acs     the collating sequences, by file and number
+//   crv_key     one row per key segment, by file
+//   crv_r<id>   the records of file <id>, as a folder on disk holds them: pos
+//               (from the sequence crv_r<id>_pos, never reused), chg, len, data,
+//               and one bytea column k<c> per key with the key's order-preserving
+//               encoding; each indexed where not NULL (bytea compares its bytes
+//               unsigned, shorter first, whatever the database's collation).
+//
+// Each process has one connection per server folder, shared by its files. Locks
+// are the connection's advisory locks: an open holds its file's lock (keyed by the
+// record table's oid) shared, or exclusive for an exclusive open; a record lock is
+// keyed by (oid, position). The server ends them with the connection, so a process
+// that dies leaves none behind. Opens within this process are told apart here.
+// Writers notify the channel "crv" with the record table's oid (a record change)
+// or "s" and the oid (a structure change), which keeps read-ahead and structure
+// of the other processes honest.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/recordmanager/private/data_file.h"
+#include "platform/recordmanager/private/server_folder.h"
+#include "platform/recordmanager/private/server_session.h"
+
+namespace rm {
+
+class ServerFile final : public DataFile {
+ public:
+  static int Acquire(const ServerPlace& place, DataFile** file);
+  void Release() override;
+  static void CloseKept();
+  static bool Exists(const ServerPlace& place);
+  static int Create(const ServerPlace& place, const FileDefinition& definition, bool overwrite);
+  // Each (from, to): `to` of a server folder made anew with the structure and
+  // owner of the data file `from` (opened with its owner) and given its records;
+  // all in one server transaction. Status.
+  static int ReplaceAll(const std::vector<std::pair<std::string, std::string>>& paths,
+                        const std::vector<std::string>& owners);
+
+  int OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) override;
+  int SetOwner(const std::string& name, int mode) override;
+  int ClearOwner() override;
+  uint64_t ChangeStamp() override;
+  int Refresh() override;
+  int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
+           const std::function<bool(const RowView&)>& row, int wanted = -1) override;
+  int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) override;
+  void Abandon() override;
+  int Insert(std::string* record, uint32_t* pos) override;
+  int Update(uint32_t pos, int64_t* chg, const std::string& record) override;
+  int Delete(uint32_t pos, int64_t chg) override;
+  uint32_t RecordCount() override;
+  int EndGroup(bool commit) override;
+  int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber) override;
+  int DropKey(int number, bool renumber) override;
+
+ private:
+  ServerFile() = default;
+  ~ServerFile() override;
+  int Load();
+  void Discard();
+  // Runs `body` as one server transaction (a savepoint inside a group); status.
+  int Transaction(const std::function<int()>& body);
+  int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
+  std::string Table() const;
+  std::string KeyColumnsList() const;
+
+  // The rows of a walk read ahead: sent for while this process goes through the
+  // rows before them, and served while the walk goes on from where they start
+  // and nothing was written since.
+  struct Ahead {
+    Result rows;
+    int next = 0;
+    bool out = false;  // sent, not yet received
+    int column = -2;   // the walk's key column, -1 physical order
+    bool backward = false;
+    std::string enc;   // the row the walk stands on
+    uint32_t pos = 0;
+    uint64_t stamp = 0;
+  };
+  bool AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  void SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  void DropAhead();
+  Ahead ahead_;
+  bool inTransaction_ = false;
+
+  std::shared_ptr<ServerSession> session_;
+  std::string name_;
+  int32_t id_ = 0;
+  uint32_t oid_ = 0;
+  int64_t structure_ = 0;
+};
+
+}  // namespace rm

@@ -1,0 +1,136 @@
+#pragma once
+// One connection of this process to a server folder (server_file.h), shared by
+// the folder's files: statements prepared once, the notifications of other
+// processes' writes, the open group of writes, and the table of locks that tells
+// this process's own opens apart (the server sees one session for all of them).
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/recordmanager/private/server_folder.h"
+
+namespace rm {
+
+struct ResultFree {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+// A statement's parameters; whole numbers go as text, bytes as binary.
+class Params {
+ public:
+  Params& Int(int64_t value);
+  Params& NullInt();
+  Params& Bytes(const std::string& bytes);
+  Params& Bytes(const uint8_t* bytes, size_t length);
+  // Null when the key leaves the record out.
+  Params& Key(const std::string* enc);
+  Params& Text(const std::string& text);
+  int size() const { return static_cast<int>(values_.size()); }
+
+ private:
+  friend class ServerSession;
+  std::vector<std::string> values_;
+  std::vector<bool> null_;
+  std::vector<int> formats_;
+  std::vector<unsigned> types_;
+};
+
+// A value of a binary result: a whole number of 2, 4 or 8 bytes (false
+// otherwise), or bytes.
+bool IntAt(const PGresult* result, int row, int column, int64_t* value);
+std::string BytesAt(const PGresult* result, int row, int column);
+
+class ServerSession {
+ public:
+  // This process's connection to `folder`, made when it has none; null with
+  // the status when the server cannot be reached (2) or refuses the login (94).
+  static std::shared_ptr<ServerSession> For(const ServerFolder& folder, int* status);
+  ~ServerSession();
+
+  const std::string& schema() const { return schema_; }  // quoted
+  const ServerFolder& folder() const { return folder_; }
+
+  // A statement (prepared on its first run) with binary results. Null with the
+  // status when it failed; a lost connection answers 2 and is made again by the
+  // next statement.
+  Result Run(const std::string& sql, const Params& params, int* status);
+  // A statement without parameters or rows (transactions, definitions). Status.
+  int Exec(const std::string& sql);
+  // A read sent ahead of its need, so that the server works on it while this
+  // process goes through the rows it has. Until its answer is taken (Receive),
+  // any other statement first hands the answer to `settle`. False when it could
+  // not be sent (the answer then never comes).
+  bool Send(const std::string& sql, const Params& params, std::function<void(Result)> settle);
+  // The answer of the read sent ahead; null when it failed.
+  Result Receive();
+  // True while the connection stands; a lost one is made again here (its locks
+  // taken again, every file's read-ahead and structure read afresh).
+  bool Usable();
+  bool lost() const { return lost_; }
+
+  // Takes the notifications that have come in, without waiting.
+  void Poll();
+  uint64_t Stamp(uint32_t oid) { return stamps_[oid]; }
+  void Bump(uint32_t oid) { ++stamps_[oid]; }
+  // True once after another process changed the file's structure.
+  bool TakeStructureChange(uint32_t oid) { return structureChanged_.erase(oid) > 0; }
+
+  // The group of writes: one server transaction from the first write of the
+  // engine's begin to its end. Status of the begin.
+  int BeginGroup();
+  bool groupOpen() const { return groupOpen_; }
+  // Commits or rolls back the group; status (2 when the connection was lost in
+  // between, and with it the group's writes).
+  int EndGroup(bool commit);
+  bool groupLost() const { return groupLost_; }
+
+  // This process's opens and record locks, by the record table's oid.
+  struct OpenState {
+    int shared = 0;
+    const void* exclusive = nullptr;
+  };
+  std::map<uint32_t, OpenState> opens;
+  std::map<std::pair<uint32_t, uint32_t>, const void*> recordLocks;
+
+ private:
+  ServerSession() = default;
+  bool Connect();
+  int StatusOf(const PGresult* result);
+  // The statement's prepared name (prepared on its first use); empty on failure.
+  std::string Prepared(const std::string& sql, const Params& params, int* status);
+  // Hands an answer still out to its reader, so that the connection is free.
+  void Settle();
+  std::function<void(Result)> settle_;
+
+  PGconn* conn_ = nullptr;
+  ServerFolder folder_;
+  std::string schema_;
+  bool lost_ = false;
+  bool groupOpen_ = false;
+  bool groupLost_ = false;
+  int nextStatement_ = 0;
+  std::chrono::steady_clock::time_point lastPoll_{};
+  std::chrono::steady_clock::time_point lastReconnect_{};
+  std::unordered_map<std::string, std::string> prepared_;
+  std::unordered_map<uint32_t, uint64_t> stamps_;
+  std::set<uint32_t> structureChanged_;
+};
+
+// A name quoted as the server's identifier.
+std::string QuotedIdentifier(const std::string& name);
+
+// The channel writers notify.
+inline constexpr const char* kChangeChannel = "crv";
+
+}  // namespace rm

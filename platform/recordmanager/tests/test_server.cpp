@@ -1,0 +1,190 @@
+#include "test_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace rmtest {
+
+namespace {
+
+// The newest server installed the Debian way.
+std::string ServerBinaries() {
+  std::error_code error;
+  std::string best;
+  int bestVersion = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", error)) {
+    const int version = std::atoi(entry.path().filename().c_str());
+    if (version > bestVersion && std::filesystem::exists(entry.path() / "bin" / "pg_ctl")) {
+      bestVersion = version;
+      best = (entry.path() / "bin").string();
+    }
+  }
+  return best;
+}
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+std::unique_ptr<TestServer>& Instance() {
+  static std::unique_ptr<TestServer> instance;
+  return instance;
+}
+
+}  // namespace
+
+bool TestServer::Run(const std::string& program, const std::string& arguments, std::string* output) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  struct passwd* postgres = asPostgres_ ? getpwnam("postgres") : nullptr;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    // The server started by pg_ctl must not hold the pipe open.
+    close(out[1]);
+    if (postgres) {
+      if (setgroups(0, nullptr) != 0 || setgid(postgres->pw_gid) != 0 || setuid(postgres->pw_uid) != 0) _exit(126);
+    }
+    const std::string command = bin_ + "/" + program + " " + arguments;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) output->append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TestServer* TestServer::Get(std::string* why) {
+  auto& instance = Instance();
+  if (instance) return instance->running_ ? instance.get() : nullptr;
+  instance.reset(new TestServer());
+  TestServer& s = *instance;
+  s.bin_ = ServerBinaries();
+  if (s.bin_.empty()) {
+    *why = "no PostgreSQL server is installed (scripts/bootstrap installs it)";
+    return nullptr;
+  }
+  std::string pattern = (std::filesystem::temp_directory_path() / "crv-pg-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    *why = "no temporary folder";
+    return nullptr;
+  }
+  s.root_ = pattern;
+  s.data_ = s.root_ + "/data";
+  if (geteuid() == 0) {
+    struct passwd* postgres = getpwnam("postgres");
+    if (!postgres || chown(s.root_.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
+      *why = "running as root without a postgres account to run the server";
+      return nullptr;
+    }
+    s.asPostgres_ = true;
+  }
+  std::string output;
+  if (!s.Run("initdb", "-D " + s.data_ + " -U crv --auth=trust -E UTF8 --locale=C --no-sync", &output)) {
+    *why = "initdb failed: " + output;
+    return nullptr;
+  }
+  s.port_ = FreeLoopbackPort();
+  if (!s.Start()) {
+    *why = "the server did not start";
+    return nullptr;
+  }
+  s.Watch();
+  return &s;
+}
+
+bool TestServer::Start() {
+  std::string output;
+  const std::string options =
+      "-p " + std::to_string(port_) + " -k " + root_ +
+      " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
+      " -c max_connections=200";
+  running_ = Run("pg_ctl", "-D " + data_ + " -l " + root_ + "/log -w -t 60 -o '" + options + "' start",
+                 &output);
+  return running_;
+}
+
+bool TestServer::Stop() {
+  std::string output;
+  const bool stopped = Run("pg_ctl", "-D " + data_ + " -m immediate -w stop", &output);
+  running_ = !stopped;
+  return stopped;
+}
+
+// A test program that crashes runs no destructor: a watcher process waits for
+// the end of the pipe that only this process holds, and then stops the server
+// and removes its folder, however this process ended.
+void TestServer::Watch() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  struct passwd* postgres = asPostgres_ ? getpwnam("postgres") : nullptr;
+  const std::string command = "cat >/dev/null; " + bin_ + "/pg_ctl -D " + data_ +
+                              " -m immediate -w stop >/dev/null 2>&1; rm -rf " + root_;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(ends[0], 0);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    setsid();
+    if (postgres) {
+      if (setgroups(0, nullptr) != 0 || setgid(postgres->pw_gid) != 0 || setuid(postgres->pw_uid) != 0) _exit(126);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ends[0]);
+  if (pid < 0) {
+    close(ends[1]);
+    return;
+  }
+  watch_ = ends[1];
+}
+
+TestServer::~TestServer() {
+  if (running_) Stop();
+  std::error_code ignored;
+  if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  if (watch_ >= 0) close(watch_);
+}
+
+std::string TestServer::NewFolderText() {
+  return "[Server]\nserver=127.0.0.1\nport=" + std::to_string(port_) +
+         "\ndatabase=postgres\nrole=crv\nsslmode=disable\nschema=t" + std::to_string(getpid()) + "_" +
+         std::to_string(++schemas_) + "\n";
+}
+
+}  // namespace rmtest

@@ -1,0 +1,41 @@
+#pragma once
+// A throw-away PostgreSQL server for the tests of server folders: initdb and
+// pg_ctl in a temporary folder, listening on a free loopback port only, started
+// on first use and stopped (its folder removed) when the test program ends, a
+// failed test or a crash included. Under root the server runs as the unprivileged
+// "postgres" account (the server refuses root), owning its folder.
+
+#include <string>
+
+namespace rmtest {
+
+class TestServer {
+ public:
+  // The program's server, started on first use; null (with the reason in
+  // *why) when none can be started here.
+  static TestServer* Get(std::string* why);
+  ~TestServer();
+
+  int port() const { return port_; }
+  // A folder directory's connection file text for a new, empty schema.
+  std::string NewFolderText();
+  // Stops the server at once (a cut connection) and starts it again.
+  bool Stop();
+  bool Start();
+
+ private:
+  TestServer() = default;
+  bool Run(const std::string& program, const std::string& arguments, std::string* output);
+  void Watch();
+
+  std::string bin_;
+  std::string root_;
+  std::string data_;
+  int port_ = 0;
+  int schemas_ = 0;
+  bool asPostgres_ = false;
+  bool running_ = false;
+  int watch_ = -1;  // the write end of the watcher's pipe
+};
+
+}  // namespace rmtest
