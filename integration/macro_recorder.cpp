@@ -29,6 +29,9 @@ constexpr quint32 kLongestPause = 10 * 60 * 1000;
 
 enum StepKind : quint8 { kKeyPress = 1, kKeyRelease = 2, kMousePress = 3, kMouseRelease = 4, kMouseDoubleClick = 5 };
 
+// The X11 key symbol of the Break key.
+constexpr quint32 kBreakKeySym = 0xFF6B;
+
 bool IsMouseStep(quint8 kind) { return kind == kMousePress || kind == kMouseRelease || kind == kMouseDoubleClick; }
 
 // The menu bar and its menus: the clicks that stop a recording end in them.
@@ -120,14 +123,17 @@ void MacroRecorder::UpdateFilter() {
 bool MacroRecorder::IsBreak(const QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  // Ctrl+Break reaches Qt as Ctrl with the Pause key, or as Cancel.
-  return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
+  // Ctrl+Break reaches Qt as Ctrl with the Pause key, or as Cancel; on X11 the
+  // keyboard map turns Ctrl+Pause into the Break key, which Qt leaves without a
+  // key code of its own.
+  return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier)) ||
+         key->nativeVirtualKey() == kBreakKeySym;
 }
 
 bool MacroRecorder::IsPauseKey(const QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  return key->key() == Qt::Key_Pause && !(key->modifiers() & Qt::ControlModifier);
+  return key->key() == Qt::Key_Pause && !IsBreak(event);
 }
 
 void MacroRecorder::StartRecording(int optionB) {

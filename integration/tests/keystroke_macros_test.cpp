@@ -710,4 +710,27 @@ TEST_F(MacroStoreTest, ThePauseKeyPausesAPlayingMacro) {
   EXPECT_FALSE(MacroPausedByUser());
 }
 
+// The user's keys: Ctrl+Break in each form it reaches the program, told apart
+// from the Pause key alone and from other keys.
+TEST(MacroRecorderTest, BreakAndPauseKeysAreToldApart) {
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 keySym;
+    bool isBreak;
+    bool isPause;
+  } cases[] = {{"Ctrl with Pause", Qt::Key_Pause, Qt::ControlModifier, 0xFF13, true, false},
+               {"Cancel", Qt::Key_Cancel, Qt::NoModifier, 0xFF69, true, false},
+               {"the X11 Break key", 0, Qt::ControlModifier, 0xFF6B, true, false},
+               {"Pause alone", Qt::Key_Pause, Qt::NoModifier, 0xFF13, false, true},
+               {"Shift with Pause", Qt::Key_Pause, Qt::ShiftModifier, 0xFF13, false, true},
+               {"a letter", Qt::Key_B, Qt::ControlModifier, 0x62, false, false}};
+  for (const Case& c : cases) {
+    const QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, 0, c.keySym, 0);
+    EXPECT_EQ(MacroRecorder::IsBreak(&press), c.isBreak) << c.what;
+    EXPECT_EQ(MacroRecorder::IsPauseKey(&press), c.isPause) << c.what;
+  }
+}
+
 }  // namespace
