@@ -29,6 +29,8 @@ constexpr int kTextRecording = 1073;
 constexpr int kTextPlaying = 1074;
 constexpr int kTextNotStored = 1075;
 constexpr int kTextLimitReached = 1076;
+constexpr int kTextInterrupted = 2348;
+constexpr int kTextPaused = 2725;
 
 StoredMacro& Memory() {
   static StoredMacro memory;
@@ -56,15 +58,31 @@ constexpr int kKeepButton = 101;
 constexpr int kDiscardButton = 102;
 constexpr int kNameField = 110;
 constexpr int kPrivateBox = 111;
+constexpr int kWaitButton = 103;
+constexpr int kQuestionText = 112;
+constexpr int kTextInterruptCaption = 1079;
+constexpr int kTextInterruptQuestion = 1080;
+constexpr int kTextResume = 1081;
 
 MacroStopQuestion g_stopQuestion = nullptr;
+MacroStopQuestion g_interruptQuestion = nullptr;
 
-// Dialog 224: store under a name (only with an open folder), keep, or discard.
-int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
-  // Nobody is there to answer: the recording stays in memory.
-  if (BoxesUnattended()) return kMacroKeep;
+// Dialog 224: store under a name (only with an open folder), keep, or discard;
+// interrupting, the second button resumes and the fourth lets the recording wait.
+int AskWithDialog(HWND owner, std::string* name, int* privateWord, bool interrupt) {
+  // Nobody is there to answer: the recording stays in memory, or goes on.
+  if (BoxesUnattended()) return interrupt ? int{kMacroResume} : int{kMacroKeep};
+  // Nothing typed into the question is recorded.
+  ModalBracketScope paused;
   auto procedure = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
     if (message == WM_INITDIALOG) {
+      if (interrupt) {
+        SetWindowText(dialog, GetText(kTextInterruptCaption));
+        SetDlgItemText(dialog, kQuestionText, GetText(kTextInterruptQuestion));
+        SetDlgItemText(dialog, kKeepButton, GetText(kTextResume));
+      }
+      ShowWindow(GetDlgItem(dialog, kWaitButton), interrupt);
+      EnableWindow(GetDlgItem(dialog, kWaitButton), interrupt);
       SendMessage(GetDlgItem(dialog, kNameField), EM_LIMITTEXT, kMacroNameRoom);
       // The name and privacy chosen when the recording started.
       SetDlgItemText(dialog, kNameField, name->c_str());
@@ -89,6 +107,10 @@ int AskWithDialog(HWND owner, std::string* name, int* privateWord) {
       case kKeepButton:
       case IDCANCEL: EndDialog(dialog, 10 + kMacroKeep); return 1;
       case kDiscardButton: EndDialog(dialog, 10 + kMacroDiscard); return 1;
+      case kWaitButton:
+        if (!interrupt) return 1;
+        EndDialog(dialog, 10 + kMacroWait);
+        return 1;
       default: return 0;
     }
   };
@@ -287,7 +309,42 @@ int ChooseMacro(HWND owner) {
 }
 
 int AskAtStop(HWND owner, std::string* name, int* privateWord) {
-  return g_stopQuestion ? g_stopQuestion(name, privateWord) : AskWithDialog(owner, name, privateWord);
+  return g_stopQuestion ? g_stopQuestion(name, privateWord) : AskWithDialog(owner, name, privateWord, false);
+}
+
+// The recording in memory after the question at its end: stored under the name
+// given (with an open folder), kept, or discarded.
+void KeepStopped(int answer, const std::string& name, int privateWord) {
+  if (answer == kMacroStore && FolderIsOpen) {
+    Memory().name = name;
+    if (!StoreMacroInMemory(name, privateWord)) ShowInfoMessage(kTextNotStored);
+  } else if (answer == kMacroDiscard) {
+    Memory() = StoredMacro{};
+  }
+}
+
+// The user interrupted a recording.
+void InterruptRecording() {
+  MacroRecorder& recorder = TheMacroRecorder();
+  std::string name = Memory().name;
+  int privateWord = Memory().privateWord;
+  const int answer = g_interruptQuestion ? g_interruptQuestion(&name, &privateWord)
+                                         : AskWithDialog(HWND(), &name, &privateWord, true);
+  // The recording may have ended while the question was up.
+  if (!recorder.Recording()) return;
+  switch (answer) {
+    case kMacroStoreAndStop:
+    case kMacroDiscardAndStop:
+      Memory().data = recorder.StopRecording();
+      ShowState(0);
+      KeepStopped(answer, name, privateWord);
+      return;
+    case kMacroWait:
+      recorder.SetUserPaused(true);
+      ShowState(kTextInterrupted);
+      return;
+    default: ShowState(kTextRecording); return;
+  }
 }
 
 // Plays the macro in memory; one that asks how often is asked unless `ask` is
@@ -308,6 +365,7 @@ bool PlayMemory(HWND owner, bool ask) {
     StepListsAfterMacro();
   });
   recorder.SetBreak(&BreakMacro);
+  recorder.SetPauseKey(&MacroPauseKey);
   const bool started = recorder.Play(Memory().data, repetitions, Memory().optionA);
   if (!recorder.Playing()) ShowState(0);
   return started;
@@ -316,6 +374,28 @@ bool PlayMemory(HWND owner, bool ask) {
 }  // namespace
 
 MacroStopQuestion SetMacroStopQuestion(MacroStopQuestion question) { return std::exchange(g_stopQuestion, question); }
+
+MacroStopQuestion SetMacroInterruptQuestion(MacroStopQuestion question) {
+  return std::exchange(g_interruptQuestion, question);
+}
+
+void MacroPauseKey() {
+  MacroRecorder& recorder = TheMacroRecorder();
+  if (recorder.Playing()) {
+    const bool pause = !recorder.UserPaused();
+    recorder.SetUserPaused(pause);
+    ShowState(pause ? kTextPaused : kTextPlaying);
+  } else if (recorder.Recording()) {
+    if (!recorder.UserPaused()) {
+      InterruptRecording();
+      return;
+    }
+    recorder.SetUserPaused(false);
+    ShowState(kTextRecording);
+  }
+}
+
+bool MacroPausedByUser() { return TheMacroRecorder().UserPaused(); }
 
 int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam) {
   MacroRecorder& recorder = TheMacroRecorder();
@@ -327,12 +407,7 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
         std::string name = Memory().name;
         int privateWord = Memory().privateWord;
         const int answer = AskAtStop(frame, &name, &privateWord);
-        if (answer == kMacroStore && FolderIsOpen) {
-          Memory().name = name;
-          if (!StoreMacroInMemory(name, privateWord)) ShowInfoMessage(kTextNotStored);
-        } else if (answer == kMacroDiscard) {
-          Memory() = StoredMacro{};
-        }
+        KeepStopped(answer, name, privateWord);
         return 1;
       }
       if (recorder.Playing()) return 0;
@@ -344,6 +419,7 @@ int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam)
       }
       Memory().data.clear();
       recorder.SetBreak(&BreakMacro);
+      recorder.SetPauseKey(&MacroPauseKey);
       recorder.SetLimit(MacroDataLimit(), [] {
         Memory().data = TheMacroRecorder().StopRecording();
         ShowState(0);
@@ -387,6 +463,7 @@ std::vector<std::string> VisibleMacroNames() {
 void StopMacroRecorder(bool freeMemory) {
   MacroRecorder& recorder = TheMacroRecorder();
   recorder.SetRecordingPaused(false);
+  recorder.SetUserPaused(false);
   if (recorder.Recording()) Memory().data = recorder.StopRecording();
   recorder.StopPlaying();
   if (freeMemory) Memory() = StoredMacro{};

@@ -4,6 +4,10 @@
 // 10219 (another program's RunMacro) and 10256 (a user tool-bar button) play the
 // visible macro of the name in lParam. A name no visible macro has plays nothing
 // and shows nothing. The state shows on the status line's first pane.
+//
+// The user's Pause key: while a macro plays it pauses the macro ("Macro paused")
+// and goes on with it; while a recording runs it interrupts it with the question
+// below, and while a recording waits by the user's choice it records again.
 
 #include "platform/ui/window_handle.h"
 
@@ -20,6 +24,17 @@ class QByteArray;
 enum MacroStopAnswer { kMacroStore = 0, kMacroKeep = 1, kMacroDiscard = 2 };
 using MacroStopQuestion = int (*)(std::string* name, int* privateWord);
 MacroStopQuestion SetMacroStopQuestion(MacroStopQuestion question);
+
+// The question when the user interrupts a recording (dialog 224 in its interrupt
+// form): store it and stop, resume recording, discard it, or let it wait
+// ("Macro recording interrupted") noting nothing until the Pause key resumes it.
+// Tests answer it here; null asks with the dialog; nobody at the screen resumes.
+enum MacroInterruptAnswer { kMacroStoreAndStop = 0, kMacroResume = 1, kMacroDiscardAndStop = 2, kMacroWait = 3 };
+MacroStopQuestion SetMacroInterruptQuestion(MacroStopQuestion question);
+// What the user's Pause key does (the recorder calls it; tests too).
+void MacroPauseKey();
+// The user paused the playing macro or let the recording wait.
+bool MacroPausedByUser();
 
 // 1 when the command did its work, 0 otherwise.
 int RunMacroCommandOperation(HWND frame, unsigned command, std::intptr_t lParam);

@@ -29,6 +29,9 @@ constexpr quint32 kLongestPause = 10 * 60 * 1000;
 
 enum StepKind : quint8 { kKeyPress = 1, kKeyRelease = 2, kMousePress = 3, kMouseRelease = 4, kMouseDoubleClick = 5 };
 
+// The X11 key symbol of the Break key.
+constexpr quint32 kBreakKeySym = 0xFF6B;
+
 bool IsMouseStep(quint8 kind) { return kind == kMousePress || kind == kMouseRelease || kind == kMouseDoubleClick; }
 
 // The menu bar and its menus: the clicks that stop a recording end in them.
@@ -120,8 +123,17 @@ void MacroRecorder::UpdateFilter() {
 bool MacroRecorder::IsBreak(const QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
-  // Ctrl+Break reaches Qt as Ctrl with the Pause key, or as Cancel.
-  return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
+  // Ctrl+Break reaches Qt as Ctrl with the Pause key, or as Cancel; on X11 the
+  // keyboard map turns Ctrl+Pause into the Break key, which Qt leaves without a
+  // key code of its own.
+  return key->key() == Qt::Key_Cancel || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier)) ||
+         key->nativeVirtualKey() == kBreakKeySym;
+}
+
+bool MacroRecorder::IsPauseKey(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  const auto* key = static_cast<const QKeyEvent*>(event);
+  return key->key() == Qt::Key_Pause && !IsBreak(event);
 }
 
 void MacroRecorder::StartRecording(int optionB) {
@@ -130,6 +142,7 @@ void MacroRecorder::StartRecording(int optionB) {
   keptCount_ = 0;
   optionB_ = optionB;
   recordingPaused_ = false;
+  userPaused_ = false;
   QDataStream out(&recorded_, QIODevice::WriteOnly);
   out.writeRawData(kMagic, 4);
   out << kFormatVersion << quint32(0);
@@ -143,6 +156,7 @@ void MacroRecorder::StartRecording(int optionB) {
 QByteArray MacroRecorder::StopRecording() {
   if (!recording_) return {};
   recording_ = false;
+  userPaused_ = false;
   UpdateFilter();
   // The menu clicks that gave the stop command are no part of the macro: played,
   // they would leave a menu open.
@@ -172,12 +186,24 @@ bool MacroRecorder::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
+  if (event != played_ && (recording_ || playing_) && IsPauseKey(event)) {
+    // Like the break: the press acts once the event is through, so a box it
+    // opens does not run inside the filter.
+    if (type == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->isAutoRepeat() && !pauseDue_ && pauseKey_) {
+      pauseDue_ = true;
+      QTimer::singleShot(0, this, [this] {
+        pauseDue_ = false;
+        if ((recording_ || playing_) && pauseKey_) pauseKey_();
+      });
+    }
+    return true;
+  }
   const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
   // A double click reaches Qt widgets as its own event in place of the second press;
   // without it a played double click would open nothing.
   const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                      type == QEvent::MouseButtonDblClick;
-  if (!recording_ || recordingPaused_ || playing_ || (!key && !mouse) || !watched->isWidgetType()) return false;
+  if (!recording_ || recordingPaused_ || userPaused_ || playing_ || (!key && !mouse) || !watched->isWidgetType()) return false;
   if (mouse && optionB_ == kMacroKeysOnly) return false;
   // An event passed on to the parents is the same press: it was noted at its target.
   // A key event is passed on as itself, a mouse event as a copy with the same time
@@ -309,6 +335,7 @@ bool MacroRecorder::Play(const QByteArray& recording, int repetitions, int optio
   *steps_ = std::move(steps);
   playing_ = true;
   playbackPaused_ = false;
+  userPaused_ = false;
   repetitionsLeft_ = repetitions;
   next_ = 0;
   UpdateFilter();
@@ -317,7 +344,7 @@ bool MacroRecorder::Play(const QByteArray& recording, int repetitions, int optio
 }
 
 void MacroRecorder::PlayNext() {
-  if (!playing_ || playbackPaused_) return;
+  if (!playing_ || playbackPaused_ || userPaused_) return;
   if (next_ >= steps_->size()) {
     if (--repetitionsLeft_ <= 0 || steps_->empty()) {
       Finish();
@@ -341,16 +368,32 @@ void MacroRecorder::Finish() {
   timer_->stop();
   const bool was = std::exchange(playing_, false);
   playbackPaused_ = false;
+  if (!recording_) userPaused_ = false;
   UpdateFilter();
   if (was && finished_) finished_();
 }
 
 void MacroRecorder::SetPlaybackPaused(bool paused) {
   if (!playing_ || playbackPaused_ == paused) return;
+  const bool was = playbackPaused_ || userPaused_;
   playbackPaused_ = paused;
   // One timer carries the playing: a pause stops it, and resuming cannot start
-  // a second chain of steps beside one still waiting.
-  if (paused) timer_->stop();
+  // a second chain of steps beside one still waiting. A box closing while the
+  // user has paused leaves the macro waiting for the user.
+  const bool now = playbackPaused_ || userPaused_;
+  if (now == was) return;
+  if (now) timer_->stop();
+  else timer_->start(0);
+}
+
+void MacroRecorder::SetUserPaused(bool paused) {
+  if ((!playing_ && !recording_) || userPaused_ == paused) return;
+  const bool was = playbackPaused_ || userPaused_;
+  userPaused_ = paused;
+  if (!playing_) return;
+  const bool now = playbackPaused_ || userPaused_;
+  if (now == was) return;
+  if (now) timer_->stop();
   else timer_->start(0);
 }
 

@@ -46,6 +46,11 @@ class MacroRecorder : public QObject {
   QByteArray StopRecording();
   bool Recording() const { return recording_; }
   void SetRecordingPaused(bool paused) { recordingPaused_ = paused; }
+  // The user's own pause, apart from the program's around its boxes (which
+  // ends with the box and must not end this one): a recording notes nothing and
+  // a playing macro waits until the user goes on.
+  void SetUserPaused(bool paused);
+  bool UserPaused() const { return userPaused_; }
 
   // Plays a recording `repetitions` times; false for bytes that are no recording.
   // The events follow each other from the event loop, at once or after their
@@ -58,6 +63,10 @@ class MacroRecorder : public QObject {
   // itself reaches no widget); without one it stops both.
   void SetBreak(std::function<void()> broken) { broken_ = std::move(broken); }
   static bool IsBreak(const QEvent* event);
+  // What the user's Pause key (without Ctrl) does while a macro records or
+  // plays; the key itself reaches no widget and is never recorded.
+  void SetPauseKey(std::function<void()> pressed) { pauseKey_ = std::move(pressed); }
+  static bool IsPauseKey(const QEvent* event);
   bool Playing() const { return playing_; }
   void SetPlaybackPaused(bool paused);
   void StopPlaying();
@@ -92,15 +101,18 @@ class MacroRecorder : public QObject {
 
   bool playing_ = false;
   bool playbackPaused_ = false;
+  bool userPaused_ = false;
   std::vector<Step>* steps_;
   std::size_t next_ = 0;
   int repetitionsLeft_ = 0;
   class QTimer* timer_;
   std::function<void()> finished_;
   std::function<void()> broken_;
+  std::function<void()> pauseKey_;
   bool filtering_ = false;
   const QEvent* played_ = nullptr;
   bool breakDue_ = false;
+  bool pauseDue_ = false;
 };
 
 // The program's recorder.

@@ -5,10 +5,12 @@
 #include "core/main_frame_seams.h"
 #include "core/registry_access.h"
 #include "core/error_report.h"
+#include "core/fields/owner_draw_control.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QPainterPath>
@@ -48,9 +51,78 @@ constexpr const char* kSettingsSection = "Wizards";
 constexpr const char* kDockingValue = "Docking";
 constexpr const char* kStartupValue = "Startup";
 
+constexpr int kDefaultPicture = 370;
+constexpr int kLogoBitmap = 402;
+constexpr int kOptionsBitmap = 403;
+constexpr QRgb kMagenta = 0xFFFF00FF;
+constexpr QRgb kBlack = 0xFF000000;
+// The corners of the bar's outline: quarters of a 15-pixel circle.
+constexpr qreal kCornerRadius = 7.5;
+
 std::unique_ptr<WizardBarWindow> g_bar;
 
 QWidget* Item(HWND dialog, int id) { return GetDlgItem(dialog, id).widget(); }
+
+QImage ResourceBitmap(int number) {
+  HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<uint32_t>(number)));
+  if (!bitmap) return {};
+  QImage image = bitmap->image;
+  DeleteObject(bitmap);
+  return image;
+}
+
+// A bitmap of the resource module with one colour left out (see-through).
+QPixmap TransparentBitmap(int number, QRgb transparent) {
+  QImage image = ResourceBitmap(number).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) | 0xFF000000u) == transparent) image.setPixel(x, y, 0);
+  return QPixmap::fromImage(image);
+}
+
+// What a window draws under all its controls: its rounded outline (the bar) and
+// a picture at a place measured from its bottom left or top left.
+class WindowFace : public QWidget {
+ public:
+  WindowFace(QWidget* window, QPixmap picture, QPoint at, bool fromBottom, bool outline)
+      : QWidget(window), picture_(std::move(picture)), at_(at), fromBottom_(fromBottom), outline_(outline) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->installEventFilter(this);
+    Fit();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Fit();
+    return false;
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (outline_) {
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(palette().color(QPalette::WindowText));
+      painter.setBrush(palette().window());
+      painter.drawRoundedRect(QRectF(1, 1, width() - 3, height() - 3), kCornerRadius, kCornerRadius);
+    }
+    painter.drawPixmap(at_.x(), fromBottom_ ? height() - at_.y() : at_.y(), picture_);
+  }
+
+ private:
+  void Fit() {
+    setGeometry(QRect(QPoint(0, 0), parentWidget()->size()));
+    lower();
+    show();
+  }
+  QPixmap picture_;
+  QPoint at_;
+  bool fromBottom_;
+  bool outline_;
+};
+
+// The owner-drawn buttons' text: "MS Sans Serif" of 8 points.
+constexpr int kButtonFontHeight = -11;
+constexpr int kButtonFontWeight = 400;
+constexpr const char* kButtonFontFace = "MS Sans Serif";
 
 }  // namespace
 
@@ -186,15 +258,27 @@ void WizardBarWindow::Init(HWND dialog) {
   QWidget* window = dialog.widget();
   window->setWindowFlag(Qt::Tool, true);
   window->setWindowTitle(frame_.widget() ? frame_.widget()->windowTitle() : QString());
-  // The colour of the bar, lighter on screens of more than 256 colours.
+  // The colour of the bar, lighter on screens of more than 256 colours; its
+  // buttons are drawn on the same colour.
+  const int depth = window->screen() ? window->screen()->depth() : 32;
+  background_ = LitPanelColour(depth);
   QPalette palette = window->palette();
-  const bool fewColours = window->screen() && window->screen()->depth() <= 8;
-  palette.setColor(QPalette::Window, fewColours ? QColor(0xFF, 0xFF, 0x80) : QColor(0xFF, 0xFF, 0xB0));
+  palette.setColor(QPalette::Window, ToQColor(background_));
   window->setPalette(palette);
   window->setAutoFillBackground(true);
+  new WindowFace(window, TransparentBitmap(kLogoBitmap, kMagenta), QPoint(13, 8), false, true);
   SetDlgItemText(dialog, IDCANCEL, GetText(kCloseText));
   SetDlgItemText(dialog, kWizardMoreButton, GetText(kMoreText));
   SetDlgItemText(dialog, kWizardOptionsButton, GetText(kOptionsText));
+  std::vector<int> drawn = {IDCANCEL, kWizardMoreButton, kWizardOptionsButton};
+  for (int i = 0; i < kWizardButtonCount; ++i) drawn.push_back(kFirstWizardButton + i);
+  for (int id : drawn) {
+    auto button = std::make_unique<OwnerDrawControl>();
+    if (!button->SetLook(dialog, id, 0, kButtonFontHeight, kButtonFontWeight, kButtonFontFace, nullptr, 0, 0,
+                         background_))
+      continue;
+    buttons_[id] = std::move(button);
+  }
   if (QWidget* up = Item(dialog, kWizardUpArrow)) up->setProperty("text", QString(QChar(0x25B2)));
   if (QWidget* down = Item(dialog, kWizardDownArrow)) down->setProperty("text", QString(QChar(0x25BC)));
   if (auto* description = qobject_cast<QLabel*>(Item(dialog, kWizardDescriptionText))) description->setWordWrap(true);
@@ -249,6 +333,8 @@ void WizardBarWindow::ShowButtons() {
     const std::size_t index = static_cast<std::size_t>(bar_.TopIndex() + i);
     const bool shown = index < list.Count();
     SetDlgItemText(window_, kFirstWizardButton + i, shown ? list.At(index).Title() : std::string());
+    // The drawn pictures carry the title, not the window text.
+    if (OwnerDrawControl* drawn = Button(kFirstWizardButton + i)) drawn->SetCaption(nullptr);
     EnableWindow(button, shown);
     ShowWindow(button, shown);
   }
@@ -293,7 +379,7 @@ void WizardBarWindow::SetExpanded(bool expanded) {
   // The corners are rounded, as the bar's outline.
   const QRect all(QPoint(0, 0), window->size());
   QPainterPath outline;
-  outline.addRoundedRect(all, 8, 8);
+  outline.addRoundedRect(all, kCornerRadius, kCornerRadius);
   window->setMask(QRegion(outline.toFillPolygon().toPolygon()));
   if (expanded) ShowFocusedDescription(kWizardOptionsButton);
   Reposition();
@@ -304,6 +390,9 @@ void WizardBarWindow::ShowDetail(const std::string& picture, const std::string& 
   if (auto* label = qobject_cast<QLabel*>(Item(window_, kWizardPicture))) {
     QPixmap image;
     if (!picture.empty()) image.load(QString::fromStdString(picture));
+    // A wizard without a picture of its own, or one that does not load, and the
+    // general texts show the bar's own.
+    if (image.isNull()) image = QPixmap::fromImage(ResourceBitmap(kDefaultPicture));
     label->setPixmap(image.isNull() ? QPixmap() : image.scaled(label->size(), Qt::KeepAspectRatio));
   }
   SetDlgItemText(window_, kWizardTitleText, title);
@@ -378,6 +467,7 @@ int WizardBarWindow::Command(int id) {
     case kWizardMoreButton: {
       const bool expand = !expanded_;
       SetDlgItemText(window_, kWizardMoreButton, GetText(expand ? kLessText : kMoreText));
+      if (OwnerDrawControl* more = Button(kWizardMoreButton)) more->SetCaption(nullptr);
       SetExpanded(expand);
       SetFocus(GetDlgItem(window_, expand ? kWizardOptionsButton : kFirstWizardButton));
       return 1;
@@ -394,6 +484,11 @@ int WizardBarWindow::Command(int id) {
       return 1;
     default: return 0;
   }
+}
+
+OwnerDrawControl* WizardBarWindow::Button(int id) const {
+  const auto found = buttons_.find(id);
+  return found == buttons_.end() ? nullptr : found->second.get();
 }
 
 void WizardBarWindow::Options() {
@@ -512,6 +607,8 @@ bool RunWizardOptions(HWND owner, int* docking) {
         if (items->count() > 0) items->setCurrentRow(0);
         items->installEventFilter(new SpaceSwitchesSelected(items));
       }
+      if (QWidget* window = dialog.widget())
+        new WindowFace(window, TransparentBitmap(kOptionsBitmap, kBlack), QPoint(10, 27), true, false);
       CheckDlgButton(dialog, kStartupBox, startup ? BST_CHECKED : 0);
       CheckDlgButton(dialog, *docking == 1 ? kDockDesktop : kDockWorkspace, BST_CHECKED);
       return 1;

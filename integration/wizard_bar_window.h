@@ -9,11 +9,16 @@
 #include "integration/wizard_bar.h"
 #include "platform/ui/window_handle.h"
 
+#include "platform/ui/gdi_types.h"
+
 #include <QObject>
 #include <QPointer>
 
+#include <map>
 #include <memory>
 #include <string>
+
+class OwnerDrawControl;
 
 inline constexpr int kWizardBarDialog = 3150;
 inline constexpr int kWizardButtonCount = 6;
@@ -56,6 +61,11 @@ class WizardBarWindow {
   void SetDocking(int docking);
   // Places the bar at the bottom right of its docking area.
   void Reposition();
+  // The owner-drawn button of a control id (wizard buttons, Close, More, Wizard
+  // Options); null for any other.
+  OwnerDrawControl* Button(int id) const;
+  // The bar's colour, by the screen's depth.
+  COLORREF Background() const { return background_; }
 
   ~WizardBarWindow();
 
@@ -77,6 +87,8 @@ class WizardBarWindow {
   int expandedWidth_ = 0;
   QPointer<QObject> focusWatch_;
   QPointer<QObject> frameWatch_;
+  COLORREF background_ = 0;
+  std::map<int, std::unique_ptr<OwnerDrawControl>> buttons_;
 };
 
 // Wizard Options (dialog 3297): every wizard of both folders, switched on or

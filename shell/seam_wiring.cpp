@@ -320,6 +320,7 @@ void InstallProgramSeams() {
     state.recording = MacroRecording();
     state.playing = MacroPlaying();
     state.held = MacroInMemory();
+    state.paused = MacroPausedByUser();
     return state;
   };
   auto previousStop = Seams().stopMacroRecorder;

@@ -584,3 +584,153 @@ TEST_F(MacroStoreTest, CtrlBreakStopsRecordingAndPlaying) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user's Pause key, pressed in a widget, and what it does once it is through.
+void PressPause(QWidget* target) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_Pause, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &key);
+  }
+  QCoreApplication::processEvents();
+}
+
+int g_interruptAnswer = kMacroResume;
+int InterruptAnswer(std::string* name, int* privateWord) {
+  *name = "Interrupted";
+  *privateWord = 0;
+  return g_interruptAnswer;
+}
+
+int KeepAnswer(std::string*, int*) { return kMacroKeep; }
+
+// The status line's first pane as the main frame shows it.
+struct StatusLine {
+  StatusLine() {
+    SetMainFrameWindowSource([this] { return HWND(&frame); });
+    MainFrameHost host;
+    host.setStatusPaneText = [this](int pane, const std::string& text) {
+      if (pane == 0) shown = text;
+      return 1;
+    };
+    SetMainFrameHost(host);
+  }
+  ~StatusLine() {
+    SetMainFrameHost({});
+    SetMainFrameWindowSource(nullptr);
+  }
+  CMDIFrameWnd frame;
+  std::string shown = "(nothing)";
+};
+
+// The Pause key interrupts a recording, and each answer to the question leaves
+// the recording, the macro in memory, the stored macros and the status line as
+// it says; a recording left waiting notes nothing until Pause resumes it. The
+// key itself is never recorded.
+TEST_F(MacroStoreTest, ThePauseKeyInterruptsARecording) {
+  Form form;
+  StatusLine status;
+  const MacroStopQuestion previousInterrupt = SetMacroInterruptQuestion(&InterruptAnswer);
+  const MacroStopQuestion previousStop = SetMacroStopQuestion(&KeepAnswer);
+  const int wasOpen = FolderIsOpen;
+  FolderIsOpen = 1;
+  struct Case {
+    int answer;
+    bool recording;
+    bool waiting;
+    std::string state;
+    std::size_t stored;
+    int events;  // in the macro at its end
+  };
+  const Case cases[] = {
+      {kMacroResume, true, false, GetText(1073), 0, 10},  // "ab", "cd" and "e"
+      {kMacroWait, true, true, GetText(2348), 0, 6},      // "ab" and "e"
+      {kMacroDiscardAndStop, false, false, "", 0, -1},
+      {kMacroStoreAndStop, false, false, "", 1, 4},
+  };
+  for (const Case& c : cases) {
+    g_interruptAnswer = c.answer;
+    ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    Form::Type(form.field, "ab");
+    PressPause(form.field);
+    EXPECT_EQ(MacroRecording(), c.recording) << c.answer;
+    EXPECT_EQ(MacroPausedByUser(), c.waiting) << c.answer;
+    EXPECT_EQ(status.shown, c.state) << c.answer;
+    EXPECT_EQ(VisibleMacroNames().size(), c.stored) << c.answer;
+    if (c.recording) {
+      Form::Type(form.field, "cd");
+      if (c.waiting) {
+        PressPause(form.field);
+        EXPECT_FALSE(MacroPausedByUser());
+        EXPECT_EQ(status.shown, GetText(1073)) << "recording again";
+      }
+      Form::Type(form.field, "e");
+      ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+    }
+    EXPECT_EQ(MacroRecorder::EventCount(MacroMemory()), c.events) << c.answer;
+  }
+  StoredMacro loaded;
+  ASSERT_TRUE(SelectMacroByName("Interrupted", &loaded));
+  EXPECT_EQ(MacroRecorder::EventCount(loaded.data), 4) << "the keys before the interruption, not the Pause key";
+  StopMacroRecorder(true);
+  FolderIsOpen = wasOpen;
+  SetMacroStopQuestion(previousStop);
+  SetMacroInterruptQuestion(previousInterrupt);
+}
+
+// The Pause key pauses a playing macro until it is pressed again; a message box
+// closing meanwhile does not end the user's pause.
+TEST_F(MacroStoreTest, ThePauseKeyPausesAPlayingMacro) {
+  Form form;
+  StatusLine status;
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  Form::Type(form.field, "a");
+  ASSERT_EQ(RunMacroCommandOperation(HWND(), 10172, 0), 1);
+  form.field->clear();
+  ASSERT_TRUE(TheMacroRecorder().Play(MacroMemory(), 1000, kMacroPlayAtOnce));
+  TheMacroRecorder().SetPauseKey(&MacroPauseKey);
+  QCoreApplication::processEvents();
+  PressPause(form.field);
+  EXPECT_TRUE(MacroPausedByUser());
+  EXPECT_EQ(status.shown, GetText(2725));
+  const QString atPause = form.field->text();
+  MacroModalBracket(true);
+  MacroModalBracket(false);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(form.field->text(), atPause) << "nothing played while paused";
+  EXPECT_TRUE(MacroPlaying());
+
+  PressPause(form.field);
+  EXPECT_FALSE(MacroPausedByUser());
+  EXPECT_EQ(status.shown, GetText(1074));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_GT(form.field->text().size(), atPause.size()) << "playing on";
+  StopMacroRecorder(true);
+  EXPECT_FALSE(MacroPausedByUser());
+}
+
+// The user's keys: Ctrl+Break in each form it reaches the program, told apart
+// from the Pause key alone and from other keys.
+TEST(MacroRecorderTest, BreakAndPauseKeysAreToldApart) {
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 keySym;
+    bool isBreak;
+    bool isPause;
+  } cases[] = {{"Ctrl with Pause", Qt::Key_Pause, Qt::ControlModifier, 0xFF13, true, false},
+               {"Cancel", Qt::Key_Cancel, Qt::NoModifier, 0xFF69, true, false},
+               {"the X11 Break key", 0, Qt::ControlModifier, 0xFF6B, true, false},
+               {"Pause alone", Qt::Key_Pause, Qt::NoModifier, 0xFF13, false, true},
+               {"Shift with Pause", Qt::Key_Pause, Qt::ShiftModifier, 0xFF13, false, true},
+               {"a letter", Qt::Key_B, Qt::ControlModifier, 0x62, false, false}};
+  for (const Case& c : cases) {
+    const QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, 0, c.keySym, 0);
+    EXPECT_EQ(MacroRecorder::IsBreak(&press), c.isBreak) << c.what;
+    EXPECT_EQ(MacroRecorder::IsPauseKey(&press), c.isPause) << c.what;
+  }
+}
+
+}  // namespace

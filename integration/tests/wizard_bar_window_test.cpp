@@ -3,6 +3,7 @@
 // the focused button, the bar docks at the bottom right of the screen, and
 // Wizard Options switches a wizard off. Without any wizard file there is no bar.
 
+#include "core/fields/owner_draw_control.h"
 #include "core/file_paths.h"
 #include "core/main_frame_seams.h"
 #include "data/file_table.h"
@@ -15,6 +16,7 @@
 #include "core/text_store.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
 
@@ -22,7 +24,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -234,6 +238,95 @@ TEST_F(WizardBarWindowTest, WizardOptionsSwitchesAWizardOffAndTheBarFollows) {
   EXPECT_EQ(bar->Docking(), 1);
   EXPECT_EQ(ReadRegistryDword(kUserScope, "Wizards", "Startup", 0), 1);
   EXPECT_EQ(ReadRegistryDword(kUserScope, "Wizards", "Docking", 0), 1);
+}
+
+// The detail panel shows the picture beside a wizard's library, and the bar's
+// own picture for a wizard whose picture is missing and for the general texts.
+TEST_F(WizardBarWindowTest, TheDetailPanelShowsTheWizardsPictureElseTheBarsOwn) {
+  WizardBarWindow* bar = WizardBarWindow::Open(HWND(frame_.get()));
+  ASSERT_NE(bar, nullptr);
+  const HWND d = bar->Handle();
+  Press(d, kWizardMoreButton);
+  auto* label = qobject_cast<QLabel*>(GetDlgItem(d, kWizardPicture).widget());
+  ASSERT_NE(label, nullptr);
+  auto shown = [&] { return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32); };
+  auto asShown = [&](const QImage& image) {
+    return QPixmap::fromImage(image).scaled(label->size(), Qt::KeepAspectRatio).toImage().convertToFormat(QImage::Format_ARGB32);
+  };
+  HBITMAP own = LoadBitmap(nullptr, ResourceId(370));
+  ASSERT_NE(own, nullptr) << "the bar's own picture is a bitmap of the resource module";
+  const QImage barPicture = asShown(own->image);
+  DeleteObject(own);
+  // The test wizard names "test.bmp" as its picture.
+  QImage wizardPicture(30, 20, QImage::Format_RGB32);
+  wizardPicture.fill(qRgb(10, 120, 30));
+  const QString file = program_ + "/test.bmp";
+  enum File { kNoFile, kPicture, kNoPicture };
+  struct Case {
+    const char* what;
+    int control;
+    File file;
+    QImage expected;
+  } cases[] = {{"the general texts", kWizardOptionsButton, kNoFile, barPicture},
+               {"a wizard whose picture is missing", kFirstWizardButton, kNoFile, barPicture},
+               {"a wizard with its picture", kFirstWizardButton, kPicture, asShown(wizardPicture)},
+               {"a picture file that is no picture", kFirstWizardButton + 1, kNoPicture, barPicture}};
+  for (const Case& c : cases) {
+    QFile::remove(file);
+    if (c.file == kPicture) {
+      ASSERT_TRUE(wizardPicture.save(file, "BMP"));
+    }
+    if (c.file == kNoPicture) {
+      QFile junk(file);
+      ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+      junk.write("not a bitmap");
+    }
+    bar->ShowFocusedDescription(c.control);
+    EXPECT_FALSE(label->pixmap().isNull()) << c.what;
+    EXPECT_EQ(shown(), c.expected) << c.what;
+  }
+  QFile::remove(file);
+}
+
+// The wizard buttons, Close, More and Wizard Options are drawn on the bar's
+// colour (by the screen's depth) with the text they stand for, also after the
+// list moves; the bar's corners are rounded in both sizes.
+TEST_F(WizardBarWindowTest, TheButtonsAreDrawnOnTheBarsColourWithTheirTitles) {
+  WizardBarWindow* bar = WizardBarWindow::Open(HWND(frame_.get()));
+  ASSERT_NE(bar, nullptr);
+  const HWND d = bar->Handle();
+  QWidget* window = d.widget();
+  EXPECT_EQ(bar->Background(), LitPanelColour(window->screen()->depth()));
+  EXPECT_EQ(window->palette().window().color(), ToQColor(bar->Background()));
+  for (int id : {kFirstWizardButton, kFirstWizardButton + 5, int(IDCANCEL), kWizardMoreButton, kWizardOptionsButton}) {
+    const OwnerDrawControl* button = bar->Button(id);
+    ASSERT_NE(button, nullptr) << id;
+    const QImage idle = button->GetImage(BitmapButton::kIdle)->image;
+    // Outside the rounded panel the bar's colour shows.
+    EXPECT_EQ(idle.pixel(0, 0) | 0xFF000000u, ToQColor(bar->Background()).rgb()) << id;
+  }
+  EXPECT_EQ(bar->Button(kWizardUpArrow), nullptr);
+
+  auto captions = [&] {
+    std::vector<std::string> all;
+    for (int i = 0; i < kWizardButtonCount; ++i) all.push_back(bar->Button(kFirstWizardButton + i)->Caption());
+    return all;
+  };
+  EXPECT_EQ(captions(), Numbered(1));
+  Press(d, kWizardDownArrow);
+  EXPECT_EQ(captions(), Numbered(2)) << "the pictures follow the list";
+  EXPECT_EQ(bar->Button(IDCANCEL)->Caption(), "Close");
+  EXPECT_EQ(bar->Button(kWizardMoreButton)->Caption(), "More >>");
+
+  for (bool expanded : {false, true}) {
+    if (expanded) Press(d, kWizardMoreButton);
+    const QRegion mask = window->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0))) << expanded;
+    EXPECT_FALSE(mask.contains(QPoint(window->width() - 1, window->height() - 1))) << expanded;
+    EXPECT_TRUE(mask.contains(QPoint(window->width() / 2, window->height() / 2))) << expanded;
+    EXPECT_EQ(mask.boundingRect().width(), window->width()) << expanded;
+  }
+  EXPECT_EQ(bar->Button(kWizardMoreButton)->Caption(), "<<Less");
 }
 
 }  // namespace
