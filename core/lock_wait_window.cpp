@@ -3,6 +3,7 @@
 #include "core/alarm_check_gate.h"
 #include "core/busy_windows.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/message_pump.h"
@@ -29,6 +30,7 @@ struct LockWaitState {
   HWND dialog;
   bool shown = false;
   HWND owner;
+  HWND frame;  // the main window, when the wait disabled it
   bool savedAlarm = true;
 };
 LockWaitState wait;
@@ -87,6 +89,12 @@ int BeginLockWaitWindow(int status, int kind) {
   if (busyWindow && IsWindowVisible(busyWindow) && IsWindowEnabled(busyWindow)) owner = busyWindow;
   wait.owner = owner;
   if (IsWindow(owner)) EnableWindow(owner, false);
+  // A wait inside a screen that is still being set up (its record read before it
+  // shows) has no modal screen yet to keep the user out of the main window, where
+  // a click would start another operation in the middle of this one.
+  const HWND frame = GetMainFrameWindow();
+  wait.frame = IsWindow(frame) && frame != owner && IsWindowEnabled(frame) ? frame : HWND();
+  if (wait.frame) EnableWindow(wait.frame, false);
   PumpPendingMessages();
   CreateLockWaitDialog(owner, kind);
   wait.start = Now();
@@ -106,6 +114,8 @@ int PollLockWaitWindow() {
 }
 
 void EndLockWaitWindow() {
+  if (IsWindow(wait.frame)) EnableWindow(wait.frame, true);
+  wait.frame = HWND();
   if (IsWindow(wait.owner)) EnableWindow(wait.owner, true);
   EndMessageBox();
   DestroyWaitScreen(wait.screen, wait.dialog);

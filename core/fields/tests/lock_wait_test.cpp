@@ -5,6 +5,7 @@
 #include "core/fields/tests/fields_fixture.h"
 #include "core/fields/tests/lock_child.h"
 #include "core/lock_wait_window.h"
+#include "core/main_frame_seams.h"
 #include "data/data_seams.h"
 #include "data/file_table.h"
 #include "data/record_calls.h"
@@ -13,9 +14,11 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -67,6 +70,28 @@ TEST_F(LockWaitTest, TheDialogShowsOnlyAfterTheDelayOfTheLockKind) {
     EXPECT_FALSE(GetLockWaitDialog());
     EXPECT_TRUE(AlarmCheckEnabled);
   }
+}
+
+// Fault guarded: a wait while a screen was still being set up (its record read
+// before it shows) left the main window open to clicks, and a click there started
+// a new entry in the middle of the wait.
+TEST_F(LockWaitTest, TheMainWindowTakesNoClicksWhileAWaitLasts) {
+  QWidget frame;
+  frame.show();
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  // The screen being set up is the window in front, and the wait's owner.
+  QWidget screen(&frame, Qt::Dialog);
+  screen.show();
+  screen.activateWindow();
+  for (int i = 0; i < 50 && QApplication::activeWindow() != &screen; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  UseFakeTime();
+  ASSERT_NE(BeginLockWaitWindow(84, kLockWaitRecord), 0);
+  for (int i = 0; i < 8; ++i) PollLockWaitWindow();
+  EXPECT_FALSE(frame.isEnabled());
+  EndLockWaitWindow();
+  EXPECT_TRUE(frame.isEnabled());
+  SetMainFrameWindowSource(nullptr);
 }
 
 TEST_F(LockWaitTest, OpeningAFileUsesTheFileWordingAndCloseDoesNotEndTheWait) {
