@@ -108,6 +108,22 @@ int VirtualKeyFromQtKey(int key, bool keypad) {
 
 int TranslateInputEvent(QWidget* receiver, QEvent* event, MSG out[2]) {
     const HWND hwnd(receiver);
+    // A disabled window (and every window in one) takes no keys, clicks or wheel:
+    // Qt hands filters the input that it then withholds from the widget itself.
+    if (!receiver->isEnabled()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+            return 0;
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {

@@ -180,6 +180,22 @@ TEST_F(WindowClassTest, SecondClickIsADoubleClickOnlyForClassesThatAskForIt) {
     UnregisterClass("TestNoDoubleClicks");
 }
 
+// Fault guarded: a window in a disabled main window still took double clicks
+// (the Address Book list opened a new entry while a lock wait had the program
+// disabled).
+TEST_F(WindowClassTest, AWindowInADisabledWindowTakesNoInput) {
+    MakeChild();
+    top_->setEnabled(false);
+    g_seen.clear();
+    Mouse(QEvent::MouseButtonPress, {60, 60}, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, {60, 60}, Qt::LeftButton, Qt::NoButton);
+    Mouse(QEvent::MouseButtonDblClick, {60, 60}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(Messages(), std::vector<UINT>{});
+    top_->setEnabled(true);
+    Mouse(QEvent::MouseButtonPress, {60, 60}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_MOUSEACTIVATE, WM_LBUTTONDOWN}));
+}
+
 TEST_F(WindowClassTest, MouseActivateAnswerCanSwallowThePress) {
     MakeChild();
     g_mouseActivateAnswer = MA_NOACTIVATEANDEAT;
