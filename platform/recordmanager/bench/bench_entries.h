@@ -151,4 +151,30 @@ inline std::string ExtendedRequest(const char* header, bool filtered = true) {
   return out;
 }
 
+// A data file of the benchmark through the record manager's one call.
+struct EngineFile {
+  uint8_t pb[kPositionBlockSize] = {};
+  char key[256] = {};
+
+  bool Open(const std::string& path, bool create) {
+    std::string name = path;
+    name.resize(256, '\0');
+    if (create) {
+      std::string definition = EntryDefinition();
+      uint32_t length = static_cast<uint32_t>(definition.size());
+      uint8_t scratch[kPositionBlockSize] = {};
+      if (RecordManagerCall(rm::kCreate, scratch, definition.data(), &length, name.data(), 255, 0)) return false;
+    }
+    uint32_t length = 0;
+    return RecordManagerCall(rm::kOpen, pb, nullptr, &length, name.data(), 255, 0) == 0;
+  }
+  int Call(int op, void* data, uint32_t* length, int keyNumber) {
+    return RecordManagerCall(op, pb, data, length, key, 255, keyNumber);
+  }
+  void Close() {
+    uint32_t length = 0;
+    Call(rm::kClose, nullptr, &length, 0);
+  }
+};
+
 }  // namespace bench

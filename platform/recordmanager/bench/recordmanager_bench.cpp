@@ -64,35 +64,6 @@ double CpuSeconds() {
 std::vector<std::string> records;
 
 // ---------------------------------------------------------------------------
-// Engine side
-
-
-struct EngineFile {
-  uint8_t pb[kPositionBlockSize] = {};
-  char key[256] = {};
-
-  bool Open(const std::string& path, bool create) {
-    std::string name = path;
-    name.resize(256, '\0');
-    if (create) {
-      std::string definition = EntryDefinition();
-      uint32_t length = static_cast<uint32_t>(definition.size());
-      uint8_t scratch[kPositionBlockSize] = {};
-      if (RecordManagerCall(rm::kCreate, scratch, definition.data(), &length, name.data(), 255, 0)) return false;
-    }
-    uint32_t length = 0;
-    return RecordManagerCall(rm::kOpen, pb, nullptr, &length, name.data(), 255, 0) == 0;
-  }
-  int Call(int op, void* data, uint32_t* length, int keyNumber) {
-    return RecordManagerCall(op, pb, data, length, key, 255, keyNumber);
-  }
-  void Close() {
-    uint32_t length = 0;
-    Call(rm::kClose, nullptr, &length, 0);
-  }
-};
-
-// ---------------------------------------------------------------------------
 // Raw SQLite side: one table, the key bytes as blobs (text through the same
 // table, integers big-endian), an index per key as the engine has.
 

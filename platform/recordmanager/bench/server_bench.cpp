@@ -77,31 +77,6 @@ void Exec(const std::string& sql) {
   PQclear(result);
 }
 
-struct EngineFile {
-  uint8_t pb[kPositionBlockSize] = {};
-  char key[256] = {};
-
-  bool Open(const std::string& path, bool create) {
-    std::string name = path;
-    name.resize(256, '\0');
-    if (create) {
-      std::string definition = EntryDefinition();
-      uint32_t length = static_cast<uint32_t>(definition.size());
-      uint8_t scratch[kPositionBlockSize] = {};
-      if (RecordManagerCall(rm::kCreate, scratch, definition.data(), &length, name.data(), 255, 0)) return false;
-    }
-    uint32_t length = 0;
-    return RecordManagerCall(rm::kOpen, pb, nullptr, &length, name.data(), 255, 0) == 0;
-  }
-  int Call(int op, void* data, uint32_t* length, int keyNumber) {
-    return RecordManagerCall(op, pb, data, length, key, 255, keyNumber);
-  }
-  void Close() {
-    uint32_t length = 0;
-    Call(rm::kClose, nullptr, &length, 0);
-  }
-};
-
 EngineFile engineFile;
 
 // The raw table of `name` in the schema "raw".

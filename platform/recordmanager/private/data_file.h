@@ -37,6 +37,32 @@ enum class Seek {
   kUpTo,     // (enc, pos) itself, then back
 };
 
+// How a seek compares, as both kinds of storage ask their database: its operator
+// (none: from an end), whether a key with duplicates compares (key, pos) to go on
+// from one record of a run, and whether it reads backward.
+struct SeekForm {
+  const char* op;
+  bool fromRecord;
+  bool backward;
+};
+
+inline SeekForm FormOf(Seek seek) {
+  switch (seek) {
+    case Seek::kFirst: return {nullptr, false, false};
+    case Seek::kLast: return {nullptr, false, true};
+    case Seek::kAfter: return {">", true, false};
+    case Seek::kBefore: return {"<", true, true};
+    case Seek::kEqual: return {"=", false, false};
+    case Seek::kGreater: return {">", false, false};
+    case Seek::kGreaterOrEqual: return {">=", false, false};
+    case Seek::kLess: return {"<", false, true};
+    case Seek::kLessOrEqual: return {"<=", false, true};
+    case Seek::kFrom: return {">=", true, false};
+    case Seek::kUpTo: return {"<=", true, true};
+  }
+  return {nullptr, false, false};
+}
+
 // A stored record as a read sees it (pointers valid only inside the callback).
 struct RowView {
   uint32_t pos;

@@ -40,29 +40,6 @@ std::string Column(const KeyDef& key) { return "k" + std::to_string(key.column);
 int64_t LockClass(uint32_t oid) { return static_cast<int32_t>(oid); }
 int64_t LockObject(uint32_t pos) { return static_cast<int32_t>(pos); }
 
-struct SeekForm {
-  const char* op;
-  bool fromRecord;
-  bool backward;
-};
-
-SeekForm FormOf(Seek seek) {
-  switch (seek) {
-    case Seek::kFirst: return {nullptr, false, false};
-    case Seek::kLast: return {nullptr, false, true};
-    case Seek::kAfter: return {">", true, false};
-    case Seek::kBefore: return {"<", true, true};
-    case Seek::kEqual: return {"=", false, false};
-    case Seek::kGreater: return {">", false, false};
-    case Seek::kGreaterOrEqual: return {">=", false, false};
-    case Seek::kLess: return {"<", false, true};
-    case Seek::kLessOrEqual: return {"<=", false, true};
-    case Seek::kFrom: return {">=", true, false};
-    case Seek::kUpTo: return {"<=", true, true};
-  }
-  return {nullptr, false, false};
-}
-
 // The same reads as a folder on disk makes: $1 the key's encoding, $2 the
 // position, $3 the most rows.
 std::string ScanSql(const std::string& table, Seek seek, const KeyDef* key) {

@@ -145,32 +145,6 @@ bool InsertKeySegments(sqlite3* db, const KeyDef& key) {
   return done;
 }
 
-// How a seek compares: its operator (none: from an end), whether a key with
-// duplicates compares (key, pos) to go on from one record of a run, and whether
-// it reads backward.
-struct SeekForm {
-  const char* op;
-  bool fromRecord;
-  bool backward;
-};
-
-SeekForm FormOf(Seek seek) {
-  switch (seek) {
-    case Seek::kFirst: return {nullptr, false, false};
-    case Seek::kLast: return {nullptr, false, true};
-    case Seek::kAfter: return {">", true, false};
-    case Seek::kBefore: return {"<", true, true};
-    case Seek::kEqual: return {"=", false, false};
-    case Seek::kGreater: return {">", false, false};
-    case Seek::kGreaterOrEqual: return {">=", false, false};
-    case Seek::kLess: return {"<", false, true};
-    case Seek::kLessOrEqual: return {"<=", false, true};
-    case Seek::kFrom: return {">=", true, false};
-    case Seek::kUpTo: return {"<=", true, true};
-  }
-  return {nullptr, false, false};
-}
-
 std::string ScanSql(Seek seek, const KeyDef* key) {
   const std::string c = key ? Column(*key) : std::string();
   const bool dup = key && key->Duplicates();
