@@ -14,6 +14,7 @@
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
 #include "printing/tests/report_fixture.h"
+#include "mail/tests/mail_test_support.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ class MessageScreenTest : public ReportsTest {
       return false;
     });
     MailItem& item = message_.GetMailItem();
-    item.subject = "FW: Offer";
-    item.body = "Here it is.\r\n";
-    item.day = 9;
-    item.month = 12;
-    item.year = 2026;
-    item.hour = 8;
-    item.minute = 15;
-    item.originatorName = "Tom Lane";
-    item.originatorAddress = "tom@example.com";
-    AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
+    FillTomToAnn(item, "FW: Offer", "Here it is.\r\n");
     const std::string path = message_.CreateAttachmentFile("offer.txt");
     std::ofstream(path, std::ios::binary) << "offer";
     AddMailAttachment(item, {path, path, "offer.txt"});

@@ -11,6 +11,7 @@
 #include "platform/ui/window_messages.h"
 #include "printing/print_job.h"
 #include "printing/tests/report_fixture.h"
+#include "mail/tests/mail_test_support.h"
 
 namespace {
 
@@ -23,16 +24,7 @@ class EmailPrintTest : public ReportsTest {
     ReportsTest::SetUp();
     if (HasFatalFailure()) return;
     MailItem& item = message_.GetMailItem();
-    item.subject = "Prices for 2027";
-    item.body = "Dear Ann,\r\n\tthe new prices are attached.\r\n";
-    item.day = 9;
-    item.month = 12;
-    item.year = 2026;
-    item.hour = 8;
-    item.minute = 15;
-    item.originatorName = "Tom Lane";
-    item.originatorAddress = "tom@example.com";
-    AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
+    FillTomToAnn(item, "Prices for 2027", "Dear Ann,\r\n\tthe new prices are attached.\r\n");
     AddMailAttachment(item, {"", "", "first.csv"});
     AddMailAttachment(item, {"", "", "second.pdf"});
     message_.SetFullMessage();

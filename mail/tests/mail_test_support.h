@@ -12,6 +12,7 @@
 
 #include "core/file_paths.h"
 #include "core/text_store.h"
+#include "mail/mail_item.h"
 
 inline void OpenProgramTexts() {
   CloseTextStore();
@@ -29,4 +30,18 @@ inline std::string Fixture(const std::string& name) { return ReadWholeFile(std::
 inline void WriteWholeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// A message of Tom Lane's to Ann, sent on 9 December 2026 at 8:15.
+inline void FillTomToAnn(MailItem& item, const std::string& subject, const std::string& body) {
+  item.subject = subject;
+  item.body = body;
+  item.day = 9;
+  item.month = 12;
+  item.year = 2026;
+  item.hour = 8;
+  item.minute = 15;
+  item.originatorName = "Tom Lane";
+  item.originatorAddress = "tom@example.com";
+  AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
 }

@@ -7,6 +7,7 @@
 #include "mail/email_message.h"
 #include "printing/tests/report_fixture.h"
 #include "tasks/document_records.h"
+#include "mail/tests/mail_test_support.h"
 
 namespace {
 
@@ -17,16 +18,7 @@ class MessageDocumentsTest : public ReportsTest {
   // A message of Tom's to Ann with one attachment, linked to the company ACME.
   void Fill(EmailMessage& message, const std::string& subject) {
     MailItem& item = message.GetMailItem();
-    item.subject = subject;
-    item.body = "Dear Ann,\r\nthe prices.\r\n";
-    item.day = 9;
-    item.month = 12;
-    item.year = 2026;
-    item.hour = 8;
-    item.minute = 15;
-    item.originatorName = "Tom Lane";
-    item.originatorAddress = "tom@example.com";
-    AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
+    FillTomToAnn(item, subject, "Dear Ann,\r\nthe prices.\r\n");
     const std::string path = message.CreateAttachmentFile("prices.csv");
     ASSERT_FALSE(path.empty());
     std::ofstream(path, std::ios::binary) << "a;b\r\n1;2\r\n";
