@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/main_frame_seams.h"
 #include "data/note_records.h"
 #include "framework/window_table.h"
@@ -56,8 +58,14 @@ class MassMailingTest : public ReportsTest {
     });
     item_.subject = "Winter prices";
     item_.body = "The new prices.\r\n";
+    // The user sends the message as the compose screen shows it.
+    MailLayer::Instance().SetComposeHook([this](MailItem& item) {
+      ++composed_;
+      return compose_ ? compose_(item) : true;
+    });
   }
   void TearDown() override {
+    MailLayer::Instance().SetComposeHook(nullptr);
     smtp_.Stop();
     MailLayer::Instance().StopMailSystem();
     SetFolderBuiltInDefinitionsOff(1);
@@ -114,6 +122,8 @@ class MassMailingTest : public ReportsTest {
   QTemporaryDir scratch_;
   TestSmtpServer smtp_;
   MailItem item_;
+  int composed_ = 0;
+  std::function<bool(MailItem&)> compose_;
 };
 
 // Each entry gets its own message: an entry without an e-mail address is asked
@@ -138,6 +148,38 @@ TEST_F(MassMailingTest, EachEntryGetsItsOwnMessage) {
   EXPECT_EQ(notes[0], "ACME/0 Winter prices - Acme Tools");
   EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("ANN/0 ", 0) == 0; }),
             3);
+}
+
+// Regression: the mailing went out as the empty draft (the signature alone)
+// without the user ever writing it. The message is written once in the compose
+// screen and every entry gets what was written; a cancelled screen sends nothing
+// and asks nothing more.
+TEST_F(MassMailingTest, TheUserWritesTheMessageOnceForEveryEntry) {
+  History(1);
+  compose_ = [](MailItem& item) {
+    EXPECT_TRUE(item.recipients.empty()) << "each entry gets its own copy";
+    item.subject = "Winter prices now";
+    item.body = "Written by the user.\r\n";
+    return true;
+  };
+  MailItem draft;
+  draft.body = "\r\n-- \r\nTom\r\n";
+  const std::vector<MailingEntry> entries = Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}});
+  MailingResult result = SendMassMailing(HWND(), entries, draft, false);
+  EXPECT_EQ(composed_, 1);
+  EXPECT_EQ(result.sent, 2);
+  EXPECT_EQ(smtp_.Received(), (std::vector<std::string>{"acme@example.com|Winter prices now",
+                                                        "bob@example.com|Winter prices now"}));
+  EXPECT_EQ(MailNotes(), (std::vector<std::string>{"ACME/0 Winter prices now - Acme Tools",
+                                                   "BETA/0 Winter prices now - Brown, Bob"}));
+
+  boxes_.clear();
+  compose_ = [](MailItem&) { return false; };
+  result = SendMassMailing(HWND(), entries, draft, false);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.sent, 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  EXPECT_EQ(smtp_.Received().size(), 2u);
 }
 
 TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {
