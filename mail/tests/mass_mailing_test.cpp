@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QTimer>
 #include "oledocs/document_insert.h"
+#include "mail/mail_accounts.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
 #include "test_smtp.h"
@@ -182,6 +183,22 @@ TEST_F(MassMailingTest, TheUserWritesTheMessageOnceForEveryEntry) {
   EXPECT_EQ(smtp_.Received().size(), 2u);
 }
 
+// Regression: Send E-mail from the Address Book before the E-mail window had
+// started the mail system reported the message as not sent. The mailing starts
+// the user's account itself.
+TEST_F(MassMailingTest, TheMailingStartsTheMailSystemItself) {
+  History(0);
+  MailAccount account = LoopbackAccount(smtp_.port());
+  account.maildir = scratch_.path().toStdString() + "/inbox";
+  ASSERT_TRUE(WriteMailAccount(account));
+  ASSERT_TRUE(SetDefaultMailAccountName(account.name));
+  MailLayer::Instance().StopMailSystem();
+  const MailingResult result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(smtp_.Received(), std::vector<std::string>{"acme@example.com|Winter prices"});
+}
+
 TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {
   History(2);
   const MailingResult result = SendMassMailing(HWND(), Entries({{"BETA", "Brown, Bob"}}), item_, false);
@@ -217,12 +234,14 @@ TEST_F(MassMailingTest, MissingAddressesRefusalsAndFailures) {
   EXPECT_FALSE(result.started);
   EXPECT_EQ(boxes_.size(), 1u);
 
+  // Without any account set up the mail system cannot start: the user hears why,
+  // then that nothing was sent.
   boxes_.clear();
   MailLayer::Instance().StopMailSystem();
   result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "The message was not sent.");
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_.back().text, "The message was not sent.");
   EXPECT_EQ(smtp_.Received().size(), 1u);
 }
 
