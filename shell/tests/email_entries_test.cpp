@@ -133,42 +133,42 @@ class EmailEntriesTest : public FolderShellFixture {
     return row && row->data ? RowEntryId(row->data) : std::string();
   }
 
+  // The Save Address Book Entry As screen gets the kind, then the entry editor
+  // (with the sender's name split into it) is confirmed or cancelled.
+  void AnswerKindAndEditor(int kind, bool confirm, std::string* editorLast) {
+    answer_ = [this, kind, confirm, editorLast] {
+      QWidget* screen = QApplication::activeModalWidget();
+      if (!screen) {
+        QTimer::singleShot(10, answer_);
+        return;
+      }
+      const HWND dialog(screen);
+      if (dialog == CurrentEntryEditor()) {
+        *editorLast = GetDlgItemText(EntryEditorPageWindow(kAddressPage), 109);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(confirm ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        // A refused OK leaves the editor up: it is cancelled so that nothing hangs.
+        QTimer::singleShot(50, [dialog] {
+          auto* editor = dynamic_cast<DialogWindow*>(CurrentEntryEditor().widget());
+          if (editor && !editor->isEnded()) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        return;
+      }
+      if (GetDlgItem(dialog, kFirstKindButton).widget()) {
+        for (int i = 0; i < 3; ++i) CheckDlgButton(dialog, kFirstKindButton + i, i == kind ? 1 : 0);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kind < 0 ? IDCANCEL : IDOK, BN_CLICKED), 0);
+        if (kind < 0) return;
+      }
+      QTimer::singleShot(10, answer_);
+    };
+    QTimer::singleShot(10, answer_);
+  }
+
   CMainFrame* frame_ = nullptr;
   QTemporaryDir mail_;
   uint16_t field_ = 0;
   UnattendedMode previousMode_ = SetUnattendedMode(UnattendedMode::kOff);
+  std::function<void()> answer_;
 };
-
-// The Save Address Book Entry As screen gets the kind, then the entry editor
-// (with the sender's name split into it) is confirmed or cancelled.
-void AnswerKindAndEditor(int kind, bool confirm, std::string* editorLast) {
-  auto answer = std::make_shared<std::function<void()>>();
-  *answer = [=] {
-    QWidget* screen = QApplication::activeModalWidget();
-    if (!screen) {
-      QTimer::singleShot(10, *answer);
-      return;
-    }
-    const HWND dialog(screen);
-    if (dialog == CurrentEntryEditor()) {
-      *editorLast = GetDlgItemText(EntryEditorPageWindow(kAddressPage), 109);
-      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(confirm ? IDOK : IDCANCEL, BN_CLICKED), 0);
-      // A refused OK leaves the editor up: it is cancelled so that nothing hangs.
-      QTimer::singleShot(50, [dialog] {
-        auto* editor = dynamic_cast<DialogWindow*>(CurrentEntryEditor().widget());
-        if (editor && !editor->isEnded()) SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-      });
-      return;
-    }
-    if (GetDlgItem(dialog, kFirstKindButton).widget()) {
-      for (int i = 0; i < 3; ++i) CheckDlgButton(dialog, kFirstKindButton + i, i == kind ? 1 : 0);
-      SendMessage(dialog, WM_COMMAND, MAKEWPARAM(kind < 0 ? IDCANCEL : IDOK, BN_CLICKED), 0);
-      if (kind < 0) return;
-    }
-    QTimer::singleShot(10, *answer);
-  };
-  QTimer::singleShot(10, *answer);
-}
 
 // A message dropped where no row is: the sender's name is split into the new
 // entry of the kind chosen, the sender's address becomes the entry's, the new
