@@ -540,7 +540,11 @@ namespace {
 
 // The list name of an e-commerce import: "E-Commerce customers (time)".
 std::string ECommerceListName() {
-  const QString when = QDateTime::currentDateTime().toString("hh:mm AP MM/dd/yy");
+  // Twelve-hour time without AM or PM: with them the name outgrew its width and
+  // lost its closing parenthesis.
+  const QDateTime now = QDateTime::currentDateTime();
+  const int hour = now.time().hour() % 12 == 0 ? 12 : now.time().hour() % 12;
+  const QString when = QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(now.toString("mm MM/dd/yy"));
   std::string name = "E-Commerce customers (" + when.toStdString() + ")";
   if (name.size() > static_cast<size_t>(kListNameWidth)) name.resize(kListNameWidth);
   return name;

@@ -673,9 +673,12 @@ void CEmailView::ShowMessageScreen(EmailMessage& message, ItemNode* row) {
     messageScreen(GetSafeHwnd(), message);
   } else if (!DesktopMailReading()) {
     RunEmailMessageDialog(GetSafeHwnd(), message, store_.get(), row);
-  } else if (store_) {
+  } else {
+    // When the desktop's program cannot be given the message, the program's own
+    // screen shows it rather than nothing at all.
     std::string source;
-    if (store_->MessageSource(row, &source)) ReadWithDesktop(message, source);
+    if (!store_ || !store_->MessageSource(row, &source) || !ReadWithDesktop(message, source))
+      RunEmailMessageDialog(GetSafeHwnd(), message, store_.get(), row);
   }
   if (list_) RepaintListWindow(list_, false);
 }

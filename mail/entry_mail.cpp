@@ -199,7 +199,8 @@ std::string DoubleAmpersands(const std::string& name) {
 
 AddEmailLabels MakeAddEmailLabels(const std::string& name, const std::string& currentAddress,
                                   const std::string& senderAddress) {
-  const std::string shown = DoubleAmpersands(name);
+  // List rows pad their names with blanks.
+  const std::string shown = DoubleAmpersands(name.substr(0, name.find_last_not_of(' ') + 1));
   AddEmailLabels labels;
   labels.save = FormatText(Text(kSaveLabelText), shown);
   labels.drop = FormatText(Text(kDropLabelText), shown);

@@ -68,6 +68,22 @@ void ReadEnvelope(const mailimap_envelope* envelope, MailItem& item) {
   if (envelope->env_cc != nullptr) AddAddresses(envelope->env_cc->cc_list, kRecipientCc, item);
 }
 
+void SetWrittenDate(const QString& header, MailItem& item) {
+  // Comments such as "(UTC)" after the zone are not part of the date.
+  QString text = header.trimmed();
+  const int comment = text.indexOf('(');
+  if (comment > 0) text = text.left(comment).trimmed();
+  const QDateTime at = QDateTime::fromString(text, Qt::RFC2822Date);
+  if (!at.isValid()) return;
+  const QDateTime local = at.toLocalTime();
+  item.year = local.date().year();
+  item.month = local.date().month();
+  item.day = local.date().day();
+  item.hour = local.time().hour();
+  item.minute = local.time().minute();
+  item.second = local.time().second();
+}
+
 void ReadInternalDate(const mailimap_date_time* date, MailItem& item) {
   if (date == nullptr) return;
   // The zone comes as written: +0130 is 130.
@@ -345,6 +361,7 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
   for (clistiter* at = clist_begin(result); at != nullptr; at = clist_next(at)) {
     const auto* message = static_cast<mailimap_msg_att*>(clist_content(at));
     ImapRow row;
+    QString written;
     for (clistiter* i = clist_begin(message->att_list); i != nullptr; i = clist_next(i)) {
       const auto* item = static_cast<mailimap_msg_att_item*>(clist_content(i));
       if (item->att_type == MAILIMAP_MSG_ATT_ITEM_DYNAMIC) {
@@ -356,7 +373,14 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
       if (field->att_type == MAILIMAP_MSG_ATT_UID) row.uid = field->att_data.att_uid;
       if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE) ReadEnvelope(field->att_data.att_env, row.item);
       if (field->att_type == MAILIMAP_MSG_ATT_INTERNALDATE) ReadInternalDate(field->att_data.att_internal_date, row.item);
+      if (field->att_type == MAILIMAP_MSG_ATT_ENVELOPE && field->att_data.att_env != nullptr &&
+          field->att_data.att_env->env_date != nullptr)
+        written = QString::fromLatin1(field->att_data.att_env->env_date);
     }
+    // The row shows when the message was written, as it does once the whole
+    // message is read and as the Maildir rows do; the server's arrival time
+    // stands in for a message without a readable Date.
+    SetWrittenDate(written, row.item);
     // Untagged answers about other messages can come with the fetch.
     if (row.uid == 0) continue;
     if (!row.seen) row.item.flags |= kMailUnread;

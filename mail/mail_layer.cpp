@@ -162,8 +162,14 @@ int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {
 
 int MailLayer::SendMailMsg(HWND parent, MailItem& item) { return SendMailMsgEx(parent, item, 0); }
 
-int MailLayer::InitSendMassMail(int* handle, bool faxAllowed, std::string* historyText, const MailItem& item) {
-  if (!account_) return 1;
+int MailLayer::InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::string* historyText, MailItem& item) {
+  // A mailing from the Address Book may come before the E-mail window started
+  // the mail system.
+  if (!account_ && StartMailSystemEx(parent, nullptr) != 0) return 1;
+  // The entries' own addresses are put in as each copy goes out.
+  item.recipients.clear();
+  if (!(composeHook_ ? composeHook_(item) : RunComposeDialog(parent, item))) return 2;
+  item.recipients.clear();
   *handle = nextHandle_++;
   mailings_.push_back({*handle, faxAllowed});
   if (historyText) *historyText = item.subject;

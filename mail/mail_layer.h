@@ -56,9 +56,11 @@ class MailLayer {
   // Sends without a screen; false with the reason.
   bool SendNow(const MailItem& item, std::string* error);
 
-  // Mass mailing: one message per address. Begin answers 0 and a handle; the
-  // subject is offered as the history text.
-  int InitSendMassMail(int* handle, bool faxAllowed, std::string* historyText, const MailItem& item);
+  // Mass mailing: one message per address. Begin lets the user write the message
+  // once in the compose screen (without recipients: each address gets its own
+  // copy), then answers 0 and a handle, the subject offered as the history text;
+  // 1 when no mailing can start, 2 when the user cancelled the screen.
+  int InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::string* historyText, MailItem& item);
   int SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item);
   void DeInitSendMassMail(int handle);
 

@@ -228,7 +228,7 @@ int WriteMailHistoryNotes(const std::string& text, const MailingEntry& entry) {
   return written;
 }
 
-MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entries, const MailItem& item,
+MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entries, const MailItem& draft,
                               bool keepCopy) {
   MailingResult result;
   MailingFiles files;
@@ -238,7 +238,11 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
   const bool faxAllowed = FaxAllowed();
   std::string history;
   int handle = 0;
-  if (layer.InitSendMassMail(&handle, faxAllowed, historyWanted ? &history : nullptr, item) != 0) {
+  MailItem item = draft;
+  const int start = layer.InitSendMassMail(parent, &handle, faxAllowed, historyWanted ? &history : nullptr, item);
+  // The user cancelled the message: nothing to tell.
+  if (start == 2) return result;
+  if (start != 0) {
     // A mailing that cannot start is told, not passed over.
     ShowInfoMessage(kNotSent);
     return result;

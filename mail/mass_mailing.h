@@ -55,8 +55,10 @@ struct MailingResult {
   int notes = 0;
   int copies = 0;
 };
-// One message per entry; the summary (6006, 6007, 6008 or 6012) tells the user.
-MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entries, const MailItem& item,
+// One message per entry, written once by the user in the compose screen over the
+// draft; the summary (6006, 6007, 6008 or 6012) tells the user. A cancelled
+// screen sends nothing and tells nothing.
+MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entries, const MailItem& draft,
                               bool keepCopy);
 
 // The history notes of a message sent to an entry, as the user's setting (word at

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <map>
 #include <random>
 #include <set>
@@ -322,7 +324,11 @@ TEST_F(ReceivedImportTest, ECommerceCustomersJoinTheCallersListFile) {
   const std::string path = WriteFile(text);
   const ReceivedImportResult r = ImportECommerceCustomers(HWND(), a_, 0, path, list);
   ASSERT_EQ(r.status, 1);
-  EXPECT_EQ(r.listName.rfind("E-Commerce customers (", 0), 0u) << r.listName;
+  // The time as "hh:mm mm/dd/yy" on a twelve-hour clock, the name whole within its width.
+  EXPECT_TRUE(QRegularExpression("^E-Commerce customers \\((0[1-9]|1[0-2]):[0-5]\\d \\d\\d/\\d\\d/\\d\\d\\)$")
+                  .match(QString::fromStdString(r.listName))
+                  .hasMatch())
+      << r.listName;
   EXPECT_TRUE(boxes_.empty());
   QFile f(QString::fromStdString(list));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

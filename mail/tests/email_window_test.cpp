@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_paths.h"
+#include "core/programs.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/tests/records_fixture.h"
@@ -419,6 +420,47 @@ TEST_F(EmailWindowTest, MessageScreenRepliesThroughTheList) {
   EXPECT_EQ(composed[0].subject, "RE: Prices");
   ASSERT_EQ(composed[0].recipients.size(), 1u);
   EXPECT_EQ(composed[0].recipients[0].address, "ann@example.com");
+  Close(view);
+}
+
+// Regression: with the preference to read with the desktop's mail program, a
+// message the desktop could not be given (no file for it, or no program took
+// it) showed nothing at all. The program's own screen shows it then.
+TEST_F(EmailWindowTest, AMessageTheDesktopCannotOpenShowsInTheProgramsScreen) {
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  const uint32_t override = ReadSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2);
+  WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
+  WriteSetting(UserRecordBuffer.bytes, kDesktopReadOffset, 2, 1);
+  std::vector<std::string> offered;
+  UrlOpener previousOpener = SetUrlOpener([&offered](const QUrl& address) {
+    offered.push_back(address.toLocalFile().toStdString());
+    return false;
+  });
+  Deliver("new/1700000001.a", "Prices", "Mon, 14 Dec 2026 10:00:00 +0000");
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  ItemNode** current = view->CurrentRow();
+  ASSERT_TRUE(current && *current);
+  ASSERT_TRUE(view->Store()->FetchFullMessage(*current));
+  std::string subject;
+  std::function<void()> answer = [&] {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (!screen) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    subject = GetDlgItemText(HWND(screen), kMessageSubjectField);
+    SendCommand(HWND(screen), IDCANCEL, BN_CLICKED, GetDlgItem(HWND(screen), IDCANCEL));
+  };
+  QTimer::singleShot(10, answer);
+  view->ShowMessageScreen(*MailStore::RowMessage(*current), *current);
+  SetUrlOpener(previousOpener);
+  WriteSetting(UserRecordBuffer.bytes, kDesktopReadOffset, 2, 0);
+  WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, override);
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  EXPECT_EQ(subject, "Prices");
   Close(view);
 }
 

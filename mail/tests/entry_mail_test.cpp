@@ -97,6 +97,10 @@ TEST(AddEmailScreen, LabelsShowAmpersandsAndShortAddresses) {
   EXPECT_EQ(replace.replace,
             "&Update the E-mail address of Smith && Sons, which is currently 'old@example.com' with the message "
             "sender's E-mail address, which is 'new@example.com'");
+  // A list row's name ends in a blank: the labels end the name at its last letter.
+  const AddEmailLabels row = MakeAddEmailLabels("Baker, Lars ", "old@example.com", "new@example.com");
+  EXPECT_EQ(row.drop, "&Drop to Baker, Lars");
+  EXPECT_EQ(row.replace.find("Lars ,"), std::string::npos) << row.replace;
   // One or two characters are no address: the label offers to set one.
   for (const char* current : {"", "a", "ab"})
     EXPECT_EQ(MakeAddEmailLabels("Ann", current, "ann@example.com").replace,

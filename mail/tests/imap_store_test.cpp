@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 #include <list>
 
 #include "mail/email_message.h"
@@ -225,6 +227,17 @@ TEST_F(ImapStoreTest, ListingKeepsMessagesUnseenAndDecodesSubjects) {
     if (message->GetSubject() == "Caf\xE9 au lait") {
       EXPECT_EQ(message->GetOriginatorName(), "Zo\xEB Brandt");
       EXPECT_EQ(message->GetOriginatorAddress(), "zoe@example.com");
+      // Regression: the row showed the server's arrival time and changed to the
+      // message's own Date once the message was opened. It shows the Date at once.
+      const QDateTime written =
+          QDateTime::fromString("Wed, 16 Dec 2026 09:01:00 +0000", Qt::RFC2822Date).toLocalTime();
+      const auto shown = [message] {
+        const MailItem& item = message->GetMailItem();
+        return QDateTime(QDate(item.year, item.month, item.day), QTime(item.hour, item.minute, item.second));
+      };
+      EXPECT_EQ(shown(), QDateTime(written.date(), written.time()));
+      ASSERT_TRUE(store->FetchFullMessage(Row(host, i)));
+      EXPECT_EQ(shown(), QDateTime(written.date(), written.time())) << "opening it keeps the date shown";
     }
   }
   EXPECT_EQ(host.caption, "E-mail [Inbox (All Messages: 4)]");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/main_frame_seams.h"
 #include "data/note_records.h"
 #include "framework/window_table.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QTimer>
 #include "oledocs/document_insert.h"
+#include "mail/mail_accounts.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
 #include "test_smtp.h"
@@ -56,8 +59,14 @@ class MassMailingTest : public ReportsTest {
     });
     item_.subject = "Winter prices";
     item_.body = "The new prices.\r\n";
+    // The user sends the message as the compose screen shows it.
+    MailLayer::Instance().SetComposeHook([this](MailItem& item) {
+      ++composed_;
+      return compose_ ? compose_(item) : true;
+    });
   }
   void TearDown() override {
+    MailLayer::Instance().SetComposeHook(nullptr);
     smtp_.Stop();
     MailLayer::Instance().StopMailSystem();
     SetFolderBuiltInDefinitionsOff(1);
@@ -114,6 +123,8 @@ class MassMailingTest : public ReportsTest {
   QTemporaryDir scratch_;
   TestSmtpServer smtp_;
   MailItem item_;
+  int composed_ = 0;
+  std::function<bool(MailItem&)> compose_;
 };
 
 // Each entry gets its own message: an entry without an e-mail address is asked
@@ -138,6 +149,54 @@ TEST_F(MassMailingTest, EachEntryGetsItsOwnMessage) {
   EXPECT_EQ(notes[0], "ACME/0 Winter prices - Acme Tools");
   EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [](const std::string& n) { return n.rfind("ANN/0 ", 0) == 0; }),
             3);
+}
+
+// Regression: the mailing went out as the empty draft (the signature alone)
+// without the user ever writing it. The message is written once in the compose
+// screen and every entry gets what was written; a cancelled screen sends nothing
+// and asks nothing more.
+TEST_F(MassMailingTest, TheUserWritesTheMessageOnceForEveryEntry) {
+  History(1);
+  compose_ = [](MailItem& item) {
+    EXPECT_TRUE(item.recipients.empty()) << "each entry gets its own copy";
+    item.subject = "Winter prices now";
+    item.body = "Written by the user.\r\n";
+    return true;
+  };
+  MailItem draft;
+  draft.body = "\r\n-- \r\nTom\r\n";
+  const std::vector<MailingEntry> entries = Entries({{"ACME", "Acme Tools"}, {"BETA", "Brown, Bob"}});
+  MailingResult result = SendMassMailing(HWND(), entries, draft, false);
+  EXPECT_EQ(composed_, 1);
+  EXPECT_EQ(result.sent, 2);
+  EXPECT_EQ(smtp_.Received(), (std::vector<std::string>{"acme@example.com|Winter prices now",
+                                                        "bob@example.com|Winter prices now"}));
+  EXPECT_EQ(MailNotes(), (std::vector<std::string>{"ACME/0 Winter prices now - Acme Tools",
+                                                   "BETA/0 Winter prices now - Brown, Bob"}));
+
+  boxes_.clear();
+  compose_ = [](MailItem&) { return false; };
+  result = SendMassMailing(HWND(), entries, draft, false);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(result.sent, 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text;
+  EXPECT_EQ(smtp_.Received().size(), 2u);
+}
+
+// Regression: Send E-mail from the Address Book before the E-mail window had
+// started the mail system reported the message as not sent. The mailing starts
+// the user's account itself.
+TEST_F(MassMailingTest, TheMailingStartsTheMailSystemItself) {
+  History(0);
+  MailAccount account = LoopbackAccount(smtp_.port());
+  account.maildir = scratch_.path().toStdString() + "/inbox";
+  ASSERT_TRUE(WriteMailAccount(account));
+  ASSERT_TRUE(SetDefaultMailAccountName(account.name));
+  MailLayer::Instance().StopMailSystem();
+  const MailingResult result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+  EXPECT_TRUE(result.started);
+  EXPECT_EQ(result.sent, 1);
+  EXPECT_EQ(smtp_.Received(), std::vector<std::string>{"acme@example.com|Winter prices"});
 }
 
 TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {
@@ -175,12 +234,14 @@ TEST_F(MassMailingTest, MissingAddressesRefusalsAndFailures) {
   EXPECT_FALSE(result.started);
   EXPECT_EQ(boxes_.size(), 1u);
 
+  // Without any account set up the mail system cannot start: the user hears why,
+  // then that nothing was sent.
   boxes_.clear();
   MailLayer::Instance().StopMailSystem();
   result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
   EXPECT_FALSE(result.started);
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "The message was not sent.");
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_.back().text, "The message was not sent.");
   EXPECT_EQ(smtp_.Received().size(), 1u);
 }
 
