@@ -1,7 +1,9 @@
 #include "integration/appointment_automation.h"
 
+
 #include "calendar/calendar_rights.h"
 #include "core/collation.h"
+#include "core/file_paths.h"
 #include "data/appointment_records.h"
 #include "data/calendar_hook_suppression.h"
 #include "data/id_counter.h"
@@ -77,7 +79,8 @@ bool DirectDataAccessFolder(const std::string& path, std::string* folder) {
   const std::string ansi = QStringToAnsi(canonical);
   // Only a folder of this generation answers for its security; without the
   // marker the switch cannot be read and the folder is refused.
-  if (!QFileInfo::exists(QDir(canonical).filePath(kFolderMarkerFile))) return false;
+  // (a server folder's marker is a table on its server: FileExists asks there too).
+  if (!FileExists(QStringToAnsi(QDir(canonical).filePath(kFolderMarkerFile)).c_str())) return false;
   if (!KnownToFolderDirectory(canonical) || CheckFolderSecurity(ansi.c_str()) != 0) return false;
   *folder = ansi;
   return true;

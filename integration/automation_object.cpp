@@ -1,8 +1,10 @@
 #include "integration/automation_object.h"
 
+
 #include "addressbook/list/entry_list_builder.h"
 #include "core/busy_windows.h"
 #include "core/collation.h"
+#include "core/file_paths.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/file_table.h"
@@ -924,8 +926,9 @@ int32_t CheckFolderSecurityByPath(const std::string& path) {
   if (path.size() > kPathRoom) return kPathTooLong;
   const std::string folder = CanonicalFolder(path);
   if (folder.empty() || folder.size() > kPathRoom) return 0;
-  // Only a folder of this generation carries the marker file.
-  if (!QFileInfo::exists(QDir(Wide(folder)).filePath(kFolderMarkerFile))) return kOtherGeneration;
+  // Only a folder of this generation carries the marker file (on a server folder,
+  // a table on its server: FileExists asks there too).
+  if (!FileExists(QStringToAnsi(QDir(Wide(folder)).filePath(kFolderMarkerFile)).c_str())) return kOtherGeneration;
   return CheckFolderSecurity(folder.c_str());
 }
 
