@@ -252,7 +252,11 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
   std::unique_ptr<SentMessageDocuments> documents;
   if (copies) documents = std::make_unique<SentMessageDocuments>(item);
   const bool busy = entries.size() > 1 && BeginBusy(parent, nullptr, 1, 5) != 0;
-  if (busy) SetBusyText(1, Text(kSendingTitle).c_str());
+  if (busy) {
+    SetBusyText(1, Text(kSendingTitle).c_str());
+    // The count from the start: the window's own third line repeated its second.
+    SetBusyText(3, FormatText(Text(kSendingCount), 0).c_str());
+  }
   for (const MailingEntry& entry : entries) {
     ++result.total;
     std::string address = EntryEmailAddress(entry.key);
@@ -290,7 +294,10 @@ int SendToChosenEntries(HWND parent, HWND list, const EmailRecipients& choice, M
   MailingFiles files;
   const std::vector<MailingEntry> entries = ChosenListEntries(list, choice.selection, IsOpportunityList(list));
   const bool busy = choice.selection != kEmailCurrentEntry && BeginBusy(parent, nullptr, 1, 5) != 0;
-  if (busy) SetBusyText(1, Text(kCollectingTitle).c_str());
+  if (busy) {
+    SetBusyText(1, Text(kCollectingTitle).c_str());
+    SetBusyText(3, FormatText(Text(kCollectedCount), 0).c_str());
+  }
   int with = 0, without = 0;
   for (const MailingEntry& entry : entries) {
     const std::string address = EntryEmailAddress(entry.key);
