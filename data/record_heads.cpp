@@ -11,6 +11,10 @@ EntryKey MakeEntryKey(const char* id, uint16_t contactNumber) {
   return key;
 }
 
+std::string EntryKeyId(const EntryKey& key) {
+  return std::string(key.IDentification, strnlen(key.IDentification, sizeof key.IDentification));
+}
+
 StoredDate PackStoredDate(CalendarDate date) {
   if (date.month == 0) return StoredDate{0, 0, 0};
   return StoredDate{static_cast<uint8_t>(date.day), static_cast<uint8_t>(date.month),

@@ -72,6 +72,8 @@ inline constexpr char kGroupNamePad = '\xEB';
 void ClearEntryKey(void* key);
 // The EntryKey of an entry's text (cut to 23 characters) and contact number.
 EntryKey MakeEntryKey(const char* id, uint16_t contactNumber);
+// The entry's id text, read within its 24 bytes.
+std::string EntryKeyId(const EntryKey& key);
 
 // The stored date {day, month, year} of a date; a date without a month stores 0.
 StoredDate PackStoredDate(CalendarDate date);

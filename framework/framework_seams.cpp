@@ -6,6 +6,12 @@ FrameworkSeams& GetFrameworkSeams()
     return seams;
 }
 
+unsigned UserRightsWord(int word)
+{
+    const auto& rights = GetFrameworkSeams().rightsWord;
+    return rights ? rights(word) : 0;
+}
+
 void ResetFrameworkSeams()
 {
     GetFrameworkSeams() = FrameworkSeams{};

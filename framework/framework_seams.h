@@ -110,5 +110,8 @@ struct FrameworkSeams {
 };
 
 FrameworkSeams& GetFrameworkSeams();
+// The current user's rights word `word` through the seam; 0 (no rights) while
+// nothing fills it.
+unsigned UserRightsWord(int word);
 // Puts every entry back to its default.
 void ResetFrameworkSeams();

@@ -63,18 +63,9 @@ EntryKindChooser kindChooser;
 constexpr int kEntriesWord = 0;
 constexpr int kValuesWord = 1;
 
-unsigned RightsWord(int word) {
-  const auto& rights = GetFrameworkSeams().rightsWord;
-  return rights ? rights(word) : 0;
-}
-
 std::string Text(int number) {
   const char* text = GetText(number);
   return text ? text : "";
-}
-
-std::string IdOf(const EntryKey& key) {
-  return std::string(key.IDentification, strnlen(key.IDentification, sizeof key.IDentification));
 }
 
 bool DeleteAfterSaving() { return ReadSetting(UserRecordBuffer.bytes, kDeleteAfterSavingOffset, 2) != 0; }
@@ -119,8 +110,8 @@ void ShowState(HWND dialog, const AddEmailState& s) {
 
 AddEmailRights CurrentAddEmailRights() {
   AddEmailRights r;
-  r.insertEntries = (RightsWord(kEntriesWord) & 0x2) != 0;
-  const unsigned values = RightsWord(kValuesWord);
+  r.insertEntries = (UserRightsWord(kEntriesWord) & 0x2) != 0;
+  const unsigned values = UserRightsWord(kValuesWord);
   r.insertValues = (values & 0x2) != 0;
   r.changeValues = (values & 0x4) != 0;
   r.insertDocuments = MayAddDocuments();
@@ -250,7 +241,7 @@ bool RunAddEmailDialog(HWND owner, const AddEmailLabels& labels, const AddEmailR
 }
 
 bool CanAccessEntryByKey(const EntryKey& entry) {
-  const std::string id = IdOf(entry);
+  const std::string id = EntryKeyId(entry);
   if (id.empty()) return false;
   if (FindEntryByKey(id.c_str(), entry.Contact_Number, 0) != 0) return false;
   return CanAccessEntry(id.c_str(), entry.Contact_Number, SecurityOn, 0, CurrentUserId, -1) == 1;
@@ -258,7 +249,7 @@ bool CanAccessEntryByKey(const EntryKey& entry) {
 
 bool UpdateEntryEmailAddress(EmailMessage& message) {
   const EntryKey key = message.linkedEntry();
-  const std::string id = IdOf(key);
+  const std::string id = EntryKeyId(key);
   const uint16_t field = UsableEmailField();
   if (field == 0 || id.empty()) return false;
   DefinitionRecord definition{};

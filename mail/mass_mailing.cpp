@@ -66,18 +66,9 @@ constexpr int kOpportunitiesKind = 9;
 
 bool IsOpportunityList(HWND list) { return list && GetListWindowKind(list) == kOpportunitiesKind; }
 
-unsigned RightsWord(int word) {
-  const auto& rights = GetFrameworkSeams().rightsWord;
-  return rights ? rights(word) : 0;
-}
-
 std::string Text(int number) {
   const char* text = GetText(number);
   return text ? text : "";
-}
-
-std::string IdOf(const EntryKey& key) {
-  return std::string(key.IDentification, strnlen(key.IDentification, sizeof key.IDentification));
 }
 
 // The entry files a mailing reads, open for as long as it runs.
@@ -189,17 +180,17 @@ std::vector<MailingEntry> ChosenListEntries(HWND list, int selection, bool secon
 }
 
 std::string EntryEmailAddress(const EntryKey& key) {
-  if (IdOf(key).empty()) return {};
+  if (EntryKeyId(key).empty()) return {};
   char name[64] = {};
   const uint16_t field = GetEmailFieldNumber(name);
   if (field == 0 || !CanSeeDefinition(field)) return {};
-  if ((RightsWord(kValuesWord) & 0x1) == 0) return {};
+  if ((UserRightsWord(kValuesWord) & 0x1) == 0) return {};
   return ReadUserFieldText(key, field, kAddressLimit);
 }
 
 std::string EntryFaxAddress(const EntryKey& key) {
   MergeEntry entry;
-  if (ReadAddressBookRecord(IdOf(key), key.Contact_Number, &entry) != 0) return {};
+  if (ReadAddressBookRecord(EntryKeyId(key), key.Contact_Number, &entry) != 0) return {};
   const std::string number = ResolveMergeField(MergeFieldOptions{}, &entry, Text(kFaxFieldName));
   return number.empty() ? std::string() : kFaxLead + number;
 }
@@ -219,9 +210,9 @@ void AddRecipientText(const std::string& address, MailItem& item, int recipientK
 
 int WriteMailHistoryNotes(const std::string& text, const MailingEntry& entry) {
   const int mode = UserRecordBuffer.user.words982[kHistoryWord];
-  if (text.empty() || mode == 0 || (RightsWord(kNotesWord) & 0x2) == 0) return 0;
+  if (text.empty() || mode == 0 || (UserRightsWord(kNotesWord) & 0x2) == 0) return 0;
   int written = 0;
-  if ((mode == 1 || mode == 3) && InsertNoteRecord(text, entry.name, IdOf(entry.key), entry.key.Contact_Number) == 0)
+  if ((mode == 1 || mode == 3) && InsertNoteRecord(text, entry.name, EntryKeyId(entry.key), entry.key.Contact_Number) == 0)
     ++written;
   const std::string user(CurrentUserId, strnlen(CurrentUserId, sizeof CurrentUserId));
   if ((mode == 2 || mode == 3) && InsertNoteRecord(text, entry.name, user, 0) == 0) ++written;
@@ -234,7 +225,7 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
   MailingFiles files;
   if (!ConfirmEntriesWithoutAddress(parent, entries)) return result;
   MailLayer& layer = MailLayer::Instance();
-  const bool historyWanted = (RightsWord(kNotesWord) & 0x2) && UserRecordBuffer.user.words982[kHistoryWord] != 0;
+  const bool historyWanted = (UserRightsWord(kNotesWord) & 0x2) && UserRecordBuffer.user.words982[kHistoryWord] != 0;
   const bool faxAllowed = FaxAllowed();
   std::string history;
   int handle = 0;

@@ -202,11 +202,7 @@ std::string PageCaption(int pageId)
 
 }  // namespace
 
-unsigned EditorRightsWord(int w)
-{
-    auto& seam = GetFrameworkSeams().rightsWord;
-    return seam ? seam(w) : 0;
-}
+unsigned EditorRightsWord(int w) { return UserRightsWord(w); }
 
 EntryEditorPage::EntryEditorPage(int pageId, EntryEditorContext* context)
     : CPropertyPage(static_cast<UINT>(pageId), PageCaption(pageId)), pageId_(pageId), context_(context)

@@ -36,12 +36,6 @@ int ChooserKindForType(int16_t typeWord)
     }
 }
 
-unsigned RightsWord(int word)
-{
-    const auto& rights = GetFrameworkSeams().rightsWord;
-    return rights ? rights(word) : 0;
-}
-
 // A field of a stored descriptor; false for a descriptor that names none.
 bool FieldFromDescriptor(const ColumnDescriptor& d, ChooserField* out)
 {
@@ -116,7 +110,7 @@ std::vector<ChooserField> OfferedChooserFields()
     }
     ChooserField type;
     if (MakeEntryChooserField(kEntryTypeFieldNumber, &type)) fields.push_back(std::move(type));
-    if (!(RightsWord(2) & 1) || !(RightsWord(3) & 1)) return fields;
+    if (!(UserRightsWord(2) & 1) || !(UserRightsWord(3) & 1)) return fields;
     OpenFiles files{kDefinitionFile};
     if (!files.ok) return fields;
     uint8_t key[kDefinitionKeySize] = {};

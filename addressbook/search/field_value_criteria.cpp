@@ -142,8 +142,7 @@ INT_PTR ChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         CenterWindowOnScreen(dialog);
         if (g_choice) {
-            const auto& rights = GetFrameworkSeams().rightsWord;
-            const bool seesOthers = rights && (rights(0) & kRightSeesOthersPrivate);
+            const bool seesOthers = (UserRightsWord(0) & kRightSeesOthersPrivate) != 0;
             if (g_choice->fieldNumber == kFieldOwner)
                 FillUserGroupList(GetDlgItem(dialog, kChoiceList), seesOthers, 1);
             else

@@ -44,11 +44,7 @@ constexpr std::uint32_t kContactsListOptionsDelete = 0x24;
 
 std::unique_ptr<ContactsListWindow> g_contacts;
 
-unsigned FirstRightsWord()
-{
-    const auto& rights = GetFrameworkSeams().rightsWord;
-    return rights ? rights(0) : 0;
-}
+unsigned FirstRightsWord() { return UserRightsWord(0); }
 
 // The row callbacks of a pane: the Address Book's, under the pane's list state.
 template <ListState* State>

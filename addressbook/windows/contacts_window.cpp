@@ -38,11 +38,7 @@ constexpr int kNormalViewBitmap = 290;
 constexpr int kViewBarHeight = 30;
 constexpr int kComboWidth = 160;
 
-unsigned AddressBookRights()
-{
-    const auto& rights = GetFrameworkSeams().rightsWord;
-    return rights ? rights(0) : 0;
-}
+unsigned AddressBookRights() { return UserRightsWord(0); }
 
 }  // namespace
 
