@@ -749,6 +749,7 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   if (walk && AheadServes(key, backward, enc, pos)) {
     const int rows = PQntuples(ahead_.rows.get());
     while (left > 0 && ahead_.next < rows) {
+      if (ahead_.out && ahead_.next % 64 == 0) session_->TakeIn();
       const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
       --left;
       ahead_.pos = atPos = view.pos;
@@ -768,13 +769,53 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
     if (left == 0) return kOk;
     return Scan(backward ? Seek::kBefore : Seek::kAfter, key, at, atPos, left, row, wanted);
   }
+  // A walk without end that has gone through its first batch asks for its next
+  // one before it goes through the one it has, so that the server reads while
+  // the caller works. (Most walks stop within their first batch: a read sent
+  // for them would only be waited for and thrown away.) Inside a transaction it
+  // does not: a read that failed would end the transaction.
+  const bool pipelined = left < 0 && !(seek == Seek::kEqual && key && !key->Duplicates()) &&
+                         !grouped_ && !inTransaction_ && !session_->groupOpen();
+  Result following;
+  bool out = false;
+  // However the walk ends, nothing of it stays on the connection.
+  struct Drain {
+    ServerSession* session;
+    bool* out;
+    ~Drain() {
+      if (*out) {
+        *out = false;
+        session->Receive();
+      }
+    }
+  } drain{session_.get(), &out};
   for (;;) {
     int status = kOk;
     const int n = left >= 0 ? std::min(left, batch) : batch;
-    Result r = session_->Run(ScanSql(Table(), from, key),
-                             Params().Bytes(at).Int(atPos).Int(n), &status);
+    Result r;
+    if (out) {
+      out = false;
+      following = session_->Receive();
+    }
+    if (following) {
+      r = std::move(following);
+      following = nullptr;
+    } else {
+      r = session_->Run(ScanSql(Table(), from, key), Params().Bytes(at).Int(atPos).Int(n), &status);
+    }
     if (status) return status;
     const int rows = PQntuples(r.get());
+    if (pipelined && rows == n && from != seek) {
+      const RowView last = ViewOf(r.get(), rows - 1, key != nullptr);
+      const std::string lastEnc =
+          last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength) : at;
+      out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
+                           Params().Bytes(lastEnc).Int(last.pos).Int(std::min(batch * 2, kMostBatch)),
+                           [&out, &following](Result next) {
+                             out = false;
+                             following = std::move(next);
+                           });
+    }
     for (int i = 0; i < rows; ++i) {
       const RowView view = ViewOf(r.get(), i, key != nullptr);
       // A walk of equal keys continues after its last row; it ends at the first
