@@ -665,7 +665,7 @@ int ServerFile::Refresh() {
 
 bool ServerFile::AheadServes(const KeyDef* key, bool backward, const std::string& enc,
                              uint32_t pos) {
-  if (!ahead_.out && !ahead_.rows) return false;
+  if (!ahead_.out && !ahead_.rows && !ahead_.following) return false;
   const bool same = ahead_.column == (key ? key->column : -1) && ahead_.backward == backward &&
                     ahead_.pos == pos && (!key || ahead_.enc == enc) &&
                     ahead_.stamp == session_->Stamp(oid_);
@@ -673,34 +673,53 @@ bool ServerFile::AheadServes(const KeyDef* key, bool backward, const std::string
     DropAhead();
     return false;
   }
+  if (ahead_.rows && ahead_.next < PQntuples(ahead_.rows.get())) return true;
+  // The batch served is done: the one after it takes its place.
   if (ahead_.out) {
     ahead_.out = false;
-    ahead_.rows = session_->Receive();
-    ahead_.next = 0;
+    ahead_.following = session_->Receive();
   }
-  if (!ahead_.rows || ahead_.next >= PQntuples(ahead_.rows.get())) {
+  ahead_.rows = std::move(ahead_.following);
+  ahead_.following = nullptr;
+  ahead_.next = 0;
+  const int rows = ahead_.rows ? PQntuples(ahead_.rows.get()) : 0;
+  if (rows == 0) {
     DropAhead();
     return false;
+  }
+  // A full batch has more behind it: asked for now, read by the server while
+  // this one is served.
+  if (rows == kAheadRows) {
+    const RowView last = ViewOf(ahead_.rows.get(), rows - 1, key != nullptr);
+    SendFollowing(key, backward,
+                  last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength)
+                              : std::string(),
+                  last.pos);
   }
   return true;
 }
 
 void ServerFile::SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos) {
   DropAhead();
-  // Inside a transaction a read that failed would end it.
-  if (grouped_ || inTransaction_ || session_->groupOpen()) return;
   ahead_.column = key ? key->column : -1;
   ahead_.backward = backward;
   ahead_.enc = enc;
   ahead_.pos = pos;
   ahead_.stamp = session_->Stamp(oid_);
+  SendFollowing(key, backward, enc, pos);
+  if (!ahead_.out) ahead_.column = -2;
+}
+
+void ServerFile::SendFollowing(const KeyDef* key, bool backward, const std::string& enc,
+                               uint32_t pos) {
+  // Inside a transaction a read that failed would end it.
+  if (grouped_ || inTransaction_ || session_->groupOpen()) return;
   ahead_.out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
                               Params().Bytes(enc).Int(pos).Int(kAheadRows), [this](Result rows) {
                                 // Another statement needs the connection: the rows
                                 // stay for the walk, if it goes on.
                                 ahead_.out = false;
-                                ahead_.rows = std::move(rows);
-                                ahead_.next = 0;
+                                ahead_.following = std::move(rows);
                               });
 }
 
@@ -710,6 +729,7 @@ void ServerFile::DropAhead() {
     session_->Receive();
   }
   ahead_.rows.reset();
+  ahead_.following.reset();
   ahead_.next = 0;
   ahead_.column = -2;
 }
@@ -729,6 +749,7 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   if (walk && AheadServes(key, backward, enc, pos)) {
     const int rows = PQntuples(ahead_.rows.get());
     while (left > 0 && ahead_.next < rows) {
+      if (ahead_.out && ahead_.next % 64 == 0) session_->TakeIn();
       const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
       --left;
       ahead_.pos = atPos = view.pos;
@@ -739,21 +760,62 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
       if (!row(view)) return kOk;
     }
     if (ahead_.next < rows) return kOk;
-    // All served: the read ahead was the file's end when it came back short.
-    const bool end = rows < kAheadRows;
-    DropAhead();
-    if (end) return kOk;
-    SendAhead(key, backward, at, atPos);
+    // All served: the read ahead was the file's end when it came back short;
+    // otherwise the batch after it is on its way (or the walk reads on itself).
+    if (rows < kAheadRows) {
+      DropAhead();
+      return kOk;
+    }
     if (left == 0) return kOk;
     return Scan(backward ? Seek::kBefore : Seek::kAfter, key, at, atPos, left, row, wanted);
   }
+  // A walk without end that has gone through its first batch asks for its next
+  // one before it goes through the one it has, so that the server reads while
+  // the caller works. (Most walks stop within their first batch: a read sent
+  // for them would only be waited for and thrown away.) Inside a transaction it
+  // does not: a read that failed would end the transaction.
+  const bool pipelined = left < 0 && !(seek == Seek::kEqual && key && !key->Duplicates()) &&
+                         !grouped_ && !inTransaction_ && !session_->groupOpen();
+  Result following;
+  bool out = false;
+  // However the walk ends, nothing of it stays on the connection.
+  struct Drain {
+    ServerSession* session;
+    bool* out;
+    ~Drain() {
+      if (*out) {
+        *out = false;
+        session->Receive();
+      }
+    }
+  } drain{session_.get(), &out};
   for (;;) {
     int status = kOk;
     const int n = left >= 0 ? std::min(left, batch) : batch;
-    Result r = session_->Run(ScanSql(Table(), from, key),
-                             Params().Bytes(at).Int(atPos).Int(n), &status);
+    Result r;
+    if (out) {
+      out = false;
+      following = session_->Receive();
+    }
+    if (following) {
+      r = std::move(following);
+      following = nullptr;
+    } else {
+      r = session_->Run(ScanSql(Table(), from, key), Params().Bytes(at).Int(atPos).Int(n), &status);
+    }
     if (status) return status;
     const int rows = PQntuples(r.get());
+    if (pipelined && rows == n && from != seek) {
+      const RowView last = ViewOf(r.get(), rows - 1, key != nullptr);
+      const std::string lastEnc =
+          last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength) : at;
+      out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
+                           Params().Bytes(lastEnc).Int(last.pos).Int(std::min(batch * 2, kMostBatch)),
+                           [&out, &following](Result next) {
+                             out = false;
+                             following = std::move(next);
+                           });
+    }
     for (int i = 0; i < rows; ++i) {
       const RowView view = ViewOf(r.get(), i, key != nullptr);
       // A walk of equal keys continues after its last row; it ends at the first

@@ -81,11 +81,13 @@ class ServerFile final : public DataFile {
 
   // The rows of a walk read ahead: sent for while this process goes through the
   // rows before them, and served while the walk goes on from where they start
-  // and nothing was written since.
+  // and nothing was written since. While one batch is served the one after it
+  // is on its way, so that the server reads while this process works.
   struct Ahead {
-    Result rows;
+    Result rows;       // the batch being served
     int next = 0;
-    bool out = false;  // sent, not yet received
+    Result following;  // the batch after it, once received
+    bool out = false;  // the batch after `rows` sent, not yet received
     int column = -2;   // the walk's key column, -1 physical order
     bool backward = false;
     std::string enc;   // the row the walk stands on
@@ -94,6 +96,7 @@ class ServerFile final : public DataFile {
   };
   bool AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
   void SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  void SendFollowing(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
   void DropAhead();
   Ahead ahead_;
   bool inTransaction_ = false;

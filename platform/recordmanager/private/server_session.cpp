@@ -304,6 +304,10 @@ Result ServerSession::Receive() {
   return failed ? nullptr : std::move(answer);
 }
 
+void ServerSession::TakeIn() {
+  if (settle_ && conn_ && !PQconsumeInput(conn_) && PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+}
+
 void ServerSession::Settle() {
   if (!settle_) return;
   auto settle = std::move(settle_);

@@ -74,6 +74,9 @@ class ServerSession {
   bool Send(const std::string& sql, const Params& params, std::function<void(Result)> settle);
   // The answer of the read sent ahead; null when it failed.
   Result Receive();
+  // Takes in what has come of a statement sent ahead without waiting for the
+  // rest, so that the server is not held up by a full socket meanwhile.
+  void TakeIn();
   // True while the connection stands; a lost one is made again here (its locks
   // taken again, every file's read-ahead and structure read afresh).
   bool Usable();

@@ -131,6 +131,40 @@ TEST_P(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {
   EXPECT_EQ(ids, expected);
 }
 
+// One call that looks through thousands of records reads them in many batches,
+// the later ones asked for while the earlier are gone through: it answers every
+// record that passes once, in order, by key and in physical order alike.
+TEST_P(ExtendedGet, OneCallLooksThroughManyBatches) {
+  std::vector<int32_t> expected;
+  for (int32_t id = 25; id <= 4024; ++id) {
+    std::string rec = Record(48);
+    PutU32(&rec, 0, static_cast<uint32_t>(id));
+    Put(&rec, 4, "zeno");
+    Put(&rec, 20, "Lima");
+    expected.push_back(id);
+    ASSERT_EQ(Insert(pb, rec), 0);
+  }
+  const std::string request = Request("UC", 0)
+                                  .Term(rm::kTypeZString, 12, 20, rm::kCompareEqual, rm::kConnectorLast, Z("Lima", 12))
+                                  .Field(4, 0)
+                                  .Build(5000);
+  for (const int operation : {rm::kExtendedGetNext, rm::kExtendedStepNext}) {
+    SCOPED_TRACE(operation == rm::kExtendedGetNext ? "by key" : "in physical order");
+    std::string rec(48, '\0');
+    uint32_t length = 48;
+    if (operation == rm::kExtendedGetNext) {
+      ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);
+    } else {
+      ASSERT_EQ(RecordManagerCall(rm::kStepFirst, pb.bytes, rec.data(), &length, nullptr, 255, 0), 0);
+    }
+    Answer answer = Run(operation, request, 0, 60000);
+    EXPECT_EQ(answer.status, rm::kStatusEndOfFile);
+    std::vector<int32_t> ids;
+    for (auto& [pos, bytes] : answer.records) ids.push_back(static_cast<int32_t>(U32(bytes, 0)));
+    EXPECT_EQ(ids, expected);
+  }
+}
+
 TEST_P(ExtendedGet, BatchesContinueWithoutLosingOrRepeatingRecords) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 1), 0);

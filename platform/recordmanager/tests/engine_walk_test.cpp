@@ -353,6 +353,40 @@ TEST_P(EngineFile, WalkSeesWritesMadeDuringIt) {
   Close(writer);
 }
 
+// A walk long enough to be read in many batches, some of them read ahead while
+// the walk is still busy with the ones before: a write by another block in the
+// middle of it is seen, and no record is lost or repeated, forward or back.
+TEST_P(EngineFile, LongWalkSeesWritesMadeDuringItAcrossItsBatches) {
+  constexpr int kLast = 5999;
+  for (int id = 1; id <= kLast; id += 2) ASSERT_EQ(Insert(pb, Row(id, "x")), 0);
+  Block writer;
+  ASSERT_EQ(Open(writer, path), 0);
+  std::string rec, key(4, '\0');
+  std::vector<int32_t> seen;
+  for (int st = Get(pb, rm::kGetFirst, &rec, &key, 0); st == 0; st = Get(pb, rm::kGetNext, &rec, &key, 0)) {
+    const int32_t id = static_cast<int32_t>(U32(rec, 0));
+    seen.push_back(id);
+    // Another block inserts an even id just ahead and deletes an odd one
+    // further on.
+    if (id % 1200 == 1) {
+      ASSERT_EQ(Insert(writer, Row(id + 1, "y")), 0);
+      std::string k = Le32(id + 4);
+      ASSERT_EQ(Get(writer, rm::kGetEqual, &rec, &k, 0), 0);
+      ASSERT_EQ(Delete(writer), 0);
+    }
+  }
+  std::vector<int32_t> expected;
+  for (int id = 1; id <= kLast; ++id) {
+    const bool inserted = id % 1200 == 2;
+    const bool deleted = id % 1200 == 5;
+    if ((id % 2 == 1 && !deleted) || inserted) expected.push_back(id);
+  }
+  EXPECT_EQ(seen, expected);
+  std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(WalkIds(pb, 0, true), expected);
+  Close(writer);
+}
+
 TEST(EngineVersion, AnswersAVersionAboveTheProgramsMinimum) {
   uint8_t data[5] = {};
   uint32_t length = 5;

@@ -277,9 +277,9 @@ namespace {
 
 int64_t SeenOnTheServer(const rm::ServerPlace& place, const std::string& expression) {
   const rm::ServerFolder& f = place.folder;
-  const char* keys[] = {"host", "port", "dbname", "user", "sslmode", nullptr};
+  const char* keys[] = {"host", "port", "dbname", "user", "sslmode", "sslrootcert", nullptr};
   const char* values[] = {f.server.c_str(), f.port.c_str(), f.database.c_str(), f.role.c_str(),
-                          f.sslmode.c_str(), nullptr};
+                          f.sslmode.c_str(), f.sslrootcert.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);
   int64_t count = -1;
   if (PQstatus(conn) == CONNECTION_OK) {

@@ -7,6 +7,7 @@
 #include "platform/recordmanager/private/server_folder.h"
 #include "platform/recordmanager/record_manager.h"
 #include "rm_test_support.h"
+#include "test_server.h"
 
 namespace {
 
@@ -73,6 +74,37 @@ TEST(ServerFolder, UnusableConnectionAnswersStatusesNotACrashOrAWait) {
   EXPECT_EQ(Create(path, definition), rm::kStatusCannotCreate);
   EXPECT_EQ(Open(pb, path), rm::kStatusIoError);
   EXPECT_FALSE(RecordManagerFileExists(path));
+}
+
+// A folder that asks for TLS with the server's name checked works only when its
+// authority signed the server's certificate; the server refuses its role
+// without TLS, so a folder that works was encrypted. Otherwise the open fails
+// as for a server that cannot be reached.
+TEST(ServerFolder, OverTlsWorksOnlyWithTheAuthorityThatSignedTheServer) {
+  std::string why;
+  TestServer* server = TestServer::Get(&why);
+  ASSERT_NE(server, nullptr) << why;
+  ASSERT_FALSE(server->TlsFolderText(true).empty()) << server->tlsWhy();
+  const std::string definition = FileBuilder(16).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build();
+  const struct {
+    bool ownAuthority;
+    int open;
+  } cases[] = {{true, rm::kOk}, {false, rm::kStatusIoError}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ownAuthority ? "the server's authority" : "a stranger authority");
+    TempDir dir;
+    const std::string path = dir.File("DATA.CRV");
+    std::ofstream(dir.File(kRecordManagerServerFile)) << server->TlsFolderText(c.ownAuthority);
+    EXPECT_EQ(Create(path, definition), c.open == rm::kOk ? rm::kOk : rm::kStatusCannotCreate);
+    Block pb;
+    ASSERT_EQ(Open(pb, path), c.open);
+    if (c.open != rm::kOk) continue;
+    std::string record = Record(16);
+    PutU32(&record, 0, 42);
+    ASSERT_EQ(Insert(pb, record), rm::kOk);
+    EXPECT_EQ(Close(pb), rm::kOk);
+    EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1);
+  }
 }
 
 class ServerFolderFiles : public OnBothBackends<testing::Test> {};

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -71,7 +73,7 @@ bool TestServer::Run(const std::string& program, const std::string& arguments, s
     if (postgres) {
       if (setgroups(0, nullptr) != 0 || setgid(postgres->pw_gid) != 0 || setuid(postgres->pw_uid) != 0) _exit(126);
     }
-    const std::string command = bin_ + "/" + program + " " + arguments;
+    const std::string command = (program.empty() ? "" : bin_ + "/" + program + " ") + arguments;
     execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -116,6 +118,7 @@ TestServer* TestServer::Get(std::string* why) {
     return nullptr;
   }
   s.port_ = FreeLoopbackPort();
+  s.tls_ = s.MakeCertificates(&s.tlsWhy_) && s.RequireTlsOfItsRole();
   if (!s.Start()) {
     *why = "the server did not start";
     return nullptr;
@@ -129,7 +132,9 @@ bool TestServer::Start() {
   const std::string options =
       "-p " + std::to_string(port_) + " -k " + root_ +
       " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off"
-      " -c max_connections=200";
+      " -c max_connections=200" +
+      (tls_ ? " -c ssl=on -c ssl_cert_file=" + root_ + "/server.crt -c ssl_key_file=" + root_ + "/server.key"
+            : std::string());
   running_ = Run("pg_ctl", "-D " + data_ + " -l " + root_ + "/log -w -t 60 -o '" + options + "' start",
                  &output);
   return running_;
@@ -179,6 +184,55 @@ TestServer::~TestServer() {
   std::error_code ignored;
   if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
   if (watch_ >= 0) close(watch_);
+}
+
+// A throw-away authority signs the server's certificate for 127.0.0.1 and
+// localhost; a second one, a stranger to the server, signs nothing of it. EC
+// keys keep the start quick.
+bool TestServer::MakeCertificates(std::string* why) {
+  const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+  const std::string script =
+      "cd " + root_ + " && umask 077 && "
+      "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' >server.ext && "
+      "openssl req -x509 " + key + " -keyout ca.key -out ca.crt -days 2 -subj /CN=crv-test-authority && "
+      "openssl req -x509 " + key + " -keyout stranger.key -out stranger.crt -days 2 -subj /CN=crv-test-stranger && "
+      "openssl req " + key + " -keyout server.key -out server.csr -subj /CN=localhost && "
+      "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
+      "-extfile server.ext -out server.crt && chmod 644 ca.crt stranger.crt";
+  std::string output;
+  if (!Run("", script, &output)) {
+    *why = "no certificates: " + output;
+    return false;
+  }
+  return true;
+}
+
+// Connections of the TLS role are refused unless they come over TLS, so a
+// folder of that role that works has shown its connection to be encrypted.
+bool TestServer::RequireTlsOfItsRole() {
+  const std::string hba = data_ + "/pg_hba.conf";
+  std::string text;
+  {
+    std::ifstream in(hba);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (text.empty()) return false;
+  std::ofstream out(hba, std::ios::trunc);
+  out << "hostnossl all " << kTlsRole << " all reject\n" << text;
+  std::string output;
+  // The role is made in single-user mode before the server first starts.
+  return out.good() && (out.close(), true) &&
+         Run("postgres", "--single -D " + data_ + " postgres <<'EOF'\nCREATE ROLE " + kTlsRole +
+                             " LOGIN SUPERUSER\nEOF",
+             &output);
+}
+
+std::string TestServer::TlsFolderText(bool ownAuthority) {
+  if (!tls_) return std::string();
+  return "[Server]\nserver=127.0.0.1\nport=" + std::to_string(port_) + "\ndatabase=postgres\nrole=" +
+         kTlsRole + "\nsslmode=verify-full\nsslrootcert=" + root_ +
+         (ownAuthority ? "/ca.crt" : "/stranger.crt") + "\nschema=t" + std::to_string(getpid()) + "_" +
+         std::to_string(++schemas_) + "\n";
 }
 
 std::string TestServer::NewFolderText() {

@@ -19,6 +19,12 @@ class TestServer {
   int port() const { return port_; }
   // A folder directory's connection file text for a new, empty schema.
   std::string NewFolderText();
+  // A connection file for a new schema that reaches the server over TLS only
+  // (sslmode=verify-full), trusting the authority that signed the server's
+  // certificate or, when !ownAuthority, one that did not; empty, with the
+  // reason in tlsWhy(), when this server has no TLS.
+  std::string TlsFolderText(bool ownAuthority);
+  const std::string& tlsWhy() const { return tlsWhy_; }
   // Stops the server at once (a cut connection) and starts it again.
   bool Stop();
   bool Start();
@@ -27,6 +33,10 @@ class TestServer {
   TestServer() = default;
   bool Run(const std::string& program, const std::string& arguments, std::string* output);
   void Watch();
+  bool MakeCertificates(std::string* why);
+  bool RequireTlsOfItsRole();
+
+  static constexpr const char* kTlsRole = "crvtls";
 
   std::string bin_;
   std::string root_;
@@ -35,6 +45,8 @@ class TestServer {
   int schemas_ = 0;
   bool asPostgres_ = false;
   bool running_ = false;
+  bool tls_ = false;
+  std::string tlsWhy_;
   int watch_ = -1;  // the write end of the watcher's pipe
 };
 
