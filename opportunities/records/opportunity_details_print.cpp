@@ -437,6 +437,14 @@ struct FactorRow {
     bool warn = false;
 };
 
+// The standing a factor's or role's link names.
+bool ReadLinkedStanding(const OpportunityLinkRecord& link, StandingRecord* standing)
+{
+    uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(link));
+    uint32_t length = sizeof *standing;
+    return GetRecord(rm::kGetEqual, kStandingFile, standing, &length, &key, 1, kNoLock, MainFileTable()) == 0;
+}
+
 int PrintFactors(Out& o, const OpportunityRecord& r, const std::string& title)
 {
     if (SectionHeading(o, 3805, "Factors of %s", title)) return 1;
@@ -454,10 +462,7 @@ int PrintFactors(Out& o, const OpportunityRecord& r, const std::string& title)
             out.warn = true;
         } else {
             out.comment = RecordText(link->text, sizeof link->text);
-            uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(*link));
-            uint32_t length = sizeof *standing;
-            const bool read =
-                GetRecord(rm::kGetEqual, kStandingFile, standing.get(), &length, &key, 1, kNoLock, MainFileTable()) == 0;
+            const bool read = ReadLinkedStanding(*link, standing.get());
             if (read) out.standing = RecordText(standing->name, sizeof standing->name);
             // Built-in factors keep the points the analysis stored.
             if (factor->subKind != 0) out.points = OpportunityLinkFields::Points(*link);
@@ -559,10 +564,7 @@ int PrintRoles(Out& o, const OpportunityRecord& r, const std::string& title)
             out.warn = true;
         } else {
             out.comment = RecordText(link->text, sizeof link->text);
-            uint32_t key = static_cast<uint32_t>(OpportunityLinkFields::Standing(*link));
-            uint32_t length = sizeof *standing;
-            const bool read =
-                GetRecord(rm::kGetEqual, kStandingFile, standing.get(), &length, &key, 1, kNoLock, MainFileTable()) == 0;
+            const bool read = ReadLinkedStanding(*link, standing.get());
             if (read) out.name = RecordText(standing->name, sizeof standing->name);
             int threshold = 0;
             if (record->subKind != 0) {
