@@ -215,6 +215,18 @@ int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
   return status;
 }
 
+void BlankExtractedFields(const ExtendedGetFilter* filter, void* record, const void* blank, uint32_t size) {
+  if (!filter) return;
+  auto* out = static_cast<uint8_t*>(record);
+  const auto* from = static_cast<const uint8_t*>(blank);
+  for (uint16_t i = 0; i < filter->fieldCount; ++i) {
+    const uint16_t fieldLength = Get16(filter->fields + i * kFieldSize);
+    const uint16_t fieldOffset = Get16(filter->fields + i * kFieldSize + 2);
+    if (fieldOffset < size)
+      std::memcpy(out + fieldOffset, from + fieldOffset, std::min<uint32_t>(fieldLength, size - fieldOffset));
+  }
+}
+
 int NextExtractedRecord(ExtendedGetFilter* filter, DataFileNumber file, void* record,
                         uint32_t* position, FileTable& table) {
   if (!filter) return 0;

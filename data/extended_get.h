@@ -55,6 +55,9 @@ void FreeExtendedGetFilter(ExtendedGetFilter* filter);
 int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
                    ExtendedGetFilter* filter, void* positionData, uint32_t* length,
                    void* keyBuffer, int keyNumber, const uint16_t* limits, FileTable& table);
+// Copies from `blank` into `record` (both `size` bytes) the bytes the filter's
+// extract writes, so that a record read before leaves nothing in them.
+void BlankExtractedFields(const ExtendedGetFilter* filter, void* record, const void* blank, uint32_t size);
 // Copies the next returned record's fields to their offsets in `record`; 0, or 9
 // when none is left (the buffer is then untouched). position: null or the
 // record's 4-byte position.

@@ -686,15 +686,29 @@ bool EntryListBuilder::LoadBatchRecord(bool& pending, const EntryRecord* first)
         InitEntryRecord(&blankRecord_);
         blankReady_ = true;
     }
-    std::memcpy(&EntryBuffer, &blankRecord_, sizeof(EntryRecord));
+    // Copying the whole record per row cost a twentieth of a List All. Within one
+    // batch, where no other work runs between the rows, a builder whose rows only
+    // read the buffer blanks just the extracted fields (a short record leaves some
+    // of them unwritten) and, after a parent's merge, the merged ones.
+    if (blankButFields_ && filter) {
+        BlankExtractedFields(filter, &EntryBuffer, &blankRecord_, sizeof(EntryRecord));
+        if (ParentEntryMerges() != parentMergesSeen_) ResetParentEntryFields(&EntryBuffer, blankRecord_);
+    } else {
+        std::memcpy(&EntryBuffer, &blankRecord_, sizeof(EntryRecord));
+    }
+    parentMergesSeen_ = ParentEntryMerges();
+    blankButFields_ = takeOnlyReads_;
     return NextExtractedRecord(filter, kEntryFile, &EntryBuffer, nullptr, Table()) == 0;
 }
 
 int EntryListBuilder::FetchEntryBatch(int stage, int keyed, const EntryRecord* first,
-                                      const std::function<bool()>& take)
+                                      const std::function<bool()>& take, bool takeOnlyReads)
 {
     int runStatus = 0;
     bool pending = firstRecordPending;
+    // Other work may have used the buffer since the last batch.
+    blankButFields_ = false;
+    takeOnlyReads_ = takeOnlyReads;
     if (!pending && (runStatus = RunEntryBatch(stage, keyed)) != 0 && runStatus != kStatusDone) return runStatus;
     while (LoadBatchRecord(pending, first))
         if (!take()) return kStatusDone;
@@ -771,7 +785,7 @@ void EntryScanBuilder::Fetch(int stage)
         if (CanAccessRecordOwner(EntryBuffer.privateFlag, EntryBuffer.owner, mayAccessOthers))
             CollectBufferedEntry();
         return true;
-    });
+    }, true);
 }
 
 void EntryScanBuilder::EndScan() { RestoreSourceEntries(&source_); }

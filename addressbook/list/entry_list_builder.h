@@ -78,8 +78,11 @@ class EntryListBuilder : public RecordContext {
     // One Fetch of a scan of file 1: the records of the next extended get (first
     // the one positioning read), each loaded into EntryBuffer and handed to take,
     // which answers false to end the scan. The batch's status, or 9 when take
-    // ended the scan.
-    int FetchEntryBatch(int stage, int keyed, const EntryRecord* first, const std::function<bool()>& take);
+    // ended the scan. takeOnlyReads: take writes nothing into EntryBuffer (a
+    // parent's merge for a row aside), so that the next record of the batch need
+    // only blank the fields the extract and the merge write.
+    int FetchEntryBatch(int stage, int keyed, const EntryRecord* first, const std::function<bool()>& take,
+                        bool takeOnlyReads = false);
     void FreeFoundNodes(int withPush);
     ItemNode* TakeFoundNodes();
     void ShowProgress();
@@ -150,6 +153,11 @@ class EntryListBuilder : public RecordContext {
     // The blank record each record of the current batch is read into.
     EntryRecord blankRecord_{};
     bool blankReady_ = false;
+    // Set while the buffer holds the blank record but for the fields the extract
+    // and a parent's merge wrote (see LoadBatchRecord).
+    bool blankButFields_ = false;
+    bool takeOnlyReads_ = false;
+    uint32_t parentMergesSeen_ = 0;
 };
 
 // Whether input waits in the message queue (the builders then ask for one record

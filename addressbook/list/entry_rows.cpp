@@ -49,6 +49,7 @@ EntryRecord parentRecord;
 // step sets and clears one) forgets it, so nothing older than a step is reused.
 bool parentKept = false;
 EntryKey keptParentKey{};
+uint32_t parentMerges = 0;
 
 uint32_t ValueKind(const ColumnDefinition& column) { return column.flags & kValueKindMask; }
 bool IsCombined(const ColumnDefinition& column)
@@ -419,6 +420,7 @@ int LoadParentEntryData()
     const bool contact = EntryBuffer.RecType[0] == '3';
     uint16_t alternate = static_cast<uint16_t>(EntryBuffer.listRowWord);
     if (!contact && alternate == 0) return 0;
+    ++parentMerges;
     int status = alternate ? read(alternate) : 4;
     if (alternate && status == 4) {
         EntryBuffer.listRowWord = 0;
@@ -436,6 +438,16 @@ int LoadParentEntryData()
         if (read(0) == 0) takeName();
     }
     return 0;
+}
+
+uint32_t ParentEntryMerges() { return parentMerges; }
+
+void ResetParentEntryFields(EntryRecord* into, const EntryRecord& blank)
+{
+    std::memcpy(reinterpret_cast<char*>(into) + kAddressBlockStart,
+                reinterpret_cast<const char*>(&blank) + kAddressBlockStart, kAddressBlockEnd - kAddressBlockStart);
+    std::memcpy(into->displayName, blank.displayName, sizeof into->displayName);
+    into->listRowWord = blank.listRowWord;
 }
 
 void KeepScannedParentEntry()

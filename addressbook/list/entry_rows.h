@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "addressbook/list/list_state.h"
+#include "data/entry_record.h"
 #include "data/file_table.h"
 #include "framework/item_list.h"
 
@@ -102,6 +103,13 @@ int UserFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int s
 // Merges the parent entry's address block and display name into EntryBuffer;
 // 0 or a record-manager status.
 int LoadParentEntryData();
+// How often LoadParentEntryData has written into EntryBuffer. A reader that
+// blanks only the fields it reads into before each record puts the parent's
+// fields back with ResetParentEntryFields whenever the count moved.
+uint32_t ParentEntryMerges();
+// Copies from `blank` the fields LoadParentEntryData writes: the address block,
+// the display name and the alternate-address word.
+void ResetParentEntryFields(EntryRecord* into, const EntryRecord& blank);
 // The main entry in EntryBuffer, as a scan read it, stands in for the read of it
 // as the parent of the contacts that follow it in the same step. The scan must
 // have extracted every field of the address block that the list's columns show:

@@ -66,7 +66,7 @@ void KeyedEntrySearch::Fetch(int stage)
         const int accepted = Accept();
         if (accepted > 0) CollectBufferedEntry();
         return accepted >= 0;
-    });
+    }, true);
 }
 
 void KeyedEntrySearch::EndScan()

@@ -166,6 +166,8 @@ TEST_F(EntryListBuilderTest, EndingEarlyDropsRowsFoundSinceTheLastBatch)
 
 // A contact's row shows its parent's address fields: taken from the entry the
 // scan read just before the contact, they are what a read of the parent gives.
+// The entry read after a contact shows its own fields again, not the parent's
+// that were merged into the buffer for the contact.
 TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
 {
     auto column = [](int index, int offset) {
@@ -185,10 +187,13 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
 
     std::map<std::string, EntryRecord> parents;
     std::map<std::string, EntryRecord> contacts;
+    std::map<std::string, EntryRecord> others;
     for (const EntryRecord& r : ReadEntryRecords()) {
         const std::string id(r.key.IDentification, strnlen(r.key.IDentification, 24));
+        const std::string row = id + "/" + std::to_string(r.key.Contact_Number);
         if (r.key.Contact_Number == 0) parents[id] = r;
-        else if (r.RecType[0] == '3' && r.listRowWord == 0) contacts[id + "/" + std::to_string(r.key.Contact_Number)] = r;
+        if (r.RecType[0] == '3' && r.listRowWord == 0) contacts[row] = r;
+        else if (r.RecType[0] != '3' && r.listRowWord == 0) others[row] = r;
     }
     Search(kCombineNewList);
     auto trimmed = [](const char* field) {
@@ -196,12 +201,16 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
         return text.substr(std::min(text.find_first_not_of(' '), text.size()));
     };
     int checked = 0;
+    int ownChecked = 0;
     PushItemList();
     LoadItemListState(&window.list);
     for (ItemNode* n = GetFirstItem(); n; n = n->next) {
         const std::string id = RowEntryId(n->data);
-        if (!contacts.count(id + "/" + std::to_string(RowContactNumber(n->data)))) continue;
-        const EntryRecord& parent = parents.at(id);
+        const std::string row = id + "/" + std::to_string(RowContactNumber(n->data));
+        const bool contact = contacts.count(row) != 0;
+        if (!contact && !others.count(row)) continue;
+        const EntryRecord& parent = contact ? parents.at(id) : others.at(row);
+        ownChecked += contact ? 0 : 1;
         auto shown = [&](int index) {
             char text[256];
             const uint8_t* end = nullptr;
@@ -211,10 +220,11 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
         };
         EXPECT_EQ(shown(0), trimmed(parent.city)) << id;
         EXPECT_EQ(shown(1), trimmed(parent.Company)) << id;
-        ++checked;
+        checked += contact ? 1 : 0;
     }
     PopItemList();
     EXPECT_GT(checked, 0);
+    EXPECT_GT(ownChecked, 0);
 }
 
 // The row index keeps many rows in one table: rows of one entry twice, ids the

@@ -58,6 +58,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,7 @@
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/file_paths.h"
+#include "core/memory.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/note_records.h"
@@ -556,10 +558,14 @@ void MeasureListMemory(BenchWindow& window)
     // row's name (at most 255 characters of it), the others from stored values.
     size_t texts = 0;
     size_t names = 0;
+    size_t nodeBytes = 0;
+    size_t blockBytes = 0;
     ItemNode* first = window.list.head;
     while (first && first->previous) first = first->previous;
     char text[256];
     for (ItemNode* node = first; node; node = node->next) {
+        nodeBytes += offsetof(ItemNode, name) + std::strlen(node->name) + 1;
+        blockBytes += GetMemoryBlockSize(node->data);
         for (int c = 0; c < CurrentListState->columnCount; ++c) {
             if (CurrentListState->columns[c].flags & kColumnNoValue) {
                 names += strnlen(node->name, sizeof text - 1);
@@ -580,6 +586,9 @@ void MeasureListMemory(BenchWindow& window)
                 "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
                 window.list.count, held / 1e6, (texts + names) / 1e6, names / 1e6, texts / 1e6,
                 texts ? held / texts : 0.0, usage.ru_maxrss / 1e3, engine / 1e6);
+    std::printf("list memory by part: nodes with their names %.1f MB, row blocks %.1f MB, the rest "
+                "(block heads, slabs' slack, indexes) %.1f MB\n",
+                nodeBytes / 1e6, blockBytes / 1e6, (held - nodeBytes - blockBytes) / 1e6);
     texts += names;
     std::printf("RATIO ablist_list_bytes_per_text_byte %.2f\n", texts ? held / texts : 0.0);
     ClearLists(window);
