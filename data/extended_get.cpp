@@ -215,6 +215,16 @@ int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
   return status;
 }
 
+int ExtractedFieldPlace(const ExtendedGetFilter* filter, uint16_t recordOffset) {
+  if (!filter) return -1;
+  int place = 0;
+  for (uint16_t i = 0; i < filter->fieldCount; ++i) {
+    if (Get16(filter->fields + i * kFieldSize + 2) == recordOffset) return place;
+    place += Get16(filter->fields + i * kFieldSize);
+  }
+  return -1;
+}
+
 void BlankExtractedFields(const ExtendedGetFilter* filter, void* record, const void* blank, uint32_t size) {
   if (!filter) return;
   auto* out = static_cast<uint8_t*>(record);

@@ -4,7 +4,9 @@
 // the record counts of files 1 and 2; and the application lock that marks an
 // Address Book entry as being edited (a locked lock record in file 2).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "data/file_table.h"
 
@@ -55,6 +57,13 @@ void FreeExtendedGetFilter(ExtendedGetFilter* filter);
 int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
                    ExtendedGetFilter* filter, void* positionData, uint32_t* length,
                    void* keyBuffer, int keyNumber, const uint16_t* limits, FileTable& table);
+// Where the field that starts at recordOffset of a record lies within each
+// returned record's extracted bytes, or -1 when the filter does not extract it.
+int ExtractedFieldPlace(const ExtendedGetFilter* filter, uint16_t recordOffset);
+// The extracted bytes of each returned record not yet taken out of the answer,
+// in order, to look ahead at what the next takes will bring.
+template <class Visit>
+void ForEachPendingExtractedRecord(const ExtendedGetFilter* filter, Visit visit);
 // Copies from `blank` into `record` (both `size` bytes) the bytes the filter's
 // extract writes, so that a record read before leaves nothing in them.
 void BlankExtractedFields(const ExtendedGetFilter* filter, void* record, const void* blank, uint32_t size);
@@ -102,3 +111,21 @@ int UnlockAllRecords(DataFileNumber file);
 int TakeEntryApplicationLock(const void* entryKey, int wait, FileTable& table);
 // Drops it again after a read that found no record.
 void ReleaseEntryApplicationLock(const void* entryKey, FileTable& table);
+
+template <class Visit>
+void ForEachPendingExtractedRecord(const ExtendedGetFilter* filter, Visit visit) {
+  if (!filter || filter->answerLength < 2) return;
+  const uint8_t* answer = filter->buffer;
+  uint16_t count;
+  std::memcpy(&count, answer, 2);
+  uint32_t at = filter->nextOffset;
+  // Each returned record: its 2-byte length and 4-byte position, then its bytes.
+  for (uint16_t i = filter->nextIndex; i < count && at + 6 <= filter->answerLength; ++i) {
+    uint16_t length;
+    std::memcpy(&length, answer + at, 2);
+    at += 6;
+    const uint32_t size = std::min<uint32_t>(length, filter->answerLength - at);
+    visit(answer + at, size);
+    at += size;
+  }
+}

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <new>
 #include <unordered_set>
+#include <vector>
 
 // The current list. Its owner words are never used.
 ItemListState g_currentItemList = [] {
@@ -447,6 +450,42 @@ ItemNode* MoveItemToSavedList(ItemNode* node, ItemListState* state)
     LinkAtEnd(*state, node);
     Notify(follower, node, kItemMovedOut);
     return follower;
+}
+
+int MoveAllItemsToSavedList(ItemListState* state, void (*visit)(ItemNode* node))
+{
+    if (state == nullptr)
+        return 1;
+    std::vector<ItemNode*> nodes;
+    try {
+        nodes.reserve(static_cast<std::size_t>(std::max(GetItemCount(), 0)));
+    } catch (const std::bad_alloc&) {
+        for (ItemNode* node = GetFirstItem(); node != nullptr;) {
+            if (visit != nullptr)
+                visit(node);
+            ItemNode* next = node->next;
+            MoveItemToSavedList(node, state);
+            node = next;
+        }
+        return 0;
+    }
+    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+        nodes.push_back(node);
+    ItemListState& list = Current();
+    list.head = list.tail = nullptr;
+    list.count = 0;
+    list.numbered = 0;
+    // As one move after another from the first: each node's follower was the next.
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        Notify(i + 1 < nodes.size() ? nodes[i + 1] : nullptr, nodes[i], kItemMovedOut);
+    std::sort(nodes.begin(), nodes.end(), std::less<ItemNode*>());
+    // Visited in the same order, which reads the blocks one after another too.
+    for (ItemNode* node : nodes) {
+        if (visit != nullptr)
+            visit(node);
+        LinkAtEnd(*state, node);
+    }
+    return 1;
 }
 
 void FreeItemData(ItemNode* node)

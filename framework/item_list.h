@@ -162,6 +162,14 @@ ItemNode* MoveItemFromSavedList(ItemNode* node, ItemListState* state);
 // From the current list to the end of the list held in state (its flags stay);
 // returns the node that now follows it in the current list, or the new last node.
 ItemNode* MoveItemToSavedList(ItemNode* node, ItemListState* state);
+// Moves every node of the current list to the end of the list held in state, as
+// MoveItemToSavedList would one after another from the first (the notify
+// callback hears of each move), but linked there in the order their blocks lie in
+// memory: a list of a million rows is sorted by its names, so a later walk, index
+// or take-out of the parked rows in list order would miss the processor's caches
+// at every row. visit, unless null, sees each node as it moves, in no set order.
+// Returns 0 when memory ran out (the nodes were then moved in list order), else 1.
+int MoveAllItemsToSavedList(ItemListState* state, void (*visit)(ItemNode* node) = nullptr);
 // Frees the node's data without the free-data callback.
 void FreeItemData(ItemNode* node);
 

@@ -1,5 +1,6 @@
 #include "addressbook/list/entry_list_builder.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,12 +102,7 @@ void MergeIntoPool(EntryListWindow& window, ItemListState* source, int mode, Ite
             break;
         }
         case kCombineReplace:
-            for (ItemNode* node = GetFirstItem(); node;) {
-                ItemNode* next = node->next;
-                MarkRowFound(node);
-                MoveItemToSavedList(node, &pool);
-                node = next;
-            }
+            MoveAllItemsToSavedList(&pool, MarkRowFound);
             break;
         case kCombineKeepMarked: {
             const bool anyMarked = HasMarkedItems();
@@ -710,9 +706,26 @@ int EntryListBuilder::FetchEntryBatch(int stage, int keyed, const EntryRecord* f
     blankButFields_ = false;
     takeOnlyReads_ = takeOnlyReads;
     if (!pending && (runStatus = RunEntryBatch(stage, keyed)) != 0 && runStatus != kStatusDone) return runStatus;
+    if (!pending) PrefetchParkedRows();
     while (LoadBatchRecord(pending, first))
         if (!take()) return kStatusDone;
     return runStatus;
+}
+
+void EntryListBuilder::PrefetchParkedRows()
+{
+    if (!poolIndexed_ || combineMode == kCombineNewList) return;
+    const int idPlace = ExtractedFieldPlace(filter, offsetof(EntryRecord, key.IDentification));
+    const int contactPlace = ExtractedFieldPlace(filter, offsetof(EntryRecord, key.Contact_Number));
+    if (idPlace < 0 || contactPlace < 0) return;
+    const uint32_t idEnd = static_cast<uint32_t>(idPlace) + sizeof EntryBuffer.key.IDentification;
+    const uint32_t contactEnd = static_cast<uint32_t>(contactPlace) + sizeof(uint16_t);
+    ForEachPendingExtractedRecord(filter, [&](const uint8_t* bytes, uint32_t size) {
+        if (size < idEnd || size < contactEnd) return;
+        uint16_t contact;
+        std::memcpy(&contact, bytes + contactPlace, sizeof contact);
+        poolIndex_.Prefetch(reinterpret_cast<const char*>(bytes + idPlace), contact);
+    });
 }
 
 void EntryListBuilder::CollectBufferedEntry()

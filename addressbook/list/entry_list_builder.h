@@ -83,6 +83,9 @@ class EntryListBuilder : public RecordContext {
     // only blank the fields the extract and the merge write.
     int FetchEntryBatch(int stage, int keyed, const EntryRecord* first, const std::function<bool()>& take,
                         bool takeOnlyReads = false);
+    // Fetches the pool index's slots that the records of the batch just read will
+    // be looked up at, all at once, before the records are taken one by one.
+    void PrefetchParkedRows();
     void FreeFoundNodes(int withPush);
     ItemNode* TakeFoundNodes();
     void ShowProgress();

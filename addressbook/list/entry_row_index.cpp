@@ -104,6 +104,12 @@ size_t EntryRowIndex::FindSlot(const char* entryId, uint16_t contactNumber) cons
     return found;
 }
 
+void EntryRowIndex::Prefetch(const char* entryId, uint16_t contactNumber) const
+{
+    if (slots_.empty()) return;
+    __builtin_prefetch(&slots_[Hash(entryId, contactNumber) & (slots_.size() - 1)]);
+}
+
 ItemNode* EntryRowIndex::Find(const char* entryId, uint16_t contactNumber) const
 {
     const size_t at = FindSlot(entryId, contactNumber);

@@ -25,6 +25,10 @@ class EntryRowIndex {
     // takes a parked row for each record it reads hashes each id once).
     ItemNode* Take(const char* entryId, uint16_t contactNumber);
     size_t Size() const { return live_; }
+    // Asks the processor to fetch the slot a look-up of that id and contact number
+    // starts at: a batch of look-ups into a table of a million rows otherwise waits
+    // on memory at each. entryId need not end within its 24 bytes.
+    void Prefetch(const char* entryId, uint16_t contactNumber) const;
 
  private:
     // One slot of the table: open addressing in one array, so that indexing a

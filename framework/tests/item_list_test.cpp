@@ -239,6 +239,67 @@ TEST_F(ItemListTest, NodeChangesReturnAndNotifyTheNeighbours)
     }
 }
 
+std::vector<ItemNode*> g_visited;
+void RecordVisit(ItemNode* node)
+{
+    g_visited.push_back(node);
+}
+
+// Every node moves behind what the stored list held, in the order of their
+// blocks, numbered there; the notify callback hears of each move as if the nodes
+// had left one after another from the first.
+TEST_F(ItemListTest, MovingEveryNodeOutParksThemInMemoryOrderAndTellsOfEachMove)
+{
+    for (const Names& names : {Names{}, Names{"only"}, Names{"delta", "alpha", "charlie", "bravo", "echo"}}) {
+        SCOPED_TRACE(names.size());
+        Clear();
+        g_visited.clear();
+        ItemListState other;
+        InitItemListState(&other);
+        ASSERT_TRUE(PushItemList());
+        ResetItemList();
+        ItemNode* parked = AppendItem("parked", nullptr);
+        StoreItemListState(&other);
+        ASSERT_TRUE(PopItemList());
+
+        Build(names);
+        SortItemList();  // list order is no longer the order the nodes were made in
+        std::vector<ItemNode*> listed;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+            listed.push_back(node);
+        SetItemListNotify(RecordNotify);
+        EXPECT_EQ(MoveAllItemsToSavedList(&other, RecordVisit), 1);
+        SetItemListNotify(nullptr);
+
+        EXPECT_EQ(GetItemCount(), 0);
+        EXPECT_EQ(GetFirstItem(), nullptr);
+        ASSERT_EQ(g_events.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(g_events[i].code, kItemMovedOut);
+            EXPECT_EQ(g_events[i].other, listed[i]);
+            EXPECT_EQ(g_events[i].node, i + 1 < listed.size() ? listed[i + 1] : nullptr);
+        }
+        std::vector<ItemNode*> expected = listed;
+        std::sort(expected.begin(), expected.end(), std::less<ItemNode*>());
+        EXPECT_EQ(g_visited, expected);
+        expected.insert(expected.begin(), parked);
+
+        ASSERT_TRUE(PushItemList());
+        LoadItemListState(&other);
+        std::vector<ItemNode*> stored;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next) {
+            EXPECT_EQ(node->position, static_cast<int>(stored.size()));
+            EXPECT_EQ(node->previous, stored.empty() ? nullptr : stored.back());
+            stored.push_back(node);
+        }
+        EXPECT_EQ(GetItemCount(), static_cast<int>(expected.size()));
+        EXPECT_EQ(GetLastItem(), expected.back());
+        FreeItemList();
+        ASSERT_TRUE(PopItemList());
+        EXPECT_EQ(stored, expected);
+    }
+}
+
 TEST_F(ItemListTest, InsertBeforeKeepsTheSortedFlagAndRenumbersLazily)
 {
     for (int sorted : {0, 1}) {
