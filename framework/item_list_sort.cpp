@@ -75,7 +75,7 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
     }
     const unsigned char* base = bytes.data();
     ItemNode* const* rows = nodes.data();
-    std::sort(keyed.begin(), keyed.end(), [compare, base, rows](const Keyed& a, const Keyed& b) {
+    const auto before = [compare, base, rows](const Keyed& a, const Keyed& b) {
         const std::size_t shorter = std::min(a.length, b.length);
         // The key bytes decide where they differ within both keys.
         bool open = true;
@@ -92,7 +92,40 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
         }
         if (const int order = compare(rows[a.place], rows[b.place])) return order < 0;
         return a.place < b.place;
-    });
+    };
+    // A long list is first dealt into runs by its keys' first two bytes, which
+    // decide between any two keys of two bytes or more; each run is then sorted
+    // within the processor's caches, where one sort of the whole array would pass
+    // over all of it at every level. A key shorter than that leaves its order to
+    // the compare, so such a list is sorted whole.
+    constexpr std::size_t kDealtFrom = 1 << 14;
+    constexpr std::size_t kRuns = 1 << 16;
+    const bool deal = keyed.size() >= kDealtFrom &&
+                      std::all_of(keyed.begin(), keyed.end(), [](const Keyed& row) { return row.length >= 2; });
+    std::vector<Keyed> dealt;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> next;
+    if (deal) {
+        try {
+            dealt.resize(keyed.size());
+            starts.assign(kRuns + 1, 0);
+            next.resize(kRuns);
+        } catch (const std::bad_alloc&) {
+            dealt.clear();
+        }
+    }
+    if (!dealt.empty()) {
+        for (const Keyed& row : keyed) ++starts[(row.words[0] >> 48) + 1];
+        for (std::size_t run = 1; run <= kRuns; ++run) starts[run] += starts[run - 1];
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (const Keyed& row : keyed) dealt[next[row.words[0] >> 48]++] = row;
+        for (std::size_t run = 0; run < kRuns; ++run)
+            if (starts[run + 1] - starts[run] > 1)
+                std::sort(dealt.begin() + starts[run], dealt.begin() + starts[run + 1], before);
+        keyed.swap(dealt);
+    } else {
+        std::sort(keyed.begin(), keyed.end(), before);
+    }
     std::vector<ItemNode*> sorted;
     try {
         sorted.reserve(keyed.size());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -940,6 +941,39 @@ TEST_F(ItemListTest, SortByKeysPastTheBytesHeldBesideEachRow)
         EXPECT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
     }
     SetItemSortKey(NameCountedCompare, nullptr);
+}
+
+// A long list is dealt into runs by its keys' first bytes before each run is
+// sorted; a list holding a key of one byte is sorted whole. Either way the order
+// is the compare's, and rows with equal names keep the order they had.
+TEST_F(ItemListTest, SortOfALongListKeepsTheCompareOrderAndTheOrderOfEqualNames)
+{
+    for (const char* shortName : {"", "c"}) {
+        SCOPED_TRACE(shortName);
+        Clear();
+        std::mt19937 random(7);
+        Names names;
+        for (int i = 0; i < 20000; ++i) {
+            std::string name;
+            const int length = 2 + static_cast<int>(random() % 6);
+            for (int c = 0; c < length; ++c) name += static_cast<char>('a' + random() % 4);
+            names.push_back(name);
+        }
+        if (*shortName) names[12345] = shortName;
+        SetItemSortKey(NameCountedCompare, WholeNameKey);
+        int order = 0;
+        for (const std::string& name : names) AppendItem(name.c_str(), DataBlock(order++));
+        SortItemList(NameCountedCompare);
+        std::vector<std::pair<std::string, int>> expected;
+        for (int i = 0; i < static_cast<int>(names.size()); ++i) expected.emplace_back(names[i], i);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<std::string, int>> actual;
+        for (ItemNode* node = GetFirstItem(); node; node = node->next) actual.emplace_back(node->name, DataValue(node));
+        EXPECT_EQ(actual, expected);
+        SetItemSortKey(NameCountedCompare, nullptr);
+        g_comparedNames.clear();
+    }
 }
 
 }  // namespace
