@@ -459,6 +459,8 @@ int MoveAllItemsToSavedList(ItemListState* state, void (*visit)(ItemNode* node))
     std::vector<ItemNode*> nodes;
     try {
         nodes.reserve(static_cast<std::size_t>(std::max(GetItemCount(), 0)));
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+            nodes.push_back(node);
     } catch (const std::bad_alloc&) {
         for (ItemNode* node = GetFirstItem(); node != nullptr;) {
             if (visit != nullptr)
@@ -469,8 +471,6 @@ int MoveAllItemsToSavedList(ItemListState* state, void (*visit)(ItemNode* node))
         }
         return 0;
     }
-    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
-        nodes.push_back(node);
     ItemListState& list = Current();
     list.head = list.tail = nullptr;
     list.count = 0;
