@@ -807,30 +807,46 @@ struct SortKeyWriter {
 };
 
 // The values the entry compare orders by, from the sort column on as long as
-// they are texts compared character by character, as bytes in the same order.
+// they are texts compared character by character, as bytes in the same order;
+// after every column, the name, the entry id and the contact number the compare
+// falls back on. Rows of a long list often agree in every column (contacts of
+// one name whose parent's fields a search left blank), and the compare would
+// then be asked about each such pair.
 std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t room)
 {
     const ListState& state = *CurrentListState;
     if (!node->data) return 0;
     const std::uint8_t* table = GetCollationTable();
     SortKeyWriter key{out, room};
+    const auto addText = [&](const char* text) {
+        for (; *text; ++text)
+            if (!key.Add(table, static_cast<unsigned char>(*text))) return false;
+        return key.End();
+    };
+    bool namesAdded = false, idsAdded = false;
     for (int index = std::max(GetItemSortColumn(), 0); index < state.columnCount; ++index) {
         const ColumnDefinition& column = state.columns[index];
         if (column.flags & kColumnNoValue) {
-            const char* text = column.flags & kColumnSortsByName ? node->name : RowEntryId(node->data);
-            for (; *text; ++text)
-                if (!key.Add(table, static_cast<unsigned char>(*text))) return key.length;
-        } else {
-            const uint32_t kind = ValueKind(column);
-            if (IsCombined(column) || kind == kValueDate || kind == kValueAmount ||
-                (column.flags & kColumnNumericText))
-                break;
-            const ComparedValue value = CompareValueOf(node->data, index);
-            const uint8_t* text = value.value ? value.value : kEmptyCounted;
-            for (int i = 1; i <= text[0]; ++i)
-                if (!key.Add(table, text[i])) return key.length;
+            const bool byName = column.flags & kColumnSortsByName;
+            (byName ? namesAdded : idsAdded) = true;
+            if (!addText(byName ? node->name : RowEntryId(node->data))) return key.length;
+            continue;
         }
-        if (!key.End()) break;
+        const uint32_t kind = ValueKind(column);
+        if (IsCombined(column) || kind == kValueDate || kind == kValueAmount || (column.flags & kColumnNumericText))
+            return key.length;
+        const ComparedValue value = CompareValueOf(node->data, index);
+        const uint8_t* text = value.value ? value.value : kEmptyCounted;
+        for (int i = 1; i <= text[0]; ++i)
+            if (!key.Add(table, text[i])) return key.length;
+        if (!key.End()) return key.length;
+    }
+    if (!namesAdded && !addText(node->name)) return key.length;
+    if (!idsAdded && !addText(RowEntryId(node->data))) return key.length;
+    const uint16_t contact = RowContactNumber(node->data);
+    for (const unsigned char byte : {static_cast<unsigned char>(contact >> 8), static_cast<unsigned char>(contact)}) {
+        if (key.length + 1 > key.room) return key.length;
+        out[key.length++] = byte;
     }
     return key.length;
 }

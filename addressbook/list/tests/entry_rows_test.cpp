@@ -258,6 +258,31 @@ TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
     }
 }
 
+// Rows alike in every column are told apart by what the compare falls back on:
+// the name (unless a column showed it), the entry id, the contact number.
+TEST_F(EntryRowsTest, RowsAlikeInEveryColumnSortByNameIdAndContact)
+{
+    struct Row {
+        const char* id;
+        uint16_t contact;
+        const char* name;
+    };
+    const Row rows[] = {{"9", 256, "Baker"}, {"10", 1, "Baker"}, {"9", 1, "Baker"}, {"9", 2, "Adams"},
+                        {"010", 0, "Baker"}, {"9", 0, "baker"}, {"9", 255, "Baker"}, {"9", 256, "Baker"}};
+    SetColumn(0, 0, 0x104, 0x1008, 39);
+    SetColumn(1, 1222, 0x101, 0x104, 39);
+    for (int sortColumn : {0, 1}) {
+        FreeItemList();
+        for (const Row& row : rows) {
+            SetEntry("1", row.id, row.contact, row.name);
+            CopyTextField(EntryBuffer.city, sizeof EntryBuffer.city, "Bern");
+            AddRow();
+        }
+        SetItemSortColumn(sortColumn);
+        ExpectSortAsTheCompareOrders(sortColumn ? "by the city" : "by the name");
+    }
+}
+
 // The keys put a character in one byte or, at the top two collation values, in
 // two: rows holding those characters, and names longer than a key holds, still
 // come out as the compare orders them.
