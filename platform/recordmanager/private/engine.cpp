@@ -960,23 +960,15 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
     scan = kOk;
     for (bool more = true; more;) {
       if (!((key || c.pathKey == -1) && AheadUsable(c, path, direction))) {
-        if (!key) {
-          // A physical walk past its read-ahead reads straight into the answer: a
-          // scan that lists most of the file would otherwise copy every record
-          // into the read-ahead first. The statement ends with the answer.
-          c.ahead.clear();
-          fromAhead = false;
-          scan = c.file->Scan(seek, nullptr, std::string(), c.pos, -1, visit,
-                              request.recordCount ? request.recordCount : -1);
-          break;
-        }
-        const int wanted = std::clamp<int>(request.recordCount, 1, kMaxBatch);
-        scan = FillAhead(c, seek, key, c.pathEnc, direction, wanted);
-        if (scan == kStatusEndOfFile) {
-          scan = kOk;
-          break;
-        }
-        if (scan) break;
+        // A walk past its read-ahead reads straight into the answer: copying
+        // every record into the read-ahead first would cost more than the
+        // filter, which often passes few of them. The storage goes on from
+        // where the answer stopped (a server folder's keeps the rows it left).
+        c.ahead.clear();
+        fromAhead = false;
+        scan = c.file->Scan(seek, key, key ? c.pathEnc : std::string(), c.pos, -1, visit,
+                            request.recordCount ? request.recordCount : -1);
+        break;
       }
       while (c.aheadNext < c.ahead.size()) {
         const RecordRow& row = c.ahead[c.aheadNext++];

@@ -27,8 +27,9 @@ constexpr size_t kMostKept = 64;
 // stops early), more as it goes on.
 constexpr int kFirstBatch = 256;
 constexpr int kMostBatch = 8192;
-// Rows a walk has read ahead for it.
+// Rows a walk has read ahead for it: at first, and at most.
 constexpr int kAheadRows = 1024;
+constexpr int kMostAhead = 8192;
 
 std::string RegistryKey(const ServerPlace& place) {
   return place.folder.Identity() + '\n' + place.name;
@@ -663,64 +664,100 @@ int ServerFile::Refresh() {
   return status == kStatusFileNotFound ? kStatusIoError : status;
 }
 
-bool ServerFile::AheadServes(const KeyDef* key, bool backward, const std::string& enc,
-                             uint32_t pos) {
-  if (!ahead_.out && !ahead_.rows && !ahead_.following) return false;
-  const bool same = ahead_.column == (key ? key->column : -1) && ahead_.backward == backward &&
-                    ahead_.pos == pos && (!key || ahead_.enc == enc) &&
-                    ahead_.stamp == session_->Stamp(oid_);
-  if (!same) {
+ServerFile::AheadState ServerFile::AheadServes(const KeyDef* key, bool backward,
+                                               const std::string& enc, uint32_t pos) {
+  if (!ahead_.rows && !ahead_.out && ahead_.queue.empty()) return AheadState::kNone;
+  const bool sameWalk = ahead_.column == (key ? key->column : -1) && ahead_.backward == backward &&
+                        ahead_.stamp == session_->Stamp(oid_);
+  const bool here = ahead_.pos == pos && (!key || ahead_.enc == enc);
+  if (sameWalk && !here && ahead_.rows && ahead_.hasPrev && ahead_.next > 0 &&
+      ahead_.prevPos == pos && (!key || ahead_.prevEnc == enc)) {
+    // The caller left out the last row it was handed (no room for it): that
+    // row comes again.
+    --ahead_.next;
+    ahead_.pos = ahead_.prevPos;
+    ahead_.enc = ahead_.prevEnc;
+    ahead_.hasPrev = false;
+    return AheadState::kServes;
+  }
+  if (!sameWalk || !here) {
     DropAhead();
-    return false;
+    return AheadState::kNone;
   }
-  if (ahead_.rows && ahead_.next < PQntuples(ahead_.rows.get())) return true;
-  // The batch served is done: the one after it takes its place.
-  if (ahead_.out) {
-    ahead_.out = false;
-    ahead_.following = session_->Receive();
+  if (ahead_.rows && ahead_.next < PQntuples(ahead_.rows.get())) return AheadState::kServes;
+  // The rows served are done; the rows that follow them come one by one. The
+  // rows done are freed only after the next is taken: freeing a batch of
+  // thousands takes a while, which the server had better spend reading.
+  Result done;
+  for (;;) {
+    Result row;
+    if (!ahead_.queue.empty()) {
+      row = std::move(ahead_.queue.front());
+      ahead_.queue.pop_front();
+    } else if (ahead_.out) {
+      const int status = session_->NextRow(&row);
+      if (status == 1) {
+        ++ahead_.streamed;
+      } else {
+        ahead_.out = false;
+        ahead_.streamFailed = status < 0;
+      }
+    }
+    if (row) {
+      done = std::move(ahead_.rows);
+      ahead_.rows = std::move(row);
+      ahead_.next = 0;
+      ahead_.asked = 1;
+      return AheadState::kServes;
+    }
+    // Nothing more of what was asked for: short of it, the walk is at the
+    // file's end; else more may follow, and are asked for.
+    if (ahead_.streamFailed) {
+      // The walk reads afresh, and meets the failure itself.
+      DropAhead();
+      return AheadState::kNone;
+    }
+    const bool full = ahead_.streamAsked > 0 ? ahead_.streamed == ahead_.streamAsked
+                                             : ahead_.rows && PQntuples(ahead_.rows.get()) == ahead_.asked;
+    if (!full) {
+      DropAhead();
+      return AheadState::kEnd;
+    }
+    if (!ahead_.rows || !SendFollowing(key, backward)) {
+      DropAhead();
+      return AheadState::kNone;
+    }
   }
-  ahead_.rows = std::move(ahead_.following);
-  ahead_.following = nullptr;
-  ahead_.next = 0;
-  const int rows = ahead_.rows ? PQntuples(ahead_.rows.get()) : 0;
-  if (rows == 0) {
-    DropAhead();
-    return false;
-  }
-  // A full batch has more behind it: asked for now, read by the server while
-  // this one is served.
-  if (rows == kAheadRows) {
-    const RowView last = ViewOf(ahead_.rows.get(), rows - 1, key != nullptr);
-    SendFollowing(key, backward,
-                  last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength)
-                              : std::string(),
-                  last.pos);
-  }
-  return true;
 }
 
-void ServerFile::SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos) {
-  DropAhead();
-  ahead_.column = key ? key->column : -1;
-  ahead_.backward = backward;
-  ahead_.enc = enc;
-  ahead_.pos = pos;
-  ahead_.stamp = session_->Stamp(oid_);
-  SendFollowing(key, backward, enc, pos);
-  if (!ahead_.out) ahead_.column = -2;
-}
-
-void ServerFile::SendFollowing(const KeyDef* key, bool backward, const std::string& enc,
-                               uint32_t pos) {
+bool ServerFile::SendFollowing(const KeyDef* key, bool backward) {
   // Inside a transaction a read that failed would end it.
-  if (grouped_ || inTransaction_ || session_->groupOpen()) return;
-  ahead_.out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
-                              Params().Bytes(enc).Int(pos).Int(kAheadRows), [this](Result rows) {
-                                // Another statement needs the connection: the rows
-                                // stay for the walk, if it goes on.
-                                ahead_.out = false;
-                                ahead_.following = std::move(rows);
-                              });
+  if (grouped_ || inTransaction_ || session_->groupOpen()) return false;
+  const int rows = PQntuples(ahead_.rows.get());
+  const RowView last = ViewOf(ahead_.rows.get(), rows - 1, key != nullptr);
+  const std::string enc =
+      last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength)
+                  : std::string();
+  // Each read of the walk asks for more rows than the one before.
+  const int asked = std::clamp(ahead_.streamAsked * 2, kAheadRows, kMostAhead);
+  ahead_.out = session_->SendRows(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
+                                  Params().Bytes(enc).Int(last.pos).Int(asked),
+                                  [this](Result row, int status) {
+                                    // Another statement needs the connection: the
+                                    // rows stay for the walk, if it goes on.
+                                    if (status == 1) {
+                                      ahead_.queue.push_back(std::move(row));
+                                      ++ahead_.streamed;
+                                    } else {
+                                      ahead_.out = false;
+                                      ahead_.streamFailed = status < 0;
+                                    }
+                                  });
+  if (!ahead_.out) return false;
+  ahead_.streamAsked = asked;
+  ahead_.streamed = 0;
+  ahead_.streamFailed = false;
+  return true;
 }
 
 void ServerFile::DropAhead() {
@@ -729,29 +766,58 @@ void ServerFile::DropAhead() {
     session_->Receive();
   }
   ahead_.rows.reset();
-  ahead_.following.reset();
+  ahead_.queue.clear();
   ahead_.next = 0;
+  ahead_.asked = 0;
+  ahead_.streamAsked = 0;
+  ahead_.streamed = 0;
+  ahead_.streamFailed = false;
   ahead_.column = -2;
+  ahead_.hasPrev = false;
 }
 
-int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos,
+int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos,
                      int limit, const std::function<bool(const RowView&)>& row, int wanted) {
-  const bool backward = FormOf(seek).backward;
-  const std::string first = enc;
-  int batch = limit >= 0 ? limit : std::clamp(wanted > 0 ? wanted : kFirstBatch, 16, kMostBatch);
-  int left = limit;
+  // Rows read ahead are served only while no other process has written since.
+  session_->Poll();
+  const Seek seek = backward ? Seek::kBefore : Seek::kAfter;
   std::string at = enc;
   uint32_t atPos = pos;
-  Seek from = seek;
-  // A walk that goes on (the engine reads it in batches) takes what was read
-  // ahead for it, and has the next rows read ahead while it goes through these.
-  const bool walk = limit > 0 && (seek == Seek::kAfter || seek == Seek::kBefore);
-  if (walk && AheadServes(key, backward, enc, pos)) {
+  int left = limit;
+  for (bool first = true;; first = false) {
+    const AheadState state = AheadServes(key, backward, at, atPos);
+    if (state == AheadState::kEnd) return kOk;
+    if (state == AheadState::kNone) {
+      // Most walks stop within their first batch, which is as long as the
+      // caller says it wants; one that goes on has its next rows on their way
+      // while it goes through these.
+      const int n = !first ? kAheadRows
+                    : left > 0 ? std::min(left, kAheadRows)
+                               : std::clamp(wanted > 0 ? wanted : kFirstBatch, 16, kAheadRows);
+      const uint64_t stamp = session_->Stamp(oid_);
+      int status = kOk;
+      Result r = session_->Run(ScanSql(Table(), seek, key), Params().Bytes(at).Int(atPos).Int(n), &status);
+      if (status) return status;
+      DropAhead();
+      const int rows = PQntuples(r.get());
+      if (rows == 0) return kOk;
+      ahead_.rows = std::move(r);
+      ahead_.asked = n;
+      ahead_.column = key ? key->column : -1;
+      ahead_.backward = backward;
+      ahead_.enc = at;
+      ahead_.pos = atPos;
+      ahead_.stamp = stamp;
+      if (!first && rows == n) SendFollowing(key, backward);
+    }
+    // The rows a call leaves stay for the next call that goes on from where it stopped.
     const int rows = PQntuples(ahead_.rows.get());
-    while (left > 0 && ahead_.next < rows) {
-      if (ahead_.out && ahead_.next % 64 == 0) session_->TakeIn();
+    while (left != 0 && ahead_.next < rows) {
       const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
-      --left;
+      if (left > 0) --left;
+      ahead_.prevPos = ahead_.pos;
+      ahead_.prevEnc = ahead_.enc;
+      ahead_.hasPrev = true;
       ahead_.pos = atPos = view.pos;
       if (view.keyEnc) {
         at.assign(reinterpret_cast<const char*>(view.keyEnc), view.keyEncLength);
@@ -759,16 +825,30 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
       }
       if (!row(view)) return kOk;
     }
-    if (ahead_.next < rows) return kOk;
-    // All served: the read ahead was the file's end when it came back short;
-    // otherwise the batch after it is on its way (or the walk reads on itself).
-    if (rows < kAheadRows) {
-      DropAhead();
+    if (left == 0) {
+      // A walk read a few rows a call (get next) has its next rows on their way
+      // once it has gone through a full batch.
+      if (ahead_.next == rows && rows == ahead_.asked && rows > 1 && !ahead_.out &&
+          ahead_.streamAsked == 0) {
+        SendFollowing(key, backward);
+      }
       return kOk;
     }
-    if (left == 0) return kOk;
-    return Scan(backward ? Seek::kBefore : Seek::kAfter, key, at, atPos, left, row, wanted);
   }
+}
+
+int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos,
+                     int limit, const std::function<bool(const RowView&)>& row, int wanted) {
+  if (limit != 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
+    return Walk(key, seek == Seek::kBefore, enc, pos, limit, row, wanted);
+  }
+  const bool backward = FormOf(seek).backward;
+  const std::string first = enc;
+  int batch = limit >= 0 ? limit : std::clamp(wanted > 0 ? wanted : kFirstBatch, 16, kMostBatch);
+  int left = limit;
+  std::string at = enc;
+  uint32_t atPos = pos;
+  Seek from = seek;
   // A walk without end that has gone through its first batch asks for its next
   // one before it goes through the one it has, so that the server reads while
   // the caller works. (Most walks stop within their first batch: a read sent
@@ -832,10 +912,7 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
     }
     if (left >= 0) left -= rows;
     if (rows < n || (seek == Seek::kEqual && key && !key->Duplicates())) return kOk;
-    if (left == 0) {
-      if (walk) SendAhead(key, backward, at, atPos);
-      return kOk;
-    }
+    if (left == 0) return kOk;
     from = backward ? Seek::kBefore : Seek::kAfter;
     batch = std::min(batch * 2, kMostBatch);
   }

@@ -25,6 +25,7 @@
 // of the other processes honest.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,25 +80,36 @@ class ServerFile final : public DataFile {
   std::string Table() const;
   std::string KeyColumnsList() const;
 
-  // The rows of a walk read ahead: sent for while this process goes through the
-  // rows before them, and served while the walk goes on from where they start
-  // and nothing was written since. While one batch is served the one after it
-  // is on its way, so that the server reads while this process works.
+  // The rows of a walk read ahead: a batch's rows the caller has not gone
+  // through yet, served while the walk goes on from where it stopped and nothing
+  // was written since. While a walk goes through them the rows that follow are
+  // on their way, one by one, so that the server reads while this process works.
   struct Ahead {
-    Result rows;       // the batch being served
+    Result rows;       // the batch (or the one row) being served
     int next = 0;
-    Result following;  // the batch after it, once received
-    bool out = false;  // the batch after `rows` sent, not yet received
+    int asked = 0;     // rows asked for it: fewer came at the file's end
+    std::deque<Result> queue;  // rows that followed, taken in for the walk
+    bool out = false;  // the rows that follow still coming
+    int streamAsked = 0;  // how many were asked for (0: none yet)
+    int streamed = 0;     // how many came
+    bool streamFailed = false;
     int column = -2;   // the walk's key column, -1 physical order
     bool backward = false;
     std::string enc;   // the row the walk stands on
     uint32_t pos = 0;
+    bool hasPrev = false;  // the row before it, where a caller that left
+    std::string prevEnc;   // the last row out stands
+    uint32_t prevPos = 0;
     uint64_t stamp = 0;
   };
-  bool AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
-  void SendAhead(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
-  void SendFollowing(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  enum class AheadState { kNone, kServes, kEnd };
+  // Whether rows read ahead serve a walk on from (enc, pos), or it is at the end.
+  AheadState AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  // Asks for the rows after the last of those being served; false when not.
+  bool SendFollowing(const KeyDef* key, bool backward);
   void DropAhead();
+  int Walk(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos, int limit,
+           const std::function<bool(const RowView&)>& row, int wanted);
   Ahead ahead_;
   bool inTransaction_ = false;
 

@@ -176,6 +176,12 @@ bool ServerSession::Usable() {
   if (now - lastReconnect_ < kRetryAfterFailure) return false;
   lastReconnect_ = now;
   // A read sent ahead on the lost connection never answers.
+  if (rowsOut_) {
+    rowsOut_ = false;
+    auto keep = std::move(keep_);
+    keep_ = nullptr;
+    if (keep) keep(nullptr, -1);
+  }
   if (settle_) {
     auto settle = std::move(settle_);
     settle_ = nullptr;
@@ -265,8 +271,7 @@ Result ServerSession::Run(const std::string& sql, const Params& params, int* sta
   return result;
 }
 
-bool ServerSession::Send(const std::string& sql, const Params& params,
-                         std::function<void(Result)> settle) {
+bool ServerSession::SendPrepared(const std::string& sql, const Params& params) {
   Settle();
   if (lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
   int status = kOk;
@@ -283,11 +288,59 @@ bool ServerSession::Send(const std::string& sql, const Params& params,
     if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
     return false;
   }
+  return true;
+}
+
+bool ServerSession::Send(const std::string& sql, const Params& params,
+                         std::function<void(Result)> settle) {
+  if (!SendPrepared(sql, params)) return false;
   settle_ = std::move(settle);
   return true;
 }
 
+bool ServerSession::SendRows(const std::string& sql, const Params& params,
+                             std::function<void(Result, int)> keep) {
+  if (!SendPrepared(sql, params)) return false;
+  if (!PQsetSingleRowMode(conn_)) {
+    Receive();
+    return false;
+  }
+  rowsOut_ = true;
+  keep_ = std::move(keep);
+  return true;
+}
+
+int ServerSession::NextRow(Result* row) {
+  if (!rowsOut_) return -1;
+  PGresult* part = PQgetResult(conn_);
+  if (part && PQresultStatus(part) == PGRES_SINGLE_TUPLE) {
+    row->reset(part);
+    return 1;
+  }
+  // The rows' end, or a failure; then the answer's end.
+  Result end(part);
+  bool failed = !part || PQresultStatus(part) != PGRES_TUPLES_OK;
+  if (part && failed) StatusOf(part);
+  while (PGresult* rest = PQgetResult(conn_)) {
+    Result more(rest);
+    failed = true;
+    StatusOf(rest);
+  }
+  rowsOut_ = false;
+  keep_ = nullptr;
+  if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+  return failed ? -1 : 0;
+}
+
 Result ServerSession::Receive() {
+  if (rowsOut_) {
+    // Rows coming one by one that nobody wants any longer.
+    keep_ = nullptr;
+    Result row;
+    while (NextRow(&row) == 1) {
+    }
+    return nullptr;
+  }
   settle_ = nullptr;
   Result answer;
   bool failed = false;
@@ -305,10 +358,28 @@ Result ServerSession::Receive() {
 }
 
 void ServerSession::TakeIn() {
-  if (settle_ && conn_ && !PQconsumeInput(conn_) && PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+  // Rows coming one by one are read as they are taken.
+  if (!settle_ || rowsOut_ || !conn_) return;
+  if (!PQconsumeInput(conn_)) {
+    if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
+    return;
+  }
+  // Parsed as it comes, rather than all at once when the answer is taken.
+  PQisBusy(conn_);
 }
 
 void ServerSession::Settle() {
+  if (rowsOut_) {
+    auto keep = std::move(keep_);
+    keep_ = nullptr;
+    Result row;
+    int status;
+    while ((status = NextRow(&row)) == 1) {
+      if (keep) keep(std::move(row), 1);
+    }
+    if (keep) keep(nullptr, status);
+    return;
+  }
   if (!settle_) return;
   auto settle = std::move(settle_);
   settle_ = nullptr;

@@ -72,7 +72,16 @@ class ServerSession {
   // any other statement first hands the answer to `settle`. False when it could
   // not be sent (the answer then never comes).
   bool Send(const std::string& sql, const Params& params, std::function<void(Result)> settle);
-  // The answer of the read sent ahead; null when it failed.
+  // A read whose rows come one by one as the server sends them (a long walk's),
+  // so that the server goes on reading while this process takes them. Any other
+  // statement first hands the rows still to come to `keep`, one call for each
+  // (status 1), then a last call without a row: status 0 when all came, -1 when
+  // the read failed. False when it could not be sent.
+  bool SendRows(const std::string& sql, const Params& params, std::function<void(Result, int)> keep);
+  // The next row of that read: 1 (the row in *row), 0 when all came, -1 failed.
+  int NextRow(Result* row);
+  // The answer of the read sent ahead; null when it failed. Rows still coming
+  // one by one are read and dropped.
   Result Receive();
   // Takes in what has come of a statement sent ahead without waiting for the
   // rest, so that the server is not held up by a full socket meanwhile.
@@ -112,9 +121,12 @@ class ServerSession {
   int StatusOf(const PGresult* result);
   // The statement's prepared name (prepared on its first use); empty on failure.
   std::string Prepared(const std::string& sql, const Params& params, int* status);
+  bool SendPrepared(const std::string& sql, const Params& params);
   // Hands an answer still out to its reader, so that the connection is free.
   void Settle();
   std::function<void(Result)> settle_;
+  std::function<void(Result, int)> keep_;
+  bool rowsOut_ = false;
 
   PGconn* conn_ = nullptr;
   ServerFolder folder_;

@@ -387,6 +387,31 @@ TEST_P(EngineFile, LongWalkSeesWritesMadeDuringItAcrossItsBatches) {
   Close(writer);
 }
 
+// A long walk has the rows that follow on their way while it goes through the
+// ones it has. Reads of another block in between need the connection: the rows
+// still coming are kept for the walk, which goes on without losing or repeating
+// one, to the file's end and no further.
+TEST_P(EngineFile, LongWalkGoesOnAcrossReadsOfAnotherBlock) {
+  constexpr int kCount = 4000;
+  for (int id = 1; id <= kCount; ++id) ASSERT_EQ(Insert(pb, Row(id, "x")), 0);
+  Block reader;
+  ASSERT_EQ(Open(reader, path), 0);
+  std::string rec, other, key(4, '\0');
+  std::vector<int32_t> seen;
+  for (int st = Get(pb, rm::kGetFirst, &rec, &key, 0); st == 0; st = Get(pb, rm::kGetNext, &rec, &key, 0)) {
+    const int32_t id = static_cast<int32_t>(U32(rec, 0));
+    seen.push_back(id);
+    if (id % 700 == 0) {
+      std::string k = Le32(kCount + 1 - id);
+      ASSERT_EQ(Get(reader, rm::kGetEqual, &other, &k, 0), 0);
+    }
+  }
+  std::vector<int32_t> expected;
+  for (int id = 1; id <= kCount; ++id) expected.push_back(id);
+  EXPECT_EQ(seen, expected);
+  Close(reader);
+}
+
 TEST(EngineVersion, AnswersAVersionAboveTheProgramsMinimum) {
   uint8_t data[5] = {};
   uint32_t length = 5;
