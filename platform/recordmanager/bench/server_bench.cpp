@@ -354,7 +354,7 @@ int main(int argc, char** argv) {
   std::printf("building %d records on the server\n", recordCount);
   BuildFiles();
 
-  const int passes = 3;
+  const int passes = 7;
   auto add = [&](const char* name, void (*run)(benchmark::State&), int iterations) {
     benchmark::RegisterBenchmark(name, run)->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
   };
