@@ -12,6 +12,43 @@
 
 namespace rm {
 
+std::string KeyColumn(const KeyDef& key) { return "k" + std::to_string(key.column); }
+
+std::string KeyColumnsList(const std::vector<KeyDef>& keys) {
+  std::string list;
+  for (const KeyDef& key : keys) list += ", " + KeyColumn(key);
+  return list;
+}
+
+std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark) {
+  const std::string c = key ? KeyColumn(*key) : std::string();
+  const bool dup = key && key->Duplicates();
+  const std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
+  const std::string desc = key ? (dup ? c + " DESC, pos DESC" : c + " DESC") : "pos DESC";
+  const std::string p1 = std::string(1, mark) + "1", p2 = std::string(1, mark) + "2";
+  const SeekForm form = FormOf(seek);
+  const std::string op = form.op ? form.op : "";
+  std::string cond;
+  if (!form.op) {
+    cond = key ? c + " IS NOT NULL" : "1 = 1";
+  } else if (!key) {
+    cond = "pos " + op + " " + p2;
+  } else if (dup && form.fromRecord) {
+    cond = "(" + c + ", pos) " + op + " (" + p1 + ", " + p2 + ")";
+  } else {
+    cond = c + " " + op + " " + p1;
+  }
+  // The key indexes are partial (no NULLs); naming the condition lets the database use them.
+  if (key && form.op) cond += " AND " + c + " IS NOT NULL";
+  std::string sql = "SELECT pos, chg, len, data";
+  if (key) sql += ", " + c;
+  sql += " FROM " + table + " WHERE " + cond;
+  // One value of a unique key is one record at most; ordering it would make the
+  // database sort through a temporary tree on every exact read.
+  if (!(seek == Seek::kEqual && key && !dup)) sql += " ORDER BY " + (form.backward ? desc : asc);
+  return sql + " LIMIT " + mark + "3";
+}
+
 int DataFile::Acquire(const std::string& path, DataFile** file) {
   ServerPlace place;
   switch (ServerPlaceOf(path, &place)) {

@@ -63,6 +63,16 @@ inline SeekForm FormOf(Seek seek) {
   return {nullptr, false, false};
 }
 
+// A key's column in a record table: "k" and the key's column number.
+std::string KeyColumn(const KeyDef& key);
+// ", k0, k1, …": every key's column, each after a comma.
+std::string KeyColumnsList(const std::vector<KeyDef>& keys);
+// The read of up to parameter 3 records from `seek` on, by the key (null: by
+// position) from the key encoding in parameter 1 and the position in parameter
+// 2, in the SQL both kinds of storage speak; `mark` starts a parameter ('?' for
+// SQLite, '$' for PostgreSQL).
+std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark);
+
 // A stored record as a read sees it (pointers valid only inside the callback).
 struct RowView {
   uint32_t pos;

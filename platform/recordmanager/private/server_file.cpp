@@ -35,37 +35,13 @@ std::string RegistryKey(const ServerPlace& place) {
   return place.folder.Identity() + '\n' + place.name;
 }
 
-std::string Column(const KeyDef& key) { return "k" + std::to_string(key.column); }
-
 // The record table's oid as the first half of a two-number advisory lock.
 int64_t LockClass(uint32_t oid) { return static_cast<int32_t>(oid); }
 int64_t LockObject(uint32_t pos) { return static_cast<int32_t>(pos); }
 
-// The same reads as a folder on disk makes: $1 the key's encoding, $2 the
-// position, $3 the most rows.
+// The same reads as a folder on disk makes.
 std::string ScanSql(const std::string& table, Seek seek, const KeyDef* key) {
-  const std::string c = key ? Column(*key) : std::string();
-  const bool dup = key && key->Duplicates();
-  const std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
-  const std::string desc = key ? (dup ? c + " DESC, pos DESC" : c + " DESC") : "pos DESC";
-  const SeekForm form = FormOf(seek);
-  const std::string op = form.op ? form.op : "";
-  std::string cond;
-  if (!form.op) {
-    cond = key ? c + " IS NOT NULL" : "true";
-  } else if (!key) {
-    cond = "pos " + op + " $2";
-  } else if (dup && form.fromRecord) {
-    cond = "(" + c + ", pos) " + op + " ($1, $2)";
-  } else {
-    cond = c + " " + op + " $1";
-  }
-  if (key && form.op) cond += " AND " + c + " IS NOT NULL";
-  std::string sql = "SELECT pos, chg, len, data";
-  if (key) sql += ", " + c;
-  sql += " FROM " + table + " WHERE " + cond;
-  if (!(seek == Seek::kEqual && key && !dup)) sql += " ORDER BY " + (form.backward ? desc : asc);
-  return sql + " LIMIT $3";
+  return RecordScanSql(table, seek, key, '$');
 }
 
 RowView ViewOf(const PGresult* result, int row, bool withKey) {
@@ -101,7 +77,7 @@ bool HasZeroAutoIncrement(const FileDefinition& definition, const std::string& r
 }
 
 std::string IndexSql(const std::string& schema, int32_t id, const KeyDef& key) {
-  const std::string c = Column(key);
+  const std::string c = KeyColumn(key);
   const std::string table = schema + ".crv_r" + std::to_string(id);
   return std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_r" +
          std::to_string(id) + "_" + c + " ON " + table + "(" + c +
@@ -292,12 +268,6 @@ class ServerLocks final : public FileLocks {
 
 std::string ServerFile::Table() const {
   return session_->schema() + ".crv_r" + std::to_string(id_);
-}
-
-std::string ServerFile::KeyColumnsList() const {
-  std::string list;
-  for (const KeyDef& key : definition_.keys) list += ", " + Column(key);
-  return list;
 }
 
 int ServerFile::Acquire(const ServerPlace& place, DataFile** file) {
@@ -549,7 +519,7 @@ int ServerFile::Create(const ServerPlace& place, const FileDefinition& definitio
     std::string sql = "CREATE TABLE " + table +
                       "(pos int8 PRIMARY KEY, chg int8 NOT NULL, len int8 NOT NULL, "
                       "data bytea NOT NULL";
-    for (const KeyDef& key : definition.keys) sql += ", " + Column(key) + " bytea";
+    for (const KeyDef& key : definition.keys) sql += ", " + KeyColumn(key) + " bytea";
     // Positions are 32-bit and never reused.
     if (s.Exec("CREATE SEQUENCE " + table + "_pos MINVALUE 1 MAXVALUE 4294967295") ||
         s.Exec(sql + ")")) {
@@ -920,7 +890,7 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
 
 int ServerFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
   std::string sql = "SELECT pos, chg, len, data";
-  if (key) sql += ", " + Column(*key);
+  if (key) sql += ", " + KeyColumn(*key);
   sql += " FROM " + Table() + " WHERE pos = $1";
   int status = kOk;
   Result r = session_->Run(sql, Params().Int(pos), &status);
@@ -971,7 +941,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
   std::vector<std::optional<std::string>> encs;
   std::string sql = "WITH ins AS (INSERT INTO " + Table() + "(pos, chg, len, data" +
-                    KeyColumnsList() + ") VALUES (coalesce($1, nextval('" + Table() +
+                    KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval('" + Table() +
                     "_pos')), 1, $2, $3";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
   sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
@@ -1041,9 +1011,9 @@ int ServerFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   std::string fixed;
   for (size_t i = 0; i < definition_.keys.size(); ++i) {
     const std::string n = "$" + std::to_string(5 + i);
-    sql += ", " + Column(definition_.keys[i]) + " = " + n;
+    sql += ", " + KeyColumn(definition_.keys[i]) + " = " + n;
     if (!definition_.keys[i].Modifiable()) {
-      fixed += " AND " + Column(definition_.keys[i]) + " IS NOT DISTINCT FROM " + n;
+      fixed += " AND " + KeyColumn(definition_.keys[i]) + " IS NOT DISTINCT FROM " + n;
     }
     p.Key(encs[i] ? &*encs[i] : nullptr);
   }
@@ -1221,7 +1191,7 @@ int ServerFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int request
   bool newAcs = false;
   if (int status = PrepareKey(&key, acs, requestedNumber, &acsNumber, &newAcs)) return status;
   ServerSession& s = *session_;
-  const std::string c = Column(key);
+  const std::string c = KeyColumn(key);
   int status = Transaction([&]() -> int {
     int status = kOk;
     if (newAcs && (status = InsertAcs(s, id_, acsNumber, *acs))) return status;
@@ -1254,7 +1224,7 @@ int ServerFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int request
 int ServerFile::DropKey(int number, bool renumber) {
   const KeyDef* key = Key(number);
   if (!key) return kStatusInvalidKeyNumber;
-  const std::string c = Column(*key);
+  const std::string c = KeyColumn(*key);
   ServerSession& s = *session_;
   const std::string n = std::to_string(number);
   const std::string keys = s.schema() + ".crv_key";

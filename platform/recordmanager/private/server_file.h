@@ -78,7 +78,6 @@ class ServerFile final : public DataFile {
   int Transaction(const std::function<int()>& body);
   int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
   std::string Table() const;
-  std::string KeyColumnsList() const;
 
   // The rows of a walk read ahead: a batch's rows the caller has not gone
   // through yet, served while the walk goes on from where it stopped and nothing

@@ -53,12 +53,6 @@ std::vector<SqliteFile*>& KeptFiles() {
 // Enough for a folder's files and those of one more.
 constexpr size_t kMostKept = 64;
 
-std::string Column(const KeyDef& key) {
-  std::string name = std::to_string(key.column);
-  name.insert(name.begin(), 'k');
-  return name;
-}
-
 void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
   sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
@@ -99,7 +93,7 @@ RowView ViewOf(sqlite3_stmt* stmt, bool withKey) {
 // A key's index holds only the records that have the key (no NULLs); a key
 // with duplicates orders them by position.
 std::string IndexSql(const KeyDef& key) {
-  const std::string c = Column(key);
+  const std::string c = KeyColumn(key);
   return std::string(key.Duplicates() ? "CREATE INDEX " : "CREATE UNIQUE INDEX ") + "crv_" + c +
          " ON crv_record(" + c + (key.Duplicates() ? ", pos" : "") + ") WHERE " + c +
          " IS NOT NULL";
@@ -145,34 +139,7 @@ bool InsertKeySegments(sqlite3* db, const KeyDef& key) {
   return done;
 }
 
-std::string ScanSql(Seek seek, const KeyDef* key) {
-  const std::string c = key ? Column(*key) : std::string();
-  const bool dup = key && key->Duplicates();
-  std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
-  std::string desc = key ? (dup ? c + " DESC, pos DESC" : c + " DESC") : "pos DESC";
-  const SeekForm form = FormOf(seek);
-  const bool backward = form.backward;
-  const std::string op = form.op ? form.op : "";
-  std::string cond;
-  if (!form.op) {
-    cond = key ? c + " IS NOT NULL" : "1";
-  } else if (!key) {
-    cond = "pos " + op + " ?2";
-  } else if (dup && form.fromRecord) {
-    cond = "(" + c + ", pos) " + op + " (?1, ?2)";
-  } else {
-    cond = c + " " + op + " ?1";
-  }
-  // The key indexes are partial (no NULLs); naming the condition lets SQLite use them.
-  if (key && form.op) cond += " AND " + c + " IS NOT NULL";
-  std::string sql = "SELECT pos, chg, len, data";
-  if (key) sql += ", " + c;
-  sql += " FROM crv_record WHERE " + cond;
-  // One value of a unique key is one record at most; ordering it would make SQLite
-  // sort through a temporary tree on every exact read.
-  if (!(seek == Seek::kEqual && key && !dup)) sql += " ORDER BY " + (backward ? desc : asc);
-  return sql + " LIMIT ?3";
-}
+std::string ScanSql(Seek seek, const KeyDef* key) { return RecordScanSql("crv_record", seek, key, '?'); }
 
 }  // namespace
 
@@ -760,7 +727,7 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
   std::string table =
       "CREATE TABLE crv_record(pos INTEGER PRIMARY KEY AUTOINCREMENT, chg INTEGER NOT NULL, "
       "len INTEGER NOT NULL, data BLOB NOT NULL";
-  for (const KeyDef& key : definition.keys) table += ", " + Column(key) + " BLOB";
+  for (const KeyDef& key : definition.keys) table += ", " + KeyColumn(key) + " BLOB";
   exec(table + ")");
   for (const KeyDef& key : definition.keys) exec(IndexSql(key));
   if (status == kOk) {
@@ -836,7 +803,7 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
 
 int SqliteFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
   std::string sql = "SELECT pos, chg, len, data";
-  if (key) sql += ", " + Column(*key);
+  if (key) sql += ", " + KeyColumn(*key);
   sql += " FROM crv_record WHERE pos = ?1";
   sqlite3_stmt* stmt = Statement(sql);
   if (!stmt) return kStatusIoError;
@@ -850,12 +817,6 @@ int SqliteFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
   }
   sqlite3_reset(stmt);
   return status;
-}
-
-std::string SqliteFile::KeyColumnsList() const {
-  std::string list;
-  for (const KeyDef& key : definition_.keys) list += ", " + Column(key);
-  return list;
 }
 
 int SqliteFile::Insert(std::string* record, uint32_t* pos) {
@@ -886,7 +847,7 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
   StoreBytes(static_cast<uint32_t>(newPos), reinterpret_cast<const uint8_t*>(record->data()),
              static_cast<uint32_t>(record->size()), &stored);
 
-  std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList() +
+  std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
                     ") VALUES (?, 1, ?, ?";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", ?";
   sql += ")";
@@ -927,7 +888,7 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
 int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
   if (int status = Begin()) return status;
-  sqlite3_stmt* read = Statement("SELECT chg" + KeyColumnsList() + " FROM crv_record WHERE pos = ?");
+  sqlite3_stmt* read = Statement("SELECT chg" + KeyColumnsList(definition_.keys) + " FROM crv_record WHERE pos = ?");
   if (!read) {
     Rollback();
     return kStatusIoError;
@@ -961,7 +922,7 @@ int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   StoreBytes(pos, reinterpret_cast<const uint8_t*>(record.data()),
              static_cast<uint32_t>(record.size()), &stored);
   std::string sql = "UPDATE crv_record SET chg = chg + 1, len = ?, data = ?";
-  for (const KeyDef& key : definition_.keys) sql += ", " + Column(key) + " = ?";
+  for (const KeyDef& key : definition_.keys) sql += ", " + KeyColumn(key) + " = ?";
   sql += " WHERE pos = ?";
   sqlite3_stmt* stmt = Statement(sql);
   if (!stmt) {
@@ -1140,7 +1101,7 @@ int SqliteFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int request
   if (int status = PrepareKey(&key, acs, requestedNumber, &acsNumber, &newAcs)) return status;
 
   if (int status = Begin()) return status;
-  const std::string c = Column(key);
+  const std::string c = KeyColumn(key);
   int status = kOk;
   auto exec = [&](const std::string& sql) {
     if (status == kOk) status = Exec(sql.c_str());
@@ -1184,7 +1145,7 @@ int SqliteFile::AddKey(KeyDef key, const std::optional<AcsDef>& acs, int request
 int SqliteFile::DropKey(int number, bool renumber) {
   const KeyDef* key = Key(number);
   if (!key) return kStatusInvalidKeyNumber;
-  const std::string c = Column(*key);
+  const std::string c = KeyColumn(*key);
   ForgetStatements();  // a column cannot be dropped under a prepared statement
   if (int status = Begin()) return status;
   int status = kOk;

@@ -97,7 +97,6 @@ class SqliteFile final : public DataFile {
   void BumpChanges();
   void BumpStructure();
   int StatusOf(int sqliteResult) const;
-  std::string KeyColumnsList() const;
   int RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change);
 
   std::string lockPath_;
