@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"
@@ -176,5 +177,40 @@ struct EngineFile {
     Call(rm::kClose, nullptr, &length, 0);
   }
 };
+
+// Reads every record by key 1 from the first; the records read.
+inline long ScanByName(EngineFile& file) {
+  std::string data(kRecordLength, '\0');
+  long n = 0;
+  uint32_t length = kRecordLength;
+  for (int st = file.Call(rm::kGetFirst, data.data(), &length, 1); st == 0;
+       st = file.Call(rm::kGetNext, data.data(), &length, 1)) {
+    ++n;
+    length = kRecordLength;
+  }
+  return n;
+}
+
+inline constexpr int kRandomGets = 10000;
+
+// The same 10,000 record numbers below `records` in every run.
+inline std::vector<int> RandomPicks(int records) {
+  std::mt19937 random(7);
+  std::vector<int> picks(kRandomGets);
+  for (int& p : picks) p = static_cast<int>(random() % records);
+  return picks;
+}
+
+// Reads the picked records by their ids (key 0).
+inline void GetEqualByIds(EngineFile& file, const std::vector<int>& picks) {
+  std::string data(kRecordLength, '\0');
+  for (int i : picks) {
+    std::memset(file.key, 0, 26);
+    const std::string id = EntryId(i);
+    std::memcpy(file.key, id.data(), id.size());
+    uint32_t length = kRecordLength;
+    if (file.Call(rm::kGetEqual, data.data(), &length, 0)) std::fprintf(stderr, "engine miss\n");
+  }
+}
 
 }  // namespace bench

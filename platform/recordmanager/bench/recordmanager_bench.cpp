@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 using namespace bench;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRandomGets = 10000;
 constexpr int kInserts = 100000;
 
 int recordCount = 200000;
@@ -209,14 +208,7 @@ void Time(benchmark::State& state, const std::string& name, const std::function<
 
 void EngineScan(benchmark::State& state) {
   Time(state, "scan.engine", [] {
-    std::string data(kRecordLength, '\0');
-    long n = 0;
-    uint32_t length = kRecordLength;
-    for (int st = engineFile.Call(rm::kGetFirst, data.data(), &length, 1); st == 0;
-         st = engineFile.Call(rm::kGetNext, data.data(), &length, 1)) {
-      ++n;
-      length = kRecordLength;
-    }
+    const long n = ScanByName(engineFile);
     if (n != recordCount) std::fprintf(stderr, "engine scan saw %ld\n", n);
   });
 }
@@ -236,29 +228,13 @@ void RawScan(benchmark::State& state) {
   });
 }
 
-std::vector<int> RandomPicks() {
-  std::mt19937 random(7);
-  std::vector<int> picks(kRandomGets);
-  for (int& p : picks) p = static_cast<int>(random() % recordCount);
-  return picks;
-}
-
 void EngineGetEqual(benchmark::State& state) {
-  const std::vector<int> picks = RandomPicks();
-  Time(state, "get_equal.engine", [&] {
-    std::string data(kRecordLength, '\0');
-    for (int i : picks) {
-      std::memset(engineFile.key, 0, 26);
-      std::string id = EntryId(i);
-      std::memcpy(engineFile.key, id.data(), id.size());
-      uint32_t length = kRecordLength;
-      if (engineFile.Call(rm::kGetEqual, data.data(), &length, 0)) std::fprintf(stderr, "engine miss\n");
-    }
-  });
+  const std::vector<int> picks = RandomPicks(recordCount);
+  Time(state, "get_equal.engine", [&] { GetEqualByIds(engineFile, picks); });
 }
 
 void RawGetEqual(benchmark::State& state) {
-  const std::vector<int> picks = RandomPicks();
+  const std::vector<int> picks = RandomPicks(recordCount);
   Time(state, "get_equal.raw", [&] {
     std::string data(kRecordLength, '\0');
     sqlite3_stmt* stmt;
