@@ -324,17 +324,22 @@ LRESULT ListHostProc(HWND host, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(host, message, wParam, lParam);
 }
 
+// A plain window of its own class inside `top`, to hold a list window.
+HWND MakeListHost(const char* className, QWidget& top) {
+  WNDCLASS host;
+  host.lpszClassName = className;
+  host.lpfnWndProc = &ListHostProc;
+  RegisterClass(host);
+  return CreateWindowEx(0, className, "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+}
+
 // One message to the marked rows of a list: the entries' addresses as Cc
 // recipients; the one without an address is asked about (1 of 3), and No sends
 // nothing.
 TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
   ASSERT_TRUE(RegisterListWindowClasses());
-  WNDCLASS host;
-  host.lpszClassName = "TestMailingHost";
-  host.lpfnWndProc = &ListHostProc;
-  RegisterClass(host);
   QWidget top;
-  const HWND parent = CreateWindowEx(0, "TestMailingHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  const HWND parent = MakeListHost("TestMailingHost", top);
   ResetItemList();
   for (const char* id : {"ACME", "BETA", "GAMMA", "NOPE"}) {
     char* data = static_cast<char*>(AllocateMemory(32));
@@ -375,12 +380,8 @@ TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
 // From the daily calendar the message goes to the entry of the day's current row.
 TEST_F(MassMailingTest, DailyCalendarAddressesTheCurrentAppointmentsEntry) {
   ASSERT_TRUE(RegisterListWindowClasses());
-  WNDCLASS host;
-  host.lpszClassName = "TestDailyHost";
-  host.lpfnWndProc = &ListHostProc;
-  RegisterClass(host);
   QWidget frame;
-  const HWND daily = CreateWindowEx(0, "TestDailyHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&frame), 1);
+  const HWND daily = MakeListHost("TestDailyHost", frame);
   ResetItemList();
   auto* row = static_cast<DayRow*>(AllocateMemory(sizeof(DayRow)));
   std::memset(row, 0, sizeof(DayRow));
@@ -417,12 +418,8 @@ TEST_F(MassMailingTest, DailyCalendarAddressesTheCurrentAppointmentsEntry) {
 // Opportunity rows name their entry after the opportunity's own key.
 TEST_F(MassMailingTest, OpportunityRowsGiveTheirEntry) {
   ASSERT_TRUE(RegisterListWindowClasses());
-  WNDCLASS host;
-  host.lpszClassName = "TestOpportunityHost";
-  host.lpfnWndProc = &ListHostProc;
-  RegisterClass(host);
   QWidget top;
-  const HWND parent = CreateWindowEx(0, "TestOpportunityHost", "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
+  const HWND parent = MakeListHost("TestOpportunityHost", top);
   ResetItemList();
   for (const char* entry : {"ACME", "", "BETA"}) {
     auto* row = static_cast<OpportunityListItem*>(AllocateMemory(sizeof(OpportunityListItem)));
