@@ -194,10 +194,13 @@ TEST_F(EmailWindowTest, DeleteTakesTheCurrentMessage) {
   EXPECT_EQ(boxes.size(), 1u);
 }
 
+// The files a message saved as a document of an entry touches.
+constexpr DataFileNumber kSavingFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile};
+
 // Save All keeps every message whose sender is an entry's address as a document of
 // that entry, and with the preference to delete saved mail the message goes.
 TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
   ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
   char fieldName[64] = {};
   const uint16_t field = GetEmailFieldNumber(fieldName);
@@ -256,7 +259,7 @@ TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
   EXPECT_EQ(documents().size(), 2u);
   Close(view);
   GetFrameworkSeams().rightsWord = nullptr;
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+  for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
 }
 
 // A message dropped on an entry whose address is the sender's in other letters:
@@ -264,7 +267,7 @@ TEST_F(EmailWindowTest, SaveAllKeepsLinkedMessagesAsDocuments) {
 // name with its ampersand; OK and the Save Document screen keep the message as a
 // document of the entry, and the message keeps its own link.
 TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
   ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
   char fieldName[64] = {};
   const uint16_t field = GetEmailFieldNumber(fieldName);
@@ -340,13 +343,13 @@ TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
   EXPECT_EQ(std::memcmp(&message->linkedEntry(), &ownLink, sizeof ownLink), 0);
   Close(view);
   GetFrameworkSeams().rightsWord = nullptr;
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+  for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
 }
 
 // Saving a message for the Address Book's current entry, which has no address
 // yet: the Save Document screen, then the sender's address becomes the entry's.
 TEST_F(EmailWindowTest, SaveToCurrentEntryGivesItTheSendersAddress) {
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) ASSERT_EQ(Open(file), 0);
+  for (DataFileNumber file : kSavingFiles) ASSERT_EQ(Open(file), 0);
   ASSERT_EQ(EnsureEmailFieldDefinition(Main()), 0);
   char fieldName[64] = {};
   const uint16_t field = GetEmailFieldNumber(fieldName);
@@ -378,7 +381,7 @@ TEST_F(EmailWindowTest, SaveToCurrentEntryGivesItTheSendersAddress) {
   Close(view);
   SetDocumentEntrySource({});
   GetFrameworkSeams().rightsWord = nullptr;
-  for (DataFileNumber file : {kEntryFile, kFieldValueFile, kDefinitionFile, kDocumentFile}) CloseDataFile(file, Main());
+  for (DataFileNumber file : kSavingFiles) CloseDataFile(file, Main());
 }
 
 // The message screen over a message of the list answers through the list: Reply
