@@ -310,6 +310,20 @@ namespace {
 
 class DetailsTest : public ReportsTest {
 protected:
+    // Makes the stored entry private to another user.
+    void MakePrivateTo(const char* id, uint16_t contact, const char* owner)
+    {
+        auto entry = std::make_unique<EntryRecord>();
+        EntryKey key = MakeEntryKey(id, contact);
+        uint32_t length = sizeof *entry;
+        ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &key, 0, kLockWait, Main()), 0);
+        entry->privateFlag = 1;
+        CopyTextField(entry->owner, kOwnerFieldSize, owner);
+        char updateKey[256] = {};
+        length = sizeof *entry;
+        ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, updateKey, 0, Main()), 0);
+        UnlockAllRecords(kEntryFile);
+    }
     std::string Print(const DetailPrintOptions& options)
     {
         // The scope question, when asked, is answered with its default.
@@ -378,16 +392,7 @@ TEST_F(DetailsTest, CompetitorsAreNamedOnlyWhenTheUserMaySeeThem)
     EXPECT_TRUE(Has(text, "Competitors of LOST-DEAL"));
     EXPECT_TRUE(Has(text, "Beta plc")) << text;
     // BETA made private to BOB: ANN sees a neutral text.
-    auto entry = std::make_unique<EntryRecord>();
-    EntryKey key = MakeEntryKey("BETA", 0);
-    uint32_t length = sizeof *entry;
-    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &key, 0, kLockWait, Main()), 0);
-    entry->privateFlag = 1;
-    CopyTextField(entry->owner, kOwnerFieldSize, "BOB");
-    char updateKey[256] = {};
-    length = sizeof *entry;
-    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, updateKey, 0, Main()), 0);
-    UnlockAllRecords(kEntryFile);
+    ASSERT_NO_FATAL_FAILURE(MakePrivateTo("BETA", 0, "BOB"));
     SecurityOn = 1;
     text = Print(options);
     SecurityOn = 0;
@@ -663,16 +668,7 @@ TEST_F(DetailsTest, ActivitiesPrintTheirAssignmentOrTaskAndTheFieldsAreTheOpport
     EXPECT_TRUE(Has(follow.substr(0, 200), "No task - Assigned to ANN")) << part;
 
     // A role contact the user may not see is not named.
-    auto entry = std::make_unique<EntryRecord>();
-    EntryKey entryKey = MakeEntryKey("ACME", 1);
-    uint32_t length = sizeof *entry;
-    ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, entry.get(), &length, &entryKey, 0, kLockWait, Main()), 0);
-    entry->privateFlag = 1;
-    CopyTextField(entry->owner, kOwnerFieldSize, "BOB");
-    char updateKey[256] = {};
-    length = sizeof *entry;
-    ASSERT_EQ(UpdateRecord(kEntryFile, entry.get(), &length, updateKey, 0, Main()), 0);
-    UnlockAllRecords(kEntryFile);
+    ASSERT_NO_FATAL_FAILURE(MakePrivateTo("ACME", 1, "BOB"));
     SecurityOn = 1;
     text = Print(options);
     SecurityOn = 0;
