@@ -191,6 +191,19 @@ void DataFile::StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length,
   }
 }
 
+int DataFile::ChangedRecords(const std::function<bool(uint32_t, std::string*)>& change,
+                             std::vector<std::pair<uint32_t, std::string>>* rewritten) {
+  bool ok = true;
+  const int status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
+    std::string stored(reinterpret_cast<const char*>(view.stored), view.storedLength);
+    ok = change(view.pos, &stored);
+    if (ok) rewritten->emplace_back(view.pos, std::move(stored));
+    return ok;
+  });
+  if (status) return status;
+  return ok ? kOk : kStatusInvalidOwner;
+}
+
 void DataFile::ComputeKeys(const uint8_t* record,
                            std::vector<std::optional<std::string>>* encs) const {
   encs->resize(definition_.keys.size());

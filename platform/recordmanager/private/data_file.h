@@ -224,6 +224,10 @@ class DataFile {
   // cannot be read).
   int NewKeyValues(const KeyDef& key, const std::vector<AcsDef>& acsList,
                    std::vector<std::pair<uint32_t, std::string>>* values);
+  // Every record's stored bytes as `change` leaves them, by position, read before
+  // any is written back; the invalid-owner status when `change` refuses a record.
+  int ChangedRecords(const std::function<bool(uint32_t, std::string*)>& change,
+                     std::vector<std::pair<uint32_t, std::string>>* rewritten);
   void ComputeKeys(const uint8_t* record, std::vector<std::optional<std::string>>* encs) const;
   void StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length, std::string* stored) const;
   // Autoincrement fields holding 0 get the highest number in the file plus one.

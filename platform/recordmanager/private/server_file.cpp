@@ -1088,15 +1088,8 @@ int ServerFile::EndGroup(bool commit) {
 
 int ServerFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change) {
   std::vector<std::pair<uint32_t, std::string>> rewritten;
-  bool ok = true;
-  int status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
-    std::string stored(reinterpret_cast<const char*>(view.stored), view.storedLength);
-    ok = change(view.pos, &stored);
-    if (ok) rewritten.emplace_back(view.pos, std::move(stored));
-    return ok;
-  });
+  int status = ChangedRecords(change, &rewritten);
   if (status) return status;
-  if (!ok) return kStatusInvalidOwner;
   for (auto& [pos, stored] : rewritten) {
     session_->Run("UPDATE " + Table() + " SET data = $1, chg = chg + 1 WHERE pos = $2",
                   Params().Bytes(stored).Int(pos), &status);

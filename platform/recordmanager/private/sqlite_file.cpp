@@ -989,15 +989,8 @@ uint32_t SqliteFile::RecordCount() {
 
 int SqliteFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change) {
   std::vector<std::pair<uint32_t, std::string>> rewritten;
-  bool ok = true;
-  int status = Scan(Seek::kFirst, nullptr, std::string(), 0, -1, [&](const RowView& view) {
-    std::string stored(reinterpret_cast<const char*>(view.stored), view.storedLength);
-    ok = change(view.pos, &stored);
-    if (ok) rewritten.emplace_back(view.pos, std::move(stored));
-    return ok;
-  });
+  int status = ChangedRecords(change, &rewritten);
   if (status) return status;
-  if (!ok) return kStatusInvalidOwner;
   sqlite3_stmt* stmt = Statement("UPDATE crv_record SET data = ?, chg = chg + 1 WHERE pos = ?");
   if (!stmt) return kStatusIoError;
   for (auto& [pos, stored] : rewritten) {
