@@ -75,13 +75,7 @@ void SetWrittenDate(const QString& header, MailItem& item) {
   if (comment > 0) text = text.left(comment).trimmed();
   const QDateTime at = QDateTime::fromString(text, Qt::RFC2822Date);
   if (!at.isValid()) return;
-  const QDateTime local = at.toLocalTime();
-  item.year = local.date().year();
-  item.month = local.date().month();
-  item.day = local.date().day();
-  item.hour = local.time().hour();
-  item.minute = local.time().minute();
-  item.second = local.time().second();
+  SetMailItemTime(item, at);
 }
 
 void ReadInternalDate(const mailimap_date_time* date, MailItem& item) {
@@ -91,13 +85,7 @@ void ReadInternalDate(const mailimap_date_time* date, MailItem& item) {
   const int offsetSeconds = (zone / 100 * 60 + zone % 100) * 60;
   const QDateTime at(QDate(date->dt_year, date->dt_month, date->dt_day),
                      QTime(date->dt_hour, date->dt_min, date->dt_sec), QTimeZone(offsetSeconds));
-  const QDateTime local = at.toLocalTime();
-  item.year = local.date().year();
-  item.month = local.date().month();
-  item.day = local.date().day();
-  item.hour = local.time().hour();
-  item.minute = local.time().minute();
-  item.second = local.time().second();
+  SetMailItemTime(item, at);
 }
 
 bool HasSeenFlag(const mailimap_msg_att_dynamic* dynamic) {

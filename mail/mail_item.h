@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QDateTime;
+
 inline constexpr int32_t kRecipientTo = 0;
 inline constexpr int32_t kRecipientCc = 1;
 inline constexpr int32_t kRecipientBcc = 2;
@@ -57,3 +59,5 @@ struct MailItem {
 void AddMailRecipient(MailItem& item, const MailRecipient& recipient);
 void AddMailAttachment(MailItem& item, const MailAttachment& attachment);
 void FreeMailItem(MailItem& item);
+// Sets the item's date and time of day from `at` in the local time zone.
+void SetMailItemTime(MailItem& item, const QDateTime& at);

@@ -204,13 +204,7 @@ bool ReadMaildirHeader(const std::string& maildir, const std::string& id, MailIt
   if (!ReadInternetMessage(header, false, scratch)) return false;
   item = scratch.GetMailItem();
   if (item.year == 0) {
-    const QDateTime modified = QFileInfo(QString::fromStdString(path)).lastModified();
-    item.year = modified.date().year();
-    item.month = modified.date().month();
-    item.day = modified.date().day();
-    item.hour = modified.time().hour();
-    item.minute = modified.time().minute();
-    item.second = modified.time().second();
+    SetMailItemTime(item, QFileInfo(QString::fromStdString(path)).lastModified());
   }
   if (!IsSeen(id)) item.flags |= kMailUnread;
   return true;
