@@ -514,10 +514,11 @@ LRESULT FieldScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   return PvDefDialogProc(window, message, wParam, lParam);
 }
 
-std::vector<FieldChoice> GraphFields() {
-  std::vector<FieldChoice> fields;
-  const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
-  const bool master = std::strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0;
+namespace {
+
+// Each field definition the current user may see, in number order.
+template <class Visit>
+void ForEachVisibleFieldDefinition(Visit visit) {
   const bool others = SeesOthersPrivateRecords();
   DefinitionRecord d;
   uint16_t key[3] = {kFieldDefinition, 0, 0};
@@ -526,20 +527,31 @@ std::vector<FieldChoice> GraphFields() {
   while (status == 0 && d.kind == kFieldDefinition) {
     char owner[kOwnerFieldSize + 1] = {};
     std::memcpy(owner, d.owner, kOwnerFieldSize);
-    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
-                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
-    const uint16_t number = d.fieldNumber;
-    if (visible && number < 60000) {
-      const bool offered = number >= 59900 ? master
-                                           : userFields && d.valueFormat == 0 && !(d.appliesTo & kOpportunityFieldBit);
-      if (offered) fields.push_back({FieldText(d.name, sizeof d.name), number});
-    } else if (visible) {
-      char name[256] = {};
-      if (GetTypeCodeName(number, name)) fields.push_back({name, number});
-    }
+    if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
+                       others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1)
+      visit(d);
     length = kDefinitionRecordSize;
     status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
   }
+}
+
+}  // namespace
+
+std::vector<FieldChoice> GraphFields() {
+  std::vector<FieldChoice> fields;
+  const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
+  const bool master = std::strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0;
+  ForEachVisibleFieldDefinition([&](const DefinitionRecord& d) {
+    const uint16_t number = d.fieldNumber;
+    if (number < 60000) {
+      const bool offered = number >= 59900 ? master
+                                           : userFields && d.valueFormat == 0 && !(d.appliesTo & kOpportunityFieldBit);
+      if (offered) fields.push_back({FieldText(d.name, sizeof d.name), number});
+    } else {
+      char name[256] = {};
+      if (GetTypeCodeName(number, name)) fields.push_back({name, number});
+    }
+  });
   fields.push_back({GetText(kOwnerFieldText), 0});
   return fields;
 }
@@ -637,25 +649,14 @@ namespace {
 std::vector<FieldChoice> OpportunityFieldChoices() {
   std::vector<FieldChoice> fields;
   const bool userFields = HasWindowRight(kCategoriesRightsWord) && HasWindowRight(kDefinitionsRightsWord);
-  const bool others = SeesOthersPrivateRecords();
-  DefinitionRecord d;
-  uint16_t key[3] = {kFieldDefinition, 0, 0};
-  uint32_t length = kDefinitionRecordSize;
-  int status = GetRecord(rm::kGetGreaterOrEqual, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
   std::vector<FieldChoice> userRows;
-  while (status == 0 && d.kind == kFieldDefinition) {
-    char owner[kOwnerFieldSize + 1] = {};
-    std::memcpy(owner, d.owner, kOwnerFieldSize);
-    const bool visible = CanAccessOwner(kCurrentGroupTable, CurrentUserId, d.privateFlag, owner,
-                                        others ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+  ForEachVisibleFieldDefinition([&](const DefinitionRecord& d) {
     const uint16_t number = d.fieldNumber;
-    if (visible && number == kObjectiveFieldNumber)
+    if (number == kObjectiveFieldNumber)
       fields.push_back({FieldText(d.name, sizeof d.name), number, kGraphOpportunityObjective});
-    else if (visible && userFields && number < 60000 && d.valueFormat == 0 && (d.appliesTo & kOpportunityFieldBit))
+    else if (userFields && number < 60000 && d.valueFormat == 0 && (d.appliesTo & kOpportunityFieldBit))
       userRows.push_back({FieldText(d.name, sizeof d.name), number, kGraphOpportunityFieldValues});
-    length = kDefinitionRecordSize;
-    status = GetRecord(rm::kGetNext, kDefinitionFile, &d, &length, key, 0, kNoLock, MainFileTable());
-  }
+  });
   fields.insert(fields.end(), userRows.begin(), userRows.end());
   return fields;
 }
