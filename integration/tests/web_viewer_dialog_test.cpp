@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -124,18 +125,23 @@ TEST_F(WebViewerDialogTest, AProspectFileIsImportedSavedOrNotFetched) {
 TEST_F(WebViewerDialogTest, TheDialogShowsTheStartPageAndCloses) {
   server_.responses["/start.htm"] = {200, "text/html", "<p>Welcome to the service</p>"};
   std::string shown;
-  QTimer::singleShot(10, [&shown] {
+  // The dialog loads its page from its own loop, so the test looks from a timer
+  // of that loop rather than waiting inside one of its events.
+  QElapsedTimer waited;
+  waited.start();
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
     QWidget* dialog = QApplication::activeModalWidget();
-    ASSERT_NE(dialog, nullptr);
-    auto* browser = dialog->findChild<QTextBrowser*>();
-    ASSERT_NE(browser, nullptr);
-    for (int i = 0; i < 200 && !browser->toPlainText().contains("Welcome"); ++i)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto* browser = dialog ? dialog->findChild<QTextBrowser*>() : nullptr;
+    if (!browser) return;
+    if (!browser->toPlainText().contains("Welcome") && waited.elapsed() < 20000) return;
+    look.stop();
     shown = browser->toPlainText().toStdString();
     const HWND d(dialog);
     SendCommand(d, IDOK, BN_CLICKED, GetDlgItem(d, IDOK));  // Enter does nothing
     SendCommand(d, 1007, BN_CLICKED, GetDlgItem(d, 1007));
   });
+  look.start(20);
   EXPECT_FALSE(RunWebViewerDialog(HWND(), server_.Url("/start.htm").toString().toStdString()));
   EXPECT_NE(shown.find("Welcome to the service"), std::string::npos) << shown;
 }
