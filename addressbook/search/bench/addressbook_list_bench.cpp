@@ -1,6 +1,7 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
-//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--list] [--refill] [--entries N]
+//   addressbook_list_bench [--full] [--folder DIR] [--notes] [--list] [--searches] [--refill]
+//                          [--entries N]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three:
@@ -46,7 +47,8 @@
 //                  into files of the same tables and indexes, as many rows per
 //                  commit; with the bytes each wrote (/proc/self/io) beside the
 //                  folder's final size.
-// --notes measures only the last two; --list only the first three and the memory.
+// --notes measures only the last two; --list only the first three and the memory;
+// --searches every search and nothing of List All.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>"; the
 // largest resident size of the process while it lists (List All into a new list
 // and into a replaced one, counted from the size before the first) ends as
@@ -607,12 +609,14 @@ int main(int argc, char** argv)
     fs::path folder;
     bool notesOnly = false;
     bool listOnly = false;
+    bool searchesOnly = false;
     bool refill = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) entries = 1000000;
         else if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
         else if (std::strcmp(argv[i], "--notes") == 0) notesOnly = true;
         else if (std::strcmp(argv[i], "--list") == 0) listOnly = true;
+        else if (std::strcmp(argv[i], "--searches") == 0) searchesOnly = true;
         else if (std::strcmp(argv[i], "--refill") == 0) refill = true;
         else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoi(argv[++i]);
     }
@@ -653,36 +657,38 @@ int main(int argc, char** argv)
         MeasureNoteSearches(window, folder, entryFile);
         return 0;
     }
-    const double firstScreen = Best([&] {
-        ClearLists(window);
-        return Seconds([&] {
-            EntryScanBuilder search(&window, kCombineNewList);
-            search.Run(1);
-            search.Finish(1);
+    if (!searchesOnly) {
+        const double firstScreen = Best([&] {
+            ClearLists(window);
+            return Seconds([&] {
+                EntryScanBuilder search(&window, kCombineNewList);
+                search.Run(1);
+                search.Finish(1);
+            });
         });
-    });
-    const double rawFirstScreen = Best([&] { return Seconds([&] { RawRead(entryFile, kPageRows); }); });
+        const double rawFirstScreen = Best([&] { return Seconds([&] { RawRead(entryFile, kPageRows); }); });
 
-    double listAll = 1e100, secondListAll = 1e100;
-    RestartLargestResident();
-    for (int i = 0; i < kRuns; ++i) {
+        double listAll = 1e100, secondListAll = 1e100;
+        RestartLargestResident();
+        for (int i = 0; i < kRuns; ++i) {
+            ClearLists(window);
+            listAll = std::min(listAll, ListAll(window, kCombineNewList));
+            secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
+        }
+        const uint64_t listAllResident = LargestResident();
+        const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
+        const int rows = window.list.count;
+        std::printf("rows listed: %d\n", rows);
+        std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
+        std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
+                    secondListAll);
+        std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
+        std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
+        std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
+        std::printf("RESIDENT ablist_list_all_largest_mb %.0f (%d entries)\n", listAllResident / 1e6, entries);
         ClearLists(window);
-        listAll = std::min(listAll, ListAll(window, kCombineNewList));
-        secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
+        MeasureListMemory(window);
     }
-    const uint64_t listAllResident = LargestResident();
-    const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
-    const int rows = window.list.count;
-    std::printf("rows listed: %d\n", rows);
-    std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);
-    std::printf("list all %.3f s, raw scan %.3f s, second list all %.3f s\n", listAll, rawScan,
-                secondListAll);
-    std::printf("RATIO ablist_first_screen %.2f\n", firstScreen / rawFirstScreen);
-    std::printf("RATIO ablist_list_all %.2f\n", listAll / rawScan);
-    std::printf("RATIO ablist_second_list_all %.2f\n", secondListAll / listAll);
-    std::printf("RESIDENT ablist_list_all_largest_mb %.0f (%d entries)\n", listAllResident / 1e6, entries);
-    ClearLists(window);
-    MeasureListMemory(window);
     if (listOnly) return 0;
 
     const char* const prefix = "Jo";

@@ -412,6 +412,42 @@ TEST_P(EngineFile, LongWalkGoesOnAcrossReadsOfAnotherBlock) {
   Close(reader);
 }
 
+// Long runs of one value of a key with duplicates are read in many batches, most
+// of them ending inside a run: each goes on from the record where the last one
+// stopped, in insertion order within the run, forward and back, and a record
+// another block adds to a run still ahead is seen while one it deletes there is
+// not.
+TEST_P(EngineFile, LongRunsOfOneValueGoOnFromTheirRecordAcrossBatches) {
+  const char* const names[] = {"Brown", "Jones", "Smith"};
+  constexpr int kCount = 4500;
+  for (int id = 1; id <= kCount; ++id) ASSERT_EQ(Insert(pb, Row(id, names[id % 3])), 0);
+  Block writer;
+  ASSERT_EQ(Open(writer, path), 0);
+  constexpr int kAdded = kCount + 1;
+  constexpr int kDeleted = 301;  // a Jones
+  std::string rec, key(16, '\0');
+  std::vector<int32_t> seen;
+  for (int st = Get(pb, rm::kGetFirst, &rec, &key, 1); st == 0; st = Get(pb, rm::kGetNext, &rec, &key, 1)) {
+    seen.push_back(static_cast<int32_t>(U32(rec, 0)));
+    if (seen.size() == 700) {  // inside the Brown run
+      ASSERT_EQ(Insert(writer, Row(kAdded, "Jones")), 0);
+      std::string k = Le32(kDeleted);
+      ASSERT_EQ(Get(writer, rm::kGetEqual, &rec, &k, 0), 0);
+      ASSERT_EQ(Delete(writer), 0);
+    }
+  }
+  std::vector<int32_t> expected;
+  for (int run = 0; run < 3; ++run) {
+    for (int id = 1; id <= kCount; ++id)
+      if (id % 3 == run && id != kDeleted) expected.push_back(id);
+    if (run == 1) expected.push_back(kAdded);
+  }
+  EXPECT_EQ(seen, expected);
+  std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(Walk(1, true), expected);
+  Close(writer);
+}
+
 TEST(EngineVersion, AnswersAVersionAboveTheProgramsMinimum) {
   uint8_t data[5] = {};
   uint32_t length = 5;
