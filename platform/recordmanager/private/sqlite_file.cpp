@@ -139,17 +139,19 @@ bool InsertKeySegments(sqlite3* db, const KeyDef& key) {
   return done;
 }
 
-std::string ScanSql(Seek seek, const KeyDef* key) { return RecordScanSql("crv_record", seek, key, '?'); }
-
-// The rest of one run of equal values of a key with duplicates: the records whose
-// key is parameter 1 and whose position compares with parameter 2 as `seek` asks
-// (a seek that goes on from a record), in position order (backward for a backward
-// seek), at most parameter 3 of them.
-std::string RestOfRunSql(Seek seek, const KeyDef& key) {
-  const std::string c = KeyColumn(key);
+// Going on from a record of a key with duplicates, SQLite seeks the (key, position)
+// index by the key alone and would read a run of equal values from its start on
+// every batch of a walk. Asked for the rest of the run by key and position, merged
+// with the walk from the next value on, it seeks straight to the record.
+std::string ScanSql(Seek seek, const KeyDef* key) {
   const SeekForm form = FormOf(seek);
-  return "SELECT pos, chg, len, data, " + c + " FROM crv_record WHERE " + c + " = ?1 AND " + c +
-         " IS NOT NULL AND pos " + form.op + " ?2 ORDER BY pos" + (form.backward ? " DESC" : "") + " LIMIT ?3";
+  if (!key || !key->Duplicates() || !form.fromRecord) return RecordScanSql("crv_record", seek, key, '?');
+  const std::string c = KeyColumn(*key);
+  const std::string select = "SELECT pos, chg, len, data, " + c + " FROM crv_record WHERE ";
+  const std::string order = form.backward ? " DESC" : "";
+  return select + c + " = ?1 AND " + c + " IS NOT NULL AND pos " + form.op + " ?2 UNION ALL " + select + c +
+         (form.backward ? " < " : " > ") + "?1 AND " + c + " IS NOT NULL ORDER BY 5" + order + ", 1" + order +
+         " LIMIT ?3";
 }
 
 }  // namespace
@@ -786,50 +788,24 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
 
 int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
                    const std::function<bool(const RowView&)>& row, int wanted) {
+  // Looked up by a small number rather than by building the SQL each time.
+  const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
+                        (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
+  sqlite3_stmt*& stmt = scans_[slot];
+  if (!stmt) stmt = Statement(ScanSql(seek, key));
+  if (!stmt) return kStatusIoError;
+  BindBlob(stmt, 1, enc);
+  sqlite3_bind_int64(stmt, 2, pos);
+  sqlite3_bind_int(stmt, 3, limit);
   // A short walk (a step, the first screen's rows) stays with whatever cache the
   // file has: switching costs more than it saves there.
   constexpr int kLongWalk = 32;
   if (wanted < 0) wanted = limit;
   if (!key && (wanted < 0 || wanted >= kLongWalk)) SizeCacheForScan(true);
   else if (key) SizeCacheForScan(false);
-  const SeekForm form = FormOf(seek);
-  if (!key || !key->Duplicates() || !form.fromRecord)
-    return ScanWith(ScanStatement(seek, key), key != nullptr, enc, pos, limit, row);
-
-  // Going on from a record of a key with duplicates: SQLite seeks the (key,
-  // position) index by the key alone and would read a run of equal values from
-  // its start on every batch. The rest of the run by key and position, then the
-  // walk from the next value on.
-  int delivered = 0;
-  bool stopped = false;
-  int status = ScanWith(ScanStatement(seek, key, true), true, enc, pos, limit, [&](const RowView& view) {
-    ++delivered;
-    stopped = !row(view);
-    return !stopped;
-  });
-  if (status != kOk || stopped || (limit >= 0 && delivered >= limit)) return status;
-  return ScanWith(ScanStatement(form.backward ? Seek::kLess : Seek::kGreater, key), true, enc, pos,
-                  limit >= 0 ? limit - delivered : limit, row);
-}
-
-sqlite3_stmt* SqliteFile::ScanStatement(Seek seek, const KeyDef* key, bool restOfRun) {
-  // Looked up by a small number rather than by building the SQL each time.
-  const uint64_t slot = (static_cast<uint64_t>(restOfRun) << 48) | (static_cast<uint64_t>(seek) << 40) |
-                        (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
-  sqlite3_stmt*& stmt = scans_[slot];
-  if (!stmt) stmt = Statement(restOfRun ? RestOfRunSql(seek, *key) : ScanSql(seek, key));
-  return stmt;
-}
-
-int SqliteFile::ScanWith(sqlite3_stmt* stmt, bool keyed, const std::string& enc, uint32_t pos, int limit,
-                         const std::function<bool(const RowView&)>& row) {
-  if (!stmt) return kStatusIoError;
-  BindBlob(stmt, 1, enc);
-  sqlite3_bind_int64(stmt, 2, pos);
-  sqlite3_bind_int(stmt, 3, limit);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    if (!row(ViewOf(stmt, keyed))) {
+    if (!row(ViewOf(stmt, key != nullptr))) {
       rc = SQLITE_DONE;
       break;
     }

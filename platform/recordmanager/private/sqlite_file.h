@@ -89,12 +89,6 @@ class SqliteFile final : public DataFile {
   void CopyGroupLog();
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
-  // The kept statement of a walk (restOfRun: of the rest of a run of equal key
-  // values), made on first use.
-  sqlite3_stmt* ScanStatement(Seek seek, const KeyDef* key, bool restOfRun = false);
-  // Runs a walk's statement with the seek's key encoding, position and limit.
-  int ScanWith(sqlite3_stmt* stmt, bool keyed, const std::string& enc, uint32_t pos, int limit,
-               const std::function<bool(const RowView&)>& row);
   int Exec(const char* sql);
   int Run(const char* sql);
   int Begin();
