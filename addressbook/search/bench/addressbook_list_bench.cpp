@@ -4,7 +4,8 @@
 //                          [--entries N]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
-// generator, or reuses one it filled before, then measures, best of three:
+// generator, or reuses one it filled before, then measures, best of three, with
+// the Address Book's data files open as its window keeps them:
 //   first_screen   List All until its first page of rows is shown, against
 //                  reading as many records straight from the SQLite file;
 //   list_all       List All to its end (rows built, moved and sorted), against a
@@ -73,6 +74,7 @@
 #include <vector>
 #include <string>
 
+#include "addressbook/list/address_book_files.h"
 #include "addressbook/search/all_fields_search.h"
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_rows.h"
@@ -652,6 +654,15 @@ int main(int argc, char** argv)
     ParentDataEnabled = 1;
     const std::string entryFile = (folder / GetFixedFileName(kEntryFile)).string();
 
+    // The Address Book's window keeps the files its rows are read from open while
+    // it lives; so does the benchmark's.
+    if (OpenAddressBookFiles() != 0) {
+        std::fprintf(stderr, "the Address Book's files of %s do not open\n", folder.string().c_str());
+        return 1;
+    }
+    struct FilesClosedAtEnd {
+        ~FilesClosedAtEnd() { CloseAddressBookFiles(); }
+    } filesClosedAtEnd;
     BenchWindow window;
     if (notesOnly) {
         MeasureNoteSearches(window, folder, entryFile);
