@@ -70,7 +70,8 @@ std::string KeyColumnsList(const std::vector<KeyDef>& keys);
 // The read of up to parameter 3 records from `seek` on, by the key (null: by
 // position) from the key encoding in parameter 1 and the position in parameter
 // 2, in the SQL both kinds of storage speak; `mark` starts a parameter ('?' for
-// SQLite, '$' for PostgreSQL).
+// SQLite, '$' for PostgreSQL). SQLite asks for a walk that goes on from a record
+// of a key with duplicates in a form of its own (sqlite_file.cpp).
 std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark);
 
 // A stored record as a read sees it (pointers valid only inside the callback).
