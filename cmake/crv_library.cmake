@@ -48,7 +48,9 @@ function(crv_precompile_common_headers target qt_level with_tests)
          <QPointer> <QScreen> <QTimer> <QWidget>)
   endif()
   if(with_tests)
-    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+    # The test paths' names (cmake/test_paths.h) come in with the common headers;
+    # without precompiled headers crv_library includes the file on its own.
+    list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <cmake/test_paths.h>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
@@ -83,6 +85,89 @@ function(crv_register_tests target test_sources)
   endforeach()
 endfunction()
 
+# crv_benchmark(<target>)
+#
+# A benchmark program is built by scripts/bench in a Release tree of its own; the
+# instrumented tree CI builds leaves it out, as it runs no benchmark.
+function(crv_benchmark target)
+  if(CRV_SANITIZE)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
+# crv_test_paths(<test program> <NAME> <path> [<NAME> <path>...])
+#
+# Gives a test program the folders and files it finds at run time under the names
+# cmake/test_paths.h declares. The absolute paths go into one small generated file
+# of that program rather than into every test file's compile line, so the test
+# objects do not depend on where the tree lies and the compiler cache serves a clone
+# in another folder (CI's) from the developer's own builds.
+function(crv_test_paths target)
+  set(lines "// Made by the build: where ${target} finds its files.\nnamespace crv_test_paths {\n")
+  set(names "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    string(TOLOWER "${name}" variable)
+    string(REPLACE "\\" "\\\\" path "${path}")
+    string(REPLACE "\"" "\\\"" path "${path}")
+    string(APPEND lines "extern const char ${variable}[] = \"${path}\";\n")
+    list(APPEND names ${variable})
+  endwhile()
+  string(APPEND lines "}  // namespace crv_test_paths\n")
+  list(GET names 0 first)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_${first}.cpp)
+  file(GENERATE OUTPUT ${file} CONTENT "${lines}")
+  target_sources(${target} PRIVATE ${file})
+  # The generated file needs none of the common headers.
+  set_source_files_properties(${file} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# Test files compiled a few to a translation unit: the common headers' templates
+# and GoogleTest's machinery are then instantiated and compiled once for the batch
+# rather than once for each file, which halves what the tests cost to compile.
+# Each batch file includes its test files by their path under the source tree
+# (found through the tree's include directory), so it reads the same in every
+# clone and the compiler cache serves it. A folder's own main.cpp and a test file
+# that declares Qt objects (its moc output included at its end) are compiled alone.
+# Test files of one library share a translation unit, so names private to a file
+# (in its unnamed namespace) must not be defined in another file of the same tests.
+option(CRV_UNITY_TESTS "Compile each library's test files a few to a translation unit" ON)
+set(CRV_UNITY_TEST_BATCH 8 CACHE STRING "Test files in one translation unit")
+
+function(crv_unity_test_sources target out)
+  set(alone "")
+  set(batched "")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(name ${source} NAME)
+    file(STRINGS ${source} qt_object REGEX "Q_OBJECT")
+    if(name STREQUAL "main.cpp" OR qt_object)
+      list(APPEND alone ${source})
+    else()
+      list(APPEND batched ${source})
+    endif()
+  endforeach()
+  list(SORT batched)
+  set(units "")
+  set(lines "")
+  set(count 0)
+  list(LENGTH batched remaining)
+  foreach(source IN LISTS batched)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND lines "#include \"${path}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR remaining "${remaining} - 1")
+    if(count EQUAL CRV_UNITY_TEST_BATCH OR remaining EQUAL 0)
+      list(LENGTH units index)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/tests_${index}.cpp)
+      file(GENERATE OUTPUT ${unit} CONTENT "// Made by the build: test files compiled as one.\n${lines}")
+      list(APPEND units ${unit})
+      set(lines "")
+      set(count 0)
+    endif()
+  endforeach()
+  set(${out} ${units} ${alone} PARENT_SCOPE)
+endfunction()
+
 function(crv_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -101,6 +186,9 @@ function(crv_library target)
     endif()
   endforeach()
   add_library(${target} STATIC ${sources})
+  if(CRV_SANITIZE AND target IN_LIST CRV_ADDRESS_SANITIZER_ONLY)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${deps})
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -110,7 +198,12 @@ function(crv_library target)
 
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(test_sources)
-    add_executable(${target}_tests ${test_sources})
+    if(CRV_UNITY_TESTS)
+      crv_unity_test_sources(${target}_tests compiled ${test_sources})
+    else()
+      set(compiled ${test_sources})
+    endif()
+    add_executable(${target}_tests ${compiled})
     # A tests/main.cpp of the folder's own (a QApplication for window tests)
     # takes the place of GoogleTest's.
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/main.cpp)
@@ -121,16 +214,24 @@ function(crv_library target)
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gmock ${test_main})
     set_target_properties(${target}_tests PROPERTIES AUTOMOC ON)
-    # Under the sanitizers the test files themselves are built unoptimised: they
-    # are mostly GoogleTest's generated code, a quarter quicker to compile at -O0,
-    # while the libraries they exercise, where the tests spend their time, keep -O1.
+    # Under the sanitizers the test files themselves are built unoptimised (they
+    # are mostly GoogleTest's generated code, a quarter quicker to compile at -O0),
+    # with AddressSanitizer only and no debug information: they read no bytes from
+    # outside the program, and the undefined-behaviour checks cost a third of their
+    # compile time. The libraries they exercise, where the tests spend their time,
+    # keep -O1 and their checks and line tables, so a finding there still names its
+    # file and line.
     if(CRV_SANITIZE)
-      target_compile_options(${target}_tests PRIVATE -O0)
+      target_compile_options(${target}_tests PRIVATE -O0 -fno-sanitize=undefined -g0)
     endif()
     crv_precompile_common_headers(${target}_tests ${qt_level} ON)
-    target_compile_definitions(${target}_tests PRIVATE
-      CRV_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      CRV_PROGRAM_DIR="${CRV_PROGRAM_DIR}")
+    if(NOT CRV_PRECOMPILED_HEADERS)
+      target_compile_options(${target}_tests PRIVATE
+        -include ${PROJECT_SOURCE_DIR}/cmake/test_paths.h)
+    endif()
+    crv_test_paths(${target}_tests
+      CRV_TEST_DATA_DIR "${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+      CRV_PROGRAM_DIR "${CRV_PROGRAM_DIR}")
     crv_register_tests(${target} "${test_sources}")
   endif()
 endfunction()

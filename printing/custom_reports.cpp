@@ -59,7 +59,7 @@ constexpr int kTextToolNotStarted = 36587;
 constexpr int kTextNothingExported = 36588;
 constexpr int kReportFilesFilter = 36564;
 
-ProgramStarter starter;
+ReportProgramStarter starter;
 CustomReportFileChooser fileChooser;
 
 bool ReportToolRuns(const std::string& program) {
@@ -273,7 +273,7 @@ bool WriteReportToolSettings(const ReportToolSettings& settings) {
          WriteUserSettingText(kSettingsKey, "NewReportMacro", settings.newReportMacro);
 }
 
-ProgramStarter SetProgramStarter(ProgramStarter next) {
+ReportProgramStarter SetReportProgramStarter(ReportProgramStarter next) {
   std::swap(starter, next);
   return next;
 }

@@ -64,8 +64,8 @@ bool WriteReportToolSettings(const ReportToolSettings& settings);
 
 // Starts a program with its arguments, never through a shell. The program's is
 // QProcess; tests put their own.
-using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
-ProgramStarter SetProgramStarter(ProgramStarter starter);
+using ReportProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+ReportProgramStarter SetReportProgramStarter(ReportProgramStarter starter);
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 struct CustomReportOptions {

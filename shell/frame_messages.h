@@ -14,7 +14,6 @@ inline constexpr UINT WM_REPAINT_BARS = 0x816;
 inline constexpr UINT WM_HELP_TOURS = 0x817;
 inline constexpr UINT WM_MACRO_RECORDER = 2046;      // the recorder's notifications
 inline constexpr UINT WM_FRAME_REQUEST = 2067;       // the application's request text
-inline constexpr UINT WM_COMMANDHELP = 0x365;
 inline constexpr UINT WM_MDISETMENU = 0x230;         // wParam the frame menu, lParam the window menu
 
 // Show commands of the start (the framework's nCmdShow).

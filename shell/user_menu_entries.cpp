@@ -57,8 +57,8 @@ bool StartDetached(const ProgramStart& start) {
   return process.startDetached();
 }
 
-ProgramStarter& Starter() {
-  static ProgramStarter starter = StartDetached;
+UserMenuStarter& Starter() {
+  static UserMenuStarter starter = StartDetached;
   return starter;
 }
 
@@ -80,7 +80,7 @@ bool EndsWithDll(const std::string& program) {
 
 void SetUserMenuEntryReader(UserMenuEntryReader reader) { Reader() = reader ? std::move(reader) : ReadRegistryEntry; }
 
-void SetProgramStarter(ProgramStarter starter) { Starter() = starter ? std::move(starter) : StartDetached; }
+void SetUserMenuStarter(UserMenuStarter starter) { Starter() = starter ? std::move(starter) : StartDetached; }
 
 std::vector<UserMenuItem> ShownUserMenuEntries() {
   std::vector<UserMenuItem> items;

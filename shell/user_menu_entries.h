@@ -51,9 +51,9 @@ struct ProgramStart {
   bool unique = false;
   std::string user;
 };
-using ProgramStarter = std::function<bool(const ProgramStart& start)>;
+using UserMenuStarter = std::function<bool(const ProgramStart& start)>;
 // Starts detached processes; tests put their own starter in, null the real one.
-void SetProgramStarter(ProgramStarter starter);
+void SetUserMenuStarter(UserMenuStarter starter);
 
 // Runs the entry of command 10186 to 10195. An empty value, one without "@PROG" or
 // with an empty "@PROG" does nothing; a program that cannot be started (or an

@@ -19,8 +19,6 @@ namespace calendar_test {
 namespace {
 
 constexpr std::uint16_t kSkipConflictChecksSetting = 1050;
-constexpr std::uint16_t kNonWorkDays = 1570;
-constexpr std::uint16_t kNonWorkDaysSet = 1588;
 constexpr CalendarDate kTuesday{2025, 3, 11};
 constexpr CalendarDate kSaturday{2025, 3, 15};
 constexpr int16_t kDeclined = 2;

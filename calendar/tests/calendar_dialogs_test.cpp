@@ -20,7 +20,6 @@ namespace calendar_test {
 namespace {
 
 // The user's calendar settings the screens read.
-constexpr std::uint16_t kShareAppointmentsSetting = 1058;
 constexpr std::uint16_t kAlarmForNewSetting = 1584;
 constexpr std::uint16_t kCalendarPageSavedSetting = 1588;
 constexpr int kAllRights = 0xFFFF;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -38,12 +40,32 @@
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
+#include "platform/ui/frames.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
 #include "tasks/tests/task_fixture.h"
 #include "tasks/tests/task_test_records.h"
 
 namespace calendar_test {
+
+// The user settings of the non-work days: seven slots from kNonWorkDays, two bytes
+// apart, and the flag that says they were set.
+inline constexpr std::uint16_t kNonWorkDays = 1570;
+inline constexpr std::uint16_t kNonWorkDaysSet = 1588;
+// The user setting that lists whom a user's new appointments are shared with.
+inline constexpr std::uint16_t kShareAppointmentsSetting = 1058;
+
+// A main frame of the tests' own, for the windows that need one.
+class TestMainFrame : public CMDIFrameWnd {};
+
+// Runs the posted messages, and the deletions of closed windows, which would
+// otherwise come in a later test's event loop.
+inline void Pump() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
 
 using tasks_test::ScreenDriver;
 

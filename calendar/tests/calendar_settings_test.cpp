@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::uint16_t kHideHolidays = 1094;
 constexpr std::uint16_t kFirstDayOfWeek = 1568;
-constexpr std::uint16_t kNonWorkDays = 1570;
-constexpr std::uint16_t kNonWorkDaysSet = 1588;
 
 using CalendarSettingsTest = CalendarTest;
 

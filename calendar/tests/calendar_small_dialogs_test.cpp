@@ -27,12 +27,12 @@ constexpr int kAlarmOffButton = 110;
 constexpr int kSnoozeFortyFiveMinutes = 107;
 constexpr int kAppointmentTextField = 113;
 constexpr int kUserList = 102;
-constexpr int kDateField = 102;
-constexpr int kLastDateField = 104;
+constexpr int kSmallDateField = 102;
+constexpr int kSmallLastDateField = 104;
 constexpr int kRefusedText = 2736;
 constexpr int kIncompleteRangeMessage = 33746;
 
-std::string LongDate(const CalendarDate& date) {
+std::string LongDateText(const CalendarDate& date) {
   char text[kDateTextSize] = {};
   FormatLongDate(date, text);
   return text;
@@ -140,7 +140,7 @@ TEST_F(SmallDialogsTest, TheAlarmsOkSnoozesAndACancelledChoiceKeepsItUp) {
   }
   EXPECT_EQ(shownText, "Dentist");
   EXPECT_EQ(shownTime, TimeText(At(10, 30)) + " to " + TimeText(At(11, 0)));
-  EXPECT_EQ(shownDate, LongDate(kMonday));
+  EXPECT_EQ(shownDate, LongDateText(kMonday));
   EXPECT_EQ(shownEntry, "(no entry)");
   EXPECT_TRUE(upAfterCancel);
   EXPECT_EQ(result, 1);
@@ -237,10 +237,10 @@ TEST_F(SmallDialogsTest, TheDaysTitleNamesTheShownUserAndTheHoliday) {
     CalendarDate day;
     std::string title;
   } cases[] = {
-      {"ANN", kMonday, "Calendar - " + LongDate(kMonday)},
-      {"ANN", {2025, 3, 11}, "Calendar - " + LongDate({2025, 3, 11}) + " - Commonwealth Day"},
-      {"BOB", kMonday, "Calendar - BOB - " + LongDate(kMonday)},
-      {"BOB", {2025, 3, 11}, "Calendar - BOB - " + LongDate({2025, 3, 11}) + " - Commonwealth Day"},
+      {"ANN", kMonday, "Calendar - " + LongDateText(kMonday)},
+      {"ANN", {2025, 3, 11}, "Calendar - " + LongDateText({2025, 3, 11}) + " - Commonwealth Day"},
+      {"BOB", kMonday, "Calendar - BOB - " + LongDateText(kMonday)},
+      {"BOB", {2025, 3, 11}, "Calendar - BOB - " + LongDateText({2025, 3, 11}) + " - Commonwealth Day"},
   };
   for (const auto& c : cases) {
     CopyTextField(Calendar().userId, kOwnerFieldSize, c.user);
@@ -308,9 +308,9 @@ TEST_F(SmallDialogsTest, GoToDateOpensOnTodayAndTakesOnlyAWholeDate) {
     CalendarDate date;
   } cases[] = {
       {"as opened", "-", IDOK, 1, kMonday},
-      {"another day", LongDate(ides), IDOK, 1, ides},
+      {"another day", LongDateText(ides), IDOK, 1, ides},
       {"no date", "", IDOK, 0, {2024, 1, 2}},
-      {"cancelled", LongDate(ides), IDCANCEL, 0, {2024, 1, 2}},
+      {"cancelled", LongDateText(ides), IDCANCEL, 0, {2024, 1, 2}},
   };
   for (const auto& c : cases) {
     CalendarDate date{2024, 1, 2};
@@ -318,13 +318,13 @@ TEST_F(SmallDialogsTest, GoToDateOpensOnTodayAndTakesOnlyAWholeDate) {
     int answer = -1;
     {
       ScreenDriver driver({[&](HWND screen) {
-        opened = FieldText(screen, kDateField);
-        if (c.typed != "-") SetDlgItemText(screen, kDateField, c.typed);
+        opened = FieldText(screen, kSmallDateField);
+        if (c.typed != "-") SetDlgItemText(screen, kSmallDateField, c.typed);
         ScreenDriver::Click(screen, c.button);
       }});
       answer = AskGoToDate({}, &date);
     }
-    EXPECT_EQ(opened, LongDate(kMonday)) << c.what;
+    EXPECT_EQ(opened, LongDateText(kMonday)) << c.what;
     EXPECT_EQ(answer, c.answer) << c.what;
     EXPECT_EQ(CompareDates(date, c.date), 0) << c.what;
   }
@@ -370,8 +370,8 @@ TEST_F(DeleteRangeTest, DeletesTheShownUsersAppointmentsOfTheDaysAfterOneQuestio
        kMonday,
        IDOK,
        1,
-       "Delete every appointment in the calendar of ANN from " + LongDate(kMonday) + " to " +
-           LongDate({2025, 3, 12}) + "?",
+       "Delete every appointment in the calendar of ANN from " + LongDateText(kMonday) + " to " +
+           LongDateText({2025, 3, 12}) + "?",
        {"Sunday", "Thursday"},
        {"Bob's Tuesday"},
        {"Carol's Tuesday"}},
@@ -381,7 +381,7 @@ TEST_F(DeleteRangeTest, DeletesTheShownUsersAppointmentsOfTheDaysAfterOneQuestio
        kMonday,
        IDOK,
        1,
-       "Delete every appointment in the calendar of ANN on " + LongDate(kMonday) + "?",
+       "Delete every appointment in the calendar of ANN on " + LongDateText(kMonday) + "?",
        {"Sunday", "Wednesday", "Thursday"},
        {"Bob's Tuesday"},
        {"Carol's Tuesday"}},
@@ -391,8 +391,8 @@ TEST_F(DeleteRangeTest, DeletesTheShownUsersAppointmentsOfTheDaysAfterOneQuestio
        {2025, 3, 13},
        IDCANCEL,
        0,
-       "Delete every appointment in the calendar of ANN from " + LongDate(kMonday) + " to " +
-           LongDate({2025, 3, 13}) + "?",
+       "Delete every appointment in the calendar of ANN from " + LongDateText(kMonday) + " to " +
+           LongDateText({2025, 3, 13}) + "?",
        {"Sunday", "Monday early", "Monday late", "Wednesday", "Thursday"},
        {"Bob's Tuesday"},
        {"Carol's Tuesday"}},
@@ -402,8 +402,8 @@ TEST_F(DeleteRangeTest, DeletesTheShownUsersAppointmentsOfTheDaysAfterOneQuestio
        {2025, 3, 13},
        IDOK,
        1,
-       "Delete every appointment in the calendar of BOB from " + LongDate(kMonday) + " to " +
-           LongDate({2025, 3, 13}) + "?",
+       "Delete every appointment in the calendar of BOB from " + LongDateText(kMonday) + " to " +
+           LongDateText({2025, 3, 13}) + "?",
        {"Sunday", "Monday early", "Monday late", "Wednesday", "Thursday"},
        {},
        {"Carol's Tuesday"}},
@@ -445,15 +445,15 @@ TEST_F(DeleteRangeTest, TheScreenOpensOnTheDayAndDeletesTheRangeChosen) {
   int result = -1;
   {
     ScreenDriver driver({[&](HWND screen) {
-      first = FieldText(screen, kDateField);
-      last = FieldText(screen, kLastDateField);
-      SetDlgItemText(screen, kLastDateField, LongDate({2025, 3, 12}));
+      first = FieldText(screen, kSmallDateField);
+      last = FieldText(screen, kSmallLastDateField);
+      SetDlgItemText(screen, kSmallLastDateField, LongDateText({2025, 3, 12}));
       ScreenDriver::Click(screen, IDOK);
     }});
     result = RunDeleteAppointmentsDialog({}, kMonday);
   }
-  EXPECT_EQ(first, LongDate(kMonday));
-  EXPECT_EQ(last, LongDate(kMonday));
+  EXPECT_EQ(first, LongDateText(kMonday));
+  EXPECT_EQ(last, LongDateText(kMonday));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(StoredAppointments("ANN"), (std::vector<std::string>{"Sunday", "Thursday"}));
 }

@@ -39,17 +39,6 @@ namespace {
 
 constexpr std::uint16_t kStartView = 1068;
 
-class TestMainFrame : public CMDIFrameWnd {};
-
-// Runs the posted messages, and the deletions of closed windows, which would
-// otherwise come in a later test's event loop.
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 class CalendarWindowTest : public CalendarTest {
  protected:
   void SetUp() override {

@@ -18,7 +18,7 @@
 namespace calendar_test {
 namespace {
 
-constexpr CalendarDate kTuesday{2025, 3, 11};
+constexpr CalendarDate kChooserTuesday{2025, 3, 11};
 constexpr CalendarDate kWednesday{2025, 3, 12};
 constexpr CalendarDate kThursday{2025, 3, 13};
 constexpr int kMondayColumn = 0, kTuesdayColumn = 1, kWednesdayColumn = 2, kThursdayColumn = 3;
@@ -76,7 +76,7 @@ TEST(ChooserArithmetic, TheSelectionBecomesTheDayAndTimes) {
     ClockTime start, end;
   } cases[] = {
       {"upwards from 10:00 over three slots", {kMondayColumn, Slot(10, 0), -3}, 30, true, kMonday, At(8, 30), At(10, 30)},
-      {"downwards from 10:00 over two slots", {kTuesdayColumn, Slot(10, 0), 2}, 30, true, kTuesday, At(10, 0), At(11, 30)},
+      {"downwards from 10:00 over two slots", {kTuesdayColumn, Slot(10, 0), 2}, 30, true, kChooserTuesday, At(10, 0), At(11, 30)},
       {"the first slot of the day", {kThursdayColumn, 0, 0}, 30, true, kThursday, At(0, 1), At(0, 30)},
       {"the last slot of the day", {kWednesdayColumn, 47, 0}, 30, true, kWednesday, At(23, 30), At(23, 59)},
       {"a quarter-hour slot", {kMondayColumn, 37, 0}, 15, true, kMonday, At(9, 15), At(9, 30)},
@@ -111,7 +111,7 @@ TEST(ChooserArithmetic, RowsWeekAndOpeningRow) {
 
 // What marks a slot busy, and what leaves it free.
 TEST_F(ChooserTest, AppointmentsTimedTasksAndNonWorkDaysMarkTheWeek) {
-  AddAppointment("ANN", "Review", kTuesday, At(9, 0), At(10, 30));
+  AddAppointment("ANN", "Review", kChooserTuesday, At(9, 0), At(10, 30));
   AddAppointment("ANN", "Call", kWednesday, At(14, 0), At(14, 0));
   ChangeAppointment(AddAppointment("ANN", "Done", kMonday, At(11, 0), At(12, 0)), 1, 0, 0);
   ChangeAppointment(AddAppointment("ANN", "Declined", kMonday, At(15, 0), At(16, 0)), 0, 7, 2);
@@ -242,7 +242,7 @@ TEST_F(ChooserTest, OnItsOwnTheFolderUsersAreListedAndTheWeeksStep) {
 TEST_F(ChooserTest, TheAppointmentScreenTakesTheChoiceIntoItsFields) {
   InitAppointmentRecord(&AppointmentBuffer);
   CopyTextField(AppointmentBuffer.owner, sizeof AppointmentBuffer.owner, "ANN");
-  AppointmentBuffer.startDateValue = kTuesday;
+  AppointmentBuffer.startDateValue = kChooserTuesday;
   AppointmentBuffer.startTimeValue = At(10, 0);
   AppointmentBuffer.endTimeValue = At(11, 0);
   std::string date, start, end;

@@ -298,15 +298,6 @@ TEST_F(ExpenseRegisterTest, ANewAccountIsAddedOnceAndListedWithItsMonth) {
 
 // ---- The window -----------------------------------------------------------------------
 
-class TestMainFrame : public CMDIFrameWnd {};
-
-void Pump() {
-  for (int i = 0; i < 5; ++i) {
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-}
-
 // The words of a PDF with their boxes, in reading order.
 struct Word {
   std::string text;

@@ -28,19 +28,19 @@ constexpr int kEveryYearBox = 1010;
 constexpr int kAddButton = 1269;
 constexpr int kUpdateButton = 1006;
 constexpr int kGoToButton = 1009;
-constexpr int kDeleteButton = 4;
+constexpr int kHolidayDeleteButton = 4;
 constexpr int kDeleteAllButton = 1012;
 constexpr int kPreviousButton = 1000;
 constexpr int kNextButton = 1014;
 
 const std::string kNothingOnOrAfter = "No record found on or after the requested date.";
 
-struct Stored {
+struct StoredHoliday {
   int year, month, day;
   std::string text;
-  bool operator==(const Stored&) const = default;
+  bool operator==(const StoredHoliday&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const Stored& s) {
+std::ostream& operator<<(std::ostream& out, const StoredHoliday& s) {
   return out << s.year << "-" << s.month << "-" << s.day << " " << s.text;
 }
 
@@ -62,8 +62,8 @@ class HolidayTest : public CalendarTest {
   }
 
   // The file's holidays in key order.
-  std::vector<Stored> StoredHolidays() {
-    std::vector<Stored> stored;
+  std::vector<StoredHoliday> StoredHolidays() {
+    std::vector<StoredHoliday> stored;
     if (!OpenHolidayFile()) return stored;
     const HolidayRecord& r = HolidayBuffers().record;
     for (int found = GetFirstHoliday(); found; found = GetNextHoliday(false) == 0)
@@ -141,7 +141,7 @@ TEST_F(HolidayTest, SavesTurnBetweenInsertAndUpdateOnce) {
   s.record.date = MakeHolidayDate(2025, 12, 26);
   EXPECT_EQ(UpdateHoliday(), 0);
   CloseHolidayFile();
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2025, 1, 1, "New Year"},
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2025, 1, 1, "New Year"},
                                                    {2025, 12, 26, "St Stephen"},
                                                    {2026, 12, 25, "Christmas Day"}}));
 }
@@ -166,7 +166,7 @@ TEST_F(HolidayTest, AnEmptyFileSaysSoOnceAndOffersOnlyAdd) {
     boxes.clear();
     std::vector<bool> enabled;
     ScreenDriver driver({[&](HWND editor) {
-      for (int id : {kAddButton, kUpdateButton, kGoToButton, kDeleteButton, kDeleteAllButton, kPreviousButton,
+      for (int id : {kAddButton, kUpdateButton, kGoToButton, kHolidayDeleteButton, kDeleteAllButton, kPreviousButton,
                      kNextButton, IDCANCEL})
         enabled.push_back(Enabled(editor, id));
       EXPECT_EQ(GetDlgItemText(editor, kYearBox), "");
@@ -198,7 +198,7 @@ TEST_F(HolidayTest, DeleteAllEmptiesTheFile) {
 TEST_F(HolidayTest, TheYear9999TypedIsEveryYear) {
   WriteHolidays({});
   AddThroughEditor("9999", "7", "4", "Independence Day");
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{kEveryYear, 7, 4, "Independence Day"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{kEveryYear, 7, 4, "Independence Day"}}));
   // The Calendar's days read what the editor wrote.
   ASSERT_EQ(OpenHolidayFileForReading(), 0);
   char text[kHolidayTextSize] = {};
@@ -209,7 +209,7 @@ TEST_F(HolidayTest, TheYear9999TypedIsEveryYear) {
 TEST_F(HolidayTest, ADatedHolidayOnARecurringDayAsksBeforeTheRecurringOneGoes) {
   struct Case {
     int answer;
-    std::vector<Stored> after;
+    std::vector<StoredHoliday> after;
   };
   const Case cases[] = {
       {IDYES, {{2025, 12, 25, "Christmas 2025"}}},
@@ -237,7 +237,7 @@ TEST_F(HolidayTest, ARecurringHolidayOverDatedOnesDeletesThemFromTheFirstYearOn)
   AddThroughEditor(nullptr, "5", "1", "May Day");
   EXPECT_EQ(Count("conflicts with the following holiday :\n\nYear:\t1950\nMonth:\t5\nDay:\t1\nText:\tLabour Day 1950"),
             1);
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2030, 5, 2, "The day after"}, {kEveryYear, 5, 1, "May Day"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2030, 5, 2, "The day after"}, {kEveryYear, 5, 1, "May Day"}}));
 
   // Dated holidays only after 2199 are beyond the search and stay.
   std::filesystem::remove(Main()[kCalendarFile].path);
@@ -245,17 +245,17 @@ TEST_F(HolidayTest, ARecurringHolidayOverDatedOnesDeletesThemFromTheFirstYearOn)
   boxes.clear();
   AddThroughEditor(nullptr, "5", "1", "May Day");
   EXPECT_EQ(Count("conflicts"), 0);
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2300, 5, 1, "Far off"}, {kEveryYear, 5, 1, "May Day"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2300, 5, 1, "Far off"}, {kEveryYear, 5, 1, "May Day"}}));
 }
 
 TEST_F(HolidayTest, TheSameTextReplacesWithoutAskingAnotherAsks) {
   WriteHolidays({{2025, 12, 25, "Christmas Day"}});
   AddThroughEditor("2025", "12", "25", "CHRISTMAS DAY");
   EXPECT_EQ(Count("overwritten"), 0);
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2025, 12, 25, "CHRISTMAS DAY"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2025, 12, 25, "CHRISTMAS DAY"}}));
   AddThroughEditor("2025", "12", "25", "Xmas");
   EXPECT_EQ(Count("will be overwritten:\n\nYear:\t2025\nMonth:\t12\nDay:\t25\nText:\tCHRISTMAS DAY\n\nDo you wish"), 1);
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2025, 12, 25, "Xmas"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2025, 12, 25, "Xmas"}}));
 }
 
 TEST_F(HolidayTest, GoToWithEmptyMonthAndDayMeansTheFirstOfJanuary) {
@@ -301,7 +301,7 @@ TEST_F(HolidayTest, The29thOfFebruaryBelongsToLeapYearsOnly) {
         std::string("Please enter a value for Day in the range 1..") + (c.stored ? "29" : "28") + ".";
     EXPECT_EQ(Count(refusal), c.stored ? 0 : 1) << (c.year ? c.year : "every year");
   }
-  EXPECT_EQ(StoredHolidays(), (std::vector<Stored>{{2024, 2, 29, "Leap day"}}));
+  EXPECT_EQ(StoredHolidays(), (std::vector<StoredHoliday>{{2024, 2, 29, "Leap day"}}));
 }
 
 TEST_F(HolidayTest, DeletingStepsToTheNextThenThePreviousThenNothing) {
@@ -310,10 +310,10 @@ TEST_F(HolidayTest, DeletingStepsToTheNextThenThePreviousThenNothing) {
   ScreenDriver driver({[&](HWND editor) {
     shown.push_back(GetDlgItemText(editor, kTextBox));
     for (int i = 0; i < 2; ++i) {
-      ScreenDriver::Click(editor, kDeleteButton);
+      ScreenDriver::Click(editor, kHolidayDeleteButton);
       shown.push_back(GetDlgItemText(editor, kTextBox));
     }
-    shown.push_back(Enabled(editor, kDeleteButton) ? "delete enabled" : "delete disabled");
+    shown.push_back(Enabled(editor, kHolidayDeleteButton) ? "delete enabled" : "delete disabled");
   }});
   EXPECT_EQ(RunHolidayEditor(HWND()), 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"Good Friday", "Christmas Day", "", "delete disabled"}));
@@ -340,7 +340,7 @@ TEST_F(HolidayTest, UpdateMovesTheHolidayAndPreviousAndNextStepThroughTheFile) {
   EXPECT_EQ(RunHolidayEditor(HWND()), 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"Every Year Maundy Thursday", "Christmas Day", "first"}));
   EXPECT_EQ(StoredHolidays(),
-            (std::vector<Stored>{{2025, 12, 25, "Christmas Day"}, {kEveryYear, 4, 17, "Maundy Thursday"}}));
+            (std::vector<StoredHoliday>{{2025, 12, 25, "Christmas Day"}, {kEveryYear, 4, 17, "Maundy Thursday"}}));
 }
 
 TEST_F(HolidayTest, EveryYearRemembersTheYearTypedBeforeItWasTicked) {

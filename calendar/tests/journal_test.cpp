@@ -294,16 +294,6 @@ TEST_F(JournalTest, TheFilesCloseWithTheList)
 
 // ---- The window ------------------------------------------------------------------------------
 
-class TestMainFrame : public CMDIFrameWnd {};
-
-void Pump()
-{
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 void Type(HWND screen, int id, const char* text) { SetDlgItemText(screen, id, text); }
 
 class JournalWindowTest : public CalendarTest {

@@ -20,7 +20,6 @@
 namespace calendar_test {
 namespace {
 
-constexpr std::uint16_t kShareAppointmentsSetting = 1058;
 
 CalendarDate D(int year, int month, int day) { return CalendarDate{year, month, day}; }
 

@@ -17,7 +17,6 @@
 namespace calendar_test {
 namespace {
 
-constexpr std::uint16_t kNonWorkDays = 1570;
 constexpr std::uint16_t kShowNonWorkDaysInWeek = 1586;
 constexpr std::uint16_t kNonWorkDayListSet = 1588;
 

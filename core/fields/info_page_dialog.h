@@ -6,8 +6,6 @@
 #include "platform/ui/dialog.h"
 
 inline constexpr int kMoreInformationButton = 1007;
-// The class library's request for F1 help on a dialog.
-inline constexpr UINT WM_COMMANDHELP = 0x0365;
 
 class InfoPageDialog : public CDialog {
 public:

@@ -17,7 +17,7 @@ namespace {
 
 using data_test::DataTest;
 
-FileTable& Main() { return MainFileTable(); }
+FileTable& UsersTable() { return MainFileTable(); }
 
 // A walk of the users file by GetFirstMember and GetNextMember over the
 // records of one kind; for the members kind, of one group (its key follows).
@@ -37,7 +37,7 @@ struct MemberWalk {
 
 class UsersFileTest : public DataTest {
  protected:
-  int OpenUsers() { return OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0); }
+  int OpenUsers() { return OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, UsersTable(), 0); }
 };
 
 TEST_F(UsersFileTest, NewFileHoldsMasterAndTheFolderSettings) {
@@ -67,8 +67,8 @@ TEST_F(UsersFileTest, NewFileHoldsMasterAndTheFolderSettings) {
 
 TEST_F(UsersFileTest, FileNeedsItsOwnerName) {
   ASSERT_EQ(OpenUsers(), 0);
-  CloseDataFile(kUsersFile, Main());
-  EXPECT_EQ(OpenDataFile(kUsersFile, 0, "Intruder", 0, Main(), 1), rm::kStatusInvalidOwner);
+  CloseDataFile(kUsersFile, UsersTable());
+  EXPECT_EQ(OpenDataFile(kUsersFile, 0, "Intruder", 0, UsersTable(), 1), rm::kStatusInvalidOwner);
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(OpenUsers(), 0);
 }
@@ -109,7 +109,7 @@ TEST_F(UsersFileTest, AUsersFileWhoseMasterPasswordCannotBeHashedIsNotLeftBehind
     const PasswordHashFunction previous = SetPasswordHashFunction(hash.function);
     EXPECT_EQ(OpenUsers(), rm::kStatusCannotCreate);
     SetPasswordHashFunction(previous);
-    EXPECT_FALSE(QFile::exists(NativePath(Main()[kUsersFile].path))) << "no users file is left";
+    EXPECT_FALSE(QFile::exists(NativePath(UsersTable()[kUsersFile].path))) << "no users file is left";
     EXPECT_EQ(boxes_.size(), 1u) << "the failure is reported";
 
     UserFileRecord user;
@@ -145,16 +145,16 @@ TEST_F(UsersFileTest, CopiedUsersKeepTheirOwnPasswordsAndNoOther) {
   ASSERT_EQ(SetUserPassword(&anna, "s3cret"), 0);
   char key[256] = {};
   uint32_t length = kUserFileRecordSize;
-  ASSERT_EQ(InsertRecord(kUsersFile, &anna, &length, key, 0, Main()), 0);
+  ASSERT_EQ(InsertRecord(kUsersFile, &anna, &length, key, 0, UsersTable()), 0);
 
   constexpr DataFileNumber kCopy = 33;
-  ASSERT_EQ(SetUpDynamicFile(kCopy, Main()[kUsersFile].displayText, Main()[kUsersFile].recordLength,
+  ASSERT_EQ(SetUpDynamicFile(kCopy, UsersTable()[kUsersFile].displayText, UsersTable()[kUsersFile].recordLength,
                              kUsersFile, -1, -1),
             0);
-  JoinFolderPath(Main()[kCopy].path, DataPath().c_str(), "USERS2.CRV");
+  JoinFolderPath(UsersTable()[kCopy].path, DataPath().c_str(), "USERS2.CRV");
   int existed = 0;
   ASSERT_EQ(CloneFileStructure(kUsersFile, kCopy, -1, &existed, GetUsersFileOwnerName()), 0);
-  ASSERT_EQ(OpenDataFile(kCopy, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+  ASSERT_EQ(OpenDataFile(kCopy, 0, GetUsersFileOwnerName(), 0, UsersTable(), 0), 0);
   CopyUserRecords(kUsersFile, kCopy);
   struct User {
     const char* name;
@@ -166,7 +166,7 @@ TEST_F(UsersFileTest, CopiedUsersKeepTheirOwnPasswordsAndNoOther) {
     EXPECT_TRUE(UserPasswordMatches(&UserRecordBuffer.user, u.password)) << u.name;
     EXPECT_FALSE(UserPasswordMatches(&UserRecordBuffer.user, u.other)) << u.name;
   }
-  CloseDataFile(kCopy, Main());
+  CloseDataFile(kCopy, UsersTable());
   FreeDynamicFile(kCopy);
   EXPECT_TRUE(boxes_.empty());
 }
@@ -221,7 +221,7 @@ TEST_F(UsersFileTest, MembersBeyondTheTenthRecordStayReachable) {
                     ("M" + std::to_string(record * 100 + s)).c_str());
     char insertKey[256] = {};
     uint32_t length = kUserFileRecordSize;
-    ASSERT_EQ(InsertRecord(kUsersFile, &members, &length, insertKey, 0, Main()), 0);
+    ASSERT_EQ(InsertRecord(kUsersFile, &members, &length, insertKey, 0, UsersTable()), 0);
     if (record < 10) {
       ASSERT_EQ(IncrementNameSuffix(recordName, 7, 2, recordName), 0);
     }
@@ -252,7 +252,7 @@ TEST_F(UsersFileTest, UsersAreWalkedInKeyOrder) {
     CopyTextField(user.user.name, kUserNameSize, id);
     char key[256] = {};
     uint32_t length = kUserFileRecordSize;
-    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+    ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, UsersTable()), 0);
   }
   EXPECT_EQ(MemberWalk(kUserRecordKind).Ids(),
             (std::vector<std::string>{"ADAM", "MASTER", "ZOE"}));
@@ -265,9 +265,9 @@ TEST_F(UsersFileTest, NewFolderSessionWithTheChangeLogWritten) {
   ASSERT_EQ(OpenUsers(), 0);
   // Creating the users file took the new folder's settings: logging off.
   SetChangeLogging(0, 1);
-  CloseDataFile(kUsersFile, Main());
+  CloseDataFile(kUsersFile, UsersTable());
   ASSERT_EQ(OpenUsers(), 0);
-  ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, Main(), 0), 0);
+  ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, UsersTable(), 0), 0);
 
   EntryRecord entry;
   InitEntryRecord(&entry);
@@ -276,17 +276,17 @@ TEST_F(UsersFileTest, NewFolderSessionWithTheChangeLogWritten) {
   CopyTextField(entry.Last_Name, 80, "Acme Tools");
   char key[256] = {};
   uint32_t length = kEntryRecordSize;
-  ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+  ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, UsersTable()), 0);
 
   std::memset(key, 0, sizeof key);
   std::memcpy(key, &entry.key, sizeof entry.key);
   EntryRecord read;
   length = kEntryRecordSize;
-  ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kLockWait, Main()), 0);
+  ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kLockWait, UsersTable()), 0);
   EXPECT_STREQ(read.Last_Name, "Acme Tools");
   CopyTextField(read.city, 80, "Hamburg");
   length = kEntryRecordSize;
-  ASSERT_EQ(UpdateRecord(kEntryFile, &read, &length, key, 0, Main()), 0);
+  ASSERT_EQ(UpdateRecord(kEntryFile, &read, &length, key, 0, UsersTable()), 0);
 
   UserFileRecord user;
   InitUserFileRecord(kUserRecordKind, &user);
@@ -294,35 +294,35 @@ TEST_F(UsersFileTest, NewFolderSessionWithTheChangeLogWritten) {
   ASSERT_EQ(SetUserPassword(&user, "s3cret"), 0);
   std::memset(key, 0, sizeof key);
   length = kUserFileRecordSize;
-  ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, Main()), 0);
+  ASSERT_EQ(InsertRecord(kUsersFile, &user, &length, key, 0, UsersTable()), 0);
   ASSERT_EQ(GetUserFileRecord(kUsersFile, "ANNA", kUserRecordKind, kLockWait, nullptr), 0);
   ASSERT_EQ(SetUserPassword(&UserRecordBuffer, "other"), 0);
   UserRecordBuffer.user.words1028[(1048 - 1028) / 2] = 15;  // alarm lead
   length = kUserFileRecordSize;
-  ASSERT_EQ(UpdateRecord(kUsersFile, &UserRecordBuffer, &length, key, 0, Main()), 0);
+  ASSERT_EQ(UpdateRecord(kUsersFile, &UserRecordBuffer, &length, key, 0, UsersTable()), 0);
   length = kUserFileRecordSize;
-  ASSERT_EQ(DeleteRecord(kUsersFile, &UserRecordBuffer, &length, key, 0, Main()), 0);
+  ASSERT_EQ(DeleteRecord(kUsersFile, &UserRecordBuffer, &length, key, 0, UsersTable()), 0);
 
   std::memset(key, 0, sizeof key);
   std::memcpy(key, &entry.key, sizeof entry.key);
   length = kEntryRecordSize;
-  ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kNoLock, Main()), 0);
+  ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kNoLock, UsersTable()), 0);
   length = kEntryRecordSize;
-  ASSERT_EQ(DeleteRecord(kEntryFile, &read, &length, key, 0, Main()), 0);
+  ASSERT_EQ(DeleteRecord(kEntryFile, &read, &length, key, 0, UsersTable()), 0);
   length = kEntryRecordSize;
-  EXPECT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kNoLock, Main()),
+  EXPECT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &read, &length, key, 0, kNoLock, UsersTable()),
             rm::kStatusKeyNotFound);
 
   // Read the log back in the order it was written.
   std::vector<ChangeLogRecord> log;
   std::vector<uint8_t> buffer(kChangeLogRecordSize);
   length = 0;
-  int status = StepFirstRecord(kChangeLogFile, buffer.data(), &length, Main());
+  int status = StepFirstRecord(kChangeLogFile, buffer.data(), &length, UsersTable());
   while (status == 0) {
     ChangeLogRecord r{};
     std::memcpy(&r, buffer.data(), length);
     log.push_back(r);
-    status = StepNextRecord(kChangeLogFile, buffer.data(), &length, Main());
+    status = StepNextRecord(kChangeLogFile, buffer.data(), &length, UsersTable());
   }
   struct Expected {
     int kind;

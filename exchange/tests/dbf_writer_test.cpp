@@ -12,13 +12,13 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadDbfBytes(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return file.readAll().toStdString();
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
+void WriteDbfBytes(const std::string& path, const std::string& bytes) {
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes.data(), static_cast<qint64>(bytes.size()));
@@ -69,7 +69,7 @@ TEST(DbfWriterTest, WriterWithoutRecordsGivesHeaderTerminatorAndEndMark) {
   auto w = MakeWriter(kPeople);
   ASSERT_EQ(DbfOpen(*w, nullptr, path.c_str()), 0);
   ASSERT_EQ(DbfClose(*w), 0);
-  const std::string b = ReadBytes(path);
+  const std::string b = ReadDbfBytes(path);
   const size_t headerLength = 32 * 3 + 33;
   ASSERT_EQ(b.size(), headerLength + 1);
   EXPECT_EQ(b[0], 0x03);
@@ -131,14 +131,14 @@ TEST(DbfWriterTest, SameFileAppendKeepsTheRecordsAndEndsTheFileAgain) {
   ASSERT_EQ(DbfClose(*w), 0);
 
   // A torn record after the end mark must not shift the appended ones.
-  WriteBytes(path, ReadBytes(path) + "xyz");
+  WriteDbfBytes(path, ReadDbfBytes(path) + "xyz");
   auto again = DbfCreate(0, 0);
   ASSERT_EQ(DbfOpen(*again, path.c_str(), path.c_str()), 0);
   EXPECT_EQ(again->fieldCount, 3);
   AppendPerson(*again, "Cy", 7, 1);
   ASSERT_EQ(DbfClose(*again), 0);
 
-  const std::string b = ReadBytes(path);
+  const std::string b = ReadDbfBytes(path);
   EXPECT_EQ(Little(b, 4, 4), 3u);
   EXPECT_EQ(b.size(), 129u + 3 * 12 + 1);
   EXPECT_EQ(b.back(), dbase::kEndMark);
@@ -169,7 +169,7 @@ TEST(DbfWriterTest, DamagedHeadersAreRefusedWithTheirCode) {
   ASSERT_EQ(DbfOpen(*w, nullptr, good.c_str()), 0);
   AppendPerson(*w, "Ann", 31, 1);
   ASSERT_EQ(DbfClose(*w), 0);
-  const std::string bytes = ReadBytes(good);
+  const std::string bytes = ReadDbfBytes(good);
 
   struct Case {
     const char* what;
@@ -192,7 +192,7 @@ TEST(DbfWriterTest, DamagedHeadersAreRefusedWithTheirCode) {
     damaged.replace(c.at, c.patch.size(), c.patch);
     if (c.cut) damaged.resize(c.cut);
     const std::string path = dir.filePath("DAMAGED.DBF").toStdString();
-    WriteBytes(path, damaged);
+    WriteDbfBytes(path, damaged);
     auto reader = DbfCreate(0, 0);
     EXPECT_EQ(DbfOpen(*reader, path.c_str(), nullptr), c.code);
     EXPECT_EQ(reader->file, nullptr);
@@ -278,7 +278,7 @@ TEST(DbfWriterTest, TableWithAMemoFieldOpensInPythonDbf) {
   DbfSetFieldValue(*w, 3, int32_t{1});
   ASSERT_EQ(DbfAppendRecord(*w), 0);
   ASSERT_EQ(DbfClose(*w), 0);
-  EXPECT_EQ(static_cast<unsigned char>(ReadBytes(path)[0]), dbase::kVersionDbase3Memo);
+  EXPECT_EQ(static_cast<unsigned char>(ReadDbfBytes(path)[0]), dbase::kVersionDbase3Memo);
   EXPECT_TRUE(QFile::exists(dir.filePath("NOTES.DBT")));
   QString out;
   ASSERT_EQ(RunDebianPython(kReadTables, {QString::fromStdString(path)}, &out), 0) << out.toStdString();

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "item_data_support.h"
+
 namespace {
 
 struct NotifyEvent {
@@ -40,13 +42,6 @@ void* DataBlock(int value, std::size_t size = sizeof(int))
     void* block = AllocateMemory(size);
     std::memcpy(block, &value, sizeof value);
     return block;
-}
-
-int DataValue(const ItemNode* node)
-{
-    int value = 0;
-    std::memcpy(&value, node->data, sizeof value);
-    return value;
 }
 
 // Every test starts and ends with an empty current list, an empty save stack and no

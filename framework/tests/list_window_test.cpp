@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "item_data_support.h"
+
 namespace {
 
 struct HostMessage {
@@ -84,13 +86,6 @@ int RecordingEventProc(int /*code*/, ItemNode** /*current*/, HWND /*list*/, std:
             marked.insert(node->position);
     g_markedDuringEvent.push_back(marked);
     return 0;
-}
-
-int DataValue(const ItemNode* node)
-{
-    int value = 0;
-    std::memcpy(&value, node->data, sizeof value);
-    return value;
 }
 
 // Column 0 by name, column 1 by the number in the data block.

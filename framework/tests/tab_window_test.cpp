@@ -51,9 +51,9 @@ TEST(TabStripGeometry, Table)
 
 // A data view whose list window is its first child; it keeps the list messages
 // its host receives and answers the activation query as told.
-class RecordingView : public CBaseView {
+class TabRecordingView : public CBaseView {
 public:
-    explicit RecordingView(QWidget* parent, std::uint32_t options)
+    explicit TabRecordingView(QWidget* parent, std::uint32_t options)
     {
         setParent(parent);
         ListWindowCreation creation;
@@ -95,13 +95,13 @@ protected:
         LoaderFixture::TearDown();
     }
 
-    RecordingView* AddView(const char* label, std::uint32_t options) { return AddView(tabs_, label, options); }
-    static RecordingView* AddView(SECTabWnd& tabs, const char* label, std::uint32_t options)
+    TabRecordingView* AddView(const char* label, std::uint32_t options) { return AddView(tabs_, label, options); }
+    static TabRecordingView* AddView(SECTabWnd& tabs, const char* label, std::uint32_t options)
     {
-        RecordingView* made = nullptr;
+        TabRecordingView* made = nullptr;
         tabs.AddPage(
             [&](HWND parent, const RECT&, int) {
-                made = new RecordingView(parent.widget(), options);
+                made = new TabRecordingView(parent.widget(), options);
                 return made->GetSafeHwnd();
             },
             label, 100 + tabs.GetTabCount());
@@ -144,8 +144,8 @@ TEST_F(TabWindowTest, DraggingTheSizingBarStopsSixtyShortOfThePageWidth)
 
 TEST_F(TabWindowTest, ActivatingShowsOnePageAndAnActiveTabOnlyShowsItsPageAgain)
 {
-    RecordingView* first = AddView("Contacts", 0);
-    RecordingView* second = AddView("Related Entries", 0);
+    TabRecordingView* first = AddView("Contacts", 0);
+    TabRecordingView* second = AddView("Related Entries", 0);
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->isVisible());
     tabs_.SelectPageAt(1);
@@ -188,13 +188,13 @@ TEST_F(TabWindowTest, TheActiveTabIsPaintedApartFromTheOthers)
 // the Notes pane's view bar).
 TEST_F(TabWindowTest, AnInsertedPageStaysHiddenUntilItsTabIsChosen)
 {
-    RecordingView* notes = AddView("Notes", 0);
+    TabRecordingView* notes = AddView("Notes", 0);
     ASSERT_TRUE(notes);
     tabs_.SelectPageAt(0);
-    RecordingView* inserted = nullptr;
+    TabRecordingView* inserted = nullptr;
     tabs_.InsertPage(
         [&](HWND parent, const RECT&, int) {
-            inserted = new RecordingView(parent.widget(), 0);
+            inserted = new TabRecordingView(parent.widget(), 0);
             return inserted->GetSafeHwnd();
         },
         1, "Documents", 102);
@@ -257,8 +257,8 @@ TEST_F(TabWindowTest, RowsDraggedOverATab)
         SECTabWnd tabs;
         ASSERT_EQ(tabs.CreateTabWindow(HWND(top_), WS_VISIBLE | WS_HSCROLL, 8), 1);
         MoveWindow(tabs.Window(), 0, 0, 400, 300);
-        RecordingView* contacts = AddView(tabs, "Contacts", kListAcceptsDrops);
-        RecordingView* related = AddView(tabs, "Related Entries", c.options);
+        TabRecordingView* contacts = AddView(tabs, "Contacts", kListAcceptsDrops);
+        TabRecordingView* related = AddView(tabs, "Related Entries", c.options);
         related->activates = c.activates;
         SetWindowTableSlot(kKindRelatedEntries, related->GetSafeHwnd());
         tabs.SelectPageAt(0);

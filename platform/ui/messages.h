@@ -372,6 +372,8 @@ inline constexpr UINT WM_LOOKUP_CLOSE_COMBO = 2058;
 inline constexpr UINT WM_DROPDOWN_REMOVE_BUTTON = 2059;
 inline constexpr UINT WM_LOOKUP_SET_EDIT_TEXT = 2060;
 inline constexpr UINT WM_DROPDOWN_ATTACH_BUTTON = 2061;
+// The class library's request for F1 help on a window or dialog.
+inline constexpr UINT WM_COMMANDHELP = 0x0365;
 inline constexpr std::uint16_t FN_DATE_CHANGED = 1524;
 
 // The dialog run time's field messages to field callbacks (platform/ui/dialog_runtime.h).

@@ -28,13 +28,13 @@ class CustomReportsTest : public ReportsTest {
   void SetUp() override {
     ReportsTest::SetUp();
     if (HasFatalFailure()) return;
-    SetProgramStarter([this](const std::string& program, const std::vector<std::string>& arguments) {
+    SetReportProgramStarter([this](const std::string& program, const std::vector<std::string>& arguments) {
       started.push_back({program, arguments});
       return true;
     });
   }
   void TearDown() override {
-    SetProgramStarter({});
+    SetReportProgramStarter({});
     ReportsTest::TearDown();
   }
 

@@ -245,7 +245,7 @@ class ScreensTest : public ReportsTest {
 };
 
 bool Enabled(HWND screen, int id) { return GetDlgItem(screen, id).widget()->isEnabled(); }
-void Click(HWND screen, int id) {
+void CheckAndClick(HWND screen, int id) {
   CheckDlgButton(screen, id, 1);
   SendCommand(screen, id, BN_CLICKED, GetDlgItem(screen, id));
 }
@@ -256,7 +256,7 @@ TEST_F(ScreensTest, ThousandMarkedEntriesForceOneMessageEach) {
   std::string note;
   OnScreen([&](HWND screen) {
     CheckDlgButton(screen, 105, 0);
-    Click(screen, 106);
+    CheckAndClick(screen, 106);
     oneMessageEnabled = Enabled(screen, 114);
     note = GetDlgItemText(screen, 119);
     SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
@@ -274,10 +274,10 @@ TEST_F(ScreensTest, NoEntryAlwaysMailsEachWithoutACopy) {
   bool keepEnabled = true;
   OnScreen([&](HWND screen) {
     CheckDlgButton(screen, 113, 0);
-    Click(screen, 114);  // one message first
+    CheckAndClick(screen, 114);  // one message first
     CheckDlgButton(screen, 120, 1);
     CheckDlgButton(screen, 105, 0);
-    Click(screen, 107);
+    CheckAndClick(screen, 107);
     keepEnabled = Enabled(screen, 120);
     SendCommand(screen, IDOK, BN_CLICKED, GetDlgItem(screen, IDOK));
   });

@@ -4,13 +4,9 @@
 
 #include <cstring>
 
-namespace {
+#include "fixed_fields.h"
 
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
+namespace {
 
 // Jane Doe, buyer, at a company's address in Springfield.
 EntryRecord Individual() {
@@ -33,7 +29,7 @@ std::vector<std::string> Compose(const EntryRecord& r, MailingAddressSettings s,
     return ComposeMailingAddress(r, false, "", s, o, "", nullptr);
 }
 
-using Lines = std::vector<std::string>;
+using AddressLines = std::vector<std::string>;
 
 }  // namespace
 
@@ -41,7 +37,7 @@ using Lines = std::vector<std::string>;
 TEST_F(PrintFixture, AddressLinesFollowThePostalCodeAndCountryPlacement) {
     struct Case {
         int postalCode, country;
-        Lines lines;
+        AddressLines lines;
     } cases[] = {
         {0, 0, {"Jane Doe", "Buyer", "12 Main St.", "Springfield, IL, USA  62701-1234"}},
         {0, 1, {"Jane Doe", "Buyer", "12 Main St.", "Springfield, IL  62701-1234", "USA"}},
@@ -69,7 +65,7 @@ TEST_F(PrintFixture, ThePostalFormUpperCasesAndKeepsTheDashOnlyOnThePostalCodeLi
     s.countryPlacement = 1;
     MailingAddressOptions o;
     o.postalForm = true;
-    EXPECT_EQ(Compose(r, s, o), (Lines{"JANE DOE", "BUYER", "12B MAIN ST 4", "SPRINGFIELD IL  62701-1234", "USA"}));
+    EXPECT_EQ(Compose(r, s, o), (AddressLines{"JANE DOE", "BUYER", "12B MAIN ST 4", "SPRINGFIELD IL  62701-1234", "USA"}));
 }
 
 TEST_F(PrintFixture, TheNameLineTakesTheTitleAndThePositionWhenAsked) {
@@ -77,7 +73,7 @@ TEST_F(PrintFixture, TheNameLineTakesTheTitleAndThePositionWhenAsked) {
     Put(r.MrMs, "Dr.");
     MailingAddressSettings s;
     s.positionOnNameLine = 1;
-    const Lines lines = Compose(r, s);
+    const AddressLines lines = Compose(r, s);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Dr. Jane Doe, Buyer");
     EXPECT_EQ(lines[1], "12 Main St.");
@@ -89,7 +85,7 @@ TEST_F(PrintFixture, AnEntryWithoutCityStateAndPostalCodeHasNoCityLine) {
     Put(r.state, "");
     Put(r.postalCode, "");
     Put(r.country, "");
-    EXPECT_EQ(Compose(r, {}), (Lines{"Jane Doe", "Buyer", "12 Main St."}));
+    EXPECT_EQ(Compose(r, {}), (AddressLines{"Jane Doe", "Buyer", "12 Main St."}));
 }
 
 // A contact shows its company's name above its own with the contact-company
@@ -103,7 +99,7 @@ TEST_F(PrintFixture, AContactShowsItsCompanyByTheSetting) {
     struct Case {
         char parentKind;
         int contactCompany;
-        Lines lines;
+        AddressLines lines;
     } cases[] = {
         {'1', 1, {"Acme Ltd", "Jane Doe", "12 Main St."}},
         {'1', 0, {"Jane Doe", "Acme Ltd", "12 Main St."}},
@@ -113,9 +109,9 @@ TEST_F(PrintFixture, AContactShowsItsCompanyByTheSetting) {
         r.RecType[1] = c.parentKind;
         MailingAddressSettings s;
         s.contactCompany = c.contactCompany;
-        const Lines lines = ComposeMailingAddress(r, true, "Acme Ltd", s, {}, "", nullptr);
+        const AddressLines lines = ComposeMailingAddress(r, true, "Acme Ltd", s, {}, "", nullptr);
         ASSERT_GE(lines.size(), 3u);
-        EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3), c.lines) << c.parentKind << " " << c.contactCompany;
+        EXPECT_EQ(AddressLines(lines.begin(), lines.begin() + 3), c.lines) << c.parentKind << " " << c.contactCompany;
     }
 }
 
@@ -124,7 +120,7 @@ TEST_F(PrintFixture, TheBarcodeExtraAndFieldLinesComeFirst) {
     o.barcode = true;
     o.extraLine = "Attn: Accounts";
     int barcode = -1;
-    const Lines lines = ComposeMailingAddress(Individual(), false, "", {}, o, "Customer 17", &barcode);
+    const AddressLines lines = ComposeMailingAddress(Individual(), false, "", {}, o, "Customer 17", &barcode);
     ASSERT_GE(lines.size(), 4u);
     // 6+2+7+0+1+1+2+3+4 = 26: the check digit makes 30; frame bars at both ends.
     EXPECT_EQ(lines[0], "s6270112344s");
@@ -142,7 +138,7 @@ TEST_F(PrintFixture, APostalCodeWithLettersHasNoBarcodeLine) {
     EntryRecord r = Individual();
     Put(r.postalCode, "V6B 1A1");
     int barcode = 5;
-    const Lines lines = ComposeMailingAddress(r, false, "", {}, o, "", &barcode);
+    const AddressLines lines = ComposeMailingAddress(r, false, "", {}, o, "", &barcode);
     EXPECT_EQ(barcode, -1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Jane Doe");
@@ -155,7 +151,7 @@ TEST_F(PrintFixture, AnAddressOfMoreThanThirteenLinesKeepsItsFirstThirteenEachWi
     MailingAddressSettings s;
     s.postalCodePlacement = 1;
     s.countryPlacement = 1;
-    const Lines plain = Compose(r, s, o);
+    const AddressLines plain = Compose(r, s, o);
     ASSERT_EQ(plain[0].size(), static_cast<std::size_t>(kMailingLineLength));
     FillMailingAddressFromText(std::string("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n"));
     EXPECT_STREQ(GetMailingAddressLine(12), "13");

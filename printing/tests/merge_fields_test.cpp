@@ -15,15 +15,11 @@
 #include <QListWidget>
 #include <QWidget>
 
+#include "fixed_fields.h"
+
 namespace {
 
 using reports_test::ReportsTest;
-
-template <std::size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
-}
 
 class MergeFieldsTest : public ReportsTest {
  protected:

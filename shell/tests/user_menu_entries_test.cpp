@@ -23,14 +23,14 @@ class UserMenuEntriesTest : public ShellFixture {
       const auto it = values_.find(entry);
       return it == values_.end() ? std::string() : it->second.substr(0, static_cast<size_t>(limit));
     });
-    SetProgramStarter([this](const ProgramStart& start) {
+    SetUserMenuStarter([this](const ProgramStart& start) {
       starts_.push_back(start);
       return startSucceeds_;
     });
   }
   void TearDown() override {
     SetUserMenuEntryReader(nullptr);
-    SetProgramStarter(nullptr);
+    SetUserMenuStarter(nullptr);
     ShellFixture::TearDown();
   }
 

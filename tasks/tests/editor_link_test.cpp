@@ -113,7 +113,7 @@ class TestPeer {
   QByteArray input_;
 };
 
-constexpr unsigned kAllDocumentsRights = 0xF;
+constexpr unsigned kEditorDocumentsRights = 0xF;
 
 class EditorLinkTest : public records_test::RecordsTest {
  protected:
@@ -256,7 +256,7 @@ class EditorLinkTest : public records_test::RecordsTest {
   }
 
   unsigned addressBookRights = kRightSeesOthersPrivate;
-  unsigned documentsRights = kAllDocumentsRights;
+  unsigned documentsRights = kEditorDocumentsRights;
   unsigned notesRights = 0xF;
   std::vector<std::string> boxes;
   std::vector<std::string> started;
@@ -299,15 +299,15 @@ TEST_F(EditorLinkTest, TheGreetingTellsWhatTheEditorMayDo) {
     int answer;
   };
   const Case cases[] = {
-      {"template for an entry, may change", true, true, kAllDocumentsRights, kGreetingTemplateMayChange},
+      {"template for an entry, may change", true, true, kEditorDocumentsRights, kGreetingTemplateMayChange},
       {"template for an entry, may not change", true, true, 0x3, kGreetingTemplateReadOnly},
-      {"document of an entry, may change", false, true, kAllDocumentsRights, kGreetingMayChange},
+      {"document of an entry, may change", false, true, kEditorDocumentsRights, kGreetingMayChange},
       {"document of an entry, may not change", false, true, 0x3, kGreetingReadOnly},
       {"document of no entry, may not change", false, false, 0x3, kGreetingMayChange},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    documentsRights = kAllDocumentsRights;
+    documentsRights = kEditorDocumentsRights;
     SelectStandInBookRow(book_, test.withEntry ? 0 : 5);
     ASSERT_GE(StartDocumentEditorFor(10213), 32);
     const int index = EditorLink().pending;
@@ -411,7 +411,7 @@ TEST_F(EditorLinkTest, TheLinkRefusesWhatTheUserMayNotDo) {
   documentsRights = 0x7;
   EXPECT_EQ(peer.Request(kTemplateChoice, 0, block), kFailed);
   EXPECT_EQ(Content(mine), "t");
-  documentsRights = kAllDocumentsRights;
+  documentsRights = kEditorDocumentsRights;
   addressBookRights = 0;
   PutInt(block.data(), kChoiceNumberAt, bobs);
   EXPECT_EQ(peer.Request(kTemplateChoice, 0, block), kFailed) << "another user's private template";
@@ -620,7 +620,7 @@ TEST_F(EditorLinkTest, APeerThatGoesEndsItsConnections) {
 }
 
 TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
-  const QString editor = QStringLiteral(CRV_PROGRAM_DIR "/crvedit");
+  const QString editor = QString(CRV_PROGRAM_DIR) + "/crvedit";
   if (!QFile::exists(editor)) GTEST_SKIP() << "crvedit is not built";
   const QString script = QString::fromStdString(DataPath()) + "/script.txt";
   const QString dump = QString::fromStdString(DataPath()) + "/dump.txt";
@@ -662,7 +662,7 @@ TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
 }
 
 TEST_F(EditorLinkTest, TheEditorMergesALetterOverTheMarkedEntriesIntoAPdfFile) {
-  const QString editor = QStringLiteral(CRV_PROGRAM_DIR "/crvedit");
+  const QString editor = QString(CRV_PROGRAM_DIR) + "/crvedit";
   if (!QFile::exists(editor)) GTEST_SKIP() << "crvedit is not built";
   // The entries' names stand for their merge fields here.
   GetEditorMergeFields().readEntry = [](const std::string& id, uint16_t contact, MergeEntry* out) {

@@ -167,8 +167,8 @@ TEST_F(CustomizingBars, AFullBarGoesOnInANewBar) {
 }
 
 // A frame's bars made from the profile, as at a start of the program.
-struct Frame {
-  explicit Frame(BarProfile& profile) : bars(window) {
+struct RestartedFrame {
+  explicit RestartedFrame(BarProfile& profile) : bars(window) {
     EXPECT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
     bars.LoadToolbarState(profile, "Toolbars");
   }
@@ -186,7 +186,7 @@ TEST_F(CustomizingBars, MadeAndRenamedBarsSurviveARestart) {
   MemoryBarProfile profile;
   profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", 2);
   {
-    Frame frame(profile);
+    RestartedFrame frame(profile);
     frame.bars.SaveToolbarState(profile, "Toolbars");
     ToolbarsDialog dialog;
     frame.bars.FillToolbarsDialog(dialog);
@@ -209,7 +209,7 @@ TEST_F(CustomizingBars, MadeAndRenamedBarsSurviveARestart) {
     EXPECT_FALSE(frame.Custom(2)->isHidden()) << "the new bar shows at once";
     frame.bars.SaveToolbarState(profile, "Toolbars");
   }
-  Frame frame(profile);
+  RestartedFrame frame(profile);
   ASSERT_EQ(frame.bars.CustomBars().size(), 3u);
   struct Expected {
     unsigned id;
@@ -235,7 +235,7 @@ TEST_F(CustomizingBars, ADeletedBarTakesItsStoredButtonsAlongAndTheRestMoveDown)
   profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", 3);
   std::string lastSection;
   {
-    Frame frame(profile);
+    RestartedFrame frame(profile);
     frame.Custom(1)->AddButton(UrlButton("https://example.com/second"));
     frame.Custom(2)->AddButton(UrlButton("https://example.com/third"));
     frame.bars.SaveToolbarState(profile, "Toolbars");
@@ -254,7 +254,7 @@ TEST_F(CustomizingBars, ADeletedBarTakesItsStoredButtonsAlongAndTheRestMoveDown)
   // Stale sections would hand their buttons to the next bar that takes their place.
   EXPECT_TRUE(profile.SubSections(lastSection).empty());
   EXPECT_EQ(profile.GetInt(lastSection, "BarID", 0), 0);
-  Frame frame(profile);
+  RestartedFrame frame(profile);
   ASSERT_EQ(frame.bars.CustomBars().size(), 2u);
   EXPECT_EQ(frame.Custom(1)->BarId(), 321u);
   EXPECT_EQ(frame.Custom(1)->GetName(), "Custom 3");

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kCommandEdit = 1059, kNotFound = 1138, kMacroCombo = 1062, kTooltipEdit = 1057;
+constexpr int kCustomizeCommandEdit = 1059, kNotFound = 1138, kMacroCombo = 1062, kCustomizeTooltipEdit = 1057;
 
 CustomButton Button(int type, const std::string& commandLine, const std::string& tooltip = {}) {
   CustomButton button;
@@ -185,7 +185,7 @@ TEST_F(CustomizeDialogTest, AnEmptiedUrlKeepsItsButtonSelected) {
   dialog.SetButtons(UrlButtons(2), 24);
   int selectedAfter = 0;
   Run(dialog, [&] {
-    SetDlgItemText(HWND(&dialog), kCommandEdit, "");
+    SetDlgItemText(HWND(&dialog), kCustomizeCommandEdit, "");
     dialog.OnSelectButton(102);
     selectedAfter = dialog.SelectedCommand();
   });
@@ -208,7 +208,7 @@ TEST_F(CustomizeDialogTest, APickedProgramWithABlankIsStoredInQuotes) {
   std::string shownCommand;
   Run(dialog, [&] {
     dialog.OnBrowse();
-    shownCommand = GetDlgItemText(HWND(&dialog), kCommandEdit);
+    shownCommand = GetDlgItemText(HWND(&dialog), kCustomizeCommandEdit);
   });
   SetCommonDialogSink(previous);
   EXPECT_EQ(dialog.GetButtons()[0].commandLine, "\"" + sink.path + "\"");

@@ -14,8 +14,8 @@ namespace {
 
 // A main window with the frame's bars, made and restored from a profile as at a
 // program start.
-struct Frame {
-  Frame(const BarProfile& profile) : bars(window) {
+struct ShownFrame {
+  ShownFrame(const BarProfile& profile) : bars(window) {
     window.resize(800, 600);
     EXPECT_TRUE(bars.CreateToolbars(profile, "Toolbars"));
     bars.LoadToolbarState(profile, "Toolbars");
@@ -34,7 +34,7 @@ TEST(FrameBars, CustomBarCountIsClampedToThirty) {
   for (const Case& c : cases) {
     MemoryBarProfile profile;
     profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", c.stored);
-    Frame frame(profile);
+    ShownFrame frame(profile);
     const auto custom = frame.bars.CustomBars();
     ASSERT_EQ(static_cast<int>(custom.size()), c.made) << c.stored;
     for (std::size_t i = 0; i < custom.size(); ++i) {
@@ -58,7 +58,7 @@ TEST(FrameBars, CustomBarNameTakesOnlyWhatItsTextAsksFor) {
     GetToolbarSeams().text = [&c](int number) { return number == 34218 ? std::string(c.text) : std::string(); };
     MemoryBarProfile profile;
     profile.WriteInt("Toolbars-Summary", "Number Of Custom Bars", 2);
-    Frame frame(profile);
+    ShownFrame frame(profile);
     const auto custom = frame.bars.CustomBars();
     ASSERT_EQ(custom.size(), 2u) << c.text;
     EXPECT_EQ(custom[1]->GetName(), c.name) << c.text;
@@ -68,7 +68,7 @@ TEST(FrameBars, CustomBarNameTakesOnlyWhatItsTextAsksFor) {
 
 TEST(FrameBars, FirstStartShowsTheBarsAtLargeSize) {
   MemoryBarProfile profile;
-  Frame frame(profile);
+  ShownFrame frame(profile);
   EXPECT_FALSE(frame.bars.Standard()->isHidden());
   EXPECT_FALSE(frame.bars.StatusIndicator()->isHidden());
   EXPECT_EQ(frame.bars.Standard()->ButtonPixels(), 24);
@@ -79,7 +79,7 @@ TEST(FrameBars, FirstStartShowsTheBarsAtLargeSize) {
 TEST(FrameBars, VisibilityAndDockedSideSurviveARestart) {
   MemoryBarProfile profile;
   {
-    Frame first(profile);
+    ShownFrame first(profile);
     first.window.addToolBar(Qt::LeftToolBarArea, first.bars.Standard());
     EXPECT_TRUE(first.bars.OnBarToggle(200));  // hides the Status Indicator
     EXPECT_FALSE(first.bars.IsBarShown(200));
@@ -89,7 +89,7 @@ TEST(FrameBars, VisibilityAndDockedSideSurviveARestart) {
     EXPECT_FALSE(first.bars.Standard()->isHidden());
   }
   EXPECT_EQ(profile.GetString("Toolbars-Bar1", "Want Visible", ""), "No");
-  Frame second(profile);
+  ShownFrame second(profile);
   EXPECT_EQ(second.window.toolBarArea(second.bars.Standard()), Qt::LeftToolBarArea);
   EXPECT_FALSE(second.bars.Standard()->isHidden());
   EXPECT_TRUE(second.bars.StatusIndicator()->isHidden());
@@ -118,7 +118,7 @@ QByteArray FloatInState(QByteArray state, const QString& objectName) {
 TEST(FrameBars, FloatingBarSurvivesARestart) {
   MemoryBarProfile profile;
   {
-    Frame first(profile);
+    ShownFrame first(profile);
     const QByteArray floated = FloatInState(first.window.saveState(), "Bar360");
     ASSERT_FALSE(floated.isEmpty());
     ASSERT_TRUE(first.window.restoreState(floated));
@@ -126,7 +126,7 @@ TEST(FrameBars, FloatingBarSurvivesARestart) {
     first.bars.SaveToolbarState(profile, "Toolbars");
   }
   EXPECT_EQ(profile.GetString("Toolbars-Bar0", "Floating", ""), "Yes");
-  Frame second(profile);
+  ShownFrame second(profile);
   EXPECT_TRUE(second.bars.Standard()->isFloating());
   EXPECT_FALSE(second.bars.Standard()->isHidden());
   CToolbarInfo info;
@@ -141,7 +141,7 @@ TEST(FrameBars, FloatingOrDockedChosenInThePropertiesSurvivesARestart) {
   MemoryBarProfile profile;
   for (const int docked : {0, 1}) {
     {
-      Frame frame(profile);
+      ShownFrame frame(profile);
       CCrvToolBar* standard = frame.bars.Standard();
       if (!standard->isFloating()) frame.window.addToolBar(Qt::BottomToolBarArea, standard);
       CToolbarInfo info;
@@ -154,7 +154,7 @@ TEST(FrameBars, FloatingOrDockedChosenInThePropertiesSurvivesARestart) {
       EXPECT_EQ(frame.window.toolBarArea(standard), Qt::BottomToolBarArea) << docked << ": the side it was docked on";
       frame.bars.SaveToolbarState(profile, "Toolbars");
     }
-    Frame again(profile);
+    ShownFrame again(profile);
     EXPECT_EQ(again.bars.Standard()->isFloating(), docked == 0) << docked << " after a restart";
     EXPECT_FALSE(again.bars.Standard()->isHidden()) << docked << " after a restart";
   }
@@ -163,7 +163,7 @@ TEST(FrameBars, FloatingOrDockedChosenInThePropertiesSurvivesARestart) {
 TEST(FrameBars, StartedMinimisedAFloatingBarWaitsForTheRestore) {
   MemoryBarProfile profile;
   {
-    Frame first(profile);
+    ShownFrame first(profile);
     ASSERT_TRUE(first.window.restoreState(FloatInState(first.window.saveState(), "Bar360")));
     first.bars.SaveToolbarState(profile, "Toolbars");
   }
@@ -189,10 +189,10 @@ TEST(FrameBars, LoadingTheStateAgainKeepsShownBarsShown) {
   // windows, which restoring Qt's state had just hidden.
   MemoryBarProfile profile;
   {
-    Frame first(profile);
+    ShownFrame first(profile);
     first.bars.SaveToolbarState(profile, "Toolbars");
   }
-  Frame second(profile);
+  ShownFrame second(profile);
   second.bars.LoadToolbarState(profile, "Toolbars");
   EXPECT_FALSE(second.bars.Standard()->isHidden());
   EXPECT_FALSE(second.bars.StatusIndicator()->isHidden());
@@ -202,13 +202,13 @@ TEST(FrameBars, DamagedLayoutKeepsTheFirstDocking) {
   MemoryBarProfile profile;
   profile.WriteInt("Toolbars-Summary", "Layout Parts", 1);
   profile.WriteString("Toolbars-Summary", "Layout 0", "zz00ff");
-  Frame frame(profile);
+  ShownFrame frame(profile);
   EXPECT_EQ(frame.window.toolBarArea(frame.bars.Standard()), Qt::TopToolBarArea);
   EXPECT_FALSE(frame.bars.Standard()->isHidden());
 }
 
 // The shown bars of the top area.
-std::vector<QToolBar*> TopBars(const Frame& frame) {
+std::vector<QToolBar*> TopBars(const ShownFrame& frame) {
   std::vector<QToolBar*> bars;
   for (QToolBar* bar : frame.window.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
     if (frame.window.toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisible()) bars.push_back(bar);
@@ -223,7 +223,7 @@ void Settle() {
 // narrow frame.
 TEST(FrameBars, BarsWrapToAnotherRowWhenTheFrameIsNarrow) {
   MemoryBarProfile profile;
-  Frame frame(profile);
+  ShownFrame frame(profile);
   for (int width : {700, 1000, 5000}) {
     frame.window.resize(width, 600);
     Settle();
@@ -243,7 +243,7 @@ TEST(FrameBars, BarsWrapToAnotherRowWhenTheFrameIsNarrow) {
   frame.window.resize(700, 600);
   Settle();
   frame.bars.SaveToolbarState(profile, "Toolbars");
-  Frame wide(profile);
+  ShownFrame wide(profile);
   wide.window.resize(5000, 600);
   Settle();
   std::set<int> rows;

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::unique_ptr<CToolbarInfo> CustomRecord(unsigned id, const std::string& name) {
+std::unique_ptr<CToolbarInfo> CustomBarRecord(unsigned id, const std::string& name) {
   auto info = std::make_unique<CToolbarInfo>();
   info->barId = id;
   info->name = name;
@@ -20,7 +20,7 @@ TEST(ToolbarRecords, NewCustomBarTakesTheFirstFreeName) {
   for (const Case& c : cases) {
     ToolbarRecords records;
     unsigned id = 320;
-    for (const std::string& name : c.names) records.AddInfo(CustomRecord(id++, name));
+    for (const std::string& name : c.names) records.AddInfo(CustomBarRecord(id++, name));
     records.SetCustomBarCount(static_cast<int>(c.names.size()));
     EXPECT_EQ(records.NewBarName(), c.expected);
   }
@@ -28,8 +28,8 @@ TEST(ToolbarRecords, NewCustomBarTakesTheFirstFreeName) {
 
 TEST(ToolbarRecords, DeletedIdIsTakenAgainAndNoLongerReported) {
   ToolbarRecords records;
-  records.AddInfo(CustomRecord(320, "Custom 1"));
-  records.AddInfo(CustomRecord(321, "Custom 2"));
+  records.AddInfo(CustomBarRecord(320, "Custom 1"));
+  records.AddInfo(CustomBarRecord(321, "Custom 2"));
   records.SetCustomBarCount(2);
   ASSERT_TRUE(records.DeleteBar(320));
   EXPECT_TRUE(records.IsDeletedBar(320));

@@ -60,8 +60,8 @@ class PlainView : public CBaseView {
 
 // A main window with the shared view bar and two data views, the view bars first
 // in each window.
-struct Frame {
-  Frame() {
+struct ViewFrame {
+  ViewFrame() {
     SetViewBarInWindows(1);
     GetFrameworkSeams().createViewBar = [](HWND view, bool visible) {
       auto* host = new ViewBarHost(view.widget());
@@ -85,7 +85,7 @@ struct Frame {
     QApplication::processEvents();
     for (PlainView* view : {first, second}) view->LayoutViewBar();
   }
-  ~Frame() {
+  ~ViewFrame() {
     SetViewBarInWindows(1);
     GetFrameworkSeams().createViewBar = nullptr;
   }
@@ -98,7 +98,7 @@ struct Frame {
 };
 
 TEST(ViewBars, EachViewShowsItsBarAboveItsList) {
-  Frame frame;
+  ViewFrame frame;
   PlainView& view = *frame.first;
   ASSERT_NE(view.host, nullptr);
   EXPECT_EQ(view.host->parentWidget(), &view);
@@ -115,7 +115,7 @@ TEST(ViewBars, EachViewShowsItsBarAboveItsList) {
 // free part: the bar painted no background of its own, and the view behind it
 // paints none either.
 TEST(ViewBars, TheBarPaintsItsWholeArea) {
-  Frame frame;
+  ViewFrame frame;
   PlainView& view = *frame.first;
   ASSERT_NE(view.host, nullptr);
   const QColor stale(255, 0, 255);
@@ -128,7 +128,7 @@ TEST(ViewBars, TheBarPaintsItsWholeArea) {
 }
 
 TEST(ViewBars, InTheToolbarAreaTheActiveViewsBarMovesIntoTheSharedBar) {
-  Frame frame;
+  ViewFrame frame;
   PlainView& first = *frame.first;
   PlainView& second = *frame.second;
   frame.active = &first;
@@ -187,7 +187,7 @@ TEST(ViewBars, TheSharedBarShowsWhenTheToolbarPlacementIsChosenAfterAStart) {
 }
 
 TEST(ViewBars, AViewClosedWhileItsBarIsSharedTakesItsBarAlong) {
-  Frame frame;
+  ViewFrame frame;
   frame.active = frame.first;
   frame.shared->SetPlacement(false);
   QPointer<ViewBarHost> host = frame.first->host;
@@ -201,7 +201,7 @@ TEST(ViewBars, AViewClosedWhileItsBarIsSharedTakesItsBarAlong) {
 }
 
 TEST(ViewBars, ViewsSwitchTheirBarsToolTipsAndButtons) {
-  Frame frame;
+  ViewFrame frame;
   PlainView& view = *frame.first;
   view.OnViewBarNotify(kToolTipsOff);
   EXPECT_FALSE(view.host->HasTooltips());
@@ -363,7 +363,7 @@ TEST(ViewBars, OnlyTheBarOfTheViewInUseWearsTheActiveLook) {
 // Regression: Escape in a window's own bar left the keyboard in the bar; only the
 // shared bar gave it back to the main window.
 TEST(ViewBars, EscapeInAWindowsOwnBarGivesTheKeyboardToTheMainWindow) {
-  Frame frame;
+  ViewFrame frame;
   PlainView& view = *frame.first;
   frame.window.activateWindow();
   view.combo->setFocus();
@@ -438,7 +438,7 @@ TEST(ViewBars, ASeparatorPartsTheRunsOfButtons) {
 
 // Regression: with no data window active the shared bar was empty.
 TEST(ViewBars, WithoutADataWindowTheSharedBarOffersColumnSetupAndSearchAllFields) {
-  Frame frame;
+  ViewFrame frame;
   frame.shared->SetPlacement(false);
   frame.shared->QToolBar::setVisible(true);
   QApplication::processEvents();

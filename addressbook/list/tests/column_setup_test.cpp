@@ -16,7 +16,7 @@
 namespace list_test {
 namespace {
 
-constexpr const char* kLayoutName = "AbColumns";
+constexpr const char* kSetupLayoutName = "AbColumns";
 constexpr const char* kSetupName = "Address Book Columns";
 
 ColumnDescriptor Field(int id, double width, const char* heading)
@@ -73,7 +73,7 @@ class ColumnSetupTest : public ListFolderTest {
         // The program's modules again, with the column layout and its texts.
         CloseTextStore();
         WriteProgramStrings([](ResourceModuleWriter& strings) {
-            strings.AddString(kTextAddressBookLayout, kLayoutName);
+            strings.AddString(kTextAddressBookLayout, kSetupLayoutName);
             strings.AddString(kTextAddressBookSetupName, kSetupName);
             strings.AddString(kTextDamagedColumnSetup, "Set-up %s is damaged.");
         });
@@ -82,7 +82,7 @@ class ColumnSetupTest : public ListFolderTest {
         ResourceModuleWriter resources;
         for (const auto& [name, body] : records_test::StandardDocuments())
             resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
-        resources.Add(kColumnLayoutResourceType, ResourceId::Named(kLayoutName), LayoutBody(counts));
+        resources.Add(kColumnLayoutResourceType, ResourceId::Named(kSetupLayoutName), LayoutBody(counts));
         ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
         ASSERT_EQ(OpenTextStore(), 0);
     }

@@ -19,7 +19,6 @@ namespace {
 
 using EntryListBuilderTest = ListFolderTest;
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
 
 TEST_F(EntryListBuilderTest, NewListBuildsEveryEntryButAlternateAddresses)
 {

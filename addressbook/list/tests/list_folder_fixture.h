@@ -156,4 +156,10 @@ class ListFolderTest : public records_test::RecordsTest {
     FixtureCounts counts;
 };
 
+// A list's rows as a set, for results whose order is not what a test checks.
+inline std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
+
+// A fixed-width field's text, up to its first zero.
+inline std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
 }  // namespace list_test

@@ -20,7 +20,7 @@
 namespace list_test {
 namespace {
 
-const std::map<int, std::string> kMessages = {
+const std::map<int, std::string> kListMessages = {
     {kMessageListOfAnotherUser, "owned by %s"}, {kMessageListUnreadable, "list %d unreadable"},
     {kMessageListFileWriteFailed, "cannot write %s"}, {kMessageListFileUnreadable, "cannot read %s"},
     {32770, "generic %s"}, {32777, "no memory %d"}};
@@ -48,7 +48,7 @@ class SavedEntryListsTest : public UsersFolderTest {
     {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        SetUpTextsAndUsers({{kTextLastSessionList, "Last Session"}}, kMessages);
+        SetUpTextsAndUsers({{kTextLastSessionList, "Last Session"}}, kListMessages);
         ForgetCreatedListFiles();
         SetNextSavedList(0);
     }

@@ -26,8 +26,6 @@
 namespace list_test {
 namespace {
 
-std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
 std::vector<FieldValueRecord> ReadValueRecords()
 {
     std::vector<FieldValueRecord> values;
@@ -249,7 +247,6 @@ class AllFieldsSearchTest : public ListFolderTest {
     int16_t savedRights = 0;
 };
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
 
 TEST_F(AllFieldsSearchTest, FindsWhatThePlainFilterFindsByEveryStrategy)
 {

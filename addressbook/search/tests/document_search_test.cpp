@@ -21,8 +21,6 @@
 namespace list_test {
 namespace {
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
-
 // A text of `size` bytes whose only "NEEDLE-TEXT" starts at `at` (none for -1).
 std::string Filler(size_t size, long at)
 {

@@ -18,8 +18,6 @@
 namespace list_test {
 namespace {
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
-
 class EntrySearchTest : public ListFolderTest {
  protected:
     void SetUp() override

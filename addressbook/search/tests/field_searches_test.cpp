@@ -26,9 +26,6 @@
 namespace list_test {
 namespace {
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
-
-std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 // Prefix, range (values that begin with the upper bound are inside) and "*end".
 bool Met(const std::string& from, const std::string& to, const std::string& value)

@@ -20,8 +20,6 @@
 namespace list_test {
 namespace {
 
-std::set<std::string> AsSet(const std::vector<std::string>& rows) { return {rows.begin(), rows.end()}; }
-
 std::string Id(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 std::string RowOf(const std::string& id, uint16_t contact) { return id + "/" + std::to_string(contact); }

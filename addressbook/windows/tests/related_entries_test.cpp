@@ -33,7 +33,7 @@
 
 namespace {
 
-LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT RelatedPlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(window, message, wParam, lParam);
 }
@@ -85,7 +85,7 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         RegisterListWindowClasses();
         WNDCLASS plain;
         plain.lpszClassName = "TestRelatedHost";
-        plain.lpfnWndProc = &PlainProc;
+        plain.lpfnWndProc = &RelatedPlainProc;
         RegisterClass(plain);
         top_ = new QWidget;
         book_ = CreateWindowEx(0, "TestRelatedHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);

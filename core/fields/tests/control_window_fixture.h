@@ -10,9 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-inline void RunQueue() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+#include "platform/ui/tests/test_support.h"
 
 // What a window shows, once its pending painting is done.
 inline QImage Shown(HWND window) {

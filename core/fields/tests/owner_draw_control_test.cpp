@@ -43,7 +43,7 @@ protected:
         ControlWindowTest::SetUp();
         bar_ = holder_;
         std::string error;
-        module_ = ResourceModule::Load(CRV_PROGRAM_DIR "/KVRES32.res", &error);
+        module_ = ResourceModule::Load(std::string(CRV_PROGRAM_DIR) + "/KVRES32.res", &error);
         ASSERT_TRUE(module_) << error;
         previousModule_ = SetDialogResourceModule(module_.get());
         for (int id : {201, 202}) {

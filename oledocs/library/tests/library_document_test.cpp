@@ -24,8 +24,8 @@
 namespace {
 
 using library_test::LibraryTest;
+using library_test::kRoot;
 
-constexpr int32_t kRoot = 1000;
 constexpr const char* kPython = "/usr/bin/python3";
 
 class LibraryDocumentTest : public LibraryTest {

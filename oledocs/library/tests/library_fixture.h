@@ -31,6 +31,9 @@
 
 namespace library_test {
 
+// The id the tests give the library tree's root folder.
+inline constexpr int32_t kRoot = 1000;
+
 inline const std::map<uint32_t, std::string> kLibraryTexts = {
     {42040, "folder name taken"}, {42043, "New Folder"}, {42044, "New Document"},
     {42050, "save changes in %s?"}, {42054, "cannot move to '%s' from '%s'"},

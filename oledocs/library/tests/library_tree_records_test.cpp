@@ -14,8 +14,8 @@ namespace {
 
 using library_test::LibraryTest;
 using library_test::RecordedTree;
+using library_test::kRoot;
 
-constexpr int32_t kRoot = 1000;
 ClassId TextClass() { return ObjectClassId("text/plain"); }
 
 // A node as the tree holds it after loading the record.

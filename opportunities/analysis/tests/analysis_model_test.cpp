@@ -11,8 +11,6 @@
 namespace opportunity_test {
 namespace {
 
-constexpr uint32_t kDay = 86400;
-
 TEST(ScheduleDeviationTest, TheDeviationFollowsProgressAgainstElapsedTime)
 {
     struct Case {
@@ -21,13 +19,13 @@ TEST(ScheduleDeviationTest, TheDeviationFollowsProgressAgainstElapsedTime)
         uint32_t duration;
         int want;
     } const cases[] = {
-        {0, 10, 20 * kDay, -50},         // started 10 days ago, nothing done
-        {0, 0, 20 * kDay, 0},            // starts today
-        {0, -3, 20 * kDay, 0},           // starts later
-        {5 * kDay, 10, 0, 100},          // a strategy without duration
-        {15 * kDay, 10, 20 * kDay, 25},  // ahead of schedule
-        {kDay, 10, 30 * kDay, -30},      // truncated towards zero (-30.0)
-        {kDay, 2, 3 * kDay, -33},        // -33.3 truncated towards zero
+        {0, 10, 20 * kSecondsADay, -50},         // started 10 days ago, nothing done
+        {0, 0, 20 * kSecondsADay, 0},            // starts today
+        {0, -3, 20 * kSecondsADay, 0},           // starts later
+        {5 * kSecondsADay, 10, 0, 100},          // a strategy without duration
+        {15 * kSecondsADay, 10, 20 * kSecondsADay, 25},  // ahead of schedule
+        {kSecondsADay, 10, 30 * kSecondsADay, -30},      // truncated towards zero (-30.0)
+        {kSecondsADay, 2, 3 * kSecondsADay, -33},        // -33.3 truncated towards zero
     };
     for (const Case& c : cases) EXPECT_EQ(ScheduleDeviation(c.progress, c.days, c.duration), c.want) << c.progress << " " << c.days;
 }
@@ -262,7 +260,7 @@ TEST_F(AnalysisModelTest, TheTimingFactorFollowsTheScheduleFromTheFirstStepsStar
     const int32_t call = Make(SetupKind::kActivity, "Call");
     ActivityFields fields;
     fields.taskText = "Call";
-    fields.duration = 20 * kDay;
+    fields.duration = 20 * kSecondsADay;
     bool saved = false;
     ASSERT_EQ(SaveActivity(call, fields, &saved), 0);
     ASSERT_EQ(AddActivityToStepLink(step, call), 0);

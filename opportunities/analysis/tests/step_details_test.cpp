@@ -18,8 +18,6 @@
 namespace opportunity_test {
 namespace {
 
-constexpr uint32_t kDay = 86400;
-
 class StepDetailsTest : public OpportunityTest {
 protected:
     void SetUp() override
@@ -31,7 +29,7 @@ protected:
         strategy_ = Make(SetupKind::kStrategy, "Direct");
         step_ = Make(SetupKind::kStep, "Qualify");
         bool saved = false;
-        EXPECT_EQ(SaveStep(step_, 2 * kDay, "Find the need", &saved), 0);
+        EXPECT_EQ(SaveStep(step_, 2 * kSecondsADay, "Find the need", &saved), 0);
         uint32_t position = 0;
         EXPECT_EQ(AddStepToStrategy(strategy_, step_, &position), 0);
         EXPECT_EQ(SaveStrategyStepOrder({position}), 0);

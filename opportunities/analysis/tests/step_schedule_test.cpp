@@ -32,7 +32,6 @@ std::vector<std::string> ListLines(HWND summary)
     return lines;
 }
 
-constexpr uint32_t kDay = 86400;
 
 class StepScheduleTest : public OpportunityTest {
 protected:
@@ -50,7 +49,7 @@ protected:
         for (const char* name : {"S1", "S2", "S3", "S4", "S5"}) {
             const int32_t step = Make(SetupKind::kStep, name);
             bool saved = false;
-            EXPECT_EQ(SaveStep(step, 2 * kDay, "", &saved), 0);
+            EXPECT_EQ(SaveStep(step, 2 * kSecondsADay, "", &saved), 0);
             uint32_t position = 0;
             EXPECT_EQ(AddStepToStrategy(strategy_, step, &position), 0);
             positions.push_back(position);

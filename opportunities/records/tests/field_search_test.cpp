@@ -18,7 +18,6 @@
 namespace opportunity_test {
 namespace {
 
-constexpr uint16_t kOpportunityFields = 0x8000;
 constexpr int kFieldValuesCommand = 10286;
 
 class FieldSearchTest : public OpportunityTest {

@@ -13,8 +13,6 @@
 namespace opportunity_test {
 namespace {
 
-constexpr uint16_t kOpportunityFields = 0x8000;
-
 class FieldsPageTest : public OpportunityTest {
 protected:
     void SetUp() override

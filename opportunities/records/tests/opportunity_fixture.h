@@ -50,6 +50,10 @@ using tasks_test::ScreenDriver;
 
 // Monday 10 March 2025, 10:00:00 UTC.
 inline constexpr int64_t kMondayTen = int64_t{1741600800} * 1000;
+// A day in seconds, as step dates count it.
+inline constexpr uint32_t kSecondsADay = 86400;
+// The flag that marks an opportunity's own user-defined fields.
+inline constexpr uint16_t kOpportunityFields = 0x8000;
 
 inline LRESULT PlainHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "ole_test_support.h"
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+namespace {
 
 // A tree with what a document holds: streams below and above the format's
 // small-stream limit (4,096 bytes), an empty stream, an empty storage, storages

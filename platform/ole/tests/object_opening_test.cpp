@@ -17,9 +17,9 @@
 #include "platform/desktop/tests/recording_handler.h"
 #include "platform/ole/object_drawing.h"
 
-namespace {
+#include "ole_test_support.h"
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+namespace {
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

@@ -15,9 +15,9 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+#include "ole_test_support.h"
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+namespace {
 
 std::string ClassIdText(const ClassId& id) {
   if (std::all_of(id.begin(), id.end(), [](uint8_t b) { return b == 0; })) return "";
@@ -138,7 +138,7 @@ TEST(OleObject, AnOutsideReaderAgrees) {
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 
   QProcess reader;
-  reader.start(python, {QStringLiteral(CRV_TEST_DATA_DIR "/list_compound.py"), path});
+  reader.start(python, {QString(CRV_TEST_DATA_DIR) + "/list_compound.py", path});
   ASSERT_TRUE(reader.waitForFinished(60000));
   ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
   const std::string seen = reader.readAllStandardOutput().toStdString();

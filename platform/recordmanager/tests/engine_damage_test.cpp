@@ -27,13 +27,6 @@ void Damage(const std::string& path, const std::string& sql) {
   sqlite3_close(db);
 }
 
-int SetOwner(Block& pb, const std::string& name, int mode) {
-  std::string data = name;
-  uint32_t length = static_cast<uint32_t>(name.size());
-  std::string key = name + '\0';
-  return RecordManagerCall(rm::kSetOwner, pb.bytes, data.data(), &length, key.data(), 255, mode);
-}
-
 constexpr char kOwner[] = "Qx4!owner";
 
 struct Damaged {

@@ -18,13 +18,6 @@ int Group(int operation) {
   return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
 }
 
-std::string Rec(int32_t id, const std::string& text = "") {
-  std::string record = Record(40);
-  PutU32(&record, 0, static_cast<uint32_t>(id));
-  Put(&record, 4, text);
-  return record;
-}
-
 class WriteGroupFixture : public OpenFileTest {
  protected:
   void SetUp() override {

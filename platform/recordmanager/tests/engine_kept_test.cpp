@@ -14,12 +14,6 @@ namespace {
 
 using namespace rmtest;
 
-std::string Rec(int32_t id) {
-  std::string record = Record(40);
-  PutU32(&record, 0, static_cast<uint32_t>(id));
-  return record;
-}
-
 std::string Definition() { return FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build(); }
 
 // Makes a file holding the ids, closed again.

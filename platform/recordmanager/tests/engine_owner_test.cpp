@@ -16,13 +16,6 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-int SetOwner(Block& pb, const std::string& name, int mode) {
-  std::string data = name;
-  uint32_t length = static_cast<uint32_t>(name.size());
-  std::string key = name + '\0';
-  return RecordManagerCall(rm::kSetOwner, pb.bytes, data.data(), &length, key.data(), 255, mode);
-}
-
 class OwnerName : public OnBothBackends<testing::Test> {};
 
 TEST_P(OwnerName, EncryptedFileOpensOnlyWithItsNameAndHoldsNeitherNameNorText) {

@@ -241,6 +241,20 @@ void PutU32(std::string* record, size_t offset, uint32_t value) {
   std::memcpy(record->data() + offset, &value, 4);
 }
 
+std::string Rec(int32_t id, const std::string& text) {
+  std::string record = Record(40);
+  PutU32(&record, 0, static_cast<uint32_t>(id));
+  Put(&record, 4, text);
+  return record;
+}
+
+int SetOwner(Block& pb, const std::string& name, int mode) {
+  std::string data = name;
+  uint32_t length = static_cast<uint32_t>(name.size());
+  std::string key = name + '\0';
+  return RecordManagerCall(rm::kSetOwner, pb.bytes, data.data(), &length, key.data(), 255, mode);
+}
+
 uint16_t U16(const std::string& bytes, size_t offset) {
   uint16_t v = 0;
   std::memcpy(&v, bytes.data() + offset, 2);

@@ -138,6 +138,12 @@ void PutU32(std::string* record, size_t offset, uint32_t value);
 uint16_t U16(const std::string& bytes, size_t offset);
 uint32_t U32(const std::string& bytes, size_t offset);
 
+// A 40-byte record keyed by the integer id at its start, with `text` after it.
+std::string Rec(int32_t id, const std::string& text = "");
+
+// Gives the open file the owner name `name` (set-owner mode `mode`).
+int SetOwner(Block& pb, const std::string& name, int mode);
+
 // The records a copy of the data file alone (without its log) holds, -1 when it
 // cannot be read.
 int64_t RecordsInDataFileAlone(const std::string& path);

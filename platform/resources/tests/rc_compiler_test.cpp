@@ -9,6 +9,8 @@
 #include "platform/resources/dialog_template.h"
 #include "platform/resources/menu_template.h"
 
+#include "resource_test_support.h"
+
 namespace {
 
 struct ErrorCase {
@@ -87,7 +89,6 @@ class RcCompilerTest : public ::testing::Test {
   std::vector<std::filesystem::path> inputs_;
 };
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST_F(RcCompilerTest, StringTables) {
   ASSERT_TRUE(Compile(

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
+#include "resource_test_support.h"
 
-std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+namespace {
 
 std::string AsString(std::span<const uint8_t> bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
