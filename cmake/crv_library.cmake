@@ -30,9 +30,11 @@ endfunction()
 
 # Nearly every source includes the same standard, Qt and GoogleTest headers, and
 # parsing them again for each file was about half of a whole build's time: each
-# target parses them once into a precompiled header.
+# target parses them once into a precompiled header. Loading one (140 to 220 MB)
+# costs each file about as much as a library without Qt's widgets spends parsing
+# what it includes, so only the window libraries and the test programs make one.
 function(crv_precompile_common_headers target qt_level with_tests)
-  if(NOT CRV_PRECOMPILED_HEADERS)
+  if(NOT CRV_PRECOMPILED_HEADERS OR (qt_level LESS 2 AND NOT with_tests))
     return()
   endif()
   set(headers <algorithm> <array> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
