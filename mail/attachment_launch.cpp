@@ -1,52 +1,31 @@
 #include "mail/attachment_launch.h"
 
 #include <QFileInfo>
-
-#include <algorithm>
-#include <fstream>
+#include <QMimeDatabase>
 
 #include "core/error_report.h"
 #include "core/programs.h"
 #include "mail/email_message.h"
+#include "platform/codepage/cp1252.h"
+#include "platform/ole/object_opening.h"
 
 namespace {
 
 constexpr int kRefusedText = 34707;
 
-// Extensions of programs, scripts, installers and launchers on the desktops the
-// program runs on and on the systems mail comes from.
-constexpr const char* kRunnable[] = {
-    "exe", "com", "bat", "cmd", "pif", "scr", "msi", "msp", "cpl", "jar", "js",  "jse", "vbs", "vbe",
-    "wsf", "wsh", "ps1", "psm1", "hta", "lnk", "reg", "inf", "sh", "bash", "csh", "ksh", "zsh", "fish",
-    "py",  "pyc", "pl",  "rb",  "php", "tcl", "lua", "run", "bin", "out", "elf", "so",  "appimage", "deb",
-    "rpm", "desktop", "service", "command", "tool", "app", "pkg", "dmg", "apk", "x86_64", "class", "swf"};
-
-std::string LowerExtension(const std::string& name) {
-  std::string extension = QFileInfo(QString::fromStdString(name)).suffix().toLower().toStdString();
-  return extension;
-}
-
 }  // namespace
 
 bool AttachmentCouldRun(const std::string& shownName, const std::string& path) {
-  for (const std::string& name : {shownName, path}) {
-    const std::string extension = LowerExtension(name);
-    if (extension.empty()) continue;
-    if (std::find_if(std::begin(kRunnable), std::end(kRunnable), [&](const char* e) { return extension == e; }) !=
-        std::end(kRunnable))
-      return true;
-  }
+  // The same judgement as an opened document object's, by the types of the file's
+  // name and contents; the type the sender's name gives stands where a document
+  // has its stored type.
+  const QString shownType =
+      QMimeDatabase().mimeTypeForFile(AnsiToQString(shownName), QMimeDatabase::MatchExtension).name();
+  if (!RefusalToOpen(path, shownType.toStdString()).empty()) return true;
+  // The program writes its attachment files without execute permission: a file
+  // that has it was changed by someone else.
   const QFileInfo info(QString::fromStdString(path));
-  if (info.isExecutable() && !info.isDir()) return true;
-  // A script or a program whatever its name says.
-  char head[4] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(head, sizeof head);
-  const std::streamsize read = in.gcount();
-  if (read >= 2 && head[0] == '#' && head[1] == '!') return true;
-  if (read >= 4 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') return true;
-  if (read >= 2 && head[0] == 'M' && head[1] == 'Z') return true;
-  return false;
+  return info.isExecutable() && !info.isDir();
 }
 
 bool LaunchAttachment(HWND owner, const EmailMessage& message, int index) {

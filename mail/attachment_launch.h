@@ -2,7 +2,9 @@
 // Opening a received attachment. Nothing received is started as a program: the
 // attachment's private file is opened only with the desktop's program for its
 // type, and programs, scripts, launcher files and files marked executable are
-// refused with a message that says to save them instead.
+// refused with a message that says to save them instead. Which types run is the
+// document objects' own decision (platform/ole/object_opening.h), made once for
+// both.
 
 #include <string>
 
@@ -10,7 +12,9 @@
 
 class EmailMessage;
 
-// Whether the file (by its shown name and its contents) could run as a program.
+// Whether the file could run as a program: what the document objects refuse to
+// open (by the types of its shown name, its file's name and its contents), or a
+// file marked executable.
 bool AttachmentCouldRun(const std::string& shownName, const std::string& path);
 // Opens attachment `index` of the message; false when it was refused or could not
 // be opened (the user was told of a refusal).

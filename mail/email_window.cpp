@@ -550,6 +550,11 @@ void CEmailView::UpdateFolderItem(void* item, const std::string& label, bool unr
   folder->setFont(0, font);
 }
 
+void CEmailView::RemoveFolderItem(void* item) {
+  // The store keeps the fixed items; a folder's item takes its children along.
+  delete static_cast<QTreeWidgetItem*>(item);
+}
+
 std::string CEmailView::SelectedFolderName() {
   QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
   return item ? item->data(0, Qt::UserRole + 1).toString().toStdString() : std::string();

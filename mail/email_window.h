@@ -104,6 +104,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void ShowMessageScreen(EmailMessage& message, ItemNode* row) override;
   void* InsertFolderItem(void* parent, const std::string& label, int slot, const std::string& folderName) override;
   void UpdateFolderItem(void* item, const std::string& label, bool unread) override;
+  void RemoveFolderItem(void* item) override;
   std::string SelectedFolderName() override;
   void SetSenderHeading(bool sentTo) override;
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "mail/mail_text.h"
+#include "mail/outgoing_mail.h"
 #include "platform/codepage/cp1252.h"
 
 namespace {
@@ -148,6 +149,18 @@ std::string DecodeImapFolderName(const std::string& name) {
   return Ansi(out);
 }
 
+ImapProtection ChooseImapProtection(const std::string& host, int port, bool offersStartTls) {
+  if (port == 993) return ImapProtection::kTlsFromStart;
+  if (offersStartTls) return ImapProtection::kStartTls;
+  return IsLoopbackHost(host) ? ImapProtection::kNone : ImapProtection::kRefused;
+}
+
+std::string UnprotectedServerReason(const std::string& host) {
+  return "The server " + host +
+         " offers no protected connection (neither TLS on port 993 nor STARTTLS), so the password is not sent to "
+         "it. Ask the server's administrator for its TLS port, or use port 993.";
+}
+
 ImapSession::ImapSession() = default;
 
 ImapSession::~ImapSession() { Disconnect(); }
@@ -219,7 +232,7 @@ bool ImapSession::Connect(const ImapEndpoint& endpoint) {
   mailimap_set_timeout(imap_, kNetworkTimeoutSeconds);
   const auto port = static_cast<uint16_t>(endpoint.port);
   char* host = const_cast<char*>(endpoint.host.c_str());
-  if (endpoint.port == 993) {
+  if (ChooseImapProtection(endpoint.host, endpoint.port, false) == ImapProtection::kTlsFromStart) {
     if (!Check(mailimap_ssl_connect_with_callback(imap_, endpoint.host.c_str(), port, SetServerName, host), "connect"))
       return (Disconnect(), false);
     secure_ = true;
@@ -227,11 +240,19 @@ bool ImapSession::Connect(const ImapEndpoint& endpoint) {
     if (!Check(mailimap_socket_connect(imap_, endpoint.host.c_str(), port), "connect")) return (Disconnect(), false);
     mailimap_capability_data* capabilities = nullptr;
     if (mailimap_capability(imap_, &capabilities) == MAILIMAP_NO_ERROR) mailimap_capability_data_free(capabilities);
-    // TLS whenever the server offers it.
-    if (HasCapability("STARTTLS")) {
-      if (!Check(mailimap_socket_starttls_with_callback(imap_, SetServerName, host), "STARTTLS"))
-        return (Disconnect(), false);
-      secure_ = true;
+    switch (ChooseImapProtection(endpoint.host, endpoint.port, HasCapability("STARTTLS"))) {
+      case ImapProtection::kStartTls:
+        if (!Check(mailimap_socket_starttls_with_callback(imap_, SetServerName, host), "STARTTLS"))
+          return (Disconnect(), false);
+        secure_ = true;
+        break;
+      case ImapProtection::kRefused:
+        Disconnect();
+        error_ = UnprotectedServerReason(endpoint.host);
+        return false;
+      case ImapProtection::kTlsFromStart:
+      case ImapProtection::kNone:
+        break;
     }
   }
   if (secure_ && !VerifyCertificate(endpoint.host, endpoint.caFile)) {

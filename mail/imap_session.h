@@ -8,7 +8,7 @@
 // STARTTLS wherever the server offers it; the server's certificate chain is
 // checked against the system's certificates (and the account's own file of
 // certificates) and must name the host. A password is passed to the server and
-// kept nowhere.
+// kept nowhere, and goes over an unprotected connection only to this computer.
 //
 // Listing never marks a message read: fetches use BODY.PEEK, and only SetSeen
 // changes the \Seen flag.
@@ -46,6 +46,17 @@ struct ImapRow {
   bool seen = false;
   MailItem item;  // subject, sender, recipients, date and time (local), unread bit
 };
+
+// How a connection protects the login.
+enum class ImapProtection {
+  kTlsFromStart,  // port 993
+  kStartTls,      // the server offers STARTTLS
+  kNone,          // neither, to this computer: nothing travels over a network
+  kRefused,       // neither, to another computer: no login is sent
+};
+ImapProtection ChooseImapProtection(const std::string& host, int port, bool offersStartTls);
+// What the user is told when a server offers no protection (kRefused).
+std::string UnprotectedServerReason(const std::string& host);
 
 struct ImapFolderStatus {
   uint32_t messages = 0;

@@ -67,9 +67,16 @@ bool FetchInBatches(ImapSession& session, const std::vector<uint32_t>& uids, std
 class ImapWatcher {
  public:
   using News = std::function<void(std::vector<ImapRow>, std::vector<uint32_t>)>;
+  using Folders = std::function<void(std::vector<ImapFolderInfo>)>;
 
-  ImapWatcher(ImapEndpoint endpoint, std::string folder, std::vector<uint32_t> known, News news)
-      : endpoint_(std::move(endpoint)), folder_(std::move(folder)), known_(std::move(known)), news_(std::move(news)) {
+  ImapWatcher(ImapEndpoint endpoint, std::string folder, std::vector<uint32_t> known,
+              std::vector<std::string> folderNames, News news, Folders folders)
+      : endpoint_(std::move(endpoint)),
+        folder_(std::move(folder)),
+        known_(std::move(known)),
+        folderNames_(std::move(folderNames)),
+        news_(std::move(news)),
+        folders_(std::move(folders)) {
     if (pipe(stopPipe_) != 0) stopPipe_[0] = stopPipe_[1] = -1;
     thread_ = std::thread([this] { Run(); });
   }
@@ -111,6 +118,21 @@ class ImapWatcher {
     return true;
   }
 
+  // IDLE and STATUS tell of the shown folder only: the folder list is read
+  // again on every wake.
+  bool CompareFolders(ImapSession& session) {
+    std::vector<ImapFolderInfo> folders;
+    if (!session.ListFolders(&folders)) return false;
+    std::vector<std::string> names;
+    for (const ImapFolderInfo& folder : folders) names.push_back(folder.name);
+    std::sort(names.begin(), names.end());
+    if (names != folderNames_) {
+      folderNames_ = std::move(names);
+      folders_(std::move(folders));
+    }
+    return true;
+  }
+
   void Run() {
     ImapSession session;
     // A watcher that cannot reach the server leaves the window as it is: the user
@@ -135,6 +157,7 @@ class ImapWatcher {
         last = now;
       }
       if (stop_) return;
+      if (!CompareFolders(session)) return;
       if (changed && !Compare(session)) return;
     }
   }
@@ -142,7 +165,9 @@ class ImapWatcher {
   ImapEndpoint endpoint_;
   std::string folder_;
   std::vector<uint32_t> known_;
+  std::vector<std::string> folderNames_;  // sorted
   News news_;
+  Folders folders_;
   int stopPipe_[2] = {-1, -1};
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -194,28 +219,65 @@ bool ImapMailStore::Open(MailStoreHost* host) {
   if (host_ == nullptr) return true;
   // The account's root, then each folder under its parent (the server lists
   // parents first, or the folder goes under the root).
-  void* root = host_->InsertFolderItem(nullptr, account_.name, kPersonalFolderSlot, std::string());
-  for (const ImapFolderInfo& folder : folders_) {
-    int slot = -1;
-    std::string label = folder.shown;
-    if (folder.name == inboxFolder_) {
-      slot = kInboxSlot;
-      label = GetText(kPersonalInboxText);
-    } else if (folder.name == sentFolder_) {
-      slot = kSentItemsSlot;
-    } else if (folder.name == trashFolder_) {
-      slot = kDeletedItemsSlot;
-    }
-    const auto parent = folderItems_.find(folder.parent);
-    void* item = host_->InsertFolderItem(parent != folderItems_.end() ? parent->second : root, label, slot, folder.name);
-    if (item != nullptr) folderItems_[folder.name] = item;
-  }
+  rootItem_ = host_->InsertFolderItem(nullptr, account_.name, kPersonalFolderSlot, std::string());
+  for (const ImapFolderInfo& folder : folders_) InsertFolder(folder);
   host_->InsertFolderItem(nullptr, GetText(kEntryInboxText), kEntryInboxSlot, inboxFolder_);
   if (!sentFolder_.empty()) host_->InsertFolderItem(nullptr, GetText(kEntrySentText), kEntrySentSlot, sentFolder_);
   if (!trashFolder_.empty())
     host_->InsertFolderItem(nullptr, GetText(kEntryDeletedText), kEntryDeletedSlot, trashFolder_);
   RelabelFolders();
   return true;
+}
+
+void ImapMailStore::InsertFolder(const ImapFolderInfo& folder) {
+  int slot = -1;
+  std::string label = folder.shown;
+  if (folder.name == inboxFolder_) {
+    slot = kInboxSlot;
+    label = GetText(kPersonalInboxText);
+  } else if (folder.name == sentFolder_) {
+    slot = kSentItemsSlot;
+  } else if (folder.name == trashFolder_) {
+    slot = kDeletedItemsSlot;
+  }
+  const auto parent = folderItems_.find(folder.parent);
+  void* item = host_->InsertFolderItem(parent != folderItems_.end() ? parent->second : rootItem_, label, slot, folder.name);
+  if (item != nullptr) folderItems_[folder.name] = item;
+}
+
+void ImapMailStore::FollowFolders(std::vector<ImapFolderInfo> folders) {
+  if (host_ == nullptr) return;
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto listed = [&folders](const std::string& name) {
+    return std::any_of(folders.begin(), folders.end(), [&name](const ImapFolderInfo& f) { return f.name == name; });
+  };
+  auto fixed = [this](const std::string& name) {
+    return name == inboxFolder_ || name == sentFolder_ || name == trashFolder_;
+  };
+  std::vector<std::string> gone;
+  for (const auto& [name, item] : folderItems_)
+    if (!fixed(name) && !listed(name)) gone.push_back(name);
+  // A folder's item goes with its parent's: the deeper (longer) names first, so
+  // that no item is taken out after its parent took it along.
+  std::sort(gone.begin(), gone.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (std::find(gone.begin(), gone.end(), shownFolder_) != gone.end()) {
+    StopWatcher();
+    ClearMessageList();
+    messages_.clear();
+    shownFolder_.clear();
+    if (ItemNode** current = host_->CurrentRow()) *current = nullptr;
+    host_->ListChanged();
+  }
+  for (const std::string& name : gone) {
+    void* item = folderItems_[name];
+    folderItems_.erase(name);
+    host_->RemoveFolderItem(item);
+  }
+  for (const ImapFolderInfo& folder : folders)
+    if (folderItems_.count(folder.name) == 0 && !fixed(folder.name)) InsertFolder(folder);
+  folders_ = std::move(folders);
+  RelabelFolders();
+  UpdateFolderCaption();
 }
 
 void ImapMailStore::Close() {
@@ -318,17 +380,26 @@ void ImapMailStore::StartWatcher() {
   if (shownFolder_.empty()) return;
   std::vector<uint32_t> known;
   for (const auto& [uid, message] : messages_) known.push_back(uid);
+  std::vector<std::string> names;
+  for (const ImapFolderInfo& info : folders_) names.push_back(info.name);
+  std::sort(names.begin(), names.end());
   QObject* receiver = receiver_.get();
   const std::string folder = shownFolder_;
-  watcher_ = std::make_unique<ImapWatcher>(Endpoint(), folder, std::move(known),
-                                           [this, receiver, folder](std::vector<ImapRow> added, std::vector<uint32_t> removed) {
-                                             QMetaObject::invokeMethod(
-                                                 receiver,
-                                                 [this, folder, added = std::move(added), removed = std::move(removed)]() mutable {
-                                                   TakeNews(folder, std::move(added), std::move(removed));
-                                                 },
-                                                 Qt::QueuedConnection);
-                                           });
+  watcher_ = std::make_unique<ImapWatcher>(
+      Endpoint(), folder, std::move(known), std::move(names),
+      [this, receiver, folder](std::vector<ImapRow> added, std::vector<uint32_t> removed) {
+        QMetaObject::invokeMethod(
+            receiver,
+            [this, folder, added = std::move(added), removed = std::move(removed)]() mutable {
+              TakeNews(folder, std::move(added), std::move(removed));
+            },
+            Qt::QueuedConnection);
+      },
+      [this, receiver](std::vector<ImapFolderInfo> folders) {
+        QMetaObject::invokeMethod(
+            receiver, [this, folders = std::move(folders)]() mutable { FollowFolders(std::move(folders)); },
+            Qt::QueuedConnection);
+      });
 }
 
 void ImapMailStore::StopWatcher() {
@@ -488,6 +559,8 @@ void ImapMailStore::RelabelFolders() {
 
 void ImapMailStore::Refresh() {
   if (!EnsureConnected()) return;
+  std::vector<ImapFolderInfo> folders;
+  if (session_.ListFolders(&folders)) FollowFolders(std::move(folders));
   LoadSelectedFolder();
   RelabelFolders();
 }

@@ -9,7 +9,9 @@
 // on the server (IDLE, or a 30-second STATUS poll where the server lacks it) and
 // hands what changed to the interface's thread through queued calls, where rows
 // are added and removed and the folders relabelled; the interface never waits on
-// the server for news.
+// the server for news. The watcher also lists the server's folders each time it
+// wakes (at least once a minute), so folders made or deleted by another program
+// come and go in the tree; Refresh lists them at once.
 
 #include <chrono>
 #include <cstdint>
@@ -81,12 +83,17 @@ class ImapMailStore : public MailStore {
 
   // What the watcher found: rows that came, messages that went.
   void TakeNews(const std::string& folder, std::vector<ImapRow> added, std::vector<uint32_t> removed);
+  // The server's folders as now listed: new ones go into the tree under their
+  // parent, the items of gone ones leave it (a shown folder that went leaves the
+  // list empty). The Inbox, Sent and Trash slots stay.
+  void FollowFolders(std::vector<ImapFolderInfo> folders);
 
  private:
   ImapEndpoint Endpoint() const;
   bool EnsureConnected();
   std::string FolderOfSlot(int slot, std::string* shortcut, bool* matchRecipients);
   EmailMessage* AddRow(ImapRow&& row, bool sorted);
+  void InsertFolder(const ImapFolderInfo& folder);
   void RemoveUid(uint32_t uid);
   void StartWatcher();
   void StopWatcher();
@@ -96,6 +103,7 @@ class ImapMailStore : public MailStore {
   ImapSession session_;
   std::vector<ImapFolderInfo> folders_;
   std::map<std::string, void*> folderItems_;  // server name -> tree item
+  void* rootItem_ = nullptr;
   std::string inboxFolder_ = "INBOX";
   std::string sentFolder_;
   std::string trashFolder_;

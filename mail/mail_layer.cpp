@@ -139,8 +139,15 @@ bool MailLayer::FileSentCopy(const std::string& message) {
 
 int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {
   if (!account_ && StartMailSystemEx(parent, nullptr) != 0) return 1;
-  // The desktop's mail program writes and sends the message itself.
-  if (mode == 1) return ComposeWithDesktop(item) ? 0 : 1;
+  // The desktop's mail program writes and sends the message itself, to the
+  // addresses it is given.
+  if (mode == 1) {
+    if (const std::string bad = FirstBadRecipientAddress(item); !bad.empty()) {
+      ShowErrorMessage(kSendFailedText, bad);
+      return 1;
+    }
+    return ComposeWithDesktop(item) ? 0 : 1;
+  }
   while (true) {
     const bool send = composeHook_ ? composeHook_(item) : RunComposeDialog(parent, item);
     if (!send) return 1;
@@ -179,8 +186,7 @@ int MailLayer::InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::
 int MailLayer::SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item) {
   auto mailing = std::find_if(mailings_.begin(), mailings_.end(), [handle](const MassMailing& m) { return m.handle == handle; });
   if (mailing == mailings_.end()) return 1;
-  const bool fax = address.rfind("FAX:", 0) == 0 || address.rfind("fax:", 0) == 0;
-  if (fax && (!mailing->faxAllowed || account_->faxDomain.empty())) return 1;
+  if (IsFaxAddress(address) && (!mailing->faxAllowed || account_->faxDomain.empty())) return 1;
   MailItem one = item;
   one.recipients = {MailRecipient{name, address, 0, 0, kRecipientTo}};
   std::string error;

@@ -75,6 +75,8 @@ class MailStoreHost {
   }
   // A new label for an item; folders with unread messages show in bold.
   virtual void UpdateFolderItem(void* /*item*/, const std::string& /*label*/, bool /*unread*/) {}
+  // Takes an item of a folder the server no longer has out of the tree.
+  virtual void RemoveFolderItem(void* /*item*/) {}
   // The server's name of the selected folder, empty for the fixed items.
   virtual std::string SelectedFolderName() { return {}; }
   // The list's second column: "Sent To" for sent mail, else "From".

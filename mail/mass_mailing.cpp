@@ -12,6 +12,7 @@
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
+#include "data/entry_record.h"
 #include "data/field_definitions.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
@@ -27,6 +28,7 @@
 #include "mail/entry_lookup.h"
 #include "mail/mail_layer.h"
 #include "mail/message_documents.h"
+#include "mail/outgoing_mail.h"
 #include "mail/reply_forward.h"
 #include "oledocs/document_insert.h"
 #include "printing/email_recipients.h"
@@ -44,6 +46,7 @@ constexpr int kOneSent = 6008;
 constexpr int kSendingTitle = 6009;
 constexpr int kSendingCount = 6010;
 constexpr int kNotSent = 6012;
+constexpr int kSendFailedText = 34700;
 constexpr int kFaxFieldName = 326;
 constexpr size_t kAddressLimit = 119;
 constexpr char kFaxLead[] = "FAX:";
@@ -149,6 +152,36 @@ EntryKey DayListCurrentEntry() {
   return MakeEntryKey(id.c_str(), static_cast<uint16_t>(contact));
 }
 
+// The entry's name as the lists show it, for a message about the entry (file 1
+// open); its id when it cannot be read.
+std::string EntryShownName(const EntryKey& key) {
+  MergeEntry entry;
+  char name[sizeof entry.record.displayName] = {};
+  if (ReadAddressBookRecord(EntryKeyId(key), key.Contact_Number, &entry) == 0) FormatEntryName(&entry.record, name, 0);
+  return name[0] != '\0' ? std::string(name) : EntryKeyId(key);
+}
+
+// An entry's e-mail field is text anyone could have typed, imported or received:
+// an address that cannot go into a message is refused with the entry named
+// before anything is sent. False when the user was told.
+bool AddressUsable(const MailingEntry& entry, const std::string& address) {
+  const std::string fault = AddressFault(address);
+  if (fault.empty()) return true;
+  ShowErrorMessage(kSendFailedText, BadAddressMessage(entry.name, fault));
+  return false;
+}
+
+// Addresses the message to the one entry of the window; 0 when its address
+// cannot be used (the user was told), else 1.
+int AddressToEntry(const EntryKey& key, MailItem& item) {
+  MailingFiles files;
+  const std::string address = EntryEmailAddress(key);
+  if (address.empty()) return 1;
+  if (!AddressUsable({key, EntryShownName(key)}, address)) return 0;
+  AddRecipientText(address, item, 1);
+  return 1;
+}
+
 }  // namespace
 
 std::vector<MailingEntry> ChosenListEntries(HWND list, int selection, bool secondKey) {
@@ -223,6 +256,12 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
                               bool keepCopy) {
   MailingResult result;
   MailingFiles files;
+  std::vector<std::string> addresses;
+  addresses.reserve(entries.size());
+  for (const MailingEntry& entry : entries) {
+    addresses.push_back(EntryEmailAddress(entry.key));
+    if (!addresses.back().empty() && !AddressUsable(entry, addresses.back())) return result;
+  }
   if (!ConfirmEntriesWithoutAddress(parent, entries)) return result;
   MailLayer& layer = MailLayer::Instance();
   const bool historyWanted = (UserRightsWord(kNotesWord) & 0x2) && UserRecordBuffer.user.words982[kHistoryWord] != 0;
@@ -248,9 +287,10 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
     // The count from the start: the window's own third line repeated its second.
     SetBusyText(3, FormatText(Text(kSendingCount), 0).c_str());
   }
-  for (const MailingEntry& entry : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MailingEntry& entry = entries[i];
     ++result.total;
-    std::string address = EntryEmailAddress(entry.key);
+    std::string address = addresses[i];
     if (address.empty() && faxAllowed) address = EntryFaxAddress(entry.key);
     if (address.empty()) {
       ++result.withoutAddress;
@@ -292,6 +332,10 @@ int SendToChosenEntries(HWND parent, HWND list, const EmailRecipients& choice, M
   int with = 0, without = 0;
   for (const MailingEntry& entry : entries) {
     const std::string address = EntryEmailAddress(entry.key);
+    if (!address.empty() && !AddressUsable(entry, address)) {
+      if (busy) EndBusy(parent);
+      return 0;
+    }
     if (address.empty()) {
       ++without;
     } else {
@@ -319,20 +363,14 @@ int SendEmailToSelectedEntries(HWND parent, MailItem& item) {
   HWND list = listed ? GetKindListWindow(kind) : HWND();
   if (kind == kCalendarKind && item.recipients.empty()) {
     // The daily view addresses the message to the entry of the day's current row.
-    MailingFiles files;
-    const std::string address = EntryEmailAddress(DayListCurrentEntry());
-    if (!address.empty()) AddRecipientText(address, item, 1);
-    return 1;
+    return AddressToEntry(DayListCurrentEntry(), item);
   }
   if (!list && item.recipients.empty()) {
     // The windows of no entry start the message without recipients; the others
     // address it to the current entry.
     if (kind == kCalendarKind || kind == kJournalKind || kind == kIncomeExpenseKind || kind == kEmailKind || kind < 0)
       return 1;
-    MailingFiles files;
-    const std::string address = EntryEmailAddress(CurrentDocumentEntry());
-    if (!address.empty()) AddRecipientText(address, item, 1);
-    return 1;
+    return AddressToEntry(CurrentDocumentEntry(), item);
   }
   EmailRecipients choice;
   if (!RunEmailRecipientsDialog(parent, item.recipients.empty() ? list : HWND(), &choice, false, false)) return 0;

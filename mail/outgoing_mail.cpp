@@ -13,10 +13,28 @@
 #include <memory>
 #include <mutex>
 
+#include "core/checked_format.h"
+#include "core/text_store.h"
 #include "mail/email_message.h"
 #include "platform/codepage/cp1252.h"
 
 namespace {
+
+constexpr int kBadAddressText = 34719;
+
+// The characters of an address's mailbox besides letters and digits (the atoms
+// of Internet mail, and the dots between them).
+constexpr std::string_view kMailboxMarks = "!#$%&'*+-/=?^_`{|}~.";
+
+bool IsAsciiLetterOrDigit(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// A host name's characters, or an address literal's ("[192.0.2.7]", "[IPv6:...]").
+bool IsDomainCharacter(unsigned char c, bool literal) {
+  if (IsAsciiLetterOrDigit(c) || c == '-' || c == '.' || c == '_') return true;
+  return literal && c == ':';
+}
 
 std::string Utf8(const std::string& ansi) { return AnsiToQString(ansi).toUtf8().toStdString(); }
 
@@ -113,11 +131,53 @@ std::string BuildOutgoingMessage(const MailAccount& account, const MailItem& ite
   return out;
 }
 
+bool IsFaxAddress(const std::string& address) { return address.rfind("FAX:", 0) == 0 || address.rfind("fax:", 0) == 0; }
+
+std::string AddressFault(const std::string& address) {
+  for (const unsigned char c : address) {
+    if (c == '\r' || c == '\n') return "it holds a line break";
+    if (c < 0x20 || c == 0x7F) return "it holds a control character";
+    if (c == ' ') return "it holds a space";
+    // Sent as it is, a Windows-1252 letter would reach the server as a byte of no
+    // character set.
+    if (c >= 0x80) return "it holds a letter outside ASCII";
+  }
+  const size_t at = address.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == address.size())
+    return "it is not a mailbox and a domain joined by @";
+  const std::string_view mailbox(address.data(), at);
+  std::string_view domain(address.data() + at + 1, address.size() - at - 1);
+  const bool literal = domain.size() > 2 && domain.front() == '[' && domain.back() == ']';
+  if (literal) domain = domain.substr(1, domain.size() - 2);
+  auto refused = [](char c) { return std::string("it holds the character ") + c + ", which no address holds"; };
+  for (const char c : mailbox)
+    if (!IsAsciiLetterOrDigit(static_cast<unsigned char>(c)) && kMailboxMarks.find(c) == std::string_view::npos)
+      return refused(c);
+  for (const char c : domain)
+    if (!IsDomainCharacter(static_cast<unsigned char>(c), literal)) return refused(c);
+  return {};
+}
+
+std::string BadAddressMessage(const std::string& whose, const std::string& fault) {
+  const char* text = GetText(kBadAddressText);
+  return FormatText(text ? text : "", whose, fault);
+}
+
+std::string FirstBadRecipientAddress(const MailItem& item) {
+  for (const MailRecipient& recipient : item.recipients) {
+    const std::string address = WithoutSmtpPrefix(recipient.address);
+    if (address.empty() || IsFaxAddress(address)) continue;
+    if (std::string fault = AddressFault(address); !fault.empty())
+      return BadAddressMessage(recipient.name.empty() ? address : recipient.name, fault);
+  }
+  return {};
+}
+
 std::vector<std::string> EnvelopeRecipients(const MailAccount& account, const MailItem& item, std::string* error) {
   std::vector<std::string> recipients;
   for (const MailRecipient& recipient : item.recipients) {
     std::string address = WithoutSmtpPrefix(recipient.address);
-    if (address.size() >= 4 && (address.rfind("FAX:", 0) == 0 || address.rfind("fax:", 0) == 0)) {
+    if (IsFaxAddress(address)) {
       if (account.faxDomain.empty()) {
         *error = "The account " + account.name + " has no fax gateway, so " + recipient.name + " cannot be faxed.";
         return {};
@@ -134,6 +194,10 @@ std::vector<std::string> EnvelopeRecipients(const MailAccount& account, const Ma
     }
     if (address.empty() || address.find('@') == std::string::npos) {
       *error = "The recipient " + recipient.name + " has no e-mail address.";
+      return {};
+    }
+    if (std::string fault = AddressFault(address); !fault.empty()) {
+      *error = BadAddressMessage(recipient.name.empty() ? address : recipient.name, fault);
       return {};
     }
     recipients.push_back(address);

@@ -14,9 +14,25 @@
 // *error set when an attachment cannot be read.
 std::string BuildOutgoingMessage(const MailAccount& account, const MailItem& item, std::string* error);
 
+// Whether the recipient's address is a fax number ("FAX:" and the number).
+bool IsFaxAddress(const std::string& address);
+// Why the address cannot go into the SMTP envelope or a header, as a phrase that
+// ends "cannot be used: ..."; empty when it can. An address is a mailbox and a
+// domain of printable ASCII that no line break, space or character of the
+// commands' and headers' own syntax can end early: a line break in an entry's
+// e-mail field would otherwise start a command of its own in the user's session.
+std::string AddressFault(const std::string& address);
+// The refusal of a recipient's address (text 34719), naming whose it is.
+std::string BadAddressMessage(const std::string& whose, const std::string& fault);
+// The first recipient of the item whose e-mail address cannot be used, as
+// BadAddressMessage says it; empty when none. Fax numbers and recipients without
+// an address are left to EnvelopeRecipients.
+std::string FirstBadRecipientAddress(const MailItem& item);
+
 // Where the message goes: every recipient's address without "SMTP:", Bcc included;
 // a "FAX:" number goes to its digits at the account's fax gateway. Empty with
-// *error set when a fax has no gateway or a recipient has no address.
+// *error set when a fax has no gateway, a recipient has no address or one that
+// AddressFault refuses: then nothing may be sent to anyone.
 std::vector<std::string> EnvelopeRecipients(const MailAccount& account, const MailItem& item,
                                             std::string* error);
 

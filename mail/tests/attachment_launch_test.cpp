@@ -59,6 +59,11 @@ TEST_F(AttachmentLaunchTest, ProgramsAndScriptsAreRefusedOtherFilesOpen) {
       {"setup.EXE", "MZ....", false, false},
       {"start.desktop", "[Desktop Entry]\nExec=xterm\n", false, false},
       {"report.odt", "PK\x03\x04", false, true},
+      // Regression: launcher files the document objects refuse by type opened here.
+      {"app.flatpakref", "[Flatpak Ref]\nName=org.example.App\n", false, false},
+      {"bundle.flatpak", "flatpak", false, false},
+      {"launch.jnlp", "<jnlp spec=\"1.0+\" codebase=\"http://example.com\">", false, false},
+      {"tool.py", "#!/usr/bin/python3\nimport os\n", false, false},
   };
   for (const auto& c : cases) {
     opened_.clear();
@@ -75,6 +80,16 @@ TEST_F(AttachmentLaunchTest, ProgramsAndScriptsAreRefusedOtherFilesOpen) {
       EXPECT_NE(boxes_[0].find("Save As"), std::string::npos);
     }
   }
+}
+
+// The name the sender gave counts as much as the file's own.
+TEST_F(AttachmentLaunchTest, TheShownNameIsJudgedToo) {
+  EmailMessage message;
+  const int index = Attach(message, "notes.txt", "Plain text.\n");
+  const std::string& path = message.GetAttachmentPath(index);
+  EXPECT_FALSE(AttachmentCouldRun("notes.txt", path));
+  for (const char* shown : {"org.example.App.flatpakref", "start.desktop", "setup.exe", "launch.jnlp"})
+    EXPECT_TRUE(AttachmentCouldRun(shown, path)) << shown;
 }
 
 }  // namespace

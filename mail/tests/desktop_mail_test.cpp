@@ -10,6 +10,7 @@
 #include "mail/email_preferences.h"
 #include "mail/mail_layer.h"
 #include "mail_test_support.h"
+#include "platform/ui/message_box.h"
 #include "preferences/page_settings.h"
 
 namespace {
@@ -93,6 +94,29 @@ TEST_F(DesktopMailTest, TheSettingsAndTheOverrideChooseTheEditor) {
     EXPECT_EQ(started_.size(), c.desktop ? 1u : 0u) << c.compose << c.override;
     EXPECT_EQ(composed, c.desktop ? 0 : 1);
   }
+}
+
+// Regression: a recipient address holding CR LF went to the desktop's mail
+// program, which writes the envelope from it. It is refused with its recipient
+// named, and the program is not started.
+TEST_F(DesktopMailTest, AnAddressWithALineBreakIsNotHandedOver) {
+  MailAccount account;
+  account.name = "local";
+  MailLayer::Instance().StartWithAccount(account);
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  MailItem item;
+  AddMailRecipient(item, {"Ann", "ann@example.com", 0, 0, kRecipientTo});
+  AddMailRecipient(item, {"Eve", "eve@example.com\r\nBcc: mallory@example.com", 0, 0, kRecipientCc});
+  EXPECT_EQ(MailLayer::Instance().SendMailMsgEx(HWND(), item, 1), 1);
+  SetMessageBoxAnswerSink(previous);
+  EXPECT_TRUE(started_.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The e-mail address of Eve cannot be used: it holds a line break."), std::string::npos)
+      << boxes[0];
 }
 
 TEST_F(DesktopMailTest, ReadingWritesAnEmlFileOfTheMessage) {

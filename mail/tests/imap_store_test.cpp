@@ -57,8 +57,18 @@ class TreeHost : public MailStoreHost {
     static_cast<Folder*>(item)->label = label;
     static_cast<Folder*>(item)->bold = unread;
   }
+  void RemoveFolderItem(void* item) override {
+    if (selected == item) selected = nullptr;
+    folders.remove_if([item](const Folder& folder) { return &folder == item; });
+  }
   std::string SelectedFolderName() override { return selected ? selected->name : std::string(); }
   void SetSenderHeading(bool sentTo) override { sentToHeading = sentTo; }
+
+  Folder* Named(const std::string& name) {
+    for (Folder& folder : folders)
+      if (folder.name == name) return &folder;
+    return nullptr;
+  }
 
   Folder* Slot(int slot) {
     for (Folder& folder : folders)
@@ -413,6 +423,94 @@ TEST_F(ImapStoreTest, AWrongPasswordFailsTheOpen) {
   TreeHost host;
   EXPECT_FALSE(store.Open(&host));
   EXPECT_TRUE(host.folders.empty());
+}
+
+// Regression: the login went in clear text to any server that offered no
+// STARTTLS. The test's server offers none and listens on loopback; "0.0.0.0"
+// reaches that listener on Linux without naming this computer, so the rule for
+// other computers applies: the store does not open, the user learns why, and the
+// server sees no login.
+TEST_F(ImapStoreTest, NoLoginGoesToAnotherComputerWithoutTls) {
+  auto logins = [this] {
+    const std::string log = server_.log();
+    size_t count = 0;
+    for (size_t at = log.find("Login: user=<ann>"); at != std::string::npos; at = log.find("Login: user=<ann>", at + 1))
+      ++count;
+    return count;
+  };
+  const size_t before = logins();
+  MailAccount account = Account();
+  account.imapHost = "0.0.0.0";
+  ImapMailStore store(account, TestDovecot::kPassword);
+  TreeHost host;
+  EXPECT_FALSE(store.Open(&host));
+  EXPECT_EQ(store.lastError(), UnprotectedServerReason("0.0.0.0"));
+  EXPECT_NE(store.lastError().find("no protected connection"), std::string::npos);
+  EXPECT_EQ(logins(), before) << server_.log();
+  // To this computer by name the same server is used as before.
+  ImapSession local;
+  EXPECT_TRUE(local.Connect(server_.Endpoint())) << local.error();
+  EXPECT_FALSE(local.secure());
+}
+
+// Regression: folders made or deleted by another mail program while the window
+// was open never showed or stayed in the tree. The watcher lists the folders
+// whenever it wakes (here for mail arriving in the shown folder); Refresh lists
+// them at once, and a shown folder that went leaves the list empty.
+TEST_F(ImapStoreTest, TheTreeFollowsFoldersMadeAndDeletedElsewhere) {
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  ASSERT_TRUE(store->watching());
+  ASSERT_TRUE(server_.ChangeFolder("create", "Projects")) << server_.log();
+  ASSERT_TRUE(server_.ChangeFolder("create", "Projects/2027"));
+  Deliver(1);
+  ASSERT_TRUE(PumpUntilRows(host, 1));
+  QElapsedTimer clock;
+  clock.start();
+  while (host.Named("Projects/2027") == nullptr && clock.elapsed() < 15000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+  ASSERT_NE(host.Named("Projects"), nullptr);
+  ASSERT_NE(host.Named("Projects/2027"), nullptr);
+  EXPECT_EQ(host.Named("Projects/2027")->label, "2027");
+
+  host.selected = host.Named("Projects/2027");
+  store->LoadSelectedFolder();
+  EXPECT_EQ(store->shownFolder(), "Projects/2027");
+  ASSERT_TRUE(server_.ChangeFolder("delete", "Projects/2027"));
+  ASSERT_TRUE(server_.ChangeFolder("delete", "Projects"));
+  store->Refresh();
+  EXPECT_EQ(host.Named("Projects"), nullptr);
+  EXPECT_EQ(host.Named("Projects/2027"), nullptr);
+  EXPECT_EQ(store->shownFolder(), "");
+  EXPECT_TRUE(Subjects(host).empty());
+  EXPECT_NE(host.Slot(kInboxSlot), nullptr);
+  EXPECT_NE(host.Slot(kSentItemsSlot), nullptr);
+}
+
+TEST(ImapProtection, TlsForEveryLoginButToThisComputer) {
+  const struct {
+    const char* host;
+    int port;
+    bool startTls;
+    ImapProtection protection;
+  } cases[] = {
+      {"mail.example.com", 993, false, ImapProtection::kTlsFromStart},
+      {"127.0.0.1", 993, false, ImapProtection::kTlsFromStart},
+      {"mail.example.com", 143, true, ImapProtection::kStartTls},
+      {"localhost", 143, true, ImapProtection::kStartTls},
+      {"mail.example.com", 143, false, ImapProtection::kRefused},
+      {"10.0.0.5", 1143, false, ImapProtection::kRefused},
+      {"127.0.0.1.example.com", 143, false, ImapProtection::kRefused},
+      {"0.0.0.0", 143, false, ImapProtection::kRefused},
+      {"127.0.0.1", 143, false, ImapProtection::kNone},
+      {"::1", 143, false, ImapProtection::kNone},
+      {"localhost", 10143, false, ImapProtection::kNone},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseImapProtection(c.host, c.port, c.startTls), c.protection) << c.host << ":" << c.port;
 }
 
 // The second configuration: STARTTLS with a certificate of the test's own.

@@ -333,15 +333,13 @@ HWND MakeListHost(const char* className, QWidget& top) {
   return CreateWindowEx(0, className, "", WS_CHILD, 0, 0, 300, 200, HWND(&top), 1);
 }
 
-// One message to the marked rows of a list: the entries' addresses as Cc
-// recipients; the one without an address is asked about (1 of 3), and No sends
-// nothing.
-TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
-  ASSERT_TRUE(RegisterListWindowClasses());
-  QWidget top;
-  const HWND parent = MakeListHost("TestMailingHost", top);
+// A list window of entry rows (the entry's id as the row's name) inside `top`,
+// every row but NOPE's marked.
+HWND MakeEntryList(const char* className, QWidget& top, std::initializer_list<const char*> ids) {
+  EXPECT_TRUE(RegisterListWindowClasses());
+  const HWND parent = MakeListHost(className, top);
   ResetItemList();
-  for (const char* id : {"ACME", "BETA", "GAMMA", "NOPE"}) {
+  for (const char* id : ids) {
     char* data = static_cast<char*>(AllocateMemory(32));
     std::memset(data, 0, 32);
     std::strncpy(data, id, 24);
@@ -352,15 +350,30 @@ TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
   creation.columnCount = 1;
   CreateListWindow(parent, creation);
   ResetItemList();
-  const HWND list = GetFirstChildWindow(parent);
+  return GetFirstChildWindow(parent);
+}
+
+// The recipients screen's choice of one message to the marked rows, naming them
+// as recipients of the kind (1 To, 2 Cc, 3 Bcc).
+EmailRecipients OneMessageToMarked(int recipientKind) {
+  EmailRecipients choice;
+  choice.selection = kEmailMarkedEntries;
+  choice.recipientKind = recipientKind;
+  choice.massMailing = 0;
+  return choice;
+}
+
+// One message to the marked rows of a list: the entries' addresses as Cc
+// recipients; the one without an address is asked about (1 of 3), and No sends
+// nothing.
+TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
+  QWidget top;
+  const HWND list = MakeEntryList("TestMailingHost", top, {"ACME", "BETA", "GAMMA", "NOPE"});
   ASSERT_TRUE(list);
   EXPECT_EQ(ChosenListEntries(list, kEmailMarkedEntries).size(), 3u);
   EXPECT_EQ(ChosenListEntries(list, kEmailListedEntries).size(), 4u);
 
-  EmailRecipients choice;
-  choice.selection = kEmailMarkedEntries;
-  choice.recipientKind = 2;
-  choice.massMailing = 0;
+  const EmailRecipients choice = OneMessageToMarked(2);
   MailItem item;
   EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, item), 1);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -375,6 +388,56 @@ TEST_F(MassMailingTest, OneMessageNamesTheMarkedEntries) {
   EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, refused), 0);
   EXPECT_TRUE(smtp_.Received().empty());
   ResetItemList();
+}
+
+// Regression: an entry's e-mail field holding CR LF (as a received file can put
+// there) smuggled SMTP commands into the session. Every way of addressing
+// entries refuses it, names the entry, and sends nothing to anyone.
+TEST_F(MassMailingTest, AnAddressWithALineBreakIsRefusedWithItsEntryNamed) {
+  History(1);
+  AddAddress("GAMMA", 0, "gamma@example.com>\r\nRCPT TO:<eve@example.com");
+  // The entry as its row names it (this test's list rows show the id).
+  auto refusedOnce = [&](const char* way, const std::string& name = "Gamma Goods") {
+    const std::string refusal = "The e-mail address of " + name + " cannot be used: it holds a line break.";
+    ASSERT_EQ(boxes_.size(), 1u) << way;
+    EXPECT_NE(boxes_[0].text.find(refusal), std::string::npos) << way << ": " << boxes_[0].text;
+    boxes_.clear();
+  };
+
+  // A message to each entry: refused before the user writes it.
+  const MailingResult result =
+      SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}, {"GAMMA", "Gamma Goods"}}), item_, false);
+  EXPECT_FALSE(result.started);
+  EXPECT_EQ(composed_, 0);
+  EXPECT_TRUE(MailNotes().empty());
+  refusedOnce("mass mailing");
+
+  // One message to the marked entries.
+  QWidget top;
+  const HWND list = MakeEntryList("TestRefusedHost", top, {"ACME", "GAMMA"});
+  ASSERT_TRUE(list);
+  const EmailRecipients choice = OneMessageToMarked(1);
+  MailItem marked;
+  EXPECT_EQ(SendToChosenEntries(HWND(), list, choice, marked), 0);
+  refusedOnce("one message", "GAMMA");
+
+  // The current entry of a window without a list.
+  QWidget frame;
+  QWidget notes(&frame);
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SetWindowTableSlot(3, HWND(&notes));
+  SetDocumentEntrySource([] { return MakeEntryKey("GAMMA", 0); });
+  GetFrameworkSeams().activeDataView = [&notes] { return HWND(&notes); };
+  MailItem current;
+  EXPECT_EQ(SendEmailToSelectedEntries(HWND(), current), 0);
+  GetFrameworkSeams().activeDataView = nullptr;
+  SetDocumentEntrySource({});
+  ClearWindowTable();
+  SetMainFrameWindowSource({});
+  EXPECT_TRUE(current.recipients.empty());
+  refusedOnce("current entry");
+
+  EXPECT_EQ(smtp_.Received(), std::vector<std::string>{});
 }
 
 // From the daily calendar the message goes to the entry of the day's current row.

@@ -29,6 +29,53 @@ TEST(EnvelopeRecipients, AddressesAndFaxes) {
             (std::vector<std::string>{"ann@example.com", "155501099@fax.example.net"}));
   item.recipients.push_back({"Nameless", "", 0, 0, kRecipientTo});
   EXPECT_TRUE(EnvelopeRecipients(account, item, &error).empty());
+  // A refused address stops the whole envelope, and the refusal names whose it is.
+  OpenProgramTexts();
+  item.recipients.back() = {"Eve", "SMTP:ann@example.com>\r\nRCPT TO:<eve@example.com", 0, 0, kRecipientBcc};
+  EXPECT_TRUE(EnvelopeRecipients(account, item, &error).empty());
+  EXPECT_EQ(error, "The e-mail address of Eve cannot be used: it holds a line break.");
+  EXPECT_EQ(FirstBadRecipientAddress(item), error);
+  item.recipients.pop_back();
+  EXPECT_EQ(FirstBadRecipientAddress(item), "");
+}
+
+// Regression: an entry's e-mail field holding a line break put whole SMTP
+// commands into the envelope. Only a mailbox and a domain of printable ASCII pass.
+TEST(AddressFault, OnlyAMailboxAndADomainPass) {
+  OpenProgramTexts();
+  for (const char* good : {"ann@example.com", "o'brien+offers@mail.example.co.uk", "a.b_c-d@host_name.local",
+                           "ops@[192.0.2.7]", "ops@[IPv6:2001:db8::1]", "{}|~!#$%&*/=?^`@x.example"}) {
+    EXPECT_EQ(AddressFault(good), "") << good;
+  }
+  const struct {
+    const char* address;
+    const char* fault;
+  } bad[] = {
+      {"ann@example.com>\r\nRCPT TO:<eve@example.com", "line break"},
+      {"ann@example.com\n", "line break"},
+      {"ann@exa\rmple.com", "line break"},
+      {"ann\t@example.com", "control character"},
+      {"ann@example.com\x7F", "control character"},
+      {"ann @example.com", "space"},
+      {"J\xF6rg@example.com", "outside ASCII"},
+      {"ann@example.com>", "character >"},
+      {"<ann@example.com", "character <"},
+      {"ann@example.com,eve@example.com", "which no address holds"},
+      {"\"ann\"@example.com", "character \""},
+      {"ann(x)@example.com", "character ("},
+      {"ann@example.com;", "character ;"},
+      {"ann@[192.0.2.7", "character ["},
+      {"ann@ex:ample.com", "character :"},
+      {"ann", "joined by @"},
+      {"@example.com", "joined by @"},
+      {"ann@", "joined by @"},
+  };
+  for (const auto& c : bad) {
+    const std::string fault = AddressFault(c.address);
+    EXPECT_NE(fault.find(c.fault), std::string::npos) << c.address << ": " << fault;
+  }
+  EXPECT_EQ(BadAddressMessage("Acme Tools", "it holds a line break"),
+            "The e-mail address of Acme Tools cannot be used: it holds a line break.");
 }
 
 TEST(LoopbackHosts, OnlyThisComputer) {
@@ -101,6 +148,37 @@ TEST_F(SmtpSendingTest, ServerReceivesRecipientsSubjectAndAttachments) {
             "1\nPrice list \xE2\x82\xAC 2027\nAnn M\xC3\xBCller <ann@example.com>\nBob <bob@example.com>\nNone\n"
             "Dear Ann,\nthe list is attached.\nReport \xC3\x84.rtf\n");
   EXPECT_EQ(ReadWholeFile(scratch_.path().toStdString() + "/got"), bytes);
+}
+
+// Regression: a recipient address holding CR LF smuggled a second message (to
+// a recipient of its own) into the session while the user heard that nothing
+// was sent. The server hears of no message at all, and the user hears whose
+// address is wrong.
+TEST_F(SmtpSendingTest, AnAddressWithALineBreakSendsNothing) {
+  MailLayer& layer = MailLayer::Instance();
+  layer.StartWithAccount(LoopbackAccount(port_));
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  const std::string smuggled =
+      "bob@example.com>\r\nRSET\r\nMAIL FROM:<tom@example.com>\r\nRCPT TO:<eve@example.com>\r\nDATA\r\n"
+      "Subject: Smuggled\r\n\r\nInjected.\r\n.\r\nRSET\r\nMAIL FROM:<tom@example.com>\r\nRCPT TO:<bob@example.com";
+  layer.SetComposeHook([&smuggled](MailItem& item) {
+    item.recipients = {{"Ann", "ann@example.com", 0, 0, kRecipientTo},
+                       {"Brown, Bob", smuggled, 0, 0, kRecipientCc}};
+    item.subject = "Offer";
+    return true;
+  });
+  MailItem item;
+  EXPECT_EQ(layer.SendMailMsgEx(nullptr, item, 0), 1);
+  SetMessageBoxAnswerSink(previous);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("The e-mail address of Brown, Bob cannot be used: it holds a line break."),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(smtp_.Received(), std::vector<std::string>{});
 }
 
 TEST_F(SmtpSendingTest, AFailedSendIsReportedAndTheMessageKept) {

@@ -36,6 +36,7 @@ class TestDovecot {
     const QString dovecot = QStandardPaths::findExecutable("dovecot", {"/usr/sbin", "/usr/bin"});
     const QString doveadm = QStandardPaths::findExecutable("doveadm", {"/usr/bin", "/usr/sbin"});
     if (dovecot.isEmpty() || doveadm.isEmpty()) return "Dovecot (dovecot-imapd) is not installed";
+    doveadm_ = doveadm;
     if (geteuid() != 0) return "the test Dovecot needs root to run its mail user as nobody";
     if (getpwnam("dovenull") == nullptr || getpwnam("dovecot") == nullptr) return "the users dovenull and dovecot are missing";
     // getpwnam answers in one static record: the ids are copied at once.
@@ -124,6 +125,14 @@ class TestDovecot {
     return endpoint;
   }
   int port() const { return port_; }
+  // Another mail program changes the user's folders: "create" or "delete" a
+  // folder (children before their parent) with doveadm; true when it did.
+  bool ChangeFolder(const char* verb, const std::string& name) const {
+    QProcess admin;
+    admin.start(doveadm_, {"-c", QString::fromStdString(config_), "mailbox", verb, "-u", kUser,
+                           QString::fromStdString(name)});
+    return admin.waitForFinished(20000) && admin.exitCode() == 0;
+  }
   std::string log() const { return ReadWholeFile(root_ + "/dovecot.log"); }
   const std::string& caFile() const { return caFile_; }
 
@@ -146,6 +155,7 @@ class TestDovecot {
   QTemporaryDir dir_;
   std::string root_;
   std::string config_;
+  QString doveadm_;
   std::string caFile_;
   int port_ = 0;
   bool started_ = false;
