@@ -291,19 +291,11 @@ int OpportunityAutomation::LockTaken(DataFileNumber file) {
 int OpportunityAutomation::Unlock(int libraryKind) {
   const DataFileNumber file = LibraryKindFile(libraryKind);
   if (file < 0) return 0;
-  // Only this object's locks: the setup screens' and other objects' stay.
-  int status = 0;
-  for (auto it = locks_.begin(); it != locks_.end();) {
-    if (it->first != file) {
-      ++it;
-      continue;
-    }
-    uint32_t at = it->second;
-    uint32_t length = sizeof at;
-    const int unlocked = UnlockRecord(file, &at, &length, rm::kUnlockOne, MainFileTable());
-    if (unlocked != 0 && status == 0) status = unlocked;
-    it = locks_.erase(it);
-  }
+  // Every lock this program holds in the file goes, whoever in the program took
+  // it; other programs' locks are theirs to give back.
+  const int status = UnlockRecord(file, nullptr, nullptr, rm::kUnlockAll, MainFileTable());
+  locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [file](const auto& held) { return held.first == file; }),
+               locks_.end());
   return status;
 }
 

@@ -100,8 +100,9 @@ class OpportunityAutomation {
   int16_t IsInUse(LibraryRecordKind kind, int32_t id);
   // The id of the record of the kind with that name (letter case ignored), 0 none.
   int32_t NameNotUnique(LibraryRecordKind kind, const std::string& name);
-  // 89: releases the locks this object took in the kind's file (a link kind's
-  // too); any other number does nothing. 0 or the record manager's status.
+  // 89: releases every lock the program holds in the kind's file (a link kind's
+  // too), the setup screens' and other objects' among them; any other number
+  // does nothing. 0 or the record manager's status.
   int Unlock(int libraryKind);
 
   // The links. ReadFirst and ReadNext walk the container's links when *first is

@@ -4,6 +4,7 @@
 
 #include "opportunities/records/opportunity_automation.h"
 
+#include "addressbook/list/fixture/record_lock_child.h"
 #include "data/sales_process_records.h"
 
 #include <map>
@@ -124,19 +125,35 @@ TEST_F(OpportunityAutomationTest, RecordsFollowTheKindTable)
     EXPECT_EQ(object.CloseStratLibFiles(), 0);
 }
 
-TEST_F(OpportunityAutomationTest, UnlockGivesBackOnlyThisObjectsLocks)
+TEST_F(OpportunityAutomationTest, UnlockGivesBackEveryLockTheProgramHoldsInTheKindsFile)
 {
     SetLibraryRights(kAllRights);
-    OpportunityAutomation object;
-    ASSERT_EQ(object.OpenStratLibFiles(), 1);
+    OpportunityAutomation reader, other;
+    ASSERT_EQ(reader.OpenStratLibFiles(), 1);
     int32_t step = 0;
-    ASSERT_EQ(object.Add(LibraryRecordKind::kStep, Named("Call"), &step), 0);
+    ASSERT_EQ(reader.Add(LibraryRecordKind::kStep, Named("Call"), &step), 0);
     LibraryRecordValues v;
-    ASSERT_EQ(object.ReadFirst(LibraryRecordKind::kStep, true, &v), 0);
-    EXPECT_EQ(object.Unlock(5), 0) << "no such kind: nothing";
-    EXPECT_EQ(object.Unlock(11), 0);
-    EXPECT_EQ(object.Unlock(12), 0) << "nothing of this object's in the factor file";
-    EXPECT_EQ(object.CloseStratLibFiles(), 0);
+    ASSERT_EQ(reader.ReadFirst(LibraryRecordKind::kStep, true, &v), 0);
+    uint32_t position = 0, length = sizeof position;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordPosition(kStepFile, &position, &length, key, 0, Main()), 0);
+    const std::string path = Main()[kStepFile].path;
+    {
+        record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+        EXPECT_FALSE(outside.Held()) << "the read holds the step";
+    }
+    // Kinds of other files, and numbers that are no kind, let it be.
+    for (int kind : {5, 12, 13, 0})
+        EXPECT_EQ(other.Unlock(kind), 0) << kind;
+    {
+        record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+        EXPECT_FALSE(outside.Held()) << "still held";
+    }
+    // Another object of the program lets the step go: the lock is the program's.
+    EXPECT_EQ(other.Unlock(11), 0);
+    record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+    EXPECT_TRUE(outside.Held()) << outside.error();
+    EXPECT_EQ(reader.CloseStratLibFiles(), 0) << "its own list of locks is no longer in the way";
 }
 
 }  // namespace
