@@ -179,6 +179,8 @@ void CPrefGeneralPage::OnCancel() {
   if (!firstActivation_ && callbacks_.destroy) callbacks_.destroy();
 }
 
+bool CPrefGeneralPage::MayCancel() { return firstActivation_ || !callbacks_.cancel || callbacks_.cancel() != 0; }
+
 // ---- Sheets ----------------------------------------------------------------------------
 
 CPrefSheetBase::CPrefSheetBase(std::string_view caption, QWidget* parent, UINT firstIndex)
@@ -234,6 +236,13 @@ bool CPrefSheetBase::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     FinishWithOk();
     *result = 0;
     return true;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL) {
+    // A page whose changes were written at once may hold the user on it.
+    if (auto* active = dynamic_cast<CPrefGeneralPage*>(GetActivePage()); active && !active->MayCancel()) {
+      *result = 0;
+      return true;
+    }
   }
   if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == ID_APPLY_NOW) {
     ApplyAndStay();

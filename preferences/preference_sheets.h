@@ -1,7 +1,7 @@
 #pragma once
 // The Preferences sheet and the Page Setup sheet. Their pages hold no controls of
 // their own: each page hosts one screen of the dialog run time, made the first time
-// the page is shown, and behaves through the five callbacks of its PreferencePage.
+// the page is shown, and behaves through the callbacks of its PreferencePage.
 // A page whose callbacks were never registered (its subsystem is not installed)
 // is left out of both sheets.
 
@@ -20,6 +20,9 @@ struct PreferencePage {
   std::function<int()> validate;           // leaving the page (tab, OK, Apply); non-zero: passed
   std::function<int()> apply;              // Apply and OK, for every created page
   std::function<void()> destroy;           // the sheet ends, for every created page
+  // Cancel (or the close box) while the page is active, before anything ends;
+  // zero keeps the sheet open on the page.
+  std::function<int()> cancel;
 };
 
 // The pages in the order the Preferences sheet adds them.
@@ -60,6 +63,8 @@ class CPrefGeneralPage : public CProtoViewPage {
   void OnOK() override;
   bool OnApply() override;
   void OnCancel() override;
+  // Whether Cancel may end the sheet while this page is active.
+  bool MayCancel();
 
  private:
   PrefPage kind_;
@@ -70,8 +75,8 @@ class CPrefGeneralPage : public CProtoViewPage {
 
 // Both sheets end the same way: OK validates the active page, applies every page
 // that was created, runs their destroy callbacks and ends with IDOK exactly once;
-// an apply that fails keeps the sheet open. Cancel runs the destroy callbacks and
-// ends with IDCANCEL.
+// an apply that fails keeps the sheet open. Cancel asks the active page first (it
+// may keep the sheet), then runs the destroy callbacks and ends with IDCANCEL.
 class CPrefSheetBase : public CProtoViewSheet {
  public:
   CPrefSheetBase(std::string_view caption, QWidget* parent, UINT firstIndex);

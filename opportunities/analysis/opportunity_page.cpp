@@ -98,10 +98,19 @@ void Fill(int list, int32_t selectId)
     if (selected >= 0) SendDlgItemMessage(page.window, list, LB_SETCURSEL, static_cast<WPARAM>(selected));
 }
 
+// The sheet's Cancel button: the page screen has none of its own.
+HWND CancelButtonOwner()
+{
+    HWND sheet = SheetOfWindow(page.window);
+    return sheet ? sheet : page.window;
+}
+
+// A change is written at once: nothing is left for Cancel to take back, and the
+// sheet's Cancel says Close.
 void MarkChanged()
 {
     page.changed = true;
-    SetDlgItemText(page.window, IDCANCEL, Text(kCloseCaption, "Close"));
+    SetDlgItemText(CancelButtonOwner(), IDCANCEL, Text(kCloseCaption, "Close"));
     MarkPreferencesChanged();
 }
 
@@ -322,6 +331,14 @@ int CreatePage(HWND pageWindow)
     return 1;
 }
 
+// Cancel after a change leaves the ranges as they were written: MASTER is asked
+// about their coverage as when he leaves with OK.
+int CancelPage()
+{
+    if (!page.master || GetDlgItemText(CancelButtonOwner(), IDCANCEL) != Text(kCloseCaption, "Close")) return 1;
+    return StayForCoverage() ? 0 : 1;
+}
+
 int ValidatePage()
 {
     if (StayForCoverage()) return 0;
@@ -348,6 +365,7 @@ void InstallOpportunityPreferencePage()
     callbacks.validate = &ValidatePage;
     callbacks.apply = [] { return 1; };
     callbacks.destroy = &DestroyPage;
+    callbacks.cancel = &CancelPage;
     RegisterPreferencePage(PrefPage::kOpportunity, callbacks);
 }
 

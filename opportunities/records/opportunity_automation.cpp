@@ -291,19 +291,11 @@ int OpportunityAutomation::LockTaken(DataFileNumber file) {
 int OpportunityAutomation::Unlock(int libraryKind) {
   const DataFileNumber file = LibraryKindFile(libraryKind);
   if (file < 0) return 0;
-  // Only this object's locks: the setup screens' and other objects' stay.
-  int status = 0;
-  for (auto it = locks_.begin(); it != locks_.end();) {
-    if (it->first != file) {
-      ++it;
-      continue;
-    }
-    uint32_t at = it->second;
-    uint32_t length = sizeof at;
-    const int unlocked = UnlockRecord(file, &at, &length, rm::kUnlockOne, MainFileTable());
-    if (unlocked != 0 && status == 0) status = unlocked;
-    it = locks_.erase(it);
-  }
+  // Every lock this program holds in the file goes, whoever in the program took
+  // it; other programs' locks are theirs to give back.
+  const int status = UnlockRecord(file, nullptr, nullptr, rm::kUnlockAll, MainFileTable());
+  locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [file](const auto& held) { return held.first == file; }),
+               locks_.end());
   return status;
 }
 
@@ -424,13 +416,11 @@ int OpportunityAutomation::Modify(LibraryRecordKind kind, int32_t id, const Libr
   }
   if (status != 0) return status;
   if (kind == LibraryRecordKind::kStep)
-    return CarryStepChange(static_cast<int32_t>(after.number),
-                           int64_t{after.activityTime} - int64_t{before.activityTime},
-                           int64_t{after.duration} - int64_t{before.duration}, after.cost - before.cost);
+    CarryStepChange(static_cast<int32_t>(after.number), int64_t{after.activityTime} - int64_t{before.activityTime},
+                    int64_t{after.duration} - int64_t{before.duration}, after.cost - before.cost);
   if (kind == LibraryRecordKind::kActivity)
-    return CarryActivityChange(static_cast<int32_t>(after.number),
-                               int64_t{after.activityDuration} - int64_t{before.activityDuration},
-                               after.cost - before.cost);
+    CarryActivityChange(static_cast<int32_t>(after.number),
+                        int64_t{after.activityDuration} - int64_t{before.activityDuration}, after.cost - before.cost);
   return 0;
 }
 
@@ -749,59 +739,52 @@ int OpportunityAutomation::LinkRead(LibraryLinkKind kind, int32_t first, int32_t
   return status;
 }
 
-int OpportunityAutomation::CarryStep(int32_t strategy, int32_t step, int sign) {
+bool OpportunityAutomation::MayCarryTotals() const { return (setupRights_ & (kRead | kModify)) == (kRead | kModify); }
+
+void OpportunityAutomation::CarryStep(int32_t strategy, int32_t step, int sign) {
+  if (!MayCarryTotals()) return;
   const SavedPosition steps = SavePosition(kStepFile), strategies = SavePosition(kStrategyFile);
   auto record = std::make_unique<StepRecord>();
-  int status = ReadSalesProcessRecord(kStepFile, step, record.get());
-  if (status == 0)
-    status = AddToStrategy(strategy, sign, sign * record->activityCount, sign * int64_t{record->activityTime},
-                           sign * int64_t{record->duration}, sign * record->cost);
+  if (ReadSalesProcessRecord(kStepFile, step, record.get()) == 0)
+    AddToStrategy(strategy, sign, sign * record->activityCount, sign * int64_t{record->activityTime},
+                  sign * int64_t{record->duration}, sign * record->cost);
   RestorePosition(steps);
   RestorePosition(strategies);
-  return status;
 }
 
-int OpportunityAutomation::CarryActivity(int32_t step, int32_t activity, int sign) {
+void OpportunityAutomation::CarryActivity(int32_t step, int32_t activity, int sign) {
+  if (!MayCarryTotals()) return;
   const SavedPosition links = SavePosition(kStepActivityLinkFile), steps = SavePosition(kStepFile),
                       activities = SavePosition(kActivityFile), strategies = SavePosition(kStrategyFile),
                       strategyLinks = SavePosition(kStrategyStepLinkFile);
   auto record = std::make_unique<StepRecord>();
-  int status = ReadSalesProcessRecord(kActivityFile, activity, record.get());
-  if (status == 0) {
+  if (ReadSalesProcessRecord(kActivityFile, activity, record.get()) == 0) {
     const int64_t time = sign * int64_t{record->activityDuration};
     const double cost = sign * record->cost;
-    status = AddToStep(step, sign, time, cost);
-    if (status == 0)
-      for (int32_t strategy : Containers(kStrategyStepLinkFile, step))
-        status = FirstFailure(status, AddToStrategy(strategy, 0, sign, time, 0, cost));
+    if (AddToStep(step, sign, time, cost) == 0)
+      for (int32_t strategy : Containers(kStrategyStepLinkFile, step)) AddToStrategy(strategy, 0, sign, time, 0, cost);
   }
   for (const SavedPosition* saved : {&links, &steps, &activities, &strategies, &strategyLinks}) RestorePosition(*saved);
-  return status;
 }
 
-int OpportunityAutomation::CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost) {
-  if (activityTime == 0 && duration == 0 && cost == 0) return 0;
+void OpportunityAutomation::CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost) {
+  if (!MayCarryTotals() || (activityTime == 0 && duration == 0 && cost == 0)) return;
   const SavedPosition strategies = SavePosition(kStrategyFile), links = SavePosition(kStrategyStepLinkFile);
-  int status = 0;
   for (int32_t strategy : Containers(kStrategyStepLinkFile, step))
-    status = FirstFailure(status, AddToStrategy(strategy, 0, 0, activityTime, duration, cost));
+    AddToStrategy(strategy, 0, 0, activityTime, duration, cost);
   RestorePosition(strategies);
   RestorePosition(links);
-  return status;
 }
 
-int OpportunityAutomation::CarryActivityChange(int32_t activity, int64_t duration, double cost) {
-  if (duration == 0 && cost == 0) return 0;
+void OpportunityAutomation::CarryActivityChange(int32_t activity, int64_t duration, double cost) {
+  if (!MayCarryTotals() || (duration == 0 && cost == 0)) return;
   const SavedPosition links = SavePosition(kStepActivityLinkFile), steps = SavePosition(kStepFile),
                       strategies = SavePosition(kStrategyFile), strategyLinks = SavePosition(kStrategyStepLinkFile);
-  int status = 0;
   for (int32_t step : Containers(kStepActivityLinkFile, activity)) {
-    status = FirstFailure(status, AddToStep(step, 0, duration, cost));
-    for (int32_t strategy : Containers(kStrategyStepLinkFile, step))
-      status = FirstFailure(status, AddToStrategy(strategy, 0, 0, duration, 0, cost));
+    AddToStep(step, 0, duration, cost);
+    for (int32_t strategy : Containers(kStrategyStepLinkFile, step)) AddToStrategy(strategy, 0, 0, duration, 0, cost);
   }
   for (const SavedPosition* saved : {&links, &steps, &strategies, &strategyLinks}) RestorePosition(*saved);
-  return status;
 }
 
 void OpportunityAutomation::Renumber(LibraryLinkKind kind, int32_t container, int32_t moved, int from, int to) {
@@ -850,11 +833,12 @@ int OpportunityAutomation::LinkAdd(LibraryLinkKind kind, int32_t first, int32_t 
   uint32_t length = kSetupLinkRecordSize;
   const int status = InsertRecord(info.file, &link, &length, key, 0, MainFileTable());
   if (status != 0) return status;
-  int carried = 0;
-  if (kind == LibraryLinkKind::kStrategyStep) carried = CarryStep(first, second, 1);
-  if (kind == LibraryLinkKind::kStepActivity) carried = CarryActivity(first, second, 1);
+  // The link is made: a totals walk that fails part-way leaves the totals as far
+  // as it got, and the caller is told of the link.
+  if (kind == LibraryLinkKind::kStrategyStep) CarryStep(first, second, 1);
+  if (kind == LibraryLinkKind::kStepActivity) CarryActivity(first, second, 1);
   if (info.positional && order > 0) Renumber(kind, first, second, 0, order);
-  return carried;
+  return 0;
 }
 
 int OpportunityAutomation::LinkModify(LibraryLinkKind kind, int32_t first, int32_t second, int16_t order) {
@@ -917,8 +901,8 @@ int OpportunityAutomation::LinkDelete(LibraryLinkKind kind, int32_t first, int32
   }
   const int status = DeleteRecord(info.file, &link, &length, key, keyNumber, MainFileTable());
   if (status != 0) return status;
-  if (kind == LibraryLinkKind::kStrategyStep) return CarryStep(container, contained, -1);
-  if (kind == LibraryLinkKind::kStepActivity) return CarryActivity(container, contained, -1);
+  if (kind == LibraryLinkKind::kStrategyStep) CarryStep(container, contained, -1);
+  if (kind == LibraryLinkKind::kStepActivity) CarryActivity(container, contained, -1);
   return 0;
 }
 
@@ -978,8 +962,9 @@ int OpportunityAutomation::DeleteCascade(LibraryRecordKind kind, int32_t id, con
       // Each strategy that held the step loses it.
       for (const auto& [strategy, contained] : LinksOf(kStrategyStepLinkFile, 2, id, false)) {
         status = FirstFailure(status, DeleteLinkRecord(kStrategyStepLinkFile, strategy, contained));
-        status = FirstFailure(status, AddToStrategy(strategy, -1, -step->activityCount, -int64_t{step->activityTime},
-                                                    -int64_t{step->duration}, -step->cost));
+        if (MayCarryTotals())
+          AddToStrategy(strategy, -1, -step->activityCount, -int64_t{step->activityTime}, -int64_t{step->duration},
+                        -step->cost);
       }
       removeAll(kStepActivityLinkFile, 1, true);
       break;
@@ -990,9 +975,8 @@ int OpportunityAutomation::DeleteCascade(LibraryRecordKind kind, int32_t id, con
       const double cost = -activity->cost;
       for (const auto& [step, contained] : LinksOf(kStepActivityLinkFile, 1, id, false)) {
         status = FirstFailure(status, DeleteLinkRecord(kStepActivityLinkFile, step, contained));
-        status = FirstFailure(status, AddToStep(step, -1, time, cost));
-        for (int32_t strategy : Containers(kStrategyStepLinkFile, step))
-          status = FirstFailure(status, AddToStrategy(strategy, 0, -1, time, 0, cost));
+        if (!MayCarryTotals() || AddToStep(step, -1, time, cost) != 0) continue;
+        for (int32_t strategy : Containers(kStrategyStepLinkFile, step)) AddToStrategy(strategy, 0, -1, time, 0, cost);
       }
       break;
     }

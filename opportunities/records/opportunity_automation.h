@@ -100,8 +100,9 @@ class OpportunityAutomation {
   int16_t IsInUse(LibraryRecordKind kind, int32_t id);
   // The id of the record of the kind with that name (letter case ignored), 0 none.
   int32_t NameNotUnique(LibraryRecordKind kind, const std::string& name);
-  // 89: releases the locks this object took in the kind's file (a link kind's
-  // too); any other number does nothing. 0 or the record manager's status.
+  // 89: releases every lock the program holds in the kind's file (a link kind's
+  // too), the setup screens' and other objects' among them; any other number
+  // does nothing. 0 or the record manager's status.
   int Unlock(int libraryKind);
 
   // The links. ReadFirst and ReadNext walk the container's links when *first is
@@ -132,15 +133,18 @@ class OpportunityAutomation {
   int LockTaken(DataFileNumber file);
   int Walk(LibraryRecordKind kind, bool first, bool lock, LibraryRecordValues* out);
   int LinkWalk(LibraryLinkKind kind, bool firstRead, bool lock, int32_t* first, int32_t* second, int16_t* order);
+  // The totals are rewritten only for a caller who may read and change the
+  // library; otherwise they stay as they were.
+  bool MayCarryTotals() const;
   // Adds (sign 1) or takes out (-1) a step's totals in a strategy, an activity's
-  // in a step and the step's strategies. They run under the right of the member
-  // that started them; 0 or the status a walk failed with.
-  int CarryStep(int32_t strategy, int32_t step, int sign);
-  int CarryActivity(int32_t step, int32_t activity, int sign);
+  // in a step and the step's strategies. A walk that fails leaves the totals as
+  // far as it got: the member that started it answers for its own change alone.
+  void CarryStep(int32_t strategy, int32_t step, int sign);
+  void CarryActivity(int32_t step, int32_t activity, int sign);
   // Adds the differences to every strategy holding the step; to every step
   // holding the activity and their strategies.
-  int CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost);
-  int CarryActivityChange(int32_t activity, int64_t duration, double cost);
+  void CarryStepChange(int32_t step, int64_t activityTime, int64_t duration, double cost);
+  void CarryActivityChange(int32_t activity, int64_t duration, double cost);
   void Renumber(LibraryLinkKind kind, int32_t container, int32_t moved, int from, int to);
   // What a record's delete removes besides the record (its copy before the delete).
   int DeleteCascade(LibraryRecordKind kind, int32_t id, const void* deleted);

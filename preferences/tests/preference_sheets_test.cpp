@@ -194,4 +194,34 @@ TEST_F(PreferenceSheets, CancelToCloseMakesOkTheCloseButtonThatEndsAsOk) {
   EXPECT_EQ(PageCancelToClose(HWND()), 0) << "no page, no sheet";
 }
 
+
+TEST_F(PreferenceSheets, CancelAsksOnlyTheActivePageWhichMayKeepTheSheet) {
+  Register(kAllPages);
+  std::map<PrefPage, int> asked;
+  int keep = 1;
+  for (PrefPage kind : {PrefPage::kSecurity, PrefPage::kFormat}) {
+    PreferencePage page;
+    page.create = [](HWND) { return 1; };
+    page.cancel = [&asked, &keep, kind] {
+      ++asked[kind];
+      return keep-- > 0 ? 0 : 1;
+    };
+    page.destroy = [this, kind] { ++calls_.destroy[kind]; };
+    RegisterPreferencePage(kind, page);
+  }
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  sheet.SetActivePage(2);
+  Press(sheet, IDCANCEL);
+  EXPECT_FALSE(sheet.isEnded()) << "the page kept the sheet";
+  EXPECT_EQ(calls_.destroy[PrefPage::kFormat], 0);
+  SendMessage(HWND(&sheet), WM_CLOSE);
+  EXPECT_TRUE(sheet.isEnded()) << "the close box is Cancel, and the page lets it go now";
+  EXPECT_EQ(sheet.result(), IDCANCEL);
+  EXPECT_EQ(asked[PrefPage::kFormat], 2);
+  EXPECT_EQ(asked[PrefPage::kSecurity], 0) << "a page not active is not asked";
+  EXPECT_EQ(calls_.destroy[PrefPage::kSecurity], 1);
+  EXPECT_EQ(calls_.destroy[PrefPage::kFormat], 1);
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include "data/extended_get.h"
 #include "opportunities/analysis/opportunity_options.h"
+#include "opportunities/analysis/opportunity_page.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
+#include "platform/ui/window_messages.h"
+#include "preferences/preference_sheets.h"
 
 namespace opportunity_test {
 namespace {
@@ -148,6 +151,91 @@ TEST_F(OpportunityOptionsTest, OnlyMasterChangesRangesAndReasons)
     EXPECT_EQ(LoadProbabilityRanges().size(), 1u);
     ASSERT_EQ(LoadOpportunityReasons().size(), 1u);
     EXPECT_EQ(LoadOpportunityReasons()[0].name, "Price");
+}
+
+
+// The page in the Preferences sheet: a change is written at once, so Cancel
+// becomes Close, and leaving through it asks about the coverage as OK does.
+class OpportunityPageTest : public OpportunityOptionsTest {
+protected:
+    void SetUp() override
+    {
+        OpportunityOptionsTest::SetUp();
+        if (HasFatalFailure()) return;
+        InstallOpportunityPreferencePage();
+    }
+    void TearDown() override
+    {
+        UnregisterPreferencePage(PrefPage::kOpportunity);
+        OpportunityOptionsTest::TearDown();
+    }
+    // The sheet open on the Opportunity page.
+    std::unique_ptr<CPrefSheet> OpenSheet()
+    {
+        auto sheet = std::make_unique<CPrefSheet>(nullptr, 0);
+        EXPECT_TRUE(sheet->Create());
+        EXPECT_TRUE(sheet->SetActivePage(sheet->FindPage(PrefPage::kOpportunity)));
+        EXPECT_TRUE(OpportunityPageWindow());
+        return sheet;
+    }
+    // Adds a range of 60 to 100 through screen 328: it overlaps the folder's 0 to 100.
+    void AddOverlappingRange()
+    {
+        ScreenDriver driver({[](HWND range) {
+            SetDlgItemText(range, 101, "Likely");
+            SetDlgItemText(range, 103, "60");
+            SetDlgItemText(range, 105, "100");
+            ScreenDriver::Click(range, IDOK);
+        }});
+        ScreenDriver::Click(OpportunityPageWindow(), 105);
+        ASSERT_EQ(driver.Handled(), 1);
+        ASSERT_EQ(LoadProbabilityRanges().size(), 2u);
+    }
+    static void PressCancel(CPrefSheet& sheet)
+    {
+        SendCommand(HWND(&sheet), IDCANCEL, BN_CLICKED, GetDlgItem(HWND(&sheet), IDCANCEL));
+    }
+    bool CoverageAsked() const { return BoxShown(std::string(GetText(kCoverageOverlapText)).substr(0, 24)); }
+};
+
+TEST_F(OpportunityPageTest, CancelAfterAChangeReadsCloseAndAsksAboutTheCoverage)
+{
+    std::unique_ptr<CPrefSheet> sheet = OpenSheet();
+    const std::string cancel = GetDlgItemText(HWND(sheet.get()), IDCANCEL);
+    AddOverlappingRange();
+    EXPECT_EQ(GetDlgItemText(HWND(sheet.get()), IDCANCEL), GetText(900)) << "was " << cancel;
+
+    answers = {IDYES};
+    PressCancel(*sheet);
+    EXPECT_TRUE(CoverageAsked());
+    EXPECT_FALSE(sheet->isEnded()) << "Yes keeps the user on the page";
+    EXPECT_TRUE(OpportunityPageWindow());
+
+    boxes.clear();
+    answers = {IDNO};
+    PressCancel(*sheet);
+    EXPECT_TRUE(CoverageAsked());
+    EXPECT_TRUE(sheet->isEnded());
+    EXPECT_EQ(sheet->result(), IDCANCEL);
+    EXPECT_EQ(LoadProbabilityRanges().size(), 2u) << "the change was written and stays";
+}
+
+TEST_F(OpportunityPageTest, CancelWithoutAChangeOrByAnotherUserAsksNothing)
+{
+    // The ranges overlap already; only a change on the page makes Cancel ask.
+    OpportunityOption likely;
+    likely.name = "Likely";
+    likely.low = 60;
+    likely.high = 100;
+    ASSERT_EQ(SaveOpportunityOption(&likely), 0);
+    for (const char* user : {"MASTER", "ANN"}) {
+        LogIn(user);
+        boxes.clear();
+        std::unique_ptr<CPrefSheet> sheet = OpenSheet();
+        PressCancel(*sheet);
+        EXPECT_FALSE(CoverageAsked()) << user;
+        EXPECT_TRUE(sheet->isEnded()) << user;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "opportunities/records/opportunity_automation.h"
 
+#include "addressbook/list/fixture/record_lock_child.h"
 #include "data/sales_process_records.h"
 
 #include <map>
@@ -124,19 +125,35 @@ TEST_F(OpportunityAutomationTest, RecordsFollowTheKindTable)
     EXPECT_EQ(object.CloseStratLibFiles(), 0);
 }
 
-TEST_F(OpportunityAutomationTest, UnlockGivesBackOnlyThisObjectsLocks)
+TEST_F(OpportunityAutomationTest, UnlockGivesBackEveryLockTheProgramHoldsInTheKindsFile)
 {
     SetLibraryRights(kAllRights);
-    OpportunityAutomation object;
-    ASSERT_EQ(object.OpenStratLibFiles(), 1);
+    OpportunityAutomation reader, other;
+    ASSERT_EQ(reader.OpenStratLibFiles(), 1);
     int32_t step = 0;
-    ASSERT_EQ(object.Add(LibraryRecordKind::kStep, Named("Call"), &step), 0);
+    ASSERT_EQ(reader.Add(LibraryRecordKind::kStep, Named("Call"), &step), 0);
     LibraryRecordValues v;
-    ASSERT_EQ(object.ReadFirst(LibraryRecordKind::kStep, true, &v), 0);
-    EXPECT_EQ(object.Unlock(5), 0) << "no such kind: nothing";
-    EXPECT_EQ(object.Unlock(11), 0);
-    EXPECT_EQ(object.Unlock(12), 0) << "nothing of this object's in the factor file";
-    EXPECT_EQ(object.CloseStratLibFiles(), 0);
+    ASSERT_EQ(reader.ReadFirst(LibraryRecordKind::kStep, true, &v), 0);
+    uint32_t position = 0, length = sizeof position;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordPosition(kStepFile, &position, &length, key, 0, Main()), 0);
+    const std::string path = Main()[kStepFile].path;
+    {
+        record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+        EXPECT_FALSE(outside.Held()) << "the read holds the step";
+    }
+    // Kinds of other files, and numbers that are no kind, let it be.
+    for (int kind : {5, 12, 13, 0})
+        EXPECT_EQ(other.Unlock(kind), 0) << kind;
+    {
+        record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+        EXPECT_FALSE(outside.Held()) << "still held";
+    }
+    // Another object of the program lets the step go: the lock is the program's.
+    EXPECT_EQ(other.Unlock(11), 0);
+    record_lock_test::RecordLockHolder outside(path, static_cast<int32_t>(position));
+    EXPECT_TRUE(outside.Held()) << outside.error();
+    EXPECT_EQ(reader.CloseStratLibFiles(), 0) << "its own list of locks is no longer in the way";
 }
 
 }  // namespace
@@ -248,6 +265,66 @@ TEST_F(OpportunityLinksTest, TotalsFollowEveryLinkAndChange)
 
     ASSERT_EQ(object_->LinkDelete(LibraryLinkKind::kStepActivity, step, activity), 0);
     EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, second), (std::vector<double>{1, 0, 0, 259200, 0}));
+}
+
+TEST_F(OpportunityLinksTest, ALinkMadeIsAnsweredWithZeroWhateverItsTotalsWalkFound)
+{
+    // A step or activity that is not in the library: the link is made, the walk
+    // that carries its totals finds nothing to read.
+    const int32_t strategy = Make(LibraryRecordKind::kStrategy, "Direct");
+    const int32_t step = Make(LibraryRecordKind::kStep, "Call");
+    constexpr int32_t kMissing = 424242;
+    const struct {
+        LibraryLinkKind kind;
+        int32_t first, second;
+    } cases[] = {{LibraryLinkKind::kStrategyStep, strategy, kMissing}, {LibraryLinkKind::kStepActivity, step, kMissing}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(object_->LinkAdd(c.kind, c.first, c.second, 1), 0) << static_cast<int>(c.kind);
+        int16_t order = 0;
+        EXPECT_EQ(object_->LinkRead(c.kind, c.first, c.second, &order), 0) << "the link is there";
+        EXPECT_EQ(order, 1);
+        EXPECT_EQ(object_->LinkDelete(c.kind, c.first, c.second), 0) << "and goes again, its walk failing too";
+    }
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), (std::vector<double>{0, 0, 0, 0, 0}));
+}
+
+TEST_F(OpportunityLinksTest, TotalsStayAsTheyWereForACallerWhoMayNotReadAndChangeTheLibrary)
+{
+    const int32_t strategy = Make(LibraryRecordKind::kStrategy, "Direct");
+    const int32_t step = Make(LibraryRecordKind::kStep, "Call", {0, 0, 172800, 0});
+    const int32_t activity = Make(LibraryRecordKind::kActivity, "Phone", {1, 0, 7200, 50, 0, 0});
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStepActivity, step, activity, 1), 0);
+    const std::vector<double> stepTotals = Numbers(LibraryRecordKind::kStep, step);
+    const std::vector<double> empty = Numbers(LibraryRecordKind::kStrategy, strategy);
+
+    // Rights to add, delete and read but not to change: the links come and go,
+    // the totals do not follow them.
+    constexpr unsigned kReadRight = 0x1, kAddRight = 0x2, kModifyRight = 0x4, kDeleteRight = 0x8;
+    for (unsigned rights : {kAddRight | kDeleteRight | kReadRight, kAddRight | kDeleteRight | kModifyRight}) {
+        SetLibraryRights(static_cast<uint16_t>(rights));
+        OpportunityAutomation limited;
+        const int32_t other = Make(LibraryRecordKind::kActivity, "Visit", {1, 0, 3600, 10, 0, 0});
+        EXPECT_EQ(limited.LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, 1), 0) << rights;
+        EXPECT_EQ(limited.LinkAdd(LibraryLinkKind::kStepActivity, step, other, 2), 0) << rights;
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), empty) << rights;
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step), stepTotals) << rights;
+        EXPECT_EQ(limited.LinkDelete(LibraryLinkKind::kStepActivity, step, other), 0) << rights;
+        EXPECT_EQ(limited.LinkDelete(LibraryLinkKind::kStrategyStep, strategy, step), 0) << rights;
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), empty) << rights;
+        EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step), stepTotals) << rights;
+        EXPECT_EQ(limited.Delete(LibraryRecordKind::kActivity, other), 0) << rights;
+    }
+    // A change of a step by a caller who may change but not read the library is
+    // kept; the strategy holding the step does not hear of it.
+    ASSERT_EQ(object_->LinkAdd(LibraryLinkKind::kStrategyStep, strategy, step, 1), 0);
+    const std::vector<double> held = Numbers(LibraryRecordKind::kStrategy, strategy);
+    SetLibraryRights(static_cast<uint16_t>(kModifyRight));
+    OpportunityAutomation changer;
+    LibraryRecordValues longer;
+    longer.numbers = {-1, -1, 259200, -1};
+    EXPECT_EQ(changer.Modify(LibraryRecordKind::kStep, step, longer), 0);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStep, step)[2], 259200);
+    EXPECT_EQ(Numbers(LibraryRecordKind::kStrategy, strategy), held);
 }
 
 TEST_F(OpportunityLinksTest, ADeleteTakesItsLinksAndTheirTotalsWithIt)
