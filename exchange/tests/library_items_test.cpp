@@ -15,6 +15,7 @@
 #include "data/saved_lists.h"
 #include "exchange/tests/exchange_fixture.h"
 #include "platform/ui/window_messages.h"
+#include "core/tests/progress_cancel.h"
 
 namespace {
 
@@ -162,15 +163,7 @@ TEST_F(LibraryItemsTest, TheProgressWindowsCancelStopsTheTransferBetweenItems) {
     AddSaved(2, static_cast<uint16_t>(number), ("Set-up " + std::to_string(number)).c_str(), "columns");
   SetProgressPause([](int) {});
   bool progressShown = false;
-  std::function<void()> cancel = [&] {
-    if (HWND progress = GetProgressWindow()) {
-      progressShown = true;
-      SendCommand(progress, IDCANCEL, BN_CLICKED, GetDlgItem(progress, IDCANCEL));
-    } else {
-      QTimer::singleShot(0, cancel);
-    }
-  };
-  QTimer::singleShot(0, cancel);
+  core_test::CancelProgressWhenShown(&progressShown);
   const LibraryTransferCounts counts = Run(LibraryItemKind::kColumnSetups, items);
   SetProgressPause(nullptr);
   EXPECT_TRUE(progressShown);
