@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/crc16.h"
 #include "core/error_report.h"
@@ -424,7 +425,12 @@ LibraryTransferCounts TransferLibraryItems(LibraryItemKind kind, HWND owner, con
   if (PrepareLibraryTarget(kind, owner, targetPath, targetUser) == 0) {
     std::vector<LibraryDocument> listed;
     if (kind == LibraryItemKind::kDocuments) listed = ListTargetLibraryDocuments(targetUser);
+    // Cancel is taken between items: an item reaches the target whole or not at
+    // all, and the items copied before it stay (they are counted).
+    BeginProgress(owner, true, static_cast<uint32_t>(items.size()));
+    uint32_t done = 0;
     for (int32_t item : items) {
+      if (ProgressCancelled()) break;
       switch (kind) {
         case LibraryItemKind::kColumnSetups:
           CopySavedDefinitionToTarget(kColumnSetupKind, static_cast<uint16_t>(item), targetUser, &counts);
@@ -435,7 +441,9 @@ LibraryTransferCounts TransferLibraryItems(LibraryItemKind kind, HWND owner, con
         case LibraryItemKind::kDocuments: CopyDocumentToTarget(item, targetUser, &listed, &counts); break;
         default: CopyDefinitionToTarget(static_cast<uint16_t>(item), targetUser, &counts); break;
       }
+      if (StepProgress(++done)) break;
     }
+    EndProgress(owner, true);
     ReleaseLibraryTarget();
   }
   CloseDataFile(source, files);

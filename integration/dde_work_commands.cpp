@@ -355,7 +355,7 @@ int ExecuteCreateListToFileCommand(int, DdeConversation& conversation, HWND, con
   if (!args.Get(1, keyword, 39) || !IsDdeKeyword(keyword, 3748)) return Fail(conversation, DdeArgumentError(1));
   std::string file;
   args.Get(2, file, kDdeTextBufferSize);
-  if (const int result = ExportSavedListNames(file, true)) return Fail(conversation, result);
+  if (const int result = CreateListToFileCommand(file)) return Fail(conversation, result);
   return 1;
 }
 

@@ -42,8 +42,11 @@ constexpr int kTextWriteFailed = 33601;
 constexpr int kTextMailKept = 33602;
 
 constexpr std::size_t kBufferSize = 1000;
-// A line is ended at the next byte once the buffer holds this much outside a
-// control word; the buffer is written out before it would pass 300 bytes.
+// Once the buffer holds this much, the line ends at the next place a reader
+// cannot take the line end for text: after a blank, of the text or delimiting a
+// control word. Readers that take a line end inside a word for a blank split the
+// word (after an \'hh escape most of all). The buffer is written out before it
+// would pass 300 bytes, without a line end.
 constexpr std::size_t kLineBreakAt = 100;
 constexpr std::size_t kFlushAbove = 298;
 
@@ -53,6 +56,8 @@ struct RtfWriterState {
   std::vector<unsigned char> buffer;
   bool blankOwed = false;
   bool inControlWord = false;
+  // The last byte put was a blank: a line may end after it.
+  bool mayBreak = false;
   std::string face;
   int points = 0;
   bool bold = false, underline = false, italic = false;
@@ -146,7 +151,7 @@ bool OpenRtfFile(const std::string& path) {
   rtf.writeFailed = false;
   rtf.buffer.clear();
   rtf.buffer.reserve(kBufferSize);
-  rtf.blankOwed = rtf.inControlWord = false;
+  rtf.blankOwed = rtf.inControlWord = rtf.mayBreak = false;
   ForgetCharacterState();
   return true;
 }
@@ -182,10 +187,12 @@ int PutRtfChar(unsigned char byte) {
   if (rtf.blankOwed) {
     rtf.blankOwed = false;
     rtf.buffer.push_back(' ');
+    rtf.mayBreak = true;
   }
-  if (!rtf.inControlWord && rtf.buffer.size() >= kLineBreakAt && !FlushRtfBuffer(true)) return 0;
+  if (rtf.mayBreak && rtf.buffer.size() >= kLineBreakAt && !FlushRtfBuffer(true)) return 0;
   if (rtf.buffer.size() + 2 > kFlushAbove + 2 && !FlushRtfBuffer(false)) return 0;
   rtf.buffer.push_back(byte);
+  rtf.mayBreak = byte == ' ' && !rtf.inControlWord;
   return 1;
 }
 
@@ -203,7 +210,7 @@ int WriteRtfText(std::string_view text) {
     const auto c = static_cast<unsigned char>(ch);
     int ok = 1;
     if (c == '\\' || c == '{' || c == '}') {
-      ok = FlushRtfBuffer(true) && PutRtfChar('\\') && PutRtfChar(c);
+      ok = PutRtfChar('\\') && PutRtfChar(c);
     } else if (c >= 0x80) {
       ok = PutRtfHexByte(c);
     } else if (c == '\t') {
@@ -240,7 +247,7 @@ int WriteRtfMultilineText(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     int ok = 1;
     if (c == '\\' || c == '{' || c == '}') {
-      ok = FlushRtfBuffer(true) && PutRtfChar('\\') && PutRtfChar(c);
+      ok = PutRtfChar('\\') && PutRtfChar(c);
     } else if (c >= 0x80) {
       ok = PutRtfHexByte(c);
     } else if (c == '\r' || (c == '\n' && (i == 0 || text[i - 1] != '\r'))) {

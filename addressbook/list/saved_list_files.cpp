@@ -283,6 +283,8 @@ int CreateListToFileCommand(const std::string& name)
 {
     const std::string path = CommandListFilePath(name);
     if (path.empty()) return -101;
+    // The writer's own codes would read as a data file's status: a file that
+    // cannot be made, or not written whole, is the command's file argument at fault.
     const int result = ExportSavedListNames(path, true);
-    return result == kListFileCannotCreate ? -101 : result;
+    return result == kListFileCannotCreate || result == kListFileWriteFailed ? -101 : result;
 }

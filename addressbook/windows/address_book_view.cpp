@@ -411,9 +411,10 @@ int CClientView::OnViewBarNotify(int code)
     case kFolderOpened:
         if (list_) {
             UpdateAddressBookTitle(GetSafeHwnd(), 0, 1, 1);
+            // The rows shown go under the columns they were built with.
+            ClearShownRows();
             ResetAddressBookColumns(list_);
             PostMessage(WM_CHOOSE_STARTUP_LIST, 1, 0);
-            ClearShownRows();
             FillColumnSetupCombo();
         }
         return CBaseView::OnViewBarNotify(code);

@@ -25,6 +25,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
+#include "framework/window_operations.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/document.h"
@@ -205,11 +206,26 @@ int CContactView::ApplyColumnSetupChoice(int index, int setupId)
     if (setupId == document->GetListSetting(1)) return 0;
     document->SetListSetting(setupId, 1);
     document->selectionInProgress = true;
-    int rebuild = 0;
-    WithListState(setup_.state, [&] { rebuild = ApplyColumnSetup(*pane, setupId); }, true);
+    ChangeColumns([setupId](ContactsListWindow& window) { ApplyColumnSetup(window, setupId); });
     document->selectionInProgress = false;
-    if (rebuild) SendMessage(WM_LOADER_STEP, 0, kLoaderForceRestart);
     return 1;
+}
+
+void CContactView::ChangeColumns(const std::function<void(ContactsListWindow&)>& change)
+{
+    // A row's values follow its columns (a combined column holds a pointer where
+    // another holds text): the rows built under the set-up in use are freed under
+    // it before another takes its place, and the entry is listed again.
+    WithListState(
+        setup_.state,
+        [&] {
+            // The loader's batch goes with its files; the restart opens them again.
+            if (GetLoader()) GetLoader()->Reset();
+            if (list_) ShowListWindowEmpty(list_);
+            if (ContactsListWindow* pane = setup_.adapter()) change(*pane);
+        },
+        true);
+    SendMessage(WM_LOADER_STEP, 0, kLoaderForceRestart);
 }
 
 void CContactView::OnActivateView(bool activate, CView* activated, CView* deactivated)
@@ -281,11 +297,7 @@ int CContactView::OnViewBarNotify(int code)
         if (GetLoader()) GetLoader()->Reset();
         [[fallthrough]];
     case kUserLoggedIn:
-        if (list_) {
-            if (ContactsListWindow* pane = setup_.adapter())
-                WithListState(setup_.state, [&] { LoadColumnSetupForList(*pane, setup_.listKind); }, true);
-            SendMessage(WM_LOADER_STEP, 0, kLoaderForceRestart);
-        }
+        if (list_) ChangeColumns([this](ContactsListWindow& pane) { LoadColumnSetupForList(pane, setup_.listKind); });
         return 1;
     default: return CBaseFollowingView::OnViewBarNotify(code);
     }

@@ -5,6 +5,7 @@
 // is the current-entry list, and it relays every change of its current row
 // (message 0x407) to the windows that follow the entry.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,8 @@ class CContactView : public CBaseFollowingView {
 
  private:
     void BuildViewBar();
+    // Runs a change of the pane's column set-up and lists the entry again under it.
+    void ChangeColumns(const std::function<void(ContactsListWindow&)>& change);
 
     EntryPaneSetup setup_;
 

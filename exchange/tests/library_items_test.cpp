@@ -1,15 +1,21 @@
 #include "exchange/library_items.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/busy_windows.h"
 #include "data/saved_lists.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "platform/ui/window_messages.h"
+#include "core/tests/progress_cancel.h"
 
 namespace {
 
@@ -145,6 +151,32 @@ TEST_F(LibraryItemsTest, ReservedFieldsGoOnlyToTheAdministrator) {
   ReleaseLibraryTarget();
   CloseDataFile(kDefinitionFile, MainFileTable());
   CloseDataFile(kUsersFile, MainFileTable());
+}
+
+// Fault guarded: the transfer showed no progress window and could not be
+// cancelled. Cancel stops between items: those copied before it are there whole
+// and counted, the rest are not begun.
+TEST_F(LibraryItemsTest, TheProgressWindowsCancelStopsTheTransferBetweenItems) {
+  MakeEmpty();
+  const std::vector<int32_t> items = {1, 2, 3, 4};
+  for (int32_t number : items)
+    AddSaved(2, static_cast<uint16_t>(number), ("Set-up " + std::to_string(number)).c_str(), "columns");
+  SetProgressPause([](int) {});
+  bool progressShown = false;
+  core_test::CancelProgressWhenShown(&progressShown);
+  const LibraryTransferCounts counts = Run(LibraryItemKind::kColumnSetups, items);
+  SetProgressPause(nullptr);
+  EXPECT_TRUE(progressShown);
+  EXPECT_FALSE(GetProgressWindow()) << "the progress window goes";
+  EXPECT_LT(counts.copied, 4) << "the walk stopped";
+  EXPECT_EQ(counts.present, 0);
+  InB([&] {
+    std::map<int, std::string> expected;
+    for (int number = 1; number <= counts.copied; ++number) expected[number] = "Set-up " + std::to_string(number);
+    EXPECT_EQ(Saved(2), expected) << "the items before the cancel, whole";
+    for (const SavedDefinitionRecord& r : All<SavedDefinitionRecord>(kSavedDefinitionFile))
+      EXPECT_EQ(std::string(r.text, 7), "columns");
+  });
 }
 
 TEST_F(LibraryItemsTest, TheOpenFolderIsNoTarget) {

@@ -18,6 +18,7 @@
 
 #include "exchange/tests/exchange_fixture.h"
 #include "exchange/transfer_package.h"
+#include "core/tests/progress_cancel.h"
 
 namespace {
 
@@ -171,15 +172,7 @@ TEST_F(NewFolderTransferTest, ACancelInTheProgressStopsTheTransfer) {
   Fill();
   SetProgressPause([](int) {});
   bool progressShown = false;
-  std::function<void()> cancel = [&] {
-    if (HWND progress = GetProgressWindow()) {
-      progressShown = true;
-      SendCommand(progress, IDCANCEL, BN_CLICKED, GetDlgItem(progress, IDCANCEL));
-    } else {
-      QTimer::singleShot(0, cancel);
-    }
-  };
-  QTimer::singleShot(0, cancel);
+  core_test::CancelProgressWhenShown(&progressShown);
   const std::string target = Folder("cancelled");
   EntryTransferRequest request;
   request.entries = {MakeEntryKey("E1", 0), MakeEntryKey("E2", 0)};

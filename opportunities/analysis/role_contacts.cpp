@@ -9,6 +9,8 @@
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
+#include "core/fields/field_manager.h"
+#include "core/fields/lookup_fields.h"
 #include "core/help_context.h"
 #include "core/memory.h"
 #include "core/text_store.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
+#include "tasks/entry_task_list.h"
 #include "tasks/task_buffer.h"
 
 namespace {
@@ -387,6 +390,8 @@ constexpr int kHeadings[3] = {2743, 2744, 2745};
 constexpr int kRoleContactEdges[3] = {23, 47, 85};
 constexpr int kChooserEdges[3] = {28, 49, 84};
 constexpr int kRemoveQuestion = 3845, kContactWord = 3772, kCloseCaption = 900, kTitleText = 3754;
+// The registry sub-key text under which the contact list's column widths are kept.
+constexpr int kContactColumnsSetting = 3756;
 constexpr int kActionCommands[] = {10212, 10213, 10231, 10234, 10235, 10236, 10287, 10311,
                                    33311, 33312, 33314, 33315, 33403};
 
@@ -508,6 +513,9 @@ void MarkStored()
 
 void SaveComment()
 {
+    // The column widths go with every save of the comment, as the user left them.
+    if (const auto& store = GetEntryTaskColumnStore(); store.save && GetFirstChildWindow(ContactHost()))
+        store.save(ContactHost(), kContactColumnsSetting, 0);
     if (contacts->shownIndex < 0 || contacts->shownIndex >= static_cast<int>(contacts->rows.size()) || !contacts->mayChange)
         return;
     const RoleContact& row = contacts->rows[static_cast<size_t>(contacts->shownIndex)];
@@ -622,6 +630,8 @@ LRESULT ContactsProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         CenterWindowOnScreen(screen);
         SetWindowText(screen, Text(kTitleText, "Role Contacts"));
         SetUpHost(ContactHost(), kRoleContactEdges, contacts->mayChange ? 17 : 1);
+        if (const auto& store = GetEntryTaskColumnStore(); store.load)
+            store.load(ContactHost(), kContactColumnsSetting, 0, 1);
         FillRoles();
         Refill(0);
         return 0;
@@ -739,6 +749,14 @@ LRESULT ChooserProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         RefillChooser(screen);
         return 0;
     }
+    if (message == WM_FIELD_OPEN_DROPDOWN) {
+        // Insert (through the screen's key hook) or Alt+Down in a search field: the
+        // lookup list its field tag names.
+        const HWND field = HandleFromParam(static_cast<std::intptr_t>(wParam));
+        if (field == GetDlgItem(screen, kNameField) || field == GetDlgItem(screen, kByCompanyField))
+            OpenLookupListPopUp(screen, chooser->screen, field, lParam, screen);
+        return 1;
+    }
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
         if ((control == kNameField || control == kByCompanyField) && code == EN_CHANGE) {
@@ -776,6 +794,7 @@ int RunContactChooser(HWND owner, int32_t role, std::string* entryId, uint16_t* 
     chooser = &state;
     PushHelpContext(55021);
     state.screen = PvLoadScreen(nullptr, kContactChooserScreen, owner, &ChooserProc);
+    if (state.screen) PvSetHook(state.screen, &ScreenKeyHook);
     INT_PTR result = -1;
     if (state.screen) result = PvRunModal(state.screen);
     PopHelpContext();
@@ -802,6 +821,7 @@ int RunRoleContactsDialog(HWND owner, int32_t role, int32_t* command)
     contacts = &state;
     PushHelpContext(55039);
     state.screen = PvLoadScreen(nullptr, kRoleContactsScreen, owner, &ContactsProc);
+    if (state.screen) PvSetHook(state.screen, &ScreenKeyHook);
     INT_PTR result = -1;
     if (state.screen) result = PvRunModal(state.screen);
     PopHelpContext();

@@ -7,6 +7,7 @@
 #include "core/busy_windows.h"
 #include "printing/custom_reports.h"
 #include "printing/report_designer.h"
+#include "core/tests/progress_cancel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -245,15 +246,7 @@ TEST_F(CustomReportsTest, TheExportShowsProgressMayBeCancelledAndReportsWriteFai
 
   // Cancel in the progress window, once it is up.
   bool progressShown = false;
-  std::function<void()> cancel = [&] {
-    if (HWND progress = GetProgressWindow()) {
-      progressShown = true;
-      SendCommand(progress, IDCANCEL, BN_CLICKED, GetDlgItem(progress, IDCANCEL));
-    } else {
-      QTimer::singleShot(0, cancel);
-    }
-  };
-  QTimer::singleShot(0, cancel);
+  core_test::CancelProgressWhenShown(&progressShown);
   CustomReportOptions options{true, "", many, true};
   EXPECT_EQ(RunCustomReport(options), kCustomReportCancelled);
   EXPECT_TRUE(progressShown);

@@ -146,16 +146,14 @@ TEST_F(RtfFixture, TextIsEscapedByteForByte) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"an opening brace breaks the line first", [] { WriteRtfText("a{b"); }, "a\r\n\\{b\r\n"},
-        {"backslash and closing brace", [] { WriteRtfText("\\}"); }, "\\\\\r\n\\}\r\n"},
+        {"an escaped brace stays in its word", [] { WriteRtfText("a{b"); }, "a\\{b\r\n"},
+        {"backslash and closing brace", [] { WriteRtfText("\\}"); }, "\\\\\\}\r\n"},
         {"tab and form feed become words", [] { WriteRtfText("a\tb\fc"); }, "a\\tab b\\page c\r\n"},
         {"bytes of 0x80 and above are written as \\'hh", [] { WriteRtfText("\x80\xe9"); }, "\\'80\\'e9\r\n"},
         {"a \\'hh right after a control word needs no blank", [] { WriteRtfText("\t\xfc"); }, "\\tab\\'fc\r\n"},
         {"8-bit bytes of multi-line text too", [] { WriteRtfMultilineText("M\xfcller"); }, "M\\'fcller\r\n"},
-        // Regression: the blank owed by \tab followed the line end an escaped brace
-        // flushes, and readers took it for a blank of the text.
-        {"a line end ends a control word: no blank after it",
-         [] { WriteRtfText("Smith\t{Ltd"); }, "Smith\\tab\r\n\\{Ltd\r\n"},
+        {"a control word before an escaped brace keeps its blank",
+         [] { WriteRtfText("Smith\t{Ltd"); }, "Smith\\tab \\{Ltd\r\n"},
         {"line ends of multi-line text become paragraphs",
          [] { WriteRtfMultilineText("x\r\ny\nz"); }, "x\\par \ny\\par z\r\n"},
         // Regression: a text's leading line break was written as a bare line feed,
@@ -204,26 +202,60 @@ TEST_F(RtfFixture, TextIsEscapedByteForByte) {
     for (const Case& c : cases) EXPECT_EQ(Written(c.write), c.bytes) << c.name;
 }
 
-TEST_F(RtfFixture, LinesBreakAfterAHundredBytesButNeverInsideAControlWord) {
-    const std::string file = Written([] {
-        WriteRtfText(std::string(250, 'a'));
-        WriteRtfText(std::string(95, 'b'));
-        WriteRtfText(std::string(50, 'd'));
-        WriteRtfControlWord("paperw", true, 12240);
-        WriteRtfText("c");
-    });
+// The lines of a written file, without their line ends.
+static std::vector<std::string> FileLines(const std::string& file) {
     std::vector<std::string> lines;
     for (std::size_t at = 0, end; at < file.size(); at = end + 2) {
         end = file.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "the file does not end its last line";
+            break;
+        }
         lines.push_back(file.substr(at, end - at));
     }
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], std::string(100, 'a'));
-    EXPECT_EQ(lines[1], std::string(100, 'a'));
-    EXPECT_EQ(lines[2], std::string(50, 'a') + std::string(50, 'b'));
-    EXPECT_EQ(lines[3], std::string(45, 'b') + std::string(50, 'd') + "\\paperw12240 ") << "the word is completed before the break";
-    EXPECT_EQ(lines[4], "c");
+    return lines;
+}
+
+TEST_F(RtfFixture, LinesBreakAfterAHundredBytesOnlyAfterABlank) {
+    const std::string file = Written([] {
+        WriteRtfText(std::string(250, 'a'));
+        WriteRtfText(" " + std::string(95, 'b'));
+        WriteRtfControlWord("paperw", true, 12240);
+        WriteRtfText("c");
+    });
+    const auto lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string(250, 'a') + " ") << "a word longer than a line stays whole";
+    EXPECT_EQ(lines[1], std::string(95, 'b') + "\\paperw12240 ") << "the line ends after the word's blank";
+    EXPECT_EQ(lines[2], "c");
+}
+
+// Fault guarded: lines ended inside words, after an \'hh escape too, and unrtf
+// read the line end as a blank ("\xc6 r\xf8sk\xf8bing").
+TEST_F(RtfFixture, NoLineEndsInsideAWord) {
+    const std::string word = "\xc6r\xf8sk\xf8" "bing";
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += (i % 7 == 3 ? "{" + word + "}" : word) + (i % 5 == 4 ? "\t" : " ");
+    const std::string file = Written([&] {
+        WriteRtfText(text);
+        WriteRtfMultilineText(text);
+    });
+    const auto lines = FileLines(file);
+    ASSERT_GT(lines.size(), 10u);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].back(), ' ') << "line " << i << ": " << lines[i];
+        EXPECT_LT(lines[i].size(), 140u) << "line " << i;
+    }
+
+    // Read back by another reader, every word is whole.
+    ASSERT_EQ(Export(kPrintToRtfFile,
+                     [&](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+                         WriteRtfText(text);
+                         return PrintTextLine(&font, dc, kind, text.c_str());
+                     }),
+              0);
+    const QString read = UnrtfText(rtfPath);
+    EXPECT_EQ(read.count(AnsiToQString(word)), 120) << read.toStdString();
 }
 
 // Regression: a write that failed was taken for a finished file.

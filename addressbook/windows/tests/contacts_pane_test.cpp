@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "addressbook/list/column_setup.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/entry/private/entry_editor_pages.h"
 #include "addressbook/entry/tests/entry_operations_fixture.h"
 #include "addressbook/windows/contact_operations.h"
 #include "addressbook/windows/contacts_pane.h"
+#include "addressbook/windows/contacts_window.h"
 #include "addressbook/windows/tests/combined_book_column.h"
 #include "core/memory.h"
 #include "framework/list_window.h"
@@ -76,6 +79,13 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
     // current) and the view of the pane.
     HWND MakeWindows(const std::vector<const char*>& ids)
     {
+        MakeBook(ids);
+        host_ = CreateWindowEx(0, "TestContactsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
+        return CreateContactsPane(host_, 0xFF);
+    }
+
+    void MakeBook(const std::vector<const char*>& ids)
+    {
         top_ = new QWidget;
         top_->resize(700, 300);
         book_ = CreateWindowEx(0, "TestContactsHost", "", WS_CHILD | WS_VISIBLE, 320, 0, 300, 200, HWND(top_), 1);
@@ -93,8 +103,6 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
         PopItemList();
         SetMainListView(book_);
         SetCurrentEntryView(book_);
-        host_ = CreateWindowEx(0, "TestContactsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 2);
-        return CreateContactsPane(host_, 0xFF);
     }
 
     // Lets the loader read the main list's current entry to its end.
@@ -226,6 +234,62 @@ TEST_F(ContactsPaneTest, ReloadingAndClosingThePaneFreeItsRowsByItsOwnColumns)
     // Closing the pane frees what it shows last.
     delete top_;
     top_ = nullptr;
+}
+
+ColumnDescriptor SetupField(int id, const char* heading)
+{
+    ColumnDescriptor d;
+    EXPECT_TRUE(DescriptorForFieldId(id, &d.head)) << id;
+    d.head.width = 20;
+    d.heading = heading;
+    return d;
+}
+
+// Fault guarded: the Columns choice of the Contacts window had the loader's
+// restart free the rows shown under the new set-up's columns, so a set-up with a
+// combined column freed a name's text as the combined value's pointer (a bad
+// free), and one without it left the combined values unfreed.
+TEST_F(ContactsPaneTest, ChoosingAnotherSetupFreesTheRowsShownUnderTheColumnsTheyWereBuiltWith)
+{
+    ColumnSetupBody plain;
+    plain.linesPerRow = 1;
+    plain.columns.push_back({SetupField(324, "Name"), {}});
+    plain.columns.push_back({SetupField(310, "City"), {}});
+    ColumnSetupBody combined = plain;
+    SetupColumn both;
+    both.column.head.source = kSourceCombined;
+    both.column.head.length = 2;
+    both.column.head.width = 30;
+    both.column.heading = "Name, City";
+    both.subFields = {SetupField(324, "Name"), SetupField(310, "City")};
+    combined.columns.insert(combined.columns.begin(), both);
+    int plainNumber = 0;
+    int combinedNumber = 0;
+    ASSERT_EQ(StoreNewColumnSetup("Plain", 0, plain, &plainNumber), 0);
+    ASSERT_EQ(StoreNewColumnSetup("Combined", 0, combined, &combinedNumber), 0);
+
+    MakeBook({kCompany});
+    CContactDoc document;
+    document.m_bAutoDelete = false;
+    auto view = std::make_unique<CContactView>();
+    view->setParent(top_);
+    document.AddView(view.get());
+    ASSERT_EQ(view->OnCreate(), 0);
+    const HWND pane = view->GetListWindow();
+    auto loadAll = [&] {
+        for (int guard = 0; guard < 100 && view->GetLoader()->GetStatus() == kLoaderReading; ++guard)
+            view->GetLoader()->LoadBatch(pane, 0);
+    };
+    loadAll();
+    ASSERT_EQ(Rows(pane).size(), 4u);
+    for (int number : {combinedNumber, plainNumber, combinedNumber}) {
+        ASSERT_EQ(view->ApplyColumnSetupChoice(0, number), 1) << "set-up " << number;
+        loadAll();
+        EXPECT_EQ(ContactsListState.setupNumber, number);
+        EXPECT_EQ(Rows(pane).size(), 4u) << "set-up " << number;
+    }
+    view->OnDestroy();
+    view.reset();
 }
 
 TEST_F(ContactsPaneTest, WithoutACurrentEntryThePaneIsEmpty)

@@ -2,10 +2,13 @@
 // (and who may), the follow-up task and the step's comment; and the screen of a
 // step that has not started.
 
+#include "core/fields/lookup_fields.h"
 #include "data/extended_get.h"
+#include "data/field_definitions.h"
 #include "framework/list_host.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tests/test_support.h"
 #include "opportunities/analysis/role_contacts.h"
 #include "opportunities/analysis/step_details.h"
 #include "opportunities/analysis/step_item.h"
@@ -13,7 +16,11 @@
 #include "opportunities/records/opportunity_setup_records.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "platform/registry/registry.h"
+#include "tasks/entry_task_list.h"
 #include "tasks/task_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace opportunity_test {
 namespace {
@@ -308,6 +315,62 @@ TEST_F(StepDetailsTest, RoleContactsAreOfferedOnceAndTheOpenTasksFollowAReplaced
 
     LogIn("ANN", 0);
     EXPECT_EQ(AddRoleContact(*o, role, "ACME", 1, &stamp), -1) << "no change right";
+}
+
+// Fault guarded: Insert in the chooser's company field opened no lookup list, and
+// the role contacts list neither took nor kept the column widths the user set.
+TEST_F(StepDetailsTest, TheChoosersCompanyFieldOffersItsLookupListAndTheContactsListKeepsItsWidths)
+{
+    const int32_t role = Make(SetupKind::kRole, "Buyer");
+    ASSERT_EQ(AddStrategyFactorRole(strategy_, role, SetupKind::kRole), 0);
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    static std::vector<std::string> widths;
+    widths.clear();
+    const EntryTaskColumnStore previous = GetEntryTaskColumnStore();
+    SetEntryTaskColumnStore({[](HWND, int text, int) {
+                                 widths.push_back("save " + std::to_string(text));
+                                 return 1;
+                             },
+                             [](HWND, int text, int, int) {
+                                 widths.push_back("load " + std::to_string(text));
+                                 return 1;
+                             }});
+    ASSERT_GE(DefinitionExists(14), 0) << "the company lookup's definitions can be read";
+    bool lookupOpened = false;
+    ScreenDriver driver({[](HWND contacts) {
+                             ScreenDriver::Click(contacts, 107);  // Add: the chooser runs inside
+                             ScreenDriver::Click(contacts, IDOK);
+                         },
+                         [&](HWND chooser) {
+                             QWidget* company = GetDlgItem(chooser, 107).widget();
+                             ASSERT_NE(company, nullptr);
+                             // Keys reach the field that has the focus of the active window.
+                             ASSERT_TRUE(ShowActive(chooser.widget()));
+                             company->setFocus();
+                             RunQueue();
+                             QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : company;
+                             QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+                             QApplication::sendEvent(focused, &press);
+                             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+                             QApplication::sendEvent(focused, &release);
+                             QCoreApplication::processEvents();
+                             const HWND popUp = GetLookupPopUpWindow();
+                             lookupOpened = IsWindow(popUp);
+                             if (lookupOpened) PostMessage(popUp, WM_CLOSE);
+                             QCoreApplication::processEvents();
+                             ScreenDriver::Click(chooser, IDCANCEL);
+                         }});
+    int32_t command = 0;
+    RunRoleContactsDialog(HWND(), role, &command);
+    SetEntryTaskColumnStore(previous);
+    EXPECT_EQ(driver.Handled(), 2);
+    EXPECT_TRUE(lookupOpened);
+    // Taken when the screen opens; kept whenever the comment is saved (a new
+    // current row, the chooser, OK).
+    ASSERT_GE(widths.size(), 2u);
+    EXPECT_EQ(widths.front(), "load 3756");
+    for (size_t i = 1; i < widths.size(); ++i) EXPECT_EQ(widths[i], "save 3756") << i;
 }
 
 TEST_F(StepDetailsTest, AnItemIsStoredOnlyWhenItChangedAndItsValueMovesTheStepAndTheCost)
