@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "addressbook/windows/note_rows.h"
 #include "core/collation.h"
 #include "core/memory.h"
 #include "core/text_store.h"
+#include "data/id_counter.h"
 #include "data/record_heads.h"
 
 namespace {
@@ -28,6 +30,13 @@ int CompareColumn(const JournalItem& a, const JournalItem& b, int column)
 }
 
 }  // namespace
+
+bool IsUsersJournalNote(const NoteRecord& note)
+{
+    char user[kOwnerFieldSize + 1] = {};
+    std::memcpy(user, CurrentUserId, kOwnerFieldSize);
+    return IsJournalNoteOf(note, user) && MaySeeNote(note);
+}
 
 JournalItem* MakeJournalItem(const NoteRecord& note, std::uint32_t position)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// The rows of the Journal: one JournalItem per note of data file 6 whose entry id
-// is the logged-in user's id (contact number 0). Such a note belongs to no
-// Address Book entry; only its writer lists it. The rows run newest first in
+// The rows of the Journal: one JournalItem per journal note of the logged-in user
+// (kept under the user's id with contact number 0, written by the user). Such a
+// note belongs to no Address Book entry; only its writer lists it. The rows run newest first in
 // every column, and two rows that tie keep the later-built one first.
 
 #include <cstdint>
@@ -25,6 +25,12 @@ struct JournalItem {
     char typeName[kJournalTypeNameSize];
     char text[kJournalTextLength + 4];
 };
+
+// Whether the logged-in user's Journal holds the note: one of the user's own
+// journal notes (IsJournalNoteOf) that passes the access test. Every note the
+// Journal lists, prints, changes, deletes or transfers is tested so, whatever
+// position or key it was reached by.
+bool IsUsersJournalNote(const NoteRecord& note);
 
 // A row block (AllocateMemory, owned by its node) for a note read with its
 // unpacked date and time; null when memory runs out.

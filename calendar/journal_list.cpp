@@ -61,15 +61,6 @@ std::uint32_t StoredLength(const NoteRecord& note)
     return static_cast<std::uint32_t>(strnlen(note.text, sizeof note.text - 1)) + kNoteTextOffset;
 }
 
-// A note read by position is the user's journal note only when its entry id is
-// the user's id: a position whose note went may hold another one by now.
-bool IsOwnJournalNote(const NoteRecord& note)
-{
-    char id[sizeof note.entry.IDentification + 1] = {};
-    std::memcpy(id, note.entry.IDentification, sizeof note.entry.IDentification);
-    return CollateCompare(id, CurrentUserId) == 0;
-}
-
 int ReadNoteAt(std::uint32_t position)
 {
     NoteRecord& note = JournalNote();
@@ -78,7 +69,9 @@ int ReadNoteAt(std::uint32_t position)
     std::uint32_t length = sizeof note;
     char key[kNoteKeySize] = {};
     const int status = GetRecordDirect(kNoteFile, &note, &length, key, 0, kLockNoWait, MainFileTable());
-    if (status == 0 && !IsOwnJournalNote(note)) {
+    // A position whose note went may hold another one by now, and a position may
+    // come from anywhere: only the user's own journal note is taken.
+    if (status == 0 && !IsUsersJournalNote(note)) {
         UnlockAllRecords(kNoteFile);
         return kStatusGone;
     }
@@ -212,7 +205,7 @@ int PrintWholeEntries(PrintDc* dc, int kind, int, const QFont& font, std::any& p
         char key[kNoteKeySize] = {};
         std::string text = item->text;
         if (GetRecordDirect(kNoteFile, note.get(), &length, key, 0, kNoLock, MainFileTable()) == 0 &&
-            IsOwnJournalNote(*note))
+            IsUsersJournalNote(*note))
             text.assign(note->text, strnlen(note->text, sizeof note->text));
         for (int offset = 0; offset >= 0;)
             if (PrintWrappedTextPiece(&font, dc, kind, true, &text, 0, &offset) || AdvancePrintLines(&font, dc, kind, 1))

@@ -189,6 +189,7 @@ bool JournalLoader::BuildExtendedGet()
         {offsetof(NoteRecord, entry), sizeof(EntryKey)},
         {offsetof(NoteRecord, noteTime), sizeof(StoredTime)},
         {offsetof(NoteRecord, noteType), sizeof(std::uint16_t)},
+        {offsetof(NoteRecord, noteFlag), sizeof(std::uint16_t)},
         {offsetof(NoteRecord, layoutMark), journalFilter_.text[0] ? kFullTail : kShortTail},
     };
     for (const auto& field : kFields)
@@ -211,6 +212,9 @@ bool JournalLoader::Take(std::uint32_t position)
         status_ = rm::kStatusEndOfFile;
         return false;
     }
+    // Under the user's id there may be notes that are not the user's: those of an
+    // entry that carries the id as its own. They are passed over, not listed.
+    if (!IsUsersJournalNote(note_)) return true;
     if (journalFilter_.text[0] && !NoteTextContains(note_.text, journalFilter_.text)) return true;
     if (!AppendJournalItem(note_, MakeJournalItem(note_, position))) {
         ShowMessage(kOutOfMemoryMessage, 2);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/collation.h"
+
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/record_module_helpers.h"
@@ -66,4 +68,13 @@ uint32_t NotePreWriteHook(DataFileNumber file, int operation, void* record, uint
   const uint32_t stored = TextEndedLength(r->text, kNoteTextOffset, sizeof r->text);
   AssignRecordIdOnInsert(file, operation, record, table);
   return stored;
+}
+
+bool IsJournalNoteOf(const NoteRecord& note, const char* user) {
+  if (!user || !user[0] || note.entry.Contact_Number != 0) return false;
+  char id[sizeof note.entry.IDentification + 1] = {};
+  std::memcpy(id, note.entry.IDentification, sizeof note.entry.IDentification);
+  char writer[kOwnerFieldSize + 1] = {};
+  std::memcpy(writer, note.owner, kOwnerFieldSize);
+  return CollateCompare(id, user) == 0 && CollateCompare(writer, user) == 0;
 }

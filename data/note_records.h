@@ -54,6 +54,11 @@ int InitNoteRecord(void* record);
 // Makes a note of an older layout, whose one owner field held both, owned by
 // its writer; a group named as writer becomes MASTER.
 void TakeWriterAsNoteOwner(NoteRecord* note);
+// Whether the note is one of `user`'s Journal: kept under the user's own id with
+// contact number 0 and written by the user. An Address Book entry may carry a
+// user's id as its own (typed, imported, received); the notes others wrote on it
+// are not that user's.
+bool IsJournalNoteOf(const NoteRecord& note, const char* user);
 // The number of notes (from the statistics of the open file 6), 0 when they cannot
 // be read; keyCount receives the file's number of keys.
 uint32_t GetNoteCount(int* keyCount);

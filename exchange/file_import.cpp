@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int kMessageDamagedFile = 1137;   // the dBASE file or its memo file is damaged
-constexpr int kMessageRecordTooLong = 1138; // a record longer than the record buffer
 constexpr int kRightNoOwnerChoice = 0x100;  // "may not choose owners" of rights word 0
 constexpr int kCategoriesRights = 1;        // the rights word of field values
 constexpr int kNotesRights = 3;             // the rights word of notes
@@ -338,8 +337,10 @@ ImportResult RunFileImport() {
     const std::string memoPath = MemoPath(state.fileName, foxPro);
     const int memoStatus = foxPro ? DBfpOpenMemo(&memo, memoPath, 0) : DBxbOpenMemo(&memo, memoPath, dbase4 ? 2 : 1);
     if (memoStatus == kDbNotOpen) memo = 0;
-    // A damaged memo file refuses the whole table before anything is imported.
-    if ((memoStatus != 0 && memoStatus != kDbNotOpen) || (memo && DBCheckMemoBlocks(table, memo) != 0)) {
+    // A memo file whose header is damaged refuses the table; a single memo block that
+    // cannot be read only empties its own value (the source reads it so), so one bad
+    // block does not lose the rows around it.
+    if (memoStatus != 0 && memoStatus != kDbNotOpen) {
       ShowErrorMessage(kMessageDamagedFile, state.fileName.c_str());
       if (memo) DBxbCloseMemo(memo);
       DBCloseFile(table);

@@ -18,6 +18,8 @@ inline constexpr int kMessageImportedWithRejectFile = 1157;
 inline constexpr int kMessageImportedCounts = 1158;
 inline constexpr int kMessageWriteFailed = 1142;
 inline constexpr int kMessageShortWrite = 1143;
+// A record longer than the record buffer, with its number; it was not imported.
+inline constexpr int kMessageRecordTooLong = 1138;
 inline constexpr int kTextImportedListName = 5928;
 inline constexpr int kTextShowImportedList = 5929;
 inline constexpr int kTextPrivate = 612;

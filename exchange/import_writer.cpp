@@ -298,6 +298,7 @@ int AssignImportedEntryId(ImportRow& row, uint32_t flags) {
 int WritePendingFieldValues(const ImportRow& row, const EntryKey& key) {
   OpenFiles files{kFieldValueFile, kDefinitionFile};
   if (!files.ok) return 3;
+  const uint16_t emailField = GetEmailFieldNumber(nullptr);
   for (auto it = row.values.rbegin(); it != row.values.rend(); ++it) {
     const PendingFieldValue& v = *it;
     if (v.text.empty() && v.tableValue == 0) continue;
@@ -321,10 +322,12 @@ int WritePendingFieldValues(const ImportRow& row, const EntryKey& key) {
       case 2:
         record.numberValue = v.number;
         break;
-      default:
+      default: {
+        const std::string text = v.fieldNumber == emailField ? OneLineEmailValue(v.text) : v.text;
         CopyTextField(record.textValue, sizeof record.textValue,
-                      v.text.substr(0, std::max(1, v.typeWord & 0xFF)).c_str());
+                      text.substr(0, std::max(1, v.typeWord & 0xFF)).c_str());
         break;
+      }
     }
     uint32_t length = sizeof record;
     uint8_t keyBuffer[kFieldValueKeySize] = {};
@@ -460,6 +463,13 @@ int AddPendingFieldValue(ImportRow& row, uint16_t fieldNumber, uint16_t typeWord
   }
   row.values.push_back(std::move(v));
   return 0;
+}
+
+std::string OneLineEmailValue(std::string_view text) {
+  std::string line;
+  for (char c : text)
+    if (c != '\r' && c != '\n') line += c;
+  return line;
 }
 
 void AddPendingNote(ImportRow& row, std::string_view text) {

@@ -83,6 +83,11 @@ int LoadImportDefaults(uint32_t rowFlags, ImportDefaults* defaults);
 // Adds a user-defined field's value; a date or number that does not parse runs the
 // value prompt, whose answer is returned (0 when the value was added).
 int AddPendingFieldValue(ImportRow& row, uint16_t fieldNumber, uint16_t typeWord, std::string_view text);
+// A value that comes from outside for the e-mail address field, without its line
+// breaks: an address is one line, and a line break kept in it would reach the
+// commands of a mail envelope.
+std::string OneLineEmailValue(std::string_view text);
+
 // At most 9,215 characters of the text.
 void AddPendingNote(ImportRow& row, std::string_view text);
 

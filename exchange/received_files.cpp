@@ -357,10 +357,11 @@ void MakeReceivedFieldValues(ReceivedRow& row, const ReceivedColumn& column, std
       v.numberValue = number;
       break;
     }
-    default:
-      CopyTextField(v.textValue, sizeof v.textValue,
-                    std::string(value.substr(0, std::max(1, column.typeWord & 0xFF))).c_str());
+    default: {
+      const std::string text = column.email ? OneLineEmailValue(value) : std::string(value);
+      CopyTextField(v.textValue, sizeof v.textValue, text.substr(0, std::max(1, column.typeWord & 0xFF)).c_str());
       break;
+    }
   }
   row.values.push_back(v);
 }
@@ -606,8 +607,12 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
   state.matchById = (options & kReceivedMatchById) ? 1 : 0;
   state.useSingleTableValue = (options & kReceivedSingleTableValue) ? 1 : 0;
 
-  for (ReceivedColumn& column : control.columns)
-    if (!column.code) column.fieldNumber = ReceivedFieldNumber(column);
+  const uint16_t emailField = GetEmailFieldNumber(nullptr);
+  for (ReceivedColumn& column : control.columns) {
+    if (column.code) continue;
+    column.fieldNumber = ReceivedFieldNumber(column);
+    column.email = column.fieldNumber != 0 && column.fieldNumber == emailField;
+  }
 
   char listPath[kMaxPathLength] = {};
   if (ecommerceList) std::snprintf(listPath, sizeof listPath, "%s", ecommerceList->c_str());
@@ -619,7 +624,16 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
 
   bool first = true, properCase = false;
   ReceivedRow row;
-  while (reader.ReadImportRecord() == DelimitedReadResult::kRecord) {
+  unsigned long rowNumber = 0;
+  for (;;) {
+    const DelimitedReadResult read = reader.ReadImportRecord();
+    if (read == DelimitedReadResult::kTooLong) {
+      // The reader has passed over the rest of the row: the rows after it still come in.
+      ShowErrorMessage(kMessageRecordTooLong, ++rowNumber);
+      continue;
+    }
+    if (read != DelimitedReadResult::kRecord) break;
+    ++rowNumber;
     if (first) {
       properCase = FirstRowInCapitals(reader.RecordText());
       first = false;

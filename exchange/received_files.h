@@ -72,6 +72,7 @@ struct ReceivedColumn {
   uint16_t typeWord = 0x0300 | 39;
   uint16_t fieldNumber = 0;
   uint16_t appliesTo = 3;  // 6 for a person field ("P_" names)
+  bool email = false;      // the folder's e-mail address field: its values are one line
 };
 
 struct ReceivedControl {

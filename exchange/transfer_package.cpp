@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <algorithm>
 #include <set>
 
+#include "core/checked_format.h"
 #include "core/collation.h"
 #include "core/error_report.h"
 #include "core/text_store.h"
@@ -186,17 +188,37 @@ bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, Unpack
   }
   const QString dir = Native(directory);
   QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  int64_t left = limit;
+  // The files together may take no more than the room there is for them, and a
+  // reserve stays for the rest of the computer: a few packed megabytes can claim
+  // far more than any disk holds.
+  const int64_t bound = std::min(limit, UnpackRoom(directory));
+  int64_t left = bound;
   for (const std::string& file : list) {
     const std::vector<uint8_t>& stream = *root.Stream(file);
-    std::vector<uint8_t> plain;
-    const int result = ExplodeBytes(stream.data(), stream.size(), static_cast<size_t>(std::max<int64_t>(left, 0)), &plain);
-    if (result != kImplodeOk || !WriteWhole(dir + "/" + QString::fromLocal8Bit(file.c_str()), plain.data(), plain.size())) {
-      *error = result == kImplodeAborted ? "\"" + file + "\" is larger than a package may hold" : "\"" + file + "\"";
+    QFile target(dir + "/" + QString::fromLocal8Bit(file.c_str()));
+    bool written = target.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    int result = kImplodeOk;
+    int64_t size = 0;
+    if (written) {
+      // Expanded into the file piece by piece: a file is never held whole.
+      result = ExplodeToSink(stream.data(), stream.size(), static_cast<size_t>(std::max<int64_t>(left, 0)),
+                             [&](const char* bytes, size_t count) {
+                               written = target.write(bytes, static_cast<qint64>(count)) == static_cast<qint64>(count);
+                               size += static_cast<int64_t>(count);
+                               return written;
+                             });
+      target.close();
+      written = written && target.error() == QFileDevice::NoError;
+    }
+    if (!written || result != kImplodeOk) {
+      if (!written) *error = "\"" + file + "\" cannot be written";
+      else if (result == kImplodeAborted) *error = FormatText("its files expand past %lld bytes, more than may be unpacked here",
+                          static_cast<long long>(bound));
+      else *error = "\"" + file + "\"";
       QDir(dir).removeRecursively();
       return false;
     }
-    left -= static_cast<int64_t>(plain.size());
+    left -= size;
     out->files.push_back(file);
   }
   if (const std::vector<uint8_t>* message = root.Stream(GetText(kPackageMessageStreamText))) {
@@ -205,6 +227,12 @@ bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, Unpack
   }
   out->directory = WithSeparator(directory);
   return true;
+}
+
+int64_t UnpackRoom(const std::string& directory) {
+  const QStorageInfo storage(Native(directory));
+  if (!storage.isValid() || storage.bytesAvailable() < 0) return kUnpackLimit;
+  return std::max<int64_t>(storage.bytesAvailable() - kUnpackReserve, 0);
 }
 
 int UnpackMailedFiles(std::string* path, HWND) {

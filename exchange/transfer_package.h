@@ -53,8 +53,13 @@ int PackAndMailFiles(HWND owner, const std::string& folder, int32_t messageText,
 int MailTransferFolder(HWND owner, const std::string& folder, int32_t messageText);
 
 // ---- Unpacking ----------------------------------------------------------------------------
-// At most this many bytes come out of one package.
+// At most this many bytes come out of one package, however much room there is.
 inline constexpr int64_t kUnpackLimit = int64_t{1} << 30;
+// Room a package's files leave free on the disk they go to.
+inline constexpr int64_t kUnpackReserve = int64_t{64} << 20;
+// The room there is for a package's files in the directory: what its disk has
+// free less kUnpackReserve; kUnpackLimit when the disk does not say.
+int64_t UnpackRoom(const std::string& directory);
 
 struct UnpackedPackage {
   std::string directory;  // the new private directory holding the files
@@ -65,8 +70,9 @@ struct UnpackedPackage {
 // Unpacks into a new private directory (MakeTransferDirectory). Every name must
 // be the plain file name of one packed stream (no separator, no "..", not
 // absolute, not twice, at most 64 characters), and the files together may not
-// expand past `limit` bytes. True when every file came out whole; else false
-// with *error, and the directory removed again.
+// expand past `limit` bytes nor past the room there is for them (UnpackRoom).
+// Each file is expanded into its file in pieces. True when every file came out
+// whole; else false with *error, and the directory removed again.
 bool UnpackTransferPackage(const std::string& packagePath, int64_t limit, UnpackedPackage* out, std::string* error);
 
 // As the start-up of a received .MDE file calls it: *path becomes the directory

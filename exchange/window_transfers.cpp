@@ -307,7 +307,8 @@ int TransferJournalEntries(const FolderCommand* command, HWND parent, int tempor
            s = GetRecord(rm::kGetNext, kNoteSlot, note.get(), &length, key, 0, kNoLock, files)) {
         length = kNoteRecordSize;
         if (CollateCompareN(note->entry.IDentification, targetUser, 24) != 0) break;
-        listed.push_back(describe(*note));
+        // Notes others wrote on an entry that carries the user's id are not his.
+        if (IsJournalNoteOf(*note, targetUser)) listed.push_back(describe(*note));
       }
       for (int32_t position : request->positions) {
         std::memcpy(note.get(), &position, sizeof position);
@@ -316,8 +317,8 @@ int TransferJournalEntries(const FolderCommand* command, HWND parent, int tempor
           ++lastCounts.failed;
           continue;
         }
-        // A journal note is its writer's own: only the running user's go.
-        if (CollateCompareN(note->entry.IDentification, CurrentUserId, 24) != 0) {
+        // Only the running user's own journal notes go, whatever positions were asked for.
+        if (!IsUsersJournalNote(*note)) {
           ++lastCounts.failed;
           continue;
         }

@@ -171,9 +171,7 @@ bool MaySeeNote(const NoteRecord& note)
 
 bool IsJournalNote(const NoteRecord& note)
 {
-    char id[sizeof note.entry.IDentification + 1] = {};
-    std::memcpy(id, note.entry.IDentification, sizeof note.entry.IDentification);
-    char user[kOwnerFieldSize + 1] = {};
-    std::memcpy(user, note.owner, kOwnerFieldSize);
-    return id[0] != '\0' && CollateCompare(id, user) == 0;
+    char writer[kOwnerFieldSize + 1] = {};
+    std::memcpy(writer, note.owner, kOwnerFieldSize);
+    return IsJournalNoteOf(note, writer);
 }

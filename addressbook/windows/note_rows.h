@@ -82,5 +82,5 @@ bool IsPrivateRecordProtected(uint16_t privateFlag, const char* ownerField);
 bool IsNoteProtected(const NoteRecord& note);
 // Whether the current user may see the note (the access test on its owner).
 bool MaySeeNote(const NoteRecord& note);
-// A Journal note belongs to its writer: its entry id is the user id.
+// A note of its writer's Journal (IsJournalNoteOf its writer).
 bool IsJournalNote(const NoteRecord& note);

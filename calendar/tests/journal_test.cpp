@@ -105,14 +105,17 @@ TEST(JournalItems, TheTextIsCutAt512WithDots)
     }
 }
 
-// A note of `entry` in its owner's name (a user's id makes it his journal note);
-// its position.
-uint32_t InsertNote(const char* entry, const char* text, CalendarDate date, ClockTime time, uint16_t type = 0)
+// A note of `entry` in its owner's name (a user's id makes it his journal note),
+// or written by and owned by `writer`; its position.
+uint32_t InsertNote(const char* entry, const char* text, CalendarDate date, ClockTime time, uint16_t type = 0,
+                    const char* writer = nullptr, uint16_t privateFlag = 0)
 {
     auto note = std::make_unique<NoteRecord>();
     InitNoteRecord(note.get());
     CopyTextField(note->entry.IDentification, sizeof note->entry.IDentification, entry);
-    CopyTextField(note->owner, sizeof note->owner, entry);
+    CopyTextField(note->owner, sizeof note->owner, writer ? writer : entry);
+    if (writer) CopyTextField(note->accessOwner, sizeof note->accessOwner, writer);
+    note->noteFlag = privateFlag;
     note->noteType = type;
     note->noteDateValue = date;
     note->noteTimeValue = time;
@@ -532,6 +535,59 @@ TEST_F(JournalWindowTest, AnEntryDeletedMeanwhileLeavesTheListOnEdit)
     Event(view, kListEventOpen);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(Texts(view->GetListWindow()).empty());
+}
+
+// Fault guarded: every note kept under the user's id was taken as his journal, so
+// the notes others wrote on an entry that carries the user's id as its own (their
+// private ones too) were listed there, and could be changed and deleted.
+int entryRuns = 0;
+int ChangeEntryText(HWND, NoteRecord* note)
+{
+    ++entryRuns;
+    std::strcpy(note->text, "changed");
+    return 1;
+}
+
+TEST_F(JournalWindowTest, NotesOthersWroteUnderTheUsersIdAreNotHisJournal)
+{
+    AddNote("mine", {2025, 3, 1}, At(9, 0));
+    const uint32_t foreign = InsertNote("ANN", "bob's private note", {2025, 3, 2}, At(9, 0), 0, "BOB", 1);
+    InsertNote("ANN", "carol's note", {2025, 3, 3}, At(9, 0), 0, "CAROL");
+    CDiaryView* view = OpenWindow();
+    ASSERT_NE(view, nullptr);
+    const HWND list = view->GetListWindow();
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"mine"}));
+
+    // A row of the foreign note, however it came into the list, changes and
+    // deletes nothing.
+    auto note = std::make_unique<NoteRecord>();
+    std::memcpy(note.get(), &foreign, sizeof foreign);
+    uint32_t length = sizeof *note;
+    char key[256] = {};
+    ASSERT_EQ(GetRecordDirect(kNoteFile, note.get(), &length, key, 0, kNoLock, Main()), 0);
+    auto plant = [&] {
+        PushItemList();
+        if (ListWindowData* window = LoadListWindowList(list)) {
+            window->current = AppendJournalItem(*note, MakeJournalItem(*note, foreign));
+            StoreListWindowList(list);
+        }
+        PopItemList();
+    };
+    plant();
+    entryRuns = 0;
+    SetJournalEntryRunner(&ChangeEntryText);
+    Event(view, kListEventOpen);
+    EXPECT_EQ(entryRuns, 0);
+    plant();
+    boxAnswer = IDOK;
+    Event(view, kListEventCommand4);
+    SetJournalEntryRunner(nullptr);
+    std::memset(note.get(), 0, sizeof *note);
+    std::memcpy(note.get(), &foreign, sizeof foreign);
+    length = sizeof *note;
+    ASSERT_EQ(GetRecordDirect(kNoteFile, note.get(), &length, key, 0, kNoLock, Main()), 0);
+    EXPECT_STREQ(note->text, "bob's private note");
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"mine"}));
 }
 
 TEST_F(JournalWindowTest, ThePersonalWindowsJournalTabIsTheJournalsView)

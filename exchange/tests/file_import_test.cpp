@@ -2,6 +2,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -349,6 +351,58 @@ t.close()
   EXPECT_FALSE(r.started);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_.front().text.find("damaged"), std::string::npos);
+}
+
+// A hand-made dBASE III table whose second row names a memo block past the end of
+// its memo file: that row's memo is empty and every row is imported.
+TEST_F(FileImportTest, AMemoBlockPastTheMemoFileEmptiesOnlyItsValue) {
+  std::string header(32, '\0');
+  header[0] = 0x03;
+  header[4] = 3;                                   // three records
+  header[8] = static_cast<char>(32 * 3 + 1);       // header length
+  header[10] = 21;                                 // record length: mark, 10 + 10
+  auto descriptor = [](const char* name, char type) {
+    std::string d(32, '\0');
+    std::memcpy(d.data(), name, std::strlen(name));
+    d[11] = type;
+    d[16] = 10;
+    return d;
+  };
+  std::string table = header + descriptor("LAST", 'C') + descriptor("NOTES", 'M') + "\x0D";
+  for (const char* row : {" Ash                1", " Birch             99", " Cedar              2"}) table += row;
+  table += "\x1A";
+  std::string memo(512, '\0');
+  memo[0] = 3;  // the next free block
+  memo += std::string("memo of Ash\x1A\x1A").append(512 - 13, '\0');
+  memo += "memo of Cedar\x1A\x1A";
+  const std::string path = WriteFile("trees.dbf", table);
+  WriteFile("trees.dbt", memo);
+
+  Prepare(path, kKindDbase3, 1, {kTargetLastName, kTargetNote});
+  const ImportResult r = RunFileImport();
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(+r.imported, 3u);
+  const std::vector<EntryRecord> all = Entries();
+  for (const char* name : {"Ash", "Birch", "Cedar"}) EXPECT_NE(ByName(all, name), nullptr) << name;
+  std::vector<std::string> notes;
+  for (const NoteRecord& note : All<NoteRecord>(kNoteFile)) notes.push_back(note.text);
+  std::sort(notes.begin(), notes.end());
+  EXPECT_EQ(notes, (std::vector<std::string>{"memo of Ash", "memo of Cedar"}));
+}
+
+// Fault guarded: a line break in an imported e-mail value reached the entry's e-mail
+// field and, from there, the commands of a mail envelope.
+TEST_F(FileImportTest, ImportedEmailAddressesLoseTheirLineBreaks) {
+  const uint16_t email = GetEmailFieldNumber(nullptr);
+  ASSERT_NE(email, 0);
+  const std::string path = WriteFile("m.csv", "\"Acme\",\"a@b.example\r\nRCPT TO:<c@d.example>\"\r\n");
+  Prepare(path, kKindQuotedComma, 1, {kTargetCompany});
+  CurrentExchange().map.push_back({kEmailFieldFormat, email, 0});
+  EXPECT_EQ(+RunFileImport().imported, 1u);
+  std::vector<std::string> values;
+  for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile))
+    if (v.fieldNumber == email) values.push_back(FieldText(v.textValue));
+  EXPECT_EQ(values, std::vector<std::string>{"a@b.exampleRCPT TO:<c@d.example>"});
 }
 
 }  // namespace

@@ -336,4 +336,41 @@ TEST_F(ReceivedImportTest, ECommerceCustomersJoinTheCallersListFile) {
   EXPECT_TRUE(Entries().count("R2/0"));
 }
 
+// Fault guarded: a row longer than the reader takes ended the import there, without
+// a word, and the rows after it were lost while the import said it had run.
+TEST_F(ReceivedImportTest, AnOverLongRowIsReportedAndTheRowsAfterItComeIn) {
+  std::string text = kFair;
+  const std::string longRow = "\"R9\",\"" + std::string(70000, 'x') + "\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+  text.insert(text.find("\"R2\""), longRow);
+  ASSERT_EQ(Import(text).status, 1);
+  auto entries = Entries();
+  EXPECT_TRUE(entries.count("R1/0"));
+  EXPECT_FALSE(entries.count("R9/0"));
+  EXPECT_TRUE(entries.count("R2/0"));
+  int reported = 0;
+  for (const std::string& box : boxes_) reported += box.find("Record 2 is longer") != std::string::npos;
+  EXPECT_EQ(reported, 1);
+}
+
+// Fault guarded: a line break in a received e-mail value reached the entry's e-mail
+// field and, from there, the commands of a mail envelope.
+TEST_F(ReceivedImportTest, ReceivedEmailAddressesLoseTheirLineBreaks) {
+  char name[32] = {};
+  const uint16_t email = GetEmailFieldNumber(name);
+  ASSERT_NE(email, 0);
+  const std::string text = std::string("\"L\"\r\n\"CRVTRANSFER\",\"1\",\"0\"\r\n\"Id\",\"Company\",\"") + name +
+                           "\",\"Remark\"\r\n\"\",\"\",\"Text-79\",\"Text-79\"\r\n"
+                           "\"R1\",\"Acme\",\"a@b.example\r\nRCPT TO:<c@d.example>\",\"two\r\nlines\"\r\n";
+  ASSERT_EQ(Import(text).status, 1);
+  std::map<uint16_t, std::string> values;
+  for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile))
+    if (FieldText(v.entry.IDentification) == "R1") values[v.fieldNumber] = FieldText(v.textValue);
+  EXPECT_EQ(values[email], "a@b.exampleRCPT TO:<c@d.example>");
+  // A text field of many lines keeps them.
+  uint16_t remark = 0;
+  for (const DefinitionRecord& d : All<DefinitionRecord>(kDefinitionFile))
+    if (d.kind == 1 && FieldText(d.name) == "Remark") remark = d.fieldNumber;
+  EXPECT_EQ(values[remark], "two\r\nlines");
+}
+
 }  // namespace

@@ -7,8 +7,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator interface (its header is not installed).
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+}
+#endif
 
 #include "core/text_store.h"
 #include "platform/implode/implode.h"
@@ -146,6 +157,10 @@ TEST_F(TransferPackageTest, CraftedPackagesAreRefusedAndWriteNothing) {
     std::string error;
     EXPECT_FALSE(UnpackTransferPackage(package, c.limit, &out, &error));
     EXPECT_FALSE(error.empty());
+    // The refusal names the bound the files went past.
+    if (c.limit != kUnpackLimit) {
+      EXPECT_NE(error.find("past 8000 bytes"), std::string::npos) << error;
+    }
     EXPECT_TRUE(out.directory.empty());
     // The start-up form tells the user and leaves an empty path.
     if (c.limit != kUnpackLimit) continue;
@@ -161,6 +176,57 @@ TEST_F(TransferPackageTest, CraftedPackagesAreRefusedAndWriteNothing) {
   QStringList after = QDir::temp().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
   for (const QString& name : before) after.removeAll(name);
   for (const QString& name : after) EXPECT_FALSE(name.endsWith(".d")) << name.toStdString();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The most the heap held while watched.
+std::atomic<bool> watchingHeap{false};
+std::atomic<size_t> heapPeak{0};
+void WatchAllocation(const volatile void*, size_t) {
+  if (!watchingHeap) return;
+  const size_t now = __sanitizer_get_current_allocated_bytes();
+  size_t peak = heapPeak;
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+void WatchFree(const volatile void*) {}
+#endif
+
+// Fault guarded: each file was expanded whole in memory before it was written, so
+// a package of a few packed megabytes took a gigabyte of memory.
+TEST_F(TransferPackageTest, FilesAreExpandedInPiecesNotHeldWhole) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the heap is watched through the address sanitizer";
+#else
+  constexpr size_t kPlainSize = size_t{24} << 20;
+  std::string package;
+  {
+    const std::vector<uint8_t> plain(kPlainSize, 0);
+    std::vector<uint8_t> packed;
+    ASSERT_EQ(ImplodeBytes(plain.data(), plain.size(), kImplodeBinary, kImplodeDictionary1k, &packed), kImplodeOk);
+    Storage root;
+    const std::string names("BIG.DAT\0", 8);
+    root.WriteStream(GetText(kPackageNamesStreamText), std::vector<uint8_t>(names.begin(), names.end()));
+    root.WriteStream("BIG.DAT", std::move(packed));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(StorageFile::Serialize(root, &bytes), StorageStatus::kOk);
+    package = Path(dir_, "BIG.MDE");
+    WriteBytes(package, std::string(bytes.begin(), bytes.end()));
+  }
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks(&WatchAllocation, &WatchFree) != 0;
+  ASSERT_TRUE(hooked);
+  UnpackedPackage out;
+  std::string error;
+  const size_t before = __sanitizer_get_current_allocated_bytes();
+  heapPeak = before;
+  watchingHeap = true;
+  const bool unpacked = UnpackTransferPackage(package, kUnpackLimit, &out, &error);
+  watchingHeap = false;
+  ASSERT_TRUE(unpacked) << error;
+  EXPECT_LT(heapPeak - before, kPlainSize / 4);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(out.directory + "BIG.DAT")).size(), static_cast<qint64>(kPlainSize));
+  QDir(QString::fromStdString(out.directory)).removeRecursively();
+#endif
 }
 
 TEST_F(TransferPackageTest, SentPackageIsTheMailsOneAttachment) {

@@ -69,21 +69,28 @@ class WindowTransferTest : public ExchangeTest {
   }
 };
 
+// An entry may carry a user's id as its own: the notes others wrote on it are no
+// journal notes of that user, in the source (they do not go) or in the target
+// (they are no duplicates of his).
 TEST_F(WindowTransferTest, JournalNotesGoOnceToTheTargetUsersJournal) {
   AddNote("MASTER", 0, "first day");
   AddNote("MASTER", 0, "second day");
   AddNote("BOB", 0, "bob's journal", "BOB", 1);
-  InB([&] { AddNote("MASTER", 0, "first day"); });
+  AddNote("MASTER", 0, "bob's note on the entry MASTER", "BOB", 1);
+  InB([&] {
+    AddNote("MASTER", 0, "first day");
+    AddNote("MASTER", 0, "second day", "CAROL");
+  });
   JournalTransferRequest request;
   request.positions = Positions<NoteRecord>(kNoteFile, [](const NoteRecord&) { return true; });
-  ASSERT_EQ(request.positions.size(), 3u);
+  ASSERT_EQ(request.positions.size(), 4u);
   EXPECT_EQ(Run(&IsCurrentFolderJournal, &TransferJournalEntries, &request), "");
   EXPECT_EQ(+LastWindowTransfer().transferred, 1);
-  EXPECT_EQ(+LastWindowTransfer().failed, 2) << "the duplicate and another user's note";
+  EXPECT_EQ(+LastWindowTransfer().failed, 3) << "the duplicate and two notes of another user";
   InB([&] {
     std::multiset<std::string> texts;
     for (const NoteRecord& n : All<NoteRecord>(kNoteFile)) texts.insert(FieldText(n.text));
-    EXPECT_EQ(texts, (std::multiset<std::string>{"first day", "second day"}));
+    EXPECT_EQ(texts, (std::multiset<std::string>{"first day", "second day", "second day"}));
   });
 }
 

@@ -282,23 +282,3 @@ int DBxbGetMemoRecord(DbHandle memo, std::int32_t block, std::string* text) {
 }
 
 int DBfpGetMemoRecord(DbHandle memo, std::int32_t block, std::string* text) { return DBxbGetMemoRecord(memo, block, text); }
-
-int DBCheckMemoBlocks(DbHandle handle, DbHandle memo) {
-  Table* t = FindTable(handle);
-  if (!t || !FindMemo(memo)) return kDbBadHandle;
-  for (std::int32_t number = 1; number <= static_cast<std::int32_t>(t->recordCount); ++number) {
-    const int read = DBGetRecord(handle, number);
-    if (read == kDbDeletedRecord) continue;
-    if (read) return read;
-    for (std::size_t i = 0; i < t->fields.size(); ++i) {
-      if (t->fields[i].type != 'M' && t->fields[i].type != 'm') continue;
-      std::int32_t block = 0;
-      if (DBGetFieldData(handle, static_cast<int>(i), &block)) continue;
-      if (block == 0) continue;
-      std::string text;
-      if (const int status = DBxbGetMemoRecord(memo, block, &text)) return status;
-    }
-  }
-  t->record.clear();
-  return 0;
-}

@@ -67,7 +67,3 @@ int DBGetStrField(DbHandle handle, int index, std::string* value);
 int DBxbGetMemoRecord(DbHandle memo, std::int32_t block, std::string* text);
 int DBfpGetMemoRecord(DbHandle memo, std::int32_t block, std::string* text);
 
-// Checks every memo field of every record of the table against the memo file, so
-// that a file with a damaged memo can be refused before anything is taken from it.
-// 0 when all blocks can be read.
-int DBCheckMemoBlocks(DbHandle handle, DbHandle memo);

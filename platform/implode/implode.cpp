@@ -82,22 +82,33 @@ int ImplodeBytes(const uint8_t* data, size_t size, unsigned type, unsigned dicti
   return Implode(callbacks, type, dictionarySize);
 }
 
-int ExplodeBytes(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out) {
-  out->clear();
+int ExplodeToSink(const uint8_t* data, size_t size, size_t limit,
+                  const std::function<bool(const char* bytes, size_t count)>& sink) {
   // The library refuses a stream too short to hold anything, so empty data is
   // kept as an empty stream.
   if (size == 0) return kImplodeOk;
   MemoryInput input{data, size};
-  bool tooLarge = false;
+  size_t given = 0;
+  bool stopped = false;
   ImplodeCallbacks callbacks;
-  // Once past the limit the input runs dry, which ends the expansion at once.
-  callbacks.read = [&](char* buffer, unsigned count) { return tooLarge ? 0u : input.Read(buffer, count); };
+  // Once stopped the input runs dry, which ends the expansion at once.
+  callbacks.read = [&](char* buffer, unsigned count) { return stopped ? 0u : input.Read(buffer, count); };
   callbacks.write = [&](const char* bytes, unsigned count) {
-    const size_t room = limit - out->size();
-    if (count > room) tooLarge = true;
-    out->insert(out->end(), bytes, bytes + std::min<size_t>(count, room));
+    if (stopped) return;
+    const size_t room = limit - given;
+    const size_t taken = std::min<size_t>(count, room);
+    given += taken;
+    if (taken && !sink(bytes, taken)) stopped = true;
+    if (count > room) stopped = true;
   };
   const int result = Explode(callbacks);
-  if (tooLarge) return kImplodeAborted;
-  return result;
+  return stopped ? kImplodeAborted : result;
+}
+
+int ExplodeBytes(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out) {
+  out->clear();
+  return ExplodeToSink(data, size, limit, [out](const char* bytes, size_t count) {
+    out->insert(out->end(), bytes, bytes + count);
+    return true;
+  });
 }

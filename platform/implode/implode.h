@@ -42,3 +42,9 @@ int ImplodeBytes(const uint8_t* data, size_t size, unsigned type, unsigned dicti
 // Expands at most `limit` bytes: data that would give more ends with
 // kImplodeAborted and *out holding the first `limit` bytes.
 int ExplodeBytes(const uint8_t* data, size_t size, size_t limit, std::vector<uint8_t>* out);
+// The same, the output handed to `sink` in the pieces the library gives it out
+// (a few kilobytes each), so that it never needs to be held whole. A sink that
+// answers false stops the expansion, which then ends with kImplodeAborted as it
+// does past the limit.
+int ExplodeToSink(const uint8_t* data, size_t size, size_t limit,
+                  const std::function<bool(const char* bytes, size_t count)>& sink);

@@ -88,7 +88,6 @@ TEST(DbaseReaderTest, TablesWrittenByPythonDbfReadBack) {
   ASSERT_EQ(DBGetFieldName(table, &name, 4), 0);
   EXPECT_EQ(name, "NOTES");
   EXPECT_NE(DBGetFieldName(table, &name, 5), 0);
-  EXPECT_EQ(DBCheckMemoBlocks(table, memo), 0);
   const std::vector<std::vector<std::string>> people = {
       {"Smith", " 42", "19800517", "T", "likes tea"},
       {"Brown", "  7", "20010102", "F", std::string(600, 'x')}};
@@ -168,7 +167,7 @@ TEST(DbaseReaderTest, DamagedFilesAreRefused) {
       {"header length past the end", 4000, 19, 1, kDbBadHeader, 0},
       {"record length not matching the descriptors", 97, 25, 1, kDbBadHeader, 0},
       {"memo block past the memo file", 97, 19, 9, 0, kDbBadMemoBlock},
-      {"memo block whose length runs past the file", 97, 19, 1, 0, 0},
+      {"memo block whose length runs past the file", 97, 19, 1, 0, kDbBadMemoBlock},
   };
   for (const Case& c : cases) {
     Dbase4Files files = MakeDbase4(c.headerLength, c.recordLength, c.memoBlock);
@@ -179,8 +178,11 @@ TEST(DbaseReaderTest, DamagedFilesAreRefused) {
     ASSERT_EQ(DBOpenFile(&table, Path(dir, "bad.dbf"), kDbModeDbase4), c.openStatus) << c.what;
     if (c.openStatus) continue;
     ASSERT_EQ(DBxbOpenMemo(&memo, Path(dir, "bad.dbt"), 2), 0);
-    const int expected = c.memoBlock == 1 && c.memoStatus == 0 ? kDbBadMemoBlock : c.memoStatus;
-    EXPECT_EQ(DBCheckMemoBlocks(table, memo), expected) << c.what;
+    ASSERT_EQ(DBGetRecord(table, 1), 0);
+    std::int32_t block = 0;
+    ASSERT_EQ(DBGetFieldData(table, 1, &block), 0);
+    std::string text = "left over";
+    EXPECT_EQ(DBxbGetMemoRecord(memo, block, &text), c.memoStatus) << c.what;
     DBTerminate();
   }
   // A record count beyond the file's end.
