@@ -246,6 +246,7 @@ WizardBarWindow::~WizardBarWindow() {
   // Nothing may reach this bar any more while its window waits to go.
   delete frameWatch_;
   delete focusWatch_;
+  QObject::disconnect(applicationState_);
   if (QWidget* window = window_.widget()) {
     // A wizard's own window may still be about: the bar goes once events are through.
     window->hide();
@@ -306,7 +307,7 @@ void WizardBarWindow::Init(HWND dialog) {
 
   // A bar on the desktop goes with the program: hidden while another program is
   // active, placed again and shown when this one is.
-  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window, [this](Qt::ApplicationState state) {
+  applicationState_ = QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window, [this](Qt::ApplicationState state) {
     QWidget* bar = window_.widget();
     if (!bar || docking_ != 1 || bar_.Running()) return;
     if (state == Qt::ApplicationActive) {

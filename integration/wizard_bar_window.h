@@ -87,6 +87,9 @@ class WizardBarWindow {
   int expandedWidth_ = 0;
   QPointer<QObject> focusWatch_;
   QPointer<QObject> frameWatch_;
+  // The program's active-state hook; its widget outlives the bar by a round of
+  // events, so the bar ends the connection itself.
+  QMetaObject::Connection applicationState_;
   COLORREF background_ = 0;
   std::map<int, std::unique_ptr<OwnerDrawControl>> buttons_;
 };

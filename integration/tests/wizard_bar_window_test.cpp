@@ -179,6 +179,16 @@ TEST_F(WizardBarWindowTest, TheBarDocksAtTheBottomRightAndCloses) {
   EXPECT_EQ(WizardBarWindow::Current(), nullptr);
 }
 
+// Regression: a closed bar's window waits a round of events to go, and a change
+// of the program's active state in that round reached the bar already deleted.
+TEST_F(WizardBarWindowTest, AClosedBarHearsNoMoreOfTheProgramsState) {
+  ASSERT_NE(WizardBarWindow::Open(HWND(frame_.get())), nullptr);
+  WizardBarWindow::CloseCurrent();
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_EQ(WizardBarWindow::Current(), nullptr);
+}
+
 TEST_F(WizardBarWindowTest, WithoutAnyWizardFileThereIsNoBar) {
   for (const QString& path : made_) QFile::remove(path);
   EXPECT_FALSE(WizardFilesPresent());
