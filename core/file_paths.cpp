@@ -116,6 +116,10 @@ void SetProgramFolder(const char* folder) {
   ProgramFolderOverride() = folder != nullptr ? folder : "";
 }
 
+OwnerOnlyFiles::OwnerOnlyFiles() : before_(::umask(077)) {}
+
+OwnerOnlyFiles::~OwnerOnlyFiles() { ::umask(static_cast<mode_t>(before_)); }
+
 bool FileExists(const char* path) {
   if (path == nullptr || *path == '\0') return false;
   QString native = NativePath(path);

@@ -36,6 +36,20 @@ std::string GetProgramFolderPath();
 // a resource module loaded from elsewhere.
 void SetProgramFolder(const char* folder);
 
+// While one lives, the files and folders the process makes are the user's alone
+// (a file mode mask of 077); the mask before comes back when it goes. For files
+// that hold contact data and must sit in a folder others can read.
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles();
+  ~OwnerOnlyFiles();
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+
+ private:
+  unsigned before_;
+};
+
 bool FileExists(const char* path);  // a file or folder; wildcards * and ? allowed in the name
 bool SetCurrentFolder(const char* path);
 bool CreateFolder(const char* path);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/collation.h"
+#include "core/file_paths.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "exchange/dbf_writer.h"
@@ -96,7 +97,7 @@ std::string TakePlannerBaseName(const std::string& folder, uint32_t ticks) {
     std::snprintf(path, sizeof path, GetText(kDictionaryPathText), WithSeparator(folder).c_str(), name.c_str());
     QFile file(QString::fromLocal8Bit(path));
     // Made at once, and only when new: the name is ours from here.
-    if (file.open(QIODevice::NewOnly | QIODevice::WriteOnly)) return name;
+    if (file.open(QIODevice::NewOnly | QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner)) return name;
   }
   return {};
 }
@@ -167,17 +168,29 @@ bool WritePlannerCalendarTable(const std::string& path, const std::vector<Planne
   return true;
 }
 
+namespace {
+
+// The dictionary over the file TakePlannerBaseName made for it.
+bool WriteDictionary(const std::string& path, const std::vector<uint8_t>& dictionary, std::string* error) {
+  QFile file(QString::fromLocal8Bit(path.c_str()));
+  const bool done =
+      !dictionary.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+      file.write(reinterpret_cast<const char*>(dictionary.data()), static_cast<qint64>(dictionary.size())) ==
+          static_cast<qint64>(dictionary.size()) &&
+      file.flush();
+  if (!done) *error = path + ": cannot be written";
+  return done;
+}
+
+}  // namespace
+
 bool WritePlannerCalendarExport(const std::string& folder, const std::string& baseName,
                                 const std::vector<uint8_t>& dictionaryResource,
                                 const std::vector<PlannerCalendarItem>& items, std::string* error) {
   const std::string base = WithSeparator(folder) + baseName;
   const std::vector<uint8_t> dictionary = BuildPlannerDictionary(dictionaryResource, baseName, {}, "");
-  QFile file(QString::fromLocal8Bit((base + ".DIC").c_str()));
-  bool done = !dictionary.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-              file.write(reinterpret_cast<const char*>(dictionary.data()), static_cast<qint64>(dictionary.size())) ==
-                  static_cast<qint64>(dictionary.size());
-  file.close();
-  if (!done) *error = base + ".DIC: cannot be written";
+  const OwnerOnlyFiles privateFiles;
+  bool done = WriteDictionary(base + ".DIC", dictionary, error);
   PlannerNamesRow names;
   names[0] = "COMPANY";
   names[1] = "LAST_NAME";
@@ -239,12 +252,8 @@ bool WritePlannerContactExport(const std::string& folder, const std::string& bas
   std::vector<std::string> names = chosenFields;
   names.resize(4);
   const std::vector<uint8_t> dictionary = BuildPlannerDictionary(dictionaryResource, baseName, names, title);
-  QFile file(QString::fromLocal8Bit((base + ".DIC").c_str()));
-  bool done = !dictionary.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-              file.write(reinterpret_cast<const char*>(dictionary.data()), static_cast<qint64>(dictionary.size())) ==
-                  static_cast<qint64>(dictionary.size());
-  file.close();
-  if (!done) *error = base + ".DIC: cannot be written";
+  const OwnerOnlyFiles privateFiles;
+  bool done = WriteDictionary(base + ".DIC", dictionary, error);
   std::vector<PlannerNamesRow> rows;
   size_t stepped = 0;
   for (const auto& [id, contact] : PlannerExportOrder(entries)) {

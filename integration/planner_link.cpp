@@ -17,6 +17,7 @@
 #include "addressbook/search/entry_searches.h"
 #include "core/error_report.h"
 #include "core/main_frame_seams.h"
+#include "core/private_sockets.h"
 #include "core/text_store.h"
 #include "platform/resources/resource_module.h"
 #include "framework/data_window_operations.h"
@@ -70,9 +71,16 @@ void DeleteFiles() {
   DeletePlannerExportFiles(link.folder, link.status.baseName);
 }
 
+// The planner listens in the user's private runtime folder, and only a listener
+// running as the user is taken for it: the contacts and the calendar go to it.
 bool TryConnect(QLocalSocket& socket, const std::string& service) {
-  socket.connectToServer(QString::fromStdString(service));
-  return socket.waitForConnected(100);
+  const QString path = PrivateSocketPath(QString::fromStdString(service));
+  if (path.isEmpty()) return false;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(100)) return false;
+  if (PeerIsThisUser(socket.socketDescriptor())) return true;
+  socket.abort();
+  return false;
 }
 
 // A connection to the planner's service, starting its helper when nothing answers.

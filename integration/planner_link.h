@@ -1,13 +1,15 @@
 #pragma once
 // The link to the outside paper-planner program. The program writes an export into
-// the planner's folder (planner_export_files.h), connects to the planner's
-// service (a local socket named by a setting, "BCLW" by default; the planner's
-// helper program "BCLWDDE" in its folder is started when nothing answers, and
-// waited for up to 10 seconds), sends the command that names the export and, once
-// the planner answered it, the command that picks the planner's task: "7011" for
-// contacts, "7014" for a calendar. The planner answers each command with one line.
-// When the second answer arrives the link ends, deletes the export files (they hold
-// contact data) and brings the program's window to the front. One link at a time.
+// the planner's folder (planner_export_files.h), files the user alone may read,
+// connects to the planner's service (a local socket named by a setting, "BCLW" by
+// default, in the user's private runtime folder and answered only by a process of
+// the user's own; the planner's helper program "BCLWDDE" in its folder is started
+// when nothing answers, and waited for up to 10 seconds), sends the command that
+// names the export and, once the planner answered it, the command that picks the
+// planner's task: "7011" for contacts, "7014" for a calendar. The planner answers
+// each command with one line. When the second answer arrives the link ends,
+// deletes the export files (they hold contact data) and brings the program's
+// window to the front. One link at a time.
 
 #include <cstdint>
 #include <string>

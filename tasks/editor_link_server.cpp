@@ -3,21 +3,16 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-
-#include <sys/socket.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <map>
 #include <memory>
 
 #include "core/main_frame_seams.h"
+#include "core/private_sockets.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/editor_link.h"
 
@@ -36,27 +31,6 @@ std::map<int, std::shared_ptr<Peer>> peers;
 int nextPeer = 1;
 uint8_t* currentBlock = nullptr;
 int currentPeer = 0;
-
-// The folder the socket lives in: the user's runtime folder, which only the
-// user may enter.
-QString SocketFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) return {};
-  QFileInfo info(folder);
-  if (!info.isDir() || info.ownerId() != ::getuid() ||
-      (info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                             QFile::WriteOther | QFile::ExeOther)))
-    return {};
-  return folder;
-}
-
-bool SameUser(QLocalSocket* socket) {
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  const auto fd = socket->socketDescriptor();
-  if (fd < 0 || ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-  return credentials.uid == ::getuid();
-}
 
 void Write(Peer& peer, uint32_t kind, int32_t code, int64_t value, const uint8_t* block) {
   if (!peer.socket) return;
@@ -111,7 +85,7 @@ void PeerGone(int id) {
 void Accept() {
   while (server && server->hasPendingConnections()) {
     QLocalSocket* socket = server->nextPendingConnection();
-    if (!SameUser(socket)) {
+    if (!PeerIsThisUser(socket->socketDescriptor())) {
       socket->abort();
       socket->deleteLater();
       continue;
@@ -135,7 +109,7 @@ void Accept() {
 
 bool Open() {
   if (server && server->isListening()) return true;
-  const QString folder = SocketFolder();
+  const QString folder = PrivateSocketFolder();
   if (folder.isEmpty()) return false;
   if (!server) {
     server = new QLocalServer();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/private_sockets.h"
 #include "folders/tests/folders_fixture.h"
 #include "printing/print_dialogs_planner.h"
 
@@ -22,12 +24,16 @@ namespace {
 // answers it with one line.
 class FakePlanner {
  public:
-  explicit FakePlanner(bool answers) : answers_(answers) {
+  // In the user's runtime folder, where the link looks; or, for `shared`, under
+  // the plain name in the shared temporary folder, where any account may listen.
+  explicit FakePlanner(bool answers, bool shared = false) : answers_(answers) {
     name_ = "crv-planner-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++count_);
-    QLocalServer::removeServer(QString::fromStdString(name_));
-    server_.listen(QString::fromStdString(name_));
+    const QString where = shared ? QString::fromStdString(name_) : PrivateSocketPath(QString::fromStdString(name_));
+    QLocalServer::removeServer(where);
+    server_.listen(where);
     QObject::connect(&server_, &QLocalServer::newConnection, [this] {
       QLocalSocket* socket = server_.nextPendingConnection();
+      ++connections;
       QObject::connect(socket, &QLocalSocket::readyRead, [this, socket] {
         while (socket->canReadLine()) {
           commands.push_back(socket->readLine().trimmed().toStdString());
@@ -41,6 +47,7 @@ class FakePlanner {
   }
   const std::string& name() const { return name_; }
   std::vector<std::string> commands;
+  int connections = 0;
 
  private:
   static inline int count_ = 0;
@@ -94,6 +101,11 @@ TEST_F(PlannerLinkTest, ACalendarExportGoesThroughBothCommandsAndLeavesNoFile) {
   EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerLaunchSent);
   const std::string base = GetPlannerLinkStatus().baseName;
   EXPECT_TRUE(Files().contains(QString::fromStdString(base + ".CAL"))) << "the files are there for the planner";
+  // Fault guarded: the export was readable by every account on the computer.
+  for (const QString& name : Files())
+    EXPECT_FALSE(QFileInfo(QDir(QString::fromStdString(planner_)).filePath(name)).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        << name.toStdString();
   WaitForIdle();
   EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
   ASSERT_EQ(planner.commands.size(), 2u);
@@ -120,6 +132,27 @@ TEST_F(PlannerLinkTest, StaleAnswersAndSecondStartsChangeNothing) {
   EndPlannerLink();
   EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
   EXPECT_TRUE(Files().isEmpty());
+}
+
+// Fault guarded: the link connected to a plain name in the shared temporary
+// folder, where another account could pose as the planner and be sent the export.
+TEST_F(PlannerLinkTest, AListenerOutsideTheUsersRuntimeFolderIsNotThePlanner) {
+  FakePlanner impostor(true, /*shared=*/true);
+  SetPlannerServiceName(impostor.name());
+  std::vector<std::string> boxes;
+  const MessageBoxAnswerSink previous = SetMessageBoxAnswerSink([&](const MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return 1;
+  });
+  StartPlannerCalendarExport(HWND(), Items());
+  Pump(200);
+  SetMessageBoxAnswerSink(previous);
+  EXPECT_EQ(impostor.connections, 0);
+  EXPECT_TRUE(impostor.commands.empty());
+  EXPECT_EQ(GetPlannerLinkStatus().state, kPlannerIdle);
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(",").toStdString();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("did not take"), std::string::npos) << boxes[0];
 }
 
 // The files hold contact data: without a planner they go again.
