@@ -1,5 +1,7 @@
 #include "integration/automation_bus.h"
 
+#include "folders/folder_seams.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -200,13 +202,6 @@ void AutomationBus::OfferAttach() {
                            QDBusConnectionInterface::DontAllowReplacement);
 }
 
-std::shared_ptr<AutomationSession> AutomationBus::SessionOf(const QString& client) {
-  if (auto session = sessions_[client].lock()) return session;
-  auto session = std::make_shared<AutomationSession>();
-  sessions_[client] = session;
-  return session;
-}
-
 QString AutomationBus::Add(const QString& client, std::unique_ptr<AutomationObject> object) {
   const QString path = QString("%1/%2").arg(kAutomationPath).arg(next_++);
   watcher_->addWatchedService(client);
@@ -229,13 +224,19 @@ void AutomationBus::Remove(const QString& path) {
   if (it == objects_.end()) return;
   const QString client = it->second.client;
   const bool lent = it->second.lent;
+  const AutomationClass objectClass = it->second.object->Class();
+  // The last client object that held the program lets its data windows go, in
+  // the user's instance as in one started for automation; the block goes with
+  // the last application or current-record object.
+  const bool lastHold = !lent && AutomationClassHoldsProgram(objectClass) && ProgramHolds() == 1;
   objects_.erase(it);
   bool clientLeft = true;
   for (const auto& [p, entry] : objects_)
     if (entry.client == client) clientLeft = false;
-  if (clientLeft) {
-    sessions_.erase(client);
-    watcher_->removeWatchedService(client);
+  if (clientLeft) watcher_->removeWatchedService(client);
+  if (lastHold) {
+    if (objectClass != AutomationClass::kOpportunity) ProgramAutomationSession()->Close();
+    if (const auto close = GetFolderWindowSeams().closeAllDataWindows) close();
   }
   // Taking back what was lent to a hook never ends an instance.
   if (!lent && Holds() == 0 && lastRelease_) {
@@ -268,7 +269,7 @@ bool AutomationBus::CreateObject(const QDBusMessage& message) {
     return true;
   }
   const QString client = message.service();
-  auto object = std::make_unique<AutomationObject>(objectClass, SessionOf(client), false);
+  auto object = std::make_unique<AutomationObject>(objectClass, ProgramAutomationSession(), false);
   const QString path = Add(client, std::move(object));
   // Each activation of the new-instance name starts a process of its own. The
   // name goes before the answer does: a client answered first could ask again

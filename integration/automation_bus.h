@@ -58,6 +58,14 @@ class AutomationBus : public QDBusVirtualObject {
       if (!entry.lent) ++count;
     return count;
   }
+  // The client objects that hold the program as the data windows do: the
+  // application, current-record and opportunity objects.
+  int ProgramHolds() const {
+    int count = 0;
+    for (const auto& [path, entry] : objects_)
+      if (!entry.lent && AutomationClassHoldsProgram(entry.object->Class())) ++count;
+    return count;
+  }
   // Lends the program's own object to the program `client` (a unique bus name)
   // for the time of one call to it; its path. Withdraw takes it back.
   QString Lend(const QString& client, std::unique_ptr<AutomationObject> object);
@@ -70,8 +78,9 @@ class AutomationBus : public QDBusVirtualObject {
   }
   AutomationStart StartKind() const { return start_; }
   // What happens when the last client object goes: an instance started for
-  // automation closes its data windows and its main window; a user's instance
-  // keeps everything.
+  // automation closes its main window; a user's instance stays for the user.
+  // (The data windows of either have closed with the last object that held the
+  // program.)
   void SetLastRelease(std::function<void()> action) { lastRelease_ = std::move(action); }
 
   QString introspect(const QString& path) const override;
@@ -90,14 +99,12 @@ class AutomationBus : public QDBusVirtualObject {
   QString Add(const QString& client, std::unique_ptr<AutomationObject> object);
   void Remove(const QString& path);
   void ReleaseNames();
-  std::shared_ptr<AutomationSession> SessionOf(const QString& client);
   bool CreateObject(const QDBusMessage& message);
   bool CallMember(const QDBusMessage& message, Entry& entry);
 
   QDBusConnection bus_;
   AutomationStart start_;
   std::map<QString, Entry> objects_;
-  std::map<QString, std::weak_ptr<AutomationSession>> sessions_;
   class QDBusServiceWatcher* watcher_ = nullptr;
   std::function<void()> lastRelease_;
   int next_ = 1;

@@ -173,6 +173,13 @@ void AutomationSession::EnsureWindow() {
   block.window = HWND(hidden);
 }
 
+void AutomationSession::Close() {
+  block.adviseLinks.clear();
+  block.pending.clear();
+  delete window.data();
+  block.window = HWND();
+}
+
 AutomationSession::~AutomationSession() {
   auto& sessions = Sessions();
   sessions.erase(std::remove(sessions.begin(), sessions.end(), this), sessions.end());
@@ -220,6 +227,11 @@ DdeConversation* FindAutomationConversation(HWND window) {
   return nullptr;
 }
 
+bool AutomationClassHoldsProgram(AutomationClass objectClass) {
+  return objectClass == AutomationClass::kApplication || objectClass == AutomationClass::kCurrentRecord ||
+         objectClass == AutomationClass::kOpportunity;
+}
+
 std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass objectClass) {
   return std::make_unique<AutomationObject>(objectClass, ProgramAutomationSession(), true);
 }
@@ -229,13 +241,22 @@ std::unique_ptr<AutomationObject> MakeProgramAutomationObject(AutomationClass ob
 AutomationObject::AutomationObject(AutomationClass objectClass, std::shared_ptr<AutomationSession> session,
                                    bool insideProgram)
     : class_(objectClass), session_(std::move(session)), inside_(insideProgram) {
-  // A new application or current-record object starts its client's conversation
-  // afresh.
-  if (class_ == AutomationClass::kApplication || class_ == AutomationClass::kCurrentRecord) session_->Reset();
+  // A new application or current-record object, whoever makes it, starts the
+  // program's conversation afresh.
+  if (UsesBlock()) {
+    ++session_->objects;
+    session_->Reset();
+  }
   if (class_ == AutomationClass::kOpportunity) opportunity_ = std::make_unique<OpportunityAutomation>();
 }
 
-AutomationObject::~AutomationObject() = default;
+AutomationObject::~AutomationObject() {
+  if (UsesBlock() && --session_->objects == 0) session_->Close();
+}
+
+bool AutomationObject::UsesBlock() const {
+  return class_ == AutomationClass::kApplication || class_ == AutomationClass::kCurrentRecord;
+}
 
 std::unique_ptr<AutomationObject> AutomationObject::MakeSibling(AutomationClass objectClass) {
   return std::make_unique<AutomationObject>(objectClass, session_, inside_);

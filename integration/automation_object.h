@@ -1,12 +1,14 @@
 #pragma once
-// The automation objects and the conversation blocks they run commands through.
+// The automation objects and the conversation block they run commands through.
 //
-// Each client on the bus has a block of its own (update mode, pending changes,
-// separator, close alert, last error) behind its own hidden "AutomationClass"
-// window; a new object of that client resets that client's block and no other.
-// Objects made inside the program (hooks, the mail store, dialogs) share one
-// program block that lives until the program ends, so no client's release can
-// take a block away from them.
+// One block serves the whole program (update mode, pending changes, separator,
+// close alert, last error), behind one hidden "AutomationClass" window: every
+// client on the bus and every object the program makes for itself (hooks, the
+// mail store, dialogs) share it, so GetLastError answers the last command anybody
+// ran, and each new application or current-record object starts the one
+// conversation afresh. The block's window and lists go with the last such
+// object (or with the last client's release); an object made later, or one the
+// program still holds, makes the window again when it next runs a command.
 
 #include "integration/appointment_automation.h"
 #include "integration/automation_members.h"
@@ -35,15 +37,22 @@ struct AutomationSession {
   void Prepare(bool refresh);
   void FetchError() { lastError = block.lastError; }
   void EnsureWindow();
+  // The window goes and the block's lists are freed; the last error stays.
+  void Close();
 
   DdeConversation block;
   QPointer<QWidget> window;  // the hidden "AutomationClass" window
   int32_t lastError = 0;
   uint16_t status = 0;
+  // Live application and current-record objects, the clients' and the program's.
+  int objects = 0;
 };
 
-// The block of the program's own objects.
+// The program's one block.
 std::shared_ptr<AutomationSession> ProgramAutomationSession();
+// Whether objects of the class hold the program while a client keeps them: the
+// application and current-record objects and the opportunity object.
+bool AutomationClassHoldsProgram(AutomationClass objectClass);
 
 class AutomationObject;
 
@@ -96,6 +105,8 @@ class AutomationObject {
   CDocumentRecordStorage* OpenStorage() const;
   std::unique_ptr<AutomationObject> StorageObject(std::unique_ptr<CDocumentRecordStorage> own) const;
 
+  // The application and current-record objects keep the block alive.
+  bool UsesBlock() const;
   AutomationReply Run(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunApplication(const AutomationMember& member, const AutomationArguments& a);
   AutomationReply RunCurrentRecord(const AutomationMember& member, const AutomationArguments& a);

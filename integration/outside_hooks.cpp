@@ -190,11 +190,10 @@ QVariant OutsideHook::Call(const QString& method, const QVariantList& arguments,
     Warn(service_, method, "the hook is not on the bus");
     return fallback;
   }
-  if (!session_) session_ = std::make_shared<AutomationSession>();
   QVariantList all;
   std::vector<QString> lent;
   for (AutomationClass objectClass : {AutomationClass::kApplication, AutomationClass::kCurrentRecord}) {
-    lent.push_back(bus_.Lend(owner, std::make_unique<AutomationObject>(objectClass, session_, true)));
+    lent.push_back(bus_.Lend(owner, std::make_unique<AutomationObject>(objectClass, ProgramAutomationSession(), true)));
     all << QVariant::fromValue(QDBusObjectPath(lent.back()));
   }
   if (extra) {

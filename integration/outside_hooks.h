@@ -57,7 +57,6 @@ class OutsideHook {
   QString service_;
   QString path_;
   QSet<QString> methods_;
-  std::shared_ptr<AutomationSession> session_;
 };
 
 // The known method names of a kind.

@@ -1,6 +1,6 @@
 // The automation objects on a private session bus: clients of the test's own
 // create objects, call members with typed and optional arguments, see the
-// exceptions, keep blocks of their own and release their objects.
+// exceptions, share the program's one block and release their objects.
 
 #include "core/lock_wait_window.h"
 #include "core/main_frame_seams.h"
@@ -10,6 +10,7 @@
 #include "integration/tests/entry_folder_fixture.h"
 #include "integration/tests/library_holder.h"
 #include "integration/tests/private_bus.h"
+#include "folders/folder_seams.h"
 #include "framework/framework_seams.h"
 #include "oledocs/document_insert.h"
 #include "platform/ui/dialog_builder.h"
@@ -45,11 +46,17 @@ class AutomationBusTest : public EntryFolderTest {
     server_ = std::make_unique<AutomationBus>(bus_.Connect("server"), AutomationStart::kAutomation);
     ASSERT_TRUE(server_->Start());
     server_->SetLastRelease([this] { ++lastReleases_; });
+    previousFolderSeams_ = GetFolderWindowSeams();
+    FolderWindowSeams seams = previousFolderSeams_;
+    dataWindowCloses = 0;
+    seams.closeAllDataWindows = [] { ++dataWindowCloses; };
+    SetFolderWindowSeams(seams);
     first_ = std::make_unique<QDBusConnection>(bus_.Connect("first"));
     second_ = std::make_unique<QDBusConnection>(bus_.Connect("second"));
   }
   void TearDown() override {
     server_.reset();
+    SetFolderWindowSeams(previousFolderSeams_);
     SetMainFrameWindowSource(nullptr);
     frame_.reset();
     EntryFolderTest::TearDown();
@@ -85,6 +92,8 @@ class AutomationBusTest : public EntryFolderTest {
   std::unique_ptr<QDBusConnection> first_;
   std::unique_ptr<QDBusConnection> second_;
   int lastReleases_ = 0;
+  FolderWindowSeams previousFolderSeams_;
+  static inline int dataWindowCloses = 0;
 };
 
 TEST_F(AutomationBusTest, AClientCreatesAnObjectAndCallsItsMembers) {
@@ -140,31 +149,35 @@ TEST_F(AutomationBusTest, WrongTypesAreRefusedWithTheirPosition) {
   EXPECT_EQ(qvariant_cast<QDBusObjectPath>(direct.arguments().value(0)).path(), "/") << "no object";
 }
 
-TEST_F(AutomationBusTest, EachClientKeepsItsOwnBlock) {
+TEST_F(AutomationBusTest, OneBlockServesEveryClientAndTheProgramsOwnObjects) {
   const QString firstRecord = Create(*first_, "Corvantix.CurrentRecord");
   ASSERT_EQ(Record(*first_, firstRecord, "SetUpdateMode", {QString("Deferred")}).type(),
             QDBusMessage::ReplyMessage);
-  AutomationSession* first = SessionOf(firstRecord);
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->block.updateMode, 1);
-  first->block.pending.push_back(PendingChange{});
+  AutomationSession* block = SessionOf(firstRecord);
+  ASSERT_EQ(block, ProgramAutomationSession().get());
+  EXPECT_EQ(block->block.updateMode, 1);
+  block->block.pending.push_back(PendingChange{});
 
-  // Another client's new object leaves this client's pending changes alone.
+  // Another client's new object starts the one conversation afresh.
   const QString secondRecord = Create(*second_, "Corvantix.CurrentRecord");
-  EXPECT_NE(SessionOf(secondRecord), first);
-  EXPECT_EQ(first->block.updateMode, 1);
-  EXPECT_EQ(first->block.pending.size(), 1u);
+  EXPECT_EQ(SessionOf(secondRecord), block);
+  EXPECT_EQ(block->block.updateMode, 0);
+  EXPECT_TRUE(block->block.pending.empty());
+
+  // The error is the last command's, whoever ran it.
   const int wasOpen = FolderIsOpen;
   FolderIsOpen = 0;
-  Record(*second_, secondRecord, "StartDocument");
-  const QString secondApp = Create(*second_, "Corvantix.Application");
   const QString firstApp = Create(*first_, "Corvantix.Application");
-  EXPECT_EQ(App(*second_, secondApp, "GetLastError").arguments().value(0).toInt(), kDdeNoFolder);
-  EXPECT_EQ(App(*first_, firstApp, "GetLastError").arguments().value(0).toInt(), 0);
+  const QString secondApp = Create(*second_, "Corvantix.Application");
+  Record(*second_, secondRecord, "StartDocument");
+  EXPECT_EQ(App(*first_, firstApp, "GetLastError").arguments().value(0).toInt(), kDdeNoFolder);
+  App(*first_, firstApp, "OpenDatabase", {QString("Bogus"), Optional({QString(""), QString("/nowhere")})});
+  EXPECT_EQ(App(*second_, secondApp, "GetLastError").arguments().value(0).toInt(), DdeArgumentError(1));
+  std::unique_ptr<AutomationObject> own = MakeProgramAutomationObject(AutomationClass::kApplication);
+  own->Invoke(QString("StartEditor"), {});
+  EXPECT_EQ(App(*second_, secondApp, "GetLastError").arguments().value(0).toInt(), kDdeNoFolder)
+      << "a command of the program's own object";
   FolderIsOpen = wasOpen;
-  // A second object of the same client starts that client's conversation afresh.
-  EXPECT_EQ(first->block.updateMode, 0);
-  EXPECT_TRUE(first->block.pending.empty());
 
   // Objects answer the client that made them and no other.
   EXPECT_EQ(Record(*second_, firstRecord, "GetListCount").errorName(), "org.freedesktop.DBus.Error.AccessDenied");
@@ -181,6 +194,7 @@ TEST_F(AutomationBusTest, ObjectsGoWithTheirReleaseOrTheirClient) {
   EXPECT_EQ(server_->Holds(), 2);
   EXPECT_EQ(App(*first_, app, "GetLastError").errorName(), "org.freedesktop.DBus.Error.UnknownObject");
   EXPECT_EQ(lastReleases_, 0);
+  EXPECT_EQ(dataWindowCloses, 0) << "another client's application object still holds the program";
   // The client leaves the bus without releasing anything.
   const QString leaving = second_->baseService();
   QDBusConnection::disconnectFromBus("second");
@@ -191,6 +205,35 @@ TEST_F(AutomationBusTest, ObjectsGoWithTheirReleaseOrTheirClient) {
   EXPECT_FALSE(first_->interface()->isServiceRegistered(leaving).value());
   EXPECT_EQ(server_->Holds(), 0);
   EXPECT_EQ(lastReleases_, 1);
+  EXPECT_EQ(dataWindowCloses, 1) << "the last object that held the program took the data windows with it";
+}
+
+TEST_F(AutomationBusTest, TheLastObjectHoldingTheProgramClosesTheDataWindowsAndTheBlockGoesWithItsObjects) {
+  const QString app = Create(*first_, "Corvantix.Application");
+  const QString library = Create(*second_, "Corvantix.ZIR");
+  const QString attach = Create(*second_, "Corvantix.AttachToCurrentInstance");
+  const QPointer<QWidget> window = ProgramAutomationSession()->window;
+  ASSERT_TRUE(window);
+  EXPECT_NE(FindAutomationConversation(HWND(window.data())), nullptr);
+  // A hook's objects are lent for one call: taking them back ends no hold.
+  const QString lent = server_->Lend(first_->baseService(), MakeProgramAutomationObject(AutomationClass::kApplication));
+  server_->Withdraw(lent);
+  EXPECT_EQ(dataWindowCloses, 0);
+
+  App(*first_, app, "Release");
+  EXPECT_EQ(dataWindowCloses, 0) << "the opportunity object holds the program too";
+  EXPECT_FALSE(window) << "the block's window went with the last application object";
+  // An object the program makes later has the window again.
+  std::unique_ptr<AutomationObject> own = MakeProgramAutomationObject(AutomationClass::kCurrentRecord);
+  EXPECT_TRUE(ProgramAutomationSession()->window);
+
+  Call(*second_, attach, "org.corvantix.Automation.AttachToCurrentInstance", "Release", {});
+  EXPECT_EQ(dataWindowCloses, 0) << "the attach object holds nothing";
+  Call(*second_, library, "org.corvantix.Automation.ZIR", "Release", {});
+  EXPECT_EQ(dataWindowCloses, 1);
+  EXPECT_TRUE(ProgramAutomationSession()->window) << "the opportunity object leaves the block alone";
+  own.reset();
+  EXPECT_FALSE(ProgramAutomationSession()->window);
 }
 
 TEST_F(AutomationBusTest, IntrospectionIsMadeFromTheTables) {

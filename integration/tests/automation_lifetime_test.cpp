@@ -156,7 +156,7 @@ TEST_F(AutomationLifetimeTest, AnInstanceForAClientHidesWhenClosedWhileHeldAndEn
   EXPECT_TRUE(WaitFor([&] { return Gone(owner); })) << "the instance ends with the last release";
 }
 
-TEST_F(AutomationLifetimeTest, AClientAttachedToTheUsersInstanceLeavesItsWindows) {
+TEST_F(AutomationLifetimeTest, AClientAttachedToTheUsersInstanceLeavesItRunningAndShown) {
   // The machine allows attaching.
   const QString registry = home_.filePath("registry");
   ASSERT_TRUE(QDir().mkpath(registry));
@@ -232,6 +232,13 @@ TEST_F(AutomationLifetimeTest, AClientOpensAFixtureFolderAndWorksInIt) {
            "AddressBook";
   })) << "the user's start opened the folder";
   Call(*client_, owner, attached, kApplication, "Release");
+  // The last object that held the program took the data windows with it, the
+  // user's Address Book window among them; the program stays.
+  const QString again = Create(*client_, kAttachServiceName, "Corvantix.Application", &owner);
+  EXPECT_TRUE(WaitFor([&] {
+    return Call(*client_, owner, again, kApplication, "GetActiveWindow").arguments().value(0).toString() == "None";
+  })) << "no data window is open";
+  Call(*client_, owner, again, kApplication, "Release");
   user_.terminate();
   ASSERT_TRUE(user_.waitForFinished(20000));
 
