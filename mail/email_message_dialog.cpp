@@ -84,7 +84,7 @@ void InitScreen(HWND dialog, MessageScreen& s) {
   Hide(dialog, kMessagePreviousButton);
   SetDlgItemText(dialog, kMessageFromField, m.GetOriginatorName());
   // Reply All needs the recipients only a server store keeps.
-  if (s.store && dynamic_cast<ImapMailStore*>(s.store) == nullptr)
+  if (s.store && !s.store->HasServerFolders())
     EnableWindow(GetDlgItem(dialog, kMessageReplyAllButton), false);
   if (m.GetOriginatorName().empty() && m.GetOriginatorAddress().empty()) {
     EnableWindow(GetDlgItem(dialog, kMessageReplyButton), false);

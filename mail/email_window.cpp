@@ -1,5 +1,6 @@
 #include "mail/email_window.h"
 
+#include "mail/account_stores.h"
 #include "mail/email_message_dialog.h"
 #include "mail/email_print.h"
 #include "mail/entry_mail.h"
@@ -225,10 +226,10 @@ int CEmailView::OnCreate() {
   if (!store_->Open(this)) {
     // The user learns why the window shows no mail (a refused login, a server
     // that cannot be reached or not be trusted).
-    if (auto* imap = dynamic_cast<ImapMailStore*>(store_.get()))
+    if (store_->HasServerFolders())
       ShowErrorMessage(kServerFailedText, MailLayer::Instance().account() ? MailLayer::Instance().account()->imapHost
                                                                          : std::string(),
-                       imap->lastError());
+                       store_->LastError());
     store_.reset();
   }
   return 0;
@@ -247,6 +248,22 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
   } else {
     store = std::make_unique<MaildirStore>();
   }
+  // The user's other server accounts show beside the default one, each as a store
+  // of its own; one whose password the user does not give is left out.
+  std::vector<std::unique_ptr<ImapMailStore>> others;
+  if (account != nullptr && !overridden) {
+    for (const MailAccount& other : ReadMailAccounts()) {
+      if (other.name == account->name || other.kind != MailAccountKind::kImap) continue;
+      std::optional<std::string> password = LookUpMailPassword(other.name);
+      if (!password && !other.imapUser.empty()) {
+        // Kept only once its server took it (AccountStores::Open).
+        password = AskMailPassword(GetSafeHwnd(), other.name);
+        if (!password || password->empty()) continue;
+      }
+      others.push_back(std::make_unique<ImapMailStore>(other, password.value_or(std::string())));
+    }
+  }
+  if (!others.empty()) store = std::make_unique<AccountStores>(std::move(store), std::move(others));
   // An e-commerce message from a sender the user trusts is offered for import
   // before it opens (screen 474): processing posts the command, opening shows the
   // message, Cancel leaves it.
@@ -527,6 +544,19 @@ void* CEmailView::InsertFolderItem(void* parent, const std::string& label, int s
   QTreeWidgetItem* item = nullptr;
   // The fixed items of the tree take the store's folders of their slots.
   if (slot == kPersonalFolderSlot || slot == kInboxSlot || slot == kEntryInboxSlot) item = SlotItem(slot);
+  if (slot == kStoreRootSlot) {
+    // Another account's root: at the top, among the stores' roots by name, above
+    // the current entry's section.
+    item = new QTreeWidgetItem();
+    const QString name = AnsiToQString(label);
+    int at = 1;
+    while (at < tree_->topLevelItemCount()) {
+      QTreeWidgetItem* top = tree_->topLevelItem(at);
+      if (top->data(0, Qt::UserRole).toInt() != kStoreRootSlot || top->text(0) > name) break;
+      ++at;
+    }
+    tree_->insertTopLevelItem(at, item);
+  }
   if (!item) {
     QTreeWidgetItem* above = static_cast<QTreeWidgetItem*>(parent);
     if (slot == kEntrySentSlot || slot == kEntryDeletedSlot) above = SlotItem(kCurrentEntrySlot);
@@ -555,6 +585,8 @@ void CEmailView::RemoveFolderItem(void* item) {
   delete static_cast<QTreeWidgetItem*>(item);
 }
 
+void* CEmailView::SelectedFolderItem() { return tree_ ? tree_->currentItem() : nullptr; }
+
 std::string CEmailView::SelectedFolderName() {
   QTreeWidgetItem* item = tree_ ? tree_->currentItem() : nullptr;
   return item ? item->data(0, Qt::UserRole + 1).toString().toStdString() : std::string();
@@ -567,12 +599,14 @@ void CEmailView::SetSenderHeading(bool sentTo) {
 bool CEmailView::QueryFolderDrop(QPoint point) {
   // Only a server store has folders to move messages between, and only rows of
   // the E-mail list are taken.
-  auto* store = dynamic_cast<ImapMailStore*>(store_.get());
-  if (!store || !tree_ || GetActiveWindowKind() != kKindEmail || GetDragSourceKindValue() != kKindEmail) {
+  if (!store_ || !store_->HasServerFolders() || !tree_ || GetActiveWindowKind() != kKindEmail ||
+      GetDragSourceKindValue() != kKindEmail) {
     ClearDropTarget();
     return false;
   }
   QTreeWidgetItem* item = tree_->itemAt(point);
+  // Messages move only between folders of the server they are on.
+  if (item && !store_->TakesDropOn(item)) item = nullptr;
   const int slot = item ? item->data(0, Qt::UserRole).toInt() : -1;
   const bool entrySection = slot == kCurrentEntrySlot || slot == kEntryInboxSlot || slot == kEntrySentSlot ||
                             slot == kEntryDeletedSlot;
@@ -786,7 +820,7 @@ int CEmailView::IsCommandEnabled(int command) {
       // Reply All needs the recipients only a server store keeps.
       ItemNode** current = CurrentRow();
       EmailMessage* message = current ? MailStore::RowMessage(*current) : nullptr;
-      return dynamic_cast<ImapMailStore*>(store_.get()) && message && !message->GetOriginatorAddress().empty() ? 1 : 0;
+      return store_ && store_->HasServerFolders() && message && !message->GetOriginatorAddress().empty() ? 1 : 0;
     }
     case 33408:
     case kDecodeCommand:

@@ -106,6 +106,7 @@ class CEmailView : public CBaseView, public MailStoreHost {
   void UpdateFolderItem(void* item, const std::string& label, bool unread) override;
   void RemoveFolderItem(void* item) override;
   std::string SelectedFolderName() override;
+  void* SelectedFolderItem() override;
   void SetSenderHeading(bool sentTo) override;
 
   // The tree item of a slot (0 to 9); null when the store has no such folder.

@@ -219,8 +219,13 @@ bool ImapMailStore::Open(MailStoreHost* host) {
   if (host_ == nullptr) return true;
   // The account's root, then each folder under its parent (the server lists
   // parents first, or the folder goes under the root).
-  rootItem_ = host_->InsertFolderItem(nullptr, account_.name, kPersonalFolderSlot, std::string());
+  rootItem_ = host_->InsertFolderItem(nullptr, account_.name, otherAccount_ ? kStoreRootSlot : kPersonalFolderSlot,
+                                      std::string());
   for (const ImapFolderInfo& folder : folders_) InsertFolder(folder);
+  if (otherAccount_) {
+    RelabelFolders();
+    return true;
+  }
   host_->InsertFolderItem(nullptr, GetText(kEntryInboxText), kEntryInboxSlot, inboxFolder_);
   if (!sentFolder_.empty()) host_->InsertFolderItem(nullptr, GetText(kEntrySentText), kEntrySentSlot, sentFolder_);
   if (!trashFolder_.empty())
@@ -240,6 +245,8 @@ void ImapMailStore::InsertFolder(const ImapFolderInfo& folder) {
   } else if (folder.name == trashFolder_) {
     slot = kDeletedItemsSlot;
   }
+  // Another account's folders are ordinary folders of the tree.
+  if (otherAccount_) slot = -1;
   const auto parent = folderItems_.find(folder.parent);
   void* item = host_->InsertFolderItem(parent != folderItems_.end() ? parent->second : rootItem_, label, slot, folder.name);
   if (item != nullptr) folderItems_[folder.name] = item;
@@ -563,6 +570,28 @@ void ImapMailStore::Refresh() {
   if (session_.ListFolders(&folders)) FollowFolders(std::move(folders));
   LoadSelectedFolder();
   RelabelFolders();
+}
+
+void ImapMailStore::RefreshFolders() {
+  if (!EnsureConnected()) return;
+  std::vector<ImapFolderInfo> folders;
+  if (session_.ListFolders(&folders)) FollowFolders(std::move(folders));
+  RelabelFolders();
+}
+
+bool ImapMailStore::OwnsFolderItem(const void* item) const {
+  if (item == nullptr) return false;
+  if (item == rootItem_) return true;
+  return std::any_of(folderItems_.begin(), folderItems_.end(), [item](const auto& f) { return f.second == item; });
+}
+
+void ImapMailStore::LeaveFolder() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  StopWatcher();
+  if (host_ != nullptr && !shownFolder_.empty()) ClearMessageList();
+  messages_.clear();
+  shownFolder_.clear();
+  shownSlot_ = -1;
 }
 
 bool ImapMailStore::GetOwnAddress(ItemNode*, std::string* address) {

@@ -36,6 +36,19 @@ class ImapMailStore : public MailStore {
   ImapMailStore(MailAccount account, std::string password);
   ~ImapMailStore() override;
 
+  // The store of an account other than the default one: its root goes at the top
+  // of the tree in no slot, its folders take no slots and it adds nothing to the
+  // current entry's section. Set before Open.
+  void SetOtherAccount() { otherAccount_ = true; }
+  const MailAccount& account() const { return account_; }
+  const std::string& password() const { return password_; }
+  // Whether the tree item is this store's root or one of its folders.
+  bool OwnsFolderItem(const void* item) const;
+  // Another store's folder is shown now: this one lets its rows and its watcher go.
+  void LeaveFolder();
+  // Follows the server's folders and relabels them, without loading the list.
+  void RefreshFolders();
+
   bool Open(MailStoreHost* host) override;
   void Close() override;
   void LoadSelectedFolder() override;
@@ -61,6 +74,8 @@ class ImapMailStore : public MailStore {
   void SetMessageStatus(ItemNode* row, int command) override;
   bool CanSetStatus() override { return session_.connected() && !readOnly_; }
   bool ListsRecipients() const override { return matchRecipients_; }
+  bool HasServerFolders() const override { return true; }
+  std::string LastError() const override { return session_.error(); }
 
   // The server's names of the folders in the Inbox, Sent and Trash slots.
   const std::string& sentFolder() const { return sentFolder_; }
@@ -110,6 +125,7 @@ class ImapMailStore : public MailStore {
   std::string shownFolder_;
   int shownSlot_ = -1;
   bool readOnly_ = false;
+  bool otherAccount_ = false;
   bool matchRecipients_ = false;
   std::map<uint32_t, std::unique_ptr<EmailMessage>> messages_;
   std::vector<int> batchSizes_;

@@ -43,6 +43,8 @@ inline constexpr int kCurrentEntrySlot = 5;
 inline constexpr int kEntryInboxSlot = 6;
 inline constexpr int kEntryDeletedSlot = 8;
 inline constexpr int kEntrySentSlot = 9;
+// The root item of another account's store: at the top of the tree, in no slot.
+inline constexpr int kStoreRootSlot = -2;
 
 // What the E-mail window gives its store: the folder tree's selection, the list
 // window's list, the view's choices and title, and the message screen.
@@ -79,6 +81,8 @@ class MailStoreHost {
   virtual void RemoveFolderItem(void* /*item*/) {}
   // The server's name of the selected folder, empty for the fixed items.
   virtual std::string SelectedFolderName() { return {}; }
+  // The selected item's handle; null when none.
+  virtual void* SelectedFolderItem() { return nullptr; }
   // The list's second column: "Sent To" for sent mail, else "From".
   virtual void SetSenderHeading(bool /*sentTo*/) {}
 };
@@ -137,6 +141,14 @@ class MailStore {
   virtual void RelabelFolders() {}
   // Whether the list shows recipients rather than senders (sent mail).
   virtual bool ListsRecipients() const { return false; }
+  // Whether the store has server folders, which keep every recipient of a
+  // message and take messages moved between them.
+  virtual bool HasServerFolders() const { return false; }
+  // Whether messages of the shown folder may be dropped on the tree's item (a
+  // folder of the same mail server).
+  virtual bool TakesDropOn(void* /*item*/) const { return HasServerFolders(); }
+  // Why the mail system could not be used (empty when it could, or unknown).
+  virtual std::string LastError() const { return {}; }
 
   // The filter from the view's choices, today's date and a text filter (null:
   // none) compared with the sender or, for sent mail, the recipients.
@@ -166,8 +178,8 @@ class MailStore {
   // or for sent mail by its recipients; and offers an e-commerce message for
   // import before it is shown (true: taken).
   using EntryLinker = std::function<void(EmailMessage&, bool byRecipients)>;
-  void SetEntryLinker(EntryLinker linker) { entryLinker_ = std::move(linker); }
-  void SetCommerceOffer(std::function<bool(EmailMessage&)> offer) { commerceOffer_ = std::move(offer); }
+  virtual void SetEntryLinker(EntryLinker linker) { entryLinker_ = std::move(linker); }
+  virtual void SetCommerceOffer(std::function<bool(EmailMessage&)> offer) { commerceOffer_ = std::move(offer); }
 
   ApplicationDriver& applicationDriver() { return applicationDriver_; }
   CurrentRecordDriver& currentRecordDriver() { return currentRecordDriver_; }

@@ -1,3 +1,4 @@
+#include "mail/account_stores.h"
 #include "mail/email_window.h"
 
 #include <QApplication>
@@ -617,6 +618,70 @@ TEST_F(EmailWindowImapTest, RowsDraggedOntoAFolderMoveOrCopy) {
   EXPECT_EQ(GetListWindowData(list)->list.count, 1);
   EXPECT_EQ(view->SlotItem(kDeletedItemsSlot)->text(0), "Trash (1)");
   GetFrameworkSeams().activeDataView = previousActive;
+}
+
+// Another account's server: its store shows under a root of the account's name,
+// lists its own folders and takes no row of the default account's folders.
+TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
+  TestDovecot home;
+  ASSERT_EQ(home.Start(false), "");
+  ImapSession homeSession;
+  ASSERT_TRUE(homeSession.Connect(home.Endpoint())) << homeSession.error();
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(homeSession.Append("INBOX", TestDovecot::Message("eve@example.com", "Home " + std::to_string(i), i), false));
+  MailAccount account = *MailLayer::Instance().account();
+  ASSERT_TRUE(WriteMailAccount(account));
+  account.name = "home";
+  account.imapPort = home.port();
+  ASSERT_TRUE(WriteMailAccount(account));
+  RememberMailPassword("home", TestDovecot::kPassword);
+  // An account whose server cannot be reached is left out; the others open.
+  account.name = "away";
+  account.imapPort = 1;
+  ASSERT_TRUE(WriteMailAccount(account));
+  RememberMailPassword("away", TestDovecot::kPassword);
+  Put(2);
+
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  auto* stores = dynamic_cast<AccountStores*>(view->Store());
+  ASSERT_NE(stores, nullptr);
+  ASSERT_EQ(stores->others().size(), 1u);
+  QTreeWidget* tree = view->FolderTree();
+  QTreeWidgetItem* root = nullptr;
+  QStringList tops;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    tops << tree->topLevelItem(i)->text(0);
+    if (tree->topLevelItem(i)->text(0) == "home") root = tree->topLevelItem(i);
+  }
+  ASSERT_NE(root, nullptr) << tops.join(",").toStdString();
+  EXPECT_EQ(tree->indexOfTopLevelItem(root), 1) << "after the default store, above the entry's section";
+  QTreeWidgetItem* homeInbox = nullptr;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0).startsWith("Inbox")) homeInbox = root->child(i);
+  ASSERT_NE(homeInbox, nullptr);
+  EXPECT_EQ(homeInbox->text(0), "Inbox (3)");
+  EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (2)") << "the default account keeps the slots";
+
+  HWND list = view->GetListWindow();
+  EXPECT_EQ(GetListWindowData(list)->list.count, 2);
+  tree->setCurrentItem(homeInbox);
+  ASSERT_EQ(GetListWindowData(list)->list.count, 3);
+  EXPECT_EQ(MailStore::RowMessage(GetListWindowData(list)->list.head)->GetSubject().rfind("Home", 0), 0u);
+  // The other server's rows go nowhere on the default server.
+  const auto previousActive = GetFrameworkSeams().activeDataView;
+  GetFrameworkSeams().activeDataView = [view] { return view->GetSafeHwnd(); };
+  SetDragSourceKindValue(kKindEmail);
+  SetDragItem(list, GetListWindowData(list)->list.head);
+  EXPECT_FALSE(view->QueryFolderDrop(Centre(view, kDeletedItemsSlot)));
+  ClearDragItem();
+  GetFrameworkSeams().activeDataView = previousActive;
+  // Back to the default account's Inbox: its own rows again, the other's let go.
+  tree->setCurrentItem(view->SlotItem(kInboxSlot));
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  EXPECT_EQ(MailStore::RowMessage(GetListWindowData(list)->list.head)->GetSubject().rfind("Note", 0), 0u);
+  EXPECT_FALSE(stores->others()[0]->watching());
+  Close(view);
 }
 
 }  // namespace
