@@ -221,7 +221,11 @@ bool ImapMailStore::Open(MailStoreHost* host) {
   // parents first, or the folder goes under the root).
   rootItem_ = host_->InsertFolderItem(nullptr, account_.name, otherAccount_ ? kStoreRootSlot : kPersonalFolderSlot,
                                       std::string());
-  for (const ImapFolderInfo& folder : folders_) InsertFolder(folder);
+  // The Inbox first, as the fixed item of the default account's stands first.
+  for (const ImapFolderInfo& folder : folders_)
+    if (folder.name == inboxFolder_) InsertFolder(folder);
+  for (const ImapFolderInfo& folder : folders_)
+    if (folder.name != inboxFolder_) InsertFolder(folder);
   if (otherAccount_) {
     RelabelFolders();
     return true;

@@ -656,10 +656,8 @@ TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
   }
   ASSERT_NE(root, nullptr) << tops.join(",").toStdString();
   EXPECT_EQ(tree->indexOfTopLevelItem(root), 1) << "after the default store, above the entry's section";
-  QTreeWidgetItem* homeInbox = nullptr;
-  for (int i = 0; i < root->childCount(); ++i)
-    if (root->child(i)->text(0).startsWith("Inbox")) homeInbox = root->child(i);
-  ASSERT_NE(homeInbox, nullptr);
+  ASSERT_GT(root->childCount(), 0);
+  QTreeWidgetItem* homeInbox = root->child(0);
   EXPECT_EQ(homeInbox->text(0), "Inbox (3)");
   EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (2)") << "the default account keeps the slots";
 
