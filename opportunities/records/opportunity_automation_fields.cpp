@@ -29,7 +29,6 @@ namespace {
 
 constexpr unsigned kMayOpen = 0x1;
 constexpr unsigned kMayChange = 0x4;
-constexpr int kAddFailed = 32774;
 constexpr uint16_t kReasonKinds[3] = {10, 11, 12};  // won, lost, abandoned
 
 #pragma pack(push, 1)
@@ -343,24 +342,9 @@ void OpportunityAutomation::UpdateOpportunityWindow() {
   if (!GetListWindowData(list)) return;
   {
     OpportunityListRun run(list);
-    if (run.ok) {
-      ListWindowData* window = run.window;
-      ItemNode* replaced = window->current;
-      const uint8_t flags = replaced ? replaced->flags : 0;
-      // The new row first: a failed append keeps the old one.
-      ItemNode* node = AppendOpportunityItem(MakeOpportunityListItem(), flags);
-      if (!node) {
-        ReportError(kAddFailed, 0, 2);
-      } else {
-        if (replaced) {
-          if (window->topNode == replaced) window->topNode = nullptr;
-          DeleteItem(replaced);
-        }
-        SortItemList(&CompareOpportunityItems);
-        window->current = node;
-      }
-    }
+    if (run.ok) ReplaceOpportunityRow(run, run.window->current);
   }
+  UpdateOpportunitiesTitle(list);
   InvalidateRect(list, nullptr, true);
   ReleaseOpportunityLocks();
 }

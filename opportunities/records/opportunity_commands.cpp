@@ -41,7 +41,6 @@ int32_t PendingCommandSource = 0;
 
 namespace {
 
-constexpr int kAddFailed = 32774;
 constexpr char kDefaultEntryKind = '5';
 constexpr int kStatusLocked = 84;
 constexpr int kStatusLockedToo = 85;
@@ -193,22 +192,6 @@ bool CurrentEntryRow(EntryRowChoice* row)
     return true;
 }
 
-ItemNode* ReplaceOpportunityRow(ListWindowData* window, ItemNode* replaced)
-{
-    uint8_t flags = 0;
-    if (replaced) {
-        flags = replaced->flags;
-        if (window->current == replaced) window->current = nullptr;
-        if (window->topNode == replaced) window->topNode = nullptr;
-        DeleteItem(replaced);
-    }
-    ItemNode* node = AppendOpportunityItem(MakeOpportunityListItem(), flags);
-    if (!node) ReportError(kAddFailed, 0, 2);
-    SortItemList(&CompareOpportunityItems);
-    window->current = node ? node : GetFirstItem();
-    return node;
-}
-
 int NewOpportunity(HWND list)
 {
     EntryRowChoice row;
@@ -278,7 +261,7 @@ int NewOpportunityFor(HWND list, const EntryRowChoice* row)
     int result = 0;
     if (record->Opportunity_Team_Identification != 0) {
         OpportunityListRun run(list);
-        if (run.ok && !ReplaceOpportunityRow(run.window, nullptr)) result = kOutOfMemoryResult;
+        if (run.ok && !ReplaceOpportunityRow(run, nullptr, true)) result = kOutOfMemoryResult;
     } else {
         // Cancelled before a team was saved: the opportunity goes again.
         DeleteOpportunityLinks(id.c_str(), number);
@@ -313,7 +296,7 @@ int EditOpportunity(HWND list)
     }
     {
         OpportunityListRun run(list);
-        if (run.ok) ReplaceOpportunityRow(run.window, CurrentRow(list) == node ? node : nullptr);
+        if (run.ok) ReplaceOpportunityRow(run, CurrentRow(list) == node ? node : nullptr);
     }
     UnlockAllRecords(kOpportunityFile);
     PostFollowUpCommand(command, source);
@@ -427,7 +410,7 @@ int DuplicateOpportunity(HWND list)
     if (status != 0) return status;
     {
         OpportunityListRun run(list);
-        if (run.ok) ReplaceOpportunityRow(run.window, nullptr);
+        if (run.ok) ReplaceOpportunityRow(run, nullptr, true);
     }
     // The competitors go with the copy under link ids of their own.
     auto link = std::make_unique<OpportunityLinkRecord>();
@@ -525,7 +508,7 @@ int UpdateOpportunities(HWND list)
                 UpdateCurrentOpportunity();
             }
         }
-        ReplaceOpportunityRow(run.window, node);
+        ReplaceOpportunityRow(run, node);
         UnlockAllRecords(kOpportunityFile);
     }
     if (library && analysis.closeStrategyLibraryFiles) analysis.closeStrategyLibraryFiles();
@@ -643,7 +626,7 @@ int RunStepSummaryOrAnalysis(HWND list, int command)
     bool appended = true;
     {
         OpportunityListRun run(list);
-        if (run.ok) appended = ReplaceOpportunityRow(run.window, CurrentRow(list) == node ? node : nullptr) != nullptr;
+        if (run.ok) appended = ReplaceOpportunityRow(run, CurrentRow(list) == node ? node : nullptr);
     }
     UnlockAllRecords(kOpportunityFile);
     if (appended) PostFollowUpCommand(followUp, command == kStepSummary ? 1 : 2);

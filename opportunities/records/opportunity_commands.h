@@ -56,10 +56,6 @@ int ShowStepActionEntry(HWND list);
 // Puts the entry into the Address Book list and brings the Address Book forward.
 int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber);
 
-// The row record from the opportunity buffer, in place of `replaced` (its marks
-// kept); the list sorted with the new row current. Null when out of memory.
-ItemNode* ReplaceOpportunityRow(struct ListWindowData* window, ItemNode* replaced);
-
 // The follow-up command a dialog asked for, and where it came from (1 a step, 2
 // an analysis or role rating): set just before the command is posted.
 extern int32_t PendingCommandSource;

@@ -51,6 +51,11 @@ constexpr int kNoCostText = 3285;
 constexpr int kNoDurationText = 3286;
 constexpr int kNotRatedText = 3337;
 constexpr int kEntryMissingText = 3553;
+constexpr int kAmountRefusedText = 33283;
+constexpr int kOwnProbabilityText = 3678;
+constexpr int kUnratedProbabilityText = 3679;
+constexpr int kStrategyProbabilityText = 3680;
+constexpr int kNoReasonsYetText = 3681;
 constexpr uint16_t kReasonKinds[3] = {10, 11, 12};  // Won, Lost, Abandoned
 constexpr uint16_t kAssignmentLinkKind = 1;
 constexpr int kStatusRadios[6] = {kNewRadio, kUpdatedRadio, kInProgressRadio, kWonRadio, kLostRadio,
@@ -110,12 +115,16 @@ std::string Field(HWND page, int id, size_t width)
 void Enable(HWND page, int id, bool enable) { EnableWindow(GetDlgItem(page, id), enable); }
 void ReadOnly(HWND page, int id, bool readOnly) { SendDlgItemMessage(page, id, EM_SETREADONLY, readOnly ? 1 : 0, 0); }
 
-double NumberOf(HWND page, int id)
+// An amount field's value (empty is 0). A text without a digit is refused
+// with the amount message and the focus goes back to the field: it would
+// otherwise be stored as 0 without a word.
+bool AmountOf(HWND page, int id, double* value)
 {
-    double value = 0;
-    const std::string text = GetDlgItemText(page, id);
-    if (!text.empty()) ParseNumberText(text, &value, 2);
-    return value;
+    *value = 0;
+    if (ParseNumberText(GetDlgItemText(page, id), value, 2) == 0) return true;
+    ShowInfoMessage(kAmountRefusedText);
+    SetFocus(GetDlgItem(page, id));
+    return false;
 }
 
 std::string DateText(CalendarDate date)
@@ -220,6 +229,23 @@ void FillLeaderCombo(HWND page, uint16_t team)
     Enable(page, kLeaderCombo, true);
 }
 
+// The record dialog has no field for the probability of close: the General
+// page says what it is and where it is set for the strategy chosen.
+void ShowProbability(HWND page, int32_t strategy)
+{
+    if (strategy == kNoStrategyChosen) {
+        SetDlgItemText(page, kProbabilityText,
+                       Text(kUnratedProbabilityText, "Not rated: choose a strategy on the Strategy page"));
+        return;
+    }
+    const bool own = strategy == kNotUsingStrategy;
+    const std::string format = own ? Text(kOwnProbabilityText, "%d%%, set with Opportunity Analysis")
+                                   : Text(kStrategyProbabilityText, "%d%%, worked out by the strategy's analysis");
+    char text[256] = {};
+    std::snprintf(text, sizeof text, format.c_str(), static_cast<int>(Record().Opportunity_Probability_Of_Close));
+    SetDlgItemText(page, kProbabilityText, text);
+}
+
 void LoadGeneralPage(HWND page)
 {
     const OpportunityRecord& r = Record();
@@ -232,6 +258,7 @@ void LoadGeneralPage(HWND page)
                    FormatNumberText(r.Opportunity_Cost, 0, ownCost ? kNumberGroups : (kNumberGroups | kNumberMoney)));
     ReadOnly(page, kCostField, !ownCost);
     FillLeaderCombo(page, r.Opportunity_Team_Identification);
+    ShowProbability(page, r.long98);
     const bool privileged = Privileged();
     const bool locked = r.Opportunity_Team_Identification != 0 && !privileged &&
                         (r.Opportunity_Status != kOpportunityNew || HasStrategyLinks());
@@ -378,6 +405,7 @@ void OnStrategyChoice(HWND page)
     }
     state->rememberedStrategy = choice;
     ShowStrategyInfo(page, choice);
+    if (HWND general = _DlgTabbedDlg_Page(state->dialog, kGeneralPage)) ShowProbability(general, choice);
 }
 
 // A step, factor or role of the stored strategy opens its review or standing;
@@ -436,6 +464,7 @@ int CheckedStatus(HWND page)
 void FillReasons(HWND page, int status)
 {
     SendDlgItemMessage(page, kReasonCombo, CB_RESETCONTENT);
+    SetDlgItemText(page, kNoReasonsText, "");
     if (!IsClosedStatus(status)) return;
     const uint16_t kind = kReasonKinds[status - kOpportunityWon];
     auto option = std::make_unique<OpportunityOptionRecord>();
@@ -450,6 +479,10 @@ void FillReasons(HWND page, int status)
         SendDlgItemMessage(page, kReasonCombo, CB_SETITEMDATA, static_cast<WPARAM>(row), option->number);
     }
     SelectComboData(page, kReasonCombo, Record().Opportunity_Reason_Identification);
+    // A new folder has no reasons: only MASTER sets them up, elsewhere.
+    if (SendDlgItemMessage(page, kReasonCombo, CB_GETCOUNT) == 0)
+        SetDlgItemText(page, kNoReasonsText,
+                       Text(kNoReasonsYetText, "No reasons yet: MASTER adds them in Preferences, Opportunity page."));
 }
 
 void FillCompetitors(HWND page)
@@ -504,7 +537,7 @@ void OnStatusChoice(HWND page, int control)
     const std::string projected = IsNoDate(r.dateValues[2]) ? Text(kNotRatedText, "") : DateText(r.dateValues[2]);
     if (!closing) {
         SendDlgItemMessage(page, kCompetitorCombo, CB_SETCURSEL, static_cast<WPARAM>(-1));
-        SendDlgItemMessage(page, kReasonCombo, CB_RESETCONTENT);
+        FillReasons(page, status);
         for (int id : {kCompetitorCombo, kRevenueField, kRevenueLabel}) Enable(page, id, false);
         SetDlgItemText(page, kCloseDateShown, projected);
         if (status == kOpportunityInProgress) r.Opportunity_Actual_Revenue = 0;
@@ -673,8 +706,10 @@ int SaveGeneralPage(HWND page)
     OpportunityRecord& r = Record();
     const std::string name = Field(page, kEntryTextField, 80);
     const std::string description = Field(page, kDescriptionField, 508);
-    const double forecast = NumberOf(page, kForecastField);
-    const double cost = r.long98 == kNotUsingStrategy ? NumberOf(page, kCostField) : r.Opportunity_Cost;
+    double forecast = 0;
+    double cost = r.Opportunity_Cost;
+    if (!AmountOf(page, kForecastField, &forecast)) return 0;
+    if (r.long98 == kNotUsingStrategy && !AmountOf(page, kCostField, &cost)) return 0;
     const std::string objective = Field(page, kObjectiveField, 254);
     const int row = static_cast<int>(SendDlgItemMessage(page, kLeaderCombo, CB_GETCURSEL));
     uint16_t team = kSingleUserTeam;
@@ -735,7 +770,8 @@ int SaveStatusPage(HWND page)
     int32_t reason = IsClosedStatus(status) ? ComboData(page, kReasonCombo) : 0;
     if (SendDlgItemMessage(page, kReasonCombo, CB_GETCURSEL) < 0) reason = 0;
     const CalendarDate closeDate = IsClosedStatus(status) ? ParseDate(Field(page, kCloseDateField, 29)) : r.dateValues[2];
-    const double revenue = status == kOpportunityWon ? NumberOf(page, kRevenueField) : r.Opportunity_Actual_Revenue;
+    double revenue = r.Opportunity_Actual_Revenue;
+    if (status == kOpportunityWon && !AmountOf(page, kRevenueField, &revenue)) return 0;
     CompetitorChoice competitor;
     const LRESULT chosen = SendDlgItemMessage(page, kCompetitorCombo, CB_GETCURSEL);
     if (status == kOpportunityLost && chosen >= 0 && static_cast<size_t>(chosen) < state->competitors.size())

@@ -22,12 +22,13 @@ inline constexpr int kUserFieldsPage = 2005;
 // Controls of the pages.
 enum : int {
     kEntryTextField = 102, kObjectiveField = 105, kForecastField = 107, kCostField = 109, kTeamNameField = 111,
-    kTeamButton = 112, kLeaderLabel = 113, kLeaderCombo = 114, kDescriptionField = 116,
+    kTeamButton = 112, kLeaderLabel = 113, kLeaderCombo = 114, kDescriptionField = 116, kProbabilityText = 117,
     kStrategyCombo = 201, kStrategyDescription = 204, kStrategyCost = 206, kDurationValue = 208,
     kDurationUnit = 209, kStepsList = 211, kFactorsList = 213, kRolesList = 215, kOpenButton = 216,
     kStartDateField = 402, kNewRadio = 403, kInProgressRadio = 404, kUpdatedRadio = 405, kWonRadio = 406,
     kLostRadio = 407, kCompetitorCombo = 408, kAbandonedRadio = 409, kCloseDateField = 412,
-    kReasonCombo = 414, kCommentField = 416, kCloseDateShown = 418, kRevenueField = 419, kRevenueLabel = 420,
+    kReasonCombo = 414, kCommentField = 416, kNoReasonsText = 417, kCloseDateShown = 418, kRevenueField = 419,
+    kRevenueLabel = 420,
 };
 
 // 1 when it ended with OK or with Cancel after a page saved, 2 when cancelled

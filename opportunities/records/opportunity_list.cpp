@@ -1,5 +1,7 @@
 #include "opportunities/records/opportunity_list.h"
 
+#include <QVariant>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -46,6 +48,8 @@ constexpr int kPushFailed = 32772;
 constexpr int kPopFailed = 32773;
 constexpr int kPrintTitle = 2920;
 constexpr int kLoadEvery = 30;
+constexpr int kAddFailed = 32774;
+constexpr const char* kStatusMaskProperty = "opportunityStatusMask";
 
 std::vector<DataFileNumber> openedFiles;
 HBITMAP statusBitmaps[6] = {};
@@ -224,6 +228,7 @@ OpportunityListRun::OpportunityListRun(HWND list) : list_(list)
     }
     window = LoadListWindowList(list);
     ok = window != nullptr;
+    statusMask = ListedStatusMask(list);
 }
 
 OpportunityListRun::~OpportunityListRun()
@@ -244,6 +249,43 @@ void RemoveOpportunityNode(ListWindowData* window, ItemNode* node)
     DeleteItem(node);
 }
 
+bool ReplaceOpportunityRow(OpportunityListRun& run, ItemNode* replaced, bool alwaysShown)
+{
+    ListWindowData* window = run.window;
+    // An opportunity won, lost or abandoned while "My Working Opportunities"
+    // lists goes from the list.
+    if (!alwaysShown && !StatusInMask(run.statusMask, CurrentOpportunity()->Opportunity_Status)) {
+        if (replaced) RemoveOpportunityNode(window, replaced);
+        return true;
+    }
+    // The new row first: a failed append keeps the old one.
+    ItemNode* node = AppendOpportunityItem(MakeOpportunityListItem(), replaced ? replaced->flags : 0);
+    if (!node) {
+        ReportError(kAddFailed, 0, 2);
+        return false;
+    }
+    if (replaced) {
+        if (window->topNode == replaced) window->topNode = nullptr;
+        DeleteItem(replaced);
+    }
+    SortItemList(&CompareOpportunityItems);
+    window->current = node;
+    return true;
+}
+
+bool StatusInMask(int mask, int status) { return status >= 0 && status <= 5 && (mask & (1 << status)) != 0; }
+
+int ListedStatusMask(HWND list)
+{
+    const QVariant mask = list.widget() ? list.widget()->property(kStatusMaskProperty) : QVariant();
+    return mask.isValid() ? mask.toInt() : kMaskAll;
+}
+
+void SetListedStatusMask(HWND list, int mask)
+{
+    if (list.widget()) list.widget()->setProperty(kStatusMaskProperty, mask);
+}
+
 void ShowLoadingDots(HWND list, bool loading)
 {
     if (CBaseView* view = ViewOf(list)) view->SetStatusText(NextLoadingDotsText(loading));
@@ -255,6 +297,7 @@ int LoadOpportunityList(HWND list, int mask, bool busy)
     OpportunityRecord* record = CurrentOpportunity();
     if (!record || !GetListWindowData(list)) return 0;
     if (OpportunityListHooks().filterLoaded) OpportunityListHooks().filterLoaded(list, mask);
+    SetListedStatusMask(list, mask);
     OpportunityListRun run(list);
     if (!run.ok) return 0;
     FreeItemList();
@@ -270,8 +313,7 @@ int LoadOpportunityList(HWND list, int mask, bool busy)
         length = sizeof *record;
         if (count % kLoadEvery == 0) ShowLoadingDots(list, true);
         if (busy && StepBusy(list)) break;
-        const int statusValue = record->Opportunity_Status;
-        if (statusValue > 5 || !(mask & (1 << statusValue))) continue;
+        if (!StatusInMask(mask, record->Opportunity_Status)) continue;
         if (!IsOpportunityVisible(CurrentUserId, record->Opportunity_Team_Identification, record->Opportunity_Leader))
             continue;
         if (!AppendOpportunityItem(MakeOpportunityListItem())) {

@@ -28,6 +28,13 @@ HWND CreateOpportunityList(HWND host);
 // may see; with busy a cancellable busy window. 0.
 int LoadOpportunityList(HWND list, int mask, bool busy);
 
+// Whether a status (0 to 5) is one of the mask's.
+bool StatusInMask(int mask, int status);
+// The statuses the list's filter shows: the mask of its last load; every
+// status after a search (the search chose the rows) and before any load.
+int ListedStatusMask(HWND list);
+void SetListedStatusMask(HWND list, int mask);
+
 // The status text of the list's view: the loading (or updating) text with one
 // dot more than last time.
 void ShowLoadingDots(HWND list, bool loading);
@@ -53,6 +60,7 @@ public:
     OpportunityListRun& operator=(const OpportunityListRun&) = delete;
     bool ok = false;
     struct ListWindowData* window = nullptr;
+    int statusMask = 0;  // ListedStatusMask of the list
 
 private:
     HWND list_;
@@ -61,6 +69,12 @@ private:
 // Removes a node of the running list; the current row moves to the next row,
 // else the previous.
 void RemoveOpportunityNode(struct ListWindowData* window, ItemNode* node);
+// The row rebuilt from the opportunity buffer in place of `replaced` (null: a
+// row added), its marks kept; the list sorted with it current. A row whose
+// status the list's filter does not show leaves the list instead, unless it is
+// `alwaysShown` (an opportunity the user has just made). False when out of
+// memory (error 32774; the old row stays).
+bool ReplaceOpportunityRow(OpportunityListRun& run, ItemNode* replaced, bool alwaysShown = false);
 
 // What the window above the list follows: the filter a load stands for (the
 // document's combo), set by the Opportunities window.

@@ -217,6 +217,8 @@ int RunOpportunitySearchWith(HWND list, const OpportunitySearchCriteria& criteri
     SortItemList(&CompareOpportunityItems);
     if (lastAdded) run.window->current = lastAdded;
     else if (!run.window->current || criteria.scope != kScopeAddToList) run.window->current = GetFirstItem();
+    // The rows are the search's now, not a filter's: an edit keeps each one.
+    SetListedStatusMask(list, kMaskAll);
     if (searchDone) searchDone(list);
     return 0;
 }

@@ -1,12 +1,15 @@
 // New, open, delete, duplicate and update, with the rights each checks itself.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/extended_get.h"
 #include "data/field_values.h"
 #include "data/task_records.h"
 #include "opportunities/records/opportunity_commands.h"
 #include "opportunities/records/opportunity_dialog.h"
+#include "opportunities/records/opportunity_search.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 #include "platform/ui/tabbed_dialog.h"
 
@@ -261,6 +264,63 @@ TEST_F(CommandTest, WithoutAStrategyTheAnalysisAndSummaryEditTheRecordItself)
     EXPECT_EQ(+stored.dateValues[0].month, 6);
     EXPECT_EQ(+stored.dateValues[2].month, 6);
     EXPECT_EQ(+stored.dateValues[1].month, 6);  // the first close date becomes the original one
+}
+
+TEST_F(CommandTest, ARowWhoseStatusItsFilterNoLongerShowsLeavesTheListAfterAnEdit)
+{
+    AddOpportunity({"FIRST"});
+    AddOpportunity({"SECOND"});
+    const auto search = [this] {
+        OpportunitySearchCriteria criteria;
+        criteria.statusBits = 0x3F;
+        RunOpportunitySearchWith(list, criteria);
+    };
+    struct Case {
+        const char* filter;
+        std::function<void()> load;
+        int radio;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"my working, won", [this] { LoadOpportunityList(list, kMaskMyWorking, false); }, kWonRadio, {"SECOND"}},
+        {"my working, lost", [this] { LoadOpportunityList(list, kMaskMyWorking, false); }, kLostRadio, {"SECOND"}},
+        {"my working, still in progress", [this] { LoadOpportunityList(list, kMaskMyWorking, false); },
+         kInProgressRadio, {"FIRST", "SECOND"}},
+        {"all", [this] { LoadOpportunityList(list, kMaskAll, false); }, kWonRadio, {"SECOND", "FIRST"}},
+        {"search results", search, kAbandonedRadio, {"SECOND", "FIRST"}},
+    };
+    // As the user or another one changes it: the record itself.
+    const auto setStatus = [this](const char* id, uint16_t status) {
+        OpportunityRecord* record = CurrentOpportunity();
+        char key[26] = {};
+        CopyTextField(key, 24, id);
+        uint32_t length = kOpportunityRecordSize;
+        ASSERT_EQ(GetRecord(rm::kGetEqual, kOpportunityFile, record, &length, key, 1, kLockWait, Main()), 0);
+        record->Opportunity_Status = status;
+        length = kOpportunityRecordSize;
+        ASSERT_EQ(UpdateRecord(kOpportunityFile, record, &length, key, 1, Main()), 0);
+        UnlockAllRecords(kOpportunityFile);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        setStatus("FIRST", kOpportunityInProgress);
+        c.load();
+        SelectRow("FIRST");
+        ScreenDriver driver({[&](HWND s) {
+            Check(Page(s, kStatusPage), c.radio);
+            PressOk(s);
+        }});
+        EXPECT_EQ(EditOpportunity(list), 0);
+        EXPECT_EQ(Rows(), c.rows);
+    }
+    // Update drops a row another user has closed meanwhile, without calling it gone.
+    setStatus("FIRST", kOpportunityInProgress);
+    LoadOpportunityList(list, kMaskMyWorking, false);
+    setStatus("SECOND", kOpportunityLost);
+    boxes.clear();
+    EXPECT_EQ(UpdateOpportunities(list), 0);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"FIRST"});
+    EXPECT_FALSE(BoxShown("no longer exist"));
 }
 
 }  // namespace

@@ -29,16 +29,16 @@ protected:
         UnlockAllRecords(kOpportunityFile);
         return result;
     }
-    static HWND Page(HWND sheet, int page)
+    // With the setup rights, the dialog's files open (the caller closes them) and
+    // a strategy of that name made: its number, 0 when it could not be made.
+    int32_t OpenFilesWithStrategy(const char* name)
     {
-        _DlgTabbedDlg_SelectPage(sheet, page);
-        return _DlgTabbedDlg_Page(sheet, page);
-    }
-    static void Check(HWND page, int radio)
-    {
-        for (int id : {kNewRadio, kUpdatedRadio, kInProgressRadio, kWonRadio, kLostRadio, kAbandonedRadio})
-            CheckDlgButton(page, id, id == radio ? 1 : 0);
-        SendMessage(page, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
+        const uint16_t rights = 0xF;
+        std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
+        int32_t strategy = 0;
+        EXPECT_EQ(OpenOpportunityDialogFiles(), 1);
+        EXPECT_EQ(NewSetupRecord(SetupKind::kStrategy, name, &strategy), 0);
+        return strategy;
     }
 };
 
@@ -91,11 +91,8 @@ TEST_F(DialogTest, LeavingNotUsingAStrategyAsksAndClearsDatesAndProbability)
 
 TEST_F(DialogTest, TheStrategyPageShowsTheChosenStrategysStepsInOrderAndItsDuration)
 {
-    const uint16_t rights = 0xF;
-    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
-    ASSERT_EQ(OpenOpportunityDialogFiles(), 1);
-    int32_t strategy = 0;
-    ASSERT_EQ(NewSetupRecord(SetupKind::kStrategy, "Direct", &strategy), 0);
+    const int32_t strategy = OpenFilesWithStrategy("Direct");
+    ASSERT_NE(strategy, 0);
     std::vector<uint32_t> positions(2);
     for (const char* name : {"Close", "Qualify"}) {
         int32_t step = 0;
@@ -123,11 +120,9 @@ TEST_F(DialogTest, TheStrategyPageShowsTheChosenStrategysStepsInOrderAndItsDurat
 
 TEST_F(DialogTest, AStepOfTheStoredStrategyOpensItsReviewAndAnActionChosenThereEndsTheDialog)
 {
-    const uint16_t rights = 0xF;
-    std::memcpy(reinterpret_cast<char*>(&UserRecordBuffer.user) + 1096, &rights, sizeof rights);
-    ASSERT_EQ(OpenOpportunityDialogFiles(), 1);
-    int32_t strategy = 0, step = 0;
-    ASSERT_EQ(NewSetupRecord(SetupKind::kStrategy, "Direct", &strategy), 0);
+    const int32_t strategy = OpenFilesWithStrategy("Direct");
+    ASSERT_NE(strategy, 0);
+    int32_t step = 0;
     ASSERT_EQ(NewSetupRecord(SetupKind::kStep, "Qualify", &step), 0);
     uint32_t position = 0;
     ASSERT_EQ(AddStepToStrategy(strategy, step, &position), 0);
@@ -227,6 +222,115 @@ TEST_F(DialogTest, NeitherLeaderNorMasterChangesNoStatusTeamOrStrategyEvenWithCo
               2);
     EXPECT_FALSE(okEnabled);
     EXPECT_STRNE(Stored("OPP").Opportunity_Objective, "changed");
+}
+
+TEST_F(DialogTest, AnAmountThatIsNotANumberIsRefusedAndKeepsTheDialogOpen)
+{
+    struct Case {
+        int page;
+        int field;
+        int32_t strategy;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {kGeneralPage, kForecastField, kNoStrategyChosen, kOpportunityInProgress},
+        {kGeneralPage, kCostField, kNotUsingStrategy, kOpportunityInProgress},
+        {kStatusPage, kRevenueField, kNotUsingStrategy, kOpportunityWon},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string id = "OPP" + std::to_string(++n);
+        AddOpportunity({id.c_str(), c.status, 7, "ANN", c.strategy});
+        boxes.clear();
+        // Refused at OK: the dialog stays, and Cancel then ends it with nothing saved.
+        EXPECT_EQ(Run(id.c_str(), {[&](HWND s) {
+                      SetDlgItemText(Page(s, c.page), c.field, "abc");
+                      ScreenDriver::Click(s, IDOK);
+                      ScreenDriver::Click(s, IDCANCEL);
+                  }}),
+                  2);
+        EXPECT_TRUE(BoxShown("Type the amount as a number"));
+        // Leaving the page is refused the same way; a number then passes.
+        EXPECT_EQ(Run(id.c_str(), {[&](HWND s) {
+                      SetDlgItemText(Page(s, c.page), c.field, "abc");
+                      Page(s, c.page == kGeneralPage ? kStatusPage : kGeneralPage);
+                      EXPECT_EQ(_DlgTabbedDlg_ActivePage(s), c.page);
+                      SetDlgItemText(Page(s, c.page), c.field, "1250");
+                      ScreenDriver::Click(s, IDOK);
+                  }}),
+                  1);
+        const OpportunityRecord stored = Stored(id.c_str());
+        const double amount = c.field == kForecastField ? stored.Opportunity_Forecast
+                              : c.field == kCostField   ? stored.Opportunity_Cost
+                                                        : stored.Opportunity_Actual_Revenue;
+        EXPECT_EQ(amount, 1250);
+    }
+}
+
+TEST_F(DialogTest, TheGeneralPageSaysWhereTheProbabilityIsSet)
+{
+    const int32_t strategy = OpenFilesWithStrategy("Direct");
+    ASSERT_NE(strategy, 0);
+    CloseOpportunityDialogFiles();
+    struct Case {
+        int32_t strategy;
+        uint16_t probability;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {kNoStrategyChosen, 0, "choose a strategy on the Strategy page"},
+        {kNotUsingStrategy, 60, "60%, set with Opportunity Analysis"},
+        {strategy, 40, "40%, worked out by the strategy's Opportunity Analysis"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "OPP" + std::to_string(++n);
+        AddOpportunity({id.c_str(), kOpportunityInProgress, 7, "ANN", c.strategy, c.probability});
+        std::string shown;
+        Run(id.c_str(), {[&](HWND s) {
+            shown = GetDlgItemText(Page(s, kGeneralPage), kProbabilityText);
+            ScreenDriver::Click(s, IDCANCEL);
+        }});
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    }
+    // Choosing "(not using a strategy)" tells at once who sets it.
+    std::string chosen;
+    Run("OPP1", {[&](HWND s) {
+        HWND page = Page(s, kStrategyPage);
+        SendDlgItemMessage(page, kStrategyCombo, CB_SETCURSEL, 1);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(kStrategyCombo, CBN_SELCHANGE), 0);
+        chosen = GetDlgItemText(Page(s, kGeneralPage), kProbabilityText);
+        ScreenDriver::Click(s, IDCANCEL);
+    }});
+    EXPECT_NE(chosen.find("0%, set with Opportunity Analysis"), std::string::npos) << chosen;
+}
+
+TEST_F(DialogTest, AnEmptyReasonListSaysWhereMasterSetsReasonsUp)
+{
+    AddOpportunity({"OPP", kOpportunityInProgress, 7, "ANN", kNotUsingStrategy});
+    AddOpportunityOption(11, "Too slow");
+    struct Seen {
+        int reasons;
+        std::string hint;
+    };
+    std::vector<Seen> seen;
+    Run("OPP", {[&](HWND s) {
+        HWND page = Page(s, kStatusPage);
+        for (int radio : {kWonRadio, kLostRadio, kInProgressRadio}) {
+            Check(page, radio);
+            seen.push_back({static_cast<int>(SendDlgItemMessage(page, kReasonCombo, CB_GETCOUNT)),
+                            GetDlgItemText(page, kNoReasonsText)});
+        }
+        ScreenDriver::Click(s, IDCANCEL);
+    }});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].reasons, 0);
+    EXPECT_NE(seen[0].hint.find("MASTER adds them under File, Preferences, on the Opportunity page"), std::string::npos)
+        << seen[0].hint;
+    EXPECT_EQ(seen[1].reasons, 1);
+    EXPECT_EQ(seen[1].hint, "");
+    EXPECT_EQ(seen[2].hint, "");
 }
 
 }  // namespace

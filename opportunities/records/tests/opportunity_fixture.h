@@ -34,6 +34,7 @@
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "opportunities/records/analysis_seams.h"
+#include "opportunities/records/opportunity_dialog.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_rows.h"
 #include "opportunities/records/sales_teams.h"
@@ -41,6 +42,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tabbed_dialog.h"
 #include "platform/ui/window_classes.h"
 #include "tasks/tests/task_fixture.h"
 
@@ -223,6 +225,21 @@ protected:
         ASSERT_EQ(InsertRecord(kOpportunityFile, record.get(), &length, key, 1, Main()), 0);
     }
 
+    // An option record of file 27 (kind 9 a probability range, 10 to 12 a won,
+    // lost or abandoned reason); its number (given, or made when 0).
+    int32_t AddOpportunityOption(uint16_t kind, const char* name, uint32_t number = 0)
+    {
+        auto option = std::make_unique<OpportunityOptionRecord>();
+        InitOpportunityOptionRecord(option.get());
+        option->kind = kind;
+        option->number = number;
+        CopyTextField(option->name, sizeof option->name, name);
+        char key[64] = {};
+        uint32_t length = sizeof *option;
+        EXPECT_EQ(InsertSetupRecord(kOpportunityOptionFile, option.get(), &length, key, 0, Main()), 0);
+        return static_cast<int32_t>(option->number);
+    }
+
     bool OpportunityStored(const char* id)
     {
         auto record = std::make_unique<OpportunityRecord>();
@@ -302,6 +319,21 @@ protected:
         StoreListWindowList(list);
         PopItemList();
     }
+    // The record dialog's page, brought forward (unless the page shown refuses
+    // to be left).
+    static HWND Page(HWND sheet, int page)
+    {
+        _DlgTabbedDlg_SelectPage(sheet, page);
+        return _DlgTabbedDlg_Page(sheet, page);
+    }
+    // Sets a status radio of the Status page as a click does.
+    static void Check(HWND page, int radio)
+    {
+        for (int id : {kNewRadio, kUpdatedRadio, kInProgressRadio, kWonRadio, kLostRadio, kAbandonedRadio})
+            CheckDlgButton(page, id, id == radio ? 1 : 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), 0);
+    }
+
     bool BoxShown(const std::string& part) const
     {
         for (const std::string& box : boxes)

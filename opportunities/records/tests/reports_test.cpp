@@ -165,18 +165,8 @@ TEST_F(ReportsTest, AnEmptyRangePrintsTheHeadingsOnly)
 
 TEST_F(ReportsTest, ByReasonReportsCountTheirSubjectAndTheRatio)
 {
-    auto option = std::make_unique<OpportunityOptionRecord>();
-    auto addReason = [&](uint16_t kind, const char* name) {
-        InitOpportunityOptionRecord(option.get());
-        option->kind = kind;
-        CopyTextField(option->name, sizeof option->name, name);
-        char key[64] = {};
-        uint32_t length = sizeof *option;
-        EXPECT_EQ(InsertSetupRecord(kOpportunityOptionFile, option.get(), &length, key, 0, Main()), 0);
-        return static_cast<int32_t>(option->number);
-    };
-    const int32_t price = addReason(10, "Best price");
-    const int32_t slow = addReason(11, "Too slow");
+    const int32_t price = AddOpportunityOption(10, "Best price");
+    const int32_t slow = AddOpportunityOption(11, "Too slow");
     Add("WON-ONE", kOpportunityWon, kMarch1, 100, kNotUsingStrategy, 0, price, 1200);
     Add("LOST-ONE", kOpportunityLost, kMarch31, 700, kNotUsingStrategy, 0, slow);
     Add("LOST-TWO", kOpportunityLost, kMarch31, 300, kNotUsingStrategy, 0, slow);

@@ -22,17 +22,6 @@ protected:
         SetOpportunitySearchScreen({});
         OpportunityTest::TearDown();
     }
-    void AddOption(uint16_t kind, uint32_t number, const char* name)
-    {
-        auto option = std::make_unique<OpportunityOptionRecord>();
-        InitOpportunityOptionRecord(option.get());
-        option->kind = kind;
-        option->number = number;
-        CopyTextField(option->name, sizeof option->name, name);
-        char key[64] = {};
-        uint32_t length = sizeof *option;
-        ASSERT_EQ(InsertSetupRecord(kOpportunityOptionFile, option.get(), &length, key, 0, Main()), 0);
-    }
     static std::vector<std::string> ComboRows(HWND screen, int id)
     {
         std::vector<std::string> rows;
@@ -222,10 +211,10 @@ TEST_F(SearchScreensTest, LeadersAreTheMembersOrTheUserHimselfOrEveryUserForMast
 
 TEST_F(SearchScreensTest, TheReasonGroupOffersTheReasonsOfTheCheckedClosedStatus)
 {
-    AddOption(10, 501, "Best price");
-    AddOption(11, 502, "Too slow");
-    AddOption(11, 503, "No budget");
-    AddOption(12, 504, "Project stopped");
+    AddOpportunityOption(10, "Best price", 501);
+    AddOpportunityOption(11, "Too slow", 502);
+    AddOpportunityOption(11, "No budget", 503);
+    AddOpportunityOption(12, "Project stopped", 504);
     EXPECT_EQ(Texts(OpportunityChoices(kSearchReason)),
               (std::vector<std::string>{"(choose a strategy)", "Best price", "Too slow", "No budget", "Project stopped"}));
     OpportunitySearchCriteria c = Criteria(kSearchReason);
