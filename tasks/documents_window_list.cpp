@@ -2,6 +2,7 @@
 
 #include "framework/framework_seams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -197,10 +198,11 @@ void PaintDocumentRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int char
     const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40;
     RECT cell{left, y, right, y + height};
     left = right + charWidth / 2;
-    // An OLE object open in its program is drawn in its kind cell.
+    // An open OLE object is drawn in its kind cell, its kind text beside it:
+    // the drawing alone may be nothing a user can read (no icon of its type).
     if (column == 2 && row->type == kOleDocument && objects.isOpen && objects.drawOpen &&
-        objects.isOpen(row->number) && objects.drawOpen(row->number, dc, cell))
-      continue;
+        objects.isOpen(row->number))
+      cell.left += std::max(0, objects.drawOpen(row->number, dc, cell));
     char text[kDateTextSize] = {};
     DocumentRowColumnText(*node, column, text, sizeof text);
     // A one-digit hour stands under the hours of two digits.

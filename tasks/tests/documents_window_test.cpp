@@ -533,6 +533,53 @@ TEST_F(DocumentsWindowTest, TheStoresHooksReachTheOpenWindow) {
   loader.Reset();
 }
 
+// Fault guarded: the kind cell of an open object showed only the object's
+// drawing, which is nothing where the desktop has no icon of its type, so a
+// document just inserted had an empty kind until the list was rebuilt.
+TEST_F(DocumentsWindowTest, TheKindCellOfAnOpenObjectKeepsItsKindText) {
+  DocumentRecord record;
+  std::memset(&record, 0, sizeof record);
+  CopyTextField(record.title, sizeof record.title, "Offer");
+  record.documentType = kOleDocument;
+  record.documentNumber = 7;
+  CopyTextField(DocumentKindText(record), kDocumentKindTextSize, "PDF document");
+  ResetItemList();
+  ItemNode* node = AppendDocumentRow(record);
+  ASSERT_TRUE(node);
+  // Without columns each cell is 40 pixels wide; the kind cell starts at 96.
+  constexpr int kKindLeft = 96;
+  constexpr int kKindRight = 136;
+  const struct {
+    const char* what;
+    int open;
+    int drawnWidth;  // what the object's drawing takes at the cell's left
+  } kCases[] = {{"closed", 0, 0}, {"open, nothing to draw", 1, 0}, {"open, drawn", 1, 14}};
+  for (const auto& c : kCases) {
+    GetDocumentsObjectSeams().isOpen = [&c](int32_t) { return c.open; };
+    GetDocumentsObjectSeams().drawOpen = [&c](int32_t, HDC, const RECT&) { return c.drawnWidth; };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 20);
+    ASSERT_TRUE(bitmap);
+    HBITMAP old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PaintDocumentRow(HWND(), node, 0, 0, dc, 8, 18, 18, nullptr, 0);
+    SelectObject(dc, old);
+    const QImage& image = bitmap->image;
+    int inked = 0;
+    int beforeText = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = kKindLeft; x < kKindRight; ++x)
+        if (qGray(image.pixel(x, y)) < 128) ++(x < kKindLeft + c.drawnWidth ? beforeText : inked);
+    EXPECT_GT(inked, 0) << c.what << ": the kind text is drawn";
+    EXPECT_EQ(beforeText, 0) << c.what << ": the text follows the object's drawing";
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  GetDocumentsObjectSeams() = DocumentsObjectSeams{};
+  FreeItemList();
+}
+
 // The properties screen changes the record it is given only on OK.
 TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
   using tasks_test::ScreenDriver;
