@@ -499,9 +499,9 @@ void RefreshDocumentsWindowRow(int32_t number, const char* entryId, uint16_t con
   if (!GetListWindowData(list)) return;
   if (!entryId || !entryId[0] || !DocumentsShownEntryId[0] || CollateCompare(entryId, DocumentsShownEntryId) != 0)
     return;
-  if (DocumentsShownContact != 0 && DocumentsShownContact != kNoDocumentsContact &&
-      contactNumber != DocumentsShownContact)
-    return;
+  // Only a row the window's own reading would list goes in: with Show All off,
+  // another contact's document would show now and be gone at the next reload.
+  if (!DocumentsShownAllContacts && contactNumber != DocumentsShownContact) return;
   DocumentRecord* buffer = DocumentBuffer();
   if (!buffer) return;
   // The caller's buffer and position stay as they were.

@@ -124,6 +124,7 @@ int EntryDocumentsLoader::BeginEntry(HWND list, HWND sourceView, int flags) {
   }
   std::memset(key_, 0, sizeof key_);
   std::memcpy(key_, DocumentsShownEntryId, strnlen(DocumentsShownEntryId, kEntryIdLength));
+  DocumentsShownAllContacts = showAll_;
   const uint16_t keyContact = showAll_ ? 0 : DocumentsShownContact;
   std::memcpy(key_ + kEntryIdLength, &keyContact, sizeof keyContact);
   keyNumber_ = kEntryKey;

@@ -13,6 +13,7 @@
 
 char DocumentsShownEntryId[25] = {};
 uint16_t DocumentsShownContact = kNoDocumentsContact;
+bool DocumentsShownAllContacts = false;
 
 namespace {
 
@@ -48,6 +49,7 @@ int CompareColumn(const ItemNode* a, const ItemNode* b, int column) {
 void ClearDocumentsEntryFilter() {
   std::memset(DocumentsShownEntryId, 0, sizeof DocumentsShownEntryId);
   DocumentsShownContact = kNoDocumentsContact;
+  DocumentsShownAllContacts = false;
 }
 
 bool DocumentTypePasses(int filter, uint16_t type) {

@@ -31,6 +31,9 @@ bool DocumentTypePasses(int filter, uint16_t type);
 // The entry the window shows: an empty id with contact 60000 means none.
 extern char DocumentsShownEntryId[25];
 extern uint16_t DocumentsShownContact;
+// Whether the window lists the documents of every contact of its entry (Show
+// All), not only those of DocumentsShownContact.
+extern bool DocumentsShownAllContacts;
 inline constexpr uint16_t kNoDocumentsContact = 60000;
 void ClearDocumentsEntryFilter();
 

@@ -580,6 +580,52 @@ TEST_F(DocumentsWindowTest, TheKindCellOfAnOpenObjectKeepsItsKindText) {
   FreeItemList();
 }
 
+// Fault guarded: with Show All off, a new document of another contact of the
+// entry was put into the open list, and the next reload (another entry and
+// back, a filter) took it out again. What the store's refresh shows is what the
+// window's own reading lists.
+TEST_F(DocumentsWindowTest, ARefreshedRowIsOneTheNextReloadListsToo) {
+  const struct {
+    const char* what;
+    bool showAll;
+    int bookRow;       // 0 ACME, 1 ACME's contact 1
+    uint16_t contact;  // of the new document
+    bool listed;
+  } kCases[] = {
+      {"another contact's, Show All off", false, 0, 1, false},
+      {"the company's, seen from a contact with Show All on", true, 1, 0, true},
+      {"the company's, Show All off", false, 0, 0, true},
+      {"the contact's own, Show All off", false, 1, 1, true},
+  };
+  HWND book = MakeBook();
+  InstallDocumentsWindowHooks();
+  int made = 0;
+  for (const auto& c : kCases) {
+    SelectBookRow(c.bookRow);
+    // Each case has a window of its own, the open Documents window.
+    HWND view = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 3);
+    SetWindowTableSlot(kKindDocuments, view);
+    EntryDocumentsLoader loader;
+    HWND list = CreateDocumentsList(view);
+    loader.Restart(list, kDocumentsAll, c.showAll);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    const std::string name = "New " + std::to_string(++made);
+    AddDocument({"ACME", c.contact, name.c_str(), kOleDocument, 15, "ANN", 0});
+    ASSERT_EQ(UpdateDocumentRecord(numbers[name], "ACME", c.contact, 0, 1, 0, "PDF document", 0, 0), numbers[name]);
+    const auto refreshed = RowNames(list);
+    EXPECT_EQ(std::count(refreshed.begin(), refreshed.end(), name), c.listed ? 1 : 0) << c.what;
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    EXPECT_EQ(RowNames(list), refreshed) << c.what;
+    loader.Reset();
+    SetWindowTableSlot(kKindDocuments, HWND());
+    DestroyWindow(view);
+  }
+  SetWindowTableSlot(kKindDocuments, HWND());
+  SetCurrentDocumentNumberSource(nullptr);
+  SetDocumentsWindowRefresh(nullptr);
+  SetDocumentPropertiesRun({});
+}
+
 // The properties screen changes the record it is given only on OK.
 TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
   using tasks_test::ScreenDriver;
