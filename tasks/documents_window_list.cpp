@@ -1,4 +1,5 @@
 #include "tasks/documents_window_list.h"
+#include "tasks/documents_window_loader.h"
 
 #include "framework/framework_seams.h"
 
@@ -508,7 +509,7 @@ void RefreshDocumentsWindowRow(int32_t number, const char* entryId, uint16_t con
   const DocumentRecord kept = *buffer;
   int savedKey = 0;
   const uint32_t saved = SaveDocumentPosition(0, &savedKey);
-  if (ReadDocumentByNumber(number, 0) == 0) ReplaceRow(list, *buffer);
+  if (ReadDocumentByNumber(number, 0) == 0 && DocumentsWindowLists(*buffer)) ReplaceRow(list, *buffer);
   RestoreDocumentPosition(0, saved, savedKey);
   *buffer = kept;
 }

@@ -14,6 +14,7 @@
 char DocumentsShownEntryId[25] = {};
 uint16_t DocumentsShownContact = kNoDocumentsContact;
 bool DocumentsShownAllContacts = false;
+int DocumentsShownFilter = kDocumentsAll;
 
 namespace {
 
@@ -50,6 +51,7 @@ void ClearDocumentsEntryFilter() {
   std::memset(DocumentsShownEntryId, 0, sizeof DocumentsShownEntryId);
   DocumentsShownContact = kNoDocumentsContact;
   DocumentsShownAllContacts = false;
+  DocumentsShownFilter = kDocumentsAll;
 }
 
 bool DocumentTypePasses(int filter, uint16_t type) {

@@ -34,6 +34,8 @@ extern uint16_t DocumentsShownContact;
 // Whether the window lists the documents of every contact of its entry (Show
 // All), not only those of DocumentsShownContact.
 extern bool DocumentsShownAllContacts;
+// The filter the window lists its entry's documents by (DocumentsFilter).
+extern int DocumentsShownFilter;
 inline constexpr uint16_t kNoDocumentsContact = 60000;
 void ClearDocumentsEntryFilter();
 

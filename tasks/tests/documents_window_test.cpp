@@ -580,23 +580,30 @@ TEST_F(DocumentsWindowTest, TheKindCellOfAnOpenObjectKeepsItsKindText) {
   FreeItemList();
 }
 
-// Fault guarded: with Show All off, a new document of another contact of the
-// entry was put into the open list, and the next reload (another entry and
-// back, a filter) took it out again. What the store's refresh shows is what the
-// window's own reading lists.
+// Fault guarded: a new or changed document went into the open list whatever
+// the list's Show All, filter and the user's access, and the next reload
+// (another entry and back, a filter) took it out again. What the store's
+// refresh shows is what the window's own reading lists.
 TEST_F(DocumentsWindowTest, ARefreshedRowIsOneTheNextReloadListsToo) {
   const struct {
     const char* what;
     bool showAll;
     int bookRow;       // 0 ACME, 1 ACME's contact 1
     uint16_t contact;  // of the new document
+    int filter;
+    const char* owner;
+    uint16_t ownerMode;
     bool listed;
   } kCases[] = {
-      {"another contact's, Show All off", false, 0, 1, false},
-      {"the company's, seen from a contact with Show All on", true, 1, 0, true},
-      {"the company's, Show All off", false, 0, 0, true},
-      {"the contact's own, Show All off", false, 1, 1, true},
+      {"another contact's, Show All off", false, 0, 1, kDocumentsAll, "ANN", 0, false},
+      {"the company's, seen from a contact with Show All on", true, 1, 0, kDocumentsAll, "ANN", 0, true},
+      {"the company's, Show All off", false, 0, 0, kDocumentsAll, "ANN", 0, true},
+      {"the contact's own, Show All off", false, 1, 1, kDocumentsAll, "ANN", 0, true},
+      {"an object while e-mail is listed", false, 0, 0, kDocumentsEmail, "ANN", 0, false},
+      {"an object while objects are listed", false, 0, 0, kDocumentsOleObjects, "ANN", 0, true},
+      {"another user's private one", false, 0, 0, kDocumentsAll, "BOB", 1, false},
   };
+  addressBookRights = 0;  // without the right to see others' private records
   HWND book = MakeBook();
   InstallDocumentsWindowHooks();
   int made = 0;
@@ -607,10 +614,10 @@ TEST_F(DocumentsWindowTest, ARefreshedRowIsOneTheNextReloadListsToo) {
     SetWindowTableSlot(kKindDocuments, view);
     EntryDocumentsLoader loader;
     HWND list = CreateDocumentsList(view);
-    loader.Restart(list, kDocumentsAll, c.showAll);
+    loader.Restart(list, c.filter, c.showAll);
     LoadAll(loader, list, book, kLoaderForceRestart);
     const std::string name = "New " + std::to_string(++made);
-    AddDocument({"ACME", c.contact, name.c_str(), kOleDocument, 15, "ANN", 0});
+    AddDocument({"ACME", c.contact, name.c_str(), kOleDocument, 15, c.owner, c.ownerMode});
     ASSERT_EQ(UpdateDocumentRecord(numbers[name], "ACME", c.contact, 0, 1, 0, "PDF document", 0, 0), numbers[name]);
     const auto refreshed = RowNames(list);
     EXPECT_EQ(std::count(refreshed.begin(), refreshed.end(), name), c.listed ? 1 : 0) << c.what;
@@ -620,7 +627,6 @@ TEST_F(DocumentsWindowTest, ARefreshedRowIsOneTheNextReloadListsToo) {
     SetWindowTableSlot(kKindDocuments, HWND());
     DestroyWindow(view);
   }
-  SetWindowTableSlot(kKindDocuments, HWND());
   SetCurrentDocumentNumberSource(nullptr);
   SetDocumentsWindowRefresh(nullptr);
   SetDocumentPropertiesRun({});
