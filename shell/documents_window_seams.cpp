@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 #include "addressbook/windows/list_popup_menu.h"
@@ -37,24 +38,28 @@ int OpenOleDocument(const DocumentRecord& record, uint32_t position) {
   return object ? DoDocumentVerb(object, kPrimaryVerb) : 0;
 }
 
-bool DrawOpenObject(int32_t number, HDC dc, const RECT& cell) {
+int DrawOpenObject(int32_t number, HDC dc, const RECT& cell) {
   DocumentObject* object = nullptr;
-  if (FindOpenDocumentObject(number, &object) == 0 || !object || !object->storage) return false;
+  if (FindOpenDocumentObject(number, &object) == 0 || !object || !object->storage) return 0;
   const std::optional<ObjectInfo> info = ReadObjectInfo(object->storage->root());
-  if (!info) return false;
-  const int width = cell.right - cell.left;
-  const int height = cell.bottom - cell.top;
-  if (width <= 0 || height <= 0) return false;
+  if (!info) return 0;
+  // The object takes a square as high as the row at the cell's left.
+  const int side = std::min(cell.right - cell.left, cell.bottom - cell.top);
+  if (side <= 0) return 0;
   static GdiIcon icon;
-  icon.image = QImage(width, height, QImage::Format_ARGB32);
+  icon.image = QImage(side, side, QImage::Format_ARGB32);
   icon.image.fill(Qt::transparent);
+  bool drawn = false;
   {
     QPainter painter(&icon.image);
-    DrawObject(painter, QRect(0, 0, height, height), *info, nullptr);
+    drawn = DrawObject(painter, QRect(0, 0, side, side), *info, nullptr);
     // Hatched while its program has the copy open.
-    if (object->shown) painter.fillRect(QRect(0, 0, height, height), QBrush(Qt::gray, Qt::BDiagPattern));
+    if (object->shown) painter.fillRect(QRect(0, 0, side, side), QBrush(Qt::gray, Qt::BDiagPattern));
   }
-  return DrawIconEx(dc, cell.left, cell.top, &icon, width, height);
+  if (!drawn && !object->shown) return 0;
+  if (!DrawIconEx(dc, cell.left, cell.top, &icon, side, side)) return 0;
+  // A little room between the drawing and the kind text.
+  return side + side / 4;
 }
 
 bool ReadDisplayName(int32_t number, char* out, size_t size) {

@@ -1,7 +1,9 @@
 #include "tasks/documents_window_list.h"
+#include "tasks/documents_window_loader.h"
 
 #include "framework/framework_seams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -197,10 +199,11 @@ void PaintDocumentRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int char
     const int right = columns ? columns[column].rightEdgePx + xOffset : left + 40;
     RECT cell{left, y, right, y + height};
     left = right + charWidth / 2;
-    // An OLE object open in its program is drawn in its kind cell.
+    // An open OLE object is drawn in its kind cell, its kind text beside it:
+    // the drawing alone may be nothing a user can read (no icon of its type).
     if (column == 2 && row->type == kOleDocument && objects.isOpen && objects.drawOpen &&
-        objects.isOpen(row->number) && objects.drawOpen(row->number, dc, cell))
-      continue;
+        objects.isOpen(row->number))
+      cell.left += std::max(0, objects.drawOpen(row->number, dc, cell));
     char text[kDateTextSize] = {};
     DocumentRowColumnText(*node, column, text, sizeof text);
     // A one-digit hour stands under the hours of two digits.
@@ -497,16 +500,16 @@ void RefreshDocumentsWindowRow(int32_t number, const char* entryId, uint16_t con
   if (!GetListWindowData(list)) return;
   if (!entryId || !entryId[0] || !DocumentsShownEntryId[0] || CollateCompare(entryId, DocumentsShownEntryId) != 0)
     return;
-  if (DocumentsShownContact != 0 && DocumentsShownContact != kNoDocumentsContact &&
-      contactNumber != DocumentsShownContact)
-    return;
+  // Only a row the window's own reading would list goes in: with Show All off,
+  // another contact's document would show now and be gone at the next reload.
+  if (!DocumentsShownAllContacts && contactNumber != DocumentsShownContact) return;
   DocumentRecord* buffer = DocumentBuffer();
   if (!buffer) return;
   // The caller's buffer and position stay as they were.
   const DocumentRecord kept = *buffer;
   int savedKey = 0;
   const uint32_t saved = SaveDocumentPosition(0, &savedKey);
-  if (ReadDocumentByNumber(number, 0) == 0) ReplaceRow(list, *buffer);
+  if (ReadDocumentByNumber(number, 0) == 0 && DocumentsWindowLists(*buffer)) ReplaceRow(list, *buffer);
   RestoreDocumentPosition(0, saved, savedKey);
   *buffer = kept;
 }

@@ -46,7 +46,27 @@ std::string EntryIdOf(const DocumentRecord& record) {
   return std::string(record.entry.IDentification, strnlen(record.entry.IDentification, kEntryIdLength));
 }
 
+bool MaySeeOwner(const DocumentRecord& record) {
+  char owner[kOwnerFieldSize + 1] = {};
+  std::memcpy(owner, record.owner, kOwnerFieldSize);
+  return CanAccessOwner(kCurrentGroupTable, CurrentUserId, record.word46, owner,
+                        SeesOthersPrivateRecords() ? kRightSeesOthersPrivate : 0, SecurityOn) == 1;
+}
+
+bool MaySeeEntryOf(const DocumentRecord& record) {
+  return SeesOthersPrivateRecords() ||
+         CanAccessEntry(EntryIdOf(record).c_str(), record.entry.Contact_Number, SecurityOn, 0, CurrentUserId, -1) == 1;
+}
+
 }  // namespace
+
+bool DocumentsWindowLists(const DocumentRecord& record) {
+  if (!DocumentTypePasses(DocumentsShownFilter, record.documentType)) return false;
+  if (!MaySeeEntryOf(record) || !MaySeeOwner(record)) return false;
+  if (DocumentsShownFilter != kDocumentsSearch) return true;
+  DocumentRecord searched = record;
+  return DocumentMatchesSearchFilter(searched, MainFileTable()) == 0;
+}
 
 EntryDocumentsLoader::EntryDocumentsLoader() : ListLoader(DocumentsShownEntryId, &DocumentsShownContact) {
   ClearDocumentsEntryFilter();
@@ -124,6 +144,8 @@ int EntryDocumentsLoader::BeginEntry(HWND list, HWND sourceView, int flags) {
   }
   std::memset(key_, 0, sizeof key_);
   std::memcpy(key_, DocumentsShownEntryId, strnlen(DocumentsShownEntryId, kEntryIdLength));
+  DocumentsShownAllContacts = showAll_;
+  DocumentsShownFilter = filter_;
   const uint16_t keyContact = showAll_ ? 0 : DocumentsShownContact;
   std::memcpy(key_ + kEntryIdLength, &keyContact, sizeof keyContact);
   keyNumber_ = kEntryKey;
@@ -148,7 +170,7 @@ bool EntryDocumentsLoader::MaySeeEntry(const DocumentRecord& record) {
   if (seenEntry_ != id || seenContact_ != contact) {
     seenEntry_ = id;
     seenContact_ = contact;
-    seenAnswer_ = CanAccessEntry(id.c_str(), contact, SecurityOn, 0, CurrentUserId, -1) == 1;
+    seenAnswer_ = MaySeeEntryOf(record);
   }
   return seenAnswer_;
 }
@@ -161,11 +183,7 @@ bool EntryDocumentsLoader::Take() {
   }
   if (!DocumentTypePasses(filter_, record_.documentType)) return true;
   if (!MaySeeEntry(record_)) return true;
-  char owner[kOwnerFieldSize + 1] = {};
-  std::memcpy(owner, record_.owner, kOwnerFieldSize);
-  if (CanAccessOwner(kCurrentGroupTable, CurrentUserId, record_.word46, owner,
-                     SeesOthersPrivateRecords() ? kRightSeesOthersPrivate : 0, SecurityOn) != 1)
-    return true;
+  if (!MaySeeOwner(record_)) return true;
   if (searchActive_ && DocumentMatchesSearchFilter(record_, context_.Table()) != 0) return true;
   if (!AppendDocumentRow(record_)) {
     ShowMessage(kRowsNotListed, 2);

@@ -13,6 +13,11 @@
 #include "framework/list_loader.h"
 #include "tasks/documents_window_rows.h"
 
+// Whether the user may see a document of the entry the window shows, and its
+// filter lets it in: what the loader's reading asks of each record, so that a
+// row put into the open list is one the next reading lists too.
+bool DocumentsWindowLists(const DocumentRecord& record);
+
 class EntryDocumentsLoader : public ListLoader {
  public:
   EntryDocumentsLoader();

@@ -13,6 +13,8 @@
 
 char DocumentsShownEntryId[25] = {};
 uint16_t DocumentsShownContact = kNoDocumentsContact;
+bool DocumentsShownAllContacts = false;
+int DocumentsShownFilter = kDocumentsAll;
 
 namespace {
 
@@ -48,6 +50,8 @@ int CompareColumn(const ItemNode* a, const ItemNode* b, int column) {
 void ClearDocumentsEntryFilter() {
   std::memset(DocumentsShownEntryId, 0, sizeof DocumentsShownEntryId);
   DocumentsShownContact = kNoDocumentsContact;
+  DocumentsShownAllContacts = false;
+  DocumentsShownFilter = kDocumentsAll;
 }
 
 bool DocumentTypePasses(int filter, uint16_t type) {

@@ -31,6 +31,11 @@ bool DocumentTypePasses(int filter, uint16_t type);
 // The entry the window shows: an empty id with contact 60000 means none.
 extern char DocumentsShownEntryId[25];
 extern uint16_t DocumentsShownContact;
+// Whether the window lists the documents of every contact of its entry (Show
+// All), not only those of DocumentsShownContact.
+extern bool DocumentsShownAllContacts;
+// The filter the window lists its entry's documents by (DocumentsFilter).
+extern int DocumentsShownFilter;
 inline constexpr uint16_t kNoDocumentsContact = 60000;
 void ClearDocumentsEntryFilter();
 
@@ -77,8 +82,10 @@ struct DocumentsObjectSeams {
   // Opens (or brings up) the OLE document of the record just read at `position`
   // (held locked); 1 when shown.
   std::function<int(const DocumentRecord& record, uint32_t position)> open;
-  // Draws the open object of a document into a cell; false when it is not open.
-  std::function<bool(int32_t number, HDC dc, const RECT& cell)> drawOpen;
+  // Draws the open object of a document at the left of a cell: the width it
+  // took, 0 when it drew nothing (not open, or nothing to draw). The kind text
+  // follows in the rest of the cell.
+  std::function<int(int32_t number, HDC dc, const RECT& cell)> drawOpen;
   // The display name stored in a document (an automation document's).
   std::function<bool(int32_t number, char* out, size_t size)> displayName;
 };

@@ -35,17 +35,20 @@ QImage ObjectPicture(const std::vector<uint8_t>& bytes, const QSize& bound) {
   return reader.read();
 }
 
-void DrawObject(QPainter& painter, const QRect& cell, const ObjectInfo& info,
+bool DrawObject(QPainter& painter, const QRect& cell, const ObjectInfo& info,
                 const std::vector<uint8_t>* contents) {
-  if (cell.isEmpty()) return;
+  if (cell.isEmpty()) return false;
   if (contents != nullptr && info.type.rfind("image/", 0) == 0) {
     const QImage picture = ObjectPicture(*contents, cell.size());
     if (!picture.isNull()) {
       painter.drawImage(FitIntoCell(picture.size(), cell), picture);
-      return;
+      return true;
     }
   }
   const int side = std::min(cell.width(), cell.height());
   const QRect square = FitIntoCell(QSize(side, side), cell);
-  ObjectTypeIcon(info.type).paint(&painter, square);
+  const QIcon icon = ObjectTypeIcon(info.type);
+  if (icon.isNull()) return false;
+  icon.paint(&painter, square);
+  return true;
 }

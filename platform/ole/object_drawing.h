@@ -21,5 +21,7 @@ QImage ObjectPicture(const std::vector<uint8_t>& bytes, const QSize& bound);
 QRect FitIntoCell(const QSize& size, const QRect& cell);
 // Draws the object into the cell: its picture when `contents` hold one (a link's
 // caller passes the linked file's bytes, or nothing), else its type's icon.
-void DrawObject(QPainter& painter, const QRect& cell, const ObjectInfo& info,
+// False when nothing could be drawn (a desktop without an icon theme has no
+// icon), so that the caller shows something else in its place.
+bool DrawObject(QPainter& painter, const QRect& cell, const ObjectInfo& info,
                 const std::vector<uint8_t>* contents);

@@ -533,6 +533,105 @@ TEST_F(DocumentsWindowTest, TheStoresHooksReachTheOpenWindow) {
   loader.Reset();
 }
 
+// Fault guarded: the kind cell of an open object showed only the object's
+// drawing, which is nothing where the desktop has no icon of its type, so a
+// document just inserted had an empty kind until the list was rebuilt.
+TEST_F(DocumentsWindowTest, TheKindCellOfAnOpenObjectKeepsItsKindText) {
+  DocumentRecord record;
+  std::memset(&record, 0, sizeof record);
+  CopyTextField(record.title, sizeof record.title, "Offer");
+  record.documentType = kOleDocument;
+  record.documentNumber = 7;
+  CopyTextField(DocumentKindText(record), kDocumentKindTextSize, "PDF document");
+  ResetItemList();
+  ItemNode* node = AppendDocumentRow(record);
+  ASSERT_TRUE(node);
+  // Without columns each cell is 40 pixels wide; the kind cell starts at 96.
+  constexpr int kKindLeft = 96;
+  constexpr int kKindRight = 136;
+  const struct {
+    const char* what;
+    int open;
+    int drawnWidth;  // what the object's drawing takes at the cell's left
+  } kCases[] = {{"closed", 0, 0}, {"open, nothing to draw", 1, 0}, {"open, drawn", 1, 14}};
+  for (const auto& c : kCases) {
+    GetDocumentsObjectSeams().isOpen = [&c](int32_t) { return c.open; };
+    GetDocumentsObjectSeams().drawOpen = [&c](int32_t, HDC, const RECT&) { return c.drawnWidth; };
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 20);
+    ASSERT_TRUE(bitmap);
+    HBITMAP old = SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    PaintDocumentRow(HWND(), node, 0, 0, dc, 8, 18, 18, nullptr, 0);
+    SelectObject(dc, old);
+    const QImage& image = bitmap->image;
+    int inked = 0;
+    int beforeText = 0;
+    for (int y = 0; y < 18; ++y)
+      for (int x = kKindLeft; x < kKindRight; ++x)
+        if (qGray(image.pixel(x, y)) < 128) ++(x < kKindLeft + c.drawnWidth ? beforeText : inked);
+    EXPECT_GT(inked, 0) << c.what << ": the kind text is drawn";
+    EXPECT_EQ(beforeText, 0) << c.what << ": the text follows the object's drawing";
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  GetDocumentsObjectSeams() = DocumentsObjectSeams{};
+  FreeItemList();
+}
+
+// Fault guarded: a new or changed document went into the open list whatever
+// the list's Show All, filter and the user's access, and the next reload
+// (another entry and back, a filter) took it out again. What the store's
+// refresh shows is what the window's own reading lists.
+TEST_F(DocumentsWindowTest, ARefreshedRowIsOneTheNextReloadListsToo) {
+  const struct {
+    const char* what;
+    bool showAll;
+    int bookRow;       // 0 ACME, 1 ACME's contact 1
+    uint16_t contact;  // of the new document
+    int filter;
+    const char* owner;
+    uint16_t ownerMode;
+    bool listed;
+  } kCases[] = {
+      {"another contact's, Show All off", false, 0, 1, kDocumentsAll, "ANN", 0, false},
+      {"the company's, seen from a contact with Show All on", true, 1, 0, kDocumentsAll, "ANN", 0, true},
+      {"the company's, Show All off", false, 0, 0, kDocumentsAll, "ANN", 0, true},
+      {"the contact's own, Show All off", false, 1, 1, kDocumentsAll, "ANN", 0, true},
+      {"an object while e-mail is listed", false, 0, 0, kDocumentsEmail, "ANN", 0, false},
+      {"an object while objects are listed", false, 0, 0, kDocumentsOleObjects, "ANN", 0, true},
+      {"another user's private one", false, 0, 0, kDocumentsAll, "BOB", 1, false},
+  };
+  addressBookRights = 0;  // without the right to see others' private records
+  HWND book = MakeBook();
+  InstallDocumentsWindowHooks();
+  int made = 0;
+  for (const auto& c : kCases) {
+    SelectBookRow(c.bookRow);
+    // Each case has a window of its own, the open Documents window.
+    HWND view = CreateWindowEx(0, "TestDocumentsHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(top_), 3);
+    SetWindowTableSlot(kKindDocuments, view);
+    EntryDocumentsLoader loader;
+    HWND list = CreateDocumentsList(view);
+    loader.Restart(list, c.filter, c.showAll);
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    const std::string name = "New " + std::to_string(++made);
+    AddDocument({"ACME", c.contact, name.c_str(), kOleDocument, 15, c.owner, c.ownerMode});
+    ASSERT_EQ(UpdateDocumentRecord(numbers[name], "ACME", c.contact, 0, 1, 0, "PDF document", 0, 0), numbers[name]);
+    const auto refreshed = RowNames(list);
+    EXPECT_EQ(std::count(refreshed.begin(), refreshed.end(), name), c.listed ? 1 : 0) << c.what;
+    LoadAll(loader, list, book, kLoaderForceRestart);
+    EXPECT_EQ(RowNames(list), refreshed) << c.what;
+    loader.Reset();
+    SetWindowTableSlot(kKindDocuments, HWND());
+    DestroyWindow(view);
+  }
+  SetCurrentDocumentNumberSource(nullptr);
+  SetDocumentsWindowRefresh(nullptr);
+  SetDocumentPropertiesRun({});
+}
+
 // The properties screen changes the record it is given only on OK.
 TEST_F(DocumentsWindowTest, ThePropertiesScreenChangesTheNameOnlyOnOk) {
   using tasks_test::ScreenDriver;

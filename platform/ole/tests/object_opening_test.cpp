@@ -121,12 +121,34 @@ TEST(ObjectDrawing, PicturesFillTheirCellAndOtherTypesShowAnIcon) {
   cell.fill(Qt::white);
   {
     QPainter painter(&cell);
-    DrawObject(painter, cell.rect(), {"red.png", "image/png", ""}, &bytes);
-    // A type without a picture draws its icon (or nothing, without a theme).
-    DrawObject(painter, QRect(0, 0, 5, 5), {"a.txt", "text/plain", ""}, nullptr);
+    EXPECT_TRUE(DrawObject(painter, cell.rect(), {"red.png", "image/png", ""}, &bytes));
+    EXPECT_FALSE(DrawObject(painter, QRect(), {"red.png", "image/png", ""}, &bytes));
   }
   EXPECT_EQ(cell.pixelColor(20, 20), QColor(Qt::red));
   EXPECT_EQ(cell.pixelColor(20, 5), QColor(Qt::white));
+}
+
+// Fault guarded: without an icon theme (a bare X server) an object drew nothing
+// and its caller's cell stayed empty; the caller now learns that nothing was drawn.
+TEST(ObjectDrawing, WithoutAnIconThemeNothingIsDrawnAndTheCallerIsTold) {
+  const QString theme = QIcon::themeName();
+  const QString fallback = QIcon::fallbackThemeName();
+  const QStringList paths = QIcon::themeSearchPaths();
+  QIcon::setThemeSearchPaths({});
+  QIcon::setThemeName(QStringLiteral("crv-no-theme"));
+  QIcon::setFallbackThemeName(QStringLiteral("crv-no-theme"));
+  QImage cell(40, 40, QImage::Format_RGB32);
+  cell.fill(Qt::white);
+  bool drawn = true;
+  {
+    QPainter painter(&cell);
+    drawn = DrawObject(painter, cell.rect(), {"a.txt", "text/plain", ""}, nullptr);
+  }
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setFallbackThemeName(fallback);
+  QIcon::setThemeName(theme);
+  EXPECT_FALSE(drawn);
+  EXPECT_EQ(cell.pixelColor(20, 20), QColor(Qt::white));
 }
 
 }  // namespace
