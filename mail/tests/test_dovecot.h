@@ -7,6 +7,7 @@
 // run as dovenull and dovecot. With tls, STARTTLS is offered with a certificate
 // the test makes with openssl for 127.0.0.1.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mail/imap_session.h"
 #include "mail_test_support.h"
@@ -111,8 +114,31 @@ class TestDovecot {
     const std::string pidText = ReadWholeFile(root_ + "/base/master.pid");
     const pid_t pid = static_cast<pid_t>(std::atoi(pidText.c_str()));
     if (pid <= 1) return;
+    // The master leaves the sessions it started running: they go with it, as when
+    // the server's computer goes away.
+    const std::vector<pid_t> sessions = ChildrenOf(pid);
     kill(pid, SIGTERM);
     for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) QThread::msleep(50);
+    for (pid_t session : sessions) kill(session, SIGKILL);
+    for (pid_t session : sessions)
+      for (int i = 0; i < 100 && kill(session, 0) == 0; ++i) QThread::msleep(50);
+  }
+
+  // The stopped server started again on its port with its mail; "" when it answers.
+  std::string Restart() {
+    if (started_ || config_.empty()) return "the server was never started";
+    QProcess start;
+    start.start(QStandardPaths::findExecutable("dovecot", {"/usr/sbin", "/usr/bin"}),
+                {"-c", QString::fromStdString(config_)});
+    if (!start.waitForFinished(20000) || start.exitCode() != 0)
+      return "dovecot did not start again: " + start.readAllStandardError().toStdString();
+    started_ = true;
+    for (int i = 0; i < 100; ++i) {
+      ImapSession probe;
+      if (probe.Connect(Endpoint())) return {};
+      QThread::msleep(100);
+    }
+    return "dovecot does not answer: " + log();
   }
 
   ImapEndpoint Endpoint() const {
@@ -144,6 +170,24 @@ class TestDovecot {
   }
 
  private:
+  static std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+      if (!number) continue;
+      // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+      const std::string stat = ReadWholeFile("/proc/" + entry.toStdString() + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+        children.push_back(pid);
+    }
+    return children;
+  }
+
   static int FreePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
