@@ -40,6 +40,7 @@ class TestDovecot {
     const QString doveadm = QStandardPaths::findExecutable("doveadm", {"/usr/bin", "/usr/sbin"});
     if (dovecot.isEmpty() || doveadm.isEmpty()) return "Dovecot (dovecot-imapd) is not installed";
     doveadm_ = doveadm;
+    dovecot_ = dovecot;
     if (geteuid() != 0) return "the test Dovecot needs root to run its mail user as nobody";
     if (getpwnam("dovenull") == nullptr || getpwnam("dovecot") == nullptr) return "the users dovenull and dovecot are missing";
     // getpwnam answers in one static record: the ids are copied at once.
@@ -94,18 +95,7 @@ class TestDovecot {
         "service anvil {\n  chroot =\n}\n";
     config_ = root_ + "/dovecot.conf";
     WriteWholeFile(config_, config);
-    QProcess start;
-    start.start(dovecot, {"-c", QString::fromStdString(config_)});
-    if (!start.waitForFinished(20000) || start.exitCode() != 0)
-      return "dovecot did not start: " + start.readAllStandardError().toStdString();
-    started_ = true;
-    // The master answers once its login process listens.
-    for (int i = 0; i < 100; ++i) {
-      ImapSession probe;
-      if (probe.Connect(Endpoint())) return {};
-      QThread::msleep(100);
-    }
-    return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+    return Run();
   }
 
   void Stop() {
@@ -127,18 +117,7 @@ class TestDovecot {
   // The stopped server started again on its port with its mail; "" when it answers.
   std::string Restart() {
     if (started_ || config_.empty()) return "the server was never started";
-    QProcess start;
-    start.start(QStandardPaths::findExecutable("dovecot", {"/usr/sbin", "/usr/bin"}),
-                {"-c", QString::fromStdString(config_)});
-    if (!start.waitForFinished(20000) || start.exitCode() != 0)
-      return "dovecot did not start again: " + start.readAllStandardError().toStdString();
-    started_ = true;
-    for (int i = 0; i < 100; ++i) {
-      ImapSession probe;
-      if (probe.Connect(Endpoint())) return {};
-      QThread::msleep(100);
-    }
-    return "dovecot does not answer: " + log();
+    return Run();
   }
 
   ImapEndpoint Endpoint() const {
@@ -170,6 +149,22 @@ class TestDovecot {
   }
 
  private:
+  // Starts the master over the configuration; "" once it answers.
+  std::string Run() {
+    QProcess start;
+    start.start(dovecot_, {"-c", QString::fromStdString(config_)});
+    if (!start.waitForFinished(20000) || start.exitCode() != 0)
+      return "dovecot did not start: " + start.readAllStandardError().toStdString();
+    started_ = true;
+    // The master answers once its login process listens.
+    for (int i = 0; i < 100; ++i) {
+      ImapSession probe;
+      if (probe.Connect(Endpoint())) return {};
+      QThread::msleep(100);
+    }
+    return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+  }
+
   static std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -200,6 +195,7 @@ class TestDovecot {
   std::string root_;
   std::string config_;
   QString doveadm_;
+  QString dovecot_;
   std::string caFile_;
   int port_ = 0;
   bool started_ = false;
