@@ -48,6 +48,7 @@ class AccountStores : public MailStore {
   bool HasServerFolders() const override { return Shown().HasServerFolders(); }
   bool TakesDropOn(void* item) const override;
   std::string LastError() const override { return default_->LastError(); }
+  bool LoginRefused() const override { return default_->LoginRefused(); }
   void SetEntryLinker(EntryLinker linker) override;
   void SetCommerceOffer(std::function<bool(EmailMessage&)> offer) override;
 

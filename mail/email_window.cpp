@@ -70,6 +70,7 @@ constexpr int kTreeWidthValueText = 33467;
 constexpr int kTreeWidthKeyText = 6101;
 constexpr int kDefaultTreeWidth = 180;
 constexpr int kServerFailedText = 34708;
+constexpr int kLoginRefusedText = 34722;
 constexpr int kProcessEcommerceCommand = 33500;
 constexpr int kPrintMessageCommand = 10041;
 constexpr int kFromHeadingText = 33444;     // "From"
@@ -222,16 +223,22 @@ int CEmailView::OnCreate() {
     return -1;
   }
   SetWindowTableSlot(kKindEmail, GetSafeHwnd());
+  MailLayer& layer = MailLayer::Instance();
+  const std::string server = layer.account() ? layer.account()->imapHost : std::string();
   store_ = MakeStore();
-  if (!store_->Open(this)) {
+  while (!store_->Open(this)) {
     // The user learns why the window shows no mail (a refused login, a server
     // that cannot be reached or not be trusted).
+    const bool refused = store_->LoginRefused();
     if (store_->HasServerFolders())
-      ShowErrorMessage(kServerFailedText, MailLayer::Instance().account() ? MailLayer::Instance().account()->imapHost
-                                                                         : std::string(),
-                       store_->LastError());
+      ShowErrorMessage(refused ? kLoginRefusedText : kServerFailedText, server, store_->LastError());
     store_.reset();
+    // A refused password is not tried again: the user is asked for it, and may
+    // cancel.
+    if (!refused || !layer.AskPasswordAgain(GetSafeHwnd())) return 0;
+    store_ = MakeStore();
   }
+  if (store_->HasServerFolders()) layer.PasswordWorked();
   return 0;
 }
 

@@ -224,6 +224,7 @@ bool ImapSession::VerifyCertificate(const std::string& host, const std::string& 
 bool ImapSession::Connect(const ImapEndpoint& endpoint) {
   Disconnect();
   error_.clear();
+  loginRefused_ = false;
   imap_ = mailimap_new(0, nullptr);
   if (imap_ == nullptr) {
     error_ = "out of memory";
@@ -261,7 +262,9 @@ bool ImapSession::Connect(const ImapEndpoint& endpoint) {
     error_ = reason;
     return false;
   }
-  if (!Check(mailimap_login(imap_, endpoint.user.c_str(), endpoint.password.c_str()), "LOGIN")) {
+  const int login = mailimap_login(imap_, endpoint.user.c_str(), endpoint.password.c_str());
+  if (!Check(login, "LOGIN")) {
+    loginRefused_ = login == MAILIMAP_ERROR_LOGIN;
     const std::string reason = error_;
     Disconnect();
     error_ = reason;

@@ -78,6 +78,8 @@ class ImapSession {
   // Whether the connection is protected by TLS.
   bool secure() const { return secure_; }
   const std::string& error() const { return error_; }
+  // Whether the last Connect failed because the server refused the login.
+  bool loginRefused() const { return loginRefused_; }
   bool HasCapability(const char* name);
 
   bool ListFolders(std::vector<ImapFolderInfo>* folders);
@@ -116,6 +118,7 @@ class ImapSession {
   bool secure_ = false;
   std::string selected_;
   std::string error_;
+  bool loginRefused_ = false;
 };
 
 // A folder name in IMAP's modified UTF-7 as the user reads it (Windows-1252).

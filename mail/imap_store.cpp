@@ -26,6 +26,7 @@ constexpr int kBatchSize = 30;
 constexpr int kConfirmDeleteText = 34473;
 constexpr int kCannotMoveText = 33471;
 constexpr int kMapiFailureText = 33494;
+constexpr int kUnreachableText = 34721;
 constexpr int kPersonalInboxText = 33451;
 constexpr int kEntryInboxText = 33439;
 constexpr int kEntrySentText = 33440;
@@ -569,9 +570,17 @@ void ImapMailStore::RelabelFolders() {
 }
 
 void ImapMailStore::Refresh() {
-  if (!EnsureConnected()) return;
   std::vector<ImapFolderInfo> folders;
-  if (session_.ListFolders(&folders)) FollowFolders(std::move(folders));
+  bool listed = EnsureConnected() && session_.ListFolders(&folders);
+  // A server that went away shows only when the connection is used, which drops
+  // it: one more try on a new connection finds a server that is back.
+  if (!listed && !session_.connected()) listed = EnsureConnected() && session_.ListFolders(&folders);
+  if (!listed) {
+    // The rows stay as they were, and the user learns that they may be old.
+    ShowErrorMessage(kUnreachableText, account_.imapHost, session_.error());
+    return;
+  }
+  FollowFolders(std::move(folders));
   LoadSelectedFolder();
   RelabelFolders();
 }

@@ -76,6 +76,7 @@ class ImapMailStore : public MailStore {
   bool ListsRecipients() const override { return matchRecipients_; }
   bool HasServerFolders() const override { return true; }
   std::string LastError() const override { return session_.error(); }
+  bool LoginRefused() const override { return session_.loginRefused(); }
 
   // The server's names of the folders in the Inbox, Sent and Trash slots.
   const std::string& sentFolder() const { return sentFolder_; }

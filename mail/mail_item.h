@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QDateTime;
@@ -24,9 +25,14 @@ struct MailRecipient {
 };
 
 struct MailAttachment {
+  MailAttachment() = default;
+  MailAttachment(std::string file, std::string sameFile, std::string shownName, std::string type = {})
+      : path(std::move(file)), path2(std::move(sameFile)), fileName(std::move(shownName)), contentType(std::move(type)) {}
   std::string path;      // the file that holds the contents
   std::string path2;     // always the same path
   std::string fileName;  // the name shown to the user
+  // The type it came as ("image/png"); empty when it is known only by its name.
+  std::string contentType;
 };
 
 // Bits of MailItem::flags.
@@ -52,6 +58,12 @@ struct MailItem {
   int32_t spare[3] = {0, 0, 0};
   std::vector<MailRecipient> recipients;
   std::vector<MailAttachment> attachments;
+  // Threading, as Message-IDs in angle brackets separated by blanks. A received
+  // message: its own Message-ID and the thread it answered (its References, else
+  // its In-Reply-To). A reply: the message it answers and that thread.
+  std::string internetId;
+  std::string references;
+  std::string inReplyTo;
 };
 
 // The mail layer's item operations: recipients and attachments are appended as

@@ -6,6 +6,7 @@
 #include "core/text_store.h"
 #include "mail/desktop_mail.h"
 #include "mail/email_message.h"
+#include "mail/email_preferences.h"
 #include "mail/imap_session.h"
 #include "mail/mail_passwords.h"
 #include "mail/maildir.h"
@@ -32,12 +33,24 @@ bool MailLayer::NeedsPassword() const {
 
 bool MailLayer::EnsurePassword(HWND parent) {
   if (!NeedsPassword() || LookUpMailPassword(account_->name)) return true;
-  std::optional<std::string> password = AskMailPassword(parent, account_->name);
+  std::optional<std::string> password =
+      passwordHook_ ? passwordHook_(account_->name) : AskMailPassword(parent, account_->name);
   // An empty answer gives no password: it is asked again next time.
   if (!password || password->empty()) return false;
-  RememberMailPassword(account_->name, *password);
+  // Kept for good only once a server took it.
+  HoldMailPassword(account_->name, *password);
   std::fill(password->begin(), password->end(), '\0');
   return true;
+}
+
+bool MailLayer::AskPasswordAgain(HWND parent) {
+  if (!account_) return false;
+  ForgetMailPassword(account_->name);
+  return EnsurePassword(parent);
+}
+
+void MailLayer::PasswordWorked() {
+  if (account_) ConfirmMailPassword(account_->name);
 }
 
 int MailLayer::StartMailSystemEx(HWND parent, const char* accountName) {
@@ -110,6 +123,7 @@ bool MailLayer::SendNow(const MailItem& item, std::string* error) {
   if (message.empty()) return false;
   const std::string password = NeedsPassword() ? LookUpMailPassword(account_->name).value_or(std::string()) : std::string();
   if (!SendBySmtp(*account_, password, message, recipients, error)) return false;
+  if (!account_->smtpUser.empty()) PasswordWorked();
   // A copy for the account's Sent folder, where its Maildir has one.
   if (account_->kind == MailAccountKind::kMaildir && !account_->maildir.empty()) {
     StoreInMaildir(account_->maildir + "/.Sent", message, true);
@@ -137,8 +151,14 @@ bool MailLayer::FileSentCopy(const std::string& message) {
   return false;
 }
 
+int MailLayer::StartForUser(HWND parent) {
+  const std::optional<std::string> name = AccountForMailStart(parent);
+  if (!name) return 2;
+  return StartMailSystemEx(parent, name->empty() ? nullptr : name->c_str());
+}
+
 int MailLayer::SendMailMsgEx(HWND parent, MailItem& item, int mode) {
-  if (!account_ && StartMailSystemEx(parent, nullptr) != 0) return 1;
+  if (!account_ && StartForUser(parent) != 0) return 1;
   // The desktop's mail program writes and sends the message itself, to the
   // addresses it is given.
   if (mode == 1) {
@@ -171,8 +191,9 @@ int MailLayer::SendMailMsg(HWND parent, MailItem& item) { return SendMailMsgEx(p
 
 int MailLayer::InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::string* historyText, MailItem& item) {
   // A mailing from the Address Book may come before the E-mail window started
-  // the mail system.
-  if (!account_ && StartMailSystemEx(parent, nullptr) != 0) return 1;
+  // the mail system: it starts the account the user's settings name, as the
+  // window does.
+  if (!account_ && StartForUser(parent) != 0) return 1;
   // The entries' own addresses are put in as each copy goes out.
   item.recipients.clear();
   if (!(composeHook_ ? composeHook_(item) : RunComposeDialog(parent, item))) return 2;
@@ -183,14 +204,16 @@ int MailLayer::InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::
   return 0;
 }
 
-int MailLayer::SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item) {
+int MailLayer::SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item,
+                               std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
   auto mailing = std::find_if(mailings_.begin(), mailings_.end(), [handle](const MassMailing& m) { return m.handle == handle; });
   if (mailing == mailings_.end()) return 1;
   if (IsFaxAddress(address) && (!mailing->faxAllowed || account_->faxDomain.empty())) return 1;
   MailItem one = item;
   one.recipients = {MailRecipient{name, address, 0, 0, kRecipientTo}};
-  std::string error;
-  return SendNow(one, &error) ? 0 : 1;
+  return SendNow(one, error) ? 0 : 1;
 }
 
 void MailLayer::DeInitSendMassMail(int handle) {

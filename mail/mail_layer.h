@@ -31,6 +31,11 @@ class MailLayer {
   // The account's password, asked when neither this run nor the secret store has
   // it; false when the user gave none.
   bool EnsurePassword(HWND parent);
+  // The server refused the account's password: it is forgotten, here and in the
+  // secret store, and asked again; false when the user gave none.
+  bool AskPasswordAgain(HWND parent);
+  // A server took the account's password: the secret store may keep it now.
+  void PasswordWorked();
   bool started() const { return account_.has_value(); }
   const MailAccount* account() const { return account_ ? &*account_ : nullptr; }
 
@@ -61,13 +66,18 @@ class MailLayer {
   // copy), then answers 0 and a handle, the subject offered as the history text;
   // 1 when no mailing can start, 2 when the user cancelled the screen.
   int InitSendMassMail(HWND parent, int* handle, bool faxAllowed, std::string* historyText, MailItem& item);
-  int SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item);
+  // 0 sent; 1 not, with the reason in *error when the server or the message gave one.
+  int SendMassMailMsg(int handle, const std::string& name, const std::string& address, const MailItem& item,
+                      std::string* error = nullptr);
   void DeInitSendMassMail(int handle);
 
   // Tests stand in for the compose screen (the answer is what the user did to the
   // item: true to send).
   using ComposeHook = std::function<bool(MailItem& item)>;
   void SetComposeHook(ComposeHook hook) { composeHook_ = std::move(hook); }
+  // Tests stand in for the password screen (nullopt: cancelled).
+  using PasswordHook = std::function<std::optional<std::string>(const std::string& account)>;
+  void SetPasswordHook(PasswordHook hook) { passwordHook_ = std::move(hook); }
   // Tests and the automation start the layer with an account of their own.
   void StartWithAccount(const MailAccount& account) { account_ = account; }
 
@@ -76,10 +86,14 @@ class MailLayer {
   // Appends a sent message to the IMAP account's \Sent folder.
   bool FileSentCopy(const std::string& message);
   bool NeedsPassword() const;
+  // Starts the account the user's settings name (or the user chooses), as the
+  // E-mail window does: StartMailSystemEx's answers, 2 when the choice was cancelled.
+  int StartForUser(HWND parent);
 
   std::optional<MailAccount> account_;
   std::vector<std::string> maildirIds_;
   ComposeHook composeHook_;
+  PasswordHook passwordHook_;
   struct MassMailing {
     int handle;
     bool faxAllowed;

@@ -5,6 +5,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <map>
+#include <set>
 
 #include <sodium.h>
 
@@ -15,6 +16,12 @@ constexpr const char* kServiceName = "Corvantix Mail";
 std::map<std::string, std::string>& HeldPasswords() {
   static std::map<std::string, std::string> passwords;
   return passwords;
+}
+
+// The accounts whose held password was typed and not yet taken by a server.
+std::set<std::string>& UnconfirmedAccounts() {
+  static std::set<std::string> accounts;
+  return accounts;
 }
 
 bool SecretStoreEnabled = true;
@@ -55,6 +62,7 @@ std::optional<std::string> LookUpMailPassword(const std::string& account) {
 
 bool RememberMailPassword(const std::string& account, const std::string& password) {
   HeldPasswords()[account] = password;
+  UnconfirmedAccounts().erase(account);
   if (!SecretStoreEnabled) return false;
   QKeychain::WritePasswordJob job(QString::fromLatin1(kServiceName));
   job.setInsecureFallback(false);
@@ -63,9 +71,39 @@ bool RememberMailPassword(const std::string& account, const std::string& passwor
   return RunJob(job);
 }
 
+void HoldMailPassword(const std::string& account, const std::string& password) {
+  std::string& held = HeldPasswords()[account];
+  Wipe(held);
+  held = password;
+  UnconfirmedAccounts().insert(account);
+}
+
+void ConfirmMailPassword(const std::string& account) {
+  if (UnconfirmedAccounts().count(account) == 0) return;
+  const auto held = HeldPasswords().find(account);
+  if (held == HeldPasswords().end()) return;
+  const std::string password = held->second;
+  RememberMailPassword(account, password);
+}
+
+void ForgetMailPassword(const std::string& account) {
+  const auto held = HeldPasswords().find(account);
+  if (held != HeldPasswords().end()) {
+    Wipe(held->second);
+    HeldPasswords().erase(held);
+  }
+  UnconfirmedAccounts().erase(account);
+  if (!SecretStoreEnabled) return;
+  QKeychain::DeletePasswordJob job(QString::fromLatin1(kServiceName));
+  job.setInsecureFallback(false);
+  job.setKey(QString::fromStdString(account));
+  RunJob(job);
+}
+
 void ForgetMailPasswords() {
   for (auto& [account, password] : HeldPasswords()) Wipe(password);
   HeldPasswords().clear();
+  UnconfirmedAccounts().clear();
 }
 
 void SetSecretStoreEnabled(bool enabled) { SecretStoreEnabled = enabled; }

@@ -149,6 +149,9 @@ class MailStore {
   virtual bool TakesDropOn(void* /*item*/) const { return HasServerFolders(); }
   // Why the mail system could not be used (empty when it could, or unknown).
   virtual std::string LastError() const { return {}; }
+  // Whether the server refused the login (a wrong password), as against one that
+  // could not be reached or trusted.
+  virtual bool LoginRefused() const { return false; }
 
   // The filter from the view's choices, today's date and a text filter (null:
   // none) compared with the sender or, for sent mail, the recipients.

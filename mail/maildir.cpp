@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string_view>
 #include <unistd.h>
 
 #include "mail/email_message.h"
@@ -84,7 +85,25 @@ std::string PartBytes(GMimePart* part) {
   return out;
 }
 
-void SaveAttachment(PartWalk& walk, const std::string& shownName, const std::string& bytes) {
+// The part's type as "type/subtype" in small letters; empty when either half
+// holds anything but a MIME token's characters.
+std::string PartType(GMimeContentType* type) {
+  if (type == nullptr) return {};
+  const char* media = g_mime_content_type_get_media_type(type);
+  const char* sub = g_mime_content_type_get_media_subtype(type);
+  if (media == nullptr || sub == nullptr || *media == '\0' || *sub == '\0') return {};
+  std::string out = std::string(media) + "/" + sub;
+  for (char& c : out) {
+    const bool token = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       std::string_view("!#$&^_.+-/").find(c) != std::string_view::npos;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    else if (!token) return {};
+  }
+  return out;
+}
+
+void SaveAttachment(PartWalk& walk, const std::string& shownName, const std::string& bytes,
+                    const std::string& contentType) {
   const std::string path = walk.message->CreateAttachmentFile(shownName);
   if (path.empty()) {
     walk.failed = true;
@@ -96,7 +115,7 @@ void SaveAttachment(PartWalk& walk, const std::string& shownName, const std::str
     walk.failed = true;
     return;
   }
-  AddMailAttachment(walk.message->GetMailItem(), MailAttachment{path, path, shownName});
+  AddMailAttachment(walk.message->GetMailItem(), MailAttachment{path, path, shownName, contentType});
 }
 
 void VisitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
@@ -107,7 +126,7 @@ void VisitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     char* text = g_mime_object_to_string(GMIME_OBJECT(inner), nullptr);
     const std::string subject = Ansi(g_mime_message_get_subject(inner));
     SaveAttachment(walk, (subject.empty() ? std::string("message") : AttachmentBaseName(subject)) + ".eml",
-                   text ? text : "");
+                   text ? text : "", "message/rfc822");
     g_free(text);
     return;
   }
@@ -128,7 +147,7 @@ void VisitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer data) {
     const char* subtype = type ? g_mime_content_type_get_media_subtype(type) : nullptr;
     name = "part" + std::to_string(++walk.unnamed) + "." + (subtype ? subtype : "dat");
   }
-  SaveAttachment(walk, name, PartBytes(part));
+  SaveAttachment(walk, name, PartBytes(part), PartType(type));
 }
 
 bool IsSeen(const std::string& id) {
@@ -172,6 +191,11 @@ bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& mes
   const FirstMailbox from = MailboxAt(g_mime_message_get_from(parsed), 0);
   item.originatorName = from.name;
   item.originatorAddress = from.address;
+  const char* ownId = g_mime_message_get_message_id(parsed);
+  item.internetId = ownId ? MessageIdList("<" + std::string(ownId) + ">") : std::string();
+  const char* thread = g_mime_object_get_header(GMIME_OBJECT(parsed), "References");
+  if (thread == nullptr) thread = g_mime_object_get_header(GMIME_OBJECT(parsed), "In-Reply-To");
+  item.references = thread ? MessageIdList(thread) : std::string();
   if (GDateTime* date = g_mime_message_get_date(parsed)) {
     GDateTime* local = g_date_time_to_local(date);
     item.year = g_date_time_get_year(local);

@@ -287,6 +287,7 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
     // The count from the start: the window's own third line repeated its second.
     SetBusyText(3, FormatText(Text(kSendingCount), 0).c_str());
   }
+  std::string failure;
   for (size_t i = 0; i < entries.size(); ++i) {
     const MailingEntry& entry = entries[i];
     ++result.total;
@@ -294,7 +295,7 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
     if (address.empty() && faxAllowed) address = EntryFaxAddress(entry.key);
     if (address.empty()) {
       ++result.withoutAddress;
-    } else if (layer.SendMassMailMsg(handle, entry.name, address, item) == 0) {
+    } else if (layer.SendMassMailMsg(handle, entry.name, address, item, &failure) == 0) {
       ++result.sent;
       if (documents && documents->Save(parent, entry.key)) ++result.copies;
       result.notes += WriteMailHistoryNotes(history, entry);
@@ -305,7 +306,11 @@ MailingResult SendMassMailing(HWND parent, const std::vector<MailingEntry>& entr
     }
   }
   if (busy) EndBusy(parent);
-  if (result.total < 2) {
+  if (result.total < 2 && result.sent == 0 && !failure.empty()) {
+    // The one message was refused: the user learns why (the server's or the
+    // connection's answer), not only that it was not sent.
+    ShowErrorMessage(kSendFailedText, failure);
+  } else if (result.total < 2) {
     ShowInfoMessage(result.sent == 1 ? kOneSent : kNotSent);
   } else if (result.withoutAddress > 0) {
     ShowInfoMessage(kSentWithoutSummary, result.sent, result.withoutAddress, result.total);

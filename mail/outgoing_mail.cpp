@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QMimeDatabase>
 
 #include <curl/curl.h>
 #include <gmime/gmime.h>
@@ -60,9 +61,19 @@ GMimePart* AttachmentPart(const MailAttachment& attachment, std::string* error) 
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string shown = Utf8(AttachmentBaseName(attachment.fileName.empty() ? attachment.path : attachment.fileName));
-  const char* type = "application";
-  const char* subtype = "octet-stream";
-  GMimePart* part = g_mime_part_new_with_type(type, subtype);
+  // The type it came as, else the one its name and contents show.
+  std::string type = attachment.contentType;
+  if (type.find('/') == std::string::npos)
+    type = QMimeDatabase()
+               .mimeTypeForFileNameAndData(QString::fromStdString(shown), QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())))
+               .name()
+               .toStdString();
+  // A message or multipart part may not be base64 encoded: it goes as plain bytes.
+  if (type.rfind("message/", 0) == 0 || type.rfind("multipart/", 0) == 0) type.clear();
+  const size_t slash = type.find('/');
+  const std::string media = slash == std::string::npos ? std::string("application") : type.substr(0, slash);
+  const std::string subtype = slash == std::string::npos ? std::string("octet-stream") : type.substr(slash + 1);
+  GMimePart* part = g_mime_part_new_with_type(media.c_str(), subtype.c_str());
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
   GObjectPtr<GMimeDataWrapper> content(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
   g_mime_part_set_content(part, content.get());
@@ -103,6 +114,11 @@ std::string BuildOutgoingMessage(const MailAccount& account, const MailItem& ite
   char* id = g_mime_utils_generate_message_id(domain.c_str());
   g_mime_message_set_message_id(message.get(), id);
   g_free(id);
+  // Only well-formed Message-IDs go into these headers (they came from received mail).
+  if (const std::string answered = MessageIdList(item.inReplyTo); !answered.empty())
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "In-Reply-To", answered.c_str(), nullptr);
+  if (const std::string thread = MessageIdList(item.references); !thread.empty())
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "References", thread.c_str(), nullptr);
 
   GMimeTextPart* text = g_mime_text_part_new_with_subtype("plain");
   g_mime_text_part_set_text(text, Utf8(item.body).c_str());

@@ -103,6 +103,10 @@ MailItem ReplyItem(const EmailMessage& source, bool all, const std::string& ownA
   MailItem item;
   item.subject = ReplySubject(source.GetSubject(), false);
   item.body = Cut(QuoteHeader(source) + source.GetBody(), kNewBodyLimit);
+  // The recipient's program threads the reply under the message it answers.
+  const MailItem& answered = source.GetMailItem();
+  item.inReplyTo = answered.internetId;
+  item.references = MessageIdList(answered.references + " " + answered.internetId);
   const std::string sender = WithoutSmtpPrefix(source.GetOriginatorAddress());
   if (sender.empty()) return item;
   if (all) {

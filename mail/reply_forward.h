@@ -27,7 +27,8 @@ std::string QuoteHeader(const EmailMessage& message);
 MailItem NewMessageItem(const std::string& address);
 // A reply to the sender, or with all set to every recipient as well (never a Bcc
 // one, never the user's own address, the sender once and last). No recipient
-// when the source has no sender address. ownAddress may be empty.
+// when the source has no sender address. ownAddress may be empty. It answers
+// the source's Message-ID and carries the thread on (In-Reply-To, References).
 MailItem ReplyItem(const EmailMessage& source, bool all, const std::string& ownAddress);
 // A forward: no recipients, the source's attachments carried.
 MailItem ForwardItem(const EmailMessage& source);

@@ -14,6 +14,8 @@
 #include "oledocs/document_layer.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "mail/email_message.h"
+#include "mail/mail_store.h"
 #include "platform/codepage/cp1252.h"
 #include "shell/command_permission.h"
 #include "shell/frame_menu.h"
@@ -461,6 +463,26 @@ void ShapeSearch(QMenu* popup, const CommandState& state, const SubmenuFacts& fa
 
 // --- Edit -----------------------------------------------------------------
 
+// The E-mail list's "Save E-mail Message" pop-up: the current message saved as a
+// document of the Address Book's current entry or of the entry it is linked to,
+// or every linked message at once. Only for a user who may add documents.
+void AddSaveMessageItems(Builder& menu, const CommandState& state, const SubmenuFacts& facts) {
+  constexpr uint32_t kSaveToCurrentEntry = 33379, kSaveToLinkedEntry = 33380, kSaveAll = 33475;
+  constexpr int kCutNameText = 5674;
+  if (!facts.list.hasCurrentRow || !Has(state.rights[5], 0x2)) return;
+  Builder save(menu.Popup("&Save E-mail Message"));
+  save.Item(kSaveAll, "&Save All");
+  if (!facts.addressBookRow) {
+    save.Item(kSaveToCurrentEntry, std::string("S&ave to ") + Text(kCutNameText), false, kNoCurrentEntryText);
+  } else if (facts.currentEntry && !facts.messageOfCurrentEntry) {
+    save.Item(kSaveToCurrentEntry, std::string("S&ave to ") + ShortenMenuName(facts.selectedEntryName));
+  }
+  if (facts.messageEntryName.empty())
+    save.Item(kSaveToLinkedEntry, std::string("Sa&ve to ") + Text(kCutNameText), false, kNoCurrentEntryText);
+  else
+    save.Item(kSaveToLinkedEntry, std::string("Sa&ve to ") + ShortenMenuName(facts.messageEntryName));
+}
+
 void AddEditEntryItems(Builder& menu, const CommandState& state, const SubmenuFacts& facts) {
   const int kind = state.activeWindowKind;
   const SubmenuListFacts& list = facts.list;
@@ -498,6 +520,7 @@ void AddEditEntryItems(Builder& menu, const CommandState& state, const SubmenuFa
       menu.Item(33408, "&Forward...", list.hasCurrentRow);
       if (facts.mailStoreOpen) menu.Item(33409, "Deliver No&w");
       menu.Separator();
+      AddSaveMessageItems(menu, state, facts);
       if (facts.mailStoreOpen) {
         menu.Item(33490, "D&ecode", list.hasCurrentRow);
         menu.Item(33476, "&Mark as Read", list.hasCurrentRow);
@@ -830,6 +853,8 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
   const HWND list = state.calendarNoList ? HWND() : GetKindListWindow(state.activeWindowKind);
   facts->list = ReadListFacts(list);
   const HWND addressBook = GetKindListWindow(kKindAddressBook);
+  std::string entryId;
+  uint16_t entryContact = 0;
   if (addressBook) {
     const SubmenuListFacts entries = ReadListFacts(addressBook);
     facts->addressBookListOpen = entries.present;
@@ -842,9 +867,23 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
       if (current->previous) facts->entryWalk.previousName = current->previous->name;
       if (current->next) facts->entryWalk.nextName = current->next->name;
     }
+    facts->addressBookRow = current != nullptr;
     if (current && !entries.currentName.empty()) {
       facts->currentEntry = current && current->data && RowEntryId(current->data)[0] != 0;
+      if (facts->currentEntry) {
+        entryId = RowEntryId(current->data);
+        entryContact = RowContactNumber(current->data);
+      }
       if (facts->currentEntry) facts->selectedEntryName = entries.currentName;
+    }
+  }
+  if (state.activeWindowKind == kKindEmail && facts->list.hasCurrentRow) {
+    ItemNode** row = list ? GetListWindowCurrentItemRef(list) : nullptr;
+    if (EmailMessage* message = row ? MailStore::RowMessage(*row) : nullptr) {
+      facts->messageEntryName = message->linkedEntryName();
+      const EntryKey linked = message->linkedEntry();
+      facts->messageOfCurrentEntry = !facts->messageEntryName.empty() && facts->currentEntry &&
+                                     EntryKeyId(linked) == entryId && linked.Contact_Number == entryContact;
     }
   }
   if (!PopItemList()) ShowMessage(kRestoreListFailed, 1);

@@ -82,6 +82,12 @@ struct SubmenuFacts {
   // The E-mail window has its mail store open: it delivers, decodes and sets
   // read marks.
   bool mailStoreOpen = false;
+  // The Address Book has a current row (whose key may still be empty).
+  bool addressBookRow = false;
+  // The E-mail list's current message: the name of the entry it is linked to
+  // (empty when none), and whether that entry is the Address Book's current one.
+  std::string messageEntryName;
+  bool messageOfCurrentEntry = false;
 };
 
 // Which pop-up a label names; kOther for one left alone.

@@ -519,6 +519,7 @@ class EmailWindowImapTest : public EmailWindowTest {
   void TearDown() override {
     WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
     EmailWindowTest::TearDown();
+    MailLayer::Instance().SetPasswordHook(nullptr);
   }
   void Put(int count, const std::string& folder = "INBOX") {
     for (int i = 0; i < count; ++i)
@@ -622,6 +623,44 @@ TEST_F(EmailWindowImapTest, RowsDraggedOntoAFolderMoveOrCopy) {
 
 // Another account's server: its store shows under a root of the account's name,
 // lists its own folders and takes no row of the default account's folders.
+// Regression: a wrong password was kept for the whole run, and each opening of
+// the window tried it again without a word. The refusal is told, the password is
+// asked again at once, and the next opening asks too until one is taken.
+TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
+  HoldMailPassword("work", "wrong");
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  std::vector<std::optional<std::string>> answers = {std::nullopt, "still wrong", TestDovecot::kPassword};
+  size_t asked = 0;
+  MailLayer::Instance().SetPasswordHook([&](const std::string& account) -> std::optional<std::string> {
+    EXPECT_EQ(account, "work");
+    return asked < answers.size() ? answers[asked++] : std::nullopt;
+  });
+
+  // Refused, asked again, cancelled: no mail, and the wrong password is gone.
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Store(), nullptr);
+  EXPECT_EQ(asked, 1u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("did not accept the password"), std::string::npos) << boxes[0];
+  EXPECT_FALSE(LookUpMailPassword("work").has_value());
+  Close(view);
+
+  // Opened again: asked before trying, refused, asked again, taken.
+  view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(asked, 3u);
+  EXPECT_EQ(boxes.size(), 2u);
+  ASSERT_NE(dynamic_cast<ImapMailStore*>(view->Store()), nullptr);
+  EXPECT_EQ(LookUpMailPassword("work").value_or(""), TestDovecot::kPassword);
+  Close(view);
+  SetMessageBoxAnswerSink(previous);
+}
+
 TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
   TestDovecot home;
   ASSERT_EQ(home.Start(false), "");

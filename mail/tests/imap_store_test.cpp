@@ -490,6 +490,32 @@ TEST_F(ImapStoreTest, TheTreeFollowsFoldersMadeAndDeletedElsewhere) {
   EXPECT_NE(host.Slot(kSentItemsSlot), nullptr);
 }
 
+// Regression: with the server gone, Check Mail showed the old list as current
+// without a word. The user is told; the rows stay; once the server is back, Check
+// Mail lists again on a new connection.
+TEST_F(ImapStoreTest, CheckMailTellsThatTheServerIsGoneAndListsWhenItIsBack) {
+  Deliver(2);
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  ASSERT_EQ(Subjects(host).size(), 2u);
+  other_.Disconnect();
+  server_.Stop();
+  boxes_.clear();
+  store->DeliverNow();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("The mail server 127.0.0.1 cannot be reached"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Subjects(host).size(), 2u);
+
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  Deliver(1, "INBOX", 5);
+  boxes_.clear();
+  store->DeliverNow();
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(Subjects(host).size(), 3u);
+}
+
 TEST(ImapProtection, TlsForEveryLoginButToThisComputer) {
   const struct {
     const char* host;

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include "oledocs/document_insert.h"
 #include "mail/mail_accounts.h"
+#include "mail/email_preferences.h"
+#include "preferences/page_settings.h"
 #include "mail/mail_layer.h"
 #include "printing/tests/report_fixture.h"
 #include "test_smtp.h"
@@ -197,6 +199,48 @@ TEST_F(MassMailingTest, TheMailingStartsTheMailSystemItself) {
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.sent, 1);
   EXPECT_EQ(smtp_.Received(), std::vector<std::string>{"acme@example.com|Winter prices"});
+}
+
+// Regression: Send E-mail to the current entry started the folder's default
+// account rather than the one the user's E-mail preferences name, and said only
+// "The message was not sent." The user's own account sends; a send that fails says
+// why.
+TEST_F(MassMailingTest, TheMailingGoesOutByTheUsersAccountOrSaysWhyNot) {
+  History(0);
+  MailAccount other = LoopbackAccount(smtp_.port());
+  other.name = "another";
+  other.smtpHost.clear();
+  ASSERT_TRUE(WriteMailAccount(other));
+  ASSERT_TRUE(SetDefaultMailAccountName(other.name));
+  MailAccount mine = LoopbackAccount(smtp_.port());
+  mine.name = "mine";
+  ASSERT_TRUE(WriteMailAccount(mine));
+  const UserFileRecord saved = UserRecordBuffer;
+  WriteSetting(UserRecordBuffer.bytes, kAccountChoiceOffset, 2, 1);
+  auto* name = reinterpret_cast<char*>(UserRecordBuffer.bytes + kAccountNameOffset);
+  std::memset(name, 0, kAccountNameWidth);
+  std::memcpy(name, "mine", 4);
+
+  struct Case {
+    const char* named;
+    int sent;
+    const char* told;
+  } cases[] = {
+      {"mine", 1, "The message was sent."},
+      {"another", 0, "The message could not be sent.\nThe account another names no SMTP server."},
+  };
+  for (const Case& c : cases) {
+    std::memset(name, 0, kAccountNameWidth);
+    std::memcpy(name, c.named, std::strlen(c.named));
+    MailLayer::Instance().StopMailSystem();
+    boxes_.clear();
+    const MailingResult result = SendMassMailing(HWND(), Entries({{"ACME", "Acme Tools"}}), item_, false);
+    EXPECT_EQ(result.sent, c.sent) << c.named;
+    ASSERT_FALSE(boxes_.empty()) << c.named;
+    EXPECT_EQ(boxes_.back().text, c.told) << c.named;
+  }
+  EXPECT_EQ(smtp_.Received(), std::vector<std::string>{"acme@example.com|Winter prices"});
+  UserRecordBuffer = saved;
 }
 
 TEST_F(MassMailingTest, HistoryTwoNotesOnlyUnderTheUser) {

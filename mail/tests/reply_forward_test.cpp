@@ -5,6 +5,9 @@
 #include "data/user_file_record.h"
 #include "mail/email_message.h"
 #include "mail/email_preferences.h"
+#include "mail/mail_text.h"
+#include "mail/maildir.h"
+#include "mail/outgoing_mail.h"
 #include "mail_test_support.h"
 #include "preferences/page_settings.h"
 
@@ -119,6 +122,73 @@ TEST_F(ReplyForwardTest, TabsBecomeFourBlanks) {
   item.body = "a\tb\t\tc";
   ExpandBodyTabs(item);
   EXPECT_EQ(item.body, "a    b        c");
+}
+
+
+// A received message with a thread behind it and a picture attached.
+constexpr const char* kReceived =
+    "From: Bob Stone <bob@example.com>\r\n"
+    "To: tom@example.com\r\n"
+    "Subject: Plan\r\n"
+    "Message-ID: <plan-2@example.com>\r\n"
+    "References: <plan-0@example.com>\r\n <plan-1@example.com>\r\n"
+    "In-Reply-To: <plan-1@example.com>\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b\"\r\n"
+    "\r\n"
+    "--b\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "See the plan.\r\n"
+    "--b\r\n"
+    "Content-Type: image/png; name=\"plan.dat\"\r\n"
+    "Content-Disposition: attachment; filename=\"plan.dat\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "iVBORw0KGgo=\r\n"
+    "--b--\r\n";
+
+// Regression: replies carried no In-Reply-To or References, so they did not
+// thread at the recipient, and a forwarded attachment went as
+// application/octet-stream.
+TEST_F(ReplyForwardTest, RepliesThreadAndForwardedAttachmentsKeepTheirType) {
+  EmailMessage received;
+  ASSERT_TRUE(ReadInternetMessage(kReceived, true, received));
+  MailAccount account;
+  account.address = "tom@example.com";
+  std::string error;
+  const std::string reply = BuildOutgoingMessage(account, ReplyItem(received, false, ""), &error);
+  EXPECT_NE(reply.find("In-Reply-To: <plan-2@example.com>\r\n"), std::string::npos) << reply;
+  EXPECT_NE(reply.find("References: <plan-0@example.com> <plan-1@example.com> <plan-2@example.com>\r\n"),
+            std::string::npos)
+      << reply;
+  // A new message answers nothing.
+  const std::string fresh = BuildOutgoingMessage(account, NewMessageItem("ann@example.com"), &error);
+  EXPECT_EQ(fresh.find("In-Reply-To:"), std::string::npos);
+  EXPECT_EQ(fresh.find("References:"), std::string::npos);
+
+  // The attachment is named .dat: its type is the one it came with, not a guess.
+  const std::string forward = BuildOutgoingMessage(account, ForwardItem(received), &error);
+  ASSERT_FALSE(forward.empty()) << error;
+  EXPECT_NE(forward.find("Content-Type: image/png"), std::string::npos) << forward;
+  EXPECT_EQ(forward.find("application/octet-stream"), std::string::npos) << forward;
+}
+
+TEST(MessageIdList, OnlyWellFormedIdsPass) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"<a@x> <b@x>", "<a@x> <b@x>"},
+      {"\r\n\t<a@x>\r\n <b@x>", "<a@x> <b@x>"},
+      {"<a@x>\r\nBcc: eve@x <b@x>", "<a@x> <b@x>"},
+      {"<a b@x>", ""},
+      {"<<a@x>", "<a@x>"},
+      {"<>", ""},
+      {"<a@x", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MessageIdList(c.text), c.expected) << c.text;
 }
 
 }  // namespace

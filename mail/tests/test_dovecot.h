@@ -7,6 +7,7 @@
 // run as dovenull and dovecot. With tls, STARTTLS is offered with a certificate
 // the test makes with openssl for 127.0.0.1.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,7 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "mail/imap_session.h"
 #include "mail_test_support.h"
@@ -37,6 +40,7 @@ class TestDovecot {
     const QString doveadm = QStandardPaths::findExecutable("doveadm", {"/usr/bin", "/usr/sbin"});
     if (dovecot.isEmpty() || doveadm.isEmpty()) return "Dovecot (dovecot-imapd) is not installed";
     doveadm_ = doveadm;
+    dovecot_ = dovecot;
     if (geteuid() != 0) return "the test Dovecot needs root to run its mail user as nobody";
     if (getpwnam("dovenull") == nullptr || getpwnam("dovecot") == nullptr) return "the users dovenull and dovecot are missing";
     // getpwnam answers in one static record: the ids are copied at once.
@@ -91,18 +95,7 @@ class TestDovecot {
         "service anvil {\n  chroot =\n}\n";
     config_ = root_ + "/dovecot.conf";
     WriteWholeFile(config_, config);
-    QProcess start;
-    start.start(dovecot, {"-c", QString::fromStdString(config_)});
-    if (!start.waitForFinished(20000) || start.exitCode() != 0)
-      return "dovecot did not start: " + start.readAllStandardError().toStdString();
-    started_ = true;
-    // The master answers once its login process listens.
-    for (int i = 0; i < 100; ++i) {
-      ImapSession probe;
-      if (probe.Connect(Endpoint())) return {};
-      QThread::msleep(100);
-    }
-    return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+    return Run();
   }
 
   void Stop() {
@@ -111,8 +104,20 @@ class TestDovecot {
     const std::string pidText = ReadWholeFile(root_ + "/base/master.pid");
     const pid_t pid = static_cast<pid_t>(std::atoi(pidText.c_str()));
     if (pid <= 1) return;
+    // The master leaves the sessions it started running: they go with it, as when
+    // the server's computer goes away.
+    const std::vector<pid_t> sessions = ChildrenOf(pid);
     kill(pid, SIGTERM);
     for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) QThread::msleep(50);
+    for (pid_t session : sessions) kill(session, SIGKILL);
+    for (pid_t session : sessions)
+      for (int i = 0; i < 100 && kill(session, 0) == 0; ++i) QThread::msleep(50);
+  }
+
+  // The stopped server started again on its port with its mail; "" when it answers.
+  std::string Restart() {
+    if (started_ || config_.empty()) return "the server was never started";
+    return Run();
   }
 
   ImapEndpoint Endpoint() const {
@@ -144,6 +149,40 @@ class TestDovecot {
   }
 
  private:
+  // Starts the master over the configuration; "" once it answers.
+  std::string Run() {
+    QProcess start;
+    start.start(dovecot_, {"-c", QString::fromStdString(config_)});
+    if (!start.waitForFinished(20000) || start.exitCode() != 0)
+      return "dovecot did not start: " + start.readAllStandardError().toStdString();
+    started_ = true;
+    // The master answers once its login process listens.
+    for (int i = 0; i < 100; ++i) {
+      ImapSession probe;
+      if (probe.Connect(Endpoint())) return {};
+      QThread::msleep(100);
+    }
+    return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+  }
+
+  static std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      bool number = false;
+      const pid_t pid = static_cast<pid_t>(entry.toInt(&number));
+      if (!number) continue;
+      // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+      const std::string stat = ReadWholeFile("/proc/" + entry.toStdString() + "/stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+        children.push_back(pid);
+    }
+    return children;
+  }
+
   static int FreePort() {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
@@ -156,6 +195,7 @@ class TestDovecot {
   std::string root_;
   std::string config_;
   QString doveadm_;
+  QString dovecot_;
   std::string caFile_;
   int port_ = 0;
   bool started_ = false;

@@ -275,6 +275,44 @@ TEST_F(DataWindowSubmenus, EditPopupOfTheEmailWindowOffersTheReadMarksWhileItsSt
   for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
 }
 
+// Regression: no command filed a received message under an entry; the Save To
+// commands were in no menu. The Edit pop-up offers them for the current message.
+TEST_F(DataWindowSubmenus, EditPopupOfTheEmailWindowSavesTheMessageToAnEntry) {
+  const auto email = [](bool bookRow, bool entryKey, const char* linked, bool ofCurrent, uint16_t documents) {
+    return [=](CommandState& s, SubmenuFacts& f) {
+      s.activeWindowKind = kKindEmail;
+      s.rights[5] = documents;
+      f.mailStoreOpen = true;
+      f.list.present = true;
+      f.list.empty = false;
+      f.list.hasCurrentRow = true;
+      f.list.rowCount = 1;
+      f.list.options = 0x12;
+      f.addressBookRow = bookRow;
+      f.currentEntry = entryKey;
+      f.selectedEntryName = entryKey ? "Acme & Sons" : "";
+      f.messageEntryName = linked;
+      f.messageOfCurrentEntry = ofCurrent;
+    };
+  };
+  const SubmenuCase cases[] = {
+      {"linked to another entry", email(true, true, "Bob Brown", false, 0x2), {33475, 33379, 33380}, {}, {}},
+      {"linked to the current entry", email(true, true, "Acme & Sons", true, 0x2), {33475, 33380}, {}, {33379}},
+      {"no Address Book row, no link", email(false, false, "", false, 0x2), {33475}, {33379, 33380}, {}},
+      {"a current row without a key", email(true, false, "Bob Brown", false, 0x2), {33475, 33380}, {}, {33379}},
+      {"no right to add documents", email(true, true, "Bob Brown", false, 0x1), {}, {}, {33475, 33379, 33380}},
+  };
+  for (const SubmenuCase& c : cases) Check(DataWindowSubmenu::kEdit, c);
+
+  CommandState state = AddressBookWithEveryRight();
+  SubmenuFacts facts = AddressBookFacts();
+  email(true, true, "Bob Brown", false, 0x2)(state, facts);
+  const auto popup = Shape(DataWindowSubmenu::kEdit, state, facts);
+  ASSERT_NE(PopupOf(popup.get(), "&Save E-mail Message"), nullptr);
+  EXPECT_EQ(Label(popup.get(), 33379), "S&ave to Acme && Sons");
+  EXPECT_EQ(Label(popup.get(), 33380), "Sa&ve to Bob Brown");
+}
+
 TEST_F(DataWindowSubmenus, EditPopupLabelsTheChangeItemWithTheCurrentName) {
   const std::string name27(27, 'n');
   const struct {
