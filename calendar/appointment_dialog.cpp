@@ -86,6 +86,7 @@ constexpr int kKeptAreaEdge = 111;
 // Texts.
 constexpr int kLinkCaption = 420;
 constexpr int kEmptyText = 952;
+constexpr int kEndBeforeStartText = 33748;
 constexpr int kNewAppointmentTitle = 1655;
 constexpr int kFirstStatusText = 2734;  // busy, out of the office
 constexpr int kStatusCount = 2;
@@ -483,8 +484,16 @@ LRESULT AppointmentTimeFieldCallback(HWND field, UINT message, WPARAM wParam, LP
     if (!ReadTimeField(s.screen, kStartField, s.startField) || !ReadTimeField(s.screen, kEndField, s.endField))
         return result;
     if (!NoTime(s.end) &&
-        CompareDateValues(s.start.hour, s.start.minute, s.start.second, s.end.hour, s.end.minute, s.end.second) > 0)
+        CompareDateValues(s.start.hour, s.start.minute, s.start.second, s.end.hour, s.end.minute, s.end.second) > 0) {
+        // An end typed before the start was taken as the start, and the appointment
+        // saved with no length at all: the end is refused and stays to be mended.
+        // A later start still takes the end along.
+        if (static_cast<int>(wParam) == kEndField) {
+            PvReportFieldError(s.screen, kEndField, GetText(kEndBeforeStartText));
+            return -1;
+        }
         s.end = s.start;
+    }
     ShowTimeField(s.screen, kStartField, s.startField);
     ShowTimeField(s.screen, kEndField, s.endField);
     return result;

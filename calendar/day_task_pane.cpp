@@ -521,9 +521,10 @@ void NewDayTask(HWND host, int mode)
     if (InsertTaskBuffer() != 0) return;
     if (TaskHasEntry(TaskBuffer))
         TouchEntryRecord(kEntryChangeTaskAdded, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
-    if (!BelongsToPane(TaskBuffer)) return;
     std::uint32_t position = 0;
     CurrentTaskPosition(&position);
+    AddNewTaskToHotlist(static_cast<std::int32_t>(position));
+    if (!BelongsToPane(TaskBuffer)) return;
     EntryTaskNode* row = TaskRow(static_cast<std::int32_t>(position));
     if (!row) return;
     const LRESULT index = SendMessage(host, kHostAppend, 0, reinterpret_cast<LPARAM>(row));

@@ -50,6 +50,7 @@ inline constexpr int kTextAccountGone = 33519;
 inline constexpr int kTextPrivateAccount = 33281;
 inline constexpr int kTextYearRefused = 33282;
 inline constexpr int kTextAmountRefused = 33283;
+inline constexpr int kTextAmountRange = 208;  // "Enter a value from %s to %s."
 
 // One list row: an account, or one of the five summary rows. The node's name is
 // the account's code, or for a summary row its marker name (empty for the two

@@ -392,9 +392,17 @@ LRESULT AccountMonthProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (id == kAddButton || id == kSubtractButton || id == kReplaceButton) {
             const int day = static_cast<int>(SendDlgItemMessage(window, kDayList, LB_GETCURSEL)) + 1;
             double amount = 0;
-            if (ParseNumberText(GetDlgItemText(window, kAmountField), &amount, 2) != 0) {
+            const std::string typed = GetDlgItemText(window, kAmountField);
+            if (ParseNumberText(typed, &amount, 2) != 0) {
                 // The day keeps its amount.
                 ShowInfoMessage(kTextAmountRefused);
+                return 0;
+            }
+            if (!NumberTextWithinLimit(typed, 2)) {
+                // Taken, it would have been cut to the limit: the day keeps its
+                // amount and the user learns what an amount may be.
+                const std::string limit = FormatNumberText(AmountLimitFor(2), 2, kNumberGroups);
+                ShowInfoText(GetText(kTextAmountRange), ("-" + limit).c_str(), limit.c_str());
                 return 0;
             }
             ChangeDayAmount(&monthEdit->month, day, amount,

@@ -374,6 +374,23 @@ int FirstOccurrence(const RecurrencePattern& pattern, CalendarDate* date, const 
     return 0;
 }
 
+long CountOccurrences(const RecurrencePattern& pattern)
+{
+    CalendarDate date = pattern.firstDate;
+    if (FirstOccurrence(pattern, &date, pattern.lastDate) != 0) return 0;
+    long count = 1;
+    for (;;) {
+        const CalendarDate before = date;
+        int adjustedDay = 0;
+        int skip = 0;
+        if (NextOccurrence(pattern, &date, pattern.lastDate, &adjustedDay, &skip) != 0) break;
+        // As in the writing walk: a pattern that stood still would never end.
+        if (CompareDates(date, before) <= 0) break;
+        if (skip == 0) ++count;
+    }
+    return count;
+}
+
 int NextOccurrence(const RecurrencePattern& pattern, CalendarDate* date, const CalendarDate& lastDate,
                    int* adjustedDay, int* skip) {
     int adjusted = 0;

@@ -50,6 +50,9 @@ int FirstOccurrence(const RecurrencePattern& pattern, CalendarDate* date, const 
 int NextOccurrence(const RecurrencePattern& pattern, CalendarDate* date, const CalendarDate& lastDate,
                    int* adjustedDay, int* skip);
 CalendarDate GetRecurrenceEnd(const RecurrencePattern& pattern);
+// The occurrences of a pattern from its first date through its last one, each of
+// which becomes an appointment of its own.
+long CountOccurrences(const RecurrencePattern& pattern);
 // The pattern a stored occurrence carries.
 RecurrencePattern StoredRecurrencePattern(const AppointmentRecord& record);
 

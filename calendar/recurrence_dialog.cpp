@@ -38,6 +38,9 @@ constexpr int kWorkingDayText = 2381;
 constexpr int kCalendarDayText = 2382;
 constexpr int kSundayText = 2383;      // to Saturday, 2389
 constexpr int kDatesWrongText = 2390;
+constexpr int kManyOccurrencesText = 33747;
+// More occurrences than this are written only when the user agrees.
+constexpr long kManyOccurrences = 500;
 // Room between group 110 and the boxes placed beside it, in dialog units.
 constexpr int kBoxGap = 6;
 
@@ -191,6 +194,13 @@ bool Accept(HWND window, RecurrenceScreen& s) {
     p.avoidWeekend = p.kind == kRecurrenceYearly && IsDlgButtonChecked(window, kAvoidWeekendBox) ? 1 : 0;
     p.firstDate = s.firstDate;
     p.lastDate = s.lastDate;
+    // Every occurrence is a record of its own, written at once: a last date typed
+    // decades ahead would write thousands without a word.
+    if (const long occurrences = CountOccurrences(p);
+        occurrences > kManyOccurrences && AskYesNo(kManyOccurrencesText, MB_DEFBUTTON2, static_cast<int>(occurrences)) != 1) {
+        PvSetFocusField(s.screen, kLastDateField);
+        return false;
+    }
     return true;
 }
 

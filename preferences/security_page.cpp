@@ -80,6 +80,7 @@ constexpr int kDeleteQuestion = 33759;
 constexpr int kSaveQuestion = 33760;
 constexpr int kGoneMessage = 33761;
 constexpr int kPasswordSetMessage = 33762;
+constexpr int kNoPasswordYetMessage = 33764;
 
 // The view box of each data window's rights.
 struct ViewBox {
@@ -322,6 +323,10 @@ void AddUser() {
   ReloadAllPreferencePages();
   MarkPreferencesChanged();
   PageCancelToClose(Screen());
+  // No password opens a record that holds none: the new user could not log in
+  // until one was set, and nothing said so. The administrator gives it now.
+  ShowInfoMessage(kNoPasswordYetMessage, id);
+  ChangePassword();
 }
 
 void DeleteUser() {

@@ -133,6 +133,8 @@ class PrintCopiesDialog : public CDialog {
     if (layout_) {
       CheckDlgButton(self, kFirstLayoutButton, BST_CHECKED);
       EnableWindow(GetDlgItem(kExtraOptionBox), false);
+      if (!o_->detailLabel.empty()) SetDlgItemText(self, kSecondLayoutButton, o_->detailLabel);
+      if (!o_->extraLabel.empty()) SetDlgItemText(self, kExtraOptionBox, o_->extraLabel);
     }
     return true;
   }

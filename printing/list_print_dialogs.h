@@ -95,6 +95,10 @@ struct PrintCopiesOptions {
   ReportOutput output;
   int layout = 0;            // the list options: 0 or 1 (radio 107 or 108)
   bool extraOption = false;  // the list options: box 109, offered with layout 1
+  // What radio 108 and box 109 say when not the Notes' "whole notes" and "with the
+  // user": a list of tasks prints details, with addresses; empty keeps the template's.
+  std::string detailLabel;
+  std::string extraLabel;
 };
 // Output, copies, draft and header (190). Non-zero for OK.
 int RunPrintCopiesDialog(HWND owner, PrintCopiesOptions* options, bool noPreview);

@@ -44,6 +44,8 @@ constexpr int kPrintButton = 106;
 constexpr int kCaptionText = 2329;
 constexpr int kUnnamedCaptionText = 2336;
 constexpr int kPrintTitleText = 2333;
+// The print dialog's second layout: the tasks' details, not the notes'.
+constexpr int kDetailsLayoutText = 626;
 constexpr int kCodeLabelText = 624;
 constexpr int kDoneLabelText = 625;
 constexpr int kOwnerLabelText = 2332;
@@ -365,6 +367,7 @@ int PrintEntryTaskList(HWND list)
 {
     if (!list) return 1;
     PrintCopiesOptions options;
+    options.detailLabel = Text(kDetailsLayoutText);
     if (!RunListPrintOptionsDialog(list, &options, false, false)) return 1;
     const std::string title = Text(kPrintTitleText);
     if (options.layout == 0)

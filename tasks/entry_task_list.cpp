@@ -715,6 +715,7 @@ ItemNode* NewEntryTask(HWND owner, const EntryTaskSubject& subject)
     if (position == 0) return nullptr;
     if (TaskHasEntry(TaskBuffer))
         TouchEntryRecord(kEntryChangeTaskAdded, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
+    AddNewTaskToHotlist(position);
     EntryTaskNode* row = MakeEntryTaskNode(nullptr, TaskKindOf(TaskBuffer), false);
     if (row) row->position = position;
     ItemNode* node = AppendEntryTaskRow(row);

@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kTitleText = 623;
+constexpr int kDetailsLayoutText = 626;
+constexpr int kAddressesOptionText = 627;
 constexpr int kCodeLabelText = 624;
 constexpr int kCompletedLabelText = 625;
 
@@ -82,6 +84,8 @@ int PrintHotlistDetails(PrintDc* dc, int kind, int, const QFont& font, std::any&
 int RunHotlistPrint(HWND list)
 {
     PrintCopiesOptions options;
+    options.detailLabel = Text(kDetailsLayoutText);
+    options.extraLabel = Text(kAddressesOptionText);
     if (!RunListPrintOptionsDialog(list, &options, true, false)) return 1;
     const std::string title = Text(kTitleText);
     if (options.layout == 0)

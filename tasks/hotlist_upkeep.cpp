@@ -14,8 +14,10 @@
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/messages.h"
+#include "tasks/hotlist_range.h"
 #include "tasks/hotlist_rows.h"
 #include "tasks/hotlist_window.h"
+#include "tasks/task_buffer.h"
 
 namespace {
 
@@ -133,6 +135,18 @@ int UpdateHotlistTask(int mode, std::int32_t position)
     }
     if (mode != kHotlistRowIsListed) UpdateHotlistTitle(1);
     return result;
+}
+
+int AddNewTaskToHotlist(std::int32_t position)
+{
+    if (!HotlistListWindow() || !OwnedByCurrentUser(TaskBuffer.owner) || TaskBuffer.word54 == kHotlistMarkerKind)
+        return -1;
+    const HotlistRange& range = CurrentHotlistRange();
+    const bool beforeRange = CompareDates(TaskBuffer.taskDateValue, range.from) < 0;
+    const bool listed = beforeRange ? range.includeOverdue != 0 && TaskBuffer.taskFlag == 0
+                                    : CompareDates(TaskBuffer.taskDateValue, range.to) <= 0;
+    if (!listed || !ContainsTextCollated(range.textFilter, TaskBuffer.text)) return -1;
+    return UpdateHotlistTask(kHotlistRowAdd, position);
 }
 
 int UpdateHotlistAppointment(int mode, std::int32_t position)

@@ -22,6 +22,11 @@ inline constexpr int kHotlistRowIsListed = 4;  // tasks only: 1 listed, -1 not
 // whether the task is listed (1) or not (-1) and changes nothing, 1 rebuilds the
 // row, 3 (or any other mode) removes it. -1 when done or nothing to do.
 int UpdateHotlistTask(int mode, std::int32_t position);
+// After a new task was stored (TaskBuffer, at `position`): the open Hotlist lists
+// it when a build of its range would have, the current user's own task dated in
+// the range (or an uncompleted one before it while the range takes overdue tasks)
+// whose text passes the filter. -1.
+int AddNewTaskToHotlist(std::int32_t position);
 // The same for the appointment in AppointmentBuffer: 1 rebuilds its row, any other
 // mode removes it.
 int UpdateHotlistAppointment(int mode, std::int32_t position);

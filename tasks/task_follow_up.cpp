@@ -115,6 +115,10 @@ int AskScheduleFollowUpTask(HWND owner, HWND entryTaskList, HWND calendarView, b
       SendMessage(calendarView, kAddTaskNodeMessage, 0, static_cast<LPARAM>(added));
   } else if (!noRow) {
     UpdateHotlistTask(kHotlistRowAdd, static_cast<int32_t>(added));
+  } else {
+    // Asked from another window than the Hotlist: an open Hotlist shows the new
+    // task as a build of its range would.
+    AddNewTaskToHotlist(static_cast<int32_t>(added));
   }
   return result;
 }

@@ -271,8 +271,8 @@ void CCrvSplitWnd::ShowTopPane(int kind)
         windowCommandId = addressBook ? kSplitAddressBookCommand : kSplitHotlistCommand;
         title_ = TabLabel(addressBook ? kTextSplitAddressBookTitle : kTextSplitHotlistTitle,
                           addressBook ? "Address Book" : "Hotlist");
-        setWindowTitle(AnsiToQString(title_));
         showAddressBook_ = addressBook ? 1 : 0;
+        setWindowTitle(AnsiToQString(TopTitle()));
         if (auto* view = dynamic_cast<CView*>(shown)) {
             SetActiveView(view, finished_);
             if (finished_) view->setFocus(Qt::OtherFocusReason);
@@ -286,7 +286,22 @@ void CCrvSplitWnd::ShowTopPane(int kind)
 
 void CCrvSplitWnd::OnUpdateFrameTitle(bool)
 {
-    if (!title_.empty()) setWindowTitle(AnsiToQString(title_));
+    const std::string title = TopTitle();
+    if (!title.empty()) setWindowTitle(AnsiToQString(title));
+}
+
+std::string CCrvSplitWnd::TopTitle() const
+{
+    // The list on top keeps its counts in its own title: the Address Book on its
+    // view, the Hotlist on its document. The plain name stands until they come.
+    QWidget* top = showAddressBook_ ? addressBookView_ : hotlistView_;
+    std::string own;
+    if (top && showAddressBook_) {
+        own = QStringToAnsi(top->windowTitle());
+    } else if (auto* view = dynamic_cast<CView*>(top); view && view->GetDocument()) {
+        own = view->GetDocument()->GetTitle();
+    }
+    return own.empty() ? title_ : own;
 }
 
 CView* CCrvSplitWnd::FindChildView(const char* className) const
@@ -455,8 +470,14 @@ void CCrvSplitWnd::RestorePanes(const std::string& prefix)
 {
     const std::string section = prefix + kSplitSection;
     const bool hotlist = !StoredShowsAddressBook(prefix);
-    // -1: a missing value gives half the height and a third of the width.
-    ApplyPaneSizes(ReadWindowSetting(section, kSplitHeightEntry, -1), ReadWindowSetting(section, kSplitWidthEntry, -1));
+    // -1: a missing value gives half the height and a third of the width. A stored
+    // zero counts as missing: a pane closed to nothing is one the user cannot find
+    // again, and a window saved while hidden stored exactly that.
+    const auto stored = [&section](const char* entry) {
+        const int size = ReadWindowSetting(section, entry, -1);
+        return size > 0 ? size : -1;
+    };
+    ApplyPaneSizes(stored(kSplitHeightEntry), stored(kSplitWidthEntry));
     const int active = ReadWindowSetting(section, kSplitActiveTabEntry, 0);
     CView* activeView = GetActiveView();
     if (rightTabs_ && active >= 0 && active < rightTabs_->GetTabCount()) SelectAndScroll(rightTabs_.get(), active);

@@ -144,6 +144,8 @@ class CCrvSplitWnd : public CBaseMDIChildWnd, public PagedFrameInterface {
     // A negative height or width stands for half the height or a third of the width.
     void ApplyPaneSizes(int upperHeight, int leftWidth);
     QWidget* MakeTopView(int kind);
+    // The frame's title: that of the list on top, with its counts.
+    std::string TopTitle() const;
     void AddRightTab(int which, int index);
     QSize ClientSize() const;
 

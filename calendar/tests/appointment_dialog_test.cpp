@@ -200,7 +200,6 @@ TEST_F(AppointmentTest, AStartAfterTheEndMovesTheEnd) {
         ClockTime end;
     } cases[] = {
         {"a later start", kStartField, "11:00", {11, 0, 0}, {11, 0, 0}},
-        {"an earlier end", kEndField, "8:00", {9, 0, 0}, {9, 0, 0}},
         {"a later end stays", kEndField, "12:15", {9, 0, 0}, {12, 15, 0}},
         {"an emptied end is one slot", kEndField, "", {9, 0, 0}, {9, 30, 0}},
     };
@@ -221,6 +220,25 @@ TEST_F(AppointmentTest, AStartAfterTheEndMovesTheEnd) {
         EXPECT_EQ(AppointmentBuffer.endTimeValue.hour, c.end.hour) << c.name;
         EXPECT_EQ(AppointmentBuffer.endTimeValue.minute, c.end.minute) << c.name;
     }
+}
+
+// An end typed before the start was taken as the start without a word, and the
+// appointment saved with no length.
+TEST_F(AppointmentTest, AnEndBeforeTheStartIsRefusedAndStaysToBeMended) {
+    PrepareStored("Dentist", {9, 0, 0}, {10, 0, 0});
+    int validated = 0;
+    std::string endShown;
+    ScreenDriver driver({[&](HWND screen) {
+        Type(screen, kEndField, "8:00");
+        validated = PvValidateField(PvGetScreen(screen), kEndField);
+        endShown = GetDlgItemText(screen, kEndField);
+        ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    EXPECT_EQ(Run(kAppointmentEntryEdit), 0);
+    EXPECT_EQ(validated, -1);
+    EXPECT_EQ(endShown, "8:00");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "An appointment cannot end before it starts. Type an end time after the start time.");
 }
 
 TEST_F(AppointmentTest, ANewAppointmentLateInTheDayEndsAtMidnightLess1Minute) {

@@ -496,6 +496,39 @@ TEST_F(CalendarDialogsTest, TheSeriesScreenRefusesAMissingOrEarlierLastDate) {
     }
 }
 
+// A weekly series fifty years long was written at once, 2,600 appointments, with
+// no question; a long series is asked about, and No keeps the screen to mend it.
+TEST_F(CalendarDialogsTest, ASeriesOfManyOccurrencesIsAskedAboutFirst) {
+    struct Case {
+        CalendarDate last;
+        int answer;
+        int result;
+        std::vector<std::string> asked;
+    };
+    const std::string question =
+        "This series has 2609 occurrences, and each is written as an appointment of its own.\n\nDo you want to "
+        "write them all?";
+    const Case cases[] = {
+        {{2025, 12, 29}, IDNO, 1, {}},  // 43 weeks: nothing to ask
+        {{2075, 3, 10}, IDYES, 1, {question}},
+        {{2075, 3, 10}, IDNO, 0, {question}},
+    };
+    for (const Case& c : cases) {
+        RecurrencePattern given;
+        CalendarDate date = kMonday;
+        boxes.clear();
+        boxAnswer = c.answer;
+        ScreenDriver driver({[&](HWND screen) {
+            ScreenDriver::Click(screen, kWeeklyRadio);
+            Type(screen, kLastDateField, DateText(c.last));
+            ScreenDriver::Click(screen, IDOK);
+            if (IsWindowVisible(screen)) ScreenDriver::Click(screen, IDCANCEL);
+        }});
+        EXPECT_EQ(RunRecurrenceDialog({}, &given, &date, 0), c.result) << c.last.year;
+        EXPECT_EQ(boxes, c.asked) << c.last.year;
+    }
+}
+
 TEST_F(CalendarDialogsTest, AStoredSeriesIsShownButCannotChange) {
     RecurrencePattern stored;
     stored.kind = kRecurrenceWeekly;

@@ -325,6 +325,19 @@ const Word* FindWord(const std::vector<Word>& words, const std::string& text, in
 
 class ExpenseWindowTest : public ExpenseRegisterTest {
  protected:
+  // The income account GIFTS, "Presents", made through the new-account screen; the
+  // screens met.
+  static int AddGifts(HWND list) {
+    ScreenDriver driver({[](HWND screen) {
+      SetDlgItemText(screen, 103, "GIFTS");
+      SetDlgItemText(screen, 105, "Presents");
+      ScreenDriver::Click(screen, 107);
+      ScreenDriver::Click(screen, 110);
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    FireListWindowEvent(kListEventNew, list, 0, 0, nullptr);
+    return driver.Handled();
+  }
   void SetUp() override {
     ExpenseRegisterTest::SetUp();
     if (HasFatalFailure()) return;
@@ -473,17 +486,7 @@ TEST_F(ExpenseWindowTest, ShowsItsHeadingsBelowTheViewBarAndCaptionsTheBarsButto
 TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
   HWND list = Open();
   ASSERT_TRUE(list);
-  {
-    ScreenDriver driver({[](HWND screen) {
-      SetDlgItemText(screen, 103, "GIFTS");
-      SetDlgItemText(screen, 105, "Presents");
-      ScreenDriver::Click(screen, 107);
-      ScreenDriver::Click(screen, 110);
-      ScreenDriver::Click(screen, IDOK);
-    }});
-    FireListWindowEvent(kListEventNew, list, 0, 0, nullptr);
-    EXPECT_EQ(driver.Handled(), 1);
-  }
+  EXPECT_EQ(AddGifts(list), 1);
   EXPECT_EQ(ListRows(list)[1], "0:Presents 0.00/0.00");
 
   MakeCurrent(list, "GIFTS");
@@ -543,6 +546,34 @@ TEST_F(ExpenseWindowTest, KeepsAMonthThroughItsScreens) {
   EXPECT_EQ(boxes.size(), 2u);
   EXPECT_EQ(ListRows(list).size(), 7u);
   EXPECT_EQ(MonthRecordCount("GIFTS"), 0);
+}
+
+// "1e309" read as nothing and was dropped without a word while "1e308" was cut to
+// the limit; an amount past the limit is refused and the day keeps its own.
+TEST_F(ExpenseWindowTest, AnAmountPastTheLimitIsRefusedAndTheDayKeepsItsAmount) {
+  HWND list = Open();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(AddGifts(list), 1);
+  MakeCurrent(list, "GIFTS");
+  const std::vector<const char*> refused = {"1e309", "1e308", "-1e309", "10000000000000", "1234567890123456"};
+  {
+    ScreenDriver driver({[&refused](HWND screen) {
+      SetDlgItemText(screen, 105, "5");
+      ScreenDriver::Click(screen, 108);
+      for (const char* typed : refused) {
+        SetDlgItemText(screen, 105, typed);
+        ScreenDriver::Click(screen, 108);
+        ScreenDriver::Click(screen, 106);
+      }
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
+    EXPECT_EQ(driver.Handled(), 1);
+  }
+  EXPECT_EQ(ListRows(list)[1], "0:Presents 5.00/5.00");
+  ASSERT_EQ(boxes.size(), 2 * refused.size());
+  EXPECT_NE(boxes[0].find("Enter a value from -9,999,999,999,999.99 to 9,999,999,999,999.99"), std::string::npos)
+      << boxes[0];
 }
 
 TEST_F(ExpenseWindowTest, ALeapFebruaryListsItsTwentyNineDays) {

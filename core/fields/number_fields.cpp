@@ -38,12 +38,6 @@ void CopyText(char (&to)[N], std::string_view text) {
   to[n] = '\0';
 }
 
-double DecimalLimit(int decimals) {
-  double limit = kAmountLimit;
-  for (int i = 0; i < decimals; ++i) limit *= 0.1;
-  return limit;
-}
-
 std::string RangeMessage(const std::string& lo, const std::string& hi) {
   return FormatText(GetText(208), lo.c_str(), hi.c_str());
 }
@@ -151,7 +145,7 @@ LRESULT NumberFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lPar
     case PVM_VALIDATE: {
       if (!data || !data->value) break;
       const int decimals = GetScreenFieldDecimals(screen, id);
-      double lo = -DecimalLimit(decimals), hi = DecimalLimit(decimals);
+      double lo = -AmountLimitFor(decimals), hi = AmountLimitFor(decimals);
       GetScreenFieldRange(screen, id, &lo, &hi);
       CopyText(data->text, GetWindowText(field));
       *data->value = ParseFieldNumber(data->text);
@@ -267,7 +261,7 @@ LRESULT NumberFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     case WM_FIELD_VALIDATE: {
       const int decimals = GetFieldDecimals(dialog, id);
-      double lo = -DecimalLimit(decimals), hi = DecimalLimit(decimals);
+      double lo = -AmountLimitFor(decimals), hi = AmountLimitFor(decimals);
       GetFieldRange(dialog, id, &lo, &hi);
       double scratch = 0;
       double* value = entry->value ? static_cast<double*>(entry->value) : &scratch;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -38,7 +39,17 @@ double ReadLeadingReal(std::string_view text) {
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data() + p, text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc()) return 0;
+  if (error == std::errc::result_out_of_range) {
+    // Too large a number is as large as a number gets, for the clamp to take; too
+    // small a one is nothing. Read as 0 it was lost without a word.
+    const std::string_view digits = text.substr(p, static_cast<std::size_t>(end - (text.data() + p)));
+    const std::size_t exponent = digits.find_first_of("eE");
+    value = exponent != std::string_view::npos && exponent + 1 < digits.size() && digits[exponent + 1] == '-'
+                ? 0.0
+                : std::numeric_limits<double>::infinity();
+  } else if (error != std::errc()) {
+    return 0;
+  }
   return negative ? -value : value;
 }
 
@@ -145,13 +156,16 @@ std::string AddCurrencySymbol(std::string_view number, double value) {
   }
 }
 
-int ParseNumberText(std::string_view text, double* value, int decimals) {
+double AmountLimitFor(int decimals) {
   double limit = kAmountLimit;
   for (int i = 0; i < decimals; ++i) limit *= 0.1;
-  if (text.empty()) {
-    *value = 0;
-    return 0;
-  }
+  return limit;
+}
+
+namespace {
+
+// The value a number text reads as before any clamp; its digits counted.
+double ReadNumberText(std::string_view text, int* digitCount) {
   const NumberLocale& l = LoadNumberLocale();
   std::string copy(text.substr(0, 99));
   if (l.thousands != '\0' && l.thousands != l.decimal)
@@ -162,9 +176,29 @@ int ParseNumberText(std::string_view text, double* value, int decimals) {
     else if (l.currency[0] != '\0' && c == l.currency[0]) c = ' ';
     if (IsDigit(c)) ++digits;
   }
-  double v = digits < 16 ? ReadLeadingReal(copy) : kAmountLimit;
+  *digitCount = digits;
+  return digits < 16 ? ReadLeadingReal(copy) : kAmountLimit;
+}
+
+}  // namespace
+
+int ParseNumberText(std::string_view text, double* value, int decimals) {
+  const double limit = AmountLimitFor(decimals);
+  if (text.empty()) {
+    *value = 0;
+    return 0;
+  }
+  int digits = 0;
+  const double v = ReadNumberText(text, &digits);
   *value = std::clamp(v, -limit, limit);
   return digits == 0 ? -1 : 0;
+}
+
+bool NumberTextWithinLimit(std::string_view text, int decimals) {
+  if (text.empty()) return true;
+  int digits = 0;
+  const double v = ReadNumberText(text, &digits);
+  return digits < 16 && std::fabs(v) <= AmountLimitFor(decimals);
 }
 
 double ParseFieldNumber(std::string_view text) {

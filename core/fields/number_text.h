@@ -13,6 +13,8 @@
 // The largest amount a field holds: fifteen nines. A field with d decimals holds
 // ±kAmountLimit × 10^−d unless its tag text gives a range.
 inline constexpr double kAmountLimit = 999999999999999.0;
+// ±kAmountLimit × 10^−decimals, multiplied out one decimal at a time.
+double AmountLimitFor(int decimals);
 // The bound block of a number screen field holds a 25-character text, of an integer
 // field a 10-character one (nine characters and the NUL).
 inline constexpr std::size_t kNumberFieldTextSize = 25;
@@ -51,6 +53,10 @@ std::string AddCurrencySymbol(std::string_view number, double value);
 // reads as, usually 0). An empty text gives 0. Sixteen or more digits read as the
 // amount limit; the value is clamped to ± the limit for `decimals`.
 int ParseNumberText(std::string_view text, double* value, int decimals);
+// False for a text that reads as an amount beyond ± the limit for `decimals`
+// (sixteen or more digits, or an exponent past it), which ParseNumberText would
+// clamp: an entry that must not change what was typed refuses it.
+bool NumberTextWithinLimit(std::string_view text, int decimals);
 // The fields' own reading: an empty text is 0; thousands characters removed, the
 // decimal character taken as the decimal point.
 double ParseFieldNumber(std::string_view text);

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "addressbook/windows/history_notes.h"
 #include "addressbook/windows/note_rows.h"
@@ -337,6 +339,46 @@ TEST_F(RealPages, LineCodesThatNoItemMatchesShowTheUsualChoices) {
     ASSERT_NE(list, nullptr) << c.list;
     EXPECT_EQ(list->currentText().toStdString(), c.shown) << c.list;
   }
+  Press(sheet, IDCANCEL);
+}
+
+// A user made on the Security page had no password, which no login takes, and
+// nobody said so: the administrator is told and gives one at once.
+TEST_F(RealPages, ANewUserIsGivenAPasswordWhenMadeAndLogsInWithIt) {
+  CPrefSheet sheet(nullptr, 0);
+  ASSERT_TRUE(sheet.Create());
+  const HWND screen = ScreenOf(sheet);
+  // Shared with the timers, which may outlive the test when no password screen
+  // comes.
+  auto passwordScreens = std::make_shared<int>(0);
+  static const auto typeIn = [](HWND dialog, int id, const char* text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(dialog, id).widget())) edit->setText(QString::fromLatin1(text));
+  };
+  QTimer::singleShot(0, [passwordScreens] {
+    QWidget* newUser = QApplication::activeModalWidget();
+    if (!newUser) return;
+    typeIn(HWND(newUser), 101, "EVE");
+    static std::function<void(std::shared_ptr<int>, QWidget*, int)> answerPassword;
+    answerPassword = [](std::shared_ptr<int> count, QWidget* before, int tries) {
+      QWidget* password = QApplication::activeModalWidget();
+      if (!password || password == before) {
+        if (tries < 100) QTimer::singleShot(10, [count, before, tries] { answerPassword(count, before, tries + 1); });
+        return;
+      }
+      ++*count;
+      typeIn(HWND(password), 102, "evepw");
+      typeIn(HWND(password), 103, "evepw");
+      if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(HWND(password), IDOK).widget())) ok->click();
+    };
+    QTimer::singleShot(0, [passwordScreens, newUser] { answerPassword(passwordScreens, newUser, 0); });
+    if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(HWND(newUser), IDOK).widget())) ok->click();
+  });
+  Click(screen, 105);
+  EXPECT_EQ(*passwordScreens, 1);
+  ASSERT_GE(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("EVE cannot log in without a password"), std::string::npos) << boxes_[0].text;
+  const UserFileRecord eve = StoredUser("EVE");
+  EXPECT_TRUE(UserPasswordMatches(&eve, "evepw"));
   Press(sheet, IDCANCEL);
 }
 

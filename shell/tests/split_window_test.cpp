@@ -24,6 +24,7 @@
 #include "platform/ui/window_messages.h"
 #include "shell/address_book_dialogs.h"
 #include "shell/frame_toolbars.h"
+#include "tasks/hotlist_window.h"
 #include "toolbars/frame_bars.h"
 #include "toolbars/icon_bar.h"
 
@@ -65,6 +66,21 @@ class SplitWindowTest : public FolderShellFixture {
 
   CCrvSplitWnd* Split(CMainFrame* frame) {
     return dynamic_cast<CCrvSplitWnd*>(frame->DataFrame(DataFrameClass::kSplit));
+  }
+
+  // The Address Book opened again once the split window's values say these panes
+  // and this tab.
+  CCrvSplitWnd* ReopenWithStoredPanes(CMainFrame* frame, int height, int width, int activeTab) {
+    frame->CloseAllDataWindows(0);
+    Pump();
+    AppProfile& profile = app_->Profile();
+    profile.WriteInt("Split Window", "Client Hotlist View Height", height);
+    profile.WriteInt("Split Window", "Contact View Width", width);
+    profile.WriteInt("Split Window", "Active Tab", activeTab);
+    profile.WriteString("Split Window", "Show Address Book", "Yes");
+    frame->OpenAddressBookWindow();
+    Pump();
+    return Split(frame);
   }
 
   static std::vector<std::string> Labels(SECTabWnd* tabs) {
@@ -204,17 +220,9 @@ TEST_F(SplitWindowTest, TheRightHandTabsFollowTheUsersRights) {
 TEST_F(SplitWindowTest, PaneSizesAndTheActiveTabComeFromTheSplitWindowValues) {
   CMainFrame* frame = Start("/P:" + FolderPath("sizes"));
   ASSERT_NE(frame, nullptr) << BoxTexts();
-  frame->CloseAllDataWindows(0);
-  Pump();
-  AppProfile& profile = app_->Profile();
-  profile.WriteInt("Split Window", "Client Hotlist View Height", 130);
-  profile.WriteInt("Split Window", "Contact View Width", 170);
-  profile.WriteInt("Split Window", "Active Tab", 2);
-  profile.WriteString("Split Window", "Show Address Book", "Yes");
-  frame->OpenAddressBookWindow();
-  Pump();
-  CCrvSplitWnd* split = Split(frame);
+  CCrvSplitWnd* split = ReopenWithStoredPanes(frame, 130, 170, 2);
   ASSERT_NE(split, nullptr);
+  AppProfile& profile = app_->Profile();
   EXPECT_EQ(split->UpperPaneHeight(), 130);
   EXPECT_EQ(split->LeftColumnWidth(), 170);
   EXPECT_EQ(ActiveTab(split->RightTabs()), 2);
@@ -253,6 +261,55 @@ TEST_F(SplitWindowTest, WithoutValuesTheUpperPaneTakesHalfAndTheLeftColumnAThird
   EXPECT_NEAR(split->UpperPaneHeight(), client->height() / 2, 3);
   EXPECT_NEAR(split->LeftColumnWidth(), client->width() / 3, 3);
   EXPECT_EQ(ActiveTab(split->RightTabs()), 0);
+}
+
+// The frame shows the title of the list on top: the Hotlist's counts while it is
+// there, and the Address Book's again when it comes back or the layout is reset.
+TEST_F(SplitWindowTest, TheFrameTitleIsThatOfTheListOnTopWithItsCounts) {
+  CMainFrame* frame = StartOnFilledFolder();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  CCrvSplitWnd* split = Split(frame);
+  ASSERT_NE(split, nullptr);
+  // The counts come once the list has been counted in idle time.
+  const auto countedTitle = [&] {
+    for (int pass = 0; pass < 200; ++pass) {
+      split = Split(frame);
+      if (split && split->windowTitle().startsWith("Address Book") && split->windowTitle().size() > 12) break;
+      Pump();
+      app_->OnIdle(0);
+      app_->OnIdle(1);
+    }
+    return split ? split->windowTitle() : QString();
+  };
+  const QString counted = countedTitle();
+  ASSERT_TRUE(counted.startsWith("Address Book") && counted.size() > 12) << counted.toStdString();
+
+  split->ShowTopPane(kSplitTopHotlist);
+  Pump();
+  SetHotlistTitleText("Hotlist 2 Tasks [1 uncompleted]");
+  EXPECT_EQ(split->windowTitle(), "Hotlist 2 Tasks [1 uncompleted]");
+  split->ShowTopPane(kSplitTopAddressBook);
+  Pump();
+  EXPECT_EQ(split->windowTitle(), counted);
+
+  frame->SendMessage(WM_COMMAND, 10225);
+  Pump();
+  EXPECT_EQ(countedTitle(), counted) << BoxTexts();
+}
+
+// A pane stored at nothing could not be found again: the next start showed the
+// Notes tab alone until the layout was reset.
+TEST_F(SplitWindowTest, AStoredSizeOfNothingGivesTheDefaultPanes) {
+  CMainFrame* frame = Start("/P:" + FolderPath("zero"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  CCrvSplitWnd* split = ReopenWithStoredPanes(frame, 0, 0, 0);
+  ASSERT_NE(split, nullptr);
+  QWidget* client = split->widget();
+  ASSERT_NE(client, nullptr);
+  EXPECT_NEAR(split->UpperPaneHeight(), client->height() / 2, 3);
+  EXPECT_NEAR(split->LeftColumnWidth(), client->width() / 3, 3);
 }
 
 TEST_F(SplitWindowTest, TheToggleGoesToSeparateWindowsAndBackKeepingTheCurrentEntry) {

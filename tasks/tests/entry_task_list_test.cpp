@@ -5,6 +5,7 @@
 #include "tasks/tests/task_fixture.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 
 #include "data/appointment_records.h"
 #include "folders/open_folder.h"
@@ -285,6 +286,41 @@ TEST_F(EntryTaskListTest, ANewTaskBelongsToTheListsEntry)
         EXPECT_EQ(Texts(), c.listedAgain) << "the task is the entry's when the list opens again";
     }
     SetMessageBoxAnswerSink(previousSink);
+    SetTimeTextParser({});
+    SetDialogResourceModule(previous);
+}
+
+// The open Hotlist showed a task added from an entry's list only after Refresh;
+// a task its range does not take stays off it.
+TEST_F(EntryTaskListTest, ANewTaskFromTheEntrysListReachesTheOpenHotlistWhenItsRangeTakesIt)
+{
+    struct Case {
+        CalendarDate from, to;
+        const char* text;
+        std::vector<std::string> hotlist;
+    };
+    // Today is 9 March; the first range starts the day after, the second is today,
+    // whose build lists the first task too.
+    const Case cases[] = {
+        {{2025, 3, 10}, {2025, 3, 16}, "outside", {}},
+        {{2025, 3, 9}, {2025, 3, 9}, "inside", {"2025-03-09 inside", "2025-03-09 outside"}},
+    };
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    SetTimeTextParser(&ParseTimeText);
+    for (const Case& c : cases) {
+        BuildCustom(c.from, c.to);
+        FreeItemList();
+        EntryTaskSubject subject;
+        subject.entry = MakeEntryKey("ACME", 1);
+        tasks_test::ScreenDriver driver({[&c](HWND screen) {
+            SetDlgItemText(screen, 112, c.text);
+            tasks_test::ScreenDriver::Click(screen, IDOK);
+        }});
+        ASSERT_TRUE(NewEntryTask(HWND(), subject));
+        std::vector<std::string> rows = Rows();
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.hotlist) << c.text;
+    }
     SetTimeTextParser({});
     SetDialogResourceModule(previous);
 }

@@ -8,6 +8,8 @@
 #include "data/appointment_records.h"
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
+#include "tasks/hotlist_print.h"
+#include "printing/print_dialogs.h"
 #include "tasks/task_buffer.h"
 #include "tasks/hotlist_upkeep.h"
 
@@ -339,6 +341,26 @@ TEST_F(HotlistAppointmentTest, CompletingAnAppointmentRowOffersAFollowUp)
     EXPECT_EQ(calls().changes, 1);
     CompleteHotlistItems(list_);
     EXPECT_EQ(calls().followUps.size(), 1u) << "an appointment completed before offers none";
+}
+
+// The print dialog of the Hotlist offered "The whole notes" and "With the user",
+// the Notes window's words for what prints the tasks' details with addresses.
+TEST_F(HotlistTest, ThePrintDialogNamesTheTasksDetailsAndTheirAddresses)
+{
+    std::string detail, extra;
+    const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+    const PrintDialogRunner previous = SetPrintDialogRunner([&](CDialog& dialog) -> INT_PTR {
+        if (!dialog.Create()) return -1;
+        detail = GetDlgItemText(dialog.GetSafeHwnd(), 108);
+        extra = GetDlgItemText(dialog.GetSafeHwnd(), 109);
+        SendMessage(dialog.GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+        return IDCANCEL;
+    });
+    EXPECT_EQ(RunHotlistPrint(list_), 1);
+    SetPrintDialogRunner(previous);
+    SetDialogResourceModule(module);
+    EXPECT_EQ(detail, "The &details");
+    EXPECT_EQ(extra, "With the &addresses");
 }
 
 }  // namespace
