@@ -21,9 +21,14 @@ bool AccountStores::Open(MailStoreHost* host) {
   // Another account's store that cannot be opened is passed over; it made no item.
   std::vector<std::unique_ptr<ImapMailStore>> opened;
   for (auto& other : others_) {
-    if (!other->Open(host)) continue;
+    const std::string& name = other->account().name;
+    if (!other->Open(host)) {
+      // A refused password is asked again next time, not tried again.
+      if (other->LoginRefused()) ForgetMailPassword(name);
+      continue;
+    }
     // A password the user just gave is kept now that the server took it.
-    if (!LookUpMailPassword(other->account().name)) RememberMailPassword(other->account().name, other->password());
+    ConfirmMailPassword(name);
     opened.push_back(std::move(other));
   }
   others_ = std::move(opened);

@@ -263,9 +263,11 @@ std::unique_ptr<MailStore> CEmailView::MakeStore() {
       if (other.name == account->name || other.kind != MailAccountKind::kImap) continue;
       std::optional<std::string> password = LookUpMailPassword(other.name);
       if (!password && !other.imapUser.empty()) {
-        // Kept only once its server took it (AccountStores::Open).
+        // Held for this run; kept for good only once its server took it
+        // (AccountStores::Open).
         password = AskMailPassword(GetSafeHwnd(), other.name);
         if (!password || password->empty()) continue;
+        HoldMailPassword(other.name, *password);
       }
       others.push_back(std::make_unique<ImapMailStore>(other, password.value_or(std::string())));
     }

@@ -41,7 +41,6 @@ class ImapMailStore : public MailStore {
   // current entry's section. Set before Open.
   void SetOtherAccount() { otherAccount_ = true; }
   const MailAccount& account() const { return account_; }
-  const std::string& password() const { return password_; }
   // Whether the tree item is this store's root or one of its folders.
   bool OwnsFolderItem(const void* item) const;
   // Another store's folder is shown now: this one lets its rows and its watcher go.
@@ -62,8 +61,6 @@ class ImapMailStore : public MailStore {
   bool GetFolderLabel(void* item, void* data, std::string* label, int* unread, bool plain) override;
   int ReleaseFolderItem(MessageRow*) override { return 0; }
   bool IsReady() override { return session_.connected(); }
-  // Why the server could not be used (empty when it could).
-  const std::string& lastError() const { return session_.error(); }
   void Refresh() override;
   void Reload() override { Refresh(); }
   bool GetOwnAddress(ItemNode* row, std::string* address) override;

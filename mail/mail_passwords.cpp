@@ -82,8 +82,7 @@ void ConfirmMailPassword(const std::string& account) {
   if (UnconfirmedAccounts().count(account) == 0) return;
   const auto held = HeldPasswords().find(account);
   if (held == HeldPasswords().end()) return;
-  const std::string password = held->second;
-  RememberMailPassword(account, password);
+  RememberMailPassword(account, held->second);
 }
 
 void ForgetMailPassword(const std::string& account) {

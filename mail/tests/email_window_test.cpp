@@ -679,6 +679,12 @@ TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
   account.imapPort = 1;
   ASSERT_TRUE(WriteMailAccount(account));
   RememberMailPassword("away", TestDovecot::kPassword);
+  // One whose server refuses its password is left out, and the password is not
+  // kept to be tried again.
+  account.name = "refused";
+  account.imapPort = home.port();
+  ASSERT_TRUE(WriteMailAccount(account));
+  RememberMailPassword("refused", "not-the-password");
   Put(2);
 
   CEmailView* view = OpenWindow();
@@ -686,6 +692,7 @@ TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
   auto* stores = dynamic_cast<AccountStores*>(view->Store());
   ASSERT_NE(stores, nullptr);
   ASSERT_EQ(stores->others().size(), 1u);
+  EXPECT_FALSE(LookUpMailPassword("refused").has_value());
   QTreeWidget* tree = view->FolderTree();
   QTreeWidgetItem* root = nullptr;
   QStringList tops;

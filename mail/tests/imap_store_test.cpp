@@ -444,8 +444,8 @@ TEST_F(ImapStoreTest, NoLoginGoesToAnotherComputerWithoutTls) {
   ImapMailStore store(account, TestDovecot::kPassword);
   TreeHost host;
   EXPECT_FALSE(store.Open(&host));
-  EXPECT_EQ(store.lastError(), UnprotectedServerReason("0.0.0.0"));
-  EXPECT_NE(store.lastError().find("no protected connection"), std::string::npos);
+  EXPECT_EQ(store.LastError(), UnprotectedServerReason("0.0.0.0"));
+  EXPECT_NE(store.LastError().find("no protected connection"), std::string::npos);
   EXPECT_EQ(logins(), before) << server_.log();
   // To this computer by name the same server is used as before.
   ImapSession local;
