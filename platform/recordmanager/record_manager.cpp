@@ -4,6 +4,7 @@
 
 #include "platform/recordmanager/private/engine.h"
 #include "platform/recordmanager/private/server_folder.h"
+#include "platform/recordmanager/private/server_session.h"
 
 RecordManager::~RecordManager() = default;
 
@@ -37,6 +38,12 @@ bool IsServerFolder(const std::string& folder) {
 
 bool RecordManagerFileExists(const std::string& path) {
   return static_cast<rm::Engine*>(DefaultRecordManager())->FileExists(path);
+}
+
+std::string RecordManagerServerProblem(const std::string& path) {
+  rm::ServerPlace place;
+  if (rm::ServerPlaceOf(path, &place) != rm::ServerFolderAnswer::kServer) return std::string();
+  return rm::ServerProblem(place.folder);
 }
 
 int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {

@@ -68,6 +68,11 @@ inline constexpr const char* kRecordManagerServerFile = "CRVSERVER.INI";
 bool IsServerFolder(const std::string& folder);
 // Whether the data file at `path` exists: on disk, or in its server folder.
 bool RecordManagerFileExists(const std::string& path);
+// Why the server of the folder that holds the data file `path` could not be
+// reached or refused the login at the last try ("The server refused the
+// password: ..." and libpq's own words, UTF-8); empty when that try worked or
+// the folder is none on a server.
+std::string RecordManagerServerProblem(const std::string& path);
 
 // Puts each `from` data file (a restore made beside a server folder, on disk) in
 // the place of its `to` file of the server folder: `to` made anew with the

@@ -114,6 +114,9 @@ class FileLocks {
   virtual void UnlockRecord(uint32_t pos) = 0;
   // True when another open holds the record's lock.
   virtual bool LockedByOther(uint32_t pos) = 0;
+  // True once when this open's lock of the record is gone without its unlock
+  // (a server session ended, and another took the lock before it came back).
+  virtual bool LockLost(uint32_t) { return false; }
   // The open's own lock made exclusive for a while (an owner change) and back.
   virtual LockResult MakeExclusive() = 0;
   virtual void MakeShared() = 0;

@@ -487,6 +487,7 @@ int Engine::CallerRecord(const CallArgs& a, const Cursor& c, std::string* record
 int Engine::MayChangeCurrent(const Cursor& c) {
   if (!c.current) return kStatusInvalidPositioning;
   if (c.readOnly) return kStatusAccessDenied;
+  if (c.locks->LockLost(c.pos)) return kStatusLockError;
   if (c.locks->LockedByOther(c.pos)) return kStatusRecordLocked;
   return kOk;
 }

@@ -152,6 +152,7 @@ class ServerLocks final : public FileLocks {
     if (dropped_) return;
     ServerSession& s = *session_;
     for (uint32_t pos : held_) {
+      if (s.lostLocks.erase({oid_, pos})) continue;
       s.recordLocks.erase({oid_, pos});
       ServerUnlock(pos);
     }
@@ -186,6 +187,7 @@ class ServerLocks final : public FileLocks {
   }
 
   LockResult LockRecord(uint32_t pos) override {
+    if (held_.count(pos) && TakeLost(pos)) return LockResult::kError;
     auto found = session_->recordLocks.find({oid_, pos});
     if (found != session_->recordLocks.end()) {
       return found->second == this ? LockResult::kTaken : LockResult::kBusy;
@@ -202,9 +204,12 @@ class ServerLocks final : public FileLocks {
 
   void UnlockRecord(uint32_t pos) override {
     if (!held_.erase(pos)) return;
+    if (session_->lostLocks.erase({oid_, pos})) return;
     session_->recordLocks.erase({oid_, pos});
     ServerUnlock(pos);
   }
+
+  bool LockLost(uint32_t pos) override { return held_.count(pos) && TakeLost(pos); }
 
   bool LockedByOther(uint32_t pos) override {
     auto found = session_->recordLocks.find({oid_, pos});
@@ -236,8 +241,16 @@ class ServerLocks final : public FileLocks {
   }
 
  private:
-  static bool Taken(const PGresult* r) {
-    return r && PQntuples(r) == 1 && PQgetlength(r, 0, 0) == 1 && PQgetvalue(r, 0, 0)[0] == 1;
+  static bool Taken(const PGresult* r) { return TrueAnswer(r); }
+  // True once, when a new connection could not take back the record's lock of
+  // this open (another session has taken it): the lock is gone from the tables.
+  bool TakeLost(uint32_t pos) {
+    session_->Usable(true);
+    auto found = session_->lostLocks.find({oid_, pos});
+    if (found == session_->lostLocks.end() || found->second != this) return false;
+    session_->lostLocks.erase(found);
+    held_.erase(pos);
+    return true;
   }
   int Dropped(int status) {
     ServerSession::OpenState& state = session_->opens[oid_];
@@ -940,9 +953,11 @@ int ServerFile::Transaction(const std::function<int()>& body) {
 int ServerFile::Insert(std::string* record, uint32_t* pos) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
   std::vector<std::optional<std::string>> encs;
+  // The sequence goes as a parameter: a name never becomes part of a literal.
+  const std::string sequence = "$" + std::to_string(4 + definition_.keys.size());
   std::string sql = "WITH ins AS (INSERT INTO " + Table() + "(pos, chg, len, data" +
-                    KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval('" + Table() +
-                    "_pos')), 1, $2, $3";
+                    KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval(" + sequence +
+                    "::regclass)), 1, $2, $3";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
   sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
          ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
@@ -958,6 +973,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     else p.NullInt();
     p.Int(static_cast<int64_t>(record->size())).Bytes(stored);
     for (const auto& enc : encs) p.Key(enc ? &*enc : nullptr);
+    p.Text(Table() + "_pos");
     int status = kOk;
     Result r = session_->Run(sql, p, &status);
     int64_t inserted = 0;
@@ -987,7 +1003,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       if (encrypted()) {
         // A sealed record is bound to its position, so the position is taken first.
         int s = kOk;
-        Result r = session_->Run("SELECT nextval('" + Table() + "_pos')", Params(), &s);
+        Result r = session_->Run("SELECT nextval($1::regclass)", Params().Text(Table() + "_pos"), &s);
         if (s) return s;
         if (!IntAt(r.get(), 0, 0, &given)) return kStatusIoError;
       }

@@ -1,8 +1,15 @@
 #include "platform/recordmanager/private/server_session.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "platform/recordmanager/record_manager_codes.h"
 
@@ -24,12 +31,82 @@ std::map<std::string, std::weak_ptr<ServerSession>>& Sessions() {
 // checks many files at once, and each attempt may wait for the connect timeout.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
 
-std::map<std::string, std::chrono::steady_clock::time_point>& Failures() {
-  static auto* failures = new std::map<std::string, std::chrono::steady_clock::time_point>();
+struct Failure {
+  std::chrono::steady_clock::time_point when;
+  std::string problem;
+  bool refused;  // the login, rather than the connection
+};
+
+std::map<std::string, Failure>& Failures() {
+  static auto* failures = new std::map<std::string, Failure>();
   return *failures;
 }
 
+// What a failed connect tells the user: our few words for the reasons a user
+// can act on, then libpq's first line (the server's or the TLS library's own).
+struct ReasonText {
+  const char* found;  // in libpq's message
+  const char* says;
+  bool refused;  // the password: status 94 rather than 2
+};
+constexpr ReasonText kReasons[] = {
+    {"password authentication failed", "The server refused the password", true},
+    {"no password supplied", "The server asks for a password, and the password file holds none", true},
+    {"certificate verify failed", "The server's certificate is not signed by a trusted authority", false},
+    {"does not match host name", "The server's certificate is for another name", false},
+    {"root certificate file", "The authority file cannot be read", false},
+    {"no pg_hba.conf entry", "The server does not let this role in from here", false},
+    {"does not exist", "The server has no such database or role", false},
+    {"Connection refused", "The server cannot be reached", false},
+    {"could not translate host name", "The server cannot be reached", false},
+    {"timeout expired", "The server cannot be reached", false},
+    {"No route to host", "The server cannot be reached", false},
+    {"Network is unreachable", "The server cannot be reached", false},
+};
+
+std::string Reason(PGconn* conn, bool* refused) {
+  std::string message = conn ? PQerrorMessage(conn) : "out of memory";
+  const char* says = "The server refused the connection";
+  *refused = conn && PQconnectionNeedsPassword(conn);
+  for (const ReasonText& reason : kReasons) {
+    if (message.find(reason.found) != std::string::npos) {
+      says = reason.says;
+      *refused = *refused || reason.refused;
+      break;
+    }
+  }
+  // libpq puts each attempt (each address of a name) on lines of its own;
+  // the last is what ended it.
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  const size_t line = message.find_last_of('\n');
+  if (line != std::string::npos) message.erase(0, line + 1);
+  return message.empty() ? says : std::string(says) + ": " + message;
+}
+
+// The parent's connections that a forked child left alone: kept here, neither
+// closed nor spoken on (PQfinish would say goodbye on the parent's session).
+std::vector<PGconn*>& LeftToParent() {
+  static auto* left = new std::vector<PGconn*>();
+  return *left;
+}
+
 }  // namespace
+
+std::chrono::milliseconds ServerWait() {
+  const char* given = std::getenv("CRV_SERVER_WAIT");
+  const double seconds = given ? std::strtod(given, nullptr) : 0;
+  if (!(seconds > 0) || seconds > 24 * 3600) return kServerWait;
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
+}
+
+std::string ServerProblem(const ServerFolder& folder) {
+  auto found = Failures().find(folder.Identity());
+  return found == Failures().end() ? std::string() : found->second.problem;
+}
+
+bool TrueAnswer(const PGresult* r) {
+  return r && PQntuples(r) == 1 && PQgetlength(r, 0, 0) == 1 && PQgetvalue(r, 0, 0)[0] == 1;
+}
 
 Params& Params::Int(int64_t value) {
   values_.push_back(std::to_string(value));
@@ -110,17 +187,15 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
   }
   const auto now = std::chrono::steady_clock::now();
   auto failed = Failures().find(identity);
-  if (failed != Failures().end() && now - failed->second < kRetryAfterFailure) {
-    *status = kStatusIoError;
+  if (failed != Failures().end() && now - failed->second.when < kRetryAfterFailure) {
+    *status = failed->second.refused ? kStatusPermissionDenied : kStatusIoError;
     return nullptr;
   }
   std::shared_ptr<ServerSession> session(new ServerSession());
   session->folder_ = folder;
-  session->schema_ = QuotedIdentifier(folder.schema);
   if (!session->Connect()) {
-    const bool refused = session->conn_ && PQconnectionNeedsPassword(session->conn_);
-    *status = refused ? kStatusPermissionDenied : kStatusIoError;
-    Failures()[identity] = std::chrono::steady_clock::now();
+    *status = session->refused_ ? kStatusPermissionDenied : kStatusIoError;
+    Failures()[identity] = {std::chrono::steady_clock::now(), session->problem_, session->refused_};
     return nullptr;
   }
   Failures().erase(identity);
@@ -129,18 +204,44 @@ std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, in
   return session;
 }
 
-ServerSession::~ServerSession() {
-  if (conn_) PQfinish(conn_);
+ServerSession::~ServerSession() { Drop(); }
+
+void ServerSession::Drop() {
+  if (!conn_) return;
+  if (pid_ == getpid()) PQfinish(conn_);
+  else LeftToParent().push_back(conn_);
+  conn_ = nullptr;
+}
+
+bool ServerSession::Ours() {
+  if (pid_ == getpid()) return true;
+  Drop();
+  lost_ = true;
+  // The parent's last attempt says nothing of when this process may try.
+  lastReconnect_ = {};
+  return false;
 }
 
 bool ServerSession::Connect() {
-  if (conn_) PQfinish(conn_);
+  Drop();
+  pid_ = getpid();
+  wait_ = ServerWait();
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  // The server ends a statement of its own a little before this process gives
+  // up waiting, so that a slow statement fails without losing the connection.
+  const milliseconds statementLimit = wait_ - std::min<milliseconds>(seconds(5), wait_ / 5);
+  const milliseconds lockLimit = std::min<milliseconds>(seconds(30), statementLimit);
+  const std::string connectLimit =
+      std::to_string(std::clamp<long long>((wait_.count() + 999) / 1000, 2, 10));
+  const std::string unanswered = std::to_string(wait_.count());
   std::vector<const char*> keys;
   std::vector<const char*> values;
+  std::deque<std::string> held;  // the values' texts, which must outlive the connect
   auto add = [&](const char* key, const std::string& value) {
     if (value.empty()) return;
     keys.push_back(key);
-    values.push_back(value.c_str());
+    values.push_back(held.emplace_back(value).c_str());
   };
   add("host", folder_.server);
   add("port", folder_.port);
@@ -148,26 +249,65 @@ bool ServerSession::Connect() {
   add("user", folder_.role);
   add("sslmode", folder_.sslmode);
   add("sslrootcert", folder_.sslrootcert);
-  // A server that does not answer is reported within seconds, not waited for.
-  keys.push_back("connect_timeout");
-  values.push_back("10");
-  keys.push_back("application_name");
-  values.push_back("Corvantix");
+  // A server that does not answer is reported within seconds, not waited for;
+  // one that stops answering, or a cut network, is noticed by the keepalives
+  // and by data left unacknowledged.
+  add("connect_timeout", connectLimit);
+  add("keepalives", "1");
+  add("keepalives_idle", "10");
+  add("keepalives_interval", "5");
+  add("keepalives_count", "3");
+  add("tcp_user_timeout", unanswered);
+  // Names (the schema's) go over as UTF-8 whatever the database's encoding.
+  add("client_encoding", "UTF8");
+  add("application_name", "Corvantix");
   keys.push_back(nullptr);
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    problem_ = Reason(conn_, &refused_);
+    return false;
+  }
   // The server's notices ("already exists, skipping") are not for the user.
   PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  if (schema_.empty()) {
+    char* quoted = PQescapeIdentifier(conn_, folder_.schema.data(), folder_.schema.size());
+    if (!quoted) {
+      problem_ = "The schema name is not UTF-8 text";
+      return false;
+    }
+    schema_ = quoted;
+    PQfreemem(quoted);
+  }
+  // Every wait for the server is this process's own (poll with a deadline).
+  PQsetnonblocking(conn_, 1);
   lost_ = false;
   prepared_.clear();
   // A lock held by a writer that stalls is given up on as SQLite's busy wait
   // gives up on a page lock; and every write of another process is heard of.
-  return Exec("SET lock_timeout = '30s'") == kOk &&
-         Exec(std::string("LISTEN ") + kChangeChannel) == kOk;
+  if (Exec("SET lock_timeout = " + std::to_string(lockLimit.count()) +
+           "; SET statement_timeout = " + std::to_string(statementLimit.count()) + "; LISTEN " +
+           kChangeChannel) != kOk) {
+    problem_ = Reason(conn_, &refused_);
+    return false;
+  }
+  return true;
 }
 
-bool ServerSession::Usable() {
+bool ServerSession::Usable(bool probe) {
+  Ours();
+  // An answer still out is taken first: its failure tells of the connection too.
+  if (probe && !lost_ && conn_) Settle();
+  if (probe && !lost_ && conn_) {
+    // A server that ended the session (a restart) has sent its last words and
+    // closed the socket; a read sees both.
+    pollfd ready{PQsocket(conn_), POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0) {
+      PQconsumeInput(conn_);
+      PQisBusy(conn_);
+      PQconsumeInput(conn_);
+    }
+  }
   if (!lost_ && conn_ && PQstatus(conn_) == CONNECTION_OK) return true;
   lost_ = true;
   // While the server is away, each operation answers at once rather than wait
@@ -192,7 +332,8 @@ bool ServerSession::Usable() {
     return false;
   }
   // What this process held on the lost connection: a group's writes are gone
-  // (its end answers 2); locks are taken again where nobody took them since.
+  // (its end answers 2); locks are taken again where nobody took them since,
+  // and a record lock another session took meanwhile is lost to its holder.
   if (groupOpen_) groupLost_ = true;
   groupOpen_ = false;
   for (auto& [oid, stamp] : stamps_) {
@@ -206,11 +347,22 @@ bool ServerSession::Usable() {
     Run(state.exclusive ? "SELECT pg_try_advisory_lock($1)" : "SELECT pg_try_advisory_lock_shared($1)",
         p, &status);
   }
-  for (const auto& [key, holder] : recordLocks) {
+  for (auto lock = recordLocks.begin(); lock != recordLocks.end();) {
     Params p;
-    p.Int(static_cast<int32_t>(key.first)).Int(static_cast<int32_t>(key.second));
+    p.Int(static_cast<int32_t>(lock->first.first)).Int(static_cast<int32_t>(lock->first.second));
     int status = kOk;
-    Run("SELECT pg_try_advisory_lock($1::int4, $2::int4)", p, &status);
+    Result taken = Run("SELECT pg_try_advisory_lock($1::int4, $2::int4)", p, &status);
+    if (status) {
+      // Tried again with the next connection.
+      lost_ = true;
+      return false;
+    }
+    if (TrueAnswer(taken.get())) {
+      ++lock;
+      continue;
+    }
+    lostLocks.insert(*lock);
+    lock = recordLocks.erase(lock);
   }
   return !lost_;
 }
@@ -245,7 +397,11 @@ std::string ServerSession::Prepared(const std::string& sql, const Params& params
   auto found = prepared_.find(sql);
   if (found != prepared_.end()) return found->second;
   const std::string name = "crv" + std::to_string(++nextStatement_);
-  Result prepared(PQprepare(conn_, name.c_str(), sql.c_str(), params.size(), params.types_.data()));
+  deadline_ = std::chrono::steady_clock::now() + wait_;
+  Result prepared;
+  if (PQsendPrepare(conn_, name.c_str(), sql.c_str(), params.size(), params.types_.data())) {
+    prepared = Collect();
+  }
   if ((*status = StatusOf(prepared.get()))) return std::string();
   prepared_.emplace(sql, name);
   return name;
@@ -265,15 +421,19 @@ Result ServerSession::Run(const std::string& sql, const Params& params, int* sta
     values[i] = params.null_[i] ? nullptr : params.values_[i].data();
     lengths[i] = static_cast<int>(params.values_[i].size());
   }
-  Result result(PQexecPrepared(conn_, name.c_str(), params.size(), values.data(), lengths.data(),
-                               params.formats_.data(), 1));
+  deadline_ = std::chrono::steady_clock::now() + wait_;
+  Result result;
+  if (PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), lengths.data(),
+                          params.formats_.data(), 1)) {
+    result = Collect();
+  }
   if ((*status = StatusOf(result.get()))) return nullptr;
   return result;
 }
 
 bool ServerSession::SendPrepared(const std::string& sql, const Params& params) {
   Settle();
-  if (lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  if (!Ours() || lost_ || !conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
   int status = kOk;
   const std::string name = Prepared(sql, params, &status);
   if (name.empty()) return false;
@@ -283,12 +443,13 @@ bool ServerSession::SendPrepared(const std::string& sql, const Params& params) {
     values[i] = params.null_[i] ? nullptr : params.values_[i].data();
     lengths[i] = static_cast<int>(params.values_[i].size());
   }
+  deadline_ = std::chrono::steady_clock::now() + wait_;
   if (!PQsendQueryPrepared(conn_, name.c_str(), params.size(), values.data(), lengths.data(),
                            params.formats_.data(), 1)) {
     if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
     return false;
   }
-  return true;
+  return Flush();
 }
 
 bool ServerSession::Send(const std::string& sql, const Params& params,
@@ -312,7 +473,8 @@ bool ServerSession::SendRows(const std::string& sql, const Params& params,
 
 int ServerSession::NextRow(Result* row) {
   if (!rowsOut_) return -1;
-  PGresult* part = PQgetResult(conn_);
+  deadline_ = std::chrono::steady_clock::now() + wait_;
+  PGresult* part = NextResult();
   if (part && PQresultStatus(part) == PGRES_SINGLE_TUPLE) {
     row->reset(part);
     return 1;
@@ -321,7 +483,7 @@ int ServerSession::NextRow(Result* row) {
   Result end(part);
   bool failed = !part || PQresultStatus(part) != PGRES_TUPLES_OK;
   if (part && failed) StatusOf(part);
-  while (PGresult* rest = PQgetResult(conn_)) {
+  while (PGresult* rest = NextResult()) {
     Result more(rest);
     failed = true;
     StatusOf(rest);
@@ -342,9 +504,10 @@ Result ServerSession::Receive() {
     return nullptr;
   }
   settle_ = nullptr;
+  deadline_ = std::chrono::steady_clock::now() + wait_;
   Result answer;
   bool failed = false;
-  while (PGresult* part = PQgetResult(conn_)) {
+  while (PGresult* part = NextResult()) {
     Result piece(part);
     if (PQresultStatus(part) == PGRES_TUPLES_OK && !answer && !failed) {
       answer = std::move(piece);
@@ -359,7 +522,7 @@ Result ServerSession::Receive() {
 
 void ServerSession::TakeIn() {
   // Rows coming one by one are read as they are taken.
-  if (!settle_ || rowsOut_ || !conn_) return;
+  if (!settle_ || rowsOut_ || !conn_ || !Ours()) return;
   if (!PQconsumeInput(conn_)) {
     if (PQstatus(conn_) != CONNECTION_OK) lost_ = true;
     return;
@@ -386,18 +549,83 @@ void ServerSession::Settle() {
   settle(Receive());
 }
 
-int ServerSession::Exec(const std::string& sql) {
+Result ServerSession::Execute(const std::string& sql) {
   Settle();
-  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+  if (!Ours() || !conn_ || PQstatus(conn_) != CONNECTION_OK) {
     lost_ = true;
-    return kStatusIoError;
+    return nullptr;
   }
-  Result result(PQexec(conn_, sql.c_str()));
+  deadline_ = std::chrono::steady_clock::now() + wait_;
+  if (!PQsendQuery(conn_, sql.c_str())) return nullptr;
+  return Collect();
+}
+
+int ServerSession::Exec(const std::string& sql) {
+  Result result = Execute(sql);
   return StatusOf(result.get());
 }
 
+bool ServerSession::Flush() {
+  for (;;) {
+    const int left = conn_ ? PQflush(conn_) : -1;
+    if (left == 0) return true;
+    if (left < 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) break;
+    pollfd ready{PQsocket(conn_), POLLIN | POLLOUT, 0};
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+    const int n = poll(&ready, 1, static_cast<int>(std::min<long long>(ms, 60000)));
+    if (n < 0 && errno != EINTR) break;
+    // The server may be waiting for this process to read before it reads on.
+    if (n > 0 && (ready.revents & POLLIN) && !PQconsumeInput(conn_)) break;
+  }
+  Drop();
+  lost_ = true;
+  return false;
+}
+
+bool ServerSession::AwaitAnswer() {
+  while (conn_ && PQisBusy(conn_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline_) break;
+    pollfd ready{PQsocket(conn_), POLLIN, 0};
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+    const int n = poll(&ready, 1, static_cast<int>(std::min<long long>(ms, 60000)));
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && !PQconsumeInput(conn_)) {
+      // The connection broke: libpq has its answer (the error) ready.
+      return !PQisBusy(conn_);
+    }
+  }
+  if (conn_ && !PQisBusy(conn_)) return true;
+  Drop();
+  lost_ = true;
+  return false;
+}
+
+PGresult* ServerSession::NextResult() {
+  if (!conn_ || !AwaitAnswer()) return nullptr;
+  return PQgetResult(conn_);
+}
+
+Result ServerSession::Collect() {
+  if (!Flush()) return nullptr;
+  Result answer;
+  while (PGresult* part = NextResult()) {
+    // As PQexec answers: the last result, but a failure stays the answer.
+    if (answer && PQresultStatus(answer.get()) == PGRES_FATAL_ERROR) {
+      PQclear(part);
+    } else {
+      answer.reset(part);
+    }
+  }
+  // An answer cut off by a wait that ran out is no answer.
+  if (!conn_) return nullptr;
+  return answer;
+}
+
 void ServerSession::Poll() {
-  if (lost_ || !conn_) return;
+  if (lost_ || !conn_ || !Ours()) return;
   // Notifications come in asynchronously anyway; looking for them at most once a
   // millisecond spares a walk a read of the socket for every record.
   const auto now = std::chrono::steady_clock::now();
@@ -437,8 +665,7 @@ int ServerSession::EndGroup(bool commit) {
   if (!groupOpen_) return status;
   groupOpen_ = false;
   if (commit && status == kOk) {
-    Settle();
-    Result result(PQexec(conn_, "COMMIT"));
+    Result result = Execute("COMMIT");
     status = StatusOf(result.get());
     // A transaction that failed earlier ends in a rollback, reported as such.
     if (status == kOk && std::strcmp(PQcmdStatus(result.get()), "COMMIT") != 0) status = kStatusIoError;

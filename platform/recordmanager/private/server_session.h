@@ -5,6 +5,7 @@
 // this process's own opens apart (the server sees one session for all of them).
 
 #include <libpq-fe.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,9 @@ class Params {
   std::vector<unsigned> types_;
 };
 
+// Whether a one-value answer is true (a lock function's).
+bool TrueAnswer(const PGresult* result);
+
 // A value of a binary result: a whole number of 2, 4 or 8 bytes (false
 // otherwise), or bytes.
 bool IntAt(const PGresult* result, int row, int column, int64_t* value);
@@ -55,6 +59,7 @@ class ServerSession {
  public:
   // This process's connection to `folder`, made when it has none; null with
   // the status when the server cannot be reached (2) or refuses the login (94).
+  // Why it failed stays for ServerProblem.
   static std::shared_ptr<ServerSession> For(const ServerFolder& folder, int* status);
   ~ServerSession();
 
@@ -87,8 +92,11 @@ class ServerSession {
   // rest, so that the server is not held up by a full socket meanwhile.
   void TakeIn();
   // True while the connection stands; a lost one is made again here (its locks
-  // taken again, every file's read-ahead and structure read afresh).
-  bool Usable();
+  // taken again, every file's read-ahead and structure read afresh). A process
+  // forked from the one that connected makes a connection of its own. `probe`
+  // first takes in what the server sent, so that a connection the server ended
+  // (a restart) is noticed before it is used.
+  bool Usable(bool probe = false);
   bool lost() const { return lost_; }
 
   // Takes the notifications that have come in, without waiting.
@@ -114,10 +122,29 @@ class ServerSession {
   };
   std::map<uint32_t, OpenState> opens;
   std::map<std::pair<uint32_t, uint32_t>, const void*> recordLocks;
+  // Record locks that a new connection could not take again (another session
+  // took them while this one was away), until their holder hears of it.
+  std::map<std::pair<uint32_t, uint32_t>, const void*> lostLocks;
 
  private:
   ServerSession() = default;
   bool Connect();
+  // False in a process forked from the one that connected; the connection is
+  // then left to its parent untouched, and a new one is made when needed.
+  bool Ours();
+  // Leaves the connection: closed (or, in a forked child, dropped unsent).
+  void Drop();
+  // Sends what libpq holds back and waits for the answer, both no longer than
+  // the wait for the server; false (the connection dropped) when it does not come.
+  bool Flush();
+  bool AwaitAnswer();
+  // The next piece of the answer; null at its end or when it did not come.
+  PGresult* NextResult();
+  // The answer of a statement sent (its error, when one failed); null when
+  // none came in time.
+  Result Collect();
+  // A statement without parameters, sent as text, and its answer.
+  Result Execute(const std::string& sql);
   int StatusOf(const PGresult* result);
   // The statement's prepared name (prepared on its first use); empty on failure.
   std::string Prepared(const std::string& sql, const Params& params, int* status);
@@ -129,6 +156,11 @@ class ServerSession {
   bool rowsOut_ = false;
 
   PGconn* conn_ = nullptr;
+  pid_t pid_ = 0;  // the process that made conn_
+  std::chrono::milliseconds wait_{};
+  std::chrono::steady_clock::time_point deadline_{};
+  std::string problem_;  // why the last connect failed
+  bool refused_ = false;  // ... when the password was the reason
   ServerFolder folder_;
   std::string schema_;
   bool lost_ = false;
@@ -144,6 +176,15 @@ class ServerSession {
 
 // A name quoted as the server's identifier.
 std::string QuotedIdentifier(const std::string& name);
+
+// Why the last connection to `folder` failed, in a few words and libpq's own
+// ("The server refused the password: ..."); empty after one that worked.
+std::string ServerProblem(const ServerFolder& folder);
+
+// How long a call waits for the server before it answers 2 and leaves the
+// connection: the environment's CRV_SERVER_WAIT (seconds) or kServerWait.
+std::chrono::milliseconds ServerWait();
+inline constexpr std::chrono::seconds kServerWait{65};
 
 // The channel writers notify.
 inline constexpr const char* kChangeChannel = "crv";

@@ -1,6 +1,7 @@
 #include "test_server.h"
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -119,6 +120,7 @@ TestServer* TestServer::Get(std::string* why) {
   }
   s.port_ = FreeLoopbackPort();
   s.tls_ = s.MakeCertificates(&s.tlsWhy_) && s.RequireTlsOfItsRole();
+  s.password_ = s.AddPasswordRole();
   if (!s.Start()) {
     *why = "the server did not start";
     return nullptr;
@@ -138,6 +140,48 @@ bool TestServer::Start() {
   running_ = Run("pg_ctl", "-D " + data_ + " -l " + root_ + "/log -w -t 60 -o '" + options + "' start",
                  &output);
   return running_;
+}
+
+bool TestServer::Restart() {
+  std::string output;
+  running_ = Run("pg_ctl", "-D " + data_ + " -l " + root_ + "/log -m fast -w -t 60 restart", &output);
+  return running_;
+}
+
+// The postmaster (the first line of its pid file) and every process it started.
+std::vector<int> TestServer::Processes() const {
+  std::vector<int> pids;
+  std::ifstream pidFile(data_ + "/postmaster.pid");
+  int postmaster = 0;
+  if (!(pidFile >> postmaster) || postmaster <= 0) return pids;
+  pids.push_back(postmaster);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const int pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces, not a ')'.
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == postmaster) {
+      pids.push_back(pid);
+    }
+  }
+  return pids;
+}
+
+bool TestServer::Freeze() {
+  const std::vector<int> pids = Processes();
+  for (int pid : pids) kill(pid, SIGSTOP);
+  return !pids.empty();
+}
+
+void TestServer::Thaw() {
+  for (int pid : Processes()) kill(pid, SIGCONT);
 }
 
 bool TestServer::Stop() {
@@ -210,6 +254,19 @@ bool TestServer::MakeCertificates(std::string* why) {
 // Connections of the TLS role are refused unless they come over TLS, so a
 // folder of that role that works has shown its connection to be encrypted.
 bool TestServer::RequireTlsOfItsRole() {
+  return AddRole(std::string("hostnossl all ") + kTlsRole + " all reject",
+                 std::string("CREATE ROLE ") + kTlsRole + " LOGIN SUPERUSER");
+}
+
+bool TestServer::AddPasswordRole() {
+  return AddRole(std::string("host all ") + kPasswordRole + " all scram-sha-256",
+                 std::string("CREATE ROLE ") + kPasswordRole + " LOGIN SUPERUSER PASSWORD '" +
+                     kPassword + "'");
+}
+
+// The rule goes first in the server's access rules, so that it decides for its
+// role; the role is made in single-user mode before the server first starts.
+bool TestServer::AddRole(const std::string& rule, const std::string& sql) {
   const std::string hba = data_ + "/pg_hba.conf";
   std::string text;
   {
@@ -218,13 +275,11 @@ bool TestServer::RequireTlsOfItsRole() {
   }
   if (text.empty()) return false;
   std::ofstream out(hba, std::ios::trunc);
-  out << "hostnossl all " << kTlsRole << " all reject\n" << text;
+  out << rule << "\n" << text;
+  if (!out.good()) return false;
+  out.close();
   std::string output;
-  // The role is made in single-user mode before the server first starts.
-  return out.good() && (out.close(), true) &&
-         Run("postgres", "--single -D " + data_ + " postgres <<'EOF'\nCREATE ROLE " + kTlsRole +
-                             " LOGIN SUPERUSER\nEOF",
-             &output);
+  return Run("postgres", "--single -D " + data_ + " postgres <<'EOF'\n" + sql + "\nEOF", &output);
 }
 
 std::string TestServer::TlsFolderText(bool ownAuthority) {
@@ -236,8 +291,18 @@ std::string TestServer::TlsFolderText(bool ownAuthority) {
 }
 
 std::string TestServer::NewFolderText() {
+  return FolderText("t" + std::to_string(getpid()) + "_" + std::to_string(++schemas_));
+}
+
+std::string TestServer::FolderText(const std::string& schema) const {
   return "[Server]\nserver=127.0.0.1\nport=" + std::to_string(port_) +
-         "\ndatabase=postgres\nrole=crv\nsslmode=disable\nschema=t" + std::to_string(getpid()) + "_" +
+         "\ndatabase=postgres\nrole=crv\nsslmode=disable\nschema=" + schema + "\n";
+}
+
+std::string TestServer::PasswordFolderText() {
+  if (!password_) return std::string();
+  return "[Server]\nserver=127.0.0.1\nport=" + std::to_string(port_) + "\ndatabase=postgres\nrole=" +
+         kPasswordRole + "\nsslmode=disable\nschema=p" + std::to_string(getpid()) + "_" +
          std::to_string(++schemas_) + "\n";
 }
 

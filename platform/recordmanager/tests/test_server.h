@@ -6,6 +6,7 @@
 // "postgres" account (the server refuses root), owning its folder.
 
 #include <string>
+#include <vector>
 
 namespace rmtest {
 
@@ -17,8 +18,14 @@ class TestServer {
   ~TestServer();
 
   int port() const { return port_; }
-  // A folder directory's connection file text for a new, empty schema.
+  // A folder directory's connection file text for a new, empty schema, or for
+  // the schema given.
   std::string NewFolderText();
+  std::string FolderText(const std::string& schema) const;
+  // A connection file for a new schema whose role logs in only with the
+  // password kPassword (from the user's password file).
+  std::string PasswordFolderText();
+  static constexpr const char* kPassword = "crv-right-9";
   // A connection file for a new schema that reaches the server over TLS only
   // (sslmode=verify-full), trusting the authority that signed the server's
   // certificate or, when !ownAuthority, one that did not; empty, with the
@@ -28,6 +35,13 @@ class TestServer {
   // Stops the server at once (a cut connection) and starts it again.
   bool Stop();
   bool Start();
+  // Restarts it as an administrator would: every session ended, the server
+  // back at once.
+  bool Restart();
+  // Stops every process of the server (SIGSTOP), as a server that hangs or a
+  // network that drops everything; and lets them go on.
+  bool Freeze();
+  void Thaw();
 
  private:
   TestServer() = default;
@@ -35,8 +49,12 @@ class TestServer {
   void Watch();
   bool MakeCertificates(std::string* why);
   bool RequireTlsOfItsRole();
+  bool AddPasswordRole();
+  bool AddRole(const std::string& rule, const std::string& sql);
+  std::vector<int> Processes() const;
 
   static constexpr const char* kTlsRole = "crvtls";
+  static constexpr const char* kPasswordRole = "crvpw";
 
   std::string bin_;
   std::string root_;
@@ -46,6 +64,7 @@ class TestServer {
   bool asPostgres_ = false;
   bool running_ = false;
   bool tls_ = false;
+  bool password_ = false;
   std::string tlsWhy_;
   int watch_ = -1;  // the write end of the watcher's pipe
 };

@@ -1,0 +1,252 @@
+// A server folder's connection as a workgroup meets it: a process that forks,
+// a server that restarts or hangs, names that need quoting, and a connection
+// that fails for a reason the user can act on.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
+#include "platform/recordmanager/record_manager.h"
+#include "process_child.h"
+#include "rm_test_support.h"
+#include "test_server.h"
+
+namespace {
+
+using namespace rmtest;
+
+// An environment variable set for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// One data file of records 1 to 3 (Rec) in a new folder on the test server,
+// open in pb.
+class ServerSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    server = TestServer::Get(&why);
+    ASSERT_NE(server, nullptr) << why;
+    UseBackend(Backend::kServer);
+  }
+  void TearDown() override {
+    Close(pb);
+    UseBackend(Backend::kDisk);
+  }
+  void MakeFile() {
+    path = dir.File("DATA.CRV");
+    ASSERT_EQ(Create(path, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+    ASSERT_EQ(Open(pb, path), 0);
+    for (int32_t id = 1; id <= 3; ++id) ASSERT_EQ(Insert(pb, Rec(id, "r" + std::to_string(id))), 0);
+  }
+  int LockRecord(Block& block, int32_t id, int bias = rm::kMultipleLockNoWaitBias) {
+    std::string rec, key = Le32(id);
+    return Get(block, rm::kGetEqual + bias, &rec, &key, 0);
+  }
+
+  TestServer* server = nullptr;
+  TempDir dir;
+  std::string path;
+  Block pb;
+};
+
+// A child shared its parent's connection: its record lock was the parent's own
+// (0 where another session's lock answers 84).
+TEST_F(ServerSessionTest, AForkedChildConnectsAnewAndLeavesItsParentsConnectionAlone) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  Block other;
+  ASSERT_EQ(Open(other, path), 0);
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const char status = static_cast<char>(LockRecord(pb, 1));
+    (void)!write(up[1], &status, 1);
+    char end;
+    (void)!read(down[0], &end, 1);
+    _exit(0);
+  }
+  close(up[1]);
+  close(down[0]);
+  char childStatus = -1;
+  ASSERT_EQ(read(up[0], &childStatus, 1), 1);
+  EXPECT_EQ(childStatus, 0) << "the child took the lock";
+  EXPECT_EQ(LockRecord(other, 1), rm::kStatusRecordLocked) << "the child's lock is another session's";
+  EXPECT_EQ(LockRecord(pb, 2), 0) << "the parent works on beside its child";
+  (void)!write(down[1], "e", 1);
+  int exit = -1;
+  ASSERT_EQ(waitpid(pid, &exit, 0), pid);
+  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+  close(up[0]);
+  close(down[1]);
+  EXPECT_EQ(LockRecord(pb, 3), 0) << "the child's end did not end the parent's session";
+  EXPECT_EQ(OnceFreed([&] { return LockRecord(other, 1); }, rm::kStatusRecordLocked), 0)
+      << "the child's lock went with it";
+  Close(other);
+}
+
+// After a restart both sessions held the lock: the holder took it back
+// without heeding the refusal.
+TEST_F(ServerSessionTest, ARecordLockTakenByAnotherDuringARestartIsLostToItsHolder) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  const int single = 200;  // single-record lock, no wait
+  std::string rec, key = Le32(1);
+  ASSERT_EQ(Get(pb, rm::kGetEqual + single, &rec, &key, 0), 0);
+  ASSERT_TRUE(server->Restart());
+  Child other = StartChild("lock", path);
+  ASSERT_EQ(other.ReadLine(), "open 0");
+  ASSERT_EQ(other.ReadLine(), "locked 0") << "the other took the lock while the holder was away";
+
+  rec[5] = 'X';
+  EXPECT_EQ(Update(pb, rec), rm::kStatusLockError) << "the holder hears its lock is gone";
+  EXPECT_EQ(Update(pb, rec), rm::kStatusRecordLocked) << "and that another holds it now";
+  EXPECT_EQ(Get(pb, rm::kGetEqual + single, &rec, &key, 0), rm::kStatusRecordLocked);
+  EXPECT_EQ(LockRecord(pb, 2, single), 0) << "the other records are this session's to lock";
+
+  other.Send("end");
+  EXPECT_EQ(other.Wait(), 0);
+  key = Le32(1);
+  EXPECT_EQ(OnceFreed([&] { return Get(pb, rm::kGetEqual + single, &rec, &key, 0); },
+                      rm::kStatusRecordLocked),
+            0);
+  rec[5] = 'Y';
+  EXPECT_EQ(Update(pb, rec), 0);
+}
+
+// A call to a server that stopped answering waited for ever.
+TEST_F(ServerSessionTest, ACallToAFrozenServerAnswersTheErrorAndTheNextCallWorks) {
+  // The session reads its wait when it connects.
+  ScopedEnv wait("CRV_SERVER_WAIT", "1");
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  ASSERT_TRUE(server->Freeze());
+  const int frozen = LockRecord(pb, 2);
+  server->Thaw();
+  EXPECT_EQ(frozen, rm::kStatusIoError);
+  EXPECT_EQ(LockRecord(pb, 2), 0) << "the next call connects again";
+  EXPECT_EQ(Insert(pb, Rec(4, "after")), 0);
+  EXPECT_EQ(WalkIds(pb, 0), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
+// The number of rows another connection counts with `sql` ($1 = `value`); -1
+// when it cannot.
+int64_t CountOnServer(const TestServer& server, const std::string& sql, const std::string& value) {
+  const std::string port = std::to_string(server.port());
+  const char* keys[] = {"host", "port", "dbname", "user", "sslmode", nullptr};
+  const char* values[] = {"127.0.0.1", port.c_str(), "postgres", "crv", "disable", nullptr};
+  PGconn* conn = PQconnectdbParams(keys, values, 0);
+  int64_t count = -1;
+  if (PQstatus(conn) == CONNECTION_OK) {
+    const char* params[] = {value.c_str()};
+    PGresult* r = PQexecParams(conn, sql.c_str(), value.empty() ? 0 : 1, nullptr,
+                               value.empty() ? nullptr : params, nullptr, nullptr, 0);
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) count = std::atoll(PQgetvalue(r, 0, 0));
+    PQclear(r);
+  }
+  PQfinish(conn);
+  return count;
+}
+
+// A quote in the schema's name broke every insert, and a name could run SQL of
+// its own inside the sequence's literal.
+TEST_F(ServerSessionTest, SchemaNamesWithQuotesAndOtherLettersHoldTheirFolderAndRunNothingElse) {
+  const std::string names[] = {
+      "it's", "say \"hi\"", "back\\slash", "x;--", "M\xC3\xBCller's",
+      "q'||lo_create(4242)||'", "q\"||lo_create(4243)||\"", "s'); SELECT lo_create(4244); --",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TempDir folder;
+    std::ofstream(folder.File(kRecordManagerServerFile), std::ios::trunc) << server->FolderText(name);
+    const std::string file = folder.File("DATA.CRV");
+    ASSERT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+    Block block;
+    ASSERT_EQ(Open(block, file), 0);
+    EXPECT_EQ(Insert(block, Rec(1, "one")), 0);
+    EXPECT_EQ(Insert(block, Rec(2, "two")), 0);
+    std::string rec, key = Le32(2);
+    EXPECT_EQ(Get(block, rm::kGetEqual, &rec, &key, 0), 0);
+    EXPECT_EQ(rec.substr(4, 3), "two");
+    EXPECT_EQ(Delete(block), 0);
+    EXPECT_EQ(WalkIds(block, 0), (std::vector<int32_t>{1}));
+    Close(block);
+    EXPECT_EQ(RecordsSeenByAnotherConnection(file), 1);
+    EXPECT_EQ(CountOnServer(*server,
+                            "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                            "WHERE n.nspname = $1 AND c.relname = 'crv_file'",
+                            name),
+              1)
+        << "the folder's tables are in the schema of that very name";
+  }
+  EXPECT_EQ(CountOnServer(*server, "SELECT count(*) FROM pg_largeobject_metadata", ""), 0)
+      << "no name ran a statement of its own";
+}
+
+// A failed connection showed a bare status; a refused password looked like a
+// server out of reach.
+TEST_F(ServerSessionTest, AFailedConnectionNamesItsReason) {
+  const std::string port = std::to_string(server->port());
+  const std::string passwords = dir.File("pgpass");
+  ScopedEnv passwordFile("PGPASSFILE", passwords);
+  const struct {
+    const char* name;
+    std::string folder;
+    std::string password;  // in the password file
+    int open;
+    const char* reason;
+  } cases[] = {
+      {"right password", server->PasswordFolderText(), TestServer::kPassword, 0, ""},
+      {"wrong password", server->PasswordFolderText(), "wrong", rm::kStatusPermissionDenied,
+       "The server refused the password: "},
+      {"no password", server->PasswordFolderText(), "", rm::kStatusPermissionDenied,
+       "The server asks for a password"},
+      {"nothing listens", "server=127.0.0.1\nport=1\ndatabase=postgres\nschema=gone\nsslmode=disable\n", "",
+       rm::kStatusIoError, "The server cannot be reached: "},
+      {"stranger authority", server->TlsFolderText(false), "", rm::kStatusIoError,
+       "The server's certificate is not signed by a trusted authority: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.folder.empty()) << "the test server has no role for it";
+    {
+      std::ofstream out(passwords, std::ios::trunc);
+      if (!c.password.empty()) out << "127.0.0.1:" << port << ":*:crvpw:" << c.password << "\n";
+    }
+    chmod(passwords.c_str(), 0600);
+    TempDir folder;
+    std::ofstream(folder.File(kRecordManagerServerFile), std::ios::trunc) << c.folder;
+    const std::string file = folder.File("DATA.CRV");
+    EXPECT_EQ(Create(file, FileBuilder(40).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()),
+              c.open ? rm::kStatusCannotCreate : rm::kOk);
+    Block block;
+    EXPECT_EQ(Open(block, file), c.open);
+    Close(block);
+    const std::string problem = RecordManagerServerProblem(file);
+    if (*c.reason) {
+      EXPECT_EQ(problem.rfind(c.reason, 0), 0u) << problem;
+      EXPECT_GT(problem.size(), std::string(c.reason).size()) << "libpq's words follow ours";
+    } else {
+      EXPECT_EQ(problem, "");
+    }
+  }
+}
+
+}  // namespace
