@@ -15,6 +15,7 @@
 #include "data/extended_get.h"
 #include "data/id_counter.h"
 #include "data/lock_wait.h"
+#include "platform/codepage/cp1252.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
@@ -87,12 +88,12 @@ int CallRecordManager(int operation, void* positionBlock, void* data, uint32_t* 
                            keyNumber);
 }
 
-int ReportRecordError(int status, int severity, int32_t displayText) {
+int ReportRecordError(int status, int severity, int32_t displayText, std::string_view detail) {
   if (RecordErrorsSuppressed) return 1;
   RecordErrorShowing = 1;
-  char name[256];
-  std::snprintf(name, sizeof name, "%s", GetText(displayText & 0xFFFF));
-  const int answer = ReportError(32933, status, severity, name);
+  std::string name = GetText(displayText & 0xFFFF);
+  if (!detail.empty()) name.append(": ").append(detail);
+  const int answer = ReportError(32933, status, severity, name.c_str());
   RecordErrorShowing = 0;
   return answer;
 }
@@ -199,7 +200,14 @@ int OpenDataFile(DataFileNumber file, int openMode, const char* ownerName, int s
       }
       continue;
     }
-    if (!(status == rm::kStatusInvalidOwner && quiet)) ReportRecordError(status, 2, d.displayText);
+    if (!(status == rm::kStatusInvalidOwner && quiet)) {
+      // A folder on a server that cannot be reached, or that refused the login,
+      // says why after the file's name.
+      const bool connection = status == rm::kStatusIoError || status == rm::kStatusPermissionDenied;
+      const std::string problem =
+          connection ? RecordManagerServerProblem(NativePath(d.path).toLocal8Bit().toStdString()) : "";
+      ReportRecordError(status, 2, d.displayText, QStringToAnsi(QString::fromUtf8(problem)));
+    }
     undoPreOpen();
     return status;
   }

@@ -6,6 +6,7 @@
 // cannot be expected to handle, and returns the record manager's status.
 
 #include <cstdint>
+#include <string_view>
 
 #include "data/file_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -68,9 +69,10 @@ int AbortRecordGroup();
 // manager is present, 0 after any other failure.
 int GetRecordManagerVersion(char* text);
 
-// Shows message 32933 with the status and the file's display name; returns 1 and
-// shows nothing while RecordErrorsSuppressed is set.
-int ReportRecordError(int status, int severity, int32_t displayText);
+// Shows message 32933 with the status and the file's display name (followed by
+// `detail`, Windows-1252, when given); returns 1 and shows nothing while
+// RecordErrorsSuppressed is set.
+int ReportRecordError(int status, int severity, int32_t displayText, std::string_view detail = {});
 
 // The file kind of the id counter and the change log: the number itself below 29,
 // the descriptor's kind for dynamic slots.

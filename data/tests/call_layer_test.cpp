@@ -3,6 +3,7 @@
 // operation makes of every class of status.
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,6 +114,19 @@ TEST_F(CallLayerTest, FailedCloseIsReportedAndKeepsTheFileOpen) {
 }
 
 int pauses = 0;
+
+// An open in a server folder that failed showed only the status: the user
+// could not tell a server out of reach from a refused password.
+TEST_F(CallLayerTest, AnOpenInAServerFolderOutOfReachSaysWhyAfterTheFileName) {
+  // Nothing listens on port 1 of this computer.
+  std::ofstream(DataPath() + "/" + kRecordManagerServerFile)
+      << "server=127.0.0.1\nport=1\ndatabase=crm\nschema=gone\nsslmode=disable\n";
+  fake_.forward = true;
+  EXPECT_EQ(Open(), rm::kStatusIoError);
+  ASSERT_EQ(ReportedStatuses(), std::vector<int>{rm::kStatusIoError});
+  EXPECT_NE(boxes_[0].text.find("Address Book: The server cannot be reached: "), std::string::npos)
+      << boxes_[0].text;
+}
 
 TEST_F(CallLayerTest, NotStartedIsRetriedFiveTimesThenReported) {
   pauses = 0;
