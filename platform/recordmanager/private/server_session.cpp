@@ -1,15 +1,18 @@
 #include "platform/recordmanager/private/server_session.h"
 
 #include <poll.h>
-#include <unistd.h>
+#include <pthread.h>
+
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 
 #include "platform/recordmanager/record_manager_codes.h"
 
@@ -81,6 +84,16 @@ std::string Reason(PGconn* conn, bool* refused) {
   const size_t line = message.find_last_of('\n');
   if (line != std::string::npos) message.erase(0, line + 1);
   return message.empty() ? says : std::string(says) + ": " + message;
+}
+
+// Counts the forks this process came through, so that a session tells its own
+// process from a child's copy without asking the system on every call.
+std::atomic<unsigned> forks{0};
+
+unsigned ThisProcess() {
+  static std::once_flag counting;
+  std::call_once(counting, [] { pthread_atfork(nullptr, nullptr, [] { ++forks; }); });
+  return forks.load(std::memory_order_relaxed);
 }
 
 // The parent's connections that a forked child left alone: kept here, neither
@@ -208,13 +221,13 @@ ServerSession::~ServerSession() { Drop(); }
 
 void ServerSession::Drop() {
   if (!conn_) return;
-  if (pid_ == getpid()) PQfinish(conn_);
+  if (process_ == ThisProcess()) PQfinish(conn_);
   else LeftToParent().push_back(conn_);
   conn_ = nullptr;
 }
 
 bool ServerSession::Ours() {
-  if (pid_ == getpid()) return true;
+  if (process_ == ThisProcess()) return true;
   Drop();
   lost_ = true;
   // The parent's last attempt says nothing of when this process may try.
@@ -224,7 +237,7 @@ bool ServerSession::Ours() {
 
 bool ServerSession::Connect() {
   Drop();
-  pid_ = getpid();
+  process_ = ThisProcess();
   wait_ = ServerWait();
   using std::chrono::milliseconds;
   using std::chrono::seconds;

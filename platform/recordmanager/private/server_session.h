@@ -5,7 +5,6 @@
 // this process's own opens apart (the server sees one session for all of them).
 
 #include <libpq-fe.h>
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -156,7 +155,7 @@ class ServerSession {
   bool rowsOut_ = false;
 
   PGconn* conn_ = nullptr;
-  pid_t pid_ = 0;  // the process that made conn_
+  unsigned process_ = 0;  // the forks behind the process that made conn_
   std::chrono::milliseconds wait_{};
   std::chrono::steady_clock::time_point deadline_{};
   std::string problem_;  // why the last connect failed
