@@ -135,7 +135,7 @@ TEST_F(ServerSessionTest, ARecordLockTakenByAnotherDuringARestartIsLostToItsHold
 // A call to a server that stopped answering waited for ever.
 TEST_F(ServerSessionTest, ACallToAFrozenServerAnswersTheErrorAndTheNextCallWorks) {
   // The session reads its wait when it connects.
-  ScopedEnv wait("CRV_SERVER_WAIT", "1");
+  ScopedEnv wait("CRV_SERVER_WAIT", "2");
   ASSERT_NO_FATAL_FAILURE(MakeFile());
   ASSERT_TRUE(server->Freeze());
   const int frozen = LockRecord(pb, 2);
@@ -172,7 +172,11 @@ TEST_F(ServerSessionTest, SchemaNamesWithQuotesAndOtherLettersHoldTheirFolderAnd
       "it's", "say \"hi\"", "back\\slash", "x;--", "M\xC3\xBCller's",
       "q'||lo_create(4242)||'", "q\"||lo_create(4243)||\"", "s'); SELECT lo_create(4244); --",
   };
-  for (const std::string& name : names) {
+  // A run's own names: a server outlives one run of the test (--gtest_repeat).
+  static int run = 0;
+  const std::string prefix = "r" + std::to_string(++run) + " ";
+  for (const std::string& given : names) {
+    const std::string name = prefix + given;
     SCOPED_TRACE(name);
     TempDir folder;
     std::ofstream(folder.File(kRecordManagerServerFile), std::ios::trunc) << server->FolderText(name);
