@@ -179,15 +179,6 @@ std::string BytesAt(const PGresult* result, int row, int column) {
                      static_cast<size_t>(PQgetlength(result, row, column)));
 }
 
-std::string QuotedIdentifier(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::shared_ptr<ServerSession> ServerSession::For(const ServerFolder& folder, int* status) {
   const std::string identity = folder.Identity();
   auto& sessions = Sessions();

@@ -173,9 +173,6 @@ class ServerSession {
   std::set<uint32_t> structureChanged_;
 };
 
-// A name quoted as the server's identifier.
-std::string QuotedIdentifier(const std::string& name);
-
 // Why the last connection to `folder` failed, in a few words and libpq's own
 // ("The server refused the password: ..."); empty after one that worked.
 std::string ServerProblem(const ServerFolder& folder);

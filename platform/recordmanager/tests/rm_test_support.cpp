@@ -296,8 +296,11 @@ int64_t SeenOnTheServer(const rm::ServerPlace& place, const std::string& express
                           f.sslmode.c_str(), f.sslrootcert.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keys, values, 0);
   int64_t count = -1;
-  if (PQstatus(conn) == CONNECTION_OK) {
-    const std::string schema = rm::QuotedIdentifier(f.schema);
+  char* quoted = PQstatus(conn) == CONNECTION_OK ? PQescapeIdentifier(conn, f.schema.data(), f.schema.size())
+                                                 : nullptr;
+  if (quoted) {
+    const std::string schema = quoted;
+    PQfreemem(quoted);
     const char* name[] = {place.name.c_str()};
     PGresult* id = PQexecParams(
         conn, ("SELECT id FROM " + schema + ".crv_file WHERE convert_from(name, 'UTF8') = $1").c_str(),
