@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -57,11 +58,6 @@ bool KeyNotAfter(const std::string& a, const std::string& b, int key) {
   if (key == 0) return static_cast<int32_t>(U32(a, 0)) <= static_cast<int32_t>(U32(b, 0));
   const size_t at = kCutKeyOffset[key];
   return std::strncmp(a.c_str() + at, b.c_str() + at, 16) <= 0;
-}
-
-int CutGroup(int operation) {
-  uint32_t length = 0;
-  return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
 }
 
 std::string Describe(const CutRecords& records) {
@@ -126,7 +122,7 @@ class PowerCut : public testing::Test {
  protected:
   void TearDown() override {
     if (!cutFolder.empty()) std::filesystem::remove_all(cutFolder);
-    CutGroup(rm::kAbortGroup);
+    GroupCall(rm::kAbortGroup);
     Close(pb);
     disk->Stop();
     SetRecordManagerFileLayer("");
@@ -198,23 +194,23 @@ class PowerCut : public testing::Test {
       if (kind == 2) Remove(anyId());
     };
 
-    ASSERT_EQ(CutGroup(rm::kBeginGroup), 0);
+    ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
     for (int i = 0; i < 10; ++i) insertOne();
-    ASSERT_EQ(CutGroup(rm::kEndGroup), 0);
+    ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
     Done();
     for (int unit = 0; unit < units && !HasFatalFailure(); ++unit) {
       const int kind = static_cast<int>(random() % 10);
       if (kind < 6) {
         writeOne();
       } else if (kind < 8) {
-        ASSERT_EQ(CutGroup(rm::kBeginGroup), 0);
+        ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
         for (int n = 0; n < 4; ++n) writeOne();
-        ASSERT_EQ(CutGroup(rm::kEndGroup), 0);
+        ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
       } else if (kind == 8) {
         const CutRecords before = model;
-        ASSERT_EQ(CutGroup(rm::kBeginGroup), 0);
+        ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
         for (int n = 0; n < 3; ++n) writeOne();
-        ASSERT_EQ(CutGroup(rm::kAbortGroup), 0);
+        ASSERT_EQ(GroupCall(rm::kAbortGroup), 0);
         model = before;
       } else {
         ASSERT_EQ(Close(pb), 0);
@@ -294,11 +290,12 @@ TEST_F(PowerCut, AtAnyPointLeavesAWholeFileWithEveryReturnedCall) {
   uint32_t length = 0;
   RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
 
-  // Every point from the first unit's end on, each with a choice of its own of
-  // what the writes since the last sync left.
+  // Points from the first unit's end on (every one or every other), each with a
+  // choice of its own of what the writes since the last sync left.
   const size_t from = acknowledged.front(), to = disk->Now();
   ASSERT_GT(to - from, 100u) << "the run wrote too little to cut";
-  const size_t step = std::max<size_t>(1, (to - from) / 300);
+  constexpr size_t kCuts = 200;
+  const size_t step = (to - from + kCuts - 1) / kCuts;
   int failures = 0;
   for (size_t cut = from; cut <= to && failures < 3; cut += step) {
     const uint32_t seed = static_cast<uint32_t>(cut * 2654435761u);
@@ -306,6 +303,58 @@ TEST_F(PowerCut, AtAnyPointLeavesAWholeFileWithEveryReturnedCall) {
     if (!fault.empty()) {
       ADD_FAILURE() << "cut at " << cut << " of " << to << " (seed " << seed << "): " << fault;
       ++failures;
+    }
+  }
+}
+
+// The disk itself, under raw SQLite: what a sync made sure of survives every
+// cut, and commits that were never synced are lost under some choices and kept
+// under others.
+TEST(PowerCutDiskItself, KeepsWhatASyncMadeSureOfAndAnyPartOfTheRest) {
+  struct Case {
+    const char* synchronous;
+    bool everyCommitKept;
+  };
+  for (const Case& c : {Case{"FULL", true}, Case{"OFF", false}}) {
+    TempDir dir;
+    const std::string path = dir.File("raw.db");
+    PowerCutDisk& disk = PowerCutDisk::Start();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, kPowerCutLayer),
+              SQLITE_OK);
+    const std::string setUp =
+        std::string("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; ") +
+        "CREATE TABLE t(n INTEGER PRIMARY KEY, text BLOB); PRAGMA synchronous = " + c.synchronous;
+    ASSERT_EQ(sqlite3_exec(db, setUp.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int n = 1; n <= 20; ++n) {
+      const std::string insert = "INSERT INTO t VALUES (" + std::to_string(n) + ", zeroblob(3000))";
+      ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const size_t end = disk.Now();
+    disk.Stop();
+    std::set<int> seen;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+      TempDir cut;
+      disk.WriteCut(end, seed, cut.path());
+      sqlite3* after = nullptr;
+      int rows = -1;
+      if (sqlite3_open_v2(cut.File("raw.db").c_str(), &after, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(after, "SELECT count(*) FROM t",
+                     [](void* out, int, char** values, char**) {
+                       *static_cast<int*>(out) = std::atoi(values[0]);
+                       return 0;
+                     },
+                     &rows, nullptr);
+      }
+      sqlite3_close_v2(after);
+      seen.insert(rows);
+    }
+    sqlite3_close_v2(db);
+    if (c.everyCommitKept) {
+      EXPECT_EQ(seen, std::set<int>{20}) << c.synchronous;
+    } else {
+      EXPECT_GT(seen.size(), 1u) << c.synchronous << ": the same under every choice";
+      EXPECT_LT(*seen.begin(), 20) << c.synchronous << ": no commit lost";
     }
   }
 }

@@ -83,8 +83,7 @@ int Scenario(const std::string& name, const std::string& path, int report, int c
   if (name == "group-unended") {
     // An insert, an update of record 1 and the delete of record 2 in a group
     // that is never ended.
-    uint32_t length = 0;
-    status = RecordManagerCall(rm::kBeginGroup, nullptr, nullptr, &length, nullptr, 0, 0);
+    status = GroupCall(rm::kBeginGroup);
     std::string rec, key = Le32(1);
     if (status == 0) status = Insert(pb, Rec(50, "group"));
     if (status == 0) status = Get(pb, rm::kGetEqual, &rec, &key, 0);
