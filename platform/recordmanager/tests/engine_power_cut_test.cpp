@@ -29,10 +29,17 @@ using namespace rmtest;
 constexpr uint16_t kCutRecordLength = 400;
 constexpr int kCutKeys = 3;
 // Where each key's value lies in a record: the id (unique, integer), the name
-// (duplicates) and the city (duplicates, left out of its key when empty).
-constexpr size_t kCutKeyOffset[kCutKeys] = {0, 4, 20};
+// (duplicates), the city (duplicates, left out of its key when empty), and the
+// note of a supplemental key added and dropped during the run.
+constexpr size_t kCutKeyOffset[kCutKeys + 1] = {0, 4, 20, 36};
 
 using CutRecords = std::map<int32_t, std::string>;  // by id
+
+struct CutState {
+  CutRecords records;
+  int keys = kCutKeys;
+  bool operator==(const CutState&) const = default;
+};
 
 std::string CutRecord(int32_t id, const std::string& name, const std::string& city, int generation) {
   std::string rec = Le32(id) + Z(name, 16) + Z(city, 16);
@@ -57,13 +64,13 @@ bool HasKey(const std::string& rec, int key) { return key != 2 || rec[kCutKeyOff
 bool KeyNotAfter(const std::string& a, const std::string& b, int key) {
   if (key == 0) return static_cast<int32_t>(U32(a, 0)) <= static_cast<int32_t>(U32(b, 0));
   const size_t at = kCutKeyOffset[key];
-  return std::strncmp(a.c_str() + at, b.c_str() + at, 16) <= 0;
+  return std::strncmp(a.c_str() + at, b.c_str() + at, key == 3 ? 20 : 16) <= 0;
 }
 
-std::string Describe(const CutRecords& records) {
+std::string Describe(const CutState& state) {
   std::ostringstream out;
-  out << records.size() << " records:";
-  for (const auto& [id, rec] : records) out << " " << id << "/" << rec.c_str() + 4 << "/" << rec.c_str() + 20;
+  out << state.keys << " keys, " << state.records.size() << " records:";
+  for (const auto& [id, rec] : state.records) out << " " << id << "/" << rec.c_str() + 4 << "/" << rec.c_str() + 20;
   return out.str();
 }
 
@@ -134,7 +141,7 @@ class PowerCut : public testing::Test {
   // group, or a group's end or abort), and the records after it.
   void Done() {
     acknowledged.push_back(disk->Now());
-    states.push_back(model);
+    states.push_back({model, keys});
   }
 
   void Insert1(int32_t id, const std::string& name, const std::string& city) {
@@ -159,10 +166,25 @@ class PowerCut : public testing::Test {
     model.erase(id);
   }
 
+  // The supplemental key on the note: added the first time, dropped the next.
+  void AddOrDropNoteKey() {
+    uint32_t length = 0;
+    char keyBuffer[256] = {};
+    if (keys == kCutKeys) {
+      std::string data = FileBuilder::IndexBuffer(rm::kKeyDuplicates | rm::kKeyModifiable, {{37, 20, 0, rm::kTypeZString}});
+      length = static_cast<uint32_t>(data.size());
+      ASSERT_EQ(RecordManagerCall(rm::kCreateIndex, pb.bytes, data.data(), &length, keyBuffer, 255, rm::kIndexNextFree), 0);
+      keys = kCutKeys + 1;
+    } else {
+      ASSERT_EQ(RecordManagerCall(rm::kDropIndex, pb.bytes, nullptr, &length, keyBuffer, 255, kCutKeys), 0);
+      keys = kCutKeys;
+    }
+  }
+
   // A mixed run of writes from `seed`: single inserts, updates of a record's
   // text and of each of its keys (the id too), deletes, groups ended and
-  // aborted, and a close and open again now and then (which empties the log
-  // into the file).
+  // aborted, a close and open again now and then (which empties the log into
+  // the file), and a key added and later dropped.
   void Run(uint32_t seed, int units) {
     std::mt19937 random(seed);
     const char* names[] = {"Adams", "Baker", "Clark", "Davis", "Evans", "Adams", "Baker"};
@@ -217,6 +239,10 @@ class PowerCut : public testing::Test {
         ASSERT_EQ(Open(pb, path), 0);
       }
       Done();
+      if (unit == units / 3 || unit == 2 * units / 3) {
+        ASSERT_NO_FATAL_FAILURE(AddOrDropNoteKey());
+        Done();
+      }
     }
   }
 
@@ -245,15 +271,21 @@ class PowerCut : public testing::Test {
     std::string fault;
     Block cutPb;
     if (int status = Open(cutPb, file); status != 0) return "the file does not open: status " + std::to_string(status);
-    CutRecords records;
-    if (ReadAll(cutPb, &records, &fault) && records != states[done] && (done + 1 == states.size() || records != states[done + 1])) {
-      fault = "after unit " + std::to_string(done) + " the file holds " + Describe(records) + "\nbut it held " +
-              Describe(states[done]);
+    CutState state;
+    std::string stat;
+    if (Stat(cutPb, &stat) != 0) {
+      fault = "no stat";
+    } else if (ReadAll(cutPb, &state.records, &fault)) {
+      state.keys = U16(stat, 4);
+      if (U32(stat, 6) != state.records.size()) fault = "the record count is not the records'";
+      if (state != states[done] && (done + 1 == states.size() || state != states[done + 1])) {
+        fault = "after unit " + std::to_string(done) + " the file holds " + Describe(state) + "\nbut it held " +
+                Describe(states[done]);
+      }
     }
+    const CutRecords& records = state.records;
     if (fault.empty()) {
-      std::string stat;
-      if (Stat(cutPb, &stat) != 0 || U32(stat, 6) != records.size()) fault = "the record count is not the records'";
-      for (int key = 0; key < kCutKeys && fault.empty(); ++key) {
+      for (int key = 0; key < state.keys && fault.empty(); ++key) {
         if (std::string walk = KeyWalkFault(cutPb, key, records); !walk.empty()) {
           fault = "key " + std::to_string(key) + ": " + walk;
         }
@@ -273,8 +305,9 @@ class PowerCut : public testing::Test {
   std::string path;
   Block pb;
   CutRecords model;
+  int keys = kCutKeys;
   std::vector<size_t> acknowledged;
-  std::vector<CutRecords> states;
+  std::vector<CutState> states;
   std::string cutFolder;
 };
 
