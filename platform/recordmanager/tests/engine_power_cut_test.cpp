@@ -144,7 +144,7 @@ class PowerCut : public testing::Test {
     states.push_back({model, keys});
   }
 
-  void Insert1(int32_t id, const std::string& name, const std::string& city) {
+  void InsertNew(int32_t id, const std::string& name, const std::string& city) {
     const std::string rec = CutRecord(id, name, city, 1);
     ASSERT_EQ(Insert(pb, rec), 0) << id;
     model[id] = rec;
@@ -171,9 +171,12 @@ class PowerCut : public testing::Test {
     uint32_t length = 0;
     char keyBuffer[256] = {};
     if (keys == kCutKeys) {
-      std::string data = FileBuilder::IndexBuffer(rm::kKeyDuplicates | rm::kKeyModifiable, {{37, 20, 0, rm::kTypeZString}});
+      std::string data =
+          FileBuilder::IndexBuffer(rm::kKeyDuplicates | rm::kKeyModifiable, {{37, 20, 0, rm::kTypeZString}});
       length = static_cast<uint32_t>(data.size());
-      ASSERT_EQ(RecordManagerCall(rm::kCreateIndex, pb.bytes, data.data(), &length, keyBuffer, 255, rm::kIndexNextFree), 0);
+      ASSERT_EQ(RecordManagerCall(rm::kCreateIndex, pb.bytes, data.data(), &length, keyBuffer, 255,
+                                  rm::kIndexNextFree),
+                0);
       keys = kCutKeys + 1;
     } else {
       ASSERT_EQ(RecordManagerCall(rm::kDropIndex, pb.bytes, nullptr, &length, keyBuffer, 255, kCutKeys), 0);
@@ -192,7 +195,7 @@ class PowerCut : public testing::Test {
     int32_t next = 1;
     auto insertOne = [&] {
       const int32_t id = next++;
-      Insert1(id, names[random() % 7], cities[random() % 5]);
+      InsertNew(id, names[random() % 7], cities[random() % 5]);
     };
     auto anyId = [&] {
       auto it = model.begin();

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace rmtest {
@@ -42,10 +43,16 @@ struct DiskRecord {
   std::mutex mutex;
   bool recording = false;
   std::vector<DiskOp> ops;
-  DiskReplay replay;  // of `ops` up to some point
+  std::set<std::string> present;  // the files the record holds that exist
+  DiskReplay replay;              // of `ops` up to some point
   void Add(DiskOp op) {
     std::lock_guard<std::mutex> hold(mutex);
-    if (recording) ops.push_back(std::move(op));
+    if (!recording) return;
+    // A file opened again (another connection to it) is not taken afresh: its
+    // unsynced writes are still only in the record.
+    if (op.kind == DiskOp::kAppear && !present.insert(op.file).second) return;
+    if (op.kind == DiskOp::kDelete) present.erase(op.file);
+    ops.push_back(std::move(op));
   }
 };
 
@@ -121,12 +128,25 @@ int CutShmUnmap(sqlite3_file* file, int deleteFlag) {
 }
 
 // Version 2: no memory-mapped reads, so every byte read comes through xRead.
-const sqlite3_io_methods kCutMethods = {
-    2,           CutClose,          CutRead,       CutWrite,       CutTruncate,
-    CutSync,     CutFileSize,       CutLock,       CutUnlock,      CutCheckReservedLock,
-    CutFileControl, CutSectorSize,  CutDeviceCharacteristics,
-    CutShmMap,   CutShmLock,        CutShmBarrier, CutShmUnmap,    nullptr,
-    nullptr};
+const sqlite3_io_methods kCutMethods = {2,
+                                        CutClose,
+                                        CutRead,
+                                        CutWrite,
+                                        CutTruncate,
+                                        CutSync,
+                                        CutFileSize,
+                                        CutLock,
+                                        CutUnlock,
+                                        CutCheckReservedLock,
+                                        CutFileControl,
+                                        CutSectorSize,
+                                        CutDeviceCharacteristics,
+                                        CutShmMap,
+                                        CutShmLock,
+                                        CutShmBarrier,
+                                        CutShmUnmap,
+                                        nullptr,
+                                        nullptr};
 
 std::string ContentOf(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -229,6 +249,7 @@ PowerCutDisk& PowerCutDisk::Start() {
   static PowerCutDisk disk;
   std::lock_guard<std::mutex> hold(Record().mutex);
   Record().ops.clear();
+  Record().present.clear();
   Record().replay = DiskReplay{};
   Record().recording = true;
   return disk;
