@@ -5,6 +5,7 @@
 #include "platform/recordmanager/private/engine.h"
 #include "platform/recordmanager/private/server_folder.h"
 #include "platform/recordmanager/private/server_session.h"
+#include "platform/recordmanager/private/sqlite_file.h"
 
 RecordManager::~RecordManager() = default;
 
@@ -31,6 +32,8 @@ int RecordManagerCall(int operation, void* positionBlock, void* data, uint32_t* 
   return manager->Call(operation, positionBlock, data, dataLength, keyBuffer, keyLength,
                        keyNumber);
 }
+
+void SetRecordManagerFileLayer(const std::string& vfsName) { rm::SqliteFile::SetFileLayer(vfsName); }
 
 bool IsServerFolder(const std::string& folder) {
   return rm::IsServerFolder(folder);

@@ -58,6 +58,11 @@ RecordManager* SetRecordManager(RecordManager* manager);
 // The real engine (never null).
 RecordManager* DefaultRecordManager();
 
+// The SQLite file layer (a VFS registered under that name) that data files on
+// disk are opened through from the next open on; empty, SQLite's own. The program
+// never sets it: tests put a layer there that records the files' writes and syncs.
+void SetRecordManagerFileLayer(const std::string& vfsName);
+
 // Server folders: a folder directory that holds the connection file
 // kRecordManagerServerFile (lines "name=value": server, port, database, schema,
 // role, sslmode, sslrootcert; never a password, which libpq takes from the

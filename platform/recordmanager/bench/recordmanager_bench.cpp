@@ -1,14 +1,20 @@
 // The record-manager engine beside raw SQLite on the same data: Address Book
 // entries of 2,038 bytes with the entry file's eight keys.
 //
-//   recordmanager_bench [--full] [--keep <folder>] [benchmark flags]
+//   recordmanager_bench [--full | --records <n>] [--keep <folder>] [benchmark flags]
 //
-// 200,000 records (1,000,000 with --full). Figures: get first + get next to the
-// end by the name key, 10,000 random get equal, an extended get of the whole file
-// with a two-term filter, and 100,000 inserts. Each is measured for the engine and
-// for raw SQLite (one table, the same key columns and indexes, WAL, synchronous
-// NORMAL) in the same run; the run ends with one line per figure:
+// 200,000 records (1,000,000 with --full, <n> with --records, for a quick check).
+// Figures: get first + get next to the end by the name key, 10,000 random get
+// equal, an extended get of the whole file with a two-term filter, 100,000
+// inserts, and 5,000 durable inserts. Each is measured for the engine and for raw
+// SQLite (one table, the same key columns and indexes, WAL) in the same run; the
+// run ends with one line per figure:
 //   RATIO <name> <engine time / raw SQLite time>
+// The engine syncs every commit (synchronous FULL: an insert is on the disk when
+// its call returns). Raw SQLite runs with synchronous NORMAL, except in
+// "inserts_durable", where it syncs each insert too: that figure is the engine's
+// own cost at the same promise, "inserts" the engine's cost and that of its
+// promise together.
 // --keep builds the two files in <folder> and leaves them there; a later run with
 // the same folder and size uses them again (for profiling one figure with
 // --benchmark_filter without building a million records each time).
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -39,6 +46,8 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInserts = 100000;
+// Each one waits for the disk on both sides, so fewer.
+constexpr int kDurableInserts = 5000;
 
 int recordCount = 200000;
 fs::path workDir;
@@ -79,10 +88,10 @@ struct RawFile {
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
 
-  void Open(const std::string& path, bool create) {
+  void Open(const std::string& path, bool create, const char* synchronous = "NORMAL") {
     sqlite3_open(path.c_str(), &db);
     Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, "PRAGMA synchronous = NORMAL");
+    Exec(db, ("PRAGMA synchronous = " + std::string(synchronous)).c_str());
     Exec(db, "PRAGMA cache_size = -16384");
     Exec(db, ("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
     if (create) {
@@ -194,7 +203,7 @@ void Warm(const std::string& path) {
 }
 
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
-  if (!name.starts_with("inserts.")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
+  if (!name.starts_with("inserts")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
   for (auto _ : state) {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
@@ -314,13 +323,16 @@ void RawExtended(benchmark::State& state) {
   });
 }
 
-void EngineInserts(benchmark::State& state) {
+// `count` inserts into a new file, each its own commit; no more than the records
+// made, whose keys are unique.
+void EngineInsertRun(benchmark::State& state, const std::string& figure, int count) {
+  count = std::min(count, recordCount);
   int run = 0;
-  Time(state, "inserts.engine", [&] {
+  Time(state, figure + ".engine", [&] {
     EngineFile file;
-    file.Open((workDir / ("inserts-" + std::to_string(run++) + ".crv")).string(), true);
-    for (int i = 0; i < kInserts; ++i) {
-      std::string rec = records[i % records.size()];
+    file.Open((workDir / ("inserts-" + figure + std::to_string(run++) + ".crv")).string(), true);
+    for (int i = 0; i < count; ++i) {
+      std::string rec = records[i];
       uint32_t length = kRecordLength;
       if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
     }
@@ -328,15 +340,21 @@ void EngineInserts(benchmark::State& state) {
   });
 }
 
-void RawInserts(benchmark::State& state) {
+void RawInsertRun(benchmark::State& state, const std::string& figure, int count, const char* synchronous) {
+  count = std::min(count, recordCount);
   int run = 0;
-  Time(state, "inserts.raw", [&] {
+  Time(state, figure + ".raw", [&] {
     RawFile file;
-    file.Open((workDir / ("inserts-" + std::to_string(run++) + ".sqlite")).string(), true);
-    for (int i = 0; i < kInserts; ++i) file.Insert(records[i % records.size()]);
+    file.Open((workDir / ("inserts-" + figure + std::to_string(run++) + ".sqlite")).string(), true, synchronous);
+    for (int i = 0; i < count; ++i) file.Insert(records[i]);
     file.Close();
   });
 }
+
+void EngineInserts(benchmark::State& state) { EngineInsertRun(state, "inserts", kInserts); }
+void RawInserts(benchmark::State& state) { RawInsertRun(state, "inserts", kInserts, "NORMAL"); }
+void EngineDurableInserts(benchmark::State& state) { EngineInsertRun(state, "inserts_durable", kDurableInserts); }
+void RawDurableInserts(benchmark::State& state) { RawInsertRun(state, "inserts_durable", kDurableInserts, "FULL"); }
 
 }  // namespace
 
@@ -345,6 +363,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--full") == 0) {
       recordCount = 1000000;
+    } else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) {
+      recordCount = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) {
       keepFiles = true;
       workDir = argv[++i];
@@ -376,6 +396,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("extended_get/engine", EngineExtended)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("inserts/raw", RawInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("inserts/engine", EngineInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("inserts_durable/raw", RawDurableInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("inserts_durable/engine", EngineDurableInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
@@ -389,7 +411,7 @@ int main(int argc, char** argv) {
   }
   // Processor time first, for reading runs on a busy machine; the RATIO lines
   // (elapsed time) end the output.
-  const char* figures[] = {"scan", "get_equal", "extended_get", "inserts"};
+  const char* figures[] = {"scan", "get_equal", "extended_get", "inserts", "inserts_durable"};
   for (const char* figure : figures) {
     const std::string name = figure;
     if (bestCpu.count(name + ".engine") && bestCpu.count(name + ".raw")) {

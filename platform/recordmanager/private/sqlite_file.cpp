@@ -53,6 +53,13 @@ std::vector<SqliteFile*>& KeptFiles() {
 // Enough for a folder's files and those of one more.
 constexpr size_t kMostKept = 64;
 
+std::string& FileLayer() {
+  static auto* name = new std::string();
+  return *name;
+}
+
+const char* FileLayerName() { return FileLayer().empty() ? nullptr : FileLayer().c_str(); }
+
 void BindBlob(sqlite3_stmt* stmt, int index, const std::string& bytes) {
   sqlite3_bind_blob(stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
@@ -174,6 +181,8 @@ int SqliteFile::StatusOf(int rc) const {
       return kStatusIoError;
   }
 }
+
+void SqliteFile::SetFileLayer(const std::string& vfsName) { FileLayer() = vfsName; }
 
 int SqliteFile::Acquire(const std::string& path, DataFile** file) {
   *file = nullptr;
@@ -345,7 +354,7 @@ int SqliteFile::OpenConnection() {
   counters_ = MapCounters(counterFd_);
   if (!counters_) return kStatusIoError;
   int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           FileLayerName());
   if (rc != SQLITE_OK) {
     return (rc & 0xFF) == SQLITE_CANTOPEN || (rc & 0xFF) == SQLITE_PERM ? kStatusPermissionDenied
                                                                       : kStatusIoError;
@@ -357,7 +366,10 @@ int SqliteFile::OpenConnection() {
   if (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) id = sqlite3_column_int(stmt, 0);
   sqlite3_finalize(stmt);
   if (id != kApplicationId) return kStatusNotRecordManagerFile;
-  Exec("PRAGMA synchronous = NORMAL");
+  // Each commit reaches the disk before its call returns: a write outside a
+  // group, or a group's end, survives a power cut once answered. (NORMAL kept
+  // the file whole but lost the commits since the log was last copied.)
+  Exec("PRAGMA synchronous = FULL");
   SizeCache();
   return kOk;
 }
@@ -712,7 +724,7 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
   int status = kOk;
   if (sqlite3_open_v2(building.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+                      FileLayerName()) != SQLITE_OK) {
     status = kStatusCannotCreate;
   }
   auto exec = [&](const std::string& sql) {
@@ -721,7 +733,8 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
     }
   };
   // Nothing of the new file is visible until the rename, so it is built without
-  // syncs and synced once at the end.
+  // syncs and synced once at the end; its connection ends here, and every open
+  // of the file after the rename syncs its commits (OpenConnection).
   exec("PRAGMA synchronous = OFF");
   exec("PRAGMA application_id = " + std::to_string(kApplicationId));
   exec("PRAGMA journal_mode = WAL");

@@ -41,6 +41,8 @@ class SqliteFile final : public DataFile {
   void Release() override;
   static void CloseKept();
   static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);
+  // The VFS later opens go through (SetRecordManagerFileLayer).
+  static void SetFileLayer(const std::string& vfsName);
 
   int OpenLocks(bool exclusive, std::unique_ptr<FileLocks>* locks) override;
   const std::string& lockPath() const { return lockPath_; }

@@ -136,6 +136,7 @@ TEST_P(ExtendedGet, FilterAndExtractorOverTheWholeKeyPath) {
 // record that passes once, in order, by key and in physical order alike.
 TEST_P(ExtendedGet, OneCallLooksThroughManyBatches) {
   std::vector<int32_t> expected;
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);  // one sync for the whole fill
   for (int32_t id = 25; id <= 4024; ++id) {
     std::string rec = Record(48);
     PutU32(&rec, 0, static_cast<uint32_t>(id));
@@ -144,6 +145,7 @@ TEST_P(ExtendedGet, OneCallLooksThroughManyBatches) {
     expected.push_back(id);
     ASSERT_EQ(Insert(pb, rec), 0);
   }
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   const std::string request = Request("UC", 0)
                                   .Term(rm::kTypeZString, 12, 20, rm::kCompareEqual, rm::kConnectorLast, Z("Lima", 12))
                                   .Field(4, 0)

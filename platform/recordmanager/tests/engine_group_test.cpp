@@ -13,11 +13,6 @@ namespace {
 
 using namespace rmtest;
 
-int Group(int operation) {
-  uint32_t length = 0;
-  return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
-}
-
 class WriteGroupFixture : public OpenFileTest {
  protected:
   void SetUp() override {
@@ -28,7 +23,7 @@ class WriteGroupFixture : public OpenFileTest {
     ASSERT_EQ(Open(otherPb, other), 0);
   }
   void TearDown() override {
-    Group(rm::kAbortGroup);  // a failed test leaves no group to the next
+    GroupCall(rm::kAbortGroup);  // a failed test leaves no group to the next
     Close(otherPb);
     OpenFileTest::TearDown();
   }
@@ -43,13 +38,13 @@ TEST_P(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
   ASSERT_EQ(Insert(pb, Rec(1)), 0);
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1) << "a write outside a group is in the file when its call returns";
 
-  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   for (int32_t id = 2; id <= 4; ++id) ASSERT_EQ(Insert(pb, Rec(id)), 0);
   ASSERT_EQ(Insert(otherPb, Rec(9)), 0);
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2, 3, 4})) << "the group's own reads see its writes";
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 1);
   EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
-  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 4);
   EXPECT_EQ(RecordsSeenByAnotherConnection(other), 1);
 
@@ -59,7 +54,7 @@ TEST_P(WriteGroup, ReachesEveryFileAtItsEndAndASingleWriteAtOnce) {
 
 TEST_P(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
   for (int32_t id = 1; id <= 2; ++id) ASSERT_EQ(Insert(pb, Rec(id, "kept")), 0);
-  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(pb, Rec(3)), 0);
   std::string record, key = Le32(1);
   ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
@@ -68,7 +63,7 @@ TEST_P(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
   ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
   ASSERT_EQ(Delete(pb), 0);
   ASSERT_EQ(Insert(otherPb, Rec(7)), 0);
-  ASSERT_EQ(Group(rm::kAbortGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kAbortGroup), 0);
 
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2}));
   key = Le32(1);
@@ -81,21 +76,21 @@ TEST_P(WriteGroup, AbortUndoesInsertsUpdatesAndDeletesAndTheRecordCount) {
 }
 
 TEST_P(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
-  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(pb, Rec(1)), 0);
   EXPECT_EQ(Insert(pb, Rec(1)), rm::kStatusDuplicateKey);
   ASSERT_EQ(Insert(pb, Rec(2)), 0);
-  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   EXPECT_EQ(Walk(0), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 2);
 }
 
 TEST_P(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
-  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(otherPb, Rec(1)), 0);
   ASSERT_EQ(Close(otherPb), 0);
   EXPECT_EQ(RecordsSeenByAnotherConnection(other), 0);
-  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   EXPECT_EQ(RecordsSeenByAnotherConnection(other), 1);
   ASSERT_EQ(Open(otherPb, other), 0);
 }
@@ -124,9 +119,9 @@ TEST_P(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
     return record;
   };
   const int64_t emptyFile = bytesOf(big);
-  ASSERT_EQ(Group(rm::kBeginGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   for (int32_t id = 1; id <= kRecords; ++id) ASSERT_EQ(Insert(pb, recordOf(id)), 0);
-  ASSERT_EQ(Group(rm::kEndGroup), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   EXPECT_GE(bytesOf(big + "-wal"), 2000 * kRecords) << "the group's pages are in the log";
   EXPECT_LT(bytesOf(big), emptyFile + (1 << 20)) << "and not yet copied into the file";
   EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords);
@@ -150,9 +145,9 @@ TEST(WriteGroupOutOfTurn, AnswersItsStatus) {
       {{rm::kBeginGroup, rm::kAbortGroup}, rm::kBeginGroup, rm::kOk},
   };
   for (const Case& c : cases) {
-    for (int operation : c.before) ASSERT_EQ(Group(operation), 0);
-    EXPECT_EQ(Group(c.operation), c.status) << "operation " << c.operation << " after " << c.before.size();
-    Group(rm::kAbortGroup);
+    for (int operation : c.before) ASSERT_EQ(GroupCall(operation), 0);
+    EXPECT_EQ(GroupCall(c.operation), c.status) << "operation " << c.operation << " after " << c.before.size();
+    GroupCall(rm::kAbortGroup);
   }
 }
 

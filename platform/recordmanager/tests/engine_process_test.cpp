@@ -131,6 +131,35 @@ TEST_P(TwoProcesses, WriterKilledMidStreamLosesNoAcknowledgedRecordAndLeavesNoLo
   ASSERT_EQ(Open(pb, path), 0);
 }
 
+// A process killed between its writes and their commit: the data is as if it
+// had never begun them (on a server folder, the server's own transaction), and
+// nothing of it stays locked.
+TEST_P(TwoProcesses, WriterKilledBeforeItsGroupEndsLeavesTheDataAsBeforeTheGroup) {
+  const std::vector<int32_t> before = Walk(0);
+  ASSERT_EQ(before, (std::vector<int32_t>{1, 2, 3}));
+  Child child = StartChild("group-unended", path);
+  ASSERT_EQ(child.ReadLine(), "open 0");
+  ASSERT_EQ(child.ReadLine(), "written 0");
+  child.Kill();
+  EXPECT_EQ(child.Wait(), 128 + 9);
+
+  Block exclusive;
+  ASSERT_EQ(Close(pb), 0);
+  ASSERT_EQ(OnceFreed([&] { return Open(exclusive, path, rm::kOpenExclusive); }, rm::kStatusFileLocked), 0)
+      << "no open left behind";
+  EXPECT_EQ(RecordsSeenByAnotherConnection(path), 3);
+  EXPECT_EQ(WalkIds(exclusive, 0), before);
+  EXPECT_EQ(WalkIds(exclusive, 1), before) << "the name key holds the old records";
+  std::string rec, key = Le32(1);
+  ASSERT_EQ(Get(exclusive, rm::kGetEqual + rm::kMultipleLockNoWaitBias, &rec, &key, 0), 0)
+      << "the record the group updated is not locked";
+  EXPECT_EQ(rec[4], 'A') << "the group's update is not there";
+  rec[4] = 'P';
+  EXPECT_EQ(Update(exclusive, rec), 0);
+  EXPECT_EQ(Insert(exclusive, Rec(50, "after")), 0) << "the group's insert left no key behind";
+  ASSERT_EQ(Close(exclusive), 0);
+}
+
 // The server goes away while another process writes: every record is left as
 // it was before a write or after it, each process answers the error status
 // meanwhile, and both go on once the server is back.

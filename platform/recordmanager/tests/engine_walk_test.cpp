@@ -358,7 +358,9 @@ TEST_P(EngineFile, WalkSeesWritesMadeDuringIt) {
 // middle of it is seen, and no record is lost or repeated, forward or back.
 TEST_P(EngineFile, LongWalkSeesWritesMadeDuringItAcrossItsBatches) {
   constexpr int kLast = 5999;
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);  // one sync for the whole fill
   for (int id = 1; id <= kLast; id += 2) ASSERT_EQ(Insert(pb, Row(id, "x")), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   Block writer;
   ASSERT_EQ(Open(writer, path), 0);
   std::string rec, key(4, '\0');
@@ -393,7 +395,9 @@ TEST_P(EngineFile, LongWalkSeesWritesMadeDuringItAcrossItsBatches) {
 // one, to the file's end and no further.
 TEST_P(EngineFile, LongWalkGoesOnAcrossReadsOfAnotherBlock) {
   constexpr int kCount = 4000;
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);  // one sync for the whole fill
   for (int id = 1; id <= kCount; ++id) ASSERT_EQ(Insert(pb, Row(id, "x")), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   Block reader;
   ASSERT_EQ(Open(reader, path), 0);
   std::string rec, other, key(4, '\0');
@@ -420,7 +424,9 @@ TEST_P(EngineFile, LongWalkGoesOnAcrossReadsOfAnotherBlock) {
 TEST_P(EngineFile, LongRunsOfOneValueGoOnFromTheirRecordAcrossBatches) {
   const char* const names[] = {"Brown", "Jones", "Smith"};
   constexpr int kCount = 4500;
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);  // one sync for the whole fill
   for (int id = 1; id <= kCount; ++id) ASSERT_EQ(Insert(pb, Row(id, names[id % 3])), 0);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
   Block writer;
   ASSERT_EQ(Open(writer, path), 0);
   constexpr int kAdded = kCount + 1;

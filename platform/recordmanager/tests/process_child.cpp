@@ -80,6 +80,24 @@ int Scenario(const std::string& name, const std::string& path, int report, int c
       Report(report, "generation " + std::to_string(generation));
     }
   }
+  if (name == "group-unended") {
+    // An insert, an update of record 1 and the delete of record 2 in a group
+    // that is never ended.
+    status = GroupCall(rm::kBeginGroup);
+    std::string rec, key = Le32(1);
+    if (status == 0) status = Insert(pb, Rec(50, "group"));
+    if (status == 0) status = Get(pb, rm::kGetEqual, &rec, &key, 0);
+    if (status == 0) {
+      rec[4] = 'G';
+      status = Update(pb, rec);
+    }
+    key = Le32(2);
+    if (status == 0) status = Get(pb, rm::kGetEqual, &rec, &key, 0);
+    if (status == 0) status = Delete(pb);
+    Report(report, "written " + std::to_string(status));
+    ReadLineFrom(command);  // killed here
+    return 0;
+  }
   if (name == "insert-forever") {
     for (int32_t id = 1000;; ++id) {
       std::string rec(40, '\0');

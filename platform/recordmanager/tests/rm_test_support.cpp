@@ -218,6 +218,11 @@ int GetDirect(Block& pb, int operation, uint32_t pos, std::string* record, int k
   return status;
 }
 
+int GroupCall(int operation) {
+  uint32_t length = 0;
+  return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
+}
+
 int Stat(Block& pb, std::string* stat) {
   std::string data(rm::kStatBufferSize, '\0');
   uint32_t length = rm::kStatBufferSize;

@@ -141,6 +141,9 @@ uint32_t U32(const std::string& bytes, size_t offset);
 // A 40-byte record keyed by the integer id at its start, with `text` after it.
 std::string Rec(int32_t id, const std::string& text = "");
 
+// Begins, ends or aborts a group of writes (kBeginGroup, kEndGroup, kAbortGroup).
+int GroupCall(int operation);
+
 // Gives the open file the owner name `name` (set-owner mode `mode`).
 int SetOwner(Block& pb, const std::string& name, int mode);
 
