@@ -170,6 +170,56 @@ function(crv_unity_test_sources target out)
   set(${out} ${units} ${alone} PARENT_SCOPE)
 endfunction()
 
+# A library's own files compiled a few to a translation unit, as its tests are:
+# the headers they share (Qt's above all) are parsed once for the batch, which was
+# most of what a library cost to compile. cmake/unity_batches.py puts two files in
+# one batch only when neither defines a name the other defines or uses, so sharing
+# a unit changes neither what compiles nor which function a call reaches; files
+# that define macros, open a namespace for all that follows or declare Qt objects
+# compile alone. The batches are made when the tree is configured.
+option(CRV_UNITY_LIBRARIES "Compile each library's files a few to a translation unit" ON)
+set(CRV_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library files in one translation unit")
+find_program(CRV_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+
+function(crv_unity_library_sources target out)
+  if(NOT CRV_UNITY_LIBRARIES OR NOT CRV_PYTHON3)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(
+    COMMAND ${CRV_PYTHON3} ${PROJECT_SOURCE_DIR}/cmake/unity_batches.py
+            ${CRV_UNITY_LIBRARY_BATCH} ${ARGN}
+    OUTPUT_VARIABLE batches
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${target}: could not batch its files (${failed})")
+  endif()
+  string(REPLACE "\n" ";" batches "${batches}")
+  set(compiled "")
+  set(index 0)
+  foreach(batch IN LISTS batches)
+    if(batch STREQUAL "")
+      continue()
+    endif()
+    string(REPLACE ":" ";" files "${batch}")
+    list(LENGTH files count)
+    if(count EQUAL 1)
+      list(APPEND compiled ${files})
+      continue()
+    endif()
+    set(lines "")
+    foreach(source IN LISTS files)
+      file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${source})
+      string(APPEND lines "#include \"${path}\"\n")
+    endforeach()
+    set(unit ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/sources_${index}.cpp)
+    file(GENERATE OUTPUT ${unit} CONTENT "// Made by the build: library files compiled as one.\n${lines}")
+    list(APPEND compiled ${unit})
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(${out} ${compiled} PARENT_SCOPE)
+endfunction()
+
 function(crv_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -187,7 +237,12 @@ function(crv_library target)
       message(STATUS "${target}: dependency ${dep} is not built yet")
     endif()
   endforeach()
-  add_library(${target} STATIC ${sources})
+  crv_unity_library_sources(${target} compiled ${sources})
+  # The headers are listed so that Qt's moc still finds the classes declared in
+  # them when their source files are compiled inside a batch.
+  file(GLOB headers CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/private/*.h)
+  add_library(${target} STATIC ${compiled} ${headers})
   if(CRV_SANITIZE AND target IN_LIST CRV_ADDRESS_SANITIZER_ONLY)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()

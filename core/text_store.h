@@ -52,6 +52,9 @@ const char* GetText(int32_t number);
 // message 32856.
 void SetTextSlot(int32_t number, const char* text);
 
+// A dialog's Cancel button reads "Close" once a change in it has been kept.
+inline constexpr int kTextCloseCaption = 900;
+
 // The header of the message file, the error file and a few other files of ours:
 //   header text (any bytes but 0x1A), 0x1A, 0x01 0x23 0xFA, major, minor, patch
 // with the 0x1A within the first 410 bytes. The version bytes compare as signed

@@ -43,7 +43,6 @@ inline constexpr int kHeadingWidthField = 105;
 
 // The shown forms of the separators ('comma space' to 'slash').
 inline constexpr int kTextFirstSeparatorName = 36300;
-inline constexpr int kTextCloseCaption = 900;
 
 // The kind of the list a set-up is being chosen for (0 Address Book, 1 Contacts,
 // 11 Related Entries), while the command runs.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::uint16_t kListsHelp = 51242;
 constexpr std::uint16_t kNameHelp = 51243;
-constexpr int kTextCloseCaption = 900;
 
 void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
 

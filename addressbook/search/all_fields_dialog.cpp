@@ -510,7 +510,7 @@ void FillSavedSearches(HWND dialog, uint16_t kind, int select)
         EnableWindow(GetDlgItem(dialog, id), chosen >= 0);
 }
 
-void Changed(HWND dialog) { SetDlgItemText(dialog, IDCANCEL, Text(kTextCloseButton).c_str()); }
+void Changed(HWND dialog) { SetDlgItemText(dialog, IDCANCEL, Text(kTextCloseCaption).c_str()); }
 
 bool LoadChosen(HWND dialog, SavedSearchRun& run)
 {

@@ -65,7 +65,6 @@ inline constexpr int kTextRangeJoin = 389;
 inline constexpr int kTextMakeCriterionPositive = 2709;
 inline constexpr int kTextNegateCriterion = 2710;
 inline constexpr int kTextAllFieldsCaption = 5677;
-inline constexpr int kTextCloseButton = 900;
 
 // The row of the criteria list: the field's name, "=" and the value or range
 // sought; a negated criterion shows "/=" and its value in brackets.

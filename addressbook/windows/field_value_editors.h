@@ -16,7 +16,6 @@ inline constexpr int kEditFieldValueDialog = 116;
 inline constexpr int kChooseTableValueDialog = 117;
 inline constexpr int kTextEditValueTitle = 206;
 inline constexpr int kTextAddValueTitle = 207;
-inline constexpr int kTextCloseCaption = 900;
 
 // Controls of dialog 116.
 inline constexpr int kValueTextLabel = 101;

@@ -15,6 +15,7 @@
 #include "addressbook/list/column_setup.h"
 #include "addressbook/list/column_setup_dialog.h"
 #include "addressbook/list/tests/users_folder_fixture.h"
+#include "core/text_store.h"
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
