@@ -6,15 +6,15 @@
 // 200,000 records (1,000,000 with --full, <n> with --records, for a quick check).
 // Figures: get first + get next to the end by the name key, 10,000 random get
 // equal, an extended get of the whole file with a two-term filter, 100,000
-// inserts, and 5,000 durable inserts. Each is measured for the engine and for raw
+// inserts in groups of 1,000 (as a fill or an import writes), and 5,000 inserts
+// each its own commit. Each is measured for the engine and for raw
 // SQLite (one table, the same key columns and indexes, WAL) in the same run; the
 // run ends with one line per figure:
 //   RATIO <name> <engine time / raw SQLite time>
 // The engine syncs every commit (synchronous FULL: an insert is on the disk when
-// its call returns). Raw SQLite runs with synchronous NORMAL, except in
-// "inserts_durable", where it syncs each insert too: that figure is the engine's
-// own cost at the same promise, "inserts" the engine's cost and that of its
-// promise together.
+// its call returns), and raw SQLite runs at the same setting, so each figure is the
+// engine's own cost for the same promise; "inserts_durable" waits for the disk at
+// every insert on both sides.
 // --keep builds the two files in <folder> and leaves them there; a later run with
 // the same folder and size uses them again (for profiling one figure with
 // --benchmark_filter without building a million records each time).
@@ -46,6 +46,13 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kInserts = 100000;
+constexpr int kInsertsPerGroup = 1000;
+
+// Begins, ends or aborts a group of writes.
+int EngineGroupCall(int operation) {
+  uint32_t length = 0;
+  return RecordManagerCall(operation, nullptr, nullptr, &length, nullptr, 0, 0);
+}
 // Each one waits for the disk on both sides, so fewer.
 constexpr int kDurableInserts = 5000;
 
@@ -88,10 +95,10 @@ struct RawFile {
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
 
-  void Open(const std::string& path, bool create, const char* synchronous = "NORMAL") {
+  void Open(const std::string& path, bool create) {
     sqlite3_open(path.c_str(), &db);
     Exec(db, "PRAGMA journal_mode = WAL");
-    Exec(db, ("PRAGMA synchronous = " + std::string(synchronous)).c_str());
+    Exec(db, "PRAGMA synchronous = FULL");
     Exec(db, "PRAGMA cache_size = -16384");
     Exec(db, ("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
     if (create) {
@@ -161,12 +168,17 @@ void BuildFiles() {
     std::fprintf(stderr, "cannot create %s\n", enginePath.c_str());
     std::exit(1);
   }
-  for (std::string rec : records) {
+  // Filled as a fill writes, a commit to each group, so that the build waits for
+  // the disk once a group rather than once a record.
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (i % kInsertsPerGroup == 0) EngineGroupCall(rm::kBeginGroup);
+    std::string rec = records[i];
     uint32_t length = kRecordLength;
     if (engineFile.Call(rm::kInsert, rec.data(), &length, 0)) {
       std::fprintf(stderr, "engine insert failed\n");
       std::exit(1);
     }
+    if (i % kInsertsPerGroup == kInsertsPerGroup - 1 || i + 1 == records.size()) EngineGroupCall(rm::kEndGroup);
   }
   rawFile.Open(rawPath, true);
   Exec(rawFile.db, "BEGIN");
@@ -323,38 +335,44 @@ void RawExtended(benchmark::State& state) {
   });
 }
 
-// `count` inserts into a new file, each its own commit; no more than the records
-// made, whose keys are unique.
-void EngineInsertRun(benchmark::State& state, const std::string& figure, int count) {
+// `count` inserts into a new file, `perGroup` to a commit; no more than the
+// records made, whose keys are unique.
+void EngineInsertRun(benchmark::State& state, const std::string& figure, int count, int perGroup) {
   count = std::min(count, recordCount);
   int run = 0;
   Time(state, figure + ".engine", [&] {
     EngineFile file;
     file.Open((workDir / ("inserts-" + figure + std::to_string(run++) + ".crv")).string(), true);
     for (int i = 0; i < count; ++i) {
+      if (perGroup > 1 && i % perGroup == 0) EngineGroupCall(rm::kBeginGroup);
       std::string rec = records[i];
       uint32_t length = kRecordLength;
       if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
+      if (perGroup > 1 && (i % perGroup == perGroup - 1 || i == count - 1)) EngineGroupCall(rm::kEndGroup);
     }
     file.Close();
   });
 }
 
-void RawInsertRun(benchmark::State& state, const std::string& figure, int count, const char* synchronous) {
+void RawInsertRun(benchmark::State& state, const std::string& figure, int count, int perGroup) {
   count = std::min(count, recordCount);
   int run = 0;
   Time(state, figure + ".raw", [&] {
     RawFile file;
-    file.Open((workDir / ("inserts-" + figure + std::to_string(run++) + ".sqlite")).string(), true, synchronous);
-    for (int i = 0; i < count; ++i) file.Insert(records[i]);
+    file.Open((workDir / ("inserts-" + figure + std::to_string(run++) + ".sqlite")).string(), true);
+    for (int i = 0; i < count; ++i) {
+      if (perGroup > 1 && i % perGroup == 0) Exec(file.db, "BEGIN");
+      file.Insert(records[i]);
+      if (perGroup > 1 && (i % perGroup == perGroup - 1 || i == count - 1)) Exec(file.db, "COMMIT");
+    }
     file.Close();
   });
 }
 
-void EngineInserts(benchmark::State& state) { EngineInsertRun(state, "inserts", kInserts); }
-void RawInserts(benchmark::State& state) { RawInsertRun(state, "inserts", kInserts, "NORMAL"); }
-void EngineDurableInserts(benchmark::State& state) { EngineInsertRun(state, "inserts_durable", kDurableInserts); }
-void RawDurableInserts(benchmark::State& state) { RawInsertRun(state, "inserts_durable", kDurableInserts, "FULL"); }
+void EngineInserts(benchmark::State& state) { EngineInsertRun(state, "inserts", kInserts, kInsertsPerGroup); }
+void RawInserts(benchmark::State& state) { RawInsertRun(state, "inserts", kInserts, kInsertsPerGroup); }
+void EngineDurableInserts(benchmark::State& state) { EngineInsertRun(state, "inserts_durable", kDurableInserts, 1); }
+void RawDurableInserts(benchmark::State& state) { RawInsertRun(state, "inserts_durable", kDurableInserts, 1); }
 
 }  // namespace
 
