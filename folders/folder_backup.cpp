@@ -603,7 +603,9 @@ int BackupReader::PrepareTarget(size_t row) {
   // backup file describes.
   files[target.slot].kind = table.file;
   if (CreateFileFromParameters(target.slot, files) != 0) return 1;
-  if (OpenDataFile(target.slot, rm::kOpenNormal, "", 0, files, 0) != 0) return 1;
+  // Its records go in without waiting for the disk one by one; closing the file
+  // when the table is done makes them durable.
+  if (OpenDataFile(target.slot, rm::kOpenAccelerated, "", 0, files, 0) != 0) return 1;
   if (rebuildKeys_) {
     target.stat.assign(rm::kStatBufferSize, 0);
     char key[256] = {};

@@ -55,7 +55,9 @@ inline constexpr int kOpenShare4 = 300;
 
 // Open modes, passed as the key number of open.
 inline constexpr int kOpenNormal = 0;
-inline constexpr int kOpenAccelerated = -1;  // served as normal
+// A bulk writer's open (a restore, a conversion, a copy): while it is open the
+// file's commits do not wait for the disk, and its close makes all of them durable.
+inline constexpr int kOpenAccelerated = -1;
 inline constexpr int kOpenReadOnly = -2;
 inline constexpr int kOpenExclusive = -4;
 

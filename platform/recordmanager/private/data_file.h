@@ -133,6 +133,10 @@ class DataFile {
   static bool OnServer(const std::string& path);
   // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
+  // An accelerated open begins (true) or ends (false). While one is on the file
+  // its commits do not wait for the disk; the end of the last one makes every
+  // commit so far durable. A server's commits are its own concern.
+  virtual void Accelerate(bool) {}
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
   static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);

@@ -273,6 +273,8 @@ int Engine::Open(CallArgs& a) {
   cursor->locks = std::move(locks);
   cursor->readOnly = readOnly;
   cursor->exclusive = exclusive;
+  cursor->accelerated = a.keyNumber == kOpenAccelerated && !readOnly;
+  if (cursor->accelerated) file->Accelerate(true);
   cursor->ownerVerified = verified;
   BlockHandle handle{kBlockMagic, instance_, cursor->id};
   std::memcpy(a.positionBlock, &handle, sizeof handle);
@@ -282,6 +284,7 @@ int Engine::Open(CallArgs& a) {
 
 void Engine::CloseCursor(Cursor* cursor, void* positionBlock) {
   cursor->locks.reset();  // drops every lock of this open at once
+  if (cursor->accelerated) cursor->file->Accelerate(false);
   cursor->file->Release();
   if (positionBlock) std::memset(positionBlock, 0, sizeof(BlockHandle));
   cursors_.erase(cursor->id);

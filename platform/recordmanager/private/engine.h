@@ -24,6 +24,7 @@ struct Cursor {
   std::unique_ptr<FileLocks> locks;  // this open's own
   bool readOnly = false;
   bool exclusive = false;
+  bool accelerated = false;  // a bulk writer's open (kOpenAccelerated)
   bool ownerVerified = false;
 
   // Position. pathKey is the key whose order get next and previous follow (-1:

@@ -374,6 +374,23 @@ int SqliteFile::OpenConnection() {
   return kOk;
 }
 
+void SqliteFile::Accelerate(bool on) {
+  if (on) {
+    if (accelerated_++ == 0) Exec("PRAGMA synchronous = NORMAL");
+    return;
+  }
+  if (accelerated_ == 0 || --accelerated_ > 0) return;
+  Exec("PRAGMA synchronous = FULL");
+  // The commits made meanwhile sit in the log unsynced until a checkpoint, and a
+  // checkpoint may copy nothing while another process reads: the log is synced
+  // here itself.
+  sqlite3_file* log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+      log->pMethods) {
+    log->pMethods->xSync(log, SQLITE_SYNC_FULL);
+  }
+}
+
 // Reads by a key visit the table in the key's order, each record a step down the
 // table's tree. Once the file is large the tree's inner pages alone outgrow a
 // small cache and every record costs a second read from the system, so the

@@ -62,6 +62,7 @@ class SqliteFile final : public DataFile {
   int Delete(uint32_t pos, int64_t chg) override;
   uint32_t RecordCount() override;
   int EndGroup(bool commit) override;
+  void Accelerate(bool on) override;
   int AddKey(KeyDef key, const std::optional<AcsDef>& acs, int requestedNumber) override;
   int DropKey(int number, bool renumber) override;
 
@@ -107,6 +108,7 @@ class SqliteFile final : public DataFile {
   SharedCounters* counters_ = nullptr;
   uint64_t seenStructure_ = 0;
   bool groupOpen_ = false;  // the group's SQLite transaction has begun
+  int accelerated_ = 0;     // accelerated opens on the file (Accelerate)
   std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
   bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
 

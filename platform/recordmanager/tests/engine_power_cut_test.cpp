@@ -343,6 +343,64 @@ TEST_F(PowerCut, AtAnyPointLeavesAWholeFileWithEveryReturnedCall) {
   }
 }
 
+// A bulk writer's open (a restore's) does not wait for the disk at each insert:
+// a cut while it writes leaves the file whole with the inserts up to some point,
+// and once it has closed every one of them survives any cut.
+TEST_F(PowerCut, AnAcceleratedOpensInsertsAreAllThereOnceItHasClosed) {
+  SetRecordManagerFileLayer(kPowerCutLayer);
+  path = dir.File("bulk.dat");
+  ASSERT_EQ(Create(path, CutDefinition()), 0);
+  ASSERT_EQ(Open(pb, path, rm::kOpenAccelerated), 0);
+  const size_t start = disk->Now();
+  constexpr int kBulk = 30;
+  for (int32_t id = 1; id <= kBulk; ++id) ASSERT_EQ(Insert(pb, CutRecord(id, "Bulk", "", 1)), 0) << id;
+  const size_t written = disk->Now();
+  // Another open stays, so the close is not the file's last (which empties the
+  // log into the file anyway).
+  Block reader;
+  ASSERT_EQ(Open(reader, path), 0);
+  ASSERT_EQ(Close(pb), 0);
+  const size_t closed = disk->Now();
+  ASSERT_EQ(Close(reader), 0);
+  disk->Stop();
+  SetRecordManagerFileLayer("");
+  uint32_t length = 0;
+  RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
+
+  auto recordsAfter = [&](size_t cut, uint32_t seed, std::string* fault) {
+    const std::string folder = CutFolder();
+    disk->WriteCut(cut, seed, folder);
+    const std::string file = folder + "/bulk.dat";
+    CutRecords records;
+    Block cutPb;
+    if (int status = Open(cutPb, file); status != 0) {
+      *fault = "does not open: status " + std::to_string(status);
+    } else if (ReadAll(cutPb, &records, fault)) {
+      for (int32_t id = 1; id <= static_cast<int32_t>(records.size()); ++id) {
+        if (!records.count(id)) *fault = "insert " + std::to_string(id) + " lost while a later one stayed";
+      }
+    }
+    Close(cutPb);
+    RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
+    if (fault->empty()) {
+      if (std::string integrity = IntegrityOf(file); integrity != "ok") *fault = "integrity check: " + integrity;
+    }
+    return records.size();
+  };
+  std::set<size_t> keptWhileWriting;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::string fault;
+    keptWhileWriting.insert(recordsAfter(written, seed, &fault));
+    EXPECT_EQ(fault, "") << "cut before the close, seed " << seed;
+    const size_t kept = recordsAfter(closed, seed, &fault);
+    EXPECT_EQ(fault, "") << "cut after the close, seed " << seed;
+    EXPECT_EQ(kept, static_cast<size_t>(kBulk)) << "cut after the close, seed " << seed;
+  }
+  // Had each insert waited for the disk, no cut could lose one.
+  EXPECT_LT(*keptWhileWriting.begin(), static_cast<size_t>(kBulk)) << "the inserts waited for the disk";
+  EXPECT_GT(written, start);
+}
+
 // The disk itself, under raw SQLite: what a sync made sure of survives every
 // cut, and commits that were never synced are lost under some choices and kept
 // under others.
