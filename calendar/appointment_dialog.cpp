@@ -168,11 +168,6 @@ struct AppointmentScreen {
 };
 AppointmentScreen* current = nullptr;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text != nullptr ? text : "";
-}
-
 void EnableField(HWND window, int id, bool enable) { EnableWindow(GetDlgItem(window, id), enable); }
 
 void DisableAndProtect(const AppointmentScreen& s, HWND window, std::initializer_list<int> ids) {

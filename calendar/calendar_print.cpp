@@ -47,11 +47,6 @@ constexpr int kListDashColumn = 11;
 constexpr int kListEndColumn = 12;
 constexpr int kListTextColumn = 25;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 std::string DateText(const CalendarDate& date, int flags) {

@@ -44,11 +44,6 @@ constexpr COLORREF kLineGrey = 0x00C0C0C0;
 constexpr COLORREF kRed = 0x000000FF;
 constexpr COLORREF kBlack = 0x00000000;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 bool SameUser(const char* a, const char* b) { return CollateCompare(a, b) == 0; }
 
 bool HasTime(const ClockTime& time) { return time.hour != 0 || time.minute != 0; }

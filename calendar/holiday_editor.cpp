@@ -70,8 +70,6 @@ constexpr int kDayLimit = 2;
 // The last year typed before "Every year" was ticked; it outlives the dialog.
 int RememberedYear = 0;
 
-std::string Text(int number) { return GetText(number); }
-
 std::unique_ptr<ResourceModule> LoadProgramOwnModule() {
   std::string error;
   return ResourceModule::Load(

@@ -56,11 +56,6 @@ struct RecurrenceScreen {
 };
 RecurrenceScreen* current = nullptr;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text != nullptr ? text : "";
-}
-
 void Enable(HWND window, int id, bool enable) { EnableWindow(GetDlgItem(window, id), enable); }
 
 // The texts of both lists for a kind; empty for the kinds without lists.

@@ -66,11 +66,6 @@ constexpr int kSeriesChangeScreen = 355;
 constexpr std::uint16_t kSeriesChangeHelp = 51401;
 constexpr int kSeriesCopiesBox = 103;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text != nullptr ? text : "";
-}
-
 std::string DateText(const CalendarDate& date) {
     char text[kDateTextSize] = {};
     FormatDate(date, text, kDateKeepFullYear);

@@ -49,11 +49,6 @@ WeekSlotSource slotSource = nullptr;
 // The row the screen and its operations work on.
 WeekSlot shownSlot;
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text != nullptr ? text : "";
-}
-
 CalendarDate DayOfRow(int row) {
     CalendarDate day = shownSlot.firstDay;
     AddDaysToCalendarDate(&day, row);

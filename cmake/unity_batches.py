@@ -26,6 +26,9 @@ ALIAS = re.compile(r"^using\s+(\w+)\s*=")
 USING_DECLARATION = re.compile(r"^using\s+[\w:]*::(\w+)\s*;")
 NAMESPACE_ALIAS = re.compile(r"^namespace\s+(\w+)\s*=")
 TRAILING_NAME = re.compile(r"([\w:~]+)\s*$")
+KEYWORDS = {"void", "struct", "class", "union", "enum", "const", "constexpr", "static",
+            "inline", "auto", "int", "bool", "char", "unsigned", "long", "short",
+            "double", "float", "return", "typedef", "sizeof", "decltype"}
 
 
 def declared_name(line):
@@ -34,18 +37,32 @@ def declared_name(line):
         match = pattern.match(line)
         if match:
             return match.group(1)
-    if line.startswith(("template", "namespace", "extern", "using")):
+    if line.startswith("template"):
+        # What follows the template's parameters on the same line is declared.
+        depth = 0
+        for at, letter in enumerate(line):
+            depth += {"<": 1, ">": -1}.get(letter, 0)
+            if letter == ">" and depth == 0:
+                return declared_name(line[at + 1:].strip()) if line[at + 1:].strip() else None
         return None
-    end = len(line)
-    for stop in "(={;[":
-        at = line.find(stop)
-        if at != -1:
-            end = min(end, at)
+    if line.startswith(("namespace", "extern", "using")):
+        return None
+    # The name ends where its parameters, value or body begin, outside the
+    # brackets of a template's arguments (std::function<void(int)> kCall = ...).
+    end, depth = len(line), 0
+    for at, letter in enumerate(line):
+        if letter == "<":
+            depth += 1
+        elif letter == ">" and depth > 0:
+            depth -= 1
+        elif depth == 0 and letter in "(={;[":
+            end = at
+            break
     prefix = line[:end]
     if "operator" in prefix:
         return "operator"
     match = TRAILING_NAME.search(prefix)
-    if not match or "::" in match.group(1):
+    if not match or "::" in match.group(1) or match.group(1) in KEYWORDS:
         # A member defined outside its class adds no name of its own.
         return None
     return match.group(1)

@@ -233,6 +233,13 @@ const char* GetText(int32_t number) {
   return MessageFileText(entry);
 }
 
+std::string Text(int32_t number) { return GetText(number); }
+
+std::string Text(int32_t number, const char* fallback) {
+  const char* text = GetText(number);
+  return *text ? text : fallback;
+}
+
 void SetTextSlot(int32_t number, const char* text) {
   if (number < -6 || number > -2) {
     ShowMessage(32856, 2, number);

@@ -47,6 +47,10 @@ const ResourceModule* GetResourceModule();
 
 // Never null. An unset slot (-2 to -6) answers an empty text too.
 const char* GetText(int32_t number);
+// A copy of text `number`, which the next lookup leaves alone.
+std::string Text(int32_t number);
+// The same, or `fallback` when the lookup gave nothing (a missing message file).
+std::string Text(int32_t number, const char* fallback);
 
 // Remembers a caller-owned text for -2 to -6; any other number is refused with
 // message 32856.

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr uint32_t kDefinitionRecordSize = 182;
 constexpr uint16_t kDefinitionFieldCode = 59900;
 constexpr uint16_t kLockRecordFieldFloor = 65533;

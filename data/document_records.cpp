@@ -16,7 +16,6 @@ int StandardDocumentsEnabled = 1;
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kFirstTitleText = 990;
 constexpr int kLastTitleText = 993;
 constexpr int kResourceNameTextDistance = 10;

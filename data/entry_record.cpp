@@ -15,7 +15,6 @@ int EntryChangeStampEnabled = 1;
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kEntryRecordIdKey = 7;
 
 // Change kinds that concern the company or individual only, never its contact.

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr uint16_t kTermHeadSize = sizeof(rm::ExtendedTermHead);
 constexpr uint16_t kFieldSize = sizeof(rm::ExtendedExtractorField);
 // Per returned record: its 2-byte length and 4-byte position.

@@ -16,7 +16,6 @@ int FolderBuiltInDefinitionsOff = 0;
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kEmailNameText = 4044;
 constexpr int kWebPageNameText = 5944;
 constexpr int kCategoryNameText = 3758;

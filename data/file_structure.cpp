@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kMaxSegments = 28;
-constexpr int kKeyBufferSize = 256;
 constexpr size_t kHeadSize = sizeof(rm::FileSpecHeader);
 constexpr size_t kSegmentSize = sizeof(rm::KeySegmentSpec);
 constexpr size_t kAcsSize = sizeof(rm::AcsSpec);

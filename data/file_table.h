@@ -13,6 +13,8 @@ inline constexpr int kFixedFileCount = 28;
 inline constexpr DataFileNumber kFirstDynamicSlot = 29;
 inline constexpr int kFilePathSize = 265;
 inline constexpr int kPositionBlockBytes = 128;
+// A key buffer of a record manager call: the longest key and its end.
+inline constexpr int kKeyBufferSize = 256;
 
 // Fixed file numbers the data layer names.
 enum : DataFileNumber {

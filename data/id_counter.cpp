@@ -22,7 +22,6 @@ int pendingIdFailure = 0;
 
 int Folder(DataFileNumber file) { return file < kFirstDynamicSlot ? 0 : 1; }
 
-constexpr int kKeyBufferSize = 256;
 
 int ReadCounter(DataFileNumber counterFile, int16_t kind, IdCounterRecord* counter,
                 int lockType, FileTable& table) {

@@ -8,7 +8,6 @@
 #include "data/record_module_helpers.h"
 
 namespace {
-constexpr int kKeyBufferSize = 256;
 constexpr int kOpportunityMissingText = 6052;
 }  // namespace
 

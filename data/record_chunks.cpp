@@ -16,7 +16,6 @@ constexpr uint32_t kWriteHeadSize = 20;
 // has 4 bytes more than the head and the chunk.
 constexpr uint32_t kReadExtra = 24;
 constexpr uint32_t kTruncateLength = 8;
-constexpr int kKeyBufferSize = 256;
 
 void Put32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 

@@ -22,7 +22,6 @@ int TakeSlot() {
   return -1;
 }
 
-constexpr int kKeyBufferSize = 256;
 
 // Files whose record buffer a context keeps: the fixed files but 15 (sales teams
 // are read only through the program-wide table) and the spare 28.

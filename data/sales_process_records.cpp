@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kDefaultStrategyText = 3558;
 constexpr int kNumberKey = 1;
 constexpr int kInsertAttempts = 10;

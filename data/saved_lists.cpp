@@ -8,7 +8,6 @@
 #include "data/record_chunks.h"
 
 namespace {
-constexpr int kKeyBufferSize = 256;
 }
 
 void ClearSavedListKey(void* key) { std::memset(key, 0, 2); }

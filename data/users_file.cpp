@@ -23,7 +23,6 @@ int UsersFileCreated = 0;
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kGroupIdentityLength = 7;  // lead byte and the six name bytes
 constexpr int kContinuationPosition = 7;
 constexpr int kMaxKeyNameLength = 11;

@@ -96,8 +96,6 @@ static_assert(sizeof(BlockHead) == 6);
 
 FileTable& Main() { return MainFileTable(); }
 
-std::string Text(int32_t number) { return GetText(number); }
-
 std::string WithSeparator(std::string directory) {
   if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
   return directory;

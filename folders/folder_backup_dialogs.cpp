@@ -74,8 +74,6 @@ constexpr int32_t kBackupSomeText = 33372;
 constexpr int32_t kRestoreAllText = 33348;
 constexpr int32_t kRestoreSomeText = 33369;
 
-std::string Text(int32_t number) { return GetText(number); }
-
 // ---- The directory of a backup (114) ---------------------------------------------
 
 // Whether the directory lies on a removable drive: the kernel says so for the

@@ -76,7 +76,6 @@ int AdoptRegisteredFolder(std::string path, const char* name) {
 
 // GetText answers in a shared buffer that the next lookup overwrites: texts used
 // together are copied first.
-std::string Text(int number) { return GetText(number); }
 
 std::string ReadMachineText(const std::string& valueName, int size) {
   std::vector<char> buffer(size + 1);

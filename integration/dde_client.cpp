@@ -23,14 +23,14 @@ constexpr int kTextFreeAnswer = 1645;
 constexpr int kAnswerWait = 9999;
 constexpr int kTerminateWait = 10000;
 
-QString Text(int number) { return AnsiToQString(GetText(number)); }
+QString ScreenText(int number) { return AnsiToQString(GetText(number)); }
 
 }  // namespace
 
 bool DdeClientLink::Initiate() {
-  service_ = Text(kTextHolderName);
+  service_ = ScreenText(kTextHolderName);
   QDBusMessage call = QDBusMessage::createMethodCall(service_, "/", kDdeServerInterface, "Initiate");
-  call << QString() << Text(kTextHolderTopic);
+  call << QString() << ScreenText(kTextHolderTopic);
   const QDBusMessage reply = bus_.call(call, QDBus::Block, kAnswerWait);
   if (reply.type() != QDBusMessage::ReplyMessage) return false;
   path_ = qvariant_cast<QDBusObjectPath>(reply.arguments().value(0)).path();
@@ -63,17 +63,17 @@ void DdeClientLink::Request(int flag) {
   if (flag == 0) {
     if (!Connected() && !Initiate()) return;
     QString state;
-    if (!RequestItem(Text(kTextStateItem), &state)) return;
+    if (!RequestItem(ScreenText(kTextStateItem), &state)) return;
     const std::string answer = QStringToAnsi(state);
     const char* free = GetText(kTextFreeAnswer);
     if (CollateCompareN(free, answer.c_str(), static_cast<int>(std::strlen(free))) == 0)
-      Execute(Text(kTextRelease));
+      Execute(ScreenText(kTextRelease));
     else
       Terminate();
     return;
   }
   if (!Connected()) return;
-  Execute(Text(kTextGiveBack));
+  Execute(ScreenText(kTextGiveBack));
   Terminate();
 }
 

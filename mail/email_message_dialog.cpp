@@ -30,11 +30,6 @@ constexpr const char* kAllFilesFilter = "All Files (*.*)|*.*||";
 
 EmailMessage* shown = nullptr;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 struct MessageScreen {
   EmailMessage* message;
   MailStore* store;

@@ -47,11 +47,6 @@ constexpr int kAttachmentsHeading = 34666;
 
 std::unique_ptr<EmailMessage> previewCopy;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 int ChosenDestination(HWND dialog) {
   if (IsDlgButtonChecked(dialog, kFileRadio)) return 1;
   if (IsDlgButtonChecked(dialog, kPreviewRadio)) return 2;

@@ -58,15 +58,9 @@ constexpr int kContactOfCompany = 3;
 
 EntryKindChooser kindChooser;
 
-
 // The framework's rights words: 0 the Address Book's (994), 1 the field values' (998).
 constexpr int kEntriesWord = 0;
 constexpr int kValuesWord = 1;
-
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
 
 bool DeleteAfterSaving() { return ReadSetting(UserRecordBuffer.bytes, kDeleteAfterSavingOffset, 2) != 0; }
 

@@ -69,11 +69,6 @@ constexpr int kOpportunitiesKind = 9;
 
 bool IsOpportunityList(HWND list) { return list && GetListWindowKind(list) == kOpportunitiesKind; }
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 // The entry files a mailing reads, open for as long as it runs.
 class MailingFiles {
  public:

@@ -25,11 +25,6 @@ constexpr int kCcText = 34677;
 constexpr const char* kBlankLine = "\r\n\r\n";
 constexpr const char* kLineEnd = "\r\n";
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 bool Setting(int offset) { return ReadSetting(UserRecordBuffer.bytes, static_cast<uint16_t>(offset), 2) != 0; }
 
 std::string SignatureText() {

@@ -63,8 +63,6 @@ constexpr char kLinkSourceDescriptorFormat[] = "Link Source Descriptor";
 
 DropRefusals refusals;
 
-std::string Text(int number) { return GetText(number); }
-
 std::string WithArguments(std::string text, const std::string& first, const std::string& second = {}) {
   if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, first);
   if (const auto at = text.find("%2"); at != std::string::npos) text.replace(at, 2, second);

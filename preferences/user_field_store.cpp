@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr int kTypeWordTexts = 1911;
 constexpr int kOtherTypeWordText = 1915;
 constexpr int kFirstBuiltInTableName = 85;

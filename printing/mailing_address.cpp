@@ -36,7 +36,6 @@ constexpr std::size_t kAddressPartOffset = offsetof(EntryRecord, address1);
 constexpr std::size_t kAddressPartSize = 720;
 static_assert(offsetof(EntryRecord, changedFieldMask) - kAddressPartOffset == kAddressPartSize);
 
-constexpr int kKeyBufferSize = 256;
 // Where the machine's settings name the user-defined field of the bar-code digits,
 // and the name taken when they do not.
 constexpr int kTextBarcodeFieldKey = 6001;

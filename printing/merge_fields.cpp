@@ -50,8 +50,6 @@ constexpr LRESULT kListBoxFull = -2;
 constexpr std::size_t kShortAnswerLength = 119;
 constexpr std::size_t kOwnerIdLength = 11;
 
-std::string Text(int number) { return GetText(number); }
-
 std::string Underscored(std::string text) {
   std::replace(text.begin(), text.end(), ' ', '_');
   return text;

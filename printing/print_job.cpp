@@ -72,11 +72,6 @@ const QFont* jobFont = nullptr;
 
 PrinterSetting& SettingOf(int kind) { return UserRecordBuffer.user.printers[std::clamp(kind, 0, 3)]; }
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 // An empty device name prints on the default printer, whose name the setting keeps.
 void FillDefaultPrinter(PrinterSetting& s) {
   if (s.device[0]) return;

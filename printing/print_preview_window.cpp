@@ -27,7 +27,7 @@ constexpr int kTextNextPage = 33605;
 constexpr int kTextClose = 33606;
 constexpr int kTextCaption = 33607;
 
-QString Text(int number) {
+QString ScreenText(int number) {
   const char* text = GetText(number);
   return AnsiToQString(text ? text : "");
 }
@@ -37,11 +37,11 @@ constexpr int kPreviewDpi = 96;
 
 PrintPreviewWindow::PrintPreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(Text(kTextCaption));
-  auto* print = new QPushButton(Text(kTextPrint));
-  previous_ = new QPushButton(Text(kTextPreviousPage));
-  next_ = new QPushButton(Text(kTextNextPage));
-  auto* close = new QPushButton(Text(kTextClose));
+  setWindowTitle(ScreenText(kTextCaption));
+  auto* print = new QPushButton(ScreenText(kTextPrint));
+  previous_ = new QPushButton(ScreenText(kTextPreviousPage));
+  next_ = new QPushButton(ScreenText(kTextNextPage));
+  auto* close = new QPushButton(ScreenText(kTextClose));
   pageText_ = new QLabel;
   auto* bar = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(print), static_cast<QWidget*>(previous_), static_cast<QWidget*>(next_),

@@ -98,11 +98,6 @@ const KindRow& RowOfKind(int kind) {
   return kOtherKindRow;
 }
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? std::string(text) : std::string();
-}
-
 // A text with one "%s" or "%d" filled in (the texts are ours; nothing else in
 // them is read as a format).
 std::string FormatText(int number, const std::string& value) {

@@ -49,11 +49,6 @@ constexpr int kModeFormatText = 36804;
 constexpr int kTabbedText = 36805;
 constexpr int kNonTabbedText = 36806;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 std::string WorkspaceKeyPath(const std::string& keyName) { return std::string(kWorkspacesKey) + "\\" + keyName; }
 
 std::int32_t CurrentSplitMode() { return TheApp && TheApp->IsSplitterMode() ? 1 : 0; }

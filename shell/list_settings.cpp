@@ -57,11 +57,6 @@ void ApplyDefaultsTo(int parts, int kind, HWND list, int view, int followsSystem
   }
 }
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 }  // namespace
 
 std::vector<int> DefaultColumnEdges(int kind, int calendarView, bool shortDates) {

@@ -74,10 +74,6 @@ const LayoutKind* FindKind(int kind) {
 }
 
 // GetText's buffer is shared with the next lookup: keep a copy.
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
 
 std::string LayoutSubKey(const std::string& prefix) { return prefix + Text(kLayoutSubKeyText); }
 

@@ -42,14 +42,8 @@ constexpr uint16_t kChooseHelp = 51254;
 constexpr int kNoTemplateText = 662;
 constexpr int kNewDocumentNameText = 1625;
 constexpr int kEntryKey = 1;
-constexpr int kKeyBufferSize = 256;
 
 std::function<bool()> insertObjectAvailable;
-
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
 
 // Type and number in one item datum: no block to free.
 LPARAM PackItem(int type, int32_t number) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kKeyBufferSize = 256;
 constexpr uint32_t kKindTextOffset = 98;
 constexpr uint32_t kObjectFlagsOffset = 138;
 constexpr uint32_t kContentLengthOffset = offsetof(DocumentRecord, contentsLength);

@@ -55,7 +55,6 @@ constexpr int kPushFailed = 32772;
 constexpr int kPopFailed = 32773;
 constexpr int kPrintTitle = 600;
 constexpr int kOwnerPrintWidth = 40;
-constexpr int kKeyBufferSize = 256;
 constexpr int kOpenDocumentsCommand = 32777;
 constexpr int32_t kEmailRowMark = -239;
 SavedEmailOpener savedEmailOpener;

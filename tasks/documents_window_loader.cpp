@@ -31,11 +31,6 @@ constexpr int kEventEntryChangedAll = 0x4;
 constexpr int kEventTitleOnly = 0x10;
 constexpr int kEntryKey = 1;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 std::string ShortDate(const CalendarDate& date) {
   char text[kDateTextSize] = {};
   FormatDateText(text, date.year, date.month, date.day, 0);

@@ -22,11 +22,6 @@ constexpr int kEditorDocumentKindText = 2463;
 constexpr uint8_t kGroupLead = 0xE2;
 constexpr size_t kSharedOwnerChars = 19;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 const DocumentRow& RowOf(const ItemNode* node) { return *static_cast<const DocumentRow*>(node->data); }
 
 std::string OwnerId(const DocumentRow& row) {

@@ -47,11 +47,6 @@ EditorMergeFields mergeFields;
 
 FileTable& Main() { return MainFileTable(); }
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text ? text : "";
-}
-
 EditorConnection* Slot(int index) {
   if (index < 0 || index >= kConnectionSlots) return nullptr;
   return linkState.connections[index].get();
@@ -247,9 +242,7 @@ int StartConnection(int index, int showCommand) {
   return result;
 }
 
-
 }  // namespace
-
 
 EditorLinkState& EditorLink() { return linkState; }
 EditorLinkTransport& GetEditorLinkTransport() { return transport; }

@@ -70,12 +70,6 @@ struct OpenList {
 OpenList open;
 EntryTaskColumnStore columnStore;
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 // Whether the entry is a company, read without moving the Address Book's place.
 bool EntryIsCompany(const EntryKey& key)
 {

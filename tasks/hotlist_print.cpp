@@ -33,12 +33,6 @@ struct DetailParameters {
     bool addresses = false;
 };
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 int PrintHotlistDetails(PrintDc* dc, int kind, int, const QFont& font, std::any& parameters)
 {
     const auto* p = std::any_cast<DetailParameters>(&parameters);

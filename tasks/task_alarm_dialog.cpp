@@ -44,11 +44,6 @@ struct TaskAlarmState {
 };
 TaskAlarmState alarmState;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text != nullptr ? text : "";
-}
-
 // The linked entry, read into a record of its own (EntryBuffer and the Address
 // Book file's place are the check's to keep); whether it is there and the user
 // may see it.

@@ -88,11 +88,6 @@ struct TaskScreen {
 };
 TaskScreen* current = nullptr;
 
-std::string Text(int number) {
-  const char* text = GetText(number);
-  return text != nullptr ? text : "";
-}
-
 std::string DoubledAmpersands(const std::string& text) {
   std::string out;
   for (char c : text) {

@@ -43,8 +43,6 @@ constexpr std::size_t kNumberWidth = 29;
 constexpr std::size_t kValueWidth = 19;
 constexpr std::size_t kNameWidth = 110;
 
-std::string Text(int id) { return GetText(id); }
-
 // The value after a label: leading blanks skipped, up to the end, a carriage
 // return, the width, a blank (when asked) or the stop character.
 std::string CopyNoteValue(const std::string& text, std::size_t from, std::size_t width, bool stopAtBlank,

@@ -45,8 +45,6 @@ struct FixedResult {
 };
 constexpr FixedResult kFixedResults[] = {{kResultBusy, 1628}, {kResultNoAnswer, 1629}, {kResultLeftMessage, 1650}};
 
-// A copy at once: the text store hands out one buffer that the next text reuses.
-std::string Text(int id) { return GetText(id); }
 std::string Line() { return Text(kLineBreakText); }
 
 bool EndsWithLineBreak(const std::string& text) {

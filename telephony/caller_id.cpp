@@ -43,7 +43,6 @@ struct ReportedText {
 };
 constexpr ReportedText kReportedTexts[] = {{'O', 1661}, {'P', 1662}, {'L', 1932}, {'E', 1933}, {'I', 1934}};
 
-std::string Text(int id) { return GetText(id); }
 std::string Field(const char* text, std::size_t width) { return std::string(text, strnlen(text, width)); }
 
 std::string WithoutControls(const std::string& text) {

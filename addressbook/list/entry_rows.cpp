@@ -109,12 +109,6 @@ int WriteBlankValue(uint8_t* out, int room, const ColumnDefinition& column)
     }
 }
 
-const char* Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string TrimLeading(const char* text, size_t length)
 {
     size_t start = 0;
@@ -200,7 +194,7 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
                           kind == kValueDate ? kDateSize : kAmountSize);
     }
     if ((column.source & kValueKindMask) == kValueYesNo) {
-        const char* text;
+        std::string text;
         if (mode == kRowPlaceholder) {
             text = Text(kTextNo, "No");
         } else {
@@ -215,7 +209,7 @@ int EntryFieldValue(uint8_t* out, int room, const ColumnDefinition& column, int 
                 text = value ? Text(kTextYes, "Yes") : Text(kTextNo, "No");
             }
         }
-        return WriteCounted(out, room, text, std::strlen(text));
+        return WriteCounted(out, room, text.data(), text.size());
     }
     if (mode == kRowPlaceholder) return WriteCounted(out, room, "", 0);
     std::string text;

@@ -58,12 +58,6 @@ ItemNode* NodeAt(const ItemListState& list, LRESULT index)
     return index < 0 ? nullptr : node;
 }
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 std::string DateText(const CalendarDate& date)
 {
     if (date.month == 0) return {};

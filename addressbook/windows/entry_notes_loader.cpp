@@ -45,12 +45,6 @@ constexpr int kFullTail = offsetof(NoteRecord, noteDateValue) - kOldNoteTextOffs
 
 std::function<bool(NotesWindowSearch*)> noteSearchSource;
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 std::string FormatShortDate(const CalendarDate& date)
 {
     char text[kDateTextSize] = {};

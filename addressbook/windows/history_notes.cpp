@@ -41,12 +41,6 @@ std::function<int(int)> settingSource;
 DialerNotes dialer;
 std::function<void(std::uint32_t*, std::uint32_t*)> timerPositions;
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 template <size_t N>
 int LabelOf(const KindLabel (&labels)[N], int kind)
 {

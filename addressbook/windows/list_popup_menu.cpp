@@ -34,12 +34,6 @@ constexpr const char* kDecodeLabel = "D&ecode";
 constexpr const char* kMarkReadLabel = "&Mark as Read";
 constexpr const char* kMarkUnreadLabel = "Mark as &Unread";
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 PopupEntry Item(int command, int text) { return PopupEntry{command, Text(text), true, false, {}}; }
 PopupEntry Separator() { return PopupEntry{}; }
 PopupEntry Submenu(int text, std::vector<PopupEntry> children) { return PopupEntry{0, Text(text), true, false, children}; }

@@ -74,12 +74,6 @@ void StoreNoteDateAndTime()
     SharedNote.noteTimeValue = state.noteTime;
 }
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 void Remember(HWND window)
 {
     for (int i = 0; i < 4; ++i) state.remembered[i] = GetDlgItemText(window, kRememberedFields[i]).substr(0, 200);

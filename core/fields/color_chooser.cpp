@@ -36,11 +36,6 @@ using ColourSet = std::array<COLORREF, 6>;
 constexpr int kAllSubKeyTexts[] = {2042, 2052, 2050, 2051, 2053, 2043, 2044, 2045, 2046,
                                    2047, 2048, 2049, 2399, 6101, 6122};
 
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 ColourSet SystemColours() {
     return {GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOWTEXT),
             GetSysColor(COLOR_WINDOW),        GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT)};

@@ -41,10 +41,6 @@ constexpr int kOldStyleText = 1021;
 constexpr int kMaxStoredValue = 254;
 
 // GetText's buffer is shared with the next lookup: keep a copy.
-std::string Text(int number) {
-    const char* text = GetText(number);
-    return text ? text : "";
-}
 
 std::vector<std::string> SplitFields(const std::string& stored) {
     std::vector<std::string> fields;

@@ -63,12 +63,6 @@ using LinkKey3 = OpportunityLinkKey3;
 
 FileTable& Table() { return MainFileTable(); }
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 LinkKey3 KeyOf(const OpportunityRecord& o, int32_t first, int32_t second, uint16_t kind)
 {
     LinkKey3 key{};

@@ -46,12 +46,6 @@ struct Page {
 };
 Page page;
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string KindText(uint16_t kind)
 {
     const int index = std::clamp(kind - kWonReasonKind, 0, 2);

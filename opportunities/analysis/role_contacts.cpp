@@ -47,12 +47,6 @@ using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string LinkEntryId(const OpportunityLinkRecord& link)
 {
     return RecordText(reinterpret_cast<const char*>(link.unused44), 24);

@@ -52,12 +52,6 @@ using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 
 std::string EntryName(const EntryKey& key)
 {

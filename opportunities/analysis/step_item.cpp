@@ -51,12 +51,6 @@ using TaskKey4 = OpportunityTaskKey;
 
 FileTable& Table() { return MainFileTable(); }
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 
 bool IsLeaderMember(int32_t member) { return member == 0 || member == -1 || member == -2; }
 

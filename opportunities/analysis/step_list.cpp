@@ -28,12 +28,6 @@ bool datesShown = false;
 StepActionContact pendingContact;
 bool contactPending = false;
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 std::string DateText(CalendarDate date)
 {
     if (IsNoDate(date)) return Text(kStepPlanned);

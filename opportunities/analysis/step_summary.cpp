@@ -39,12 +39,6 @@ constexpr int kDetailsCaption = 3590, kProgressCaption = 3675;
 constexpr int kStepName = 102, kProposedDate = 104, kChosenDate = 106;
 constexpr int kMissingRoleQuestion = 3587;
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string DateText(CalendarDate date)
 {
     if (IsNoDate(date)) return {};

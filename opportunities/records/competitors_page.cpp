@@ -60,12 +60,6 @@ int remembered = -1;  // the row whose comment 306 shows
 FileTable& Table() { return MainFileTable(); }
 OpportunityRecord& Record() { return *CurrentOpportunity(); }
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 bool Closed() { return context && context->closed && *context->closed; }
 // Add and Remove belong to anybody while the opportunity is open, afterwards
 // to its leader or "MASTER"; always to a user with the change right.

@@ -55,12 +55,6 @@ constexpr uint16_t kAssignmentKind = 1;
 constexpr int kNoTaskText = 3676, kTaskCreatedText = 3677, kNoMemberText = 3596;
 constexpr int kNoDurationText = 4008, kNoCodeText = 4009, kFieldsHeadingText = 604;
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 struct DetailPrint {
     std::vector<std::pair<std::string, uint16_t>> keys;
     bool options[7] = {};

@@ -99,12 +99,6 @@ bool lastChanged = false;
 FileTable& Table() { return MainFileTable(); }
 OpportunityRecord& Record() { return *CurrentOpportunity(); }
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string Field(HWND page, int id, size_t width)
 {
     std::string text = GetDlgItemText(page, id);

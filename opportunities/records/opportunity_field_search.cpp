@@ -46,12 +46,6 @@ ItemNode* NodeAt(const ItemListState& list, LRESULT index)
 
 LRESULT Selected(HWND screen) { return SendDlgItemMessage(screen, kFieldCriteriaList, LB_GETCURSEL); }
 
-std::string Text(int number)
-{
-    const char* text = GetText(number);
-    return text ? text : "";
-}
-
 void ShowNegateCaption(HWND screen)
 {
     ItemNode* node = NodeAt(active->list, Selected(screen));

@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kFirstChoiceText = 2471, kNoReasonText = 3298, kNoTeamText = 3326, kNotUsingStrategyText = 32856;
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::vector<std::string> GraphValues(int method)
 {
     if (method == kGraphOpportunityStatus) {

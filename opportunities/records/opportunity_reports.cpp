@@ -65,12 +65,6 @@ const ReportKind* KindOf(int command)
     return nullptr;
 }
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 struct Row {
     CalendarDate close{};
     std::string company, objective, team, reason, range, competitor;

@@ -40,12 +40,6 @@ constexpr uint16_t kWonReasons = 10, kAbandonedReasons = 12;
 constexpr int kStatusBits[5] = {kSearchStatusNew, kSearchStatusWorking, kSearchStatusWon, kSearchStatusLost,
                                 kSearchStatusAbandoned};
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 // The first status box and the first scope button of a screen.
 struct Layout {
     int firstBox, firstScope;

@@ -88,12 +88,6 @@ int Base(int index) { return 100 * (index + 1); }
 int Chooser(int index) { return Base(index) + 1; }
 bool IsFactorPage(int index) { return index >= 3; }
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 bool Allowed(unsigned right) { return (SalesLibraryRights() & right) != 0; }
 
 int32_t Shown(int index)

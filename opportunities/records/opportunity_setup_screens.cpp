@@ -29,12 +29,6 @@ constexpr int kEvenSplitQuestion = 2679;
 constexpr int kMissingRoleQuestion = 3587;
 constexpr int kUnreadableStepText = 3825;
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 int Selected(HWND screen, int list) { return static_cast<int>(SendDlgItemMessage(screen, list, LB_GETCURSEL)); }
 
 void FillList(HWND screen, int list, const std::vector<SetupRow>& rows, bool withValue)

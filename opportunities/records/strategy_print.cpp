@@ -28,12 +28,6 @@ constexpr uint32_t kDay = 86400;
 // take numbers of their own.
 constexpr int kWeightText = 3861, kNoActivitiesText = 3860;
 
-std::string Text(int number, const char* fallback)
-{
-    const char* text = GetText(number);
-    return text && *text ? text : fallback;
-}
-
 std::string Money(double amount) { return FormatNumberText(amount, 0, kNumberMoney | kNumberGroups); }
 
 struct Page {

@@ -13,7 +13,6 @@
 
 namespace editor_link_internal {
 
-inline constexpr int kKeyBufferSize = 256;
 // Key 1 of file 5 puts the documents of no entry first.
 inline constexpr int kEntryKey = 1;
 inline constexpr int kStatusDuplicate = 5;
@@ -32,7 +31,6 @@ extern EditorLinkTransport transport;
 extern EditorMergeFields mergeFields;
 
 FileTable& Main();
-std::string Text(int number);
 // The connection of an index; null for an empty slot or an index outside 0 to 9.
 EditorConnection* Slot(int index);
 bool Live(EditorWindow window);
