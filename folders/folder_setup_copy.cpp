@@ -22,6 +22,7 @@
 #include "data/user_file_record.h"
 #include "folders/folder_directory.h"
 #include "folders/open_folder.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
@@ -227,10 +228,19 @@ std::vector<uint8_t> KindKey(int16_t kind) {
 
 }  // namespace
 
+bool HasFolderFiles(const char* directory) {
+  const std::string path = WithSeparator(directory ? directory : "");
+  return HasFiles(path.c_str(), "kvz?.dat") || HasFiles(path.c_str(), "kvz?.crv");
+}
+
 int PrepareFolderCopy(HWND owner, int offerCopy, const char* directory) {
   const std::string path = WithSeparator(directory ? directory : "");
   const bool older = HasFiles(path.c_str(), "kvz?.dat");
-  const bool current = HasFiles(path.c_str(), "kvz?.crv");
+  // A folder on a server has its files there: a set-up copied into a folder
+  // another computer made already would make its users file anew.
+  const std::string native = NativePath(path.c_str()).toLocal8Bit().toStdString();
+  const bool current = HasFiles(path.c_str(), "kvz?.crv") ||
+                       (IsServerFolder(native) && RecordManagerFileExists(native + GetFixedFileName(kUsersFile)));
   if (older && !current && !AskOkCancel(kOlderFilesText, MB_DEFBUTTON2, path.c_str())) return kCopyStopped;
   if (!offerCopy) return kCopyGoOn;
   if (current) return AskOkCancel(kFolderThereText, 0, path.c_str()) ? kCopyGoOn : kCopyStopped;

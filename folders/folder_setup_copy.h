@@ -27,6 +27,9 @@ int CreateNewFolderEntry(HWND owner);
 // folder already there is offered to be opened as it is, and an empty directory
 // gets the set-up copy when offerCopy is set and there is an owner window.
 int PrepareFolderCopy(HWND owner, int offerCopy, const char* directory);
+// Whether a directory holds data files of a folder, of this generation or the
+// older one.
+bool HasFolderFiles(const char* directory);
 int CopyFolderSetup(HWND owner, const char* target);
 // Dialog 336: 1 with the chosen folder's path, 0 cancelled, -1 when the dialog
 // cannot be made.

@@ -49,6 +49,22 @@ std::string RecordManagerServerProblem(const std::string& path) {
   return rm::ServerProblem(place.folder);
 }
 
+std::string RecordManagerServerText(const RecordManagerServer& server) {
+  rm::ServerFolder folder;
+  static_cast<RecordManagerServer&>(folder) = server;
+  const std::string text = rm::ServerFolderText(folder);
+  rm::ServerFolder again;
+  if (!rm::ParseServerFolder(text, &again) || again.Identity() != folder.Identity()) return std::string();
+  return text;
+}
+
+std::string RecordManagerTryServer(const RecordManagerServer& server, const std::string& password,
+                                   bool* passwordUsed) {
+  rm::ServerFolder folder;
+  static_cast<RecordManagerServer&>(folder) = server;
+  return rm::TryServer(folder, password, passwordUsed);
+}
+
 int RecordManagerReplaceOnServer(const std::vector<RecordManagerCopy>& copies) {
   return static_cast<rm::Engine*>(DefaultRecordManager())->ReplaceOnServer(copies);
 }

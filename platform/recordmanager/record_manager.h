@@ -79,6 +79,28 @@ bool RecordManagerFileExists(const std::string& path);
 // the folder is none on a server.
 std::string RecordManagerServerProblem(const std::string& path);
 
+// What a server folder's connection file names (UTF-8; the authority file a path
+// of the file system).
+struct RecordManagerServer {
+  std::string server;
+  std::string port;
+  std::string database;
+  std::string schema;
+  std::string role;
+  std::string sslmode;
+  std::string sslrootcert;
+};
+// The text of the connection file that names `server`; empty when the file
+// would not be read back as that folder (a value holding a line break, no
+// database or schema, a schema name too long for the server).
+std::string RecordManagerServerText(const RecordManagerServer& server);
+// Logs in to `server` as a server folder's session does, with `password` (when
+// empty, libpq's password file or the server's own rules decide), and leaves
+// again: empty when the server let the role in, else why, in the words of
+// RecordManagerServerProblem. *passwordUsed: whether the login took a password.
+std::string RecordManagerTryServer(const RecordManagerServer& server, const std::string& password,
+                                   bool* passwordUsed);
+
 // Puts each `from` data file (a restore made beside a server folder, on disk) in
 // the place of its `to` file of the server folder: `to` made anew with the
 // structure and owner of `from` (opened with `owner`) and given its records, all

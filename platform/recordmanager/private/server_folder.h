@@ -25,14 +25,7 @@ inline constexpr const char* kServerFolderFile = kRecordManagerServerFile;
 // Whether the folder directory holds a connection file.
 bool IsServerFolder(const std::string& folder);
 
-struct ServerFolder {
-  std::string server;
-  std::string port;
-  std::string database;
-  std::string schema;
-  std::string role;
-  std::string sslmode;
-  std::string sslrootcert;
+struct ServerFolder : RecordManagerServer {
   // What tells one connection from another in this process.
   std::string Identity() const;
 };

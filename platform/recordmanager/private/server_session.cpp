@@ -226,19 +226,13 @@ bool ServerSession::Ours() {
   return false;
 }
 
-bool ServerSession::Connect() {
-  Drop();
-  process_ = ThisProcess();
-  wait_ = ServerWait();
-  using std::chrono::milliseconds;
-  using std::chrono::seconds;
-  // The server ends a statement of its own a little before this process gives
-  // up waiting, so that a slow statement fails without losing the connection.
-  const milliseconds statementLimit = wait_ - std::min<milliseconds>(seconds(5), wait_ / 5);
-  const milliseconds lockLimit = std::min<milliseconds>(seconds(30), statementLimit);
-  const std::string connectLimit =
-      std::to_string(std::clamp<long long>((wait_.count() + 999) / 1000, 2, 10));
-  const std::string unanswered = std::to_string(wait_.count());
+namespace {
+
+// Connects to `folder` with the bounds every session keeps to (`wait` the
+// longest wait for the server), and `password` when one is given.
+PGconn* ConnectTo(const ServerFolder& folder, std::chrono::milliseconds wait, const std::string& password) {
+  const std::string connectLimit = std::to_string(std::clamp<long long>((wait.count() + 999) / 1000, 2, 10));
+  const std::string unanswered = std::to_string(wait.count());
   std::vector<const char*> keys;
   std::vector<const char*> values;
   std::deque<std::string> held;  // the values' texts, which must outlive the connect
@@ -247,12 +241,13 @@ bool ServerSession::Connect() {
     keys.push_back(key);
     values.push_back(held.emplace_back(value).c_str());
   };
-  add("host", folder_.server);
-  add("port", folder_.port);
-  add("dbname", folder_.database);
-  add("user", folder_.role);
-  add("sslmode", folder_.sslmode);
-  add("sslrootcert", folder_.sslrootcert);
+  add("host", folder.server);
+  add("port", folder.port);
+  add("dbname", folder.database);
+  add("user", folder.role);
+  add("password", password);
+  add("sslmode", folder.sslmode);
+  add("sslrootcert", folder.sslrootcert);
   // A server that does not answer is reported within seconds, not waited for;
   // one that stops answering, or a cut network, is noticed by the keepalives
   // and by data left unacknowledged.
@@ -267,7 +262,36 @@ bool ServerSession::Connect() {
   add("application_name", "Corvantix");
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+  return PQconnectdbParams(keys.data(), values.data(), 0);
+}
+
+}  // namespace
+
+std::string TryServer(const ServerFolder& folder, const std::string& password, bool* passwordUsed) {
+  *passwordUsed = false;
+  PGconn* conn = ConnectTo(folder, ServerWait(), password);
+  std::string problem;
+  if (!conn || PQstatus(conn) != CONNECTION_OK) {
+    bool refused = false;
+    problem = Reason(conn, &refused);
+  } else {
+    *passwordUsed = PQconnectionUsedPassword(conn) != 0;
+  }
+  if (conn) PQfinish(conn);
+  return problem;
+}
+
+bool ServerSession::Connect() {
+  Drop();
+  process_ = ThisProcess();
+  wait_ = ServerWait();
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  // The server ends a statement of its own a little before this process gives
+  // up waiting, so that a slow statement fails without losing the connection.
+  const milliseconds statementLimit = wait_ - std::min<milliseconds>(seconds(5), wait_ / 5);
+  const milliseconds lockLimit = std::min<milliseconds>(seconds(30), statementLimit);
+  conn_ = ConnectTo(folder_, wait_, std::string());
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
     problem_ = Reason(conn_, &refused_);
     return false;

@@ -177,6 +177,11 @@ class ServerSession {
 // ("The server refused the password: ..."); empty after one that worked.
 std::string ServerProblem(const ServerFolder& folder);
 
+// Logs in to `folder` as a session does, with `password` when one is given,
+// and leaves at once: empty when the server let the role in, else why (as
+// ServerProblem words it).
+std::string TryServer(const ServerFolder& folder, const std::string& password, bool* passwordUsed);
+
 // How long a call waits for the server before it answers 2 and leaves the
 // connection: the environment's CRV_SERVER_WAIT (seconds) or kServerWait.
 std::chrono::milliseconds ServerWait();
