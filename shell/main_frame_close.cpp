@@ -98,7 +98,7 @@ void CMainFrame::OnClose() {
     SaveWindowStates();
     LayoutSavingEnabled = saving;
     WholeLayoutSaved = 0;
-    Seams().saveBars(*this);
+    if (LayoutBelongsToUser) Seams().saveBars(*this);
     QCoreApplication::processEvents();
     return;
   }
@@ -117,7 +117,7 @@ void CMainFrame::OnClose() {
   // in one write.
   RegistryWriteBatch saving;
   Seams().closeDdeConversations();
-  Seams().saveBars(*this);
+  if (LayoutBelongsToUser) Seams().saveBars(*this);
   RibbonSuspended = 1;
   CloseAllDataWindows(1);
   RibbonSuspended = 0;

@@ -265,6 +265,7 @@ void CMainFrame::OpenStartupWindows() {
 }
 
 void CMainFrame::SaveWindowStates() {
+  if (!LayoutBelongsToUser) return;
   SaveWindowLayout(*this);
   // The split and Personal windows keep their panes and tabs for the next opening.
   SaveSplitWindowSettings(kSplitActiveKind);
