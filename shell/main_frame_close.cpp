@@ -21,6 +21,7 @@
 #include "shell/main_window_helpers.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 #include "shell/splash_window.h"
 #include "shell/window_layout.h"
 
@@ -161,6 +162,7 @@ void CMainFrame::OnCloseFolder() {
   RefreshStatusBar(1);
   KeepStatusMessage("");
   SetStatusMessage(GetText(kOpenFolderTipText));
+  ShowOpenFolderHint();
 }
 
 void CMainFrame::OnExit() {

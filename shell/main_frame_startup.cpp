@@ -22,6 +22,7 @@
 #include "shell/main_window_helpers.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 #include "shell/splash_window.h"
 #include "shell/window_layout.h"
 
@@ -172,6 +173,8 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0 && Seams().runStartupWizards)
     Seams().runStartupWizards(*this);
+  // The bar's first text, the hint to open a folder, makes way for a tip.
+  ShowNextSmartTip(kGeneralTipKind, true);
 }
 
 void CMainFrame::ChooseStartupList(int* showLastList) {
