@@ -200,6 +200,8 @@ void CMainFrame::ChooseStartupList(int* showLastList) {
     if (showLastList) *showLastList = 1;
     return;
   }
+  // The splash window would stand over the question and hide it.
+  SplashControl(HWND(this), kSplashClose);
   ChooseListDialog dialog(this, showLastList);
   dialog.DoModal();
 }
