@@ -656,6 +656,10 @@ TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
   // Its merge fields were filled for the entry: the company's name, no field left.
   EXPECT_NE(content.find("Acme"), std::string::npos);
   EXPECT_EQ(content.find("&lt;&lt;"), std::string::npos);
+  // Regression: a company has no salutation, and the letter greeted it "Dear ,".
+  // The greeting line and the empty name line go; the lines around them stay.
+  EXPECT_EQ(content.find("Dear"), std::string::npos) << content;
+  EXPECT_EQ(content.find(" ,"), std::string::npos) << content;
   // The editor ended its connection and the link closed behind it.
   for (const auto& slot : EditorLink().connections) EXPECT_FALSE(slot);
   EXPECT_FALSE(IsDocumentEditorLinked());
