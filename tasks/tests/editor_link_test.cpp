@@ -772,6 +772,14 @@ TEST_F(EditorLinkTest, TheSaveDialogIsFilledAndReadByTheLink) {
   EXPECT_NE(std::string(reinterpret_cast<const char*>(block.data() + kSaveAttachTextAt)).find("Acme"), std::string::npos);
   EXPECT_GT(GetInt(block.data(), kSaveOwnersAt), 0) << "the owner choices";
   EXPECT_GT(GetInt(block.data(), kSaveTemplatesAt), 0) << "the templates with their first item";
+  // Regression: the name given in the New Document screen was offered as "New
+  // Document" again.
+  CopyTextField(EditorLink().connections[index]->name, sizeof EditorLink().connections[index]->name, "Price list");
+  block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kChoiceModeAt, 1);
+  ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + kSaveNameAt), "Price list");
   // Read back: not attached, a name of more than 31 characters is cut.
   block = NewBlock();
   PutInt(block.data(), kIndexAt, index);
