@@ -4,11 +4,15 @@
 #include "tasks/tests/hotlist_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/appointment_records.h"
+#include "data/entry_record.h"
+#include "data/record_calls.h"
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/hotlist_print.h"
+#include "platform/ui/drawing_context.h"
 #include "printing/print_dialogs.h"
 #include "tasks/task_buffer.h"
 #include "tasks/hotlist_upkeep.h"
@@ -203,6 +207,37 @@ TEST_F(HotlistRowsTest, TaskChangesReachTheCalendar)
     DeleteHotlistItems(list_, nullptr);
     EXPECT_EQ(changes, 3) << "deleted";
     SetHotlistCalendarSeams({});
+}
+
+// Regression: the phone column was narrower than a number with its extension, and
+// a row of two lines broke the number in two. It takes the widest number listed.
+TEST_F(HotlistTest, ThePhoneColumnTakesTheWidestNumberListed)
+{
+    static EntryRecord entry;
+    InitEntryRecord(&entry);
+    entry.key = MakeEntryKey("DELTA", 0);
+    entry.RecType[0] = '1';
+    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
+    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, "Delta Logistics");
+    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+    const char* number = "+44 (0)20 7946 095899";  // as long as the field keeps
+    CopyTextField(entry.phones[0].number, sizeof entry.phones[0].number, number);
+    uint32_t length = kEntryRecordSize;
+    char key[256] = {};
+    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+    AddTask("ANN", "call Delta", {2025, 3, 4}, 0, "DELTA");
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    ASSERT_EQ(Rows().size(), 1u);
+
+    const ListWindowData* data = GetListWindowData(list_);
+    ASSERT_NE(data, nullptr);
+    HDC dc = GetDC(list_);
+    HFONT kept = SelectObject(dc, data->font);
+    SIZE size{};
+    GetTextExtentPoint32(dc, number, static_cast<int>(std::strlen(number)), &size);
+    SelectObject(dc, kept);
+    ReleaseDC(list_, dc);
+    EXPECT_GE(GetListColumnWidthPx(list_, 6), size.cx + data->charWidth / 2);
 }
 
 // Regression: the value of an annual field was compared by its full date, so it
