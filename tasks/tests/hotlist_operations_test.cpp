@@ -7,8 +7,6 @@
 #include <cstring>
 
 #include "data/appointment_records.h"
-#include "data/entry_record.h"
-#include "data/record_calls.h"
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/hotlist_print.h"
@@ -213,18 +211,8 @@ TEST_F(HotlistRowsTest, TaskChangesReachTheCalendar)
 // a row of two lines broke the number in two. It takes the widest number listed.
 TEST_F(HotlistTest, ThePhoneColumnTakesTheWidestNumberListed)
 {
-    static EntryRecord entry;
-    InitEntryRecord(&entry);
-    entry.key = MakeEntryKey("DELTA", 0);
-    entry.RecType[0] = '1';
-    CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
-    CopyTextField(entry.Last_Name, sizeof entry.Last_Name, "Delta Logistics");
-    CopyTextField(entry.owner, sizeof entry.owner, "ANN");
     const char* number = "+44 (0)20 7946 095899";  // as long as the field keeps
-    CopyTextField(entry.phones[0].number, sizeof entry.phones[0].number, number);
-    uint32_t length = kEntryRecordSize;
-    char key[256] = {};
-    ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);
+    InsertTestEntry("DELTA", 0, "Delta Logistics", number);
     AddTask("ANN", "call Delta", {2025, 3, 4}, 0, "DELTA");
     Build(kFirstRangeCommand + kRangeThisWeek);
     ASSERT_EQ(Rows().size(), 1u);
