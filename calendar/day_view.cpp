@@ -19,6 +19,7 @@
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/user_file_record.h"
+#include "framework/list_column_fit.h"
 #include "framework/list_window.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/messages.h"
@@ -519,7 +520,10 @@ LRESULT CalendarListHostMessage(HWND host, HWND list, HWND eventOwner, UINT mess
 {
     switch (message) {
     case WM_SIZE:
-        if (list) LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
+        if (list) {
+            LayoutListWindow(host, LOWORD(lParam), HIWORD(lParam), 0);
+            SpreadListColumns(list);
+        }
         return 0;
     case WM_SETFOCUS:
         if (list) SetFocus(list);

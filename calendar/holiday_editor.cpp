@@ -515,8 +515,11 @@ void OnStep(Editor& e, bool forward) {
 void StartEditor(Editor& e) {
   HolidayFileState& s = HolidayBuffers();
   const CalendarDate today = GetTodayDate();
+  // Nobody asked for a date yet: an empty file opens empty without a word; a file
+  // whose holidays all lie before today says why none is shown.
+  const bool any = GetFirstHoliday() != 0;
   s.key = MakeHolidayDate(today.year, today.month, today.day);
-  if (FindHolidayOnOrAfter(true)) ShowHoliday(e);
+  if (FindHolidayOnOrAfter(any)) ShowHoliday(e);
   else ClearHoliday(e);
   RefreshButtons(e);
 }

@@ -44,6 +44,7 @@ constexpr int kMonthNameText = 32814;    // January first
 constexpr int kWeekdayNameText = 32826;  // Sunday first
 constexpr int kEveryListSetting = 0xFFFF;
 constexpr int kMaxDrawnLines = 10;
+constexpr int kMoreSignText = 2784;
 constexpr COLORREF kGridGrey = 0xC0C0C0;
 constexpr QRgb kTransparent = 0xFFFF00FF;
 constexpr UINT kSelectDay = 1049;
@@ -123,16 +124,28 @@ void LoadMonthDayLines(MonthDaySlots* daySlots, int lineCount, int year, int mon
         const AppointmentPlace place;
         ForEachAppointmentOnDay(userId, CalendarDate{year, month, day},
                                 [&](const AppointmentRecord& a, std::int32_t position) {
+                                    // The rest are only counted, for the cell's sign of more.
+                                    if (out->count >= lineCount) {
+                                        ++out->total;
+                                        return true;
+                                    }
+                                    ++out->total;
                                     char line[sizeof a.text + 1] = {};
                                     AppendSingleLine(line, std::string(a.text, strnlen(a.text, sizeof a.text)).c_str());
                                     out->lines[out->count] = std::string(line).substr(0, kMonthLineChars);
                                     out->icons[out->count] = a.activityIcon;
                                     if (daySlots) daySlots->positions[(day - 1) * kMonthDayLines + out->count] = position;
-                                    return ++out->count < lineCount;
+                                    ++out->count;
+                                    return true;
                                 });
     }
     if (daySlots)
         for (int k = out->count; k < kMonthDayLines; ++k) daySlots->positions[(day - 1) * kMonthDayLines + k] = -1;
+}
+
+std::string MonthMoreSign(int hidden)
+{
+    return hidden > 0 ? "+" + std::to_string(hidden) + " " + GetText(kMoreSignText) : std::string();
 }
 
 MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const MonthPaint& how)
@@ -197,9 +210,11 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Screen(texts.dayLine));
             if (texts.count == 0 || iconWidth + 2 >= textArea.width()) continue;
             painter.setPen(selected ? selectedText : text);
+            int drawn = 0;
             for (int k = 0; k < texts.count && k < kMaxDrawnLines; ++k) {
                 const int y = textArea.top() + lineHeight * 3 / 2 + k * step;
                 if (y + step > textArea.bottom() + 1) break;
+                ++drawn;
                 if (how.toScreen && texts.icons[k] > 0) {
                     const QPixmap icon = FittedIcon(texts.icons[k], iconHeight);
                     if (!icon.isNull()) painter.drawPixmap(textArea.left(), y, icon);
@@ -208,6 +223,12 @@ MonthLineMetrics PaintSingleMonth(QPainter& painter, const QRect& area, const Mo
                 painter.drawText(QRect(left, y, textArea.right() - left, step),
                                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Screen(texts.lines[k]));
             }
+            // The lines that did not fit are not lost without a word: the day line says
+            // how many more there are.
+            if (how.toScreen && texts.total > drawn)
+                painter.drawText(QRect(textArea.left(), textArea.top(), textArea.width(), lineHeight),
+                                 Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                                 Screen(MonthMoreSign(texts.total - drawn)));
         }
     }
 

@@ -36,8 +36,13 @@ struct MonthDayTexts {
     std::string lines[kMonthDayLines];
     int icons[kMonthDayLines] = {};
     int count = 0;
+    int total = 0;  // the day's appointments the user may see, listed or not
     bool holiday = false;
 };
+// The sign on a day's first line that it has `hidden` appointments more than its
+// cell shows (the daily view, a double-click on the day away, lists them all);
+// empty for none.
+std::string MonthMoreSign(int hidden);
 // The day's texts in userId's calendar, up to `lineCount` lines; the positions
 // go into daySlots (may be null). The appointments file's current record is kept.
 // No appointment lines for a calendar the logged-in user may not see.

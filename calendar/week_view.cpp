@@ -30,6 +30,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "framework/list_column_fit.h"
 #include "framework/list_window.h"
 #include "platform/ui/drawing_context.h"
 #include "platform/ui/messages.h"
@@ -582,6 +583,8 @@ void DefineWeekColumns(HWND list)
     if (!list) list = State().list;
     if (!list) return;
     DefineColumns(list);
+    // The new headings come with the columns' own widths: over the list's width again.
+    SpreadListColumns(list);
 }
 
 void SetWeekHeadingsStale()

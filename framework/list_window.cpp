@@ -2,6 +2,7 @@
 
 #include "core/error_report.h"
 #include "core/memory.h"
+#include "framework/list_column_fit.h"
 #include "framework/private/list_window_internal.h"
 #include "framework/window_table.h"
 #include "platform/resources/dialog_template.h"
@@ -304,6 +305,53 @@ int GetListColumnWidthPx(HWND list, int n)
     if (column == nullptr)
         return 0;
     return n == 0 ? column->rightEdgePx : column->rightEdgePx - data->columns[n - 1].rightEdgePx;
+}
+
+void SpreadListColumns(HWND list)
+{
+    ListWindowData* data = GetListWindowData(list);
+    if (data == nullptr || data->columnCount <= 0)
+        return;
+    RECT client{};
+    GetClientRect(list, &client);
+    const int total = data->columns[data->columnCount - 1].rightEdgePx;
+    const int width = std::max<int>(client.right - client.left, data->columnCount * 4 * data->charWidth);
+    if (total <= 0 || width == total)
+        return;
+    for (int c = 0; c < data->columnCount; ++c) {
+        ListColumn& column = data->columns[c];
+        column.rightEdgePx = static_cast<int>(static_cast<long long>(column.rightEdgePx) * width / total);
+        column.rightEdge = column.rightEdgePx / data->charWidth;
+    }
+    RefreshListHeader(list, false);
+    InvalidateRect(list, nullptr, true);
+}
+
+int FitListColumnToTexts(HWND list, int n, int leadPx, const std::vector<std::string>& texts)
+{
+    ListWindowData* data = GetListWindowData(list);
+    if (Column(data, n) == nullptr)
+        return 0;
+    HDC dc = GetDC(list);
+    HFONT old = data->font != nullptr ? SelectObject(dc, data->font) : nullptr;
+    int widest = 0;
+    for (const std::string& text : texts) {
+        SIZE size{};
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        widest = std::max<int>(widest, size.cx);
+    }
+    if (old != nullptr)
+        SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    const int needed = leadPx + widest + data->charWidth / 2;
+    const int width = GetListColumnWidthPx(list, n);
+    if (width >= needed)
+        return width;
+    for (int c = n; c < data->columnCount; ++c)
+        data->columns[c].rightEdgePx += needed - width;
+    UpdateListWindowHScroll(list, true);
+    RefreshListHeader(list, false);
+    return needed;
 }
 
 bool GetListColumnHeading(HWND list, int n, std::string* heading)

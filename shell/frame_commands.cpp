@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 
 #include <QDir>
 #include "integration/draw_map_dialog.h"
@@ -99,6 +100,9 @@ void SettleNewFolder(CMainFrame& frame) {
   Seams().startTelephony(frame, 1);
   frame.RefreshStatusBar(1);
   frame.SetStatusMessage("");
+  // The hint to open a folder that closing the last one left in the tip bar is
+  // out of place now.
+  ShowNextSmartTip(kGeneralTipKind, true);
 }
 
 }  // namespace

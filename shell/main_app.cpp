@@ -265,8 +265,10 @@ bool CMainApp::InitInstance() {
     return false;
   }
 
+  LayoutBelongsToUser = 1;
   if (IsAutomationSwitch(commandLine_) && Seams().registerAllClassFactories()) {
     embedded_ = 1;
+    LayoutBelongsToUser = 0;
     // The frame stays hidden until its client shows it, but is laid out now as it
     // would be shown, so that the windows a client opens meanwhile get their size.
     if (QLayout* layout = frame_->layout()) layout->activate();

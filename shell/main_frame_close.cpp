@@ -21,6 +21,7 @@
 #include "shell/main_window_helpers.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 #include "shell/splash_window.h"
 #include "shell/window_layout.h"
 
@@ -98,7 +99,7 @@ void CMainFrame::OnClose() {
     SaveWindowStates();
     LayoutSavingEnabled = saving;
     WholeLayoutSaved = 0;
-    Seams().saveBars(*this);
+    if (LayoutBelongsToUser) Seams().saveBars(*this);
     QCoreApplication::processEvents();
     return;
   }
@@ -117,7 +118,7 @@ void CMainFrame::OnClose() {
   // in one write.
   RegistryWriteBatch saving;
   Seams().closeDdeConversations();
-  Seams().saveBars(*this);
+  if (LayoutBelongsToUser) Seams().saveBars(*this);
   RibbonSuspended = 1;
   CloseAllDataWindows(1);
   RibbonSuspended = 0;
@@ -161,6 +162,7 @@ void CMainFrame::OnCloseFolder() {
   RefreshStatusBar(1);
   KeepStatusMessage("");
   SetStatusMessage(GetText(kOpenFolderTipText));
+  ShowOpenFolderHint();
 }
 
 void CMainFrame::OnExit() {

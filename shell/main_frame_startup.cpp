@@ -22,6 +22,7 @@
 #include "shell/main_window_helpers.h"
 #include "shell/program_state.h"
 #include "shell/shell_seams.h"
+#include "shell/smart_tips.h"
 #include "shell/splash_window.h"
 #include "shell/window_layout.h"
 
@@ -172,6 +173,8 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (!minimised && TheApp && TheApp->Profile().GetInt("Wizards", "Startup", 0) != 0 && Seams().runStartupWizards)
     Seams().runStartupWizards(*this);
+  // The bar's first text, the hint to open a folder, makes way for a tip.
+  ShowNextSmartTip(kGeneralTipKind, true);
 }
 
 void CMainFrame::ChooseStartupList(int* showLastList) {
@@ -197,6 +200,8 @@ void CMainFrame::ChooseStartupList(int* showLastList) {
     if (showLastList) *showLastList = 1;
     return;
   }
+  // The splash window would stand over the question and hide it.
+  SplashControl(HWND(this), kSplashClose);
   ChooseListDialog dialog(this, showLastList);
   dialog.DoModal();
 }
@@ -265,6 +270,7 @@ void CMainFrame::OpenStartupWindows() {
 }
 
 void CMainFrame::SaveWindowStates() {
+  if (!LayoutBelongsToUser) return;
   SaveWindowLayout(*this);
   // The split and Personal windows keep their panes and tabs for the next opening.
   SaveSplitWindowSettings(kSplitActiveKind);

@@ -10,6 +10,7 @@ char CommandLineFolder[kCommandLineFolderSize] = {};
 int CommandLineFileKind = 0;
 int LayoutSavingEnabled = 1;
 int WholeLayoutSaved = 0;
+int LayoutBelongsToUser = 1;
 int MainWindowClosingForEditor = 0;
 int FolderClosingForEditor = 0;
 int EditorClosing = 0;

@@ -37,6 +37,10 @@ extern int CommandLineFileKind;
 // the whole layout has been saved.
 extern int LayoutSavingEnabled;
 extern int WholeLayoutSaved;
+// 0 in an instance started for an automation client: its windows are the
+// client's, hidden or sized for nobody, and the user's next start must not take
+// them for the user's layout. Set again at every start.
+extern int LayoutBelongsToUser;
 
 // The document editor link's hand-over flags, cleared when the frame is created.
 extern int MainWindowClosingForEditor;

@@ -1,6 +1,7 @@
 #include "shell/smart_tips.h"
 
 #include "framework/framework_seams.h"
+#include "toolbars/tip_bar.h"
 
 #include <QDateTime>
 #include <random>
@@ -62,5 +63,7 @@ void StartFrameSmartTips() {
 }
 
 void ShowNextSmartTip(int kind, bool forced) { ShowTip(Cursors().Next(kind), forced, kind); }
+
+void ShowOpenFolderHint() { ShowTip(kFirstHintText, true, kNoTipKind); }
 
 void ShowToolbarSmartTip(CMainFrame&) { ShowTip(Cursors().Next(kToolbarTipKind), false, kToolbarTipKind); }

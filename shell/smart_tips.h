@@ -47,5 +47,7 @@ void StartFrameSmartTips();
 // Shows the next tip of a kind in the tip bar; a forced tip shows even right
 // after another one.
 void ShowNextSmartTip(int kind, bool forced);
+// The hint to open a folder, once none is open.
+void ShowOpenFolderHint();
 // The next tool-bar tip, as the tool-bar menu opens.
 void ShowToolbarSmartTip(CMainFrame& frame);

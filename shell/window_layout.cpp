@@ -431,8 +431,11 @@ void WatchDataFrameForLayout(CMainFrame& frame, QWidget* child) {
 }
 
 void SaveWindowLayout(CMainFrame& frame, const std::string& prefix) {
-  if (!LayoutSavingEnabled || frame.isMinimized() || !ActiveChild(frame)) return;
   const bool workspace = !prefix.empty();
+  // A workspace is saved because someone asked for it; the program's own layout
+  // only on the user's behalf.
+  if (!LayoutSavingEnabled || (!workspace && !LayoutBelongsToUser) || frame.isMinimized() || !ActiveChild(frame))
+    return;
   const std::string subKey = LayoutSubKey(prefix);
   WriteRegistryDword(kUserScope, subKey.c_str(), Text(kLayoutStoredText).c_str(), 1);
   const int mainListKind = CurrentMainListKind(frame);
@@ -454,7 +457,7 @@ void SaveWindowLayout(CMainFrame& frame, const std::string& prefix) {
 }
 
 void SaveWindowLayoutOfKind(CMainFrame& frame, int kind) {
-  if (!LayoutSavingEnabled || WholeLayoutSaved) return;
+  if (!LayoutSavingEnabled || WholeLayoutSaved || !LayoutBelongsToUser) return;
   const int valueText = LayoutValueText(kind);
   if (valueText) SaveKindPlacement(frame, kind, valueText, false, {});
 }

@@ -516,7 +516,10 @@ int SaveDialog(uint8_t* block, int index, EditorConnection& c) {
     PutInt(block, kSaveOwnerSelectedAt, static_cast<int32_t>(SendMessage(combo, CB_GETCURSEL, 0, 0)));
     if (mode == 1) {
       PutTemplates(block, kSaveTemplatesAt, true);
-      PutText(block, kSaveNameAt, kSaveNameSize, Text(kNewDocumentNameText).c_str());
+      // The name given in the New Document screen stays the one offered; a
+      // document never named is offered as a new one.
+      const std::string name = c.name[0] ? std::string(c.name) : Text(kNewDocumentNameText);
+      PutText(block, kSaveNameAt, kSaveNameSize, name.c_str());
     } else {
       std::string name = c.name;
       const std::string suffix = Text(kCopySuffixText);

@@ -17,6 +17,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/open_folder.h"
+#include "framework/list_column_fit.h"
 #include "framework/list_host.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -105,6 +106,35 @@ void LoadColumnWidths()
     if (columnStore.load) columnStore.load(open.host, ColumnsText(), 0, 1);
     if (MultiUserFolder != 0) return;
     SetListColumnWidth(list, kEntryTaskOwnerColumn, 0, true);
+}
+
+// The widths were set in characters of another font: a date column that would cut
+// a date (the "1" of "16 December" lost under the icon) and an owner column that
+// would cut a name are widened to what they show.
+void FitColumnsToTheirTexts()
+{
+    HWND list = ListOf(open.host);
+    const ListWindowData* data = list ? GetListWindowData(list) : nullptr;
+    if (!data) return;
+    const int iconWidth = FittedBitmapWidth(GetListBitmap(1), data->lineHeight);
+    std::vector<std::string> dates;
+    char text[kDateTextSize] = {};
+    const int year = GetTodayDate().year;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day) {
+            FormatDateText(text, year, month, day, kDateLongForm);
+            dates.emplace_back(text);
+        }
+    FitListColumnToTexts(list, 0, data->charWidth + iconWidth, dates);
+    if (MultiUserFolder == 0) return;
+    std::vector<std::string> owners;
+    if (PushItemList()) {
+        LoadListWindowList(list);
+        for (ItemNode* node = GetFirstItem(); node; node = node->next)
+            owners.push_back(EntryTaskCellText(node, kEntryTaskOwnerColumn));
+        PopItemList();
+    }
+    FitListColumnToTexts(list, kEntryTaskOwnerColumn, 0, owners);
 }
 
 // Runs `work` on the list's rows as the current list, then shows them again.
@@ -274,6 +304,7 @@ LRESULT ScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetUpList();
         Fill();
         LoadColumnWidths();
+        FitColumnsToTheirTexts();
         EnableButtons();
         return 1;
     case WM_COMMAND:

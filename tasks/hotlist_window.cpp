@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <string>
+#include <vector>
 
 #include "addressbook/list/address_book_files.h"
 #include "addressbook/windows/address_book_window.h"
@@ -18,6 +20,7 @@
 #include "data/record_calls.h"
 #include "framework/data_window_operations.h"
 #include "framework/frame_placement.h"
+#include "framework/list_column_fit.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -48,6 +51,7 @@ constexpr int kListEventPrintCode = 512;
 constexpr int kTransferEvent = 0x1000;
 HotlistTransferHandler transferHandler = nullptr;
 constexpr COLORREF kHeadingColour = 0xFF0000;
+constexpr int kHotlistPhoneColumn = 6;
 constexpr int kHeadingTexts[kHotlistColumnCount] = {1956, 1957, 1958, 1960, 1959, 2097, 2098, 1961};
 constexpr int kColumnEdges[kHotlistColumnCount] = {0, 11, 16, 36, 48, 60, 74, 79};
 constexpr std::uint32_t kColumnFlags[kHotlistColumnCount] = {131, 131, 131, 131, 131, 131, 67, 33};
@@ -502,10 +506,18 @@ void UpdateHotlistTitle(int reload)
         LoadListWindowList(list);
     }
     int rows = 0, open = 0;
+    std::vector<std::string> phones;
     for (ItemNode* node = GetFirstItem(); node; node = node->next) {
         ++rows;
-        if (const HotlistItem* item = HotlistRow(node); item && !item->completed) ++open;
+        if (const HotlistItem* item = HotlistRow(node)) {
+            if (!item->completed) ++open;
+            phones.emplace_back(item->phoneLine);
+        }
     }
+    // A number broken over two lines of a taller row reads as two: the phone column
+    // takes the widest number listed.
+    if (const ListWindowData* data = list ? GetListWindowData(list) : nullptr)
+        FitListColumnToTexts(list, kHotlistPhoneColumn, data->charWidth / 2, phones);
     SetHotlistTitleText(HotlistTitleText(rows, open));
     if (reload && !PopItemList()) ReportError(kPopFailed, 0, 1);
 }

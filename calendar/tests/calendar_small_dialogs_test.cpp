@@ -141,7 +141,8 @@ TEST_F(SmallDialogsTest, TheAlarmsOkSnoozesAndACancelledChoiceKeepsItUp) {
   EXPECT_EQ(shownText, "Dentist");
   EXPECT_EQ(shownTime, TimeText(At(10, 30)) + " to " + TimeText(At(11, 0)));
   EXPECT_EQ(shownDate, LongDateText(kMonday));
-  EXPECT_EQ(shownEntry, "(no entry)");
+  // The same words as the task alarm's for an item linked to no entry.
+  EXPECT_EQ(shownEntry, "(no Address Book entry)");
   EXPECT_TRUE(upAfterCancel);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(MainTimer().snoozeUntil, kMondayTen / 1000 + 2700);

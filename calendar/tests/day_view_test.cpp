@@ -33,6 +33,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
+#include "framework/list_column_fit.h"
 #include "framework/list_host.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -265,6 +266,27 @@ TEST_F(DayViewTest, TheTaskPaneFollowsTheDayListsLook)
     EXPECT_EQ(GetListRowLines(paneList), 3);
     // Taller rows push the current row (8:00) below the list's last full row.
     EXPECT_EQ(ListRowsAt(8), (std::vector<std::string>{"8:00", "8:30"})) << "the day list keeps its rows";
+}
+
+// Regression: on a wide window the day list left most of its width empty while it
+// cut the texts of its columns; the columns now share the width there is, each in
+// its own measure, however the view is sized.
+TEST_F(DayViewTest, TheColumnsShareTheWidthOfTheList)
+{
+    HWND list = OpenView();
+    ASSERT_TRUE(list);
+    for (const int width : {1800, 700, 1200}) {
+        MoveWindow(view_, 0, 0, width, 500, true);
+        RECT client{};
+        GetClientRect(list, &client);
+        const int last = GetListColumnCount(list) - 1;
+        ASSERT_GT(last, 0);
+        const int used = GetListColumnEdges(list)[last].rightEdgePx;
+        EXPECT_NEAR(used, client.right - client.left, last + 1) << width;
+        // The text column keeps its share beside the time column (35 - 14 against 14).
+        const double share = double(GetListColumnWidthPx(list, 1)) / GetListColumnWidthPx(list, 0);
+        EXPECT_NEAR(share, 21.0 / 14.0, 0.1) << width;
+    }
 }
 
 // ---- The rows of a day -----------------------------------------------------------

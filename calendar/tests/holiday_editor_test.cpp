@@ -159,7 +159,10 @@ TEST_F(HolidayTest, SteppingPastEitherEndSaysSo) {
 
 // ---- The editor -------------------------------------------------------------------------
 
-TEST_F(HolidayTest, AnEmptyFileSaysSoOnceAndOffersOnlyAdd) {
+// Regression: an empty file opened with "No record found on or after the requested
+// date." though nobody had searched; a file of past holidays still says why none
+// is shown.
+TEST_F(HolidayTest, AnEmptyFileOpensWithoutANoticeAndOffersOnlyAdd) {
   for (bool empty : {true, false}) {
     // Either no holiday at all, or none from today on.
     WriteHolidays(empty ? std::vector<Holiday>{} : std::vector<Holiday>{{2024, 12, 25, "Christmas Day"}});
@@ -173,7 +176,7 @@ TEST_F(HolidayTest, AnEmptyFileSaysSoOnceAndOffersOnlyAdd) {
     }});
     EXPECT_EQ(RunHolidayEditor(HWND()), 1);
     EXPECT_EQ(enabled, (std::vector<bool>{true, false, false, false, false, false, false, true})) << empty;
-    EXPECT_EQ(boxes, std::vector<std::string>{kNothingOnOrAfter}) << empty;
+    EXPECT_EQ(boxes, empty ? std::vector<std::string>{} : std::vector<std::string>{kNothingOnOrAfter}) << empty;
     std::filesystem::remove(Main()[kCalendarFile].path);
   }
 }
@@ -182,8 +185,8 @@ TEST_F(HolidayTest, DeleteAllOnAnEmptyFileSaysNothingMore) {
   WriteHolidays({});
   ScreenDriver driver({[](HWND editor) { SendMessage(editor, WM_COMMAND, kDeleteAllButton, 0); }});
   EXPECT_EQ(RunHolidayEditor(HWND()), 1);
-  // The opening notice and the two questions; no "all deleted".
-  EXPECT_EQ(boxes.size(), 3u);
+  // The two questions; no "all deleted".
+  EXPECT_EQ(boxes.size(), 2u) << ::testing::PrintToString(boxes);
   EXPECT_EQ(Count("successfully deleted"), 0);
 }
 

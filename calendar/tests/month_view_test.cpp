@@ -40,15 +40,22 @@ TEST_F(MonthTest, DayLinesNameTheDaysAppointmentsInOrder)
     EXPECT_EQ(texts.lines[7], "Meeting 7");
     for (int line = 1; line <= 8; ++line) EXPECT_EQ(table.At(10, line), positions[line - 1]) << line;
 
-    // Fewer lines fit: the rest of the day's lines hold no record.
+    EXPECT_EQ(texts.total, 10) << "the lines not read are still counted";
+
+    // Fewer lines fit: the rest of the day's lines hold no record, and the cell
+    // says how many more the day has.
     LoadMonthDayLines(&table, 3, 2025, 3, 10, "ANN", true, &texts);
     EXPECT_EQ(texts.count, 3);
+    EXPECT_EQ(texts.total, 10);
+    EXPECT_EQ(MonthMoreSign(texts.total - texts.count), "+7 more");
+    EXPECT_EQ(MonthMoreSign(0), "");
     EXPECT_EQ(table.At(10, 3), positions[2]);
     EXPECT_EQ(table.At(10, 4), -1);
 
     LoadMonthDayLines(&table, 8, 2025, 3, 11, "ANN", true, &texts);
     EXPECT_EQ(texts.dayLine, "11");
     EXPECT_EQ(texts.count, 0);
+    EXPECT_EQ(texts.total, 0);
     EXPECT_EQ(table.At(11, 1), -1);
 }
 

@@ -75,7 +75,8 @@ class RecordsTest : public data_test::DataTest {
 
   // An Address Book entry of ANN's named `name`: a company, or a contact of it
   // when `contact` is not 0.
-  void InsertTestEntry(const char* id, uint16_t contact, const char* name) {
+  // `phone` becomes the entry's first phone number.
+  void InsertTestEntry(const char* id, uint16_t contact, const char* name, const char* phone = "") {
     static EntryRecord entry;
     InitEntryRecord(&entry);
     entry.key = MakeEntryKey(id, contact);
@@ -83,6 +84,7 @@ class RecordsTest : public data_test::DataTest {
     CopyTextField(entry.nameKind, sizeof entry.nameKind, "C");
     CopyTextField(entry.Last_Name, sizeof entry.Last_Name, name);
     CopyTextField(entry.owner, sizeof entry.owner, "ANN");
+    CopyTextField(entry.phones[0].number, sizeof entry.phones[0].number, phone);
     uint32_t length = kEntryRecordSize;
     char key[256] = {};
     ASSERT_EQ(InsertRecord(kEntryFile, &entry, &length, key, 0, Main()), 0);

@@ -98,10 +98,13 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
         return;
     }
     // Ctrl+Enter reaches the dialog from a text of several lines, where Enter
-    // starts a new line.
+    // starts a new line. It is the default button's wherever the keyboard is, so
+    // that it saves a note even from its Spelling button; plain Enter presses the
+    // focused button.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         !(e->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier))) {
-        if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget()); focused && isAncestorOf(focused)) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        if (focused && isAncestorOf(focused) && !(e->modifiers() & Qt::ControlModifier)) {
             focused->click();
             return;
         }

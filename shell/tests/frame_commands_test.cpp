@@ -16,8 +16,12 @@
 #include "shell/command_owners.h"
 #include "shell/frame_commands.h"
 #include "shell/frame_messages.h"
+#include "shell/frame_tip_bars.h"
+#include "shell/frame_toolbars.h"
 #include "shell/help_service.h"
 #include "shell/tests/plain_data_window.h"
+#include "toolbars/frame_bars.h"
+#include "toolbars/tip_bar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -329,8 +333,15 @@ TEST_F(FrameCommandsTest, AFolderNamedByACommandOpensByItsCanonicalPathBetweenTh
   ASSERT_EQ(AddFolderDirectoryEntry(), 0);
   CloseFolderDirectory();
 
+  // Regression: the tip bar kept asking to open a folder while one was open.
+  MainToolBar* tips = FrameBarsOf(*frame) ? FrameBarsOf(*frame)->SmartTipBar() : nullptr;
+  ASSERT_NE(tips, nullptr);
+  const std::string openFolderHint = SmartTipText(kFirstHintText);
+  EXPECT_NE(tips->TipText(), openFolderHint) << "opened at start";
+
   Send(frame, 10015);
   ASSERT_FALSE(FolderIsOpen);
+  EXPECT_EQ(tips->TipText(), openFolderHint) << "closed";
   std::vector<std::string> steps;
   Seams().broadcastToDataWindows = [&](int code) {
     steps.push_back(std::to_string(code) + (FolderIsOpen ? " open" : " closed"));
@@ -348,6 +359,7 @@ TEST_F(FrameCommandsTest, AFolderNamedByACommandOpensByItsCanonicalPathBetweenTh
   EXPECT_TRUE(FolderIsOpen);
   EXPECT_TRUE(frame->IsUserLoggedIn());
   EXPECT_STREQ(GetCurrentFolderPath(), sales.c_str());
+  EXPECT_NE(tips->TipText(), openFolderHint) << "opened again";
   app_.reset();
   CloseAllDataFiles();
   QDir::setCurrent(workingDirectory);

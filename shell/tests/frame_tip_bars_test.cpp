@@ -33,7 +33,9 @@ TEST_F(FrameTipBarsTest, TheFramesTipsShowInTheSmartTipBar) {
   ASSERT_NE(tips, nullptr);
   EXPECT_EQ(tips->GetName(), "Smart Tip");
   EXPECT_FALSE(SmartTipText(kFirstHintText).empty());
-  EXPECT_EQ(tips->TipText(), SmartTipText(kFirstHintText)) << "the hint before any tip";
+  // The start-up ends with a general tip in place of the bar's first hint.
+  EXPECT_NE(tips->TipText(), SmartTipText(kFirstHintText));
+  EXPECT_EQ(tips->TipKind(), kGeneralTipKind);
 
   const int next = FrameSmartTips().Peek(kListSelectionTipKind);
   ShowNextSmartTip(kListSelectionTipKind, true);
@@ -84,6 +86,8 @@ TEST_F(FrameTipBarsTest, TheFormattingBarWorksOnTheActiveList) {
   // Fault guarded: a click on the bulb asked the active view for its own tip,
   // which the Address Book has no text for, and nothing happened.
   MainToolBar* tips = FrameBarsOf(*frame)->SmartTipBar();
+  // A tip of no kind, as the start-up's general tip has one.
+  ShowOpenFolderHint();
   ASSERT_EQ(tips->TipKind(), kNoTipKind);
   const int shown = tips->TipsShown();
   tips->ClickAt(QPoint(10, 10), Qt::NoModifier);

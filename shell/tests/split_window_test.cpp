@@ -521,13 +521,15 @@ TEST_F(SplitWindowTest, OutsideTheSplitWindowContactsAndRelatedEntriesAreTabsOfO
 // Set to end a wait for the question that never came.
 bool StopAnsweringChooseList = false;
 
-void AnswerChooseList(int radio, bool dontAsk, bool* answered = nullptr) {
+// `splashUp` tells whether the splash window was still up when it came.
+void AnswerChooseList(int radio, bool dontAsk, bool* answered = nullptr, bool* splashUp = nullptr) {
   StopAnsweringChooseList = false;
-  QTimer::singleShot(0, [radio, dontAsk, answered] {
+  QTimer::singleShot(0, [radio, dontAsk, answered, splashUp] {
     if (StopAnsweringChooseList) return;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<ChooseListDialog*>(w);
       if (!dialog || !dialog->isVisible()) continue;
+      if (splashUp) *splashUp = static_cast<bool>(GetSplashWindow());
       CheckDlgButton(dialog->GetSafeHwnd(), 1209, radio == 0 ? BST_CHECKED : 0);
       CheckDlgButton(dialog->GetSafeHwnd(), 1210, radio == 1 ? BST_CHECKED : 0);
       CheckDlgButton(dialog->GetSafeHwnd(), 1015, dontAsk ? BST_CHECKED : 0);
@@ -535,7 +537,7 @@ void AnswerChooseList(int radio, bool dontAsk, bool* answered = nullptr) {
       if (answered) *answered = true;
       return;
     }
-    AnswerChooseList(radio, dontAsk, answered);
+    AnswerChooseList(radio, dontAsk, answered, splashUp);
   });
 }
 
@@ -611,9 +613,14 @@ TEST_F(SplitWindowTest, TheAddressBookOpensOnTheListTheSettingOrTheUserChooses) 
     ASSERT_EQ(SetLastUsedListNumber(0), 0);
     const UnattendedMode mode = SetUnattendedMode(c.attended ? UnattendedMode::kOff : UnattendedMode::kOn);
     bool asked = false;
-    if (c.answer >= 0) AnswerChooseList(c.answer, false, &asked);
+    // Regression: the splash window of the start stood over the question.
+    SplashControl(HWND(frame), kSplashShow);
+    bool splashUp = false;
+    if (c.answer >= 0) AnswerChooseList(c.answer, false, &asked, &splashUp);
     SendMessage(GetWindowTableSlot(kKindAddressBook), WM_CHOOSE_STARTUP_LIST, 1, 0);
     SetUnattendedMode(mode);
+    EXPECT_FALSE(splashUp) << c.name;
+    SplashControl(HWND(frame), kSplashClose);
     const int expected = c.lastList ? 1 : all;
     for (int pass = 0; pass < 200 && ListedRows() != expected; ++pass) {
       Pump();

@@ -193,6 +193,7 @@ TEST_F(StartupTest, StartedForAutomationStaysHiddenAndRegistersNoTypeLibrary) {
   CMainFrame* frame = Start("/Automation");
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_EQ(app_->IsEmbedded(), 1);
+  EXPECT_EQ(LayoutBelongsToUser, 0) << "its windows are the client's";
   EXPECT_FALSE(frame->isVisible());
   const auto steps = MainSteps();
   EXPECT_NE(std::find(steps.begin(), steps.end(), "factories"), steps.end());
@@ -206,6 +207,7 @@ TEST_F(StartupTest, WithoutAnAutomationServerTheSwitchStartsTheProgramForTheUser
   CMainFrame* frame = Start("-Embedding");
   ASSERT_NE(frame, nullptr) << BoxTexts();
   EXPECT_EQ(app_->IsEmbedded(), 0);
+  EXPECT_EQ(LayoutBelongsToUser, 1);
   EXPECT_TRUE(frame->isVisible());
 }
 

@@ -247,6 +247,36 @@ TEST_F(WindowLayoutTest, ClosingAWindowDuringTheRunKeepsTheSignOfItsWholeSave) {
   EXPECT_EQ(Stored(911).substr(0, 3), "-2,") << Stored(911);
 }
 
+// Fault guarded: an instance started for an automation client wrote its hidden
+// windows' sizes, panes of nothing among them, and the user's next start showed the
+// Notes pane alone.
+TEST_F(WindowLayoutTest, AnInstanceStartedForAutomationWritesNoLayout) {
+  CMainFrame* frame = Start("/P:" + Folder());
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  frame->show();
+  app_->SetSplitterMode(1);
+  AppProfile& profile = app_->Profile();
+  const std::string settings = GetText(906);
+  for (const int owned : {0, 1}) {
+    SCOPED_TRACE(owned ? "the user's instance" : "an automation client's instance");
+    frame->OpenAddressBookWindow();
+    Pump();
+    ASSERT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr);
+    profile.WriteInt("Split Window", kSplitHeightEntry, -1);
+    profile.WriteInt("Split Window", kSplitWidthEntry, -1);
+    WriteRegistryString(kUserScope, settings.c_str(), GetText(908), nullptr);
+
+    LayoutBelongsToUser = owned;
+    frame->CloseAllDataWindows(1);
+    Pump();
+    LayoutBelongsToUser = 1;
+    WholeLayoutSaved = 0;
+    EXPECT_EQ(profile.GetInt("Split Window", kSplitHeightEntry, -1) > 0, owned == 1);
+    EXPECT_EQ(profile.GetInt("Split Window", kSplitWidthEntry, -1) > 0, owned == 1);
+    EXPECT_EQ(Stored(908).empty(), owned == 0) << Stored(908);
+  }
+}
+
 TEST_F(WindowLayoutTest, ResetLeavesTheAddressBookFillingTheClientAndForgetsThePlacements) {
   CMainFrame* frame = StartInFolder();
   ASSERT_NE(frame, nullptr) << BoxTexts();

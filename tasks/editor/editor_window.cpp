@@ -22,16 +22,69 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 using namespace editor_link;
 
 namespace {
 
 const QRegularExpression kFieldPattern(QStringLiteral("<<([^<>\\n]{1,80})>>"));
+
+// The start of the line (a paragraph, or a part of one after a line break) that
+// holds the position.
+int LineStart(const QTextDocument& document, int position) {
+  const QTextBlock block = document.findBlock(position);
+  const QString text = block.text();
+  const int inBlock = position - block.position();
+  const int separator = static_cast<int>(text.lastIndexOf(QChar::LineSeparator, inBlock - 1));
+  return block.position() + (inBlock > 0 && separator >= 0 ? separator + 1 : 0);
+}
+
+// A line whose merge fields all came out empty says nothing when what is left of
+// it is at most one word around punctuation: the "Dear ," of a company, the blank
+// name line above it. Such lines are left out of the letter.
+void DropLinesOfEmptyFields(QTextDocument& document, const std::vector<std::pair<QTextCursor, bool>>& fields) {
+  std::map<int, bool> lines;  // line start: some field there had a value
+  for (const auto& [at, filled] : fields) lines[at.position()] |= filled;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (line->second) continue;
+    const QTextBlock block = document.findBlock(line->first);
+    const QString text = block.text();
+    const int from = line->first - block.position();
+    const int separator = static_cast<int>(text.indexOf(QChar::LineSeparator, from));
+    const int to = separator >= 0 ? separator : static_cast<int>(text.size());
+    static const QRegularExpression kWord(QStringLiteral("\\w+"));
+    int words = 0;
+    for (auto match = kWord.globalMatch(text.mid(from, to - from)); match.hasNext(); match.next()) ++words;
+    if (words > 1) continue;
+    QTextCursor cursor(&document);
+    if (separator >= 0) {
+      cursor.setPosition(line->first);
+      cursor.setPosition(block.position() + separator + 1, QTextCursor::KeepAnchor);
+    } else if (from > 0) {
+      cursor.setPosition(line->first - 1);
+      cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    } else if (block.next().isValid()) {
+      cursor.setPosition(block.position());
+      cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else if (block.previous().isValid()) {
+      cursor.setPosition(block.position() - 1);
+      cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    } else {
+      cursor.setPosition(block.position());
+      cursor.setPosition(block.position() + to, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+  }
+}
 
 // The few templates that came as RTF: their text, every control word dropped.
 QString PlainTextOfRtf(const QByteArray& rtf) {
@@ -245,6 +298,9 @@ QString EditorWindow::ResolveFields(QString html, bool* ok) {
   document.setHtml(html);
   QTextCursor cursor(&document);
   *ok = true;
+  // Each field's line, kept as a cursor so that it follows the edits before it,
+  // and whether the field had a value.
+  std::vector<std::pair<QTextCursor, bool>> fields;
   for (;;) {
     cursor = document.find(kFieldPattern, cursor);
     if (cursor.isNull()) break;
@@ -265,10 +321,15 @@ QString EditorWindow::ResolveFields(QString html, bool* ok) {
     }
     const QString value = FromWindows1252(reinterpret_cast<const char*>(block.data() + kFieldNameAt),
                                           FieldLength(block.data(), kFieldNameAt, kFieldNameSize));
+    QTextCursor line(&document);
+    line.setPosition(LineStart(document, cursor.selectionStart()));
+    line.setKeepPositionOnInsert(true);
+    fields.emplace_back(line, !value.trimmed().isEmpty());
     // Several lines (an address block) stay several lines.
     QStringList lines = value.split(QRegularExpression(QStringLiteral("\r?\n")));
     cursor.insertText(lines.join(QChar::LineSeparator));
   }
+  DropLinesOfEmptyFields(document, fields);
   return document.toHtml();
 }
 

@@ -656,6 +656,10 @@ TEST_F(EditorLinkTest, TheEditorWritesALetterToTheCurrentEntry) {
   // Its merge fields were filled for the entry: the company's name, no field left.
   EXPECT_NE(content.find("Acme"), std::string::npos);
   EXPECT_EQ(content.find("&lt;&lt;"), std::string::npos);
+  // Regression: a company has no salutation, and the letter greeted it "Dear ,".
+  // The greeting line and the empty name line go; the lines around them stay.
+  EXPECT_EQ(content.find("Dear"), std::string::npos) << content;
+  EXPECT_EQ(content.find(" ,"), std::string::npos) << content;
   // The editor ended its connection and the link closed behind it.
   for (const auto& slot : EditorLink().connections) EXPECT_FALSE(slot);
   EXPECT_FALSE(IsDocumentEditorLinked());
@@ -768,6 +772,14 @@ TEST_F(EditorLinkTest, TheSaveDialogIsFilledAndReadByTheLink) {
   EXPECT_NE(std::string(reinterpret_cast<const char*>(block.data() + kSaveAttachTextAt)).find("Acme"), std::string::npos);
   EXPECT_GT(GetInt(block.data(), kSaveOwnersAt), 0) << "the owner choices";
   EXPECT_GT(GetInt(block.data(), kSaveTemplatesAt), 0) << "the templates with their first item";
+  // Regression: the name given in the New Document screen was offered as "New
+  // Document" again.
+  CopyTextField(EditorLink().connections[index]->name, sizeof EditorLink().connections[index]->name, "Price list");
+  block = NewBlock();
+  PutInt(block.data(), kIndexAt, index);
+  PutInt(block.data(), kChoiceModeAt, 1);
+  ASSERT_EQ(peer.Request(kSaveDialog, 0, block), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(block.data() + kSaveNameAt), "Price list");
   // Read back: not attached, a name of more than 31 characters is cut.
   block = NewBlock();
   PutInt(block.data(), kIndexAt, index);

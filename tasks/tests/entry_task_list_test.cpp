@@ -7,13 +7,16 @@
 #include <QAbstractButton>
 #include <algorithm>
 
+#include "core/date_time.h"
 #include "data/appointment_records.h"
 #include "folders/open_folder.h"
 #include "framework/list_host.h"
 #include "framework/list_window.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/window_classes.h"
 #include "tasks/entry_task_list.h"
 #include "tasks/hotlist_operations.h"
+#include "tasks/list_bitmaps.h"
 #include "tasks/task_buffer.h"
 
 namespace hotlist_test {
@@ -397,7 +400,26 @@ TEST_F(EntryTaskListTest, TheScreenKeepsItsColumnWidthsAndTakesTheDateForm)
         ASSERT_TRUE(screen);
         HWND list = GetFirstChildWindow(GetDlgItem(screen, 102));
         ASSERT_TRUE(list);
-        EXPECT_EQ(GetListColumnEdges(list)[0].rightEdge, c.dateEdge) << "dates in the user's form";
+        EXPECT_GE(GetListColumnEdges(list)[0].rightEdge, c.dateEdge) << "dates in the user's form";
+        // Regression: the column's characters were narrower than a date in the list's
+        // font, and "16 December" showed as "l6 December" beside the icon. Every date
+        // of the year shows whole after the icon.
+        const ListWindowData* data = GetListWindowData(list);
+        HDC dc = GetDC(list);
+        HFONT kept = SelectObject(dc, data->font);
+        int widest = 0;
+        char date[kDateTextSize] = {};
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 22; day <= 28; ++day) {
+                const int length = FormatDateText(date, 2026, month, day, kDateLongForm);
+                SIZE size{};
+                GetTextExtentPoint32(dc, date, length, &size);
+                widest = std::max<int>(widest, size.cx);
+            }
+        SelectObject(dc, kept);
+        ReleaseDC(list, dc);
+        EXPECT_GE(GetListColumnWidthPx(list, 0),
+                  data->charWidth + FittedBitmapWidth(GetListBitmap(1), data->lineHeight) + widest);
         EXPECT_EQ(GetListColumnWidthPx(list, kEntryTaskOwnerColumn) == 0, c.severalUsers == 0)
             << "the owner column shows only in a folder of several users";
         SendMessage(screen, WM_COMMAND, IDCANCEL, 0);

@@ -4,11 +4,13 @@
 #include "tasks/tests/hotlist_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/appointment_records.h"
 #include "data/record_context.h"
 #include "tasks/hotlist_operations.h"
 #include "tasks/hotlist_print.h"
+#include "platform/ui/drawing_context.h"
 #include "printing/print_dialogs.h"
 #include "tasks/task_buffer.h"
 #include "tasks/hotlist_upkeep.h"
@@ -203,6 +205,27 @@ TEST_F(HotlistRowsTest, TaskChangesReachTheCalendar)
     DeleteHotlistItems(list_, nullptr);
     EXPECT_EQ(changes, 3) << "deleted";
     SetHotlistCalendarSeams({});
+}
+
+// Regression: the phone column was narrower than a number with its extension, and
+// a row of two lines broke the number in two. It takes the widest number listed.
+TEST_F(HotlistTest, ThePhoneColumnTakesTheWidestNumberListed)
+{
+    const char* number = "+44 (0)20 7946 095899";  // as long as the field keeps
+    InsertTestEntry("DELTA", 0, "Delta Logistics", number);
+    AddTask("ANN", "call Delta", {2025, 3, 4}, 0, "DELTA");
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    ASSERT_EQ(Rows().size(), 1u);
+
+    const ListWindowData* data = GetListWindowData(list_);
+    ASSERT_NE(data, nullptr);
+    HDC dc = GetDC(list_);
+    HFONT kept = SelectObject(dc, data->font);
+    SIZE size{};
+    GetTextExtentPoint32(dc, number, static_cast<int>(std::strlen(number)), &size);
+    SelectObject(dc, kept);
+    ReleaseDC(list_, dc);
+    EXPECT_GE(GetListColumnWidthPx(list_, 6), size.cx + data->charWidth / 2);
 }
 
 // Regression: the value of an annual field was compared by its full date, so it

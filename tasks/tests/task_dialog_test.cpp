@@ -4,7 +4,13 @@
 #include "tasks/task_dialog.h"
 #include "tasks/tests/task_fixture.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
+
+#include <algorithm>
+
+#include "core/date_time.h"
+#include "platform/ui/messages.h"
 
 namespace tasks_test {
 namespace {
@@ -40,6 +46,35 @@ TEST_F(TaskDialogTest, OkWithoutAChangeAnswersNoChangeAndAChangeIsSeen) {
   EXPECT_STREQ(TaskBuffer.text, "Call Bob again");
   EXPECT_EQ(TaskBuffer.alarmTimeValue.hour, 8);
   EXPECT_EQ(TaskBuffer.alarmTimeValue.minute, 30) << "the lead of 30 minutes is kept";
+}
+
+// Regression: the date field was narrower than a long date in its font, so that
+// "16 December 2026" showed as "l6 December 2026", its start scrolled away.
+TEST_F(TaskDialogTest, TheDateFieldShowsEveryDateOfTheYearWhole) {
+  InitTaskRecord(&TaskBuffer);
+  TaskBuffer.taskDateValue = {2026, 12, 16};
+  int fieldWidth = 0;
+  int widest = 0;
+  ScreenDriver driver({[&](HWND screen) {
+    auto* field = qobject_cast<QLineEdit*>(GetDlgItem(screen, 103).widget());
+    ASSERT_NE(field, nullptr);
+    // With the keyboard in it the field gives room to its calendar button, as
+    // its focus asks.
+    SendMessage(GetDlgItem(screen, 103), WM_DROPDOWN_ATTACH_BUTTON, 0, 1);
+    fieldWidth = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right();
+    const QFontMetrics metrics(field->font());
+    char date[kDateTextSize] = {};
+    for (int month = 1; month <= 12; ++month)
+      for (int day = 22; day <= 28; ++day) {
+        FormatDateText(date, 2026, month, day, kDateLongForm);
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(date)));
+      }
+    ScreenDriver::Click(screen, IDCANCEL);
+  }});
+  RunTaskDialog({}, kTaskDialogNew, false, false, false);
+  ASSERT_GT(widest, 0);
+  // A line edit keeps a few pixels of frame and cursor room on each side.
+  EXPECT_GE(fieldWidth, widest + 8);
 }
 
 TEST_F(TaskDialogTest, CancelPutsTheTaskBack) {

@@ -232,6 +232,43 @@ TEST(DialogKeyboard, TheKeyboardLeavesATextOfSeveralLines) {
     }
 }
 
+// Fault guarded: Ctrl+Enter with the keyboard on the note editor's Spelling button
+// checked the spelling instead of saving the note.
+TEST(DialogKeyboard, CtrlEnterIsTheDefaultButtonsWhereverTheKeyboardIs) {
+    InstallMessagePump();
+    constexpr int kSpellingButton = 112;
+    DialogTemplate t = NoteTemplate();
+    t.controls.push_back(Control(kSpellingButton, "BUTTON", "&Spelling...", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 110));
+    const struct {
+        const char* name;
+        int focus;
+        Qt::KeyboardModifiers modifiers;
+        INT_PTR result;
+    } cases[] = {
+        {"Enter on Spelling", kSpellingButton, Qt::NoModifier, kSpellingButton},
+        {"Ctrl+Enter on Spelling", kSpellingButton, Qt::ControlModifier, IDOK},
+        {"Enter on Cancel", IDCANCEL, Qt::NoModifier, IDCANCEL},
+        {"Ctrl+Enter on Cancel", IDCANCEL, Qt::ControlModifier, IDOK},
+        {"Ctrl+Enter in the field", 102, Qt::ControlModifier, IDOK},
+    };
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            RunQueue();
+            QWidget* dialog = QApplication::activeModalWidget();
+            GetDlgItem(HWND(dialog), c.focus).widget()->setFocus();
+            Key(Qt::Key_Return, c.modifiers, QStringLiteral("\r"));
+            RunQueue();
+            if (QApplication::activeModalWidget() == dialog) EndDialog(HWND(dialog), -1);
+        });
+        const auto endOnButtons = [](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+            if (m != WM_COMMAND || HIWORD(w) != BN_CLICKED) return 0;
+            EndDialog(h, LOWORD(w));
+            return 1;
+        };
+        EXPECT_EQ(DialogBoxIndirectParam(t, HWND(), endOnButtons, 0), c.result) << c.name;
+    }
+}
+
 // Stands for the frame's accelerators, which take Ctrl+Tab and Ctrl+Page Down
 // for its own panes.
 struct PaneKeys : MessagePreTranslator {
