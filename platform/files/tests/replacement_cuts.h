@@ -5,6 +5,7 @@
 
 #include "platform/files/file_replacement.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,4 +64,43 @@ inline std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "(none)";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// For a writer of one file over an older one: a write cut at any point leaves the
+// old bytes whole before the rename and the new ones whole after it. The writer
+// writes the same bytes each time it runs.
+inline void ExpectEveryCutLeavesAWholeFile(const std::string& path, const std::string& oldBytes,
+                                           const std::function<void()>& write) {
+  const auto putOld = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes; };
+  putOld();
+  write();
+  const std::string newBytes = FileBytes(path);
+  ASSERT_NE(newBytes, oldBytes) << "the writer wrote nothing new";
+  for (const ReplaceFault& cut : CutPoints(newBytes.size())) {
+    SCOPED_TRACE(CutName(cut));
+    putOld();
+    ASSERT_EQ(RunCutShort(cut, write), CutOutcome::kStopped) << "the write never reached the cut";
+    EXPECT_EQ(FileBytes(path), CutAfterRename(cut) ? newBytes : oldBytes);
+  }
+}
+
+// The same in this process, each step failing as an I/O error would rather than
+// ending the process: for writers that cannot run in a forked child (their work
+// needs a thread of this process, as Qt's network access does).
+inline void ExpectEveryFailedWriteLeavesAWholeFile(const std::string& path, const std::string& oldBytes,
+                                                   const std::function<void()>& write) {
+  const auto putOld = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes; };
+  putOld();
+  write();
+  const std::string newBytes = FileBytes(path);
+  ASSERT_NE(newBytes, oldBytes) << "the writer wrote nothing new";
+  for (ReplaceFault fault : CutPoints(newBytes.size())) {
+    SCOPED_TRACE(CutName(fault));
+    fault.stop = false;
+    putOld();
+    SetReplaceFaultForTests(&fault);
+    write();
+    SetReplaceFaultForTests(nullptr);
+    EXPECT_EQ(FileBytes(path), CutAfterRename(fault) ? newBytes : oldBytes);
+  }
 }
