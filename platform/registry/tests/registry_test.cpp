@@ -411,13 +411,14 @@ TEST_F(RegistryTest, AWriteReplacesTheSettingsFileAndSyncsItsFolder) {
   g_syncedFolders.clear();
   SetFolderSyncObserverForTests([](const std::string& folder) { g_syncedFolders.push_back(folder); });
   ASSERT_EQ(SetString(key, "Second", "two"), ERROR_SUCCESS);
+  // The old file's number is free again only once the new file has taken its name.
+  EXPECT_NE(inode(), before) << "a new file took the old one's place rather than being written over it";
   {
     RegistryWriteBatch batch;
     ASSERT_EQ(SetDword(key, "Third", 3), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(key, "Fourth", 4), ERROR_SUCCESS);
   }
   SetFolderSyncObserverForTests(nullptr);
-  EXPECT_NE(inode(), before) << "a new file took the old one's place rather than being written over it";
   const std::string folder = QFile::encodeName(QDir(folder_.path()).canonicalPath()).toStdString();
   ASSERT_FALSE(g_syncedFolders.empty());
   for (const std::string& synced : g_syncedFolders)
