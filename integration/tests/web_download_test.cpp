@@ -65,9 +65,10 @@ TEST_F(WebDownloadTest, TheRunningTotalIsShownAndACancelLeavesNothing) {
   // Regression: a download was written over the file of its name in place, so a
   // failure while it came in left neither the old file nor the new one.
   server.responses["/list/newer.mel"] = {200, "application/x-mel", QByteArray(2000, 'n')};
-  ExpectEveryFailedWriteLeavesAWholeFile(path, "an older list", [&] {
-    DownloadToFile(network, server.Url("/list/newer.mel"), path, [](std::uint64_t) { return true; });
-  });
+  ExpectEveryCutLeavesAWholeFile(
+      path, "an older list",
+      [&] { DownloadToFile(network, server.Url("/list/newer.mel"), path, [](std::uint64_t) { return true; }); },
+      CutBy::kFailingHere);
   EXPECT_EQ(DownloadToFile(network, server.Url("/list/prospectx.mel"), dir.filePath("no/such/out.mel").toStdString(),
                            [](std::uint64_t) { return true; }),
             DownloadResult::kNoFile);

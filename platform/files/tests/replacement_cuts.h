@@ -66,41 +66,34 @@ inline std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How a test cuts a write: by ending a child process at the cut, as a crash would,
+// or, for writers that cannot run in a forked child (their work needs a thread of
+// this process, as Qt's network access does), by failing the step here as an I/O
+// error would.
+enum class CutBy { kStoppingAChild, kFailingHere };
+
 // For a writer of one file over an older one: a write cut at any point leaves the
 // old bytes whole before the rename and the new ones whole after it. The writer
 // writes the same bytes each time it runs.
 inline void ExpectEveryCutLeavesAWholeFile(const std::string& path, const std::string& oldBytes,
-                                           const std::function<void()>& write) {
+                                           const std::function<void()>& write,
+                                           CutBy by = CutBy::kStoppingAChild) {
   const auto putOld = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes; };
   putOld();
   write();
   const std::string newBytes = FileBytes(path);
   ASSERT_NE(newBytes, oldBytes) << "the writer wrote nothing new";
-  for (const ReplaceFault& cut : CutPoints(newBytes.size())) {
+  for (ReplaceFault cut : CutPoints(newBytes.size())) {
     SCOPED_TRACE(CutName(cut));
     putOld();
-    ASSERT_EQ(RunCutShort(cut, write), CutOutcome::kStopped) << "the write never reached the cut";
+    if (by == CutBy::kStoppingAChild) {
+      ASSERT_EQ(RunCutShort(cut, write), CutOutcome::kStopped) << "the write never reached the cut";
+    } else {
+      cut.stop = false;
+      SetReplaceFaultForTests(&cut);
+      write();
+      SetReplaceFaultForTests(nullptr);
+    }
     EXPECT_EQ(FileBytes(path), CutAfterRename(cut) ? newBytes : oldBytes);
-  }
-}
-
-// The same in this process, each step failing as an I/O error would rather than
-// ending the process: for writers that cannot run in a forked child (their work
-// needs a thread of this process, as Qt's network access does).
-inline void ExpectEveryFailedWriteLeavesAWholeFile(const std::string& path, const std::string& oldBytes,
-                                                   const std::function<void()>& write) {
-  const auto putOld = [&] { std::ofstream(path, std::ios::binary | std::ios::trunc) << oldBytes; };
-  putOld();
-  write();
-  const std::string newBytes = FileBytes(path);
-  ASSERT_NE(newBytes, oldBytes) << "the writer wrote nothing new";
-  for (ReplaceFault fault : CutPoints(newBytes.size())) {
-    SCOPED_TRACE(CutName(fault));
-    fault.stop = false;
-    putOld();
-    SetReplaceFaultForTests(&fault);
-    write();
-    SetReplaceFaultForTests(nullptr);
-    EXPECT_EQ(FileBytes(path), CutAfterRename(fault) ? newBytes : oldBytes);
   }
 }
