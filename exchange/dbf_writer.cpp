@@ -91,17 +91,26 @@ std::string MemoPathOf(const std::string& path) {
 
 // An empty dBASE III memo file: its first block names block 1 as the next free.
 bool WriteEmptyMemoFile(const std::string& path) {
-  std::FILE* memo = std::fopen(path.c_str(), "wb");
-  if (!memo) return false;
   uint8_t block[dbase::kDbtBlockSize] = {};
   PutLittle(block, 1, 4);
-  const bool written = std::fwrite(block, 1, sizeof block, memo) == sizeof block;
-  return std::fclose(memo) == 0 && written;
+  return ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(block), sizeof block));
 }
 
+// A new table not finished is dropped here, and the file it was to replace stays.
 void CloseFile(DbfWriter& writer) {
-  if (writer.file) std::fclose(writer.file);
+  if (writer.replacement)
+    writer.replacement.reset();
+  else if (writer.file)
+    std::fclose(writer.file);
   writer.file = nullptr;
+}
+
+// The new output table, written beside the file of that name.
+bool CreateOutput(DbfWriter& writer, const char* outputPath) {
+  writer.replacement = std::make_unique<FileReplacement>(outputPath);
+  writer.file = writer.replacement->Open() ? writer.replacement->Stream() : nullptr;
+  if (!writer.file) writer.replacement.reset();
+  return writer.file != nullptr;
 }
 
 int64_t FileLength(std::FILE* file) {
@@ -279,11 +288,8 @@ int DbfOpen(DbfWriter& writer, const char* inputPath, const char* outputPath) {
     return 0;
   }
 
-  std::error_code ignored;
-  std::filesystem::remove(outputPath, ignored);
   if (!hasInput) {
-    writer.file = std::fopen(outputPath, "w+b");
-    if (!writer.file) return Fail(writer, kDbfCannotOpen);
+    if (!CreateOutput(writer, outputPath)) return Fail(writer, kDbfCannotOpen);
     writer.path = outputPath;
     writer.mode = 'w';
     if (const int code = DbfWriteHeader(writer)) return failed(code);
@@ -310,8 +316,7 @@ int DbfOpen(DbfWriter& writer, const char* inputPath, const char* outputPath) {
   writer.recordCount = 0;
   writer.record.assign(static_cast<size_t>(input.recordLength) + 1, ' ');
   std::memcpy(writer.headerImage, input.headerImage, sizeof writer.headerImage);
-  writer.file = std::fopen(outputPath, "w+b");
-  if (!writer.file) {
+  if (!CreateOutput(writer, outputPath)) {
     CloseFile(input);
     return Fail(writer, kDbfCannotOpen);
   }
@@ -409,13 +414,17 @@ int DbfClose(DbfWriter& writer) {
     } else {
       writer.recordCount = WholeRecords(writer, length);
       const int64_t end = writer.headerLength + int64_t{writer.recordCount} * writer.recordLength;
+      const auto truncate = [&writer](int64_t size) {
+        return writer.replacement ? writer.replacement->Truncate(static_cast<uint64_t>(size))
+                                  : ftruncate(fileno(writer.file), static_cast<off_t>(size)) == 0;
+      };
       if (std::fseek(writer.file, static_cast<long>(end), SEEK_SET) != 0 ||
-          std::fputc(dbase::kEndMark, writer.file) == EOF || std::fflush(writer.file) != 0 ||
-          ftruncate(fileno(writer.file), static_cast<off_t>(end + 1)) != 0)
+          std::fputc(dbase::kEndMark, writer.file) == EOF || std::fflush(writer.file) != 0 || !truncate(end + 1))
         Fail(writer, kDbfEndMarkFailed);
       else
         DbfWriteHeader(writer);
     }
+    if (writer.replacement && writer.error == 0 && !writer.replacement->Commit()) Fail(writer, kDbfReplaceFailed);
   }
   CloseFile(writer);
   writer.record.clear();

@@ -8,6 +8,8 @@
 // DbfSetFieldValue and DbfAppendRecord per record (or DbfReadRecord), DbfClose,
 // which writes the record count and today's date into the header.
 
+#include "platform/files/file_replacement.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -43,6 +45,8 @@ inline constexpr int kDbfNumberTooWide = 22;
 inline constexpr int kDbfSeekHeaderFailed = 23;
 inline constexpr int kDbfWriteHeaderFailed = 24;
 inline constexpr int kDbfWriteRecordFailed = 25;
+// The finished table could not take the old file's place (the old file is kept).
+inline constexpr int kDbfReplaceFailed = 26;
 
 // One field. Entry 0 of a writer's table is the deletion mark, the pseudo-field
 // "deleted?" of type '*'.
@@ -59,6 +63,9 @@ struct DbfField {
 
 struct DbfWriter {
   std::FILE* file = nullptr;
+  // A new table is written beside the file it replaces and takes its place only
+  // when DbfClose has finished it: a cut leaves the old table whole.
+  std::unique_ptr<FileReplacement> replacement;
   char mode = 0;  // 'r' reading, 'w' writing
   uint8_t version = 0x03;
   int error = 0;

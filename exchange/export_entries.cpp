@@ -1,6 +1,7 @@
 #include "exchange/export_entries.h"
 
 #include <QFile>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 #include "data/field_values.h"
 #include "data/id_counter.h"
 #include "data/note_records.h"
+#include "platform/files/file_replacement.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "exchange/delimited_text.h"
@@ -217,25 +219,23 @@ std::string FormatExportValue(const EntryRecord& e, const EntryRecord* parent, s
 int ExportEntries(const std::vector<EntryKey>& keys) {
   ExchangeState& state = CurrentExchange();
   if (keys.empty()) return 0;
-  QFile file(QString::fromLocal8Bit(state.fileName.c_str()));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Written beside an earlier export of that name, which stays whole until this one
+  // is finished (and stays as it was when this one is cancelled or fails).
+  FileReplacement file(QFile::encodeName(QString::fromLocal8Bit(state.fileName.c_str())).toStdString());
+  if (!file.Open()) {
     ShowErrorMessage(kMessageExportFileNotOpened, state.fileName.c_str());
     return -1;
   }
   OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDefinitionFile};
-  if (!files.ok) {
-    file.remove();
-    return -1;
-  }
+  if (!files.ok) return -1;
   const std::string kind = state.kind;
   auto writeLine = [&](const std::vector<std::string>& values) {
     std::string line = FormatDelimitedLine(values, kind);
     const std::string lineEnd = GetText(kLineEndText);
     if (!lineEnd.empty() && lineEnd != "\r\n") line.replace(line.size() - 2, 2, lineEnd);
     if (state.oem) line = AnsiToOem(line);
-    const qint64 written = file.write(line.data(), static_cast<qint64>(line.size()));
-    if (written == static_cast<qint64>(line.size())) return true;
-    ReportExchangeWriteError(written);
+    if (file.Write(line)) return true;
+    ReportExchangeWriteError(-1);
     return false;
   };
   BeginBusy(nullptr, nullptr, 0, 8);
@@ -248,8 +248,6 @@ int ExportEntries(const std::vector<EntryKey>& keys) {
   for (const EntryKey& key : keys) {
     if (result) break;
     if (BusyCancelled()) {
-      file.close();
-      file.remove();
       result = 1;
       break;
     }
@@ -302,6 +300,10 @@ int ExportEntries(const std::vector<EntryKey>& keys) {
       values.push_back(FormatExportValue(entry, hasParent ? &parent : nullptr, i));
     }
     if (!writeLine(values)) result = 1;
+  }
+  if (result == 0 && !file.Commit()) {
+    ReportExchangeWriteError(-1);
+    result = 1;
   }
   EndBusy(nullptr);
   return result;

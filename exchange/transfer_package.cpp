@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "folders/folder_directory.h"
+#include "platform/files/file_replacement.h"
 #include "platform/implode/implode.h"
 #include "platform/ole/compound_storage.h"
 
@@ -48,12 +49,8 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
 }
 
 bool WriteWhole(const QString& path, const uint8_t* data, size_t size) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool written = file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
-                       static_cast<qint64>(size);
-  file.close();
-  return written && file.error() == QFileDevice::NoError;
+  return ReplaceFileContents(QFile::encodeName(path).toStdString(),
+                             std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 // A name of the names stream may only name a file inside the directory.

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <memory>
@@ -27,6 +26,7 @@
 #include "folders/access.h"
 #include "folders/folder_command.h"
 #include "folders/login.h"
+#include "platform/files/file_replacement.h"
 
 TransferState* CurrentTransfer = nullptr;
 
@@ -517,14 +517,7 @@ bool WriteTransferSummaryFile(const std::string& path, const TransferState& stat
     return false;
   }
   const std::string text = FormatTransferSummary(state, CurrentUserId, targetUser, direct);
-  QSaveFile file(target.absoluteFilePath());
-  file.setDirectWriteFallback(false);
-  bool written = file.open(QIODevice::WriteOnly) &&
-                 file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                 file.commit();
-  if (!written) {
-    file.cancelWriting();
-    *error = FormatText(GetText(kSummaryNotWrittenText), path.c_str());
-  }
+  const bool written = ReplaceFileContents(QFile::encodeName(target.absoluteFilePath()).toStdString(), text);
+  if (!written) *error = FormatText(GetText(kSummaryNotWrittenText), path.c_str());
   return written;
 }

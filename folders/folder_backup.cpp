@@ -1,9 +1,12 @@
 #include "folders/folder_backup.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include "data/record_chunks.h"
 #include "data/user_file_record.h"
 #include "folders/folder_presence.h"
+#include "platform/files/file_replacement.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
@@ -127,19 +131,183 @@ bool IsChunked(DataFileNumber file) {
   return file == kDocumentFile || file == 8 || file == 11;
 }
 
+// ---- The set's manifest ------------------------------------------------------------
+//
+// A backup set is whole only once its index file is in place: the index is written
+// last, and after its record it lists every table file of the disk with its size
+// and SHA-256. The table files are written beside the old ones and renamed into
+// place only when the disk is done, each old file kept under kKeptSuffix until the
+// new index stands; so a cut at any point leaves an index whose files (under their
+// names or kept aside) match it. An index without a manifest is one of an older
+// version, read as before.
+
+constexpr char kManifestMark[4] = {'C', 'R', 'V', 'S'};
+constexpr const char* kKeptSuffix = ".previous";
+constexpr int32_t kUnfinishedBackupText = 33842;
+
+#pragma pack(push, 1)
+struct ManifestHead {
+  char mark[4];
+  uint16_t count;
+};
+struct ManifestEntry {
+  char fileName[14];
+  uint64_t size;
+  uint8_t sha256[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(ManifestHead) == 6);
+static_assert(sizeof(ManifestEntry) == 54);
+
+std::string NameOf(const ManifestEntry& entry) {
+  return std::string(entry.fileName, strnlen(entry.fileName, sizeof entry.fileName));
+}
+
+QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// Size and SHA-256 of a file; nothing when it cannot be read.
+std::optional<ManifestEntry> DescribeFile(const std::string& path, const std::string& name) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return std::nullopt;
+  ManifestEntry entry{};
+  std::snprintf(entry.fileName, sizeof entry.fileName, "%s", name.c_str());
+  entry.size = static_cast<uint64_t>(file.size());
+  const QByteArray digest = hash.result();
+  std::memcpy(entry.sha256, digest.constData(), sizeof entry.sha256);
+  return entry;
+}
+
+bool FileMatches(const std::string& path, const ManifestEntry& entry) {
+  std::error_code error;
+  if (fs::file_size(path, error) != entry.size || error) return false;
+  const auto found = DescribeFile(path, NameOf(entry));
+  return found && std::memcmp(found->sha256, entry.sha256, sizeof entry.sha256) == 0;
+}
+
+// The file holding the table the manifest names: under its own name, or kept aside
+// by a backup cut before its index was replaced. Empty when neither matches.
+std::string FileOfEntry(const std::string& directory, const ManifestEntry& entry) {
+  const std::string live = directory + NameOf(entry);
+  if (FileMatches(live, entry)) return live;
+  if (FileMatches(live + kKeptSuffix, entry)) return live + kKeptSuffix;
+  return {};
+}
+
+std::string ManifestBytes(const std::vector<ManifestEntry>& entries) {
+  ManifestHead head{};
+  std::memcpy(head.mark, kManifestMark, sizeof head.mark);
+  head.count = static_cast<uint16_t>(entries.size());
+  QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
+  for (const ManifestEntry& entry : entries) bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  bytes.append(Sha256(bytes));
+  return bytes.toStdString();
+}
+
+enum class IndexState { kMissing, kUnreadable, kNotBackup, kShort, kDamaged, kRead };
+
+struct IndexFile {
+  IndexState state = IndexState::kMissing;
+  int headerCode = 0;  // the header check's code when kNotBackup
+  std::string headerText;
+  IndexRecord record{};
+  std::optional<std::vector<ManifestEntry>> manifest;  // nothing in an older version's index
+};
+
+int CheckBackupHeader(std::FILE* file, std::string* text, long* after);
+
+IndexFile ReadIndexFile(const std::string& path) {
+  IndexFile index;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    index.state = errno == ENOENT ? IndexState::kMissing : IndexState::kUnreadable;
+    return index;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+  long after = 0;
+  if ((index.headerCode = CheckBackupHeader(file, &index.headerText, &after)) != 0) {
+    index.state = IndexState::kNotBackup;
+    return index;
+  }
+  if (std::fread(&index.record, 1, sizeof index.record, file) != sizeof index.record) {
+    index.state = IndexState::kShort;
+    return index;
+  }
+  std::string rest;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) rest.append(chunk, n);
+  index.state = IndexState::kRead;
+  if (rest.empty()) return index;
+  ManifestHead head{};
+  const size_t digest = 32;
+  if (rest.size() < sizeof head + digest) return index.state = IndexState::kDamaged, index;
+  std::memcpy(&head, rest.data(), sizeof head);
+  const size_t listed = sizeof head + size_t{head.count} * sizeof(ManifestEntry);
+  if (std::memcmp(head.mark, kManifestMark, sizeof head.mark) != 0 || rest.size() != listed + digest ||
+      Sha256(QByteArray(rest.data(), static_cast<qsizetype>(listed))) !=
+          QByteArray(rest.data() + listed, static_cast<qsizetype>(digest)))
+    return index.state = IndexState::kDamaged, index;
+  index.manifest.emplace(head.count);
+  std::memcpy(index.manifest->data(), rest.data() + sizeof head, size_t{head.count} * sizeof(ManifestEntry));
+  return index;
+}
+
+std::string IndexBytes(const std::string& headerText, const IndexRecord& record,
+                       const std::vector<ManifestEntry>& entries) {
+  return HeaderBytes(headerText) + std::string(reinterpret_cast<const char*>(&record), sizeof record) +
+         ManifestBytes(entries);
+}
+
+// Whether anything of a backup lies in the directory: a table file, one kept aside
+// or one a cut left half-written.
+bool HoldsBackupFiles(const std::string& directory) {
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(directory, error)) {
+    const std::string name = item.path().filename().string();
+    for (const BackupTable& table : FolderBackupTables())
+      if (name.rfind(BackupFileName(table.file), 0) == 0) return true;
+  }
+  return false;
+}
+
+// Before a backup writes into a directory, what a cut backup left there goes: the
+// files its index names come back from aside, and the rest of it is removed. An
+// index of an older version is given a manifest of the files beside it first, so
+// that a cut from here on cannot leave it naming new files.
+void SettleBackupDirectory(const std::string& directory) {
+  const std::string indexPath = directory + kBackupIndexFileName;
+  IndexFile index = ReadIndexFile(indexPath);
+  std::error_code ignored;
+  if (index.state == IndexState::kRead && index.manifest) {
+    for (const ManifestEntry& entry : *index.manifest) {
+      const std::string live = directory + NameOf(entry);
+      if (!FileMatches(live, entry) && FileMatches(live + kKeptSuffix, entry)) fs::rename(live + kKeptSuffix, live, ignored);
+    }
+  } else if (index.state == IndexState::kRead) {
+    std::vector<ManifestEntry> entries;
+    for (const BackupTable& table : FolderBackupTables()) {
+      const std::string name = BackupFileName(table.file);
+      if (auto entry = DescribeFile(directory + name, name)) entries.push_back(*entry);
+    }
+    ReplaceFileContents(indexPath, IndexBytes(index.headerText, index.record, entries));
+  }
+  for (const auto& item : fs::directory_iterator(directory, ignored)) {
+    const std::string name = item.path().filename().string();
+    std::vector<std::string> owners{kBackupIndexFileName};
+    for (const BackupTable& table : FolderBackupTables()) owners.push_back(BackupFileName(table.file));
+    for (const std::string& own : owners) {
+      if (name.size() > own.size() && name.rfind(own, 0) == 0 && name[own.size()] == '.') {
+        MakeReadOnly(item.path().string(), false);
+        fs::remove(item.path(), ignored);
+      }
+    }
+  }
+}
+
 // ---- Writing -----------------------------------------------------------------------
 
 enum class WriteResult { kDone, kDiskFull, kFailed };
-
-struct OpenFile {
-  std::FILE* file = nullptr;
-  std::string path;
-  ~OpenFile() { Close(); }
-  void Close() {
-    if (file) std::fclose(file);
-    file = nullptr;
-  }
-};
 
 class BackupWriter {
  public:
@@ -149,10 +317,9 @@ class BackupWriter {
   int Run();
 
  private:
-  WriteResult Write(OpenFile& file, const void* data, size_t length);
+  WriteResult Write(const void* data, size_t length);
   bool BeginDisk();
-  bool WriteIndex(int16_t lastDisk);
-  void CloseDisk(int16_t lastDisk);
+  bool CloseDisk(int16_t lastDisk, bool keep);
   bool StartPart(size_t row, int part);
   bool ClosePart(int16_t lastPart);
   WriteResult WriteBlock(const uint8_t* data, size_t length, int16_t kind);
@@ -162,53 +329,76 @@ class BackupWriter {
   const BackupMedium& medium_;
   BackupRun& run_;
   int disk_ = 0;
+  bool diskOpen_ = false;
   int64_t diskBytes_ = 0;
   std::string directory_;
-  OpenFile index_;
-  OpenFile part_;
-  long partHeaderAt_ = 0;
+  std::unique_ptr<FileReplacement> part_;
+  uint64_t partBytes_ = 0;
+  // The disk's table files, whole, waiting for the disk to end before they take
+  // the old files' place.
+  std::vector<std::unique_ptr<FileReplacement>> closed_;
+  uint64_t partHeaderAt_ = 0;
   TableHeader header_{};
   std::vector<uint8_t> blockBuffer_;
 };
 
-WriteResult BackupWriter::Write(OpenFile& file, const void* data, size_t length) {
+WriteResult BackupWriter::Write(const void* data, size_t length) {
   if (medium_.diskCapacity > 0 && diskBytes_ + static_cast<int64_t>(length) > medium_.diskCapacity)
     return WriteResult::kDiskFull;
-  errno = 0;
-  size_t written = std::fwrite(data, 1, length, file.file);
-  if (written == length) {
+  if (part_->Write(data, length)) {
+    partBytes_ += length;
     diskBytes_ += static_cast<int64_t>(length);
     return WriteResult::kDone;
   }
-  if (errno == ENOSPC || errno == 0) return WriteResult::kDiskFull;
-  return WriteResult::kFailed;
+  return part_->Error() == ENOSPC ? WriteResult::kDiskFull : WriteResult::kFailed;
 }
 
-bool BackupWriter::WriteIndex(int16_t lastDisk) {
+// Ends the disk. Kept, its table files take the old ones' place and the index that
+// names them is written last; otherwise they are dropped and the disk keeps the
+// backup it had.
+bool BackupWriter::CloseDisk(int16_t lastDisk, bool keep) {
+  if (!diskOpen_) return true;
+  diskOpen_ = false;
+  part_.reset();
+  std::vector<std::unique_ptr<FileReplacement>> parts = std::move(closed_);
+  if (!keep) return false;
+  std::vector<ManifestEntry> entries;
+  std::error_code ignored;
+  for (const std::unique_ptr<FileReplacement>& part : parts) {
+    const std::string& live = part->Path();
+    if (fs::exists(live)) fs::rename(live, live + kKeptSuffix, ignored);
+    const std::string name = fs::path(live).filename().string();
+    std::optional<ManifestEntry> entry;
+    if (part->Commit()) entry = DescribeFile(live, name);
+    if (!entry) {
+      ReportError(kWriteError, kWriteError, 3, live.c_str());
+      return false;
+    }
+    MakeReadOnly(live, true);
+    entries.push_back(*entry);
+  }
   QDateTime now = QDateTime::currentDateTime();
   IndexRecord record{static_cast<int16_t>(now.date().year()), static_cast<int16_t>(now.date().month()),
                      static_cast<int16_t>(now.date().day()), static_cast<int16_t>(now.time().hour()),
                      static_cast<int16_t>(now.time().minute()), static_cast<int16_t>(now.time().second()),
                      static_cast<int16_t>(disk_), lastDisk};
-  std::string head = HeaderBytes(Text(kIndexHeaderText) +
-                                 FormatText(Text(kIndexDiskText), disk_));
-  if (std::fseek(index_.file, 0, SEEK_SET) != 0 || std::fwrite(head.data(), 1, head.size(), index_.file) != head.size() ||
-      std::fwrite(&record, 1, sizeof record, index_.file) != sizeof record || std::fflush(index_.file) != 0) {
-    ReportError(kWriteError, kWriteError, 3, index_.path.c_str());
+  const std::string indexPath = directory_ + kBackupIndexFileName;
+  if (!ReplaceFileContents(indexPath,
+                           IndexBytes(Text(kIndexHeaderText) + FormatText(Text(kIndexDiskText), disk_), record, entries))) {
+    ReportError(kWriteError, kWriteError, 3, indexPath.c_str());
     return false;
+  }
+  MakeReadOnly(indexPath, true);
+  // The set before this one is no longer named by the index.
+  for (const ManifestEntry& entry : entries) {
+    const std::string kept = directory_ + NameOf(entry) + kKeptSuffix;
+    MakeReadOnly(kept, false);
+    fs::remove(kept, ignored);
   }
   return true;
 }
 
-void BackupWriter::CloseDisk(int16_t lastDisk) {
-  if (!index_.file) return;
-  WriteIndex(lastDisk);
-  index_.Close();
-  MakeReadOnly(index_.path, true);
-}
-
-// A new disk: ask for it, clear the backup files of the chosen rows from it and
-// write its index file.
+// A new disk: ask for it and settle what an earlier backup left on it.
 bool BackupWriter::BeginDisk() {
   ++disk_;
   diskBytes_ = 0;
@@ -222,67 +412,55 @@ bool BackupWriter::BeginDisk() {
     }
   }
   directory_ = WithSeparator(medium_.DirectoryOf(disk_));
-  for (size_t row : rows_) {
-    std::string path = directory_ + BackupFileName(FolderBackupTables()[row].file);
-    MakeReadOnly(path, false);
-    std::error_code ignored;
-    fs::remove(path, ignored);
-  }
-  index_.path = directory_ + kBackupIndexFileName;
-  MakeReadOnly(index_.path, false);
-  std::error_code ignored;
-  fs::remove(index_.path, ignored);
-  index_.file = std::fopen(index_.path.c_str(), "wb");
-  if (!index_.file) {
-    ReportError(kOpenError, kOpenError, 3, index_.path.c_str());
-    return false;
-  }
-  diskBytes_ += sizeof(IndexRecord) + 64;  // what the index file takes on the disk
-  return WriteIndex(0);
+  SettleBackupDirectory(directory_);
+  diskOpen_ = true;
+  // What the index file takes on the disk.
+  diskBytes_ += static_cast<int64_t>(sizeof(IndexRecord) + 64 + sizeof(ManifestHead) + 32 +
+                                     rows_.size() * sizeof(ManifestEntry));
+  return true;
 }
 
 bool BackupWriter::StartPart(size_t row, int part) {
   const BackupTable& table = FolderBackupTables()[row];
   for (;;) {
-    if (!index_.file && !BeginDisk()) return false;
-    part_.path = directory_ + BackupFileName(table.file);
-    part_.file = std::fopen(part_.path.c_str(), "wb");
-    if (!part_.file) {
-      ReportError(kOpenError, kOpenError, 3, part_.path.c_str());
+    if (!diskOpen_ && !BeginDisk()) return false;
+    const std::string path = directory_ + BackupFileName(table.file);
+    part_ = std::make_unique<FileReplacement>(path);
+    partBytes_ = 0;
+    if (!part_->Open()) {
+      ReportError(kOpenError, kOpenError, 3, path.c_str());
+      part_.reset();
       return false;
     }
-    std::setvbuf(part_.file, nullptr, _IONBF, 0);
     std::string head = HeaderBytes(Text(kTableHeaderText) + "\"" + FolderOf(table.file) + "\"");
     header_.part = static_cast<int16_t>(part);
     header_.lastPart = 0;
     header_.records = 0;
     header_.blocks = 0;
-    WriteResult result = Write(part_, head.data(), head.size());
+    WriteResult result = Write(head.data(), head.size());
     if (result == WriteResult::kDone) {
-      partHeaderAt_ = static_cast<long>(head.size());
-      result = Write(part_, &header_, sizeof header_);
+      partHeaderAt_ = head.size();
+      result = Write(&header_, sizeof header_);
     }
     if (result == WriteResult::kDone) return true;
-    part_.Close();
-    std::error_code ignored;
-    fs::remove(part_.path, ignored);
+    part_.reset();
     if (result == WriteResult::kFailed || !medium_.removable) {
-      ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
+      ReportError(kWriteError, kWriteError, 3, path.c_str());
       return false;
     }
-    CloseDisk(0);  // full: the part starts again on the next disk
+    CloseDisk(0, true);  // full: the part starts again on the next disk
   }
 }
 
 bool BackupWriter::ClosePart(int16_t lastPart) {
   header_.lastPart = lastPart;
-  bool written = std::fseek(part_.file, partHeaderAt_, SEEK_SET) == 0 &&
-                 std::fwrite(&header_, 1, sizeof header_, part_.file) == sizeof header_ &&
-                 std::fflush(part_.file) == 0;
-  part_.Close();
-  MakeReadOnly(part_.path, true);
-  if (!written) ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
-  return written;
+  if (!part_->WriteAt(partHeaderAt_, &header_, sizeof header_)) {
+    ReportError(kWriteError, kWriteError, 3, part_->Path().c_str());
+    part_.reset();
+    return false;
+  }
+  closed_.push_back(std::move(part_));
+  return true;
 }
 
 WriteResult BackupWriter::WriteBlock(const uint8_t* data, size_t length, int16_t kind) {
@@ -292,23 +470,17 @@ WriteResult BackupWriter::WriteBlock(const uint8_t* data, size_t length, int16_t
   blockBuffer_.assign(reinterpret_cast<const uint8_t*>(&head),
                       reinterpret_cast<const uint8_t*>(&head) + sizeof head);
   blockBuffer_.insert(blockBuffer_.end(), stored.begin(), stored.end());
-  long before = std::ftell(part_.file);
-  WriteResult result = Write(part_, blockBuffer_.data(), blockBuffer_.size());
+  const uint64_t before = partBytes_;
+  WriteResult result = Write(blockBuffer_.data(), blockBuffer_.size());
   if (result != WriteResult::kDone) {
-    // Nothing of a block that did not fit stays in the part (the file is
-    // unbuffered, so what was written is on the disk and nothing is pending).
-    if (before >= 0) {
-      std::error_code ignored;
-      fs::resize_file(part_.path, static_cast<uintmax_t>(before), ignored);
-      std::fseek(part_.file, before, SEEK_SET);
-    }
+    // Nothing of a block that did not fit stays in the part.
+    if (!part_->Truncate(before)) return WriteResult::kFailed;
     return result;
   }
   if (kind == 0) ++header_.records;
   ++header_.blocks;
   return result;
 }
-
 int BackupWriter::SaveTable(size_t row) {
   const BackupTable& table = FolderBackupTables()[row];
   FileTable& files = Main();
@@ -363,14 +535,13 @@ int BackupWriter::SaveTable(size_t row) {
       int16_t kind = i == 0 ? 0 : 1;
       WriteResult result = WriteBlock(blocks[i].data(), blocks[i].size(), kind);
       while (result == WriteResult::kDiskFull && medium_.removable) {
-        if (!ClosePart(0)) return 1;
-        CloseDisk(0);
+        if (!ClosePart(0) || !CloseDisk(0, true)) return 1;
         if (!StartPart(row, ++part)) return 1;
         result = WriteBlock(blocks[i].data(), blocks[i].size(), kind);
       }
       if (result != WriteResult::kDone) {
-        ReportError(kWriteError, kWriteError, 3, part_.path.c_str());
-        part_.Close();
+        ReportError(kWriteError, kWriteError, 3, part_->Path().c_str());
+        part_.reset();
         return 1;
       }
     }
@@ -404,7 +575,9 @@ int BackupWriter::Run() {
     CloseDataFile(table.file, files);
     if (result) break;
   }
-  CloseDisk(-1);
+  // A run the user cancelled keeps what it saved, its cut table marked as such; a
+  // failed one leaves the disk's earlier backup in place.
+  if (!CloseDisk(-1, result == 0 || run_.stopped)) result = 1;
   return result;
 }
 
@@ -507,6 +680,7 @@ class BackupReader {
   BackupRun& run_;
   std::string staging_;
   std::vector<Target> targets_;
+  std::optional<std::vector<ManifestEntry>> manifest_;  // the current disk's
   bool yesToAll_ = false;
 };
 
@@ -538,19 +712,22 @@ bool BackupReader::CheckDisk(int disk, int16_t* lastDisk) {
         return false;
       }
     }
-    std::string path = WithSeparator(medium_.DirectoryOf(disk)) + kBackupIndexFileName;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    const std::string directory = WithSeparator(medium_.DirectoryOf(disk));
+    std::string path = directory + kBackupIndexFileName;
+    IndexFile index = ReadIndexFile(path);
+    if (index.state == IndexState::kMissing && HoldsBackupFiles(directory)) {
+      // The index is written last: a backup cut before it ended left its files.
+      ShowErrorMessage(kUnfinishedBackupText, directory.c_str());
+      return false;
+    }
+    if (index.state == IndexState::kMissing || index.state == IndexState::kUnreadable) {
       if (medium_.removable && AskOkCancel(kNoIndexText, MB_ICONEXCLAMATION, path.c_str())) continue;
       if (!medium_.removable) ReportError(kOpenError, kOpenError, 2, path.c_str());
       run_.stopped = medium_.removable;
       return false;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-    std::string text;
-    long after = 0;
-    int code = CheckBackupHeader(file, &text, &after);
-    if (code) {
+    if (index.state == IndexState::kNotBackup) {
+      const int code = index.headerCode;
       if (medium_.removable && (code == -1 || code == -2)) {
         std::string message = FormatText(Text(kNotBackupDiskText), path);
         if (MessageBox(nullptr, message.c_str(), Text(kErrorCaptionText).c_str(),
@@ -562,11 +739,12 @@ bool BackupReader::CheckDisk(int disk, int16_t* lastDisk) {
       ReportError(kNotBackupError, kNotBackupError, 2, path.c_str());
       return false;
     }
-    IndexRecord record{};
-    if (!ReadExactly(file, &record, sizeof record)) {
-      ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(sizeof record));
+    if (index.state == IndexState::kShort) {
+      ReportError(kReadError, kReadError, 2, path.c_str(), static_cast<int>(sizeof(IndexRecord)));
       return false;
     }
+    if (index.state == IndexState::kDamaged) return Refuse(path);
+    const IndexRecord& record = index.record;
     if (record.disk != disk) {
       int answer = MessageBox(nullptr, FormatText(Text(kOtherDiskText), disk, static_cast<int>(record.disk)).c_str(),
                               Text(kErrorCaptionText).c_str(),
@@ -578,6 +756,7 @@ bool BackupReader::CheckDisk(int disk, int16_t* lastDisk) {
       }
     }
     *lastDisk = record.lastDisk;
+    manifest_ = std::move(index.manifest);
     return true;
   }
 }
@@ -829,8 +1008,23 @@ int BackupReader::Run() {
     const std::string directory = WithSeparator(medium_.DirectoryOf(disk));
     for (size_t row : rows_) {
       if (targets_[row].finished) continue;
-      std::string path = directory + BackupFileName(FolderBackupTables()[row].file);
-      if (!fs::exists(path)) continue;
+      const BackupTable& table = FolderBackupTables()[row];
+      const std::string name = BackupFileName(table.file);
+      std::string path = directory + name;
+      if (manifest_) {
+        // Only what the index names belongs to the set, and only as it was written.
+        const auto entry = std::find_if(manifest_->begin(), manifest_->end(),
+                                        [&name](const ManifestEntry& e) { return NameOf(e) == name; });
+        if (entry == manifest_->end()) continue;
+        path = FileOfEntry(directory, *entry);
+        if (path.empty() && fs::exists(directory + name)) return Refuse(directory + name), 1;
+        if (path.empty()) {
+          ShowErrorMessage(kIncompleteTableText, Text(table.displayText).c_str(), (directory + name).c_str());
+          return 1;
+        }
+      } else if (!fs::exists(path)) {
+        continue;
+      }
       if (RestorePart(row, path) != 0) return 1;
     }
   }

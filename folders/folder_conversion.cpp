@@ -26,6 +26,7 @@
 #include "folders/private/conversion_run.h"
 #include "folders/private/conversion_steps.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
@@ -365,7 +366,7 @@ bool RewriteOldestConfiguration(const std::string& folder) {
   const std::string base = WithoutSeparator(folder) + "/";
   std::ifstream in(base + "CONFIG.WQS", std::ios::binary);
   if (!in) return false;
-  std::ofstream out;
+  std::string out;
   std::string line;
   bool written = false;
   while (std::getline(in, line)) {
@@ -374,14 +375,10 @@ bool RewriteOldestConfiguration(const std::string& folder) {
     if (line.size() < 3 || (line[0] != 'W' && line[0] != 'w') || (line[1] != 'Q' && line[1] != 'q')) continue;
     const char third = static_cast<char>(std::toupper(static_cast<unsigned char>(line[2])));
     if (third == 'T' || third == 'F') continue;
-    if (!written) {
-      out.open(base + "CONFIG.KVZ", std::ios::binary | std::ios::trunc);
-      if (!out) return false;
-      written = true;
-    }
-    out << "KVZ" << line.substr(2) << "\r\n";
+    written = true;
+    out += "KVZ" + line.substr(2) + "\r\n";
   }
-  return written && static_cast<bool>(out);
+  return written && !in.bad() && ReplaceFileContents(base + "CONFIG.KVZ", out);
 }
 
 int OlderGenerationOf(const char* folder) {

@@ -1,6 +1,7 @@
 #include "folders/folder_directory.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -24,6 +25,7 @@
 #include "folders/folder_command.h"
 #include "folders/folder_seams.h"
 #include "folders/open_folder.h"
+#include "platform/files/file_replacement.h"
 #include "platform/registry/registry.h"
 
 FolderDirectoryEntry FolderEntry;
@@ -152,8 +154,11 @@ std::string UserDirectoryLocation() {
   if (!FileExists(own) && ProgramFolderHoldsDirectory()) {
     char seed[kFilePathSize] = {};
     JoinFolderPath(seed, ProgramFolderLocation().c_str(), kFolderDirectoryFileName);
-    QFile::copy(NativePath(seed), NativePath(own));
-    QFile(NativePath(own)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // Copied whole or not at all: a directory cut short by a crash would stand in
+    // the seed's place and never be seeded again.
+    if (ReplaceFileWithCopy(QFile::encodeName(NativePath(seed)).toStdString(),
+                            QFile::encodeName(NativePath(own)).toStdString()))
+      QFile(NativePath(own)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   }
   return location;
 }

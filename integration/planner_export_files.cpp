@@ -10,6 +10,7 @@
 #include "core/text_store.h"
 #include "data/entry_record.h"
 #include "exchange/dbf_writer.h"
+#include "platform/files/file_replacement.h"
 #include "printing/merge_fields.h"
 
 namespace {
@@ -172,12 +173,10 @@ namespace {
 
 // The dictionary over the file TakePlannerBaseName made for it.
 bool WriteDictionary(const std::string& path, const std::vector<uint8_t>& dictionary, std::string* error) {
-  QFile file(QString::fromLocal8Bit(path.c_str()));
   const bool done =
-      !dictionary.empty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-      file.write(reinterpret_cast<const char*>(dictionary.data()), static_cast<qint64>(dictionary.size())) ==
-          static_cast<qint64>(dictionary.size()) &&
-      file.flush();
+      !dictionary.empty() &&
+      ReplaceFileContents(QFile::encodeName(QString::fromLocal8Bit(path.c_str())).toStdString(),
+                          std::string_view(reinterpret_cast<const char*>(dictionary.data()), dictionary.size()));
   if (!done) *error = path + ": cannot be written";
   return done;
 }

@@ -1,6 +1,7 @@
 #include "integration/web_download.h"
 
 #include "core/text_store.h"
+#include "platform/files/file_replacement.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -40,8 +41,10 @@ std::string DownloadedBytesLine(std::uint64_t total) {
 
 DownloadResult DownloadToFile(QNetworkAccessManager& network, const QUrl& url, const std::string& path,
                               const std::function<bool(std::uint64_t total)>& step) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return DownloadResult::kNoFile;
+  // A file of that name stays whole until the download is; a cancelled or failed
+  // one leaves it as it was.
+  FileReplacement file(path);
+  if (!file.Open()) return DownloadResult::kNoFile;
   QNetworkReply* reply = network.get(RequestFor(url));
   std::uint64_t total = 0;
   bool cancelled = !step(0);
@@ -52,7 +55,7 @@ DownloadResult DownloadToFile(QNetworkAccessManager& network, const QUrl& url, c
       if (ErrorStatus(reply)) return;
       const QByteArray block = reply->read(kDownloadBlock);
       if (block.isEmpty()) break;
-      if (file.write(block) != block.size()) {
+      if (!file.Write(block.constData(), static_cast<size_t>(block.size()))) {
         writeFailed = true;
         break;
       }
@@ -68,12 +71,8 @@ DownloadResult DownloadToFile(QNetworkAccessManager& network, const QUrl& url, c
   if (!cancelled && !writeFailed) drain();
   const bool failed = writeFailed || ErrorStatus(reply);
   reply->deleteLater();
-  file.close();
-  if (cancelled || failed) {
-    file.remove();
-    return cancelled ? DownloadResult::kCancelled : DownloadResult::kFailed;
-  }
-  return DownloadResult::kDone;
+  if (cancelled) return DownloadResult::kCancelled;
+  return !failed && file.Commit() ? DownloadResult::kDone : DownloadResult::kFailed;
 }
 
 std::string FetchContentType(QNetworkAccessManager& network, const QUrl& url) {

@@ -4,6 +4,7 @@
 #include "integration/web_download.h"
 #include "integration/web_links.h"
 #include "integration/wizard_download.h"
+#include "platform/files/file_replacement.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -153,9 +154,6 @@ void WebViewer::Generate(const std::string& name, bool image) {
   const std::string path = GeneratedPagePath(dataFolder, name, image);
   if (path.empty()) return;
   QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
-  QFile out(QString::fromStdString(path));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-  out.write(QByteArray::fromStdString(FillGeneratedPage(text, fields, values)));
-  out.close();
+  if (!ReplaceFileContents(path, FillGeneratedPage(text, fields, values))) return;
   if (hooks_.open) hooks_.open(QUrl::fromLocalFile(QString::fromStdString(path)));
 }

@@ -2,6 +2,7 @@
 
 #include "integration/wizard_bar.h"
 #include "integration/wizard_plugin.h"
+#include "platform/files/file_replacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,12 +68,9 @@ WizardInstallResult InstallDownloadedWizard(const std::string& downloaded, const
   const QDir folder(QString::fromStdString(wizardsFolder));
   const QString target = folder.filePath(fileName);
   // Written beside its final name and renamed over it, so that the list never
-  // reads half a library.
-  const QString part = target + ".part";
-  QFile::remove(part);
-  const bool moved = QDir().mkpath(folder.path()) && QFile::copy(from, part) &&
-                     (!QFile::exists(target) || QFile::remove(target)) && QFile::rename(part, target);
-  QFile::remove(part);
+  // reads half a library, nor loses the one it had to a cut.
+  const bool moved = QDir().mkpath(folder.path()) &&
+                     ReplaceFileWithCopy(QFile::encodeName(from).toStdString(), QFile::encodeName(target).toStdString());
   discard();
   if (!moved) return WizardInstallResult::kNotMoved;
   InvalidateWizardList();

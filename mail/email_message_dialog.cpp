@@ -14,6 +14,7 @@
 #include "mail/mail_store.h"
 #include "mail/mass_mailing.h"
 #include "mail/reply_forward.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_window.h"
@@ -231,18 +232,17 @@ bool SaveAttachmentAs(HWND owner, const EmailMessage& message, int index, const 
     MessageBox(owner, source + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
     return false;
   }
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!out) {
+  // A file of the target's name stays whole until the copy is.
+  FileReplacement out(target);
+  if (!out.Open()) {
     MessageBox(owner, target + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
     return false;
   }
-  char piece[255];
-  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
-    out.write(piece, in.gcount());
-    if (!out) break;
-  }
-  out.close();
-  if (!out || in.bad()) {
+  char piece[4096];
+  bool written = true;
+  while (written && (in.read(piece, sizeof piece) || in.gcount() > 0))
+    written = out.Write(piece, static_cast<size_t>(in.gcount()));
+  if (!written || in.bad() || !out.Commit()) {
     MessageBox(owner, target + Text(kInvalidPathText), Text(kCaptionText), MB_OK | MB_ICONSTOP);
     return false;
   }

@@ -17,6 +17,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
+#include "platform/files/file_replacement.h"
 #include "platform/recordmanager/record_manager_codes.h"
 
 namespace {
@@ -162,13 +163,6 @@ int FindTableFieldByName(const std::string& name) {
   return status == rm::kStatusEndOfFile ? rm::kStatusKeyNotFound : status;
 }
 
-// Writes the whole line; false on a short write.
-bool WriteLine(std::FILE* file, const std::string& line) {
-  return std::fwrite(line.data(), 1, line.size(), file) == line.size();
-}
-
-// Closes an export file; a failing close (buffered bytes lost) is a short write.
-bool CloseExport(std::FILE* file) { return std::fclose(file) == 0; }
 
 }  // namespace
 
@@ -519,24 +513,21 @@ int ExportUserFieldDefinitions(const FieldCommandArguments& arguments) {
   if (!(FieldDefinitionRights() & kFieldViewRight)) return kCommandNotAllowed;
   const std::string* path = Argument(arguments, 2);
   if (!path || path->empty()) return kCommandBadFirstArgument;
-  std::FILE* file = std::fopen(Cut(*path, kLongestCommandPath).c_str(), "wb");
-  if (!file) return kCommandBadFirstArgument;
+  // An export replaces a file of its name only when it is whole.
+  FileReplacement file(Cut(*path, kLongestCommandPath));
+  if (!file.Open()) return kCommandBadFirstArgument;
   FileOpen open(kDefinitionFile);
-  if (open.status) {
-    std::fclose(file);
-    return open.status;
-  }
+  if (open.status) return open.status;
   bool whole = true;
   const int status = WalkDefinitions(kFieldDefinition, 0, 0, [&](const DefinitionRecord& record) {
     if (record.kind != kFieldDefinition || record.fieldNumber > kLastReservedFieldNumber) return false;
     if (!MaySeeFieldNumber(record.fieldNumber) || !MayAccess(record) || record.appliesTo == kOpportunityFieldUsage)
       return true;
-    whole = WriteLine(file, QuoteExportName(NameOf(record)) + "," + FieldTypeWord(FieldTypeOf(record)) + "\r\n");
+    whole = file.Write(QuoteExportName(NameOf(record)) + "," + FieldTypeWord(FieldTypeOf(record)) + "\r\n");
     return whole;
   });
-  whole = CloseExport(file) && whole;
   if (status) return status;
-  return whole ? 0 : kCommandWriteFailed;
+  return whole && file.Commit() ? 0 : kCommandWriteFailed;
 }
 
 int ExportTableFieldValues(const FieldCommandArguments& arguments) {
@@ -545,32 +536,27 @@ int ExportTableFieldValues(const FieldCommandArguments& arguments) {
   if (!fieldName) return kCommandBadFirstArgument;
   const std::string* path = Argument(arguments, 3);
   if (!path || path->empty()) return kCommandBadSecondArgument;
-  std::FILE* file = std::fopen(Cut(*path, kLongestCommandPath).c_str(), "wb");
-  if (!file) return kCommandBadSecondArgument;
+  FileReplacement file(Cut(*path, kLongestCommandPath));
+  if (!file.Open()) return kCommandBadSecondArgument;
   FileOpen open(kDefinitionFile);
-  if (open.status) {
-    std::fclose(file);
-    return open.status;
-  }
+  if (open.status) return open.status;
   const std::string name = Cut(*fieldName, kDefinitionNameLength);
   int status = FindTableFieldByName(name);
   if (status == 0 && !MaySeeFieldNumber(DefinitionBuffer.fieldNumber)) status = rm::kStatusKeyNotFound;
   if (status) {
-    std::fclose(file);
     if (status != rm::kStatusKeyNotFound) return status;
-    // The built-in tables have names but no records here: their file stays empty.
+    // The built-in tables have names but no records here: their file is empty.
     for (int text = kFirstBuiltInTableName; text <= kLastBuiltInTableName; ++text)
-      if (CollateCompare(name.c_str(), GetText(text)) == 0) return 0;
+      if (CollateCompare(name.c_str(), GetText(text)) == 0) return file.Commit() ? 0 : kCommandWriteFailed;
     return kCommandBadFirstArgument;
   }
   const uint16_t field = DefinitionBuffer.fieldNumber;
   bool whole = true;
   status = WalkDefinitions(kTableValueDefinition, field, 0, [&](const DefinitionRecord& record) {
     if (record.kind != kTableValueDefinition || record.fieldNumber != field) return false;
-    whole = WriteLine(file, NameOf(record) + "\r\n");
+    whole = file.Write(NameOf(record) + "\r\n");
     return whole;
   });
-  whole = CloseExport(file) && whole;
   if (status) return status;
-  return whole ? 0 : kCommandWriteFailed;
+  return whole && file.Commit() ? 0 : kCommandWriteFailed;
 }

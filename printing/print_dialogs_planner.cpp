@@ -13,6 +13,7 @@
 #include "data/field_definitions.h"
 #include "data/record_heads.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/files/file_replacement.h"
 #include "platform/ui/window_messages.h"
 #include "printing/page_setup.h"
 #include "printing/print_dialogs.h"
@@ -214,9 +215,8 @@ std::string ReadPlannerSetting(int sectionText, int keyText, const std::string& 
 bool WritePlannerSetting(int sectionText, int keyText, const std::string& value) {
   const std::string section = TextOf(sectionText);
   const std::string changed = SetProfileValue(ReadFile(), section, TextOf(keyText), value);
-  QFile file(NativePath(PlannerSettingsPath().c_str()));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  return file.write(changed.data(), static_cast<qint64>(changed.size())) == static_cast<qint64>(changed.size());
+  // The whole settings file is written anew: a cut must leave the old one whole.
+  return ReplaceFileContents(QFile::encodeName(NativePath(PlannerSettingsPath().c_str())).toStdString(), changed);
 }
 
 // ---- Layouts and printer -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/text_store.h"
 #include "data/user_file_record.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/files/file_replacement.h"
 #include "printing/print_helpers.h"
 #include "printing/print_mail.h"
 #include "printing/printer_device.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 RtfTabStops RtfTabStopTable;
@@ -51,6 +53,8 @@ constexpr std::size_t kLineBreakAt = 100;
 constexpr std::size_t kFlushAbove = 298;
 
 struct RtfWriterState {
+  // The file is written beside one of its name and takes its place only finished.
+  std::unique_ptr<FileReplacement> replacement;
   std::FILE* file = nullptr;
   bool writeFailed = false;
   std::vector<unsigned char> buffer;
@@ -145,9 +149,12 @@ void SetRtfDefaultPointSize(int points) { rtf.defaultPoints = points; }
 
 bool OpenRtfFile(const std::string& path) {
   if (rtf.file) return false;
-  const QByteArray name = QFile::encodeName(AnsiToQString(path));
-  rtf.file = std::fopen(name.constData(), "wb");
-  if (!rtf.file) return false;
+  rtf.replacement = std::make_unique<FileReplacement>(QFile::encodeName(AnsiToQString(path)).toStdString());
+  rtf.file = rtf.replacement->Open() ? rtf.replacement->Stream() : nullptr;
+  if (!rtf.file) {
+    rtf.replacement.reset();
+    return false;
+  }
   rtf.writeFailed = false;
   rtf.buffer.clear();
   rtf.buffer.reserve(kBufferSize);
@@ -159,11 +166,16 @@ bool OpenRtfFile(const std::string& path) {
 bool CloseRtfFile() {
   if (!rtf.file) return false;
   FlushRtfBuffer(true);
-  if (std::fclose(rtf.file) != 0) rtf.writeFailed = true;
+  if (rtf.writeFailed || !rtf.replacement->Commit()) rtf.writeFailed = true;
+  AbandonRtfFile();
+  return !rtf.writeFailed;
+}
+
+void AbandonRtfFile() {
+  rtf.replacement.reset();
   rtf.file = nullptr;
   rtf.buffer.clear();
   rtf.buffer.shrink_to_fit();
-  return !rtf.writeFailed;
 }
 
 int FlushRtfBuffer(bool lineEnd) {
@@ -443,9 +455,9 @@ int RunRtfExport(const PrintJobRequest& request) {
   std::unique_ptr<QPrinter> printer;
   const HWND frame = GetMainFrameWindow();
 
+  // A file of that name from before stays as it was.
   auto failure = [&](int message) {
-    CloseRtfFile();
-    RemoveWrittenFile(path);
+    AbandonRtfFile();
     if (message) ShowInfoMessage(message, path.c_str());
     path.clear();
     if (exportOwnsFont) holder->reset();
@@ -517,9 +529,14 @@ int RunRtfExport(const PrintJobRequest& request) {
   exportOwnsFont = false;
   printer.reset();
   if (ok) ok = EndRtfGroup() != 0;
-  if (!CloseRtfFile() || !ok) return failure(kTextWriteFailed);
-
+  if (!ok) return failure(kTextWriteFailed);
+  // A cancelled file never takes the place of one of its name.
   const bool cancelled = job->cancelled;
+  if (cancelled)
+    AbandonRtfFile();
+  else if (!CloseRtfFile())
+    return failure(kTextWriteFailed);
+
   if (request.mode == kPrintRtfByMail && !cancelled) {
     SetBusyText(1, GetText(kTextBusySending));
     SetBusyText(3, GetText(kTextBusySendingFile));
@@ -535,7 +552,7 @@ int RunRtfExport(const PrintJobRequest& request) {
       job->cancelled = true;
     }
   }
-  if (job->cancelled && !path.empty()) RemoveWrittenFile(path);
+  if (job->cancelled && !cancelled && !path.empty()) RemoveWrittenFile(path);
   if (request.owner) EnableWindow(request.owner, true);
   if (request.disableMainFrame && frame) EnableWindow(frame, true);
   EndBusyForWindow(HWND());

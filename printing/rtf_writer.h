@@ -40,6 +40,8 @@ bool RtfModeActive();
 // write of the file failed.
 bool OpenRtfFile(const std::string& path);
 bool CloseRtfFile();
+// Drops the file being written: one of its name from before stays as it was.
+void AbandonRtfFile();
 // Whether a write of the open file has failed.
 bool RtfWriteFailed();
 

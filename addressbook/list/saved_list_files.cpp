@@ -12,6 +12,7 @@
 #include "data/file_table.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
+#include "platform/files/file_replacement.h"
 
 namespace {
 
@@ -117,23 +118,20 @@ int WriteListFile(const std::string& path, const std::string& text, bool byComma
         if (!byCommand) ShowInfoMessage(message, path.c_str());
     };
     const QString native = NativePath(path.c_str());
-    QFile file(native);
+    // The list goes beside a file of that name and takes its place only whole.
+    FileReplacement file(QFile::encodeName(native).toStdString());
     if (byCommand) {
         const QString folder = QFileInfo(native).absolutePath();
         if (!QDir().mkpath(folder)) return kListFileCannotCreate;
         const bool ours = CreatedFiles().count(path) != 0;
-        if (!ours && file.exists()) return kListFileCannotCreate;
-        if (!file.open(ours ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::NewOnly)))
-            return kListFileCannotCreate;
+        if (!ours && QFileInfo::exists(native)) return kListFileCannotCreate;
+        if (!file.Open()) return kListFileCannotCreate;
         CreatedFiles().insert(path);
-    } else if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    } else if (!file.Open()) {
         report(kMessageListFileWriteFailed);
         return kListFileCannotCreate;
     }
-    const qint64 written = file.write(text.data(), static_cast<qint64>(text.size()));
-    const bool flushed = file.flush();
-    file.close();
-    if (written != static_cast<qint64>(text.size()) || !flushed || file.error() != QFileDevice::NoError) {
+    if (!file.Write(text) || !file.Commit()) {
         report(kMessageListFileWriteFailed);
         return kListFileWriteFailed;
     }

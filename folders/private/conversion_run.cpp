@@ -17,6 +17,7 @@
 #include "data/record_heads.h"
 #include "folders/folder_directory.h"
 #include "platform/codepage/oem.h"
+#include "platform/files/file_replacement.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "platform/ui/message_box.h"
@@ -320,7 +321,8 @@ void CurrentFilesGuard::Restore() {
   for (const Kept& kept : kept_) {
     std::error_code error;
     if (kept.existed) {
-      fs::copy_file(kept.copy, kept.live, fs::copy_options::overwrite_existing, error);
+      // Whole or not at all: a cut here must not leave the folder a torn file.
+      ReplaceFileWithCopy(kept.copy, kept.live);
     } else {
       // The record manager's side files beside a file the run made go with it.
       fs::remove(kept.live, error);

@@ -18,6 +18,7 @@
 #include "folders/folder_directory.h"
 #include "folders_fixture.h"
 #include "platform/recordmanager/record_manager.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/recordmanager/tests/test_server.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +187,23 @@ class FolderBackupTest : public FoldersTest {
     return rows;
   }
 
+  void AddNotes(int count) {
+    FileTable& table = MainFileTable();
+    ASSERT_EQ(OpenDataFile(kNoteFile, rm::kOpenNormal, "", 0, table, 0), 0);
+    for (int i = 0; i < count; ++i) {
+      NoteRecord note{};
+      std::snprintf(note.text, sizeof note.text, "Later note %d", i);
+      note.noteType = 1;
+      uint32_t length = sizeof note;
+      char key[256] = {};
+      ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, table), 0);
+    }
+    CloseAllDataFiles();
+    SetDataDirectory(folder_.c_str());
+  }
+
+  std::string LastBox() const { return boxes_.empty() ? "" : boxes_.back().text; }
+
   std::string folder_;
   std::map<DataFileNumber, std::vector<std::string>> before_;
 };
@@ -288,7 +306,23 @@ TEST_F(FolderBackupTest, DamagedBackupsAreRefusedAndTheFolderIsUnchanged) {
       {"another table's name", [&](QByteArray& b) { std::memcpy(b.data() + headerEnd + 80, "KVZC.CRV", 9); }},
   };
 
-  for (const Damage& damage : damages) {
+  // Checked twice: against the set's manifest, and by the table reader itself
+  // under an index of an older version, which has none.
+  const std::string index = medium.directory + "/KVZ.SAV";
+  const auto indexBytes = [&index] {
+    QFile file(QString::fromStdString(index));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray withManifest = indexBytes();
+  const QByteArray olderIndex = withManifest.left(withManifest.indexOf('\x1A') + 7 + 16);
+  for (const Damage& damage : damages)
+  for (bool manifest : {true, false}) {
+    SCOPED_TRACE(manifest ? "with a manifest" : "an older version's index");
+    fs::permissions(index, fs::perms::owner_write, fs::perm_options::add);
+    QFile indexOut(QString::fromStdString(index));
+    ASSERT_TRUE(indexOut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    indexOut.write(manifest ? withManifest : olderIndex);
+    indexOut.close();
     QByteArray bytes = saved;
     damage.apply(bytes);
     fs::permissions(notes, fs::perms::owner_write, fs::perm_options::add);
@@ -299,7 +333,8 @@ TEST_F(FolderBackupTest, DamagedBackupsAreRefusedAndTheFolderIsUnchanged) {
     boxes_.clear();
     BackupRun restore;
     EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 1) << damage.name;
-    EXPECT_FALSE(boxes_.empty()) << damage.name << ": the user is told";
+    ASSERT_FALSE(boxes_.empty()) << damage.name << ": the user is told";
+    if (manifest) EXPECT_NE(boxes_.back().text.find("damaged"), std::string::npos) << boxes_.back().text;
     EXPECT_EQ(ChangedFiles(), "") << damage.name << ": the folder keeps its records";
     EXPECT_FALSE(fs::exists(folder_ + "/CRVRESTORE.TMP")) << damage.name;
   }
@@ -523,6 +558,101 @@ TEST_F(FolderBackupTest, ARestoreWaitsUntilNoOneElseHasTheFolderOpenAndSaysWho) 
   EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, again), 0)
       << (boxes_.empty() ? "" : boxes_.back().text);
   fs::remove(markPath);
+}
+
+}  // namespace
+
+namespace {
+
+// The index of a backup set is written last and names the set's files with their
+// checksums, the files of the set before staying aside until it stands: a backup
+// cut anywhere leaves the directory's earlier set restorable (or the new one, once
+// its index is in place), and the next backup there goes through.
+TEST_F(FolderBackupTest, ABackupCutAnywhereLeavesTheEarlierSetRestorable) {
+  const BackupMedium medium = Medium(Folder("backup"));
+  BackupRun first;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), medium, first), 0);
+  const std::string earlier = Folder("earlier");
+  fs::copy(medium.directory, earlier, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_NO_FATAL_FAILURE(AddNotes(7));
+  const auto changed = Snapshot();
+  const BackupMedium newer = Medium(Folder("newer"));
+  BackupRun second;
+  ASSERT_EQ(BackUpFolderTables(AllRows(), newer, second), 0);
+  int parts = 0;
+  for (const auto& item : fs::directory_iterator(newer.directory)) parts += item.path().filename() != "KVZ.SAV";
+  ASSERT_GT(parts, 3);
+
+  const int index = parts;  // written after every table file
+  // Inside the first table file, between the table files' renames (some new files
+  // in place, the old ones aside), inside the index, and on each side of its rename.
+  const ReplaceFault cuts[] = {
+      {ReplaceStep::kWriting, 100, 0, true},        {ReplaceStep::kRenaming, 0, parts / 2, true},
+      {ReplaceStep::kWriting, 40, index, true},     {ReplaceStep::kRenaming, 0, index, true},
+      {ReplaceStep::kSyncingFolder, 0, index, true},
+  };
+  for (const ReplaceFault& cut : cuts) {
+    SCOPED_TRACE(CutName(cut));
+    // The earlier set in the directory, and the folder as it is now.
+    fs::remove_all(medium.directory);
+    fs::copy(earlier, medium.directory, fs::copy_options::recursive);
+    BackupRun toNewer;
+    ASSERT_EQ(RestoreFolderTables(AllRows(), newer, false, toNewer), 0) << LastBox();
+    ASSERT_TRUE(Snapshot() == changed);
+
+    ASSERT_EQ(RunCutShort(cut, [&] {
+                BackupRun run;
+                BackUpFolderTables(AllRows(), medium, run);
+              }),
+              CutOutcome::kStopped);
+    BackupRun restore;
+    ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 0) << LastBox();
+    const bool newSet = cut.file == index && CutAfterRename(cut);
+    EXPECT_EQ(Records(kNoteFile).size(), newSet ? 47u : 40u);
+    EXPECT_TRUE(Snapshot() == (newSet ? changed : before_));
+
+    // What the cut left is settled by the next backup there.
+    if (cut.step != ReplaceStep::kRenaming) continue;
+    ASSERT_NO_FATAL_FAILURE(AddNotes(1));
+    BackupRun again;
+    ASSERT_EQ(BackUpFolderTables(AllRows(), medium, again), 0) << LastBox();
+    const auto latest = Snapshot();
+    BackupRun back;
+    ASSERT_EQ(RestoreFolderTables(AllRows(), medium, false, back), 0) << LastBox();
+    EXPECT_TRUE(Snapshot() == latest);
+    for (const auto& item : fs::directory_iterator(medium.directory)) {
+      const std::string name = item.path().filename().string();
+      EXPECT_EQ(name.substr(name.size() - 4), ".SAV") << "left behind: " << name;
+    }
+  }
+}
+
+// A backup cut in a directory of its own has no index: a restore from there is
+// refused as incomplete, naming the directory, and nothing is restored.
+TEST_F(FolderBackupTest, ABackupCutBeforeItsIndexIsRefusedAsIncomplete) {
+  const ReplaceFault cuts[] = {
+      {ReplaceStep::kWriting, 100, 0, true},
+      {ReplaceStep::kRenaming, 0, 2, true},
+      {ReplaceStep::kSyncingFolder, 0, 4, true},
+  };
+  int round = 0;
+  for (const ReplaceFault& cut : cuts) {
+    SCOPED_TRACE(CutName(cut));
+    const BackupMedium medium = Medium(Folder("cut" + std::to_string(round++)));
+    ASSERT_EQ(RunCutShort(cut, [&] {
+                BackupRun run;
+                BackUpFolderTables(AllRows(), medium, run);
+              }),
+              CutOutcome::kStopped);
+    boxes_.clear();
+    BackupRun restore;
+    EXPECT_EQ(RestoreFolderTables(AllRows(), medium, false, restore), 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("incomplete"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find(medium.directory), std::string::npos) << boxes_[0].text;
+    EXPECT_EQ(ChangedFiles(), "");
+    EXPECT_FALSE(fs::exists(folder_ + "/CRVRESTORE.TMP"));
+  }
 }
 
 }  // namespace

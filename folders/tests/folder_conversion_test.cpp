@@ -18,6 +18,7 @@
 #include "folders/folder_conversion.h"
 #include "folders/tests/folders_fixture.h"
 #include "folders/tests/old_folder_writer.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 
@@ -433,6 +434,12 @@ TEST_F(ConversionTest, TheOldestConfigurationKeepsOnlyItsGroupLines) {
     std::string kvz((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kvz, c.kvz) << c.wqs;
   }
+}
+
+TEST_F(ConversionTest, TheOldestConfigurationCutWhileWrittenIsTheOldOneOrTheNewOneWhole) {
+  std::ofstream(folder_ + "/CONFIG.WQS", std::ios::binary) << "WQA=C:\\DATA\\A\r\nwqc=D:\\C\r\n";
+  ExpectEveryCutLeavesAWholeFile(folder_ + "/CONFIG.KVZ", "KVZA=C:\\OLDER\r\n",
+                                 [&] { EXPECT_TRUE(RewriteOldestConfiguration(folder_)); });
 }
 
 TEST_F(ConversionTest, TheGenerationOfAFolderIsToldByItsFiles) {

@@ -8,6 +8,7 @@
 #include "folders/folder_command.h"
 #include "folders/folder_seams.h"
 #include "folders/tests/folders_fixture.h"
+#include "platform/files/tests/replacement_cuts.h"
 
 namespace {
 
@@ -56,18 +57,27 @@ TEST_F(FoldersTest, NewDirectoryTakesTheDefaultFoldersThatExist) {
   EXPECT_EQ(std::string(location), own) << "found there and saved";
 }
 
+// A directory in the program folder, as an installer leaves one, with one entry,
+// and the saved location naming the program folder.
+class DirectorySeedTest : public FoldersTest {
+ protected:
+  void InstallProgramFolderDirectory() {
+    ASSERT_EQ(SetFolderDirectoryFile(programFolder_.c_str()), 0);
+    ASSERT_EQ(OpenDataFile(kFolderDirectorySlot, rm::kOpenNormal, "", 0, MainFileTable(), 0), 0);
+    std::memset(&FolderEntry, 0, sizeof FolderEntry);
+    CopyTextField(FolderEntry.name, 32, "Installed");
+    CopyTextField(FolderEntry.path, 260, Folder("installed").c_str());
+    ASSERT_EQ(AddFolderDirectoryEntry(), 0);
+    CloseFolderDirectory();
+    SaveFolderDirectoryLocation(programFolder_.c_str());
+  }
+};
+
 // Regression: the directory lived in the program folder, which users may not write.
 // A directory found there (or a saved location naming the program folder) seeds
 // the user's own, which is used from then on; the program folder's is left alone.
-TEST_F(FoldersTest, AProgramFolderDirectorySeedsTheUsersOwn) {
-  ASSERT_EQ(SetFolderDirectoryFile(programFolder_.c_str()), 0);
-  ASSERT_EQ(OpenDataFile(kFolderDirectorySlot, rm::kOpenNormal, "", 0, MainFileTable(), 0), 0);
-  std::memset(&FolderEntry, 0, sizeof FolderEntry);
-  CopyTextField(FolderEntry.name, 32, "Installed");
-  CopyTextField(FolderEntry.path, 260, Folder("installed").c_str());
-  ASSERT_EQ(AddFolderDirectoryEntry(), 0);
-  CloseFolderDirectory();
-  SaveFolderDirectoryLocation(programFolder_.c_str());
+TEST_F(DirectorySeedTest, AProgramFolderDirectorySeedsTheUsersOwn) {
+  ASSERT_NO_FATAL_FAILURE(InstallProgramFolderDirectory());
 
   char location[kFolderLocationSize + 1] = {};
   GetFolderDirectoryLocation(location);
@@ -84,6 +94,29 @@ TEST_F(FoldersTest, AProgramFolderDirectorySeedsTheUsersOwn) {
   ASSERT_EQ(SetFolderDirectoryFile(programFolder_.c_str()), 0);
   ASSERT_EQ(OpenDataFile(kFolderDirectorySlot, rm::kOpenNormal, "", 0, MainFileTable(), 0), 0);
   EXPECT_EQ(FindFolderEntry(1, "Mine"), 0) << "the user's additions stay the user's";
+  CloseFolderDirectory();
+}
+
+// Regression: the seed was copied in place, so a crash while it was copied left a
+// torn directory that, being there, was never seeded again.
+TEST_F(DirectorySeedTest, ASeedCutWhileCopiedLeavesNoDirectoryAndSeedsAgain) {
+  ASSERT_NO_FATAL_FAILURE(InstallProgramFolderDirectory());
+  const std::string own = RegistryUserFolder().toStdString() + "/" + kFolderDirectoryFileName;
+
+  for (const ReplaceFault& cut : {ReplaceFault{ReplaceStep::kWriting, 100, 0, true},
+                                  ReplaceFault{ReplaceStep::kRenaming, 0, 0, true}}) {
+    SCOPED_TRACE(CutName(cut));
+    ASSERT_EQ(RunCutShort(cut, [] {
+                char location[kFolderLocationSize + 1] = {};
+                GetFolderDirectoryLocation(location);
+              }),
+              CutOutcome::kStopped);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(own)));
+  }
+  char location[kFolderLocationSize + 1] = {};
+  GetFolderDirectoryLocation(location);
+  ASSERT_EQ(OpenFolderDirectory(false), 0);
+  EXPECT_EQ(FindFolderEntry(1, "Installed"), 1) << "seeded whole at the next start";
   CloseFolderDirectory();
 }
 

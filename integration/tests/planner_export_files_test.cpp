@@ -4,11 +4,13 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/text_store.h"
 #include "folders/tests/folders_fixture.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/tests/debian_python.h"
 
 namespace {
@@ -119,6 +121,27 @@ TEST_F(PlannerExportFilesTest, CalendarExportReadsBackInPythonDbf) {
 }
 
 // The files hold contact data: a failed export leaves none behind.
+// The dictionary is written over the file that took its name, and the tables over
+// any of theirs: each is whole, old or new, wherever the export is cut.
+TEST_F(PlannerExportFilesTest, AnExportCutWhileWrittenLeavesEveryFileWhole) {
+  std::string error;
+  const auto write = [&] { EXPECT_TRUE(WritePlannerCalendarExport(Dir(), "KE", Resource(), {}, &error)) << error; };
+  ExpectEveryCutLeavesAWholeFile(Dir() + "/KE.DIC", "older dictionary", write);
+  for (const char* table : {"/KE.DBF", "/KE.CAL"}) {
+    SCOPED_TRACE(table);
+    const std::string path = Dir() + table;
+    const std::string whole = FileBytes(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "older table";
+    const int file = table == std::string("/KE.DBF") ? 1 : 2;
+    for (const ReplaceFault& cut : CutPoints(whole.size(), file)) {
+      SCOPED_TRACE(CutName(cut));
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << "older table";
+      ASSERT_EQ(RunCutShort(cut, write), CutOutcome::kStopped);
+      EXPECT_EQ(FileBytes(path), CutAfterRename(cut) ? whole : "older table");
+    }
+  }
+}
+
 TEST_F(PlannerExportFilesTest, AFailedExportLeavesNoFile) {
   std::string error;
   PlannerCalendarItem wide;

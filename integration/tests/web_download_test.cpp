@@ -3,6 +3,7 @@
 #include "integration/tests/entry_folder_fixture.h"
 #include "integration/tests/loopback_server.h"
 #include "integration/web_download.h"
+#include "platform/files/tests/replacement_cuts.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -47,14 +48,27 @@ TEST_F(WebDownloadTest, TheRunningTotalIsShownAndACancelLeavesNothing) {
   }
   EXPECT_EQ(DownloadedBytesLine(3000), "3000 bytes downloaded.");
 
-  // Cancelled after the first block, or refused by the server: no partial file.
+  // Cancelled after the first block, or refused by the server: no partial file, and
+  // the file an earlier download left stays whole.
   int calls = 0;
-  EXPECT_EQ(DownloadToFile(network, server.Url("/list/prospectx.mel"), path, [&](std::uint64_t) { return ++calls < 2; }),
-            DownloadResult::kCancelled);
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
-  EXPECT_EQ(DownloadToFile(network, server.Url("/gone.mel"), path, [](std::uint64_t) { return true; }),
-            DownloadResult::kFailed);
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
+  const std::string fresh = dir.filePath("fresh.mel").toStdString();
+  for (const std::string& target : {path, fresh}) {
+    calls = 0;
+    EXPECT_EQ(DownloadToFile(network, server.Url("/list/prospectx.mel"), target,
+                             [&](std::uint64_t) { return ++calls < 2; }),
+              DownloadResult::kCancelled);
+    EXPECT_EQ(FileBytes(target), target == path ? body.toStdString() : "(none)");
+    EXPECT_EQ(DownloadToFile(network, server.Url("/gone.mel"), target, [](std::uint64_t) { return true; }),
+              DownloadResult::kFailed);
+    EXPECT_EQ(FileBytes(target), target == path ? body.toStdString() : "(none)");
+  }
+  // Regression: a download was written over the file of its name in place, so a
+  // failure while it came in left neither the old file nor the new one.
+  server.responses["/list/newer.mel"] = {200, "application/x-mel", QByteArray(2000, 'n')};
+  ExpectEveryCutLeavesAWholeFile(
+      path, "an older list",
+      [&] { DownloadToFile(network, server.Url("/list/newer.mel"), path, [](std::uint64_t) { return true; }); },
+      CutBy::kFailingHere);
   EXPECT_EQ(DownloadToFile(network, server.Url("/list/prospectx.mel"), dir.filePath("no/such/out.mel").toStdString(),
                            [](std::uint64_t) { return true; }),
             DownloadResult::kNoFile);

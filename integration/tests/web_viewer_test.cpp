@@ -6,6 +6,7 @@
 #include "integration/tests/loopback_server.h"
 #include "integration/web_links.h"
 #include "integration/web_viewer.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/registry/registry.h"
 
 #include <QCoreApplication>
@@ -103,6 +104,10 @@ TEST_F(WebViewerTest, TheLinkCommandsActThroughTheViewer) {
       << "no contact details on this machine: one blank each";
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_NE(opened_[0].find("data/form.htm"), std::string::npos);
+  // Generated again over the page it made before, it is whole, old or new, wherever
+  // the write is cut.
+  ExpectEveryCutLeavesAWholeFile(generated.toStdString(), "<p>older page</p>",
+                                 [&] { viewer.Act(kGenerateLinkMessage, "form.htm"); });
 
   // An unsigned wizard is not installed, and nothing of it stays.
   viewer.Act(kWizardLinkMessage, server.Url("/w/MapWiz.so").toString().toStdString());

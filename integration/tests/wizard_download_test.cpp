@@ -4,6 +4,7 @@
 
 #include "integration/wizard_download.h"
 #include "integration/wizard_plugin.h"
+#include "platform/files/tests/replacement_cuts.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,24 @@ TEST_F(WizardDownloadTest, OnlyAGoodSignatureInstallsAWizard) {
   list.Load(wizards_.path().toStdString(), "");
   ASSERT_EQ(list.Count(), 1u);
   EXPECT_EQ(list.At(0).Title(), "Test Wizard");
+}
+
+// Regression: the installed wizard was removed before the new one took its name,
+// so a crash between the two left no wizard at all.
+TEST_F(WizardDownloadTest, AnInstallCutWhileWrittenLeavesTheOldWizardOrTheNewOneWhole) {
+  const auto [file, signature] = Download("MapWiz.so", true, false);
+  const std::string target = wizards_.path().toStdString() + "/MapWiz.so";
+  ExpectEveryCutLeavesAWholeFile(target, "an older wizard", [&, file = file, signature = signature] {
+    // Each install takes its download away: it gets a copy.
+    const QString copy = QString::fromStdString(file) + ".copy";
+    QFile::remove(copy);
+    QFile::remove(copy + ".sig");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(file), copy));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(signature), copy + ".sig"));
+    EXPECT_EQ(InstallDownloadedWizard(copy.toStdString(), (copy + ".sig").toStdString(), "MapWiz.so", Keyring(),
+                                      wizards_.path().toStdString()),
+              WizardInstallResult::kInstalled);
+  });
 }
 
 TEST(WizardDownloadNames, TheAddressNamesTheLibraryAndItsSignature) {

@@ -10,6 +10,7 @@
 #include "mail/email_message.h"
 #include "mail/message_documents.h"
 #include "mail/mail_layer.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
@@ -144,6 +145,14 @@ TEST_F(MessageScreenTest, BodiesAndSavedAttachments) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, bad + " is an invalid file path.");
   EXPECT_EQ(boxes_[0].caption, "Corvantix");
+}
+
+// Regression: an attachment was saved over the file of its name in place, so a
+// crash while it was saved left neither the old file nor the attachment.
+TEST_F(MessageScreenTest, AnAttachmentSavedOverAFileIsTheOldOneOrTheNewOneWholeWhenCut) {
+  QTemporaryDir target;
+  const std::string copy = target.path().toStdString() + "/copy.txt";
+  ExpectEveryCutLeavesAWholeFile(copy, "an older file", [&] { EXPECT_TRUE(SaveAttachmentAs(HWND(), message_, 0, copy)); });
 }
 
 // The E-Commerce Message screen names the sender and offers processing first.

@@ -24,6 +24,7 @@
 #include "data/new_folder.h"
 #include "data/record_calls.h"
 #include "framework/framework_seams.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/ui/window_messages.h"
 #include "platform/ui/owner_draw.h"
@@ -478,6 +479,19 @@ TEST_F(UserFieldStoreTest, ExportedDefinitionsAndValuesReadBackExactly) {
   LogIn("ANN");
   ASSERT_EQ(ExportUserFieldDefinitions({"EXPORT", definitions}), 0);
   EXPECT_EQ(ReadExportLines(FileText(definitions)).size(), expected.size() - 1);
+}
+
+// Regression: an export was written over the file of its name in place, so a crash
+// while it was written left neither the old file nor the new one.
+TEST_F(UserFieldStoreTest, AnExportCutWhileWrittenIsTheOldFileOrTheNewOneWhole) {
+  ASSERT_EQ(CreateUserFieldFromCommand({"CREATE", "Table", "Region"}), 0);
+  for (const char* value : {"North", "South", "East"}) ASSERT_EQ(AddTableValueFromCommand({"ADD", "Region", value}), 0);
+  const std::string definitions = TempPath("fields.txt");
+  ExpectEveryCutLeavesAWholeFile(definitions, "Older,Text\r\n",
+                                 [&] { EXPECT_EQ(ExportUserFieldDefinitions({"EXPORT", definitions}), 0); });
+  const std::string values = TempPath("values.txt");
+  ExpectEveryCutLeavesAWholeFile(values, "West\r\n",
+                                 [&] { EXPECT_EQ(ExportTableFieldValues({"EXPORT", "Region", values}), 0); });
 }
 
 TEST_F(UserFieldStoreTest, ExportReportsMissingArgumentsAndShortWrites) {

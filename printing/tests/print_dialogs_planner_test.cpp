@@ -9,6 +9,7 @@
 
 #include "core/text_store.h"
 #include "data/record_heads.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "platform/ui/window_messages.h"
 #include "printing/print_dialogs.h"
 #include "printing/print_dialogs_planner.h"
@@ -99,6 +100,13 @@ TEST_F(PlannerTest, PrinterSectionFromTheReportsPrinter) {
   EXPECT_EQ(WritePlannerPrinterSection(*user), 1);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].text, GetText(kPrinterNotOpenedText));
+}
+
+// Regression: the planner's settings file was written over in place, so a crash
+// while it was written lost every setting in it.
+TEST_F(PlannerTest, ASettingCutWhileWrittenLeavesTheOldFileOrTheNewOneWhole) {
+  const std::string path = QFile::encodeName(NativePath(PlannerSettingsPath().c_str())).toStdString();
+  ExpectEveryCutLeavesAWholeFile(path, "[Older]\r\nKey=1\r\n", [] { WritePlannerSetting(2179, 2192, "Company"); });
 }
 
 TEST_F(PlannerTest, OkWritesTheSetupAndStartsTheExport) {

@@ -1,6 +1,7 @@
 #include "print_fixture.h"
 
 #include "platform/codepage/cp1252.h"
+#include "platform/files/tests/replacement_cuts.h"
 #include "printing/print_helpers.h"
 #include "printing/print_mail.h"
 #include "printing/rtf_writer.h"
@@ -287,6 +288,25 @@ TEST_F(RtfFixture, CancelAnswersNonZeroAndRemovesTheFile) {
               0);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(rtfPath)));
     EXPECT_TRUE(pathText.empty());
+}
+
+// Regression: an export was written over the file of its name in place, so a crash
+// or a cancel while it was written lost the older file.
+TEST_F(RtfFixture, AnExportCutOrCancelledLeavesTheOlderFileOrTheNewOneWhole) {
+    const auto body = [](PrintDc* dc, int kind, int, const QFont& font, std::any&) {
+        for (int i = 0; i < 20; ++i) PrintTextLine(&font, dc, kind, "a line of the report");
+        return 0;
+    };
+    const std::string older = "{\\rtf1 older}";
+    ExpectEveryCutLeavesAWholeFile(rtfPath, older, [&] { EXPECT_EQ(Export(kPrintToRtfFile, body), 0); });
+    std::ofstream(rtfPath, std::ios::binary | std::ios::trunc) << older;
+    EXPECT_NE(Export(kPrintToRtfFile,
+                     [](PrintDc*, int, int, const QFont&, std::any&) {
+                         CurrentPrintJob()->cancelled = true;
+                         return 0;
+                     }),
+              0);
+    EXPECT_EQ(FileBytes(rtfPath), older);
 }
 
 // Regression: a file the mail layer did not send was deleted all the same.

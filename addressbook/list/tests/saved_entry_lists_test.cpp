@@ -16,6 +16,7 @@
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
+#include "platform/files/tests/replacement_cuts.h"
 
 namespace list_test {
 namespace {
@@ -253,6 +254,19 @@ TEST_F(SavedEntryListsTest, ListThatCannotBeReadExportsNothingAndWriteFailuresAr
     EXPECT_EQ(BoxTexts().back(), "cannot write /dev/full");
     EXPECT_EQ(ImportSavedListFile(0, "X", 0, Path("missing.txt")), 0);
     EXPECT_EQ(BoxTexts().back(), "cannot read " + Path("missing.txt"));
+}
+
+// Regression: a list file was written over the old one in place, so a crash while
+// it was written left neither the old list nor the new one.
+TEST_F(SavedEntryListsTest, AListFileCutWhileWrittenIsTheOldOneOrTheNewOneWhole)
+{
+    int number = 0;
+    ASSERT_EQ(SaveKeysAsNew("Many", 0, {Key("A1", 0), Key("B2", 3), Key("C3", 65535)}, &number), 0);
+    const std::string path = Path("cut.txt");
+    ExpectEveryCutLeavesAWholeFile(path, "OLD1,0\r\nOLD2,0\r\n",
+                                   [&] { EXPECT_EQ(ExportSavedList(number, path, false), kListFileDone); });
+    ExpectEveryCutLeavesAWholeFile(Path("names.txt"), "Old name\r\n",
+                                   [&] { EXPECT_EQ(ExportSavedListNames(Path("names.txt"), false), kListFileDone); });
 }
 
 TEST_F(SavedEntryListsTest, CatalogListCommandsAnswerTheirArgumentErrors)

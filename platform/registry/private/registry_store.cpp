@@ -1,13 +1,16 @@
 #include "platform/registry/private/registry_store.h"
 
+#include "platform/files/file_replacement.h"
 #include "platform/registry/registry_batch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +79,9 @@ RegistryStore& RegistryStore::Of(RegistryScope scope) {
     // A user-scope QSettings otherwise reads machine values where the user has none,
     // which the registry never does.
     settings->setFallbacksEnabled(false);
+    // Never written in place: QSettings writes a new file, syncs it and renames it
+    // over the old one (the folder's sync is ours, in FileWritten).
+    settings->setAtomicSyncRequired(true);
     store.reset(new RegistryStore(std::move(settings), native));
   }
   return *store;
@@ -264,13 +270,28 @@ bool RegistryStore::DeleteKey(const QStringList& path) {
 
 void RegistryStore::SyncAll() {
   for (auto& store : g_stores)
-    if (store) store->settings_->sync();
+    if (store) store->WriteFile();
 }
 
 bool RegistryStore::Sync() {
   if (g_batchDepth > 0) return settings_->status() != QSettings::AccessError;
+  return WriteFile();
+}
+
+bool RegistryStore::WriteFile() {
+  const std::string file = QFile::encodeName(settings_->fileName()).toStdString();
+  struct stat before {};
+  const bool existed = !native_ && ::stat(file.c_str(), &before) == 0;
   settings_->sync();
-  return settings_->status() != QSettings::AccessError;
+  if (settings_->status() == QSettings::AccessError) return false;
+  if (native_) return true;
+  // The rename that put a new file in place is lost with the folder on a power cut
+  // unless the folder is synced too, and QSettings does not sync it. A sync with
+  // nothing to write renames nothing.
+  struct stat after {};
+  const bool replaced = ::stat(file.c_str(), &after) == 0 &&
+                        (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
+  return !replaced || SyncFolderOf(file);
 }
 
 RegistryWriteBatch::RegistryWriteBatch() { ++g_batchDepth; }

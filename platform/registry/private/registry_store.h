@@ -63,6 +63,7 @@ class RegistryStore {
   std::optional<QString> FindValueKey(const QStringList& path, const QString& name);
   QString EntryOfValue(const QString& name) const;
   bool Sync();
+  bool WriteFile();  // QSettings' sync, then the folder's
 
   std::unique_ptr<QSettings> settings_;
   bool native_;

@@ -1,12 +1,15 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_batch.h"
+#include "platform/files/file_replacement.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -385,6 +388,45 @@ TEST_F(RegistryTest, ABatchWritesTheFileOnceWhenItEnds) {
   EXPECT_TRUE(onDisk("Value49"));
   ASSERT_EQ(SetString(key, "After", "text"), ERROR_SUCCESS);
   EXPECT_TRUE(onDisk("After")) << "outside a batch each value is written at once";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_syncedFolders;
+
+// Regression: a value written just before a power cut could vanish with the
+// settings file's new name, since the folder holding the rename was never synced.
+TEST_F(RegistryTest, AWriteReplacesTheSettingsFileAndSyncsItsFolder) {
+  const QString file = QDir(folder_.path()).filePath("HKEY_CURRENT_USER.ini");
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Corvantix\\Settings");
+  ASSERT_EQ(SetString(key, "First", "one"), ERROR_SUCCESS);
+  const auto inode = [&file] {
+    struct stat status {};
+    ::stat(QFile::encodeName(file).constData(), &status);
+    return status.st_ino;
+  };
+  const auto before = inode();
+  g_syncedFolders.clear();
+  SetFolderSyncObserverForTests([](const std::string& folder) { g_syncedFolders.push_back(folder); });
+  ASSERT_EQ(SetString(key, "Second", "two"), ERROR_SUCCESS);
+  // The old file's number is free again only once the new file has taken its name.
+  EXPECT_NE(inode(), before) << "a new file took the old one's place rather than being written over it";
+  {
+    RegistryWriteBatch batch;
+    ASSERT_EQ(SetDword(key, "Third", 3), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, "Fourth", 4), ERROR_SUCCESS);
+  }
+  SetFolderSyncObserverForTests(nullptr);
+  const std::string folder = QFile::encodeName(QDir(folder_.path()).canonicalPath()).toStdString();
+  ASSERT_FALSE(g_syncedFolders.empty());
+  for (const std::string& synced : g_syncedFolders)
+    EXPECT_EQ(QFileInfo(QString::fromStdString(synced)).canonicalFilePath().toStdString(), folder);
+  EXPECT_EQ(g_syncedFolders.size(), 2u) << "one value, then one batch";
+  QFile ini(file);
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().contains("Fourth"));
 }
 
 }  // namespace
