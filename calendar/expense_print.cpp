@@ -91,12 +91,6 @@ class ExpensePrintDialog : public CDialog {
     ExpensePrintOptions* o_;
 };
 
-std::string Text(int number, const char* fallback = "")
-{
-    const char* text = GetText(number);
-    return text && *text ? std::string(text) : std::string(fallback);
-}
-
 std::string WithYear(int number, int year)
 {
     char text[160];
