@@ -25,6 +25,7 @@ TYPE_NAME = re.compile(
 ALIAS = re.compile(r"^using\s+(\w+)\s*=")
 USING_DECLARATION = re.compile(r"^using\s+[\w:]*::(\w+)\s*;")
 NAMESPACE_ALIAS = re.compile(r"^namespace\s+(\w+)\s*=")
+FUNCTION_POINTER = re.compile(r"^[\w:<>,\s\*&]*\(\s*\*\s*(\w+)\s*\)\s*\(")
 TRAILING_NAME = re.compile(r"([\w:~]+)\s*$")
 KEYWORDS = {"void", "struct", "class", "union", "enum", "const", "constexpr", "static",
             "inline", "auto", "int", "bool", "char", "unsigned", "long", "short",
@@ -33,7 +34,7 @@ KEYWORDS = {"void", "struct", "class", "union", "enum", "const", "constexpr", "s
 
 def declared_name(line):
     """The name a declaration starting at the first column introduces, if any."""
-    for pattern in (TYPE_NAME, ALIAS, USING_DECLARATION, NAMESPACE_ALIAS):
+    for pattern in (TYPE_NAME, ALIAS, USING_DECLARATION, NAMESPACE_ALIAS, FUNCTION_POINTER):
         match = pattern.match(line)
         if match:
             return match.group(1)
