@@ -99,9 +99,8 @@ void EnableDialingControls(SettingsPage& page, DialingMethod method) {
   for (int id = kFirstDialingControl; id <= kLastDialingControl; ++id) {
     bool on = DialingControlEnabled(method, id);
     if (id == kTapiRadio || (id >= kTapiProperties && id <= kListenBox)) on = on && TelephonyDevicesPresent();
-    // The desktop's telephone program keeps its own dialling properties, and no
-    // line is watched for incoming calls (only a caller-ID library reports them).
-    if (id == kTapiProperties || id == kListenBox) on = false;
+    // No line is watched for incoming calls (only a caller-ID library reports them).
+    if (id == kListenBox) on = false;
     if (HWND control = GetDlgItem(screen, id)) EnableWindow(control, on);
   }
 }
@@ -306,6 +305,11 @@ void InstallTransferPages() {
   };
   dialing->command = [](SettingsPage& page, int id, int code) {
     if (code != BN_CLICKED) return;
+    if (id == kTapiProperties) {
+      const auto& telephony = GetDialingPageTelephony();
+      if (telephony.dialingProperties) telephony.dialingProperties(PvGetScreenWindow(page.screen));
+      return;
+    }
     if (id == kTapiDevice) {
       const auto& telephony = GetDialingPageTelephony();
       int device = -1, address = -1;

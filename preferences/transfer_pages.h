@@ -59,6 +59,8 @@ struct DialingPageTelephony {
   std::function<int(int portCode)> setComPort;
   // The Device dialog: 0 after OK with the line and address chosen, -1 after Cancel.
   std::function<int(HWND owner, int* device, int* address)> selectDevice;
+  // Dialing Properties, which keeps the location dialled from itself: 0 after OK.
+  std::function<int(HWND owner)> dialingProperties;
 };
 DialingPageTelephony& GetDialingPageTelephony();
 

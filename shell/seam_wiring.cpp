@@ -514,6 +514,7 @@ void InstallProgramSeams() {
   GetDialingPageTelephony().selectDevice = [](HWND owner, int* device, int* address) {
     return SelectTapiDevice(1, owner, device, address);
   };
+  GetDialingPageTelephony().dialingProperties = ShowTapiDialingProperties;
   // The phone dialer: 10212 dials the current entry at once, 10231 times and logs
   // a call without dialling, 10165 and the Action bar's phone walk the list.
   SetCommandOwner(CommandOwner::kPhoneDialer, [](HWND frame, UINT command, LPARAM) {

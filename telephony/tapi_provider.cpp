@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include "core/error_report.h"
@@ -34,12 +35,13 @@ constexpr int kCountryCodes[] = {
     381, 243, 260, 263};
 static_assert(sizeof kCountryCodes / sizeof kCountryCodes[0] == 188);
 
-int ReadCountryCode() { return ReadRegistryDword(kUserScope, "Telephony", "CountryCode", 0); }
+constexpr char kLocationKey[] = "Telephony";
+constexpr int kAreaCodeSize = 5;
 
 bool DesktopOpens(const std::string& address) { return DesktopOpenUri(address); }
 bool DesktopHasTelHandler() { return !DesktopHandlerForType("x-scheme-handler/tel").empty(); }
 
-std::function<int()> countryCode = ReadCountryCode;
+std::function<TapiLocation()> locationSource = ReadTapiLocation;
 std::function<bool(const std::string&)> opener = DesktopOpens;
 std::function<bool()> handlerQuery = DesktopHasTelHandler;
 
@@ -122,11 +124,14 @@ int AddForms(std::vector<std::string>& list, const char* number) {
   outgoing.lastDisplayable.clear();
   outgoing.lastDialable.clear();
   const std::string text = number ? number : "";
-  const std::vector<std::string> forms = CanonicalNumbers(text, text.rfind('+', 0) == 0 ? 0 : countryCode());
-  for (const std::string& form : forms) {
-    list.insert(list.begin(), form);
-    outgoing.lastDisplayable = form;
-    outgoing.lastDialable = "tel:+" + Digits(form);
+  const bool global = text.rfind('+', 0) == 0;
+  // A number given with its country code is translated as it stands.
+  const TapiLocation location = global ? TapiLocation{} : locationSource();
+  for (const std::string& form : CanonicalNumbers(text, location.countryCode)) {
+    const TranslatedNumber translated = TranslateCanonicalNumber(form, location);
+    list.insert(list.begin(), translated.displayable);
+    outgoing.lastDisplayable = translated.displayable;
+    outgoing.lastDialable = translated.dialable;
   }
   return 0;
 }
@@ -157,8 +162,35 @@ std::string TelAddress(const std::string& number) {
   return address;
 }
 
-void SetTapiCountryCodeSource(std::function<int()> source) {
-  countryCode = source ? std::move(source) : ReadCountryCode;
+TranslatedNumber TranslateCanonicalNumber(const std::string& canonical, const TapiLocation& location) {
+  TranslatedNumber translated{canonical, ""};
+  const std::string ownCountry = "+" + std::to_string(location.countryCode) + " ";
+  if (location.countryCode > 0 && !location.areaCode.empty() && canonical.rfind(ownCountry, 0) == 0 &&
+      canonical.find('(') == std::string::npos)
+    translated.displayable = ownCountry + "(" + location.areaCode + ") " + canonical.substr(ownCountry.size());
+  translated.dialable = "tel:+" + Digits(translated.displayable);
+  return translated;
+}
+
+TapiLocation ReadTapiLocation() {
+  TapiLocation location;
+  location.countryCode = ReadRegistryDword(kUserScope, kLocationKey, "CountryCode", 0);
+  char area[kAreaCodeSize + 1] = {};
+  ReadRegistryString(kUserScope, kLocationKey, "AreaCode", "", area, kAreaCodeSize);
+  // Only digits make an area code; anything else stored there is no area.
+  location.areaCode = area;
+  if (Digits(location.areaCode) != location.areaCode) location.areaCode.clear();
+  if (location.countryCode < 0 || location.countryCode > 999) location.countryCode = 0;
+  return location;
+}
+
+bool WriteTapiLocation(const TapiLocation& location) {
+  return WriteRegistryDword(kUserScope, kLocationKey, "CountryCode", location.countryCode) &&
+         WriteRegistryString(kUserScope, kLocationKey, "AreaCode", location.areaCode.c_str());
+}
+
+void SetTapiLocationSource(std::function<TapiLocation()> source) {
+  locationSource = source ? std::move(source) : ReadTapiLocation;
 }
 void SetTelAddressOpener(std::function<bool(const std::string&)> open) {
   opener = open ? std::move(open) : DesktopOpens;
@@ -239,16 +271,25 @@ LRESULT DeviceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-int SelectTapiDevice(int store, HWND owner, int* device, int* address) {
+namespace {
+
+// A screen about the desktop's line: none without a handler (34194 says so) or
+// when the screen cannot be made (reported).
+PVSCREEN LoadLineScreen(int templateNumber, HWND owner, WindowProcedure procedure) {
   if (!handlerQuery()) {
     ShowInfoMessage(kNoDevicesText);
-    return -1;
+    return 0;
   }
-  const PVSCREEN screen = PvLoadScreen(nullptr, kDeviceDialog, owner, &DeviceDialogProc);
-  if (!screen) {
-    ReportDialogCreateFailure();
-    return -1;
-  }
+  const PVSCREEN screen = PvLoadScreen(nullptr, templateNumber, owner, std::move(procedure));
+  if (!screen) ReportDialogCreateFailure();
+  return screen;
+}
+
+}  // namespace
+
+int SelectTapiDevice(int store, HWND owner, int* device, int* address) {
+  const PVSCREEN screen = LoadLineScreen(kDeviceDialog, owner, &DeviceDialogProc);
+  if (!screen) return -1;
   chosenLine = chosenAddress = -1;
   const INT_PTR answer = PvRunModal(screen);
   if (answer != IDOK) return -1;
@@ -263,4 +304,63 @@ int SelectTapiDevice(int store, HWND owner, int* device, int* address) {
     std::memcpy(UserRecordBuffer.bytes + kAddressIdOffset, &addressId, sizeof addressId);
   }
   return 0;
+}
+
+namespace {
+
+constexpr int kPropertiesDialog = 242;
+constexpr int kPropertiesLine = 1042;
+constexpr int kCountryCodeEdit = 1043;
+constexpr int kAreaCodeEdit = 1044;
+constexpr int kBadLocationText = 34200;
+
+TapiLocation chosenLocation;
+
+// A country code of one to three digits (none when empty) and an area code of
+// at most five digits; anything else is no location.
+bool ParseLocation(const std::string& country, const std::string& area, TapiLocation& location) {
+  const bool countryOk = country.size() <= 3 && Digits(country) == country && (country.empty() || std::stoi(country) > 0);
+  const bool areaOk = area.size() <= kAreaCodeSize && Digits(area) == area;
+  if (!countryOk || !areaOk) return false;
+  location.countryCode = country.empty() ? 0 : std::stoi(country);
+  location.areaCode = area;
+  return true;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+LRESULT PropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetDlgItemText(dialog, kPropertiesLine, TelLineName().c_str());
+    const TapiLocation location = locationSource();
+    SetDlgItemText(dialog, kCountryCodeEdit,
+                   location.countryCode > 0 ? std::to_string(location.countryCode).c_str() : "");
+    SetDlgItemText(dialog, kAreaCodeEdit, location.areaCode.c_str());
+    return 1;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
+    // A location that cannot be dialled from is refused before the screen ends,
+    // so that what the user typed stays to be mended.
+    if (!ParseLocation(Trimmed(GetDlgItemText(dialog, kCountryCodeEdit)), Trimmed(GetDlgItemText(dialog, kAreaCodeEdit)),
+                       chosenLocation)) {
+      ShowInfoMessage(kBadLocationText);
+      SetFocus(GetDlgItem(dialog, kCountryCodeEdit));
+      return 1;
+    }
+  }
+  return PvDefDialogProc(dialog, message, wParam, lParam);
+}
+
+}  // namespace
+
+int ShowTapiDialingProperties(HWND owner) {
+  const PVSCREEN screen = LoadLineScreen(kPropertiesDialog, owner, &PropertiesDialogProc);
+  if (!screen) return -1;
+  chosenLocation = TapiLocation{};
+  if (PvRunModal(screen) != IDOK) return -1;
+  return WriteTapiLocation(chosenLocation) ? 0 : -1;
 }

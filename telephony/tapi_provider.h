@@ -4,7 +4,8 @@
 // desktop), which dials it. The program learns nothing more of the call: not
 // whether it connected, nor of incoming calls, which only a caller-ID library
 // reports. Numbers get canonical forms ("+1 (604) 5551234") for the current
-// location's country code, whose "tel:" address is "+" and the digits.
+// location (its country and area code, set in Dialing Properties), whose "tel:"
+// address is "+" and the digits.
 
 #include <functional>
 #include <string>
@@ -23,9 +24,28 @@ std::vector<std::string> CanonicalNumbers(const std::string& number, int country
 // nothing else of a stored text reaches the address.
 std::string TelAddress(const std::string& number);
 
-// The country code of the user's location (the user setting "CountryCode" below
-// the sub-key "Telephony"; 0 none). Tests hand in their own.
-void SetTapiCountryCodeSource(std::function<int()> source);
+// Where the user dials from: the country calling code (0 none) and the area code
+// of numbers given without one. Kept as the user settings "CountryCode" and
+// "AreaCode" below the sub-key "Telephony".
+struct TapiLocation {
+  int countryCode = 0;
+  std::string areaCode;
+};
+TapiLocation ReadTapiLocation();
+bool WriteTapiLocation(const TapiLocation& location);
+// Where the provider takes the location from: by default the settings above.
+// Tests hand in their own (null: the settings again).
+void SetTapiLocationSource(std::function<TapiLocation()> source);
+
+// A canonical form as it is shown and as it is dialled at the location: a number
+// of the location's own country given without an area code is in the location's
+// area ("+1 5551234" shows as "+1 (604) 5551234"); the dialable form is its
+// "tel:" address.
+struct TranslatedNumber {
+  std::string displayable;
+  std::string dialable;
+};
+TranslatedNumber TranslateCanonicalNumber(const std::string& canonical, const TapiLocation& location);
 // Where "tel:" addresses go and whether the desktop has a handler for them; by
 // default the desktop. Tests hand in their own (null: the desktop again).
 void SetTelAddressOpener(std::function<bool(const std::string& address)> opener);
@@ -41,3 +61,10 @@ bool TelHandlerPresent();
 // null) and, with store, in the user's TapiDeviceId and TapiAddressId; 0 after
 // OK, -1 after Cancel or without a handler (which shows 34194).
 int SelectTapiDevice(int store, HWND owner, int* device, int* address);
+
+// Dialing Properties (screen 242): the line calls go to and the location dialled
+// from. OK stores a valid location and answers 0; Cancel answers -1 and stores
+// nothing; without a handler it shows 34194 and answers -1. A country code that
+// is not one to three digits, or an area code that is not at most five, is
+// refused with 34200 and the screen stays.
+int ShowTapiDialingProperties(HWND owner);

@@ -51,6 +51,17 @@ class RecordsTest : public data_test::DataTest {
     ASSERT_TRUE(strings.WriteFile(ProgramPath(kStringModuleFile), &error)) << error;
   }
 
+  // Writes the program folder's resource module: the standard documents, then
+  // whatever `more` adds. The text store must be closed.
+  void WriteProgramResources(const std::function<void(ResourceModuleWriter&)>& more = {}) {
+    ResourceModuleWriter resources;
+    for (const auto& [name, body] : StandardDocuments())
+      resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
+    if (more) more(resources);
+    std::string error;
+    ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
+  }
+
   void SetUp() override {
     data_test::DataTest::SetUp();
     if (HasFatalFailure()) return;
@@ -58,11 +69,8 @@ class RecordsTest : public data_test::DataTest {
     CloseTextStore();
     WriteProgramStrings();
     if (HasFatalFailure()) return;
-    std::string error;
-    ResourceModuleWriter resources;
-    for (const auto& [name, body] : StandardDocuments())
-      resources.Add(300, ResourceId::Named(name), std::vector<uint8_t>(body.begin(), body.end()));
-    ASSERT_TRUE(resources.WriteFile(ProgramPath(kResourceModuleFile), &error)) << error;
+    WriteProgramResources();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(OpenTextStore(), 0);
     BuiltInDefinitionsEnabled = 1;
     StandardDocumentsEnabled = 1;

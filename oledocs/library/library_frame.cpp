@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -206,6 +208,8 @@ CDylFrameWnd::CDylFrameWnd(QWidget* parent) : QWidget(parent), caption_(LibraryC
   splitter_->addWidget(previewView_);
   splitter_->setMinimumTreeWidth(treeView_->formSize().width() / 2);
   splitter_->SetLocked(true);
+  // A dragged column changes how narrow the window may become.
+  connect(splitter_, &QSplitter::splitterMoved, this, [this] { ApplyMinimumTrackingSize(); });
   tree()->Create();
   tree()->UpdatePasteCommand();
   tree()->UpdatePasteLinkCommand();
@@ -242,6 +246,7 @@ LibraryPlacement CDylFrameWnd::ReadPlacement() {
 
 void CDylFrameWnd::RestorePlacement() {
   treeView_->MeasureForm();
+  splitter_->setMinimumTreeWidth(treeView_->formSize().width() / 2);
   const LibraryPlacement stored = ReadPlacement();
   minimized_ = stored.minimized;
   QWidget* outer = outerWindow();
@@ -264,9 +269,42 @@ void CDylFrameWnd::RestorePlacement() {
   treeView_->ResizeControls(treeWidth - treeView_->formSize().width(), height() - treeView_->formSize().height());
   resizing_ = false;
   lastSize_ = size();
+  ApplyMinimumTrackingSize();
 }
 
 int CDylFrameWnd::Overhead() const { return splitter_->handleWidth(); }
+
+void CDylFrameWnd::setOuterWindow(QWidget* outer) {
+  outer_ = outer;
+  auto* child = qobject_cast<QMdiSubWindow*>(outer);
+  QMenu* menu = child != nullptr ? child->systemMenu() : nullptr;
+  if (menu == nullptr) return;
+  for (QAction* action : menu->actions()) {
+    const QList<QKeySequence> keys = action->shortcuts();
+    // The desktop's Ctrl+W is the program's own command (the Wizards).
+    if (keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)) || keys.contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+      action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  }
+  menu->addSeparator();
+  QAction* next = menu->addAction(QStringLiteral("Nex&t\tCtrl+F6"));
+  next->setObjectName("NextWindow");
+  next->setEnabled(false);
+}
+
+QSize CDylFrameWnd::MinimumTrackingSize() const {
+  const int minimumTree = splitter_->minimumTreeWidth();
+  const int column = splitter_->sizes().value(0);
+  if (!created_ || column <= 0 || minimumTree <= 0) return {};
+  const QWidget* outer = outerWindow();
+  const int frameWidth = (outer->width() - width()) / 2;
+  const int wide = treeOnly_ ? 2 * frameWidth + minimumTree + Overhead() : 3 * frameWidth + column + Overhead();
+  return QSize(wide, minimumTree);
+}
+
+void CDylFrameWnd::ApplyMinimumTrackingSize() {
+  const QSize least = MinimumTrackingSize();
+  if (least.isValid()) outerWindow()->setMinimumSize(least);
+}
 
 void CDylFrameWnd::WritePlacement() {
   QWidget* outer = outerWindow();
@@ -290,6 +328,7 @@ void CDylFrameWnd::CollapsePreview() {
   splitter_->setSizes({column, 0});
   resizing_ = false;
   lastSize_ = size();
+  ApplyMinimumTrackingSize();
 }
 
 void CDylFrameWnd::ExpandPreview() {
@@ -302,6 +341,7 @@ void CDylFrameWnd::ExpandPreview() {
   splitter_->setSizes({column, std::max(0, width() - column - Overhead())});
   resizing_ = false;
   lastSize_ = size();
+  ApplyMinimumTrackingSize();
   previewView_->update();
 }
 

@@ -25,6 +25,7 @@ class LibrarySplitter : public QSplitter {
   void SetLocked(bool locked);
   bool locked() const { return locked_; }
   void setMinimumTreeWidth(int width) { minimumTree_ = width; }
+  int minimumTreeWidth() const { return minimumTree_; }
   // A drag ended with column 0 at `width`: back to where it began when too narrow.
   void DragEnded(int width);
   void DragBegan() { dragStart_ = sizes().value(0); }
@@ -105,12 +106,21 @@ class CDylFrameWnd : public QWidget, public LibraryHost {
   // just large enough for the form beside the splitter's bar.
   static QRect InitialGeometry(const LibraryPlacement& stored, QSize form, QMargins frame, int splitterWidth);
   static LibraryPlacement ReadPlacement();
-  // Tells the frame's outer window (the MDI child) whose geometry is stored.
-  void setOuterWindow(QWidget* outer) { outer_ = outer; }
+  // Tells the frame's outer window (the MDI child) whose geometry is stored. An
+  // MDI child's own menu closes it with Ctrl+F4 and has no window to go on to:
+  // the library holds the other windows disabled while it is open.
+  void setOuterWindow(QWidget* outer);
+  // The least size of the outer window: in tree-only state the minimum tree
+  // width beside the frame, with the preview the tree's column and one frame
+  // width more; as high as the minimum tree width. Empty (no limit) before the
+  // panes exist, without a column or a minimum tree width.
+  QSize MinimumTrackingSize() const;
   QWidget* outerWindow() const { return outer_ != nullptr ? outer_ : const_cast<CDylFrameWnd*>(this); }
   // Restores and applies the placement; called once the frame is in its window.
   void RestorePlacement();
   void WritePlacement();
+  // Sets the outer window's least size to MinimumTrackingSize.
+  void ApplyMinimumTrackingSize();
   // What the frame adds to the tree's width in tree-only state.
   int Overhead() const;
 

@@ -15,12 +15,17 @@
 
 #include "core/busy_windows.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
 #include "platform/ui/message_box.h"
 
 namespace {
 
+// The main frame's request to come to the front, with its two fixed parameters.
+constexpr unsigned kFrontMessage = 1147;
+constexpr WPARAM kFrontWParam = 1234;
+constexpr LPARAM kFrontLParam = 56789;
 constexpr int kNewFolderText = 42043;
 constexpr int kFolderWordText = 42077;
 constexpr int kMyLibraryText = 42076;
@@ -779,7 +784,9 @@ void LibraryTreeCtrl::dropEvent(QDropEvent* event) {
     return;
   }
   setCurrentItem(target);
-  if (QWidget* main = window()) main->activateWindow();
+  // The program comes to the front over the one the drop came from, restored
+  // when it was minimised, before the paste may ask anything.
+  if (HWND main = GetMainFrameWindow()) SendMessage(main, kFrontMessage, kFrontWParam, kFrontLParam);
   // A file dropped from a file manager is copied into the library whatever the
   // effect: the manager never deletes the file it offered.
   const bool stored = PasteData(event->mimeData(), effect == Qt::LinkAction) == 1;

@@ -1,10 +1,15 @@
 #include "oledocs/library/library_tree_records.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "core/busy_windows.h"
 #include "core/text_store.h"
 #include "data/document_records.h"
 #include "data/extended_get.h"
@@ -274,11 +279,30 @@ int DeleteLibraryRecord(int32_t nodeId, int16_t nodeType, const ClassId& classId
     uint32_t length = kLibraryTreeRecordSize;
     DeleteRecord(kLibraryTreeFile, &record, &length, key, kLibraryNodeKey, Main());
   }
-  if (nodeType == kLibraryDocumentNode) DeleteLibraryDocumentRecord(nodeId);
+  if (nodeType == kLibraryDocumentNode) DeleteLibraryDocumentRecord(nodeId, kLibraryDeletePause);
   return 1;
 }
 
-int DeleteLibraryDocumentRecord(int32_t nodeId) {
+namespace {
+
+// The document's program may still be letting go of the storage it held.
+void PauseOnTimer(int milliseconds) {
+  if (QCoreApplication::instance() == nullptr) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+LibraryPause deletePause = PauseOnTimer;
+
+}  // namespace
+
+void SetLibraryDeletePause(LibraryPause pause) { deletePause = pause ? std::move(pause) : PauseOnTimer; }
+
+int DeleteLibraryDocumentRecord(int32_t nodeId, int pauseMilliseconds) {
   if (OpenDataFile(kDocumentFile, 0, "", 0, Main(), 0) != 0) return 0;
   // The number is the node id, but an ordinary document may carry the same
   // number: only the library's own document of no entry goes.
@@ -289,6 +313,11 @@ int DeleteLibraryDocumentRecord(int32_t nodeId) {
   int deleted = 0;
   if (GetVariableRecord(rm::kGetEqual, kDocumentFile, &document, &length, key, 0, kLockWait, Main()) == 0) {
     if (document.documentType == kLibraryDocument && document.entry.IDentification[0] == '\0') {
+      if (pauseMilliseconds > 0) {
+        WaitCursorOn();
+        deletePause(pauseMilliseconds);
+        WaitCursorOff();
+      }
       length = sizeof document;
       deleted = DeleteRecord(kDocumentFile, &document, &length, key, 0, Main()) == 0 ? 1 : 0;
     } else {

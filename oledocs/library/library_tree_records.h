@@ -147,10 +147,20 @@ inline constexpr int kUpdateAll = 255;
 // 1 rewritten; 0 when the record could not be read or written.
 int UpdateLibraryRecord(const LibraryTreeNode* node, int bits);
 // Deletes the node's record and, for a document, its record of file 5 when that
-// is the node's own library document (type 5 of no entry). 1.
+// is the node's own library document (type 5 of no entry), after the pause
+// below. 1.
 int DeleteLibraryRecord(int32_t nodeId, int16_t nodeType, const ClassId& classId);
-// The file-5 part alone: 1 when the library's own document record went.
-int DeleteLibraryDocumentRecord(int32_t nodeId);
+// The file-5 part alone: 1 when the library's own document record went. With a
+// pause, it comes between finding the record and deleting it.
+int DeleteLibraryDocumentRecord(int32_t nodeId, int pauseMilliseconds = 0);
+
+// The pause before a deleted document's record goes (3,000 ms), under the wait
+// cursor: by default a timer whose wait runs the program's timers and paints but
+// takes no input. Tests hand in their own, which may return at once (null: the
+// timer again).
+inline constexpr int kLibraryDeletePause = 3000;
+using LibraryPause = std::function<void(int milliseconds)>;
+void SetLibraryDeletePause(LibraryPause pause);
 
 // Results of CheckLibraryNode.
 enum LibraryCheck : int {

@@ -288,7 +288,8 @@ TEST_F(RealPages, TheDialingPageOpensTheControlsOfTheChosenMethodOnly) {
 }
 
 // Applying the Dialing page makes the chosen provider current at once and, for
-// the logged-in user's own settings, moves the modem to the chosen port.
+// the logged-in user's own settings, moves the modem to the chosen port. Under
+// TAPI its Dialing Properties button opens the location screen.
 TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
   std::vector<std::string> calls;
   GetDialingPageTelephony().devicesPresent = [] { return true; };
@@ -300,6 +301,10 @@ TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
     calls.push_back("port " + std::to_string(port));
     return 0;
   };
+  GetDialingPageTelephony().dialingProperties = [&](HWND) {
+    calls.push_back("dialing properties");
+    return 0;
+  };
   CPrefSheet sheet(nullptr, 0);
   ASSERT_TRUE(sheet.Create());
   sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kDialing)));
@@ -307,8 +312,11 @@ TEST_F(RealPages, ApplyingTheDialingPageSwitchesTheProviderAndPort) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 104))) << "TAPI may be chosen with devices";
   Click(screen, 104);
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 107))) << "the device";
-  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 106))) << "the desktop's program keeps its own properties";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(screen, 106))) << "the location dialled from";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, 108))) << "no line is watched";
+  Click(screen, 106);
+  EXPECT_EQ(calls, (std::vector<std::string>{"dialing properties"}));
+  calls.clear();
   Click(screen, 103);
   auto* ports = qobject_cast<QComboBox*>(GetDlgItem(screen, 141).widget());
   ASSERT_NE(ports, nullptr);

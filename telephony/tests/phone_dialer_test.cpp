@@ -35,6 +35,8 @@
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
+#include "core/registry_access.h"
+#include "platform/registry/registry.h"
 #include "platform/resources/resource_module.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/dialog_window.h"
@@ -1012,6 +1014,77 @@ TEST_F(DialerFolderTest, TheDeviceDialogOffersTheDesktopLineAndStoresTheChoice) 
   EXPECT_EQ(SelectTapiDevice(1, HWND(), nullptr, nullptr), -1) << "no handler, no devices";
   EXPECT_FALSE(boxes.empty());
   SetTelHandlerQuery(nullptr);
+}
+
+// Dialing Properties shows the desktop's line and the location dialled from;
+// OK keeps a valid location where the provider reads it, a bad one is refused
+// with the screen left up, Cancel keeps nothing.
+TEST_F(DialerFolderTest, DialingPropertiesKeepTheLocationTheProviderOffersFormsFor) {
+  // The user's settings in a folder of the test's, under the program's key.
+  QTemporaryDir registry;
+  ASSERT_TRUE(registry.isValid());
+  SetRegistryFolder(registry.path());
+  CloseTextStore();
+  WriteProgramResources([](ResourceModuleWriter& resources) {
+    const char* keyNames[] = {"Software", "Corvantix Technologies", "Corvantix", "Machine"};
+    for (int i = 0; i < 4; ++i) resources.AddString(1000 + i, keyNames[i]);
+  });
+  ASSERT_EQ(OpenTextStore(), 0);
+  ForgetRegistryKeyNames();
+  SetTelHandlerQuery([] { return true; });
+  ASSERT_TRUE(WriteTapiLocation({1, "212"}));
+  const struct {
+    const char* country;
+    const char* area;
+    bool ok;
+    int answer;
+    int storedCountry;
+    const char* storedArea;
+  } cases[] = {
+      {"44", "20", false, -1, 1, "212"},  // cancelled
+      {"1x", "604", true, -1, 1, "212"},  // refused, then cancelled
+      {"1", "604604", true, -1, 1, "212"},
+      {"1000", "604", true, -1, 1, "212"},
+      {" 1 ", "604", true, 0, 1, "604"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.country) + "/" + c.area);
+    boxes.clear();
+    const TapiLocation before = ReadTapiLocation();
+    std::string line, country, area;
+    bool refused = false;
+    AnswerNextDialog([&](HWND dialog) {
+      line = GetDlgItemText(dialog, 1042);
+      country = GetDlgItemText(dialog, 1043);
+      area = GetDlgItemText(dialog, 1044);
+      SetDlgItemText(dialog, 1043, c.country);
+      SetDlgItemText(dialog, 1044, c.area);
+      if (c.ok) Press(dialog, IDOK);
+      refused = !boxes.empty();
+      // A refused location leaves the screen up.
+      if (!c.ok || refused) Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(ShowTapiDialingProperties(HWND()), c.answer);
+    EXPECT_NE(line.find("Desktop telephone"), std::string::npos) << line;
+    EXPECT_EQ(country, std::to_string(before.countryCode));
+    EXPECT_EQ(area, before.areaCode);
+    EXPECT_EQ(refused, c.ok && c.answer != 0);
+    const TapiLocation stored = ReadTapiLocation();
+    EXPECT_EQ(stored.countryCode, c.storedCountry);
+    EXPECT_EQ(stored.areaCode, c.storedArea);
+  }
+  TelephonyProvider provider;
+  InstallTapiProvider(provider);
+  ASSERT_EQ(provider.beginCall(), 0);
+  std::vector<std::string> forms;
+  EXPECT_EQ(provider.addDialableNumbers(forms, "555-1234"), 0);
+  EXPECT_EQ(forms, (std::vector<std::string>{"+1 (604) 5551234"})) << "the provider reads what the screen kept";
+  provider.endCall();
+  SetTelHandlerQuery([] { return false; });
+  EXPECT_EQ(ShowTapiDialingProperties(HWND()), -1) << "no handler, nothing to set";
+  SetTelHandlerQuery(nullptr);
+  SetRegistryFolder(QString());
+  ForgetRegistryKeyNames();
 }
 
 }  // namespace

@@ -41,6 +41,29 @@ TEST(TelAddress, TakesOnlyDialableCharacters) {
   EXPECT_EQ(TelAddress("555-1234;phone-context=evil?x=1"), "tel:55512341") << "no parts of its own";
 }
 
+// The forms are shown as dialled from the location: a number of its own country
+// without an area is in its area.
+TEST(TranslateCanonicalNumber, PutsTheLocationsAreaCodeOnLocalNumbers) {
+  const struct {
+    const char* canonical;
+    TapiLocation location;
+    const char* displayable;
+    const char* dialable;
+  } cases[] = {
+      {"+1 5551234", {1, "604"}, "+1 (604) 5551234", "tel:+16045551234"},
+      {"+1 5551234", {1, ""}, "+1 5551234", "tel:+15551234"},
+      {"+1 (212) 5551234", {1, "604"}, "+1 (212) 5551234", "tel:+12125551234"},
+      {"+49 () 89123456", {1, "604"}, "+49 () 89123456", "tel:+4989123456"},
+      {"+1 5551234", {44, "20"}, "+1 5551234", "tel:+15551234"},  // another country's number keeps its form
+      {"+1 5551234", {0, "604"}, "+1 5551234", "tel:+15551234"},
+  };
+  for (const auto& c : cases) {
+    const TranslatedNumber translated = TranslateCanonicalNumber(c.canonical, c.location);
+    EXPECT_EQ(translated.displayable, c.displayable) << c.canonical << " at " << c.location.areaCode;
+    EXPECT_EQ(translated.dialable, c.dialable) << c.canonical << " at " << c.location.areaCode;
+  }
+}
+
 class TapiProviderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +73,7 @@ class TapiProviderTest : public ::testing::Test {
       return true;
     });
     SetTelHandlerQuery([this] { return handlerPresent; });
-    SetTapiCountryCodeSource([] { return 1; });
+    SetTapiLocationSource([this] { return location; });
     previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
       boxes.push_back(request.text);
       return IDOK;
@@ -61,7 +84,7 @@ class TapiProviderTest : public ::testing::Test {
     ClearCallerIdCallTaken();
     SetTelAddressOpener(nullptr);
     SetTelHandlerQuery(nullptr);
-    SetTapiCountryCodeSource(nullptr);
+    SetTapiLocationSource(nullptr);
     SetMessageBoxAnswerSink(previousSink_);
   }
 
@@ -69,6 +92,7 @@ class TapiProviderTest : public ::testing::Test {
   std::vector<std::string> opened;
   std::vector<std::string> boxes;
   bool handlerPresent = true;
+  TapiLocation location{1, ""};
   MessageBoxAnswerSink previousSink_;
 };
 
@@ -86,6 +110,29 @@ TEST_F(TapiProviderTest, TheChosenFormIsDialledAsItsGlobalNumberAndATypedOneAsTy
   EXPECT_EQ(provider.endCall(), 0);
   EXPECT_EQ(TapiCallState(), 0);
   EXPECT_EQ(provider.dial(1, "555"), -1) << "no call object after the end";
+}
+
+// Regression: no location was ever set, so no number had a form to offer.
+TEST_F(TapiProviderTest, ALocalNumberIsOfferedInTheLocationsAreaAndDialledAsItsGlobalNumber) {
+  const struct {
+    TapiLocation location;
+    std::vector<std::string> forms;
+  } cases[] = {
+      {{1, "604"}, {"+1 (604) 5551234", "555-1234"}},
+      {{1, ""}, {"+1 5551234", "555-1234"}},
+      {{0, ""}, {"555-1234"}},      // no location: nothing to add
+      {{44, "20"}, {"555-1234"}},  // only North American numbers have canonical forms
+  };
+  for (const auto& c : cases) {
+    location = c.location;
+    ASSERT_EQ(provider.beginCall(), 0);
+    std::vector<std::string> forms{"555-1234"};
+    EXPECT_EQ(provider.addDialableNumbers(forms, "555-1234"), 0);
+    EXPECT_EQ(forms, c.forms) << c.location.countryCode << " " << c.location.areaCode;
+    EXPECT_EQ(provider.dial(1, forms.front().c_str()), 0);
+    EXPECT_EQ(provider.endCall(), 0);
+  }
+  EXPECT_EQ(opened, (std::vector<std::string>{"tel:+16045551234", "tel:+15551234", "tel:5551234", "tel:5551234"}));
 }
 
 TEST_F(TapiProviderTest, ACallTakenInTheCallerIdWindowIsThatWindowsCall) {

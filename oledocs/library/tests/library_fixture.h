@@ -85,6 +85,8 @@ class LibraryTest : public records_test::RecordsTest {
   void SetUp() override {
     RecordsTest::SetUp();
     if (HasFatalFailure()) return;
+    // A deleted document's pause is counted, never waited for.
+    SetLibraryDeletePause([this](int milliseconds) { pauses_.push_back(milliseconds); });
     // The library's own texts beside the data layer's messages.
     CloseTextStore();
     MessageFileWriter messages;
@@ -131,6 +133,7 @@ class LibraryTest : public records_test::RecordsTest {
     ASSERT_EQ(OpenDataFile(kLibraryTreeFile, 0, "", 0, other_->Table(), 0), 0);
   }
   void TearDown() override {
+    SetLibraryDeletePause(nullptr);
     SetLibraryClock(nullptr);
     if (other_ != nullptr) {
       UnlockAllRecords(kLibraryTreeFile, other_->Table());
@@ -206,6 +209,7 @@ class LibraryTest : public records_test::RecordsTest {
   std::unique_ptr<RecordContext> other_;
   std::vector<int> answers_;  // 1 OK, 2 Cancel, 6 Yes, 7 No
   std::vector<std::string> asked_;
+  std::vector<int> pauses_;  // the deletes' pauses, in milliseconds
   MessageBoxAnswerSink previousSink_;
   UnattendedMode previousMode_ = UnattendedMode::kAuto;
 };

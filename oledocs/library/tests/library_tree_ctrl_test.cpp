@@ -13,8 +13,11 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <map>
 
+#include "core/main_frame_seams.h"
 #include "oledocs/library/tests/library_fixture.h"
 #include "platform/desktop/tests/recording_handler.h"
 
@@ -290,13 +293,23 @@ TEST_F(LibraryTreeTest, FilesDroppedFromAFileManager) {
     if (c.accepted) EXPECT_EQ(enter.dropAction(), c.effect);
   }
 
+  // The main frame is asked to come to the front before the paste.
+  QWidget mainFrame;
+  SetMainFrameWindowSource([&mainFrame] { return HWND(&mainFrame); });
+  std::vector<std::array<std::intptr_t, 3>> frontRequests;
+  SubclassWindow(HWND(&mainFrame), [&](HWND, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    if (message == 1147) frontRequests.push_back({static_cast<std::intptr_t>(w), l, tree_->rootItem()->childCount()});
+    return 0;
+  });
   QDragEnterEvent enter(root, Qt::CopyAction | Qt::LinkAction, &files, Qt::LeftButton,
                         Qt::ControlModifier | Qt::ShiftModifier);
   QCoreApplication::sendEvent(tree_->viewport(), &enter);
   QDropEvent drop(QPointF(root), Qt::CopyAction | Qt::LinkAction, &files, Qt::LeftButton,
                   Qt::ControlModifier | Qt::ShiftModifier);
   QCoreApplication::sendEvent(tree_->viewport(), &drop);
+  SetMainFrameWindowSource({});
   EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(frontRequests, (std::vector<std::array<std::intptr_t, 3>>{{1234, 56789, 0}})) << "once, before the paste";
   tree_->CancelLabelEdit();
   ASSERT_EQ(tree_->rootItem()->childCount(), 1);
   LibraryTreeNode* node = tree_->NodeOf(tree_->rootItem()->child(0));

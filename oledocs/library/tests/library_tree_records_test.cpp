@@ -245,9 +245,21 @@ TEST_F(LibraryTest, DeletingANodeTakesOnlyItsOwnLibraryDocument) {
   ASSERT_EQ(CreateDocumentRecord(library, &position), 1003);
   UnlockDocumentRecord(position);
   Store(Document(1003, kRoot, "Price list 2"));
+  // The library's own document waits out the pause before it goes; the entry's,
+  // which stays, had none.
+  EXPECT_TRUE(pauses_.empty());
+  bool presentInPause = false;
+  SetLibraryDeletePause([&](int milliseconds) {
+    pauses_.push_back(milliseconds);
+    presentInPause = ReadDocumentByNumber(1003, 0) == 0;
+  });
   EXPECT_EQ(DeleteLibraryRecord(1003, kLibraryDocumentNode, TextClass()), 1);
+  EXPECT_EQ(pauses_, (std::vector<int>{3000}));
+  EXPECT_TRUE(presentInPause);
   answers_ = {1};
   EXPECT_EQ(ReadDocumentByNumber(1003, 0), rm::kStatusKeyNotFound);
+  EXPECT_EQ(DeleteLibraryRecord(1004, kLibraryFolder, ClassId{}), 1);
+  EXPECT_EQ(pauses_.size(), 1u) << "a folder has no document to wait for";
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include <QUrl>
 
 #include <fstream>
+#include <map>
 
 #include "core/registry_access.h"
 #include "oledocs/library/tests/library_fixture.h"
@@ -77,6 +81,45 @@ TEST_F(LibraryWindowTest, TheFirstOpenFitsTheFormAndClosingKeepsTheTreeOnlyWidth
   EXPECT_TRUE(frame_->close());
   EXPECT_EQ(ReadRegistryDword(kUserScope, "Company Library", "width", 0), treeOnlyWidth);
   EXPECT_EQ(ReadRegistryDword(kUserScope, "Company Library", "minimized", 1), 0);
+}
+
+// As the main frame's MDI child: its own menu closes it with Ctrl+F4 (Ctrl+W is
+// the program's Wizards) and offers no next window, neither maximises nor
+// minimises it, and the window cannot be made too narrow or low for its tree.
+TEST_F(LibraryWindowTest, TheChildsMenuAndLeastSizeFollowTheTree) {
+  QMdiArea area;
+  area.resize(1200, 900);
+  auto* library = new CDylFrameWnd;
+  QMdiSubWindow* child = area.addSubWindow(library, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  library->setOuterWindow(child);
+  area.show();
+  child->show();
+  library->RestorePlacement();
+
+  QMenu* menu = child->systemMenu();
+  ASSERT_NE(menu, nullptr);
+  std::map<QString, QAction*> actions;
+  for (QAction* action : menu->actions()) actions[action->text().remove('&').section('\t', 0, 0)] = action;
+  ASSERT_TRUE(actions.count("Close"));
+  EXPECT_EQ(actions["Close"]->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_F4)});
+  ASSERT_TRUE(actions.count("Next"));
+  EXPECT_FALSE(actions["Next"]->isEnabled());
+  for (const char* size : {"Minimize", "Maximize"})
+    if (actions.count(size)) EXPECT_FALSE(actions[size]->isVisible() && actions[size]->isEnabled()) << size;
+
+  const int minimumTree = library->treeView()->formSize().width() / 2;
+  ASSERT_GT(minimumTree, 0);
+  child->resize(10, 10);
+  EXPECT_GE(library->width(), minimumTree + library->Overhead()) << "tree only: room for half the form";
+  EXPECT_GE(child->height(), minimumTree);
+
+  library->ExpandPreview();
+  const int column = library->splitter()->sizes().value(0);
+  child->resize(10, 10);
+  EXPECT_GE(library->width(), column + library->Overhead()) << "with the preview the whole tree column stays";
+  answers_ = {IDYES};
+  EXPECT_TRUE(child->close());
 }
 
 TEST_F(LibraryWindowTest, ACancelledSaveKeepsTheWindowOpen) {
