@@ -75,6 +75,17 @@ unsigned ShowViewBarMenu(QPoint screen, bool inWindows, HWND target) {
 
 // ---- ViewBarHost -------------------------------------------------------------------------
 
+namespace {
+
+// Where the row's first shown widget begins (the row's own right end if none).
+int FirstWidgetLeft(const QHBoxLayout* row) {
+  for (int i = 0; i < row->count(); ++i)
+    if (QWidget* widget = row->itemAt(i)->widget(); widget && !widget->isHidden()) return widget->x();
+  return row->geometry().right();
+}
+
+}  // namespace
+
 ViewBarHost::ViewBarHost(QWidget* view) : QWidget(view), view_(view), row_(new QHBoxLayout(this)) {
   row_->setContentsMargins(4, 2, 4, 2);
   row_->setSpacing(4);
@@ -270,7 +281,11 @@ void ViewBarHost::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
   if (active) DrawRunFrames(painter);
-  if (IconApplies() && IconApplies()(*this)) DrawViewIcon(painter, active);
+  // Whether the pane's icon applies can change after the bar was last laid out
+  // (its view goes into the split window when a folder is opened again): the row
+  // makes room for the icon before the icon is drawn over its first label.
+  FitIndent();
+  if (IconApplies() && IconApplies()(*this) && FirstWidgetLeft(row_) >= kIconIndent) DrawViewIcon(painter, active);
 }
 
 bool ViewBarHost::event(QEvent* event) {

@@ -425,6 +425,30 @@ TEST(ViewBars, ABarThatShowsItsIconLeavesItsRoom) {
   ViewBarHost::IconApplies() = nullptr;
 }
 
+// Regression: after a folder was closed and opened again, the panes' icons were
+// drawn over "Columns:" and "Filter:": the icon came to apply after the bar had
+// been laid out, and nothing made room for it.
+TEST(ViewBars, AnIconThatComesToApplyAfterTheLayoutGetsItsRoomBeforeItIsDrawn) {
+  QWidget view;
+  view.resize(200, 60);
+  ViewBarHost host(&view);
+  auto* label = new QLabel(QStringLiteral("Columns:"), &host);
+  host.Row()->addWidget(label);
+  host.Row()->addStretch(1);
+  host.resize(200, 28);
+  ViewBarHost::IconApplies() = [](const ViewBarHost&) { return false; };
+  SendMessage(HWND(&host), 1057, 0, 0);
+  host.Row()->activate();
+  ASSERT_LT(label->x(), ViewBarHost::kIconIndent);
+  ViewBarHost::IconApplies() = [](const ViewBarHost&) { return true; };
+  view.show();
+  host.grab();
+  QCoreApplication::sendPostedEvents();
+  host.Row()->activate();
+  EXPECT_GE(label->x(), ViewBarHost::kIconIndent);
+  ViewBarHost::IconApplies() = nullptr;
+}
+
 TEST(ViewBars, ASeparatorPartsTheRunsOfButtons) {
   QWidget top;
   PlainView view(&top);
