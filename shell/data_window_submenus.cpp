@@ -81,7 +81,7 @@ constexpr KindRow kKindRows[] = {
     {kKindContacts, 0, 0, 0, 1406, true, 211, 0, 0, 0, 0},
     {kKindUserFields, 5987, 5988, 5989, 1406, false, 36957, 0, 0, 0, 0},
     {kKindNotes, 5990, 5991, 5992, 1406, true, 36958, 10302, 2661, 2662, 0},
-    {kKindDocuments, 5993, 5994, 5995, 1406, true, 424, 10304, 2669, 2670, 0},
+    {kKindDocuments, 5993, 5994, 5995, 1406, true, 600, 10304, 2669, 2670, 0},
     {kKindCalendar, 0, 0, 0, 1409, false, 0, 0, 0, 0, 33378},
     {kKindHotlist, 5996, 5997, 5998, 1410, true, 0, 0, 0, 0, 33378},
     {kKindJournal, 5999, 5600, 5601, 1407, true, 0, 0, 0, 0, 0},

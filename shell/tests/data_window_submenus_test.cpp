@@ -488,6 +488,9 @@ TEST_F(DataWindowSubmenus, ViewPopupWalksTheEntriesOfTheWindowsThatFollowThem) {
        "Pre&vious Entry (User-defined Fields)", 36953, "Ne&xt Entry (User-defined Fields)", 36953, 0, 0},
       {"Contacts", kKindContacts, {true, "Able", "Baker"}, false, false,
        "Pre&vious Entry: Able (Contacts)", 0, "Ne&xt Entry: Baker (Contacts)", 0, 0, 0},
+      // Regression: the items named the window "Documents - no entry selected".
+      {"Documents", kKindDocuments, {true, "Able", "Baker"}, true, true,
+       "Pre&vious Entry: Able (Documents)", 0, "Ne&xt Entry: Baker (Documents)", 0, 0, 0},
       {"Related Entries", kKindRelatedEntries, {true, "Able", "Baker"}, false, false,
        "Pre&vious Entry: Able (Related Entries)", 0, "Ne&xt Entry: Baker (Related Entries)", 0, 0, 0},
       {"the Address Book itself", kKindAddressBook, {true, "Able", "Baker"}, false, false, "", 0, "", 0, 0, 0},
