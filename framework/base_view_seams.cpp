@@ -27,6 +27,18 @@ int StepFollowingViewLoader(QWidget* view, int /*kind*/, int /*stage*/)
     return following->GetLoader()->LoadBatch(GetFirstChildWindow(following->GetSafeHwnd()), 0);
 }
 
+QWidget* FindViewOfClass(const QWidget* root, const std::string& className, QWidget* known)
+{
+    if (!root)
+        return nullptr;
+    if (auto* view = qobject_cast<CBaseView*>(known); view && root->isAncestorOf(view) && className == view->RunTimeClassName())
+        return view;
+    for (CBaseView* view : root->findChildren<CBaseView*>())
+        if (className == view->RunTimeClassName())
+            return view;
+    return nullptr;
+}
+
 void BroadcastToDataFrames(QMdiArea* client, int code)
 {
     if (!client)

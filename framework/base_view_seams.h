@@ -1,6 +1,8 @@
 #pragma once
 // What the window framework fills at start-up, and what it offers the application
 // shell for its own seams.
+#include <string>
+
 class QMdiArea;
 class QWidget;
 
@@ -12,6 +14,11 @@ void InstallBaseViewSeams();
 // step): the loader's status, 0 while it still has rows to read; 1 for a window
 // that is no following view or has no loader.
 int StepFollowingViewLoader(QWidget* view, int kind, int stage);
+
+// The data view of that run-time class among the descendants of root (a data
+// window of its own, a pane of the split window, a page of the tab window), or
+// null. `known`, the view found last time, is checked first.
+QWidget* FindViewOfClass(const QWidget* root, const std::string& className, QWidget* known);
 
 // A folder or view-bar broadcast of the main frame to every data window of the
 // MDI client: the folder codes 1035, 1037 and 1042 go to each data frame's

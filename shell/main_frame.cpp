@@ -10,6 +10,7 @@
 #include "core/window_placement.h"
 #include "data/file_table.h"
 #include "data/record_calls.h"
+#include "framework/base_view_seams.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/menus.h"
@@ -528,13 +529,10 @@ QWidget* CMainFrame::DataFrame(DataFrameClass frameClass) const {
   return dataFrames_[static_cast<size_t>(frameClass)].data();
 }
 
-void CMainFrame::RegisterView(const std::string& className, QWidget* view) { viewsByClassName_[className] = view; }
-
-void CMainFrame::UnregisterView(const std::string& className) { viewsByClassName_.erase(className); }
-
 QWidget* CMainFrame::View(const std::string& className) const {
-  const auto it = viewsByClassName_.find(className);
-  return it == viewsByClassName_.end() ? nullptr : it->second.data();
+  QPointer<QWidget>& known = viewsByClassName_[className];
+  known = FindViewOfClass(this, className, known.data());
+  return known.data();
 }
 
 QWidget* CMainFrame::VisibleView(const std::string& className) const {

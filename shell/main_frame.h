@@ -88,10 +88,10 @@ class CMainFrame : public CMDIFrameWnd {
   // Data-window frames and views.
   void SetDataFrame(DataFrameClass frameClass, QWidget* frame);
   QWidget* DataFrame(DataFrameClass frameClass) const;
-  void RegisterView(const std::string& className, QWidget* view);
-  void UnregisterView(const std::string& className);
   // The view of that run-time class when it is a window and visible; else null.
   QWidget* VisibleView(const std::string& className) const;
+  // The frame's view of that run-time class wherever it lives (its own data
+  // window, a pane of the split window, a page of the tab window); else null.
   QWidget* View(const std::string& className) const;
 
   // The company library (its window and its own accelerator handling).
@@ -250,7 +250,8 @@ class CMainFrame : public CMDIFrameWnd {
   std::uintptr_t timerId_ = 0;
   unsigned ticks_ = 0;
   int folderSeen_ = 0;
-  std::map<std::string, QPointer<QWidget>> viewsByClassName_;
+  // The views found by class name: the idle pass asks for the same few each time.
+  mutable std::map<std::string, QPointer<QWidget>> viewsByClassName_;
   int currentViewKind_ = -1;
   QPointer<QWidget> currentView_;
   std::map<int, QPointer<QWidget>> bars_;

@@ -10,6 +10,7 @@
 #include "data/user_file_record.h"
 #include "folders/folder_command.h"
 #include "folders/folder_directory.h"
+#include "framework/base_view.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "shell/command_dispatcher.h"
@@ -382,6 +383,17 @@ class RecordingView : public QWidget, public MessageHandler {
   std::vector<Message> messages;
 };
 
+// The E-mail window's view: the frame finds it by its run-time class.
+class RecordingMailView : public CBaseView {
+ public:
+  const char* RunTimeClassName() const override { return "CEmailView"; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    messages.push_back({message, wParam, lParam});
+    return 0;
+  }
+  std::vector<RecordingView::Message> messages;
+};
+
 TEST_F(FrameCommandsTest, LoggingInAgainTellsTheEmailWindowOfTheNewUser) {
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
@@ -431,8 +443,10 @@ TEST_F(FrameCommandsTest, ListFontsAndColoursGoToTheirOwnerAndThenToTheEmailView
   Record(CommandOwner::kListColors);
   Record(CommandOwner::kListFont);
   Record(CommandOwner::kListFontToAll);
-  RecordingView mail;
-  frame->RegisterView("CEmailView", &mail);
+  // The E-mail window's view, found by its class wherever it is.
+  auto* mailView = new RecordingMailView;
+  mailView->setParent(frame);
+  RecordingMailView& mail = *mailView;
   // Without a data window the commands have no list to work on and are refused.
   Send(frame, 10249);
   EXPECT_TRUE(calls_.empty());
@@ -453,7 +467,6 @@ TEST_F(FrameCommandsTest, ListFontsAndColoursGoToTheirOwnerAndThenToTheEmailView
     EXPECT_EQ(mail.messages[0].message, WM_COMMAND);
     EXPECT_EQ(mail.messages[0].wParam, command);
   }
-  frame->UnregisterView("CEmailView");
 }
 
 // ---- Set-up ---------------------------------------------------------------------------------------

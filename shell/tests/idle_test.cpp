@@ -3,6 +3,7 @@
 
 #include "shell/tests/shell_fixture.h"
 
+#include "framework/base_view.h"
 #include "platform/ui/app.h"
 #include "platform/ui/control_bars.h"
 #include "platform/ui/window_messages.h"
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace {
+
+class NamedView : public CBaseView {
+ public:
+  explicit NamedView(std::string className) : className_(std::move(className)) {}
+  const char* RunTimeClassName() const override { return className_.c_str(); }
+
+ private:
+  std::string className_;
+};
 
 TEST(IdleStage, FollowsTheNumberOfLoadersWithWork) {
   const std::pair<int, int> cases[] = {{0, 4}, {1, 4}, {2, 3}, {3, 2}, {4, 2}, {5, 1}, {6, 0}, {11, 0}};
@@ -52,13 +62,15 @@ class IdleTest : public ShellFixture {
     frame_->SetDataFrame(frameClass, frame);
     return view;
   }
-  // A view inside the split or tab window, registered by its class name.
+  // A view of that run-time class inside the split or tab window. Nothing tells
+  // the frame of it: the idle pass finds it by its class, as it finds the panes
+  // the split window makes.
   QWidget* TabView(const std::string& className, bool visible, bool busy) {
-    auto* view = new QWidget(frame_);
+    auto* view = new NamedView(className);
+    view->setParent(frame_);
     view->setVisible(visible);
     names_[view] = className;
     if (busy) busy_.insert(view);
-    frame_->RegisterView(className, view);
     return view;
   }
 
