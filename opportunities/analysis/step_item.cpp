@@ -411,7 +411,9 @@ void Fill()
     FillAlarmLeadUnitCombo(GetDlgItem(w, kLeadUnitCombo), leadUnit);
     FillActivityIconList(GetDlgItem(w, kIconList), v.icon);
     SetDlgItemText(w, kTextField, v.text);
-    SendDlgItemMessage(w, kTextField, EM_LIMITTEXT, 253);
+    // An other task's text is the task's own, shorter than an assignment's: the
+    // field takes no more than the record keeps.
+    SendDlgItemMessage(w, kTextField, EM_LIMITTEXT, item->otherTask ? sizeof(TaskRecord::text) - 1 : 253);
     SetDlgItemText(w, kCodeField, v.code);
     SendDlgItemMessage(w, kCodeField, EM_LIMITTEXT, 3);
     SetDlgItemText(w, kValueField, FormatText("%.2f", v.value));

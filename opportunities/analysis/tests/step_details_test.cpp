@@ -500,6 +500,25 @@ TEST_F(StepDetailsTest, TheItemScreenWritesNothingOnOkWithoutAChangeAndStoresATy
     EXPECT_DOUBLE_EQ(double{CurrentOpportunity()->Opportunity_Cost}, 75);
 }
 
+// Fault guarded: an other task's text field took 253 characters, and the task kept
+// only its first 119 without a word.
+TEST_F(StepDetailsTest, TheTextFieldTakesNoMoreThanItsRecordKeeps)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    LRESULT limit = 0;
+    const auto readLimit = [&](HWND screen) {
+        limit = SendDlgItemMessage(screen, 114, EM_GETLIMITTEXT, 0, 0);
+        ScreenDriver::Click(screen, IDCANCEL);
+    };
+    ScreenDriver read({readLimit, readLimit});
+    EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 0);
+    EXPECT_EQ(limit, 253) << "an assignment's text";
+    TaskRecord task{};
+    EXPECT_EQ(RunNewStepTaskDialog(HWND(), step_, &task), 0);
+    EXPECT_EQ(limit, static_cast<LRESULT>(sizeof task.text - 1)) << "an other task's text";
+}
+
 
 // Fault guarded: a date the screen cannot read was answered with the message of
 // a reversed range; an item of a step not started offered a date field.
