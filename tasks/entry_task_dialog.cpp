@@ -125,7 +125,7 @@ void FitColumnsToTheirTexts()
             FormatDateText(text, year, month, day, kDateLongForm);
             dates.emplace_back(text);
         }
-    FitListColumnToTexts(list, 0, data->charWidth + iconWidth, dates);
+    FitListColumnToTexts(list, 0, data->charWidth * 2 + iconWidth, dates);
     if (MultiUserFolder == 0) return;
     std::vector<std::string> owners;
     if (PushItemList()) {
@@ -184,7 +184,7 @@ void PaintEntryTaskRow(HWND list, ItemNode* node, int xOffset, int y, HDC dc, in
     for (int c = 0; c < kEntryTaskColumnCount; ++c) {
         const int right = columns ? columns[c].rightEdgePx + xOffset : left + 40;
         if (right <= left) continue;
-        RECT cell{left + charWidth / 2, y, right, y + height};
+        RECT cell{left + (c == 0 ? charWidth : charWidth / 2), y, right, y + height};
         if (c == 0 && row->icon > 0) {
             HBITMAP icon = GetListBitmap(row->icon);
             const int width = FittedBitmapWidth(icon, std::min(lineHeight, height));

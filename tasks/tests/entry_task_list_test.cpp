@@ -367,6 +367,67 @@ TEST_F(EntryTaskListTest, TheScreenShowsTheEntrysRowsAndGivesTheFrameBackWhenClo
     SetDialogResourceModule(previous);
 }
 
+// Fault guarded: the list clips a row from its first character width on, and the
+// date was drawn half a character earlier, so "17 December" lost the flag of its
+// "1". A row painted under the list's clip is the row painted whole.
+TEST_F(EntryTaskListTest, ARowLosesNothingToTheListsClip)
+{
+    AddEntryTask("ANN", "Call about the renewal", 0);
+    EntryTaskSubject subject;
+    subject.entry = MakeEntryKey("ACME", 0);
+    subject.company = true;
+    subject.name = "Acme Ltd";
+    ASSERT_TRUE(RegisterListHostClass());
+    const ResourceModule* previous = SetDialogResourceModule(GetResourceModule());
+    EntryTaskDialog(HWND(top_), subject);
+    HWND screen = EntryTaskListWindow();
+    ASSERT_TRUE(screen);
+    HWND list = GetFirstChildWindow(GetDlgItem(screen, 102));
+    ASSERT_TRUE(list);
+    PushItemList();
+    ListWindowData* data = LoadListWindowList(list);
+    ItemNode* row = GetFirstItem();
+    PopItemList();
+    if (!data || !row) {
+        SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+        SetDialogResourceModule(previous);
+        FAIL() << "the entry's task is listed";
+    }
+    const auto painter = reinterpret_cast<ListRowPainter>(data->list.ownerWord1);
+    ASSERT_TRUE(painter);
+    const int width = data->columns[2].rightEdgePx;
+    const int height = data->rowHeight;
+    // The row's ink, painted with or without the list's clip.
+    const auto paint = [&](bool clipped) {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+        HGDIOBJ kept = SelectObject(dc, bitmap);
+        RECT all{0, 0, width, height};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        SelectObject(dc, data->font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        const int saved = SaveDC(dc);
+        if (clipped) IntersectClipRect(dc, data->charWidth, 0, width, height);
+        painter(list, row, 0, 1, dc, data->charWidth, height - 3, data->lineHeight, data->columns.data(), 0);
+        RestoreDC(dc, saved);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+        SelectObject(dc, kept);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return pixels;
+    };
+    const std::vector<COLORREF> whole = paint(false);
+    EXPECT_TRUE(std::any_of(whole.begin(), whole.end(), [](COLORREF c) { return c != RGB(255, 255, 255); }));
+    EXPECT_EQ(paint(true), whole);
+    SendMessage(screen, WM_COMMAND, IDCANCEL, 0);
+    SetDialogResourceModule(previous);
+}
+
 // What the shell's column store was asked for.
 struct ColumnStoreCalls {
     static inline std::vector<std::string> calls;
