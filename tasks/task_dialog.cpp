@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "addressbook/entry/entry_dependants.h"
@@ -87,6 +88,7 @@ struct TaskScreen {
   IntegerFieldData leadField{};
 };
 TaskScreen* current = nullptr;
+OpportunityTaskTextSource opportunityTexts = nullptr;
 
 std::string DoubledAmpersands(const std::string& text) {
   std::string out;
@@ -135,9 +137,19 @@ void FillTaskEntryFields(HWND window, TaskScreen& s) {
     PvPutField(s.screen, kTextField);
   }
   const bool hasEntry = s.link.IDentification[0] != '\0';
-  // The opportunity's texts come with the opportunities; a task that a sales
-  // step made keeps its link meanwhile.
-  for (int id : kOpportunityTexts) ShowWindow(GetDlgItem(window, id), false);
+  // A task that a sales step made says which opportunity and role it serves.
+  const bool fromOpportunity = TaskHasOpportunity(TaskBuffer);
+  std::string texts[std::size(kOpportunityTexts)];
+  if (fromOpportunity && opportunityTexts) {
+    char id[sizeof TaskBuffer.linkText + 1] = {};
+    std::memcpy(id, TaskOpportunityId(TaskBuffer), sizeof TaskBuffer.linkText);
+    opportunityTexts(id, TaskOpportunityContact(TaskBuffer), TaskStepNumber(TaskBuffer),
+                     TaskActivityNumber(TaskBuffer), &texts[0], &texts[1], &texts[2]);
+  }
+  for (std::size_t i = 0; i < std::size(kOpportunityTexts); ++i) {
+    SetDlgItemText(window, kOpportunityTexts[i], texts[i]);
+    ShowWindow(GetDlgItem(window, kOpportunityTexts[i]), fromOpportunity);
+  }
   if (hasEntry) {
     SetDlgItemText(window, kLinkRadio, FormatText(Text(kLinkCaption), DoubledAmpersands(s.entryName)));
   } else {
@@ -298,6 +310,8 @@ void AnnounceToEntry(const TaskScreen& s) {
 }
 
 }  // namespace
+
+void SetOpportunityTaskTextSource(OpportunityTaskTextSource source) { opportunityTexts = source; }
 
 bool ReadEntryLinkNames(const EntryKey& key, std::string* name, std::string* company) {
   static EntryRecord entry;

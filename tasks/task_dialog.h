@@ -61,6 +61,14 @@ struct TaskCalendarSeams {
 void SetTaskCalendarSeams(const TaskCalendarSeams& seams);
 const TaskCalendarSeams& GetTaskCalendarSeams();
 
+// The texts a task made by an opportunity's sales step shows on the task screen:
+// the opportunity's objective and name and the role assigned to the step's
+// activity. The opportunities, which lie above the tasks, fill it in at start-up
+// (their GetOpportunityActivityTexts); until then the three stay empty.
+using OpportunityTaskTextSource = int (*)(const char* id, uint16_t contact, int32_t step, int32_t activity,
+                                          std::string* objective, std::string* name, std::string* role);
+void SetOpportunityTaskTextSource(OpportunityTaskTextSource source);
+
 // Dialog 346: 1 yes, 0 no, −1 cancel (offered only when `several` rows are
 // being completed).
 int AskFollowUpChoice(HWND owner, bool several);
