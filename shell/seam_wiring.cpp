@@ -104,6 +104,7 @@
 #include "calendar/journal_window.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
+#include "tasks/task_dialog.h"
 #include "tasks/hotlist_window.h"
 #include "tasks/documents_window.h"
 #include "shell/documents_window_seams.h"
@@ -114,6 +115,7 @@
 #include "opportunities/records/opportunity_graph.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_search_screens.h"
+#include "opportunities/records/opportunity_services.h"
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
 #include "framework/window_table.h"
@@ -750,6 +752,8 @@ void InstallProgramSeams() {
   InstallOpportunitySearchScreens();
   InstallOpportunityReports();
   InstallOpportunityGraph();
+  // A task a sales step made names its opportunity and role on the task screen.
+  SetOpportunityTaskTextSource(&GetOpportunityActivityTexts);
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {
