@@ -121,9 +121,11 @@
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_message.h"
 #include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
+#include "mail/mail_store.h"
 #include "mail/message_documents.h"
 #include "mail/mass_mailing.h"
 #include "mail/entry_mail.h"
@@ -260,6 +262,15 @@ void InstallProgramSeams() {
   // Messages dropped on entries and documents, and entries made from senders with
   // the Save Address Book Entry As screen.
   GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  // A message dragged to the Hotlist makes a task for the entry it belongs to,
+  // its subject the task's text.
+  SetMessageRowLinkSource([](const ItemNode* row, EntryKey* entry, std::string* subject) {
+    EmailMessage* message = MailStore::RowMessage(row);
+    if (message == nullptr) return false;
+    *entry = message->linkedEntry();
+    *subject = message->GetSubject();
+    return true;
+  });
   SetEntryKindChooser([](HWND owner) {
     // Nobody there to choose: no entry is made.
     if (BoxesUnattended()) return -1;

@@ -8,11 +8,15 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/memory.h"
+#include "framework/list_window.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/window_classes.h"
 #include "preferences/page_settings.h"
 
 namespace tasks_test {
@@ -312,6 +316,55 @@ TEST_F(TaskDialogTest, ATaskOfASalesStepShowsItsOpportunityAndRole) {
     EXPECT_EQ(shown, c.shown) << c.opportunity;
   }
   SetOpportunityTaskTextSource(nullptr);
+}
+
+LRESULT MessageListHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A message of the E-mail list dragged to the Hotlist offers the entry the
+// message belongs to, and its subject as the task's text.
+TEST_F(TaskDialogTest, ADraggedMessageOffersItsEntryAndSubject) {
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS hostClass;
+  hostClass.lpszClassName = "TestMessageListHost";
+  hostClass.lpfnWndProc = &MessageListHostProc;
+  RegisterClass(hostClass);
+  QWidget top;
+  const HWND host = CreateWindowEx(0, "TestMessageListHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(&top), 1);
+  // A message row's data is no entry id: its first bytes must not be taken for one.
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(32));
+  std::memset(data, 0, 32);
+  std::memcpy(data, "MSG", 3);
+  AppendItem("message", data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  creation.firstCurrent = GetFirstItem();
+  const HWND list = CreateListWindow(host, creation);
+  ResetItemList();
+  ASSERT_TRUE(list);
+  SetDragItem(list, GetListWindowData(list)->current);
+  SetMessageRowLinkSource([](const ItemNode* row, EntryKey* entry, std::string* subject) {
+    if (std::memcmp(row->data, "MSG", 3) != 0) return false;
+    *entry = MakeEntryKey("ACME", 0);
+    *subject = "Re: the spring offer";
+    return true;
+  });
+  InitTaskRecord(&TaskBuffer);
+  TaskBuffer.taskDateValue = {2025, 3, 9};
+  std::string caption;
+  ScreenDriver driver({[&](HWND screen) {
+    caption = GetDlgItemText(screen, kLinkRadio);
+    ScreenDriver::Click(screen, IDOK);
+  }});
+  EXPECT_EQ(RunTaskDialog({}, kTaskDialogNewForEntry, false, false, false), 1);
+  SetMessageRowLinkSource(nullptr);
+  ClearDragItem();
+  EXPECT_NE(caption.find("Acme Ltd"), std::string::npos) << caption;
+  EXPECT_STREQ(TaskBuffer.entry.IDentification, "ACME");
+  EXPECT_STREQ(TaskBuffer.text, "Re: the spring offer");
 }
 
 // The user who switched the offer off on the History page is not asked after a
