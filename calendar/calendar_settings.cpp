@@ -31,6 +31,7 @@ constexpr std::uint16_t kNonWorkDaysOffset = 1570;
 constexpr std::uint16_t kNonWorkDaysSetOffset = 1588;
 constexpr std::uint16_t kShowNonWorkDaysInWeekOffset = 1586;
 constexpr std::uint16_t kUserListScopeOffset = 1010;
+constexpr std::uint16_t kCarryForwardTasksOffset = 1550;
 
 constexpr const char* kDefaultFace = "MS Sans Serif";
 constexpr int kDefaultPoints = 8;
@@ -220,6 +221,24 @@ bool ShareAppointmentsEnabled() { return OwnSetting(kShareAppointmentsOffset) !=
 bool NonWorkDayListInForce() { return OwnSetting(kNonWorkDaysSetOffset) != 0; }
 bool ShowNonWorkDaysInWeek() { return OwnSetting(kShowNonWorkDaysInWeekOffset) != 0; }
 int CalendarUserListScope(const UserFileRecord& record) { return ReadSetting(record.bytes, kUserListScopeOffset, 2); }
+
+CalendarSettingsChange CompareCalendarSettings(const UserFileRecord& before, const UserFileRecord& after) {
+  auto word = [](const UserFileRecord& record, std::uint16_t offset) { return ReadSetting(record.bytes, offset, 2); };
+  auto changed = [&](std::uint16_t offset) { return word(before, offset) != word(after, offset); };
+  // The week leaves the non-work days out only while the user's own list of them
+  // is in force, as the view reads it.
+  auto weekHides = [&](const UserFileRecord& record) {
+    return word(record, kNonWorkDaysSetOffset) != 0 && word(record, kShowNonWorkDaysInWeekOffset) == 0;
+  };
+  CalendarSettingsChange change;
+  for (int weekday = 0; weekday < 7; ++weekday)
+    if (IsNonWorkDayOf(before, weekday) != IsNonWorkDayOf(after, weekday)) change.workDays = true;
+  change.weekHidesNonWorkDays = weekHides(before) != weekHides(after);
+  change.firstDayOfWeek = changed(kFirstDayOfWeekOffset);
+  change.hideHolidays = (word(before, kHideHolidaysOffset) != 0) != (word(after, kHideHolidaysOffset) != 0);
+  change.carryForwardTasks = changed(kCarryForwardTasksOffset);
+  return change;
+}
 
 void InstallCalendarSettingsSeams() {
   ListAppearanceSeams seams = GetListAppearanceSeams();

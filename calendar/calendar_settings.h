@@ -69,6 +69,18 @@ bool ShowNonWorkDaysInWeek();
 // Who may choose this user's calendar: 2 every user, 1 MASTER, else nobody else.
 int CalendarUserListScope(const UserFileRecord& record);
 
+// What a change of the user's calendar settings means to the open views: the
+// non-work days, whether the weekly view leaves them out, the first day of the
+// week, holiday texts shown or not, and whether the day carries earlier tasks.
+struct CalendarSettingsChange {
+    bool workDays = false;
+    bool weekHidesNonWorkDays = false;
+    bool firstDayOfWeek = false;
+    bool hideHolidays = false;
+    bool carryForwardTasks = false;
+};
+CalendarSettingsChange CompareCalendarSettings(const UserFileRecord& before, const UserFileRecord& after);
+
 // Fills the list-appearance seams of the views without a window and the in/out
 // board's work-day question.
 void InstallCalendarSettingsSeams();

@@ -51,6 +51,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/display_pages.h"
 #include "tasks/hotlist_window.h"
 #include "tasks/list_bitmaps.h"
 
@@ -864,7 +865,26 @@ int ShowCurrentItemInAddressBook() {
     return 0;
 }
 
+void FollowCalendarSettings(const UserFileRecord& before, const UserFileRecord& after) {
+    if (!OpenCalendarView() || !Calendar().viewWindow) return;
+    const CalendarSettingsChange change = CompareCalendarSettings(before, after);
+    switch (Calendar().viewType) {
+    case kCalendarWeeklyView:
+        FollowWeekSettings(change.workDays || change.weekHidesNonWorkDays, change.hideHolidays);
+        break;
+    case kCalendarDailyView:
+        if (change.hideHolidays) UpdateCalendarTitle(1);
+        // The task pane lists the earlier days' tasks or leaves them by this word.
+        if (change.carryForwardTasks) PostMessage(Calendar().viewWindow, WM_CALENDAR_REFRESH_VIEW, 0, 0);
+        break;
+    default:
+        if (change.workDays || change.firstDayOfWeek || change.hideHolidays) RepaintMonthViews();
+        break;
+    }
+}
+
 void InstallCalendarWindowSeams() {
+    SetCalendarSettingsFollower(&FollowCalendarSettings);
     GetFrameworkSeams().calendarViewType = [] { return OpenCalendarViewType(); };
     GetFrameworkSeams().dailyCalendarWindow = [] {
         return OpenCalendarView() && Calendar().viewType == kCalendarDailyView ? Calendar().dayList : HWND();

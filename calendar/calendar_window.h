@@ -9,6 +9,7 @@
 
 #include "framework/base_documents.h"
 #include "framework/base_view.h"
+#include "data/user_file_record.h"
 
 class CDocTemplate;
 class QComboBox;
@@ -155,5 +156,9 @@ int ShowCurrentItemInAddressBook();
 using DayItemEntrySource = bool (*)(HWND list, char* entryId, int* contact);
 void SetDayItemEntrySource(DayItemEntrySource source);
 
-// The framework's questions about the Calendar (its view and daily window).
+// The open Calendar's views follow a change of the logged-in user's calendar
+// settings at once: before and after are his record as it was and is.
+void FollowCalendarSettings(const UserFileRecord& before, const UserFileRecord& after);
+// The framework's questions about the Calendar (its view and daily window) and
+// the Calendar page's news of changed settings.
 void InstallCalendarWindowSeams();

@@ -147,6 +147,15 @@ void DefineColumns(HWND list)
                          kColumnFlags, nullptr);
 }
 
+// The columns again over the calendar's own list, the list in use kept.
+void RedefineColumns(HWND list)
+{
+    State().headingsStale = false;
+    if (!PushItemList()) return;
+    DefineWeekColumns(list);
+    if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+}
+
 int SelectedColumn(HWND list)
 {
     const ListWindowData* data = list ? GetListWindowData(list) : nullptr;
@@ -495,13 +504,7 @@ LRESULT WeekViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam)
         PAINTSTRUCT paint;
         BeginPaint(view, &paint);
         EndPaint(view, &paint);
-        if (s.headingsStale && s.list) {
-            s.headingsStale = false;
-            if (PushItemList()) {
-                DefineWeekColumns(s.list);
-                if (!PopItemList()) ReportError(kPopFailed, 0, 1);
-            }
-        }
+        if (s.headingsStale && s.list) RedefineColumns(s.list);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -585,6 +588,20 @@ void DefineWeekColumns(HWND list)
     DefineColumns(list);
     // The new headings come with the columns' own widths: over the list's width again.
     SpreadListColumns(list);
+}
+
+void FollowWeekSettings(bool columns, bool headings)
+{
+    WeekViewState& s = State();
+    if (!s.list) return;
+    if (columns) {
+        RedefineColumns(s.list);
+        ReloadWeek(s.list);
+    } else if (headings) {
+        FillWeekHeadings(s.list);
+    }
+    if (s.host) InvalidateRect(s.host, nullptr, false);
+    InvalidateRect(s.list, nullptr, false);
 }
 
 void SetWeekHeadingsStale()

@@ -34,6 +34,10 @@ void FillWeekHeadings(HWND list);
 // The columns' widths, headings, colours and the selected column (the
 // calendar preferences call it when the work days change).
 void DefineWeekColumns(HWND list);
+// The user's calendar settings changed: columns (the work days or which of them
+// the week shows) defines the columns again and refills the week at once;
+// headings (holiday texts shown or not) rewrites the headings and their colours.
+void FollowWeekSettings(bool columns, bool headings);
 // The preferences changed the work days: the next paint defines the columns again.
 void SetWeekHeadingsStale();
 

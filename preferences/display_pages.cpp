@@ -5,6 +5,7 @@
 #include "preferences/display_pages.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/date_time.h"
 #include "core/fields/date_text.h"
@@ -110,6 +111,11 @@ void SaveWorkWeekFields(const PageFields& fields, UserFileRecord& record) {
   WriteSetting(record.bytes, kNonWorkDaysSet, 2, 1);
 }
 
+CalendarSettingsFollower& Follower() {
+  static CalendarSettingsFollower follower;
+  return follower;
+}
+
 bool IsMaster() { return strncmp(CurrentUserId, MasterUserName, kUserNameSize) == 0; }
 
 }  // namespace
@@ -120,6 +126,8 @@ std::span<const SettingControl> HistoryPageSettings() { return kHistorySettings;
 
 void LoadCalendarWorkWeek(const UserFileRecord& record, PageFields& fields) { LoadWorkWeekFields(record, fields); }
 void SaveCalendarWorkWeek(const PageFields& fields, UserFileRecord& record) { SaveWorkWeekFields(fields, record); }
+
+void SetCalendarSettingsFollower(CalendarSettingsFollower follower) { Follower() = std::move(follower); }
 
 void RepaintDataWindows(int repaintHeaders) {
   for (int kind = 0; kind < kWindowKindCount; ++kind) {
@@ -167,8 +175,10 @@ void InstallDisplayPages() {
     if (!IsMaster()) page.fields.checks[kOthersFreeTimeBox] = ReadSetting(record.bytes, 1058, 2) != 0;
     SaveWorkWeekFields(page.fields, record);
   };
-  calendar->applied = [](SettingsPage&, const UserFileRecord&) {
-    if (EditingOwnRecord()) ApplyOwnSettings(UserRecordBuffer);
+  calendar->applied = [](SettingsPage&, const UserFileRecord& before) {
+    if (!EditingOwnRecord()) return;
+    ApplyOwnSettings(UserRecordBuffer);
+    if (Follower()) Follower()(before, UserRecordBuffer);
   };
   RegisterPreferencePage(PrefPage::kCalendar, MakeSettingsPage(calendar));
 

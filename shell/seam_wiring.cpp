@@ -104,6 +104,7 @@
 #include "calendar/journal_window.h"
 #include "tasks/hotlist_range.h"
 #include "tasks/hotlist_upkeep.h"
+#include "tasks/task_dialog.h"
 #include "tasks/hotlist_window.h"
 #include "tasks/documents_window.h"
 #include "shell/documents_window_seams.h"
@@ -114,14 +115,17 @@
 #include "opportunities/records/opportunity_graph.h"
 #include "opportunities/records/opportunity_reports.h"
 #include "opportunities/records/opportunity_search_screens.h"
+#include "opportunities/records/opportunity_services.h"
 #include "opportunities/records/opportunity_window.h"
 #include "framework/base_view.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_messages.h"
 #include "addressbook/windows/history_notes.h"
+#include "mail/email_message.h"
 #include "mail/email_preferences.h"
 #include "mail/email_window.h"
 #include "mail/mail_layer.h"
+#include "mail/mail_store.h"
 #include "mail/message_documents.h"
 #include "mail/mass_mailing.h"
 #include "mail/entry_mail.h"
@@ -258,6 +262,15 @@ void InstallProgramSeams() {
   // Messages dropped on entries and documents, and entries made from senders with
   // the Save Address Book Entry As screen.
   GetFrameworkSeams().dropEmailRow = &DropEmailRow;
+  // A message dragged to the Hotlist makes a task for the entry it belongs to,
+  // its subject the task's text.
+  SetMessageRowLinkSource([](const ItemNode* row, EntryKey* entry, std::string* subject) {
+    EmailMessage* message = MailStore::RowMessage(row);
+    if (message == nullptr) return false;
+    *entry = message->linkedEntry();
+    *subject = message->GetSubject();
+    return true;
+  });
   SetEntryKindChooser([](HWND owner) {
     // Nobody there to choose: no entry is made.
     if (BoxesUnattended()) return -1;
@@ -750,6 +763,8 @@ void InstallProgramSeams() {
   InstallOpportunitySearchScreens();
   InstallOpportunityReports();
   InstallOpportunityGraph();
+  // A task a sales step made names its opportunity and role on the task screen.
+  SetOpportunityTaskTextSource(&GetOpportunityActivityTexts);
   auto previousWindowFiles = Seams().openWindowFiles;
   Seams().openWindowFiles = [previousWindowFiles](int check) {
     if (check == kOpportunitiesWindowCheck) {

@@ -16,6 +16,7 @@
 #include "data/user_file_record.h"
 #include "framework/list_window.h"
 #include "platform/recordmanager/record_manager_codes.h"
+#include "preferences/user_field_lists.h"
 #include "tasks/hotlist_dialogs.h"
 #include "tasks/hotlist_rows.h"
 #include "tasks/hotlist_upkeep.h"
@@ -407,6 +408,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     if (scope == 0) return -1;
     const bool deleteRecords = scope == 2;
     const bool deleteFieldValues = DeletesReminderFieldValues();
+    bool fieldValueDeleted = false;
     bool calendarChanged = false;
     bool tasksChanged = false;
     {
@@ -446,8 +448,9 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                     if (status == 0) {
                         DeleteTaskBuffer();
                         tasksChanged = true;
-                        if (item->kind == kHotlistReminderKind && deleteFieldValues)
-                            DeleteReminderFieldValue(*item);
+                        if (item->kind == kHotlistReminderKind && deleteFieldValues &&
+                            DeleteReminderFieldValue(*item) == 0)
+                            fieldValueDeleted = true;
                     }
                 }
             }
@@ -458,6 +461,9 @@ int DeleteHotlistItems(HWND list, ItemNode**)
         UnlockAllTasks();
         UnlockAll(kAppointmentFile);
     }
+    // The Categories window and the lists showing the field would otherwise go
+    // on showing the deleted value until they are next loaded.
+    if (fieldValueDeleted) RefreshUserFieldLists();
     if (calendarChanged) AppointmentsChanged();
     if (tasksChanged) TasksChanged();
     return -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "addressbook/entry/entry_dependants.h"
@@ -87,6 +88,8 @@ struct TaskScreen {
   IntegerFieldData leadField{};
 };
 TaskScreen* current = nullptr;
+OpportunityTaskTextSource opportunityTexts = nullptr;
+MessageRowLinkSource messageRowLink = nullptr;
 
 std::string DoubledAmpersands(const std::string& text) {
   std::string out;
@@ -104,25 +107,33 @@ void EnableLead(HWND window, bool enable) {
 }
 
 // The entry the screen offers: the given one, the dragged row's for a new task
-// for the dragged entry, else the current Address Book row's.
-bool SourceEntry(const TaskScreen& s, EntryKey* key) {
+// for the dragged entry, else the current Address Book row's. A message row
+// offers the entry the message belongs to, and its subject as the task's text.
+bool SourceEntry(const TaskScreen& s, EntryKey* key, std::string* subject) {
   if (s.entryGiven) {
     *key = s.link;
     return key->IDentification[0] != '\0';
   }
   const ItemNode* row = s.mode == kTaskDialogNewForEntry ? GetDragItem() : GetCurrentEntryItem();
   if (row == nullptr || row->data == nullptr) return false;
+  // A message row holds no entry id of its own: read as one it would link garbage.
+  if (messageRowLink && messageRowLink(row, key, subject)) return key->IDentification[0] != '\0';
   *key = MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
   return key->IDentification[0] != '\0';
 }
 
 void FillTaskEntryFields(HWND window, TaskScreen& s) {
   EntryKey source{};
-  const bool hasSource = SourceEntry(s, &source);
+  std::string subject;
+  const bool hasSource = SourceEntry(s, &source, &subject);
   if (s.link.IDentification[0] == '\0' && hasSource && !s.fixedLink) {
     s.link = source;
     // A task that already says something was deliberately left without a link.
     if (s.text[0] != '\0') s.radio = kNoLinkRadio;
+  }
+  if (!subject.empty() && s.text[0] == '\0') {
+    CopyTextField(s.text, sizeof s.text, subject.c_str());
+    PvPutField(s.screen, kTextField);
   }
   std::string company;
   if (s.link.IDentification[0] != '\0' && !ReadEntryLinkNames(s.link, &s.entryName, &company)) {
@@ -135,9 +146,19 @@ void FillTaskEntryFields(HWND window, TaskScreen& s) {
     PvPutField(s.screen, kTextField);
   }
   const bool hasEntry = s.link.IDentification[0] != '\0';
-  // The opportunity's texts come with the opportunities; a task that a sales
-  // step made keeps its link meanwhile.
-  for (int id : kOpportunityTexts) ShowWindow(GetDlgItem(window, id), false);
+  // A task that a sales step made says which opportunity and role it serves.
+  const bool fromOpportunity = TaskHasOpportunity(TaskBuffer);
+  std::string texts[std::size(kOpportunityTexts)];
+  if (fromOpportunity && opportunityTexts) {
+    char id[sizeof TaskBuffer.linkText + 1] = {};
+    std::memcpy(id, TaskOpportunityId(TaskBuffer), sizeof TaskBuffer.linkText);
+    opportunityTexts(id, TaskOpportunityContact(TaskBuffer), TaskStepNumber(TaskBuffer),
+                     TaskActivityNumber(TaskBuffer), &texts[0], &texts[1], &texts[2]);
+  }
+  for (std::size_t i = 0; i < std::size(kOpportunityTexts); ++i) {
+    SetDlgItemText(window, kOpportunityTexts[i], texts[i]);
+    ShowWindow(GetDlgItem(window, kOpportunityTexts[i]), fromOpportunity);
+  }
   if (hasEntry) {
     SetDlgItemText(window, kLinkRadio, FormatText(Text(kLinkCaption), DoubledAmpersands(s.entryName)));
   } else {
@@ -298,6 +319,9 @@ void AnnounceToEntry(const TaskScreen& s) {
 }
 
 }  // namespace
+
+void SetOpportunityTaskTextSource(OpportunityTaskTextSource source) { opportunityTexts = source; }
+void SetMessageRowLinkSource(MessageRowLinkSource source) { messageRowLink = source; }
 
 bool ReadEntryLinkNames(const EntryKey& key, std::string* name, std::string* company) {
   static EntryRecord entry;

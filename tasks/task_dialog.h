@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
 #include "tasks/task_buffer.h"
 
@@ -60,6 +61,21 @@ struct TaskCalendarSeams {
 };
 void SetTaskCalendarSeams(const TaskCalendarSeams& seams);
 const TaskCalendarSeams& GetTaskCalendarSeams();
+
+// The Address Book entry and the subject of a message row of the E-mail list,
+// from which a task may be made (a message dragged to the Hotlist); false for any
+// other row. The e-mail library, which lies above the tasks, fills it in at
+// start-up; until then no row is taken for a message.
+using MessageRowLinkSource = bool (*)(const ItemNode* row, EntryKey* entry, std::string* subject);
+void SetMessageRowLinkSource(MessageRowLinkSource source);
+
+// The texts a task made by an opportunity's sales step shows on the task screen:
+// the opportunity's objective and name and the role assigned to the step's
+// activity. The opportunities, which lie above the tasks, fill it in at start-up
+// (their GetOpportunityActivityTexts); until then the three stay empty.
+using OpportunityTaskTextSource = int (*)(const char* id, uint16_t contact, int32_t step, int32_t activity,
+                                          std::string* objective, std::string* name, std::string* role);
+void SetOpportunityTaskTextSource(OpportunityTaskTextSource source);
 
 // Dialog 346: 1 yes, 0 no, −1 cancel (offered only when `several` rows are
 // being completed).

@@ -16,6 +16,7 @@
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/page_settings.h"
 #include "tasks/alarm_lead.h"
 #include "tasks/hotlist_upkeep.h"
 #include "tasks/task_dialog.h"
@@ -26,6 +27,8 @@ constexpr int kFollowUpScreen = 346;
 constexpr std::uint16_t kFollowUpHelp = 51389;
 constexpr int kNoButton = 101;
 constexpr int kTaskAfterCallQuestion = 5927;
+// The user's setting (History page) that turns the offer after a call off.
+constexpr std::uint16_t kNoTaskOfferSetting = 1564;
 // Tells an entry task list or a calendar view of a new task (its record position).
 constexpr UINT kAddTaskNodeMessage = 1051;
 constexpr int kItemListSlot = 0;
@@ -125,6 +128,7 @@ int AskScheduleFollowUpTask(HWND owner, HWND entryTaskList, HWND calendarView, b
 
 void AddTaskForEntry(HWND owner, const char* entryId, uint16_t contact) {
   if (entryId == nullptr || entryId[0] == '\0') return;
+  if (ReadSetting(UserRecordBuffer.bytes, kNoTaskOfferSetting, 2) == 1) return;
   if (AskYesNo(kTaskAfterCallQuestion, 0) != 1) return;
   if (OpenDataFile(kTaskFile, 0, "", 0, MainFileTable(), 0) != 0) return;
   InitTaskRecord(&TaskBuffer);

@@ -4,6 +4,7 @@
 #include "calendar/tests/calendar_fixture.h"
 #include "core/alarm_check_gate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -32,7 +33,10 @@
 #include "platform/ui/document.h"
 #include "platform/ui/frames.h"
 #include "platform/ui/messages.h"
+#include "preferences/display_pages.h"
 #include "preferences/page_settings.h"
+#include "preferences/preference_sheets.h"
+#include "preferences/settings_page.h"
 
 namespace calendar_test {
 namespace {
@@ -733,6 +737,78 @@ TEST_F(CalendarWindowTest, DeleteOnAnEmptyRowDeletesARangeOfDays) {
   EXPECT_EQ(first, LongDate(kMonday));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(StoredAppointments("ANN"), std::vector<std::string>{"Retro"});
+}
+
+// The Calendar page of the Preferences, applied while the Calendar is open, as
+// from the main window's Preferences command.
+class CalendarPreferencesTest : public CalendarWindowTest {
+ protected:
+  void SetUp() override {
+    CalendarWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(OpenDataFile(kUsersFile, 0, GetUsersFileOwnerName(), 0, Main(), 0), 0);
+    SetEditedUserId("ANN");
+    InstallDisplayPages();
+  }
+  void TearDown() override {
+    for (PrefPage page : {PrefPage::kFormat, PrefPage::kCalendar, PrefPage::kHistory}) UnregisterPreferencePage(page);
+    SetCalendarSettingsFollower({});
+    UnlockAllRecords(kUsersFile, Main());
+    CloseDataFile(kUsersFile, Main());
+    CalendarWindowTest::TearDown();
+  }
+  // Clicks the boxes on the Calendar page and presses OK.
+  void ApplyCalendarPage(std::initializer_list<int> boxes) {
+    CPrefSheet sheet(nullptr, 3);
+    ASSERT_TRUE(sheet.Create());
+    HWND screen;
+    for (QObject* child : sheet.GetActivePage()->children())
+      if (auto* w = qobject_cast<QWidget*>(child)) screen = HWND(w);
+    ASSERT_TRUE(GetDlgItem(screen, 132)) << "the Calendar page is up";
+    for (int id : boxes) {
+      auto* box = qobject_cast<QAbstractButton*>(GetDlgItem(screen, id).widget());
+      ASSERT_NE(box, nullptr) << id;
+      box->click();
+    }
+    SendCommand(HWND(&sheet), IDOK, BN_CLICKED, GetDlgItem(HWND(&sheet), IDOK));
+    ASSERT_EQ(sheet.result(), IDOK);
+  }
+  static int ColumnWidth(HWND list, int column) {
+    const ListColumn* columns = GetListColumnEdges(list);
+    return columns[column].rightEdge - columns[column - 1].rightEdge;
+  }
+};
+
+// The week shows the working week, its non-work days and holidays as soon as
+// the page is applied, not when the view is next built; the day's title drops
+// its holiday as well.
+TEST_F(CalendarPreferencesTest, TheOpenViewsFollowTheCalendarPageAtOnce) {
+  WriteHolidays({{2025, 3, 12, "Trade Fair"}});
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  Command(kCalendarWeeklyView);
+  HWND list = WeekListWindow();
+  ASSERT_TRUE(list);
+  constexpr int kWednesday = 3, kSaturday = 6, kSunday = 7;
+  ASSERT_GT(ColumnWidth(list, kSaturday), 0);
+  ASSERT_EQ(GetListColumnEdges(list)[kWednesday].textColour, 0x0000FFu) << "the fair's day is red";
+
+  ApplyCalendarPage({132});  // the week leaves the non-work days out
+  EXPECT_EQ(ColumnWidth(list, kSaturday), 0);
+  EXPECT_EQ(ColumnWidth(list, kSunday), 0);
+  ApplyCalendarPage({129});  // Saturday becomes a work day
+  EXPECT_GT(ColumnWidth(list, kSaturday), 0);
+  EXPECT_EQ(GetListColumnEdges(list)[kSaturday].textColour, 0xFF0000u);
+  EXPECT_EQ(ColumnWidth(list, kSunday), 0);
+  ApplyCalendarPage({111});  // holidays hidden
+  EXPECT_EQ(GetListColumnEdges(list)[kWednesday].textColour, 0xFF0000u);
+
+  Command(kCalendarDailyView);
+  Calendar().currentDate = {2025, 3, 12};
+  ::SendMessage(Calendar().viewWindow, WM_CALENDAR_RELOAD_DAY, 0, 0);
+  EXPECT_EQ(Title(view), "Calendar - " + LongDate({2025, 3, 12}));
+  ApplyCalendarPage({111});  // holidays shown again
+  EXPECT_NE(Title(view).find("Trade Fair"), std::string::npos) << Title(view);
 }
 
 }  // namespace

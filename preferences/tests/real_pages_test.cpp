@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "addressbook/windows/history_notes.h"
 #include "addressbook/windows/note_rows.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
+#include "preferences/display_pages.h"
 #include "preferences/install_preferences.h"
 #include "preferences/own_settings.h"
 #include "preferences/page_settings.h"
@@ -257,12 +260,24 @@ TEST_F(RealPages, DatesAndHistorySettingsTakeEffectAtOnce) {
 }
 
 TEST_F(RealPages, AnotherUsersSettingsLeaveTheRunningProgramAlone) {
-  CPrefSheet sheet(nullptr, 0);
-  ASSERT_TRUE(sheet.Create());
-  ChooseUser(ScreenOf(sheet), "JOE");
-  sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kFormat)));
-  Click(ScreenOf(sheet), 102);
-  Press(sheet, IDOK);
+  // The open Calendar hears of the logged-in user's calendar settings only.
+  std::vector<std::pair<int, int>> heard;  // hidden holidays before and after
+  SetCalendarSettingsFollower([&heard](const UserFileRecord& before, const UserFileRecord& after) {
+    heard.emplace_back(ReadSetting(before.bytes, 1094, 2), ReadSetting(after.bytes, 1094, 2));
+  });
+  for (const char* user : {"JOE", "MASTER"}) {
+    CPrefSheet sheet(nullptr, 0);
+    ASSERT_TRUE(sheet.Create());
+    ChooseUser(ScreenOf(sheet), user);
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kFormat)));
+    if (std::strcmp(user, "JOE") == 0) Click(ScreenOf(sheet), 102);
+    sheet.SetActivePage(sheet.GetPageIndex(sheet.FindPage(PrefPage::kCalendar)));
+    Click(ScreenOf(sheet), 111);
+    Press(sheet, IDOK);
+    if (std::strcmp(user, "JOE") == 0) EXPECT_TRUE(heard.empty());
+  }
+  SetCalendarSettingsFollower({});
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, 1}}));
   EXPECT_EQ(StoredUser("JOE").user.words1028[(1046 - 1028) / 2], 1);
   EXPECT_EQ(StoredUser("MASTER").user.words1028[(1046 - 1028) / 2], 0);
   EXPECT_EQ(CompactDates, 0);

@@ -3,6 +3,8 @@
 
 #include "tasks/tests/hotlist_fixture.h"
 
+#include "addressbook/windows/tests/categories_fixture.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -254,6 +256,39 @@ TEST_F(HotlistTest, DeletingAReminderDeletesItsAnnualFieldValue)
     uint32_t length = kFieldValueRecordSize;
     EXPECT_NE(GetRecord(rm::kGetEqual, kFieldValueFile, &value, &length, key, 0, kNoLock, MainFileTable()), 0);
     EXPECT_EQ(StoredReminderTasks(), 0);
+}
+
+// The Categories window open on the entry of a deleted reminder drops the
+// reminder's field value at once, not when it is next loaded.
+TEST_F(HotlistTest, DeletingAReminderShowsItsFieldValueGoneInTheCategoriesWindow)
+{
+    InsertReminderField(7, "Birthday", true);
+    InsertDateValue("ACME", 7, {1990, 3, 5});
+    AddTask("ANN", "Call Acme", {2025, 3, 6}, 0, "ACME");
+    Build(kFirstRangeCommand + kRangeThisWeek);
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"2025-03-05 Birthday", "2025-03-06 Call Acme"}));
+    // The task's row is current, so the window shows ACME's values; the
+    // reminder's row alone is marked.
+    PushItemList();
+    ItemNode** current = BindListWindowList(list_);
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) {
+        if (HotlistRow(node)->kind == kHotlistReminderKind) node->flags |= kItemMarked;
+        else *current = node;
+    }
+    PopItemList();
+    SetCurrentEntryView(view_);
+    categories_test::PaneView categories(top_);
+    ReloadFieldValuesPane(categories.pane, view_, 0xFFFF);
+    const auto shown = [&] { return categories_test::Rows(&GetListWindowData(categories.pane)->list).size(); };
+    ASSERT_EQ(shown(), 1u) << "ACME's birthday";
+
+    UserRecordBuffer.user.rights[2] = 8;
+    SetDeleteScopeAsker([](HWND) { return 2; });
+    DeleteHotlistItems(list_, nullptr);
+    SetDeleteScopeAsker(nullptr);
+    UserRecordBuffer.user.rights[2] = 0;
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"2025-03-06 Call Acme"}));
+    EXPECT_EQ(shown(), 0u);
 }
 
 // The calendar lies above the Hotlist; it opens appointment rows through a seam.

@@ -8,9 +8,16 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/date_time.h"
+#include "core/memory.h"
+#include "framework/list_window.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/window_classes.h"
+#include "preferences/page_settings.h"
 
 namespace tasks_test {
 namespace {
@@ -273,6 +280,118 @@ TEST_F(TaskDialogTest, YesAddsAFollowUpForTodayWithTheSameEntry) {
   EXPECT_EQ(added.taskFlag, 0);
   EXPECT_EQ(CompareDates(added.taskDateValue, {2025, 3, 9}), 0);
   EXPECT_STREQ(added.entry.IDentification, "ACME");
+}
+
+// A task that a sales step made names the opportunity's objective and name and
+// the activity's role; any other task shows none of the three.
+TEST_F(TaskDialogTest, ATaskOfASalesStepShowsItsOpportunityAndRole) {
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  SetOpportunityTaskTextSource([](const char* id, uint16_t contact, int32_t step, int32_t activity,
+                                  std::string* objective, std::string* name, std::string* role) {
+    *objective = std::string("Objective of ") + id;
+    *name = "Name " + std::to_string(contact);
+    *role = "Role " + std::to_string(step) + "/" + std::to_string(activity);
+    return 0;
+  });
+  const struct {
+    const char* opportunity;
+    std::vector<std::string> shown;
+  } cases[] = {{"OPP1", {"Objective of OPP1", "Name 2", "Role 3/7"}}, {"", {}}};
+  for (const auto& c : cases) {
+    InitTaskRecord(&TaskBuffer);
+    TaskBuffer.taskDateValue = {2025, 3, 9};
+    TaskBuffer.entry = MakeEntryKey("ACME", 0);
+    CopyTextField(TaskBuffer.text, sizeof TaskBuffer.text, "Present the offer");
+    CopyTextField(TaskOpportunityId(TaskBuffer), sizeof TaskBuffer.linkText, c.opportunity);
+    TaskOpportunityContact(TaskBuffer) = 2;
+    TaskStepNumber(TaskBuffer) = 3;
+    TaskActivityNumber(TaskBuffer) = 7;
+    std::vector<std::string> shown;
+    ScreenDriver driver({[&](HWND screen) {
+      for (int id : {122, 123, 124})
+        if (IsWindowVisible(GetDlgItem(screen, id))) shown.push_back(GetDlgItemText(screen, id));
+      ScreenDriver::Click(screen, IDCANCEL);
+    }});
+    RunTaskDialog({}, kTaskDialogEdit, false, false, false);
+    EXPECT_EQ(shown, c.shown) << c.opportunity;
+  }
+  SetOpportunityTaskTextSource(nullptr);
+}
+
+LRESULT MessageListHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+// A message of the E-mail list dragged to the Hotlist offers the entry the
+// message belongs to, and its subject as the task's text.
+TEST_F(TaskDialogTest, ADraggedMessageOffersItsEntryAndSubject) {
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  ASSERT_TRUE(RegisterListWindowClasses());
+  WNDCLASS hostClass;
+  hostClass.lpszClassName = "TestMessageListHost";
+  hostClass.lpfnWndProc = &MessageListHostProc;
+  RegisterClass(hostClass);
+  QWidget top;
+  const HWND host = CreateWindowEx(0, "TestMessageListHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, HWND(&top), 1);
+  // A message row's data is no entry id: its first bytes must not be taken for one.
+  ResetItemList();
+  char* data = static_cast<char*>(AllocateMemory(32));
+  std::memset(data, 0, 32);
+  std::memcpy(data, "MSG", 3);
+  AppendItem("message", data);
+  ListWindowCreation creation;
+  creation.columnCount = 1;
+  creation.firstCurrent = GetFirstItem();
+  const HWND list = CreateListWindow(host, creation);
+  ResetItemList();
+  ASSERT_TRUE(list);
+  SetDragItem(list, GetListWindowData(list)->current);
+  SetMessageRowLinkSource([](const ItemNode* row, EntryKey* entry, std::string* subject) {
+    if (std::memcmp(row->data, "MSG", 3) != 0) return false;
+    *entry = MakeEntryKey("ACME", 0);
+    *subject = "Re: the spring offer";
+    return true;
+  });
+  InitTaskRecord(&TaskBuffer);
+  TaskBuffer.taskDateValue = {2025, 3, 9};
+  std::string caption;
+  ScreenDriver driver({[&](HWND screen) {
+    caption = GetDlgItemText(screen, kLinkRadio);
+    ScreenDriver::Click(screen, IDOK);
+  }});
+  EXPECT_EQ(RunTaskDialog({}, kTaskDialogNewForEntry, false, false, false), 1);
+  SetMessageRowLinkSource(nullptr);
+  ClearDragItem();
+  EXPECT_NE(caption.find("Acme Ltd"), std::string::npos) << caption;
+  EXPECT_STREQ(TaskBuffer.entry.IDentification, "ACME");
+  EXPECT_STREQ(TaskBuffer.text, "Re: the spring offer");
+}
+
+// The user who switched the offer off on the History page is not asked after a
+// call; otherwise he is, and Yes gives a task linked to the called entry.
+TEST_F(TaskDialogTest, ATaskIsOfferedAfterACallOnlyAsTheSettingSays) {
+  InsertTestEntry("ACME", 0, "Acme Ltd");
+  constexpr std::uint16_t kNoTaskOffer = 1564;
+  const struct {
+    int setting;
+    int answer;
+    size_t questions;
+    size_t tasks;
+  } cases[] = {{1, IDYES, 0, 0}, {0, IDNO, 1, 0}, {0, IDYES, 1, 1}};
+  for (const auto& c : cases) {
+    WriteSetting(UserRecordBuffer.bytes, kNoTaskOffer, 2, c.setting);
+    boxes.clear();
+    boxAnswer = c.answer;
+    ScreenDriver driver({[](HWND screen) {
+      Type(screen, kTextField, "Send the price list");
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    AddTaskForEntry({}, "ACME", 0);
+    EXPECT_EQ(boxes.size(), c.questions) << c.setting << " " << c.answer;
+    const auto tasks = StoredTasks();
+    ASSERT_EQ(tasks.size(), c.tasks) << c.setting << " " << c.answer;
+    if (c.tasks) EXPECT_STREQ(tasks[0].entry.IDentification, "ACME");
+  }
 }
 
 TEST_F(TaskDialogTest, InsertTaskCommandArguments) {
