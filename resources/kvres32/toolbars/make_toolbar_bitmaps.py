@@ -95,6 +95,25 @@ def inside(shape, u, v):
         return u > 0.2 and abs(v - 0.5) < (u - 0.2) * 0.7 and u < 0.8
     if shape == "next":
         return u < 0.8 and abs(v - 0.5) < (0.8 - u) * 0.7 and u > 0.2
+    if shape == "steps":
+        # Three steps rising to the right, the sales steps of an opportunity.
+        return 0.1 < u < 0.9 and 0.1 < v < 0.9 and v > 0.9 - (int((u - 0.1) / 0.267) + 1) * 0.267
+    if shape == "pie":
+        # A disc with a wedge drawn out of its top right.
+        if math.hypot(u - 0.58, v - 0.42) < 0.36 and 10 <= math.degrees(math.atan2(0.42 - v, u - 0.58)) <= 80:
+            return True
+        return d < 0.36 and not 0 <= math.degrees(math.atan2(0.5 - v, u - 0.5)) <= 90
+    if shape == "copy":
+        # Two sheets, the second over the first.
+        back = 0.1 < u < 0.6 and 0.1 < v < 0.65 and (u < 0.17 or v < 0.17 or u > 0.53 or v > 0.58)
+        front = 0.4 < u < 0.9 and 0.35 < v < 0.9 and (u < 0.47 or v < 0.42 or u > 0.83 or v > 0.83)
+        return back and not (0.4 < u < 0.9 and 0.35 < v < 0.9) or front
+    if shape == "refresh":
+        # A ring open at its top right, with an arrow's head where it ends.
+        angle = math.degrees(math.atan2(0.5 - v, u - 0.5))
+        ring = 0.24 < d < 0.38 and not (10 <= angle <= 85)
+        head = 0.18 < v < 0.5 and abs(u - 0.81) < (v - 0.18) * 0.7
+        return ring or head
     return False
 
 
@@ -166,3 +185,17 @@ for pixels, name in ((16, "following_view16.bmp"), (24, "following_view24.bmp"),
     write_strip(name, pixels, [PREVIOUS, NEXT])
 for pixels, name in ((16, "contacts_view16.bmp"), (24, "contacts_view24.bmp"), (32, "contacts_view32.bmp")):
     write_strip(name, pixels, [COLUMNS, PREVIOUS, NEXT])
+
+# The Opportunities view bar (sets 425, 424 and 423): Sales Step Summary,
+# Opportunity Analysis, search by company or individual, Create Duplicate
+# Opportunity, View in Address Book and Update Opportunities.
+OPPORTUNITIES = [
+    ("steps", (0, 130, 130)),
+    ("pie", (200, 120, 0)),
+    ("lens", (30, 140, 60)),
+    ("copy", (30, 60, 160)),
+    ("card", (40, 120, 220)),
+    ("refresh", (60, 150, 60)),
+]
+for pixels, name in ((16, "opportunities_view16.bmp"), (24, "opportunities_view24.bmp"), (32, "opportunities_view32.bmp")):
+    write_strip(name, pixels, OPPORTUNITIES)
