@@ -12,11 +12,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "kvres32"))
 import bmp_writer  # noqa: E402
+from sheet_drawing import EDGE, MAGENTA, PAPER, TEXT, sheet  # noqa: E402
 
-MAGENTA = (255, 0, 255)
-EDGE = (64, 64, 64)
-PAPER = (255, 255, 230)
-TEXT = (120, 120, 160)
 FOLDER = (240, 200, 80)
 FOLDER_DARK = (200, 150, 40)
 FOLDER_LIGHT = (255, 230, 140)
@@ -42,21 +39,7 @@ def first(*layers):
 
 
 def page(left, top, right, bottom, fold, lines=True, step=2):
-    """A sheet with its top right corner folded down and ruled with text."""
-    def draw(x, y):
-        if not (left <= x <= right and top <= y <= bottom):
-            return None
-        corner = x - (right - fold)
-        if y - top < corner:
-            return None  # cut off by the fold
-        if y - top == corner or (corner >= 0 and y == top + fold) or (corner == 0 and y <= top + fold):
-            return EDGE
-        if x in (left, right) or y in (top, bottom) or (y == top and x <= right - fold):
-            return EDGE
-        if lines and left + 2 <= x <= right - 2 and y > top + fold and (y - top - fold) % step == 0 and y < bottom - 1:
-            return TEXT
-        return PAPER
-    return draw
+    return sheet(left, top, right, bottom, fold, lines, step)
 
 
 def folder(x, y):
