@@ -136,6 +136,12 @@ def write_strip(name, pixels, buttons, height=None):
         f.write(header + info + data)
 
 
+def write_sizes(stem, buttons):
+    """One strip per button size: stem16.bmp, stem24.bmp and stem32.bmp."""
+    for pixels in (16, 24, 32):
+        write_strip("%s%d.bmp" % (stem, pixels), pixels, buttons)
+
+
 write_strip("standard16.bmp", 16, BUTTONS)
 write_strip("standard24.bmp", 24, BUTTONS)
 # The 32-pixel set has no E-Commerce button.
@@ -152,9 +158,7 @@ ACTION = [
     ("envelope", (150, 80, 20)),
     ("label", (0, 130, 130)),
 ]
-write_strip("action16.bmp", 16, ACTION)
-write_strip("action24.bmp", 24, ACTION)
-write_strip("action32.bmp", 32, ACTION)
+write_sizes("action", ACTION)
 
 # The Formatting bar: the face and size places (covered by their boxes), bold,
 # italic, underline and colours.
@@ -166,9 +170,7 @@ FORMAT = [
     ("underline", (0, 0, 0)),
     ("palette", (200, 60, 30)),
 ]
-write_strip("format16.bmp", 16, FORMAT)
-write_strip("format24.bmp", 24, FORMAT)
-write_strip("format32.bmp", 32, FORMAT)
+write_sizes("format", FORMAT)
 
 # The Smart Tip bar's light bulb, 24 by 32 pixels.
 write_strip("smart_tip.bmp", 24, [("bulb", (230, 190, 0))], 32)
@@ -179,12 +181,12 @@ COLUMNS = ("columns", (40, 90, 170))
 SEARCH_ALL = ("lens", (30, 140, 60))
 PREVIOUS = ("previous", (30, 60, 160))
 NEXT = ("next", (30, 60, 160))
-for pixels, name in ((16, "addressbook_view16.bmp"), (24, "addressbook_view24.bmp"), (32, "addressbook_view32.bmp")):
-    write_strip(name, pixels, [COLUMNS, SEARCH_ALL])
-for pixels, name in ((16, "following_view16.bmp"), (24, "following_view24.bmp"), (32, "following_view32.bmp")):
-    write_strip(name, pixels, [PREVIOUS, NEXT])
-for pixels, name in ((16, "contacts_view16.bmp"), (24, "contacts_view24.bmp"), (32, "contacts_view32.bmp")):
-    write_strip(name, pixels, [COLUMNS, PREVIOUS, NEXT])
+
+
+
+write_sizes("addressbook_view", [COLUMNS, SEARCH_ALL])
+write_sizes("following_view", [PREVIOUS, NEXT])
+write_sizes("contacts_view", [COLUMNS, PREVIOUS, NEXT])
 
 # The Opportunities view bar (sets 425, 424 and 423): Sales Step Summary,
 # Opportunity Analysis, search by company or individual, Create Duplicate
@@ -197,5 +199,4 @@ OPPORTUNITIES = [
     ("card", (40, 120, 220)),
     ("refresh", (60, 150, 60)),
 ]
-for pixels, name in ((16, "opportunities_view16.bmp"), (24, "opportunities_view24.bmp"), (32, "opportunities_view32.bmp")):
-    write_strip(name, pixels, OPPORTUNITIES)
+write_sizes("opportunities_view", OPPORTUNITIES)
