@@ -54,6 +54,12 @@ constexpr const char* kStartupValue = "Startup";
 constexpr int kDefaultPicture = 370;
 constexpr int kLogoBitmap = 402;
 constexpr int kOptionsBitmap = 403;
+// The scroll arrows' pictures by the look of the owner-drawn arrow.
+struct ArrowPictures {
+  int id, idle, pressed, focused, disabled;
+};
+constexpr ArrowPictures kArrowPictures[] = {{kWizardUpArrow, 269, 274, 270, 273},
+                                            {kWizardDownArrow, 263, 272, 262, 268}};
 constexpr QRgb kMagenta = 0xFFFF00FF;
 constexpr QRgb kBlack = 0xFF000000;
 // The corners of the bar's outline: quarters of a 15-pixel circle.
@@ -280,8 +286,13 @@ void WizardBarWindow::Init(HWND dialog) {
       continue;
     buttons_[id] = std::move(button);
   }
-  if (QWidget* up = Item(dialog, kWizardUpArrow)) up->setProperty("text", QString(QChar(0x25B2)));
-  if (QWidget* down = Item(dialog, kWizardDownArrow)) down->setProperty("text", QString(QChar(0x25BC)));
+  for (const ArrowPictures& arrow : kArrowPictures) {
+    auto button = std::make_unique<OwnerDrawControl>();
+    if (button->Attach(dialog, arrow.id, ResourceId(static_cast<uint32_t>(arrow.idle)), arrow.pressed, arrow.focused,
+                       arrow.disabled, 1))
+      buttons_[arrow.id] = std::move(button);
+  }
+  ShowPicture({});
   if (auto* description = qobject_cast<QLabel*>(Item(dialog, kWizardDescriptionText))) description->setWordWrap(true);
   if (auto* title = qobject_cast<QLabel*>(Item(dialog, kWizardTitleText))) {
     QFont bold = title->font();
@@ -386,16 +397,20 @@ void WizardBarWindow::SetExpanded(bool expanded) {
   Reposition();
 }
 
+void WizardBarWindow::ShowPicture(const std::string& picture) {
+  auto* label = qobject_cast<QLabel*>(Item(window_, kWizardPicture));
+  if (label == nullptr) return;
+  QPixmap image;
+  if (!picture.empty()) image.load(QString::fromStdString(picture));
+  // A wizard without a picture of its own, or one that does not load, and the
+  // general texts show the bar's own.
+  if (image.isNull()) image = QPixmap::fromImage(ResourceBitmap(kDefaultPicture));
+  label->setPixmap(image.isNull() ? QPixmap() : image.scaled(label->size(), Qt::KeepAspectRatio));
+}
+
 void WizardBarWindow::ShowDetail(const std::string& picture, const std::string& title,
                                  const std::string& description) {
-  if (auto* label = qobject_cast<QLabel*>(Item(window_, kWizardPicture))) {
-    QPixmap image;
-    if (!picture.empty()) image.load(QString::fromStdString(picture));
-    // A wizard without a picture of its own, or one that does not load, and the
-    // general texts show the bar's own.
-    if (image.isNull()) image = QPixmap::fromImage(ResourceBitmap(kDefaultPicture));
-    label->setPixmap(image.isNull() ? QPixmap() : image.scaled(label->size(), Qt::KeepAspectRatio));
-  }
+  ShowPicture(picture);
   SetDlgItemText(window_, kWizardTitleText, title);
   SetDlgItemText(window_, kWizardDescriptionText, description);
 }

@@ -61,8 +61,8 @@ class WizardBarWindow {
   void SetDocking(int docking);
   // Places the bar at the bottom right of its docking area.
   void Reposition();
-  // The owner-drawn button of a control id (wizard buttons, Close, More, Wizard
-  // Options); null for any other.
+  // The owner-drawn button of a control id (wizard buttons, the scroll arrows,
+  // Close, More, Wizard Options); null for any other.
   OwnerDrawControl* Button(int id) const;
   // The bar's colour, by the screen's depth.
   COLORREF Background() const { return background_; }
@@ -74,6 +74,8 @@ class WizardBarWindow {
   void Init(HWND dialog);
   void ShowButtons();
   void UpdateArrows();
+  // The wizard's picture file in the picture button; the bar's own without one.
+  void ShowPicture(const std::string& picture);
   void ShowDetail(const std::string& picture, const std::string& title, const std::string& description);
   int Command(int id);
   void Options();

@@ -16,6 +16,7 @@
 #include "core/checked_format.h"
 #include "core/date_time.h"
 #include "platform/codepage/cp1252.h"
+#include "platform/ui/keyed_picture.h"
 
 #include <QDir>
 
@@ -163,7 +164,13 @@ QIcon AttachmentIcon(std::string_view fileName) {
     }
   }
   QIcon fallback = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-  if (fallback.isNull() && qApp != nullptr) fallback = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  // A desktop without an icon theme has no default application of its own: the
+  // program's picture of one stands in, and without the resource module the
+  // style's plain file.
+  if (fallback.isNull() && qApp != nullptr) {
+    const QPixmap own = LoadKeyedPicture(nullptr, ResourceId::Named(kDefaultApplicationPicture));
+    fallback = own.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : QIcon(own);
+  }
   return fallback;
 }
 

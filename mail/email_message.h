@@ -99,7 +99,13 @@ class EmailMessage {
 std::string AttachmentBaseName(std::string_view name);
 
 // The icon shown for an attachment: the file's own icon for ".EXE" and ".ICO", else
-// the desktop theme's icon for the type the name suggests, else the default one.
+// the desktop theme's icon for the type the name suggests, else the default
+// application's: the theme's, or the program's own picture of one (named bitmap
+// kDefaultApplicationPicture of the resource module), or without the module the
+// style's file icon. The message screen's
+// attachment list shows them at kAttachmentIconSize pixels square.
+inline constexpr const char* kDefaultApplicationPicture = "DEFAULTAPP";
+inline constexpr int kAttachmentIconSize = 18;
 QIcon AttachmentIcon(std::string_view fileName);
 
 // What the attachment list shows, in the order it is filled: the last attachment

@@ -1,5 +1,7 @@
 #include "mail/email_message_dialog.h"
 
+#include <QListWidget>
+
 #include <cstdio>
 #include <fstream>
 
@@ -73,6 +75,15 @@ void UpdateAttachmentButtons(HWND dialog, const MessageScreen& s) {
   EnableWindow(GetDlgItem(dialog, kMessagePreviousButton), false);
 }
 
+// Each attachment's icon beside its name, in rows of the icons' size.
+void ShowAttachmentIcons(HWND dialog, const MessageScreen& s) {
+  auto* list = qobject_cast<QListWidget*>(GetDlgItem(dialog, kMessageAttachmentList).widget());
+  if (list == nullptr) return;
+  list->setIconSize(QSize(kAttachmentIconSize, kAttachmentIconSize));
+  for (int i = 0; i < list->count() && i < static_cast<int>(s.attachments.size()); ++i)
+    list->item(i)->setIcon(AttachmentIcon(s.attachments[static_cast<size_t>(i)].fileName));
+}
+
 void InitScreen(HWND dialog, MessageScreen& s) {
   SetCursor(LoadStandardCursor(IDC_WAIT));
   const EmailMessage& m = *s.message;
@@ -118,6 +129,7 @@ void InitScreen(HWND dialog, MessageScreen& s) {
   s.attachments = AttachmentListRows(m);
   for (const AttachmentListRow& row : s.attachments)
     SendDlgItemMessage(dialog, kMessageAttachmentList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.fileName.c_str()));
+  ShowAttachmentIcons(dialog, s);
   if (!s.attachments.empty()) {
     SendDlgItemMessage(dialog, kMessageAttachmentList, LB_SETCURSEL, 0);
     SetFocus(GetDlgItem(dialog, kMessageAttachmentList));

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "addressbook/windows/note_insert.h"
 #include "addressbook/windows/note_rows.h"
 #include "core/error_report.h"
+#include "core/fields/icon_list_box.h"
 #include "core/file_paths.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
@@ -35,6 +37,8 @@
 #include "platform/resources/resource_module.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/drawing_context.h"
+#include "platform/ui/keyed_picture.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 #include "printing/merge_fields.h"
@@ -115,6 +119,33 @@ std::unique_ptr<ResourceModule> LoadProgramOwnModule() {
       std::filesystem::path(NativePath(TextStoreFilePath(kPasteObjectModuleFile).c_str()).toStdString()), &error);
 }
 
+// The desktop gives its programs' and files' icons as theme names this layer
+// cannot draw from; the program's own pictures stand for them.
+HICON LineIcon(PasteLineIcon icon) {
+  switch (icon) {
+    case kProgramLineIcon: return LoadIcon(nullptr, ResourceId::Named(kPasteProgramIcon));
+    case kFileLineIcon: return LoadIcon(nullptr, ResourceId::Named(kPasteFileIcon));
+    case kInformationLineIcon: return LoadStandardIcon(IDI_ASTERISK);
+    default: return nullptr;
+  }
+}
+
+// Bitmap 403 in the lower left corner, black left out.
+void ShowCornerPicture(HWND dialog) {
+  QWidget* window = dialog.widget();
+  if (window == nullptr) return;
+  const QPixmap picture = LoadKeyedPicture(nullptr, ResourceId(kPasteCornerBitmap), kPasteCornerSeeThrough);
+  if (picture.isNull()) return;
+  auto* corner = new QLabel(window);
+  corner->setObjectName(kPasteCornerName);
+  corner->setAttribute(Qt::WA_TransparentForMouseEvents);
+  corner->setPixmap(picture);
+  corner->resize(picture.size());
+  corner->move(kPasteCornerLeft, window->height() - kPasteCornerAbove);
+  corner->lower();
+  corner->show();
+}
+
 struct PasteRun {
   const QMimeData* dropped = nullptr;
   EntryKey entry{};
@@ -129,6 +160,7 @@ struct PasteRun {
   const QMimeData* placed = nullptr;
   QMetaObject::Connection watch;
   PasteOutcome outcome;
+  IconListBox list;
 };
 
 void SetNoteLayout(HWND dialog, PasteRun& run, bool note) {
@@ -223,14 +255,22 @@ bool StoreChoice(HWND dialog, PasteRun& run) {
   return stored;
 }
 
+// The list's lines are records it owns: they go while the list is whole.
+void EndPaste(HWND dialog, INT_PTR result) {
+  SendDlgItemMessage(dialog, kInformationList, LB_RESETCONTENT);
+  EndDialog(dialog, result);
+}
+
 LRESULT PasteProc(PasteRun& run, HWND dialog, UINT message, WPARAM wParam) {
   if (message == WM_INITDIALOG) {
     SendDlgItemMessage(dialog, kNameEdit, EM_LIMITTEXT, kLongestPastedName);
     const int option = run.found.linkOption;
     EnableWindow(GetDlgItem(dialog, kLinkBox), option == kLinkOrEmbed);
     CheckDlgButton(dialog, kLinkBox, option == kLinkOnly ? BST_CHECKED : BST_UNCHECKED);
-    for (const std::string& line : run.found.lines)
-      SendDlgItemMessage(dialog, kInformationList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    run.list.Attach(GetDlgItem(dialog, kInformationList));
+    for (std::size_t i = 0; i < run.found.lines.size(); ++i)
+      run.list.AddItem(run.found.lines[i], LineIcon(i < run.found.icons.size() ? run.found.icons[i] : kNoLineIcon));
+    ShowCornerPicture(dialog);
     SetDlgItemText(dialog, kNoteEdit, run.found.noteText);
     if (run.found.textCut) ShowInfoMessage(kNoteTooLongText);
     if (run.mode == kPasteText) {
@@ -264,15 +304,15 @@ LRESULT PasteProc(PasteRun& run, HWND dialog, UINT message, WPARAM wParam) {
     case IDOK:
       if (run.mode == kPasteObject && run.clipboardChanged) {
         ShowInfoMessage(kClipboardChangedText);
-        EndDialog(dialog, IDCANCEL);
+        EndPaste(dialog, IDCANCEL);
         return 1;
       }
       run.outcome.stored = StoreChoice(dialog, run);
       // Errors of the insert are the insert's own to report: the dialog ends
       // with OK either way, but only a stored paste counts as one.
-      EndDialog(dialog, IDOK);
+      EndPaste(dialog, IDOK);
       return 1;
-    case IDCANCEL: EndDialog(dialog, IDCANCEL); return 1;
+    case IDCANCEL: EndPaste(dialog, IDCANCEL); return 1;
     default: return 0;
   }
 }
@@ -305,6 +345,10 @@ std::string FileInformationLine(uint64_t size, const QDateTime& modified) {
 
 PasteExamination ExaminePasteData(const QMimeData& data, bool mayAddDocuments, bool mayAddNotes) {
   PasteExamination e;
+  auto line = [&e](std::string text, PasteLineIcon icon) {
+    e.lines.push_back(std::move(text));
+    e.icons.push_back(icon);
+  };
   const bool embed = mayAddDocuments && (Offers(data, kEmbedSourceFormat) || Offers(data, kEmbeddedObjectFormat));
   const bool link = mayAddDocuments && (Offers(data, kLinkSourceFormat) || Offers(data, kLinkFormat));
   const std::string file = mayAddDocuments ? FirstLocalFile(data) : std::string();
@@ -318,21 +362,21 @@ PasteExamination ExaminePasteData(const QMimeData& data, bool mayAddDocuments, b
       ReadDescriptor(data, &type, &source, &mime);
     const std::string server = DesktopHandlerForType(mime);
     if (!type.empty() && !server.empty()) {
-      e.lines.push_back(type);
-      if (!source.empty() && source != type) e.lines.push_back(source);
-      e.lines.push_back(WithArguments(Text(kServerText), server));
+      line(type, kProgramLineIcon);
+      if (!source.empty() && source != type) line(source, kNoLineIcon);
+      line(WithArguments(Text(kServerText), server), kProgramLineIcon);
     } else {
-      e.lines.push_back(Text(kNoObjectInformationText));
+      line(Text(kNoObjectInformationText), kInformationLineIcon);
     }
   } else if (!file.empty()) {
     e.mode = kPasteFile;
     e.linkOption = kLinkOrEmbed;
     e.fileName = file;
     const QFileInfo info(QString::fromStdString(file));
-    e.lines.push_back(QStringToAnsi(info.fileName()));
-    e.lines.push_back(FileInformationLine(static_cast<uint64_t>(info.size()), info.lastModified()));
+    line(QStringToAnsi(info.fileName()), kFileLineIcon);
+    line(FileInformationLine(static_cast<uint64_t>(info.size()), info.lastModified()), kNoLineIcon);
     if (const std::string handler = DesktopHandlerForFile(file); !handler.empty())
-      e.lines.push_back(WithArguments(Text(kServerText), handler));
+      line(WithArguments(Text(kServerText), handler), kProgramLineIcon);
   }
   if (text && (e.mode == kPasteNothing || e.mode == kPasteObjectOrText)) {
     e.noteText = CleanPastedText(data.text(), &e.textCut);

@@ -23,6 +23,19 @@ inline constexpr int kPasteObjectTemplate = 192;
 // The program's own dialog module.
 inline constexpr const char* kPasteObjectModuleFile = "CRVWIN.res";
 
+// Bitmap 403 of the resource module sits in the dialog's lower left corner:
+// kPasteCornerLeft pixels from the left, its top kPasteCornerAbove above the
+// bottom, black left out; the label that shows it is named kPasteCornerName.
+inline constexpr uint32_t kPasteCornerBitmap = 403;
+inline constexpr int kPasteCornerLeft = 12;
+inline constexpr int kPasteCornerAbove = 31;
+inline constexpr uint32_t kPasteCornerSeeThrough = 0xFF000000;
+inline constexpr const char* kPasteCornerName = "PasteCornerPicture";
+// The program's own icons for a program and a file (named icons of the resource
+// module).
+inline constexpr const char* kPasteProgramIcon = "DEFAULTAPP";
+inline constexpr const char* kPasteFileIcon = "DEFAULTDOC";
+
 // Texts and messages.
 inline constexpr int kNoCurrentEntryText = 34417;
 inline constexpr int kServerText = 34418;
@@ -50,6 +63,10 @@ enum PasteLinkOption : int { kLinkOrEmbed = 1, kEmbedOnly = 2, kLinkOnly = 3 };
 inline constexpr int kLongestPastedNote = 9215;
 inline constexpr int kLongestPastedName = 30;
 
+// The icon beside a line of the dialog's list: none, the program that opens
+// the object or file, the file's own, or the system's information icon.
+enum PasteLineIcon : int { kNoLineIcon = 0, kProgramLineIcon, kFileLineIcon, kInformationLineIcon };
+
 // What the data on offer would make, and the lines that describe it.
 struct PasteExamination {
   int mode = kPasteNothing;
@@ -58,6 +75,7 @@ struct PasteExamination {
   std::string noteText;     // Windows-1252, cleaned and cut
   bool textCut = false;     // the text was longer than a note
   std::vector<std::string> lines;
+  std::vector<PasteLineIcon> icons;  // one per line
 };
 // mayAddDocuments and mayAddNotes say which formats count at all.
 PasteExamination ExaminePasteData(const QMimeData& data, bool mayAddDocuments, bool mayAddNotes);

@@ -315,7 +315,6 @@ TEST_F(WizardBarWindowTest, TheButtonsAreDrawnOnTheBarsColourWithTheirTitles) {
     // Outside the rounded panel the bar's colour shows.
     EXPECT_EQ(idle.pixel(0, 0) | 0xFF000000u, ToQColor(bar->Background()).rgb()) << id;
   }
-  EXPECT_EQ(bar->Button(kWizardUpArrow), nullptr);
 
   auto captions = [&] {
     std::vector<std::string> all;
@@ -337,6 +336,52 @@ TEST_F(WizardBarWindowTest, TheButtonsAreDrawnOnTheBarsColourWithTheirTitles) {
     EXPECT_EQ(mask.boundingRect().width(), window->width()) << expanded;
   }
   EXPECT_EQ(bar->Button(kWizardMoreButton)->Caption(), "<<Less");
+}
+
+}  // namespace
+
+namespace {
+
+// The scroll arrows show a picture of the resource module for each look of an
+// owner-drawn control, and take its size; the picture button shows the bar's own
+// picture from the start.
+TEST_F(WizardBarWindowTest, TheArrowsWearTheirPictureForEachLookAndThePictureButtonTheBarsOwn) {
+  WizardBarWindow* bar = WizardBarWindow::Open(HWND(frame_.get()));
+  ASSERT_NE(bar, nullptr);
+  const HWND d = bar->Handle();
+  const struct {
+    int id;
+    int pictures[4];  // idle, pressed, focused, disabled
+  } arrows[] = {{kWizardUpArrow, {269, 274, 270, 273}}, {kWizardDownArrow, {263, 272, 262, 268}}};
+  auto picture = [](int number) {
+    HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<uint32_t>(number)));
+    if (!bitmap) return QImage();
+    QImage image = bitmap->image;
+    DeleteObject(bitmap);
+    return image;
+  };
+  for (const auto& arrow : arrows) {
+    const OwnerDrawControl* button = bar->Button(arrow.id);
+    ASSERT_NE(button, nullptr) << arrow.id;
+    for (int look = 0; look < 4; ++look) {
+      SCOPED_TRACE(arrow.pictures[look]);
+      const QImage expected = picture(arrow.pictures[look]);
+      ASSERT_EQ(expected.size(), QSize(18, 16));
+      ASSERT_NE(button->GetImage(look), nullptr);
+      EXPECT_EQ(button->GetImage(look)->image, expected);
+    }
+    EXPECT_EQ(GetDlgItem(d, arrow.id).widget()->size(), QSize(18, 16)) << arrow.id;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < i; ++j) EXPECT_NE(picture(arrow.pictures[i]), picture(arrow.pictures[j]));
+  }
+  EXPECT_NE(picture(269), picture(263)) << "Up and Down differ";
+
+  auto* label = qobject_cast<QLabel*>(GetDlgItem(d, kWizardPicture).widget());
+  ASSERT_NE(label, nullptr);
+  const QImage own = picture(370);
+  ASSERT_FALSE(own.isNull());
+  EXPECT_EQ(label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+            QPixmap::fromImage(own).scaled(label->size(), Qt::KeepAspectRatio).toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "mail/email_message_dialog.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -11,6 +14,7 @@
 #include "mail/message_documents.h"
 #include "mail/mail_layer.h"
 #include "platform/files/tests/replacement_cuts.h"
+#include "platform/ui/keyed_picture.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
@@ -225,6 +229,39 @@ TEST_F(MessageScreenTest, EnterOnTheListOpensTheAttachment) {
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], message_.GetAttachmentPath(0));
+}
+
+}  // namespace
+
+namespace {
+
+// The attachment list shows each file's icon at 18 pixels, the last attachment
+// first; a name the desktop knows no icon for shows the default application's,
+// the program's own picture where the desktop has no icon theme.
+TEST_F(MessageScreenTest, EachAttachmentShowsItsIconAtEighteenPixels) {
+  const std::string path = message_.CreateAttachmentFile("notes");
+  std::ofstream(path, std::ios::binary) << "notes";
+  AddMailAttachment(message_.GetMailItem(), {path, path, "notes"});
+  const QImage own = LoadKeyedPicture(nullptr, ResourceId::Named(kDefaultApplicationPicture)).toImage();
+  ASSERT_EQ(own.size(), QSize(18, 18));
+  QSize iconSize;
+  std::vector<std::pair<std::string, QImage>> rows;
+  OnScreen([&](HWND screen) {
+    auto* list = qobject_cast<QListWidget*>(GetDlgItem(screen, kMessageAttachmentList).widget());
+    ASSERT_NE(list, nullptr);
+    iconSize = list->iconSize();
+    for (int i = 0; i < list->count(); ++i)
+      rows.emplace_back(list->item(i)->text().toStdString(), list->item(i)->icon().pixmap(iconSize).toImage());
+    SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL));
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  EXPECT_EQ(iconSize, QSize(18, 18));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].first, "notes");
+  EXPECT_EQ(rows[1].first, "offer.txt");
+  for (const auto& [name, icon] : rows) EXPECT_FALSE(icon.isNull()) << name;
+  if (QIcon::fromTheme("application-x-executable").isNull())
+    EXPECT_EQ(rows[0].second.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32));
 }
 
 }  // namespace

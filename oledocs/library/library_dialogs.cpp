@@ -2,6 +2,7 @@
 // the search (144) and the document's properties (145).
 
 #include <QFileInfo>
+#include <QLabel>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/resources/resource_module.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/dialog_window.h"
+#include "platform/ui/keyed_picture.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/window_messages.h"
 
@@ -37,6 +39,11 @@ constexpr int kBrowseButton = 2106;
 constexpr int kFileEdit = 2107;
 constexpr int kOpenAfterBox = 1318;
 constexpr int kResultText = 1016;
+constexpr int kResultPicture = 1021;
+// Picture modes: the places of the result pictures.
+constexpr int kPictureNew = 0;
+constexpr int kPictureFile = 1;
+constexpr int kPictureLink = 2;
 // Search.
 constexpr int kPatternEdit = 1304;
 constexpr int kEntireLibraryRadio = 1305;
@@ -92,10 +99,26 @@ struct InsertRun {
   std::string templatesFolder;
 };
 
+// The result picture sits where the hidden field 1021 marks, at its own size.
+void ShowResultPicture(HWND dialog, int mode) {
+  auto* place = qobject_cast<QLabel*>(GetDlgItem(dialog, kResultPicture).widget());
+  const ResourceModule* module = LibraryModule();
+  if (place == nullptr || module == nullptr) return;
+  const QPixmap picture = LoadKeyedPicture(module, ResourceId(static_cast<uint32_t>(kLibraryResultBitmaps[mode])));
+  place->setPixmap(picture);
+  place->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  if (!picture.isNull()) place->resize(picture.size());
+  place->show();
+}
+
 void ShowInsertResult(HWND dialog) {
   const bool fromFile = IsDlgButtonChecked(dialog, kFromFileRadio) == BST_CHECKED;
   const bool link = IsDlgButtonChecked(dialog, kLinkBox) == BST_CHECKED;
-  SetDlgItemText(dialog, kResultText, GetText(!fromFile ? kResultNewText : link ? kResultLinkText : kResultFileText));
+  const int mode = !fromFile ? kPictureNew : link ? kPictureLink : kPictureFile;
+  SetDlgItemText(dialog, kResultText, GetText(mode == kPictureNew ? kResultNewText
+                                              : mode == kPictureLink ? kResultLinkText
+                                                                     : kResultFileText));
+  ShowResultPicture(dialog, mode);
   EnableWindow(GetDlgItem(dialog, kTypeList), !fromFile);
   EnableWindow(GetDlgItem(dialog, kFileEdit), fromFile);
   EnableWindow(GetDlgItem(dialog, kBrowseButton), fromFile);

@@ -18,6 +18,7 @@
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/record_calls.h"
+#include "platform/ui/keyed_picture.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -105,13 +106,11 @@ LibraryTreeCtrl::LibraryTreeCtrl(QWidget* parent, LibraryHost* host) : QTreeWidg
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setItemDelegate(new LibraryLabelDelegate(this));
-  QStyle* s = style();
-  images_[0] = s->standardIcon(QStyle::SP_DirClosedIcon);
-  images_[1] = s->standardIcon(QStyle::SP_DirOpenIcon);
-  images_[2] = s->standardIcon(QStyle::SP_FileIcon);
-  images_[3] = s->standardIcon(QStyle::SP_FileIcon);
-  images_[4] = s->standardIcon(QStyle::SP_FileLinkIcon);
-  images_[5] = s->standardIcon(QStyle::SP_DriveHDIcon);
+  // Without the program's own module the items go without pictures rather than
+  // take the resource module's bitmaps of the same numbers.
+  if (const ResourceModule* module = LibraryModule())
+    for (int i = 0; i < kLibraryImageCount; ++i)
+      images_[i] = QIcon(LoadKeyedPicture(module, ResourceId(static_cast<uint32_t>(kLibraryImageBitmaps[i]))));
   connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
     if (item != root_) item->setIcon(0, images_[1]);
   });
@@ -136,7 +135,7 @@ LibraryTreeCtrl::~LibraryTreeCtrl() {
   }
 }
 
-QIcon LibraryTreeCtrl::Image(int index) const { return index >= 0 && index < 6 ? images_[index] : QIcon(); }
+QIcon LibraryTreeCtrl::Image(int index) const { return index >= 0 && index < kLibraryImageCount ? images_[index] : QIcon(); }
 
 std::string LibraryTreeCtrl::Caption() const {
   return host_ != nullptr ? host_->Caption() : std::string(GetText(kMyLibraryText));

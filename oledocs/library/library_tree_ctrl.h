@@ -84,6 +84,15 @@ struct LibraryInsertChoice {
 // "*" any run of characters, "?" one character, without regard to case.
 bool LibraryNameMatches(const std::string& pattern, const std::string& name);
 
+// The tree's images by their place in it (closed and open folder, document, open
+// document, linked document, the root), bitmaps of the program's own module
+// (LibraryModule below).
+inline constexpr int kLibraryImageCount = 6;
+inline constexpr int kLibraryImageBitmaps[kLibraryImageCount] = {143, 144, 147, 149, 132, 135};
+// The Insert New Document dialog's result pictures by its picture mode (new
+// document, document from a file, link to a file), 45 x 55 pixels.
+inline constexpr int kLibraryResultBitmaps[3] = {138, 140, 141};
+
 class LibraryTreeCtrl : public QTreeWidget, public MessageHandler, public LibraryTreeTarget {
   Q_OBJECT
 
@@ -195,7 +204,7 @@ class LibraryTreeCtrl : public QTreeWidget, public MessageHandler, public Librar
   std::vector<QTreeWidgetItem*> results_;
   int nextResult_ = -1;
   std::string pendingOwner_ = kLibraryPublicOwner;
-  QIcon images_[6];
+  QIcon images_[kLibraryImageCount];
 };
 
 // The label editor: at most 78 characters; its end goes through the tree's checks.

@@ -11,6 +11,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -23,6 +25,7 @@
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/note_insert.h"
 #include "addressbook/windows/note_rows.h"
+#include "core/fields/icon_list_box.h"
 #include "core/text_store.h"
 #include "data/note_records.h"
 #include "data/record_calls.h"
@@ -33,6 +36,7 @@
 #include "oledocs/document_layer.h"
 #include "oledocs/document_object.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/drawing_context.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_messages.h"
@@ -215,6 +219,7 @@ TEST_F(PasteObjectTest, TheDataOnOfferDecidesWhatThePasteMakes) {
   EXPECT_EQ(f.lines[0], "offer.crvsample");
   EXPECT_EQ(f.lines[1].rfind("Size: 8 bytes", 0), 0u) << f.lines[1];
   EXPECT_EQ(f.lines[2], "Server: crv-recorder.desktop");
+  EXPECT_EQ(f.icons, (std::vector<PasteLineIcon>{kFileLineIcon, kNoLineIcon, kProgramLineIcon}));
   // The descriptor names the object, where it was copied from, and the program
   // the desktop opens its type with; without a program for it, nothing is known.
   QMimeData described;
@@ -224,9 +229,12 @@ TEST_F(PasteObjectTest, TheDataOnOfferDecidesWhatThePasteMakes) {
   described.setData(descriptor, "type=Sample offer\nmime=application/x-crv-sample\nname=offer.crvsample\n");
   EXPECT_EQ(ExaminePasteData(described, true, true).lines,
             (std::vector<std::string>{"Sample offer", "offer.crvsample", "Server: crv-recorder.desktop"}));
+  EXPECT_EQ(ExaminePasteData(described, true, true).icons,
+            (std::vector<PasteLineIcon>{kProgramLineIcon, kNoLineIcon, kProgramLineIcon}));
   described.setData(descriptor, "type=Sample offer\nmime=application/x-unknown-kind\nname=offer.crvsample\n");
   EXPECT_EQ(ExaminePasteData(described, true, true).lines,
             std::vector<std::string>{GetText(kNoObjectInformationText)});
+  EXPECT_EQ(ExaminePasteData(described, true, true).icons, std::vector<PasteLineIcon>{kInformationLineIcon});
   EXPECT_EQ(ExaminePasteData(bare, true, true).lines, std::vector<std::string>{GetText(kNoObjectInformationText)});
 }
 
@@ -436,3 +444,58 @@ TEST_F(PasteObjectTest, FilesAndEntriesDroppedOnTheListGoToTheirOwnDialogs) {
     std::free(node);
   }
 }
+
+namespace {
+
+// The list draws each line's icon, a program's and a file's from the program's
+// own pictures; bitmap 403 sits in the lower left corner with black left out.
+TEST_F(PasteObjectTest, TheListShowsEachLinesIconAndTheCornerItsPicture) {
+  QGuiApplication::clipboard()->setMimeData(Files(withHandler).release());
+  const HICON program = LoadIcon(nullptr, ResourceId::Named(kPasteProgramIcon));
+  const HICON file = LoadIcon(nullptr, ResourceId::Named(kPasteFileIcon));
+  ASSERT_NE(program, nullptr);
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(program, file);
+  for (HICON icon : {program, file}) {
+    EXPECT_EQ(GetIconSize(icon).cx, 32);
+    EXPECT_EQ(GetIconSize(icon).cy, 32);
+  }
+  std::vector<std::pair<std::string, HICON>> shown;
+  QPoint cornerAt;
+  QSize cornerSize, dialogSize;
+  bool blackLeftOut = false, pictureKept = false;
+  ScreenDriver driver({[&](HWND dialog) {
+    const HWND list = GetDlgItem(dialog, 1003);
+    const auto count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      const auto* item = reinterpret_cast<const IconListBox::Item*>(SendMessage(list, LB_GETITEMDATA, i, 0));
+      if (item != nullptr) shown.emplace_back(item->text, item->icon);
+    }
+    dialogSize = dialog.widget()->size();
+    if (auto* corner = dialog.widget()->findChild<QLabel*>(kPasteCornerName)) {
+      cornerAt = corner->pos();
+      cornerSize = corner->pixmap().size();
+      const QImage picture = corner->pixmap().toImage();
+      blackLeftOut = qAlpha(picture.pixel(0, 0)) == 0;
+      pictureKept = false;
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) pictureKept = pictureKept || qAlpha(picture.pixel(x, y)) == 255;
+    }
+    ScreenDriver::Click(dialog, IDCANCEL);
+  }});
+  EXPECT_EQ(PasteObjectForEntry(HWND()), 0);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0], std::make_pair(std::string("offer.crvsample"), file));
+  EXPECT_EQ(shown[1].second, nullptr) << "the size and date go without an icon";
+  EXPECT_EQ(shown[2], std::make_pair(std::string("Server: crv-recorder.desktop"), program));
+
+  HBITMAP corner = LoadBitmap(nullptr, ResourceId(403));
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(cornerSize, corner->image.size());
+  DeleteObject(corner);
+  EXPECT_EQ(cornerAt, QPoint(12, dialogSize.height() - 31));
+  EXPECT_TRUE(blackLeftOut);
+  EXPECT_TRUE(pictureKept);
+}
+
+}  // namespace

@@ -325,13 +325,21 @@ TEST(ViewBars, EveryWindowsBitmapHoldsAPictureForEachOfItsButtons) {
     int bitmaps[3];  // 16, 24 and 32 pixels
     int pictures;
   } cases[] = {{"Address Book", {204, 231, 230}, 2}, {"Notes and Categories", {259, 260, 261}, 2},
-               {"Contacts", {354, 353, 352}, 3}};
+               {"Contacts", {354, 353, 352}, 3}, {"Opportunities", {425, 424, 423}, 6}};
   for (const auto& c : cases) {
     for (int i = 0; i < 3; ++i) {
       const int pixels = 16 + 8 * i;
       HBITMAP bitmap = LoadBitmap(nullptr, ResourceId(static_cast<std::uint32_t>(c.bitmaps[i])));
       ASSERT_TRUE(bitmap) << c.window << " " << pixels;
       EXPECT_EQ(bitmap->image.size(), QSize(pixels * c.pictures, pixels)) << c.window << " " << pixels;
+      // No square is left blank: each holds something besides the magenta ground.
+      for (int picture = 0; picture < c.pictures; ++picture) {
+        bool drawn = false;
+        for (int y = 0; y < pixels && !drawn; ++y)
+          for (int x = 0; x < pixels && !drawn; ++x)
+            drawn = (bitmap->image.pixel(picture * pixels + x, y) & 0xFFFFFFu) != 0xFF00FFu;
+        EXPECT_TRUE(drawn) << c.window << " " << pixels << " picture " << picture;
+      }
       DeleteObject(bitmap);
     }
   }

@@ -20,6 +20,7 @@
 #include "core/main_frame_seams.h"
 #include "oledocs/library/tests/library_fixture.h"
 #include "platform/desktop/tests/recording_handler.h"
+#include "platform/ui/keyed_picture.h"
 
 namespace {
 
@@ -86,6 +87,45 @@ TEST_F(LibraryTreeTest, TheFirstOpenMakesTheRootWithTheCaption) {
   EXPECT_FALSE(host_.enabled[kSearchNextButton]);
   EXPECT_FALSE(host_.enabled[kRenameButton]) << "the root cannot be renamed";
   EXPECT_FALSE(tree_->BeginLabelEdit(root));
+}
+
+// The pictures of the program's own module an item shows, as the tree's images
+// are numbered: closed and open folder, document, open document, linked
+// document, the library itself.
+QImage LibraryPicture(int number) {
+  return LoadKeyedPicture(LibraryModule(), ResourceId(static_cast<uint32_t>(number))).toImage();
+}
+
+QImage Shown(const QIcon& icon) { return icon.pixmap(QSize(16, 15)).toImage(); }
+
+TEST_F(LibraryTreeTest, EveryImageIsItsPictureOfSixteenByFifteenWithMagentaLeftOut) {
+  const int numbers[kLibraryImageCount] = {143, 144, 147, 149, 132, 135};
+  for (int i = 0; i < kLibraryImageCount; ++i) {
+    SCOPED_TRACE(numbers[i]);
+    const QImage picture = LibraryPicture(numbers[i]);
+    ASSERT_EQ(picture.size(), QSize(16, 15));
+    EXPECT_EQ(qAlpha(picture.pixel(15, 0)), 0) << "the ground is see-through";
+    EXPECT_EQ(qAlpha(picture.pixel(7, 9)), 255) << "the picture itself is not";
+    EXPECT_EQ(Shown(tree_->Image(i)), picture);
+    for (int j = 0; j < i; ++j) EXPECT_NE(picture, LibraryPicture(numbers[j])) << "same as " << numbers[j];
+  }
+}
+
+TEST_F(LibraryTreeTest, AFolderShowsItselfOpenWhileExpandedAndTheRootStaysTheLibrary) {
+  QTreeWidgetItem* root = tree_->rootItem();
+  EXPECT_EQ(Shown(root->icon(0)), LibraryPicture(135));
+  QTreeWidgetItem* folder = Folder(root, "Plans");
+  EXPECT_EQ(Shown(folder->icon(0)), LibraryPicture(143));
+  QTreeWidgetItem* inner = Folder(folder, "Old");
+  EXPECT_EQ(Shown(inner->icon(0)), LibraryPicture(143));
+  EXPECT_EQ(Shown(folder->icon(0)), LibraryPicture(144)) << "opened to show its new folder";
+  folder->setExpanded(false);
+  EXPECT_EQ(Shown(folder->icon(0)), LibraryPicture(143));
+  folder->setExpanded(true);
+  EXPECT_EQ(Shown(folder->icon(0)), LibraryPicture(144));
+  root->setExpanded(false);
+  root->setExpanded(true);
+  EXPECT_EQ(Shown(root->icon(0)), LibraryPicture(135));
 }
 
 TEST_F(LibraryTreeTest, NewFoldersGetUniqueNames) {

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "core/registry_access.h"
 #include "oledocs/library/tests/library_fixture.h"
 #include "platform/desktop/tests/recording_handler.h"
+#include "platform/ui/keyed_picture.h"
 #include "platform/ui/window_messages.h"
 #include "tasks/tests/task_fixture.h"
 
@@ -165,6 +167,52 @@ TEST_F(LibraryWindowTest, TheSearchDialogOffersTheLastPatternAndStartsWithTheWho
   EXPECT_EQ(shown, "Off*");
   EXPECT_TRUE(entire);
   EXPECT_EQ(LastLibrarySearch(), "?ew*");
+}
+
+TEST_F(LibraryWindowTest, TheInsertDialogsResultPictureFollowsItsChoice) {
+  OpenWindow();
+  struct Shown {
+    QImage picture;
+    QPoint at;
+    bool visible = false;
+  };
+  std::vector<Shown> shown;
+  QPoint marked;
+  auto look = [&](HWND dialog) {
+    auto* place = qobject_cast<QLabel*>(GetDlgItem(dialog, 1021).widget());
+    ASSERT_NE(place, nullptr);
+    shown.push_back({place->pixmap().toImage(), place->pos(), place->isVisible()});
+  };
+  {
+    ScreenDriver driver({[&](HWND dialog) {
+      marked = GetDlgItem(dialog, 1021).widget()->pos();
+      look(dialog);  // from a file, as it opens
+      // The test's desktop has no templates, which leaves a new document unoffered.
+      EnableWindow(GetDlgItem(dialog, 2100), true);
+      ScreenDriver::Click(dialog, 2100);
+      look(dialog);
+      ScreenDriver::Click(dialog, 2101);
+      ScreenDriver::Click(dialog, 2102);
+      look(dialog);
+      ScreenDriver::Click(dialog, 2102);
+      look(dialog);
+      ScreenDriver::Click(dialog, IDCANCEL);
+    }});
+    LibraryInsertChoice choice;
+    EXPECT_FALSE(RunLibraryInsertDialog(HWND(frame_.get()), &choice, false));
+  }
+  const int expected[] = {140, 138, 141, 140};
+  ASSERT_EQ(shown.size(), std::size(expected));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage picture = LoadKeyedPicture(LibraryModule(), ResourceId(static_cast<uint32_t>(expected[i]))).toImage();
+    EXPECT_EQ(picture.size(), QSize(45, 55));
+    EXPECT_EQ(shown[i].picture, picture);
+    EXPECT_TRUE(shown[i].visible);
+    EXPECT_EQ(shown[i].at, marked) << "drawn where the hidden field marks";
+  }
+  EXPECT_NE(shown[0].picture, shown[1].picture);
+  EXPECT_NE(shown[1].picture, shown[2].picture);
 }
 
 TEST_F(LibraryWindowTest, InsertingAFileWithoutAProgramIsRefused) {

@@ -95,6 +95,25 @@ def inside(shape, u, v):
         return u > 0.2 and abs(v - 0.5) < (u - 0.2) * 0.7 and u < 0.8
     if shape == "next":
         return u < 0.8 and abs(v - 0.5) < (0.8 - u) * 0.7 and u > 0.2
+    if shape == "steps":
+        # Three steps rising to the right, the sales steps of an opportunity.
+        return 0.1 < u < 0.9 and 0.1 < v < 0.9 and v > 0.9 - (int((u - 0.1) / 0.267) + 1) * 0.267
+    if shape == "pie":
+        # A disc with a wedge drawn out of its top right.
+        if math.hypot(u - 0.58, v - 0.42) < 0.36 and 10 <= math.degrees(math.atan2(0.42 - v, u - 0.58)) <= 80:
+            return True
+        return d < 0.36 and not 0 <= math.degrees(math.atan2(0.5 - v, u - 0.5)) <= 90
+    if shape == "copy":
+        # Two sheets, the second over the first.
+        back = 0.1 < u < 0.6 and 0.1 < v < 0.65 and (u < 0.17 or v < 0.17 or u > 0.53 or v > 0.58)
+        front = 0.4 < u < 0.9 and 0.35 < v < 0.9 and (u < 0.47 or v < 0.42 or u > 0.83 or v > 0.83)
+        return back and not (0.4 < u < 0.9 and 0.35 < v < 0.9) or front
+    if shape == "refresh":
+        # A ring open at its top right, with an arrow's head where it ends.
+        angle = math.degrees(math.atan2(0.5 - v, u - 0.5))
+        ring = 0.24 < d < 0.38 and not (10 <= angle <= 85)
+        head = 0.18 < v < 0.5 and abs(u - 0.81) < (v - 0.18) * 0.7
+        return ring or head
     return False
 
 
@@ -117,6 +136,12 @@ def write_strip(name, pixels, buttons, height=None):
         f.write(header + info + data)
 
 
+def write_sizes(stem, buttons):
+    """One strip per button size: stem16.bmp, stem24.bmp and stem32.bmp."""
+    for pixels in (16, 24, 32):
+        write_strip("%s%d.bmp" % (stem, pixels), pixels, buttons)
+
+
 write_strip("standard16.bmp", 16, BUTTONS)
 write_strip("standard24.bmp", 24, BUTTONS)
 # The 32-pixel set has no E-Commerce button.
@@ -133,9 +158,7 @@ ACTION = [
     ("envelope", (150, 80, 20)),
     ("label", (0, 130, 130)),
 ]
-write_strip("action16.bmp", 16, ACTION)
-write_strip("action24.bmp", 24, ACTION)
-write_strip("action32.bmp", 32, ACTION)
+write_sizes("action", ACTION)
 
 # The Formatting bar: the face and size places (covered by their boxes), bold,
 # italic, underline and colours.
@@ -147,9 +170,7 @@ FORMAT = [
     ("underline", (0, 0, 0)),
     ("palette", (200, 60, 30)),
 ]
-write_strip("format16.bmp", 16, FORMAT)
-write_strip("format24.bmp", 24, FORMAT)
-write_strip("format32.bmp", 32, FORMAT)
+write_sizes("format", FORMAT)
 
 # The Smart Tip bar's light bulb, 24 by 32 pixels.
 write_strip("smart_tip.bmp", 24, [("bulb", (230, 190, 0))], 32)
@@ -160,9 +181,22 @@ COLUMNS = ("columns", (40, 90, 170))
 SEARCH_ALL = ("lens", (30, 140, 60))
 PREVIOUS = ("previous", (30, 60, 160))
 NEXT = ("next", (30, 60, 160))
-for pixels, name in ((16, "addressbook_view16.bmp"), (24, "addressbook_view24.bmp"), (32, "addressbook_view32.bmp")):
-    write_strip(name, pixels, [COLUMNS, SEARCH_ALL])
-for pixels, name in ((16, "following_view16.bmp"), (24, "following_view24.bmp"), (32, "following_view32.bmp")):
-    write_strip(name, pixels, [PREVIOUS, NEXT])
-for pixels, name in ((16, "contacts_view16.bmp"), (24, "contacts_view24.bmp"), (32, "contacts_view32.bmp")):
-    write_strip(name, pixels, [COLUMNS, PREVIOUS, NEXT])
+
+
+
+write_sizes("addressbook_view", [COLUMNS, SEARCH_ALL])
+write_sizes("following_view", [PREVIOUS, NEXT])
+write_sizes("contacts_view", [COLUMNS, PREVIOUS, NEXT])
+
+# The Opportunities view bar (sets 425, 424 and 423): Sales Step Summary,
+# Opportunity Analysis, search by company or individual, Create Duplicate
+# Opportunity, View in Address Book and Update Opportunities.
+OPPORTUNITIES = [
+    ("steps", (0, 130, 130)),
+    ("pie", (200, 120, 0)),
+    ("lens", (30, 140, 60)),
+    ("copy", (30, 60, 160)),
+    ("card", (40, 120, 220)),
+    ("refresh", (60, 150, 60)),
+]
+write_sizes("opportunities_view", OPPORTUNITIES)
