@@ -194,11 +194,16 @@ void SortItemList(ItemCompare compare)
             nodes.clear();
         }
         if (!nodes.empty()) {
+            // Without keys a list often comes in its order already (read along the
+            // key that orders it, or rows that all compare equal): one pass finds
+            // that, where the sort would ask the compare some twenty times a row.
+            // Keys leave the compare to the few rows they cannot tell apart.
             const ItemSortKey key = FindSortKey(compare);
-            if (!key || !SortByKeys(nodes, compare, key))
-                std::stable_sort(nodes.begin(), nodes.end(), [compare](const ItemNode* a, const ItemNode* b) {
-                    return compare(a, b) < 0;
-                });
+            const auto before = [compare](const ItemNode* a, const ItemNode* b) { return compare(a, b) < 0; };
+            if (!key || !SortByKeys(nodes, compare, key)) {
+                if (!std::is_sorted(nodes.begin(), nodes.end(), before))
+                    std::stable_sort(nodes.begin(), nodes.end(), before);
+            }
             LinkItemsInOrder(nodes.data(), nodes.size());
             numbered = true;
         } else {

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -745,6 +747,55 @@ TEST_F(ItemListTest, SortOfASortedListCallsNoCompareAndKeepsItsDirection)
     SortItemList();
     EXPECT_EQ(ListedNames(), (Names{"y", "x"}));
     EXPECT_EQ(DataValue(GetFirstItem()), 1);
+}
+
+// A list already in its order (all names equal, or ascending) is sorted with one
+// compare per neighbouring pair rather than a full sort's, keeps the order of its
+// equal names and is numbered; one pair out of order sorts it all the same.
+TEST_F(ItemListTest, SortOfAListInItsOrderAsksTheCompareOncePerPair)
+{
+    constexpr int kRows = 200;
+    const auto equal = [](int) { return std::string("same"); };
+    const auto ascending = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "n%04d", i);
+        return std::string(name);
+    };
+    const auto oneSwapped = [&](int i) { return ascending(i == 50 ? 51 : i == 51 ? 50 : i); };
+    struct OrderCase {
+        const char* what;
+        std::function<std::string(int)> name;
+        int descending;
+        bool inOrder;
+    };
+    const OrderCase cases[] = {
+        {"equal", equal, 0, true},
+        {"ascending", ascending, 0, true},
+        {"ascending, shown descending", ascending, 1, true},
+        {"one pair swapped", oneSwapped, 0, false},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear();
+        for (int i = 0; i < kRows; ++i) AppendItem(c.name(i).c_str(), DataBlock(i));
+        SetItemListDescending(c.descending);
+        g_compareCalls = 0;
+        SortItemList(CountingCompare);
+        if (c.inOrder) {
+            EXPECT_EQ(g_compareCalls, kRows - 1);
+        }
+        std::vector<int> places;
+        int index = 0;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next) {
+            places.push_back(DataValue(node));
+            EXPECT_EQ(node->position, index++);
+        }
+        std::vector<int> expected(kRows);
+        for (int i = 0; i < kRows; ++i) expected[i] = i;
+        if (!c.inOrder) std::swap(expected[50], expected[51]);
+        if (c.descending) std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(places, expected);
+    }
 }
 
 // Data kept in the node's own block: any name length and data size (past the

@@ -180,15 +180,21 @@ bool DataFile::RecordBytes(uint32_t pos, const uint8_t* stored, uint32_t storedL
 
 void DataFile::StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length,
                           std::string* stored) const {
+  const std::string_view bytes = StoredBytes(pos, record, length, stored);
+  if (bytes.data() != stored->data()) stored->assign(bytes);
+}
+
+std::string_view DataFile::StoredBytes(uint32_t pos, const uint8_t* record, uint32_t length,
+                                       std::string* scratch) const {
   uint32_t keep = length;
   if (definition_.fileFlags & kFileBlankTruncation) {
     while (keep > definition_.recordLength && record[keep - 1] == ' ') --keep;
   }
   if (encrypted() && dataKey_) {
-    SealRecord(*dataKey_, pos, record, keep, stored);
-  } else {
-    stored->assign(reinterpret_cast<const char*>(record), keep);
+    SealRecord(*dataKey_, pos, record, keep, scratch);
+    return *scratch;
   }
+  return std::string_view(reinterpret_cast<const char*>(record), keep);
 }
 
 int DataFile::ChangedRecords(const std::function<bool(uint32_t, std::string*)>& change,

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/recordmanager/private/file_definition.h"
@@ -238,6 +239,10 @@ class DataFile {
                      std::vector<std::pair<uint32_t, std::string>>* rewritten);
   void ComputeKeys(const uint8_t* record, std::vector<std::optional<std::string>>* encs) const;
   void StoreBytes(uint32_t pos, const uint8_t* record, uint32_t length, std::string* stored) const;
+  // As StoreBytes, but the bytes to store are the record's own (cut of its
+  // trailing blanks) unless they are sealed, in which case they are in `scratch`.
+  std::string_view StoredBytes(uint32_t pos, const uint8_t* record, uint32_t length,
+                               std::string* scratch) const;
   // Autoincrement fields holding 0 get the highest number in the file plus one.
   int AssignAutoIncrements(std::string* record);
   // The owner fields of a file read back, the data key kept only while they stay.

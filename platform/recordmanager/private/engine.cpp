@@ -557,7 +557,9 @@ int Engine::Unlock(CallArgs& a, Cursor& c) {
 int Engine::GetByKey(CallArgs& a, Cursor& c) {
   const KeyDef* key = c.file->Key(a.keyNumber);
   if (!key) return kStatusInvalidKeyNumber;
-  std::string enc;
+  // The engine's own buffer, so that a read by a key allocates nothing for it.
+  std::string& enc = keyEnc_;
+  enc.clear();
   Seek seek = Seek::kFirst;
   int direction = +1;
   switch (a.operation) {

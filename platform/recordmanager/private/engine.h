@@ -144,6 +144,7 @@ class Engine : public RecordManager {
   uint32_t instance_ = 0;
   std::string scratch_;
   std::string raw_;
+  std::string keyEnc_;
 };
 
 }  // namespace rm

@@ -450,11 +450,18 @@ void SqliteFile::ForgetStatements() {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   statements_.clear();
   scans_.clear();
+  fetches_.clear();
+  insert_ = nullptr;
+  update_ = nullptr;
 }
 
 // Inside a group each write is a savepoint of the group's one transaction, so
-// that a write that fails leaves the group's earlier writes in place.
-int SqliteFile::Begin() {
+// that a write that fails leaves the group's earlier writes in place. A write
+// that is one statement (`single`) needs none: SQLite undoes a failed statement
+// on its own, and the savepoint made every page the write touched be copied
+// aside first, which cost more than the write itself once the copies outgrew
+// memory and went to a temporary file.
+int SqliteFile::Begin(bool single) {
   int status = kOk;
   SizeCacheForScan(false);
   if (grouped_ && !groupOpen_) {
@@ -469,26 +476,58 @@ int SqliteFile::Begin() {
     // pages) then reach the file once for several groups instead of once for each.
     if (groupOpen_) sqlite3_wal_autocheckpoint(db_, 0);
   }
-  if (status == kOk) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
+  // A group whose transaction SQLite gave up (a full disk) writes as before it.
+  inGroupTransaction_ = status == kOk && grouped_ && groupOpen_ && !sqlite3_get_autocommit(db_);
+  unsaved_ = single && inGroupTransaction_;
+  if (status == kOk && !unsaved_) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
   return status;
 }
 
 int SqliteFile::Commit() {
-  int status = Run(grouped_ ? "RELEASE crv_write" : "COMMIT");
+  int status = unsaved_ ? kOk : Run(grouped_ ? "RELEASE crv_write" : "COMMIT");
   if (status != kOk) Rollback();
   BumpChanges();
   return status;
 }
 
 void SqliteFile::Rollback() {
-  if (sqlite3_get_autocommit(db_)) return;
+  if (sqlite3_get_autocommit(db_)) {
+    // SQLite ended the group's transaction itself: what it counted went with it.
+    pendingCount_ = 0;
+    return;
+  }
+  if (unsaved_) return;
   if (grouped_) {
     Exec("ROLLBACK TO crv_write");
     Exec("RELEASE crv_write");
   } else {
     Exec("ROLLBACK");
   }
+}
+
+// The stored record count follows inserts and deletes. Inside a group's
+// transaction the change waits in memory and reaches the file with the group's
+// commit: one write of the file's first row per group rather than per record.
+int SqliteFile::CountRecords(int delta) {
+  if (inGroupTransaction_) {
+    pendingCount_ += delta;
+    return kOk;
+  }
+  return Run(delta > 0 ? "UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"
+                       : "UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
+}
+
+int SqliteFile::WritePendingCount() {
+  if (pendingCount_ == 0) return kOk;
+  sqlite3_stmt* stmt = Statement("UPDATE crv_file SET record_count = record_count + ? WHERE id = 1");
+  if (!stmt) return kStatusIoError;
+  sqlite3_bind_int64(stmt, 1, pendingCount_);
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_DONE) return StatusOf(rc);
+  pendingCount_ = 0;
+  return kOk;
 }
 
 // After a group: the log is copied into the file once it holds as many bytes as
@@ -504,7 +543,8 @@ void SqliteFile::CopyGroupLog() {
 int SqliteFile::EndGroup(bool commit) {
   int status = kOk;
   if (groupOpen_ && !sqlite3_get_autocommit(db_)) {
-    status = commit ? Exec("COMMIT") : kOk;
+    status = commit ? WritePendingCount() : kOk;
+    if (status == kOk && commit) status = Exec("COMMIT");
     if (!commit || status != kOk) Exec("ROLLBACK");
   }
   const bool undone = groupOpen_ && (!commit || status != kOk);
@@ -515,6 +555,9 @@ int SqliteFile::EndGroup(bool commit) {
   }
   grouped_ = false;
   groupOpen_ = false;
+  inGroupTransaction_ = false;
+  unsaved_ = false;
+  pendingCount_ = 0;
   BumpChanges();
   // A key or owner change undone with the group must not stay in what this
   // process believes of the file.
@@ -671,6 +714,9 @@ int SqliteFile::LoadStructure() {
   verifier_ = verifier;
   nextColumn_ = nextColumn;
   definition_ = std::move(definition);
+  // Their columns follow the keys.
+  insert_ = nullptr;
+  update_ = nullptr;
   return kOk;
 }
 
@@ -845,10 +891,13 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
 }
 
 int SqliteFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
-  std::string sql = "SELECT pos, chg, len, data";
-  if (key) sql += ", " + KeyColumn(*key);
-  sql += " FROM crv_record WHERE pos = ?1";
-  sqlite3_stmt* stmt = Statement(sql);
+  // By the key's column rather than by building the SQL each time.
+  sqlite3_stmt*& stmt = fetches_[key ? key->column : -1];
+  if (!stmt) {
+    std::string sql = "SELECT pos, chg, len, data";
+    if (key) sql += ", " + KeyColumn(*key);
+    stmt = Statement(sql + " FROM crv_record WHERE pos = ?1");
+  }
   if (!stmt) return kStatusIoError;
   sqlite3_bind_int64(stmt, 1, pos);
   int rc = sqlite3_step(stmt);
@@ -864,14 +913,13 @@ int SqliteFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
 
 int SqliteFile::Insert(std::string* record, uint32_t* pos) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
-  if (int status = Begin()) return status;
+  if (int status = Begin(true)) return status;
   int status = AssignAutoIncrements(record);
   if (status != kOk) {
     Rollback();
     return status;
   }
-  std::vector<std::optional<std::string>> encs;
-  ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs);
+  ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs_);
 
   // A sealed record is bound to its position, so the position is taken first.
   int64_t newPos = 0;
@@ -886,15 +934,17 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
     newPos = sqlite3_column_int64(seq, 0) + 1;
     sqlite3_reset(seq);
   }
-  std::string stored;
-  StoreBytes(static_cast<uint32_t>(newPos), reinterpret_cast<const uint8_t*>(record->data()),
-             static_cast<uint32_t>(record->size()), &stored);
+  const std::string_view stored =
+      StoredBytes(static_cast<uint32_t>(newPos), reinterpret_cast<const uint8_t*>(record->data()),
+                  static_cast<uint32_t>(record->size()), &stored_);
 
-  std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
-                    ") VALUES (?, 1, ?, ?";
-  for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", ?";
-  sql += ")";
-  sqlite3_stmt* stmt = Statement(sql);
+  if (!insert_) {
+    std::string sql = "INSERT INTO crv_record(pos, chg, len, data" + KeyColumnsList(definition_.keys) +
+                      ") VALUES (?, 1, ?, ?";
+    for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", ?";
+    insert_ = Statement(sql + ")");
+  }
+  sqlite3_stmt* stmt = insert_;
   if (!stmt) {
     Rollback();
     return kStatusIoError;
@@ -905,8 +955,8 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
     sqlite3_bind_null(stmt, 1);
   }
   sqlite3_bind_int64(stmt, 2, static_cast<int64_t>(record->size()));
-  BindBlob(stmt, 3, stored);
-  for (size_t i = 0; i < encs.size(); ++i) BindKey(stmt, 4 + static_cast<int>(i), encs[i]);
+  sqlite3_bind_blob(stmt, 3, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+  for (size_t i = 0; i < encs_.size(); ++i) BindKey(stmt, 4 + static_cast<int>(i), encs_[i]);
   int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -916,10 +966,19 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
   }
   int64_t inserted = sqlite3_last_insert_rowid(db_);
   if (inserted > UINT32_MAX) {
+    // Not kept: the one statement is undone by hand when no savepoint holds it.
+    if (unsaved_) {
+      sqlite3_stmt* undo = Statement("DELETE FROM crv_record WHERE pos = ?");
+      if (undo) {
+        sqlite3_bind_int64(undo, 1, inserted);
+        sqlite3_step(undo);
+        sqlite3_reset(undo);
+      }
+    }
     Rollback();
     return kStatusDiskFull;
   }
-  if ((status = Run("UPDATE crv_file SET record_count = record_count + 1 WHERE id = 1"))) {
+  if ((status = CountRecords(+1))) {
     Rollback();
     return status;
   }
@@ -930,7 +989,7 @@ int SqliteFile::Insert(std::string* record, uint32_t* pos) {
 
 int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   if (encrypted() && !dataKey_) return kStatusInvalidOwner;
-  if (int status = Begin()) return status;
+  if (int status = Begin(true)) return status;
   sqlite3_stmt* read = Statement("SELECT chg" + KeyColumnsList(definition_.keys) + " FROM crv_record WHERE pos = ?");
   if (!read) {
     Rollback();
@@ -943,8 +1002,7 @@ int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
     Rollback();
     return rc == SQLITE_ROW || rc == SQLITE_DONE ? kStatusConflict : StatusOf(rc);
   }
-  std::vector<std::optional<std::string>> encs;
-  ComputeKeys(reinterpret_cast<const uint8_t*>(record.data()), &encs);
+  ComputeKeys(reinterpret_cast<const uint8_t*>(record.data()), &encs_);
   for (size_t i = 0; i < definition_.keys.size(); ++i) {
     if (definition_.keys[i].Modifiable()) continue;
     const int column = 1 + static_cast<int>(i);
@@ -953,7 +1011,7 @@ int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
       old = std::string(reinterpret_cast<const char*>(BlobOf(read, column)),
                         sqlite3_column_bytes(read, column));
     }
-    if (old != encs[i]) {
+    if (old != encs_[i]) {
       sqlite3_reset(read);
       Rollback();
       return kStatusKeyNotModifiable;
@@ -961,21 +1019,22 @@ int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
   }
   sqlite3_reset(read);
 
-  std::string stored;
-  StoreBytes(pos, reinterpret_cast<const uint8_t*>(record.data()),
-             static_cast<uint32_t>(record.size()), &stored);
-  std::string sql = "UPDATE crv_record SET chg = chg + 1, len = ?, data = ?";
-  for (const KeyDef& key : definition_.keys) sql += ", " + KeyColumn(key) + " = ?";
-  sql += " WHERE pos = ?";
-  sqlite3_stmt* stmt = Statement(sql);
+  const std::string_view stored = StoredBytes(pos, reinterpret_cast<const uint8_t*>(record.data()),
+                                              static_cast<uint32_t>(record.size()), &stored_);
+  if (!update_) {
+    std::string sql = "UPDATE crv_record SET chg = chg + 1, len = ?, data = ?";
+    for (const KeyDef& key : definition_.keys) sql += ", " + KeyColumn(key) + " = ?";
+    update_ = Statement(sql + " WHERE pos = ?");
+  }
+  sqlite3_stmt* stmt = update_;
   if (!stmt) {
     Rollback();
     return kStatusIoError;
   }
   sqlite3_bind_int64(stmt, 1, static_cast<int64_t>(record.size()));
-  BindBlob(stmt, 2, stored);
+  sqlite3_bind_blob(stmt, 2, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
   int index = 3;
-  for (const auto& enc : encs) BindKey(stmt, index++, enc);
+  for (const auto& enc : encs_) BindKey(stmt, index++, enc);
   sqlite3_bind_int64(stmt, index, pos);
   rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
@@ -990,7 +1049,7 @@ int SqliteFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
 }
 
 int SqliteFile::Delete(uint32_t pos, int64_t chg) {
-  if (int status = Begin()) return status;
+  if (int status = Begin(true)) return status;
   sqlite3_stmt* read = Statement("SELECT chg FROM crv_record WHERE pos = ?");
   if (!read) {
     Rollback();
@@ -1013,7 +1072,7 @@ int SqliteFile::Delete(uint32_t pos, int64_t chg) {
   rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   int status = rc == SQLITE_DONE ? kOk : StatusOf(rc);
-  if (status == kOk) status = Run("UPDATE crv_file SET record_count = record_count - 1 WHERE id = 1");
+  if (status == kOk) status = CountRecords(-1);
   if (status != kOk) {
     Rollback();
     return status;
@@ -1024,10 +1083,10 @@ int SqliteFile::Delete(uint32_t pos, int64_t chg) {
 uint32_t SqliteFile::RecordCount() {
   sqlite3_stmt* stmt = Statement("SELECT record_count FROM crv_file WHERE id = 1");
   if (!stmt) return 0;
-  uint32_t count = 0;
-  if (sqlite3_step(stmt) == SQLITE_ROW) count = static_cast<uint32_t>(sqlite3_column_int64(stmt, 0));
+  int64_t count = 0;
+  if (sqlite3_step(stmt) == SQLITE_ROW) count = sqlite3_column_int64(stmt, 0);
   sqlite3_reset(stmt);
-  return count;
+  return static_cast<uint32_t>(count + pendingCount_);
 }
 
 int SqliteFile::RewriteAllRecords(const std::function<bool(uint32_t, std::string*)>& change) {

@@ -94,9 +94,11 @@ class SqliteFile final : public DataFile {
   sqlite3_stmt* Statement(const std::string& sql);
   int Exec(const char* sql);
   int Run(const char* sql);
-  int Begin();
+  int Begin(bool single = false);
   int Commit();
   void Rollback();
+  int CountRecords(int delta);
+  int WritePendingCount();
   void BumpChanges();
   void BumpStructure();
   int StatusOf(int sqliteResult) const;
@@ -111,11 +113,21 @@ class SqliteFile final : public DataFile {
   int accelerated_ = 0;     // accelerated opens on the file (Accelerate)
   std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
   bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
+  bool inGroupTransaction_ = false;  // the write under way is inside a group's transaction
+  bool unsaved_ = false;             // and is one statement, without a savepoint (Begin)
+  int64_t pendingCount_ = 0;         // records the open group added less those it deleted
+
+  // Reused by every write, so that a write allocates nothing of its own.
+  std::vector<std::optional<std::string>> encs_;
+  std::string stored_;
 
   Identity kept_;
 
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::unordered_map<uint64_t, sqlite3_stmt*> scans_;  // within statements_
+  std::unordered_map<int, sqlite3_stmt*> fetches_;     // within statements_
+  sqlite3_stmt* insert_ = nullptr;                     // within statements_
+  sqlite3_stmt* update_ = nullptr;                     // within statements_
 };
 
 }  // namespace rm

@@ -85,6 +85,38 @@ TEST_P(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 2);
 }
 
+// The group's writes keep the file's record count without a write of it per
+// record: the count inside the group, after a write that failed, and once the
+// group is in the file, seen by another open of it.
+TEST_P(WriteGroup, KeepsTheRecordCountThroughItsWrites) {
+  const auto count = [](Block& block) {
+    std::string stat;
+    EXPECT_EQ(Stat(block, &stat), 0);
+    return stat.size() >= 10 ? U32(stat, 6) : 0u;
+  };
+  ASSERT_EQ(Insert(pb, Rec(1)), 0);
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+  for (int32_t id = 2; id <= 5; ++id) ASSERT_EQ(Insert(pb, Rec(id)), 0);
+  EXPECT_EQ(Insert(pb, Rec(3)), rm::kStatusDuplicateKey);
+  std::string record, key = Le32(4);
+  ASSERT_EQ(Get(pb, rm::kGetEqual, &record, &key, 0), 0);
+  ASSERT_EQ(Delete(pb), 0);
+  EXPECT_EQ(count(pb), 4u);
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
+  EXPECT_EQ(count(pb), 4u);
+  Block again;
+  ASSERT_EQ(Open(again, path), 0);
+  EXPECT_EQ(count(again), 4u);
+  Close(again);
+
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+  ASSERT_EQ(Insert(pb, Rec(9)), 0);
+  ASSERT_EQ(GroupCall(rm::kAbortGroup), 0);
+  EXPECT_EQ(count(pb), 4u) << "an aborted group's count goes with its records";
+  ASSERT_EQ(Insert(pb, Rec(10)), 0);
+  EXPECT_EQ(count(pb), 5u) << "a single write after it counts at once";
+}
+
 TEST_P(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
   ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
   ASSERT_EQ(Insert(otherPb, Rec(1)), 0);
