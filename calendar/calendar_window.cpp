@@ -3,16 +3,20 @@
 #include "calendar/transfer_handlers.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "addressbook/windows/entry_drops.h"
 #include "addressbook/windows/view_bar.h"
@@ -88,6 +92,20 @@ constexpr int kEventOpen = 16;
 constexpr int kEventDropped = 64;
 constexpr int kEventPrint = 512;
 constexpr int kEventTransfer = 0x1000;
+
+// The period buttons of the view bar, as the view's own bar names them, and the
+// commands they carry in the frame's copy of the bar for each view.
+constexpr int kPreviousPeriodButton = 34085;
+constexpr int kNextPeriodButton = 34091;
+constexpr struct {
+    int view;
+    int previous;
+    int next;
+} kPeriodCommands[] = {{kCalendarDailyView, 34085, 34091},
+                       {kCalendarWeeklyView, 34086, 34092},
+                       {kCalendarMonthlyView, 34087, 34093},
+                       {kCalendarTwoMonthView, 34088, 34094}};
+constexpr const char* kCommandProperty = "command";
 
 constexpr struct {
     int command;
@@ -400,6 +418,7 @@ void CCalendarView::OnInitialUpdate() {
     SyncViewTypeCombo();
     UpdateUserComboState(0);
     UpdateBarButtons();
+    UpdateFrameViewButtons(Calendar().viewType, 1);
     // The title names the shown day and whose calendar it is.
     UpdateCalendarTitle(1);
     LayoutView(width(), height());
@@ -432,14 +451,66 @@ void CCalendarView::BuildViewBar() {
     if (auto* layout = qobject_cast<QHBoxLayout*>(bar_->layout())) {
         layout->addWidget(viewLabel_);
         layout->addWidget(viewCombo_);
+        // The frame's copy of the bar offers the four views as buttons of their
+        // own, the shown one pressed; the view's own bar has the combo alone.
+        AddViewBarButtons(bar_, this, {kCalendarDailyView, kCalendarWeeklyView, kCalendarMonthlyView,
+                                       kCalendarTwoMonthView});
+        frameSeparator_ = new QFrame(bar_);
+        frameSeparator_->setFrameShape(QFrame::VLine);
+        frameSeparator_->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(frameSeparator_);
         if (CCalendarDoc* document = GetCalendarDocument())
             AddViewBarButtons(bar_, this, document->GetViewBarButtons());
+        // The period buttons send the command they carry now: in the frame's copy
+        // that is the shown view's own.
+        for (int slot : {kPreviousPeriodButton, kNextPeriodButton})
+            if (auto* button = bar_->findChild<QToolButton*>(QString::number(slot))) {
+                button->setProperty(kCommandProperty, slot);
+                QObject::disconnect(button, &QToolButton::clicked, nullptr, nullptr);
+                connect(button, &QToolButton::clicked, this, [this, button] {
+                    SendMessage(WM_COMMAND, static_cast<WPARAM>(button->property(kCommandProperty).toInt()), 0);
+                });
+            }
+        for (const auto& view : kPeriodCommands)
+            if (auto* button = bar_->findChild<QToolButton*>(QString::number(view.view))) button->setCheckable(true);
         layout->addWidget(userLabel_);
         layout->addWidget(userCombo_);
         layout->addStretch(1);
     }
+    // The tool-bar library moves the bar into the frame's tool-bar area and back.
+    bar_->installEventFilter(this);
     bar_->show();
     viewBarHeight_ = kViewBarHeight;
+}
+
+bool CCalendarView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bar_ && event->type() == QEvent::ParentChange) UpdateFrameViewButtons(Calendar().viewType, 1);
+    return CBaseView::eventFilter(watched, event);
+}
+
+int CCalendarView::UpdateFrameViewButtons(int viewType, int pressed) {
+    if (!bar_) return 0;
+    // While the bar sits in the frame's tool-bar area it is the frame's copy.
+    const bool inFrame = !isAncestorOf(bar_);
+    int previous = kPreviousPeriodButton, next = kNextPeriodButton;
+    for (const auto& view : kPeriodCommands) {
+        auto* button = bar_->findChild<QToolButton*>(QString::number(view.view));
+        if (!button) return 0;
+        button->setVisible(inFrame);
+        button->setChecked(pressed && view.view == viewType);
+        if (inFrame && view.view == viewType) {
+            previous = view.previous;
+            next = view.next;
+        }
+    }
+    if (frameSeparator_) frameSeparator_->setVisible(inFrame);
+    for (auto [slot, command] : {std::pair{kPreviousPeriodButton, previous}, std::pair{kNextPeriodButton, next}}) {
+        auto* button = bar_->findChild<QToolButton*>(QString::number(slot));
+        if (!button) return 0;
+        button->setProperty(kCommandProperty, command);
+        CaptionViewBarButton(bar_, slot, command);
+    }
+    return 1;
 }
 
 int CCalendarView::LayoutView(int width, int height) {
@@ -557,8 +628,9 @@ int CCalendarView::SwitchView(int viewType, bool keepDate) {
     Calendar().dayList = HWND();
     Calendar().focusList = HWND();
     Calendar().viewWindow = CreateViewWindow(viewType);
-    Calendar().viewType = viewType;
     LayoutView(width(), height());
+    UpdateFrameViewButtons(viewType, 1);
+    Calendar().viewType = viewType;
     SyncViewTypeCombo();
     UpdateCalendarTitle(1);
     if (viewType == kCalendarDailyView) FocusDayList();
@@ -713,7 +785,10 @@ void CCalendarView::OnActivateView(bool activate, CView* activated, CView* deact
         }
     }
     CBaseView::OnActivateView(activate, activated, deactivated);
-    if (activate) SyncViewTypeCombo();
+    if (activate) {
+        UpdateFrameViewButtons(Calendar().viewType, 1);
+        SyncViewTypeCombo();
+    }
 }
 
 void CCalendarView::focusInEvent(QFocusEvent* event) {

@@ -13,6 +13,7 @@
 
 class CDocTemplate;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QWidget;
 
@@ -103,9 +104,16 @@ class CCalendarView : public CBaseView {
     // The list window the commands go to: the daily view's focus list, else the
     // one three levels down.
     HWND CurrentList() const;
+    // The frame's copy of the view bar (the bar while it sits in the frame's
+    // tool-bar area): the buttons of the four views with the given one pressed,
+    // and the period buttons carrying that view's previous and next commands
+    // ("Previous Month", "Next Week", ...). In the window the bar shows its own
+    // entries. 0 when the bar or a button is missing.
+    int UpdateFrameViewButtons(int viewType, int pressed);
 
  protected:
     void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
     void BuildViewBar();
@@ -118,6 +126,7 @@ class CCalendarView : public CBaseView {
     QComboBox* viewCombo_ = nullptr;
     QLabel* userLabel_ = nullptr;
     QComboBox* userCombo_ = nullptr;
+    QFrame* frameSeparator_ = nullptr;
 };
 
 class CCalendarWnd : public CBaseMDIChildWnd {

@@ -20,6 +20,7 @@
 #include "data/appointment_records.h"
 #include "data/entry_record.h"
 #include "data/record_calls.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "platform/ui/window_messages.h"
@@ -214,9 +215,20 @@ int DeleteMarkedAppointments(HWND list)
         for (ItemNode* node = GetFirstItem(); node; node = node->next)
             if ((node->flags & kItemMarked) && DayRowOf(node)->position) positions.push_back(DayRowOf(node)->position);
     }
+    const int result = DeleteAppointmentsAt(list, positions);
+    if (result) TellCalendarView();
+    return result;
+}
+
+int DeleteAppointmentsAt(HWND list, const std::vector<std::int32_t>& positions)
+{
+    const HWND owner = GetParent(list);
+    BeginFoundBusy(owner);
     int result = 0;
     int deleted = 0;
     for (std::int32_t position : positions) {
+        // Cancel stops before the next appointment: those not reached stay.
+        if (PollBusy(HWND(), deleted)) break;
         if (ReadAppointmentAt(position, kLockNoWait) != 0) continue;
         // Its copies and its series go as the user chooses; 0 leaves the record
         // alone to this loop.
@@ -239,8 +251,8 @@ int DeleteMarkedAppointments(HWND list)
         UpdateHotlistAppointment(kHotlistRowRemove, position);
         result = 1;
     }
+    EndBusy(owner);
     UnlockAppointments();
-    if (result) TellCalendarView();
     return result;
 }
 

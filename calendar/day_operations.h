@@ -7,6 +7,7 @@
 // logged-in user may not work on, however the operation was reached.
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/item_list.h"
 #include "platform/ui/window_handle.h"
@@ -29,6 +30,10 @@ int EditDayRowAppointment(HWND list, ItemNode** current);
 // Event 4: after question 446, the marked rows' appointments are deleted. 1 when
 // any was.
 int DeleteMarkedAppointments(HWND list);
+// The appointments at the positions of the shown calendar, each with its copies
+// or its series as the user chooses, under a busy window that counts them; its
+// Cancel stops before the next one. 1 when any was deleted.
+int DeleteAppointmentsAt(HWND list, const std::vector<std::int32_t>& positions);
 // The marked rows' appointments (the current row's when none is marked) become
 // completed, each with its history note and the follow-up question.
 int CompleteMarkedAppointments(HWND list);

@@ -70,7 +70,6 @@ constexpr int kDeleteInDayQuestion = 447;
 constexpr int kDeleteInWeekQuestion = 3644;
 constexpr UINT kQueryShown = 1093;
 constexpr UINT kPaneFocusRequest = 2025;
-constexpr std::uint32_t kAppointmentDeletedKind = 0x100000;
 
 struct WeekViewState {
     HWND view;
@@ -374,29 +373,7 @@ int DeleteWeekAppointments(HWND list)
                 if ((!column || k == column - 1) && row->cells[k].position) positions.push_back(row->cells[k].position);
         }
     }
-    int result = 0, deleted = 0;
-    for (std::int32_t position : positions) {
-        if (ReadAppointmentAt(position, kLockNoWait) != 0) continue;
-        const int handled = DeleteAppointmentWithCopies(Calendar().userId, GetBusyWindow(), list, kDeleteBusyCounter,
-                                                        &deleted, &AppointmentBuffer);
-        if (handled == -1) break;
-        if (AppointmentBuffer.entry.IDentification[0])
-            TouchEntryRecord(kAppointmentDeletedKind, AppointmentBuffer.entry.IDentification,
-                             AppointmentBuffer.entry.Contact_Number, 0);
-        if (handled == -2) {
-            result = 1;
-            break;
-        }
-        if (handled == 1) {
-            result = 1;
-            continue;
-        }
-        if (DeleteAppointment(&AppointmentBuffer) != 0) continue;
-        UpdateHotlistAppointment(kHotlistRowRemove, position);
-        result = 1;
-    }
-    UnlockAppointments();
-    return result;
+    return DeleteAppointmentsAt(list, positions);
 }
 
 int PrintWeekList(HWND list)

@@ -14,6 +14,9 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
+#include "core/busy_windows.h"
+#include "core/text_store.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "preferences/user_field_lists.h"
@@ -27,6 +30,8 @@
 namespace {
 
 constexpr int kAppendFailed = 32774;
+constexpr int kNewCodeBusyText = 561;
+constexpr int kCancelToStopText = 400;
 constexpr int kStatusGone = 43;
 constexpr int kStatusGoneToo = 82;
 constexpr int kStatusLocked = 84;
@@ -411,10 +416,15 @@ int DeleteHotlistItems(HWND list, ItemNode**)
     bool fieldValueDeleted = false;
     bool calendarChanged = false;
     bool tasksChanged = false;
+    const HWND owner = GetParent(list);
     {
         ListRun run(list);
         if (!run.ok) return -1;
+        BeginFoundBusy(owner);
+        int deletedRows = 0;
         for (ItemNode* node : RowsToWork(run.window)) {
+            // Cancel stops between rows: the rows not reached keep their records.
+            if (PollBusy(list, deletedRows)) break;
             HotlistItem* item = HotlistRow(node);
             if (!item) continue;
             if (deleteRecords) {
@@ -439,6 +449,7 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                         }
                         if (handled == -2) {
                             DeleteRow(run.window, node);
+                            ++deletedRows;
                             break;
                         }
                     }
@@ -455,8 +466,13 @@ int DeleteHotlistItems(HWND list, ItemNode**)
                 }
             }
             DeleteRow(run.window, node);
+            ++deletedRows;
+            // The window's own copy must not name the row just freed when the
+            // busy window lets it repaint.
+            StoreListWindowList(list);
         }
         ApplyHotlistItemStates(&run.window->current);
+        EndBusy(owner);
         UnlockAll(kFieldValueFile);
         UnlockAllTasks();
         UnlockAll(kAppointmentFile);
@@ -559,9 +575,18 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
     std::strncpy(newCode, code.c_str(), 3);
     ListRun run(list);
     if (!run.ok) return -1;
+    const HWND owner = GetParent(list);
+    const auto openBusy = [owner] {
+        BeginRefreshBusy(owner);
+        SetBusyText(1, GetText(kNewCodeBusyText));
+        SetBusyText(3, GetText(kCancelToStopText));
+    };
+    openBusy();
     bool codeCarried = false;
     bool taskCoded = false;
     for (ItemNode* node : RowsToWork(run.window)) {
+        // Cancel stops between rows: the rows not reached keep their old code.
+        if (StepBusy(list)) break;
         HotlistItem* item = HotlistRow(node);
         if (!item || std::strncmp(item->code, newCode, sizeof newCode) == 0) continue;
         const bool appointment = IsAppointmentRow(*item);
@@ -571,6 +596,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
         if (Gone(status)) {
             ShowInfoMessage(kRecordGoneMessage);
             DeleteRow(run.window, node);
+            StoreListWindowList(list);
             continue;
         }
         if (status != 0) {
@@ -578,6 +604,9 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             continue;
         }
         if (appointment) {
+            // The busy window gives way to the scope question and to the copies'
+            // own busy window, and comes back for the rows after.
+            CloseBusyWindow(owner);
             const int scope = AskChangeScope(frame);
             if (scope == 0) {
                 UnlockAll(kAppointmentFile);
@@ -589,6 +618,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
             WriteAppointment();
             UnlockAll(kAppointmentFile);
             if (CarryChange(frame, scope)) codeCarried = true;
+            openBusy();
         } else {
             if (TaskHasEntry(TaskBuffer))
                 TouchEntryRecord(kTaskChanged, TaskBuffer.entry.IDentification, TaskBuffer.entry.Contact_Number, 0);
@@ -599,6 +629,7 @@ int ChangeHotlistItemCode(HWND list, HWND frame)
         }
         std::memcpy(item->code, newCode, sizeof newCode);
     }
+    EndBusy(owner);
     ApplyHotlistItemStates(&run.window->current);
     Resort();
     if (codeCarried) AppointmentsChanged();

@@ -10,6 +10,7 @@
 #include "addressbook/list/entry_reads.h"
 #include "addressbook/list/list_state.h"
 #include "addressbook/list/open_files.h"
+#include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/date_time.h"
 #include "core/error_report.h"
@@ -23,6 +24,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/item_list.h"
+#include "framework/list_busy.h"
 
 namespace {
 
@@ -322,7 +324,10 @@ int ShowEntryKeys(EntryListWindow& window, const std::vector<EntryKey>& keys)
     LoadItemListState(&window.List());
     int shown = 0;
     const int othersRight = UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate;
+    // A long list takes a while to read in: Cancel shows the entries read so far.
+    BeginSortBusy(HWND());
     for (const EntryKey& key : keys) {
+        if (StepBusy(HWND())) break;
         if (!key.IDentification[0]) continue;
         const std::string id = FieldText(key.IDentification, sizeof key.IDentification);
         if (!ReadEntryByKey(MainFileTable(), id.c_str(), key.Contact_Number, rm::kGetEqual, EntryBuffer)) continue;
@@ -332,6 +337,7 @@ int ShowEntryKeys(EntryListWindow& window, const std::vector<EntryKey>& keys)
         if (!AppendEntryRow(kRowFull)) break;
         ++shown;
     }
+    EndBusy(HWND());
     SortItemList();
     // The list opens on its first row, as a search's new list does: without a
     // current row no command of the list has an entry to work on.

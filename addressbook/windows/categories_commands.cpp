@@ -20,6 +20,7 @@
 #include "data/field_definitions.h"
 #include "data/field_values.h"
 #include "data/record_calls.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/ui/dialog_window.h"
@@ -342,7 +343,7 @@ int DeleteMarkedFieldValues(HWND pane, ItemNode** current)
     if (LockEntryKey(kFieldValueFile, &entry, kLockWait) != 0) return 0;
     ClearHiddenRowsFresh(pane, 0);
     int deleted = 0;
-    BeginBusy(pane, {}, 1, 1);
+    BeginFoundBusy(pane);
     if (PushItemList()) {
         LoadListWindowList(pane);
         for (ItemNode* node = GetFirstItem(); node;) {

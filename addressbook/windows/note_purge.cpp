@@ -18,6 +18,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
+#include "framework/list_busy.h"
 #include "framework/list_loader.h"
 #include "framework/window_operations.h"
 #include "framework/window_table.h"
@@ -201,7 +202,7 @@ int RunPurgeCommand(HWND owner, const PurgeCommand& command)
                                    : AskOkCancel(kNotesQuestion, 0, KindName(range.option).c_str(), start.c_str(),
                                                  end.c_str());
         if (confirmed) {
-            BeginBusy(owner, {}, 1, 1);
+            BeginFoundBusy(owner);
             if (const char* line = GetText(command.busyText)) SetBusyText(1, line);
             command.purge(range, [](int deleted) { return PollBusy(HWND(), deleted) != 0; });
             EndBusy(owner);

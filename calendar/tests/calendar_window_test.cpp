@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QStandardItemModel>
+#include <QToolButton>
 
 #include <algorithm>
 #include <string>
@@ -506,6 +507,83 @@ TEST_F(CalendarWindowTest, SwitchingKeepsTheDayAndTheMonthPair) {
   Command(kCalendarWeeklyView);
   Command(34085);
   EXPECT_EQ(CompareDates(WeekViewFirstDate(), {2025, 2, 3}), 0);
+}
+
+// Moved into the frame's tool-bar area, the view bar is the frame's copy: the four
+// views as buttons, the shown one pressed, and period buttons that carry the shown
+// view's own commands. Back in the window it shows its own entries again.
+TEST_F(CalendarWindowTest, TheFramesCopyOfTheViewBarPressesTheShownViewAndStepsItsPeriod) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  QWidget* bar = view->findChild<QWidget*>(QStringLiteral("CalendarViewBar"));
+  ASSERT_NE(bar, nullptr);
+  const auto button = [bar](int command) { return bar->findChild<QToolButton*>(QString::number(command)); };
+  const int views[] = {kCalendarDailyView, kCalendarWeeklyView, kCalendarMonthlyView, kCalendarTwoMonthView};
+  for (int command : views) ASSERT_NE(button(command), nullptr) << command;
+  // The bar as it shows: the pressed view and the period buttons' captions.
+  const auto shown = [&] {
+    std::vector<std::string> state;
+    for (int command : views)
+      if (!button(command)->isHidden()) state.push_back((button(command)->isChecked() ? "[" : "") + std::to_string(command));
+    for (int slot : {34085, 34091}) state.push_back(QStringToAnsi(button(slot)->text()));
+    return state;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(shown(), (V{"Previous Period", "Next Period"})) << "the window's own bar";
+  QWidget frameBar;
+  bar->setParent(&frameBar);
+  EXPECT_EQ(shown(), (V{"[33149", "33148", "33147", "33156", "Previous Period", "Next Period"}));
+  struct Case {
+    int view;
+    V state;
+  };
+  const Case cases[] = {
+      {kCalendarMonthlyView, {"33149", "33148", "[33147", "33156", "Previous Month", "Next Month"}},
+      {kCalendarWeeklyView, {"33149", "[33148", "33147", "33156", "Previous Period", "Next Week"}},
+      {kCalendarTwoMonthView, {"33149", "33148", "33147", "[33156", "Previous Two Months", "Next Two Months"}},
+  };
+  for (const Case& c : cases) {
+    // A view button of the frame's copy switches as the menu's command does.
+    button(c.view)->click();
+    Pump();
+    EXPECT_EQ(Calendar().viewType, c.view);
+    EXPECT_EQ(shown(), c.state) << c.view;
+  }
+  Calendar().currentDate = {2025, 1, 15};
+  button(kCalendarMonthlyView)->click();
+  Pump();
+  button(34091)->click();
+  Pump();
+  EXPECT_EQ(CompareDates(Calendar().currentDate, {2025, 2, 15}), 0) << "Next Month";
+  bar->setParent(view);
+  EXPECT_EQ(shown(), (V{"Previous Period", "Next Period"})) << "back in the window";
+}
+
+// Leaving the week, the calendar goes on from the day selected in it, whichever
+// view comes next; Today and Go To Date go to their own day all the same.
+TEST_F(CalendarWindowTest, LeavingTheWeekGoesOnFromItsSelectedDay) {
+  CCalendarView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  struct Case {
+    int command;
+    CalendarDate shown;
+  };
+  const Case cases[] = {{kCalendarDailyView, {2025, 1, 17}},
+                        {kCalendarMonthlyView, {2025, 1, 17}},
+                        {kCalendarTwoMonthView, {2025, 1, 17}},
+                        {kCalendarTodayCommand, GetTodayDate()}};
+  for (const Case& c : cases) {
+    Calendar().currentDate = {2025, 1, 15};
+    Command(kCalendarWeeklyView);
+    HWND list = WeekListWindow();
+    ASSERT_TRUE(list);
+    // Friday, as a click on its heading selects it.
+    SortListWindow(list, GetListHeaderWindow(list), 5);
+    ASSERT_EQ(WeekViewSelectedColumn(), 5);
+    Command(c.command);
+    EXPECT_NE(Calendar().viewType, kCalendarWeeklyView) << c.command;
+    EXPECT_EQ(CompareDates(Calendar().currentDate, c.shown), 0) << c.command;
+  }
 }
 
 // View in Address Book tests the user's access to the selected appointment's

@@ -22,6 +22,7 @@
 #include "calendar/day_task_pane.h"
 #include "calendar/day_view.h"
 #include "core/date_time.h"
+#include "core/tests/busy_test_support.h"
 #include "core/file_paths.h"
 #include "core/fields/date_text.h"
 #include "core/text_store.h"
@@ -411,6 +412,24 @@ TEST_F(DayViewTest, CancellingTheDeleteQuestionKeepsTheAppointment)
     MarkAndRaise({{9, 0}}, kListEventCommand4);
     EXPECT_EQ(Stored(), std::vector<std::string>{"Dentist"});
     EXPECT_EQ(ListRowsAt(9), (std::vector<std::string>{"9:00 Dentist", "9:30"}));
+}
+
+// The delete runs under a busy window counting what went; its Cancel stops it
+// before the next appointment, and those not reached stay.
+TEST_F(DayViewTest, CancellingTheDeleteBusyWindowKeepsTheAppointmentsNotReached)
+{
+    AddAppointment({9, 0}, {9, 30}, "Dentist");
+    AddAppointment({10, 0}, {10, 30}, "Bank");
+    AddAppointment({11, 0}, {11, 30}, "Lunch");
+    ASSERT_TRUE(OpenView());
+    BusyCancelPress press([](const std::vector<std::string>& lines) { return lines[3] == "1 found"; });
+    MarkAndRaise({{9, 0}, {10, 0}, {11, 0}}, kListEventCommand4);
+    EXPECT_TRUE(press.Pressed());
+    EXPECT_EQ(press.Titles(), std::vector<std::string>{"Searching."});
+    EXPECT_FALSE(GetBusyWindow());
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"Bank", "Lunch"}));
+    EXPECT_EQ(ListRowsAt(9), (std::vector<std::string>{"9:00", "9:30"}));
+    EXPECT_EQ(ListRowsAt(10), (std::vector<std::string>{"10:00 Bank", "10:30"}));
 }
 
 // An appointment saved elsewhere (message 1033) takes its new place: its old row

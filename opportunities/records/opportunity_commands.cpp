@@ -27,6 +27,7 @@
 #include "framework/base_documents.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "opportunities/records/opportunity_dialog.h"
@@ -342,9 +343,11 @@ int DeleteMarkedOpportunities(HWND list)
         return -1;
     }
     HWND owner = GetParent(list);
-    BeginBusy(owner, {}, 1, 2);
+    BeginFoundBusy(owner);
+    int deleted = 0;
     for (const Target& target : targets) {
-        if (StepBusy(list)) break;
+        // The list is not the current one here: its window keeps its own rows.
+        if (PollBusy(HWND(), deleted)) break;
         if (DeleteOpportunityLinks(target.id.c_str(), target.number) != 0) continue;
         if (DeleteOpportunityTasks(target.id.c_str(), target.number) != 0) continue;
         DeleteFieldValuesOfKey(target.id.c_str(), target.number);
@@ -353,6 +356,7 @@ int DeleteMarkedOpportunities(HWND list)
         UnlockAllRecords(kTaskFile);
         UnlockAllRecords(kOpportunityFile);
         if (status != 0 && status != rm::kStatusKeyNotFound) continue;
+        ++deleted;
         OpportunityListRun run(list);
         if (!run.ok) continue;
         for (ItemNode* node = GetFirstItem(); node; node = node->next)

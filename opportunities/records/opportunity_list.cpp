@@ -19,6 +19,7 @@
 #include "data/sales_process_records.h"
 #include "data/user_file_record.h"
 #include "framework/base_view.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "opportunities/records/opportunity_commands.h"
@@ -304,7 +305,7 @@ int LoadOpportunityList(HWND list, int mask, bool busy)
     run.window->current = nullptr;
     run.window->topNode = nullptr;
     HWND owner = GetParent(list);
-    if (busy) BeginBusy(owner, {}, 1, 2);
+    if (busy) BeginSortBusy(owner);
     else WaitCursorOn();
     uint32_t length = sizeof *record;
     int count = 0;

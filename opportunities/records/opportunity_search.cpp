@@ -11,6 +11,7 @@
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
+#include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "opportunities/records/opportunity_list.h"
 #include "opportunities/records/opportunity_rows.h"
@@ -168,7 +169,8 @@ int RunOpportunitySearchWith(HWND list, const OpportunitySearchCriteria& criteri
     OpportunityListRun run(list);
     if (!run.ok) return 0;
     ItemNode* lastAdded = nullptr;
-    BeginBusy(owner, {}, criteria.scope == kScopeWithinList ? 50 : 1, 2);
+    if (criteria.scope == kScopeWithinList) BeginBusy(owner, {}, 50, 2);
+    else BeginSortBusy(owner);
     if (criteria.scope == kScopeWithinList) {
         bool anyMarked = false;
         for (ItemNode* node = GetFirstItem(); node; node = node->next) anyMarked |= (node->flags & kItemMarked) != 0;

@@ -4,9 +4,11 @@
 #include "tasks/tests/hotlist_fixture.h"
 
 #include "addressbook/windows/tests/categories_fixture.h"
+#include "core/tests/busy_test_support.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "data/appointment_records.h"
 #include "data/record_context.h"
@@ -181,6 +183,51 @@ TEST_F(HotlistRowsTest, DeleteScopes)
     DeleteHotlistItems(list_, nullptr);
     Build(kFirstRangeCommand + kRangeThisWeek);
     EXPECT_TRUE(RowStates().empty()) << "the second choice deletes the records";
+}
+
+// Deleting rows and giving them a new code work under a busy window whose Cancel
+// stops the run between rows: the rows not reached keep their records and codes.
+TEST_F(HotlistRowsTest, CancellingTheBusyWindowStopsDeleteAndNewCodeBetweenRows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> run;
+        std::function<bool()> firstRowDone;
+        std::string title;
+        std::vector<std::string> rowsAfter;
+    };
+    const auto anyRowCoded = [] {
+        for (ItemNode* node = GetFirstItem(); node; node = node->next)
+            if (std::strcmp(HotlistRow(node)->code, "FUP") == 0) return true;
+        return false;
+    };
+    const auto oneRowGone = [] { return GetItemCount() == 2; };
+    // In this order: the delete takes the row the new code reached.
+    const Case cases[] = {
+        {"new code", [](HWND list) { ChangeHotlistItemCode(list, HWND()); }, anyRowCoded,
+         "Changing the code of the chosen items.", {"first open FUP", "second open", "third open"}},
+        {"delete", [](HWND list) { DeleteHotlistItems(list, nullptr); }, oneRowGone, "Searching.",
+         {"second open", "third open"}},
+    };
+    SetDeleteScopeAsker([](HWND) { return 2; });
+    SetTaskCodeAsker([](HWND, std::string* code) {
+        *code = "fup";
+        return 1;
+    });
+    const ResourceModule* module = SetDialogResourceModule(GetResourceModule());
+    for (const Case& c : cases) {
+        Build(kFirstRangeCommand + kRangeThisWeek);
+        MarkAll();
+        BusyCancelPress press([&c](const std::vector<std::string>&) { return c.firstRowDone(); });
+        c.run(list_);
+        EXPECT_TRUE(press.Pressed()) << c.name;
+        EXPECT_EQ(press.Titles(), std::vector<std::string>{c.title}) << c.name;
+        EXPECT_FALSE(GetBusyWindow()) << c.name;
+        EXPECT_EQ(RowStates(), c.rowsAfter) << c.name;
+        Build(kFirstRangeCommand + kRangeThisWeek);
+        EXPECT_EQ(RowStates(), c.rowsAfter) << c.name << ": the records say the same";
+    }
+    SetDialogResourceModule(module);
 }
 
 // The calendar's day task pane hears of every task the Hotlist writes.

@@ -13,6 +13,10 @@
 #include "addressbook/list/saved_list_files.h"
 #include "addressbook/list/tests/users_folder_fixture.h"
 #include "core/file_paths.h"
+#include "core/tests/busy_test_support.h"
+#include "core/tests/program_screens.h"
+#include "core/text_store.h"
+#include "platform/ui/dialog_builder.h"
 #include "data/record_calls.h"
 #include "data/saved_lists.h"
 #include "data/user_file_record.h"
@@ -25,6 +29,8 @@ const std::map<int, std::string> kListMessages = {
     {kMessageListOfAnotherUser, "owned by %s"}, {kMessageListUnreadable, "list %d unreadable"},
     {kMessageListFileWriteFailed, "cannot write %s"}, {kMessageListFileUnreadable, "cannot read %s"},
     {32770, "generic %s"}, {32777, "no memory %d"}};
+
+constexpr int kSortingText = 392;
 
 EntryKey Key(const char* id, uint16_t contact)
 {
@@ -49,7 +55,8 @@ class SavedEntryListsTest : public UsersFolderTest {
     {
         ListFolderTest::SetUp();
         if (HasFatalFailure()) return;
-        SetUpTextsAndUsers({{kTextLastSessionList, "Last Session"}}, kListMessages);
+        SetUpTextsAndUsers({{kTextLastSessionList, "Last Session"}, {kSortingText, "Sorting the list."}},
+                           kListMessages);
         ForgetCreatedListFiles();
         SetNextSavedList(0);
     }
@@ -136,6 +143,31 @@ TEST_F(SavedEntryListsTest, ExportThenImportGivesTheSameList)
     ASSERT_EQ(LoadSavedListNow(window, number), 0);
     EXPECT_EQ(window.Rows(), rows);
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A saved list is read in under the sorting kind of busy window; its Cancel shows
+// the entries read so far and leaves the saved list as it was.
+TEST_F(SavedEntryListsTest, CancellingTheBusyWindowShowsWhatWasReadOfASavedList)
+{
+    Search(kCombineNewList);
+    const size_t all = window.Rows().size();
+    ASSERT_GT(all, 10u);
+    int number = 0;
+    ASSERT_EQ(SaveListAsNew(window, "Everyone", 0, &number), 0);
+    const std::vector<std::string> saved = Items(number);
+    std::string error;
+    ASSERT_TRUE(UseProgramScreens(ProgramPath(kResourceModuleFile), &error)) << error;
+    const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+    ClearEntryList(window);
+    BusyCancelPress press([](const std::vector<std::string>&) { return GetItemCount() >= 5; });
+    EXPECT_EQ(LoadSavedListNow(window, number), 0);
+    SetDialogResourceModule(previousDialogs);
+    EXPECT_TRUE(press.Pressed());
+    EXPECT_EQ(press.Titles(), std::vector<std::string>{"Sorting the list."});
+    EXPECT_FALSE(GetBusyWindow());
+    EXPECT_GE(window.Rows().size(), 5u);
+    EXPECT_LT(window.Rows().size(), all);
+    EXPECT_EQ(Items(number), saved);
 }
 
 TEST_F(SavedEntryListsTest, SavingOverKeepsOnlyTheNewItemsAndMarkedRowsAlone)

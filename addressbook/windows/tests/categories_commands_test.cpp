@@ -3,13 +3,13 @@
 
 #include "addressbook/windows/categories_commands.h"
 
-#include <QTimer>
-#include <filesystem>
 
 #include "addressbook/windows/field_value_editors.h"
 #include "addressbook/windows/history_notes.h"
 #include "core/busy_windows.h"
 #include "core/date_time.h"
+#include "core/tests/busy_test_support.h"
+#include "core/tests/program_screens.h"
 #include "data/entry_record.h"
 #include "platform/ui/dialog_builder.h"
 #include "platform/ui/window_messages.h"
@@ -119,27 +119,17 @@ TEST_F(DeleteTest, CancellingTheBusyWindowKeepsTheRowsNotReached)
     reserved = 0x4;
     SetReservedFieldRightsSource([] { return reserved; });
     // The program's own busy window, whose Cancel the user presses.
-    CloseTextStore();
-    std::error_code copyError;
-    std::filesystem::copy_file(std::string(CRV_PROGRAM_DIR) + "/" + kResourceModuleFile,
-                               ProgramPath(kResourceModuleFile), std::filesystem::copy_options::overwrite_existing,
-                               copyError);
-    ASSERT_FALSE(copyError) << copyError.message();
-    ASSERT_EQ(OpenTextStore(), 0);
+    std::string error;
+    ASSERT_TRUE(UseProgramScreens(ProgramPath(kResourceModuleFile), &error)) << error;
     const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
     PaneView& view = MakeView();
     LoadAll(view);
     const auto before = Shown(view);
     MarkAll(view, false);
     // Cancel is pressed as soon as the busy window is up, before the first row.
-    std::function<void(int)> cancel = [&cancel](int tries) {
-        if (HWND busy = GetBusyWindow())
-            SendCommand(busy, IDCANCEL, BN_CLICKED, GetDlgItem(busy, IDCANCEL));
-        else if (tries > 0)
-            QTimer::singleShot(0, [&cancel, tries] { cancel(tries - 1); });
-    };
-    QTimer::singleShot(0, [&cancel] { cancel(100); });
+    BusyCancelPress press([](const std::vector<std::string>&) { return true; });
     EXPECT_EQ(DeleteMarkedFieldValues(view.pane, &GetListWindowData(view.pane)->current), 0);
+    EXPECT_EQ(press.Titles(), std::vector<std::string>{"Searching."}) << "the found kind, not the sorting kind";
     EXPECT_EQ(Shown(view), before);
     EXPECT_FALSE(GetBusyWindow());
     EXPECT_TRUE(AnotherUserCanLockTheEntry());

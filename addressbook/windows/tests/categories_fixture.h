@@ -29,6 +29,9 @@
 
 namespace categories_test {
 
+// The first line of the busy window that counts what a run found or deleted.
+inline constexpr int kTextSearchingBusy = 396;
+
 inline LRESULT BookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(window, message, wParam, lParam);
@@ -79,6 +82,7 @@ protected:
         WriteProgramStrings([](ResourceModuleWriter& strings) {
             strings.AddString(kTextNoEntryTitle, "No entry");
             strings.AddString(kTextEntryValuesTitle, "Values of %s");
+            strings.AddString(kTextSearchingBusy, "Searching.");
         });
         ASSERT_EQ(OpenTextStore(), 0);
         ASSERT_TRUE(RegisterListWindowClasses());

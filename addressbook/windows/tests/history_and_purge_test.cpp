@@ -5,11 +5,17 @@
 #include "addressbook/windows/note_purge.h"
 #include "addressbook/windows/spelling.h"
 #include "addressbook/windows/tests/notes_fixture.h"
+#include "core/tests/busy_test_support.h"
 #include "data/document_records.h"
 #include "data/user_file_record.h"
 #include "framework/framework_seams.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace notes_test {
@@ -265,6 +271,35 @@ TEST_F(DocumentPurgeTest, NeedsTheDeleteRightAndStopsWhenCancelled)
     documentsRights = kAllNotesRights;
     EXPECT_EQ(PurgeDocuments(range, [](int deleted) { return deleted == 1; }), 1);
     EXPECT_EQ(Titles().size(), before - 1);
+}
+
+// The purge runs under the busy window that counts what went; it showed the
+// sorting window's lines ("Choose Cancel to stop sorting.").
+TEST_F(DocumentPurgeTest, ThePurgeCommandRunsUnderTheCountingBusyWindow)
+{
+    // The range screen takes the month of the sample documents.
+    std::function<void(int)> takeScreen = [&takeScreen](int tries) {
+        if (QWidget* screen = QApplication::activeModalWidget()) {
+            char date[32] = {};
+            FormatDate({2026, 12, 1}, date, 0);
+            SetDlgItemText(HWND(screen), 101, date);
+            FormatDate({2026, 12, 31}, date, 0);
+            SetDlgItemText(HWND(screen), 102, date);
+            if (auto* ok = qobject_cast<QAbstractButton*>(GetDlgItem(HWND(screen), IDOK).widget())) ok->click();
+        } else if (tries > 0) {
+            QTimer::singleShot(0, [&takeScreen, tries] { takeScreen(tries - 1); });
+        }
+    };
+    QTimer::singleShot(0, [&takeScreen] { takeScreen(1000); });
+    std::vector<std::string> lines;
+    BusyCancelPress press([&lines](const std::vector<std::string>& shown) {
+        lines = shown;
+        return true;
+    });
+    EXPECT_EQ(DeleteDocumentsByDateRange(HWND()), 0);
+    EXPECT_TRUE(press.Pressed());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Choose Cancel to stop.");
 }
 
 TEST_F(DocumentPurgeTest, CommandWithoutTheDeleteRightSaysSoAndAsksNothing)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tests/busy_test_support.h"
 #include "data/extended_get.h"
 #include "data/field_values.h"
 #include "data/task_records.h"
@@ -110,6 +111,22 @@ TEST_F(DeleteTest, RowLedByAnotherUserIsRefusedUnlessMaster)
     EXPECT_TRUE(BoxShown("Delete the marked opportunities?"));
     EXPECT_EQ(CountRecords(kOpportunityFile), 0);
     EXPECT_TRUE(Rows().empty());
+}
+
+// The delete runs under the busy window that counts what went; its Cancel stops
+// it before the next opportunity, which stays with its row.
+TEST_F(DeleteTest, CancellingTheBusyWindowKeepsTheOpportunitiesNotReached)
+{
+    LogIn("MASTER");
+    SelectRow("MINE", true);
+    SelectRow("BOBS", true);
+    ScreenDriver driver({PressOk});
+    BusyCancelPress press([](const std::vector<std::string>& lines) { return lines[3] == "1 found"; });
+    EXPECT_EQ(DeleteMarkedOpportunities(list), 0);
+    EXPECT_TRUE(press.Pressed());
+    EXPECT_EQ(press.Titles(), std::vector<std::string>{"Searching."});
+    EXPECT_EQ(CountRecords(kOpportunityFile), 1);
+    EXPECT_EQ(Rows().size(), 1u);
 }
 
 TEST_F(DeleteTest, WithoutTheDeleteRightNothingGoesEvenWhenCalledDirectly)

@@ -1,9 +1,12 @@
 // Sales teams and visibility, the list's options, loading, sorting and texts.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/memory.h"
+#include "core/tests/busy_test_support.h"
+#include "opportunities/records/opportunity_search.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
 
 namespace opportunity_test {
@@ -86,6 +89,24 @@ TEST_F(LoadedOpportunities, FiltersShowWhatTheUserMaySee)
     LogIn("BOB");
     EXPECT_EQ(Loaded(kMaskMyWorking), (V{"ALL-NEW", "ALL-PROG", "ALL-UPD", "BOB-ONLY", "WEST-PROG"}));
     EXPECT_EQ(Loaded(kMaskUpdated), (V{"ALL-UPD", "BOB-ONLY"}));
+}
+
+// Loading with the busy window shows the sorting kind; its Cancel ends the walk
+// with the rows read so far.
+TEST_F(LoadedOpportunities, TheBusyLoadAndANewSearchShowTheSortingWindowAndStopOnCancel)
+{
+    OpportunitySearchCriteria everything;
+    everything.scope = kScopeNewList;
+    for (const auto& run : std::vector<std::function<void()>>{
+             [this] { LoadOpportunityList(list, kMaskAll, true); },
+             [this, everything] { RunOpportunitySearchWith(list, everything); }}) {
+        BusyCancelPress press([](const std::vector<std::string>&) { return true; });
+        run();
+        EXPECT_TRUE(press.Pressed());
+        EXPECT_EQ(press.Titles(), std::vector<std::string>{"Sorting the list."});
+        EXPECT_FALSE(GetBusyWindow());
+        EXPECT_LT(Rows().size(), 8u);
+    }
 }
 
 TEST_F(LoadedOpportunities, KeepMarkedLeavesOnlyTheMarkedRows)
