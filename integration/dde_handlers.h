@@ -46,6 +46,3 @@ CRV_DDE_HANDLER(ExecuteInsertOleDocumentCommand);
 
 #undef CRV_DDE_HANDLER
 
-// The program-wide switch of ShowListBuild: the list-build busy window shown at
-// once instead of after its delay.
-bool ListBuildShownAtOnce();

@@ -4,6 +4,7 @@
 #include "addressbook/list/list_state.h"
 #include "addressbook/windows/address_book_list.h"
 #include "addressbook/windows/address_book_window.h"
+#include "core/busy_windows.h"
 #include "core/main_frame_seams.h"
 #include "core/main_timer_tick.h"
 #include "data/file_table.h"
@@ -33,8 +34,6 @@ constexpr int kCommandSortFirst = 10126;
 constexpr int kCommandOpenAddressBook = 10010;
 constexpr int kCommandOpenContacts = 10050;
 constexpr int kCommandOpenHotlist = 10013;
-
-bool ListAllowed = false;
 
 struct Keyword {
   int text;
@@ -113,8 +112,6 @@ int ClassifySearchCommand(int command, const DdeArguments& args) {
   }
   return -1;
 }
-
-bool ListBuildShownAtOnce() { return ListAllowed; }
 
 IntegrationSeams& GetIntegrationSeams() {
   static IntegrationSeams seams;
@@ -366,10 +363,11 @@ int ExecuteSetListColumnsCommand(int, DdeConversation& conversation, HWND, const
 int ExecuteShowListBuildCommand(int, DdeConversation& conversation, HWND, const DdeArguments& args, uint16_t&) {
   std::string keyword;
   if (!args.Get(1, keyword, 19)) return Fail(conversation, DdeArgumentError(1));
+  // The switch the busy window of a list build reads as it comes up.
   if (IsDdeKeyword(keyword, kTextTrue))
-    ListAllowed = true;
+    SetBusyWindowShowing(true);
   else if (IsDdeKeyword(keyword, kTextFalse))
-    ListAllowed = false;
+    SetBusyWindowShowing(false);
   else
     return Fail(conversation, DdeArgumentError(1));
   return 1;

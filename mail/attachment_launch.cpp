@@ -28,8 +28,11 @@ bool AttachmentCouldRun(const std::string& shownName, const std::string& path) {
   return info.isExecutable() && !info.isDir();
 }
 
-bool LaunchAttachment(HWND owner, const EmailMessage& message, int index) {
+bool LaunchAttachment(HWND owner, EmailMessage& message, int index) {
   if (index < 0 || index >= message.GetAttachmentCount()) return false;
+  // The desktop chooses the program by the file's extension. A file left under its
+  // old name still opens: only its program may be the wrong one.
+  message.GiveAttachmentFileItsExtension(index);
   const std::string& path = message.GetAttachmentPath(index);
   const std::string& name = message.GetAttachmentName(index);
   if (path.empty()) return false;

@@ -16,6 +16,7 @@ class EmailMessage;
 // open (by the types of its shown name, its file's name and its contents), or a
 // file marked executable.
 bool AttachmentCouldRun(const std::string& shownName, const std::string& path);
-// Opens attachment `index` of the message; false when it was refused or could not
-// be opened (the user was told of a refusal).
-bool LaunchAttachment(HWND owner, const EmailMessage& message, int index);
+// Opens attachment `index` of the message, its file first given the extension of
+// the attachment's name; false when it was refused or could not be opened (the
+// user was told of a refusal).
+bool LaunchAttachment(HWND owner, EmailMessage& message, int index);

@@ -7,6 +7,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,6 +22,12 @@
 #include <QDir>
 
 namespace {
+
+// A file name's extension as the desktop sees it here: from its first '.'.
+std::string_view ExtensionFromFirstDot(std::string_view name) {
+  const size_t dot = name.find('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+}
 
 }  // namespace
 
@@ -137,6 +144,36 @@ std::string EmailMessage::CreateAttachmentFile(std::string_view shownName) {
     candidate = first + "~" + std::to_string(n) + "." + second;
   }
   return {};
+}
+
+bool EmailMessage::GiveAttachmentFileItsExtension(int i) {
+  const MailAttachment& attachment = item_->attachments.at(i);
+  const std::string path = attachment.path;
+  // A file the message did not make is the user's own: it keeps its name.
+  const auto owned = std::find(ownedFiles_.begin(), ownedFiles_.end(), path);
+  if (owned == ownedFiles_.end()) return true;
+  const size_t slash = path.rfind('/');
+  const std::string_view fileName = std::string_view(path).substr(slash + 1);
+  // The extension comes from the name with any folder part and control
+  // characters taken out, so it cannot lead out of the message's folder.
+  const std::string wanted(ExtensionFromFirstDot(AttachmentBaseName(attachment.fileName)));
+  if (ExtensionFromFirstDot(fileName) == wanted) return true;
+  const std::string folder = path.substr(0, slash + 1);
+  const std::string stem(fileName.substr(0, fileName.find('.')));
+  for (int n = 0; n < 10000; ++n) {
+    const std::string name = stem + (n == 0 ? std::string() : "~" + std::to_string(n)) + wanted;
+    if (name.empty()) continue;
+    const std::string target = folder + name;
+    // link() refuses a name that is taken: another attachment's file may have it.
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      ::unlink(path.c_str());
+      *owned = target;
+      SetAttachmentPath(i, target);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 void EmailMessage::DeleteAttachmentFiles() {

@@ -75,6 +75,13 @@ class EmailMessage {
   // when no name can be formed or the file cannot be made. The message owns the
   // file from now on.
   std::string CreateAttachmentFile(std::string_view shownName);
+  // Renames attachment i's file, when the message made it, to end in the
+  // extension of the attachment's name (from the name's first '.'), so that the
+  // desktop opens it with the program for the name's type: a clash while the file
+  // was made may have cut it off. The file keeps its base name and its folder, and
+  // no other file is replaced ("base~n" when the name is taken). False when the
+  // rename failed; the file then keeps its old name.
+  bool GiveAttachmentFileItsExtension(int i);
   // Deletes the attachment files the message made; the attachments stay listed.
   void DeleteAttachmentFiles();
   // Forgets a file it made without deleting it (after it has been removed).

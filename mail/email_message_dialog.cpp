@@ -17,12 +17,14 @@
 #include "mail/mass_mailing.h"
 #include "mail/reply_forward.h"
 #include "platform/files/file_replacement.h"
+#include "platform/ui/app.h"
 #include "platform/ui/common_dialogs.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/dialog_window.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window_geometry.h"
 #include "platform/ui/window_messages.h"
+#include "printing/print_job.h"
 
 namespace {
 
@@ -141,7 +143,7 @@ void InitScreen(HWND dialog, MessageScreen& s) {
 void Launch(HWND dialog, const MessageScreen& s) {
   const int index = FocusedAttachment(dialog, s);
   if (index < 0) return;
-  const EmailMessage& m = *s.message;
+  EmailMessage& m = *s.message;
   // A refusal has told the user already; a failure to open is told here.
   if (!LaunchAttachment(dialog, m, index) && !AttachmentCouldRun(m.GetAttachmentName(index), m.GetAttachmentPath(index)))
     MessageBox(dialog, Text(kLaunchFailedText) + m.GetAttachmentPath(index), Text(kCaptionText), MB_OK | MB_ICONSTOP);
@@ -168,7 +170,16 @@ void AnswerHere(HWND dialog, const EmailMessage& m, bool forward) {
 }
 
 INT_PTR ScreenProc(MessageScreen& s, HWND dialog, UINT message, WPARAM wParam) {
+  // A preview started from the screen hides it, but the screen's modal run goes
+  // on; while the preview is up each message here gives the program an idle
+  // pass, so that the frame's tool bars and indicators follow the preview.
+  if (PrintPreviewActive())
+    if (CWinApp* app = AfxGetApp()) app->CWinApp::OnIdle(0);
   switch (message) {
+    case WM_SHOWWINDOW:
+      // Hidden behind a preview, the screen takes no keys meant for the preview.
+      EnableWindow(dialog, wParam != 0);
+      return 0;
     case WM_INITDIALOG:
       InitScreen(dialog, s);
       return s.attachments.empty() ? 1 : 0;

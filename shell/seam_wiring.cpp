@@ -445,6 +445,9 @@ void InstallProgramSeams() {
   Seams().closeDdeConversations = [] { CloseAllDdeConversations(); };
   // A new current entry reaches the hot links of other programs and the phone
   // dialer and activity timer that follow it.
+  // A note or a field value changed in the Notes or Categories window reaches
+  // them too.
+  SetHotLinksRefresher(&UpdateDdeHotLinks);
   GetFrameworkSeams().currentEntryChanged = [] {
     UpdateDdeHotLinks();
     TellToolWindowsCurrentEntryChanged();

@@ -57,9 +57,6 @@ constexpr int kColumnEdges[kHotlistColumnCount] = {0, 11, 16, 36, 48, 60, 74, 79
 constexpr std::uint32_t kColumnFlags[kHotlistColumnCount] = {131, 131, 131, 131, 131, 131, 67, 33};
 constexpr std::uint32_t kListOptions = 0x2 | 0x4 | 0x10 | 0x20 | 0x40 | 0x100 | 0x400 | 0x2000;
 constexpr const char* kFilterNames[] = {"Today", "Tomorrow", "Yesterday", "This Week", "Next Week", "Custom"};
-// The windows that follow the current entry.
-constexpr int kFollowers[] = {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments, kKindEmail,
-                              kKindRelatedEntries};
 
 HBITMAP NamedBitmap(const char* name)
 {
@@ -338,14 +335,10 @@ void CHotlistView::OnActivateView(bool activate, CView* activated, CView* deacti
 
 void CHotlistView::OnEntryChanged(int eventCode)
 {
-    if (!PushItemList()) {
-        ReportError(kPushFailed, 0, 2);
-        return;
-    }
-    for (int kind : kFollowers)
-        if (HWND follower = GetWindowTableSlot(kind))
-            ::SendMessage(follower, WM_LOADER_STEP, static_cast<WPARAM>(HandleToParam(GetSafeHwnd())), eventCode);
-    if (!PopItemList()) ReportError(kPopFailed, 0, 1);
+    // As the Address Book's: the windows that follow the entry, the tool windows
+    // and other programs' hot links.
+    RelayCurrentEntry(GetSafeHwnd(), eventCode,
+                      {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments, kKindEmail, kKindRelatedEntries});
 }
 
 bool CHotlistView::OnCommand(WPARAM wParam, LPARAM lParam)

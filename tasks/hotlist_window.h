@@ -69,7 +69,8 @@ class CHotlistView : public CBaseView {
     // Runs a range command (33230, 33231, 10328-10332); -1 when the dialog was
     // cancelled.
     int RunRangeCommand(int command);
-    // The current row changed: the following windows list its entry.
+    // The current row changed: the following windows list its entry, and the
+    // tool windows and other programs' hot links are told.
     void OnEntryChanged(int eventCode);
 
  protected:

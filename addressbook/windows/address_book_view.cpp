@@ -182,6 +182,20 @@ ColumnsViewBar BuildColumnsViewBar(CBaseView* view, QWidget* host, const CBaseOl
                               document ? document->GetViewBarButtons() : std::vector<std::int32_t>{}, onChoice);
 }
 
+namespace {
+
+HotLinksRefresher hotLinksRefresher = nullptr;
+
+}  // namespace
+
+void SetHotLinksRefresher(HotLinksRefresher refresher) { hotLinksRefresher = refresher; }
+bool IsHotLinksRefresherInstalled() { return hotLinksRefresher != nullptr; }
+
+void RefreshHotLinks()
+{
+    if (hotLinksRefresher) hotLinksRefresher();
+}
+
 void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds)
 {
     if (!PushItemList()) {

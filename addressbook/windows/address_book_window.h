@@ -147,6 +147,15 @@ bool RunOpenFollowingCommand(int command, int first);
 // the open windows of those kinds; the caller's item list is kept.
 void RelayCurrentEntry(HWND source, int eventCode, std::initializer_list<int> kinds);
 
+// Other programs' hot links look at the current entry again: the Notes and
+// Categories windows ask for it after every list event of their panes, where a
+// note or a field value of the entry may have changed. The command interface
+// (integration) fills it in at start-up; unset, nothing is done.
+using HotLinksRefresher = void (*)();
+void SetHotLinksRefresher(HotLinksRefresher refresher);
+bool IsHotLinksRefresherInstalled();
+void RefreshHotLinks();
+
 
 // The template of the Address Book window (document template index 1).
 CDocTemplate* CreateAddressBookTemplate(int resource);

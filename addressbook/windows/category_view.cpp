@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <memory>
 
+#include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/categories_pane.h"
 #include "core/main_frame_seams.h"
 #include "framework/data_window_operations.h"
@@ -28,7 +29,6 @@ constexpr int kLabelWidth = 40;
 constexpr int kComboWidth = 96;
 constexpr int kEveryEvent = 0xFFFF;
 constexpr int kLoaderDone = 4;
-constexpr int kFolderOpened = 1042;
 constexpr int kNewValueDropped = 2;
 constexpr UINT WM_VALUES_DROPPED = 0x7EC;
 
@@ -50,6 +50,10 @@ CCategoryView::CCategoryView()
 
     MapMessage(WM_ENTRY_LIST_EVENT, [this](WPARAM wParam, LPARAM lParam) -> LRESULT {
         return OnEntryListEvent(HIWORD(wParam), static_cast<std::intptr_t>(lParam));
+    });
+    MapMessage(WM_LIST_EVENT, [](WPARAM, LPARAM) -> LRESULT {
+        RefreshHotLinks();
+        return 0;
     });
     MapMessage(WM_QUERY_SHOWN, [this](WPARAM, LPARAM) -> LRESULT {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "addressbook/windows/address_book_window.h"
 #include "addressbook/windows/view_bar.h"
 #include "addressbook/windows/notes_pane.h"
 #include "core/error_report.h"
@@ -40,9 +41,6 @@ constexpr int kFirstTip = 40150;
 constexpr int kTipCount = 25;
 constexpr int kViewBarHeight = 30;
 constexpr int kComboWidth = 110;
-// Broadcast codes of folders and users.
-constexpr int kUserLoggedIn = 1035;
-constexpr int kFolderOpened = 1042;
 // A step's event code that lists the entry again whatever it is.
 constexpr int kEveryEvent = 0xFFFF;
 constexpr int kListEventNewNote = 2;
@@ -104,6 +102,10 @@ CNotesView::CNotesView()
         if (current && *current)
             FireListWindowEvent(HIWORD(wParam), HandleFromParam(static_cast<std::intptr_t>(lParam)), kEveryEvent, 0,
                                 nullptr);
+        return 0;
+    });
+    MapMessage(WM_LIST_EVENT, [](WPARAM, LPARAM) -> LRESULT {
+        RefreshHotLinks();
         return 0;
     });
     MapMessage(WM_WRITE_NOTE, [this](WPARAM, LPARAM) -> LRESULT {

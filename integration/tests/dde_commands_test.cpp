@@ -1,6 +1,7 @@
 // The command language: groups, the choice of row, the argument readers and the
 // result codes' texts.
 
+#include "core/busy_windows.h"
 #include "core/date_time.h"
 #include "core/main_timer_tick.h"
 #include "data/file_table.h"
@@ -250,6 +251,26 @@ TEST_F(DdeCommandTest, HandlersRefuseWhatTheyCannotDo) {
     EXPECT_EQ((status & kDdeAckPositive) != 0, c.code == 0) << c.text;
   }
   FolderIsOpen = folderWasOpen;
+}
+
+// Regression: ShowListBuild set a switch nothing read. It is the switch the busy
+// window of a list build reads as it comes up (shown, or built unseen); a
+// keyword it does not know leaves it as it was.
+TEST_F(DdeCommandTest, ShowListBuildSwitchesTheBusyWindow) {
+  const struct {
+    const char* text;
+    bool showing;
+  } cases[] = {
+      {"[ShowListBuild(False)]", false},
+      {"[ShowListBuild(perhaps)]", false},
+      {"[ShowListBuild(TRUE)]", true},
+  };
+  for (const auto& c : cases) {
+    DdeConversation conversation = Application();
+    ExecuteDdeCommands(conversation, HWND(), c.text);
+    // Answers the switch as the command left it, and leaves it so.
+    EXPECT_EQ(SetBusyWindowShowing(c.showing), c.showing) << c.text;
+  }
 }
 
 TEST_F(DdeCommandTest, ErrorsAreAnsweredWithTheirText) {

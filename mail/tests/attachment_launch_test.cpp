@@ -1,6 +1,9 @@
 #include "mail/attachment_launch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -90,6 +93,66 @@ TEST_F(AttachmentLaunchTest, TheShownNameIsJudgedToo) {
   EXPECT_FALSE(AttachmentCouldRun("notes.txt", path));
   for (const char* shown : {"org.example.App.flatpakref", "start.desktop", "setup.exe", "launch.jnlp"})
     EXPECT_TRUE(AttachmentCouldRun(shown, path)) << shown;
+}
+
+// The desktop picks the program by the file's extension: the opened file ends in
+// the extension of the attachment's name (from its first '.'), stays in the
+// message's folder under its own base name, and takes no other file's name.
+TEST_F(AttachmentLaunchTest, TheOpenedFileEndsInTheNamesExtension) {
+  std::string folder, renamed;
+  {
+    EmailMessage message;
+    const int first = Attach(message, "data.tar.gz", "first");
+    const int second = Attach(message, "data.tar.gz", "second");  // the clash cuts it to data~1.tar
+    const int taken = Attach(message, "data~1.tar.gz", "taken");
+    const int bare = Attach(message, "README", "one");
+    const int bareClash = Attach(message, "README", "two");  // README~1.
+    // A name with a folder part gives only its extension.
+    const std::string scanPath = message.CreateAttachmentFile("scan");
+    WriteWholeFile(scanPath, "%PDF-1.4");
+    AddMailAttachment(message.GetMailItem(), {scanPath, scanPath, "../../../../tmp/evil/report.pdf"});
+    const int scan = message.GetAttachmentCount() - 1;
+    folder = QFileInfo(QString::fromStdString(message.GetAttachmentPath(first))).absolutePath().toStdString();
+    ASSERT_EQ(QFileInfo(QString::fromStdString(message.GetAttachmentPath(second))).fileName(), "data~1.tar");
+    const struct {
+      int index;
+      std::string fileName, bytes;
+    } cases[] = {
+        {first, "data.tar.gz", "first"},
+        {second, "data~1~1.tar.gz", "second"},
+        {taken, "data~1.tar.gz", "taken"},
+        {bare, "README", "one"},
+        {bareClash, "README~1", "two"},
+        {scan, "scan.pdf", "%PDF-1.4"},
+    };
+    for (const auto& c : cases) {
+      opened_.clear();
+      ASSERT_TRUE(LaunchAttachment(HWND(), message, c.index)) << c.fileName;
+      ASSERT_EQ(opened_.size(), 1u) << c.fileName;
+      EXPECT_EQ(opened_[0], folder + "/" + c.fileName);
+      EXPECT_EQ(message.GetAttachmentPath(c.index), opened_[0]) << "the message keeps the new path";
+      EXPECT_EQ(ReadWholeFile(opened_[0]), c.bytes) << c.fileName;
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder + "/data~1.tar")));
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files).size(), std::size(cases));
+    renamed = message.GetAttachmentPath(second);
+  }
+  // The renamed file is still the message's own: it goes with the message.
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(renamed)));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(folder)));
+}
+
+// A file the message did not make (one of the user's own) keeps its name.
+TEST_F(AttachmentLaunchTest, AFileTheMessageDidNotMakeKeepsItsName) {
+  QTemporaryDir own;
+  const std::string path = own.path().toStdString() + "/notes";
+  WriteWholeFile(path, "Plain text.\n");
+  EmailMessage message;
+  AddMailAttachment(message.GetMailItem(), {path, path, "notes.txt"});
+  ASSERT_TRUE(LaunchAttachment(HWND(), message, 0));
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], path);
+  EXPECT_EQ(message.GetAttachmentPath(0), path);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@
 #include "mail/email_message.h"
 #include "mail/message_documents.h"
 #include "mail/mail_layer.h"
+#include "mail/email_print.h"
+#include "platform/ui/app.h"
+#include "platform/ui/frames.h"
+#include "printing/print_job.h"
 #include "platform/files/tests/replacement_cuts.h"
 #include "platform/ui/keyed_picture.h"
 #include "platform/ui/message_box.h"
@@ -229,6 +234,52 @@ TEST_F(MessageScreenTest, EnterOnTheListOpensTheAttachment) {
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], message_.GetAttachmentPath(0));
+}
+
+// A preview started from the screen hides it: the screen stays open behind the
+// preview, takes no input while hidden and is back when the preview ends; while
+// the preview is up each message to the screen gives the frame an idle pass.
+TEST_F(MessageScreenTest, APreviewHidesTheScreenWithoutClosingIt) {
+  struct CountingFrame : CMDIFrameWnd {
+    int idles = 0;
+    void OnIdleUpdateCmdUI() override { ++idles; }
+  };
+  CWinApp app;
+  CountingFrame frame;
+  app.m_pMainWnd = &frame;
+  SetPrintPreviewOpener([](HWND) { return true; });
+  bool hidden = false, enabledWhileHidden = true, backAndEnabled = false, stayedOpen = false;
+  int idlesDuringPreview = -1, idlesAfterPreview = -1;
+  OnScreen([&](HWND screen) {
+    PrintEmailChoice choice;
+    choice.destination = 2;
+    EXPECT_EQ(PrintEmailCopies(screen, message_, choice), 1);
+    hidden = !IsWindowVisible(screen);
+    enabledWhileHidden = IsWindowEnabled(screen);
+    int before = frame.idles;
+    SendMessage(screen, WM_NULL);
+    idlesDuringPreview = frame.idles - before;
+    EndPrintPreview();
+    backAndEnabled = IsWindowVisible(screen) && IsWindowEnabled(screen);
+    before = frame.idles;
+    SendMessage(screen, WM_NULL);
+    idlesAfterPreview = frame.idles - before;
+    // Closed only from the queue: a screen whose run ended when it was hidden is
+    // gone by then and the close never comes.
+    QTimer::singleShot(0, screen.widget(), [&stayedOpen, screen] {
+      stayedOpen = true;
+      SendCommand(screen, IDCANCEL, BN_CLICKED, GetDlgItem(screen, IDCANCEL));
+    });
+  });
+  RunEmailMessageDialog(HWND(), message_, nullptr, nullptr);
+  SetPrintPreviewOpener({});
+  FreePrintJob();
+  EXPECT_TRUE(hidden);
+  EXPECT_FALSE(enabledWhileHidden);
+  EXPECT_TRUE(backAndEnabled);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(idlesDuringPreview, 1);
+  EXPECT_EQ(idlesAfterPreview, 0);
 }
 
 }  // namespace

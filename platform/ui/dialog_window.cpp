@@ -83,6 +83,23 @@ void DialogWindow::done(int r) {
     endDialog(r);
 }
 
+void DialogWindow::setVisible(bool visible) {
+    // QDialog ends its modal run when it is hidden; a dialog box ends only through
+    // EndDialog, so a modal one that is merely hidden is hidden as a plain window.
+    if (!visible && modal_ && !ended_) QWidget::setVisible(false);
+    else QDialog::setVisible(visible);
+}
+
+void DialogWindow::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    SendMessage(HWND(this), WM_SHOWWINDOW, 1);
+}
+
+void DialogWindow::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    SendMessage(HWND(this), WM_SHOWWINDOW, 0);
+}
+
 void DialogWindow::reject() {
     // Escape: the dialog decides, through its IDCANCEL command.
     SendCommand(HWND(this), IDCANCEL, BN_CLICKED, GetDlgItem(HWND(this), IDCANCEL));

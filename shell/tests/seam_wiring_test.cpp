@@ -9,6 +9,7 @@
 #include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/entry_rows.h"
+#include "addressbook/windows/address_book_window.h"
 #include "core/desktop_settings.h"
 #include "core/fields/field_seams.h"
 #include "core/fields/list_appearance_seams.h"
@@ -354,7 +355,7 @@ const WiredSeam kWiredSeams[] = {
     {"the server other programs talk to, its conversations' end and close alerts and the hot links (integration)",
      [] {
        return Seams().startDdeServer && Seams().closeDdeConversations && Seams().conversationCloseAlert &&
-              GetFrameworkSeams().currentEntryChanged;
+              GetFrameworkSeams().currentEntryChanged && IsHotLinksRefresherInstalled();
      }},
     {"the automation objects on the session bus, their hold of the program and the transfer right (integration)",
      [] {
@@ -512,6 +513,7 @@ TEST_F(SeamWiringTest, TheProgramsStartFillsEverySeamOfABuiltLibrary) {
   Seams().closeDdeConversations = nullptr;
   Seams().conversationCloseAlert = nullptr;
   GetFrameworkSeams().currentEntryChanged = nullptr;
+  SetHotLinksRefresher(nullptr);
   SetPortHolderLink(nullptr);
   SetCommandOwner(CommandOwner::kDdeLink, nullptr);
   SetCommandOwner(CommandOwner::kWizardStart, nullptr);

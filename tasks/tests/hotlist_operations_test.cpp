@@ -77,6 +77,24 @@ class HotlistRowsTest : public HotlistTest {
     int32_t first_ = 0, second_ = 0, third_ = 0;
 };
 
+// Fault guarded: a new current row of the Hotlist reached the following windows
+// but neither the tool windows nor other programs' hot links; it is told as the
+// Address Book's is, after the following windows have listed the entry.
+TEST_F(HotlistTest, ANewCurrentRowIsToldAsTheAddressBooksIs)
+{
+    std::vector<std::string> heard;
+    QWidget notes;
+    SubclassWindow(HWND(&notes), [&heard](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_LOADER_STEP) heard.push_back("notes");
+        return DefWindowProc(window, message, wParam, lParam);
+    });
+    SetWindowTableSlot(kKindNotes, HWND(&notes));
+    GetFrameworkSeams().currentEntryChanged = [&heard] { heard.push_back("told"); };
+    CHotlistView view;
+    ::SendMessage(HWND(&view), WM_LIST_EVENT, 0, 0);
+    EXPECT_EQ(heard, (std::vector<std::string>{"notes", "told"}));
+}
+
 TEST_F(HotlistRowsTest, UpdateHotlistTaskModes)
 {
     const int32_t position = AddTask("ANN", "added elsewhere", {2025, 3, 6});

@@ -2,6 +2,8 @@
 // through the loader steps the Address Book relays, and its check boxes list
 // the entry again.
 
+#include "addressbook/windows/address_book_window.h"
+#include "addressbook/windows/categories_window.h"
 #include "addressbook/windows/notes_window.h"
 #include "addressbook/windows/tests/notes_fixture.h"
 #include "platform/ui/command_target.h"
@@ -10,6 +12,24 @@ namespace notes_test {
 namespace {
 
 class NotesWindowTest : public NotesTest {};
+
+int hotLinkRefreshes = 0;
+
+// Fault guarded: a note or a field value changed in the Notes or Categories
+// window never reached other programs' hot links; every list event of either
+// pane lets them look at the entry again.
+TEST_F(NotesWindowTest, PaneListEventsRefreshTheHotLinks)
+{
+    SetHotLinksRefresher([] { ++hotLinkRefreshes; });
+    CNotesView notes;
+    CCategoryView categories;
+    for (CBaseView* view : {static_cast<CBaseView*>(&notes), static_cast<CBaseView*>(&categories)}) {
+        hotLinkRefreshes = 0;
+        ::SendMessage(HWND(view), WM_LIST_EVENT, 0, 0);
+        EXPECT_EQ(hotLinkRefreshes, 1) << view->RunTimeClassName();
+    }
+    SetHotLinksRefresher(nullptr);
+}
 
 TEST_F(NotesWindowTest, FollowsTheAddressBookAndItsChoices)
 {

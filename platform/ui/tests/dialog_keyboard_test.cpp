@@ -1,6 +1,7 @@
 // The keyboard in dialogs and property sheets: where the focus starts, how it
 // leaves a text of several lines, how the pages change, and that Enter and
-// Escape end the sheet from inside a page's screen.
+// Escape end the sheet from inside a page's screen; and that a modal dialog
+// hidden for a while is still running when it is shown again.
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/dialog_runtime.h"
@@ -61,6 +62,13 @@ void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QStrin
     QApplication::sendEvent(to, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(to, &release);
+    // Qt takes the modifiers held from the last key pressed: a press without any,
+    // to a window of its own, lets them go again for the tests that follow.
+    if (modifiers != Qt::NoModifier) {
+        QWidget nobody;
+        QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        QApplication::sendEvent(&nobody, &letGo);
+    }
 }
 
 int FocusId() { return GetDlgCtrlID(HWND(QApplication::focusWidget())); }
@@ -394,4 +402,32 @@ TEST(DialogKeyboard, TheOwnerGetsTheKeyboardBackWhenADialogEnds) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
+
+// Fault guarded: a print preview hides the screen it was started from, and the
+// hidden screen's run ended at once, so the screen was gone when the preview
+// closed. Only EndDialog ends a dialog box; its procedure hears the hiding and
+// the showing.
+TEST(DialogKeyboard, AModalDialogHiddenAndShownAgainKeepsRunning) {
+    InstallMessagePump();
+    std::vector<WPARAM> shown;
+    bool runningAfterHide = false;
+    QTimer::singleShot(0, [&] {
+        const HWND dialog(QApplication::activeModalWidget());
+        ShowWindow(dialog, false);
+        ShowWindow(dialog, true);
+        // From the queue: a run that ended with the hiding has deleted the dialog.
+        QTimer::singleShot(0, dialog.widget(), [&runningAfterHide, dialog] {
+            runningAfterHide = true;
+            EndDialog(dialog, IDOK);
+        });
+    });
+    const auto procedure = [&shown](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+        if (m == WM_SHOWWINDOW) shown.push_back(w);
+        return 0;
+    };
+    EXPECT_EQ(DialogBoxIndirectParam(FieldsTemplate(WS_POPUP | WS_CAPTION), HWND(), procedure, 0), IDOK);
+    EXPECT_TRUE(runningAfterHide);
+    // Opened, hidden, shown again, and hidden as it ends.
+    EXPECT_EQ(shown, (std::vector<WPARAM>{1, 0, 1, 0}));
 }
