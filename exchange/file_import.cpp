@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "core/busy_windows.h"
 #include "core/collation.h"
 #include "core/error_report.h"
+#include "core/main_frame_seams.h"
 #include "core/fields/date_text.h"
 #include "core/fields/number_text.h"
 #include "core/text_store.h"
@@ -27,6 +29,7 @@
 #include "oledocs/document_owner.h"
 #include "platform/codepage/oem.h"
 #include "platform/dbase/dbase_reader.h"
+#include "platform/ui/window_messages.h"
 
 namespace {
 
@@ -199,7 +202,82 @@ void MapOwner(EntryRecord& e, std::string value) {
   e.privateFlag = (check == 0 || check == 1 || check == 3 || check == 4) ? 0 : 1;
 }
 
+constexpr int kTextSystemRecordName = 73;
+
+void CloseCompletely(DataFileNumber file) {
+  FileTable& files = MainFileTable();
+  // A close the record manager refuses leaves the count; stop rather than spin.
+  while (files[file].openCount > 0)
+    if (CloseDataFile(file, files) != 0) return;
+}
+
+// Puts back the counts of before the import; false when a file did not open.
+bool ReopenAsBefore(const ImportFileCounts& counts) {
+  FileTable& files = MainFileTable();
+  int16_t wanted[kImportDataFileCount] = {};
+  for (std::size_t i = 0; i < kImportDataFileCount; ++i) {
+    // Opens made during the import (a window opened meanwhile) stay counted; only
+    // the import's own open is given back.
+    const int count = counts.before[i] + files[kImportDataFiles[i]].openCount - (counts.reopened[i] ? 1 : 0);
+    wanted[i] = static_cast<int16_t>(std::max(count, 0));
+    CloseCompletely(kImportDataFiles[i]);
+  }
+  bool all = true;
+  for (std::size_t i = 0; i < kImportDataFileCount; ++i) {
+    if (wanted[i] == 0) continue;
+    if (OpenDataFile(kImportDataFiles[i], 0, "", 0, files, 0) == 0) files[kImportDataFiles[i]].openCount = wanted[i];
+    else all = false;
+  }
+  return all;
+}
+
+void PostCloseFolder() { PostMessage(GetMainFrameWindow(), WM_COMMAND, kCommandCloseFolder, 0); }
+
+// The import proper, between the preparation and the restore of the data files.
+ImportResult ImportPreparedFile(ExchangeState& state);
+
 }  // namespace
+
+int PrepareImportFiles(ImportFileCounts* counts) {
+  *counts = {};
+  {
+    OpenFiles users{kUsersFile};
+    if (!users.ok) return 0;
+    auto record = std::make_unique<UserFileRecord>();
+    if (GetUserFileRecord(kUsersFile, GetText(kTextSystemRecordName), kSystemRecordKind, kNoLock, record.get()) != 0)
+      return 0;
+    // The user's rights as they stand now; a failed read keeps those of the login
+    // rather than an emptied record.
+    if (GetUserFileRecord(kUsersFile, CurrentUserId, kUserRecordKind, kNoLock, record.get()) == 0)
+      UserRecordBuffer = *record;
+  }
+  FileTable& files = MainFileTable();
+  for (std::size_t i = 0; i < kImportDataFileCount; ++i) {
+    counts->before[i] = std::max<int16_t>(files[kImportDataFiles[i]].openCount, 0);
+    CloseCompletely(kImportDataFiles[i]);
+  }
+  bool retried = false, failed = false;
+  for (std::size_t i = 0; i < kImportDataFileCount && !failed; ++i) {
+    int status = OpenDataFile(kImportDataFiles[i], 0, "", 0, files, 0);
+    if (status != 0 && !retried) {
+      retried = true;
+      status = OpenDataFile(kImportDataFiles[i], 0, "", 0, files, 0);
+    }
+    counts->reopened[i] = status == 0;
+    failed = status != 0;
+  }
+  if (!failed && !retried) return 1;
+  // The windows that had the files open find them as they were, also while the
+  // folder closes (or when its close is refused).
+  const bool restored = ReopenAsBefore(*counts);
+  if (failed || !restored) PostCloseFolder();
+  *counts = {};
+  return 0;
+}
+
+void RestoreImportFiles(const ImportFileCounts& counts) {
+  if (!ReopenAsBefore(counts)) PostCloseFolder();
+}
 
 void ReportExchangeWriteError(long long written) {
   ShowErrorMessage(written < 0 ? kMessageWriteFailed : kMessageShortWrite);
@@ -300,12 +378,11 @@ int MapImportField(ImportRow& row, std::string_view value, uint32_t flags, std::
 
 ImportResult RunFileImport() {
   ExchangeState& state = CurrentExchange();
-  ImportResult result;
   state.recordsRead = state.rejected = 0;
   state.rejectFileName.clear();
   // The operation checks the rights itself, however it was reached: entries, and the
   // field values (categories rights word) and notes (notes rights word) it would add.
-  if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return result;
+  if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return {};
   bool values = false, notes = false;
   for (const ExchangeMapEntry& m : state.map) {
     values |= !IsBuiltInTarget(m);
@@ -314,8 +391,19 @@ ImportResult RunFileImport() {
   if ((values && !(UserRecordBuffer.user.rights[kCategoriesRights] & kRightAddRecords)) ||
       (notes && !(UserRecordBuffer.user.rights[kNotesRights] & kRightAddRecords))) {
     ShowMessage(kTextNoAddRight, 2);
-    return result;
+    return {};
   }
+  ImportFileCounts counts;
+  if (!PrepareImportFiles(&counts)) return {};
+  const ImportResult result = ImportPreparedFile(state);
+  RestoreImportFiles(counts);
+  return result;
+}
+
+namespace {
+
+ImportResult ImportPreparedFile(ExchangeState& state) {
+  ImportResult result;
 
   const bool dbase = IsDbaseKind(state.kind);
   std::unique_ptr<RecordSource> source;
@@ -444,3 +532,5 @@ ImportResult RunFileImport() {
     ShowInfoMessage(kMessageImportedCounts, result.imported, result.rejected);
   return result;
 }
+
+}  // namespace

@@ -5,10 +5,12 @@
 // gathered into a saved list the Address Book is offered at the end.
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "data/entry_record.h"
+#include "data/file_table.h"
 #include "exchange/import_writer.h"
 
 inline constexpr int kTextImportBusy = 1154;
@@ -35,6 +37,29 @@ struct ImportResult {
 
 // Runs the import of CurrentExchange(); shows its own messages.
 ImportResult RunFileImport();
+
+// The data files the import writes, in the order they are closed and opened again.
+inline constexpr DataFileNumber kImportDataFiles[] = {kFieldValueFile, kNoteFile, kEntryFile, kDefinitionFile};
+inline constexpr std::size_t kImportDataFileCount = std::size(kImportDataFiles);
+// The command that closes the folder, posted to the main frame when the data files
+// cannot be opened again around an import.
+inline constexpr int kCommandCloseFolder = 10015;
+
+// How the data files stood before the import: each one's nesting count, and whether
+// the import's own open of it holds (its share of the count to give back).
+struct ImportFileCounts {
+  int16_t before[kImportDataFileCount] = {};
+  bool reopened[kImportDataFileCount] = {};
+};
+
+// Reads the users file's system record and the user's record again, then gives the
+// import its own opens of the data files. 1 when the import may start; 0 leaves the
+// files as they were, and posts the close of the folder when one could not be
+// opened again.
+int PrepareImportFiles(ImportFileCounts* counts);
+// Gives every data file back the nesting count it had before the import, with the
+// opens made meanwhile; a file that cannot be opened again closes the folder.
+void RestoreImportFiles(const ImportFileCounts& counts);
 
 // Copies at most n characters, removes blanks at both ends and, with proper case,
 // capitalises each word (a letter after a blank, apostrophe, point or slash).

@@ -12,7 +12,11 @@
 #include "core/collation.h"
 #include "core/main_frame_seams.h"
 #include "core/error_report.h"
+#include "core/fields/calendar_dropdown.h"
+#include "core/fields/date_fields.h"
 #include "core/fields/date_text.h"
+#include "core/fields/field_manager.h"
+#include "core/fields/lookup_fields.h"
 #include "core/fields/number_text.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
@@ -441,10 +445,13 @@ int RunMapScreen(HWND owner, bool import) {
 
 // ---- Screen 170 --------------------------------------------------------------------
 
+constexpr int kPromptDateField = 103;
+
 struct PromptScreen {
   PVSCREEN screen = 0;
   ImportValueRequest* request = nullptr;
   std::string fieldName;
+  DateFieldData date{};
 };
 PromptScreen prompt;
 
@@ -462,11 +469,7 @@ LRESULT PromptProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         EnableWindow(GetDlgItem(window, field - 1), false);
       }
     SetDlgItemText(window, valueField - 1, "&" + prompt.fieldName + " :");
-    if (kind == 1) {
-      char date[kDateTextSize] = {};
-      FormatDateText(date, r.date.year, r.date.month, r.date.day, 0);
-      SetDlgItemText(window, 103, date);
-    } else if (kind == 2) {
+    if (kind == 2) {
       SetDlgItemText(window, 105, FormatNumberText(r.number, r.typeWord & 0xFF, 0));
     } else {
       SendDlgItemMessage(window, 107, EM_LIMITTEXT, r.target == kTargetId ? 23 : 59);
@@ -477,8 +480,17 @@ LRESULT PromptProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SetDlgItemText(window, 110, line);
     SetDlgItemText(window, 111, r.entryName);
     PushHelpContext(kHelpValuePrompt);
+  } else if (message == WM_FIELD_OPEN_DROPDOWN) {
+    const HWND field = HandleFromParam(static_cast<std::intptr_t>(wParam));
+    if (kind == 1 && GetDlgCtrlID(field) == kPromptDateField)
+      OpenCalendarDropDown(window, prompt.screen, field, lParam, 1, window);
+    return 1;
   } else if (message == WM_COMMAND) {
     const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if (id == kDropDownButtonId) {
+      OnLookupButtonClick(code, HandleFromParam(lParam));
+      return 0;
+    }
     if ((id == 108 || id == 109) && code == BN_CLICKED) {
       r.text.clear();
       r.date = {};
@@ -489,12 +501,13 @@ LRESULT PromptProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (id == IDOK && code == BN_CLICKED) {
       const std::string value = GetDlgItemText(window, valueField);
       if (kind == 1) {
-        CalendarDate d{};
-        if (ParseDateTextEx(value.c_str(), &d.year, &d.month, &d.day) != 0) {
+        // The field's own check reads the date into the request (or says why not);
+        // an empty field gives no date, which the row cannot take.
+        if (PvValidateField(prompt.screen, kPromptDateField) != 0) return 0;
+        if (value.empty() || r.date.month < 1) {
           ShowInfoMessage(kTextValueMissing, prompt.fieldName.c_str());
           return 0;
         }
-        r.date = d;
       } else if (kind == 2) {
         double n = 0;
         if (ParseNumberText(value, &n, r.typeWord & 0xFF) != 0) {
@@ -541,6 +554,14 @@ int RunImportValuePrompt(ImportValueRequest& request) {
   if (!prompt.screen) {
     ReportDialogCreateFailure();
     return 0;
+  }
+  if (PromptKind(request) == 1) {
+    // An annual field's date has no year.
+    BindDateField(&request.date, &prompt.date, (request.typeWord & 0xFF) == 1 ? 0 : 1);
+    PvBindField(prompt.screen, kPromptDateField, &prompt.date, sizeof prompt.date.text);
+    PvSetFieldCallback(prompt.screen, kPromptDateField, &DateFieldCallback);
+    // Insert opens the calendar.
+    PvSetHook(prompt.screen, &ScreenKeyHook);
   }
   const INT_PTR result = PvRunModal(prompt.screen);
   PopHelpContext();

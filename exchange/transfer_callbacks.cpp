@@ -77,7 +77,7 @@ bool GetTransferOptions(const FolderCommand* command, HWND owner, TransferState&
                           &values.stampTransferredEntries};
     for (int i = 0; i < 4; ++i) NumberArgument(*command, 12 + i, options[i]);
     if (!command->Argument(16, kFilePathSize - 1, summaryPath)) return false;
-  } else if (!RunDirectOptionsDialog(owner, &values)) {
+  } else if (!(state.newTarget ? RunNewFolderOptionsDialog(owner, &values) : RunDirectOptionsDialog(owner, &values))) {
     return false;
   }
   *noteText = values.noteText;

@@ -42,9 +42,7 @@ constexpr int kCaptionText = 41;
 constexpr int kUnknownFolderText = 4472;
 constexpr int kPathLimit = 264;
 
-constexpr int kDirectOptionsScreen = 162;
 constexpr int kDuplicateOptionsScreen = 163;
-constexpr int kNoteField = 109;
 constexpr int kNoteLength = 39;
 // The five table switches and the bit of the tables mask each stands for.
 constexpr struct {
@@ -52,7 +50,16 @@ constexpr struct {
   uint32_t bit;
 } kTableSwitches[] = {{102, 1}, {104, 2}, {105, 4}, {103, 8}, {106, 16}};
 constexpr int kRecordChangesField = 110;
-constexpr int kDuplicatesButton = 111;
+
+// The two option screens: a new target (a new folder or an e-mail package) takes
+// the entries as they are, so only the direct one records changes and lets
+// duplicates be replaced or synchronised.
+struct OptionsLayout {
+  int screen, noteField, duplicatesButton, help;
+  bool direct;
+};
+constexpr OptionsLayout kNewTargetOptions{161, 108, 109, 51324, false};
+constexpr OptionsLayout kDirectOptions{162, 109, 111, 51325, true};
 
 std::string WithSeparator(std::string path) {
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
@@ -171,9 +178,10 @@ LRESULT DestinationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   return PvDefDialogProc(window, message, wParam, lParam);
 }
 
-// ---- Screens 162 and 163 ----------------------------------------------------------------
+// ---- Screens 161 to 163 -----------------------------------------------------------------
 
 struct OptionsScreen {
+  const OptionsLayout* layout = &kDirectOptions;
   TransferOptionValues* values = nullptr;
   TransferOptionValues working;
   char note[kNoteLength + 1] = {};
@@ -205,10 +213,11 @@ LRESULT DuplicatesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 LRESULT OptionsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     CenterWindowOnScreen(window);
-    PushHelpContext(51325);
+    PushHelpContext(options.layout->help);
     SetFocus(GetDlgItem(window, IDOK));
-  } else if (message == WM_COMMAND && LOWORD(wParam) == kDuplicatesButton && HIWORD(wParam) == BN_CLICKED) {
-    RunDuplicateOptionsDialog(window, false, &options.working.replaceDuplicates,
+  } else if (message == WM_COMMAND && LOWORD(wParam) == options.layout->duplicatesButton &&
+             HIWORD(wParam) == BN_CLICKED) {
+    RunDuplicateOptionsDialog(window, !options.layout->direct, &options.working.replaceDuplicates,
                               &options.working.synchroniseByStamps, &options.working.stampTransferredEntries);
     return 0;
   }
@@ -337,22 +346,25 @@ int RunDuplicateOptionsDialog(HWND owner, bool firstTwoDisabled, int32_t* replac
   return static_cast<int>(result);
 }
 
-int RunDirectOptionsDialog(HWND owner, TransferOptionValues* values) {
+namespace {
+
+int RunOptionsScreen(HWND owner, TransferOptionValues* values, const OptionsLayout& layout) {
   options = OptionsScreen{};
+  options.layout = &layout;
   options.values = values;
   options.working = *values;
   CopyTextField(options.note, sizeof options.note, values->noteText.c_str());
   for (int i = 0; i < 5; ++i) options.switches[i] = (values->tablesMask & kTableSwitches[i].bit) != 0;
   options.recordChanges = values->recordChangesInNotes != 0;
-  PVSCREEN screen = PvLoadScreen(nullptr, kDirectOptionsScreen, owner, &OptionsProc);
+  PVSCREEN screen = PvLoadScreen(nullptr, layout.screen, owner, &OptionsProc);
   if (!screen) {
     ReportDialogCreateFailure();
     return 0;
   }
-  PvBindField(screen, kNoteField, options.note, sizeof options.note);
+  PvBindField(screen, layout.noteField, options.note, sizeof options.note);
   for (int i = 0; i < 5; ++i)
     PvBindField(screen, kTableSwitches[i].field, &options.switches[i], sizeof options.switches[i]);
-  PvBindField(screen, kRecordChangesField, &options.recordChanges, sizeof options.recordChanges);
+  if (layout.direct) PvBindField(screen, kRecordChangesField, &options.recordChanges, sizeof options.recordChanges);
   const INT_PTR result = PvRunModal(screen);
   PopHelpContext();
   if (result == -1) {
@@ -365,10 +377,20 @@ int RunDirectOptionsDialog(HWND owner, TransferOptionValues* values) {
     chosen.tablesMask = 0;
     for (int i = 0; i < 5; ++i)
       if (options.switches[i]) chosen.tablesMask |= kTableSwitches[i].bit;
-    chosen.recordChangesInNotes = options.recordChanges != 0;
+    if (layout.direct) chosen.recordChangesInNotes = options.recordChanges != 0;
     *values = chosen;
   }
   return result == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int RunNewFolderOptionsDialog(HWND owner, TransferOptionValues* values) {
+  return RunOptionsScreen(owner, values, kNewTargetOptions);
+}
+
+int RunDirectOptionsDialog(HWND owner, TransferOptionValues* values) {
+  return RunOptionsScreen(owner, values, kDirectOptions);
 }
 
 void InstallTransferDestinations() {

@@ -45,6 +45,9 @@ struct TransferOptionValues {
 // Screen 162, the options of a transfer into an existing folder (its button opens
 // screen 163). The screen's result; the values are written back only on OK.
 int RunDirectOptionsDialog(HWND owner, TransferOptionValues* values);
+// Screen 161, the same for a new folder or an e-mail package: no recording of
+// changes, and of screen 163 only the stamp.
+int RunNewFolderOptionsDialog(HWND owner, TransferOptionValues* values);
 // Screen 163: replace, synchronise, stamp; with firstTwoDisabled only the stamp
 // can change. Written back only on OK.
 int RunDuplicateOptionsDialog(HWND owner, bool firstTwoDisabled, int32_t* replace, int32_t* synchronise,

@@ -104,6 +104,13 @@ int CreateAndRegisterFolder(HWND parent, char* outPath, const FolderCommand* com
 // The window of the open folder dialog and the flags the folder dialogs share are
 // cleared when a folder dialog or command ends.
 void ClearFolderDialogState();
+// The open folder dialog (null when none). One that asked the document editor to
+// let go of the folder waits for its answer, kEditorFolderAnswer: wParam non-zero
+// when the folder may change (OK is pressed again), 0 when not (the dialog ends as
+// cancelled).
+HWND GetFolderDialogWindow();
+void SetFolderDialogWindow(HWND dialog);
+inline constexpr UINT kEditorFolderAnswer = 1042;
 int OpenFolderByCommand(const FolderCommand& command);
 // 1 when an entry has that name (byName 1) or path (byName 0); the entry stays in
 // FolderEntry. The directory must be open.

@@ -32,7 +32,6 @@ constexpr int kShellButton = 107;
 constexpr int kPropertiesName = 102;
 constexpr int kPropertiesPath = 104;
 constexpr int kBrowseButton = 105;
-constexpr UINT kPostChoice = 1042;
 constexpr int32_t kBrowseTitle = 4012;
 
 HWND folderDialogWindow;
@@ -257,6 +256,10 @@ void ClearFolderDialogState() {
   folderDialogFlags[0] = folderDialogFlags[1] = 0;
 }
 
+HWND GetFolderDialogWindow() { return folderDialogWindow; }
+
+void SetFolderDialogWindow(HWND dialog) { folderDialogWindow = dialog; }
+
 int RunFolderListDialog(HWND parent, int mode) {
   ListDialog state;
   state.mode = mode;
@@ -264,11 +267,11 @@ int RunFolderListDialog(HWND parent, int mode) {
     state.dialog = dialog;
     switch (message) {
       case WM_INITDIALOG:
-        folderDialogWindow = dialog;
+        SetFolderDialogWindow(dialog);
         state.initialised = true;
         state.Init();
         return 1;
-      case kPostChoice:
+      case kEditorFolderAnswer:
         if (wParam) PostMessage(dialog, WM_COMMAND, IDOK);
         else EndDialog(dialog, 0);
         return 1;

@@ -251,6 +251,14 @@ int RunNewFolderDialog(HWND owner) {
     state.dialog = dialog;
     if (message == WM_INITDIALOG) {
       state.Init();
+      // The editor link answers this window once the document editor let go of
+      // the folder, or kept it.
+      SetFolderDialogWindow(dialog);
+      return 1;
+    }
+    if (message == kEditorFolderAnswer) {
+      if (wParam) PostMessage(dialog, WM_COMMAND, IDOK);
+      else EndDialog(dialog, IDCANCEL);
       return 1;
     }
     if (message != WM_COMMAND) return 0;

@@ -35,6 +35,11 @@
 namespace {
 
 constexpr int kEditorBusyMessage = 953;
+
+// A request of the document editor being handled, or its walk over a list, keeps
+// the frame and the folder open. The walk is asked of the link itself: an editor
+// that went away in the middle ended it without a request.
+bool EditorHoldsFrame() { return EditorRequestBusy || Seams().editorWalksList(); }
 constexpr int kBusyEndSessionMessage = 452;
 constexpr int kOpenFolderTipText = 34263;
 constexpr UINT kMailUserChanged = 0x285E;
@@ -104,7 +109,7 @@ void CMainFrame::OnClose() {
     return;
   }
   if (!CanCloseConversations()) return;
-  if (EditorRequestBusy) {
+  if (EditorHoldsFrame()) {
     ShowInfoMessage(kEditorBusyMessage);
     WholeLayoutSaved = 0;
     return;
@@ -131,7 +136,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnCloseFolder() {
-  if (EditorRequestBusy) {
+  if (EditorHoldsFrame()) {
     ShowInfoMessage(kEditorBusyMessage);
     WholeLayoutSaved = 0;
     return;
@@ -166,7 +171,7 @@ void CMainFrame::OnCloseFolder() {
 }
 
 void CMainFrame::OnExit() {
-  if (EditorRequestBusy) {
+  if (EditorHoldsFrame()) {
     ShowInfoMessage(kEditorBusyMessage);
     WholeLayoutSaved = 0;
     return;

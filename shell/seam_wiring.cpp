@@ -585,15 +585,22 @@ void InstallProgramSeams() {
     };
   }
   GetFrameMessageTargets().editorLink = [](HWND frame, UINT message, WPARAM code, LPARAM argument) {
+    const int outer = EditorRequestBusy;
+    EditorRequestBusy = 1;
     const LRESULT answer = EditorLinkDispatch(frame, message, code, argument);
-    // While the editor walks a list the frame may not close.
-    EditorRequestBusy = EditorLink().listTransferActive ? 1 : 0;
+    EditorRequestBusy = outer;
     return answer;
   };
+  Seams().editorWalksList = [] { return EditorLink().listTransferActive; };
   Seams().notifyDocumentEditor = [] { return NotifyDocumentEditor(); };
   GetCommandStateSources().editorLinked = [] { return IsDocumentEditorLinked(); };
   SetCommandOwner(CommandOwner::kDocumentCommand,
                   [](HWND, UINT command, LPARAM) { return StartDocumentEditorFor(command); });
+  // The editor kept a document open: neither the frame nor the folder waits for it.
+  SetEditorStaysHandler([] {
+    MainWindowClosingForEditor = 0;
+    FolderClosingForEditor = 0;
+  });
   SetEditorGoneHandler([](bool, bool) {
     const HWND frame = GetMainFrameWindow();
     if (MainWindowClosingForEditor) PostMessage(frame, WM_CLOSE, 0, 0);

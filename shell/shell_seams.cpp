@@ -152,6 +152,7 @@ ShellSeams StandIns() {
   s.runStartupWizards = [](CMainFrame&) {};
   s.chooseStartupList = [](CMainFrame& frame) { frame.ChooseStartupList(nullptr); };
   s.notifyDocumentEditor = [] { return 0; };
+  s.editorWalksList = [] { return false; };
   s.closeLibraryDocuments = [] { return true; };
   s.saveBars = [](CMainFrame&) {};
   s.closeDdeConversations = [] {};

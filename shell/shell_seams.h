@@ -167,6 +167,9 @@ struct ShellSeams {
   // Asks a linked document editor to close first: non-zero when it was asked (the
   // editor link repeats the close once the editor has gone).
   std::function<int()> notifyDocumentEditor;
+  // Whether the document editor walks a list of entries for a mail merge (the
+  // frame and its folder stay open meanwhile).
+  std::function<bool()> editorWalksList;
   // The company library closes its documents: false when the user cancelled.
   std::function<bool()> closeLibraryDocuments;
   // Saves the bar state, the MDI background and the bars' positions.

@@ -226,6 +226,12 @@ void RunEditorGoneHandler(bool closeRequested, bool folderDeferred) {
   if (editorGoneHandler) editorGoneHandler(closeRequested, folderDeferred);
 }
 
+std::function<void()> editorStaysHandler;
+
+void RunEditorStaysHandler() {
+  if (editorStaysHandler) editorStaysHandler();
+}
+
 }  // namespace editor_link_internal
 
 using namespace editor_link_internal;
@@ -252,6 +258,8 @@ void SetEditorGoneHandler(std::function<void(bool closeRequested, bool folderDef
   editorGoneHandler = std::move(handler);
 }
 
+void SetEditorStaysHandler(std::function<void()> handler) { editorStaysHandler = std::move(handler); }
+
 void ResetEditorLink() {
   for (int i = 0; i < kConnectionSlots; ++i) EndConnection(i);
   linkState.pending = -1;
@@ -260,6 +268,7 @@ void ResetEditorLink() {
   linkState.closeRequested = false;
   linkState.folderCommandDeferred = false;
   linkState.listTransferActive = false;
+  linkState.peersInDialog.clear();
 }
 
 int LaunchDocumentEditor(int showCommand) {
@@ -270,6 +279,15 @@ int LaunchDocumentEditor(int showCommand) {
       break;
     }
   if (!window && !linkState.editorClosing && Live(linkState.fallbackWindow)) window = linkState.fallbackWindow;
+  if (window && linkState.peersInDialog.count(EditorPeerOf(window))) {
+    // The editor cannot take a document now: its user is told, and its dialog
+    // comes to the front.
+    int connections = 0;
+    for (const auto& slot : linkState.connections) connections += slot ? 1 : 0;
+    ShowInfoMessage(kEditorInDialogMessage);
+    if (transport.notify) transport.notify(window, kActivateMessage, kActivateCode);
+    return connections == 1 ? kStartFailed + 1 : 1;
+  }
   if (window && transport.notify && transport.notify(window, kActivateMessage, kActivateCode)) return kStartFailed;
   if (!transport.open || !transport.open()) return 0;
   linkState.editorClosing = false;
@@ -428,6 +446,7 @@ void EndEditorConnectionsOf(int peer) {
     if (linkState.connections[i] && linkState.connections[i]->editorWindow && EditorPeerOf(linkState.connections[i]->editorWindow) == peer)
       EndConnection(i);
   if (linkState.fallbackWindow && EditorPeerOf(linkState.fallbackWindow) == peer) linkState.fallbackWindow = 0;
+  linkState.peersInDialog.erase(peer);
 }
 
 void InstallEditorLink() {

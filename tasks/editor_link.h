@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ inline constexpr UINT kEditorLinkMessage = 1038;
 // The editor is already working on ten documents; could not be started.
 inline constexpr int kEditorTableFullMessage = 945;
 inline constexpr int kEditorNotStartedMessage = 946;
+inline constexpr int kEditorInDialogMessage = 3557;
 // The editor's program file name in the program folder.
 inline constexpr int kEditorProgramText = 1007;
 inline constexpr int kAttachToEntryText = 920;
@@ -98,6 +100,8 @@ struct EditorLinkState {
   bool closeRequested = false;
   bool folderCommandDeferred = false;
   bool listTransferActive = false;
+  // The editor peers whose windows a dialog of theirs blocks.
+  std::set<int> peersInDialog;
 };
 EditorLinkState& EditorLink();
 // Ends every connection and clears the state (a folder closing, tests).
@@ -154,6 +158,9 @@ void EndEditorConnectionsOf(int peer);
 // What the program does once the editor has gone after it was asked to close:
 // the frame's close (closeRequested) or the folder command (folderDeferred) again.
 void SetEditorGoneHandler(std::function<void(bool closeRequested, bool folderDeferred)> handler);
+// What the program does when the editor, asked to close, stays (its user kept a
+// document open): nothing waits for it any more.
+void SetEditorStaysHandler(std::function<void()> handler);
 
 // Message 1038.
 LRESULT EditorLinkDispatch(HWND frame, UINT message, WPARAM code, LPARAM argument);

@@ -24,6 +24,7 @@
 #include "data/record_calls.h"
 #include "data/record_chunks.h"
 #include "folders/access.h"
+#include "folders/folder_directory.h"
 #include "folders/owner_lists.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
@@ -658,7 +659,23 @@ int EditorClosing(HWND frame) {
   linkState.folderCommandDeferred = false;
   linkState.fallbackWindow = 0;
   if (transport.close) transport.close();
-  if (close || folder) RunEditorGoneHandler(close, folder);
+  // A folder dialog that asked the editor to go goes on with its choice; the
+  // frame's own close waits only when no such dialog asked.
+  const HWND dialog = GetFolderDialogWindow();
+  const bool dialogAnswered = close && IsWindow(dialog);
+  if (dialogAnswered) PostMessage(dialog, kEditorFolderAnswer, 1, 0);
+  if ((close && !dialogAnswered) || folder) RunEditorGoneHandler(close && !dialogAnswered, folder);
+  return 1;
+}
+
+// Request 17: the editor stays (its user kept a document open).
+int EditorStays() {
+  const HWND dialog = GetFolderDialogWindow();
+  if (linkState.closeRequested && IsWindow(dialog)) PostMessage(dialog, kEditorFolderAnswer, 0, 0);
+  linkState.closeRequested = false;
+  linkState.editorClosing = false;
+  linkState.folderCommandDeferred = false;
+  RunEditorStaysHandler();
   return 1;
 }
 
@@ -671,12 +688,15 @@ bool NeedsBlock(int code) {
     case kRegisterWindow:
     case kEndConnection:
     case kEditorStartedConnection:
-    case kHistoryNotesOn: return false;
+    case kHistoryNotesOn:
+    case kEditorInDialog: return false;
     default: return true;
   }
 }
 
-bool Refused(int code) { return code < 1 || code > 36 || code == 5 || code == 8 || code == 18 || code == 25 || code == 29; }
+bool Refused(int code) {
+  return code < 1 || code > kEditorInDialog || code == 5 || code == 8 || code == 18 || code == 25 || code == 29;
+}
 
 // The index of a request: at offset 36 for the content requests, else at 0.
 int IndexOf(const uint8_t* block, int code) {
@@ -700,11 +720,13 @@ LRESULT EditorLinkDispatch(HWND frame, UINT, WPARAM code, LPARAM argument) {
 LRESULT EditorLinkRequestHandler(uint8_t* block, int code, HWND frame, LPARAM argument) {
   switch (code) {
     case kEditorClosing: return EditorClosing(frame);
-    case kReset:
-      linkState.closeRequested = false;
-      linkState.editorClosing = false;
-      linkState.folderCommandDeferred = false;
+    case kReset: return EditorStays();
+    case kEditorInDialog: {
+      const int peer = transport.peer ? transport.peer() : 0;
+      if (argument) linkState.peersInDialog.insert(peer);
+      else linkState.peersInDialog.erase(peer);
       return 1;
+    }
     case kListAvailable:
       return CountListRows(SourceList(1)).rows > 0 || CountListRows(SourceList(3)).rows > 0 ||
                      CountListRows(SourceList(2)).rows > 0

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "addressbook/list/saved_entry_lists.h"
+#include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/user_file_record.h"
 #include "exchange/delimited_text.h"
@@ -16,7 +18,10 @@
 #include "exchange/file_import.h"
 #include "exchange/import_writer.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "platform/recordmanager/record_manager.h"
 #include "platform/tests/debian_python.h"
+#include "platform/ui/tests/test_support.h"
+#include "platform/ui/window_messages.h"
 
 namespace exchange_test {
 namespace {
@@ -403,6 +408,93 @@ TEST_F(FileImportTest, ImportedEmailAddressesLoseTheirLineBreaks) {
   for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile))
     if (v.fieldNumber == email) values.push_back(FieldText(v.textValue));
   EXPECT_EQ(values, std::vector<std::string>{"a@b.exampleRCPT TO:<c@d.example>"});
+}
+
+// The real engine, except that opens of one data file through the main table fail
+// for a while: after `allowed` opens, the next `refusals` ones.
+class RefusedOpens : public RecordManager {
+ public:
+  RefusedOpens(DataFileNumber file, int allowed, int refusals) : file_(file), allowed_(allowed), refusals_(refusals) {}
+  int Call(int operation, void* positionBlock, void* data, uint32_t* length, void* key, int keyLength,
+           int keyNumber) override {
+    if (operation == rm::kOpen && positionBlock == MainFileTable()[file_].positionBlock) {
+      if (allowed_ > 0) {
+        --allowed_;
+      } else if (refusals_ > 0) {
+        --refusals_;
+        return rm::kStatusIoError;
+      }
+    }
+    return DefaultRecordManager()->Call(operation, positionBlock, data, length, key, keyLength, keyNumber);
+  }
+
+ private:
+  DataFileNumber file_;
+  int allowed_, refusals_;
+};
+
+// The windows of an open folder hold the data files open, some more than once; the
+// import closes them and opens them again on its own, and whatever happens the
+// windows find them as they were, or the folder closes.
+TEST_F(FileImportTest, TheDataFilesAroundAnImportComeBackAsTheyWereOrTheFolderCloses) {
+  const struct {
+    const char* what;
+    DataFileNumber file;
+    int allowed, refusals;
+    unsigned long imported;
+    bool folderCloses;
+    std::vector<int16_t> after;  // the nesting counts of files 2, 6, 1 and 10 afterwards
+  } cases[] = {
+      {"every open works", kEntryFile, 0, 0, 2, false, {1, 0, 2, 1}},
+      {"the notes open only at the second try: no import", kNoteFile, 0, 1, 0, false, {1, 0, 2, 1}},
+      {"the entries never open again: no import", kEntryFile, 0, 2, 0, true, {1, 0, 2, 1}},
+      {"the definitions fail at the restore: the rows stay", kDefinitionFile, 1, 1, 2, true, {1, 0, 2, 0}},
+  };
+  QWidget frame;
+  std::vector<WPARAM> commands;
+  SetMainFrameWindowSource([&frame] { return HWND(&frame); });
+  SubclassWindow(HWND(&frame), [&](HWND, UINT message, WPARAM w, LPARAM) -> LRESULT {
+    if (message == WM_COMMAND) commands.push_back(w);
+    return 0;
+  });
+  int round = 0;
+  for (const auto& c : cases) {
+    MakeEmpty();
+    const std::size_t entriesBefore = Entries().size();
+    // Names of their own in each round, so no company is refused as a duplicate.
+    const std::string n = std::to_string(++round);
+    const std::string path = WriteFile("two.csv", "\"Acme" + n + "\",\"Paris\"\r\n\"Brio" + n + "\",\"Rome\"\r\n");
+    FileTable& files = MainFileTable();
+    for (DataFileNumber file : {kFieldValueFile, kEntryFile, kEntryFile, kDefinitionFile})
+      ASSERT_EQ(OpenDataFile(file, 0, "", 0, files, 0), 0);
+    Prepare(path, kKindQuotedComma, 1, {kTargetCompany, kTargetCity});
+    commands.clear();
+    RefusedOpens engine(c.file, c.allowed, c.refusals);
+    SetRecordManager(&engine);
+    const ImportResult r = RunFileImport();
+    SetRecordManager(nullptr);
+    RunQueue();
+    EXPECT_EQ(+r.imported, c.imported) << c.what;
+    EXPECT_EQ(Entries().size() - entriesBefore, c.imported) << c.what;
+    std::vector<int16_t> after;
+    for (DataFileNumber file : kImportDataFiles) after.push_back(files[file].openCount);
+    EXPECT_EQ(after, c.after) << c.what;
+    EXPECT_EQ(commands, c.folderCloses ? std::vector<WPARAM>{kCommandCloseFolder} : std::vector<WPARAM>{}) << c.what;
+  }
+  SetMainFrameWindowSource({});
+}
+
+// Without its users file the import does not start, and touches nothing.
+TEST_F(FileImportTest, AnImportWhoseUsersFileDoesNotOpenDoesNotStart) {
+  const std::string path = WriteFile("one.csv", "\"Acme\",\"Paris\"\r\n");
+  Prepare(path, kKindQuotedComma, 1, {kTargetCompany, kTargetCity});
+  while (MainFileTable()[kUsersFile].openCount > 0) CloseDataFile(kUsersFile, MainFileTable());
+  RefusedOpens engine(kUsersFile, 0, 1);
+  SetRecordManager(&engine);
+  const ImportResult r = RunFileImport();
+  SetRecordManager(nullptr);
+  EXPECT_FALSE(r.started);
+  EXPECT_TRUE(Entries().empty());
 }
 
 }  // namespace

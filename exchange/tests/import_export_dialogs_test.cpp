@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/date_time.h"
+#include "core/fields/calendar_dropdown.h"
+#include "core/fields/lookup_fields.h"
+#include "core/fields/tests/widget_support.h"
 #include "core/text_store.h"
 #include "data/id_counter.h"
 #include "exchange/exchange_definitions.h"
@@ -264,6 +267,48 @@ TEST_F(ImportExportDialogsTest, TheValuePromptCorrectsATextOrADateOrSkipsTheRow)
   OnDialogs({[&](HWND dialog) { Press(dialog, 108); }});
   EXPECT_EQ(RunImportValuePrompt(skipped), kImportRejected);
   EXPECT_EQ(skipped.text, "");
+  EXPECT_TRUE(AllDialogsHandled());
+}
+
+// The date of a user-defined field is chosen from the calendar that the field's
+// drop-down button opens.
+TEST_F(ImportExportDialogsTest, TheValuePromptsDateFieldOpensItsCalendar) {
+  ImportValueRequest date;
+  date.fieldNumber = 4;
+  date.typeWord = 0x0100;
+  date.date = CalendarDate{2024, 3, 5};
+  bool opened = false;
+  OnDialogs({[&](HWND dialog) {
+    const HWND field = GetDlgItem(dialog, 103);
+    EXPECT_TRUE(ShowActive(dialog.widget()));
+    SetFocus(GetDlgItem(dialog, IDOK));
+    RunQueue();
+    SetFocus(field);
+    RunQueue();
+    const HWND button = GetDlgItem(dialog, kDropDownButtonId);
+    EXPECT_TRUE(IsLookupButtonOf(field, button)) << "the field has its button once it has the focus";
+    if (button.widget()) Press(dialog, kDropDownButtonId);
+    const HWND calendar = GetCalendarWindow();
+    opened = static_cast<bool>(calendar.widget());
+    if (opened) {
+      QWidget* grid = GetDlgItem(calendar, kCalendarGrid).widget();
+      // The offscreen platform activates no window by itself.
+      EXPECT_TRUE(ShowActive(calendar.widget()));
+      grid->setFocus();
+      ::Press(Qt::Key_Home, Qt::NoModifier, {}, grid);
+      ::Press(Qt::Key_Return, Qt::NoModifier, {}, grid);
+    }
+    Press(dialog, IDOK);
+    if (dialog.widget() && dialog.widget()->isVisible()) Press(dialog, IDCANCEL);
+  }});
+  EXPECT_EQ(RunImportValuePrompt(date), 1);
+  CloseCalendarDropDown();
+  EXPECT_TRUE(opened);
+  // The calendar opens on today; Home is the month's first day.
+  const CalendarDate today = GetTodayDate();
+  EXPECT_EQ(+date.date.year, +today.year);
+  EXPECT_EQ(+date.date.month, +today.month);
+  EXPECT_EQ(+date.date.day, 1);
   EXPECT_TRUE(AllDialogsHandled());
 }
 

@@ -9,6 +9,8 @@
 
 #include "core/text_store.h"
 #include "exchange/tests/exchange_fixture.h"
+#include "exchange/transfer_callbacks.h"
+#include "exchange/transfer_state.h"
 #include "exchange/transfer_destination.h"
 #include "exchange/transfer_summary.h"
 #include "framework/framework_seams.h"
@@ -242,6 +244,39 @@ TEST_F(ExchangeTest, TheDestinationScreenTakesEmailAnEmptyDirectoryOrAFolder) {
     }
   }
   installed = previous;
+}
+
+// A transfer into a new folder or an e-mail package asks its options on screen 161:
+// no recording of changes, and of the duplicate options only the stamp.
+TEST_F(ExchangeTest, ANewTargetsOptionsComeFromItsOwnScreen) {
+  TransferState state;
+  state.newTarget = true;
+  state.tablesMask = kTransferAllTables;
+  state.replaceDuplicates = true;
+  bool duplicatesLimited = false, noRecording = false;
+  OnDialogs({[&](HWND screen) {
+               noRecording = !GetDlgItem(screen, 110).widget();
+               Type(screen, 108, "Moved");
+               CheckDlgButton(screen, 104, 0);
+               Press(screen, 109);
+               Press(screen, IDOK);
+             },
+             [&](HWND duplicates) {  // 163, opened by the button
+               duplicatesLimited = !IsWindowEnabled(GetDlgItem(duplicates, 102)) &&
+                                   !IsWindowEnabled(GetDlgItem(duplicates, 103)) &&
+                                   IsWindowEnabled(GetDlgItem(duplicates, 104));
+               CheckDlgButton(duplicates, 104, 1);
+               Press(duplicates, IDOK);
+             }});
+  std::string note, summary;
+  ASSERT_TRUE(GetTransferOptions(nullptr, HWND(), state, &note, &summary));
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_TRUE(noRecording);
+  EXPECT_TRUE(duplicatesLimited);
+  EXPECT_EQ(note, "Moved");
+  EXPECT_EQ(state.tablesMask, kTransferAllTables & ~kTransferNotes);
+  EXPECT_TRUE(state.replaceDuplicates) << "kept as it was";
+  EXPECT_NE(state.stampTransferredEntries, 0);
 }
 
 }  // namespace

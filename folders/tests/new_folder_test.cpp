@@ -13,8 +13,10 @@
 #include "data/record_chunks.h"
 #include "data/sales_process_records.h"
 #include "folders/folder_command.h"
+#include "folders/folder_seams.h"
 #include "folders/folder_setup_copy.h"
 #include "folders_fixture.h"
+#include "platform/ui/tests/test_support.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/tests/test_server.h"
 
@@ -387,6 +389,39 @@ TEST_F(NewFolderTest, AutomationPathsAreCanonical) {
   EXPECT_EQ(FieldText(FolderEntry.path), base + "/y");
   EXPECT_TRUE(fs::exists(base + "/y/KVZU.CRV"));
   EXPECT_FALSE(fs::exists(base + "/x")) << "nothing is made outside the chosen directory";
+}
+
+// While the document editor holds the folder the dialog waits for its answer: the
+// editor letting go presses OK again, the editor staying ends the dialog.
+TEST_F(NewFolderTest, TheDialogWaitsForTheDocumentEditorsAnswer) {
+  static int editorGone;
+  const FolderWindowSeams saved = GetFolderWindowSeams();
+  FolderWindowSeams seams = saved;
+  seams.notifyDocumentEditor = [] { return editorGone; };
+  SetFolderWindowSeams(seams);
+  for (const WPARAM answer : {WPARAM{1}, WPARAM{0}}) {
+    editorGone = 0;
+    const std::string target = Folder("work") + "/waited" + std::to_string(answer);
+    bool waiting = false;
+    OnDialogs({[&](HWND dialog) {
+                 Type(dialog, 102, "Waited");
+                 Type(dialog, 104, target.c_str());
+                 Press(dialog, IDOK);
+                 waiting = GetFolderDialogWindow() == dialog && dialog.widget()->isVisible();
+                 editorGone = 1;
+                 PostMessage(dialog, kEditorFolderAnswer, answer, 0);
+                 RunQueue();
+                 // A dialog deaf to the answer would wait for ever.
+                 if (dialog.widget() && dialog.widget()->isVisible()) Press(dialog, IDCANCEL);
+               },
+               [](HWND dialog) { Press(dialog, IDOK); }});  // 336, the source of the setup
+    EXPECT_EQ(RunNewFolderDialog(HWND()), answer ? 1 : 0) << answer;
+    EXPECT_TRUE(waiting) << "the dialog stays up while the editor holds the folder";
+    EXPECT_EQ(fs::exists(target + "/KVZU.CRV"), answer != 0) << answer;
+    EXPECT_EQ(GetFolderDialogWindow().widget(), nullptr) << "no dialog waits once it ended";
+    CloseAllDataFiles();
+  }
+  SetFolderWindowSeams(saved);
 }
 
 }  // namespace

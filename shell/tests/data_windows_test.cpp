@@ -435,6 +435,8 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"while_the_mail_system_starts", [] { MailSystemStarting = 1; }, false, false, true, 0},
         CloseCase{"shift_saves_only", [] { Seams().shiftHeld = [] { return true; }; }, false, false, true, 0},
         CloseCase{"while_an_editor_request_runs", [] { EditorRequestBusy = 1; }, false, false, true, 1},
+        CloseCase{"while_the_editor_walks_a_list", [] { Seams().editorWalksList = [] { return true; }; }, false, false,
+                  true, 1},
         CloseCase{"the_editor_closes_first", [] { Seams().notifyDocumentEditor = [] { return 1; }; }, false, false,
                   true, 0},
         CloseCase{"hidden_for_automation", [] { Seams().automationHoldsProgram = [] { return true; }; }, false, true,

@@ -76,6 +76,9 @@ enum Request : int {
   kEndConnection = 34,
   kEditorStartedConnection = 35,
   kHistoryNotesOn = 36,
+  // A modal dialog of the editor blocks its windows (argument 1), or is over (0):
+  // the program does not hand it a document meanwhile.
+  kEditorInDialog = 37,
 };
 
 // Messages the program sends unasked.

@@ -17,6 +17,7 @@
 // A failing command ends the editor with exit code 3.
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QTextEdit>
 #include <QTextStream>
@@ -41,6 +42,30 @@ void Fail(const QString& what) {
 }
 
 void Forget(EditorWindow* window) { std::erase(windows, window); }
+
+// Tells the program when a dialog of the editor blocks its windows and when it is
+// over, so that no document is handed to an editor that cannot show it.
+class DialogWatch : public QObject {
+ public:
+  explicit DialogWatch(LinkClient& link) : link_(link) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked) &&
+        qobject_cast<EditorWindow*>(watched)) {
+      const bool blocked = QApplication::activeModalWidget() != nullptr;
+      if (blocked != reported_) {
+        reported_ = blocked;
+        link_.Request(editor_link::kEditorInDialog, blocked ? 1 : 0);
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  LinkClient& link_;
+  bool reported_ = false;
+};
 
 EditorWindow* OpenWindow(LinkClient& link) {
   auto* window = new EditorWindow(link, nextWindow++);
@@ -136,13 +161,18 @@ int main(int argc, char** argv) {
       if (refused) link.Request(editor_link::kReset);
     } else if (message == editor_link::kActivateMessage && value == editor_link::kActivateCode) {
       // A document the program asks for: a window of its own; else the editor
-      // comes up.
-      if (EditorWindow* window = OpenWindow(link)) window->activateWindow();
+      // comes up, with the dialog the user has open in front.
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+      } else if (EditorWindow* window = OpenWindow(link)) window->activateWindow();
       else if (!windows.empty()) windows.front()->activateWindow();
     }
     if (windows.empty()) finish();
   });
 
+  DialogWatch dialogWatch(link);
+  application.installEventFilter(&dialogWatch);
   whenAllClosed = finish;
   EditorWindow::openPendingWindow = [&] { OpenWindow(link); };
   EditorWindow* first = OpenWindow(link);

@@ -71,5 +71,6 @@ struct ListCount {
 ListCount CountListRows(HWND list);
 // After request 6: the frame's close or folder command again, when it waited.
 void RunEditorGoneHandler(bool closeRequested, bool folderDeferred);
+void RunEditorStaysHandler();
 
 }  // namespace editor_link_internal

@@ -23,6 +23,7 @@
 
 #include "addressbook/list/fixture/record_lock_child.h"
 #include "core/programs.h"
+#include "core/text_store.h"
 #include "data/entry_record.h"
 #include "data/id_counter.h"
 #include "data/note_records.h"
@@ -30,10 +31,12 @@
 #include "addressbook/windows/history_notes.h"
 #include "data/tests/records_fixture.h"
 #include "folders/access.h"
+#include "folders/folder_directory.h"
 #include "framework/framework_seams.h"
 #include "framework/tests/loader_fixture.h"
 #include "framework/window_table.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/window_messages.h"
 #include "printing/mailing_address.h"
 #include "tasks/document_records.h"
 #include "tasks/documents_window_list.h"
@@ -464,7 +467,7 @@ TEST_F(EditorLinkTest, MalformedRequestsAreRefused) {
        kFailed},
       {"an empty slot", kConnectionDocument, [](Block& b) { PutInt(b.data(), kIndexAt, 9); }, kFailed},
       {"a refused code", 25, [](Block&) {}, 0},
-      {"a code beyond 36", 37, [](Block&) {}, 0},
+      {"a code beyond the last", kEditorInDialog + 1, [](Block&) {}, 0},
       {"a list source beyond 4", kListSourceDialog,
        [&](Block& b) {
          PutInt(b.data(), kIndexAt, index);
@@ -596,6 +599,76 @@ TEST_F(EditorLinkTest, TheEditorClosesOnlyWhenNoConnectionIsLeft) {
   EXPECT_FALSE(IsDocumentEditorLinked());
   // Without the link a request that needs its block has none.
   EXPECT_EQ(EditorLinkDispatch(HWND(), kEditorLinkMessage, kReadContent, 0), kNoLink);
+}
+
+// A folder dialog waiting for the editor hears whether it may go on: yes once the
+// editor has closed, no when the editor stays; the frame is not closed for it.
+TEST_F(EditorLinkTest, AFolderDialogWaitingForTheEditorHearsItsAnswer) {
+  struct Case {
+    const char* what;
+    bool editorCloses;
+    WPARAM answer;
+  };
+  for (const Case c : {Case{"the editor closes", true, 1}, Case{"the editor stays", false, 0}}) {
+    TestPeer peer;
+    const int index = Connect(peer);
+    QWidget dialog;
+    std::vector<WPARAM> answers;
+    SubclassWindow(HWND(&dialog), [&](HWND, UINT message, WPARAM w, LPARAM) -> LRESULT {
+      if (message == kEditorFolderAnswer) answers.push_back(w);
+      return 0;
+    });
+    SetFolderDialogWindow(HWND(&dialog));
+    int frameCloses = 0, stays = 0;
+    SetEditorGoneHandler([&](bool close, bool) { frameCloses += close; });
+    SetEditorStaysHandler([&] { ++stays; });
+    EXPECT_EQ(NotifyDocumentEditor(), 1) << c.what;
+    if (c.editorCloses) {
+      EXPECT_EQ(peer.Request(kEndConnection, index), 1);
+      EXPECT_EQ(peer.Request(kEditorClosing), 1);
+    } else {
+      EXPECT_EQ(peer.Request(kReset), 1);
+    }
+    Pump([&] { return !answers.empty(); });
+    EXPECT_EQ(answers, std::vector<WPARAM>{c.answer}) << c.what;
+    EXPECT_EQ(frameCloses, 0) << c.what;
+    EXPECT_EQ(stays, c.editorCloses ? 0 : 1) << c.what;
+    ClearFolderDialogState();
+    SetEditorGoneHandler({});
+    SetEditorStaysHandler({});
+    peer.Close();
+    ResetEditorLink();
+  }
+}
+
+// An editor whose dialog blocks its windows is handed no document: the user is
+// told and the editor brings its dialog up; once the dialog is over it takes one.
+TEST_F(EditorLinkTest, AnEditorBusyInADialogIsHandedNoDocument) {
+  TestPeer peer;
+  Connect(peer);
+  auto connections = [] {
+    int n = 0;
+    for (const auto& slot : EditorLink().connections) n += slot ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(peer.Request(kEditorInDialog, 1), 1);
+  boxes.clear();
+  peer.notices.clear();
+  EXPECT_LT(StartDocumentEditorFor(10213), 32);
+  EXPECT_EQ(boxes, std::vector<std::string>{GetText(kEditorInDialogMessage)});
+  EXPECT_EQ(connections(), 1) << "the new document's connection went again";
+  Pump([&] {
+    peer.Request(kListAvailable);
+    return !peer.notices.empty();
+  });
+  ASSERT_FALSE(peer.notices.empty());
+  EXPECT_EQ(peer.notices.front().message, kActivateMessage) << "the editor brings its dialog up";
+
+  EXPECT_EQ(peer.Request(kEditorInDialog, 0), 1);
+  boxes.clear();
+  EXPECT_GE(StartDocumentEditorFor(10213), 32);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(connections(), 2);
 }
 
 TEST_F(EditorLinkTest, APeerThatGoesEndsItsConnections) {
