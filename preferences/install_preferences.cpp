@@ -22,12 +22,6 @@
 
 namespace {
 
-// The text of a new table value, asked wherever a value is added to a table.
-int AskNewTableValueText(HWND owner, std::uint16_t, std::string* text) {
-  text->clear();
-  return RunFieldValueDialog(owner, 1, 0, text);
-}
-
 // The lookup fields' way to the values of their table.
 int EditLookupTableValues(HWND owner, std::uint16_t field, int textLimit) {
   return RunTableValuesEditor(owner, 1, field, textLimit);

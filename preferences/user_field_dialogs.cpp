@@ -377,7 +377,7 @@ INT_PTR ValuesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     case kValuesAdd:
       if (IsWindowEnabled(GetDlgItem(dialog, kValuesAdd)) &&
-          AddTableValue(dialog, GetDlgItem(dialog, kValuesList), g_values->field)) {
+          AddTableValue(dialog, GetDlgItem(dialog, kValuesList), g_values->field, g_values->limit)) {
         ValueChanged(dialog);
         UpdateValueButtons(dialog);
       }
@@ -626,6 +626,11 @@ int RunTableValuesEditor(HWND owner, int fromLookup, uint16_t field, int textLim
   run.limit = textLimit <= 0 || textLimit > kDefinitionNameLength ? kDefinitionNameLength : textLimit;
   RunScreen(owner, kTableValuesScreen, &ValuesProc, &g_values, &run);
   return run.result;
+}
+
+int AskNewTableValueText(HWND owner, uint16_t, int textLimit, std::string* text) {
+  text->clear();
+  return RunFieldValueDialog(owner, 1, textLimit, text);
 }
 
 int RunFieldValueDialog(HWND owner, int mode, int textLimit, std::string* text) {

@@ -41,6 +41,9 @@ int RunNewUserFieldDialog(HWND owner, int mode, DefinitionRecord* definition);
 // anything above 29 taken as 29). Mode 1 captions it as a new value. Nonzero after
 // OK with the text in *text.
 int RunFieldValueDialog(HWND owner, int mode, int textLimit, std::string* text);
+// Screen 247 as the text of a new table value of any field, wherever a value is
+// added to a table (the address book's TableValueTextAsker).
+int AskNewTableValueText(HWND owner, uint16_t field, int textLimit, std::string* text);
 
 // The attribute byte and type of a new field from the dialog's choices, kept
 // within the stored limits (length 1 to 119, decimals 0 to 10).

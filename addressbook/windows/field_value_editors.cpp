@@ -199,13 +199,19 @@ INT_PTR ChooseValueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool IsBlankDate(const CalendarDate& date) { return date.month < 1 || date.month > 12; }
 
+// The longest text a new table value of a field with this limit may have.
+int ValueTextLimit(int textLimit)
+{
+    return textLimit <= 0 || textLimit > kDefinitionNameLength ? kDefinitionNameLength : textLimit;
+}
+
 // A one-line prompt for the text of a new table value.
-int AskTableValueText(HWND owner, std::uint16_t /*fieldNumber*/, std::string* text)
+int AskTableValueText(HWND owner, std::uint16_t /*fieldNumber*/, int textLimit, std::string* text)
 {
     DialogWindow dialog(owner.widget());
     dialog.setWindowTitle(QStringLiteral("New Value"));
     auto* edit = new QLineEdit(&dialog);
-    edit->setMaxLength(kDefinitionNameLength);
+    edit->setMaxLength(ValueTextLimit(textLimit));
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
     SetDlgCtrlID(HWND(edit), 101);
@@ -354,11 +360,13 @@ int ChooseTableValueDialog(HWND parent, const DefinitionRecord& definition, Fiel
     return value->subNumber != before ? 1 : 0;
 }
 
-std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber)
+std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber, int textLimit)
 {
     std::string text;
     const TableValueTextAsker ask = g_textAsker ? g_textAsker : &AskTableValueText;
-    if (!ask(owner, fieldNumber, &text) || text.empty()) return 0;
+    if (!ask(owner, fieldNumber, ValueTextLimit(textLimit), &text) || text.empty()) return 0;
+    // Whatever the asker let through, the field it is for could not keep more.
+    text = text.substr(0, static_cast<std::size_t>(ValueTextLimit(textLimit)));
     if (DefinitionExists(fieldNumber) != 1) {
         ShowInfoMessage(kTextMissingField);
         return 0;

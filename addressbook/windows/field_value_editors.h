@@ -43,14 +43,16 @@ int EditFieldValueDialog(HWND parent, int titleText, bool addMode, const Definit
 // pressed on a value other than the one the record held.
 int ChooseTableValueDialog(HWND parent, const DefinitionRecord& definition, FieldValueRecord* value);
 
-// Asks for the text of a new table value of the field and adds it (to file 10 and
-// to the list box, selected). Its number, or 0 when nothing was added.
-std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber);
+// Asks for the text of a new table value of the field, of at most `textLimit`
+// characters (0 or more than a value keeps: the 29 a value keeps), and adds it (to
+// file 10 and to the list box, selected). Its number, or 0 when nothing was added.
+std::uint16_t AddTableValue(HWND owner, HWND listBox, std::uint16_t fieldNumber, int textLimit = 0);
 
-// What asks for the text of a new table value: the field-value dialog of the
-// field definitions once that library fills it in; until then a one-line prompt.
-// Nonzero with the text in *text when confirmed.
-using TableValueTextAsker = int (*)(HWND owner, std::uint16_t fieldNumber, std::string* text);
+// What asks for the text of a new table value, of at most `textLimit` characters
+// (as AddTableValue takes it): the field-value dialog of the field definitions
+// once that library fills it in; until then a one-line prompt. Nonzero with the
+// text in *text when confirmed.
+using TableValueTextAsker = int (*)(HWND owner, std::uint16_t fieldNumber, int textLimit, std::string* text);
 void SetTableValueTextAsker(TableValueTextAsker asker);
 bool IsTableValueTextAskerInstalled();
 

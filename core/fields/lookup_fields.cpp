@@ -702,8 +702,11 @@ int EditTableValuesForField(HWND owner, HWND field, std::uint16_t key) {
   if (key == 0 || key == kOwnersListKey) return 0;
   const auto fieldNumber = static_cast<uint16_t>(key - 60000);
   if (DefinitionExists(fieldNumber) != 1) return 0;
+  // A screen field's limit is its edit's, which binding set to what its variable
+  // holds: a value longer than that could be chosen but never kept whole.
   const PVSCREEN screen = PvGetScreen(field);
-  int limit = screen ? 0 : GetDialogFieldLimit(GetParent(field), GetDlgCtrlID(field));
+  int limit = screen ? static_cast<int>(SendMessage(field, EM_GETLIMITTEXT))
+                     : GetDialogFieldLimit(GetParent(field), GetDlgCtrlID(field));
   if (limit <= 0) limit = kDefinitionNameLength;
   return RunTableValuesEditor(owner, fieldNumber, std::min(limit, kDefinitionNameLength));
 }

@@ -72,7 +72,8 @@ HWND GetFocusedLookupEdit();
 bool IsFocusOnLookupButton();
 bool FocusedFieldHasAutoCap();
 
-// The table-values editor for a lookup field (table field `key` − 60000): the
+// The table-values editor for a lookup field (table field `key` − 60000), its
+// values held to the field's text limit (at most a value's 29 characters): the
 // 1-based position of the value chosen, 0 for none.
 int EditTableValuesForField(HWND owner, HWND field, std::uint16_t key);
 

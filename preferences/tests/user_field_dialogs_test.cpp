@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "addressbook/windows/field_value_editors.h"
 #include "data/field_definitions.h"
 #include "data/field_values.h"
 #include "data/new_folder.h"
@@ -258,6 +259,32 @@ TEST_F(UserFieldDialogsTest, TableValuesEditorAnswersTheChosenValueAfterAChange)
   char name[32] = {};
   ASSERT_EQ(ReadDefinitionName(region.fieldNumber, 3, name), 0);
   EXPECT_STREQ(name, "Southwest");
+}
+
+// Regression: Add asked for a value of 29 characters whatever the lookup field
+// holds, so the task code's list took values no three-character code keeps.
+// From a lookup field the user needs no definition right, also for a built-in
+// table.
+TEST_F(UserFieldDialogsTest, ANewValueFromALookupFieldKeepsToTheFieldsLimit) {
+  constexpr uint16_t kTaskCodeTable = 60201;
+  SetTableValueTextAsker(&AskNewTableValueText);
+  GetFrameworkSeams().rightsWord = [](int word) { return word == 2 ? 0u : 0xFFFFu; };
+  ASSERT_EQ(AddDefaultFieldDefinition(kTaskCodeTable), 0);
+  ASSERT_EQ(ReadDefinitionName(kTaskCodeTable, 0, nullptr), 0);
+  WhenShown([](HWND dialog) {
+    WhenShown([](HWND value) {
+      SetText(value, 102, "ABCDE");
+      Click(value, IDOK);
+    });
+    Click(dialog, 104);
+    RunQueue(2);
+    Click(dialog, IDOK);
+  });
+  EXPECT_EQ(RunTableValuesEditor(HWND(), 1, kTaskCodeTable, 3), 1);
+  SetTableValueTextAsker(nullptr);
+  char name[32] = {};
+  ASSERT_EQ(ReadDefinitionName(kTaskCodeTable, 2, name), 0);
+  EXPECT_STREQ(name, "ABC");
 }
 
 }  // namespace
