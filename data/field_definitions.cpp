@@ -219,6 +219,8 @@ int FillDefinitionList(int mode, uint16_t fieldNumber, uint16_t subNumber, char*
           done = true;
           break;
         }
+        // A built-in lookup table is no field a user gives entries values of.
+        if (record.fieldNumber >= kFirstBuiltInTableNumber) continue;
         if (!accessSeam(record.privateFlag, record.owner)) continue;
       } else if (record.kind != kTableValueDefinition || record.fieldNumber != fieldNumber) {
         done = true;

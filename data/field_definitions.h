@@ -96,8 +96,8 @@ class DefinitionListTarget {
 using DefinitionAccessSeam = int (*)(int privateFlag, const char* owner);
 void SetDefinitionAccessSeam(DefinitionAccessSeam seam);
 
-// Mode 1 lists the fields (item data: field number; those the user may not see are
-// left out), mode 2 the table values of `fieldNumber` (item data: sub-number; the
+// Mode 1 lists the fields (item data: field number; those the user may not see and
+// the built-in lookup tables are left out), mode 2 the table values of `fieldNumber` (item data: sub-number; the
 // name of `subNumber` goes to outputText when given; a missing field definition is
 // made first). 0 at the end, or the status that stopped it.
 int FillDefinitionList(int mode, uint16_t fieldNumber, uint16_t subNumber, char* outputText,
