@@ -64,6 +64,16 @@ class UserFieldDialogsTest : public PreferencesTest {
     ASSERT_NE(edit, nullptr) << id;
     edit->setText(QString::fromLatin1(text));
   }
+  // Presses `button` of the values editor (104 Add, 105 Edit) and gives the value
+  // screen that comes `text`.
+  static void EnterValue(HWND editor, int button, const char* text) {
+    WhenShown([text](HWND value) {
+      SetText(value, 102, text);
+      Click(value, IDOK);
+    });
+    Click(editor, button);
+    RunQueue(2);
+  }
   static bool Defined(uint16_t number) {
     char name[32];
     return ReadDefinitionName(number, 0, name) == 0;
@@ -243,14 +253,7 @@ TEST_F(UserFieldDialogsTest, TableValuesEditorAnswersTheChosenValueAfterAChange)
   for (const Case& c : {Case{"cancel without a change", false, 0}, Case{"cancel after a change", true, 2}}) {
     WhenShown([&](HWND dialog) {
       SendDlgItemMessage(dialog, 103, LB_SETCURSEL, 1);
-      if (c.rename) {
-        WhenShown([](HWND value) {
-          SetText(value, 102, "Southwest");
-          Click(value, IDOK);
-        });
-        Click(dialog, 105);
-        RunQueue(2);
-      }
+      if (c.rename) EnterValue(dialog, 105, "Southwest");
       Click(dialog, IDCANCEL);
     });
     ASSERT_EQ(ReadDefinitionName(region.fieldNumber, 0, nullptr), 0);
@@ -272,12 +275,7 @@ TEST_F(UserFieldDialogsTest, ANewValueFromALookupFieldKeepsToTheFieldsLimit) {
   ASSERT_EQ(AddDefaultFieldDefinition(kTaskCodeTable), 0);
   ASSERT_EQ(ReadDefinitionName(kTaskCodeTable, 0, nullptr), 0);
   WhenShown([](HWND dialog) {
-    WhenShown([](HWND value) {
-      SetText(value, 102, "ABCDE");
-      Click(value, IDOK);
-    });
-    Click(dialog, 104);
-    RunQueue(2);
+    EnterValue(dialog, 104, "ABCDE");
     Click(dialog, IDOK);
   });
   EXPECT_EQ(RunTableValuesEditor(HWND(), 1, kTaskCodeTable, 3), 1);
