@@ -129,14 +129,15 @@ ItemNode* NewNode(const char* name, void* data)
 
 // A node whose data bytes follow its name in the same block: one block per row
 // instead of two, and no heap header or rounding for the second. The data's
-// short header goes into the name's padding where there is room, so that the
-// data starts at the first 8-byte boundary past the name that leaves room for it.
+// short header follows the name's end at once and the data that header: lining
+// the data up on 8 bytes cost a million-row list 3.5 bytes a row on average,
+// and its readers copy what they take out of it rather than load it in place.
 ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
 {
     if (name == nullptr)
         name = "";
     std::size_t length = std::strlen(name);
-    const std::size_t at = (offsetof(ItemNode, name) + length + 1 + kPlacedHeaderSize + 7) & ~std::size_t{7};
+    const std::size_t at = offsetof(ItemNode, name) + length + 1 + kPlacedHeaderSize;
     ItemNode* node = Slabs().Allocate(at + size);
     if (node == nullptr)
         return nullptr;

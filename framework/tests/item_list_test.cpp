@@ -799,11 +799,11 @@ TEST_F(ItemListTest, SortOfAListInItsOrderAsksTheCompareOncePerPair)
 }
 
 // Data kept in the node's own block: any name length and data size (past the
-// slab classes too) gives a block of that size, aligned, holding the bytes; the
+// slab classes too) gives a block of that size holding the bytes; the
 // free-data callback sees it when the list is freed, a node may be given a heap
 // block in its place, and a copy of the list copies the bytes into heap blocks.
-// The data's header shares the name's padding: every name length from 0 to 9
-// (each place of the name's end within a word) keeps the whole name.
+// The data's header follows the name's end at once: every name length from 0
+// to 9 (each place of the name's end within a word) keeps the whole name.
 TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
 {
     struct DataCase {
@@ -822,7 +822,8 @@ TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(std::strlen(node->name), c.nameLength);
         EXPECT_EQ(std::string(node->name), std::string(c.nameLength, 'n'));
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(node->data) % 8, 0u);
+        // No padding between the name and the data: a row pays for its bytes alone.
+        EXPECT_EQ(static_cast<char*>(node->data), node->name + c.nameLength + 1 + kPlacedHeaderSize);
         EXPECT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
         EXPECT_EQ(std::string(static_cast<const char*>(node->data), c.dataSize), data);
     }
