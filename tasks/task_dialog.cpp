@@ -258,16 +258,9 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         EnableLead(window, IsDlgButtonChecked(window, kAlarmBox) != 0);
         break;
       }
-      if (id == kLookupComboId) {
-        OnLookupComboNotify(wParam, HandleFromParam(lParam));
-        return 0;
-      }
+      if (HandleFieldListCommand(GetDlgItem(window, kTextField), kTextListButton, wParam, lParam)) return 0;
       if (id == kDropDownButtonId) {
         OnLookupButtonClick(code, HandleFromParam(lParam));
-        return 0;
-      }
-      if (id == kTextListButton && code == BN_CLICKED) {
-        OpenFieldListByButton(GetDlgItem(window, kTextField));
         return 0;
       }
       if (id == kChooserButton && code == BN_CLICKED) {

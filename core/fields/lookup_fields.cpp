@@ -811,6 +811,16 @@ void OpenFieldListByButton(HWND field) {
   }
 }
 
+bool HandleFieldListCommand(HWND field, int buttonId, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kLookupComboId) {
+    OnLookupComboNotify(wParam, HandleFromParam(lParam));
+    return true;
+  }
+  if (LOWORD(wParam) != buttonId || HIWORD(wParam) != BN_CLICKED) return false;
+  OpenFieldListByButton(field);
+  return true;
+}
+
 void PostAttachDropDownButton(HWND field, HWND, PVSCREEN, int kind) {
   PostMessage(field, WM_DROPDOWN_ATTACH_BUTTON, 0, kind);
 }

@@ -94,6 +94,9 @@ void AttachFieldListButton(HWND field, HWND button);
 // The focus goes to the field and the field's pop-up list opens, as Insert in it
 // does.
 void OpenFieldListByButton(HWND field);
+// A dialog's commands for its lookup fields: the lookup combo's notifications,
+// and the click of the list button `buttonId` of `field`. True when handled.
+bool HandleFieldListCommand(HWND field, int buttonId, WPARAM wParam, LPARAM lParam);
 
 // Screen EDIT fields: the lookup combo and automatic capitals.
 int HookScreenEdits(PVSCREEN screen);

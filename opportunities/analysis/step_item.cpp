@@ -600,14 +600,7 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
             ChooseFreeTime();
             return 0;
         }
-        if (control == kLookupComboId) {
-            OnLookupComboNotify(wParam, HandleFromParam(lParam));
-            return 0;
-        }
-        if (control == kTextListButton && code == BN_CLICKED) {
-            OpenFieldListByButton(GetDlgItem(screen, kTextField));
-            return 0;
-        }
+        if (HandleFieldListCommand(GetDlgItem(screen, kTextField), kTextListButton, wParam, lParam)) return 0;
         if (control == kRoleCombo && code == CBN_SELCHANGE && !item->otherTask) {
             const int role = static_cast<int>(SendDlgItemMessage(screen, kRoleCombo, CB_GETCURSEL));
             FillContacts(role >= 0 && role < static_cast<int>(item->roles.size()) ? item->roles[static_cast<size_t>(role)] : 0, 0);

@@ -873,9 +873,7 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
     if (index == 2 && HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
-        if (index == 2 && control == kLookupComboId) return OnLookupComboNotify(wParam, HandleFromParam(lParam)), 1;
-        if (index == 2 && control == kTaskTextButton && code == BN_CLICKED)
-            return OpenFieldListByButton(GetDlgItem(page, kTaskText)), 1;
+        if (index == 2 && HandleFieldListCommand(GetDlgItem(page, kTaskText), kTaskTextButton, wParam, lParam)) return 1;
         if (control == IDOK && code == BN_CLICKED) {
             // OK by Enter leaves the focus where it was: the task text's lookup
             // combo writes its text into the field only when the focus leaves it.
