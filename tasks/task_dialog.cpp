@@ -6,14 +6,12 @@
 #include <iterator>
 #include <string>
 
-#include <QAbstractButton>
-#include <QStyle>
-
 #include "addressbook/entry/entry_dependants.h"
 #include "addressbook/list/entry_rows.h"
 #include "addressbook/windows/history_notes.h"
 #include "core/alarm_check_gate.h"
 #include "core/error_report.h"
+#include "core/fields/calendar_dropdown.h"
 #include "core/fields/date_fields.h"
 #include "core/fields/field_manager.h"
 #include "core/fields/lookup_fields.h"
@@ -183,42 +181,6 @@ void FillTaskEntryFields(HWND window, TaskScreen& s) {
   PvPutField(s.screen, kNoLinkRadio);
 }
 
-// Button 125 shows while the focus is with the text field: in it, in the lookup
-// combo that stands in for it while it has the focus, or on the button itself.
-void UpdateTextListButton(HWND window) {
-  const HWND text = GetDlgItem(window, kTextField);
-  const HWND button = GetDlgItem(window, kTextListButton);
-  const HWND focus = GetFocus();
-  const bool withText = focus && (focus == text || focus == button || GetFocusedLookupEdit() == text);
-  // The combo covers the whole field, the button's place included.
-  if (withText) BringWindowToTop(button);
-  ShowWindow(button, withText);
-}
-
-// The code and text fields: the lookup combo while they have the focus, and
-// Alt+Up or Alt+Down asks the screen for their lists as Insert does.
-LRESULT LookupFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_SETFOCUS) ShowFieldHelpText(field);
-  if (message == WM_SYSKEYDOWN) return AltArrowDropDownCallback(field, message, wParam, lParam);
-  return ScreenEditFieldCallback(field, message, wParam, lParam);
-}
-
-// Leaving the button for anything but the text field hides it: no notification
-// of the dialog tells of a push button's focus.
-LRESULT TextListButtonCallback(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = PvCallFieldDefault(button, message, wParam, lParam);
-  if (message == WM_KILLFOCUS) UpdateTextListButton(GetParent(button));
-  return result;
-}
-
-// Button 125: the text field's pop-up list, the focus back in the field.
-void OpenTextList(HWND window) {
-  const HWND text = GetDlgItem(window, kTextField);
-  PostMessage(window, WM_FIELD_OPEN_DROPDOWN, static_cast<WPARAM>(HandleToParam(text)),
-              MAKELPARAM(WM_KEYDOWN, VK_INSERT));
-  SetFocus(text);
-}
-
 void InitScreen(HWND window, TaskScreen& s) {
   CenterWindowOnScreen(window);
   LoadListBitmap(kAllListBitmaps);
@@ -232,13 +194,7 @@ void InitScreen(HWND window, TaskScreen& s) {
     for (int id : {kLinkRadio, kNoLinkRadio, kCompanyText, 122, 123, 124}) EnableField(window, id, false);
   }
   EnableLead(window, s.alarm != 0);
-  const HWND textList = GetDlgItem(window, kTextListButton);
-  ShowWindow(textList, false);
-  if (auto* arrow = qobject_cast<QAbstractButton*>(textList.widget())) {
-    arrow->setIcon(arrow->style()->standardIcon(QStyle::SP_ArrowDown));
-    const int side = std::max(arrow->height() - 6, 4);
-    arrow->setIconSize(QSize(side, side));
-  }
+  AttachFieldListButton(GetDlgItem(window, kTextField), GetDlgItem(window, kTextListButton));
   // Choosing a free time needs the calendar's chooser, which the calendar gives.
   EnableField(window, kChooserButton, GetTaskCalendarSeams().chooseTaskTime != nullptr);
   SetCursor(nullptr);
@@ -282,11 +238,13 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       InitScreen(window, s);
       break;
     case WM_FIELD_OPEN_DROPDOWN: {
-      // Insert (the screen's key hook), Alt+Down or button 125: the field's list.
+      // Insert (the screen's key hook), Alt+Down, button 125 or 889: the field's
+      // list, or the date's calendar.
       const HWND field = HandleFromParam(static_cast<std::intptr_t>(wParam));
       const int id = GetDlgCtrlID(field);
-      if (id != kTextField && id != kCodeField) break;
-      OpenLookupListPopUp(window, s.screen, field, lParam, window);
+      if (id == kDateField) OpenCalendarDropDown(window, s.screen, field, lParam, 1, window);
+      else if (id == kTextField || id == kCodeField) OpenLookupListPopUp(window, s.screen, field, lParam, window);
+      else break;
       return 1;
     }
     case WM_MEASUREITEM:
@@ -300,14 +258,9 @@ LRESULT TaskScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         EnableLead(window, IsDlgButtonChecked(window, kAlarmBox) != 0);
         break;
       }
-      if (id == kLookupComboId) {
-        OnLookupComboNotify(wParam, HandleFromParam(lParam));
-        UpdateTextListButton(window);
-        return 0;
-      }
-      if (code == EN_SETFOCUS || code == EN_KILLFOCUS) UpdateTextListButton(window);
-      if (id == kTextListButton && code == BN_CLICKED) {
-        OpenTextList(window);
+      if (HandleFieldListCommand(GetDlgItem(window, kTextField), kTextListButton, wParam, lParam)) return 0;
+      if (id == kDropDownButtonId) {
+        OnLookupButtonClick(code, HandleFromParam(lParam));
         return 0;
       }
       if (id == kChooserButton && code == BN_CLICKED) {
@@ -341,11 +294,10 @@ void BindFields(TaskScreen& s) {
   PvBindField(s.screen, kTimeField, &s.timeField, sizeof s.timeField.text);
   PvSetFieldCallback(s.screen, kTimeField, &TimeFieldCallback);
   PvBindField(s.screen, kCodeField, s.code, sizeof s.code);
-  PvSetFieldCallback(s.screen, kCodeField, &LookupFieldCallback);
+  PvSetFieldCallback(s.screen, kCodeField, &ScreenLookupFieldCallback);
   PvBindField(s.screen, kCompletedBox, &s.completed, sizeof s.completed);
   PvBindField(s.screen, kTextField, s.text, sizeof s.text);
-  PvSetFieldCallback(s.screen, kTextField, &LookupFieldCallback);
-  PvSetFieldCallback(s.screen, kTextListButton, &TextListButtonCallback);
+  PvSetFieldCallback(s.screen, kTextField, &ScreenLookupFieldCallback);
   PvBindField(s.screen, kLinkRadio, &s.linkChecked, sizeof s.linkChecked);
   PvBindField(s.screen, kNoLinkRadio, &s.noLinkChecked, sizeof s.noLinkChecked);
   PvBindField(s.screen, kAlarmBox, &s.alarm, sizeof s.alarm);

@@ -10,8 +10,10 @@
 #include "core/text_store.h"
 #include "data/field_definitions.h"
 #include "platform/ui/dialog_builder.h"
+#include "platform/ui/window_geometry.h"
 #include "platform/ui/winctl32.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -774,6 +776,51 @@ int OnLookupButtonClick(int notification, HWND button) {
   return 1;
 }
 
+namespace {
+
+void UpdateFieldListButton(HWND field, HWND button) {
+  const HWND focus = GetFocus();
+  const bool withField = focus && (focus == field || focus == button || GetFocusedLookupEdit() == field);
+  const bool shown = withField && IsLookupField(field, PvGetScreen(field));
+  // The combo covers the whole field, the button's place included.
+  if (shown) BringWindowToTop(button);
+  ShowWindow(button, shown);
+}
+
+}  // namespace
+
+void AttachFieldListButton(HWND field, HWND button) {
+  auto* arrow = qobject_cast<QAbstractButton*>(button.widget());
+  if (!arrow || !field) return;
+  ShowWindow(button, false);
+  arrow->setIcon(arrow->style()->standardIcon(QStyle::SP_ArrowDown));
+  const int side = std::max(arrow->height() - 6, 4);
+  arrow->setIconSize(QSize(side, side));
+  // The dialog is told of no push button's focus, and a field standing behind
+  // its combo tells nothing: the button follows the focus itself.
+  QObject::connect(qApp, &QApplication::focusChanged, arrow, [field, button] { UpdateFieldListButton(field, button); });
+}
+
+void OpenFieldListByButton(HWND field) {
+  SetFocus(field);
+  if (const PVSCREEN screen = PvGetScreen(field)) {
+    PostMessage(PvGetScreenWindow(screen), WM_FIELD_OPEN_DROPDOWN, static_cast<WPARAM>(HandleToParam(field)),
+                MAKELPARAM(WM_KEYDOWN, VK_INSERT));
+  } else {
+    SendMessage(field, WM_KEYDOWN, VK_INSERT, 0);
+  }
+}
+
+bool HandleFieldListCommand(HWND field, int buttonId, WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kLookupComboId) {
+    OnLookupComboNotify(wParam, HandleFromParam(lParam));
+    return true;
+  }
+  if (LOWORD(wParam) != buttonId || HIWORD(wParam) != BN_CLICKED) return false;
+  OpenFieldListByButton(field);
+  return true;
+}
+
 void PostAttachDropDownButton(HWND field, HWND, PVSCREEN, int kind) {
   PostMessage(field, WM_DROPDOWN_ATTACH_BUTTON, 0, kind);
 }
@@ -862,4 +909,10 @@ LRESULT AltArrowDropDownCallback(HWND field, UINT message, WPARAM wParam, LPARAM
     return 0;
   }
   return PvCallFieldDefault(field, message, wParam, lParam);
+}
+
+LRESULT ScreenLookupFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFOCUS) ShowFieldHelpText(field);
+  if (message == WM_SYSKEYDOWN) return AltArrowDropDownCallback(field, message, wParam, lParam);
+  return ScreenEditFieldCallback(field, message, wParam, lParam);
 }

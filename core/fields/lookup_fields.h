@@ -85,8 +85,24 @@ int OnLookupButtonClick(int notification, HWND button);
 void PostAttachDropDownButton(HWND field, HWND previousFocus, PVSCREEN screen, int kind);
 void PostLookupButtonFocusLeft(HWND field, HWND nextFocus, PVSCREEN screen);
 
+// A lookup field's own list button: a push button of the dialog beside the field
+// (not the drop-down button 889), an arrow on its face, shown only while the
+// focus is with the field (in it, in the combo standing in for it, or on the
+// button) and the field takes a list. The dialog passes the button's click to
+// OpenFieldListByButton.
+void AttachFieldListButton(HWND field, HWND button);
+// The focus goes to the field and the field's pop-up list opens, as Insert in it
+// does.
+void OpenFieldListByButton(HWND field);
+// A dialog's commands for its lookup fields: the lookup combo's notifications,
+// and the click of the list button `buttonId` of `field`. True when handled.
+bool HandleFieldListCommand(HWND field, int buttonId, WPARAM wParam, LPARAM lParam);
+
 // Screen EDIT fields: the lookup combo and automatic capitals.
 int HookScreenEdits(PVSCREEN screen);
 LRESULT ScreenEditFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
 // Alt+Up and Alt+Down ask the screen for the field's drop-down.
 LRESULT AltArrowDropDownCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam);
+// A screen's lookup field: its help on focus, the lookup combo while it has the
+// focus, and Alt+Up or Alt+Down asks the screen for its list as Insert does.
+LRESULT ScreenLookupFieldCallback(HWND field, UINT message, WPARAM wParam, LPARAM lParam);

@@ -13,6 +13,8 @@
 #include "core/fields/calendar_dropdown.h"
 #include "core/fields/date_text.h"
 #include "core/fields/field_manager.h"
+#include "core/fields/lookup_fields.h"
+#include "core/fields/screen_property_sheet.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
 #include "data/entry_record.h"
@@ -345,7 +347,7 @@ namespace {
 constexpr int kDateField = 105, kTimeField = 107, kAlarmCheck = 108, kLeadField = 109, kTextField = 114;
 constexpr int kCodeField = 117, kValueField = 119, kDoneCheck = 120, kRoleCombo = 125, kContactCombo = 126;
 constexpr int kMemberCombo = 129, kNoContactNote = 130, kLeadUnitCombo = 110, kIconList = 122;
-constexpr int kFreeTimeButton = 131, kDateLabel = 104, kTimeLabel = 106;
+constexpr int kFreeTimeButton = 131, kDateLabel = 104, kTimeLabel = 106, kTextListButton = 115;
 constexpr int kNotStartedText = 3337;
 // 3667 is taken by the opportunities' rights message: the note has a number of its own.
 constexpr int kNoRoleText = 2559, kNoContactText = 3836, kAnyContactText = 3759;
@@ -577,12 +579,16 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
         item->window = screen;
         CenterWindowOnScreen(screen);
         Fill();
+        AttachFieldListButton(GetDlgItem(screen, kTextField), GetDlgItem(screen, kTextListButton));
         return 0;
     }
     if (message == WM_FIELD_OPEN_DROPDOWN) {
-        // Insert or Alt+Down: the calendar under the date field, else the free-time choice.
+        // Insert or Alt+Down: the text's list, the calendar under the date field,
+        // else the free-time choice.
         const HWND field = HandleFromParam(static_cast<std::intptr_t>(wParam));
-        if (field == GetDlgItem(screen, kDateField) && IsWindowEnabled(field))
+        if (field == GetDlgItem(screen, kTextField))
+            OpenLookupListPopUp(screen, item->screen, field, lParam, screen);
+        else if (field == GetDlgItem(screen, kDateField) && IsWindowEnabled(field))
             OpenCalendarDropDown(screen, item->screen, field, lParam, 1, screen);
         else if (IsWindowEnabled(GetDlgItem(screen, kFreeTimeButton)))
             ChooseFreeTime();
@@ -594,12 +600,16 @@ LRESULT ItemProc(HWND screen, UINT message, WPARAM wParam, LPARAM lParam)
             ChooseFreeTime();
             return 0;
         }
+        if (HandleFieldListCommand(GetDlgItem(screen, kTextField), kTextListButton, wParam, lParam)) return 0;
         if (control == kRoleCombo && code == CBN_SELCHANGE && !item->otherTask) {
             const int role = static_cast<int>(SendDlgItemMessage(screen, kRoleCombo, CB_GETCURSEL));
             FillContacts(role >= 0 && role < static_cast<int>(item->roles.size()) ? item->roles[static_cast<size_t>(role)] : 0, 0);
             return 0;
         }
         if (control == IDOK && code == BN_CLICKED) {
+            // OK by Enter leaves the focus where it was: the text's lookup combo
+            // writes its text into the field only when the focus leaves it.
+            FocusScreenField(item->screen, IDOK);
             StepItemValues values;
             if (!Take(&values)) return 0;
             if (item->newTask) {
@@ -632,8 +642,13 @@ int RunItemScreen(HWND owner, ItemScreen& state, const std::string& title)
     state.screen = PvLoadScreen(nullptr, kStepItemScreen, owner, &ItemProc);
     INT_PTR result = -1;
     if (state.screen) {
-        // Insert in a field asks for its drop-down: the date's calendar, else the free time.
+        // Insert in a field asks for its drop-down: the text's list, the date's
+        // calendar, else the free time.
         PvSetHook(state.screen, &ScreenKeyHook);
+        // Every edit gets the lookup callback; the text, the one lookup field, also
+        // asks for its list by Alt+Up and Alt+Down.
+        HookScreenEdits(state.screen);
+        PvSetFieldCallback(state.screen, kTextField, &ScreenLookupFieldCallback);
         PvSetScreenTitle(state.screen, title);
         result = PvRunModal(state.screen);
     }

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
+#include "core/fields/field_manager.h"
+#include "core/fields/lookup_fields.h"
 #include "core/fields/number_text.h"
 #include "core/help_context.h"
 #include "core/text_store.h"
@@ -59,12 +62,20 @@ enum : int {
     kStepDescription = 216, kStepCost = 218, kActivityTime = 220, kActivityTimeUnit = 221, kStepDuration = 223,
     kStepUnit = 224,
     kActivityDuration = 308, kActivityUnit = 309, kAlarmBox = 310, kLeadNumber = 311, kLeadUnit = 312,
-    kLeadLabel = 313, kTaskText = 315, kActivityCode = 318, kActivityCost = 320, kIconList = 322, kRoleCombo = 324,
+    kLeadLabel = 313, kTaskText = 315, kTaskTextButton = 316, kActivityCode = 318, kActivityCost = 320, kIconList = 322,
+    kRoleCombo = 324,
     kFactorDescription = 7, kStandingsList = 11, kNewStanding = 12, kEditStanding = 13, kDeleteStanding = 14,
+};
+
+struct FieldManagerRelease {
+    void operator()(DialogFieldManager* manager) const { FreeDialogFieldManager(manager); }
 };
 
 struct Setup {
     HWND dialog;
+    // The Activities page's fields (the task text's lookup list) while the dialog is open.
+    HWND activitiesPage;
+    std::unique_ptr<DialogFieldManager, FieldManagerRelease> activityFields;
     HWND owner;
     bool saved = false;
     int helpPushes = 0;
@@ -804,11 +815,35 @@ bool PageCommand(HWND page, int index, int control, int code)
     return false;
 }
 
+// The task text takes its values from the task texts' lookup list, as the
+// Hotlist task it becomes does: the page's field list makes it a lookup field.
+void ManageActivityFields(HWND page)
+{
+    Setup& s = State();
+    s.activityFields.reset(CreateDialogFieldManager(0, 1));
+    if (!s.activityFields) return;
+    // A page stays where its dialog put it.
+    s.activityFields->centred = true;
+    s.activitiesPage = page;
+    AttachDialogFieldManager(page, s.activityFields.get());
+    LoadDialogFieldList(page, kActivitiesPage);
+    AttachFieldListButton(GetDlgItem(page, kTaskText), GetDlgItem(page, kTaskTextButton));
+}
+
+void ReleaseActivityFields()
+{
+    Setup& s = State();
+    if (s.activitiesPage) AttachDialogFieldManager(s.activitiesPage, nullptr);
+    s.activitiesPage = HWND();
+    s.activityFields.reset();
+}
+
 LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Setup& s = State();
     if (message == WM_DESTROY && pageId == 0) {
         s.dialog = HWND();
+        ReleaseActivityFields();
         for (; s.helpPushes > 0; --s.helpPushes) PopHelpContext();
         CloseOpportunityFiles();
         if (s.owner) EnableWindow(s.owner, true);
@@ -827,6 +862,7 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
             RenumberStrategySteps();
             s.renumber = false;
         }
+        if (index == 2) ManageActivityFields(page);
         return 1;
     }
     if (message == kTabbedPageShown) {
@@ -837,7 +873,11 @@ LRESULT OpportunitySetupPageProc(HWND dialog, int pageId, UINT message, WPARAM w
     if (index == 2 && HandleActivityIconListMessage(kIconList, message, wParam, lParam)) return 1;
     if (message == WM_COMMAND) {
         const int control = LOWORD(wParam), code = HIWORD(wParam);
+        if (index == 2 && HandleFieldListCommand(GetDlgItem(page, kTaskText), kTaskTextButton, wParam, lParam)) return 1;
         if (control == IDOK && code == BN_CLICKED) {
+            // OK by Enter leaves the focus where it was: the task text's lookup
+            // combo writes its text into the field only when the focus leaves it.
+            if (IsFocusInLookupCombo()) SetFocus(_DlgTabbedDlg_Button(dialog, IDOK));
             const int active = IndexOf(_DlgTabbedDlg_ActivePage(dialog));
             if (!SaveShown(_DlgTabbedDlg_Page(dialog, kStrategiesPage + active), active)) return 1;
             _DlgTabbedDlg_End(dialog, kTabbedEndOk);

@@ -1,6 +1,7 @@
-// The task screen's code and text fields offer the task lists (built-in tables
-// 60201 and 60202): their pop-up lists, the combo that stands in for a field
-// while it has the focus, the text's list button and the values editor's limit.
+// The task screen's drop-downs: the code and text fields offer the task lists
+// (built-in tables 60201 and 60202) with their pop-up lists, the combo that
+// stands in for a field while it has the focus, the text's list button and the
+// values editor's limit; the date field offers its calendar.
 
 #include "tasks/task_dialog.h"
 #include "tasks/tests/task_fixture.h"
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/date_time.h"
+#include "core/fields/calendar_dropdown.h"
 #include "core/fields/field_seams.h"
 #include "core/fields/lookup_fields.h"
 #include "data/field_definitions.h"
@@ -96,6 +99,7 @@ class TaskLookupListsTest : public TaskTest {
   }
   void TearDown() override {
     if (IsWindow(GetLookupPopUpWindow())) SendMessage(GetLookupPopUpWindow(), WM_CLOSE);
+    CloseCalendarDropDown();
     RunQueue();
     SetTableValuesEditorSeam(nullptr);
     TaskTest::TearDown();
@@ -226,6 +230,52 @@ TEST_F(TaskLookupListsTest, TheValuesEditorOfAFieldsListKeepsToTheFieldsLimit) {
     }});
     RunTaskDialog({}, kTaskDialogNew, false, false, false);
     EXPECT_EQ(edited, (std::vector<std::pair<uint16_t, int>>{{c.table, c.limit}})) << c.field;
+  }
+}
+
+// Insert, Alt+Down and the date's drop-down button each open the calendar under
+// the date field; the day chosen there is the task's.
+TEST_F(TaskLookupListsTest, TheDateFieldsCalendarOpensEveryWayAndTheDayChosenIsTheTasks) {
+  enum class Way { kInsert, kAltDown, kButton };
+  for (Way way : {Way::kInsert, Way::kAltDown, Way::kButton}) {
+    const int what = static_cast<int>(way);
+    InitTaskRecord(&TaskBuffer);
+    CopyTextField(TaskBuffer.owner, sizeof TaskBuffer.owner, "ANN");
+    CopyTextField(TaskBuffer.text, sizeof TaskBuffer.text, "Meet Bob");
+    TaskBuffer.taskDateValue = {2025, 3, 10};
+    bool opened = false;
+    ScreenDriver driver({[&](HWND screen) {
+      const HWND date = GetDlgItem(screen, kDateField);
+      ASSERT_TRUE(ShowActive(screen.widget())) << what;
+      // From another field, so that the date gets its drop-down button.
+      Focus(screen, kTextField);
+      Focus(screen, kDateField);
+      if (way == Way::kInsert) Press(date, Qt::Key_Insert, Qt::NoModifier);
+      if (way == Way::kAltDown) Press(date, Qt::Key_Down, Qt::AltModifier);
+      if (way == Way::kButton) {
+        ASSERT_TRUE(IsLookupButtonOf(date, GetDlgItem(screen, kDropDownButtonId))) << what;
+        ScreenDriver::Click(screen, kDropDownButtonId);
+        RunQueue();
+      }
+      const HWND calendar = GetCalendarWindow();
+      opened = IsWindow(calendar);
+      if (!opened) return;
+      ASSERT_TRUE(ShowActive(calendar.widget())) << what;
+      const HWND grid = GetDlgItem(calendar, kCalendarGrid);
+      grid.widget()->setFocus();
+      // The calendar opens on today; Home is the month's first day.
+      Press(grid, Qt::Key_Home, Qt::NoModifier);
+      Press(grid, Qt::Key_Return, Qt::NoModifier);
+      EXPECT_FALSE(IsWindow(GetCalendarWindow())) << what;
+      ASSERT_TRUE(ShowActive(screen.widget())) << what;
+      ScreenDriver::Click(screen, IDOK);
+    }});
+    EXPECT_EQ(RunTaskDialog({}, kTaskDialogNew, false, false, false), 1) << what;
+    EXPECT_TRUE(opened) << what;
+    const CalendarDate today = GetTodayDate();
+    EXPECT_EQ(+TaskBuffer.taskDateValue.year, +today.year) << what;
+    EXPECT_EQ(+TaskBuffer.taskDateValue.month, +today.month) << what;
+    EXPECT_EQ(+TaskBuffer.taskDateValue.day, 1) << what;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tasks/task_dialog.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 
 namespace opportunity_test {
@@ -519,6 +520,62 @@ TEST_F(StepDetailsTest, TheTextFieldTakesNoMoreThanItsRecordKeeps)
     EXPECT_EQ(limit, static_cast<LRESULT>(sizeof task.text - 1)) << "an other task's text";
 }
 
+
+// The item's text offers the task texts' list, as the task screen's does: its
+// button 115 shows while the text has the focus and opens the list, and the text
+// chosen there, or typed in the combo standing in for the text, is the item's,
+// an activity's as an other task's.
+TEST_F(StepDetailsTest, TheItemsTextOffersTheTaskTextsListThroughItsButton)
+{
+    auto o = Opportunity("OPP");
+    *CurrentOpportunity() = *o;
+    ASSERT_NE(AddTableValueRecord(60202, "Call the buyer"), 0);
+    for (bool otherTask : {false, true}) {
+        bool shownElsewhere = true, shownInText = false;
+        std::string caption;
+        ScreenDriver driver({[&](HWND screen) {
+            ASSERT_TRUE(ShowActive(screen.widget())) << otherTask;
+            const HWND button = GetDlgItem(screen, 115);
+            GetDlgItem(screen, 117).widget()->setFocus(Qt::TabFocusReason);
+            RunQueue();
+            shownElsewhere = IsWindowVisible(button);
+            GetDlgItem(screen, 114).widget()->setFocus(Qt::TabFocusReason);
+            RunQueue();
+            shownInText = IsWindowVisible(button);
+            ScreenDriver::Click(screen, 115);
+            RunQueue();
+            const HWND popUp = GetLookupPopUpWindow();
+            ASSERT_TRUE(IsWindow(popUp)) << otherTask;
+            caption = GetWindowText(popUp);
+            const HWND list = GetDlgItem(popUp, kLookupPopUpList);
+            SendMessage(list, LB_SETCURSEL, 1);
+            SendMessage(popUp, WM_COMMAND, MAKEWPARAM(kLookupPopUpList, LBN_DBLCLK), HandleToParam(list));
+            RunQueue();
+            ASSERT_TRUE(ShowActive(screen.widget())) << otherTask;
+            GetDlgItem(screen, 114).widget()->setFocus(Qt::TabFocusReason);
+            RunQueue();
+            auto* combo = qobject_cast<QComboBox*>(GetDlgItem(screen, kLookupComboId).widget());
+            ASSERT_NE(combo, nullptr) << "a combo stands in for the text";
+            EXPECT_EQ(combo->currentText(), QStringLiteral("Call the buyer")) << otherTask;
+            combo->setEditText(QStringLiteral("Call the buyer today"));
+            // Enter gives OK where the focus is.
+            ScreenDriver::Click(screen, IDOK);
+        }});
+        TaskRecord task{};
+        if (otherTask) {
+            EXPECT_EQ(RunNewStepTaskDialog(HWND(), step_, &task), 1);
+            EXPECT_STREQ(task.text, "Call the buyer today");
+        } else {
+            EXPECT_EQ(RunStepItemDialog(HWND(), step_, activities_[0], false, false), 1);
+            StepItemValues values;
+            ASSERT_TRUE(LoadStepItemValues(*CurrentOpportunity(), step_, activities_[0], false, &values));
+            EXPECT_EQ(values.text, "Call the buyer today");
+        }
+        EXPECT_FALSE(shownElsewhere) << otherTask;
+        EXPECT_TRUE(shownInText) << otherTask;
+        EXPECT_EQ(caption, "Task Text") << otherTask;
+    }
+}
 
 // Fault guarded: a date the screen cannot read was answered with the message of
 // a reversed range; an item of a step not started offered a date field.

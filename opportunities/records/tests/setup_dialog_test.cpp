@@ -1,5 +1,6 @@
 // The sales-process setup dialog and the screens its pages open.
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -8,10 +9,15 @@
 #include "opportunities/records/opportunity_setup_screens.h"
 #include "opportunities/records/opportunity_standings.h"
 #include "opportunities/records/tests/opportunity_fixture.h"
+#include "core/fields/lookup_fields.h"
+#include "data/field_definitions.h"
 #include "platform/ui/tabbed_dialog.h"
+#include "platform/ui/tests/test_support.h"
 
 namespace opportunity_test {
 namespace {
+
+constexpr uint16_t kSetupReadRightOnly = 1;
 
 int Count(HWND window, int id, bool combo)
 {
@@ -311,6 +317,72 @@ TEST_F(SetupDialogTest, AnActivityWithoutATaskTextKeepsTheSetupOpenUntilItHasOne
     ASSERT_EQ(ListSetupRecords(SetupKind::kActivity, &rows), 0);
     ASSERT_EQ(ReadSetupRecord(SetupKind::kActivity, rows[0].number, &activity), 0);
     EXPECT_EQ(RecordText(activity.description, sizeof activity.description), "Call the buyer");
+}
+
+// The task text offers the task texts' list (the Hotlist task's): its drop-down
+// button shows while the text has the focus and opens the list, and the value
+// chosen there or typed in the field's combo is the activity's. A text the user
+// may not change offers neither.
+TEST_F(SetupDialogTest, TheTaskTextOffersTheTaskTextsListThroughItsDropDownButton)
+{
+    constexpr int kText = 315, kButton = 316, kCode = 318;
+    OpenFiles();
+    ASSERT_NE(AddTableValueRecord(60202, "Call the buyer"), 0);
+    Make(SetupKind::kActivity, "Call");
+    HWND dialog = Open();
+    ASSERT_TRUE(dialog);
+    HWND activities = Page(dialog, kActivitiesPage);
+    ASSERT_TRUE(ShowActive(dialog.widget()));
+    const HWND button = GetDlgItem(activities, kButton);
+    ASSERT_TRUE(button);
+    auto focus = [&](int id) {
+        GetDlgItem(activities, id).widget()->setFocus(Qt::TabFocusReason);
+        RunQueue();
+    };
+    EXPECT_FALSE(IsWindowVisible(button));
+    struct Step {
+        int focus;
+        bool shown;
+    } steps[] = {{kCode, false}, {kText, true}, {kButton, true}, {kCode, false}};
+    for (const Step& step : steps) {
+        focus(step.focus);
+        EXPECT_EQ(IsWindowVisible(button), step.shown) << "focus on " << step.focus;
+    }
+
+    ScreenDriver::Click(activities, kButton);
+    RunQueue();
+    const HWND popUp = GetLookupPopUpWindow();
+    ASSERT_TRUE(IsWindow(popUp));
+    EXPECT_EQ(GetWindowText(popUp), "Task Text");
+    const HWND list = GetDlgItem(popUp, kLookupPopUpList);
+    SendMessage(list, LB_SETCURSEL, 1);
+    SendMessage(popUp, WM_COMMAND, MAKEWPARAM(kLookupPopUpList, LBN_DBLCLK), HandleToParam(list));
+    RunQueue();
+    EXPECT_EQ(GetDlgItemText(activities, kText), "Call the buyer");
+
+    ASSERT_TRUE(ShowActive(dialog.widget()));
+    focus(kText);
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(activities, kLookupComboId).widget());
+    ASSERT_NE(combo, nullptr) << "a combo stands in for the text";
+    EXPECT_NE(combo->findText(QStringLiteral("Call the buyer")), -1);
+    combo->setEditText(QStringLiteral("Send the offer"));
+    // Enter gives OK where the focus is.
+    ScreenDriver::Click(dialog, IDOK);
+    EXPECT_FALSE(OpportunitySetupWindow());
+    std::vector<SetupRow> rows;
+    ASSERT_EQ(ListSetupRecords(SetupKind::kActivity, &rows), 0);
+    StepRecord activity{};
+    ASSERT_EQ(ReadSetupRecord(SetupKind::kActivity, rows[0].number, &activity), 0);
+    EXPECT_EQ(RecordText(activity.description, sizeof activity.description), "Send the offer");
+
+    SetLibraryRights(kSetupReadRightOnly);
+    dialog = Open();
+    ASSERT_TRUE(dialog);
+    activities = Page(dialog, kActivitiesPage);
+    ASSERT_TRUE(ShowActive(dialog.widget()));
+    focus(kText);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(activities, kButton)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(activities, kLookupComboId)));
 }
 
 TEST_F(SetupDialogTest, WithoutTheReadRightTheSetupDoesNotOpen)
