@@ -62,22 +62,8 @@ class AllFieldsSearchTest : public ListFolderTest {
         std::memset(CurrentUserId, 0, sizeof CurrentUserId);
         std::memcpy(CurrentUserId, "JOE", 3);
         // Private entries of two users, so that the access test hides some.
-        std::vector<EntryRecord> all = ReadEntryRecords();
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
-        int n = 0;
-        for (EntryRecord r : all) {
-            if (r.RecType[0] == '4' || ++n % 4 != 0) continue;
-            r.privateFlag = 1;
-            std::memset(r.owner, 0, sizeof r.owner);
-            std::memcpy(r.owner, n % 8 == 0 ? "ANN" : "JOE", 3);
-            EntryRecord old{};
-            uint32_t oldLength = sizeof old;
-            EntryKey key = r.key;
-            ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &old, &oldLength, &key, 0, kNoLock, MainFileTable()), 0);
-            uint32_t length = kEntryFilePartSize;
-            ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &key, 0, MainFileTable()), 0);
-        }
-        CloseDataFile(kEntryFile, MainFileTable());
+        MakeEntriesPrivate([](int n) { return n % 4 != 0 ? nullptr : n % 8 == 0 ? "ANN" : "JOE"; });
+        if (HasFatalFailure()) return;
         records = ReadEntryRecords();
         values = ReadValueRecords();
         for (const EntryRecord& r : records) byKey[Row(r)] = r;

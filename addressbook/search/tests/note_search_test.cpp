@@ -141,21 +141,7 @@ class NoteSearchTest : public ListFolderTest {
     // Makes every n-th entry (alternate addresses left out) private to another user.
     void HideEveryNthEntry(int n)
     {
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
-        int i = 0;
-        for (EntryRecord r : entries) {
-            if (r.RecType[0] == '4' || ++i % n != 0) continue;
-            r.privateFlag = 1;
-            std::memset(r.owner, 0, sizeof r.owner);
-            std::memcpy(r.owner, "ANN", 3);
-            EntryRecord old{};
-            uint32_t oldLength = sizeof old;
-            EntryKey key = r.key;
-            ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &old, &oldLength, &key, 0, kNoLock, MainFileTable()), 0);
-            uint32_t length = kEntryFilePartSize;
-            ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &key, 0, MainFileTable()), 0);
-        }
-        CloseDataFile(kEntryFile, MainFileTable());
+        MakeEntriesPrivate([n](int i) { return i % n == 0 ? "ANN" : nullptr; });
         entries = ReadEntryRecords();
     }
 
