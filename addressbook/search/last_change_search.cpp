@@ -112,11 +112,14 @@ void LastChangeSearch::TakeNote(const NoteRecord& note)
     const bool after = CompareWithTo(note.noteDateValue, note.noteTimeValue) > 0;
     const bool inside = !after && CompareWithFrom(note.noteDateValue, note.noteTimeValue) >= 0;
     if (!after && !inside) return;
-    for (uint16_t contact : {note.entry.Contact_Number, kWholeEntry}) {
+    const auto take = [&](uint16_t contact) {
         NotedMoments& moments = noted_[KeyOf(note.entry.IDentification, contact)];
         moments.afterRange |= after;
         moments.inRange |= inside;
-    }
+    };
+    take(kWholeEntry);
+    // A contact's own notes are looked up only when contacts are listed.
+    if (note.entry.Contact_Number != 0 && criteria_.includeContacts) take(note.entry.Contact_Number);
 }
 
 void LastChangeSearch::NotePassStep()
