@@ -34,6 +34,7 @@ constexpr uint16_t kHighestContactNumber = 59999;
 // Values and parked rows handled in one step at most.
 constexpr int kValuesPerStep = 64;
 constexpr int kRowsPerStep = 32;
+constexpr int kEntryScanRecordsPerCall = 10;
 
 ItemNode* FirstNode(const ItemListState& list)
 {
@@ -194,9 +195,17 @@ int BuildFieldValueKey(const SearchCriterion& c, const EntryIdBounds& bounds, ui
   }
 }
 
+bool FieldTestsNeedAnotherEntry(const EntryRecord& entry, const CriteriaNeeds& needs)
+{
+  // A contact takes the address it uses (and a company contact its company's
+  // name); a company or individual only an alternate address it uses.
+  if (entry.key.Contact_Number != 0) return needs.needsEntryData || needs.needsCompanyName;
+  return needs.needsEntryData && entry.listRowWord != 0;
+}
+
 void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, const EntryReader& read)
 {
-  if (!needs.needsEntryData && !needs.needsCompanyName) return;
+  if (!FieldTestsNeedAnotherEntry(entry, needs)) return;
   const uint16_t contact = entry.key.Contact_Number;
   const uint16_t source = static_cast<uint16_t>(entry.listRowWord);
   const char* id = entry.key.IDentification;
@@ -340,6 +349,9 @@ void AllFieldsSearch::Prepare()
       break;
     case 2: {
       physicalScan = 1;
+      // Each call costs as much as tens of records: after the first page a call
+      // brings as many records as the plain scan's do.
+      recordsPerCallScale = kEntryScanRecordsPerCall;
       filter = CreateExtendedGetFilter(1, 2);
       if (!filter) return;
       const uint8_t excluded[] = {'1', '2', '3'};
@@ -417,12 +429,22 @@ void AllFieldsSearch::ValueKeyStep(int /*stage*/)
 
 void AllFieldsSearch::EntryScanStep(int stage)
 {
+  // The tests write into copies of the buffer, never into it, and with entry data
+  // needed no parent is merged: each record need only blank the extracted fields.
   status = FetchEntryBatch(stage, 0, record_, [this] {
+    // Contacts follow their company or individual in the file: the one just read
+    // stands in for the read of it. It holds every field the criteria test, as
+    // the scan extracts them from every record.
+    if (EntryBuffer.key.Contact_Number == 0 && (needs_.needsEntryData || needs_.needsCompanyName) &&
+        (EntryBuffer.RecType[0] == '1' || EntryBuffer.RecType[0] == '2')) {
+      std::memcpy(main_, &EntryBuffer, sizeof(EntryRecord));
+      mainRead_ = true;
+    }
     if (KindIncluded(EntryBuffer.RecType[0]) && EntryBuffer.key.Contact_Number <= kHighestContactNumber &&
         EntryAccessAllowed(EntryBuffer, mayAccessOthers))
       EvaluateRemainingCriteria(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number, 0, false, 0);
     return true;
-  });
+  }, true);
 }
 
 void AllFieldsSearch::PoolStep()
@@ -451,7 +473,7 @@ void AllFieldsSearch::Fetch(int stage)
 
 bool AllFieldsSearch::ReadLookupEntry(const char* id, uint16_t contactNumber, EntryRecord& out)
 {
-  if (contactNumber == 0 && mainRead_ && FieldText(main_->key.IDentification) == FieldText(id, 24)) {
+  if (contactNumber == 0 && mainRead_ && std::strncmp(main_->key.IDentification, id, sizeof main_->key.IDentification) == 0) {
     std::memcpy(&out, main_, sizeof(EntryRecord));
     return true;
   }
@@ -466,18 +488,23 @@ bool AllFieldsSearch::ReadLookupEntry(const char* id, uint16_t contactNumber, En
 int AllFieldsSearch::EntryCriteriaResult()
 {
   bool any = false;
-  bool prepared = false;
+  const EntryRecord* tested = nullptr;
   for (SearchCriterion& c : list_) {
     if (c.kind != kCriterionEntryField) continue;
-    if (!prepared) {
-      std::memcpy(tested_, &EntryBuffer, sizeof(EntryRecord));
-      PrepareEntryForFieldTests(*tested_, needs_, [this](const char* id, uint16_t contact, EntryRecord& out) {
-        return ReadLookupEntry(id, contact, out);
-      });
-      prepared = true;
+    if (!tested) {
+      // Only an entry whose tests see another entry's fields is tested in a copy:
+      // copying every record cost a tenth of a scan.
+      tested = &EntryBuffer;
+      if (FieldTestsNeedAnotherEntry(EntryBuffer, needs_)) {
+        std::memcpy(tested_, &EntryBuffer, sizeof(EntryRecord));
+        PrepareEntryForFieldTests(*tested_, needs_, [this](const char* id, uint16_t contact, EntryRecord& out) {
+          return ReadLookupEntry(id, contact, out);
+        });
+        tested = tested_;
+      }
     }
     any = true;
-    const int met = c.test ? c.test(c, *tested_) : 0;
+    const int met = c.test ? c.test(c, *tested) : 0;
     if (criteria_.matchAll && !met) return 0;
     if (!criteria_.matchAll && met) return 1;
   }

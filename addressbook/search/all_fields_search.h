@@ -68,6 +68,8 @@ int BuildFieldValueKey(const SearchCriterion& criterion, const EntryIdBounds& bo
 // none); `entry` is changed in place.
 using EntryReader = std::function<bool(const char* id, uint16_t contactNumber, EntryRecord& out)>;
 void PrepareEntryForFieldTests(EntryRecord& entry, const CriteriaNeeds& needs, const EntryReader& read);
+// Whether PrepareEntryForFieldTests changes anything in the entry.
+bool FieldTestsNeedAnotherEntry(const EntryRecord& entry, const CriteriaNeeds& needs);
 
 class AllFieldsSearch : public EntryListBuilder {
  public:

@@ -12,9 +12,13 @@
 
 namespace {
 
-constexpr int kEntryTypeDateKey = 0;
 constexpr uint16_t kCallNote = 1;
 constexpr uint16_t kEmailNote = 4;
+// Contact numbers end below this: it stands for an entry with all its contacts.
+constexpr uint16_t kWholeEntry = 0xFFFF;
+// Call and e-mail notes returned, and other notes passed over, per call.
+constexpr int kNotesPerCall = 400;
+constexpr int kRejectsPerCall = 4000;
 
 // A bound given to the minute holds the whole minute.
 int CompareWithBound(CalendarDate date, ClockTime time, CalendarDate boundDate, ClockTime boundTime, int useTimes)
@@ -34,8 +38,28 @@ LastChangeSearch::LastChangeSearch(EntryListWindow* window, const LastChangeSear
 
 LastChangeSearch::~LastChangeSearch()
 {
+    FreeExtendedGetFilter(notesFilter_);
     if (notesOpen_) CloseDataFile(kNoteFile, notes_.Table());
     FreeMemory(note_);
+}
+
+size_t LastChangeSearch::NotedKeyHash::operator()(const NotedKey& key) const
+{
+    size_t hash = 1469598103934665603ull ^ key.contact;
+    for (char c : key.id) {
+        if (!c) break;
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+LastChangeSearch::NotedKey LastChangeSearch::KeyOf(const char* id, uint16_t contact)
+{
+    NotedKey key;
+    std::memcpy(key.id.data(), id, strnlen(id, key.id.size()));
+    key.contact = contact;
+    return key;
 }
 
 void LastChangeSearch::AddChangeExtract()
@@ -52,6 +76,85 @@ void LastChangeSearch::Prepare()
     if (!notesOpen_) return;
     EntryScanBuilder::Prepare();
     if (filter) AddChangeExtract();
+    if (status == kStatusRunning) StartNotePass();
+}
+
+void LastChangeSearch::StartNotePass()
+{
+    notesFilter_ = CreateExtendedGetFilter(kNotesPerCall, kRejectsPerCall);
+    if (!notesFilter_ ||
+        !AddFilterTermNumber(notesFilter_, kFilterUnsignedBinary, sizeof(uint16_t), offsetof(NoteRecord, noteType),
+                             rm::kCompareEqual, rm::kConnectorOr, kCallNote) ||
+        !AddFilterTermNumber(notesFilter_, kFilterUnsignedBinary, sizeof(uint16_t), offsetof(NoteRecord, noteType),
+                             rm::kCompareEqual, rm::kConnectorLast, kEmailNote) ||
+        // The entry key, type, private flag, date and time: all the test reads.
+        !AddExtractorField(notesFilter_, offsetof(NoteRecord, entry),
+                           offsetof(NoteRecord, layoutMark) - offsetof(NoteRecord, entry))) {
+        status = rm::kStatusDataBufferTooShort;
+        return;
+    }
+    uint32_t length = sizeof(NoteRecord);
+    const int first = StepFirstRecord(kNoteFile, note_, &length, notes_.Table());
+    if (first == rm::kStatusEndOfFile) {
+        notePassDone_ = true;
+        return;
+    }
+    if (first != 0) {
+        status = first;
+        return;
+    }
+    notePending_ = true;
+}
+
+void LastChangeSearch::TakeNote(const NoteRecord& note)
+{
+    if (note.noteType != kCallNote && note.noteType != kEmailNote) return;
+    const bool after = CompareWithTo(note.noteDateValue, note.noteTimeValue) > 0;
+    const bool inside = !after && CompareWithFrom(note.noteDateValue, note.noteTimeValue) >= 0;
+    if (!after && !inside) return;
+    const auto take = [&](uint16_t contact) {
+        NotedMoments& moments = noted_[KeyOf(note.entry.IDentification, contact)];
+        moments.afterRange |= after;
+        moments.inRange |= inside;
+    };
+    take(kWholeEntry);
+    // A contact's own notes are looked up only when contacts are listed.
+    if (note.entry.Contact_Number != 0 && criteria_.includeContacts) take(note.entry.Contact_Number);
+}
+
+void LastChangeSearch::NotePassStep()
+{
+    if (notePending_) {
+        notePending_ = false;
+        TakeNote(*note_);
+    }
+    uint8_t key[256] = {};
+    uint32_t length = 0;
+    const int read = RunExtendedGet(rm::kExtendedStepNext, -1, kNoteFile, notesFilter_, nullptr, &length, key, 0,
+                                    nullptr, notes_.Table());
+    if (read != 0 && read != rm::kStatusEndOfFile) {
+        status = read;
+        return;
+    }
+    // Only the extracted fields are written: the rest stays as a note of this
+    // layout, so that the read hook takes nothing for an older one.
+    InitNoteRecord(note_);
+    while (NextExtractedRecord(notesFilter_, kNoteFile, note_, nullptr, notes_.Table()) == 0) TakeNote(*note_);
+    if (read == rm::kStatusEndOfFile) notePassDone_ = true;
+}
+
+void LastChangeSearch::Fetch(int stage)
+{
+    if (notePassDone_) {
+        if (entryFirstPending_) firstRecordPending = 1;
+        entryFirstPending_ = 0;
+        EntryScanBuilder::Fetch(stage);
+        return;
+    }
+    // The step after this one would otherwise take the entry scan's first record
+    // for one already handled.
+    if (firstRecordPending) entryFirstPending_ = 1;
+    NotePassStep();
 }
 
 void LastChangeSearch::EndScan()
@@ -90,27 +193,13 @@ bool LastChangeSearch::LastChangeInRange() const
     if (CompareWithTo(changed, changedAt) > 0) return false;
     bool result = CompareWithFrom(changed, changedAt) >= 0;
 
-    const uint16_t contact = EntryBuffer.key.Contact_Number;
-    const std::string id(EntryBuffer.key.IDentification, strnlen(EntryBuffer.key.IDentification, kEntryIdSize));
-    // Key 0 is (entry id, contact number, type, date, time); a company's or an
-    // individual's own notes come first, its contacts' follow.
-    uint8_t key[256] = {};
-    const EntryKey entryKey = MakeEntryKey(id.c_str(), contact);
-    std::memcpy(key, &entryKey, sizeof entryKey);
-    std::memcpy(key + sizeof entryKey, &kCallNote, sizeof kCallNote);
-    const StoredDate start = PackStoredDate(criteria_.from);
-    std::memcpy(key + sizeof entryKey + sizeof kCallNote, &start, sizeof start);
-    uint32_t length = sizeof(NoteRecord);
-    for (int read = GetVariableRecord(rm::kGetGreaterOrEqual, kNoteFile, note_, &length, key, kEntryTypeDateKey,
-                                      kNoLock, notes_.Table());
-         read == 0; read = GetVariableRecord(rm::kGetNext, kNoteFile, note_, &length, key, kEntryTypeDateKey, kNoLock,
-                                             notes_.Table())) {
-        length = sizeof(NoteRecord);
-        if (std::string(note_->entry.IDentification, strnlen(note_->entry.IDentification, kEntryIdSize)) != id) break;
-        if (contact != 0 && note_->entry.Contact_Number != contact) break;
-        if (note_->noteType != kCallNote && note_->noteType != kEmailNote) continue;
-        if (CompareWithTo(note_->noteDateValue, note_->noteTimeValue) > 0) return false;
-        if (CompareWithFrom(note_->noteDateValue, note_->noteTimeValue) >= 0) result = true;
+    const auto noted = noted_.find(KeyOf(EntryBuffer.key.IDentification,
+                                         EntryBuffer.key.Contact_Number == 0 ? kWholeEntry
+                                                                             : EntryBuffer.key.Contact_Number));
+    if (noted != noted_.end()) {
+        // A call or e-mail after the range is the latest change whatever else lies in it.
+        if (noted->second.afterRange) return false;
+        if (noted->second.inRange) result = true;
     }
     return result;
 }

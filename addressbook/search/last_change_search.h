@@ -3,8 +3,10 @@
 // time) range, counting the entry's own change and its notes of types 1 and 4
 // (calls and e-mails, which the program writes when the user reaches the entry).
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "addressbook/list/entry_list_builder.h"
 #include "core/date_time.h"
@@ -30,6 +32,7 @@ class LastChangeSearch : public EntryScanBuilder {
     LastChangeSearch(EntryListWindow* window, const LastChangeSearchCriteria& criteria);
     ~LastChangeSearch() override;
     void Prepare() override;
+    void Fetch(int stage) override;
     void EndScan() override;
     void ColumnsChanged() override;
 
@@ -44,6 +47,28 @@ class LastChangeSearch : public EntryScanBuilder {
  private:
     bool KindIncluded() const override;
     void AddChangeExtract();
+    // Before the entries: one pass over the call and e-mail notes finds, for each
+    // entry and each of its contacts, whether one lies past the range's end or in
+    // the range, so that no entry needs a read of its notes by key.
+    void StartNotePass();
+    void NotePassStep();
+    void TakeNote(const NoteRecord& note);
+
+    // An entry id as its notes spell it, and a contact number (kWholeEntry: the
+    // entry with all of its contacts).
+    struct NotedKey {
+        std::array<char, 24> id{};
+        uint16_t contact = 0;
+        bool operator==(const NotedKey&) const = default;
+    };
+    struct NotedKeyHash {
+        size_t operator()(const NotedKey& key) const;
+    };
+    struct NotedMoments {
+        bool afterRange = false;
+        bool inRange = false;
+    };
+    static NotedKey KeyOf(const char* id, uint16_t contact);
 
     LastChangeSearchCriteria criteria_;
     // Notes are read through a table of the search's own, so that the scan of
@@ -51,6 +76,12 @@ class LastChangeSearch : public EntryScanBuilder {
     mutable RecordContext notes_;
     bool notesOpen_ = false;
     NoteRecord* note_;
+    ExtendedGetFilter* notesFilter_ = nullptr;
+    bool notePassDone_ = false;
+    bool notePending_ = false;
+    // The entry the scan's positioning read, kept pending while the notes are read.
+    int entryFirstPending_ = 0;
+    std::unordered_map<NotedKey, NotedMoments, NotedKeyHash> noted_;
 };
 
 // The search from its criteria, not yet run (the caller stores it as

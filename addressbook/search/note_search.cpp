@@ -26,6 +26,12 @@ constexpr int kNotesPerStep = 64;
 constexpr int kRowsPerStep = 16;
 // The estimate takes no notes before the program existed, nor after today.
 constexpr CalendarDate kEarliestNoteDate{1987, 11, 1};
+// The entries the notes named are taken in one pass over the entry file once
+// they are at least this share of it: a read by key costs about as much as
+// scanning three or four entries.
+constexpr double kNotedShareForEntryScan = 0.25;
+// A physical pass asks for this many times the step's records per call.
+constexpr int kEntryScanRecordsPerCall = 10;
 
 uint32_t RecordCount(DataFileNumber file, FileTable& table)
 {
@@ -59,6 +65,11 @@ void CollectEntryByKey(EntryListBuilder& builder, const char* id, uint16_t conta
 {
     if (builder.FindSourceNode(id, contactNumber)) return;
     if (!ReadEntryByKey(builder.Table(), id, contactNumber, rm::kGetEqual, EntryBuffer)) return;
+    CollectBufferedEntryOfKinds(builder, kinds);
+}
+
+void CollectBufferedEntryOfKinds(EntryListBuilder& builder, const IncludedKinds& kinds)
+{
     if (!kinds.Has(EntryBuffer.RecType[0]) || !EntryAccessAllowed(EntryBuffer, builder.mayAccessOthers)) return;
     builder.CollectBufferedEntry();
 }
@@ -289,6 +300,10 @@ void NoteSearch::Fetch(int stage)
         WalkListStep();
     else if (strategy == 1)
         ScanEntriesStep(stage);
+    else if (phase_ == NotedPhase::entryScan)
+        NotedEntryScanStep(stage);
+    else if (phase_ == NotedPhase::entryReads)
+        NotedEntryReadStep();
     else
         ScanNotesStep();
 }
@@ -330,7 +345,7 @@ void NoteSearch::ScanNotesStep()
                                           : GetVariableRecord(rm::kGetNext, kNoteFile, note_, &length, noteKey_,
                                                               noteKeyNumber_, kNoLock, Table());
             if (read != 0) {
-                status = read == rm::kStatusEndOfFile ? kStatusDone : read;
+                StartNotedEntries(read == rm::kStatusEndOfFile ? kStatusDone : read);
                 return;
             }
         }
@@ -339,16 +354,105 @@ void NoteSearch::ScanNotesStep()
         // the type, nothing more can match.
         if (!physicalScan && (CompareDates(note_->noteDateValue, criteria_.to) > 0 ||
                               !NoteTypeMatches(criteria_.noteType, note_->noteType))) {
-            status = kStatusDone;
+            StartNotedEntries(kStatusDone);
             return;
         }
         if (!NoteMatches(*note_)) continue;
         const uint16_t contact = note_->entry.Contact_Number;
         // Without contacts, a contact's note counts for its company or individual.
-        CollectEntryByKey(*this, NoteEntryId(*note_).c_str(), contact != 0 && !criteria_.includeContacts ? 0 : contact,
-                          Kinds());
+        noted_.insert(NotedEntryOf(note_->entry.IDentification,
+                                   contact != 0 && !criteria_.includeContacts ? 0 : contact));
     }
     status = kStatusRunning;
+}
+
+bool NoteSearch::NotedEntry::operator==(const NotedEntry& other) const
+{
+    return contact == other.contact && CollateCompare(id, other.id) == 0;
+}
+
+size_t NoteSearch::NotedEntryHash::operator()(const NotedEntry& entry) const
+{
+    // Over the mapped values, so that ids the collation calls equal meet.
+    const uint8_t* table = GetCollationTable();
+    size_t hash = 1469598103934665603ull ^ entry.contact;
+    for (const char* at = entry.id; *at; ++at) {
+        hash ^= table[static_cast<unsigned char>(*at)];
+        hash *= 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+NoteSearch::NotedEntry NoteSearch::NotedEntryOf(const char* id, uint16_t contact)
+{
+    NotedEntry entry;
+    std::memcpy(entry.id, id, strnlen(id, sizeof entry.id - 1));
+    entry.contact = contact;
+    return entry;
+}
+
+void NoteSearch::StartNotedEntries(int notesStatus)
+{
+    notesStatus_ = notesStatus;
+    status = notesStatus_;
+    if (noted_.empty()) return;
+    // A read of the entry per matching note cost more than the note scan itself:
+    // the entries are read once each, and in one pass when most are named.
+    const double entries = RecordCount(kEntryFile, Table());
+    if (noted_.size() >= entries * kNotedShareForEntryScan) {
+        filter = CreateExtendedGetFilter(1, 2);
+        if (filter) {
+            AddExcludedKindTerms(filter, '4', 0);
+            DefineEntryExtract();
+            physicalScan = 1;
+            recordsPerCallScale = kEntryScanRecordsPerCall;
+            InitEntryRecord(entry_);
+            uint32_t length = sizeof(EntryRecord);
+            const int first = StepFirstRecord(kEntryFile, entry_, &length, Table());
+            if (first == 0) {
+                phase_ = NotedPhase::entryScan;
+                entryScanFirstPending_ = true;
+                status = kStatusRunning;
+                return;
+            }
+            if (first != rm::kStatusEndOfFile) {
+                status = first;
+                return;
+            }
+        }
+    }
+    // Read by key in key order, so that neighbouring reads share the file's pages.
+    readOrder_.assign(noted_.begin(), noted_.end());
+    noted_.clear();
+    std::sort(readOrder_.begin(), readOrder_.end(), [](const NotedEntry& a, const NotedEntry& b) {
+        const int order = CollateCompare(a.id, b.id);
+        return order != 0 ? order < 0 : a.contact < b.contact;
+    });
+    readCursor_ = 0;
+    phase_ = NotedPhase::entryReads;
+    status = kStatusRunning;
+}
+
+void NoteSearch::NotedEntryScanStep(int stage)
+{
+    // The step that ended the note scan cleared the builder's own flag.
+    if (entryScanFirstPending_) firstRecordPending = 1;
+    entryScanFirstPending_ = false;
+    const int scanStatus = FetchEntryBatch(stage, 0, entry_, [this] {
+        const EntryKey& key = EntryBuffer.key;
+        if (noted_.count(NotedEntryOf(key.IDentification, key.Contact_Number)) &&
+            !FindSourceNode(key.IDentification, key.Contact_Number))
+            CollectBufferedEntryOfKinds(*this, Kinds());
+        return true;
+    }, true);
+    status = scanStatus == kStatusRunning ? kStatusRunning : scanStatus == kStatusDone ? notesStatus_ : scanStatus;
+}
+
+void NoteSearch::NotedEntryReadStep()
+{
+    for (int n = 0; n < kNotesPerStep && readCursor_ < readOrder_.size(); ++n, ++readCursor_, ++entryReads)
+        CollectEntryByKey(*this, readOrder_[readCursor_].id, readOrder_[readCursor_].contact, Kinds());
+    status = readCursor_ < readOrder_.size() ? kStatusRunning : notesStatus_;
 }
 
 bool NoteSearch::EntryHasMatchingNote(const std::string& id, uint16_t contact)
@@ -391,8 +495,8 @@ void NoteSearch::WalkListStep()
 
 void NoteSearch::ColumnsChanged()
 {
-    // Only the entry scan extracts entries.
-    if (strategy != 1 || !filter) return;
+    // Only the entry scans extract entries.
+    if (!filter) return;
     ResetExtractorFields(filter);
     DefineEntryExtract();
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "addressbook/list/entry_list_builder.h"
 #include "core/date_time.h"
@@ -74,6 +76,8 @@ struct IncludedKinds {
 // row of it was found or shown already: read by its key, of an included kind and
 // passing the access test.
 void CollectEntryByKey(EntryListBuilder& builder, const char* id, uint16_t contactNumber, const IncludedKinds& kinds);
+// The same for the entry in EntryBuffer, as a scan of the entry file read it.
+void CollectBufferedEntryOfKinds(EntryListBuilder& builder, const IncludedKinds& kinds);
 
 // The window layer lets the search filters switch an open window's list setting
 // 1 (the Notes window: 5 the search filter, 4 all notes).
@@ -122,12 +126,20 @@ class NoteSearch : public EntryListBuilder {
     int strategy = 0;
     // Notes read, for tests that check how little a strategy reads.
     int notesRead = 0;
+    // Entries the note scan named that were then read by key (the others come
+    // from one pass over the entry file).
+    int entryReads = 0;
 
  private:
     // The strategy the estimate finds cheapest; narrows the range to the dates
     // the notes file holds.
     int ChooseStrategy();
     void ScanNotesStep();
+    // After the note scan: the entries its notes named, taken in one pass over
+    // the entry file when they are many, else read by key.
+    void StartNotedEntries(int notesStatus);
+    void NotedEntryScanStep(int stage);
+    void NotedEntryReadStep();
     void ScanEntriesStep(int stage);
     void WalkListStep();
     // Whether one of the notes of the entry (or of its contacts, when they count
@@ -147,6 +159,28 @@ class NoteSearch : public EntryListBuilder {
     uint8_t noteKey_[256] = {};
     int noteKeyNumber_ = 1;
     ItemNode* walkRow_ = nullptr;
+
+    // An entry a matching note names, its id compared under the collation as the
+    // entry key compares it.
+    struct NotedEntry {
+        char id[sizeof EntryKey::IDentification + 1] = {};
+        uint16_t contact = 0;
+        bool operator==(const NotedEntry& other) const;
+    };
+    struct NotedEntryHash {
+        size_t operator()(const NotedEntry& entry) const;
+    };
+    static NotedEntry NotedEntryOf(const char* id, uint16_t contact);
+    enum class NotedPhase { notes, entryScan, entryReads };
+    NotedPhase phase_ = NotedPhase::notes;
+    std::unordered_set<NotedEntry, NotedEntryHash> noted_;
+    std::vector<NotedEntry> readOrder_;
+    size_t readCursor_ = 0;
+    // The entry the positioning read, not yet taken.
+    bool entryScanFirstPending_ = false;
+    // A failed note read ends the search with its status once the entries named
+    // before it are listed.
+    int notesStatus_ = kStatusDone;
 };
 
 // The search of a command (10106, 10416, 10417) from its criteria, not yet run;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,30 @@ inline std::vector<EntryRecord> ReadEntryRecords()
     }
     CloseDataFile(kEntryFile, context.Table());
     return records;
+}
+
+// Makes private to the user ownerOf(n) names the entries (alternate addresses
+// left out, n counting the others from 1 in file order) for which it names one.
+inline void MakeEntriesPrivate(const std::function<const char*(int n)>& ownerOf)
+{
+    const std::vector<EntryRecord> all = ReadEntryRecords();
+    ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
+    int n = 0;
+    for (EntryRecord r : all) {
+        if (r.RecType[0] == '4') continue;
+        const char* owner = ownerOf(++n);
+        if (!owner) continue;
+        r.privateFlag = 1;
+        std::memset(r.owner, 0, sizeof r.owner);
+        std::memcpy(r.owner, owner, strnlen(owner, sizeof r.owner));
+        EntryRecord old{};
+        uint32_t oldLength = sizeof old;
+        EntryKey key = r.key;
+        ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &old, &oldLength, &key, 0, kNoLock, MainFileTable()), 0);
+        uint32_t length = kEntryFilePartSize;
+        ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &key, 0, MainFileTable()), 0);
+    }
+    CloseDataFile(kEntryFile, MainFileTable());
 }
 
 class ListFolderTest : public records_test::RecordsTest {

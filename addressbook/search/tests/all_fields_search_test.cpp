@@ -62,22 +62,8 @@ class AllFieldsSearchTest : public ListFolderTest {
         std::memset(CurrentUserId, 0, sizeof CurrentUserId);
         std::memcpy(CurrentUserId, "JOE", 3);
         // Private entries of two users, so that the access test hides some.
-        std::vector<EntryRecord> all = ReadEntryRecords();
-        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
-        int n = 0;
-        for (EntryRecord r : all) {
-            if (r.RecType[0] == '4' || ++n % 4 != 0) continue;
-            r.privateFlag = 1;
-            std::memset(r.owner, 0, sizeof r.owner);
-            std::memcpy(r.owner, n % 8 == 0 ? "ANN" : "JOE", 3);
-            EntryRecord old{};
-            uint32_t oldLength = sizeof old;
-            EntryKey key = r.key;
-            ASSERT_EQ(GetRecord(rm::kGetEqual, kEntryFile, &old, &oldLength, &key, 0, kNoLock, MainFileTable()), 0);
-            uint32_t length = kEntryFilePartSize;
-            ASSERT_EQ(UpdateRecord(kEntryFile, &r, &length, &key, 0, MainFileTable()), 0);
-        }
-        CloseDataFile(kEntryFile, MainFileTable());
+        MakeEntriesPrivate([](int n) { return n % 4 != 0 ? nullptr : n % 8 == 0 ? "ANN" : "JOE"; });
+        if (HasFatalFailure()) return;
         records = ReadEntryRecords();
         values = ReadValueRecords();
         for (const EntryRecord& r : records) byKey[Row(r)] = r;
@@ -283,6 +269,56 @@ TEST_F(AllFieldsSearchTest, FindsWhatThePlainFilterFindsByEveryStrategy)
         EXPECT_FALSE(expected.empty()) << "a case that finds nothing";
     }
     EXPECT_EQ(LastMatchAll, 1);
+}
+
+// A scan tests a contact on the company or individual it just read when that is
+// the contact's own: a contact written later, after other entries, is still
+// tested on its own entry's city and company name.
+TEST_F(AllFieldsSearchTest, AContactAfterOtherEntriesIsTestedOnItsOwnEntry)
+{
+    const EntryRecord* last = nullptr;
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] == '1' || r.RecType[0] == '2') last = &r;
+    ASSERT_NE(last, nullptr);
+    const EntryRecord* company = nullptr;
+    for (const EntryRecord& r : records)
+        if (r.RecType[0] == '1' && !r.privateFlag && Text(r.city, 80) != Text(last->city, 80) &&
+            Text(r.Last_Name, 80) != Text(last->Last_Name, 80)) {
+            company = &r;
+            break;
+        }
+    ASSERT_NE(company, nullptr);
+    EntryRecord contact = *company;
+    contact.key.Contact_Number = 77;
+    contact.RecType[0] = '3';
+    contact.RecType[1] = '1';
+    contact.listRowWord = 0;
+    std::memset(contact.address1, 0, 720);
+    std::strcpy(contact.city, "Nowhere");
+    std::memset(contact.Company, 0, sizeof contact.Company);
+    ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
+    uint32_t length = kEntryFilePartSize;
+    EntryKey key = contact.key;
+    ASSERT_EQ(InsertRecord(kEntryFile, &contact, &length, &key, 0, MainFileTable()), 0);
+    CloseDataFile(kEntryFile, MainFileTable());
+    const std::string companyName = Text(company->Last_Name, 80), city = Text(company->city, 80);
+    records = ReadEntryRecords();
+    ASSERT_EQ(Row(records.back()), Row(contact)) << "the contact is the file's last record";
+    for (const EntryRecord& r : records) byKey[Row(r)] = r;
+
+    const std::vector<Case> cases = {
+        {"its entry's city", 1, {EntryField(kFieldCity, city.c_str(), city.c_str())}, 2},
+        {"its company's name", 1, {EntryField(kFieldCompany, companyName.c_str(), companyName.c_str())}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeSavedItemList(&window.list);
+        FreeSavedItemList(&CurrentListState->items);
+        EXPECT_EQ(Run(c, kCombineReplace), c.strategy);
+        const std::set<std::string> expected = Expected(c);
+        EXPECT_TRUE(expected.count(Row(contact)));
+        EXPECT_EQ(AsSet(window.Rows()), expected);
+    }
 }
 
 TEST_F(AllFieldsSearchTest, SearchWithinTheListKeepsOnlyListedEntries)

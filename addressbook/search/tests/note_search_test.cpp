@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/collation.h"
 #include "data/record_calls.h"
 #include "data/record_context.h"
+#include "folders/access.h"
 
 namespace list_test {
 namespace {
@@ -112,6 +114,37 @@ class NoteSearchTest : public ListFolderTest {
         CloseDataFile(kNoteFile, context.Table());
     }
 
+    // One note more, written as the Notes window writes one; owner: a private
+    // note of that user.
+    static void AddNote(const EntryKey& entry, uint16_t type, CalendarDate date, const char* text,
+                        const char* owner = nullptr)
+    {
+        RecordContext context;
+        ASSERT_EQ(OpenDataFile(kNoteFile, 0, "", 0, context.Table(), 0), 0);
+        static NoteRecord note;
+        InitNoteRecord(&note);
+        note.entry = entry;
+        note.noteType = type;
+        note.noteDateValue = date;
+        note.noteTimeValue = ClockTime{10, 0, 0};
+        std::strncpy(note.text, text, sizeof note.text - 1);
+        if (owner) {
+            note.noteFlag = 1;
+            std::strcpy(note.accessOwner, owner);
+        }
+        uint32_t length = kNoteRecordSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kNoteFile, &note, &length, key, 0, context.Table()), 0);
+        CloseDataFile(kNoteFile, context.Table());
+    }
+
+    // Makes every n-th entry (alternate addresses left out) private to another user.
+    void HideEveryNthEntry(int n)
+    {
+        MakeEntriesPrivate([n](int i) { return i % n == 0 ? "ANN" : nullptr; });
+        entries = ReadEntryRecords();
+    }
+
     const EntryRecord* FindEntry(const std::string& id, uint16_t contact) const
     {
         for (const EntryRecord& e : entries)
@@ -142,6 +175,7 @@ class NoteSearchTest : public ListFolderTest {
             const std::string id = Id(note.entry.IDentification, 24);
             const EntryRecord* entry = FindEntry(id, contact);
             if (!entry || !Included(c, entry->RecType[0])) continue;
+            if (CanAccessRecordOwner(entry->privateFlag, entry->owner, 0) != 1) continue;
             rows.insert(RowOf(id, contact));
         }
         return rows;
@@ -218,6 +252,60 @@ TEST_F(NoteSearchTest, FindsWhatAPlainFilterFinds)
         EXPECT_EQ(Run(c.criteria), expected);
         EXPECT_EQ(!expected.empty(), c.findsSome);
         EXPECT_EQ(strategy, c.strategy);
+    }
+}
+
+// The entries a note scan finds are taken once each after it, in one pass over
+// the entry file when they are many and by key when they are few: neither way
+// lists an entry twice for its several notes, shows an entry the user may not
+// see or one named only by another user's private note, or misses the file's
+// first entry.
+TEST_F(NoteSearchTest, EachNotedEntryIsListedOnceAndHiddenOnesStayHidden)
+{
+    HideEveryNthEntry(7);
+    int n = 0;
+    for (const EntryRecord& e : entries) {
+        if (e.RecType[0] == '4') continue;
+        // "walrus" on all but every ninth entry (the file's first among them),
+        // "zebra" on every ninth; each with three notes, and the other entries with
+        // only another user's private note holding the word.
+        const char* word = n++ % 9 == 4 ? "zebra" : "walrus";
+        for (uint16_t type : {1, 3, 3})
+            AddNote(e.key, type, {2017, 2, 1 + n % 20}, (std::string("saw a ") + word + " today").c_str());
+        AddNote(e.key, 2, {2017, 2, 2}, word[0] == 'z' ? "private walrus" : "private zebra", "EVE");
+    }
+    notes = ReadNotes();
+    struct Case {
+        const char* word;
+        bool contacts;
+        bool scansEntries;  // most entries are named
+    };
+    const Case cases[] = {{"walrus", false, true}, {"walrus", true, true}, {"zebra", false, false},
+                          {"zebra", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.word) + (c.contacts ? " with contacts" : ""));
+        NoteSearchCriteria criteria = Criteria(c.word, kNoteTypeAny, {}, {}, c.contacts);
+        criteria.allDates = 1;
+        criteria.combineMode = kCombineReplace;
+        NoteSearch search(&window, criteria);
+        RunToEnd(search);
+        EXPECT_EQ(search.strategy, 0);
+        if (c.scansEntries)
+            EXPECT_EQ(search.entryReads, 0);
+        else
+            EXPECT_GT(search.entryReads, 0);
+        const std::vector<std::string> rows = window.Rows();
+        const std::set<std::string> expected = Expected(criteria);
+        EXPECT_EQ(rows.size(), expected.size()) << "an entry listed twice";
+        EXPECT_EQ(AsSet(rows), expected);
+        int hidden = 0;
+        for (const EntryRecord& e : entries)
+            if (e.privateFlag && expected.count(RowOf(Id(e.key.IDentification, 24), e.key.Contact_Number))) ++hidden;
+        EXPECT_EQ(hidden, 0);
+        if (c.scansEntries) {
+            const EntryRecord& first = entries.front();
+            EXPECT_TRUE(expected.count(RowOf(Id(first.key.IDentification, 24), 0))) << "the file's first entry";
+        }
     }
 }
 
@@ -367,6 +455,94 @@ TEST_F(LastChangeSearchTest, FindsWhatAPlainFilterFinds)
         const auto expected = Expected(criteria);
         EXPECT_EQ(Run(criteria), expected);
         EXPECT_EQ(!expected.empty(), c.findsSome);
+    }
+}
+
+// The calls and e-mails of every entry are gathered in one pass over the notes
+// before the entries are read: a contact's note still counts for its entry and
+// not for its sibling contacts, a call after the range still outweighs one in
+// it, other note types still count for nothing, and hidden entries stay hidden.
+TEST_F(LastChangeSearchTest, CallsAndEmailsCountForTheirEntryAndItsContactsOnly)
+{
+    HideEveryNthEntry(5);
+    // A second contact beside the first visible one, for a sibling that must not
+    // take its sibling's call.
+    {
+        EntryRecord sibling{};
+        for (const EntryRecord& e : entries)
+            if (e.RecType[0] == '3' && !e.privateFlag) {
+                sibling = e;
+                break;
+            }
+        ASSERT_EQ(sibling.RecType[0], '3');
+        sibling.key.Contact_Number = static_cast<uint16_t>(sibling.key.Contact_Number + 50);
+        ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
+        uint32_t length = kEntryFilePartSize;
+        EntryKey key = sibling.key;
+        ASSERT_EQ(InsertRecord(kEntryFile, &sibling, &length, &key, 0, MainFileTable()), 0);
+        CloseDataFile(kEntryFile, MainFileTable());
+        entries = ReadEntryRecords();
+    }
+    // Companies and individuals the user may see: two with two contacts first,
+    // each with its contacts after it; and one the user may not see.
+    std::vector<std::vector<EntryKey>> families;
+    const EntryRecord* hidden = nullptr;
+    for (const EntryRecord& e : entries) {
+        if (e.RecType[0] != '1' && e.RecType[0] != '2') continue;
+        if (e.privateFlag) {
+            hidden = &e;
+            continue;
+        }
+        std::vector<EntryKey> family{e.key};
+        for (const EntryRecord& c : entries)
+            if (c.RecType[0] == '3' && !c.privateFlag &&
+                Id(c.key.IDentification, 24) == Id(e.key.IDentification, 24))
+                family.push_back(c.key);
+        families.push_back(family);
+    }
+    std::stable_sort(families.begin(), families.end(),
+                     [](const std::vector<EntryKey>& a, const std::vector<EntryKey>& b) { return a.size() > b.size(); });
+    ASSERT_GE(families.size(), 4u);
+    ASSERT_GE(families[0].size(), 3u);
+    ASSERT_GE(families[1].size(), 2u);
+    ASSERT_NE(hidden, nullptr);
+    const CalendarDate inside{2017, 3, 10}, after{2017, 4, 2};
+    AddNote(hidden->key, 1, inside, "called");
+    // An e-mail to a contact in the range.
+    AddNote(families[0][1], 4, inside, "mailed");
+    // A call in the range, and a contact's call after it.
+    AddNote(families[1][0], 1, inside, "called");
+    AddNote(families[1][1], 1, after, "called later");
+    // A call in the range, then an e-mail after it.
+    AddNote(families[2][0], 1, inside, "called");
+    AddNote(families[2][0], 4, after, "mailed later");
+    // A meeting in the range is no call.
+    AddNote(families[3][0], 2, inside, "met");
+    notes = ReadNotes();
+
+    const auto row = [](const EntryKey& key) { return RowOf(Id(key.IDentification, 24), key.Contact_Number); };
+    for (bool contacts : {false, true}) {
+        SCOPED_TRACE(contacts ? "with contacts" : "without contacts");
+        LastChangeSearchCriteria criteria;
+        criteria.from = {2017, 3, 1};
+        criteria.to = {2017, 3, 31};
+        criteria.includeContacts = contacts;
+        std::set<std::string> expected;
+        for (const std::string& r : Expected(criteria)) {
+            const size_t slash = r.find('/');
+            const EntryRecord* e = FindEntry(r.substr(0, slash), static_cast<uint16_t>(std::stoi(r.substr(slash + 1))));
+            if (e && CanAccessRecordOwner(e->privateFlag, e->owner, 0) == 1) expected.insert(r);
+        }
+        const std::set<std::string> found = Run(criteria);
+        EXPECT_EQ(found, expected);
+        const auto shown = [&](const EntryKey& key) { return found.count(row(key)) > 0; };
+        EXPECT_TRUE(shown(families[0][0]));
+        EXPECT_EQ(shown(families[0][1]), contacts);
+        EXPECT_FALSE(shown(families[0][2]));
+        EXPECT_FALSE(shown(hidden->key));
+        EXPECT_FALSE(shown(families[1][0]));
+        EXPECT_FALSE(shown(families[2][0]));
+        EXPECT_FALSE(shown(families[3][0]));
     }
 }
 
