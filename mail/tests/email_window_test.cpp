@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -659,6 +662,116 @@ TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
   EXPECT_EQ(LookUpMailPassword("work").value_or(""), TestDovecot::kPassword);
   Close(view);
   SetMessageBoxAnswerSink(previous);
+}
+
+// What the user sees of one message: its row's sender and subject, whether Reply
+// is offered on it, and the message screen opened from the list.
+struct SeenMessage {
+  std::string from;
+  std::string subject;
+  bool reply = false;
+  std::string screenFrom;
+  std::string screenSubject;
+  bool screenReply = false;
+  std::string attachment;
+  qint64 attachmentSize = -1;
+};
+
+// A message with a ten-megabyte attachment, as a desktop mail program writes it,
+// keeps its sender and subject in the list, on Reply and in the message screen,
+// whether it was on the server when the window opened or came while it was open,
+// and after Check Mail; its attachment arrives whole. (Reported lost; a small
+// attachment stands beside it to compare.)
+TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndSubjectEverywhere) {
+  constexpr qint64 kSmall = 20 * 1024;
+  constexpr qint64 kLarge = 10 * 1024 * 1024;
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kSmall, 1), false)) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 2), false)) << other_.error();
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  std::vector<std::string> boxes;
+  auto previousSink = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  auto* store = dynamic_cast<ImapMailStore*>(view->Store());
+  ASSERT_NE(store, nullptr);
+  HWND list = view->GetListWindow();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  // The third comes while the window shows the Inbox: the watcher lists it.
+  for (int i = 0; i < 500 && !store->watching(); ++i) Pump();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 3), false)) << other_.error();
+  QElapsedTimer waited;
+  waited.start();
+  while (GetListWindowData(list)->list.count < 3 && waited.elapsed() < 60000) {
+    Pump();
+    QThread::msleep(20);
+  }
+  ASSERT_EQ(GetListWindowData(list)->list.count, 3) << "the arriving message was not listed";
+
+  auto rowsOf = [&]() {
+    std::vector<ItemNode*> rows;
+    for (ItemNode* node = GetListWindowData(list)->list.head; node != nullptr; node = node->next) rows.push_back(node);
+    return rows;
+  };
+  std::vector<SeenMessage> seen;
+  for (ItemNode* row : rowsOf()) {
+    SeenMessage message;
+    *view->CurrentRow() = row;
+    message.from = EmailRowText(row, 1);
+    message.subject = EmailRowText(row, 2);
+    message.reply = view->IsCommandEnabled(33406) != 0;
+    std::function<void()> answer = [&] {
+      QWidget* screen = QApplication::activeModalWidget();
+      if (!screen) {
+        QTimer::singleShot(10, answer);
+        return;
+      }
+      const HWND dialog(screen);
+      message.screenFrom = GetDlgItemText(dialog, kMessageFromField);
+      message.screenSubject = GetDlgItemText(dialog, kMessageSubjectField);
+      message.screenReply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+      if (EmailMessage* shown = ShownEmailMessage(); shown && shown->GetAttachmentCount() == 1) {
+        message.attachment = shown->GetAttachmentName(0);
+        message.attachmentSize = QFileInfo(QString::fromStdString(shown->GetAttachmentPath(0))).size();
+      }
+      SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+    };
+    QTimer::singleShot(10, answer);
+    // As a double click on the row does.
+    FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
+    Pump();
+    seen.push_back(message);
+  }
+  std::vector<qint64> sizes;
+  for (const SeenMessage& message : seen) {
+    EXPECT_EQ(message.from, TestDovecot::kPdfSender);
+    EXPECT_EQ(message.subject, std::string(TestDovecot::kPdfSubject).substr(0, 79));
+    EXPECT_TRUE(message.reply);
+    EXPECT_EQ(message.screenFrom, TestDovecot::kPdfSender);
+    EXPECT_EQ(message.screenSubject, TestDovecot::kPdfSubject);
+    EXPECT_TRUE(message.screenReply);
+    EXPECT_EQ(message.attachment, TestDovecot::kPdfName);
+    sizes.push_back(message.attachmentSize);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<qint64>{kSmall, kLarge, kLarge}));
+
+  // Check Mail lists the folder again from the server.
+  view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+  Pump();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 3);
+  for (ItemNode* row : rowsOf()) {
+    EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+    EXPECT_STREQ(row->name, TestDovecot::kPdfSubject);
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  SetMessageBoxAnswerSink(previousSink);
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  Close(view);
 }
 
 TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
