@@ -172,7 +172,12 @@ bool ImapSession::Check(int result, const char* what) {
   error_ = std::string(what) + " failed (" + std::to_string(result) + ")";
   if (imap_ != nullptr && imap_->imap_response != nullptr) error_ += std::string(": ") + imap_->imap_response;
   // A connection that broke is no connection: the next operation connects anew.
-  if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED) Disconnect();
+  // A server that went away (and may be back) shows as much as a cut stream, an
+  // answer that cannot be read (its last words, or none), a BYE or a session
+  // that left its state: after any of them nothing more can be read in step.
+  if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED ||
+      result == MAILIMAP_ERROR_PARSE || result == MAILIMAP_ERROR_FATAL || result == MAILIMAP_ERROR_BAD_STATE)
+    Disconnect();
   return false;
 }
 

@@ -60,7 +60,9 @@ class ImapMailStore : public MailStore {
   bool FetchFullMessage(ItemNode* row) override;
   bool GetFolderLabel(void* item, void* data, std::string* label, int* unread, bool plain) override;
   int ReleaseFolderItem(MessageRow*) override { return 0; }
-  bool IsReady() override { return session_.connected(); }
+  // Check Mail is always offered: it is how the store connects anew to a server
+  // that went away.
+  bool IsReady() override { return true; }
   void Refresh() override;
   void Reload() override { Refresh(); }
   bool GetOwnAddress(ItemNode* row, std::string* address) override;

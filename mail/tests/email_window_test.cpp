@@ -664,6 +664,68 @@ TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
   SetMessageBoxAnswerSink(previous);
 }
 
+// Regression: once Check Mail had found the server gone, Check Mail itself was
+// greyed (the store counted itself ready only while connected), so the user
+// could not try again when the server was back; and the first Check Mail after a
+// server came back still said it could not be reached (the old connection's
+// unreadable end was not taken as its end). Check Mail stays offered, says that
+// the server cannot be reached and keeps the rows, and lists anew as soon as the
+// server answers.
+TEST_F(EmailWindowImapTest, CheckMailSaysTheServerIsGoneAndStaysOfferedUntilItIsBack) {
+  Put(2);
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = view->GetListWindow();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  auto offered = [view] {
+    CCmdUI ui(kDeliverNowCommand);
+    return ui.DoUpdate(view) && ui.enableChanged && ui.enabled;
+  };
+  auto checkMail = [view] {
+    view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+    Pump();
+  };
+  EXPECT_TRUE(offered());
+  other_.Disconnect();
+  server_.Stop();
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ASSERT_TRUE(offered()) << "Check Mail greyed before attempt " << attempt;
+    boxes.clear();
+    checkMail();
+    ASSERT_EQ(boxes.size(), 1u) << "attempt " << attempt;
+    EXPECT_NE(boxes[0].find("The mail server 127.0.0.1 cannot be reached"), std::string::npos) << boxes[0];
+    EXPECT_EQ(GetListWindowData(list)->list.count, 2) << "the rows as last seen stay";
+  }
+
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back again", 7), false));
+  ASSERT_TRUE(offered());
+  boxes.clear();
+  checkMail();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(GetListWindowData(list)->list.count, 3);
+  EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (3)");
+
+  // Gone and back while the window waited: the first Check Mail lists again.
+  other_.Disconnect();
+  server_.Stop();
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back once more", 8), false));
+  boxes.clear();
+  checkMail();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(GetListWindowData(list)->list.count, 4);
+  SetMessageBoxAnswerSink(previous);
+  Close(view);
+}
+
 // What the user sees of one message: its row's sender and subject, whether Reply
 // is offered on it, and the message screen opened from the list.
 struct SeenMessage {
