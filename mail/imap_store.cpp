@@ -18,6 +18,7 @@
 #include "mail/desktop_mail.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
+#include "mail/mail_passwords.h"
 #include "mail/maildir.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr int kConfirmDeleteText = 34473;
 constexpr int kCannotMoveText = 33471;
 constexpr int kMapiFailureText = 33494;
 constexpr int kUnreachableText = 34721;
+constexpr int kLoginRefusedText = 34722;
 constexpr int kPersonalInboxText = 33451;
 constexpr int kEntryInboxText = 33439;
 constexpr int kEntrySentText = 33440;
@@ -575,6 +577,16 @@ void ImapMailStore::Refresh() {
   // A server that went away shows only when the connection is used, which drops
   // it: one more try on a new connection finds a server that is back.
   if (!listed && !session_.connected()) listed = EnsureConnected() && session_.ListFolders(&folders);
+  // A password the server no longer takes (changed since the window opened) is
+  // asked again rather than tried again on every Check Mail.
+  bool asked = false;
+  while (!listed && session_.loginRefused()) {
+    ShowErrorMessage(kLoginRefusedText, account_.imapHost, session_.error());
+    if (!AskPasswordAgain()) return;
+    asked = true;
+    listed = EnsureConnected() && session_.ListFolders(&folders);
+  }
+  if (asked && listed) ConfirmMailPassword(account_.name);
   if (!listed) {
     // The rows stay as they were, and the user learns that they may be old.
     ShowErrorMessage(kUnreachableText, account_.imapHost, session_.error());
@@ -583,6 +595,20 @@ void ImapMailStore::Refresh() {
   FollowFolders(std::move(folders));
   LoadSelectedFolder();
   RelabelFolders();
+}
+
+bool ImapMailStore::AskPasswordAgain() {
+  MailLayer& layer = MailLayer::Instance();
+  // Another account's password is asked when the window opens next; the refused
+  // one is not kept to be tried again.
+  if (layer.account() == nullptr || layer.account()->name != account_.name) {
+    ForgetMailPassword(account_.name);
+    return false;
+  }
+  const bool given = layer.AskPasswordAgain(host_ != nullptr ? host_->Window() : HWND());
+  std::fill(password_.begin(), password_.end(), '\0');
+  password_ = LookUpMailPassword(account_.name).value_or(std::string());
+  return given;
 }
 
 void ImapMailStore::RefreshFolders() {

@@ -106,6 +106,9 @@ class ImapMailStore : public MailStore {
  private:
   ImapEndpoint Endpoint() const;
   bool EnsureConnected();
+  // The server refused the password: the user is asked for it again (the
+  // default account's, through the mail layer); false when none was given.
+  bool AskPasswordAgain();
   std::string FolderOfSlot(int slot, std::string* shortcut, bool* matchRecipients);
   EmailMessage* AddRow(ImapRow&& row, bool sorted);
   void InsertFolder(const ImapFolderInfo& folder);

@@ -664,6 +664,49 @@ TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
   SetMessageBoxAnswerSink(previous);
 }
 
+// Regression: a password the server stopped taking during the session (changed
+// by its administrator) made Check Mail say that the server could not be
+// reached, and the old password was tried again on every Check Mail. The refusal
+// is told, the password asked again, and the new one lists the mail and is kept.
+TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
+  Put(2);
+  std::vector<std::string> boxes;
+  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return 1;
+  });
+  const std::string changed = "Changed-5-ann";
+  std::vector<std::optional<std::string>> answers = {"still the old one", changed};
+  size_t asked = 0;
+  MailLayer::Instance().SetPasswordHook([&](const std::string& account) -> std::optional<std::string> {
+    EXPECT_EQ(account, "work");
+    return asked < answers.size() ? answers[asked++] : std::nullopt;
+  });
+  CEmailView* view = OpenWindow();
+  ASSERT_NE(view, nullptr);
+  HWND list = view->GetListWindow();
+  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
+  EXPECT_EQ(asked, 0u);
+
+  // The old sessions end with the server's restart; the next login meets the new password.
+  ASSERT_TRUE(server_.ChangePassword(changed));
+  other_.Disconnect();
+  server_.Stop();
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "After the change", 9), false));
+
+  view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+  Pump();
+  EXPECT_EQ(asked, 2u);
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const std::string& box : boxes) EXPECT_NE(box.find("did not accept the password"), std::string::npos) << box;
+  EXPECT_EQ(GetListWindowData(list)->list.count, 3);
+  EXPECT_EQ(LookUpMailPassword("work").value_or(""), changed);
+  SetMessageBoxAnswerSink(previous);
+  Close(view);
+}
+
 // Regression: once Check Mail had found the server gone, Check Mail itself was
 // greyed (the store counted itself ready only while connected), so the user
 // could not try again when the server was back; and the first Check Mail after a

@@ -58,11 +58,7 @@ class TestDovecot {
     const std::string mail = root_ + "/mail";
     mkdir(mail.c_str(), 0700);
     if (chown(mail.c_str(), nobodyUid, nobodyGid) != 0) return "cannot give the Maildir to nobody";
-    QProcess pw;
-    pw.start(doveadm, {"pw", "-s", "SHA512-CRYPT", "-p", kPassword});
-    if (!pw.waitForFinished(20000) || pw.exitCode() != 0) return "doveadm pw failed";
-    const std::string hash = pw.readAllStandardOutput().trimmed().toStdString();
-    WriteWholeFile(root_ + "/passwd", std::string(kUser) + ":" + hash + "\n");
+    if (!WritePassword(kPassword)) return "doveadm pw failed";
     std::string tlsLines = "ssl = no\n";
     if (tls) {
       caFile_ = root_ + "/cert.pem";
@@ -128,7 +124,7 @@ class TestDovecot {
     endpoint.host = "127.0.0.1";
     endpoint.port = port_;
     endpoint.user = kUser;
-    endpoint.password = kPassword;
+    endpoint.password = password_;
     endpoint.caFile = caFile_;
     return endpoint;
   }
@@ -140,6 +136,13 @@ class TestDovecot {
     admin.start(doveadm_, {"-c", QString::fromStdString(config_), "mailbox", verb, "-u", kUser,
                            QString::fromStdString(name)});
     return admin.waitForFinished(20000) && admin.exitCode() == 0;
+  }
+  // The administrator gives the user another password; the server reads it at
+  // the next login. True when it was written.
+  bool ChangePassword(const std::string& password) {
+    if (!WritePassword(password)) return false;
+    password_ = password;
+    return true;
   }
   std::string log() const { return ReadWholeFile(root_ + "/dovecot.log"); }
   const std::string& caFile() const { return caFile_; }
@@ -204,6 +207,15 @@ class TestDovecot {
     return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
   }
 
+  bool WritePassword(const std::string& password) {
+    QProcess pw;
+    pw.start(doveadm_, {"pw", "-s", "SHA512-CRYPT", "-p", QString::fromStdString(password)});
+    if (!pw.waitForFinished(20000) || pw.exitCode() != 0) return false;
+    const std::string hash = pw.readAllStandardOutput().trimmed().toStdString();
+    WriteWholeFile(root_ + "/passwd", std::string(kUser) + ":" + hash + "\n");
+    return true;
+  }
+
   static std::vector<pid_t> ChildrenOf(pid_t parent) {
     std::vector<pid_t> children;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -238,4 +250,5 @@ class TestDovecot {
   std::string caFile_;
   int port_ = 0;
   bool started_ = false;
+  std::string password_ = kPassword;
 };
