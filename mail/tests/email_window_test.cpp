@@ -65,6 +65,18 @@ void Pump() {
   }
 }
 
+// Once a modal screen is up, hands it to `act`, which closes it.
+void WhenScreenShows(std::function<void(HWND)> act) {
+  QTimer::singleShot(10, [act = std::move(act)]() mutable {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (screen == nullptr) {
+      WhenScreenShows(std::move(act));
+      return;
+    }
+    act(HWND(screen));
+  });
+}
+
 class EmailWindowTest : public records_test::RecordsTest {
  protected:
   void SetUp() override {
@@ -523,7 +535,24 @@ class EmailWindowImapTest : public EmailWindowTest {
     WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
     EmailWindowTest::TearDown();
     MailLayer::Instance().SetPasswordHook(nullptr);
+    if (collecting_) SetMessageBoxAnswerSink(previousSink_);
   }
+  // Every message box is answered OK and its text kept in boxes_.
+  void CollectBoxes() {
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request.text);
+      return 1;
+    });
+    collecting_ = true;
+  }
+  // The window over the Inbox, once it lists `rows` messages.
+  CEmailView* OpenListing(int rows) {
+    CEmailView* view = OpenWindow();
+    if (view == nullptr) ADD_FAILURE() << "no E-mail window";
+    else EXPECT_EQ(RowCount(view), rows);
+    return view;
+  }
+  static int RowCount(CEmailView* view) { return GetListWindowData(view->GetListWindow())->list.count; }
   void Put(int count, const std::string& folder = "INBOX") {
     for (int i = 0; i < count; ++i)
       ASSERT_TRUE(other_.Append(folder, TestDovecot::Message("bob@example.com", "Note " + std::to_string(i), i), false));
@@ -540,6 +569,9 @@ class EmailWindowImapTest : public EmailWindowTest {
 
   TestDovecot server_;
   ImapSession other_;
+  std::vector<std::string> boxes_;
+  MessageBoxAnswerSink previousSink_;
+  bool collecting_ = false;
 };
 
 TEST_F(EmailWindowImapTest, ShowsTheServersFoldersWithTheirCounts) {
@@ -670,11 +702,7 @@ TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
 // is told, the password asked again, and the new one lists the mail and is kept.
 TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
   Put(2);
-  std::vector<std::string> boxes;
-  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
-    boxes.push_back(request.text);
-    return 1;
-  });
+  CollectBoxes();
   const std::string changed = "Changed-5-ann";
   std::vector<std::optional<std::string>> answers = {"still the old one", changed};
   size_t asked = 0;
@@ -682,10 +710,8 @@ TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
     EXPECT_EQ(account, "work");
     return asked < answers.size() ? answers[asked++] : std::nullopt;
   });
-  CEmailView* view = OpenWindow();
+  CEmailView* view = OpenListing(2);
   ASSERT_NE(view, nullptr);
-  HWND list = view->GetListWindow();
-  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
   EXPECT_EQ(asked, 0u);
 
   // The old sessions end with the server's restart; the next login meets the new password.
@@ -699,12 +725,10 @@ TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
   view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
   Pump();
   EXPECT_EQ(asked, 2u);
-  ASSERT_EQ(boxes.size(), 2u);
-  for (const std::string& box : boxes) EXPECT_NE(box.find("did not accept the password"), std::string::npos) << box;
-  EXPECT_EQ(GetListWindowData(list)->list.count, 3);
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const std::string& box : boxes_) EXPECT_NE(box.find("did not accept the password"), std::string::npos) << box;
+  EXPECT_EQ(RowCount(view), 3);
   EXPECT_EQ(LookUpMailPassword("work").value_or(""), changed);
-  SetMessageBoxAnswerSink(previous);
-  Close(view);
 }
 
 // Regression: once Check Mail had found the server gone, Check Mail itself was
@@ -716,43 +740,39 @@ TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
 // server answers.
 TEST_F(EmailWindowImapTest, CheckMailSaysTheServerIsGoneAndStaysOfferedUntilItIsBack) {
   Put(2);
-  std::vector<std::string> boxes;
-  auto previous = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
-    boxes.push_back(request.text);
-    return 1;
-  });
-  CEmailView* view = OpenWindow();
+  CollectBoxes();
+  CEmailView* view = OpenListing(2);
   ASSERT_NE(view, nullptr);
-  HWND list = view->GetListWindow();
-  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
   auto offered = [view] {
     CCmdUI ui(kDeliverNowCommand);
     return ui.DoUpdate(view) && ui.enableChanged && ui.enabled;
   };
-  auto checkMail = [view] {
+  // Check Mail, after which the list shows `rows` messages and the user has read
+  // `box` (nothing when empty).
+  auto checkMail = [&](int rows, const std::string& box) {
+    ASSERT_TRUE(offered()) << "Check Mail is greyed";
+    boxes_.clear();
     view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
     Pump();
+    if (box.empty()) {
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].find(box), std::string::npos) << boxes_[0];
+    }
+    EXPECT_EQ(RowCount(view), rows);
   };
-  EXPECT_TRUE(offered());
+  const std::string gone = "The mail server 127.0.0.1 cannot be reached";
   other_.Disconnect();
   server_.Stop();
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    ASSERT_TRUE(offered()) << "Check Mail greyed before attempt " << attempt;
-    boxes.clear();
-    checkMail();
-    ASSERT_EQ(boxes.size(), 1u) << "attempt " << attempt;
-    EXPECT_NE(boxes[0].find("The mail server 127.0.0.1 cannot be reached"), std::string::npos) << boxes[0];
-    EXPECT_EQ(GetListWindowData(list)->list.count, 2) << "the rows as last seen stay";
-  }
+  // The rows as last seen stay, however often the user tries.
+  checkMail(2, gone);
+  checkMail(2, gone);
 
   ASSERT_EQ(server_.Restart(), "");
   ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
   ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back again", 7), false));
-  ASSERT_TRUE(offered());
-  boxes.clear();
-  checkMail();
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_EQ(GetListWindowData(list)->list.count, 3);
+  checkMail(3, "");
   EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (3)");
 
   // Gone and back while the window waited: the first Check Mail lists again.
@@ -761,12 +781,7 @@ TEST_F(EmailWindowImapTest, CheckMailSaysTheServerIsGoneAndStaysOfferedUntilItIs
   ASSERT_EQ(server_.Restart(), "");
   ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
   ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back once more", 8), false));
-  boxes.clear();
-  checkMail();
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_EQ(GetListWindowData(list)->list.count, 4);
-  SetMessageBoxAnswerSink(previous);
-  Close(view);
+  checkMail(4, "");
 }
 
 // What the user sees of one message: its row's sender and subject, whether Reply
@@ -794,27 +809,22 @@ TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndS
   ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 2), false)) << other_.error();
   const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
   const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
-  std::vector<std::string> boxes;
-  auto previousSink = SetMessageBoxAnswerSink([&boxes](const MessageBoxRequest& request) {
-    boxes.push_back(request.text);
-    return 1;
-  });
-  CEmailView* view = OpenWindow();
+  CollectBoxes();
+  CEmailView* view = OpenListing(2);
   ASSERT_NE(view, nullptr);
   auto* store = dynamic_cast<ImapMailStore*>(view->Store());
   ASSERT_NE(store, nullptr);
   HWND list = view->GetListWindow();
-  ASSERT_EQ(GetListWindowData(list)->list.count, 2);
   // The third comes while the window shows the Inbox: the watcher lists it.
   for (int i = 0; i < 500 && !store->watching(); ++i) Pump();
   ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 3), false)) << other_.error();
   QElapsedTimer waited;
   waited.start();
-  while (GetListWindowData(list)->list.count < 3 && waited.elapsed() < 60000) {
+  while (RowCount(view) < 3 && waited.elapsed() < 60000) {
     Pump();
     QThread::msleep(20);
   }
-  ASSERT_EQ(GetListWindowData(list)->list.count, 3) << "the arriving message was not listed";
+  ASSERT_EQ(RowCount(view), 3) << "the arriving message was not listed";
 
   auto rowsOf = [&]() {
     std::vector<ItemNode*> rows;
@@ -828,13 +838,7 @@ TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndS
     message.from = EmailRowText(row, 1);
     message.subject = EmailRowText(row, 2);
     message.reply = view->IsCommandEnabled(33406) != 0;
-    std::function<void()> answer = [&] {
-      QWidget* screen = QApplication::activeModalWidget();
-      if (!screen) {
-        QTimer::singleShot(10, answer);
-        return;
-      }
-      const HWND dialog(screen);
+    WhenScreenShows([&](HWND dialog) {
       message.screenFrom = GetDlgItemText(dialog, kMessageFromField);
       message.screenSubject = GetDlgItemText(dialog, kMessageSubjectField);
       message.screenReply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
@@ -843,8 +847,7 @@ TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndS
         message.attachmentSize = QFileInfo(QString::fromStdString(shown->GetAttachmentPath(0))).size();
       }
       SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
-    };
-    QTimer::singleShot(10, answer);
+    });
     // As a double click on the row does.
     FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
     Pump();
@@ -867,13 +870,12 @@ TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndS
   // Check Mail lists the folder again from the server.
   view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
   Pump();
-  ASSERT_EQ(GetListWindowData(list)->list.count, 3);
+  ASSERT_EQ(RowCount(view), 3);
   for (ItemNode* row : rowsOf()) {
     EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
     EXPECT_STREQ(row->name, TestDovecot::kPdfSubject);
   }
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  SetMessageBoxAnswerSink(previousSink);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   SetUnattendedMode(previousMode);
   SetDialogResourceModule(previousDialogs);
   Close(view);
