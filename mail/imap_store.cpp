@@ -495,7 +495,9 @@ bool ImapMailStore::FetchFullMessage(ItemNode* row) {
       return false;
     }
     const int32_t flags = message->GetFlags();
-    // The listed header fields stay; the whole message fills in the rest.
+    // The whole message fills in the rest. Its own sender and subject stand: the
+    // server's envelope may have none for it (see ImapSession's rows); the listed
+    // ones stay where the message itself has none.
     MailItem& item = message->GetMailItem();
     const MailItem listed = item;
     item.recipients.clear();
@@ -505,9 +507,11 @@ bool ImapMailStore::FetchFullMessage(ItemNode* row) {
       ShowErrorMessage(kMapiFailureText);
       return false;
     }
-    item.subject = listed.subject;
-    item.originatorName = listed.originatorName;
-    item.originatorAddress = listed.originatorAddress;
+    if (item.subject.empty()) item.subject = listed.subject;
+    if (item.originatorName.empty() && item.originatorAddress.empty()) {
+      item.originatorName = listed.originatorName;
+      item.originatorAddress = listed.originatorAddress;
+    }
     message->SetFlags(flags | (message->GetFlags() & kMailHasAttachments));
     message->SetFullMessage();
   }

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "core/file_paths.h"
 #include "core/programs.h"
 #include "core/main_frame_seams.h"
@@ -879,6 +883,64 @@ TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndS
   SetUnattendedMode(previousMode);
   SetDialogResourceModule(previousDialogs);
   Close(view);
+}
+
+// Regression: a message the server first saw while it was still being written
+// into the Maildir (its file empty: a delivery taking time over a large
+// attachment) keeps an empty envelope on the server, and the row showed no
+// sender and no subject; so did the message screen, with Reply greyed, though
+// the whole message read from the server has them. The row reads them from the
+// message's header, and the screen from the whole message.
+TEST_F(EmailWindowImapTest, AMessageTheServerFirstSawEmptyShowsItsSenderAndSubject) {
+  // Another program's session shows the Inbox, and looks at the new message
+  // while its file is still empty.
+  ASSERT_TRUE(other_.Select("INBOX"));
+  const std::string path = server_.InboxMaildir() + "/new/1797500000.M1P1.delivery";
+  std::ofstream delivery(path, std::ios::binary);
+  ASSERT_TRUE(delivery.is_open()) << path;
+  ::chmod(path.c_str(), 0644);
+  ASSERT_TRUE(other_.Noop());
+  std::vector<uint32_t> uids;
+  ASSERT_TRUE(other_.SearchAll(&uids));
+  ASSERT_EQ(uids.size(), 1u);
+  std::vector<ImapRow> early;
+  ASSERT_TRUE(other_.FetchRows(uids, &early));
+  ASSERT_EQ(early.size(), 1u);
+  ASSERT_EQ(early[0].item.subject, "") << "the server read the message before it was written";
+  const std::string written = TestDovecot::MessageWithPdf(256 * 1024, 4);
+  delivery.write(written.data(), static_cast<std::streamsize>(written.size()));
+  delivery.close();
+  ASSERT_TRUE(delivery.good());
+
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  CollectBoxes();
+  CEmailView* view = OpenListing(1);
+  ASSERT_NE(view, nullptr);
+  ItemNode* row = GetListWindowData(view->GetListWindow())->list.head;
+  ASSERT_NE(row, nullptr);
+  *view->CurrentRow() = row;
+  EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+  EXPECT_EQ(EmailRowText(row, 2), TestDovecot::kPdfSubject);
+  EXPECT_TRUE(view->IsCommandEnabled(33406)) << "Reply";
+  SeenMessage seen;
+  WhenScreenShows([&](HWND dialog) {
+    seen.screenFrom = GetDlgItemText(dialog, kMessageFromField);
+    seen.screenSubject = GetDlgItemText(dialog, kMessageSubjectField);
+    seen.screenReply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+    if (EmailMessage* shown = ShownEmailMessage(); shown && shown->GetAttachmentCount() == 1)
+      seen.attachment = shown->GetAttachmentName(0);
+    SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+  });
+  FireListWindowEvent(kListEventOpen, view->GetListWindow(), 0, 0, nullptr);
+  Pump();
+  EXPECT_EQ(seen.screenFrom, TestDovecot::kPdfSender);
+  EXPECT_EQ(seen.screenSubject, TestDovecot::kPdfSubject);
+  EXPECT_TRUE(seen.screenReply);
+  EXPECT_EQ(seen.attachment, TestDovecot::kPdfName);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
 }
 
 TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {

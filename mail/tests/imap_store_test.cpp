@@ -305,6 +305,31 @@ TEST_F(ImapStoreTest, AMessageWithALargeAttachmentKeepsItsSenderAndSubject) {
   EXPECT_EQ(message->GetAttachmentName(0), TestDovecot::kPdfName);
 }
 
+// Regression: opening a message put the row's sender and subject over the whole
+// message's, so a row listed without them (an envelope the server kept empty)
+// opened without them too, with Reply greyed. The message's own stand; the
+// row's stay only where the message has none.
+TEST_F(ImapStoreTest, TheWholeMessagesSenderAndSubjectStandOverAnEmptyRow) {
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("Bob <bob@example.com>", "Prices", 1), false));
+  ASSERT_TRUE(other_.Append("INBOX", "To: ann@example.com\r\n\r\nNo sender, no subject.\r\n", false));
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  for (int i = 0; i < 2; ++i) {
+    EmailMessage* message = MailStore::RowMessage(Row(host, i));
+    ASSERT_NE(message, nullptr);
+    const bool bare = message->GetSubject().empty();
+    MailItem& listed = message->GetMailItem();
+    listed.subject = bare ? "As listed" : "";
+    listed.originatorName = bare ? "Listed Sender" : "";
+    listed.originatorAddress = bare ? "listed@example.com" : "";
+    ASSERT_TRUE(store->FetchFullMessage(Row(host, i)));
+    EXPECT_EQ(message->GetSubject(), bare ? "As listed" : "Prices");
+    EXPECT_EQ(message->GetOriginatorName(), bare ? "Listed Sender" : "Bob");
+    EXPECT_EQ(message->GetOriginatorAddress(), bare ? "listed@example.com" : "bob@example.com");
+  }
+}
+
 TEST_F(ImapStoreTest, DeleteMovesToTrashAndInTrashAsksAndExpunges) {
   Deliver(2);
   TreeHost host;

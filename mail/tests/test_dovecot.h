@@ -144,6 +144,8 @@ class TestDovecot {
     password_ = password;
     return true;
   }
+  // The Maildir of the user's Inbox, where a local delivery puts new mail.
+  std::string InboxMaildir() const { return root_ + "/mail/" + kUser; }
   std::string log() const { return ReadWholeFile(root_ + "/dovecot.log"); }
   const std::string& caFile() const { return caFile_; }
 
