@@ -10,6 +10,7 @@
 #include <gnutls/x509.h>
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -422,8 +423,13 @@ void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
   // Without the headers the rows stay as the envelope gave them.
   if (blank.empty() || !FetchSections(blank, true, &headers)) return;
   for (ImapRow& row : rows) {
+    if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) continue;
     const auto header = headers.find(row.uid);
-    if (header != headers.end()) ReadInternetHeader(header->second, row.item);
+    // No header at all: the file is still empty on the server.
+    if (header == headers.end() || header->second.find_first_not_of(" \t\r\n") == std::string::npos)
+      row.unwritten = true;
+    else
+      ReadInternetHeader(header->second, row.item);
   }
 }
 

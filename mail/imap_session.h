@@ -45,6 +45,9 @@ struct ImapFolderInfo {
 struct ImapRow {
   uint32_t uid = 0;
   bool seen = false;
+  // The server had no header for it yet: it is still being delivered, and is to
+  // be read again.
+  bool unwritten = false;
   MailItem item;  // subject, sender, recipients, date and time (local), unread bit
 };
 

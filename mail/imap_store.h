@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ class ImapMailStore : public MailStore {
   bool AskPasswordAgain();
   std::string FolderOfSlot(int slot, std::string* shortcut, bool* matchRecipients);
   EmailMessage* AddRow(ImapRow&& row, bool sorted);
+  // A row listed while its message was still being delivered takes what the
+  // watcher read since.
+  void FillUnwrittenRow(ImapRow&& row);
   void InsertFolder(const ImapFolderInfo& folder);
   void RemoveUid(uint32_t uid);
   void StartWatcher();
@@ -131,6 +135,7 @@ class ImapMailStore : public MailStore {
   bool otherAccount_ = false;
   bool matchRecipients_ = false;
   std::map<uint32_t, std::unique_ptr<EmailMessage>> messages_;
+  std::set<uint32_t> unwritten_;  // listed before the server had their header
   std::vector<int> batchSizes_;
   std::unique_ptr<ImapWatcher> watcher_;
   std::unique_ptr<QObject> receiver_;

@@ -943,6 +943,43 @@ TEST_F(EmailWindowImapTest, AMessageTheServerFirstSawEmptyShowsItsSenderAndSubje
   SetDialogResourceModule(previousDialogs);
 }
 
+// The same while the window is open: the watcher lists the new message while
+// its file is still empty on the server, and the row fills in once it is written.
+TEST_F(EmailWindowImapTest, AMessageListedWhileStillBeingDeliveredFillsInOnceWritten) {
+  CEmailView* view = OpenListing(0);
+  ASSERT_NE(view, nullptr);
+  const std::string path = server_.InboxMaildir() + "/new/1797500001.M2P2.delivery";
+  std::ofstream delivery(path, std::ios::binary);
+  ASSERT_TRUE(delivery.is_open()) << path;
+  ::chmod(path.c_str(), 0644);
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000) {
+      Pump();
+      QThread::msleep(20);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pumpUntil([view] { return RowCount(view) == 1; })) << "the new message was not listed";
+  ItemNode* row = GetListWindowData(view->GetListWindow())->list.head;
+  EXPECT_EQ(EmailRowText(row, 2), "") << "listed after it was written: the test shows nothing";
+  const std::string written = TestDovecot::MessageWithPdf(64 * 1024, 5);
+  delivery.write(written.data(), static_cast<std::streamsize>(written.size()));
+  delivery.close();
+  ASSERT_TRUE(delivery.good());
+  EXPECT_TRUE(pumpUntil([view] {
+    ItemNode* head = GetListWindowData(view->GetListWindow())->list.head;
+    return head != nullptr && EmailRowText(head, 2) == TestDovecot::kPdfSubject;
+  })) << "the row was not filled in";
+  row = GetListWindowData(view->GetListWindow())->list.head;
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+  *view->CurrentRow() = row;
+  EXPECT_TRUE(view->IsCommandEnabled(33406)) << "Reply";
+  EXPECT_EQ(RowCount(view), 1);
+}
+
 TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {
   TestDovecot home;
   ASSERT_EQ(home.Start(false), "");
