@@ -10,9 +10,12 @@
 #include <gnutls/x509.h>
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "mail/mail_text.h"
+#include "mail/maildir.h"
 #include "mail/outgoing_mail.h"
 #include "platform/codepage/cp1252.h"
 
@@ -172,7 +175,12 @@ bool ImapSession::Check(int result, const char* what) {
   error_ = std::string(what) + " failed (" + std::to_string(result) + ")";
   if (imap_ != nullptr && imap_->imap_response != nullptr) error_ += std::string(": ") + imap_->imap_response;
   // A connection that broke is no connection: the next operation connects anew.
-  if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED) Disconnect();
+  // A server that went away (and may be back) shows as much as a cut stream, an
+  // answer that cannot be read (its last words, or none), a BYE or a session
+  // that left its state: after any of them nothing more can be read in step.
+  if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_CONNECTION_REFUSED ||
+      result == MAILIMAP_ERROR_PARSE || result == MAILIMAP_ERROR_FATAL || result == MAILIMAP_ERROR_BAD_STATE)
+    Disconnect();
   return false;
 }
 
@@ -399,45 +407,77 @@ bool ImapSession::FetchRows(const std::vector<uint32_t>& uids, std::vector<ImapR
     rows->push_back(std::move(row));
   }
   mailimap_fetch_list_free(result);
+  ReadBlankEnvelopesFromHeaders(*rows);
+  return true;
+}
+
+void ImapSession::ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows) {
+  // A server that looked at a message while it was still being delivered (its
+  // file empty) keeps an empty envelope for it, though the header it serves now
+  // is whole: such rows read their fields from the header itself.
+  std::vector<uint32_t> blank;
+  for (const ImapRow& row : rows)
+    if (row.item.subject.empty() && row.item.originatorAddress.empty() && row.item.recipients.empty())
+      blank.push_back(row.uid);
+  std::map<uint32_t, std::string> headers;
+  // Without the headers the rows stay as the envelope gave them.
+  if (blank.empty() || !FetchSections(blank, true, &headers)) return;
+  for (ImapRow& row : rows) {
+    if (std::find(blank.begin(), blank.end(), row.uid) == blank.end()) continue;
+    const auto header = headers.find(row.uid);
+    // No header at all: the file is still empty on the server.
+    if (header == headers.end() || header->second.find_first_not_of(" \t\r\n") == std::string::npos)
+      row.unwritten = true;
+    else
+      ReadInternetHeader(header->second, row.item);
+  }
+}
+
+bool ImapSession::FetchSections(const std::vector<uint32_t>& uids, bool headerOnly,
+                                std::map<uint32_t, std::string>* bytes) {
+  bytes->clear();
+  if (imap_ == nullptr) return false;
+  if (uids.empty()) return true;
+  mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
+  mailimap_section* section = headerOnly ? mailimap_section_new_header() : mailimap_section_new(nullptr);
+  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_body_peek_section(section));
+  UidSet set = MakeSet(uids);
+  clist* result = nullptr;
+  const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
+  mailimap_fetch_type_free(type);
+  if (!Check(answer, "UID FETCH")) return false;
+  for (clistiter* at = clist_begin(result); at != nullptr; at = clist_next(at)) {
+    const auto* message = static_cast<mailimap_msg_att*>(clist_content(at));
+    uint32_t uid = 0;
+    const mailimap_msg_att_body_section* body = nullptr;
+    for (clistiter* i = clist_begin(message->att_list); i != nullptr; i = clist_next(i)) {
+      const auto* item = static_cast<mailimap_msg_att_item*>(clist_content(i));
+      if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || item->att_data.att_static == nullptr) continue;
+      const mailimap_msg_att_static* field = item->att_data.att_static;
+      if (field->att_type == MAILIMAP_MSG_ATT_UID) uid = field->att_data.att_uid;
+      if (field->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && field->att_data.att_body_section != nullptr &&
+          field->att_data.att_body_section->sec_body_part != nullptr)
+        body = field->att_data.att_body_section;
+    }
+    // Untagged answers about other messages can come with the fetch.
+    if (uid != 0 && body != nullptr && bytes->count(uid) == 0) (*bytes)[uid].assign(body->sec_body_part, body->sec_length);
+  }
+  mailimap_fetch_list_free(result);
   return true;
 }
 
 bool ImapSession::FetchMessage(uint32_t uid, std::string* bytes) {
   bytes->clear();
-  if (imap_ == nullptr) return false;
-  mailimap_fetch_type* type = mailimap_fetch_type_new_fetch_att_list_empty();
-  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_uid());
-  mailimap_fetch_type_new_fetch_att_list_add(type, mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
-  UidSet set = MakeSet({uid});
-  clist* result = nullptr;
-  const int answer = mailimap_uid_fetch(imap_, set.get(), type, &result);
-  mailimap_fetch_type_free(type);
-  if (!Check(answer, "UID FETCH")) return false;
-  bool found = false;
-  for (clistiter* at = clist_begin(result); at != nullptr && !found; at = clist_next(at)) {
-    const auto* message = static_cast<mailimap_msg_att*>(clist_content(at));
-    uint32_t seenUid = 0;
-    std::string body;
-    bool hasBody = false;
-    for (clistiter* i = clist_begin(message->att_list); i != nullptr; i = clist_next(i)) {
-      const auto* item = static_cast<mailimap_msg_att_item*>(clist_content(i));
-      if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC || item->att_data.att_static == nullptr) continue;
-      const mailimap_msg_att_static* field = item->att_data.att_static;
-      if (field->att_type == MAILIMAP_MSG_ATT_UID) seenUid = field->att_data.att_uid;
-      if (field->att_type == MAILIMAP_MSG_ATT_BODY_SECTION && field->att_data.att_body_section != nullptr &&
-          field->att_data.att_body_section->sec_body_part != nullptr) {
-        body.assign(field->att_data.att_body_section->sec_body_part, field->att_data.att_body_section->sec_length);
-        hasBody = true;
-      }
-    }
-    if (seenUid == uid && hasBody) {
-      *bytes = std::move(body);
-      found = true;
-    }
+  std::map<uint32_t, std::string> fetched;
+  if (!FetchSections({uid}, false, &fetched)) return false;
+  const auto found = fetched.find(uid);
+  if (found == fetched.end()) {
+    error_ = "the message is no longer on the server";
+    return false;
   }
-  mailimap_fetch_list_free(result);
-  if (!found) error_ = "the message is no longer on the server";
-  return found;
+  *bytes = std::move(found->second);
+  return true;
 }
 
 bool ImapSession::SetSeen(const std::vector<uint32_t>& uids, bool seen) {

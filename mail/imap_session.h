@@ -14,6 +14,7 @@
 // changes the \Seen flag.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct ImapFolderInfo {
 struct ImapRow {
   uint32_t uid = 0;
   bool seen = false;
+  // The server had no header for it yet: it is still being delivered, and is to
+  // be read again.
+  bool unwritten = false;
   MailItem item;  // subject, sender, recipients, date and time (local), unread bit
 };
 
@@ -112,6 +116,10 @@ class ImapSession {
 
  private:
   bool Check(int result, const char* what);
+  // UID FETCH of each message's header, or of the whole message, without
+  // setting \Seen: the bytes by UID of those the server still has.
+  bool FetchSections(const std::vector<uint32_t>& uids, bool headerOnly, std::map<uint32_t, std::string>* bytes);
+  void ReadBlankEnvelopesFromHeaders(std::vector<ImapRow>& rows);
   bool VerifyCertificate(const std::string& host, const std::string& caFile);
 
   mailimap* imap_ = nullptr;

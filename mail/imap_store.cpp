@@ -18,6 +18,7 @@
 #include "mail/desktop_mail.h"
 #include "mail/email_message.h"
 #include "mail/mail_layer.h"
+#include "mail/mail_passwords.h"
 #include "mail/maildir.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr int kConfirmDeleteText = 34473;
 constexpr int kCannotMoveText = 33471;
 constexpr int kMapiFailureText = 33494;
 constexpr int kUnreachableText = 34721;
+constexpr int kLoginRefusedText = 34722;
 constexpr int kPersonalInboxText = 33451;
 constexpr int kEntryInboxText = 33439;
 constexpr int kEntrySentText = 33440;
@@ -36,6 +38,8 @@ constexpr int kPollMilliseconds = 30 * 1000;
 // An IDLE is ended and begun again now and then, so that news the TLS layer
 // holds back is read in time and the server does not drop the connection.
 constexpr int kIdleMilliseconds = 60 * 1000;
+// How soon a message that was still being delivered is read again.
+constexpr int kUnwrittenMilliseconds = 3 * 1000;
 
 std::vector<uint32_t> Missing(const std::vector<uint32_t>& from, const std::vector<uint32_t>& in) {
   std::vector<uint32_t> out;
@@ -70,11 +74,13 @@ class ImapWatcher {
   using News = std::function<void(std::vector<ImapRow>, std::vector<uint32_t>)>;
   using Folders = std::function<void(std::vector<ImapFolderInfo>)>;
 
-  ImapWatcher(ImapEndpoint endpoint, std::string folder, std::vector<uint32_t> known,
+  // unwritten: listed messages that were still being delivered (read again).
+  ImapWatcher(ImapEndpoint endpoint, std::string folder, std::vector<uint32_t> known, std::vector<uint32_t> unwritten,
               std::vector<std::string> folderNames, News news, Folders folders)
       : endpoint_(std::move(endpoint)),
         folder_(std::move(folder)),
         known_(std::move(known)),
+        unwritten_(std::move(unwritten)),
         folderNames_(std::move(folderNames)),
         news_(std::move(news)),
         folders_(std::move(folders)) {
@@ -110,11 +116,20 @@ class ImapWatcher {
     std::vector<uint32_t> uids;
     if (!session.SearchAll(&uids)) return false;
     std::sort(uids.begin(), uids.end());
-    const std::vector<uint32_t> added = Missing(uids, known_);
+    std::vector<uint32_t> added = Missing(uids, known_);
     std::vector<uint32_t> removed = Missing(known_, uids);
+    // Messages still being delivered when last read are read again, until the
+    // server has their header.
+    for (uint32_t uid : unwritten_)
+      if (std::binary_search(uids.begin(), uids.end(), uid)) added.push_back(uid);
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
     std::vector<ImapRow> rows;
     if (!added.empty() && !FetchInBatches(session, added, &rows, nullptr)) return false;
     known_ = std::move(uids);
+    unwritten_.clear();
+    for (const ImapRow& row : rows)
+      if (row.unwritten) unwritten_.push_back(row.uid);
     if (!rows.empty() || !removed.empty()) news_(std::move(rows), std::move(removed));
     return true;
   }
@@ -148,13 +163,15 @@ class ImapWatcher {
       bool changed = true;
       if (idle) {
         if (!session.StartIdle()) return;
-        const bool go = session.HasBufferedInput() || Wait(session.IdleFd(), kIdleMilliseconds);
+        const bool go = session.HasBufferedInput() ||
+                        Wait(session.IdleFd(), unwritten_.empty() ? kIdleMilliseconds : kUnwrittenMilliseconds);
         if (!session.EndIdle() || !go) return;
       } else {
-        if (!Wait(-1, kPollMilliseconds)) return;
+        if (!Wait(-1, unwritten_.empty() ? kPollMilliseconds : kUnwrittenMilliseconds)) return;
         ImapFolderStatus now;
         if (!session.Status(folder_, &now)) return;
-        changed = now.messages != last.messages || now.uidNext != last.uidNext || now.unseen != last.unseen;
+        changed = now.messages != last.messages || now.uidNext != last.uidNext || now.unseen != last.unseen ||
+                  !unwritten_.empty();
         last = now;
       }
       if (stop_) return;
@@ -166,6 +183,7 @@ class ImapWatcher {
   ImapEndpoint endpoint_;
   std::string folder_;
   std::vector<uint32_t> known_;
+  std::vector<uint32_t> unwritten_;
   std::vector<std::string> folderNames_;  // sorted
   News news_;
   Folders folders_;
@@ -182,6 +200,7 @@ ImapMailStore::ImapMailStore(MailAccount account, std::string password)
 ImapMailStore::~ImapMailStore() {
   StopWatcher();
   messages_.clear();
+  unwritten_.clear();
   std::fill(password_.begin(), password_.end(), '\0');
 }
 
@@ -276,6 +295,7 @@ void ImapMailStore::FollowFolders(std::vector<ImapFolderInfo> folders) {
     StopWatcher();
     ClearMessageList();
     messages_.clear();
+    unwritten_.clear();
     shownFolder_.clear();
     if (ItemNode** current = host_->CurrentRow()) *current = nullptr;
     host_->ListChanged();
@@ -300,6 +320,7 @@ void ImapMailStore::Close() {
     if (ItemNode** current = host_->CurrentRow()) *current = nullptr;
   }
   messages_.clear();
+  unwritten_.clear();
   session_.Disconnect();
 }
 
@@ -326,6 +347,7 @@ std::string ImapMailStore::FolderOfSlot(int slot, std::string* shortcut, bool* m
 
 EmailMessage* ImapMailStore::AddRow(ImapRow&& row, bool sorted) {
   if (messages_.count(row.uid) != 0) return nullptr;
+  if (row.unwritten) unwritten_.insert(row.uid);
   auto message = std::make_unique<EmailMessage>();
   message->GetMailItem() = std::move(row.item);
   message->SetMessageId(std::to_string(row.uid));
@@ -350,6 +372,7 @@ void ImapMailStore::LoadSelectedFolder() {
   const std::string folder = FolderOfSlot(slot, &shortcut, &matchRecipients);
   ClearMessageList();
   messages_.clear();
+  unwritten_.clear();
   shownFolder_.clear();
   shownSlot_ = slot;
   batchSizes_.clear();
@@ -392,13 +415,14 @@ void ImapMailStore::StartWatcher() {
   if (shownFolder_.empty()) return;
   std::vector<uint32_t> known;
   for (const auto& [uid, message] : messages_) known.push_back(uid);
+  std::vector<uint32_t> unwritten(unwritten_.begin(), unwritten_.end());
   std::vector<std::string> names;
   for (const ImapFolderInfo& info : folders_) names.push_back(info.name);
   std::sort(names.begin(), names.end());
   QObject* receiver = receiver_.get();
   const std::string folder = shownFolder_;
   watcher_ = std::make_unique<ImapWatcher>(
-      Endpoint(), folder, std::move(known), std::move(names),
+      Endpoint(), folder, std::move(known), std::move(unwritten), std::move(names),
       [this, receiver, folder](std::vector<ImapRow> added, std::vector<uint32_t> removed) {
         QMetaObject::invokeMethod(
             receiver,
@@ -437,6 +461,7 @@ void ImapMailStore::RemoveUid(uint32_t uid) {
     }
   }
   messages_.erase(found);
+  unwritten_.erase(uid);
 }
 
 void ImapMailStore::TakeNews(const std::string& folder, std::vector<ImapRow> added, std::vector<uint32_t> removed) {
@@ -448,6 +473,10 @@ void ImapMailStore::TakeNews(const std::string& folder, std::vector<ImapRow> add
     BorrowedMessageList list(host_->MessageList());
     if (list.ok()) {
       for (ImapRow& row : added) {
+        if (unwritten_.count(row.uid) != 0 && messages_.count(row.uid) != 0) {
+          FillUnwrittenRow(std::move(row));
+          continue;
+        }
         const bool unread = (row.item.flags & kMailUnread) != 0;
         if (AddRow(std::move(row), true) != nullptr && unread) newMail = true;
       }
@@ -464,6 +493,19 @@ void ImapMailStore::TakeNews(const std::string& folder, std::vector<ImapRow> add
   host_->ListChanged();
   RelabelFolders();
   UpdateFolderCaption();
+}
+
+void ImapMailStore::FillUnwrittenRow(ImapRow&& row) {
+  if (row.unwritten) return;
+  unwritten_.erase(row.uid);
+  const auto found = messages_.find(row.uid);
+  // Once opened, the row has what the whole message says.
+  if (found == messages_.end() || found->second->fullMessage()) return;
+  EmailMessage& message = *found->second;
+  const int32_t flags = message.GetFlags();
+  message.GetMailItem() = std::move(row.item);
+  message.SetFlags(flags);
+  if (entryLinker_) entryLinker_(message, matchRecipients_);
 }
 
 void ImapMailStore::ReadMessage(ItemNode* row) {
@@ -493,7 +535,9 @@ bool ImapMailStore::FetchFullMessage(ItemNode* row) {
       return false;
     }
     const int32_t flags = message->GetFlags();
-    // The listed header fields stay; the whole message fills in the rest.
+    // The whole message fills in the rest. Its own sender and subject stand: the
+    // server's envelope may have none for it (see ImapSession's rows); the listed
+    // ones stay where the message itself has none.
     MailItem& item = message->GetMailItem();
     const MailItem listed = item;
     item.recipients.clear();
@@ -503,9 +547,11 @@ bool ImapMailStore::FetchFullMessage(ItemNode* row) {
       ShowErrorMessage(kMapiFailureText);
       return false;
     }
-    item.subject = listed.subject;
-    item.originatorName = listed.originatorName;
-    item.originatorAddress = listed.originatorAddress;
+    if (item.subject.empty()) item.subject = listed.subject;
+    if (item.originatorName.empty() && item.originatorAddress.empty()) {
+      item.originatorName = listed.originatorName;
+      item.originatorAddress = listed.originatorAddress;
+    }
     message->SetFlags(flags | (message->GetFlags() & kMailHasAttachments));
     message->SetFullMessage();
   }
@@ -575,6 +621,16 @@ void ImapMailStore::Refresh() {
   // A server that went away shows only when the connection is used, which drops
   // it: one more try on a new connection finds a server that is back.
   if (!listed && !session_.connected()) listed = EnsureConnected() && session_.ListFolders(&folders);
+  // A password the server no longer takes (changed since the window opened) is
+  // asked again rather than tried again on every Check Mail.
+  bool asked = false;
+  while (!listed && session_.loginRefused()) {
+    ShowErrorMessage(kLoginRefusedText, account_.imapHost, session_.error());
+    if (!AskPasswordAgain()) return;
+    asked = true;
+    listed = EnsureConnected() && session_.ListFolders(&folders);
+  }
+  if (asked && listed) ConfirmMailPassword(account_.name);
   if (!listed) {
     // The rows stay as they were, and the user learns that they may be old.
     ShowErrorMessage(kUnreachableText, account_.imapHost, session_.error());
@@ -583,6 +639,20 @@ void ImapMailStore::Refresh() {
   FollowFolders(std::move(folders));
   LoadSelectedFolder();
   RelabelFolders();
+}
+
+bool ImapMailStore::AskPasswordAgain() {
+  MailLayer& layer = MailLayer::Instance();
+  // Another account's password is asked when the window opens next; the refused
+  // one is not kept to be tried again.
+  if (layer.account() == nullptr || layer.account()->name != account_.name) {
+    ForgetMailPassword(account_.name);
+    return false;
+  }
+  const bool given = layer.AskPasswordAgain(host_ != nullptr ? host_->Window() : HWND());
+  std::fill(password_.begin(), password_.end(), '\0');
+  password_ = LookUpMailPassword(account_.name).value_or(std::string());
+  return given;
 }
 
 void ImapMailStore::RefreshFolders() {
@@ -603,6 +673,7 @@ void ImapMailStore::LeaveFolder() {
   StopWatcher();
   if (host_ != nullptr && !shownFolder_.empty()) ClearMessageList();
   messages_.clear();
+  unwritten_.clear();
   shownFolder_.clear();
   shownSlot_ = -1;
 }

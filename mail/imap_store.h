@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,9 @@ class ImapMailStore : public MailStore {
   bool FetchFullMessage(ItemNode* row) override;
   bool GetFolderLabel(void* item, void* data, std::string* label, int* unread, bool plain) override;
   int ReleaseFolderItem(MessageRow*) override { return 0; }
-  bool IsReady() override { return session_.connected(); }
+  // Check Mail is always offered: it is how the store connects anew to a server
+  // that went away.
+  bool IsReady() override { return true; }
   void Refresh() override;
   void Reload() override { Refresh(); }
   bool GetOwnAddress(ItemNode* row, std::string* address) override;
@@ -104,8 +107,14 @@ class ImapMailStore : public MailStore {
  private:
   ImapEndpoint Endpoint() const;
   bool EnsureConnected();
+  // The server refused the password: the user is asked for it again (the
+  // default account's, through the mail layer); false when none was given.
+  bool AskPasswordAgain();
   std::string FolderOfSlot(int slot, std::string* shortcut, bool* matchRecipients);
   EmailMessage* AddRow(ImapRow&& row, bool sorted);
+  // A row listed while its message was still being delivered takes what the
+  // watcher read since.
+  void FillUnwrittenRow(ImapRow&& row);
   void InsertFolder(const ImapFolderInfo& folder);
   void RemoveUid(uint32_t uid);
   void StartWatcher();
@@ -126,6 +135,7 @@ class ImapMailStore : public MailStore {
   bool otherAccount_ = false;
   bool matchRecipients_ = false;
   std::map<uint32_t, std::unique_ptr<EmailMessage>> messages_;
+  std::set<uint32_t> unwritten_;  // listed before the server had their header
   std::vector<int> batchSizes_;
   std::unique_ptr<ImapWatcher> watcher_;
   std::unique_ptr<QObject> receiver_;

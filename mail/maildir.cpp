@@ -178,15 +178,19 @@ std::vector<std::string> ListMaildirMessages(const std::string& maildir) {
   return ids;
 }
 
-bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& message) {
+namespace {
+
+GMimeMessage* ParseInternetMessage(const std::string& bytes) {
   StartGMime();
   GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   GMimeMessage* parsed = g_mime_parser_construct_message(parser, nullptr);
   g_object_unref(parser);
   g_object_unref(stream);
-  if (parsed == nullptr) return false;
-  MailItem& item = message.GetMailItem();
+  return parsed;
+}
+
+void ReadHeaderFields(GMimeMessage* parsed, bool recipients, MailItem& item) {
   item.subject = Ansi(g_mime_message_get_subject(parsed));
   const FirstMailbox from = MailboxAt(g_mime_message_get_from(parsed), 0);
   item.originatorName = from.name;
@@ -206,10 +210,29 @@ bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& mes
     item.second = g_date_time_get_second(local);
     g_date_time_unref(local);
   }
-  bool ok = true;
-  if (whole) {
+  if (recipients) {
     AddRecipients(g_mime_message_get_to(parsed), kRecipientTo, item);
     AddRecipients(g_mime_message_get_cc(parsed), kRecipientCc, item);
+  }
+}
+
+}  // namespace
+
+bool ReadInternetHeader(const std::string& header, MailItem& item) {
+  GMimeMessage* parsed = ParseInternetMessage(header);
+  if (parsed == nullptr) return false;
+  ReadHeaderFields(parsed, true, item);
+  g_object_unref(parsed);
+  return true;
+}
+
+bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& message) {
+  GMimeMessage* parsed = ParseInternetMessage(bytes);
+  if (parsed == nullptr) return false;
+  MailItem& item = message.GetMailItem();
+  ReadHeaderFields(parsed, whole, item);
+  bool ok = true;
+  if (whole) {
     PartWalk walk{&message};
     g_mime_message_foreach(parsed, VisitPart, &walk);
     ok = !walk.failed;

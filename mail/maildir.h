@@ -26,3 +26,7 @@ bool StoreInMaildir(const std::string& maildir, const std::string& bytes, bool s
 // The parts of an Internet message into a message object (shared with the IMAP
 // store): header fields, and with `whole` the recipients, body and attachments.
 bool ReadInternetMessage(const std::string& bytes, bool whole, EmailMessage& message);
+// A message's header (or the whole message) into the item: subject, sender, To
+// and Cc, the identifiers, and the date and time where it has a Date; false when
+// it cannot be read as a message.
+bool ReadInternetHeader(const std::string& header, MailItem& item);

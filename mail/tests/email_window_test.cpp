@@ -6,11 +6,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSplitter>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "core/file_paths.h"
 #include "core/programs.h"
@@ -60,6 +67,18 @@ void Pump() {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Once a modal screen is up, hands it to `act`, which closes it.
+void WhenScreenShows(std::function<void(HWND)> act) {
+  QTimer::singleShot(10, [act = std::move(act)]() mutable {
+    QWidget* screen = QApplication::activeModalWidget();
+    if (screen == nullptr) {
+      WhenScreenShows(std::move(act));
+      return;
+    }
+    act(HWND(screen));
+  });
 }
 
 class EmailWindowTest : public records_test::RecordsTest {
@@ -520,7 +539,24 @@ class EmailWindowImapTest : public EmailWindowTest {
     WriteSetting(UserRecordBuffer.bytes, kMaildirOverrideOffset, 2, 0);
     EmailWindowTest::TearDown();
     MailLayer::Instance().SetPasswordHook(nullptr);
+    if (collecting_) SetMessageBoxAnswerSink(previousSink_);
   }
+  // Every message box is answered OK and its text kept in boxes_.
+  void CollectBoxes() {
+    previousSink_ = SetMessageBoxAnswerSink([this](const MessageBoxRequest& request) {
+      boxes_.push_back(request.text);
+      return 1;
+    });
+    collecting_ = true;
+  }
+  // The window over the Inbox, once it lists `rows` messages.
+  CEmailView* OpenListing(int rows) {
+    CEmailView* view = OpenWindow();
+    if (view == nullptr) ADD_FAILURE() << "no E-mail window";
+    else EXPECT_EQ(RowCount(view), rows);
+    return view;
+  }
+  static int RowCount(CEmailView* view) { return GetListWindowData(view->GetListWindow())->list.count; }
   void Put(int count, const std::string& folder = "INBOX") {
     for (int i = 0; i < count; ++i)
       ASSERT_TRUE(other_.Append(folder, TestDovecot::Message("bob@example.com", "Note " + std::to_string(i), i), false));
@@ -537,6 +573,9 @@ class EmailWindowImapTest : public EmailWindowTest {
 
   TestDovecot server_;
   ImapSession other_;
+  std::vector<std::string> boxes_;
+  MessageBoxAnswerSink previousSink_;
+  bool collecting_ = false;
 };
 
 TEST_F(EmailWindowImapTest, ShowsTheServersFoldersWithTheirCounts) {
@@ -659,6 +698,286 @@ TEST_F(EmailWindowImapTest, ARefusedPasswordIsAskedAgainNotKept) {
   EXPECT_EQ(LookUpMailPassword("work").value_or(""), TestDovecot::kPassword);
   Close(view);
   SetMessageBoxAnswerSink(previous);
+}
+
+// Regression: a password the server stopped taking during the session (changed
+// by its administrator) made Check Mail say that the server could not be
+// reached, and the old password was tried again on every Check Mail. The refusal
+// is told, the password asked again, and the new one lists the mail and is kept.
+TEST_F(EmailWindowImapTest, APasswordRefusedOnCheckMailIsAskedAgain) {
+  Put(2);
+  CollectBoxes();
+  const std::string changed = "Changed-5-ann";
+  std::vector<std::optional<std::string>> answers = {"still the old one", changed};
+  size_t asked = 0;
+  MailLayer::Instance().SetPasswordHook([&](const std::string& account) -> std::optional<std::string> {
+    EXPECT_EQ(account, "work");
+    return asked < answers.size() ? answers[asked++] : std::nullopt;
+  });
+  CEmailView* view = OpenListing(2);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(asked, 0u);
+
+  // The old sessions end with the server's restart; the next login meets the new password.
+  ASSERT_TRUE(server_.ChangePassword(changed));
+  other_.Disconnect();
+  server_.Stop();
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "After the change", 9), false));
+
+  view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+  Pump();
+  EXPECT_EQ(asked, 2u);
+  ASSERT_EQ(boxes_.size(), 2u);
+  for (const std::string& box : boxes_) EXPECT_NE(box.find("did not accept the password"), std::string::npos) << box;
+  EXPECT_EQ(RowCount(view), 3);
+  EXPECT_EQ(LookUpMailPassword("work").value_or(""), changed);
+}
+
+// Regression: once Check Mail had found the server gone, Check Mail itself was
+// greyed (the store counted itself ready only while connected), so the user
+// could not try again when the server was back; and the first Check Mail after a
+// server came back still said it could not be reached (the old connection's
+// unreadable end was not taken as its end). Check Mail stays offered, says that
+// the server cannot be reached and keeps the rows, and lists anew as soon as the
+// server answers.
+TEST_F(EmailWindowImapTest, CheckMailSaysTheServerIsGoneAndStaysOfferedUntilItIsBack) {
+  Put(2);
+  CollectBoxes();
+  CEmailView* view = OpenListing(2);
+  ASSERT_NE(view, nullptr);
+  auto offered = [view] {
+    CCmdUI ui(kDeliverNowCommand);
+    return ui.DoUpdate(view) && ui.enableChanged && ui.enabled;
+  };
+  // Check Mail, after which the list shows `rows` messages and the user has read
+  // `box` (nothing when empty).
+  auto checkMail = [&](int rows, const std::string& box) {
+    ASSERT_TRUE(offered()) << "Check Mail is greyed";
+    boxes_.clear();
+    view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+    Pump();
+    if (box.empty()) {
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_NE(boxes_[0].find(box), std::string::npos) << boxes_[0];
+    }
+    EXPECT_EQ(RowCount(view), rows);
+  };
+  const std::string gone = "The mail server 127.0.0.1 cannot be reached";
+  other_.Disconnect();
+  server_.Stop();
+  // The rows as last seen stay, however often the user tries.
+  checkMail(2, gone);
+  checkMail(2, gone);
+
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back again", 7), false));
+  checkMail(3, "");
+  EXPECT_EQ(view->SlotItem(kInboxSlot)->text(0), "Inbox (3)");
+
+  // Gone and back while the window waited: the first Check Mail lists again.
+  other_.Disconnect();
+  server_.Stop();
+  ASSERT_EQ(server_.Restart(), "");
+  ASSERT_TRUE(other_.Connect(server_.Endpoint())) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("bob@example.com", "Back once more", 8), false));
+  checkMail(4, "");
+}
+
+// What the user sees of one message: its row's sender and subject, whether Reply
+// is offered on it, and the message screen opened from the list.
+struct SeenMessage {
+  std::string from;
+  std::string subject;
+  bool reply = false;
+  std::string screenFrom;
+  std::string screenSubject;
+  bool screenReply = false;
+  std::string attachment;
+  qint64 attachmentSize = -1;
+};
+
+// A message with a ten-megabyte attachment, as a desktop mail program writes it,
+// keeps its sender and subject in the list, on Reply and in the message screen,
+// whether it was on the server when the window opened or came while it was open,
+// and after Check Mail; its attachment arrives whole. (Reported lost; a small
+// attachment stands beside it to compare.)
+TEST_F(EmailWindowImapTest, AMessageWithATenMegabyteAttachmentKeepsItsSenderAndSubjectEverywhere) {
+  constexpr qint64 kSmall = 20 * 1024;
+  constexpr qint64 kLarge = 10 * 1024 * 1024;
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kSmall, 1), false)) << other_.error();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 2), false)) << other_.error();
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  CollectBoxes();
+  CEmailView* view = OpenListing(2);
+  ASSERT_NE(view, nullptr);
+  auto* store = dynamic_cast<ImapMailStore*>(view->Store());
+  ASSERT_NE(store, nullptr);
+  HWND list = view->GetListWindow();
+  // The third comes while the window shows the Inbox: the watcher lists it.
+  for (int i = 0; i < 500 && !store->watching(); ++i) Pump();
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(kLarge, 3), false)) << other_.error();
+  QElapsedTimer waited;
+  waited.start();
+  while (RowCount(view) < 3 && waited.elapsed() < 60000) {
+    Pump();
+    QThread::msleep(20);
+  }
+  ASSERT_EQ(RowCount(view), 3) << "the arriving message was not listed";
+
+  auto rowsOf = [&]() {
+    std::vector<ItemNode*> rows;
+    for (ItemNode* node = GetListWindowData(list)->list.head; node != nullptr; node = node->next) rows.push_back(node);
+    return rows;
+  };
+  std::vector<SeenMessage> seen;
+  for (ItemNode* row : rowsOf()) {
+    SeenMessage message;
+    *view->CurrentRow() = row;
+    message.from = EmailRowText(row, 1);
+    message.subject = EmailRowText(row, 2);
+    message.reply = view->IsCommandEnabled(33406) != 0;
+    WhenScreenShows([&](HWND dialog) {
+      message.screenFrom = GetDlgItemText(dialog, kMessageFromField);
+      message.screenSubject = GetDlgItemText(dialog, kMessageSubjectField);
+      message.screenReply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+      if (EmailMessage* shown = ShownEmailMessage(); shown && shown->GetAttachmentCount() == 1) {
+        message.attachment = shown->GetAttachmentName(0);
+        message.attachmentSize = QFileInfo(QString::fromStdString(shown->GetAttachmentPath(0))).size();
+      }
+      SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+    });
+    // As a double click on the row does.
+    FireListWindowEvent(kListEventOpen, list, 0, 0, nullptr);
+    Pump();
+    seen.push_back(message);
+  }
+  std::vector<qint64> sizes;
+  for (const SeenMessage& message : seen) {
+    EXPECT_EQ(message.from, TestDovecot::kPdfSender);
+    EXPECT_EQ(message.subject, std::string(TestDovecot::kPdfSubject).substr(0, 79));
+    EXPECT_TRUE(message.reply);
+    EXPECT_EQ(message.screenFrom, TestDovecot::kPdfSender);
+    EXPECT_EQ(message.screenSubject, TestDovecot::kPdfSubject);
+    EXPECT_TRUE(message.screenReply);
+    EXPECT_EQ(message.attachment, TestDovecot::kPdfName);
+    sizes.push_back(message.attachmentSize);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<qint64>{kSmall, kLarge, kLarge}));
+
+  // Check Mail lists the folder again from the server.
+  view->SendMessage(WM_COMMAND, kDeliverNowCommand, 0);
+  Pump();
+  ASSERT_EQ(RowCount(view), 3);
+  for (ItemNode* row : rowsOf()) {
+    EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+    EXPECT_STREQ(row->name, TestDovecot::kPdfSubject);
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+  Close(view);
+}
+
+// Regression: a message the server first saw while it was still being written
+// into the Maildir (its file empty: a delivery taking time over a large
+// attachment) keeps an empty envelope on the server, and the row showed no
+// sender and no subject; so did the message screen, with Reply greyed, though
+// the whole message read from the server has them. The row reads them from the
+// message's header, and the screen from the whole message.
+TEST_F(EmailWindowImapTest, AMessageTheServerFirstSawEmptyShowsItsSenderAndSubject) {
+  // Another program's session shows the Inbox, and looks at the new message
+  // while its file is still empty.
+  ASSERT_TRUE(other_.Select("INBOX"));
+  const std::string path = server_.InboxMaildir() + "/new/1797500000.M1P1.delivery";
+  std::ofstream delivery(path, std::ios::binary);
+  ASSERT_TRUE(delivery.is_open()) << path;
+  ::chmod(path.c_str(), 0644);
+  ASSERT_TRUE(other_.Noop());
+  std::vector<uint32_t> uids;
+  ASSERT_TRUE(other_.SearchAll(&uids));
+  ASSERT_EQ(uids.size(), 1u);
+  std::vector<ImapRow> early;
+  ASSERT_TRUE(other_.FetchRows(uids, &early));
+  ASSERT_EQ(early.size(), 1u);
+  ASSERT_EQ(early[0].item.subject, "") << "the server read the message before it was written";
+  const std::string written = TestDovecot::MessageWithPdf(256 * 1024, 4);
+  delivery.write(written.data(), static_cast<std::streamsize>(written.size()));
+  delivery.close();
+  ASSERT_TRUE(delivery.good());
+
+  const ResourceModule* previousDialogs = SetDialogResourceModule(GetResourceModule());
+  const UnattendedMode previousMode = SetUnattendedMode(UnattendedMode::kOff);
+  CollectBoxes();
+  CEmailView* view = OpenListing(1);
+  ASSERT_NE(view, nullptr);
+  ItemNode* row = GetListWindowData(view->GetListWindow())->list.head;
+  ASSERT_NE(row, nullptr);
+  *view->CurrentRow() = row;
+  EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+  EXPECT_EQ(EmailRowText(row, 2), TestDovecot::kPdfSubject);
+  EXPECT_TRUE(view->IsCommandEnabled(33406)) << "Reply";
+  SeenMessage seen;
+  WhenScreenShows([&](HWND dialog) {
+    seen.screenFrom = GetDlgItemText(dialog, kMessageFromField);
+    seen.screenSubject = GetDlgItemText(dialog, kMessageSubjectField);
+    seen.screenReply = IsWindowEnabled(GetDlgItem(dialog, kMessageReplyButton));
+    if (EmailMessage* shown = ShownEmailMessage(); shown && shown->GetAttachmentCount() == 1)
+      seen.attachment = shown->GetAttachmentName(0);
+    SendCommand(dialog, IDCANCEL, BN_CLICKED, GetDlgItem(dialog, IDCANCEL));
+  });
+  FireListWindowEvent(kListEventOpen, view->GetListWindow(), 0, 0, nullptr);
+  Pump();
+  EXPECT_EQ(seen.screenFrom, TestDovecot::kPdfSender);
+  EXPECT_EQ(seen.screenSubject, TestDovecot::kPdfSubject);
+  EXPECT_TRUE(seen.screenReply);
+  EXPECT_EQ(seen.attachment, TestDovecot::kPdfName);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  SetUnattendedMode(previousMode);
+  SetDialogResourceModule(previousDialogs);
+}
+
+// The same while the window is open: the watcher lists the new message while
+// its file is still empty on the server, and the row fills in once it is written.
+TEST_F(EmailWindowImapTest, AMessageListedWhileStillBeingDeliveredFillsInOnceWritten) {
+  CEmailView* view = OpenListing(0);
+  ASSERT_NE(view, nullptr);
+  const std::string path = server_.InboxMaildir() + "/new/1797500001.M2P2.delivery";
+  std::ofstream delivery(path, std::ios::binary);
+  ASSERT_TRUE(delivery.is_open()) << path;
+  ::chmod(path.c_str(), 0644);
+  auto pumpUntil = [](const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000) {
+      Pump();
+      QThread::msleep(20);
+    }
+    return done();
+  };
+  ASSERT_TRUE(pumpUntil([view] { return RowCount(view) == 1; })) << "the new message was not listed";
+  ItemNode* row = GetListWindowData(view->GetListWindow())->list.head;
+  EXPECT_EQ(EmailRowText(row, 2), "") << "listed after it was written: the test shows nothing";
+  const std::string written = TestDovecot::MessageWithPdf(64 * 1024, 5);
+  delivery.write(written.data(), static_cast<std::streamsize>(written.size()));
+  delivery.close();
+  ASSERT_TRUE(delivery.good());
+  EXPECT_TRUE(pumpUntil([view] {
+    ItemNode* head = GetListWindowData(view->GetListWindow())->list.head;
+    return head != nullptr && EmailRowText(head, 2) == TestDovecot::kPdfSubject;
+  })) << "the row was not filled in";
+  row = GetListWindowData(view->GetListWindow())->list.head;
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(EmailRowText(row, 1), TestDovecot::kPdfSender);
+  *view->CurrentRow() = row;
+  EXPECT_TRUE(view->IsCommandEnabled(33406)) << "Reply";
+  EXPECT_EQ(RowCount(view), 1);
 }
 
 TEST_F(EmailWindowImapTest, EveryAccountShowsAsAStoreOfItsOwn) {

@@ -287,31 +287,47 @@ TEST_F(ImapStoreTest, OpeningAMessageReadsItAndMarkAsUnreadSurvivesRefresh) {
 // A message with a ten-megabyte attachment lists and opens with its sender and
 // subject, as a small one does.
 TEST_F(ImapStoreTest, AMessageWithALargeAttachmentKeepsItsSenderAndSubject) {
-  std::string base64;
-  const std::string line(76, 'Q');
-  while (base64.size() < 10 * 1024 * 1024) base64 += line + "\r\n";
-  const std::string large =
-      "From: \"Bob Stone\" <bob@example.com>\r\nTo: ann@example.com\r\nSubject: Scans\r\n"
-      "Date: Wed, 16 Dec 2026 09:30:00 +0000\r\nMessage-ID: <large@example.com>\r\nMIME-Version: 1.0\r\n"
-      "Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\nThe scans.\r\n"
-      "--XX\r\nContent-Type: application/pdf; name=\"scans.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-      base64 + "--XX--\r\n";
-  ASSERT_TRUE(other_.Append("INBOX", large, false));
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::MessageWithPdf(10 * 1024 * 1024, 1), false));
   TreeHost host;
   auto store = OpenStore(host);
   Show(host, *store, kInboxSlot);
   ItemNode* row = Row(host, 0);
   ASSERT_NE(row, nullptr);
-  EXPECT_STREQ(row->name, "Scans");
+  EXPECT_STREQ(row->name, TestDovecot::kPdfSubject);
   EmailMessage* listed = MailStore::RowMessage(row);
-  EXPECT_EQ(listed->GetOriginatorAddress(), "bob@example.com");
+  EXPECT_EQ(listed->GetOriginatorAddress(), TestDovecot::kPdfSenderAddress);
   ASSERT_TRUE(store->FetchFullMessage(row));
   EmailMessage* message = MailStore::RowMessage(row);
-  EXPECT_EQ(message->GetSubject(), "Scans");
-  EXPECT_EQ(message->GetOriginatorName(), "Bob Stone");
-  EXPECT_EQ(message->GetOriginatorAddress(), "bob@example.com");
+  EXPECT_EQ(message->GetSubject(), TestDovecot::kPdfSubject);
+  EXPECT_EQ(message->GetOriginatorName(), TestDovecot::kPdfSender);
+  EXPECT_EQ(message->GetOriginatorAddress(), TestDovecot::kPdfSenderAddress);
   ASSERT_EQ(message->GetAttachmentCount(), 1);
-  EXPECT_EQ(message->GetAttachmentName(0), "scans.pdf");
+  EXPECT_EQ(message->GetAttachmentName(0), TestDovecot::kPdfName);
+}
+
+// Regression: opening a message put the row's sender and subject over the whole
+// message's, so a row listed without them (an envelope the server kept empty)
+// opened without them too, with Reply greyed. The message's own stand; the
+// row's stay only where the message has none.
+TEST_F(ImapStoreTest, TheWholeMessagesSenderAndSubjectStandOverAnEmptyRow) {
+  ASSERT_TRUE(other_.Append("INBOX", TestDovecot::Message("Bob <bob@example.com>", "Prices", 1), false));
+  ASSERT_TRUE(other_.Append("INBOX", "To: ann@example.com\r\n\r\nNo sender, no subject.\r\n", false));
+  TreeHost host;
+  auto store = OpenStore(host);
+  Show(host, *store, kInboxSlot);
+  for (int i = 0; i < 2; ++i) {
+    EmailMessage* message = MailStore::RowMessage(Row(host, i));
+    ASSERT_NE(message, nullptr);
+    const bool bare = message->GetSubject().empty();
+    MailItem& listed = message->GetMailItem();
+    listed.subject = bare ? "As listed" : "";
+    listed.originatorName = bare ? "Listed Sender" : "";
+    listed.originatorAddress = bare ? "listed@example.com" : "";
+    ASSERT_TRUE(store->FetchFullMessage(Row(host, i)));
+    EXPECT_EQ(message->GetSubject(), bare ? "As listed" : "Prices");
+    EXPECT_EQ(message->GetOriginatorName(), bare ? "Listed Sender" : "Bob");
+    EXPECT_EQ(message->GetOriginatorAddress(), bare ? "listed@example.com" : "bob@example.com");
+  }
 }
 
 TEST_F(ImapStoreTest, DeleteMovesToTrashAndInTrashAsksAndExpunges) {

@@ -7,6 +7,7 @@
 // run as dovenull and dovecot. With tls, STARTTLS is offered with a certificate
 // the test makes with openssl for 127.0.0.1.
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,11 +58,7 @@ class TestDovecot {
     const std::string mail = root_ + "/mail";
     mkdir(mail.c_str(), 0700);
     if (chown(mail.c_str(), nobodyUid, nobodyGid) != 0) return "cannot give the Maildir to nobody";
-    QProcess pw;
-    pw.start(doveadm, {"pw", "-s", "SHA512-CRYPT", "-p", kPassword});
-    if (!pw.waitForFinished(20000) || pw.exitCode() != 0) return "doveadm pw failed";
-    const std::string hash = pw.readAllStandardOutput().trimmed().toStdString();
-    WriteWholeFile(root_ + "/passwd", std::string(kUser) + ":" + hash + "\n");
+    if (!WritePassword(kPassword)) return "doveadm pw failed";
     std::string tlsLines = "ssl = no\n";
     if (tls) {
       caFile_ = root_ + "/cert.pem";
@@ -125,7 +124,7 @@ class TestDovecot {
     endpoint.host = "127.0.0.1";
     endpoint.port = port_;
     endpoint.user = kUser;
-    endpoint.password = kPassword;
+    endpoint.password = password_;
     endpoint.caFile = caFile_;
     return endpoint;
   }
@@ -138,6 +137,15 @@ class TestDovecot {
                            QString::fromStdString(name)});
     return admin.waitForFinished(20000) && admin.exitCode() == 0;
   }
+  // The administrator gives the user another password; the server reads it at
+  // the next login. True when it was written.
+  bool ChangePassword(const std::string& password) {
+    if (!WritePassword(password)) return false;
+    password_ = password;
+    return true;
+  }
+  // The Maildir of the user's Inbox, where a local delivery puts new mail.
+  std::string InboxMaildir() const { return root_ + "/mail/" + kUser; }
   std::string log() const { return ReadWholeFile(root_ + "/dovecot.log"); }
   const std::string& caFile() const { return caFile_; }
 
@@ -146,6 +154,42 @@ class TestDovecot {
     return "From: " + from + "\r\nTo: ann@example.com\r\nSubject: " + subject +
            "\r\nDate: Wed, 16 Dec 2026 09:" + (number % 60 < 10 ? "0" : "") + std::to_string(number % 60) +
            ":00 +0000\r\nMessage-ID: <m" + std::to_string(number) + "@example.com>\r\n\r\nBody of " + subject + ".\r\n";
+  }
+
+  // A message as a desktop mail program writes it: the subject folded with an
+  // encoded word on its second line, the sender's name an encoded word, the
+  // boundary on a folded Content-Type line, a text part and a PDF of
+  // pdfBytes bytes (kPdfName) in base64 lines of 76. It reads as kPdfSender,
+  // kPdfSenderAddress and kPdfSubject (Windows-1252).
+  static constexpr const char* kPdfName = "Contract scan.pdf";
+  static constexpr const char* kPdfSender = "Bob St\xF6ne";
+  static constexpr const char* kPdfSenderAddress = "bob.stone@example.com";
+  static constexpr const char* kPdfSubject = "The signed contract and the scanned pages of the quotation for M\xFCller & Co";
+  static std::string MessageWithPdf(size_t pdfBytes, int number) {
+    std::string pdf = "%PDF-1.7\n";
+    uint32_t noise = 2166136261u + static_cast<uint32_t>(number);
+    while (pdf.size() < pdfBytes) {
+      noise = noise * 1103515245u + 12345u;
+      pdf.push_back(static_cast<char>(noise >> 24));
+    }
+    pdf.resize(pdfBytes);
+    const QByteArray base64 = QByteArray::fromStdString(pdf).toBase64();
+    std::string lines;
+    lines.reserve(static_cast<size_t>(base64.size()) * 78 / 76 + 2);
+    for (qsizetype at = 0; at < base64.size(); at += 76) lines.append(base64.constData() + at, std::min<qsizetype>(76, base64.size() - at)).append("\r\n");
+    const std::string boundary = "------------0Hd9nN4wYkB2x5LQ8Zp1vRtS";
+    return "Message-ID: <pdf" + std::to_string(number) +
+           "@example.com>\r\nDate: Wed, 16 Dec 2026 09:30:00 +0100\r\nMIME-Version: 1.0\r\n"
+           "User-Agent: Mozilla Thunderbird\r\nContent-Language: en-US\r\nTo: Ann Archer <ann@example.com>\r\n"
+           "From: =?UTF-8?Q?Bob_St=C3=B6ne?= <bob.stone@example.com>\r\n"
+           "Subject: The signed contract and the scanned pages of the quotation for\r\n"
+           " =?UTF-8?Q?M=C3=BCller_&_Co?=\r\nContent-Type: multipart/mixed;\r\n boundary=\"" + boundary +
+           "\"\r\n\r\nThis is a multi-part message in MIME format.\r\n--" + boundary +
+           "\r\nContent-Type: text/plain; charset=UTF-8; format=flowed\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+           "Hello Ann,\r\n\r\nthe contract is attached.\r\n\r\nBob\r\n\r\n--" + boundary +
+           "\r\nContent-Type: application/pdf; name=\"Contract scan.pdf\"\r\n"
+           "Content-Disposition: attachment; filename=\"Contract scan.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           lines + "\r\n--" + boundary + "--\r\n";
   }
 
  private:
@@ -163,6 +207,15 @@ class TestDovecot {
       QThread::msleep(100);
     }
     return "dovecot does not answer: " + ReadWholeFile(root_ + "/dovecot.log");
+  }
+
+  bool WritePassword(const std::string& password) {
+    QProcess pw;
+    pw.start(doveadm_, {"pw", "-s", "SHA512-CRYPT", "-p", QString::fromStdString(password)});
+    if (!pw.waitForFinished(20000) || pw.exitCode() != 0) return false;
+    const std::string hash = pw.readAllStandardOutput().trimmed().toStdString();
+    WriteWholeFile(root_ + "/passwd", std::string(kUser) + ":" + hash + "\n");
+    return true;
   }
 
   static std::vector<pid_t> ChildrenOf(pid_t parent) {
@@ -199,4 +252,5 @@ class TestDovecot {
   std::string caFile_;
   int port_ = 0;
   bool started_ = false;
+  std::string password_ = kPassword;
 };
