@@ -328,9 +328,29 @@ bool SqliteFile::EmptyLog() {
 }
 
 // A passive checkpoint copies what the log holds into the file without waiting
-// for other processes' readers or writers.
+// for other processes' readers or writers. What another process's reader holds
+// back is copied by a later commit's checkpoint, not retried by every read.
 void SqliteFile::Checkpoint() {
   if (db_) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  logBehind_ = 0;
+}
+
+// In place of SQLite's own copy after a commit (its autocheckpoint), which it
+// does the same way, so that the log's length is known to the reads that follow.
+int SqliteFile::LogCommitted(void* file, sqlite3*, const char*, int frames) {
+  auto* self = static_cast<SqliteFile*>(file);
+  self->logBehind_ = frames;
+  if (self->copyLogAt_ > 0 && frames >= self->copyLogAt_) self->Checkpoint();
+  return SQLITE_OK;
+}
+
+// Every page a read takes is looked for in the log first, and that search grows
+// with the part of the log not yet in the file: after a fill's groups left a log
+// of gigabytes, a walk by a key took twice as long as on the same file with its
+// log copied. So the first read after such a group copies the log, as the first
+// commit after it would.
+void SqliteFile::CopyLogBeforeRead() {
+  if (logBehind_ >= kLogPagesBeforeCopy && sqlite3_get_autocommit(db_)) Checkpoint();
 }
 
 void SqliteFile::Abandon() {
@@ -360,6 +380,8 @@ int SqliteFile::OpenConnection() {
                                                                       : kStatusIoError;
   }
   sqlite3_busy_handler(db_, BusyWait, nullptr);
+  copyLogAt_ = kLogPagesBeforeCopy;
+  sqlite3_wal_hook(db_, LogCommitted, this);
   sqlite3_stmt* stmt = nullptr;
   rc = sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &stmt, nullptr);
   int id = 0;
@@ -474,7 +496,7 @@ int SqliteFile::Begin(bool single) {
     // grown large (CopyGroupLog), not after each commit that passes a thousand
     // pages: the pages that every group touches again (the keys' inner and leaf
     // pages) then reach the file once for several groups instead of once for each.
-    if (groupOpen_) sqlite3_wal_autocheckpoint(db_, 0);
+    if (groupOpen_) copyLogAt_ = 0;
   }
   // A group whose transaction SQLite gave up (a full disk) writes as before it.
   inGroupTransaction_ = status == kOk && grouped_ && groupOpen_ && !sqlite3_get_autocommit(db_);
@@ -550,7 +572,7 @@ int SqliteFile::EndGroup(bool commit) {
   const bool undone = groupOpen_ && (!commit || status != kOk);
   if (groupOpen_) {
     SizeCache();
-    sqlite3_wal_autocheckpoint(db_, kLogPagesBeforeCopy);
+    copyLogAt_ = kLogPagesBeforeCopy;
     CopyGroupLog();
   }
   grouped_ = false;
@@ -867,6 +889,7 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   // Looked up by a small number rather than by building the SQL each time.
   const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
                         (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);
+  CopyLogBeforeRead();
   sqlite3_stmt*& stmt = scans_[slot];
   if (!stmt) stmt = Statement(ScanSql(seek, key));
   if (!stmt) return kStatusIoError;
@@ -891,6 +914,7 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
 }
 
 int SqliteFile::FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) {
+  CopyLogBeforeRead();
   // By the key's column rather than by building the SQL each time.
   sqlite3_stmt*& stmt = fetches_[key ? key->column : -1];
   if (!stmt) {

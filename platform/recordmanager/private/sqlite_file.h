@@ -89,6 +89,8 @@ class SqliteFile final : public DataFile {
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
+  static int LogCommitted(void* file, sqlite3* db, const char* name, int frames);
+  void CopyLogBeforeRead();
   void CopyGroupLog();
   void ForgetStatements();
   sqlite3_stmt* Statement(const std::string& sql);
@@ -116,6 +118,8 @@ class SqliteFile final : public DataFile {
   bool inGroupTransaction_ = false;  // the write under way is inside a group's transaction
   bool unsaved_ = false;             // and is one statement, without a savepoint (Begin)
   int64_t pendingCount_ = 0;         // records the open group added less those it deleted
+  int copyLogAt_ = 0;                // log pages after which a commit copies the log (0: never)
+  int logBehind_ = 0;                // log pages the file may lack, as of the last commit
 
   // Reused by every write, so that a write allocates nothing of its own.
   std::vector<std::optional<std::string>> encs_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include "platform/recordmanager/record_manager.h"
@@ -130,18 +131,17 @@ TEST_P(WriteGroup, AFileClosedInsideTheGroupIsCommittedAtItsEnd) {
 // Fault guarded: each group's commit copied its whole log into the file, so a
 // long fill wrote the pages that every group touches again (its keys) twice per
 // group. A group's log now stays until it has grown large; the records are in
-// the file for everyone all the same, and writes after the group copy the log
-// at SQLite's usual threshold again.
+// the file for everyone all the same, and the first write or read after the group
+// copies the log at SQLite's usual threshold again.
+// Fault guarded: only a write copied it, and every read meanwhile looked for each
+// page it took in the group's log, so that a walk by a key after a fill of a
+// million records took twice as long as on the same file with its log copied.
 TEST_P(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
   SKIP_ON_SERVER();
   const auto bytesOf = [](const std::string& file) {
     struct stat info {};
     return stat(file.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : int64_t{0};
   };
-  Close(pb);
-  const std::string big = dir.File("big.dat");
-  ASSERT_EQ(Create(big, FileBuilder(2000, 4096).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
-  ASSERT_EQ(Open(pb, big), 0);
   // About 6 MB of records: far more than the thousand log pages after which a
   // commit copies the log, far less than the log a group may keep.
   constexpr int32_t kRecords = 3000;
@@ -150,17 +150,41 @@ TEST_P(WriteGroup, ItsLogIsCopiedIntoTheFileOnlyOnceItHasGrown) {
     PutU32(&record, 0, static_cast<uint32_t>(id));
     return record;
   };
-  const int64_t emptyFile = bytesOf(big);
-  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
-  for (int32_t id = 1; id <= kRecords; ++id) ASSERT_EQ(Insert(pb, recordOf(id)), 0);
-  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
-  EXPECT_GE(bytesOf(big + "-wal"), 2000 * kRecords) << "the group's pages are in the log";
-  EXPECT_LT(bytesOf(big), emptyFile + (1 << 20)) << "and not yet copied into the file";
-  EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords);
+  struct Case {
+    const char* what;  // follows the group
+    std::function<int(Block&)> call;
+    int64_t records;   // another connection sees after it
+  };
+  const Case cases[] = {
+      {"a single write", [&](Block& pb) { return Insert(pb, recordOf(kRecords + 1)); }, kRecords + 1},
+      {"a read by a key",
+       [](Block& pb) {
+         std::string record, key(4, '\0');
+         return Get(pb, rm::kGetFirst, &record, &key, 0);
+       },
+       kRecords},
+      {"a read by position", [](Block& pb) { std::string record; return GetDirect(pb, rm::kGetDirect, 1, &record, 0); },
+       kRecords},
+  };
+  Close(pb);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string big = dir.File(std::string("big-") + std::to_string(&c - cases) + ".dat");
+    ASSERT_EQ(Create(big, FileBuilder(2000, 4096).Key(0, {{1, 4, 0, rm::kTypeInteger}}).Build()), 0);
+    ASSERT_EQ(Open(pb, big), 0);
+    const int64_t emptyFile = bytesOf(big);
+    ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+    for (int32_t id = 1; id <= kRecords; ++id) ASSERT_EQ(Insert(pb, recordOf(id)), 0);
+    ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
+    EXPECT_GE(bytesOf(big + "-wal"), 2000 * kRecords) << "the group's pages are in the log";
+    EXPECT_LT(bytesOf(big), emptyFile + (1 << 20)) << "and not yet copied into the file";
+    EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords);
 
-  ASSERT_EQ(Insert(pb, recordOf(kRecords + 1)), 0);
-  EXPECT_GE(bytesOf(big), 2000 * kRecords) << "a single write after the group copies the log";
-  EXPECT_EQ(RecordsSeenByAnotherConnection(big), kRecords + 1);
+    ASSERT_EQ(c.call(pb), 0);
+    EXPECT_GE(bytesOf(big), 2000 * kRecords) << "what follows the group copies the log";
+    EXPECT_EQ(RecordsSeenByAnotherConnection(big), c.records);
+    Close(pb);
+  }
 }
 
 TEST(WriteGroupOutOfTurn, AnswersItsStatus) {
