@@ -137,6 +137,9 @@ struct AppointmentScreen {
     CalendarDate date{};
     ClockTime start{};
     ClockTime end{};
+    // The start as the time fields last took it: only a start the user moved
+    // takes the end along.
+    ClockTime startTaken{};
     char text[sizeof AppointmentBuffer.text] = {};
     char code[sizeof AppointmentBuffer.code] = {};
     std::int32_t completed = 0;
@@ -481,14 +484,17 @@ LRESULT AppointmentTimeFieldCallback(HWND field, UINT message, WPARAM wParam, LP
     if (!NoTime(s.end) &&
         CompareDateValues(s.start.hour, s.start.minute, s.start.second, s.end.hour, s.end.minute, s.end.second) > 0) {
         // An end typed before the start was taken as the start, and the appointment
-        // saved with no length at all: the end is refused and stays to be mended.
-        // A later start still takes the end along.
-        if (static_cast<int>(wParam) == kEndField) {
+        // saved with no length at all: the end is refused and stays to be mended,
+        // also when OK checks the start first. A start moved later still takes the
+        // end along.
+        const bool startMoved = CompareClockTimes(s.start, s.startTaken) != 0;
+        if (static_cast<int>(wParam) == kEndField || !startMoved) {
             PvReportFieldError(s.screen, kEndField, GetText(kEndBeforeStartText));
             return -1;
         }
         s.end = s.start;
     }
+    s.startTaken = s.start;
     ShowTimeField(s.screen, kStartField, s.startField);
     ShowTimeField(s.screen, kEndField, s.endField);
     return result;
@@ -583,6 +589,7 @@ void RunFreeTimeChooser(HWND window, AppointmentScreen& s) {
     if (ChooseDateTime(window, &request) != 1) return;
     s.date = request.date;
     s.start = request.start;
+    s.startTaken = s.start;
     s.end = request.end;
     BindDateField(&s.date, &s.dateField, 1);
     PvPutField(s.screen, kDateField);
@@ -644,6 +651,7 @@ LRESULT AppointmentScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 void BindFields(AppointmentScreen& s) {
+    s.startTaken = s.start;
     BindDateField(&s.date, &s.dateField, 1);
     BindTimeField(&s.start, &s.startField);
     BindTimeField(&s.end, &s.endField);
