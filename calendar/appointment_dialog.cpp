@@ -484,15 +484,15 @@ LRESULT AppointmentTimeFieldCallback(HWND field, UINT message, WPARAM wParam, LP
     if (!NoTime(s.end) &&
         CompareDateValues(s.start.hour, s.start.minute, s.start.second, s.end.hour, s.end.minute, s.end.second) > 0) {
         // An end typed before the start was taken as the start, and the appointment
-        // saved with no length at all: the end is refused and stays to be mended,
-        // also when OK checks the start first. A start moved later still takes the
-        // end along.
-        const bool startMoved = CompareClockTimes(s.start, s.startTaken) != 0;
-        if (static_cast<int>(wParam) == kEndField || !startMoved) {
+        // saved with no length at all: the end's own check refuses it, and it stays
+        // to be mended. Only a start the user moved later takes the end along; the
+        // unchanged start's check (OK checks the start first, and so does the focus
+        // leaving it for the end) leaves the end to its own.
+        if (static_cast<int>(wParam) == kEndField) {
             PvReportFieldError(s.screen, kEndField, GetText(kEndBeforeStartText));
             return -1;
         }
-        s.end = s.start;
+        if (CompareClockTimes(s.start, s.startTaken) != 0) s.end = s.start;
     }
     s.startTaken = s.start;
     ShowTimeField(s.screen, kStartField, s.startField);

@@ -224,26 +224,34 @@ TEST_F(AppointmentTest, AStartAfterTheEndMovesTheEnd) {
 
 // An end typed before the start was taken as the start without a word, and the
 // appointment saved with no length.
-// OK checks the start before the end, and the unchanged start took the end along.
+// OK checks the start before the end, and the unchanged start took the end along;
+// the start's check must not hold the focus either when the user goes to the end
+// to mend it.
 TEST_F(AppointmentTest, AnEndBeforeTheStartIsRefusedAndStaysToBeMended) {
     for (const bool okAtOnce : {false, true}) {
         SCOPED_TRACE(okAtOnce ? "OK at once" : "the end checked on its own");
         boxes.clear();
         PrepareStored("Dentist", {9, 0, 0}, {10, 0, 0});
         int validated = 0;
+        int startChecked = -1;
         std::string endShown;
         ScreenDriver driver({[&](HWND screen) {
             Type(screen, kEndField, "8:00");
             if (okAtOnce) ScreenDriver::Click(screen, IDOK);
             else validated = PvValidateField(PvGetScreen(screen), kEndField);
             endShown = GetDlgItemText(screen, kEndField);
-            ScreenDriver::Click(screen, IDCANCEL);
+            startChecked = PvValidateField(PvGetScreen(screen), kStartField);
+            Type(screen, kEndField, "9:30");
+            ScreenDriver::Click(screen, IDOK);
         }});
-        EXPECT_EQ(Run(kAppointmentEntryEdit), 0);
+        EXPECT_EQ(Run(kAppointmentEntryEdit), 1);
         if (!okAtOnce) EXPECT_EQ(validated, -1);
         EXPECT_EQ(endShown, "8:00");
+        EXPECT_EQ(startChecked, 0);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0], "An appointment cannot end before it starts. Type an end time after the start time.");
+        EXPECT_EQ(AppointmentBuffer.endTimeValue.hour, 9);
+        EXPECT_EQ(AppointmentBuffer.endTimeValue.minute, 30);
     }
 }
 
