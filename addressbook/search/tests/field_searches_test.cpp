@@ -264,6 +264,58 @@ TEST_F(FieldSearchTest, ContactsReachedThroughAnAlternateAddressAreListed)
     }
 }
 
+TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHoldsThem)
+{
+    // A company whose contacts were written before it and its alternate address:
+    // one uses its address, one the alternate's, one is another user's private one.
+    const std::string id = "ZZWRITTENFIRST";
+    auto record = [&](char kind, uint16_t number, const char* city, uint16_t uses, const char* owner) {
+        EntryRecord r;
+        InitEntryRecord(&r);
+        r.key = MakeEntryKey(id.c_str(), number);
+        r.RecType[0] = kind;
+        r.RecType[1] = kind == '3' ? '1' : '\0';
+        r.nameKind[0] = kind == '3' ? 'I' : 'C';
+        std::memcpy(r.Last_Name, "Writtenfirst", 12);
+        std::memcpy(r.city, city, std::strlen(city));
+        r.listRowWord = static_cast<int16_t>(uses);
+        CopyOwner(r, owner);
+        r.privateFlag = static_cast<int16_t>(std::strcmp(owner, "ANN") == 0);
+        return r;
+    };
+    const EntryRecord written[] = {
+        record('3', 1, "", 0, "MASTER"),          record('3', 2, "", 60001, "MASTER"),
+        record('3', 3, "", 0, "ANN"),             record('1', 0, "Qwzton", 0, "MASTER"),
+        record('4', 60001, "Qwzville", 0, "MASTER"),
+    };
+    ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
+    for (EntryRecord r : written) {
+        uint32_t length = kEntryFilePartSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &r, &length, key, 0, MainFileTable()), 0);
+    }
+    CloseDataFile(kEntryFile, MainFileTable());
+    records = ReadEntryRecords();
+
+    struct Case { std::string pattern; std::set<std::string> ours; };
+    const Case cases[] = {
+        {"*wzton", {id + "/0", id + "/1"}},
+        {"*wzville", {id + "/2"}},
+        {"*ton", {id + "/0", id + "/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        FieldSearchCriteria criteria;
+        criteria.includeContacts = 1;
+        const std::set<std::string> rows = Run(kCommandSearchCity, c.pattern, kCombineReplace, 1, 1, 1);
+        EXPECT_EQ(rows, ExpectedAddress(offsetof(EntryRecord, city), c.pattern, "", criteria));
+        std::set<std::string> ours;
+        for (const std::string& row : rows)
+            if (row.compare(0, id.size() + 1, id + "/") == 0) ours.insert(row);
+        EXPECT_EQ(ours, c.ours);
+    }
+}
+
 TEST_F(FieldSearchTest, CompanySearchListsIndividualsByTheirCompanyAndCompaniesByName)
 {
     const std::string name = Some(offsetof(EntryRecord, Company), 40, 11);
