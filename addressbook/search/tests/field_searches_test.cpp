@@ -266,28 +266,35 @@ TEST_F(FieldSearchTest, ContactsReachedThroughAnAlternateAddressAreListed)
 
 TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHoldsThem)
 {
-    // A company whose contacts were written before it and its alternate address:
-    // one uses its address, one the alternate's, one is another user's private one.
-    const std::string id = "ZZWRITTENFIRST";
-    auto record = [&](char kind, uint16_t number, const char* city, uint16_t uses, const char* owner) {
+    // Two companies with an alternate address, one written after its contacts, one
+    // before them: a contact uses its address, one the alternate's, one is another
+    // user's private one.
+    auto record = [](const std::string& id, char kind, uint16_t number, const char* city, uint16_t uses,
+                     const char* owner) {
         EntryRecord r;
         InitEntryRecord(&r);
         r.key = MakeEntryKey(id.c_str(), number);
         r.RecType[0] = kind;
         r.RecType[1] = kind == '3' ? '1' : '\0';
         r.nameKind[0] = kind == '3' ? 'I' : 'C';
-        std::memcpy(r.Last_Name, "Writtenfirst", 12);
+        std::memcpy(r.Last_Name, id.c_str(), id.size());
         std::memcpy(r.city, city, std::strlen(city));
         r.listRowWord = static_cast<int16_t>(uses);
         CopyOwner(r, owner);
         r.privateFlag = static_cast<int16_t>(std::strcmp(owner, "ANN") == 0);
         return r;
     };
-    const EntryRecord written[] = {
-        record('3', 1, "", 0, "MASTER"),          record('3', 2, "", 60001, "MASTER"),
-        record('3', 3, "", 0, "ANN"),             record('1', 0, "Qwzton", 0, "MASTER"),
-        record('4', 60001, "Qwzville", 0, "MASTER"),
+    const std::string first = "ZZCONTACTSFIRST", after = "ZZCONTACTSAFTER";
+    auto contacts = [&](const std::string& id) {
+        return std::vector<EntryRecord>{record(id, '3', 1, "", 0, "MASTER"), record(id, '3', 2, "", 60001, "MASTER"),
+                                        record(id, '3', 3, "", 0, "ANN")};
     };
+    std::vector<EntryRecord> written = contacts(first);
+    written.push_back(record(first, '1', 0, "Qwzton", 0, "MASTER"));
+    written.push_back(record(first, '4', 60001, "Qwzville", 0, "MASTER"));
+    written.push_back(record(after, '1', 0, "Qwyton", 0, "MASTER"));
+    for (const EntryRecord& r : contacts(after)) written.push_back(r);
+    written.push_back(record(after, '4', 60001, "Qwyville", 0, "MASTER"));
     ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
     for (EntryRecord r : written) {
         uint32_t length = kEntryFilePartSize;
@@ -299,9 +306,11 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
 
     struct Case { std::string pattern; std::set<std::string> ours; };
     const Case cases[] = {
-        {"*wzton", {id + "/0", id + "/1"}},
-        {"*wzville", {id + "/2"}},
-        {"*ton", {id + "/0", id + "/1"}},
+        {"*wzton", {first + "/0", first + "/1"}},
+        {"*wzville", {first + "/2"}},
+        {"*wyton", {after + "/0", after + "/1"}},
+        {"*wyville", {after + "/2"}},
+        {"*ton", {first + "/0", first + "/1", after + "/0", after + "/1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -311,7 +320,7 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
         EXPECT_EQ(rows, ExpectedAddress(offsetof(EntryRecord, city), c.pattern, "", criteria));
         std::set<std::string> ours;
         for (const std::string& row : rows)
-            if (row.compare(0, id.size() + 1, id + "/") == 0) ours.insert(row);
+            if (row.rfind("ZZCONTACTS", 0) == 0) ours.insert(row);
         EXPECT_EQ(ours, c.ours);
     }
 }
