@@ -197,16 +197,7 @@ void AddressFieldSearch::Prepare()
   deferContacts_ = wildcard && criteria_.includeContacts;
   AddExcludedKindTerms(filter, deferContacts_ ? '5' : '3', wildcard ? 0 : 1);
   if (!wildcard) AddNotBelowTerm(filter, c->offset, c->size, criteria_.from);
-  DefineEntryExtract();
-  AddExtractorField(filter, c->offset, c->size);
-  if (testCompanyNames_) AddExtractorField(filter, offsetof(EntryRecord, Last_Name), kFieldSearchSize);
-  if (deferContacts_) {
-    // Rows and a contact's name of its entry are made from the scan's record
-    // here, with the names whole as a read by key gives them.
-    AddExtractorField(filter, offsetof(EntryRecord, Last_Name), sizeof EntryRecord::Last_Name);
-    AddExtractorField(filter, offsetof(EntryRecord, First_Name), sizeof EntryRecord::First_Name);
-    AddExtractorField(filter, offsetof(EntryRecord, middleInitial), sizeof EntryRecord::middleInitial);
-  }
+  DefineExtract();
 
   if (!physicalScan) FillKey(keyBuffer, sizeof keyBuffer, criteria_.from, c->size);
   Position();
@@ -215,6 +206,31 @@ void AddressFieldSearch::Prepare()
     StartCompanyPhase();
     status = phaseTwoStatus == 0 ? kStatusRunning : phaseOneStatus;
   }
+}
+
+void AddressFieldSearch::DefineExtract()
+{
+  DefineEntryExtract();
+  AddExtractorField(filter, static_cast<int>(fieldOffset_), fieldLength_);
+  if (testCompanyNames_) AddExtractorField(filter, offsetof(EntryRecord, Last_Name), kFieldSearchSize);
+  if (deferContacts_) {
+    // Rows and a contact's name of its entry are made from the scan's record
+    // here, with the names whole as a read by key gives them.
+    AddExtractorField(filter, offsetof(EntryRecord, Last_Name), sizeof EntryRecord::Last_Name);
+    AddExtractorField(filter, offsetof(EntryRecord, First_Name), sizeof EntryRecord::First_Name);
+    AddExtractorField(filter, offsetof(EntryRecord, middleInitial), sizeof EntryRecord::middleInitial);
+  }
+}
+
+void AddressFieldSearch::ColumnsChanged()
+{
+  // The scan tests the searched field, which the columns need not show.
+  if (!filter || phaseOneStatus != 0) {
+    KeyedEntrySearch::ColumnsChanged();
+    return;
+  }
+  ResetExtractorFields(filter);
+  DefineExtract();
 }
 
 bool AddressFieldSearch::IncludedKind(char kind) const { return ::IncludedKind(criteria_, kind); }

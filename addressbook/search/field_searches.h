@@ -87,6 +87,7 @@ class AddressFieldSearch : public KeyedEntrySearch {
     void Prepare() override;
     void Fetch(int stage) override;
     void EndScan() override;
+    void ColumnsChanged() override;
 
     int phaseOneStatus = 0;
     int phaseTwoStatus = 0;
@@ -95,6 +96,8 @@ class AddressFieldSearch : public KeyedEntrySearch {
     int Accept() const override;
     const char* SearchedValue(const EntryRecord& entry, std::string& out) const;
     bool IncludedKind(char kind) const;
+    // The columns' fields, the searched field and what the pattern scan's rows need.
+    void DefineExtract();
     // Reads file 1 by key 0 through the search's second context, which leaves the
     // scan's position alone.
     bool ReadEntry(const char* id, uint16_t contactNumber, int operation, EntryRecord& out);

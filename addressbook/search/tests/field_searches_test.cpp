@@ -325,6 +325,31 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
     }
 }
 
+TEST_F(FieldSearchTest, ColumnsChangedDuringTheScanLeaveTheSearchedFieldTested)
+{
+    // The list's columns are extracted anew while the search runs; none of them
+    // shows the first address line.
+    const std::string a = Some(offsetof(EntryRecord, address1), 40, 7);
+    const std::string tail = "*" + a.substr(a.size() > 2 ? a.size() - 2 : 0);
+    for (const std::string& text : {a.substr(0, 2), tail}) {
+        SCOPED_TRACE(text);
+        FieldSearchCriteria criteria;
+        std::strncpy(criteria.text, text.c_str(), sizeof criteria.text - 1);
+        criteria.combineMode = kCombineReplace;
+        criteria.includeContacts = 1;
+        auto search = MakeFieldSearch(&window, kCommandSearchAddress1, criteria);
+        ASSERT_TRUE(search);
+        search->Run(0);
+        search->ColumnsChanged();
+        while (search->Step(4) == kStatusRunning) {
+        }
+        search->Finish(0);
+        const auto expected = ExpectedAddress(offsetof(EntryRecord, address1), text, "", criteria);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(AsSet(window.Rows()), expected);
+    }
+}
+
 TEST_F(FieldSearchTest, CompanySearchListsIndividualsByTheirCompanyAndCompaniesByName)
 {
     const std::string name = Some(offsetof(EntryRecord, Company), 40, 11);
