@@ -90,6 +90,11 @@ bool IncludedKind(const FieldSearchCriteria& criteria, char kind)
 }
 
 
+std::string IdText(const char* id) { return std::string(id, strnlen(id, sizeof EntryKey::IDentification)); }
+
+// Contacts taken per step after the pattern scan, before the user gets a turn.
+constexpr size_t kContactsPerStep = 64;
+
 void AddNotBelowTerm(ExtendedGetFilter* filter, int offset, int length, const char* from)
 {
   char value[kFieldSearchSize] = {};
@@ -185,14 +190,14 @@ void AddressFieldSearch::Prepare()
 
   filter = CreateExtendedGetFilter(1, 2);
   if (!filter) return;
-  // Contacts never come from the scan itself: they come with the entry whose
-  // address they use.
+  // Contacts never match by themselves: they come with the entry whose address
+  // they use. A pattern scan with contacts meets them anyway, and noting them
+  // there spares a read by key of every matched entry to find its contacts.
   const bool wildcard = ContainsWildcard(criteria_.from);
-  AddExcludedKindTerms(filter, '3', wildcard ? 0 : 1);
+  deferContacts_ = wildcard && criteria_.includeContacts;
+  AddExcludedKindTerms(filter, deferContacts_ ? '5' : '3', wildcard ? 0 : 1);
   if (!wildcard) AddNotBelowTerm(filter, c->offset, c->size, criteria_.from);
-  DefineEntryExtract();
-  AddExtractorField(filter, c->offset, c->size);
-  if (testCompanyNames_) AddExtractorField(filter, offsetof(EntryRecord, Last_Name), kFieldSearchSize);
+  DefineExtract();
 
   if (!physicalScan) FillKey(keyBuffer, sizeof keyBuffer, criteria_.from, c->size);
   Position();
@@ -201,6 +206,31 @@ void AddressFieldSearch::Prepare()
     StartCompanyPhase();
     status = phaseTwoStatus == 0 ? kStatusRunning : phaseOneStatus;
   }
+}
+
+void AddressFieldSearch::DefineExtract()
+{
+  DefineEntryExtract();
+  AddExtractorField(filter, static_cast<int>(fieldOffset_), fieldLength_);
+  if (testCompanyNames_) AddExtractorField(filter, offsetof(EntryRecord, Last_Name), kFieldSearchSize);
+  if (deferContacts_) {
+    // Rows and a contact's name of its entry are made from the scan's record
+    // here, with the names whole as a read by key gives them.
+    AddExtractorField(filter, offsetof(EntryRecord, Last_Name), sizeof EntryRecord::Last_Name);
+    AddExtractorField(filter, offsetof(EntryRecord, First_Name), sizeof EntryRecord::First_Name);
+    AddExtractorField(filter, offsetof(EntryRecord, middleInitial), sizeof EntryRecord::middleInitial);
+  }
+}
+
+void AddressFieldSearch::ColumnsChanged()
+{
+  // The scan tests the searched field, which the columns need not show.
+  if (!filter || phaseOneStatus != 0) {
+    KeyedEntrySearch::ColumnsChanged();
+    return;
+  }
+  ResetExtractorFields(filter);
+  DefineExtract();
 }
 
 bool AddressFieldSearch::IncludedKind(char kind) const { return ::IncludedKind(criteria_, kind); }
@@ -219,28 +249,40 @@ void AddressFieldSearch::Fetch(int stage)
 {
   const int parentData = ParentDataEnabled;
   ParentDataEnabled = 0;
-  if (phaseOneStatus == 0) {
-    int runStatus = 0;
-    bool pending = firstRecordPending;
-    if (!pending && (runStatus = RunEntryBatch(stage, !physicalScan)) != 0 && runStatus != kStatusDone) {
-      phaseOneStatus = runStatus;
-    } else {
-      while (LoadBatchRecord(pending, record_)) {
-        const int accepted = Accept();
-        if (accepted < 0) {
-          runStatus = kStatusDone;
-          break;
-        }
-        if (accepted == 0) continue;
-        // Companies of the keyed company search come by their name in phase 2.
-        if (command_ == kCommandSearchCompany && !physicalScan && EntryBuffer.RecType[0] != '2') continue;
-        if (!MatchedAddressOwner()) continue;
-        if (!AddEntryWithContacts()) {
-          runStatus = kStatusDone;
-          break;
-        }
+  if (phaseOneStatus == 0 && contactsPhase_) {
+    if (!MatchedContactsStep()) phaseOneStatus = kStatusDone;
+    else if (takeCursor_ >= takes_.size()) phaseOneStatus = scanStatus_;
+    if (phaseOneStatus != 0) StartCompanyPhase();
+  } else if (phaseOneStatus == 0) {
+    bool rowFailed = false;
+    // Only a row read again by key changes the buffer; it is put back, so that each
+    // next record of the batch need only blank its extracted fields.
+    phaseOneStatus = FetchEntryBatch(stage, !physicalScan, record_, [this, &rowFailed] {
+      if (deferContacts_ && EntryBuffer.RecType[0] == '3') {
+        rowFailed = !NoteScannedContact();
+        return !rowFailed;
       }
-      phaseOneStatus = runStatus;
+      const int accepted = Accept();
+      if (accepted < 0) return false;
+      if (accepted == 0) return true;
+      // Companies of the keyed company search come by their name in phase 2.
+      if (command_ == kCommandSearchCompany && !physicalScan && EntryBuffer.RecType[0] != '2') return true;
+      EntryRecord scanned;
+      std::memcpy(&scanned, &EntryBuffer, sizeof scanned);
+      followedOwner_.clear();
+      if (!MatchedAddressOwner()) return true;
+      if (deferContacts_) NoteMatch();
+      const bool added = AddEntryWithContacts(!deferContacts_);
+      std::memcpy(&EntryBuffer, &scanned, sizeof scanned);
+      rowFailed = !added;
+      return added;
+    }, true);
+    // The contacts of the entries matched so far come even when the scan failed;
+    // not after a row could not be built.
+    if (phaseOneStatus != 0 && deferContacts_ && !rowFailed) {
+      scanStatus_ = phaseOneStatus;
+      phaseOneStatus = 0;
+      StartMatchedContacts();
     }
     if (phaseOneStatus != 0) StartCompanyPhase();
   } else if (phaseTwoStatus == 0) {
@@ -265,10 +307,14 @@ bool AddressFieldSearch::MatchedAddressOwner()
     std::memcpy(matched_, &EntryBuffer, sizeof(EntryRecord));
     return true;
   }
+  return LoadAlternateAddress(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number);
+}
+
+bool AddressFieldSearch::LoadAlternateAddress(const char* id, uint16_t number)
+{
   // An alternate address stands for its main entry: it is read whole (the batch
   // extracted only some fields) and takes the main entry's owner and names.
-  if (!ReadEntry(EntryBuffer.key.IDentification, EntryBuffer.key.Contact_Number, rm::kGetEqual, *matched_))
-    return false;
+  if (!ReadEntry(id, number, rm::kGetEqual, *matched_)) return false;
   EntryRecord& main = *record_;
   EntryRecord saved;
   std::memcpy(&saved, record_, sizeof saved);
@@ -300,10 +346,24 @@ bool AddressFieldSearch::AddRecord(const EntryRecord& entry)
   return combineMode == kCombineWithin || foundCount > before;
 }
 
-bool AddressFieldSearch::AddEntryWithContacts()
+bool AddressFieldSearch::UsesMatchedAddress(const char* kind, uint16_t listRowWord, uint16_t addressSource) const
 {
-  const bool companySearch = command_ == kCommandSearchCompany;
+  const bool companyOrItsContact = kind[0] == '1' || (kind[0] == '3' && kind[1] == '1');
+  return listRowWord == addressSource || (command_ == kCommandSearchCompany && companyOrItsContact);
+}
+
+bool AddressFieldSearch::UsesMatchedAddress(const EntryRecord& entry, uint16_t addressSource) const
+{
+  return UsesMatchedAddress(entry.RecType, static_cast<uint16_t>(entry.listRowWord), addressSource);
+}
+
+bool AddressFieldSearch::AddEntryWithContacts(bool withContacts)
+{
   const uint16_t addressSource = matched_->key.Contact_Number;
+  // The scan extracted every field a row shows: an entry matched on its own
+  // address is listed as read.
+  if (addressSource == 0 && !withContacts)
+    return !UsesMatchedAddress(*matched_, addressSource) || AddRecord(*matched_);
   EntryRecord& entry = *record_;
   EntryRecord saved;
   std::memcpy(&saved, record_, sizeof saved);
@@ -311,7 +371,7 @@ bool AddressFieldSearch::AddEntryWithContacts()
   for (bool found = ReadEntry(matched_->key.IDentification, 0, rm::kGetGreaterOrEqual, entry); found && ok;
        // Key 0 is unique: the next record on it is the first at or after the next
        // contact number, and it comes from the read-ahead of the read before.
-       found = criteria_.includeContacts &&
+       found = withContacts && criteria_.includeContacts &&
                ReadEntry(entry.key.IDentification, static_cast<uint16_t>(entry.key.Contact_Number + 1),
                          rm::kGetNext, entry)) {
     if (entry.RecType[0] == '4' || std::strncmp(entry.key.IDentification, matched_->key.IDentification,
@@ -319,13 +379,93 @@ bool AddressFieldSearch::AddEntryWithContacts()
         entry.key.Contact_Number > kHighestContactNumber)
       break;
     if (addressSource == 0 && entry.key.Contact_Number == 0) std::memcpy(matched_, &entry, sizeof entry);
-    const bool companyOrItsContact = entry.RecType[0] == '1' || (entry.RecType[0] == '3' && entry.RecType[1] == '1');
-    if (static_cast<uint16_t>(entry.listRowWord) != addressSource && !(companySearch && companyOrItsContact))
-      continue;
+    if (!UsesMatchedAddress(entry, addressSource)) continue;
     ok = AddRecord(entry);
   }
   std::memcpy(record_, &saved, sizeof saved);
   return ok;
+}
+
+void AddressFieldSearch::NoteMatch()
+{
+  std::string id = IdText(matched_->key.IDentification);
+  std::vector<uint16_t>& sources = matchedSources_[id];
+  sources.push_back(matched_->key.Contact_Number);
+  // Contacts the file holds right after an entry first matched on its own
+  // address are taken as the scan meets them.
+  if (sources.size() == 1 && sources[0] == 0) followedOwner_ = std::move(id);
+}
+
+bool AddressFieldSearch::NoteScannedContact()
+{
+  const EntryKey& key = EntryBuffer.key;
+  if (key.Contact_Number == 0 || key.Contact_Number > kHighestContactNumber) return true;
+  ScannedContact contact{IdText(key.IDentification), key.Contact_Number,
+                         static_cast<uint16_t>(EntryBuffer.listRowWord), EntryBuffer.RecType[1], false};
+  if (!followedOwner_.empty() && contact.id == followedOwner_ && UsesMatchedAddress(EntryBuffer, 0)) {
+    EntryRecord scanned;
+    std::memcpy(&scanned, &EntryBuffer, sizeof scanned);
+    const bool added = AddRecord(scanned);
+    std::memcpy(&EntryBuffer, &scanned, sizeof scanned);
+    if (!added) return false;
+    contact.takenInScan = true;
+  }
+  scannedContacts_.push_back(std::move(contact));
+  return true;
+}
+
+void AddressFieldSearch::StartMatchedContacts()
+{
+  contactsPhase_ = true;
+  // In key order, so that neighbouring reads share the file's pages; each entry's
+  // matches in the order the scan met them, as the first decides a contact's row.
+  std::sort(scannedContacts_.begin(), scannedContacts_.end(), [](const ScannedContact& a, const ScannedContact& b) {
+    return a.id != b.id ? a.id < b.id : a.number < b.number;
+  });
+  takes_.clear();
+  for (size_t first = 0; first < scannedContacts_.size();) {
+    size_t end = first + 1;
+    while (end < scannedContacts_.size() && scannedContacts_[end].id == scannedContacts_[first].id) ++end;
+    const auto match = matchedSources_.find(scannedContacts_[first].id);
+    if (match != matchedSources_.end()) {
+      for (const uint16_t source : match->second) {
+        for (size_t c = first; c < end; ++c) {
+          const char kind[2] = {'3', scannedContacts_[c].ownerKind};
+          if (source == 0 && scannedContacts_[c].takenInScan) continue;
+          if (UsesMatchedAddress(kind, scannedContacts_[c].addressSource, source)) takes_.push_back({c, source});
+        }
+      }
+    }
+    first = end;
+  }
+  matchedSources_.clear();
+  takeCursor_ = 0;
+}
+
+bool AddressFieldSearch::MatchedContactsStep()
+{
+  EntryRecord& entry = *record_;
+  for (size_t n = 0; n < kContactsPerStep && takeCursor_ < takes_.size(); ++n, ++takeCursor_) {
+    const ContactTake& take = takes_[takeCursor_];
+    const ScannedContact& contact = scannedContacts_[take.contact];
+    if (loadedId_ != contact.id || loadedSource_ != take.addressSource) {
+      loadedId_ = contact.id;
+      loadedSource_ = take.addressSource;
+      const bool loaded = take.addressSource == 0
+                              ? ReadEntry(contact.id.c_str(), 0, rm::kGetEqual, *matched_)
+                              : LoadAlternateAddress(contact.id.c_str(), take.addressSource);
+      if (!loaded) {
+        loadedSource_ = -1;
+        continue;
+      }
+    }
+    // Read again whole: it may have changed since the scan met it.
+    if (!ReadEntry(contact.id.c_str(), contact.number, rm::kGetEqual, entry) || entry.RecType[0] != '3' ||
+        !UsesMatchedAddress(entry, take.addressSource))
+      continue;
+    if (!AddRecord(entry)) return false;
+  }
+  return true;
 }
 
 void AddressFieldSearch::StartCompanyPhase()

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "addressbook/search/entry_searches.h"
@@ -86,6 +87,7 @@ class AddressFieldSearch : public KeyedEntrySearch {
     void Prepare() override;
     void Fetch(int stage) override;
     void EndScan() override;
+    void ColumnsChanged() override;
 
     int phaseOneStatus = 0;
     int phaseTwoStatus = 0;
@@ -94,15 +96,33 @@ class AddressFieldSearch : public KeyedEntrySearch {
     int Accept() const override;
     const char* SearchedValue(const EntryRecord& entry, std::string& out) const;
     bool IncludedKind(char kind) const;
+    // The columns' fields, the searched field and what the pattern scan's rows need.
+    void DefineExtract();
     // Reads file 1 by key 0 through the search's second context, which leaves the
     // scan's position alone.
     bool ReadEntry(const char* id, uint16_t contactNumber, int operation, EntryRecord& out);
     // The buffered record read whole into matched_; an alternate address takes its
     // main entry's owner, private flag and names. false when it cannot be read.
     bool MatchedAddressOwner();
-    // false when a row could not be built (the search ends).
-    bool AddEntryWithContacts();
+    // Reads the alternate address (id, number) whole into matched_ with its main
+    // entry's owner, private flag and names.
+    bool LoadAlternateAddress(const char* id, uint16_t number);
+    // false when a row could not be built (the search ends). withContacts: the
+    // contacts using the matched address are read by key after the entry.
+    bool AddEntryWithContacts(bool withContacts);
     bool AddRecord(const EntryRecord& entry);
+    // Whether the record is listed with the entry matched on the address
+    // `addressSource` (0 its own address, else the alternate's contact number).
+    bool UsesMatchedAddress(const EntryRecord& entry, uint16_t addressSource) const;
+    bool UsesMatchedAddress(const char* kind, uint16_t listRowWord, uint16_t addressSource) const;
+    // The pattern scan with contacts: a matched company or individual is listed
+    // from the scan itself, and its contacts once the scan is over.
+    void NoteMatch();
+    // false when a row could not be built.
+    bool NoteScannedContact();
+    void StartMatchedContacts();
+    // false when a row could not be built.
+    bool MatchedContactsStep();
     void StartCompanyPhase();
     void TakeParkedCompanies();
     void CompanyPhaseStep(int stage);
@@ -116,6 +136,32 @@ class AddressFieldSearch : public KeyedEntrySearch {
     bool companyPending_ = false;
     bool copyAddress_ = true;
     EntryRecord* matched_ = nullptr;
+    // A contact met by the pattern scan; its entry may be matched before or after it.
+    struct ScannedContact {
+        std::string id;
+        uint16_t number = 0;
+        uint16_t addressSource = 0;  // the listRowWord
+        char ownerKind = 0;          // RecType[1]
+        bool takenInScan = false;    // for its entry's own address
+    };
+    // A contact to take, with the address of the match it is taken for.
+    struct ContactTake {
+        size_t contact = 0;
+        uint16_t addressSource = 0;
+    };
+    bool deferContacts_ = false;
+    bool contactsPhase_ = false;
+    int scanStatus_ = 0;
+    // Per entry id, the addresses it matched on, in the order the scan met them.
+    std::unordered_map<std::string, std::vector<uint16_t>> matchedSources_;
+    std::vector<ScannedContact> scannedContacts_;
+    // The entry whose contacts the scan may meet next, matched_ holding it.
+    std::string followedOwner_;
+    std::vector<ContactTake> takes_;
+    size_t takeCursor_ = 0;
+    // The entry and address matched_ holds in the contacts phase.
+    std::string loadedId_;
+    int loadedSource_ = -1;
     RecordContext lookup_;
     bool lookupOpen_ = false;
 };

@@ -264,6 +264,92 @@ TEST_F(FieldSearchTest, ContactsReachedThroughAnAlternateAddressAreListed)
     }
 }
 
+TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHoldsThem)
+{
+    // Two companies with an alternate address, one written after its contacts, one
+    // before them: a contact uses its address, one the alternate's, one is another
+    // user's private one.
+    auto record = [](const std::string& id, char kind, uint16_t number, const char* city, uint16_t uses,
+                     const char* owner) {
+        EntryRecord r;
+        InitEntryRecord(&r);
+        r.key = MakeEntryKey(id.c_str(), number);
+        r.RecType[0] = kind;
+        r.RecType[1] = kind == '3' ? '1' : '\0';
+        r.nameKind[0] = kind == '3' ? 'I' : 'C';
+        std::memcpy(r.Last_Name, id.c_str(), id.size());
+        std::memcpy(r.city, city, std::strlen(city));
+        r.listRowWord = static_cast<int16_t>(uses);
+        CopyOwner(r, owner);
+        r.privateFlag = static_cast<int16_t>(std::strcmp(owner, "ANN") == 0);
+        return r;
+    };
+    const std::string first = "ZZCONTACTSFIRST", after = "ZZCONTACTSAFTER";
+    auto contacts = [&](const std::string& id) {
+        return std::vector<EntryRecord>{record(id, '3', 1, "", 0, "MASTER"), record(id, '3', 2, "", 60001, "MASTER"),
+                                        record(id, '3', 3, "", 0, "ANN")};
+    };
+    std::vector<EntryRecord> written = contacts(first);
+    written.push_back(record(first, '1', 0, "Qwzton", 0, "MASTER"));
+    written.push_back(record(first, '4', 60001, "Qwzville", 0, "MASTER"));
+    written.push_back(record(after, '1', 0, "Qwyton", 0, "MASTER"));
+    for (const EntryRecord& r : contacts(after)) written.push_back(r);
+    written.push_back(record(after, '4', 60001, "Qwyville", 0, "MASTER"));
+    ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
+    for (EntryRecord r : written) {
+        uint32_t length = kEntryFilePartSize;
+        char key[256] = {};
+        ASSERT_EQ(InsertRecord(kEntryFile, &r, &length, key, 0, MainFileTable()), 0);
+    }
+    CloseDataFile(kEntryFile, MainFileTable());
+    records = ReadEntryRecords();
+
+    struct Case { std::string pattern; std::set<std::string> ours; };
+    const Case cases[] = {
+        {"*wzton", {first + "/0", first + "/1"}},
+        {"*wzville", {first + "/2"}},
+        {"*wyton", {after + "/0", after + "/1"}},
+        {"*wyville", {after + "/2"}},
+        {"*ton", {first + "/0", first + "/1", after + "/0", after + "/1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        FieldSearchCriteria criteria;
+        criteria.includeContacts = 1;
+        const std::set<std::string> rows = Run(kCommandSearchCity, c.pattern, kCombineReplace, 1, 1, 1);
+        EXPECT_EQ(rows, ExpectedAddress(offsetof(EntryRecord, city), c.pattern, "", criteria));
+        std::set<std::string> ours;
+        for (const std::string& row : rows)
+            if (row.rfind("ZZCONTACTS", 0) == 0) ours.insert(row);
+        EXPECT_EQ(ours, c.ours);
+    }
+}
+
+TEST_F(FieldSearchTest, ColumnsChangedDuringTheScanLeaveTheSearchedFieldTested)
+{
+    // The list's columns are extracted anew while the search runs; none of them
+    // shows the first address line.
+    const std::string a = Some(offsetof(EntryRecord, address1), 40, 7);
+    const std::string tail = "*" + a.substr(a.size() > 2 ? a.size() - 2 : 0);
+    for (const std::string& text : {a.substr(0, 2), tail}) {
+        SCOPED_TRACE(text);
+        FieldSearchCriteria criteria;
+        std::strncpy(criteria.text, text.c_str(), sizeof criteria.text - 1);
+        criteria.combineMode = kCombineReplace;
+        criteria.includeContacts = 1;
+        auto search = MakeFieldSearch(&window, kCommandSearchAddress1, criteria);
+        ASSERT_TRUE(search);
+        search->Run(0);
+        search->ColumnsChanged();
+        while (search->Step(4) == kStatusRunning) {
+        }
+        search->Finish(0);
+        const auto expected = ExpectedAddress(offsetof(EntryRecord, address1), text, "", criteria);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(AsSet(window.Rows()), expected);
+    }
+}
+
 TEST_F(FieldSearchTest, CompanySearchListsIndividualsByTheirCompanyAndCompaniesByName)
 {
     const std::string name = Some(offsetof(EntryRecord, Company), 40, 11);
