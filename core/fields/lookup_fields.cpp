@@ -327,14 +327,19 @@ void RunComboEditor(HWND combo) {
   }
 }
 
+// Insert with none of Shift, Ctrl and Alt runs the values editor; true when it
+// was the key.
+bool InsertRunsComboEditor(HWND combo, UINT message, WPARAM wParam) {
+  if (message != WM_KEYDOWN || wParam != VK_INSERT || KeyDown(VK_SHIFT) || KeyDown(VK_CONTROL) || KeyDown(VK_MENU))
+    return false;
+  g_savedComboText = GetWindowText(combo);
+  RunComboEditor(combo);
+  return true;
+}
+
 LRESULT LookupComboEditProc(const WindowProcedure& saved, HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   const HWND combo = GetParent(edit);
-  if (message == WM_KEYDOWN && wParam == VK_INSERT && !KeyDown(VK_SHIFT) && !KeyDown(VK_CONTROL) &&
-      !KeyDown(VK_MENU)) {
-    g_savedComboText = GetWindowText(combo);
-    RunComboEditor(combo);
-    return 0;
-  }
+  if (InsertRunsComboEditor(combo, message, wParam)) return 0;
   if (message == WM_LOOKUP_SET_EDIT_TEXT) {
     std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
     if (text) SetWindowText(edit, *text);
@@ -355,6 +360,11 @@ LRESULT LookupComboWndProc(const WindowProcedure& saved, HWND combo, UINT messag
       break;
     case WM_KILLFOCUS:
       if (state && Param(wParam) == GetParent(combo)) SetFocus(state->field);
+      break;
+    case WM_KEYDOWN:
+      // The keys typed into an editable combo come to the combo, which hands them
+      // to its edit past the edit's own procedure.
+      if (InsertRunsComboEditor(combo, message, wParam)) return 0;
       break;
     case WM_LOOKUP_CLOSE_COMBO:
       DestroyWindow(combo);

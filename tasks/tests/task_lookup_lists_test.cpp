@@ -231,6 +231,20 @@ TEST_F(TaskLookupListsTest, TheValuesEditorOfAFieldsListKeepsToTheFieldsLimit) {
     RunTaskDialog({}, kTaskDialogNew, false, false, false);
     EXPECT_EQ(edited, (std::vector<std::pair<uint16_t, int>>{{c.table, c.limit}})) << c.field;
   }
+  // Tabbed into, the text is covered by its lookup combo, and Insert typed there
+  // goes to the combo (Qt hands it to the combo's edit past the edit's own
+  // procedure): it runs the editor all the same.
+  edited.clear();
+  ScreenDriver covered({[](HWND screen) {
+    ASSERT_TRUE(ShowActive(screen.widget()));
+    Focus(screen, kDateField);
+    Focus(screen, kTextField);
+    ASSERT_TRUE(IsFocusInLookupCombo());
+    Press(HWND(QApplication::focusWidget()), Qt::Key_Insert, Qt::NoModifier);
+    ScreenDriver::Click(screen, IDCANCEL);
+  }});
+  RunTaskDialog({}, kTaskDialogNew, false, false, false);
+  EXPECT_EQ(edited, (std::vector<std::pair<uint16_t, int>>{{kTextTable, kDefinitionNameLength}}));
 }
 
 // Insert, Alt+Down and the date's drop-down button each open the calendar under
