@@ -590,7 +590,10 @@ int OnLookupComboNotify(WPARAM wParam, HWND combo) {
       if (text != GetText(kEditListText)) SetWindowText(state->field, text);
       const HWND focus = GetFocus();
       QWidget* c = combo.widget();
-      const bool inside = focus.widget() && c && (focus.widget() == c || c->isAncestorOf(focus.widget()));
+      // The combo's own drop-down list is a window of its own whose parent is the
+      // combo: the focus going there (Alt+Down) stays inside.
+      bool inside = false;
+      for (QWidget* w = focus.widget(); w && c && !inside; w = w->parentWidget()) inside = w == c;
       if (g_combosAutoClose && !inside && !(state->screen && focus == PvGetScreenWindow(state->screen))) {
         if (HasAutoCapTag(state->field, state->screen)) CapitalizeWords(state->field, state->fieldWasEmpty);
         ShowWindow(state->field, true);
@@ -613,12 +616,17 @@ int OnLookupComboNotify(WPARAM wParam, HWND combo) {
       state->completedLength = typed.size();
       return 1;
     }
-    case CBN_DROPDOWN:
-      if (state->key != kOwnersListKey) {
+    case CBN_DROPDOWN: {
+      // A list shown twice before it closes (Qt may show its window again while
+      // placing it) gets the editor's entry once.
+      const std::vector<std::string> items = ComboItems(combo);
+      const bool entered = !items.empty() && items[0] == GetText(kEditListText);
+      if (state->key != kOwnersListKey && !entered) {
         SendMessage(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(GetText(kEditListText)));
         g_savedComboText = GetWindowText(combo);
       }
       return 1;
+    }
     case CBN_CLOSEUP: {
       const std::string editText = GetText(kEditListText);
       std::vector<std::string> items = ComboItems(combo);

@@ -6,6 +6,7 @@
 #include "tasks/task_dialog.h"
 #include "tasks/tests/task_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -201,6 +202,31 @@ TEST_F(TaskLookupListsTest, TheTextListButtonFollowsTheFocusAndOpensTheTextsList
   }});
   EXPECT_EQ(RunTaskDialog({}, kTaskDialogNew, false, false, false), 1);
   EXPECT_STREQ(TaskBuffer.text, "Send the contract");
+}
+
+// Tabbed into, the text is covered by its lookup combo: Alt+Down there drops
+// the combo's own list, which holds "<Edit list...>" and the table's values,
+// and the value chosen from it is the task's.
+TEST_F(TaskLookupListsTest, AltDownInTheCoveringComboDropsItsListAndTheChoiceIsTheTasks) {
+  ASSERT_NE(AddTableValueRecord(kTextTable, "Call back about the offer"), 0);
+  ScreenDriver driver({[](HWND screen) {
+    ASSERT_TRUE(ShowActive(screen.widget()));
+    Focus(screen, kDateField);
+    Focus(screen, kTextField);
+    ASSERT_TRUE(IsFocusInLookupCombo());
+    Press(HWND(QApplication::focusWidget()), Qt::Key_Down, Qt::AltModifier);
+    auto* combo = qobject_cast<QComboBox*>(GetDlgItem(screen, kLookupComboId).widget());
+    ASSERT_NE(combo, nullptr) << "the combo stays while its list is down";
+    ASSERT_TRUE(combo->view()->isVisible());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0).toStdString(), GetText(kEditListText));
+    combo->view()->setCurrentIndex(combo->model()->index(1, 0));
+    Press(HWND(combo->view()), Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(combo->view()->isVisible());
+    ScreenDriver::Click(screen, IDOK);
+  }});
+  EXPECT_EQ(RunTaskDialog({}, kTaskDialogNew, false, false, false), 1);
+  EXPECT_STREQ(TaskBuffer.text, "Call back about the offer");
 }
 
 // "<Edit list...>" runs the values editor on the field's table, its values held
