@@ -198,7 +198,7 @@ class FieldValuesPage : public EntryEditorPage {
                 break;
             case kDateValue: {
                 char text[64] = {};
-                if (v.date.month) FormatDateText(text, v.date.year, v.date.month, v.date.day, 0);
+                if (v.date.month) FormatLongDate(v.date, text);
                 SendDlgItemMessage(page, edit, EM_LIMITTEXT, kDateLimit);
                 SetDlgItemText(page, edit, text);
                 break;

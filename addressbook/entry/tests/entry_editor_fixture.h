@@ -15,6 +15,7 @@
 
 #include "addressbook/entry/entry_editor.h"
 #include "addressbook/list/tests/list_folder_fixture.h"
+#include "core/date_time.h"
 #include "core/message_file_writer.h"
 #include "data/record_calls.h"
 #include "framework/framework_seams.h"
@@ -33,7 +34,12 @@ inline const std::map<int, std::string> kEditorMessages = {
     {32770, "generic %s"}, {32777, "out of memory %d"}, {32881, "Error"}, {32882, "no message"},
     {32995, "bad date"}, {33510, "missing entry"}, {33321, "id taken"}, {33322, "no name"},
     {33560, "no alternate view"}, {33561, "no alternate create"}, {33562, "no alternate change"},
-    {33563, "no alternate delete"}, {33564, "phone kept %s"}};
+    {33563, "no alternate delete"}, {33564, "phone kept %s"},
+    // The month and weekday names the long date form is written with.
+    {32814, "January"}, {32815, "February"}, {32816, "March"}, {32817, "April"}, {32818, "May"},
+    {32819, "June"}, {32820, "July"}, {32821, "August"}, {32822, "September"}, {32823, "October"},
+    {32824, "November"}, {32825, "December"}, {32826, "Sunday"}, {32827, "Monday"}, {32828, "Tuesday"},
+    {32829, "Wednesday"}, {32830, "Thursday"}, {32831, "Friday"}, {32832, "Saturday"}};
 
 class EditorTest : public ListFolderTest {
  protected:
@@ -53,6 +59,7 @@ class EditorTest : public ListFolderTest {
         ASSERT_TRUE(messages.Build("editor test messages\r\n", &bytes, &error)) << error;
         ASSERT_TRUE(WriteBinaryFile(ProgramPath(kMessageFile), bytes, &error)) << error;
         ASSERT_EQ(OpenTextStore(), 0);
+        FreeDateNames();  // read again from this message file
         dialogs_ = ResourceModule::Load(std::string(CRV_PROGRAM_DIR) + "/KVRES32.res", &error);
         ASSERT_TRUE(dialogs_) << error;
         previousDialogs_ = SetDialogResourceModule(dialogs_.get());

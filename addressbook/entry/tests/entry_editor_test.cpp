@@ -454,12 +454,16 @@ int RowOf(HWND page, const std::string& label)
 TEST_F(FieldValuesPageTest, OnlyAnAnnualDateFieldStoresNoYear)
 {
     // Regression: any attribute byte but 0 counted as annual, and saving the entry
-    // dropped the year of every such date field, typed or only shown.
+    // dropped the year of every such date field, typed or only shown. A stored date
+    // comes back in the form the check writes a typed one in (the long form), not
+    // in the short one.
     struct Case {
         uint16_t format;
         int storedYear;
+        const char* shown;
     };
-    const Case cases[] = {{0x0100, 2015}, {0x010C, 2015}, {0x0101, 0}};
+    const Case cases[] = {{0x0100, 2015, "17 November 2015"}, {0x010C, 2015, "17 November 2015"},
+                          {0x0101, 0, "17 November"}};
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -490,6 +494,22 @@ TEST_F(FieldValuesPageTest, OnlyAnAnnualDateFieldStoresNoYear)
                 EXPECT_EQ(v.date.day, 17);
             }
         EXPECT_TRUE(found);
+        std::string shown, checked;
+        RunEditor(
+            [&] {
+                ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+                const HWND page = Page(kFieldValuesPage);
+                const int row = RowOf(page, name + ":");
+                ASSERT_GE(row, 0);
+                shown = GetDlgItemText(page, 204 + 2 * row);
+                SetDlgItemText(page, 204 + 2 * row, "17/11/2015");
+                Press(page, 201);  // New Field checks every row first
+                checked = GetDlgItemText(page, 204 + 2 * row);
+                Press(CurrentEntryEditor(), IDCANCEL);
+            },
+            0, 0);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(checked, c.shown);
     }
 }
 
