@@ -89,6 +89,16 @@ void Focus(HWND screen, int id) {
   RunQueue();
 }
 
+// Tabs into the task text, which its lookup combo then covers, and presses the
+// key there.
+void PressInTextCombo(HWND screen, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  ASSERT_TRUE(ShowActive(screen.widget()));
+  Focus(screen, kDateField);
+  Focus(screen, kTextField);
+  ASSERT_TRUE(IsFocusInLookupCombo());
+  Press(HWND(QApplication::focusWidget()), key, modifiers);
+}
+
 class TaskLookupListsTest : public TaskTest {
  protected:
   void SetUp() override {
@@ -210,11 +220,8 @@ TEST_F(TaskLookupListsTest, TheTextListButtonFollowsTheFocusAndOpensTheTextsList
 TEST_F(TaskLookupListsTest, AltDownInTheCoveringComboDropsItsListAndTheChoiceIsTheTasks) {
   ASSERT_NE(AddTableValueRecord(kTextTable, "Call back about the offer"), 0);
   ScreenDriver driver({[](HWND screen) {
-    ASSERT_TRUE(ShowActive(screen.widget()));
-    Focus(screen, kDateField);
-    Focus(screen, kTextField);
-    ASSERT_TRUE(IsFocusInLookupCombo());
-    Press(HWND(QApplication::focusWidget()), Qt::Key_Down, Qt::AltModifier);
+    PressInTextCombo(screen, Qt::Key_Down, Qt::AltModifier);
+    if (::testing::Test::HasFatalFailure()) return;
     auto* combo = qobject_cast<QComboBox*>(GetDlgItem(screen, kLookupComboId).widget());
     ASSERT_NE(combo, nullptr) << "the combo stays while its list is down";
     ASSERT_TRUE(combo->view()->isVisible());
@@ -262,11 +269,7 @@ TEST_F(TaskLookupListsTest, TheValuesEditorOfAFieldsListKeepsToTheFieldsLimit) {
   // procedure): it runs the editor all the same.
   edited.clear();
   ScreenDriver covered({[](HWND screen) {
-    ASSERT_TRUE(ShowActive(screen.widget()));
-    Focus(screen, kDateField);
-    Focus(screen, kTextField);
-    ASSERT_TRUE(IsFocusInLookupCombo());
-    Press(HWND(QApplication::focusWidget()), Qt::Key_Insert, Qt::NoModifier);
+    PressInTextCombo(screen, Qt::Key_Insert, Qt::NoModifier);
     ScreenDriver::Click(screen, IDCANCEL);
   }});
   RunTaskDialog({}, kTaskDialogNew, false, false, false);

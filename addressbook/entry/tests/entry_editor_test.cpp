@@ -473,16 +473,22 @@ TEST_F(FieldValuesPageTest, OnlyAnAnnualDateFieldStoresNoYear)
         ASSERT_NE(field, 0);
         ASSERT_EQ(Insert(NewEntry(id.c_str(), 0, "2", "Smith")), 0);
         ASSERT_EQ(Read(id.c_str(), 0, &EntryBuffer), 0);
-        RunEditor(
-            [&] {
-                ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
-                const HWND page = Page(kFieldValuesPage);
-                const int row = RowOf(page, name + ":");
-                ASSERT_GE(row, 0);
-                SetDlgItemText(page, 204 + 2 * row, "17/11/2015");
-                Press(CurrentEntryEditor(), IDOK);
-            },
-            0, 0);
+        // Runs the editor on the entry with `work` given the page and the date's edit.
+        const auto onDateRow = [&](const std::function<void(HWND page, int edit)>& work) {
+            RunEditor(
+                [&] {
+                    ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
+                    const HWND page = Page(kFieldValuesPage);
+                    const int row = RowOf(page, name + ":");
+                    ASSERT_GE(row, 0);
+                    work(page, 204 + 2 * row);
+                },
+                0, 0);
+        };
+        onDateRow([](HWND page, int edit) {
+            SetDlgItemText(page, edit, "17/11/2015");
+            Press(CurrentEntryEditor(), IDOK);
+        });
         EditorFieldValues values;
         ASSERT_EQ(LoadEntryFieldValues(id.c_str(), 0, kAppliesIndividual, false, false, &values), 0);
         bool found = false;
@@ -495,19 +501,13 @@ TEST_F(FieldValuesPageTest, OnlyAnAnnualDateFieldStoresNoYear)
             }
         EXPECT_TRUE(found);
         std::string shown, checked;
-        RunEditor(
-            [&] {
-                ASSERT_TRUE(SelectEntryEditorPage(kFieldValuesPage));
-                const HWND page = Page(kFieldValuesPage);
-                const int row = RowOf(page, name + ":");
-                ASSERT_GE(row, 0);
-                shown = GetDlgItemText(page, 204 + 2 * row);
-                SetDlgItemText(page, 204 + 2 * row, "17/11/2015");
-                Press(page, 201);  // New Field checks every row first
-                checked = GetDlgItemText(page, 204 + 2 * row);
-                Press(CurrentEntryEditor(), IDCANCEL);
-            },
-            0, 0);
+        onDateRow([&](HWND page, int edit) {
+            shown = GetDlgItemText(page, edit);
+            SetDlgItemText(page, edit, "17/11/2015");
+            Press(page, 201);  // New Field checks every row first
+            checked = GetDlgItemText(page, edit);
+            Press(CurrentEntryEditor(), IDCANCEL);
+        });
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(checked, c.shown);
     }
