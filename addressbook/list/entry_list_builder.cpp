@@ -33,6 +33,14 @@ constexpr DataFileNumber kBuilderFiles[] = {kEntryFile, kFieldValueFile, kUsersF
 // those reads never move the scan's position in file 1.
 constexpr DataFileNumber kRowFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile};
 
+// Whether the rows read user-defined values (and their definitions): only then
+// does the second context open files 2 and 10. Opening a file runs its hooks and
+// a few reads, which cost a first screen as much as its rows.
+bool ColumnsReadUserValues()
+{
+    return (CollectColumnFlags(CurrentListState->columns, CurrentListState->columnCount) & kSourceUserField) != 0;
+}
+
 void RunIdleStep()
 {
     if (idleStep) idleStep();
@@ -177,6 +185,17 @@ void EntryListBuilder::CloseFiles()
     }
 }
 
+void EntryListBuilder::OpenRowValueFiles()
+{
+    // Only a builder whose files opened reads rows; one that failed never steps.
+    if (!rowFilesOpened_[0] || !ColumnsReadUserValues()) return;
+    for (int i = 0; i < 3; ++i) {
+        // A file that does not open leaves its values blank, as rows show them
+        // without it.
+        if (!rowFilesOpened_[i]) rowFilesOpened_[i] = OpenDataFile(kRowFiles[i], 0, "", 0, rowContext_.Table(), 0) == 0;
+    }
+}
+
 void EntryListBuilder::LoadWindowList() { LoadItemListState(&listWindow->List()); }
 void EntryListBuilder::StoreWindowList() { StoreItemListState(&listWindow->List()); }
 
@@ -197,6 +216,7 @@ int EntryListBuilder::Run(int fillFirstPage)
         filesOpened_[i] = opened == 0;
     }
     for (int i = 0; i < 3 && opened == 0; ++i) {
+        if (kRowFiles[i] != kEntryFile && !needRowValueFiles && !ColumnsReadUserValues()) continue;
         opened |= OpenDataFile(kRowFiles[i], 0, "", 0, rowContext_.Table(), 0);
         rowFilesOpened_[i] = opened == 0;
     }
@@ -576,7 +596,9 @@ ItemListState* GetSearchFoundList() { return CurrentSearch ? &CurrentSearch->fou
 
 void NotifySearchColumnsChanged()
 {
-    if (CurrentSearch) CurrentSearch->ColumnsChanged();
+    if (!CurrentSearch) return;
+    CurrentSearch->OpenRowValueFiles();
+    CurrentSearch->ColumnsChanged();
 }
 
 int IsAddressBookSearchRunning() { return CurrentSearch ? CurrentSearch->merged : 0; }
