@@ -140,6 +140,10 @@ class EntryListBuilder : public RecordContext {
     void StoreWindowList();
 
  private:
+    // Rows read through rowContext_ while on; off again, a parent file that did
+    // not open ends the search.
+    void ReadRowsThroughOwnTable(bool on);
+    static int OpenRowParentFile(void* builder);
     void EnsureListIndex();
     void EnsureFoundIndex();
     void EnsurePoolIndex();
@@ -160,6 +164,9 @@ class EntryListBuilder : public RecordContext {
     bool filesOpened_[8] = {};
     RecordContext rowContext_;
     bool rowFilesOpened_[3] = {};
+    // Every file of Run opened (until Finish closes them).
+    bool filesReady_ = false;
+    int rowParentFileStatus_ = 0;
     // The blank record each record of the current batch is read into.
     EntryRecord blankRecord_{};
     bool blankReady_ = false;
