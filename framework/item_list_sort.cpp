@@ -1,5 +1,7 @@
 #include "framework/item_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,6 +19,65 @@ int ItemNameCompare(const ItemNode* a, const ItemNode* b)
 }
 
 namespace {
+
+// The arrays a sort of a long list works in live only while it runs, so their
+// pages are new to the process each time, and a new page costs far more than
+// the bytes written on it: some fifteen microseconds on a virtual machine, where
+// the 3,700 pages of a 100,000-row sort took longer than the sorting itself.
+// An array of a quarter of a megabyte and more is mapped on 2 MB boundaries, in
+// whole 2 MB, and asks for huge pages: one fault per 2 MB where the system grants
+// them on request (elsewhere it gets small pages, as from the heap). The part
+// of its last huge page an array leaves unused is held only while the sort runs.
+template <typename T>
+struct ScratchAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kMappedFrom = kHugePage / 8;
+
+    ScratchAllocator() = default;
+    template <typename U>
+    ScratchAllocator(const ScratchAllocator<U>&) noexcept
+    {
+    }
+
+    static std::size_t MappedLength(std::size_t count) { return (count * sizeof(T) + kHugePage - 1) & ~(kHugePage - 1); }
+
+    T* allocate(std::size_t count)
+    {
+        if (count > (SIZE_MAX - 2 * kHugePage) / sizeof(T)) throw std::bad_alloc();
+        if (count * sizeof(T) < kMappedFrom) return std::allocator<T>().allocate(count);
+        const std::size_t length = MappedLength(count);
+        // A huge page must lie whole within the mapping: a boundary is found in a
+        // mapping one huge page longer, and the rest given back.
+        void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        char* const base = static_cast<char*>(mapped);
+        char* const start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) &
+                                                    ~(kHugePage - 1));
+        if (start > base) munmap(base, static_cast<std::size_t>(start - base));
+        munmap(start + length, kHugePage - static_cast<std::size_t>(start - base));
+        madvise(start, length, MADV_HUGEPAGE);
+        return reinterpret_cast<T*>(start);
+    }
+
+    void deallocate(T* array, std::size_t count) noexcept
+    {
+        if (count * sizeof(T) < kMappedFrom)
+            std::allocator<T>().deallocate(array, count);
+        else
+            munmap(array, MappedLength(count));
+    }
+
+    template <typename U>
+    bool operator==(const ScratchAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+template <typename T>
+using ScratchArray = std::vector<T, ScratchAllocator<T>>;
+using NodeArray = ScratchArray<ItemNode*>;
 
 struct SortKeyOf {
     ItemCompare compare = nullptr;
@@ -38,7 +99,7 @@ ItemSortKey FindSortKey(ItemCompare compare)
 // long list often share a name, and then the next column decides some twenty
 // bytes in. Only the bytes past them wait in a second array. Rows the compare
 // finds equal keep their order.
-bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey key)
+bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
 {
     constexpr std::size_t kRoom = 64;
     constexpr std::size_t kWords = 4;
@@ -50,10 +111,14 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
         std::uint8_t length;
     };
     static_assert(kRoom <= UINT8_MAX);
-    std::vector<Keyed> keyed;
-    std::vector<unsigned char> bytes;
+    ScratchArray<Keyed> keyed;
+    ScratchArray<unsigned char> bytes;
     try {
         keyed.reserve(nodes.size());
+        // Room for every key's bytes past the inline ones at once: grown as the keys
+        // came, the array was copied and its new pages written about twice over.
+        // Room no key reaches is never touched.
+        bytes.reserve(nodes.size() * (kRoom - kInline));
         unsigned char buffer[kRoom];
         for (ItemNode* node : nodes) {
             const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
@@ -97,36 +162,49 @@ bool SortByKeys(std::vector<ItemNode*>& nodes, ItemCompare compare, ItemSortKey 
     // decide between any two keys of two bytes or more; each run is then sorted
     // within the processor's caches, where one sort of the whole array would pass
     // over all of it at every level. A key shorter than that leaves its order to
-    // the compare, so such a list is sorted whole.
+    // the compare, so such a list is sorted whole. The rows are dealt within
+    // their own array, each swapped straight into the next free place of its
+    // run: a second array as large cost more in fresh pages than the dealing
+    // itself. The order within a run before its sort does not matter, since the
+    // row's place decides between rows the compare finds equal.
     constexpr std::size_t kDealtFrom = 1 << 14;
     constexpr std::size_t kRuns = 1 << 16;
-    const bool deal = keyed.size() >= kDealtFrom &&
-                      std::all_of(keyed.begin(), keyed.end(), [](const Keyed& row) { return row.length >= 2; });
-    std::vector<Keyed> dealt;
-    std::vector<std::uint32_t> starts;
-    std::vector<std::uint32_t> next;
+    bool deal = keyed.size() >= kDealtFrom &&
+                std::all_of(keyed.begin(), keyed.end(), [](const Keyed& row) { return row.length >= 2; });
+    ScratchArray<std::uint32_t> starts;
+    ScratchArray<std::uint32_t> next;
     if (deal) {
         try {
-            dealt.resize(keyed.size());
             starts.assign(kRuns + 1, 0);
             next.resize(kRuns);
         } catch (const std::bad_alloc&) {
-            dealt.clear();
+            deal = false;
         }
     }
-    if (!dealt.empty()) {
-        for (const Keyed& row : keyed) ++starts[(row.words[0] >> 48) + 1];
+    if (deal) {
+        const auto runOf = [](const Keyed& row) { return static_cast<std::size_t>(row.words[0] >> 48); };
+        for (const Keyed& row : keyed) ++starts[runOf(row) + 1];
         for (std::size_t run = 1; run <= kRuns; ++run) starts[run] += starts[run - 1];
         std::copy(starts.begin(), starts.end() - 1, next.begin());
-        for (const Keyed& row : keyed) dealt[next[row.words[0] >> 48]++] = row;
+        for (std::size_t run = 0; run < kRuns; ++run) {
+            // Runs before this one are full, so a row met here belongs to this run
+            // or a later one.
+            while (next[run] < starts[run + 1]) {
+                Keyed& row = keyed[next[run]];
+                const std::size_t its = runOf(row);
+                if (its == run)
+                    ++next[run];
+                else
+                    std::swap(row, keyed[next[its]++]);
+            }
+        }
         for (std::size_t run = 0; run < kRuns; ++run)
             if (starts[run + 1] - starts[run] > 1)
-                std::sort(dealt.begin() + starts[run], dealt.begin() + starts[run + 1], before);
-        keyed.swap(dealt);
+                std::sort(keyed.begin() + starts[run], keyed.begin() + starts[run + 1], before);
     } else {
         std::sort(keyed.begin(), keyed.end(), before);
     }
-    std::vector<ItemNode*> sorted;
+    NodeArray sorted;
     try {
         sorted.reserve(keyed.size());
     } catch (const std::bad_alloc&) {
@@ -186,7 +264,7 @@ void SortItemList(ItemCompare compare)
         // Sorted as an array of the nodes: walking the links pass after pass costs a
         // cache miss per node and pass on long lists. Both sorts are stable, so the
         // order is the same; the links are the fallback when there is no memory.
-        std::vector<ItemNode*> nodes;
+        NodeArray nodes;
         try {
             nodes.reserve(static_cast<size_t>(list.count));
             for (ItemNode* node = head; node; node = node->next) nodes.push_back(node);

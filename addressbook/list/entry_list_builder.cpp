@@ -33,6 +33,16 @@ constexpr DataFileNumber kBuilderFiles[] = {kEntryFile, kFieldValueFile, kUsersF
 // those reads never move the scan's position in file 1.
 constexpr DataFileNumber kRowFiles[] = {kEntryFile, kFieldValueFile, kDefinitionFile};
 
+// Whether the rows read user-defined values (and their definitions): only then
+// does the second context open files 2 and 10; its file 1 waits for the first
+// parent a row reads (a List All's contacts mostly take the parent the scan just
+// read). Opening a file runs its hooks and a few reads, which cost a first
+// screen as much as its rows.
+bool ColumnsReadUserValues()
+{
+    return (CollectColumnFlags(CurrentListState->columns, CurrentListState->columnCount) & kSourceUserField) != 0;
+}
+
 void RunIdleStep()
 {
     if (idleStep) idleStep();
@@ -167,6 +177,7 @@ EntryListBuilder::~EntryListBuilder()
 
 void EntryListBuilder::CloseFiles()
 {
+    filesReady_ = false;
     for (int i = 2; i >= 0; --i) {
         if (rowFilesOpened_[i]) CloseDataFile(kRowFiles[i], rowContext_.Table());
         rowFilesOpened_[i] = false;
@@ -175,6 +186,41 @@ void EntryListBuilder::CloseFiles()
         if (filesOpened_[i]) CloseDataFile(kBuilderFiles[i], Table());
         filesOpened_[i] = false;
     }
+}
+
+void EntryListBuilder::OpenRowValueFiles()
+{
+    // Only a builder whose files opened reads rows; one that failed never steps.
+    if (!filesReady_ || !ColumnsReadUserValues()) return;
+    for (int i = 0; i < 3; ++i) {
+        // A file that does not open leaves its values blank, as rows show them
+        // without it.
+        if (kRowFiles[i] != kEntryFile && !rowFilesOpened_[i])
+            rowFilesOpened_[i] = OpenDataFile(kRowFiles[i], 0, "", 0, rowContext_.Table(), 0) == 0;
+    }
+}
+
+int EntryListBuilder::OpenRowParentFile(void* builder)
+{
+    auto& self = *static_cast<EntryListBuilder*>(builder);
+    if (self.rowFilesOpened_[0]) return 0;
+    // Tried once: a file that would not open ends the search (see Step), as it
+    // would have ended it at the start.
+    if (self.rowParentFileStatus_ == 0) {
+        self.rowParentFileStatus_ = OpenDataFile(kEntryFile, 0, "", 0, self.rowContext_.Table(), 0);
+        self.rowFilesOpened_[0] = self.rowParentFileStatus_ == 0;
+    }
+    return self.rowParentFileStatus_;
+}
+
+void EntryListBuilder::ReadRowsThroughOwnTable(bool on)
+{
+    if (!on) {
+        SetRowReadTable(nullptr);
+        if (rowParentFileStatus_ != 0) status = rowParentFileStatus_;
+        return;
+    }
+    SetRowReadTable(&rowContext_.Table(), &EntryListBuilder::OpenRowParentFile, this);
 }
 
 void EntryListBuilder::LoadWindowList() { LoadItemListState(&listWindow->List()); }
@@ -197,15 +243,17 @@ int EntryListBuilder::Run(int fillFirstPage)
         filesOpened_[i] = opened == 0;
     }
     for (int i = 0; i < 3 && opened == 0; ++i) {
+        if (kRowFiles[i] == kEntryFile || (!needRowValueFiles && !ColumnsReadUserValues())) continue;
         opened |= OpenDataFile(kRowFiles[i], 0, "", 0, rowContext_.Table(), 0);
         rowFilesOpened_[i] = opened == 0;
     }
     status = opened;
     if (status == 0) {
+        filesReady_ = true;
         status = kStatusDone;
-        SetRowReadTable(&rowContext_.Table());
+        ReadRowsThroughOwnTable(true);
         Prepare();
-        SetRowReadTable(nullptr);
+        ReadRowsThroughOwnTable(false);
     }
     expectedCount = listWindow->List().count;
     if (playSounds && status == kStatusDone && positionStatus != -1 && !conversation)
@@ -227,9 +275,9 @@ int EntryListBuilder::Step(int stage)
     if (firstRecordPending) ShowProgress();
     LoadItemListState(&foundList);
     foundLoaded_ = true;
-    SetRowReadTable(&rowContext_.Table());
+    ReadRowsThroughOwnTable(true);
     Fetch(stage);
-    SetRowReadTable(nullptr);
+    ReadRowsThroughOwnTable(false);
     foundLoaded_ = false;
     StoreItemListState(&foundList);
     firstRecordPending = 0;
@@ -576,7 +624,9 @@ ItemListState* GetSearchFoundList() { return CurrentSearch ? &CurrentSearch->fou
 
 void NotifySearchColumnsChanged()
 {
-    if (CurrentSearch) CurrentSearch->ColumnsChanged();
+    if (!CurrentSearch) return;
+    CurrentSearch->OpenRowValueFiles();
+    CurrentSearch->ColumnsChanged();
 }
 
 int IsAddressBookSearchRunning() { return CurrentSearch ? CurrentSearch->merged : 0; }

@@ -51,6 +51,9 @@ class EntryListBuilder : public RecordContext {
     virtual int Step(int stage);
     virtual void Fetch(int stage) = 0;
     virtual void ColumnsChanged() {}
+    // Opens the files of user-defined values for the rows when the columns now
+    // show such values (NotifySearchColumnsChanged calls it first).
+    void OpenRowValueFiles();
 
     void MergeResults(ItemListState* source, int mode);
     void RestoreSourceEntries(ItemListState* source);
@@ -110,6 +113,10 @@ class EntryListBuilder : public RecordContext {
     int firstRecordPending = 1;
     int needNotesFile = 0;
     int needDocumentsFile = 0;
+    // Set by a kind that reads user-defined values or their definitions through
+    // the rows' context whatever the columns (files 2 and 10 of that context are
+    // otherwise opened only for columns of such values).
+    int needRowValueFiles = 0;
     int physicalScan = 0;
     int playSounds = 1;
     int expectedCount = 0;
@@ -133,6 +140,10 @@ class EntryListBuilder : public RecordContext {
     void StoreWindowList();
 
  private:
+    // Rows read through rowContext_ while on; off again, a parent file that did
+    // not open ends the search.
+    void ReadRowsThroughOwnTable(bool on);
+    static int OpenRowParentFile(void* builder);
     void EnsureListIndex();
     void EnsureFoundIndex();
     void EnsurePoolIndex();
@@ -153,6 +164,9 @@ class EntryListBuilder : public RecordContext {
     bool filesOpened_[8] = {};
     RecordContext rowContext_;
     bool rowFilesOpened_[3] = {};
+    // Every file of Run opened (until Finish closes them).
+    bool filesReady_ = false;
+    int rowParentFileStatus_ = 0;
     // The blank record each record of the current batch is read into.
     EntryRecord blankRecord_{};
     bool blankReady_ = false;

@@ -39,6 +39,8 @@ constexpr int kAddressBlockStart = 822;
 constexpr int kAddressBlockEnd = 1542;  // one past the last byte taken from a parent
 
 FileTable* rowTable = nullptr;
+RowParentFileOpener parentFileOpener = nullptr;
+void* parentFileOwner = nullptr;
 CategoriesRightTest categoriesRight = nullptr;
 
 // The record the parent reads go to, so EntryBuffer keeps the row's own entry.
@@ -239,9 +241,11 @@ uint16_t RowContactNumber(const void* data)
 }
 
 FileTable& RowReadTable() { return rowTable ? *rowTable : MainFileTable(); }
-void SetRowReadTable(FileTable* table)
+void SetRowReadTable(FileTable* table, RowParentFileOpener opener, void* owner)
 {
     rowTable = table;
+    parentFileOpener = table ? opener : nullptr;
+    parentFileOwner = table ? owner : nullptr;
     parentKept = false;
 }
 void SetCategoriesRightTest(CategoriesRightTest test) { categoriesRight = test; }
@@ -397,6 +401,8 @@ int LoadParentEntryData()
         EntryKey key = MakeEntryKey(EntryBuffer.key.IDentification, contactNumber);
         if (parentKept && contactNumber == 0 && std::memcmp(&key, &keptParentKey, sizeof key) == 0)
             return 0;
+        if (parentFileOpener)
+            if (const int opened = parentFileOpener(parentFileOwner)) return opened;
         uint32_t length = sizeof parentRecord;
         const int status = GetRecord(rm::kGetEqual, kEntryFile, &parentRecord, &length, &key, 0, kNoLock, table);
         parentKept = status == 0 && contactNumber == 0 && rowTable != nullptr;

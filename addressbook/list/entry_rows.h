@@ -71,9 +71,12 @@ inline uint8_t& RowStale(void* data) { return static_cast<uint8_t*>(data)[kRowSt
 extern int ParentDataEnabled;
 
 // The file table that row building reads files 1, 2 and 10 through: the main
-// table unless a builder put its own record context's in place.
+// table unless a builder put its own record context's in place. A builder may
+// leave file 1 of its table closed until a row first reads a parent: the opener
+// then opens it (0, or the open's status, which the parent read answers).
+using RowParentFileOpener = int (*)(void* owner);
 FileTable& RowReadTable();
-void SetRowReadTable(FileTable* table);
+void SetRowReadTable(FileTable* table, RowParentFileOpener opener = nullptr, void* owner = nullptr);
 
 // Whether the current user may see a record with this private flag and owner:
 // the folders layer's owner test with the current user's groups and the folder's

@@ -248,6 +248,8 @@ AllFieldsSearch::AllFieldsSearch(EntryListWindow* window, int command, AllFields
   keyNumber = 1;
   checkFoundDuplicates = 1;
   batchSteps = 10;
+  // Each value test asks the field's definition whether the user may see it.
+  needRowValueFiles = 1;
   InitItemListState(&source_);
   source_.freeData = FreeEntryNodeData;
 }

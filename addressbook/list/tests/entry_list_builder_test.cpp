@@ -226,6 +226,57 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
     EXPECT_GT(ownChecked, 0);
 }
 
+// A column of a user-defined field (the fixture gives every entry a region) shows
+// each row's value, whether the column was there when the scan began or came
+// while it ran: the scan's rows read the values through files it opens only for
+// such columns.
+TEST_F(EntryListBuilderTest, RowsShowUserDefinedValuesOfAColumnThereAtTheStartOrAddedWhileTheScanRuns)
+{
+    const std::set<std::string> regions = {"North", "South", "East", "West", "Central"};
+    const auto addRegionColumn = [&] {
+        ColumnDefinition& c = CurrentListState->columns[CurrentListState->columnCount++];
+        std::memset(&c, 0, sizeof c);
+        c.width = 10;
+        c.source = kSourceUserField;
+        c.fieldNumber = static_cast<int16_t>(counts.tableField);
+        c.flags = 0x400;  // a table field's value
+        c.length = 29;
+    };
+    for (const bool addedWhileRunning : {false, true}) {
+        SCOPED_TRACE(addedWhileRunning ? "added while the scan runs" : "there at the start");
+        EndCurrentSearch(1);
+        FreeSavedItemList(&window.list);
+        FreeSavedItemList(&CurrentListState->items);
+        window.current = nullptr;
+        ClearListStateColumns(CurrentListState);
+        ASSERT_EQ(ResetListState(0), 1);
+        if (!addedWhileRunning) addRegionColumn();
+        auto* search = new EntryScanBuilder(&window, kCombineNewList);
+        CurrentSearch = search;
+        search->Run(0);
+        if (addedWhileRunning) {
+            addRegionColumn();
+            NotifySearchColumnsChanged();
+        }
+        while (search->Step(4) == kStatusRunning) {
+        }
+        EndCurrentSearch(0);
+        const int index = CurrentListState->columnCount - 1;
+        int rows = 0;
+        PushItemList();
+        LoadItemListState(&window.list);
+        for (ItemNode* n = GetFirstItem(); n; n = n->next, ++rows) {
+            char text[256];
+            const uint8_t* end = nullptr;
+            const uint8_t* value = FindColumnValue(n->data, index, &end);
+            ValueText(value, end, text, CurrentListState->columns[index], nullptr);
+            EXPECT_EQ(regions.count(text), 1u) << RowEntryId(n->data) << " shows \"" << text << "\"";
+        }
+        PopItemList();
+        EXPECT_EQ(rows, Listed());
+    }
+}
+
 // The row index keeps many rows in one table: rows of one entry twice, ids the
 // collation calls equal, removed rows and a table grown past its first size.
 // Rows move between the list, the pool and back as searches replace the list and
