@@ -9,8 +9,15 @@
 #include <functional>
 #include <iterator>
 #include <new>
-#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+
+char* g_itemNodeRange = nullptr;
+
+// Four-byte links, then the pointer on its 8 bytes, then the rest without a gap.
+static_assert(sizeof(ItemLink) == 4 && offsetof(ItemNode, data) == 8 && offsetof(ItemNode, name) == 21);
 
 // The current list. Its owner words are never used.
 ItemListState g_currentItemList = [] {
@@ -37,30 +44,36 @@ void Notify(ItemNode* node, ItemNode* other, int code)
 // as much again as a short node itself, and a list of a million rows made a
 // million calls to allocate and free. Each slab holds nodes of one class and
 // says which at its start; a freed node waits on its class's free list for the
-// next node of its size, and once no node of any list is left the slabs go back
-// to the heap. Nodes with long names take heap blocks of their own.
+// next node of its size, and once no node of any list is left the slabs' pages
+// go back to the system. A node too long for the classes takes a run of whole
+// slabs of its own, given back when it is freed.
+//
+// Every slab is carved from one range of addresses reserved once and made
+// readable and writable as the slabs reach into it, so that a link between two
+// nodes fits in four bytes (ItemLink): 2^32 units of 8 bytes span 32 GiB.
 class NodeSlabs {
 public:
     static constexpr std::size_t kGrain = 8;
     static constexpr std::size_t kClasses = 48;  // nodes up to 376 bytes
     static constexpr std::size_t kSlabBytes = 64 * 1024;
+    // The class at byte 0 (0 for a long node's run), a run's slab count at 8.
     static constexpr std::size_t kSlabHead = 16;
+    static constexpr std::size_t kCommitStep = 1024 * 1024;
 
     ItemNode* Allocate(std::size_t size)
     {
         const std::size_t cls = (size + kGrain - 1) / kGrain;
         if (cls >= kClasses)
-            return static_cast<ItemNode*>(AllocateMemory(size));
+            return AllocateLong(size);
         const std::size_t bytes = cls * kGrain;
         void* block = free_[cls];
         if (block != nullptr) {
             std::memcpy(&free_[cls], block, sizeof(void*));
         } else {
             if (left_[cls] < bytes) {
-                char* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+                char* slab = CarveSlabs(1);
                 if (slab == nullptr)
                     return nullptr;
-                slabs_.insert(slab);
                 slab[0] = static_cast<char>(cls);
                 cursor_[cls] = slab + kSlabHead;
                 left_[cls] = kSlabBytes - kSlabHead;
@@ -77,23 +90,102 @@ public:
     void Free(ItemNode* node)
     {
         char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
-        if (slabs_.count(slab) == 0) {
-            FreeMemory(node);
-            return;
-        }
         const std::size_t cls = static_cast<unsigned char>(slab[0]);
-        std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
-        free_[cls] = node;
+        if (cls == 0) {
+            FreeLong(slab);
+        } else {
+            std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
+            free_[cls] = node;
+        }
         if (--live_ == 0)
             Release();
     }
 
+    // The bytes of slabs carved now, in use or waiting for nodes.
+    std::size_t CarvedBytes() const { return carved_ - parked_ * kSlabBytes; }
+
 private:
+    // A node of its own run of slabs, its head at the run's start as any slab's.
+    ItemNode* AllocateLong(std::size_t size)
+    {
+        const std::size_t count = (kSlabHead + size + kSlabBytes - 1) / kSlabBytes;
+        char* run = nullptr;
+        // The first parked run long enough; what it has over stays parked.
+        for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+            if (it->second < count)
+                continue;
+            run = g_itemNodeRange + it->first * kSlabBytes;
+            if (it->second == count) {
+                runs_.erase(it);
+            } else {
+                it->first += count;
+                it->second -= count;
+            }
+            parked_ -= count;
+            break;
+        }
+        if (run == nullptr && (run = CarveSlabs(count)) == nullptr)
+            return nullptr;
+        std::memset(run, 0, kSlabHead + size);
+        std::memcpy(run + 8, &count, sizeof count);
+        ++live_;
+        return reinterpret_cast<ItemNode*>(run + kSlabHead);
+    }
+
+    void FreeLong(char* run)
+    {
+        std::size_t count = 0;
+        std::memcpy(&count, run + 8, sizeof count);
+        // Its pages go back to the system now; the addresses wait for the next
+        // long node.
+        madvise(run, count * kSlabBytes, MADV_DONTNEED);
+        runs_.push_back({static_cast<std::size_t>(run - g_itemNodeRange) / kSlabBytes, count});
+        parked_ += count;
+    }
+
+    // count slabs at the end of those carved, readable and writable.
+    char* CarveSlabs(std::size_t count)
+    {
+        if (g_itemNodeRange == nullptr && !Reserve())
+            return nullptr;
+        const std::size_t bytes = count * kSlabBytes;
+        if (bytes > reserved_ - carved_)
+            return nullptr;
+        if (carved_ + bytes > committed_) {
+            const std::size_t want = std::min(reserved_, std::max(carved_ + bytes, committed_ + kCommitStep));
+            if (mprotect(g_itemNodeRange + committed_, want - committed_, PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            committed_ = want;
+        }
+        char* slab = g_itemNodeRange + carved_;
+        carved_ += bytes;
+        return slab;
+    }
+
+    // The whole range at once, lined up on a slab so that a node's slab is its
+    // address rounded down; smaller ranges are tried where the system refuses.
+    bool Reserve()
+    {
+        for (std::size_t bytes = std::size_t{1} << 35; bytes >= (std::size_t{1} << 28); bytes /= 2) {
+            void* at = mmap(nullptr, bytes + kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (at == MAP_FAILED)
+                continue;
+            const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at);
+            g_itemNodeRange = reinterpret_cast<char*>((start + kSlabBytes - 1) & ~(kSlabBytes - 1));
+            reserved_ = bytes;
+            return true;
+        }
+        return false;
+    }
+
     void Release()
     {
-        for (char* slab : slabs_)
-            std::free(slab);
-        slabs_.clear();
+        if (carved_ != 0) {
+            madvise(g_itemNodeRange, carved_, MADV_DONTNEED);
+        }
+        carved_ = 0;
+        parked_ = 0;
+        runs_.clear();
         std::fill(std::begin(free_), std::end(free_), nullptr);
         std::fill(std::begin(cursor_), std::end(cursor_), nullptr);
         std::fill(std::begin(left_), std::end(left_), 0);
@@ -102,7 +194,11 @@ private:
     void* free_[kClasses] = {};
     char* cursor_[kClasses] = {};
     std::size_t left_[kClasses] = {};
-    std::unordered_set<char*> slabs_;
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // parked long runs: first slab, count
+    std::size_t reserved_ = 0;
+    std::size_t committed_ = 0;
+    std::size_t carved_ = 0;
+    std::size_t parked_ = 0;
     std::size_t live_ = 0;
 };
 
@@ -157,6 +253,11 @@ void FreeNode(ItemNode* node)
 }
 
 }  // namespace
+
+std::size_t GetItemNodeSlabBytes()
+{
+    return Slabs().CarvedBytes();
+}
 
 void FreeItemNode(ItemNode* node)
 {
