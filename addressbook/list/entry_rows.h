@@ -5,7 +5,7 @@
 // columns, converted once when the row is built so that painting, sorting and
 // type-ahead never read the data files.
 //
-// Row data block (AllocateMemory, zero-filled, 29 + values + 1 bytes):
+// Row data block (AllocateMemory, zero-filled, 29 + values bytes):
 //   0  24  entry id, NUL-terminated
 //   24  2  contact number
 //   26  1  kind character ('1' company, '2' individual, '3' contact,
