@@ -233,12 +233,13 @@ ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
     if (name == nullptr)
         name = "";
     std::size_t length = std::strlen(name);
-    const std::size_t at = offsetof(ItemNode, name) + length + 1 + kPlacedHeaderSize;
+    const std::size_t head = PlacedHeaderSize(size);
+    const std::size_t at = offsetof(ItemNode, name) + length + 1 + head;
     ItemNode* node = Slabs().Allocate(at + size);
     if (node == nullptr)
         return nullptr;
     std::memcpy(node->name, name, length + 1);
-    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at - kPlacedHeaderSize, size);
+    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at - head, size);
     if (node->data == nullptr) {
         Slabs().Free(node);
         return nullptr;

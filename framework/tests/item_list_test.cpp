@@ -900,7 +900,7 @@ TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
         EXPECT_EQ(std::strlen(node->name), c.nameLength);
         EXPECT_EQ(std::string(node->name), std::string(c.nameLength, 'n'));
         // No padding between the name and the data: a row pays for its bytes alone.
-        EXPECT_EQ(static_cast<char*>(node->data), node->name + c.nameLength + 1 + kPlacedHeaderSize);
+        EXPECT_EQ(static_cast<char*>(node->data), node->name + c.nameLength + 1 + PlacedHeaderSize(data.size()));
         EXPECT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
         EXPECT_EQ(std::string(static_cast<const char*>(node->data), c.dataSize), data);
     }
