@@ -45,20 +45,26 @@ void Notify(ItemNode* node, ItemNode* other, int code)
 // million calls to allocate and free. Each slab holds nodes of one class and
 // says which at its start; a freed node waits on its class's free list for the
 // next node of its size, and once no node of any list is left the slabs' pages
-// go back to the system. A node too long for the classes takes a run of whole
-// slabs of its own, given back when it is freed.
+// go back to the system. The classes reach past the longest row a list builds
+// (its name and its values); a node longer still takes whole pages of its own,
+// given back when it is freed.
 //
-// Every slab is carved from one range of addresses reserved once and made
-// readable and writable as the slabs reach into it, so that a link between two
-// nodes fits in four bytes (ItemLink): 2^32 units of 8 bytes span 32 GiB.
+// Every node lies in one range of addresses reserved once and made readable and
+// writable as the nodes reach into it, so that a link between two nodes fits in
+// four bytes (ItemLink): 2^32 units of 8 bytes span 32 GiB. Slabs are carved
+// from its start upwards, long nodes' pages from its end downwards, so that an
+// address tells which a node is.
 class NodeSlabs {
 public:
     static constexpr std::size_t kGrain = 8;
-    static constexpr std::size_t kClasses = 48;  // nodes up to 376 bytes
+    static constexpr std::size_t kClasses = 513;  // nodes up to 4,096 bytes
     static constexpr std::size_t kSlabBytes = 64 * 1024;
-    // The class at byte 0 (0 for a long node's run), a run's slab count at 8.
+    // The class at its start.
     static constexpr std::size_t kSlabHead = 16;
     static constexpr std::size_t kCommitStep = 1024 * 1024;
+    static constexpr std::size_t kPage = 4096;
+    // A long node's page count, in front of the node.
+    static constexpr std::size_t kLongHead = 16;
 
     ItemNode* Allocate(std::size_t size)
     {
@@ -71,10 +77,11 @@ public:
             std::memcpy(&free_[cls], block, sizeof(void*));
         } else {
             if (left_[cls] < bytes) {
-                char* slab = CarveSlabs(1);
+                char* slab = CarveSlab();
                 if (slab == nullptr)
                     return nullptr;
-                slab[0] = static_cast<char>(cls);
+                const auto stored = static_cast<std::uint16_t>(cls);
+                std::memcpy(slab, &stored, sizeof stored);
                 cursor_[cls] = slab + kSlabHead;
                 left_[cls] = kSlabBytes - kSlabHead;
             }
@@ -89,11 +96,13 @@ public:
 
     void Free(ItemNode* node)
     {
-        char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
-        const std::size_t cls = static_cast<unsigned char>(slab[0]);
-        if (cls == 0) {
-            FreeLong(slab);
+        char* at = reinterpret_cast<char*>(node);
+        if (at >= g_itemNodeRange + longLow_) {
+            FreeLong(at - kLongHead);
         } else {
+            char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
+            std::uint16_t cls = 0;
+            std::memcpy(&cls, slab, sizeof cls);
             std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
             free_[cls] = node;
         }
@@ -101,65 +110,83 @@ public:
             Release();
     }
 
-    // The bytes of slabs carved now, in use or waiting for nodes.
-    std::size_t CarvedBytes() const { return carved_ - parked_ * kSlabBytes; }
+    // The bytes of slabs and long nodes' pages held now, free nodes waiting in
+    // slabs included.
+    std::size_t HeldBytes() const { return carved_ + (reserved_ - longLow_) - parked_ * kPage; }
 
 private:
-    // A node of its own run of slabs, its head at the run's start as any slab's.
     ItemNode* AllocateLong(std::size_t size)
     {
-        const std::size_t count = (kSlabHead + size + kSlabBytes - 1) / kSlabBytes;
+        const std::size_t pages = (kLongHead + size + kPage - 1) / kPage;
         char* run = nullptr;
         // The first parked run long enough; what it has over stays parked.
         for (auto it = runs_.begin(); it != runs_.end(); ++it) {
-            if (it->second < count)
+            if (it->second < pages)
                 continue;
-            run = g_itemNodeRange + it->first * kSlabBytes;
-            if (it->second == count) {
+            run = g_itemNodeRange + it->first;
+            if (it->second == pages) {
                 runs_.erase(it);
             } else {
-                it->first += count;
-                it->second -= count;
+                it->first += pages * kPage;
+                it->second -= pages;
             }
-            parked_ -= count;
+            parked_ -= pages;
             break;
         }
-        if (run == nullptr && (run = CarveSlabs(count)) == nullptr)
+        if (run == nullptr && (run = CarveLong(pages)) == nullptr)
             return nullptr;
-        std::memset(run, 0, kSlabHead + size);
-        std::memcpy(run + 8, &count, sizeof count);
+        std::memset(run, 0, kLongHead + size);
+        std::memcpy(run, &pages, sizeof pages);
         ++live_;
-        return reinterpret_cast<ItemNode*>(run + kSlabHead);
+        return reinterpret_cast<ItemNode*>(run + kLongHead);
     }
 
     void FreeLong(char* run)
     {
-        std::size_t count = 0;
-        std::memcpy(&count, run + 8, sizeof count);
+        std::size_t pages = 0;
+        std::memcpy(&pages, run, sizeof pages);
         // Its pages go back to the system now; the addresses wait for the next
         // long node.
-        madvise(run, count * kSlabBytes, MADV_DONTNEED);
-        runs_.push_back({static_cast<std::size_t>(run - g_itemNodeRange) / kSlabBytes, count});
-        parked_ += count;
+        madvise(run, pages * kPage, MADV_DONTNEED);
+        runs_.push_back({static_cast<std::size_t>(run - g_itemNodeRange), pages});
+        parked_ += pages;
     }
 
-    // count slabs at the end of those carved, readable and writable.
-    char* CarveSlabs(std::size_t count)
+    // A slab above those carved, readable and writable.
+    char* CarveSlab()
     {
         if (g_itemNodeRange == nullptr && !Reserve())
             return nullptr;
-        const std::size_t bytes = count * kSlabBytes;
-        if (bytes > reserved_ - carved_)
+        if (kSlabBytes > longLow_ - carved_)
             return nullptr;
-        if (carved_ + bytes > committed_) {
-            const std::size_t want = std::min(reserved_, std::max(carved_ + bytes, committed_ + kCommitStep));
+        if (carved_ + kSlabBytes > committed_) {
+            const std::size_t want = std::min(longLow_, std::max(carved_ + kSlabBytes, committed_ + kCommitStep));
             if (mprotect(g_itemNodeRange + committed_, want - committed_, PROT_READ | PROT_WRITE) != 0)
                 return nullptr;
             committed_ = want;
         }
         char* slab = g_itemNodeRange + carved_;
-        carved_ += bytes;
+        carved_ += kSlabBytes;
         return slab;
+    }
+
+    // pages below the long nodes' pages, readable and writable.
+    char* CarveLong(std::size_t pages)
+    {
+        if (g_itemNodeRange == nullptr && !Reserve())
+            return nullptr;
+        const std::size_t bytes = pages * kPage;
+        // The slabs' committed bytes may not be carved yet, but they are theirs.
+        if (bytes > longLow_ - std::max(carved_, committed_))
+            return nullptr;
+        char* run = g_itemNodeRange + longLow_ - bytes;
+        if (longLow_ - bytes < longCommitted_) {
+            if (mprotect(run, longCommitted_ - (longLow_ - bytes), PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            longCommitted_ = longLow_ - bytes;
+        }
+        longLow_ -= bytes;
+        return run;
     }
 
     // The whole range at once, lined up on a slab so that a node's slab is its
@@ -173,6 +200,8 @@ private:
             const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at);
             g_itemNodeRange = reinterpret_cast<char*>((start + kSlabBytes - 1) & ~(kSlabBytes - 1));
             reserved_ = bytes;
+            longLow_ = bytes;
+            longCommitted_ = bytes;
             return true;
         }
         return false;
@@ -180,10 +209,12 @@ private:
 
     void Release()
     {
-        if (carved_ != 0) {
+        if (carved_ != 0)
             madvise(g_itemNodeRange, carved_, MADV_DONTNEED);
-        }
+        if (longLow_ != reserved_)
+            madvise(g_itemNodeRange + longLow_, reserved_ - longLow_, MADV_DONTNEED);
         carved_ = 0;
+        longLow_ = reserved_;
         parked_ = 0;
         runs_.clear();
         std::fill(std::begin(free_), std::end(free_), nullptr);
@@ -194,11 +225,13 @@ private:
     void* free_[kClasses] = {};
     char* cursor_[kClasses] = {};
     std::size_t left_[kClasses] = {};
-    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // parked long runs: first slab, count
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // parked long nodes' pages: offset, count
     std::size_t reserved_ = 0;
-    std::size_t committed_ = 0;
-    std::size_t carved_ = 0;
-    std::size_t parked_ = 0;
+    std::size_t committed_ = 0;      // slabs' bytes readable and writable, from the start
+    std::size_t carved_ = 0;         // slabs' bytes carved, from the start
+    std::size_t longLow_ = 0;        // long nodes' pages carved, from here to the end
+    std::size_t longCommitted_ = 0;  // long nodes' pages readable and writable, from here
+    std::size_t parked_ = 0;         // pages of freed long nodes
     std::size_t live_ = 0;
 };
 
@@ -257,7 +290,7 @@ void FreeNode(ItemNode* node)
 
 std::size_t GetItemNodeSlabBytes()
 {
-    return Slabs().CarvedBytes();
+    return Slabs().HeldBytes();
 }
 
 void FreeItemNode(ItemNode* node)

@@ -232,6 +232,46 @@ TEST_F(ItemListTest, ListsOverManySlabsWalkSortDeleteMoveAndGiveTheirSlabsBack)
     EXPECT_EQ(GetItemNodeSlabBytes(), 0u);
 }
 
+// A row of many columns makes a node of a few kilobytes and a long name one of
+// many: each takes about its own size, not a slab or more of its own, and gives
+// it back when freed.
+TEST_F(ItemListTest, LongNodesTakeAboutTheirOwnSize)
+{
+    const struct {
+        std::size_t nameLength, dataSize;
+        int count;
+    } cases[] = {{20, 1000, 200}, {300, 3060, 100}, {20000, 0, 5}, {9000, 70000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nameLength << " + " << c.dataSize);
+        ASSERT_EQ(GetItemNodeSlabBytes(), 0u);
+        const std::string data(c.dataSize, 'd');
+        std::size_t own = 0;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string name = std::string(c.nameLength, 'a') + std::to_string(i);
+            ASSERT_NE(AppendItemWithData(name.c_str(), data.data(), data.size()), nullptr) << i;
+            own += name.size() + c.dataSize + 32;
+        }
+        EXPECT_LT(GetItemNodeSlabBytes(), own + own / 4 + 64 * 1024);
+        NumberItems(1);
+        int index = 0;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next, ++index) {
+            ASSERT_EQ(node->position, index);
+            ASSERT_EQ(std::string(node->name), std::string(c.nameLength, 'a') + std::to_string(index));
+            ASSERT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
+        }
+        // A long node freed among others leaves its pages for the next one.
+        if (c.count > 2) {
+            const std::size_t held = GetItemNodeSlabBytes();
+            DeleteItem(GetItemAt(1));
+            const std::string name = std::string(c.nameLength, 'a') + "1";
+            ASSERT_NE(AppendItemWithData(name.c_str(), data.data(), data.size()), nullptr);
+            EXPECT_EQ(GetItemNodeSlabBytes(), held);
+        }
+        FreeItemList();
+        EXPECT_EQ(GetItemNodeSlabBytes(), 0u);
+    }
+}
+
 enum class Op { Delete, InsertBefore, MoveIn, MoveOut };
 
 // Node indexes: 0.. the nodes of the list, -1 null, -2 the node the operation made
