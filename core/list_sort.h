@@ -3,10 +3,12 @@
 // nothing is allocated, and every input (sorted, reversed, all equal) takes about
 // n log2 n compares. Generic over the node type so that the item list above this
 // library (and any other linked list) can use it: a Node has the members
-// `Node* previous` and `Node* next`, the first node has no previous and the last no
-// next. Equal nodes keep their order.
+// `previous` and `next`, each a Node* or a link that reads and writes as one; the
+// first node has no previous and the last no next. Equal nodes keep their order.
 
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 // Sorts the whole list between head and tail; compare(a, b) answers negative, zero
 // or positive. head and tail are updated as nodes are relinked.
@@ -19,8 +21,9 @@ void SortLinkedList(Node*& head, Node*& tail, Compare compare)
     // links are set once at the end.
     Node* list = head;
     for (std::size_t width = 1;; width *= 2) {
-        Node* merged = nullptr;
-        Node** mergedEnd = &merged;
+        using Link = std::remove_cvref_t<decltype(std::declval<Node&>().next)>;
+        Link merged = nullptr;
+        Link* mergedEnd = &merged;
         Node* rest = list;
         std::size_t runs = 0;
         while (rest != nullptr) {

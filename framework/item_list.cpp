@@ -9,8 +9,15 @@
 #include <functional>
 #include <iterator>
 #include <new>
-#include <unordered_set>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+
+char* g_itemNodeRange = nullptr;
+
+// Four-byte links, then the pointer on its 8 bytes, then the rest without a gap.
+static_assert(sizeof(ItemLink) == 4 && offsetof(ItemNode, data) == 8 && offsetof(ItemNode, name) == 21);
 
 // The current list. Its owner words are never used.
 ItemListState g_currentItemList = [] {
@@ -37,31 +44,44 @@ void Notify(ItemNode* node, ItemNode* other, int code)
 // as much again as a short node itself, and a list of a million rows made a
 // million calls to allocate and free. Each slab holds nodes of one class and
 // says which at its start; a freed node waits on its class's free list for the
-// next node of its size, and once no node of any list is left the slabs go back
-// to the heap. Nodes with long names take heap blocks of their own.
+// next node of its size, and once no node of any list is left the slabs' pages
+// go back to the system. The classes reach past the longest row a list builds
+// (its name and its values); a node longer still takes whole pages of its own,
+// given back when it is freed.
+//
+// Every node lies in one range of addresses reserved once and made readable and
+// writable as the nodes reach into it, so that a link between two nodes fits in
+// four bytes (ItemLink): 2^32 units of 8 bytes span 32 GiB. Slabs are carved
+// from its start upwards, long nodes' pages from its end downwards, so that an
+// address tells which a node is.
 class NodeSlabs {
 public:
     static constexpr std::size_t kGrain = 8;
-    static constexpr std::size_t kClasses = 48;  // nodes up to 376 bytes
+    static constexpr std::size_t kClasses = 513;  // nodes up to 4,096 bytes
     static constexpr std::size_t kSlabBytes = 64 * 1024;
+    // The class at its start.
     static constexpr std::size_t kSlabHead = 16;
+    static constexpr std::size_t kCommitStep = 1024 * 1024;
+    static constexpr std::size_t kPage = 4096;
+    // A long node's page count, in front of the node.
+    static constexpr std::size_t kLongHead = 16;
 
     ItemNode* Allocate(std::size_t size)
     {
         const std::size_t cls = (size + kGrain - 1) / kGrain;
         if (cls >= kClasses)
-            return static_cast<ItemNode*>(AllocateMemory(size));
+            return AllocateLong(size);
         const std::size_t bytes = cls * kGrain;
         void* block = free_[cls];
         if (block != nullptr) {
             std::memcpy(&free_[cls], block, sizeof(void*));
         } else {
             if (left_[cls] < bytes) {
-                char* slab = static_cast<char*>(std::aligned_alloc(kSlabBytes, kSlabBytes));
+                char* slab = CarveSlab();
                 if (slab == nullptr)
                     return nullptr;
-                slabs_.insert(slab);
-                slab[0] = static_cast<char>(cls);
+                const auto stored = static_cast<std::uint16_t>(cls);
+                std::memcpy(slab, &stored, sizeof stored);
                 cursor_[cls] = slab + kSlabHead;
                 left_[cls] = kSlabBytes - kSlabHead;
             }
@@ -76,24 +96,127 @@ public:
 
     void Free(ItemNode* node)
     {
-        char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
-        if (slabs_.count(slab) == 0) {
-            FreeMemory(node);
-            return;
+        char* at = reinterpret_cast<char*>(node);
+        if (at >= g_itemNodeRange + longLow_) {
+            FreeLong(at - kLongHead);
+        } else {
+            char* slab = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(node) & ~(kSlabBytes - 1));
+            std::uint16_t cls = 0;
+            std::memcpy(&cls, slab, sizeof cls);
+            std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
+            free_[cls] = node;
         }
-        const std::size_t cls = static_cast<unsigned char>(slab[0]);
-        std::memcpy(static_cast<void*>(node), &free_[cls], sizeof(void*));
-        free_[cls] = node;
         if (--live_ == 0)
             Release();
     }
 
+    // The bytes of slabs and long nodes' pages held now, free nodes waiting in
+    // slabs included.
+    std::size_t HeldBytes() const { return carved_ + (reserved_ - longLow_) - parked_ * kPage; }
+
 private:
+    ItemNode* AllocateLong(std::size_t size)
+    {
+        const std::size_t pages = (kLongHead + size + kPage - 1) / kPage;
+        char* run = nullptr;
+        // The first parked run long enough; what it has over stays parked.
+        for (auto it = runs_.begin(); it != runs_.end(); ++it) {
+            if (it->second < pages)
+                continue;
+            run = g_itemNodeRange + it->first;
+            if (it->second == pages) {
+                runs_.erase(it);
+            } else {
+                it->first += pages * kPage;
+                it->second -= pages;
+            }
+            parked_ -= pages;
+            break;
+        }
+        if (run == nullptr && (run = CarveLong(pages)) == nullptr)
+            return nullptr;
+        std::memset(run, 0, kLongHead + size);
+        std::memcpy(run, &pages, sizeof pages);
+        ++live_;
+        return reinterpret_cast<ItemNode*>(run + kLongHead);
+    }
+
+    void FreeLong(char* run)
+    {
+        std::size_t pages = 0;
+        std::memcpy(&pages, run, sizeof pages);
+        // Its pages go back to the system now; the addresses wait for the next
+        // long node.
+        madvise(run, pages * kPage, MADV_DONTNEED);
+        runs_.push_back({static_cast<std::size_t>(run - g_itemNodeRange), pages});
+        parked_ += pages;
+    }
+
+    // A slab above those carved, readable and writable.
+    char* CarveSlab()
+    {
+        if (g_itemNodeRange == nullptr && !Reserve())
+            return nullptr;
+        if (kSlabBytes > longLow_ - carved_)
+            return nullptr;
+        if (carved_ + kSlabBytes > committed_) {
+            const std::size_t want = std::min(longLow_, std::max(carved_ + kSlabBytes, committed_ + kCommitStep));
+            if (mprotect(g_itemNodeRange + committed_, want - committed_, PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            committed_ = want;
+        }
+        char* slab = g_itemNodeRange + carved_;
+        carved_ += kSlabBytes;
+        return slab;
+    }
+
+    // pages below the long nodes' pages, readable and writable.
+    char* CarveLong(std::size_t pages)
+    {
+        if (g_itemNodeRange == nullptr && !Reserve())
+            return nullptr;
+        const std::size_t bytes = pages * kPage;
+        // The slabs' committed bytes may not be carved yet, but they are theirs.
+        if (bytes > longLow_ - std::max(carved_, committed_))
+            return nullptr;
+        char* run = g_itemNodeRange + longLow_ - bytes;
+        if (longLow_ - bytes < longCommitted_) {
+            if (mprotect(run, longCommitted_ - (longLow_ - bytes), PROT_READ | PROT_WRITE) != 0)
+                return nullptr;
+            longCommitted_ = longLow_ - bytes;
+        }
+        longLow_ -= bytes;
+        return run;
+    }
+
+    // The whole range at once, lined up on a slab so that a node's slab is its
+    // address rounded down; smaller ranges are tried where the system refuses.
+    bool Reserve()
+    {
+        for (std::size_t bytes = std::size_t{1} << 35; bytes >= (std::size_t{1} << 28); bytes /= 2) {
+            void* at = mmap(nullptr, bytes + kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (at == MAP_FAILED)
+                continue;
+            const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at);
+            g_itemNodeRange = reinterpret_cast<char*>((start + kSlabBytes - 1) & ~(kSlabBytes - 1));
+            reserved_ = bytes;
+            longLow_ = bytes;
+            longCommitted_ = bytes;
+            return true;
+        }
+        return false;
+    }
+
     void Release()
     {
-        for (char* slab : slabs_)
-            std::free(slab);
-        slabs_.clear();
+        if (carved_ != 0)
+            madvise(g_itemNodeRange, carved_, MADV_DONTNEED);
+        if (longLow_ != reserved_)
+            madvise(g_itemNodeRange + longLow_, reserved_ - longLow_, MADV_DONTNEED);
+        carved_ = 0;
+        longLow_ = reserved_;
+        parked_ = 0;
+        runs_.clear();
         std::fill(std::begin(free_), std::end(free_), nullptr);
         std::fill(std::begin(cursor_), std::end(cursor_), nullptr);
         std::fill(std::begin(left_), std::end(left_), 0);
@@ -102,7 +225,13 @@ private:
     void* free_[kClasses] = {};
     char* cursor_[kClasses] = {};
     std::size_t left_[kClasses] = {};
-    std::unordered_set<char*> slabs_;
+    std::vector<std::pair<std::size_t, std::size_t>> runs_;  // parked long nodes' pages: offset, count
+    std::size_t reserved_ = 0;
+    std::size_t committed_ = 0;      // slabs' bytes readable and writable, from the start
+    std::size_t carved_ = 0;         // slabs' bytes carved, from the start
+    std::size_t longLow_ = 0;        // long nodes' pages carved, from here to the end
+    std::size_t longCommitted_ = 0;  // long nodes' pages readable and writable, from here
+    std::size_t parked_ = 0;         // pages of freed long nodes
     std::size_t live_ = 0;
 };
 
@@ -137,12 +266,13 @@ ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
     if (name == nullptr)
         name = "";
     std::size_t length = std::strlen(name);
-    const std::size_t at = offsetof(ItemNode, name) + length + 1 + kPlacedHeaderSize;
+    const std::size_t head = PlacedHeaderSize(size);
+    const std::size_t at = offsetof(ItemNode, name) + length + 1 + head;
     ItemNode* node = Slabs().Allocate(at + size);
     if (node == nullptr)
         return nullptr;
     std::memcpy(node->name, name, length + 1);
-    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at - kPlacedHeaderSize, size);
+    node->data = PlaceMemoryBlock(reinterpret_cast<char*>(node) + at - head, size);
     if (node->data == nullptr) {
         Slabs().Free(node);
         return nullptr;
@@ -157,6 +287,11 @@ void FreeNode(ItemNode* node)
 }
 
 }  // namespace
+
+std::size_t GetItemNodeSlabBytes()
+{
+    return Slabs().HeldBytes();
+}
 
 void FreeItemNode(ItemNode* node)
 {

@@ -8,21 +8,64 @@
 // failed push is reported as error 32772 (severity 2) and the work is skipped, a
 // failed pop as error 32773. User-interface thread only; nothing is locked.
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+struct ItemNode;
+
+// Every node of every list lies in one address range reserved once (see
+// item_list.cpp), so a link between two nodes is their distance from its start
+// in 8-byte units: four bytes where a pointer took eight, and a list of a million
+// rows holds two million links. Null is 0, which no node can be: the range starts
+// with a slab's head. A link reads and writes as an ItemNode*.
+extern char* g_itemNodeRange;
+
+class ItemLink {
+public:
+    ItemLink() = default;
+    ItemLink(std::nullptr_t) : offset_(0) {}
+    // Assigned from a node but not made from one, so that `c ? node : link` reads
+    // as a node.
+    ItemLink& operator=(ItemNode* node)
+    {
+        offset_ = Encode(node);
+        return *this;
+    }
+    operator ItemNode*() const
+    {
+        return offset_ == 0 ? nullptr : reinterpret_cast<ItemNode*>(g_itemNodeRange + std::size_t{offset_} * 8);
+    }
+    ItemNode* operator->() const { return *this; }
+
+private:
+    static std::uint32_t Encode(ItemNode* node);
+    std::uint32_t offset_;
+};
+
 // One item in one block, sized for its name (and for its data, see
-// AppendItemWithData). The pointers come first so that the name follows the
-// position and flags without the three bytes of padding it would otherwise start
-// after: a list of a million rows holds a million nodes.
+// AppendItemWithData). The links and the data pointer come first so that the
+// name follows the position and flags without padding before or inside the head:
+// a list of a million rows holds a million nodes.
 struct ItemNode {
-    ItemNode* previous;     // null for the first node
-    ItemNode* next;         // null for the last node
+    ItemLink previous;      // null for the first node
+    ItemLink next;          // null for the last node
     void* data;             // owned by the node (may be null); freed with FreeMemory
     std::int32_t position;  // 0-based place in the list; right only while the list is numbered
     std::uint8_t flags;     // bit 0 marked; bits 1 to 7 marks saved by PushItemMarks
     char name[];            // NUL-ended, of any length, inline at the end of the block
 };
+
+// A node's links hold only where it lies in the range, which needs every node to
+// have come from the list's own functions; a node anywhere else stays unlinked.
+inline std::uint32_t ItemLink::Encode(ItemNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) - reinterpret_cast<std::uintptr_t>(g_itemNodeRange);
+    assert(g_itemNodeRange != nullptr && at % 8 == 0 && at / 8 != 0 && at / 8 <= UINT32_MAX);
+    return static_cast<std::uint32_t>(at / 8);
+}
 
 inline constexpr std::uint8_t kItemMarked = 0x01;
 
@@ -172,6 +215,9 @@ ItemNode* MoveItemToSavedList(ItemNode* node, ItemListState* state);
 int MoveAllItemsToSavedList(ItemListState* state, void (*visit)(ItemNode* node) = nullptr);
 // Frees the node's data without the free-data callback.
 void FreeItemData(ItemNode* node);
+// The bytes the nodes of all lists take from the system now, free nodes waiting
+// for reuse included (the heap's counts do not see them).
+std::size_t GetItemNodeSlabBytes();
 
 // --- Walking and positions -------------------------------------------------
 

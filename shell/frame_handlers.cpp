@@ -1,6 +1,7 @@
 #include "shell/frame_handlers.h"
 
 #include "addressbook/list/entry_list_builder.h"
+#include "addressbook/list/entry_rows.h"
 #include "addressbook/list/list_state.h"
 #include "core/error_report.h"
 #include "core/event_sounds.h"
@@ -53,7 +54,6 @@ constexpr int kSaveListFailed = 32772;
 constexpr int kRestoreListFailed = 32773;
 // Rights word 4 (notes), bit 0: may open the Notes.
 constexpr int kNotesRightWord = 3;
-constexpr size_t kSelectedByteOffset = 29;
 
 // The commands whose state the frame's own update handlers give.
 constexpr UINT kStateCommands[] = {10338, 32795, 57635, 57634, 57637, 33054, 33256, 33306, 33227, 34111, 34106,
@@ -109,7 +109,7 @@ int RunOnMasterSettingsRecord(const std::function<bool()>& sheet) {
 int IsAnyEntrySelected() {
   for (ItemNode* node = GetFirstItem(); node; node = node->next) {
     const auto* data = static_cast<const uint8_t*>(node->data);
-    if (data && (data[kSelectedByteOffset] & 0x1)) return 1;
+    if (data && (data[kRowHistoryOffset] & 0x1)) return 1;
   }
   return 0;
 }

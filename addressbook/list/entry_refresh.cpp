@@ -177,13 +177,13 @@ int MergeValues(const ColumnDefinition* columns, int count, int start, uint8_t* 
 uint8_t* ValuesOf(void* data) { return static_cast<uint8_t*>(data) + kRowValuesOffset; }
 const uint8_t* EndOf(const void* data)
 {
-    return static_cast<const uint8_t*>(data) + GetMemoryBlockSize(data) - 1;
+    return static_cast<const uint8_t*>(data) + GetMemoryBlockSize(data);
 }
 
 uint16_t Prefix(const void* data)
 {
     uint16_t word = 0;
-    if (GetMemoryBlockSize(data) >= kRowValuesOffset + 3)
+    if (GetMemoryBlockSize(data) >= kRowValuesOffset + 2)
         std::memcpy(&word, static_cast<const uint8_t*>(data) + kRowValuesOffset, 2);
     return word;
 }
@@ -198,7 +198,7 @@ void* MergedRow(void* oldData, const void* newRow, const TakeNew& takeNew, int b
                                    EndOf(oldData), static_cast<const uint8_t*>(newRow) + kRowValuesOffset,
                                    EndOf(newRow), EntryRowBuffer, kEntryRowBufferSize, takeNew,
                                    blockLimit);
-    auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length + 1));
+    auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length));
     if (!data) return nullptr;
     std::memcpy(data, oldData, kRowValuesOffset);
     std::memcpy(data + kRowValuesOffset, EntryRowBuffer, length);
@@ -502,7 +502,7 @@ void RebuildEntryRows(const void* newRow, EntryListWindow* window, char kind)
                                              ValuesOf(node->data), EndOf(node->data),
                                              static_cast<const uint8_t*>(newRow) + kRowValuesOffset,
                                              EndOf(newRow), EntryRowBuffer, kEntryRowBufferSize);
-        auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length + 1));
+        auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length));
         if (!data) return;
         std::memcpy(data, node->data, kRowValuesOffset);
         std::memcpy(data + kRowValuesOffset, EntryRowBuffer, length);

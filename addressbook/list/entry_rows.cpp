@@ -540,7 +540,7 @@ void* MakeEntryListNode(char* nameOut, uint8_t history, int mode, const void* ol
     uint8_t head[kRowValuesOffset];
     const int length = BuildEntryRow(nameOut, history, mode, oldData, head);
     if (length < 0) return nullptr;
-    auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length + 1));
+    auto* data = static_cast<uint8_t*>(AllocateMemory(kRowValuesOffset + length));
     if (!data) {
         FreeBuiltValues(length);
         return nullptr;
@@ -557,7 +557,7 @@ namespace {
 const uint8_t* ValuesStart(const void* data, const uint8_t** end, uint32_t allFieldFlags)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    *end = bytes + GetMemoryBlockSize(data) - 1;
+    *end = bytes + GetMemoryBlockSize(data);
     const uint8_t* p = bytes + kRowValuesOffset + ((allFieldFlags & kParentData) ? 2 : 0);
     return p <= *end ? p : *end;
 }
@@ -734,13 +734,12 @@ ItemNode* AppendEntryRow(int mode)
 {
     // The row's bytes go straight into its node's block: one block per row.
     char name[325];
-    uint8_t bytes[kRowValuesOffset + kEntryRowBufferSize + 1];
+    uint8_t bytes[kRowValuesOffset + kEntryRowBufferSize];
     const int length = EntryRowBuffer ? BuildEntryRow(name, 0, mode, nullptr, bytes) : -1;
     ItemNode* row = nullptr;
     if (length >= 0) {
         std::memcpy(bytes + kRowValuesOffset, EntryRowBuffer, length);
-        bytes[kRowValuesOffset + length] = 0;
-        row = AppendItemWithData(name, bytes, kRowValuesOffset + length + 1);
+        row = AppendItemWithData(name, bytes, kRowValuesOffset + length);
         if (!row) FreeBuiltValues(length);
     }
     if (!row) ShowMessage(kTextNoMemoryForRow, 2);

@@ -5,15 +5,14 @@
 // columns, converted once when the row is built so that painting, sorting and
 // type-ahead never read the data files.
 //
-// Row data block (AllocateMemory, zero-filled, 31 + values + 1 bytes):
+// Row data block (AllocateMemory, zero-filled, 29 + values bytes):
 //   0  24  entry id, NUL-terminated
 //   24  2  contact number
-//   26  2  0
-//   28  1  kind character ('1' company, '2' individual, '3' contact,
+//   26  1  kind character ('1' company, '2' individual, '3' contact,
 //          '4' alternate address, '5' Default Entry)
-//   29  1  history byte: bit n = the row was shown n searches ago
-//   30  1  1 = values incomplete or stale, to be rebuilt in idle time
-//   31  …  the values: the 2-byte alternate-address number when the state's
+//   27  1  history byte: bit n = the row was shown n searches ago
+//   28  1  1 = values incomplete or stale, to be rebuilt in idle time
+//   29  …  the values: the 2-byte alternate-address number when the state's
 //          allFieldFlags has bit 0x4, then one value per column without flag 8:
 //          kind 0x000 a pointer-sized reference to a block of sub-field values,
 //          0x200 a 12-byte CalendarDate, 0x800 an 8-byte amount, anything else
@@ -33,10 +32,10 @@
 #include "framework/item_list.h"
 
 inline constexpr int kRowContactOffset = 24;
-inline constexpr int kRowKindOffset = 28;
-inline constexpr int kRowHistoryOffset = 29;
-inline constexpr int kRowStaleOffset = 30;
-inline constexpr int kRowValuesOffset = 31;
+inline constexpr int kRowKindOffset = 26;
+inline constexpr int kRowHistoryOffset = 27;
+inline constexpr int kRowStaleOffset = 28;
+inline constexpr int kRowValuesOffset = 29;
 inline constexpr int kCombinedBlockLimit = 5100;
 inline constexpr int kCountedTextLimit = 255;
 

@@ -53,7 +53,7 @@ TEST(Memory, PlacedBlocksKnowTheirSizeAndStayWithTheirStorage) {
   EXPECT_EQ(PlaceMemoryBlock(storage, 0), nullptr);
   EXPECT_EQ(PlaceMemoryBlock(nullptr, 4), nullptr);
   auto* block = static_cast<char*>(PlaceMemoryBlock(storage, 16));
-  ASSERT_EQ(block, reinterpret_cast<char*>(storage) + kPlacedHeaderSize);
+  ASSERT_EQ(block, reinterpret_cast<char*>(storage) + PlacedHeaderSize(16));
   EXPECT_EQ(GetMemoryBlockSize(block), 16u);
   std::memcpy(block, "placed bytes....", 16);
   EXPECT_EQ(FreeMemory(block), 0);
@@ -77,11 +77,13 @@ TEST(Memory, PlacedBlocksKnowTheirSizeAndStayWithTheirStorage) {
 // Heap blocks of the same sizes are not taken for placed ones.
 TEST(Memory, PlacedBlocksTakeStorageOfAnyAlignment) {
   for (size_t offset = 0; offset < 8; ++offset) {
-    for (size_t size : {size_t{1}, size_t{7}, size_t{300}}) {
+    // Each side of the two-byte header's limit, and the four-byte header's.
+    for (size_t size : {size_t{1}, size_t{7}, size_t{300}, kShortPlacedLimit - 1, kShortPlacedLimit,
+                        size_t{100000}}) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << ", size " << size);
       std::vector<unsigned char> storage(16 + kPlacedHeaderSize + size, 0xA5);
       auto* block = static_cast<unsigned char*>(PlaceMemoryBlock(storage.data() + 8 + offset, size));
-      ASSERT_EQ(block, storage.data() + 8 + offset + kPlacedHeaderSize);
+      ASSERT_EQ(block, storage.data() + 8 + offset + PlacedHeaderSize(size));
       EXPECT_EQ(GetMemoryBlockSize(block), size);
       EXPECT_EQ(FreeMemory(block), 0);
       for (size_t i = 0; i < 8 + offset; ++i) ASSERT_EQ(storage[i], 0xA5) << i;
@@ -95,7 +97,8 @@ TEST(Memory, PlacedBlocksTakeStorageOfAnyAlignment) {
     }
   }
   unsigned char storage[kPlacedHeaderSize + 4] = {};
-  EXPECT_EQ(PlaceMemoryBlock(storage, size_t{1} << 31), nullptr);
+  EXPECT_EQ(PlaceMemoryBlock(storage, size_t{1} << 30), nullptr);
+  EXPECT_NE(PlaceMemoryBlock(storage, (size_t{1} << 30) - 1), nullptr);
 }
 
 TEST(Memory, CopyBytesHandlesOverlap) {

@@ -155,6 +155,123 @@ TEST_F(ItemListTest, NamesOfEveryLengthSurviveDeletesAndReuse)
     }
 }
 
+// Nodes link to each other by where they lie in the lists' one address range:
+// two lists of many slabs each, with nodes too long for a slab among them (their
+// own runs), must walk both ways, sort, lose nodes, trade nodes and give every
+// slab back once the last node is gone.
+TEST_F(ItemListTest, ListsOverManySlabsWalkSortDeleteMoveAndGiveTheirSlabsBack)
+{
+    ASSERT_EQ(GetItemNodeSlabBytes(), 0u);
+    constexpr int kRows = 12000;
+    // Lengths from 0 to 60 (many classes), and now and then one of a run of slabs.
+    const auto name = [](int i) {
+        const std::size_t length = i % 997 == 0 ? 70000 + i % 5 : i % 500 == 0 ? 900 : i % 61;
+        std::string text(length, 'a');
+        const std::string number = std::to_string(i);
+        text.replace(0, std::min(length, number.size()), number, 0, std::min(length, number.size()));
+        return text;
+    };
+    ItemListState parked;
+    InitItemListState(&parked);
+    // The parked list fills first and stays alive while the current list is made.
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_NE(AppendItemWithData(name(i).c_str(), &i, sizeof i), nullptr) << i;
+    StoreItemListState(&parked);
+    ResetItemList();
+    Names expected;
+    for (int i = kRows; i < 2 * kRows; ++i) {
+        ASSERT_NE(AppendItemWithData(name(i).c_str(), &i, sizeof i), nullptr) << i;
+        expected.push_back(name(i));
+    }
+    EXPECT_GT(GetItemNodeSlabBytes(), 40u * 64 * 1024);
+    EXPECT_EQ(ListedNames(), expected);
+
+    SortItemList();
+    std::vector<std::string> sorted = ListedNames();
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
+                               [](const std::string& a, const std::string& b) { return CollateCompare(a.c_str(), b.c_str()) < 0; }));
+    std::sort(expected.begin(), expected.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, expected);
+
+    // Every third node goes; every fifth of the rest moves to the parked list.
+    std::vector<ItemNode*> nodes;
+    for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next)
+        nodes.push_back(node);
+    int moved = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i % 3 == 0) {
+            DeleteItem(nodes[i]);
+        } else if (i % 5 == 0) {
+            MoveItemToSavedList(nodes[i], &parked);
+            ++moved;
+        }
+    }
+    const Names left = ListedNames();
+    EXPECT_EQ(static_cast<int>(left.size()), kRows - (kRows + 2) / 3 - moved);
+    for (const std::string& kept : left)
+        EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), kept)) << kept.substr(0, 20);
+
+    // The parked list, walked in its own right, holds its rows and the moved ones.
+    ASSERT_EQ(PushItemList(), 1);
+    LoadItemListState(&parked);
+    EXPECT_EQ(static_cast<int>(ListedNames().size()), kRows + moved);
+    int value = -1;
+    std::memcpy(&value, GetFirstItem()->data, sizeof value);
+    EXPECT_EQ(value, 0);
+    FreeItemList();
+    ASSERT_EQ(PopItemList(), 1);
+
+    // Slabs freed by one list serve the next before any new one is carved.
+    const std::size_t held = GetItemNodeSlabBytes();
+    for (int i = 0; i < kRows / 2; ++i)
+        if (name(i).size() < 100)
+            ASSERT_NE(AppendItemWithData(name(i).c_str(), &i, sizeof i), nullptr);
+    EXPECT_EQ(GetItemNodeSlabBytes(), held);
+    FreeItemList();
+    EXPECT_EQ(GetItemNodeSlabBytes(), 0u);
+}
+
+// A row of many columns makes a node of a few kilobytes and a long name one of
+// many: each takes about its own size, not a slab or more of its own, and gives
+// it back when freed.
+TEST_F(ItemListTest, LongNodesTakeAboutTheirOwnSize)
+{
+    const struct {
+        std::size_t nameLength, dataSize;
+        int count;
+    } cases[] = {{20, 1000, 200}, {300, 3060, 100}, {20000, 0, 5}, {9000, 70000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nameLength << " + " << c.dataSize);
+        ASSERT_EQ(GetItemNodeSlabBytes(), 0u);
+        const std::string data(c.dataSize, 'd');
+        std::size_t own = 0;
+        for (int i = 0; i < c.count; ++i) {
+            const std::string name = std::string(c.nameLength, 'a') + std::to_string(i);
+            ASSERT_NE(AppendItemWithData(name.c_str(), data.data(), data.size()), nullptr) << i;
+            own += name.size() + c.dataSize + 32;
+        }
+        EXPECT_LT(GetItemNodeSlabBytes(), own + own / 4 + 64 * 1024);
+        NumberItems(1);
+        int index = 0;
+        for (ItemNode* node = GetFirstItem(); node != nullptr; node = node->next, ++index) {
+            ASSERT_EQ(node->position, index);
+            ASSERT_EQ(std::string(node->name), std::string(c.nameLength, 'a') + std::to_string(index));
+            ASSERT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
+        }
+        // A long node freed among others leaves its pages for the next one.
+        if (c.count > 2) {
+            const std::size_t held = GetItemNodeSlabBytes();
+            DeleteItem(GetItemAt(1));
+            const std::string name = std::string(c.nameLength, 'a') + "1";
+            ASSERT_NE(AppendItemWithData(name.c_str(), data.data(), data.size()), nullptr);
+            EXPECT_EQ(GetItemNodeSlabBytes(), held);
+        }
+        FreeItemList();
+        EXPECT_EQ(GetItemNodeSlabBytes(), 0u);
+    }
+}
+
 enum class Op { Delete, InsertBefore, MoveIn, MoveOut };
 
 // Node indexes: 0.. the nodes of the list, -1 null, -2 the node the operation made
@@ -823,7 +940,7 @@ TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
         EXPECT_EQ(std::strlen(node->name), c.nameLength);
         EXPECT_EQ(std::string(node->name), std::string(c.nameLength, 'n'));
         // No padding between the name and the data: a row pays for its bytes alone.
-        EXPECT_EQ(static_cast<char*>(node->data), node->name + c.nameLength + 1 + kPlacedHeaderSize);
+        EXPECT_EQ(static_cast<char*>(node->data), node->name + c.nameLength + 1 + PlacedHeaderSize(data.size()));
         EXPECT_EQ(GetMemoryBlockSize(node->data), c.dataSize);
         EXPECT_EQ(std::string(static_cast<const char*>(node->data), c.dataSize), data);
     }

@@ -54,7 +54,7 @@ protected:
         MakeList({{20, "Name"}, {34, "Since"}, {50, "Amount"}}, names);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Entry& e = entries[i];
-            const std::size_t size = kRowValuesOffset + 1 + e.name.size() + sizeof e.date + sizeof e.amount + 1;
+            const std::size_t size = kRowValuesOffset + 1 + e.name.size() + sizeof e.date + sizeof e.amount;
             auto* data = static_cast<uint8_t*>(AllocateMemory(size));
             std::memset(data, 0, size);
             std::snprintf(reinterpret_cast<char*>(data), 25, "ID%02d", static_cast<int>(i));

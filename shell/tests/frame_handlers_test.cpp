@@ -3,6 +3,7 @@
 
 #include "shell/frame_handlers.h"
 
+#include "addressbook/list/entry_rows.h"
 #include "core/memory.h"
 #include "data/id_counter.h"
 #include "data/record_calls.h"
@@ -102,7 +103,7 @@ TEST(SelectedEntries, AnyRowWithTheSelectedBitCounts) {
   ResetItemList();
   EXPECT_EQ(IsAnyEntrySelected(), 0) << "empty list";
   const struct {
-    uint8_t byte29;
+    uint8_t history;
     int selected;
   } cases[] = {{0x00, 0}, {0x02, 0}, {0x01, 1}, {0xFF, 1}};
   for (const auto& c : cases) {
@@ -110,11 +111,11 @@ TEST(SelectedEntries, AnyRowWithTheSelectedBitCounts) {
     for (int row = 0; row < 3; ++row) {
       auto* data = static_cast<uint8_t*>(AllocateMemory(64));
       std::memset(data, 0, 64);
-      if (row == 2) data[29] = c.byte29;
+      if (row == 2) data[kRowHistoryOffset] = c.history;
       AppendItem("row", data);
     }
     AppendItem("no data", nullptr);
-    EXPECT_EQ(IsAnyEntrySelected(), c.selected) << int(c.byte29);
+    EXPECT_EQ(IsAnyEntrySelected(), c.selected) << int(c.history);
     FreeItemList();
   }
   ResetItemList();

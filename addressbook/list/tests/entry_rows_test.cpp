@@ -66,7 +66,7 @@ TEST_F(EntryRowsTest, RowHeadCarriesKeyKindHistoryAndPrefixShiftsValues)
     EXPECT_EQ(static_cast<uint16_t>(prefix), 60001);
     EXPECT_EQ(bytes[kRowValuesOffset + 2], 5);  // "Paris" without its leading blanks
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + kRowValuesOffset + 3, 5), "Paris");
-    EXPECT_EQ(GetMemoryBlockSize(data), size_t(kRowValuesOffset + 2 + 6 + 1));
+    EXPECT_EQ(GetMemoryBlockSize(data), size_t(kRowValuesOffset + 2 + 6));
     FreeMemory(data);
 }
 
@@ -129,7 +129,7 @@ TEST_F(EntryRowsTest, ValuesAreBoundedAtTheRowBufferSize)
     for (int i = 0; i < kMaxListColumns; ++i) SetColumn(i, 2038, 0x101, 0x100, 300);
     ItemNode* row = AddRow();
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(GetMemoryBlockSize(row->data), size_t(kRowValuesOffset + kEntryRowBufferSize + 1));
+    EXPECT_EQ(GetMemoryBlockSize(row->data), size_t(kRowValuesOffset + kEntryRowBufferSize));
     EXPECT_EQ(Text(row, 0), std::string(255, 'x'));
     EXPECT_EQ(Text(row, 11), std::string(kEntryRowBufferSize - 11 * 256 - 1, 'x'));
 
@@ -137,7 +137,7 @@ TEST_F(EntryRowsTest, ValuesAreBoundedAtTheRowBufferSize)
     SetColumn(0, 2038, 0x101, 0x104, 300);
     ItemNode* second = AddRow();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(GetMemoryBlockSize(second->data), size_t(kRowValuesOffset + kEntryRowBufferSize + 1));
+    EXPECT_EQ(GetMemoryBlockSize(second->data), size_t(kRowValuesOffset + kEntryRowBufferSize));
     EXPECT_EQ(Text(second, 11), std::string(kEntryRowBufferSize - 2 - 11 * 256 - 1, 'x'));
     SetItemSortColumn(11);
     EXPECT_EQ(CompareEntryNodes(second, second), 0);
@@ -386,7 +386,7 @@ TEST_F(EntryRowsTest, RebuiltRowsTakeOnlyTheColumnsThatDependOnTheChange)
     for (const Case& c : cases) {
         uint8_t out[kEntryRowBufferSize];
         auto values = [](void* row) { return static_cast<uint8_t*>(row) + kRowValuesOffset; };
-        auto end = [](void* row) { return static_cast<uint8_t*>(row) + GetMemoryBlockSize(row) - 1; };
+        auto end = [](void* row) { return static_cast<uint8_t*>(row) + GetMemoryBlockSize(row); };
         const int length = BuildEntryRowData(c.kind, CurrentListState->columns, 4, 2, values(oldRow),
                                              end(oldRow), values(newRow), end(newRow), out, sizeof out);
         const uint8_t* p = out + 2;

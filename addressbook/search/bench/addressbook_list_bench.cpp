@@ -553,11 +553,13 @@ int64_t EngineMemory()
 // bytes of the texts its rows show.
 void MeasureListMemory(BenchWindow& window)
 {
-    const size_t heapBefore = HeapInUse();
+    // The nodes' slabs lie outside the heap, so the heap's count misses them.
+    const auto inUse = [] { return static_cast<double>(HeapInUse()) + static_cast<double>(GetItemNodeSlabBytes()); };
+    const double heapBefore = inUse();
     const int64_t engineBefore = EngineMemory();
     ListAll(window, kCombineNewList);
     const int64_t engine = EngineMemory();
-    const double held = static_cast<double>(HeapInUse() - heapBefore) - static_cast<double>(engine - engineBefore);
+    const double held = inUse() - heapBefore - static_cast<double>(engine - engineBefore);
     // Every column a row shows counts, the name column too: it is painted from the
     // row's name (at most 255 characters of it), the others from stored values.
     size_t texts = 0;

@@ -191,20 +191,24 @@ TEST(SearchCriteria, CompilingSetsFlagsNeedsAndPhoneForms) {
 TEST(SearchCriteria, CompilesEveryCriterionOfAList) {
   SearchCriterion first = MakeCriterion(kFieldPhone1, "12");
   SearchCriterion second = MakeCriterion(kFieldCompany, "x");
-  ItemNode* a = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
-  ItemNode* b = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
-  a->next = b;
-  b->previous = a;
-  a->data = &first;
-  b->data = &second;
+  // Nodes are linked only within the list's own range, so the list makes them.
+  ASSERT_EQ(PushItemList(), 1);
+  ResetItemList();
+  ItemNode* a = AppendItem("", &first);
+  ItemNode* b = AppendItem("", &second);
+  ASSERT_TRUE(a && b);
   ItemListState list{};
+  StoreItemListState(&list);
   list.head = b;  // a hint only: the first node lies before it
   CriteriaNeeds needs;
   EXPECT_EQ(CompileSearchCriteria(list, needs), 0);
   EXPECT_STREQ(first.fromText, "21");
   EXPECT_EQ(needs.needsCompanyName, 1);
-  std::free(a);
-  std::free(b);
+  // The criteria belong to the test, not to the list.
+  a->data = nullptr;
+  b->data = nullptr;
+  FreeItemList();
+  ASSERT_EQ(PopItemList(), 1);
 }
 
 TEST(SearchCriteria, SortOrders) {
