@@ -23,13 +23,22 @@ void ShowCount(int text, long count)
 
 // A message for the list arrives while the work holds its rows: the window takes
 // them before it paints.
+// The window's current row while the work holds the list, or the first row when
+// the work has deleted it.
+ItemNode* CurrentRowStillListed(const ListWindowData& data)
+{
+    for (ItemNode* node = GetFirstItem(); node; node = node->next)
+        if (node == data.current) return node;
+    return GetFirstItem();
+}
+
 void GiveListItsRows(HWND list, bool toFirstRow)
 {
     ListWindowData* data = GetListWindowData(list);
     if (!data) return;
     StoreListWindowList(list);
     if (toFirstRow) ResetListWindowView(list, GetFirstItem(), true, false);
-    else ResetListWindowTop(list, data->current, true, false);
+    else ResetListWindowTop(list, CurrentRowStillListed(*data), true, false);
 }
 
 }  // namespace

@@ -106,10 +106,15 @@ TEST_F(ListBusyTest, AMessageForTheListWhileTheWorkHoldsItsRowsStoresThemFirst)
         ASSERT_TRUE(PushItemList());
         LoadListWindowList(list);
         EXPECT_EQ(PollBusy(list, 0), 0);  // the step names the list in hand
+        // The work deletes the row the window has current.
+        GetListWindowData(list)->current = GetFirstItem();
         DeleteItem(GetFirstItem());
         // As a message for the list arrives while the work waits on a lock.
         ForwardBusyListMessage(list);
         EXPECT_EQ(GetListWindowData(list)->list.count, 3);
+        bool currentListed = false;
+        for (ItemNode* n = GetFirstItem(); n; n = n->next) currentListed |= n == GetListWindowData(list)->current;
+        EXPECT_TRUE(currentListed) << "the window keeps a deleted row current";
         StoreListWindowList(list);
         ASSERT_TRUE(PopItemList());
         EndBusy(HWND());
