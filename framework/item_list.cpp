@@ -61,7 +61,13 @@ public:
     static constexpr std::size_t kSlabBytes = 64 * 1024;
     // The class at its start.
     static constexpr std::size_t kSlabHead = 16;
-    static constexpr std::size_t kCommitStep = 1024 * 1024;
+    // Made readable and writable a huge page at a time, so that past the first
+    // megabytes (a short list's, on small pages: clearing a huge page for a few
+    // rows would cost more than the rows) a long list takes its nodes' memory in
+    // 2 MB pages rather than 4 KB ones, each of which the system must find and
+    // clear when first touched.
+    static constexpr std::size_t kCommitStep = 2 * 1024 * 1024;
+    static constexpr std::size_t kSmallPagesBytes = 8 * 1024 * 1024;
     static constexpr std::size_t kPage = 4096;
     // A long node's page count, in front of the node.
     static constexpr std::size_t kLongHead = 16;
@@ -189,16 +195,20 @@ private:
         return run;
     }
 
-    // The whole range at once, lined up on a slab so that a node's slab is its
-    // address rounded down; smaller ranges are tried where the system refuses.
+    // The whole range at once, lined up on a huge page and so on a slab (a node's
+    // slab is its address rounded down); smaller ranges are tried where the
+    // system refuses.
     bool Reserve()
     {
         for (std::size_t bytes = std::size_t{1} << 35; bytes >= (std::size_t{1} << 28); bytes /= 2) {
-            void* at = mmap(nullptr, bytes + kSlabBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            void* at = mmap(nullptr, bytes + kCommitStep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (at == MAP_FAILED)
                 continue;
             const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(at);
-            g_itemNodeRange = reinterpret_cast<char*>((start + kSlabBytes - 1) & ~(kSlabBytes - 1));
+            g_itemNodeRange = reinterpret_cast<char*>((start + kCommitStep - 1) & ~(kCommitStep - 1));
+            // Advice only: where the system keeps no huge pages the range works
+            // on small ones.
+            madvise(g_itemNodeRange + kSmallPagesBytes, bytes - kSmallPagesBytes, MADV_HUGEPAGE);
             reserved_ = bytes;
             longLow_ = bytes;
             longCommitted_ = bytes;
