@@ -63,7 +63,7 @@ const char* StatusText(int32_t status) {
 // two names, each in its column on one line.
 void PaintRow(HWND, ItemNode* node, int xOffset, int y, HDC dc, int charWidth, int height, int,
               const ListColumn* columns, int) {
-  const auto* row = static_cast<const PegBoardRow*>(node ? node->data : nullptr);
+  const auto* row = static_cast<const PegBoardRow*>(node ? static_cast<void*>(node->data) : nullptr);
   if (!row) return;
   const char* texts[kBoardColumns] = {StatusText(row->status), row->userId, "", row->remark, row->firstName,
                                       row->secondName};

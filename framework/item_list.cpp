@@ -15,9 +15,57 @@
 #include <sys/mman.h>
 
 char* g_itemNodeRange = nullptr;
+void** g_itemDataTable = nullptr;
 
-// Four-byte links, then the pointer on its 8 bytes, then the rest without a gap.
-static_assert(sizeof(ItemLink) == 4 && offsetof(ItemNode, data) == 8 && offsetof(ItemNode, name) == 21);
+// Four-byte links and data, then the rest without a gap.
+static_assert(sizeof(ItemLink) == 4 && sizeof(ItemData) == 4 && alignof(ItemNode) == 4 &&
+              offsetof(ItemNode, data) == 8 && offsetof(ItemNode, name) == 17);
+
+namespace {
+
+// The blocks ItemData keeps by their place: the places in use, and the free ones
+// as a stack of their numbers. Never destroyed, as the nodes' range is not.
+struct ItemDataTable {
+    std::vector<void*> blocks;
+    std::vector<std::uint32_t> freePlaces;
+};
+
+ItemDataTable& DataTable()
+{
+    static ItemDataTable* const table = new ItemDataTable;
+    return *table;
+}
+
+}  // namespace
+
+void ItemData::Set(void* data)
+{
+    if (value_ & kInTable) {
+        ItemDataTable& table = DataTable();
+        table.blocks[value_ & ~kInTable] = nullptr;
+        table.freePlaces.push_back(value_ & ~kInTable);
+    }
+    value_ = 0;
+    if (data == nullptr)
+        return;
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(data) - reinterpret_cast<std::uintptr_t>(this);
+    if (distance != 0 && distance < kInTable) {
+        value_ = static_cast<std::uint32_t>(distance);
+        return;
+    }
+    ItemDataTable& table = DataTable();
+    std::uint32_t place = 0;
+    if (!table.freePlaces.empty()) {
+        place = table.freePlaces.back();
+        table.freePlaces.pop_back();
+    } else {
+        place = static_cast<std::uint32_t>(table.blocks.size());
+        table.blocks.push_back(nullptr);
+        g_itemDataTable = table.blocks.data();
+    }
+    table.blocks[place] = data;
+    value_ = place | kInTable;
+}
 
 // The current list. Its owner words are never used.
 ItemListState g_currentItemList = [] {
@@ -39,7 +87,7 @@ void Notify(ItemNode* node, ItemNode* other, int code)
         Current().notify(node, other, code);
 }
 
-// Nodes are cut from slabs in classes of 8 bytes rather than allocated one by
+// Nodes are cut from slabs in classes of 4 bytes rather than allocated one by
 // one: a heap block per node cost its header and the allocator's rounding, about
 // as much again as a short node itself, and a list of a million rows made a
 // million calls to allocate and free. Each slab holds nodes of one class and
@@ -51,13 +99,13 @@ void Notify(ItemNode* node, ItemNode* other, int code)
 //
 // Every node lies in one range of addresses reserved once and made readable and
 // writable as the nodes reach into it, so that a link between two nodes fits in
-// four bytes (ItemLink): 2^32 units of 8 bytes span 32 GiB. Slabs are carved
+// four bytes (ItemLink): 2^32 units of 4 bytes span 16 GiB. Slabs are carved
 // from its start upwards, long nodes' pages from its end downwards, so that an
 // address tells which a node is.
 class NodeSlabs {
 public:
-    static constexpr std::size_t kGrain = 8;
-    static constexpr std::size_t kClasses = 513;  // nodes up to 4,096 bytes
+    static constexpr std::size_t kGrain = 4;
+    static constexpr std::size_t kClasses = 1025;  // nodes up to 4,096 bytes
     static constexpr std::size_t kSlabBytes = 64 * 1024;
     // The class at its start.
     static constexpr std::size_t kSlabHead = 16;
@@ -200,7 +248,7 @@ private:
     // system refuses.
     bool Reserve()
     {
-        for (std::size_t bytes = std::size_t{1} << 35; bytes >= (std::size_t{1} << 28); bytes /= 2) {
+        for (std::size_t bytes = std::size_t{1} << 34; bytes >= (std::size_t{1} << 28); bytes /= 2) {
             void* at = mmap(nullptr, bytes + kCommitStep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
             if (at == MAP_FAILED)
                 continue;
@@ -293,6 +341,8 @@ ItemNode* NewNodeWithData(const char* name, const void* data, std::size_t size)
 
 void FreeNode(ItemNode* node)
 {
+    // Gives back its place in the data table, if it has one.
+    node->data = nullptr;
     Slabs().Free(node);
 }
 

@@ -16,7 +16,7 @@ struct ItemNode;
 
 // Every node of every list lies in one address range reserved once (see
 // item_list.cpp), so a link between two nodes is their distance from its start
-// in 8-byte units: four bytes where a pointer took eight, and a list of a million
+// in 4-byte units: four bytes where a pointer took eight, and a list of a million
 // rows holds two million links. Null is 0, which no node can be: the range starts
 // with a slab's head. A link reads and writes as an ItemNode*.
 extern char* g_itemNodeRange;
@@ -34,7 +34,7 @@ public:
     }
     operator ItemNode*() const
     {
-        return offset_ == 0 ? nullptr : reinterpret_cast<ItemNode*>(g_itemNodeRange + std::size_t{offset_} * 8);
+        return offset_ == 0 ? nullptr : reinterpret_cast<ItemNode*>(g_itemNodeRange + std::size_t{offset_} * 4);
     }
     ItemNode* operator->() const { return *this; }
 
@@ -43,14 +43,59 @@ private:
     std::uint32_t offset_;
 };
 
+// Where the data blocks that do not lie just after their node are kept (see
+// ItemData): a table the lists share, grown as nodes take such blocks.
+extern void** g_itemDataTable;
+
+// A node's data block: four bytes where a pointer took eight. A block within 2 GB
+// after these four bytes (the block AppendItemWithData places after the node's
+// name, which every row of a long list has) is kept as its distance from them;
+// any other block's address goes into g_itemDataTable, and the four bytes hold
+// its place there with the top bit set. Zero is null. It reads as any pointer
+// and is assigned a void*; it lives only inside a node, so it is never copied:
+// take it out as a pointer (`void* data = node->data;`).
+class ItemData {
+public:
+    ItemData() = default;
+    ItemData(const ItemData&) = delete;
+    ItemData& operator=(const ItemData&) = delete;
+    ItemData& operator=(void* data)
+    {
+        Set(data);
+        return *this;
+    }
+    template <class T>
+    operator T*() const
+    {
+        return static_cast<T*>(Get());
+    }
+    explicit operator bool() const { return value_ != 0; }
+    friend bool operator==(const ItemData& data, std::nullptr_t) { return data.value_ == 0; }
+    friend bool operator==(const ItemData& data, const void* other) { return data.Get() == other; }
+
+private:
+    static constexpr std::uint32_t kInTable = 0x80000000u;
+    void* Get() const
+    {
+        if (value_ == 0)
+            return nullptr;
+        if (value_ & kInTable)
+            return g_itemDataTable[value_ & ~kInTable];
+        return const_cast<char*>(reinterpret_cast<const char*>(this)) + value_;
+    }
+    void Set(void* data);
+    std::uint32_t value_;
+};
+
 // One item in one block, sized for its name (and for its data, see
-// AppendItemWithData). The links and the data pointer come first so that the
-// name follows the position and flags without padding before or inside the head:
-// a list of a million rows holds a million nodes.
+// AppendItemWithData). Every field of the head takes four bytes or one, so the
+// name follows the position and flags without padding before or inside the head
+// and a node needs lining up on four bytes only: a list of a million rows holds
+// a million nodes.
 struct ItemNode {
     ItemLink previous;      // null for the first node
     ItemLink next;          // null for the last node
-    void* data;             // owned by the node (may be null); freed with FreeMemory
+    ItemData data;          // owned by the node (may be null); freed with FreeMemory
     std::int32_t position;  // 0-based place in the list; right only while the list is numbered
     std::uint8_t flags;     // bit 0 marked; bits 1 to 7 marks saved by PushItemMarks
     char name[];            // NUL-ended, of any length, inline at the end of the block
@@ -63,8 +108,8 @@ inline std::uint32_t ItemLink::Encode(ItemNode* node)
     if (node == nullptr)
         return 0;
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(node) - reinterpret_cast<std::uintptr_t>(g_itemNodeRange);
-    assert(g_itemNodeRange != nullptr && at % 8 == 0 && at / 8 != 0 && at / 8 <= UINT32_MAX);
-    return static_cast<std::uint32_t>(at / 8);
+    assert(g_itemNodeRange != nullptr && at % 4 == 0 && at / 4 != 0 && at / 4 <= UINT32_MAX);
+    return static_cast<std::uint32_t>(at / 4);
 }
 
 inline constexpr std::uint8_t kItemMarked = 0x01;

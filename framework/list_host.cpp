@@ -74,7 +74,7 @@ LRESULT OwnListMessage(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case kHostCurrentPosition2: return data->current ? GetItemIndex(data->current) : 0;
     case kHostDataAt: {
         ItemNode* node = NodeAt(position);
-        return node ? reinterpret_cast<LRESULT>(node->data) : -1;
+        return node ? reinterpret_cast<LRESULT>(static_cast<void*>(node->data)) : -1;
     }
     case kHostFreeAll:
         FreeItemList();

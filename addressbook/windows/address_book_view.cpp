@@ -287,7 +287,7 @@ LRESULT CClientView::OnEntryChanged(int eventCode)
 {
     const ListWindowData* data = GetListWindowData(list_);
     TellEntryViewHook(EntryViewHookView::kAddressBook, EntryViewNotice::kRefresh,
-                      data && data->current ? data->current->data : nullptr);
+                      data && data->current ? static_cast<void*>(data->current->data) : nullptr);
     RelayCurrentEntry(GetSafeHwnd(), eventCode, {kKindContacts, kKindUserFields, kKindNotes, kKindDocuments,
                                                  kKindEmail, kKindRelatedEntries});
     return 0;

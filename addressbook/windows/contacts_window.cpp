@@ -256,7 +256,7 @@ LRESULT CContactView::OnContactChanged(int eventCode)
 {
     const ListWindowData* data = GetListWindowData(list_);
     TellEntryViewHook(EntryViewHookView::kContacts, EntryViewNotice::kRefresh,
-                      data && data->current ? data->current->data : nullptr);
+                      data && data->current ? static_cast<void*>(data->current->data) : nullptr);
     for (int kind : setup_.followers) RelayCurrentEntry(GetSafeHwnd(), eventCode, {kind});
     return 0;
 }

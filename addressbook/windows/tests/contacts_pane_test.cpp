@@ -141,7 +141,6 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
         static ItemNode node;
         std::memset(data, 0, sizeof data);
         std::snprintf(data, 25, "%s", id);
-        node = ItemNode{};
         node.data = data;
         return &node;
     }
@@ -508,7 +507,6 @@ TEST_F(ContactsPaneTest, AContactEditedFromTheAddressBookNeedsItsMainEntryAndSho
         std::memset(data, 0, sizeof data);
         std::snprintf(data, 25, "%s", c.id);
         std::memcpy(data + 24, &c.contact, sizeof c.contact);
-        row = ItemNode{};
         row.data = data;
         editorRuns = 0;
         EXPECT_EQ(EditContactFromAddressBook(nullptr, HWND(), &row), c.edited) << c.id;
