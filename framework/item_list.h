@@ -52,13 +52,17 @@ extern void** g_itemDataTable;
 // name, which every row of a long list has) is kept as its distance from them;
 // any other block's address goes into g_itemDataTable, and the four bytes hold
 // its place there with the top bit set. Zero is null. It reads as any pointer
-// and is assigned a void*; it lives only inside a node, so it is never copied:
-// take it out as a pointer (`void* data = node->data;`).
+// and is assigned a void* or another node's data; it lives only inside a node,
+// so it is never copied out: take it out as a pointer (`void* data = node->data;`).
 class ItemData {
 public:
     ItemData() = default;
     ItemData(const ItemData&) = delete;
-    ItemData& operator=(const ItemData&) = delete;
+    ItemData& operator=(const ItemData& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
     ItemData& operator=(void* data)
     {
         Set(data);
@@ -71,7 +75,11 @@ public:
     }
     explicit operator bool() const { return value_ != 0; }
     friend bool operator==(const ItemData& data, std::nullptr_t) { return data.value_ == 0; }
-    friend bool operator==(const ItemData& data, const void* other) { return data.Get() == other; }
+    template <class T>
+    friend bool operator==(const ItemData& data, T* other)
+    {
+        return data.Get() == other;
+    }
 
 private:
     static constexpr std::uint32_t kInTable = 0x80000000u;

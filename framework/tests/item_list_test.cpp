@@ -224,9 +224,11 @@ TEST_F(ItemListTest, ListsOverManySlabsWalkSortDeleteMoveAndGiveTheirSlabsBack)
 
     // Slabs freed by one list serve the next before any new one is carved.
     const std::size_t held = GetItemNodeSlabBytes();
-    for (int i = 0; i < kRows / 2; ++i)
-        if (name(i).size() < 100)
+    for (int i = 0; i < kRows / 2; ++i) {
+        if (name(i).size() < 100) {
             ASSERT_NE(AppendItemWithData(name(i).c_str(), &i, sizeof i), nullptr);
+        }
+    }
     EXPECT_EQ(GetItemNodeSlabBytes(), held);
     FreeItemList();
     EXPECT_EQ(GetItemNodeSlabBytes(), 0u);
@@ -978,6 +980,58 @@ TEST_F(ItemListTest, DataKeptInTheNodeLivesAndEndsWithIt)
     ItemNode* bare = AppendItemWithData("bare", nullptr, 0);
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->data, nullptr);
+}
+
+// A node keeps its data in four bytes whether the block lies after it (placed in
+// its own memory), before it (another node's), or anywhere on the heap; a block's
+// place is given back when the node lets go of it and taken by the next.
+TEST_F(ItemListTest, NodeDataReadsBackWhereverItsBlockLies)
+{
+    constexpr int kNodes = 3000;
+    std::vector<ItemNode*> nodes;
+    std::vector<void*> given;
+    for (int i = 0; i < kNodes; ++i) {
+        const int value = i;
+        ItemNode* node = i % 3 == 0 ? AppendItemWithData(std::to_string(i).c_str(), &value, sizeof value)
+                                    : AppendItem(std::to_string(i).c_str(), DataBlock(i));
+        ASSERT_NE(node, nullptr);
+        nodes.push_back(node);
+        given.push_back(node->data);
+    }
+    // Every third node also points at the placed block of the node before it,
+    // which lies below it; the heap block it held goes back to the heap.
+    static int outside = 42;
+    for (int i = 1; i < kNodes; ++i) {
+        if (i % 3 != 1) continue;
+        FreeMemory(nodes[i]->data);
+        nodes[i]->data = nodes[i - 1]->data;
+        given[i] = given[i - 1];
+    }
+    FreeMemory(nodes[2]->data);
+    nodes[2]->data = nullptr;
+    given[2] = nullptr;
+    FreeMemory(nodes[5]->data);
+    nodes[5]->data = &outside;
+    given[5] = &outside;
+    for (int i = 0; i < kNodes; ++i) {
+        const void* data = nodes[i]->data;
+        EXPECT_EQ(data, given[i]) << i;
+        EXPECT_EQ(nodes[i]->data == given[i], true) << i;
+        EXPECT_EQ(static_cast<bool>(nodes[i]->data), given[i] != nullptr) << i;
+    }
+    EXPECT_EQ(*static_cast<const int*>(nodes[5]->data), 42);
+    EXPECT_EQ(*static_cast<const int*>(nodes[4]->data), 3);
+    EXPECT_EQ(*static_cast<const int*>(nodes[kNodes - 1]->data), kNodes - 1);
+    // Let go of the borrowed and outside blocks so that freeing the list frees
+    // each heap block once.
+    for (int i = 1; i < kNodes; ++i)
+        if (i % 3 == 1 || i == 5) nodes[i]->data = nullptr;
+    FreeItemList();
+    // The places given back serve new nodes: their blocks read back as theirs.
+    for (int i = 0; i < kNodes; ++i)
+        ASSERT_NE(AppendItem("again", DataBlock(kNodes + i)), nullptr);
+    int expected = kNodes;
+    for (ItemNode* node = GetFirstItem(); node; node = node->next) EXPECT_EQ(DataValue(node), expected++);
 }
 
 // A compare by name with a key of the first letter alone: the sort must come out
