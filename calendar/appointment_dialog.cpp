@@ -195,7 +195,7 @@ bool HasEntry(const EntryKey& key) { return key.IDentification[0] != '\0'; }
 bool CurrentEntryKey(EntryKey* key) {
     const ItemNode* row = GetCurrentEntryItem();
     if (row == nullptr || row->data == nullptr) return false;
-    *key = MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
+    *key = MakeEntryKey(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
     return HasEntry(*key);
 }
 

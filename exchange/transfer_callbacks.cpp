@@ -144,7 +144,7 @@ EntryTransferRequest MarkedEntriesOfList(HWND list, int listKind) {
         }
         continue;
       }
-      const char* id = RowEntryId(node->data);
+      const RowIdText id = RowEntryId(node->data);
       if (id && id[0]) request.entries.push_back(MakeEntryKey(FieldText(id, 24).c_str(), 0));
     }
   }

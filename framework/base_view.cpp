@@ -4,6 +4,7 @@
 #include "core/main_frame_seams.h"
 #include "core/programs.h"
 #include "framework/base_documents.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -71,11 +72,8 @@ bool DefaultSelectedEntry(std::string* id, int* contact)
     const ItemNode* entry = GetCurrentEntryItem();
     if (!entry || !entry->data)
         return false;
-    const char* data = static_cast<const char*>(entry->data);
-    *id = std::string(data, strnlen(data, kEntryIdLength));
-    std::uint16_t number = 0;
-    std::memcpy(&number, data + kEntryIdLength, sizeof number);
-    *contact = number;
+    *id = RowEntryId(entry->data).c_str();
+    *contact = RowContactNumber(entry->data);
     return !id->empty() && id->find_first_not_of(' ') != std::string::npos;
 }
 

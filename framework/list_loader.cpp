@@ -1,6 +1,7 @@
 #include "framework/list_loader.h"
 
 #include "core/error_report.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -194,11 +195,10 @@ int ListLoader::BeginEntry(HWND list, HWND sourceView, int /*flags*/)
     ItemNode** sourceCurrent = GetListWindowCurrentItemRef(GetViewListWindow(sourceView));
     const ItemNode* entry = sourceCurrent ? *sourceCurrent : nullptr;
     if (entry && entry->data && keyBuffer_) {
-        const char* data = static_cast<const char*>(entry->data);
-        std::memcpy(keyBuffer_, data, kEntryIdLength);
+        std::memcpy(keyBuffer_, RowEntryId(entry->data).c_str(), kEntryIdLength);
         keyBuffer_[kEntryIdLength] = '\0';
         if (contactNumber_)
-            std::memcpy(contactNumber_, data + kEntryIdLength, sizeof *contactNumber_);
+            *contactNumber_ = RowContactNumber(entry->data);
     }
     FreeSavedItemList(&batch_);
     if (ListWindowData* window = GetListWindowData(list)) {

@@ -23,8 +23,8 @@ inline constexpr int kLoaderNothingToLoad = 9;
 inline constexpr int kLoaderForceRestart = 0xFFFF;
 // Batches read between two hand-overs after the first.
 inline constexpr int kLoaderBatchesPerHandOver = 20;
-// Length of the entry id at the start of an entry node's data; the 16-bit contact
-// number follows it.
+// Room for an entry id's text: up to 23 characters and a NUL. (An entry row's
+// data holds the id packed: framework/entry_row_head.h.)
 inline constexpr int kEntryIdLength = 24;
 
 class ListLoader {

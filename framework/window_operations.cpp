@@ -3,6 +3,7 @@
 #include "core/error_report.h"
 #include "core/text_store.h"
 #include "core/window_placement.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -205,20 +206,17 @@ ItemNode* FindSameEntryInList(HWND list, const ItemNode* node)
 {
     if (node == nullptr || node->data == nullptr)
         return nullptr;
-    const auto* wanted = static_cast<const char*>(node->data);
-    const std::size_t length = std::strlen(wanted);
+    // The same id text, byte for byte, and contact number.
+    const RowIdText wanted = RowEntryId(node->data);
+    const std::uint16_t contact = RowContactNumber(node->data);
+    const RowIdProbe probe(wanted);
     ItemNode* found = nullptr;
     WithListKept([&] {
         if (LoadListWindowList(list) == nullptr)
             return;
         for (ItemNode* n = GetFirstItem(); n != nullptr; n = n->next) {
-            const auto* block = static_cast<const char*>(n->data);
-            if (block == nullptr || std::memcmp(block, wanted, length + 1) != 0)
-                continue;
-            std::int16_t a = 0, b = 0;
-            std::memcpy(&a, block + 24, sizeof a);
-            std::memcpy(&b, wanted + 24, sizeof b);
-            if (a == b) {
+            const void* block = n->data;
+            if (block != nullptr && RowContactNumber(block) == contact && probe.Same(block)) {
                 found = n;
                 break;
             }

@@ -255,7 +255,7 @@ int StartPlannerExportOfChosenEntries(HWND owner, const std::vector<std::string>
   if (!AskPrintScope(GetMainFrameWindow(), list)) return 0;
   std::vector<std::pair<std::string, uint16_t>> chosen;
   for (ItemNode* node : ListRowsToPrint(list, true))
-    chosen.push_back({FieldText(RowEntryId(node->data), kEntryIdSize), RowContactNumber(node->data)});
+    chosen.push_back({FieldText(RowEntryId(node->data).c_str(), kEntryIdSize), RowContactNumber(node->data)});
   PrintCurrentEntryOnly = 0;
   // The title the planner's set-up stored for the printout.
   return StartPlannerContactExport(owner, chosen, fieldNames, ReadPlannerSetting(kPlannerSection, kTitleKey));

@@ -90,6 +90,6 @@ std::string DraggedEntryAddress(const ItemNode* row) {
   if (field == 0 || !CanSeeDefinition(field)) return {};
   // Reading field values is a right of the user's (word 2, bit 1).
   if (SecurityOn && (UserRightsWord(UserRecordBuffer, 2) & 0x1) == 0) return {};
-  const EntryKey entry = MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
+  const EntryKey entry = MakeEntryKey(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
   return ReadUserFieldText(entry, field, kEntryAddressLimit);
 }

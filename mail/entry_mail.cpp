@@ -381,7 +381,7 @@ bool AddEntryFromSender(HWND owner, EmailMessage& message, bool askKind, HWND co
   }
   if (!added || !added->data) return false;
   if (rights.insertValues) {
-    message.linkedEntry() = MakeEntryKey(RowEntryId(added->data), RowContactNumber(added->data));
+    message.linkedEntry() = MakeEntryKey(RowEntryId(added->data).c_str(), RowContactNumber(added->data));
     UpdateEntryEmailAddress(message);
   }
   if (CEmailView* view = OpenEmailView()) view->PostMessage(WM_EMAIL_RELOAD, 0, 0);
@@ -398,7 +398,7 @@ void DropEmailOnEntry(MailStore& store, ItemNode* messageRow, HWND list, const I
     message->linkedEntry() = saved;
     return;
   }
-  const EntryKey entry = MakeEntryKey(RowEntryId(target->data), RowContactNumber(target->data));
+  const EntryKey entry = MakeEntryKey(RowEntryId(target->data).c_str(), RowContactNumber(target->data));
   if (!CanAccessEntryByKey(entry)) return;
   message->linkedEntry() = entry;
   const AddEmailRights rights = CurrentAddEmailRights();
@@ -458,10 +458,10 @@ bool ShowLinkedEntryInAddressBook(ItemNode* row) {
   if (message == nullptr || message->linkedEntryName().empty()) return false;
   const EntryKey entry = message->linkedEntry();
   if (!CanAccessEntryByKey(entry)) return false;
-  // The Address Book's rows begin with the entry id and contact number.
+  // The Address Book finds or adds a row by the head of one.
   char data[kRowValuesOffset + 1] = {};
-  std::memcpy(data, entry.IDentification, sizeof entry.IDentification);
-  std::memcpy(data + kRowContactOffset, &entry.Contact_Number, sizeof entry.Contact_Number);
+  SetRowEntryId(data, entry.IDentification);
+  SetRowContactNumber(data, entry.Contact_Number);
   std::vector<char> block(sizeof(ItemNode) + 1, 0);
   auto* node = reinterpret_cast<ItemNode*>(block.data());
   node->data = data;

@@ -194,7 +194,7 @@ std::vector<MailingEntry> ChosenListEntries(HWND list, int selection, bool secon
         if (!id.empty()) entries.push_back({MakeEntryKey(id.c_str(), row.entryContactNumber), node->name});
         return;
       }
-      entries.push_back({MakeEntryKey(RowEntryId(node->data), RowContactNumber(node->data)), node->name});
+      entries.push_back({MakeEntryKey(RowEntryId(node->data).c_str(), RowContactNumber(node->data)), node->name});
     };
     if (selection == kEmailCurrentEntry) {
       take(*current);

@@ -82,7 +82,7 @@ void UpperCaseOwner(char* owner) {
 EntryKey CurrentRowEntry() {
   const ItemNode* row = GetCurrentEntryItem();
   if (row == nullptr || row->data == nullptr) return EntryKey{};
-  return MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
+  return MakeEntryKey(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ int PrintAddressListReport(PrintDc* dc, int kind, int, const QFont& font, std::a
   auto body = [&] {
     const std::vector<ItemNode*> rows = ListRowsToPrint(p->list, true);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string id(RowEntryId(rows[i]->data), strnlen(RowEntryId(rows[i]->data), 24));
+      const std::string id = RowEntryId(rows[i]->data).c_str();
       const uint16_t contact = RowContactNumber(rows[i]->data);
       if (AdvancePrintLines(&font, dc, kind, 1) || PrintEntryAddressBlock(true, false, dc, font, kind, id, contact) ||
           AdvancePrintLines(&font, dc, kind, 1)) {

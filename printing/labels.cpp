@@ -9,6 +9,7 @@
 #include "data/entry_record.h"
 #include "data/note_records.h"
 #include "data/record_calls.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_loader.h"
 #include "platform/codepage/cp1252.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -280,9 +281,8 @@ bool WriteReturnAddressLines(const std::vector<std::string>& lines) {
 
 int NextMailingEntry(bool contactsAllowed, bool includeContacts, uint16_t* contact, bool* done, ItemNode* row) {
   if (*done || !row || !row->data) return 1;
-  const std::string id(static_cast<const char*>(row->data), strnlen(static_cast<const char*>(row->data), 24));
-  uint16_t rowContact = 0;
-  std::memcpy(&rowContact, static_cast<const char*>(row->data) + 24, sizeof rowContact);
+  const std::string id = RowEntryId(row->data).c_str();
+  const uint16_t rowContact = RowContactNumber(row->data);
   if (contactsAllowed && includeContacts && rowContact == 0) {
     EntryRecord next;
     uint16_t from = *contact;

@@ -284,7 +284,7 @@ std::vector<ItemNode*> ListRowsToPrint(HWND list, bool entryRowsOnly) {
   const bool marked = HasMarkedItems();
   for (ItemNode* node = GetFirstItem(); node; node = node->next) {
     if (marked ? !(node->flags & kItemMarked) : (PrintCurrentEntryOnly && (!current || node != *current))) continue;
-    if (entryRowsOnly && (!node->data || static_cast<const char*>(node->data)[0] == '\0')) continue;
+    if (entryRowsOnly && (!node->data || !RowHasEntryId(node->data))) continue;
     rows.push_back(node);
   }
   PopItemList();

@@ -35,8 +35,7 @@ std::string CellText(ItemNode* node, int index) {
   const ColumnDefinition& column = CurrentListState->columns[index];
   if (column.flags & kColumnNoValue) {
     if (column.flags & kColumnSortsByName || !node->data) return node->name;
-    const char* own = static_cast<const char*>(node->data);
-    return std::string(own, strnlen(own, kCountedTextLimit));
+    return RowEntryId(node->data).c_str();
   }
   if (IsCombined(column)) return {};
   const uint8_t* end = nullptr;

@@ -137,13 +137,13 @@ int PrintCurrentEntryMailing(int command) {
   MailingDialogAnswer answer;
   ItemNode* current = GetCurrentEntryItem();
   bool fromEntry = false;
-  if (current && current->data && RowEntryId(current->data)[0])
-    fromEntry = ReadEntryRecord(rm::kGetEqual, RowEntryId(current->data), RowContactNumber(current->data),
+  if (current && current->data && RowHasEntryId(current->data))
+    fromEntry = ReadEntryRecord(rm::kGetEqual, RowEntryId(current->data).c_str(), RowContactNumber(current->data),
                                 &EntryBuffer) == 0;
   int result = 1;
   HWND frame = GetMainFrameWindow();
   if (fromEntry) {
-    options.entryId = RowEntryId(current->data);
+    options.entryId = RowEntryId(current->data).c_str();
     options.contactNumber = RowContactNumber(current->data);
     char name[325] = {};
     FormatEntryName(&EntryBuffer, name, 0);

@@ -9,6 +9,7 @@
 #include "data/record_calls.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "framework/list_loader.h"
@@ -191,11 +192,9 @@ bool HasWindowRight(int word) {
 }
 
 ReportEntry ReportEntryOfRow(const ItemNode& node) {
-  const char* data = static_cast<const char*>(node.data);
+  const void* data = node.data;
   if (!data) return {{}, 0, node.name};
-  uint16_t contact = 0;
-  std::memcpy(&contact, data + kEntryIdLength, sizeof contact);
-  return {FieldText(data, kEntryIdLength), contact, node.name};
+  return {RowEntryId(data).c_str(), RowContactNumber(data), node.name};
 }
 
 std::vector<ReportEntry> ListedReportEntries(HWND list) {
@@ -203,8 +202,8 @@ std::vector<ReportEntry> ListedReportEntries(HWND list) {
   if (!PushItemList()) return all;
   if (BindListWindowList(list)) {
     for (ItemNode* node = GetFirstItem(); node; node = node->next) {
-      const char* data = static_cast<const char*>(node->data);
-      if (!data || !data[0]) continue;
+      const void* data = node->data;
+      if (!data || !RowHasEntryId(data)) continue;
       ReportEntry entry = ReportEntryOfRow(*node);
       if (node->flags & kItemMarked) marked.push_back(entry);
       all.push_back(std::move(entry));

@@ -39,8 +39,8 @@ struct ReportPrint {
 // (list_print_dialogs.h), the same for every report.
 
 // The entries of a list window's rows: the marked rows, or every row when none is
-// marked; rows without an entry id are left out. Each row's data begins with the
-// entry id (24 bytes) and the contact number.
+// marked; rows without an entry id are left out. Each row's data begins with an
+// entry row's head (framework/entry_row_head.h).
 std::vector<ReportEntry> ListedReportEntries(HWND list);
 // The entry of one such row.
 ReportEntry ReportEntryOfRow(const ItemNode& node);

@@ -864,9 +864,9 @@ bool ReadSubmenuFacts(const CommandState& state, SubmenuFacts* facts) {
     }
     facts->addressBookRow = current != nullptr;
     if (current && !entries.currentName.empty()) {
-      facts->currentEntry = current && current->data && RowEntryId(current->data)[0] != 0;
+      facts->currentEntry = current && current->data && RowHasEntryId(current->data);
       if (facts->currentEntry) {
-        entryId = RowEntryId(current->data);
+        entryId = RowEntryId(current->data).c_str();
         entryContact = RowContactNumber(current->data);
       }
       if (facts->currentEntry) facts->selectedEntryName = entries.currentName;

@@ -13,6 +13,7 @@
 #include "core/text_store.h"
 #include "data/file_table.h"
 #include "data/user_file_record.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/no_rights_view.h"
 #include "framework/window_operations.h"
@@ -45,7 +46,7 @@ namespace {
 constexpr int kSplitWindowKind = 99;
 constexpr int kPersonalWindowKind = 98;
 // Bytes of an entry row's data that name the entry: the id, then the contact number.
-constexpr size_t kEntryKeyBytes = 26;
+constexpr size_t kEntryKeyBytes = kRowContactOffset + 2;
 // A list event that makes every following window load again.
 constexpr LPARAM kReloadEvent = 0xFFFF;
 

@@ -11,6 +11,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_operations.h"
 #include "platform/ui/window_messages.h"
@@ -95,9 +96,9 @@ int EntryDocumentsLoader::BeginEntry(HWND list, HWND sourceView, int flags) {
   HWND sourceList = GetViewListWindow(sourceView);
   ItemNode** current = GetListWindowCurrentItemRef(sourceList);
   const ItemNode* entry = current ? *current : nullptr;
-  const char* data = entry ? static_cast<const char*>(entry->data) : nullptr;
+  const void* data = entry ? entry->data : nullptr;
   const auto& objects = GetDocumentsObjectSeams();
-  if (!data || data[0] == '\0' || !GetListWindowData(list)) {
+  if (!data || !RowHasEntryId(data) || !GetListWindowData(list)) {
     if (GetListWindowData(list)) {
       status_ = kLoaderNothingToLoad;
       if (DocumentsShownEntryId[0] && objects.closeOfEntry) objects.closeOfEntry(DocumentsShownEntryId);
@@ -108,10 +109,8 @@ int EntryDocumentsLoader::BeginEntry(HWND list, HWND sourceView, int flags) {
     }
     return status_;
   }
-  char id[kEntryIdLength + 1] = {};
-  std::memcpy(id, data, kEntryIdLength);
-  uint16_t contact = 0;
-  std::memcpy(&contact, data + kEntryIdLength, sizeof contact);
+  const RowIdText id = RowEntryId(data);
+  const uint16_t contact = RowContactNumber(data);
   const bool reload = flags == kLoaderForceRestart || ((flags & kEventEntryChangedAll) && showAll_) ||
                       CollateCompare(id, DocumentsShownEntryId) != 0 ||
                       (!showAll_ && contact != DocumentsShownContact) ||

@@ -22,6 +22,7 @@
 #include "data/record_chunks.h"
 #include "folders/access.h"
 #include "folders/owner_lists.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -163,10 +164,9 @@ bool CurrentEntry(char* id, uint16_t* contact) {
   *contact = 0;
   ItemNode* node = GetCurrentEntryItem();
   if (!node || !node->data) return false;
-  const char* data = static_cast<const char*>(node->data);
-  std::memcpy(id, data, kEntryIdSize);
+  std::memcpy(id, RowEntryId(node->data).c_str(), kEntryIdSize);
   id[kEntryIdSize] = '\0';
-  std::memcpy(contact, data + kEntryIdSize, sizeof *contact);
+  *contact = RowContactNumber(node->data);
   return id[0] != '\0';
 }
 

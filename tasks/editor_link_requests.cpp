@@ -26,6 +26,7 @@
 #include "folders/access.h"
 #include "folders/folder_directory.h"
 #include "folders/owner_lists.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -253,11 +254,14 @@ int ListToFile(EditorConnection& c) {
     for (ItemNode* node = GetFirstItem(); node; node = node->next) anyMarked |= (node->flags & kItemMarked) != 0;
     for (ItemNode* node = GetFirstItem(); node && written; node = node->next) {
       if (anyMarked ? !(node->flags & kItemMarked) : (c.currentOnly && (!current || node != *current))) continue;
-      const char* data = static_cast<const char*>(node->data);
-      if (!data || !data[0]) continue;
+      // The file takes the id's text: the row's packed id means nothing outside.
+      const void* data = node->data;
+      if (!data || !RowHasEntryId(data)) continue;
       char row[kListRowSize] = {};
-      std::memcpy(row, data, strnlen(data, kEntryIdSize));
-      std::memcpy(row + kEntryIdSize, data + kEntryIdSize, sizeof(uint16_t));
+      const RowIdText id = RowEntryId(data);
+      std::memcpy(row, id.c_str(), strnlen(id.c_str(), kEntryIdSize));
+      const uint16_t contact = RowContactNumber(data);
+      std::memcpy(row + kEntryIdSize, &contact, sizeof contact);
       written = file->write(row, kListRowSize) == static_cast<qint64>(kListRowSize);
     }
     if (!PopItemList()) ReportError(32773, 0, 1);

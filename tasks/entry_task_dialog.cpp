@@ -17,6 +17,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/open_folder.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_column_fit.h"
 #include "framework/list_host.h"
 #include "framework/list_window.h"
@@ -448,9 +449,8 @@ int ShowEntryTaskList(HWND frame)
             PlayEventSound(kSoundActionNotAllowed);
             return 0;
         }
-        // Every entry row starts with the entry's id and contact number.
-        std::memcpy(subject.entry.IDentification, node->data, sizeof subject.entry.IDentification);
-        std::memcpy(&subject.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+        std::memcpy(subject.entry.IDentification, RowEntryId(node->data).c_str(), sizeof subject.entry.IDentification);
+        subject.entry.Contact_Number = RowContactNumber(node->data);
         if (!subject.entry.IDentification[0]) {
             PlayEventSound(kSoundActionNotAllowed);
             return 0;

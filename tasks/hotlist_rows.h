@@ -1,9 +1,9 @@
 #pragma once
 // The rows of the Hotlist: one HotlistItem per task (data file 4) or appointment
 // (data file 7), named by the display name of its Address Book entry. The row
-// data starts with the entry's id and contact number, as every entry row does, so
-// the windows that follow the current entry read the Hotlist's current row as
-// they read the Address Book's.
+// data starts with the entry's id as text and its contact number; the windows
+// that follow the current entry read it through the same accessors as an entry
+// row, which tell the two apart by the first byte (framework/entry_row_head.h).
 
 #include <cstddef>
 #include <cstdint>

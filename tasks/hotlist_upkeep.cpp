@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "data/record_calls.h"
 #include "framework/data_window_operations.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_loader.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -173,7 +174,8 @@ int UpdateHotlistAppointment(int mode, std::int32_t position)
 int RefreshHotlistEntryItems(const ItemNode* entryRow, const char* entryId)
 {
     if (!HotlistListWindow()) return -1;
-    const char* id = entryRow && entryRow->data ? static_cast<const char*>(entryRow->data) : entryId;
+    const RowIdText rowId = entryRow && entryRow->data ? RowEntryId(entryRow->data) : RowIdText{};
+    const char* id = entryRow && entryRow->data ? rowId.c_str() : entryId;
     if (!id || !id[0]) return -1;
     HotlistListBorrow borrow;
     if (!borrow.list) return borrow.pushFailed ? 0 : -1;
@@ -191,7 +193,7 @@ int RefreshHotlistEntryItems(const ItemNode* entryRow, const char* entryId)
             std::snprintf(item->companyLine, sizeof item->companyLine, "%s", names.company.c_str());
             std::snprintf(item->phoneLine, sizeof item->phoneLine, "%s", names.phone.c_str());
             std::uint16_t rowContact = 0;
-            if (entryRow && entryRow->data) std::memcpy(&rowContact, static_cast<const char*>(entryRow->data) + kEntryIdLength, 2);
+            if (entryRow && entryRow->data) rowContact = RowContactNumber(entryRow->data);
             if (entryRow && item->contactNumber == rowContact && CollateCompare(node->name, entryRow->name) != 0) {
                 // The row takes the entry's new name: its data block stays.
                 const std::uint8_t flags = node->flags;

@@ -117,8 +117,8 @@ void ShowTaskEntry() {
   alignas(ItemNode) unsigned char block[sizeof(ItemNode) + 1] = {};
   auto* row = reinterpret_cast<ItemNode*>(block);
   unsigned char data[kRowValuesOffset] = {};
-  std::memcpy(data, TaskBuffer.entry.IDentification, sizeof TaskBuffer.entry.IDentification);
-  std::memcpy(data + kRowContactOffset, &TaskBuffer.entry.Contact_Number, sizeof(uint16_t));
+  SetRowEntryId(data, TaskBuffer.entry.IDentification);
+  SetRowContactNumber(data, TaskBuffer.entry.Contact_Number);
   row->data = data;
   ShowEntryRowInAddressBook(row);
 }

@@ -122,7 +122,7 @@ bool SourceEntry(const TaskScreen& s, EntryKey* key, std::string* subject) {
   if (row == nullptr || row->data == nullptr) return false;
   // A message row holds no entry id of its own: read as one it would link garbage.
   if (messageRowLink && messageRowLink(row, key, subject)) return key->IDentification[0] != '\0';
-  *key = MakeEntryKey(RowEntryId(row->data), RowContactNumber(row->data));
+  *key = MakeEntryKey(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
   return key->IDentification[0] != '\0';
 }
 

@@ -11,6 +11,7 @@
 #include "core/tool_windows.h"
 #include "data/record_heads.h"
 #include "data/user_file_record.h"
+#include "framework/entry_row_head.h"
 #include "framework/window_table.h"
 #include "platform/ui/dialog_runtime.h"
 #include "platform/ui/timers.h"
@@ -63,9 +64,8 @@ std::string EntryId() {
 bool LoadCurrentEntry() {
   const ItemNode* node = GetCurrentEntryItem();
   if (!node || !node->data) return false;
-  // Every entry row starts with the entry's id and contact number.
-  std::memcpy(timer.entry.IDentification, node->data, sizeof timer.entry.IDentification);
-  std::memcpy(&timer.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+  std::memcpy(timer.entry.IDentification, RowEntryId(node->data).c_str(), sizeof timer.entry.IDentification);
+  timer.entry.Contact_Number = RowContactNumber(node->data);
   if (!timer.entry.IDentification[0]) return false;
   EntryDisplayNames names;
   GetEntryDisplayNamesKeepingPlace(timer.entry, &names);
@@ -107,11 +107,7 @@ void FollowCurrentEntry() {
   if (timer.clock.Running()) return;
   const ItemNode* node = GetCurrentEntryItem();
   if (node && node->data) {
-    char id[25] = {};
-    std::memcpy(id, node->data, 24);
-    std::uint16_t contact = 0;
-    std::memcpy(&contact, static_cast<const char*>(node->data) + 24, 2);
-    if (CollateCompare(id, EntryId().c_str()) != 0 || contact != timer.entry.Contact_Number) {
+    if (CompareRowEntryId(node->data, EntryId().c_str()) != 0 || RowContactNumber(node->data) != timer.entry.Contact_Number) {
       if (LoadCurrentEntry()) ShowEntry();
     }
   }

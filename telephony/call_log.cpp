@@ -17,6 +17,7 @@
 #include "data/id_counter.h"
 #include "data/note_records.h"
 #include "data/record_calls.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -35,9 +36,10 @@ constexpr int kDurationLabelText = 645;
 constexpr int kLabelText = 2405;
 constexpr std::uint16_t kCallNoteType = 2;
 constexpr std::uint32_t kNoteInsertedChange = 4096;
-// Every entry row and Hotlist row keeps the mark here, after the entry's id (0)
-// and contact number (24).
-constexpr std::size_t kRowMarkOffset = 26;
+// A Hotlist row keeps the mark after its entry's id (0) and contact number (24);
+// an entry row right after its key, over its kind character and history byte.
+constexpr std::size_t kHotlistMarkOffset = 26;
+constexpr std::size_t kEntryRowMarkOffset = kRowKindOffset;
 
 struct FixedResult {
   std::uint16_t number;
@@ -58,20 +60,27 @@ ItemNode* FirstNode(const ItemListState& list) {
   return node;
 }
 
-// Sets the mark on the rows of the entry (every row with a null id) in one list.
-int MarkRows(const ItemListState& list, const char* entryId, std::uint16_t contact, std::uint16_t mark) {
+// Sets the mark on the rows of the entry (every row with a null id) in one list
+// of entry rows, or of Hotlist rows.
+int MarkRows(const ItemListState& list, bool entryRows, const char* entryId, std::uint16_t contact,
+             std::uint16_t mark) {
+  const RowIdProbe probe(entryId ? entryId : "");
   int marked = 0;
   for (ItemNode* node = FirstNode(list); node; node = node->next) {
     if (!node->data) continue;
     auto* data = static_cast<char*>(node->data);
     if (entryId) {
-      char id[25] = {};
-      std::memcpy(id, data, 24);
-      std::uint16_t rowContact = 0;
-      std::memcpy(&rowContact, data + 24, sizeof rowContact);
-      if (CollateCompare(id, entryId) != 0 || rowContact != contact) continue;
+      if (entryRows) {
+        if (probe.Compare(data) != 0 || RowContactNumber(data) != contact) continue;
+      } else {
+        char id[25] = {};
+        std::memcpy(id, data, 24);
+        std::uint16_t rowContact = 0;
+        std::memcpy(&rowContact, data + 24, sizeof rowContact);
+        if (CollateCompare(id, entryId) != 0 || rowContact != contact) continue;
+      }
     }
-    std::memcpy(data + kRowMarkOffset, &mark, sizeof mark);
+    std::memcpy(data + (entryRows ? kEntryRowMarkOffset : kHotlistMarkOffset), &mark, sizeof mark);
     ++marked;
   }
   return marked;
@@ -82,12 +91,12 @@ int MarkEverywhere(const char* entryId, std::uint16_t contact, std::uint16_t mar
   for (int kind : {kKindAddressBook, kKindContacts, kKindHotlist}) {
     const HWND list = GetKindListWindow(kind);
     if (ListWindowData* data = GetListWindowData(list)) {
-      marked += MarkRows(data->list, entryId, contact, mark);
+      marked += MarkRows(data->list, kind != kKindHotlist, entryId, contact, mark);
       InvalidateRect(list);
     }
   }
   // The Address Book's rows parked while another list state is in use.
-  marked += MarkRows(AddressBookListState.items, entryId, contact, mark);
+  marked += MarkRows(AddressBookListState.items, true, entryId, contact, mark);
   return marked;
 }
 
@@ -154,7 +163,9 @@ CallNotesWritten WriteCallNotes(int mode, bool mayAddNotes, const char* entryId,
 
 std::uint16_t RowCallResult(const void* rowData) {
   std::uint16_t mark = 0;
-  if (rowData) std::memcpy(&mark, static_cast<const char*>(rowData) + kRowMarkOffset, sizeof mark);
+  if (rowData)
+    std::memcpy(&mark, static_cast<const char*>(rowData) + (IsPackedIdRow(rowData) ? kEntryRowMarkOffset : kHotlistMarkOffset),
+                sizeof mark);
   return mark;
 }
 

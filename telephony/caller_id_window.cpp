@@ -16,6 +16,7 @@
 #include "core/tool_windows.h"
 #include "data/file_table.h"
 #include "framework/data_window_operations.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/item_list.h"
 #include "platform/ui/dialog_runtime.h"
@@ -111,9 +112,9 @@ void Accept() {
     // A row of the entry as the Address Book's rows are made.
     const CallerRow& row = state.rows[static_cast<std::size_t>(selected)];
     auto* node = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
-    char data[32] = {};
-    std::memcpy(data, row.key.IDentification, sizeof row.key.IDentification);
-    std::memcpy(data + 24, &row.key.Contact_Number, sizeof row.key.Contact_Number);
+    char data[kRowValuesOffset] = {};
+    SetRowEntryId(data, row.key.IDentification);
+    SetRowContactNumber(data, row.key.Contact_Number);
     node->data = data;
     haveEntry = ShowEntryRowInAddressBook(node);
     std::free(node);

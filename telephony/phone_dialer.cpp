@@ -23,6 +23,7 @@
 #include "data/record_heads.h"
 #include "data/user_file_record.h"
 #include "framework/base_view.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -229,8 +230,8 @@ void LoadDialerEntry() {
   bool have = false;
   if (dialer.mode != kDialerNoEntry) {
     if (const ItemNode* node = GetCurrentEntryItem(); node && node->data) {
-      std::memcpy(dialer.entry.IDentification, node->data, sizeof dialer.entry.IDentification);
-      std::memcpy(&dialer.entry.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+      std::memcpy(dialer.entry.IDentification, RowEntryId(node->data).c_str(), sizeof dialer.entry.IDentification);
+      dialer.entry.Contact_Number = RowContactNumber(node->data);
       dialer.entry.IDentification[sizeof dialer.entry.IDentification - 1] = '\0';
       have = dialer.entry.IDentification[0] &&
              ReadEntryByKey(MainFileTable(), dialer.entry.IDentification, dialer.entry.Contact_Number, rm::kGetEqual,
@@ -430,8 +431,8 @@ bool ChooseCallNoteEntry(NoteEntry* chosen, bool* none) {
   *none = false;
   NoteEntry current;
   if (const ItemNode* node = GetCurrentEntryItem(); node && node->data && dialer.mode != kDialerNoEntry) {
-    std::memcpy(current.key.IDentification, node->data, sizeof current.key.IDentification);
-    std::memcpy(&current.key.Contact_Number, static_cast<const char*>(node->data) + 24, 2);
+    std::memcpy(current.key.IDentification, RowEntryId(node->data).c_str(), sizeof current.key.IDentification);
+    current.key.Contact_Number = RowContactNumber(node->data);
     current.key.IDentification[sizeof current.key.IDentification - 1] = '\0';
     if (current.key.IDentification[0]) {
       EntryDisplayNames names;
@@ -617,11 +618,8 @@ void FollowCurrentEntry() {
   const ItemNode* node = GetCurrentEntryItem();
   bool same = false;
   if (node && node->data) {
-    char id[25] = {};
-    std::memcpy(id, node->data, 24);
-    std::uint16_t contact = 0;
-    std::memcpy(&contact, static_cast<const char*>(node->data) + 24, 2);
-    same = CollateCompare(id, EntryId().c_str()) == 0 && contact == dialer.entry.Contact_Number;
+    same = CompareRowEntryId(node->data, EntryId().c_str()) == 0 &&
+           RowContactNumber(node->data) == dialer.entry.Contact_Number;
   }
   if (!same) {
     SetComboForms({}, 0);

@@ -41,7 +41,7 @@ std::vector<MarkedRow> MarkedRowsBut(EntryListWindow* window, const ItemNode* le
     if (first) *first = GetFirstItem();
     for (ItemNode* n = GetFirstItem(); n; n = n->next)
         if ((n->flags & kItemMarked) && n != leftOut && n->data)
-            rows.push_back({RowEntryId(n->data), RowContactNumber(n->data), n->name});
+            rows.push_back({RowEntryId(n->data).c_str(), RowContactNumber(n->data), n->name});
     StoreItemListState(&window->List());
     PopItemList();
     return rows;
@@ -285,7 +285,7 @@ int CombineEntries(EntryListWindow* window)
     if (!window || !window->CurrentRow() || !window->CurrentRow()->data) return -1;
     if (!HoldsEntryRight(kRightChangeEntries, kTextNoChangeRight)) return -1;
     const ItemNode* keptRow = window->CurrentRow();
-    const std::string keptId = RowEntryId(keptRow->data);
+    const std::string keptId = RowEntryId(keptRow->data).c_str();
     const std::string keptName = keptRow->name;
     const std::vector<MarkedRow> marked = MarkedRowsBut(window, keptRow, nullptr);
     const bool ok = AskOkCancel(kTextCombineQuestion, MB_DEFBUTTON2, static_cast<int>(marked.size()),
@@ -350,7 +350,7 @@ int CombineSelectedContacts(EntryListWindow* window)
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kTaskFile, kAppointmentFile};
     if (!files.ok) return -1;
     const ItemNode* keptRow = window->CurrentRow();
-    const std::string id = RowEntryId(keptRow->data);
+    const std::string id = RowEntryId(keptRow->data).c_str();
     const uint16_t keptContact = RowContactNumber(keptRow->data);
     const std::string keptName = keptRow->name;
     const ItemNode* first = nullptr;

@@ -240,7 +240,7 @@ int ReadEntryForEdit(ItemNode* row, int lockType)
         ShowInfoMessage(kMessageEntryNotVisible);
         return 4;
     }
-    const char* id = RowEntryId(row->data);
+    const RowIdText id = RowEntryId(row->data);
     const uint16_t contact = RowContactNumber(row->data);
     const int status = ReadEntryRecord(id, contact, lockType, &EntryBuffer);
     if (status == rm::kStatusKeyNotFound) {
@@ -397,7 +397,7 @@ int GlobalEditEntries(EntryListWindow* window, HWND owner)
     WithWindowList(window, [&] {
         for (ItemNode* n = GetFirstItem(); n; n = n->next)
             if (n->data && (!onlyMarked || (n->flags & kItemMarked)))
-                keys.emplace_back(RowEntryId(n->data), RowContactNumber(n->data));
+                keys.emplace_back(RowEntryId(n->data).c_str(), RowContactNumber(n->data));
     });
     BeginBusy(HWND(), {}, 0, 5);
     SetBusyText(1, GetText(kTextGlobalEditBusy));

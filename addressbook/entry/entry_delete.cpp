@@ -132,7 +132,7 @@ void RemoveRowsOfCurrentList(const char* entryId, bool contactsOnly, uint16_t co
     ItemNode* node = GetFirstItem();
     while (node) {
         ItemNode* next = node->next;
-        if (node->data && CollateCompare(RowEntryId(node->data), entryId) == 0) {
+        if (node->data && CollateCompare(RowEntryId(node->data).c_str(), entryId) == 0) {
             const uint16_t number = RowContactNumber(node->data);
             if (contactsOnly ? number != 0 : number == contactNumber) DeleteCurrentListRow(node, window);
         }
@@ -254,7 +254,7 @@ int DiscardNewEntry(const char* entryId)
 int CheckEntryBeforeDelete(EntryListWindow* window, ItemNode* row)
 {
     if (!row || !row->data) return kSkipTheEntry;
-    const char* id = RowEntryId(row->data);
+    const RowIdText id = RowEntryId(row->data);
     const uint16_t contact = RowContactNumber(row->data);
     for (;;) {
         uint8_t key[64] = {};
@@ -299,7 +299,7 @@ uint32_t DeleteMarkedEntryNodes(EntryListWindow* window, int markedCount, int fr
     uint16_t addressBookCurrentContact = 0;
     if (!fromAddressBook) {
         if (EntryListWindow* book = GetAddressBookListWindow(); book && book->CurrentRow() && book->CurrentRow()->data) {
-            addressBookCurrentId = RowEntryId(book->CurrentRow()->data);
+            addressBookCurrentId = RowEntryId(book->CurrentRow()->data).c_str();
             addressBookCurrentContact = RowContactNumber(book->CurrentRow()->data);
         }
     }
@@ -317,7 +317,7 @@ uint32_t DeleteMarkedEntryNodes(EntryListWindow* window, int markedCount, int fr
             row = row->next;
             continue;
         }
-        const std::string id = RowEntryId(row->data);
+        const std::string id = RowEntryId(row->data).c_str();
         const uint16_t contact = RowContactNumber(row->data);
         if (!fromAddressBook && contact == 0) {
             ShowMessage(kTextParentRowRefused, 2);

@@ -217,7 +217,7 @@ int SplitCompanyEntry(EntryListWindow* window)
     if (!HoldsEntryRight(kRightAddEntries, kTextNoAddRight)) return 0;
     OpenFiles files{kEntryFile, kFieldValueFile, kNoteFile, kDocumentFile, kAppointmentFile, kTaskFile};
     if (!files.ok) return 0;
-    const std::string oldId = RowEntryId(window->CurrentRow()->data);
+    const std::string oldId = RowEntryId(window->CurrentRow()->data).c_str();
     if (ReadEntryRecord(oldId.c_str(), 0, &EntryBuffer, kNoLock) != 0 || !MaySeeRecord(&EntryBuffer, kEntryRecords)) {
         ShowMessage(kTextSplitEntryUnreadable, 2);
         return 0;

@@ -301,7 +301,7 @@ int EntryListBuilder::Step(int stage)
             listWindow->RefreshHeader(1);
         }
         if (!firstKey[0] && listWindow->CurrentRow() && listWindow->CurrentRow()->data) {
-            std::memcpy(firstKey, RowEntryId(listWindow->CurrentRow()->data), sizeof firstKey);
+            std::memcpy(firstKey, RowEntryId(listWindow->CurrentRow()->data).c_str(), sizeof firstKey);
             firstContact = RowContactNumber(listWindow->CurrentRow()->data);
         }
         StoreWindowList();
@@ -390,7 +390,7 @@ void EntryListBuilder::Finish(int abandon)
                             if (walkNode) listWindow->SetCurrentRow(walkNode);
                         } else if (!firstKey[0] ||
                                    (current && current->data &&
-                                    std::strncmp(RowEntryId(current->data), firstKey, sizeof firstKey) == 0 &&
+                                    std::strncmp(RowEntryId(current->data).c_str(), firstKey, sizeof firstKey) == 0 &&
                                     RowContactNumber(current->data) == firstContact)) {
                             listWindow->SetCurrentRow(GetFirstItem());
                         }
@@ -516,7 +516,7 @@ ItemNode* EntryListBuilder::FindBufferedEntryNode()
 int EntryListBuilder::IsEntryInCurrentList(const ItemNode* row)
 {
     EnsureListIndex();
-    return listIndex_.Find(RowEntryId(row->data), RowContactNumber(row->data)) != nullptr;
+    return listIndex_.Find(RowEntryId(row->data).c_str(), RowContactNumber(row->data)) != nullptr;
 }
 
 ItemNode* EntryListBuilder::TakeCurrentEntryNode(ItemNode** out)

@@ -33,7 +33,7 @@ EntryListWindow* contactsWindow = nullptr;
 bool IsStaleWithId(const ItemNode* row)
 {
     return row->data && static_cast<const uint8_t*>(row->data)[kRowStaleOffset] &&
-           RowEntryId(row->data)[0];
+           RowHasEntryId(row->data);
 }
 
 ItemNode* FirstStaleRow()
@@ -85,8 +85,9 @@ ItemNode* ReplaceRow(ItemNode* old, const char* name, void* data, EntryListWindo
 
 void MarkRowsOf(const char* entryId, ItemNode* from)
 {
+    const RowIdProbe probe(entryId);
     for (ItemNode* node = from; node; node = node->next)
-        if (node->data && std::strcmp(RowEntryId(node->data), entryId) == 0) RowStale(node->data) = 1;
+        if (node->data && probe.Same(node->data)) RowStale(node->data) = 1;
 }
 
 // Applies fn with a stored list made current.
@@ -243,7 +244,7 @@ int StepMarkedEntryRefresh()
     if (r.next && IsStaleWithId(r.next)) {
         OpenFiles files{kEntryFile, kFieldValueFile, kDefinitionFile};
         char id[24];
-        std::memcpy(id, RowEntryId(r.next->data), sizeof id);
+        std::memcpy(id, RowEntryId(r.next->data).c_str(), sizeof id);
         if (!files.ok || ReadEntry(id, RowContactNumber(r.next->data)) != 0 || !MayShowEntry()) {
             RowStale(r.next->data) = 0;
         } else {
@@ -347,7 +348,7 @@ void MarkEntryRowsStale(ItemNode* row, int fromNext)
 {
     if (!row || !row->data) return;
     char id[24];
-    std::memcpy(id, RowEntryId(row->data), sizeof id);
+    std::memcpy(id, RowEntryId(row->data).c_str(), sizeof id);
     MarkRowsOf(id, fromNext ? row->next : GetFirstItem());
     WithList(&CurrentListState->items, [&] { MarkRowsOf(id, GetFirstItem()); });
     StartRefresh(1);
@@ -358,7 +359,7 @@ int RereadEntryNode(ItemNode* row)
     if (!row || !row->data) return 0;
     OpenFiles files{kEntryFile, kFieldValueFile, kDefinitionFile};
     char id[24];
-    std::memcpy(id, RowEntryId(row->data), sizeof id);
+    std::memcpy(id, RowEntryId(row->data).c_str(), sizeof id);
     int result = 0;
     if (files.ok && ReadEntry(id, RowContactNumber(row->data)) == 0) {
         char name[325];
@@ -399,10 +400,10 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
     const char* id = saved.key.IDentification;
     const uint16_t contact = saved.key.Contact_Number;
 
+    const RowIdProbe probe(id);
     ItemNode* target = nullptr;
     if (currentRef && *currentRef && (*currentRef)->data &&
-        RowContactNumber((*currentRef)->data) == contact &&
-        std::strncmp(RowEntryId((*currentRef)->data), id, 24) == 0)
+        RowContactNumber((*currentRef)->data) == contact && probe.Same((*currentRef)->data))
         target = *currentRef;
     else
         target = FindEntryNode(id, contact);
@@ -424,7 +425,7 @@ void ReplaceEntryNode(ItemNode** currentRef, int alsoContacts)
         if (!withoutAlternate) return;
         std::vector<ItemNode*> rows;
         for (ItemNode* node = GetFirstItem(); node; node = node->next)
-            if (node->data && std::strncmp(RowEntryId(node->data), id, 24) == 0 &&
+            if (node->data && probe.Same(node->data) &&
                 (withMainRow || RowContactNumber(node->data) != 0))
                 rows.push_back(node);
         for (ItemNode* node : rows) {
@@ -491,9 +492,10 @@ void RebuildEntryRows(const void* newRow, EntryListWindow* window, char kind)
 {
     const char* id = EntryBuffer.key.IDentification;
     const uint16_t contact = EntryBuffer.key.Contact_Number;
+    const RowIdProbe probe(id);
     std::vector<ItemNode*> rows;
     for (ItemNode* node = GetFirstItem(); node; node = node->next)
-        if (node->data && std::strncmp(RowEntryId(node->data), id, 24) == 0 && Prefix(node->data) == contact)
+        if (node->data && probe.Same(node->data) && Prefix(node->data) == contact)
             rows.push_back(node);
     const ListState& state = *CurrentListState;
     for (ItemNode* node : rows) {

@@ -63,7 +63,7 @@ void EntryRowIndex::Add(ItemNode* row)
 {
     if (!row || !row->data) return;
     if ((used_ + 1) * 2 > slots_.size()) Grow(live_ + 1 > slots_.size() / 4 ? (live_ + 1) * 2 : live_ + 1);
-    const size_t hash = Hash(RowEntryId(row->data), RowContactNumber(row->data));
+    const size_t hash = Hash(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     while (slots_[at].row && slots_[at].row != kRemoved) at = (at + 1) & mask;
@@ -75,7 +75,7 @@ void EntryRowIndex::Add(ItemNode* row)
 void EntryRowIndex::Remove(ItemNode* row)
 {
     if (!row || !row->data || slots_.empty()) return;
-    const size_t hash = Hash(RowEntryId(row->data), RowContactNumber(row->data));
+    const size_t hash = Hash(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask; slots_[at].row; at = (at + 1) & mask) {
         if (slots_[at].row == row) {
@@ -92,11 +92,12 @@ size_t EntryRowIndex::FindSlot(const char* entryId, uint16_t contactNumber) cons
     const size_t hash = Hash(entryId, contactNumber);
     const size_t mask = slots_.size() - 1;
     size_t found = slots_.size();
+    const RowIdProbe probe(entryId);
     for (size_t at = hash & mask; slots_[at].row; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.row == kRemoved || slot.hash != hash) continue;
         ItemNode* row = slot.row;
-        if (RowContactNumber(row->data) == contactNumber && CollateCompare(RowEntryId(row->data), entryId) == 0) {
+        if (RowContactNumber(row->data) == contactNumber && probe.Compare(row->data) == 0) {
             // The earliest row in its list, as a walk would find it.
             if (found == slots_.size() || row->position < slots_[found].row->position) found = at;
         }

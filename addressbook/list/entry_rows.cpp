@@ -233,12 +233,6 @@ void FreeValueReferences(const uint8_t* p, const uint8_t* end, const ColumnDefin
 
 }  // namespace
 
-uint16_t RowContactNumber(const void* data)
-{
-    uint16_t number;
-    std::memcpy(&number, static_cast<const uint8_t*>(data) + kRowContactOffset, sizeof number);
-    return number;
-}
 
 FileTable& RowReadTable() { return rowTable ? *rowTable : MainFileTable(); }
 void SetRowReadTable(FileTable* table, RowParentFileOpener opener, void* owner)
@@ -514,9 +508,8 @@ int BuildEntryRow(char* nameOut, uint8_t history, int mode, const void* oldData,
         head[kRowStaleOffset] = 1;
         head[kRowHistoryOffset] = history;
     } else {
-        std::memcpy(head, EntryBuffer.key.IDentification, sizeof EntryBuffer.key.IDentification);
-        head[23] = 0;
-        std::memcpy(head + kRowContactOffset, &EntryBuffer.key.Contact_Number, 2);
+        SetRowEntryId(head, EntryBuffer.key.IDentification);
+        SetRowContactNumber(head, EntryBuffer.key.Contact_Number);
         head[kRowKindOffset] = static_cast<uint8_t>(EntryBuffer.RecType[0]);
         head[kRowHistoryOffset] = history;
         head[kRowStaleOffset] = stale;
@@ -769,7 +762,7 @@ int CompareEntryColumn(const ItemNode* a, const ItemNode* b, int index)
     const ColumnDefinition& column = CurrentListState->columns[index];
     if (column.flags & kColumnNoValue)
         return column.flags & kColumnSortsByName ? CollateCompare(a->name, b->name)
-                                                 : CollateCompare(RowEntryId(a->data), RowEntryId(b->data));
+                                                 : CompareRowEntryIds(a->data, b->data);
     return CompareValues(CompareValueOf(a->data, index), CompareValueOf(b->data, index));
 }
 
@@ -828,7 +821,7 @@ std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t r
         if (column.flags & kColumnNoValue) {
             const bool byName = column.flags & kColumnSortsByName;
             (byName ? namesAdded : idsAdded) = true;
-            if (!addText(byName ? node->name : RowEntryId(node->data))) return key.length;
+            if (!addText(byName ? node->name : RowEntryId(node->data).c_str())) return key.length;
             continue;
         }
         const uint32_t kind = ValueKind(column);
@@ -841,7 +834,7 @@ std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t r
         if (!key.End()) return key.length;
     }
     if (!namesAdded && !addText(node->name)) return key.length;
-    if (!idsAdded && !addText(RowEntryId(node->data))) return key.length;
+    if (!idsAdded && !addText(RowEntryId(node->data).c_str())) return key.length;
     const uint16_t contact = RowContactNumber(node->data);
     for (const unsigned char byte : {static_cast<unsigned char>(contact >> 8), static_cast<unsigned char>(contact)}) {
         if (key.length + 1 > key.room) return key.length;
@@ -865,7 +858,7 @@ int CompareEntryNodes(const ItemNode* a, const ItemNode* b)
         result = CompareEntryColumn(a, b, i);
     }
     if (result == 0 && !namesCompared) result = CollateCompare(a->name, b->name);
-    if (result == 0 && !idsCompared) result = CollateCompare(RowEntryId(a->data), RowEntryId(b->data));
+    if (result == 0 && !idsCompared) result = CompareRowEntryIds(a->data, b->data);
     if (result == 0) result = Sign(RowContactNumber(a->data) - RowContactNumber(b->data));
     return Sign(result);
 }
@@ -909,7 +902,7 @@ int CompareEntryTypeAhead(const ItemNode* row, const char* typed, int length, in
         const ColumnDefinition& column = state.columns[index];
         if (column.flags & kColumnNoValue) {
             std::snprintf(text, sizeof text, "%s",
-                          (column.flags & kColumnSortsByName) ? row->name : RowEntryId(row->data));
+                          (column.flags & kColumnSortsByName) ? row->name : RowEntryId(row->data).c_str());
         } else {
             ComparedValue value = CompareValueOf(row->data, index);
             ValueText(value.value, value.end, text, *value.column, nullptr);
@@ -983,9 +976,9 @@ void MoveBlankRowsFirst(int index)
 
 ItemNode* FindEntryNode(const char* entryId, uint16_t contactNumber)
 {
+    const RowIdProbe probe(entryId);
     for (ItemNode* node = GetFirstItem(); node; node = node->next)
-        if (node->data && RowContactNumber(node->data) == contactNumber &&
-            CollateCompare(RowEntryId(node->data), entryId) == 0)
+        if (node->data && RowContactNumber(node->data) == contactNumber && probe.Compare(node->data) == 0)
             return node;
     return nullptr;
 }

@@ -5,14 +5,19 @@
 // columns, converted once when the row is built so that painting, sorting and
 // type-ahead never read the data files.
 //
-// Row data block (AllocateMemory, zero-filled, 29 + values bytes):
-//   0  24  entry id, NUL-terminated
-//   24  2  contact number
-//   26  1  kind character ('1' company, '2' individual, '3' contact,
+// Row data block (AllocateMemory, zero-filled, 16 + values bytes):
+//   0  11  entry id (framework/entry_row_head.h packs it): byte 0 = 0 no id;
+//          1 a generated id (21 ASCII digits and a closing character): bytes
+//          1-9 the digits as one number, big-endian, byte 10 the closing
+//          character; 2 any other id (imported, a Default Entry's prefix and
+//          user, up to 23 characters): bytes 1-8 the address of its text in a
+//          table kept for the program's life. Read it with RowEntryId.
+//   11  2  contact number
+//   13  1  kind character ('1' company, '2' individual, '3' contact,
 //          '4' alternate address, '5' Default Entry)
-//   27  1  history byte: bit n = the row was shown n searches ago
-//   28  1  1 = values incomplete or stale, to be rebuilt in idle time
-//   29  …  the values: the 2-byte alternate-address number when the state's
+//   14  1  history byte: bit n = the row was shown n searches ago
+//   15  1  1 = values incomplete or stale, to be rebuilt in idle time
+//   16  …  the values: the 2-byte alternate-address number when the state's
 //          allFieldFlags has bit 0x4, then one value per column without flag 8:
 //          kind 0x000 a pointer-sized reference to a block of sub-field values,
 //          0x200 a 12-byte CalendarDate, 0x800 an 8-byte amount, anything else
@@ -29,13 +34,9 @@
 #include "addressbook/list/list_state.h"
 #include "data/entry_record.h"
 #include "data/file_table.h"
+#include "framework/entry_row_head.h"
 #include "framework/item_list.h"
 
-inline constexpr int kRowContactOffset = 24;
-inline constexpr int kRowKindOffset = 26;
-inline constexpr int kRowHistoryOffset = 27;
-inline constexpr int kRowStaleOffset = 28;
-inline constexpr int kRowValuesOffset = 29;
 inline constexpr int kCombinedBlockLimit = 5100;
 inline constexpr int kCountedTextLimit = 255;
 
@@ -59,9 +60,7 @@ inline constexpr int kTextNoMemoryForRow = 33271;
 
 inline constexpr int kEntryTypeFieldNumber = 333;
 
-// Accessors of a row's data block.
-inline const char* RowEntryId(const void* data) { return static_cast<const char*>(data); }
-uint16_t RowContactNumber(const void* data);
+// Accessors of a row's data block (the id and contact number: entry_row_head.h).
 inline char RowKind(const void* data) { return static_cast<const char*>(data)[kRowKindOffset]; }
 inline uint8_t& RowHistory(void* data) { return static_cast<uint8_t*>(data)[kRowHistoryOffset]; }
 inline uint8_t& RowStale(void* data) { return static_cast<uint8_t*>(data)[kRowStaleOffset]; }

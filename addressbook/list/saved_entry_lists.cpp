@@ -225,7 +225,7 @@ std::vector<EntryKey> ListRowKeys(EntryListWindow& window)
     for (ItemNode* node = GetFirstItem(); node; node = node->next) {
         if (!node->data || (marked && !(node->flags & kItemMarked))) continue;
         EntryKey key{};
-        CopyTextField(key.IDentification, sizeof key.IDentification, RowEntryId(node->data));
+        CopyTextField(key.IDentification, sizeof key.IDentification, RowEntryId(node->data).c_str());
         key.Contact_Number = RowContactNumber(node->data);
         keys.push_back(key);
     }

@@ -373,7 +373,7 @@ void AllFieldsSearch::Prepare()
     }
     default:
       for (ItemNode* row = FirstNode(CurrentListState->items); row; row = row->next)
-        if (row->data) poolRows_.emplace_back(RowEntryId(row->data), RowContactNumber(row->data));
+        if (row->data) poolRows_.emplace_back(RowEntryId(row->data).c_str(), RowContactNumber(row->data));
       status = kStatusRunning;
       positionStatus = poolRows_.empty() ? 9 : 0;
       break;

@@ -16,7 +16,7 @@ bool BlankValue(const ItemNode* row, int index)
 {
     const ColumnDefinition& column = CurrentListState->columns[index];
     if (column.flags & kColumnNoValue)
-        return (column.flags & kColumnSortsByName) ? !row->name[0] : !RowEntryId(row->data)[0];
+        return (column.flags & kColumnSortsByName) ? !row->name[0] : !RowHasEntryId(row->data);
     return IsBlankColumnValue(row->data, index);
 }
 

@@ -48,7 +48,7 @@ int FindEntryByIdAndContact(EntryListWindow* window, const ExactEntryCriteria& c
     while (row && row->previous) row = row->previous;
     for (; row && !found; row = row->next) {
       if (!row->data || RowContactNumber(row->data) != criteria.contactNumber) continue;
-      const std::string rowId = FieldText(RowEntryId(row->data), kEntryIdSize);
+      const std::string rowId = FieldText(RowEntryId(row->data).c_str(), kEntryIdSize);
       if (MatchSearchText(from, to, rowId.c_str()) == 0) found = row;
     }
     if (found) {
@@ -98,7 +98,7 @@ void EntryRetrieval::Prepare()
     if (!row->data || (anyMarked && !(row->flags & kItemMarked))) continue;
     const uint16_t contact = RowContactNumber(row->data);
     if (Wanted(contact))
-      rows_.push_back({FieldText(RowEntryId(row->data), kEntryIdSize), contact});
+      rows_.push_back({FieldText(RowEntryId(row->data).c_str(), kEntryIdSize), contact});
   }
   StoreItemListState(&listWindow->List());
   PopItemList();

@@ -189,7 +189,7 @@ void EntryIdSearch::Fetch(int stage)
     while (row && row->previous) row = row->previous;
     while (row) {
         ItemNode* next = row->next;
-        if (row->data && KindIncluded(RowKind(row->data)) && Matches(RowEntryId(row->data))) {
+        if (row->data && KindIncluded(RowKind(row->data)) && Matches(RowEntryId(row->data).c_str())) {
             TakeParkedNode(row);
             ++foundCount;
         }

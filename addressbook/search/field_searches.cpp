@@ -512,7 +512,7 @@ void AddressFieldSearch::TakeParkedCompanies()
   while (row) {
     ItemNode* next = row->next;
     if (row->data && RowKind(row->data) == '1' &&
-        ReadEntry(RowEntryId(row->data), 0, rm::kGetEqual, entry) &&
+        ReadEntry(RowEntryId(row->data).c_str(), 0, rm::kGetEqual, entry) &&
         Matches(criteria_.from, criteria_.to, EntryFieldText(entry, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
       TakeParkedNode(row);
       ++foundCount;

@@ -485,7 +485,7 @@ void NoteSearch::WalkListStep()
         ItemNode* row = walkRow_;
         walkRow_ = row->next;
         if (!row->data || !Kinds().Has(RowKind(row->data))) continue;
-        const std::string id(RowEntryId(row->data), strnlen(RowEntryId(row->data), kEntryIdSize));
+        const std::string id = RowEntryId(row->data).c_str();
         if (!EntryHasMatchingNote(id, RowContactNumber(row->data))) continue;
         TakeParkedNode(row);
         ++foundCount;

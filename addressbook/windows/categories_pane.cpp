@@ -55,18 +55,18 @@ ItemNode* SourceEntry(HWND sourceView)
 {
     ItemNode** current = GetListWindowCurrentItemRef(GetViewListWindow(sourceView));
     ItemNode* node = current ? *current : nullptr;
-    return node && node->data && RowEntryId(node->data)[0] ? node : nullptr;
+    return node && node->data && RowHasEntryId(node->data) ? node : nullptr;
 }
 
 bool IsPaneEntry(const ItemNode* entry)
 {
-    return CollateCompare(RowEntryId(entry->data), FieldValuesPaneEntry.id) == 0 &&
+    return CollateCompare(RowEntryId(entry->data).c_str(), FieldValuesPaneEntry.id) == 0 &&
            RowContactNumber(entry->data) == FieldValuesPaneEntry.contact;
 }
 
 void TakePaneEntry(const ItemNode* entry)
 {
-    std::memcpy(FieldValuesPaneEntry.id, RowEntryId(entry->data), kEntryIdLength);
+    std::memcpy(FieldValuesPaneEntry.id, RowEntryId(entry->data).c_str(), kEntryIdLength);
     FieldValuesPaneEntry.id[kEntryIdLength] = 0;
     FieldValuesPaneEntry.contact = RowContactNumber(entry->data);
 }

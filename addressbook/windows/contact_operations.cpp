@@ -213,7 +213,7 @@ MainEntryRead ReadMainEntryForContact(const ItemNode* node, std::unique_ptr<Entr
         ShowInfoMessage(kMessageEntryNotVisible);
         return MainEntryRead::kNoNode;
     }
-    const int status = ReadEntryRecord(RowEntryId(node->data), 0, kNoLock, copy->get());
+    const int status = ReadEntryRecord(RowEntryId(node->data).c_str(), 0, kNoLock, copy->get());
     if (status == rm::kStatusKeyNotFound) {
         ShowInfoMessage(kMessageEntryMissing);
         return MainEntryRead::kMissing;
@@ -441,7 +441,7 @@ bool RefreshContactNode()
         ItemNode* row = nullptr;
         for (ItemNode* n = ::GetFirstItem(); n && !row; n = n->next)
             if (n->data && RowContactNumber(n->data) == contact &&
-                CollateCompareN(RowEntryId(n->data), id, kEntryIdLength) == 0)
+                CollateCompareN(RowEntryId(n->data).c_str(), id, kEntryIdLength) == 0)
                 row = n;
         StoreListWindowList(pane->Handle());
         if (!row) return;

@@ -325,7 +325,7 @@ void UnlinkMarkedRows(HWND list)
         ListWindowData* window = GetListWindowData(list);
         for (ItemNode* n : marked) {
             // The row lists a relation stored from either of its ends.
-            const char* rowId = RowEntryId(n->data);
+            const RowIdText rowId = RowEntryId(n->data);
             const std::uint16_t rowContact = RowContactNumber(n->data);
             UnlinkEntries(rowId, rowContact, entryId.c_str(), entryContact);
             UnlinkEntries(entryId.c_str(), entryContact, rowId, rowContact);
@@ -389,14 +389,14 @@ int EntryContactsLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     const ItemNode* source = sourceRef ? *sourceRef : nullptr;
     ListWindowData* window = GetListWindowData(list);
     if (!window) return 0;
-    if (!source || !source->data || !RowEntryId(source->data)[0]) {
+    if (!source || !source->data || !RowHasEntryId(source->data)) {
         status_ = kLoaderNothingToLoad;
         shownId_[0] = '\0';
         EmptyListWindow(list);
         SetPaneTitle(list, nullptr);
         return 0;
     }
-    const char* id = RowEntryId(source->data);
+    const RowIdText id = RowEntryId(source->data);
     if (flags == kLoaderForceRestart || CollateCompareN(id, shownId_, kEntryIdLength) != 0) {
         ListLoader::BeginEntry(list, sourceView, flags);
         std::memset(key_, 0, sizeof key_);

@@ -352,7 +352,7 @@ bool CRelatedEntriesView::ShowCurrentLinkProperties()
     ItemNode** current = GetListWindowCurrentItemRef(GetListWindow());
     if (!loader || !current || !*current || !(*current)->data || !loader->ShownEntryId()[0]) return false;
     LinkedEntries pair;
-    pair.relatedId = RowEntryId((*current)->data);
+    pair.relatedId = RowEntryId((*current)->data).c_str();
     pair.relatedContact = RowContactNumber((*current)->data);
     pair.entryId = loader->ShownEntryId();
     pair.entryContact = loader->ShownContact();

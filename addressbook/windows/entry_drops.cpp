@@ -38,14 +38,14 @@ bool RowEntryVisible(const ItemNode* row)
 {
     static EntryRecord entry;
     if (!row || !row->data) return false;
-    if (ReadEntryRecord(RowEntryId(row->data), RowContactNumber(row->data), &entry, kNoLock) != 0) return false;
+    if (ReadEntryRecord(RowEntryId(row->data).c_str(), RowContactNumber(row->data), &entry, kNoLock) != 0) return false;
     const int othersRight = UserRecordBuffer.user.rights[0] & kRightSeesOthersPrivate;
     return CanAccessRecordOwner(entry.privateFlag, entry.owner, othersRight) != 0;
 }
 
 bool SameEntryRow(const ItemNode* a, const ItemNode* b)
 {
-    return a && b && a->data && b->data && SameEntryId(RowEntryId(a->data), RowEntryId(b->data)) &&
+    return a && b && a->data && b->data && SameEntryId(RowEntryId(a->data).c_str(), RowEntryId(b->data).c_str()) &&
            RowContactNumber(a->data) == RowContactNumber(b->data);
 }
 
@@ -83,7 +83,7 @@ void RefreshRelatedEntries()
 void CombineDropped(AddressBookListWindow* book, ItemNode* draggedRow, ItemNode* target, bool move)
 {
     if (!draggedRow || !target || !draggedRow->data || !target->data ||
-        SameEntryId(RowEntryId(draggedRow->data), RowEntryId(target->data))) {
+        SameEntryId(RowEntryId(draggedRow->data).c_str(), RowEntryId(target->data).c_str())) {
         PlayEventSound(kRefusedSound);
         return;
     }
@@ -141,9 +141,9 @@ bool RelateEntryNodes(HWND owner, const ItemNode* dragged, const ItemNode* targe
             return false;
         }
     LinkedEntries pair;
-    pair.relatedId = RowEntryId(dragged->data);
+    pair.relatedId = RowEntryId(dragged->data).c_str();
     pair.relatedContact = RowContactNumber(dragged->data);
-    pair.entryId = RowEntryId(target->data);
+    pair.entryId = RowEntryId(target->data).c_str();
     pair.entryContact = RowContactNumber(target->data);
     if (LinkEntries(pair.relatedId.c_str(), pair.relatedContact, pair.entryId.c_str(), pair.entryContact) !=
         LinkResult::kLinked)
@@ -210,7 +210,7 @@ bool ShowEntryRowInAddressBook(const ItemNode* row)
     ItemNode* shown = FindSameEntryInList(book->Handle(), row);
     if (!shown) {
         const EntryRecord saved = EntryBuffer;
-        if (ReadEntryRecord(RowEntryId(row->data), RowContactNumber(row->data), &EntryBuffer, kNoLock) == 0)
+        if (ReadEntryRecord(RowEntryId(row->data).c_str(), RowContactNumber(row->data), &EntryBuffer, kNoLock) == 0)
             InBookList(book, [&] {
                 shown = AppendEntryRow(kRowFull);
                 if (shown) {

@@ -12,6 +12,7 @@
 #include "data/id_counter.h"
 #include "data/record_calls.h"
 #include "folders/access.h"
+#include "framework/entry_row_head.h"
 #include "framework/window_operations.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -157,8 +158,8 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     HWND sourceList = GetViewListWindow(sourceView);
     ItemNode** current = GetListWindowCurrentItemRef(sourceList);
     const ItemNode* entry = current ? *current : nullptr;
-    const char* data = entry ? static_cast<const char*>(entry->data) : nullptr;
-    if (!data || data[0] == '\0' || !GetListWindowData(list)) {
+    const void* data = entry ? entry->data : nullptr;
+    if (!data || !RowHasEntryId(data) || !GetListWindowData(list)) {
         if (GetListWindowData(list)) {
             status_ = kLoaderNothingToLoad;
             ListLoader::BeginEntry(list, HWND(), flags);
@@ -168,10 +169,8 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
         }
         return 1;
     }
-    char id[kEntryIdLength + 1] = {};
-    std::memcpy(id, data, kEntryIdLength);
-    std::uint16_t contact = 0;
-    std::memcpy(&contact, data + kEntryIdLength, sizeof contact);
+    const RowIdText id = RowEntryId(data);
+    const std::uint16_t contact = RowContactNumber(data);
     const bool reload = flags == kLoaderForceRestart || ((flags & kEventEntryChangedAll) && showAll_) ||
                         CollateCompare(id, NotesShownEntryId) != 0 || (!showAll_ && contact != NotesShownContact) ||
                         (contact != 0 && (flags & kEventContactChanged));
@@ -219,13 +218,8 @@ bool EntryNotesLoader::MaySeeEntry(const NoteRecord& note)
     // The Contacts window lists only the contacts the user may see.
     if (ListWindowData* contacts = GetListWindowData(GetViewListWindow(GetWindowTableSlot(kKindContacts)))) {
         for (ItemNode* node = contacts->list.head; node; node = node->next) {
-            const char* data = static_cast<const char*>(node->data);
-            std::uint16_t number = 0;
-            if (!data) continue;
-            std::memcpy(&number, data + kEntryIdLength, sizeof number);
-            if (number == contact && CollateCompare(std::string(data, strnlen(data, kEntryIdLength)).c_str(),
-                                                    id.c_str()) == 0)
-                return true;
+            const void* data = node->data;
+            if (data && RowContactNumber(data) == contact && CompareRowEntryId(data, id.c_str()) == 0) return true;
         }
     }
     if (seenEntry_ != id || seenContact_ != contact) {

@@ -297,11 +297,11 @@ ListPopupFacts ReadListPopupFacts(HWND list, const ItemNode* current)
         facts.hasRow = true;
         facts.rowName = current->name ? current->name : "";
         facts.rowMarked = current->flags & kItemMarked;
-        facts.rowHasEntryId = current->data && RowEntryId(current->data)[0];
+        facts.rowHasEntryId = current->data && RowHasEntryId(current->data);
         if (facts.kind == kKindDocuments && documentRowVerb) facts.documentVerb = documentRowVerb(current);
     }
     const ItemNode* entry = GetCurrentEntryItem();
-    facts.currentEntry = entry && entry->data && RowEntryId(entry->data)[0];
+    facts.currentEntry = entry && entry->data && RowHasEntryId(entry->data);
     // Whether the row's entry may be shown is the active view's own test.
     if (auto* view = dynamic_cast<CBaseView*>(GetActiveView().widget())) {
         facts.mayShowInAddressBook = view->IsCommandEnabled(33378) != 0;

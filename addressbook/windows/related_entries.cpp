@@ -335,7 +335,7 @@ int RelatedEntriesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     ItemNode** sourceRef = GetListWindowCurrentItemRef(GetViewListWindow(sourceView));
     const ItemNode* source = sourceRef ? *sourceRef : nullptr;
     if (!GetListWindowData(list)) return 0;
-    const char* id = source && source->data ? RowEntryId(source->data) : "";
+    const RowIdText id = source && source->data ? RowEntryId(source->data) : RowIdText{};
     const std::uint16_t contact = source && source->data ? RowContactNumber(source->data) : 0;
     if (flags == kLoaderForceRestart || !SameEntryId(id, shownId_) || contact != shownContact_) {
         ListLoader::BeginEntry(list, sourceView, flags);
@@ -405,7 +405,7 @@ int RelatedEntriesLoader::IsAlreadyListed(ItemNode* node)
 {
     if (!node || !node->data) return 0;
     for (ItemNode* row = ::GetFirstItem(); row; row = row->next)
-        if (row != node && row->data && SameEntryId(RowEntryId(row->data), RowEntryId(node->data)) &&
+        if (row != node && row->data && SameEntryId(RowEntryId(row->data).c_str(), RowEntryId(node->data).c_str()) &&
             RowContactNumber(row->data) == RowContactNumber(node->data))
             return 1;
     return 0;

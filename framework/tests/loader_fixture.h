@@ -6,6 +6,7 @@
 #include "core/file_paths.h"
 #include "core/memory.h"
 #include "core/text_store.h"
+#include "framework/entry_row_head.h"
 #include "framework/framework_seams.h"
 #include "framework/list_loader.h"
 #include "framework/list_window.h"
@@ -33,8 +34,10 @@ inline void* EntryData(const std::string& id, std::uint16_t contact)
 {
     char* data = static_cast<char*>(AllocateMemory(32));
     std::memset(data, 0, 32);
-    std::snprintf(data, 25, "%-24s", id.c_str());
-    std::memcpy(data + 24, &contact, sizeof contact);
+    char padded[25];
+    std::snprintf(padded, sizeof padded, "%-24s", id.c_str());
+    SetRowEntryId(data, padded);
+    SetRowContactNumber(data, contact);
     return data;
 }
 
@@ -69,8 +72,8 @@ inline void* BookRow(const char* id, std::uint16_t contact)
 {
     char* data = static_cast<char*>(AllocateMemory(32));
     std::memset(data, 0, 32);
-    std::memcpy(data, id, std::strlen(id));
-    std::memcpy(data + kEntryIdLength, &contact, sizeof contact);
+    SetRowEntryId(data, id);
+    SetRowContactNumber(data, contact);
     return data;
 }
 
@@ -194,7 +197,7 @@ protected:
     int BeginEntry(HWND list, HWND source, int flags) override
     {
         const ItemNode* entry = *GetListWindowCurrentItemRef(GetViewListWindow(source));
-        const std::string id = entry ? std::string(static_cast<const char*>(entry->data), kEntryIdLength) : "";
+        const std::string id = entry ? RowEntryId(entry->data).c_str() : "";
         if (flags == kLoaderForceRestart || id != listedFor) {
             ListLoader::BeginEntry(list, source, flags);
             firstBatch_ = 1;

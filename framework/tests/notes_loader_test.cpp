@@ -7,6 +7,7 @@
 #include "data/note_records.h"
 #include "data/record_calls.h"
 #include "data/tests/records_fixture.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/recordmanager/record_manager_codes.h"
@@ -34,7 +35,7 @@ protected:
     int BeginEntry(HWND list, HWND source, int flags) override
     {
         const ItemNode* entry = *GetListWindowCurrentItemRef(GetViewListWindow(source));
-        const std::string id = entry ? std::string(static_cast<const char*>(entry->data), kEntryIdLength) : "";
+        const std::string id = entry ? RowEntryId(entry->data).c_str() : "";
         if (flags != kLoaderForceRestart && id == listed_)
             return 1;
         ListLoader::BeginEntry(list, source, flags);
@@ -140,7 +141,7 @@ protected:
         for (const char* id : {"ENTRY1", "ENTRY2", "ENTRY3"}) {
             char* data = static_cast<char*>(AllocateMemory(32));
             std::memset(data, 0, 32);
-            std::snprintf(data, 25, "%s", id);
+            SetRowEntryId(data, id);
             AppendItem(id, data);
         }
         ListWindowCreation creation;

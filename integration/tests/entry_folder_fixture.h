@@ -17,6 +17,7 @@
 #include "data/tests/records_fixture.h"
 #include "data/user_file_record.h"
 #include "folders/access.h"
+#include "framework/entry_row_head.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -152,7 +153,7 @@ class AcmeRowViewTest : public EntryFolderTest {
     // The list owns its rows' data.
     auto* row = static_cast<char*>(AllocateMemory(32));
     std::memset(row, 0, 32);
-    std::memcpy(row, "ACME", 4);
+    SetRowEntryId(row, "ACME");
     ResetItemList();
     AppendItem("Acme Tools", row);
     ListWindowCreation creation;

@@ -1,3 +1,4 @@
+#include "framework/entry_row_head.h"
 #include "mail/account_stores.h"
 #include "mail/email_window.h"
 
@@ -316,7 +317,7 @@ TEST_F(EmailWindowTest, DroppedMessageIsSavedForTheEntry) {
   auto* target = reinterpret_cast<ItemNode*>(block.data());
   std::strcpy(target->name, "Smith & Sons");
   char data[40] = {};
-  std::memcpy(data, "SMITH", 5);
+  SetRowEntryId(data, "SMITH");
   target->data = data;
 
   bool replaceEnabled = true, saveChecked = false, saveScreen = false;

@@ -1,3 +1,4 @@
+#include "framework/entry_row_head.h"
 #include "mail/mass_mailing.h"
 
 #include <QTemporaryDir>
@@ -386,7 +387,7 @@ HWND MakeEntryList(const char* className, QWidget& top, std::initializer_list<co
   for (const char* id : ids) {
     char* data = static_cast<char*>(AllocateMemory(32));
     std::memset(data, 0, 32);
-    std::strncpy(data, id, 24);
+    SetRowEntryId(data, id);
     ItemNode* node = AppendItem(id, data);
     if (std::strcmp(id, "NOPE") != 0) node->flags |= kItemMarked;
   }

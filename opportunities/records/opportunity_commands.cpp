@@ -187,7 +187,7 @@ bool CurrentEntryRow(EntryRowChoice* row)
 {
     const ItemNode* node = GetCurrentEntryItem();
     if (!node || !node->data) return false;
-    row->entryId = RecordText(RowEntryId(node->data), 24);
+    row->entryId = RecordText(RowEntryId(node->data).c_str(), 24);
     row->contactNumber = RowContactNumber(node->data);
     row->name = node->name;
     return true;
@@ -543,12 +543,12 @@ int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber)
 {
     const unsigned addressRights = GetFrameworkSeams().rightsWord ? GetFrameworkSeams().rightsWord(0) : 1;
     if (!(addressRights & 1)) return 1;
-    // The Address Book's rows begin with the entry id and contact number.
+    // The Address Book finds or adds a row by the head of one.
     std::vector<char> block(sizeof(ItemNode) + 1, 0);
     auto* node = reinterpret_cast<ItemNode*>(block.data());
     char data[kRowValuesOffset + 1] = {};
-    std::strncpy(data, entryId, 24);
-    std::memcpy(data + kRowContactOffset, &contactNumber, sizeof contactNumber);
+    SetRowEntryId(data, entryId);
+    SetRowContactNumber(data, contactNumber);
     node->data = data;
     if (ShowEntryRowInAddressBook(node)) {
         // The Address Book comes forward with the entry as its current row.

@@ -1,6 +1,7 @@
 // The graph's counting and settings, the e-mail recipients screen's rules, and
 // the folder conversion chooser.
 
+#include "framework/entry_row_head.h"
 #include "printing/tests/report_fixture.h"
 
 #include "core/busy_windows.h"
@@ -224,7 +225,7 @@ class ScreensTest : public ReportsTest {
     for (int i = 0; i < count; ++i) {
       char* data = static_cast<char*>(AllocateMemory(32));
       std::memset(data, 0, 32);
-      std::snprintf(data, kEntryIdLength, "E%d", i);
+      SetRowEntryId(data, ("E" + std::to_string(i)).c_str());
       ItemNode* node = AppendItem("row", data);
       if (i < marked) node->flags |= kItemMarked;
     }

@@ -2,6 +2,7 @@
 // A list window of the test's rows and columns in a host window, printed through
 // the list bodies, with the output read back from the PDF or RTF file.
 
+#include "framework/entry_row_head.h"
 #include "print_fixture.h"
 
 #include "framework/item_list.h"
@@ -53,7 +54,7 @@ protected:
             // Entry-like data: rows without an id are never printed from entry lists.
             char* data = static_cast<char*>(AllocateMemory(32));
             std::memset(data, 0, 32);
-            std::snprintf(data, 25, "%s", name.c_str());
+            SetRowEntryId(data, name.c_str());
             AppendItem(name.c_str(), data);
         }
         ListWindowCreation creation;

@@ -57,7 +57,9 @@ protected:
             const std::size_t size = kRowValuesOffset + 1 + e.name.size() + sizeof e.date + sizeof e.amount;
             auto* data = static_cast<uint8_t*>(AllocateMemory(size));
             std::memset(data, 0, size);
-            std::snprintf(reinterpret_cast<char*>(data), 25, "ID%02d", static_cast<int>(i));
+            char id[8];
+            std::snprintf(id, sizeof id, "ID%02d", static_cast<int>(i));
+            SetRowEntryId(data, id);
             uint8_t* p = data + kRowValuesOffset;
             *p++ = static_cast<uint8_t>(e.name.size());
             std::memcpy(p, e.name.data(), e.name.size());

@@ -1,3 +1,4 @@
+#include "framework/entry_row_head.h"
 #include "printing_fixture.h"
 
 #include "addressbook/windows/note_rows.h"
@@ -76,7 +77,7 @@ class MailingEntriesTest : public printing_test::PrintingTest {
   std::vector<int> Mailed(const char* id, bool contactsAllowed, bool includeContacts) {
     char* data = static_cast<char*>(AllocateMemory(32));
     std::memset(data, 0, 32);
-    std::snprintf(data, 25, "%s", id);
+    SetRowEntryId(data, id);
     ItemNode row{};
     row.data = data;
     std::vector<int> contacts;
@@ -121,7 +122,7 @@ TEST_F(MailingEntriesTest, TheAddressListPrintsEachEntryWithTheContactsTheUserMa
   ResetItemList();
   char* data = static_cast<char*>(AllocateMemory(32));
   std::memset(data, 0, 32);
-  std::snprintf(data, 25, "ACME");
+  SetRowEntryId(data, "ACME");
   AppendItem("ACME 0", data);
   ListWindowCreation creation;
   creation.columnCount = 1;

@@ -82,7 +82,7 @@ class PaneListPrintTest : public list_test::EntryOperationsTest {
         for (const char* id : {"PRN-A", "PRN-B"}) {
             char* data = static_cast<char*>(AllocateMemory(32));
             std::memset(data, 0, 32);
-            std::snprintf(data, 25, "%s", id);
+            SetRowEntryId(data, id);
             AppendItem(id, data);
         }
         ListWindowCreation creation;
@@ -176,7 +176,7 @@ TEST_F(PaneListPrintTest, AStepAskedForWhileTheRowsAreHeldWaitsForTheHoldToEnd)
         PushItemList();
         LoadListWindowList(pane);
         EXPECT_EQ(GetFirstItem(), shown) << "the rows held stay";
-        EXPECT_STREQ(RowEntryId(GetFirstItem()->data), "PRN-A");
+        EXPECT_STREQ(RowEntryId(GetFirstItem()->data).c_str(), "PRN-A");
         PopItemList();
     }
     // The host of this pane is a plain window: the step that waited runs here.
@@ -184,7 +184,7 @@ TEST_F(PaneListPrintTest, AStepAskedForWhileTheRowsAreHeldWaitsForTheHoldToEnd)
     PushItemList();
     LoadListWindowList(pane);
     ASSERT_NE(GetFirstItem(), nullptr);
-    EXPECT_STREQ(RowEntryId(GetFirstItem()->data), "PRN-B");
+    EXPECT_STREQ(RowEntryId(GetFirstItem()->data).c_str(), "PRN-B");
     PopItemList();
 }
 

@@ -130,7 +130,7 @@ class EmailEntriesTest : public FolderShellFixture {
   }
   static std::string BookRowId() {
     ItemNode* row = BookRow();
-    return row && row->data ? RowEntryId(row->data) : std::string();
+    return row && row->data ? RowEntryId(row->data).c_str() : std::string();
   }
 
   // The Save Address Book Entry As screen gets the kind, then the entry editor
@@ -205,7 +205,7 @@ TEST_F(EmailEntriesTest, ADroppedMessagesSenderBecomesAnEntryOfTheChosenKind) {
     Pump();
     ItemNode* added = BookRow();
     ASSERT_TRUE(added && added->data);
-    const std::string id = RowEntryId(added->data);
+    const std::string id = RowEntryId(added->data).c_str();
     ASSERT_NE(id, before) << BoxTexts();
     const uint16_t contact = RowContactNumber(added->data);
     auto entry = std::make_unique<EntryRecord>();
@@ -263,7 +263,7 @@ TEST_F(EmailEntriesTest, ShowInAddressBookBringsUpTheMessagesEntry) {
   ItemNode* last = BookRow();
   ASSERT_TRUE(last && last->data);
   while (last->next) last = last->next;
-  const std::string id = RowEntryId(last->data);
+  const std::string id = RowEntryId(last->data).c_str();
   const uint16_t contact = RowContactNumber(last->data);
   ASSERT_NE(id, BookRowId()) << "the entry is not the current row yet";
   EmailMessage owner;

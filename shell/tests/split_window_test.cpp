@@ -14,6 +14,7 @@
 #include "addressbook/windows/tab_data_window.h"
 #include "data/user_file_record.h"
 #include "framework/data_window_operations.h"
+#include "framework/entry_row_head.h"
 #include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/tab_window.h"
@@ -99,7 +100,7 @@ class SplitWindowTest : public FolderShellFixture {
     HWND list = GetKindListWindow(kKindAddressBook);
     ItemNode** current = list ? GetListWindowCurrentItemRef(list) : nullptr;
     if (!current || !*current || !(*current)->data) return {};
-    return std::string(static_cast<const char*>((*current)->data), 26);
+    return std::string(static_cast<const char*>((*current)->data), kRowContactOffset + 2);
   }
 
   // Makes the row at that place current in the Address Book list; its key.
@@ -591,9 +592,8 @@ TEST_F(SplitWindowTest, TheAddressBookOpensOnTheListTheSettingOrTheUserChooses) 
   ASSERT_EQ(SaveLastSessionList(*list), 0);
   const int session = GetLastSessionListNumber();
   ASSERT_GT(session, 0);
-  uint16_t contact = 0;
-  std::memcpy(&contact, key.data() + 24, sizeof contact);
-  ASSERT_EQ(SaveKeysOver(session, {MakeEntryKey(key.substr(0, 24).c_str(), contact)}), 0);
+  const RowIdText id = RowEntryId(key.data());
+  ASSERT_EQ(SaveKeysOver(session, {MakeEntryKey(id, RowContactNumber(key.data()))}), 0);
 
   const struct {
     const char* name;

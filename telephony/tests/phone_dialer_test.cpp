@@ -2,6 +2,7 @@
 // each call note mode writes, the call results and their rights, and whole calls
 // through the dialer window with a modem on a pseudo-terminal.
 
+#include "framework/entry_row_head.h"
 #include "telephony/phone_dialer.h"
 
 #include <QApplication>
@@ -190,7 +191,7 @@ class DialerFolderTest : public records_test::RecordsTest {
     for (const char* id : {"ACME", "BETA"}) {
       char* data = static_cast<char*>(AllocateMemory(32));
       std::memset(data, 0, 32);
-      std::snprintf(data, 25, "%s", id);
+      SetRowEntryId(data, id);
       AppendItem(id, data);
     }
     ListWindowCreation creation;

@@ -75,7 +75,7 @@ TEST_F(AddEditTest, AddedEntryIsStoredAndBecomesTheCurrentRow)
     EXPECT_EQ(r.RecType[0], '2');
     EXPECT_TRUE(RowShown("ADDED0001", 0));
     ASSERT_NE(window.current, nullptr);
-    EXPECT_STREQ(RowEntryId(window.current->data), "ADDED0001");
+    EXPECT_STREQ(RowEntryId(window.current->data).c_str(), "ADDED0001");
 }
 
 TEST_F(AddEditTest, NamesGivenPresetTheNewEntry)
@@ -107,7 +107,7 @@ TEST_F(AddEditTest, EditedRowShowsTheChangeAtOnce)
 {
     ItemNode* row = FirstIndividualRow();
     ASSERT_NE(row, nullptr);
-    const std::string id = RowEntryId(row->data);
+    const std::string id = RowEntryId(row->data).c_str();
     window.current = row;
     QTimer::singleShot(0, [&] {
         SetDlgItemText(Page(kAddressPage), 109, "Zyxwvut");
@@ -164,7 +164,7 @@ TEST_F(AddEditTest, EditAfterShowingAlternateAddressesStoresTheEntry)
     PushItemList();
     LoadItemListState(&window.list);
     for (ItemNode* n = GetFirstItem(); n; n = n->next)
-        if (std::string(RowEntryId(n->data)) == "POS1") row = n;
+        if (std::string(RowEntryId(n->data).c_str()) == "POS1") row = n;
     PopItemList();
     ASSERT_NE(row, nullptr);
     QTimer::singleShot(0, [&] {

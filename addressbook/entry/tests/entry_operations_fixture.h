@@ -267,7 +267,7 @@ class EntryOperationsTest : public ListFolderTest {
         PushItemList();
         LoadItemListState(&window.list);
         for (ItemNode* n = GetFirstItem(); n; n = n->next)
-            if (std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)) == wanted)
+            if (std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)) == wanted)
                 window.current = n;
         StoreItemListState(&window.list);
         PopItemList();

@@ -240,7 +240,7 @@ TEST_F(NewEntryKeysTest, AddNamedEntryInsertsTheEntryAndShowsItsRow)
     EXPECT_STREQ(added.nameKind, "C");
     EXPECT_EQ(added.RecType[0], '1');
     ASSERT_NE(window.current, nullptr);
-    EXPECT_EQ(std::string(RowEntryId(window.current->data)), id);
+    EXPECT_EQ(std::string(RowEntryId(window.current->data).c_str()), id);
 
     SetSettings(0, 20);
     EntryBuffer.RecType[0] = '2';

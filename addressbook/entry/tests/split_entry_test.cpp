@@ -110,7 +110,7 @@ TEST_F(SplitEntryTest, WithTheCompanyBoxTheCompanyIsMadeAndThePersonBecomesConta
     EXPECT_EQ(CountOf(kNoteDependants, "ANN"), 3);
     EXPECT_TRUE(Shown("NEWID/0"));
     ASSERT_NE(window.current, nullptr);
-    EXPECT_EQ(std::string(RowEntryId(window.current->data)) + "/" +
+    EXPECT_EQ(std::string(RowEntryId(window.current->data).c_str()) + "/" +
                   std::to_string(RowContactNumber(window.current->data)),
               "NEWID/1");
 }
@@ -137,7 +137,7 @@ TEST_F(SplitEntryTest, WithoutTheBoxTheCopyKeepsItsNumbers)
     EXPECT_EQ(CountOf(kNoteDependants, "NEWID", 1), 1);
     EXPECT_EQ(CountOf(kNoteDependants, "NEWID"), 2) << "with every contact number";
     EXPECT_EQ(CountOf(kAppointmentDependants, "NEWID", 2), 1);
-    EXPECT_EQ(window.current != nullptr && std::string(RowEntryId(window.current->data)) == "NEWID", true);
+    EXPECT_EQ(window.current != nullptr && std::string(RowEntryId(window.current->data).c_str()) == "NEWID", true);
 }
 
 TEST_F(SplitEntryTest, AnIdInUseOrEmptyIsRefusedAndNothingIsMade)

@@ -204,7 +204,7 @@ TEST_F(EntryListBuilderTest, ContactRowsShowTheirParentsAddressFields)
     PushItemList();
     LoadItemListState(&window.list);
     for (ItemNode* n = GetFirstItem(); n; n = n->next) {
-        const std::string id = RowEntryId(n->data);
+        const std::string id = RowEntryId(n->data).c_str();
         const std::string row = id + "/" + std::to_string(RowContactNumber(n->data));
         const bool contact = contacts.count(row) != 0;
         if (!contact && !others.count(row)) continue;
@@ -270,7 +270,7 @@ TEST_F(EntryListBuilderTest, RowsShowUserDefinedValuesOfAColumnThereAtTheStartOr
             const uint8_t* end = nullptr;
             const uint8_t* value = FindColumnValue(n->data, index, &end);
             ValueText(value, end, text, CurrentListState->columns[index], nullptr);
-            EXPECT_EQ(regions.count(text), 1u) << RowEntryId(n->data) << " shows \"" << text << "\"";
+            EXPECT_EQ(regions.count(text), 1u) << RowEntryId(n->data).c_str() << " shows \"" << text << "\"";
         }
         PopItemList();
         EXPECT_EQ(rows, Listed());
@@ -289,7 +289,7 @@ TEST_F(EntryListBuilderTest, UndoAcrossAReplacedListBringsBackEachRowWithItsText
         PushItemList();
         LoadItemListState(&window.list);
         for (ItemNode* n = GetFirstItem(); n; n = n->next) {
-            std::string row = std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)) +
+            std::string row = std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)) +
                               " " + n->name;
             for (int c = 0; c < CurrentListState->columnCount; ++c) {
                 const uint8_t* end = nullptr;
@@ -323,8 +323,8 @@ TEST(EntryRowIndexTest, TakeAnswersTheEarliestRowAndForgetsIt)
     ResetItemList();
     auto row = [](const char* id, uint16_t contact) {
         auto* data = static_cast<char*>(AllocateMemory(kRowValuesOffset + 1));
-        std::strncpy(data, id, 23);
-        std::memcpy(data + kRowContactOffset, &contact, sizeof contact);
+        SetRowEntryId(data, id);
+        SetRowContactNumber(data, contact);
         return AppendItem(id, data);
     };
     for (int i = 0; i < 100; ++i) row(("E" + std::to_string(i)).c_str(), 0);
@@ -354,8 +354,8 @@ TEST(EntryRowIndexTest, FindsTheEarliestRowAndForgetsRemovedOnes)
     ResetItemList();
     auto row = [](const char* id, uint16_t contact) {
         auto* data = static_cast<char*>(AllocateMemory(kRowValuesOffset + 1));
-        std::strncpy(data, id, 23);
-        std::memcpy(data + kRowContactOffset, &contact, sizeof contact);
+        SetRowEntryId(data, id);
+        SetRowContactNumber(data, contact);
         return AppendItem(id, data);
     };
     std::vector<ItemNode*> rows;

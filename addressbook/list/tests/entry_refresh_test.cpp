@@ -67,7 +67,7 @@ TEST_F(EntryRefreshTest, StaleRowOfADeletedEntryLosesItsFlagAndStays)
     LoadItemListState(&window.list);
     ItemNode* row = RowAt(3);
     RowStale(row->data) = 1;
-    std::string id = RowEntryId(row->data);
+    std::string id = RowEntryId(row->data).c_str();
     const uint16_t contact = RowContactNumber(row->data);
     const std::string name = row->name;
     StoreItemListState(&window.list);
@@ -139,8 +139,8 @@ TEST_F(EntryRefreshTest, RowsTakingAChangedAddressAreRebuilt)
     LoadItemListState(&window.list);
     std::string id;
     for (ItemNode* n = GetFirstItem(); n; n = n->next)
-        if (RowKind(n->data) == '3' && RowEntryId(n->data)[0]) {
-            id = RowEntryId(n->data);
+        if (RowKind(n->data) == '3' && RowHasEntryId(n->data)) {
+            id = RowEntryId(n->data).c_str();
             n->flags |= kItemMarked;
             break;
         }
@@ -162,7 +162,7 @@ TEST_F(EntryRefreshTest, RowsTakingAChangedAddressAreRebuilt)
     LoadItemListState(&window.list);
     int rebuilt = 0, marked = 0;
     for (ItemNode* n = GetFirstItem(); n; n = n->next) {
-        if (std::strcmp(RowEntryId(n->data), id.c_str()) != 0) continue;
+        if (std::strcmp(RowEntryId(n->data).c_str(), id.c_str()) != 0) continue;
         const uint8_t* end;
         const uint8_t* city = FindColumnValue(n->data, 1, &end);
         ASSERT_NE(city, nullptr);

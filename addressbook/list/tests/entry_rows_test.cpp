@@ -56,7 +56,7 @@ TEST_F(EntryRowsTest, RowHeadCarriesKeyKindHistoryAndPrefixShiftsValues)
     char name[325];
     void* data = MakeEntryListNode(name, 0x5, kRowFull, nullptr);
     ASSERT_NE(data, nullptr);
-    EXPECT_STREQ(RowEntryId(data), "ABC");
+    EXPECT_STREQ(RowEntryId(data).c_str(), "ABC");
     EXPECT_EQ(RowContactNumber(data), 7);
     EXPECT_EQ(RowHistory(data), 0x5);
     EXPECT_EQ(RowStale(data), 0);
@@ -153,7 +153,7 @@ TEST_F(EntryRowsTest, PlaceholderKeepsTheHeadAndMarksTheRowStale)
     RowHistory(row->data) = 3;
     void* placeholder = MakeEntryListNode(nullptr, 3, kRowPlaceholder, row->data);
     ASSERT_NE(placeholder, nullptr);
-    EXPECT_STREQ(RowEntryId(placeholder), "P1");
+    EXPECT_STREQ(RowEntryId(placeholder).c_str(), "P1");
     EXPECT_EQ(RowStale(placeholder), 1);
     EXPECT_EQ(RowHistory(placeholder), 3);
     ItemNode* second = AppendItem("Acme", placeholder);

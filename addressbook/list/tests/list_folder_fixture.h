@@ -61,7 +61,7 @@ class FakeListWindow : public EntryListWindow {
         PushItemList();
         LoadItemListState(&list);
         for (ItemNode* n = GetFirstItem(); n; n = n->next)
-            rows.push_back(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            rows.push_back(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         PopItemList();
         return rows;
     }

@@ -768,7 +768,7 @@ int main(int argc, char** argv)
         ItemNode* first = window.list.head;
         while (first && first->previous) first = first->previous;
         for (ItemNode* n = first; n; n = n->next)
-            firstRows.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            firstRows.insert(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
     };
     Report("search_within", "position Man within the city range B..D",
            Measure(window, cityRange,

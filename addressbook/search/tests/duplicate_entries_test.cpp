@@ -59,7 +59,7 @@ class DuplicateEntriesTest : public RowTest {
         PushItemList();
         LoadItemListState(&window.list);
         for (ItemNode* n = GetFirstItem(); n; n = n->next)
-            if (n->flags & kItemMarked) rows.push_back(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            if (n->flags & kItemMarked) rows.push_back(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         PopItemList();
         return rows;
     }

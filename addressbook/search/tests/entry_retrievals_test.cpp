@@ -172,7 +172,7 @@ TEST_F(RetrievalTest, ExactEntryJoinsTheListByTheCombineMode)
     EXPECT_EQ(FindEntryByIdAndContact(&window, criteria), 1);
     EXPECT_EQ(AsSet(window.Rows()), (std::set<std::string>{id + "/0", id + "/1"}));
     ASSERT_TRUE(window.current);
-    EXPECT_EQ(std::string(RowEntryId(window.current->data)), id);
+    EXPECT_EQ(std::string(RowEntryId(window.current->data).c_str()), id);
     EXPECT_EQ(RowContactNumber(window.current->data), 0);
     // A contact number that does not exist finds nothing.
     criteria.contactNumber = 59000;

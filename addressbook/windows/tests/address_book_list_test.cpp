@@ -187,7 +187,7 @@ class AddressBookListTest : public ListFolderTest {
     {
         std::set<std::string> rows;
         for (ItemNode* n = FirstShown(); n; n = n->next)
-            rows.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            rows.insert(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         return rows;
     }
     ItemNode* FirstShown()
@@ -368,7 +368,7 @@ TEST_F(AddressBookListTest, HistoryCommandsClearTheHistoryAndKeepTheMarkedRows)
     for (ItemNode* n = FirstShown(); n; n = n->next, ++place)
         if (place == 1 || place == 3) {
             n->flags |= kItemMarked;
-            marked.insert(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            marked.insert(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         }
     ASSERT_EQ(marked.size(), 2u);
     ASSERT_EQ(Command(kCommandKeepMarked), 0);
@@ -747,7 +747,7 @@ TEST_F(AddressBookListTest, TypingMovesToTheFirstRowThatBeginsWithTheLetters)
         ASSERT_EQ(GetListWindowData(list_)->list.sortColumn, sort.column);
         const auto textOf = [&](ItemNode* row) {
             return sort.column == 0 ? std::string(row->name)
-                                    : cityOf[std::string(RowEntryId(row->data)) + "/" +
+                                    : cityOf[std::string(RowEntryId(row->data).c_str()) + "/" +
                                              std::to_string(RowContactNumber(row->data))];
         };
         // Two letters that begin a row past the first few, and the first row they begin.
@@ -784,7 +784,7 @@ class LongListTest : public AddressBookListTest {
     int EntryCount() const override { return 600; }
     static std::string RowKey(const ItemNode* row)
     {
-        return std::string(RowEntryId(row->data)) + "/" + std::to_string(RowContactNumber(row->data));
+        return std::string(RowEntryId(row->data).c_str()) + "/" + std::to_string(RowContactNumber(row->data));
     }
 };
 

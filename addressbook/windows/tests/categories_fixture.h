@@ -18,6 +18,7 @@
 #include "data/field_definitions.h"
 #include "data/field_values.h"
 #include "data/record_calls.h"
+#include "framework/entry_row_head.h"
 #include "platform/recordmanager/record_manager_codes.h"
 #include "data/tests/records_fixture.h"
 #include "framework/base_view.h"
@@ -169,7 +170,7 @@ protected:
         for (const char* id : {"ENTRY1", "ENTRY2"}) {
             char* data = static_cast<char*>(AllocateMemory(32));
             std::memset(data, 0, 32);
-            std::snprintf(data, 25, "%s", id);
+            SetRowEntryId(data, id);
             AppendItem(id, data);
         }
         ListWindowCreation creation;

@@ -21,6 +21,7 @@
 #include "addressbook/windows/contacts_window.h"
 #include "addressbook/windows/tests/combined_book_column.h"
 #include "core/memory.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/ui/window_classes.h"
@@ -94,7 +95,7 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
         for (const char* id : ids) {
             char* data = static_cast<char*>(AllocateMemory(32));
             std::memset(data, 0, 32);
-            std::snprintf(data, 25, "%s", id);
+            SetRowEntryId(data, id);
             AppendItem(id, data);
         }
         ListWindowCreation creation;
@@ -118,7 +119,7 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
         PushItemList();
         LoadListWindowList(pane);
         for (ItemNode* n = GetFirstItem(); n; n = n->next)
-            rows.push_back(std::string(RowEntryId(n->data)) + "/" + std::to_string(RowContactNumber(n->data)));
+            rows.push_back(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         PopItemList();
         return rows;
     }
@@ -140,7 +141,7 @@ class ContactsPaneTest : public list_test::EntryOperationsTest {
         static char data[32];
         static ItemNode node;
         std::memset(data, 0, sizeof data);
-        std::snprintf(data, 25, "%s", id);
+        SetRowEntryId(data, id);
         node.data = data;
         return &node;
     }
@@ -505,8 +506,8 @@ TEST_F(ContactsPaneTest, AContactEditedFromTheAddressBookNeedsItsMainEntryAndSho
     } kCases[] = {{kCompany, 2, true}, {kHidden, 1, false}};
     for (const auto& c : kCases) {
         std::memset(data, 0, sizeof data);
-        std::snprintf(data, 25, "%s", c.id);
-        std::memcpy(data + 24, &c.contact, sizeof c.contact);
+        SetRowEntryId(data, c.id);
+        SetRowContactNumber(data, c.contact);
         row.data = data;
         editorRuns = 0;
         EXPECT_EQ(EditContactFromAddressBook(nullptr, HWND(), &row), c.edited) << c.id;

@@ -27,7 +27,7 @@ protected:
         PushItemList();
         LoadItemListState(&window.list);
         ItemNode* first = GetFirstItem();
-        std::memcpy(id, RowEntryId(first->data), 24);
+        std::memcpy(id, RowEntryId(first->data).c_str(), 24);
         contact = RowContactNumber(first->data);
         PopItemList();
         InitItemListState(&rows);

@@ -23,6 +23,7 @@
 #include "addressbook/windows/tests/combined_book_column.h"
 #include "core/memory.h"
 #include "framework/base_documents.h"
+#include "framework/entry_row_head.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -93,8 +94,8 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         ResetItemList();
         char* data = static_cast<char*>(AllocateMemory(32));
         std::memset(data, 0, 32);
-        std::snprintf(data, 25, "%s", id);
-        std::memcpy(data + 24, &contact, sizeof contact);
+        SetRowEntryId(data, id);
+        SetRowContactNumber(data, contact);
         AppendItem(id, data);
         ListWindowCreation creation;
         creation.columnCount = 1;
@@ -118,9 +119,7 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         PushItemList();
         LoadListWindowList(list);
         for (ItemNode* n = GetFirstItem(); n; n = n->next) {
-            uint16_t contact = 0;
-            std::memcpy(&contact, static_cast<const char*>(n->data) + 24, sizeof contact);
-            rows.push_back(std::string(static_cast<const char*>(n->data)) + "/" + std::to_string(contact));
+            rows.push_back(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
         }
         PopItemList();
         return rows;
@@ -160,8 +159,8 @@ class RelatedEntriesTest : public list_test::EntryOperationsTest {
         std::strcpy(row->name, name);
         char* data = static_cast<char*>(AllocateMemory(64));
         std::memset(data, 0, 64);
-        std::snprintf(data, 25, "%s", id);
-        std::memcpy(data + 24, &contact, sizeof contact);
+        SetRowEntryId(data, id);
+        SetRowContactNumber(data, contact);
         row->data = data;
         return row;
     }
@@ -466,7 +465,7 @@ TEST_F(RelatedEntriesTest, UnlinkingGoesFromTheEntryTheListShows)
     PushItemList();
     LoadListWindowList(list);
     for (ItemNode* n = GetFirstItem(); n; n = n->next) {
-        const std::string id = static_cast<const char*>(n->data);
+        const std::string id = RowEntryId(n->data).c_str();
         if (id == "REL-A") GetListWindowData(list)->current = n;
         if (id == "REL-C") n->flags |= kItemMarked;
     }
