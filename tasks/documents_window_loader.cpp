@@ -96,7 +96,7 @@ int EntryDocumentsLoader::BeginEntry(HWND list, HWND sourceView, int flags) {
   HWND sourceList = GetViewListWindow(sourceView);
   ItemNode** current = GetListWindowCurrentItemRef(sourceList);
   const ItemNode* entry = current ? *current : nullptr;
-  const void* data = entry ? entry->data : nullptr;
+  const void* data = entry ? static_cast<const void*>(entry->data) : nullptr;
   const auto& objects = GetDocumentsObjectSeams();
   if (!data || !RowHasEntryId(data) || !GetListWindowData(list)) {
     if (GetListWindowData(list)) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "addressbook/list/entry_reads.h"
 #include "addressbook/list/list_state.h"
@@ -36,10 +38,19 @@ constexpr int kDurationLabelText = 645;
 constexpr int kLabelText = 2405;
 constexpr std::uint16_t kCallNoteType = 2;
 constexpr std::uint32_t kNoteInsertedChange = 4096;
-// A Hotlist row keeps the mark after its entry's id (0) and contact number (24);
-// an entry row right after its key, over its kind character and history byte.
+// A Hotlist row keeps the mark after its entry's id (0) and contact number (24).
+// An Address Book or Contacts row has no room for it (its kind character and
+// history byte follow its key), so the marks of entries go in EntryMarks, which
+// such a row reads by its key; a row rebuilt while the dialer is open keeps its
+// mark too.
 constexpr std::size_t kHotlistMarkOffset = 26;
-constexpr std::size_t kEntryRowMarkOffset = kRowKindOffset;
+
+struct EntryMark {
+  std::string id;
+  std::uint16_t contact;
+  std::uint16_t result;
+};
+std::vector<EntryMark> EntryMarks;
 
 struct FixedResult {
   std::uint16_t number;
@@ -61,7 +72,8 @@ ItemNode* FirstNode(const ItemListState& list) {
 }
 
 // Sets the mark on the rows of the entry (every row with a null id) in one list
-// of entry rows, or of Hotlist rows.
+// of Hotlist rows; in a list of entry rows counts the entry's rows, whose mark
+// EntryMarks holds.
 int MarkRows(const ItemListState& list, bool entryRows, const char* entryId, std::uint16_t contact,
              std::uint16_t mark) {
   const RowIdProbe probe(entryId ? entryId : "");
@@ -69,24 +81,39 @@ int MarkRows(const ItemListState& list, bool entryRows, const char* entryId, std
   for (ItemNode* node = FirstNode(list); node; node = node->next) {
     if (!node->data) continue;
     auto* data = static_cast<char*>(node->data);
-    if (entryId) {
-      if (entryRows) {
-        if (probe.Compare(data) != 0 || RowContactNumber(data) != contact) continue;
-      } else {
-        char id[25] = {};
-        std::memcpy(id, data, 24);
-        std::uint16_t rowContact = 0;
-        std::memcpy(&rowContact, data + 24, sizeof rowContact);
-        if (CollateCompare(id, entryId) != 0 || rowContact != contact) continue;
-      }
+    if (entryRows) {
+      if (entryId && (probe.Compare(data) != 0 || RowContactNumber(data) != contact)) continue;
+      ++marked;
+      continue;
     }
-    std::memcpy(data + (entryRows ? kEntryRowMarkOffset : kHotlistMarkOffset), &mark, sizeof mark);
+    if (entryId) {
+      char id[25] = {};
+      std::memcpy(id, data, 24);
+      std::uint16_t rowContact = 0;
+      std::memcpy(&rowContact, data + 24, sizeof rowContact);
+      if (CollateCompare(id, entryId) != 0 || rowContact != contact) continue;
+    }
+    std::memcpy(data + kHotlistMarkOffset, &mark, sizeof mark);
     ++marked;
   }
   return marked;
 }
 
+// The entry's mark in EntryMarks (ids under the collation), or null.
+EntryMark* FindEntryMark(const char* entryId, std::uint16_t contact) {
+  for (EntryMark& mark : EntryMarks)
+    if (mark.contact == contact && CollateCompare(mark.id.c_str(), entryId) == 0) return &mark;
+  return nullptr;
+}
+
 int MarkEverywhere(const char* entryId, std::uint16_t contact, std::uint16_t mark) {
+  if (!entryId) {
+    EntryMarks.clear();
+  } else if (EntryMark* kept = FindEntryMark(entryId, contact)) {
+    kept->result = mark;
+  } else {
+    EntryMarks.push_back({entryId, contact, mark});
+  }
   int marked = 0;
   for (int kind : {kKindAddressBook, kKindContacts, kKindHotlist}) {
     const HWND list = GetKindListWindow(kind);
@@ -162,10 +189,15 @@ CallNotesWritten WriteCallNotes(int mode, bool mayAddNotes, const char* entryId,
 }
 
 std::uint16_t RowCallResult(const void* rowData) {
+  if (!rowData) return 0;
+  if (IsPackedIdRow(rowData)) {
+    if (EntryMarks.empty()) return 0;
+    const RowIdText id = RowEntryId(rowData);
+    const EntryMark* mark = FindEntryMark(id, RowContactNumber(rowData));
+    return mark ? mark->result : 0;
+  }
   std::uint16_t mark = 0;
-  if (rowData)
-    std::memcpy(&mark, static_cast<const char*>(rowData) + (IsPackedIdRow(rowData) ? kEntryRowMarkOffset : kHotlistMarkOffset),
-                sizeof mark);
+  std::memcpy(&mark, static_cast<const char*>(rowData) + kHotlistMarkOffset, sizeof mark);
   return mark;
 }
 

@@ -43,8 +43,8 @@ struct CallNotesWritten {
 CallNotesWritten WriteCallNotes(int mode, bool mayAddNotes, const char* entryId, std::uint16_t contact,
                                 const std::string& text);
 
-// The call-result mark of an entry row or a Hotlist row (each keeps it beside
-// the entry's key).
+// The call-result mark of an entry row (kept beside the lists, by the row's key)
+// or a Hotlist row (kept in the row, beside the entry's key).
 std::uint16_t RowCallResult(const void* rowData);
 // Marks every row of the entry (id under the collation, contact number) in the
 // Address Book list and the Address Book's kept rows, the Contacts list and the

@@ -158,7 +158,7 @@ int EntryNotesLoader::BeginEntry(HWND list, HWND sourceView, int flags)
     HWND sourceList = GetViewListWindow(sourceView);
     ItemNode** current = GetListWindowCurrentItemRef(sourceList);
     const ItemNode* entry = current ? *current : nullptr;
-    const void* data = entry ? entry->data : nullptr;
+    const void* data = entry ? static_cast<const void*>(entry->data) : nullptr;
     if (!data || !RowHasEntryId(data) || !GetListWindowData(list)) {
         if (GetListWindowData(list)) {
             status_ = kLoaderNothingToLoad;

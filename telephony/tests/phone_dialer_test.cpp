@@ -192,6 +192,8 @@ class DialerFolderTest : public records_test::RecordsTest {
       char* data = static_cast<char*>(AllocateMemory(32));
       std::memset(data, 0, 32);
       SetRowEntryId(data, id);
+      data[kRowKindOffset] = '1';
+      data[kRowHistoryOffset] = 5;
       AppendItem(id, data);
     }
     ListWindowCreation creation;
@@ -211,6 +213,20 @@ class DialerFolderTest : public records_test::RecordsTest {
     while (node && node->previous) node = node->previous;
     for (; node; node = node->next) marks.push_back(RowCallResult(node->data));
     return marks;
+  }
+  // Each of the book's rows' kind character and history byte, which the marks
+  // must leave alone.
+  std::string KindsAndHistories() {
+    std::string heads;
+    ListWindowData* data = GetListWindowData(GetFirstChildWindow(book_));
+    ItemNode* node = data ? data->list.head : nullptr;
+    while (node && node->previous) node = node->previous;
+    for (; node; node = node->next) {
+      const auto* row = static_cast<const char*>(node->data);
+      heads += row[kRowKindOffset];
+      heads += static_cast<char>('0' + row[kRowHistoryOffset]);
+    }
+    return heads;
   }
 
   // Works the next modal dialog other than the dialer once it is up.
@@ -418,11 +434,13 @@ TEST_F(DialerCallTest, ADialledCallIsTimedNotedAndMarkedWithItsResult) {
   }
   EXPECT_EQ((std::vector<std::string>{notes[0].entry, notes[1].entry}), (std::vector<std::string>{"ACME", "ANN"}));
   EXPECT_EQ(Marks(), (std::vector<std::uint16_t>{kResultNoAnswer, 0}));
+  EXPECT_EQ(KindsAndHistories(), "1515") << "a mark written over the row's kind and history";
 
   Press(dialer, kDialerCloseButton);
   EXPECT_FALSE(IsPhoneDialerOpen());
   EXPECT_FALSE(PhoneDialer);
   EXPECT_EQ(Marks(), (std::vector<std::uint16_t>{0, 0})) << "closing takes the marks off";
+  EXPECT_EQ(KindsAndHistories(), "1515") << "taking the marks off cleared the rows' kind and history";
 }
 
 TEST_F(DialerCallTest, ACallTimedWithoutDiallingWritesOnlyThePersonalNoteInModeTwo) {
