@@ -936,6 +936,8 @@ int ShowCurrentItemInAddressBook() {
     if (!row) return 0;
     row->data = &data;
     ShowEntryRowInAddressBook(row);
+    // A node made here gives back the place its data took in the lists' table.
+    row->data = nullptr;
     std::free(row);
     return 0;
 }

@@ -146,6 +146,8 @@ void MakeAddressBookEntryCurrent(const std::string& key) {
   std::string data = key;
   probe->data = data.data();
   ItemNode* found = FindSameEntryInList(list, probe);
+  // A node made here gives back the place its data took in the lists' table.
+  probe->data = nullptr;
   std::free(probe);
   ItemNode** current = GetListWindowCurrentItemRef(list);
   if (!found || !current) return;

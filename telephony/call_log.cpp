@@ -81,19 +81,9 @@ int MarkRows(const ItemListState& list, bool entryRows, const char* entryId, std
   for (ItemNode* node = FirstNode(list); node; node = node->next) {
     if (!node->data) continue;
     auto* data = static_cast<char*>(node->data);
-    if (entryRows) {
-      if (entryId && (probe.Compare(data) != 0 || RowContactNumber(data) != contact)) continue;
-      ++marked;
-      continue;
-    }
-    if (entryId) {
-      char id[25] = {};
-      std::memcpy(id, data, 24);
-      std::uint16_t rowContact = 0;
-      std::memcpy(&rowContact, data + 24, sizeof rowContact);
-      if (CollateCompare(id, entryId) != 0 || rowContact != contact) continue;
-    }
-    std::memcpy(data + kHotlistMarkOffset, &mark, sizeof mark);
+    // The accessors read a Hotlist row's id as text and an entry row's packed.
+    if (entryId && (probe.Compare(data) != 0 || RowContactNumber(data) != contact)) continue;
+    if (!entryRows) std::memcpy(data + kHotlistMarkOffset, &mark, sizeof mark);
     ++marked;
   }
   return marked;

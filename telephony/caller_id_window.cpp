@@ -111,13 +111,16 @@ void Accept() {
   if (FolderIsOpen && selected >= 0) {
     // A row of the entry as the Address Book's rows are made.
     const CallerRow& row = state.rows[static_cast<std::size_t>(selected)];
-    auto* node = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
     char data[kRowValuesOffset] = {};
     SetRowEntryId(data, row.key.IDentification);
     SetRowContactNumber(data, row.key.Contact_Number);
-    node->data = data;
-    haveEntry = ShowEntryRowInAddressBook(node);
-    std::free(node);
+    if (auto* node = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1))) {
+      node->data = data;
+      haveEntry = ShowEntryRowInAddressBook(node);
+      // A node made here gives back the place its data took in the lists' table.
+      node->data = nullptr;
+      std::free(node);
+    }
   }
   CloseCallerIdWindow();
   if (CurrentDialerSettings().callNoteMode != 0)
