@@ -4,6 +4,7 @@
 // rest to the routine or window of the subsystem that does the work.
 
 #include "addressbook/entry/new_entry_keys.h"
+#include "addressbook/list/entry_list_builder.h"
 #include "addressbook/list/entry_refresh.h"
 #include "addressbook/list/saved_list_files.h"
 #include "addressbook/windows/contact_operations.h"
@@ -162,6 +163,11 @@ int ExecuteInitAndCreateRecordCommand(int, DdeConversation& conversation, HWND, 
   std::string name;
   if (!args.Get(2, name, 59)) return Fail(conversation, DdeArgumentError(2));
   if (!(UserRightsWord(UserRecordBuffer, 1) & 0x2)) return Fail(conversation, kDdeRights);
+  // A search still filling the list (the List All a folder opens with) puts its
+  // first row current when it ends, over the entry added here: the client, who
+  // goes on with the entry it added, waits for the list to be complete first.
+  while (StepCurrentSearch(4)) {
+  }
 
   if (kind == '3') {
     std::string second;
