@@ -1,5 +1,6 @@
 #include "data/entry_record.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -30,20 +31,31 @@ bool IsPerson(const EntryRecord& r) {
          r.RecType[0] != '5';
 }
 
-// Every row of a list makes its name through here: a copy, not a formatted print.
-void Append(char* out, size_t size, const char* text) {
-  const size_t n = std::strlen(out);
-  if (n + 1 >= size) return;
-  const size_t m = strnlen(text, size - n - 1);
-  std::memcpy(out + n, text, m);
-  out[n + m] = 0;
-}
+// Every row of a list makes its name through here: copies into a text of at most
+// `size` - 1 bytes that keeps its own length, not a formatted print.
+class NameText {
+ public:
+  NameText(char* out, size_t size) : out_(out), size_(size) { out_[0] = 0; }
 
-// Copies a fixed-width text of the record into a terminated local copy.
+  void Add(const char* text, size_t length) {
+    if (used_ + 1 >= size_) return;
+    const size_t n = std::min(length, size_ - used_ - 1);
+    std::memcpy(out_ + used_, text, n);
+    used_ += n;
+    out_[used_] = 0;
+  }
+  void Add(const char* text) { Add(text, std::strlen(text)); }
+
+ private:
+  char* out_;
+  size_t size_;
+  size_t used_ = 0;
+};
+
+// The length of a fixed-width text of the record, read within its width.
 template <size_t N>
-void Take(char (&to)[N + 1], const char (&from)[N]) {
-  std::memcpy(to, from, N);
-  to[N] = 0;
+size_t FieldLength(const char (&field)[N]) {
+  return strnlen(field, N);
 }
 
 int TouchOne(uint32_t changeKind, const char* id, uint16_t contactNumber, uint16_t raiseTo,
@@ -88,41 +100,38 @@ int InitEntryRecord(void* record) {
 
 void FormatEntryName(const void* record, char* out, int mode) {
   const auto& r = *static_cast<const EntryRecord*>(record);
-  constexpr size_t kSize = sizeof r.displayName;
-  out[0] = 0;
-  char name[81], first[81], initial[81];
-  Take<80>(name, r.Last_Name);
-  Take<80>(first, r.First_Name);
-  Take<80>(initial, r.middleInitial);
+  NameText text(out, sizeof r.displayName);
+  const size_t nameLength = FieldLength(r.Last_Name);
   if (!IsPerson(r)) {
-    if (mode != 2) Append(out, kSize, name);
+    if (mode != 2) text.Add(r.Last_Name, nameLength);
     return;
   }
-  const size_t firstLength = std::strlen(first);
-  const bool hasInitial = initial[0] != 0;
+  const size_t firstLength = FieldLength(r.First_Name);
+  const size_t initialLength = FieldLength(r.middleInitial);
+  const bool hasInitial = initialLength != 0;
   switch (mode) {
     case 0:
-      Append(out, kSize, name);
-      Append(out, kSize, ", ");
-      Append(out, kSize, first);
-      Append(out, kSize, firstLength == 1 ? ". " : " ");
-      Append(out, kSize, initial);
-      if (hasInitial) Append(out, kSize, ".");
+      text.Add(r.Last_Name, nameLength);
+      text.Add(", ");
+      text.Add(r.First_Name, firstLength);
+      text.Add(firstLength == 1 ? ". " : " ");
+      text.Add(r.middleInitial, initialLength);
+      if (hasInitial) text.Add(".");
       break;
     case 1:
-      Append(out, kSize, first);
-      if (firstLength == 1) Append(out, kSize, ". ");
-      else if (firstLength > 1) Append(out, kSize, " ");
-      Append(out, kSize, initial);
-      if (hasInitial) Append(out, kSize, ". ");
-      Append(out, kSize, name);
+      text.Add(r.First_Name, firstLength);
+      if (firstLength == 1) text.Add(". ");
+      else if (firstLength > 1) text.Add(" ");
+      text.Add(r.middleInitial, initialLength);
+      if (hasInitial) text.Add(". ");
+      text.Add(r.Last_Name, nameLength);
       break;
     default:
-      Append(out, kSize, first);
-      if (firstLength == 1) Append(out, kSize, ". ");
-      else if (firstLength > 1) Append(out, kSize, " ");
-      Append(out, kSize, initial);
-      if (hasInitial) Append(out, kSize, ".");
+      text.Add(r.First_Name, firstLength);
+      if (firstLength == 1) text.Add(". ");
+      else if (firstLength > 1) text.Add(" ");
+      text.Add(r.middleInitial, initialLength);
+      if (hasInitial) text.Add(".");
       break;
   }
 }

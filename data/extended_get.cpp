@@ -107,6 +107,18 @@ int AddFilterTermNumber(ExtendedGetFilter* filter, int dataType, int fieldLength
 
 int AddExtractorField(ExtendedGetFilter* filter, int offset, int length) {
   if (!filter) return 0;
+  // A field that starts where the last one ends lengthens it: the answer holds
+  // the same bytes, and each record's share is copied in fewer pieces.
+  if (filter->fieldCount > 0) {
+    uint8_t* last = filter->fields + (filter->fieldCount - 1) * kFieldSize;
+    const uint32_t lastLength = Get16(last);
+    if (Get16(last + 2) + lastLength == static_cast<uint32_t>(offset) && lastLength + length <= 0xFFFF) {
+      Put16(last, static_cast<uint16_t>(lastLength + length));
+      filter->extractedLength = static_cast<uint16_t>(filter->extractedLength + length);
+      DropBuffer(filter);
+      return 1;
+    }
+  }
   const uint32_t size = (filter->fieldCount + 1u) * kFieldSize;
   auto* fields = static_cast<uint8_t*>(ReallocateMemory(filter->fields, size));
   if (!fields) return 0;
@@ -218,8 +230,10 @@ int ExtractedFieldPlace(const ExtendedGetFilter* filter, uint16_t recordOffset) 
   if (!filter) return -1;
   int place = 0;
   for (uint16_t i = 0; i < filter->fieldCount; ++i) {
-    if (Get16(filter->fields + i * kFieldSize + 2) == recordOffset) return place;
-    place += Get16(filter->fields + i * kFieldSize);
+    const uint16_t length = Get16(filter->fields + i * kFieldSize);
+    const uint16_t offset = Get16(filter->fields + i * kFieldSize + 2);
+    if (recordOffset >= offset && recordOffset < offset + length) return place + (recordOffset - offset);
+    place += length;
   }
   return -1;
 }

@@ -57,8 +57,8 @@ void FreeExtendedGetFilter(ExtendedGetFilter* filter);
 int RunExtendedGet(int operation, int positioningOperation, DataFileNumber file,
                    ExtendedGetFilter* filter, void* positionData, uint32_t* length,
                    void* keyBuffer, int keyNumber, const uint16_t* limits, FileTable& table);
-// Where the field that starts at recordOffset of a record lies within each
-// returned record's extracted bytes, or -1 when the filter does not extract it.
+// Where the byte at recordOffset of a record lies within each returned record's
+// extracted bytes (in the first field that holds it), or -1 when no field does.
 int ExtractedFieldPlace(const ExtendedGetFilter* filter, uint16_t recordOffset);
 // The extracted bytes of each returned record not yet taken out of the answer,
 // in order, to look ahead at what the next takes will bring.

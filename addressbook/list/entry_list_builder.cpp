@@ -443,8 +443,9 @@ void EntryListBuilder::RestoreSourceEntries(ItemListState* source)
 
 int EntryListBuilder::DefineEntryExtract()
 {
-    static const int kFields[][2] = {{8, 2},   {50, 2},  {10, 12}, {22, 2},  {24, 24},
-                                     {48, 2},  {52, 60}, {422, 40}, {502, 2}, {132, 2}};
+    // In the record's order: neighbours join into one field of the request.
+    static const int kFields[][2] = {{8, 2},  {10, 12}, {22, 2},   {24, 24}, {48, 2},
+                                     {50, 2}, {52, 60}, {132, 2}, {422, 40}, {502, 2}};
     for (const auto& f : kFields) AddExtractorField(filter, f[0], f[1]);
     return AddColumnExtract(CurrentListState->columnCount, CurrentListState->columns);
 }
@@ -798,7 +799,7 @@ EntryScanBuilder::EntryScanBuilder(EntryListWindow* window, int mode)
 {
     combineMode = mode;
     batchSteps = 10;
-    recordsPerCallScale = 10;
+    recordsPerCallScale = kScanRecordsPerCallScale;
     checkFoundDuplicates = 0;
     InitItemListState(&source_);
     source_.freeData = FreeEntryNodeData;

@@ -129,6 +129,10 @@ class EntryListBuilder : public RecordContext {
     // A physical scan after its first page asks for this many times the records
     // (and rejects) of the step codes per call of the record manager.
     int recordsPerCallScale = 1;
+    // The scale of the physical scans: each call of the record manager costs as
+    // much as tens of records (its read begins and ends, its place is sought
+    // again), while a few hundred records still take well under a millisecond.
+    static constexpr int kScanRecordsPerCallScale = 50;
     char firstKey[24] = {};
     uint16_t firstContact = 0;
     // Rows built anew (not reused); for tests and benchmarks.

@@ -34,7 +34,6 @@ constexpr uint16_t kHighestContactNumber = 59999;
 // Values and parked rows handled in one step at most.
 constexpr int kValuesPerStep = 64;
 constexpr int kRowsPerStep = 32;
-constexpr int kEntryScanRecordsPerCall = 10;
 
 ItemNode* FirstNode(const ItemListState& list)
 {
@@ -353,7 +352,7 @@ void AllFieldsSearch::Prepare()
       physicalScan = 1;
       // Each call costs as much as tens of records: after the first page a call
       // brings as many records as the plain scan's do.
-      recordsPerCallScale = kEntryScanRecordsPerCall;
+      recordsPerCallScale = kScanRecordsPerCallScale;
       filter = CreateExtendedGetFilter(1, 2);
       if (!filter) return;
       const uint8_t excluded[] = {'1', '2', '3'};

@@ -183,7 +183,7 @@ void AddressFieldSearch::Prepare()
   SplitRangeText(criteria_.from, criteria_.to, criteria_.text, static_cast<size_t>(c->size));
   physicalScan = c->key == kNoKey || ContainsWildcard(criteria_.from);
   keyNumber = physicalScan ? 0 : c->key;
-  if (physicalScan) recordsPerCallScale = 10;
+  if (physicalScan) recordsPerCallScale = kScanRecordsPerCallScale;
   testCompanyNames_ = command_ == kCommandSearchCompany && physicalScan &&
                       (criteria_.includeContacts || criteria_.includeCompanies);
   MergeResults(&source_, combineMode);
@@ -656,7 +656,7 @@ void EntryFieldSearch::Prepare()
   fieldOffset_ = static_cast<size_t>(offset);
   physicalScan = key == kNoKey;
   keyNumber = physicalScan ? 0 : key;
-  if (physicalScan) recordsPerCallScale = 10;
+  if (physicalScan) recordsPerCallScale = kScanRecordsPerCallScale;
   MergeResults(&source_, combineMode);
 
   filter = CreateExtendedGetFilter(1, 2);

@@ -30,8 +30,6 @@ constexpr CalendarDate kEarliestNoteDate{1987, 11, 1};
 // they are at least this share of it: a read by key costs about as much as
 // scanning three or four entries.
 constexpr double kNotedShareForEntryScan = 0.25;
-// A physical pass asks for this many times the step's records per call.
-constexpr int kEntryScanRecordsPerCall = 10;
 
 uint32_t RecordCount(DataFileNumber file, FileTable& table)
 {
@@ -405,7 +403,7 @@ void NoteSearch::StartNotedEntries(int notesStatus)
             AddExcludedKindTerms(filter, '4', 0);
             DefineEntryExtract();
             physicalScan = 1;
-            recordsPerCallScale = kEntryScanRecordsPerCall;
+            recordsPerCallScale = kScanRecordsPerCallScale;
             InitEntryRecord(entry_);
             uint32_t length = sizeof(EntryRecord);
             const int first = StepFirstRecord(kEntryFile, entry_, &length, Table());

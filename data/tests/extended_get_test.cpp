@@ -112,6 +112,34 @@ TEST_F(ExtendedGetTest, TermsFilterAndOnlyExtractedFieldsArrive) {
   EXPECT_EQ(std::memcmp(&record, &untouched, sizeof record), 0);
 }
 
+TEST_F(ExtendedGetTest, NeighbouringFieldsJoinAndKeepTheirPlaces) {
+  filter_ = CreateExtendedGetFilter(50, 0);
+  ASSERT_TRUE(AddExtractorField(filter_, 0, 24));
+  ASSERT_TRUE(AddExtractorField(filter_, 24, 2));
+  ASSERT_TRUE(AddExtractorField(filter_, 26, 2));
+  ASSERT_TRUE(AddExtractorField(filter_, 0, 4));
+  EXPECT_EQ(filter_->fieldCount, 2);
+  EXPECT_EQ(filter_->extractedLength, 32);
+  const struct {
+    uint16_t offset;
+    int place;
+  } places[] = {{0, 0}, {24, 24}, {27, 27}, {28, -1}, {44, -1}};
+  for (const auto& p : places) EXPECT_EQ(ExtractedFieldPlace(filter_, p.offset), p.place) << p.offset;
+
+  // Key 2 holds the number values (field 6) only.
+  char key[256] = {};
+  FieldValueRecord position;
+  ASSERT_EQ(RunExtendedGet(rm::kExtendedGetNext, rm::kGetFirst, kFieldValueFile, filter_,
+                           &position, nullptr, key, 2, nullptr, Main()),
+            rm::kStatusEndOfFile);
+  std::vector<std::string> got;
+  FieldValueRecord record;
+  std::memset(&record, 0, sizeof record);
+  while (NextExtractedRecord(filter_, kFieldValueFile, &record, nullptr, Main()) == 0)
+    got.push_back(std::string(record.entry.IDentification) + ":" + std::to_string(record.fieldNumber));
+  EXPECT_EQ(got, (std::vector<std::string>{"E100:6", "E103:6", "E106:6", "E109:6"}));
+}
+
 TEST_F(ExtendedGetTest, RejectLimitAndNewPageSizeStopOrResizeARun) {
   filter_ = CreateExtendedGetFilter(50, 0);
   ASSERT_TRUE(AddFilterTermNumber(filter_, kFilterUnsignedBinary, 2, 26, rm::kCompareEqual,

@@ -1,11 +1,12 @@
 // The Address Book list against plain SQLite reads of the same entry file.
 //
 //   addressbook_list_bench [--full] [--folder DIR] [--notes] [--list] [--searches] [--refill]
-//                          [--entries N]
+//                          [--entries N] [--only NAME]
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
-// generator, or reuses one it filled before, then measures, best of three, with
-// the Address Book's data files open as its window keeps them:
+// generator, or reuses one it filled before, then measures, best of three (each
+// run with the folder's files in the system's cache), with the Address Book's data
+// files open as its window keeps them:
 //   first_screen   List All until its first page of rows is shown, against
 //                  reading as many records straight from the SQLite file;
 //   list_all       List All to its end (rows built, moved and sorted), against a
@@ -49,15 +50,20 @@
 //                  commit; with the bytes each wrote (/proc/self/io) beside the
 //                  folder's final size.
 // --notes measures only the last two; --list only the first three and the memory;
-// --searches every search and nothing of List All.
+// --searches every search and nothing of List All; --only NAME (a figure's name,
+// "search_owner") the one search among them, to time or profile it alone.
 // Each ends as a line "RATIO ablist_<figure> <our time / the other time>"; the
 // largest resident size of the process while it lists (List All into a new list
 // and into a replaced one, counted from the size before the first) ends as
 // "RESIDENT ablist_list_all_largest_mb <megabytes>".
 
 #include <QApplication>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -135,10 +141,55 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The folder whose files each timed run finds in the system's cache.
+fs::path WarmFolder;
+
+// Reads into the system's cache the pages of the folder's files it no longer
+// holds. The machine gives up cached pages of files it has not used for a while,
+// and a run that met them on the disk measured the disk: whichever side of a
+// comparison ran first paid for both.
+void WarmFiles(const fs::path& folder)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<char> buffer(1 << 20);
+    std::error_code error;
+    for (const auto& file : fs::directory_iterator(folder, error)) {
+        if (!file.is_regular_file(error)) continue;
+        const int fd = open(file.path().c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        struct stat info {};
+        void* map = fstat(fd, &info) == 0 && info.st_size > 0
+                        ? mmap(nullptr, info.st_size, PROT_READ, MAP_SHARED, fd, 0)
+                        : MAP_FAILED;
+        if (map != MAP_FAILED) {
+            const size_t pages = (info.st_size + page - 1) / page;
+            std::vector<unsigned char> resident(pages);
+            if (mincore(map, info.st_size, resident.data()) == 0) {
+                const size_t run = buffer.size() / page;
+                for (size_t i = 0; i < pages;) {
+                    if (resident[i] & 1) {
+                        ++i;
+                        continue;
+                    }
+                    size_t end = i;
+                    while (end < pages && end - i < run && !(resident[end] & 1)) ++end;
+                    if (pread(fd, buffer.data(), (end - i) * page, static_cast<off_t>(i * page)) <= 0) break;
+                    i = end;
+                }
+            }
+            munmap(map, info.st_size);
+        }
+        close(fd);
+    }
+}
+
 double Best(const std::function<double()>& run)
 {
     double best = 1e100;
-    for (int i = 0; i < kRuns; ++i) best = std::min(best, run());
+    for (int i = 0; i < kRuns; ++i) {
+        if (!WarmFolder.empty()) WarmFiles(WarmFolder);
+        best = std::min(best, run());
+    }
     return best;
 }
 
@@ -285,6 +336,11 @@ struct SearchFigure {
     double raw = 0;
 };
 
+// The one search to measure (--only NAME), or null for all of them.
+const char* OnlySearch = nullptr;
+
+bool Wanted(const char* name) { return !OnlySearch || std::strcmp(OnlySearch, name) == 0; }
+
 // Best of three of our search (after setUp, on cleared lists) and of the raw scan
 // that answers the same question.
 SearchFigure Measure(BenchWindow& window, const std::function<void()>& setUp,
@@ -334,60 +390,62 @@ void MeasureNoteSearches(BenchWindow& window, const fs::path& folder, const std:
     const auto parentOrSelf = [](const EntryRecord& r) { return r.RecType[0] == '1' || r.RecType[0] == '2'; };
 
     const char* const word = "renewal";
-    Report("search_note_text", "notes of any date holding \"renewal\"",
-           Measure(window, nullptr,
-                   [&] {
-                       NoteSearchCriteria criteria;
-                       std::strcpy(criteria.text, word);
-                       criteria.allDates = 1;
-                       criteria.combineMode = kCombineNewList;
-                       return MakeNoteSearch(&window, kCommandSearchNotes, criteria);
-                   },
-                   [&] {
-                       std::unordered_set<std::string> noted;
-                       std::string text;
-                       RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate, const char* value, size_t size) {
-                           if (CanAccessRecordOwner(note.noteFlag, note.accessOwner, 1) != 1) return;
-                           text.assign(value, size);
-                           if (!ContainsTextCollated(word, text.c_str())) return;
-                           // Contacts are left out: their notes count for their parent.
-                           noted.insert(std::string(note.entry.IDentification,
-                                                    strnlen(note.entry.IDentification, 24)) + "/0");
-                       });
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           return parentOrSelf(r) && noted.count(RowKey(r.key)) > 0 &&
-                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
-                       });
-                   }));
+    if (Wanted("search_note_text"))
+        Report("search_note_text", "notes of any date holding \"renewal\"",
+               Measure(window, nullptr,
+                       [&] {
+                           NoteSearchCriteria criteria;
+                           std::strcpy(criteria.text, word);
+                           criteria.allDates = 1;
+                           criteria.combineMode = kCombineNewList;
+                           return MakeNoteSearch(&window, kCommandSearchNotes, criteria);
+                       },
+                       [&] {
+                           std::unordered_set<std::string> noted;
+                           std::string text;
+                           RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate, const char* value, size_t size) {
+                               if (CanAccessRecordOwner(note.noteFlag, note.accessOwner, 1) != 1) return;
+                               text.assign(value, size);
+                               if (!ContainsTextCollated(word, text.c_str())) return;
+                               // Contacts are left out: their notes count for their parent.
+                               noted.insert(std::string(note.entry.IDentification,
+                                                        strnlen(note.entry.IDentification, 24)) + "/0");
+                           });
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               return parentOrSelf(r) && noted.count(RowKey(r.key)) > 0 &&
+                                      CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                           });
+                       }));
 
     const CalendarDate from{2015, 6, 1}, to{2015, 6, 28};
-    Report("search_last_change", "last changed in June 2015",
-           Measure(window, nullptr,
-                   [&] {
-                       LastChangeSearchCriteria criteria;
-                       criteria.from = from;
-                       criteria.to = to;
-                       criteria.combineMode = kCombineNewList;
-                       return MakeLastChangeSearch(&window, criteria);
-                   },
-                   [&] {
-                       // The latest call or e-mail note of each company or
-                       // individual, counting its contacts' notes.
-                       std::unordered_map<std::string, CalendarDate> latestNote;
-                       RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate date, const char*, size_t) {
-                           if (note.noteType != 1 && note.noteType != 4) return;
-                           auto [at, added] = latestNote.try_emplace(
-                               std::string(note.entry.IDentification, strnlen(note.entry.IDentification, 24)), date);
-                           if (!added && CompareDates(date, at->second) > 0) at->second = date;
-                       });
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           if (!parentOrSelf(r) || CanAccessRecordOwner(r.privateFlag, r.owner, 1) != 1) return false;
-                           CalendarDate latest = UnpackStoredDate(r.changeDate);
-                           const auto note = latestNote.find(Id(r));
-                           if (note != latestNote.end() && CompareDates(note->second, latest) > 0) latest = note->second;
-                           return CompareDates(latest, from) >= 0 && CompareDates(latest, to) <= 0;
-                       });
-                   }));
+    if (Wanted("search_last_change"))
+        Report("search_last_change", "last changed in June 2015",
+               Measure(window, nullptr,
+                       [&] {
+                           LastChangeSearchCriteria criteria;
+                           criteria.from = from;
+                           criteria.to = to;
+                           criteria.combineMode = kCombineNewList;
+                           return MakeLastChangeSearch(&window, criteria);
+                       },
+                       [&] {
+                           // The latest call or e-mail note of each company or
+                           // individual, counting its contacts' notes.
+                           std::unordered_map<std::string, CalendarDate> latestNote;
+                           RawNotes(noteFile, [&](const NoteRecord& note, CalendarDate date, const char*, size_t) {
+                               if (note.noteType != 1 && note.noteType != 4) return;
+                               auto [at, added] = latestNote.try_emplace(
+                                   std::string(note.entry.IDentification, strnlen(note.entry.IDentification, 24)), date);
+                               if (!added && CompareDates(date, at->second) > 0) at->second = date;
+                           });
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               if (!parentOrSelf(r) || CanAccessRecordOwner(r.privateFlag, r.owner, 1) != 1) return false;
+                               CalendarDate latest = UnpackStoredDate(r.changeDate);
+                               const auto note = latestNote.find(Id(r));
+                               if (note != latestNote.end() && CompareDates(note->second, latest) > 0) latest = note->second;
+                               return CompareDates(latest, from) >= 0 && CompareDates(latest, to) <= 0;
+                           });
+                       }));
     ClearLists(window);
 }
 
@@ -623,6 +681,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--searches") == 0) searchesOnly = true;
         else if (std::strcmp(argv[i], "--refill") == 0) refill = true;
         else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc) entries = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) OnlySearch = argv[++i];
     }
     if (folder.empty()) folder = fs::temp_directory_path() / ("crv-ablist-bench-" + std::to_string(entries));
     std::strcpy(CurrentUserId, "MASTER");
@@ -652,6 +711,7 @@ int main(int argc, char** argv)
         std::ofstream(done) << entries << "\n";
     }
     SetDataDirectory(folder.string().c_str());
+    WarmFolder = folder;
     ResetListState(0);
     ParentDataEnabled = 1;
     const std::string entryFile = (folder / GetFixedFileName(kEntryFile)).string();
@@ -704,61 +764,66 @@ int main(int argc, char** argv)
     }
     if (listOnly) return 0;
 
-    const char* const prefix = "Jo";
-    int lastNameRows = 0, rawLastNameRows = 0;
-    const double lastName = Best([&] { return LastNames(window, prefix, &lastNameRows); });
-    const double rawLastName =
-        Best([&] { return Seconds([&] { rawLastNameRows = RawLastNames(entryFile, prefix); }); });
-    ClearLists(window);
+    if (Wanted("search_last_name")) {
+        const char* const prefix = "Jo";
+        int lastNameRows = 0, rawLastNameRows = 0;
+        const double lastName = Best([&] { return LastNames(window, prefix, &lastNameRows); });
+        const double rawLastName =
+            Best([&] { return Seconds([&] { rawLastNameRows = RawLastNames(entryFile, prefix); }); });
+        ClearLists(window);
 
-    std::printf("last name \"%s\": %d rows in %.3f s, raw scan %d persons in %.3f s\n", prefix,
-                lastNameRows, lastName, rawLastNameRows, rawLastName);
-    std::printf("RATIO search_last_name %.2f\n", lastName / rawLastName);
+        std::printf("last name \"%s\": %d rows in %.3f s, raw scan %d persons in %.3f s\n", prefix,
+                    lastNameRows, lastName, rawLastNameRows, rawLastName);
+        std::printf("RATIO search_last_name %.2f\n", lastName / rawLastName);
+    }
 
     // A city pattern: the scan keeps the address owners and adds their contacts
     // (which follow their entry in the file).
     const char* const cityPattern = "*ton";
-    Report("search_city_wildcard", "city *ton with contacts",
-           Measure(window, nullptr,
-                   [&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria(cityPattern, kCombineNewList, 1)); },
-                   [&] {
-                       std::unordered_set<std::string> owners;
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           const char kind = r.RecType[0];
-                           if (kind == '3') return r.listRowWord == 0 && owners.count(Id(r)) > 0;
-                           if (kind == '5' || kind == '4') return false;
-                           const std::string value(r.city, strnlen(r.city, 40));
-                           if (MatchSearchText(cityPattern, "", value.c_str()) != 0) return false;
-                           owners.insert(Id(r));
-                           return true;
-                       });
-                   }));
+    if (Wanted("search_city_wildcard"))
+        Report("search_city_wildcard", "city *ton with contacts",
+               Measure(window, nullptr,
+                       [&] { return MakeFieldSearch(&window, kCommandSearchCity, Criteria(cityPattern, kCombineNewList, 1)); },
+                       [&] {
+                           std::unordered_set<std::string> owners;
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               const char kind = r.RecType[0];
+                               if (kind == '3') return r.listRowWord == 0 && owners.count(Id(r)) > 0;
+                               if (kind == '5' || kind == '4') return false;
+                               const std::string value(r.city, strnlen(r.city, 40));
+                               if (MatchSearchText(cityPattern, "", value.c_str()) != 0) return false;
+                               owners.insert(Id(r));
+                               return true;
+                           });
+                       }));
 
     const std::string phoneEnd = "012";
-    Report("search_phone_end", "phone 1 ending 012",
-           Measure(window, nullptr,
-                   [&] {
-                       return MakeFieldSearch(&window, kCommandSearchPhone1, Criteria(phoneEnd.c_str(), kCombineNewList, 1));
-                   },
-                   [&] {
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           if (r.RecType[0] == '4' || r.RecType[0] == '5') return false;
-                           std::string digits;
-                           for (const char* c = r.phones[0].number; c < r.phones[0].number + 22 && *c; ++c)
-                               if (*c >= '0' && *c <= '9') digits += *c;
-                           return digits.size() >= phoneEnd.size() &&
-                                  digits.compare(digits.size() - phoneEnd.size(), phoneEnd.size(), phoneEnd) == 0;
-                       });
-                   }));
+    if (Wanted("search_phone_end"))
+        Report("search_phone_end", "phone 1 ending 012",
+               Measure(window, nullptr,
+                       [&] {
+                           return MakeFieldSearch(&window, kCommandSearchPhone1, Criteria(phoneEnd.c_str(), kCombineNewList, 1));
+                       },
+                       [&] {
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               if (r.RecType[0] == '4' || r.RecType[0] == '5') return false;
+                               std::string digits;
+                               for (const char* c = r.phones[0].number; c < r.phones[0].number + 22 && *c; ++c)
+                                   if (*c >= '0' && *c <= '9') digits += *c;
+                               return digits.size() >= phoneEnd.size() &&
+                                      digits.compare(digits.size() - phoneEnd.size(), phoneEnd.size(), phoneEnd) == 0;
+                           });
+                       }));
 
-    Report("search_owner", "owner: the shared label",
-           Measure(window, nullptr,
-                   [&] { return MakeFieldSearch(&window, kCommandSearchOwner, Criteria("Public", kCombineNewList, 1)); },
-                   [&] {
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           return r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0;
-                       });
-                   }));
+    if (Wanted("search_owner"))
+        Report("search_owner", "owner: the shared label",
+               Measure(window, nullptr,
+                       [&] { return MakeFieldSearch(&window, kCommandSearchOwner, Criteria("Public", kCombineNewList, 1)); },
+                       [&] {
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               return r.RecType[0] != '4' && r.RecType[0] != '5' && r.privateFlag == 0;
+                           });
+                       }));
 
     // Within the results: a city range first, then the position within it.
     std::unordered_set<std::string> firstRows;
@@ -770,16 +835,17 @@ int main(int argc, char** argv)
         for (ItemNode* n = first; n; n = n->next)
             firstRows.insert(std::string(RowEntryId(n->data).c_str()) + "/" + std::to_string(RowContactNumber(n->data)));
     };
-    Report("search_within", "position Man within the city range B..D",
-           Measure(window, cityRange,
-                   [&] { return MakeFieldSearch(&window, kCommandSearchPosition, Criteria("Man", kCombineWithin, 1)); },
-                   [&] {
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           if (r.RecType[0] != '2' && r.RecType[0] != '3') return false;
-                           if (!firstRows.count(Id(r) + "/" + std::to_string(r.key.Contact_Number))) return false;
-                           return CollateCompareN("Man", r.Position, 3) == 0;
-                       });
-                   }));
+    if (Wanted("search_within"))
+        Report("search_within", "position Man within the city range B..D",
+               Measure(window, cityRange,
+                       [&] { return MakeFieldSearch(&window, kCommandSearchPosition, Criteria("Man", kCombineWithin, 1)); },
+                       [&] {
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               if (r.RecType[0] != '2' && r.RecType[0] != '3') return false;
+                               if (!firstRows.count(Id(r) + "/" + std::to_string(r.key.Contact_Number))) return false;
+                               return CollateCompareN("Man", r.Position, 3) == 0;
+                           });
+                       }));
     ClearLists(window);
 
     // The all-fields search: the criteria as the "Categories" command form names
@@ -809,40 +875,41 @@ int main(int argc, char** argv)
     FreeSearchCriteria(region.criteria);
     FreeSearchCriteria(code.criteria);
     const std::string valueFile = (folder / GetFixedFileName(kFieldValueFile)).string();
-    Report("search_all_fields", "all fields: region North and account code A12*",
-           Measure(window, nullptr,
-                   [&]() -> std::unique_ptr<EntryListBuilder> {
-                       AllFieldsSearchCriteria criteria;
-                       criteria.combineMode = kCombineNewList;
-                       for (const SearchCriterion& c : both) AppendSearchCriterion(criteria.criteria, "", c);
-                       return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
-                   },
-                   [&] {
-                       const SearchCriterion& text = both[0];
-                       const SearchCriterion& table = both[1];
-                       std::unordered_set<std::string> withRegion, withCode;
-                       RawRecords(valueFile, [&](const uint8_t* data, int size) {
-                           if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
-                           const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
-                           const std::string key = std::string(v->entry.IDentification,
-                                                               strnlen(v->entry.IDentification, 24)) +
-                                                   "/" + std::to_string(v->entry.Contact_Number);
-                           if (v->fieldNumber == static_cast<uint16_t>(table.fieldNumber) &&
-                               v->subNumber == static_cast<uint16_t>(table.tableValue))
-                               withRegion.insert(key);
-                           else if (v->fieldNumber == static_cast<uint16_t>(text.fieldNumber)) {
-                               const std::string value(v->textValue, strnlen(v->textValue, 120));
-                               if (MatchSearchText(text.fromText, "", value.c_str()) == 0) withCode.insert(key);
-                           }
-                       });
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           const char kind = r.RecType[0];
-                           if (kind != '1' && kind != '2' && kind != '3') return false;
-                           const std::string key = Id(r) + "/" + std::to_string(r.key.Contact_Number);
-                           return withRegion.count(key) && withCode.count(key) &&
-                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
-                       });
-                   }));
+    if (Wanted("search_all_fields"))
+        Report("search_all_fields", "all fields: region North and account code A12*",
+               Measure(window, nullptr,
+                       [&]() -> std::unique_ptr<EntryListBuilder> {
+                           AllFieldsSearchCriteria criteria;
+                           criteria.combineMode = kCombineNewList;
+                           for (const SearchCriterion& c : both) AppendSearchCriterion(criteria.criteria, "", c);
+                           return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
+                       },
+                       [&] {
+                           const SearchCriterion& text = both[0];
+                           const SearchCriterion& table = both[1];
+                           std::unordered_set<std::string> withRegion, withCode;
+                           RawRecords(valueFile, [&](const uint8_t* data, int size) {
+                               if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
+                               const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
+                               const std::string key = std::string(v->entry.IDentification,
+                                                                   strnlen(v->entry.IDentification, 24)) +
+                                                       "/" + std::to_string(v->entry.Contact_Number);
+                               if (v->fieldNumber == static_cast<uint16_t>(table.fieldNumber) &&
+                                   v->subNumber == static_cast<uint16_t>(table.tableValue))
+                                   withRegion.insert(key);
+                               else if (v->fieldNumber == static_cast<uint16_t>(text.fieldNumber)) {
+                                   const std::string value(v->textValue, strnlen(v->textValue, 120));
+                                   if (MatchSearchText(text.fromText, "", value.c_str()) == 0) withCode.insert(key);
+                               }
+                           });
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               const char kind = r.RecType[0];
+                               if (kind != '1' && kind != '2' && kind != '3') return false;
+                               const std::string key = Id(r) + "/" + std::to_string(r.key.Contact_Number);
+                               return withRegion.count(key) && withCode.count(key) &&
+                                      CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                           });
+                       }));
     SearchCriterion city{};
     city.kind = kCriterionEntryField;
     city.fieldNumber = kFieldCity;
@@ -851,37 +918,38 @@ int main(int argc, char** argv)
     SearchCriterion north = both[1];
     north.sequence = 1;
     const std::vector<SearchCriterion> scanned = {city, north};
-    Report("search_all_fields_scan", "all fields: city *ton and region North",
-           Measure(window, nullptr,
-                   [&]() -> std::unique_ptr<EntryListBuilder> {
-                       AllFieldsSearchCriteria criteria;
-                       criteria.combineMode = kCombineNewList;
-                       for (const SearchCriterion& c : scanned) AppendSearchCriterion(criteria.criteria, "", c);
-                       return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
-                   },
-                   [&] {
-                       std::unordered_set<std::string> withRegion;
-                       RawRecords(valueFile, [&](const uint8_t* data, int size) {
-                           if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
-                           const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
-                           if (v->fieldNumber == static_cast<uint16_t>(north.fieldNumber) &&
-                               v->subNumber == static_cast<uint16_t>(north.tableValue))
-                               withRegion.insert(std::string(v->entry.IDentification,
-                                                             strnlen(v->entry.IDentification, 24)) +
-                                                 "/" + std::to_string(v->entry.Contact_Number));
-                       });
-                       // Contacts follow their entry in the file and use its city.
-                       std::string parentCity;
-                       return RawScan(entryFile, [&](const EntryRecord& r) {
-                           const char kind = r.RecType[0];
-                           if (kind == '1' || kind == '2') parentCity.assign(r.city, strnlen(r.city, 80));
-                           if (kind != '1' && kind != '2' && kind != '3') return false;
-                           const std::string value = kind == '3' ? parentCity : std::string(r.city, strnlen(r.city, 80));
-                           return MatchSearchText(city.fromText, "", value.c_str()) == 0 &&
-                                  withRegion.count(Id(r) + "/" + std::to_string(r.key.Contact_Number)) > 0 &&
-                                  CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
-                       });
-                   }));
+    if (Wanted("search_all_fields_scan"))
+        Report("search_all_fields_scan", "all fields: city *ton and region North",
+               Measure(window, nullptr,
+                       [&]() -> std::unique_ptr<EntryListBuilder> {
+                           AllFieldsSearchCriteria criteria;
+                           criteria.combineMode = kCombineNewList;
+                           for (const SearchCriterion& c : scanned) AppendSearchCriterion(criteria.criteria, "", c);
+                           return std::make_unique<AllFieldsSearch>(&window, kCommandSearchAllFields, criteria);
+                       },
+                       [&] {
+                           std::unordered_set<std::string> withRegion;
+                           RawRecords(valueFile, [&](const uint8_t* data, int size) {
+                               if (size < static_cast<int>(offsetof(FieldValueRecord, unused164))) return;
+                               const auto* v = reinterpret_cast<const FieldValueRecord*>(data);
+                               if (v->fieldNumber == static_cast<uint16_t>(north.fieldNumber) &&
+                                   v->subNumber == static_cast<uint16_t>(north.tableValue))
+                                   withRegion.insert(std::string(v->entry.IDentification,
+                                                                 strnlen(v->entry.IDentification, 24)) +
+                                                     "/" + std::to_string(v->entry.Contact_Number));
+                           });
+                           // Contacts follow their entry in the file and use its city.
+                           std::string parentCity;
+                           return RawScan(entryFile, [&](const EntryRecord& r) {
+                               const char kind = r.RecType[0];
+                               if (kind == '1' || kind == '2') parentCity.assign(r.city, strnlen(r.city, 80));
+                               if (kind != '1' && kind != '2' && kind != '3') return false;
+                               const std::string value = kind == '3' ? parentCity : std::string(r.city, strnlen(r.city, 80));
+                               return MatchSearchText(city.fromText, "", value.c_str()) == 0 &&
+                                      withRegion.count(Id(r) + "/" + std::to_string(r.key.Contact_Number)) > 0 &&
+                                      CanAccessRecordOwner(r.privateFlag, r.owner, 1) == 1;
+                           });
+                       }));
     MeasureNoteSearches(window, folder, entryFile);
     return 0;
 }

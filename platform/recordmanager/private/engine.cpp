@@ -883,6 +883,8 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
   const AcsMap* keyAcs = key ? SegmentAcs(key->segments.front(), c.file->definition().acs) : nullptr;
   const uint32_t capacity = *a.dataLength;
   std::string answer(2, '\0');
+  // Grown record by record, the answer was copied again a dozen times per call.
+  answer.reserve(std::min<uint32_t>(capacity, 1u << 20));
   uint16_t count = 0;
   uint32_t rejects = 0;
   int status = kStatusEndOfFile;

@@ -897,11 +897,21 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   sqlite3_bind_int64(stmt, 2, pos);
   sqlite3_bind_int(stmt, 3, limit);
   // A short walk (a step, the first screen's rows) stays with whatever cache the
-  // file has: switching costs more than it saves there.
+  // file has: switching costs more than it saves there. So do the reads by a key
+  // that a physical walk makes between its calls (a search reading the entry of
+  // an address it matched): each switch ran a statement and, shrinking the cache
+  // again, gave up the pages the walk goes on from. Only a run of such reads with
+  // no walk between them gets the keyed cache back.
   constexpr int kLongWalk = 32;
+  constexpr int kKeyedReadsWithinWalk = 256;
   if (wanted < 0) wanted = limit;
-  if (!key && (wanted < 0 || wanted >= kLongWalk)) SizeCacheForScan(true);
-  else if (key) SizeCacheForScan(false);
+  const bool longWalk = wanted < 0 || wanted >= kLongWalk;
+  if (!key && longWalk) {
+    SizeCacheForScan(true);
+    keyedReadsSinceWalk_ = 0;
+  } else if (key && (longWalk || ++keyedReadsSinceWalk_ > kKeyedReadsWithinWalk)) {
+    SizeCacheForScan(false);
+  }
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (!row(ViewOf(stmt, key != nullptr))) {

@@ -115,6 +115,7 @@ class SqliteFile final : public DataFile {
   int accelerated_ = 0;     // accelerated opens on the file (Accelerate)
   std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
   bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
+  int keyedReadsSinceWalk_ = 0;  // short reads by a key since the last physical walk
   bool inGroupTransaction_ = false;  // the write under way is inside a group's transaction
   bool unsaved_ = false;             // and is one statement, without a savepoint (Begin)
   int64_t pendingCount_ = 0;         // records the open group added less those it deleted
