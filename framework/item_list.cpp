@@ -265,10 +265,14 @@ private:
         return false;
     }
 
+    // The slabs' pages are lent back to the system (MADV_FREE): it takes them when
+    // memory runs short, and until then the next list writes its nodes on them
+    // without a fault, where a new huge page is cleared first. Every node is
+    // cleared as it is handed out, so what a page still holds does not matter.
     void Release()
     {
         if (carved_ != 0)
-            madvise(g_itemNodeRange, carved_, MADV_DONTNEED);
+            madvise(g_itemNodeRange, carved_, MADV_FREE);
         if (longLow_ != reserved_)
             madvise(g_itemNodeRange + longLow_, reserved_ - longLow_, MADV_DONTNEED);
         carved_ = 0;

@@ -665,7 +665,9 @@ void EntryFieldSearch::Prepare()
     const uint8_t company = '1';
     AddFilterTerm(filter, kFilterUnsignedBinary, 1, offsetof(EntryRecord, RecType), kComparedNotEqual, 1, &company);
   }
-  const bool fieldTerm = !typedPhones && command_ != kCommandSearchAnyPhone;
+  // A lower end left empty (the owner search's labels clear it) passes every
+  // record: its term would only be compared for each of them.
+  const bool fieldTerm = !typedPhones && command_ != kCommandSearchAnyPhone && criteria_.from[0] != '\0';
   AddExcludedKindTerms(filter, '4', fieldTerm ? 1 : 0);
   if (fieldTerm) AddNotBelowTerm(filter, offset, fieldLength_, criteria_.from);
   DefineEntryExtract();
