@@ -122,6 +122,22 @@ bool CompareTerm(const FilterTerm& term, const uint8_t* record, uint32_t length,
     *order = CompareText(term.type == kTypeZString, record + term.offset, other, term.length, map);
     return true;
   }
+  if (term.type == kTypeUnsignedBinary || term.type == kTypeInteger || term.type == kTypeAutoIncrement) {
+    // Little-endian numbers compare from their top byte down, a signed one's top
+    // bit turned, as their key encodings order them, without encoding both.
+    const uint8_t* mine = record + term.offset;
+    const uint8_t flip = term.type == kTypeUnsignedBinary ? 0 : 0x80;
+    *order = 0;
+    for (int i = term.length - 1; i >= 0; --i) {
+      const uint8_t turn = i == term.length - 1 ? flip : 0;
+      const uint8_t x = mine[i] ^ turn, y = other[i] ^ turn;
+      if (x != y) {
+        *order = x < y ? -1 : 1;
+        break;
+      }
+    }
+    return true;
+  }
   const KeySegment seg = TermSegment(term);
   // Reused, so that scanning a file does not allocate per record.
   thread_local std::string left;

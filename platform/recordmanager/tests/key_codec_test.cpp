@@ -1,4 +1,5 @@
 #include "platform/recordmanager/private/key_codec.h"
+#include "platform/recordmanager/private/extended_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,27 @@ TEST_P(KeyOrder, EncodingComparesAsTheKeyOrders) {
   }
 }
 
+// A filter term orders a record's field against its value as the key would.
+TEST_P(KeyOrder, FilterTermComparesAsTheKeyOrders) {
+  const OrderCase& c = GetParam();
+  if (c.flags & rm::kKeyDescending) GTEST_SKIP() << "terms have no descending order";
+  rm::FilterTerm term;
+  term.type = static_cast<uint8_t>(c.type);
+  term.length = static_cast<uint16_t>(c.lower.size());
+  term.throughAcs = c.acs;
+  term.value = c.higher;
+  rm::AcsMap map;
+  std::memcpy(map.data(), rmtest::UpperTable(), 256);
+  int order = 99;
+  ASSERT_TRUE(rm::CompareTerm(term, reinterpret_cast<const uint8_t*>(c.lower.data()),
+                              static_cast<uint32_t>(c.lower.size()), &map, &order));
+  EXPECT_EQ(order, c.equal ? 0 : -1);
+  term.value = c.lower;
+  ASSERT_TRUE(rm::CompareTerm(term, reinterpret_cast<const uint8_t*>(c.higher.data()),
+                              static_cast<uint32_t>(c.higher.size()), &map, &order));
+  EXPECT_EQ(order, c.equal ? 0 : 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Types, KeyOrder,
     testing::Values(
@@ -61,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"LowByteDoesNotLead", rm::kTypeInteger, 0, false, Le<int32_t>(255), Le<int32_t>(256)},
         OrderCase{"UnsignedHighBitAbove", rm::kTypeUnsignedBinary, 0, false, Le<uint16_t>(0x7FFF), Le<uint16_t>(0x8000)},
         OrderCase{"UnsignedLittleEndian", rm::kTypeUnsignedBinary, 0, false, Le<uint32_t>(1), Le<uint32_t>(256)},
+        OrderCase{"UnsignedByte", rm::kTypeUnsignedBinary, 0, false, Le<uint8_t>(0x34), Le<uint8_t>(0xF5)},
+        OrderCase{"UnsignedEqual", rm::kTypeUnsignedBinary, 0, false, Le<uint16_t>(0x1234), Le<uint16_t>(0x1234), true},
+        OrderCase{"SignedByteNegative", rm::kTypeInteger, 0, false, Le<int8_t>(-3), Le<int8_t>(2)},
+        OrderCase{"AutoIncrementOrder", rm::kTypeAutoIncrement, 0, false, Le<int32_t>(7), Le<int32_t>(70000)},
         OrderCase{"FloatNegatives", rm::kTypeFloat, 0, false, Le<double>(-2.5), Le<double>(-1.0)},
         OrderCase{"FloatAcrossZero", rm::kTypeFloat, 0, false, Le<double>(-1e-9), Le<double>(1e-9)},
         OrderCase{"SingleFloat", rm::kTypeFloat, 0, false, Le<float>(0.5f), Le<float>(3.0f)},
