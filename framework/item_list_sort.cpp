@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -20,18 +21,104 @@ int ItemNameCompare(const ItemNode* a, const ItemNode* b)
 
 namespace {
 
-// The arrays a sort of a long list works in live only while it runs, so their
-// pages are new to the process each time, and a new page costs far more than
-// the bytes written on it: some fifteen microseconds on a virtual machine, where
-// the 3,700 pages of a 100,000-row sort took longer than the sorting itself.
-// An array of a quarter of a megabyte and more is mapped on 2 MB boundaries, in
-// whole 2 MB, and asks for huge pages: one fault per 2 MB where the system grants
-// them on request (elsewhere it gets small pages, as from the heap). The part
-// of its last huge page an array leaves unused is held only while the sort runs.
+// The arrays a sort of a long list works in live only while it runs, and a page
+// new to the process costs far more than the bytes written on it: some fifteen
+// microseconds on a virtual machine, where the 3,700 pages of a 100,000-row sort
+// took longer than the sorting itself, and at a million rows the new pages were
+// a fifth of the sort. An array of a quarter of a megabyte and more is mapped on
+// 2 MB boundaries, in whole 2 MB, and asks for huge pages: one fault per 2 MB
+// where the system grants them on request (elsewhere it gets small pages, as
+// from the heap).
+//
+// The mappings of the last sorts are kept for the next one, which is often the
+// same list sorted by another column: their pages are handed back with
+// MADV_FREE, which leaves them in place for the next sort to write on at no
+// cost, while the system still takes them back when memory runs short. The
+// mappings kept are few, and a new one takes the place of one too small to
+// serve.
+class ScratchMappings {
+public:
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+    static ScratchMappings& Shared()
+    {
+        static ScratchMappings mappings;
+        return mappings;
+    }
+
+    void* Take(std::size_t length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Mapping* best = nullptr;
+            for (Mapping& kept : kept_)
+                if (kept.base && !kept.lent && kept.length >= length && (!best || kept.length < best->length))
+                    best = &kept;
+            if (best) {
+                best->lent = true;
+                return best->base;
+            }
+        }
+        void* const base = MapAligned(length);
+        if (!base) return nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Mapping* slot = nullptr;
+        for (Mapping& kept : kept_)
+            if (!kept.base) slot = &kept;
+        if (!slot) {
+            for (Mapping& kept : kept_)
+                if (!kept.lent && (!slot || kept.length < slot->length)) slot = &kept;
+            if (slot) munmap(slot->base, slot->length);
+        }
+        if (slot) *slot = {base, length, true};
+        return base;
+    }
+
+    void Give(void* base, std::size_t length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (Mapping& kept : kept_) {
+                if (kept.base == base && kept.lent) {
+                    madvise(kept.base, kept.length, MADV_FREE);
+                    kept.lent = false;
+                    return;
+                }
+            }
+        }
+        munmap(base, length);
+    }
+
+private:
+    struct Mapping {
+        void* base = nullptr;
+        std::size_t length = 0;
+        bool lent = false;
+    };
+
+    static void* MapAligned(std::size_t length)
+    {
+        // A huge page must lie whole within the mapping: a boundary is found in a
+        // mapping one huge page longer, and the rest given back.
+        void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return nullptr;
+        char* const base = static_cast<char*>(mapped);
+        char* const start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) &
+                                                    ~(kHugePage - 1));
+        if (start > base) munmap(base, static_cast<std::size_t>(start - base));
+        munmap(start + length, kHugePage - static_cast<std::size_t>(start - base));
+        madvise(start, length, MADV_HUGEPAGE);
+        return start;
+    }
+
+    std::mutex mutex_;
+    Mapping kept_[8];  // the six arrays of a sort, and room for a larger one
+};
+
 template <typename T>
 struct ScratchAllocator {
     using value_type = T;
-    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kHugePage = ScratchMappings::kHugePage;
     static constexpr std::size_t kMappedFrom = kHugePage / 8;
 
     ScratchAllocator() = default;
@@ -46,18 +133,9 @@ struct ScratchAllocator {
     {
         if (count > (SIZE_MAX - 2 * kHugePage) / sizeof(T)) throw std::bad_alloc();
         if (count * sizeof(T) < kMappedFrom) return std::allocator<T>().allocate(count);
-        const std::size_t length = MappedLength(count);
-        // A huge page must lie whole within the mapping: a boundary is found in a
-        // mapping one huge page longer, and the rest given back.
-        void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) throw std::bad_alloc();
-        char* const base = static_cast<char*>(mapped);
-        char* const start = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + kHugePage - 1) &
-                                                    ~(kHugePage - 1));
-        if (start > base) munmap(base, static_cast<std::size_t>(start - base));
-        munmap(start + length, kHugePage - static_cast<std::size_t>(start - base));
-        madvise(start, length, MADV_HUGEPAGE);
-        return reinterpret_cast<T*>(start);
+        void* const array = ScratchMappings::Shared().Take(MappedLength(count));
+        if (!array) throw std::bad_alloc();
+        return static_cast<T*>(array);
     }
 
     void deallocate(T* array, std::size_t count) noexcept
@@ -65,7 +143,7 @@ struct ScratchAllocator {
         if (count * sizeof(T) < kMappedFrom)
             std::allocator<T>().deallocate(array, count);
         else
-            munmap(array, MappedLength(count));
+            ScratchMappings::Shared().Give(array, MappedLength(count));
     }
 
     template <typename U>
@@ -92,6 +170,103 @@ ItemSortKey FindSortKey(ItemCompare compare)
     return nullptr;
 }
 
+constexpr std::size_t kKeyRoom = 64;
+constexpr std::size_t kKeyWords = 4;
+constexpr std::size_t kKeyInline = kKeyWords * 8;
+
+struct Keyed {
+    std::uint64_t words[kKeyWords];  // key bytes 0 to 31, big-endian, zero-padded
+    std::uint32_t at;                // where the bytes past them start in the second array
+    std::uint32_t place;             // the row's place in the list
+    std::uint8_t length;
+};
+static_assert(kKeyRoom <= UINT8_MAX);
+
+// Puts rows[0, count) in the order of their buckets, 0 first, each row swapped
+// straight into the next free place of its bucket; `starts` gets where each
+// bucket begins, and one past the last. `next` is room for one place a bucket.
+// The order within a bucket is left as it falls.
+template <typename BucketOf>
+void DealIntoBuckets(Keyed* rows, std::size_t count, std::size_t buckets, BucketOf bucketOf, std::uint32_t* starts,
+                     std::uint32_t* next)
+{
+    std::fill(starts, starts + buckets + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) ++starts[bucketOf(rows[i]) + 1];
+    for (std::size_t bucket = 1; bucket <= buckets; ++bucket) starts[bucket] += starts[bucket - 1];
+    std::copy(starts, starts + buckets, next);
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        // Buckets before this one are full, so a row met here belongs to this
+        // bucket or a later one.
+        while (next[bucket] < starts[bucket + 1]) {
+            Keyed& row = rows[next[bucket]];
+            const std::size_t its = bucketOf(row);
+            if (its == bucket)
+                ++next[bucket];
+            else
+                std::swap(row, rows[next[its]++]);
+        }
+    }
+}
+
+// Sorts rows whose keys agree in their first `depth` bytes. While a run is long
+// and every key in it reaches past those bytes, the rows are dealt by their
+// next key byte, which decides between any two of them, and each bucket goes
+// on to the byte after: a long list's names often share their first letters,
+// and a comparison sort would pass over a whole run at every level. A key that
+// ends sooner leaves its order among the rest to the compare, so such a run is
+// sorted by comparing.
+template <typename Before>
+void SortKeyedRun(Keyed* rows, std::size_t count, std::size_t depth, const Before& before)
+{
+    constexpr std::size_t kDealtFrom = 64;
+    constexpr std::size_t kBuckets = 256;
+    for (;;) {
+        if (count < 2) return;
+        if (count < kDealtFrom) {
+            std::sort(rows, rows + count, before);
+            return;
+        }
+        // The bytes every key of the run shares are passed over at once.
+        std::size_t shortest = kKeyRoom;
+        for (std::size_t i = 0; i < count; ++i) shortest = std::min<std::size_t>(shortest, rows[i].length);
+        while (depth < kKeyInline) {
+            const std::size_t word = depth / 8;
+            const std::uint64_t open = ~std::uint64_t{0} >> (8 * (depth % 8));
+            std::uint64_t differs = 0;
+            for (std::size_t i = 1; i < count; ++i) differs |= rows[i].words[word] ^ rows[0].words[word];
+            differs &= open;
+            if (differs) {
+                depth = word * 8 + static_cast<std::size_t>(std::countl_zero(differs)) / 8;
+                break;
+            }
+            depth = word * 8 + 8;
+        }
+        if (depth >= kKeyInline || depth >= shortest) {
+            std::sort(rows, rows + count, before);
+            return;
+        }
+        const std::size_t word = depth / 8;
+        const unsigned shift = static_cast<unsigned>(56 - 8 * (depth % 8));
+        const auto byteOf = [word, shift](const Keyed& row) {
+            return static_cast<std::size_t>(row.words[word] >> shift & 0xff);
+        };
+        std::uint32_t starts[kBuckets + 1];
+        std::uint32_t next[kBuckets];
+        DealIntoBuckets(rows, count, kBuckets, byteOf, starts, next);
+        ++depth;
+        // The largest bucket is gone on with here, the others by recursion, which
+        // keeps the depth of the recursion within the key's length either way.
+        std::size_t largest = 0;
+        for (std::size_t bucket = 1; bucket < kBuckets; ++bucket)
+            if (starts[bucket + 1] - starts[bucket] > starts[largest + 1] - starts[largest]) largest = bucket;
+        for (std::size_t bucket = 0; bucket < kBuckets; ++bucket)
+            if (bucket != largest && starts[bucket + 1] - starts[bucket] > 1)
+                SortKeyedRun(rows + starts[bucket], starts[bucket + 1] - starts[bucket], depth, before);
+        rows += starts[largest];
+        count = starts[largest + 1] - starts[largest];
+    }
+}
+
 // Orders by the keys and asks the compare only where they leave the order open
 // (one key a prefix of the other): the order is the compare's own, since the keys
 // never disagree with it. Each row's first 32 key bytes sit beside it as four
@@ -101,16 +276,6 @@ ItemSortKey FindSortKey(ItemCompare compare)
 // finds equal keep their order.
 bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
 {
-    constexpr std::size_t kRoom = 64;
-    constexpr std::size_t kWords = 4;
-    constexpr std::size_t kInline = kWords * 8;
-    struct Keyed {
-        std::uint64_t words[kWords];  // key bytes 0 to 31, big-endian, zero-padded
-        std::uint32_t at;             // where the bytes past them start in `bytes`
-        std::uint32_t place;          // the row's place in the list
-        std::uint8_t length;
-    };
-    static_assert(kRoom <= UINT8_MAX);
     ScratchArray<Keyed> keyed;
     ScratchArray<unsigned char> bytes;
     try {
@@ -118,13 +283,13 @@ bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
         // Room for every key's bytes past the inline ones at once: grown as the keys
         // came, the array was copied and its new pages written about twice over.
         // Room no key reaches is never touched.
-        bytes.reserve(nodes.size() * (kRoom - kInline));
-        unsigned char buffer[kRoom];
+        bytes.reserve(nodes.size() * (kKeyRoom - kKeyInline));
+        unsigned char buffer[kKeyRoom];
         for (ItemNode* node : nodes) {
-            const std::size_t length = std::min(key(node, buffer, kRoom), kRoom);
-            if (length < kInline) std::memset(buffer + length, 0, kInline - length);
+            const std::size_t length = std::min(key(node, buffer, kKeyRoom), kKeyRoom);
+            if (length < kKeyInline) std::memset(buffer + length, 0, kKeyInline - length);
             Keyed row{};
-            for (std::size_t w = 0; w < kWords; ++w) {
+            for (std::size_t w = 0; w < kKeyWords; ++w) {
                 std::uint64_t word = 0;
                 for (std::size_t i = 0; i < 8; ++i) word = word << 8 | buffer[w * 8 + i];
                 row.words[w] = word;
@@ -133,7 +298,7 @@ bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
             row.place = static_cast<std::uint32_t>(keyed.size());
             row.length = static_cast<std::uint8_t>(length);
             keyed.push_back(row);
-            if (length > kInline) bytes.insert(bytes.end(), buffer + kInline, buffer + length);
+            if (length > kKeyInline) bytes.insert(bytes.end(), buffer + kKeyInline, buffer + length);
         }
     } catch (const std::bad_alloc&) {
         return false;
@@ -144,29 +309,26 @@ bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
         const std::size_t shorter = std::min(a.length, b.length);
         // The key bytes decide where they differ within both keys.
         bool open = true;
-        for (std::size_t w = 0; w < kWords; ++w) {
+        for (std::size_t w = 0; w < kKeyWords; ++w) {
             if (a.words[w] == b.words[w]) continue;
             const std::size_t differs = w * 8 + static_cast<std::size_t>(std::countl_zero(a.words[w] ^ b.words[w])) / 8;
             if (differs < shorter) return a.words[w] < b.words[w];
             open = false;
             break;
         }
-        if (open && shorter > kInline) {
-            const int order = std::memcmp(base + a.at, base + b.at, shorter - kInline);
+        if (open && shorter > kKeyInline) {
+            const int order = std::memcmp(base + a.at, base + b.at, shorter - kKeyInline);
             if (order != 0) return order < 0;
         }
         if (const int order = compare(rows[a.place], rows[b.place])) return order < 0;
         return a.place < b.place;
     };
-    // A long list is first dealt into runs by its keys' first two bytes, which
-    // decide between any two keys of two bytes or more; each run is then sorted
-    // within the processor's caches, where one sort of the whole array would pass
-    // over all of it at every level. A key shorter than that leaves its order to
-    // the compare, so such a list is sorted whole. The rows are dealt within
-    // their own array, each swapped straight into the next free place of its
-    // run: a second array as large cost more in fresh pages than the dealing
-    // itself. The order within a run before its sort does not matter, since the
-    // row's place decides between rows the compare finds equal.
+    // A long list is first dealt into runs by its keys' first two bytes at once,
+    // in one pass over the whole array; each run then goes on within the
+    // processor's caches. The rows are dealt within their own array: a second
+    // array as large cost more in fresh pages than the dealing itself. The order
+    // within a run before its sort does not matter, since the row's place
+    // decides between rows the compare finds equal.
     constexpr std::size_t kDealtFrom = 1 << 14;
     constexpr std::size_t kRuns = 1 << 16;
     bool deal = keyed.size() >= kDealtFrom &&
@@ -175,34 +337,20 @@ bool SortByKeys(NodeArray& nodes, ItemCompare compare, ItemSortKey key)
     ScratchArray<std::uint32_t> next;
     if (deal) {
         try {
-            starts.assign(kRuns + 1, 0);
+            starts.resize(kRuns + 1);
             next.resize(kRuns);
         } catch (const std::bad_alloc&) {
             deal = false;
         }
     }
     if (deal) {
-        const auto runOf = [](const Keyed& row) { return static_cast<std::size_t>(row.words[0] >> 48); };
-        for (const Keyed& row : keyed) ++starts[runOf(row) + 1];
-        for (std::size_t run = 1; run <= kRuns; ++run) starts[run] += starts[run - 1];
-        std::copy(starts.begin(), starts.end() - 1, next.begin());
-        for (std::size_t run = 0; run < kRuns; ++run) {
-            // Runs before this one are full, so a row met here belongs to this run
-            // or a later one.
-            while (next[run] < starts[run + 1]) {
-                Keyed& row = keyed[next[run]];
-                const std::size_t its = runOf(row);
-                if (its == run)
-                    ++next[run];
-                else
-                    std::swap(row, keyed[next[its]++]);
-            }
-        }
+        DealIntoBuckets(keyed.data(), keyed.size(), kRuns,
+                        [](const Keyed& row) { return static_cast<std::size_t>(row.words[0] >> 48); },
+                        starts.data(), next.data());
         for (std::size_t run = 0; run < kRuns; ++run)
-            if (starts[run + 1] - starts[run] > 1)
-                std::sort(keyed.begin() + starts[run], keyed.begin() + starts[run + 1], before);
+            SortKeyedRun(keyed.data() + starts[run], starts[run + 1] - starts[run], 2, before);
     } else {
-        std::sort(keyed.begin(), keyed.end(), before);
+        SortKeyedRun(keyed.data(), keyed.size(), 0, before);
     }
     NodeArray sorted;
     try {

@@ -1161,26 +1161,41 @@ TEST_F(ItemListTest, SortByKeysPastTheBytesHeldBesideEachRow)
     SetItemSortKey(NameCountedCompare, nullptr);
 }
 
-// A long list is dealt into runs by its keys' first bytes before each run is
-// sorted; a list holding a key of one byte is sorted whole. Either way the order
-// is the compare's, and rows with equal names keep the order they had.
+// A long list is dealt into runs by its keys' first bytes, and a long run by
+// the next byte its keys do not all share; a run holding a key that ends sooner
+// is sorted by comparing. Whichever way each run goes, the order is the
+// compare's, rows with equal names keep the order they had, and the compare is
+// asked only where one key begins the other.
 TEST_F(ItemListTest, SortOfALongListKeepsTheCompareOrderAndTheOrderOfEqualNames)
 {
-    for (const char* shortName : {"", "c"}) {
-        SCOPED_TRACE(shortName);
+    struct LongCase {
+        const char* what;
+        std::vector<std::string> stems;  // each name is a stem and random letters
+        int shortest, longest;           // how many letters follow the stem
+        const char* shortName;           // put among the names, when not empty
+    };
+    const LongCase cases[] = {
+        {"short names", {""}, 2, 7, ""},
+        {"one name of one letter", {""}, 2, 7, "c"},
+        {"names sharing long beginnings", {"smith, ", "smithson, ", "jones, ", std::string(29, 'w') + ", "}, 0, 40,
+         ""},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.what);
         Clear();
         std::mt19937 random(7);
         Names names;
         for (int i = 0; i < 20000; ++i) {
-            std::string name;
-            const int length = 2 + static_cast<int>(random() % 6);
-            for (int c = 0; c < length; ++c) name += static_cast<char>('a' + random() % 4);
+            std::string name = c.stems[random() % c.stems.size()];
+            const int length = c.shortest + static_cast<int>(random() % (c.longest - c.shortest + 1));
+            for (int letter = 0; letter < length; ++letter) name += static_cast<char>('a' + random() % 4);
             names.push_back(name);
         }
-        if (*shortName) names[12345] = shortName;
+        if (*c.shortName) names[12345] = c.shortName;
         SetItemSortKey(NameCountedCompare, WholeNameKey);
         int order = 0;
         for (const std::string& name : names) AppendItem(name.c_str(), DataBlock(order++));
+        g_comparedNames.clear();
         SortItemList(NameCountedCompare);
         std::vector<std::pair<std::string, int>> expected;
         for (int i = 0; i < static_cast<int>(names.size()); ++i) expected.emplace_back(names[i], i);
@@ -1189,6 +1204,12 @@ TEST_F(ItemListTest, SortOfALongListKeepsTheCompareOrderAndTheOrderOfEqualNames)
         std::vector<std::pair<std::string, int>> actual;
         for (ItemNode* node = GetFirstItem(); node; node = node->next) actual.emplace_back(node->name, DataValue(node));
         EXPECT_EQ(actual, expected);
+        for (const auto& [a, b] : g_comparedNames) {
+            const std::string ka = a.substr(0, 64), kb = b.substr(0, 64);
+            const std::string& shorter = ka.size() < kb.size() ? ka : kb;
+            const std::string& longer = ka.size() < kb.size() ? kb : ka;
+            ASSERT_EQ(longer.compare(0, shorter.size(), shorter), 0) << a << " against " << b;
+        }
         SetItemSortKey(NameCountedCompare, nullptr);
         g_comparedNames.clear();
     }
