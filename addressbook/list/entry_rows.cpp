@@ -816,19 +816,32 @@ std::size_t EntrySortKey(const ItemNode* node, unsigned char* out, std::size_t r
         return key.End();
     };
     bool namesAdded = false, idsAdded = false;
-    for (int index = std::max(GetItemSortColumn(), 0); index < state.columnCount; ++index) {
+    // The row's values lie in column order: one walk steps over those before the
+    // sort column and reads the rest where they stand. A value that does not fit
+    // the row's block reads as missing, and so does every value after it.
+    const uint8_t* end;
+    const uint8_t* p = ValuesStart(node->data, &end, state.allFieldFlags);
+    const int sortColumn = std::max(GetItemSortColumn(), 0);
+    for (int index = 0; index < state.columnCount; ++index) {
         const ColumnDefinition& column = state.columns[index];
         if (column.flags & kColumnNoValue) {
+            if (index < sortColumn) continue;
             const bool byName = column.flags & kColumnSortsByName;
             (byName ? namesAdded : idsAdded) = true;
             if (!addText(byName ? node->name : RowEntryId(node->data).c_str())) return key.length;
             continue;
         }
+        const uint8_t* value = nullptr;
+        if (p) {
+            const int size = StoredValueSize(column, p, end);
+            value = size < 0 ? nullptr : p;
+            p = size < 0 ? nullptr : p + size;
+        }
+        if (index < sortColumn) continue;
         const uint32_t kind = ValueKind(column);
         if (IsCombined(column) || kind == kValueDate || kind == kValueAmount || (column.flags & kColumnNumericText))
             return key.length;
-        const ComparedValue value = CompareValueOf(node->data, index);
-        const uint8_t* text = value.value ? value.value : kEmptyCounted;
+        const uint8_t* text = value ? value : kEmptyCounted;
         for (int i = 1; i <= text[0]; ++i)
             if (!key.Add(table, text[i])) return key.length;
         if (!key.End()) return key.length;

@@ -239,18 +239,24 @@ TEST_F(EntryRowsTest, SortOrdersRowsAsTheirCompareDoes)
         const char* label;
         int sortColumn;
     };
-    const SortCase cases[] = {{"by the name", 0}, {"by the city", 1}};
+    // The phone column stands between the name and the city, so a key by the
+    // city steps over the phone's value in each row.
+    const SortCase cases[] = {{"by the name", 0}, {"by the phone", 1}, {"by the city", 2}};
     const char* const names[] = {"Williamson", "Williams", "williams", "Williamsx", "Wil", "",
                                  "\xC9mile", "Emile", "Zed", "WILLIAMSON", "Williams", "\xF7 Williams"};
     const char* const cities[] = {"Berlin", "Bern", "", "berlin", "Bernau-Nord", "Bern",
                                   "\xC9vian", "Evian", "Bernau-North", "Berlin", "Berlin", "\xFE"};
+    const char* const phones[] = {"555-0100", "", "555-0199", "555-01", "555-0100", "0",
+                                  "1-800", "555-0100", "", "555-0199 ext. 12", "555-01", "9"};
     SetColumn(0, 0, 0x104, 0x1008, 39);
-    SetColumn(1, 1222, 0x101, 0x104, 39);
+    SetColumn(1, 152, 0x101, 0x104, 22);
+    SetColumn(2, 1222, 0x101, 0x104, 39);
     for (const SortCase& c : cases) {
         FreeItemList();
         for (size_t i = 0; i < std::size(names); ++i) {
             SetEntry("1", std::to_string(i % 4).c_str(), static_cast<uint16_t>(i % 3), names[i]);
             CopyTextField(EntryBuffer.city, sizeof EntryBuffer.city, cities[i]);
+            CopyTextField(EntryBuffer.phones[0].number, 22, phones[i]);
             AddRow();
         }
         SetItemSortColumn(c.sortColumn);
