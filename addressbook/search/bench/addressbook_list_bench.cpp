@@ -5,8 +5,8 @@
 //
 // Fills a folder with 100,000 entries (1,000,000 with --full) through the fixture
 // generator, or reuses one it filled before, then measures, best of three (each
-// run with the folder's files in the system's cache), with the Address Book's data
-// files open as its window keeps them:
+// run with the folder's files in the system's cache; a figure's two sides take
+// turns), with the Address Book's data files open as its window keeps them:
 //   first_screen   List All until its first page of rows is shown, against
 //                  reading as many records straight from the SQLite file;
 //   list_all       List All to its end (rows built, moved and sorted), against a
@@ -346,15 +346,20 @@ bool Wanted(const char* name) { return !OnlySearch || std::strcmp(OnlySearch, na
 SearchFigure Measure(BenchWindow& window, const std::function<void()>& setUp,
                      const std::function<std::unique_ptr<EntryListBuilder>()>& make, const std::function<int()>& raw)
 {
+    // The two sides take turns, so that the best of each comes from the same
+    // stretches of the machine's load: a shared machine's pace moves by a third
+    // within a minute.
     SearchFigure figure;
-    figure.seconds = Best([&] {
+    figure.seconds = figure.raw = 1e100;
+    for (int i = 0; i < kRuns; ++i) {
         ClearLists(window);
         if (setUp) setUp();
-        const double seconds = RunSearch(make);
+        if (!WarmFolder.empty()) WarmFiles(WarmFolder);
+        figure.seconds = std::min(figure.seconds, RunSearch(make));
         figure.rows = window.list.count;
-        return seconds;
-    });
-    figure.raw = Best([&] { return Seconds([&] { figure.rawRows = raw(); }); });
+        if (!WarmFolder.empty()) WarmFiles(WarmFolder);
+        figure.raw = std::min(figure.raw, Seconds([&] { figure.rawRows = raw(); }));
+    }
     return figure;
 }
 
@@ -741,15 +746,18 @@ int main(int argc, char** argv)
         });
         const double rawFirstScreen = Best([&] { return Seconds([&] { RawRead(entryFile, kPageRows); }); });
 
-        double listAll = 1e100, secondListAll = 1e100;
+        // List All and the raw scan take turns, as the searches' two sides do.
+        double listAll = 1e100, secondListAll = 1e100, rawScan = 1e100;
         RestartLargestResident();
         for (int i = 0; i < kRuns; ++i) {
             ClearLists(window);
+            WarmFiles(WarmFolder);
             listAll = std::min(listAll, ListAll(window, kCombineNewList));
             secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
+            WarmFiles(WarmFolder);
+            rawScan = std::min(rawScan, Seconds([&] { RawRead(entryFile, -1); }));
         }
         const uint64_t listAllResident = LargestResident();
-        const double rawScan = Best([&] { return Seconds([&] { RawRead(entryFile, -1); }); });
         const int rows = window.list.count;
         std::printf("rows listed: %d\n", rows);
         std::printf("first screen %.4f s, raw %.4f s\n", firstScreen, rawFirstScreen);

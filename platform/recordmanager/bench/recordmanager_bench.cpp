@@ -8,8 +8,9 @@
 // equal, an extended get of the whole file with a two-term filter, 100,000
 // inserts in groups of 1,000 (as a fill or an import writes), and 5,000 inserts
 // each its own commit. Each is measured for the engine and for raw
-// SQLite (one table, the same key columns and indexes, WAL) in the same run; the
-// run ends with one line per figure:
+// SQLite (one table, the same key columns and indexes, WAL) in the same run, the
+// reading figures a pass of each side in turn; the run ends with one line per
+// figure:
 //   RATIO <name> <engine time / raw SQLite time>
 // The engine syncs every commit (synchronous FULL: an insert is on the disk when
 // its call returns), and raw SQLite runs at the same setting, so each figure is the
@@ -33,6 +34,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/recordmanager/record_manager.h"
@@ -405,13 +407,23 @@ int main(int argc, char** argv) {
   std::printf("building %d records in %s\n", recordCount, workDir.c_str());
   BuildFiles();
 
+  // The reading figures take turns, one pass of raw SQLite and then one of the
+  // engine, five times over: the best of each side then comes from the same
+  // stretches of the machine's load, where five passes of one side and then five
+  // of the other met different ones (a shared machine's pace moves by a third
+  // within a minute).
   const int passes = 5;
-  benchmark::RegisterBenchmark("scan/raw", RawScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("scan/engine", EngineScan)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("get_equal/raw", RawGetEqual)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("get_equal/engine", EngineGetEqual)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("extended_get/raw", RawExtended)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("extended_get/engine", EngineExtended)->Iterations(passes)->UseManualTime()->Unit(benchmark::kMillisecond);
+  const std::pair<const char*, void (*)(benchmark::State&)> reading[][2] = {
+      {{"scan/raw", RawScan}, {"scan/engine", EngineScan}},
+      {{"get_equal/raw", RawGetEqual}, {"get_equal/engine", EngineGetEqual}},
+      {{"extended_get/raw", RawExtended}, {"extended_get/engine", EngineExtended}},
+  };
+  for (const auto& figure : reading) {
+    for (int pass = 0; pass < passes; ++pass) {
+      for (const auto& [name, run] : figure)
+        benchmark::RegisterBenchmark(name, run)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+  }
   benchmark::RegisterBenchmark("inserts/raw", RawInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("inserts/engine", EngineInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("inserts_durable/raw", RawDurableInserts)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
