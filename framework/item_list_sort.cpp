@@ -254,8 +254,9 @@ void SortKeyedRun(Keyed* rows, std::size_t count, std::size_t depth, const Befor
         std::uint32_t next[kBuckets];
         DealIntoBuckets(rows, count, kBuckets, byteOf, starts, next);
         ++depth;
-        // The largest bucket is gone on with here, the others by recursion, which
-        // keeps the depth of the recursion within the key's length either way.
+        // The largest bucket goes on in this loop and the others by recursion;
+        // each level moves at least one byte on, so the recursion ends within the
+        // 32 bytes held beside the rows.
         std::size_t largest = 0;
         for (std::size_t bucket = 1; bucket < kBuckets; ++bucket)
             if (starts[bucket + 1] - starts[bucket] > starts[largest + 1] - starts[largest]) largest = bucket;
