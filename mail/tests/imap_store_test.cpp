@@ -508,8 +508,8 @@ TEST_F(ImapStoreTest, TheTreeFollowsFoldersMadeAndDeletedElsewhere) {
   auto store = OpenStore(host);
   Show(host, *store, kInboxSlot);
   ASSERT_TRUE(store->watching());
-  ASSERT_TRUE(server_.ChangeFolder("create", "Projects")) << server_.log();
-  ASSERT_TRUE(server_.ChangeFolder("create", "Projects/2027"));
+  ASSERT_EQ(server_.ChangeFolder("create", "Projects"), "") << server_.log();
+  ASSERT_EQ(server_.ChangeFolder("create", "Projects/2027"), "") << server_.log();
   Deliver(1);
   ASSERT_TRUE(PumpUntilRows(host, 1));
   QElapsedTimer clock;
@@ -525,8 +525,8 @@ TEST_F(ImapStoreTest, TheTreeFollowsFoldersMadeAndDeletedElsewhere) {
   host.selected = host.Named("Projects/2027");
   store->LoadSelectedFolder();
   EXPECT_EQ(store->shownFolder(), "Projects/2027");
-  ASSERT_TRUE(server_.ChangeFolder("delete", "Projects/2027"));
-  ASSERT_TRUE(server_.ChangeFolder("delete", "Projects"));
+  ASSERT_EQ(server_.ChangeFolder("delete", "Projects/2027"), "") << server_.log();
+  ASSERT_EQ(server_.ChangeFolder("delete", "Projects"), "") << server_.log();
   store->Refresh();
   EXPECT_EQ(host.Named("Projects"), nullptr);
   EXPECT_EQ(host.Named("Projects/2027"), nullptr);

@@ -130,12 +130,24 @@ class TestDovecot {
   }
   int port() const { return port_; }
   // Another mail program changes the user's folders: "create" or "delete" a
-  // folder (children before their parent) with doveadm; true when it did.
-  bool ChangeFolder(const char* verb, const std::string& name) const {
-    QProcess admin;
-    admin.start(doveadm_, {"-c", QString::fromStdString(config_), "mailbox", verb, "-u", kUser,
-                           QString::fromStdString(name)});
-    return admin.waitForFinished(20000) && admin.exitCode() == 0;
+  // folder (children before their parent) with doveadm; "" when it did, else
+  // what doveadm said. On a loaded machine it once failed while a session was
+  // open (what it said was not kept then): it is asked up to three times.
+  std::string ChangeFolder(const char* verb, const std::string& name) const {
+    std::string said;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) QThread::msleep(500);
+      QProcess admin;
+      admin.setProcessChannelMode(QProcess::MergedChannels);
+      admin.start(doveadm_, {"-c", QString::fromStdString(config_), "mailbox", verb, "-u", kUser,
+                             QString::fromStdString(name)});
+      const bool finished = admin.waitForFinished(20000);
+      if (finished && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0) return "";
+      said = std::string("doveadm mailbox ") + verb + " " + name + ": " +
+             (finished ? "exit " + std::to_string(admin.exitCode()) : std::string("no answer")) + ": " +
+             admin.readAll().toStdString();
+    }
+    return said;
   }
   // The administrator gives the user another password; the server reads it at
   // the next login. True when it was written.
