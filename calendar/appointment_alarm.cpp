@@ -211,10 +211,7 @@ int GoToAlarmEntry(int go) {
         // An Address Book row of the entry: its key is all the Address Book needs
         // to find or add it.
         EntryKey data = AppointmentBuffer.entry;
-        alignas(ItemNode) unsigned char block[sizeof(ItemNode) + 1] = {};
-        auto* row = reinterpret_cast<ItemNode*>(block);
-        row->data = &data;
-        ShowEntryRowInAddressBook(row);
+        ShowEntryRowInAddressBook(LooseItemNode(&data).get());
     }
     return 1;
 }

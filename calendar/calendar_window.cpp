@@ -45,6 +45,7 @@
 #include "framework/data_window_operations.h"
 #include "framework/frame_placement.h"
 #include "framework/framework_seams.h"
+#include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
 #include "platform/codepage/cp1252.h"
@@ -932,13 +933,8 @@ int ShowCurrentItemInAddressBook() {
     }
     // A row of the entry's key serves the Address Book's own showing.
     EntryKey data = MakeEntryKey(entry, static_cast<uint16_t>(contact));
-    auto* row = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode)));
-    if (!row) return 0;
-    row->data = &data;
-    ShowEntryRowInAddressBook(row);
-    // A node made here gives back the place its data took in the lists' table.
-    row->data = nullptr;
-    std::free(row);
+    LooseItemNode row(&data);
+    ShowEntryRowInAddressBook(row.get());
     return 0;
 }
 

@@ -109,6 +109,23 @@ struct ItemNode {
     char name[];            // NUL-ended, of any length, inline at the end of the block
 };
 
+// A node made outside the lists, with no name, that borrows its data for as long
+// as it lives: a row head to find or show an entry by. Data outside the node's
+// own block takes a place in the lists' table, which the node gives back when it
+// goes.
+class LooseItemNode {
+public:
+    explicit LooseItemNode(void* data) { get()->data = data; }
+    ~LooseItemNode() { get()->data = nullptr; }
+    LooseItemNode(const LooseItemNode&) = delete;
+    LooseItemNode& operator=(const LooseItemNode&) = delete;
+
+    ItemNode* get() { return reinterpret_cast<ItemNode*>(block_); }
+
+private:
+    alignas(ItemNode) unsigned char block_[sizeof(ItemNode) + 1] = {};
+};
+
 // A node's links hold only where it lies in the range, which needs every node to
 // have come from the list's own functions; a node anywhere else stays unlinked.
 inline std::uint32_t ItemLink::Encode(ItemNode* node)

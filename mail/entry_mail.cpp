@@ -30,6 +30,7 @@
 #include "data/user_file_record.h"
 #include "folders/access.h"
 #include "framework/framework_seams.h"
+#include "framework/item_list.h"
 #include "mail/email_message.h"
 #include "mail/email_preferences.h"
 #include "mail/entry_lookup.h"
@@ -462,8 +463,5 @@ bool ShowLinkedEntryInAddressBook(ItemNode* row) {
   char data[kRowValuesOffset + 1] = {};
   SetRowEntryId(data, entry.IDentification);
   SetRowContactNumber(data, entry.Contact_Number);
-  std::vector<char> block(sizeof(ItemNode) + 1, 0);
-  auto* node = reinterpret_cast<ItemNode*>(block.data());
-  node->data = data;
-  return ShowEntryRowInAddressBook(node);
+  return ShowEntryRowInAddressBook(LooseItemNode(data).get());
 }

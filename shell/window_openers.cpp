@@ -14,6 +14,7 @@
 #include "data/file_table.h"
 #include "data/user_file_record.h"
 #include "framework/entry_row_head.h"
+#include "framework/item_list.h"
 #include "framework/list_window.h"
 #include "framework/no_rights_view.h"
 #include "framework/window_operations.h"
@@ -141,14 +142,8 @@ std::string CurrentAddressBookEntry() {
 void MakeAddressBookEntryCurrent(const std::string& key) {
   HWND list = GetKindListWindow(kKindAddressBook);
   if (key.size() != kEntryKeyBytes || !list) return;
-  auto* probe = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1));
-  if (!probe) return;
   std::string data = key;
-  probe->data = data.data();
-  ItemNode* found = FindSameEntryInList(list, probe);
-  // A node made here gives back the place its data took in the lists' table.
-  probe->data = nullptr;
-  std::free(probe);
+  ItemNode* found = FindSameEntryInList(list, LooseItemNode(data.data()).get());
   ItemNode** current = GetListWindowCurrentItemRef(list);
   if (!found || !current) return;
   // The list window's operations take over the current item list: the caller's

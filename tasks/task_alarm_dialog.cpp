@@ -114,13 +114,10 @@ void ShowTaskEntry() {
   if (!ReadTaskEntry(nullptr)) return;
   // An Address Book row of the entry: its id and contact number are all the
   // Address Book needs to find or add it.
-  alignas(ItemNode) unsigned char block[sizeof(ItemNode) + 1] = {};
-  auto* row = reinterpret_cast<ItemNode*>(block);
   unsigned char data[kRowValuesOffset] = {};
   SetRowEntryId(data, TaskBuffer.entry.IDentification);
   SetRowContactNumber(data, TaskBuffer.entry.Contact_Number);
-  row->data = data;
-  ShowEntryRowInAddressBook(row);
+  ShowEntryRowInAddressBook(LooseItemNode(data).get());
 }
 
 LRESULT TaskAlarmProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

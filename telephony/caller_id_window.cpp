@@ -114,13 +114,7 @@ void Accept() {
     char data[kRowValuesOffset] = {};
     SetRowEntryId(data, row.key.IDentification);
     SetRowContactNumber(data, row.key.Contact_Number);
-    if (auto* node = static_cast<ItemNode*>(std::calloc(1, sizeof(ItemNode) + 1))) {
-      node->data = data;
-      haveEntry = ShowEntryRowInAddressBook(node);
-      // A node made here gives back the place its data took in the lists' table.
-      node->data = nullptr;
-      std::free(node);
-    }
+    haveEntry = ShowEntryRowInAddressBook(LooseItemNode(data).get());
   }
   CloseCallerIdWindow();
   if (CurrentDialerSettings().callNoteMode != 0)

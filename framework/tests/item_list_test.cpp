@@ -1034,6 +1034,24 @@ TEST_F(ItemListTest, NodeDataReadsBackWhereverItsBlockLies)
     for (ItemNode* node = GetFirstItem(); node; node = node->next) EXPECT_EQ(DataValue(node), expected++);
 }
 
+// A loose node's borrowed data holds a place in the lists' table only while the
+// node lives: a hundred thousand of them, one after another, leave the table
+// where the first one left it.
+TEST_F(ItemListTest, LooseNodesGiveBackTheirDataPlaces)
+{
+    std::vector<char> data(16);  // on the heap, too far from any node to lie beside it
+    {
+        LooseItemNode first(data.data());
+        EXPECT_EQ(static_cast<void*>(first.get()->data), data.data());
+    }
+    void** const table = g_itemDataTable;
+    for (int i = 0; i < 100000; ++i) {
+        LooseItemNode node(data.data());
+        ASSERT_EQ(static_cast<void*>(node.get()->data), data.data());
+    }
+    EXPECT_EQ(g_itemDataTable, table);
+}
+
 // A compare by name with a key of the first letter alone: the sort must come out
 // as the compare alone orders, equal names in their old order, and the compare
 // must only be asked between nodes of the same letter.

@@ -27,6 +27,7 @@
 #include "framework/base_documents.h"
 #include "framework/data_window_operations.h"
 #include "framework/framework_seams.h"
+#include "framework/item_list.h"
 #include "framework/list_busy.h"
 #include "framework/list_window.h"
 #include "framework/window_table.h"
@@ -544,13 +545,10 @@ int ShowEntryInAddressBook(const char* entryId, uint16_t contactNumber)
     const unsigned addressRights = GetFrameworkSeams().rightsWord ? GetFrameworkSeams().rightsWord(0) : 1;
     if (!(addressRights & 1)) return 1;
     // The Address Book finds or adds a row by the head of one.
-    std::vector<char> block(sizeof(ItemNode) + 1, 0);
-    auto* node = reinterpret_cast<ItemNode*>(block.data());
     char data[kRowValuesOffset + 1] = {};
     SetRowEntryId(data, entryId);
     SetRowContactNumber(data, contactNumber);
-    node->data = data;
-    if (ShowEntryRowInAddressBook(node)) {
+    if (ShowEntryRowInAddressBook(LooseItemNode(data).get())) {
         // The Address Book comes forward with the entry as its current row.
         if (HWND book = GetMainListView()) ActivateDataWindow(book);
         return 0;
