@@ -8,6 +8,7 @@
 #include "data/record_heads.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -19,6 +20,12 @@ constexpr uint16_t kWholeEntry = 0xFFFF;
 // Call and e-mail notes returned, and other notes passed over, per call.
 constexpr int kNotesPerCall = 400;
 constexpr int kRejectsPerCall = 4000;
+// The call and e-mail notes, walked by the type and date key in turn.
+constexpr uint16_t kWalkedTypes[] = {kCallNote, kEmailNote};
+// In date order each read lands anywhere in the file and costs about ten reads
+// in the file's own order: a walk that would read more than one note in this
+// many gives way to one pass over the whole file.
+constexpr uint32_t kWalkShareOfNotes = 32;
 
 // A bound given to the minute holds the whole minute.
 int CompareWithBound(CalendarDate date, ClockTime time, CalendarDate boundDate, ClockTime boundTime, int useTimes)
@@ -81,6 +88,74 @@ void LastChangeSearch::Prepare()
 
 void LastChangeSearch::StartNotePass()
 {
+    walkBudget_ = DataFileRecordCount(kNoteFile, notes_.Table()) / kWalkShareOfNotes;
+    typeWalk_ = true;
+    walkedType_ = 0;
+    StartTypeWalk();
+}
+
+void LastChangeSearch::StartTypeWalk()
+{
+    for (; walkedType_ < static_cast<int>(std::size(kWalkedTypes)); ++walkedType_) {
+        std::memset(noteKey_, 0, sizeof noteKey_);
+        MakeNoteTypeDateKey(kWalkedTypes[walkedType_], criteria_.from, noteKey_);
+        uint32_t length = sizeof(NoteRecord);
+        const int read = GetVariableRecord(rm::kGetGreaterOrEqual, kNoteFile, note_, &length, noteKey_,
+                                           kNoteTypeDateKey, kNoLock, notes_.Table());
+        if (read == 0) {
+            notePending_ = true;
+            return;
+        }
+        // A file the key cannot be walked in is read whole.
+        if (read != rm::kStatusEndOfFile && read != rm::kStatusKeyNotFound) {
+            StartNoteScan();
+            return;
+        }
+    }
+    notePassDone_ = true;
+}
+
+void LastChangeSearch::TypeWalkStep()
+{
+    for (int n = 0; n < kNotesPerCall; ++n) {
+        if (!notePending_) {
+            uint32_t length = sizeof(NoteRecord);
+            const int read = GetVariableRecord(rm::kGetNext, kNoteFile, note_, &length, noteKey_, kNoteTypeDateKey,
+                                               kNoLock, notes_.Table());
+            if (read == rm::kStatusEndOfFile) {
+                ++walkedType_;
+                StartTypeWalk();
+                return;
+            }
+            if (read != 0) {
+                status = read;
+                return;
+            }
+        }
+        notePending_ = false;
+        // The key runs by type first: past the walked type, its notes are all read.
+        if (note_->noteType != kWalkedTypes[walkedType_]) {
+            ++walkedType_;
+            StartTypeWalk();
+            return;
+        }
+        if (walkBudget_ == 0) {
+            StartNoteScan();
+            return;
+        }
+        --walkBudget_;
+        ++notesWalked;
+        TakeNote(*note_);
+    }
+}
+
+// The notes taken by the key so far are taken again: a note only ever marks its
+// entry, so that changes nothing.
+void LastChangeSearch::StartNoteScan()
+{
+    typeWalk_ = false;
+    notesScanned = true;
+    notePending_ = false;
     notesFilter_ = CreateExtendedGetFilter(kNotesPerCall, kRejectsPerCall);
     if (!notesFilter_ ||
         !AddFilterTermNumber(notesFilter_, kFilterUnsignedBinary, sizeof(uint16_t), offsetof(NoteRecord, noteType),
@@ -123,6 +198,14 @@ void LastChangeSearch::TakeNote(const NoteRecord& note)
 }
 
 void LastChangeSearch::NotePassStep()
+{
+    if (typeWalk_)
+        TypeWalkStep();
+    else
+        NoteScanStep();
+}
+
+void LastChangeSearch::NoteScanStep()
 {
     if (notePending_) {
         notePending_ = false;

@@ -44,14 +44,27 @@ class LastChangeSearch : public EntryScanBuilder {
     // note) lies in the range.
     bool LastChangeInRange() const;
 
+    // For tests that check how little the search reads: the notes read by the
+    // type and date key, and whether the whole notes file was read instead.
+    int notesWalked = 0;
+    bool notesScanned = false;
+
  private:
     bool KindIncluded() const override;
     void AddChangeExtract();
     // Before the entries: one pass over the call and e-mail notes finds, for each
     // entry and each of its contacts, whether one lies past the range's end or in
-    // the range, so that no entry needs a read of its notes by key.
+    // the range, so that no entry needs a read of its notes by key. The pass reads
+    // the calls and then the e-mails from the range's start by the type and date
+    // key while they are few, and otherwise the whole file in its own order.
     void StartNotePass();
     void NotePassStep();
+    // Positions on the first note of the walked type from the range's start; past
+    // the last type the pass is done.
+    void StartTypeWalk();
+    void TypeWalkStep();
+    void StartNoteScan();
+    void NoteScanStep();
     void TakeNote(const NoteRecord& note);
 
     // An entry id as its notes spell it, and a contact number (kWholeEntry: the
@@ -79,6 +92,13 @@ class LastChangeSearch : public EntryScanBuilder {
     ExtendedGetFilter* notesFilter_ = nullptr;
     bool notePassDone_ = false;
     bool notePending_ = false;
+    // While walking by the key: the walked type (an index into the call and e-mail
+    // types), its key, and how many more notes the walk may read before one pass
+    // over the file costs less.
+    bool typeWalk_ = false;
+    int walkedType_ = 0;
+    uint8_t noteKey_[256] = {};
+    uint32_t walkBudget_ = 0;
     // The entry the scan's positioning read, kept pending while the notes are read.
     int entryFirstPending_ = 0;
     std::unordered_map<NotedKey, NotedMoments, NotedKeyHash> noted_;

@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kDateKey = 1;
-constexpr int kTypeDateKey = 2;
 constexpr int kEntryDateKey = 3;
 // Notes and rows looked at in one step before the user gets a turn.
 constexpr int kNotesPerStep = 64;
@@ -31,14 +30,6 @@ constexpr CalendarDate kEarliestNoteDate{1987, 11, 1};
 // scanning three or four entries.
 constexpr double kNotedShareForEntryScan = 0.25;
 
-uint32_t RecordCount(DataFileNumber file, FileTable& table)
-{
-    uint8_t stat[rm::kStatBufferSize] = {};
-    if (GetFileStat(file, stat, table)) return 0;
-    rm::FileSpecHeader head;
-    std::memcpy(&head, stat, sizeof head);
-    return head.recordCount;
-}
 
 std::unique_ptr<NoteSearchFilter> noteFilter;
 KindListSettingHook kindListSetting = nullptr;
@@ -58,6 +49,21 @@ void PutDate(uint8_t* at, CalendarDate date)
 }
 
 }  // namespace
+
+uint32_t DataFileRecordCount(DataFileNumber file, FileTable& table)
+{
+    uint8_t stat[rm::kStatBufferSize] = {};
+    if (GetFileStat(file, stat, table)) return 0;
+    rm::FileSpecHeader head;
+    std::memcpy(&head, stat, sizeof head);
+    return head.recordCount;
+}
+
+void MakeNoteTypeDateKey(uint16_t type, CalendarDate from, uint8_t* key)
+{
+    std::memcpy(key, &type, sizeof type);
+    PutDate(key + sizeof type, from);
+}
 
 void CollectEntryByKey(EntryListBuilder& builder, const char* id, uint16_t contactNumber, const IncludedKinds& kinds)
 {
@@ -241,10 +247,8 @@ void NoteSearch::Prepare()
         noteKeyNumber_ = kDateKey;
         PutDate(noteKey_, criteria_.from);
     } else {
-        noteKeyNumber_ = kTypeDateKey;
-        const uint16_t type = static_cast<uint16_t>(criteria_.noteType - kNoteTypeAny);
-        std::memcpy(noteKey_, &type, sizeof type);
-        PutDate(noteKey_ + sizeof type, criteria_.from);
+        noteKeyNumber_ = kNoteTypeDateKey;
+        MakeNoteTypeDateKey(static_cast<uint16_t>(criteria_.noteType - kNoteTypeAny), criteria_.from, noteKey_);
     }
     status = GetVariableRecord(rm::kGetGreaterOrEqual, kNoteFile, note_, &length, noteKey_, noteKeyNumber_, kNoLock,
                                Table());
@@ -254,7 +258,7 @@ void NoteSearch::Prepare()
 
 int NoteSearch::ChooseStrategy()
 {
-    const double notes = RecordCount(kNoteFile, Table());
+    const double notes = DataFileRecordCount(kNoteFile, Table());
     uint8_t key[256] = {};
     uint32_t length = sizeof(NoteRecord);
     if (GetVariableRecord(rm::kGetFirst, kNoteFile, note_, &length, key, kDateKey, kNoLock, Table()) != 0)
@@ -273,7 +277,7 @@ int NoteSearch::ChooseStrategy()
     const double perDay = span >= 1 ? notes / span : notes;
     const double days = DaysBetweenDates(criteria_.to, criteria_.from);
     const double expected = std::min(days * perDay, notes);
-    const double entries = RecordCount(kEntryFile, Table());
+    const double entries = DataFileRecordCount(kEntryFile, Table());
     double textFactor = 1.0;
     if (criteria_.text[0]) {
         const double perEntry = entries > 0 ? notes / entries : 0.0;
@@ -396,7 +400,7 @@ void NoteSearch::StartNotedEntries(int notesStatus)
     if (noted_.empty()) return;
     // A read of the entry per matching note cost more than the note scan itself:
     // the entries are read once each, and in one pass when most are named.
-    const double entries = RecordCount(kEntryFile, Table());
+    const double entries = DataFileRecordCount(kEntryFile, Table());
     if (noted_.size() >= entries * kNotedShareForEntryScan) {
         filter = CreateExtendedGetFilter(1, 2);
         if (filter) {

@@ -106,6 +106,12 @@ int FindTextPosition(const char* value, const char* text);
 int NoteContainsText(const char* text, const NoteRecord& note);
 // 110 matches every type, 111 to 115 the types 1 to 5.
 bool NoteTypeMatches(int noteType, uint16_t type);
+// The notes file's key 2 runs by type, date and time.
+inline constexpr int kNoteTypeDateKey = 2;
+// Key 2 for the type's first note on or after the date (from its midnight).
+void MakeNoteTypeDateKey(uint16_t type, CalendarDate from, uint8_t* key);
+// The records a data file holds by its statistics; 0 when they cannot be read.
+uint32_t DataFileRecordCount(DataFileNumber file, FileTable& table);
 // The note access test: private notes of others only with the right.
 bool NoteAccessAllowed(const NoteRecord& note, int mayAccessOthers);
 

@@ -433,19 +433,41 @@ class LastChangeSearchTest : public NoteSearchTest {
     {
         LastChangeSearch search(&window, c);
         RunToEnd(search);
+        notesWalked = search.notesWalked;
+        notesScanned = search.notesScanned;
         return AsSet(window.Rows());
     }
+
+    // The call and e-mail notes dated on or after the day.
+    int CallsAndEmailsFrom(CalendarDate from) const
+    {
+        int count = 0;
+        for (const NoteRecord& note : notes)
+            if ((note.noteType == 1 || note.noteType == 4) && CompareDates(note.noteDateValue, from) >= 0) ++count;
+        return count;
+    }
+
+    // Of the last run.
+    int notesWalked = -1;
+    bool notesScanned = false;
 };
 
+// The calls and e-mails from the range's start are read by their key while they
+// are few; where they are many the notes file is read whole, in its own order,
+// and the answer is the same.
 TEST_F(LastChangeSearchTest, FindsWhatAPlainFilterFinds)
 {
-    struct Case { const char* name; CalendarDate from, to; bool contacts, findsSome; };
+    struct Case { const char* name; CalendarDate from, to; bool contacts, findsSome, scansTheNotes; };
     const Case cases[] = {
-        {"the day of the entries' own changes", {2015, 1, 1}, {2015, 1, 1}, true, true},
-        {"2015 up to 2016", {2015, 1, 1}, {2016, 12, 31}, false, true},
-        {"the months of the later notes", {2016, 3, 1}, {2016, 9, 30}, true, true},
-        {"before anything", {2010, 1, 1}, {2010, 12, 31}, true, false},
+        {"the day of the entries' own changes", {2015, 1, 1}, {2015, 1, 1}, true, true, true},
+        {"2015 up to 2016", {2015, 1, 1}, {2016, 12, 31}, false, true, true},
+        {"the months of the later notes", {2016, 3, 1}, {2016, 9, 30}, true, true, true},
+        {"before anything", {2010, 1, 1}, {2010, 12, 31}, true, false, true},
+        {"the last months of the later notes", {2016, 9, 1}, {2016, 12, 31}, true, true, false},
+        {"after everything", {2018, 1, 1}, {2018, 12, 31}, true, false, false},
     };
+    ASSERT_LT(CallsAndEmailsFrom({2016, 9, 1}) * 32, static_cast<int>(notes.size()));
+    ASSERT_GT(CallsAndEmailsFrom({2016, 9, 1}), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LastChangeSearchCriteria criteria;
@@ -455,6 +477,8 @@ TEST_F(LastChangeSearchTest, FindsWhatAPlainFilterFinds)
         const auto expected = Expected(criteria);
         EXPECT_EQ(Run(criteria), expected);
         EXPECT_EQ(!expected.empty(), c.findsSome);
+        EXPECT_EQ(notesScanned, c.scansTheNotes);
+        if (!c.scansTheNotes) EXPECT_EQ(notesWalked, CallsAndEmailsFrom(c.from));
     }
 }
 
