@@ -3,7 +3,8 @@
 //
 //   recordmanager_bench [--full | --records <n>] [--keep <folder>] [benchmark flags]
 //
-// 200,000 records (1,000,000 with --full, <n> with --records, for a quick check).
+// 100,000 records, as the Address Book benchmark's folder (1,000,000 with --full,
+// <n> with --records, for a quick check).
 // Figures: get first + get next to the end by the name key, 10,000 random get
 // equal, an extended get of the whole file with a two-term filter, 100,000
 // inserts in groups of 1,000 (as a fill or an import writes), and 5,000 inserts
@@ -58,7 +59,7 @@ int EngineGroupCall(int operation) {
 // Each one waits for the disk on both sides, so fewer.
 constexpr int kDurableInserts = 5000;
 
-int recordCount = 200000;
+int recordCount = 100000;
 fs::path workDir;
 bool keepFiles = false;
 std::map<std::string, double> best;     // figure name -> best seconds
