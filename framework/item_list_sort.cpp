@@ -31,11 +31,12 @@ namespace {
 // from the heap).
 //
 // The mappings of the last sorts are kept for the next one, which is often the
-// same list sorted by another column: their pages are handed back with
-// MADV_FREE, which leaves them in place for the next sort to write on at no
-// cost, while the system still takes them back when memory runs short. The
-// mappings kept are few, and a new one takes the place of one too small to
-// serve.
+// same list sorted by another column. Up to a few megabytes of them keep their
+// pages; beyond that their pages are handed back with MADV_FREE, which leaves
+// them in place for the next sort to write on at no cost while the system still
+// takes them back when memory runs short (and some systems take back such pages
+// as soon as they go unused for a moment). The mappings kept are few, and a new
+// one takes the place of one too small to serve.
 class ScratchMappings {
 public:
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -70,7 +71,7 @@ public:
                 if (!kept.lent && (!slot || kept.length < slot->length)) slot = &kept;
             if (slot) munmap(slot->base, slot->length);
         }
-        if (slot) *slot = {base, length, true};
+        if (slot) *slot = {base, length, true, false};
         return base;
     }
 
@@ -80,7 +81,11 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             for (Mapping& kept : kept_) {
                 if (kept.base == base && kept.lent) {
-                    madvise(kept.base, kept.length, MADV_FREE);
+                    std::size_t held = 0;
+                    for (const Mapping& other : kept_)
+                        if (other.base && !other.lent && other.holdsPages) held += other.length;
+                    kept.holdsPages = held + kept.length <= kHeldBytes;
+                    if (!kept.holdsPages) madvise(kept.base, kept.length, MADV_FREE);
                     kept.lent = false;
                     return;
                 }
@@ -90,10 +95,15 @@ public:
     }
 
 private:
+    // The pages the kept mappings hold on to between sorts: a sort of a
+    // 100,000-row list needs about this much.
+    static constexpr std::size_t kHeldBytes = std::size_t{24} << 20;
+
     struct Mapping {
         void* base = nullptr;
         std::size_t length = 0;
         bool lent = false;
+        bool holdsPages = false;  // parked without MADV_FREE
     };
 
     static void* MapAligned(std::size_t length)
