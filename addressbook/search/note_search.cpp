@@ -30,7 +30,6 @@ constexpr CalendarDate kEarliestNoteDate{1987, 11, 1};
 // scanning three or four entries.
 constexpr double kNotedShareForEntryScan = 0.25;
 
-
 std::unique_ptr<NoteSearchFilter> noteFilter;
 KindListSettingHook kindListSetting = nullptr;
 
