@@ -99,6 +99,7 @@
 #include "addressbook/list/list_state.h"
 #include "core/collation.h"
 #include "core/error_report.h"
+#include "platform/recordmanager/bench/pinned_files.h"
 #include "core/file_paths.h"
 #include "core/memory.h"
 #include "core/text_store.h"
@@ -577,18 +578,27 @@ RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
     return fill;
 }
 
+// The folder's pages the benchmark keeps in memory, which its resident size
+// counts from then on and a program that lists does not hold.
+std::size_t PinnedBytes = 0;
+
 // The process's largest resident size so far in bytes (VmHWM), and a fresh start
 // of it from the present size, so that a figure covers one stretch of the run (the
-// fill before it allocates far more than a list does).
+// fill before it allocates far more than a list does); the folder's kept pages
+// left out.
 uint64_t LargestResident()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
+    uint64_t largest = 0;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) largest = std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    if (!largest) {
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        largest = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    }
+    return largest > PinnedBytes ? largest - PinnedBytes : 0;
 }
 
 void RestartLargestResident()
@@ -654,7 +664,8 @@ void MeasureListMemory(BenchWindow& window)
                 "(%.1f MB of names, %.1f MB of other columns: %.2f bytes per byte of those alone); "
                 "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
                 window.list.count, held / 1e6, (texts + names) / 1e6, names / 1e6, texts / 1e6,
-                texts ? held / texts : 0.0, usage.ru_maxrss / 1e3, engine / 1e6);
+                texts ? held / texts : 0.0, (usage.ru_maxrss * 1e3 - static_cast<double>(PinnedBytes)) / 1e6,
+                engine / 1e6);
     std::printf("list memory by part: nodes with their names %.1f MB, row blocks %.1f MB, the rest "
                 "(block heads, slabs' slack, indexes) %.1f MB\n",
                 nodeBytes / 1e6, blockBytes / 1e6, (held - nodeBytes - blockBytes) / 1e6);
@@ -717,6 +728,16 @@ int main(int argc, char** argv)
     }
     SetDataDirectory(folder.string().c_str());
     WarmFolder = folder;
+    // The folder's pages stay in memory from here on; where they cannot be
+    // locked, each timed run reads back beforehand what the system gave up.
+    PinnedFiles pinned;
+    {
+        std::error_code error;
+        for (const auto& file : fs::directory_iterator(folder, error))
+            if (file.is_regular_file(error)) pinned.Pin(file.path().string());
+        PinnedBytes = pinned.Bytes();
+        std::printf("folder's files kept in memory: %.0f MB\n", PinnedBytes / 1e6);
+    }
     ResetListState(0);
     ParentDataEnabled = 1;
     const std::string entryFile = (folder / GetFixedFileName(kEntryFile)).string();

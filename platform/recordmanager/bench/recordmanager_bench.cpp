@@ -41,6 +41,7 @@
 #include "platform/recordmanager/record_manager.h"
 #include "platform/recordmanager/record_manager_layouts.h"
 #include "bench_entries.h"
+#include "pinned_files.h"
 
 namespace {
 
@@ -407,6 +408,12 @@ int main(int argc, char** argv) {
   }
   std::printf("building %d records in %s\n", recordCount, workDir.c_str());
   BuildFiles();
+  // Both sides' files stay in memory while the figures run; where their pages
+  // cannot be locked, each figure reads its file through first.
+  PinnedFiles pinned;
+  pinned.Pin(EntriesFile(".crv"));
+  pinned.Pin(EntriesFile(".sqlite"));
+  std::printf("files kept in memory: %.0f MB\n", pinned.Bytes() / 1e6);
 
   // The reading figures take turns, one pass of raw SQLite and then one of the
   // engine, five times over: the best of each side then comes from the same
