@@ -99,7 +99,6 @@
 #include "addressbook/list/list_state.h"
 #include "core/collation.h"
 #include "core/error_report.h"
-#include "platform/recordmanager/bench/pinned_files.h"
 #include "core/file_paths.h"
 #include "core/memory.h"
 #include "core/text_store.h"
@@ -108,6 +107,7 @@
 #include "data/user_file_record.h"
 #include "data/file_table.h"
 #include "data/id_counter.h"
+#include "platform/recordmanager/bench/pinned_files.h"
 #include "platform/recordmanager/record_manager.h"
 #include "platform/ui/message_box.h"
 
