@@ -664,7 +664,7 @@ void MeasureListMemory(BenchWindow& window)
                 "(%.1f MB of names, %.1f MB of other columns: %.2f bytes per byte of those alone); "
                 "largest resident %.0f MB, engine page caches and statements %.1f MB\n",
                 window.list.count, held / 1e6, (texts + names) / 1e6, names / 1e6, texts / 1e6,
-                texts ? held / texts : 0.0, (usage.ru_maxrss * 1e3 - static_cast<double>(PinnedBytes)) / 1e6,
+                texts ? held / texts : 0.0, (usage.ru_maxrss * 1024.0 - static_cast<double>(PinnedBytes)) / 1e6,
                 engine / 1e6);
     std::printf("list memory by part: nodes with their names %.1f MB, row blocks %.1f MB, the rest "
                 "(block heads, slabs' slack, indexes) %.1f MB\n",
