@@ -76,8 +76,13 @@ bool IsPhoneCommand(int command)
          command == kCommandSearchAnyPhone;
 }
 
-bool Matches(const char* from, const char* to, const std::string& value)
+// The field's text within its width matches the criteria. A text that ends
+// within its field is read where it stands: a scan tests every record, and a
+// copy of each value cost an allocation per record.
+bool Matches(const char* from, const char* to, const char* field, size_t width)
 {
+  if (std::memchr(field, 0, width)) return MatchSearchText(from, to, field) == 0;
+  const std::string value(field, width);
   return MatchSearchText(from, to, value.c_str()) == 0;
 }
 
@@ -162,13 +167,10 @@ AddressFieldSearch::~AddressFieldSearch()
   FreeMemory(matched_);
 }
 
-const char* AddressFieldSearch::SearchedValue(const EntryRecord& entry, std::string& out) const
+const char* AddressFieldSearch::SearchedField(const EntryRecord& entry) const
 {
-  if (testCompanyNames_ && entry.RecType[0] == '1')
-    out = EntryFieldText(entry, offsetof(EntryRecord, Last_Name), static_cast<size_t>(fieldLength_));
-  else
-    out = EntryFieldText(entry, fieldOffset_, static_cast<size_t>(fieldLength_));
-  return out.c_str();
+  const size_t offset = testCompanyNames_ && entry.RecType[0] == '1' ? offsetof(EntryRecord, Last_Name) : fieldOffset_;
+  return reinterpret_cast<const char*>(&entry) + offset;
 }
 
 void AddressFieldSearch::Prepare()
@@ -237,10 +239,9 @@ bool AddressFieldSearch::IncludedKind(char kind) const { return ::IncludedKind(c
 
 int AddressFieldSearch::Accept() const
 {
-  std::string value;
   // Contacts come with the record whose address they use, never by themselves.
   if (EntryBuffer.RecType[0] == '3' || EntryBuffer.RecType[0] == '5') return 0;
-  return Matches(criteria_.from, criteria_.to, SearchedValue(EntryBuffer, value)) ? 1
+  return Matches(criteria_.from, criteria_.to, SearchedField(EntryBuffer), static_cast<size_t>(fieldLength_)) ? 1
          : physicalScan                                                          ? 0
                                                                                  : -1;
 }
@@ -513,7 +514,7 @@ void AddressFieldSearch::TakeParkedCompanies()
     ItemNode* next = row->next;
     if (row->data && RowKind(row->data) == '1' &&
         ReadEntry(RowEntryId(row->data).c_str(), 0, rm::kGetEqual, entry) &&
-        Matches(criteria_.from, criteria_.to, EntryFieldText(entry, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
+        Matches(criteria_.from, criteria_.to, entry.Last_Name, kFieldSearchSize)) {
       TakeParkedNode(row);
       ++foundCount;
     }
@@ -532,8 +533,7 @@ void AddressFieldSearch::CompanyPhaseStep(int stage)
   }
   while (LoadBatchRecord(pending, record_)) {
     if (EntryBuffer.nameKind[0] != 'C' ||
-        !Matches(criteria_.from, criteria_.to,
-                 EntryFieldText(EntryBuffer, offsetof(EntryRecord, Last_Name), kFieldSearchSize))) {
+        !Matches(criteria_.from, criteria_.to, EntryBuffer.Last_Name, kFieldSearchSize)) {
       runStatus = kStatusDone;
       break;
     }
@@ -688,13 +688,14 @@ bool EntryFieldSearch::FieldMatches(const EntryRecord& entry) const
   if (command_ == kCommandSearchAnyPhone) {
     for (const EntryPhone& phone : entry.phones) {
       const char* field = typedPhones ? phone.number : phone.reversedDigits;
-      if (Matches(criteria_.from, criteria_.to, FieldText(field, kPhoneSearchSize)))
+      if (Matches(criteria_.from, criteria_.to, field, kPhoneSearchSize))
         return true;
     }
     return false;
   }
   if (groupsSelected_ || ownerAny || deletedGroupsOnly || sharedOwnerOnly) return true;
-  return Matches(criteria_.from, criteria_.to, EntryFieldText(entry, fieldOffset_, static_cast<size_t>(fieldLength_)));
+  return Matches(criteria_.from, criteria_.to, reinterpret_cast<const char*>(&entry) + fieldOffset_,
+                 static_cast<size_t>(fieldLength_));
 }
 
 bool EntryFieldSearch::OwnerAccess(const EntryRecord& entry) const

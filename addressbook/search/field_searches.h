@@ -94,7 +94,9 @@ class AddressFieldSearch : public KeyedEntrySearch {
 
  private:
     int Accept() const override;
-    const char* SearchedValue(const EntryRecord& entry, std::string& out) const;
+    // Where the searched field stands in the record (the company name of a
+    // company where the company search tests names).
+    const char* SearchedField(const EntryRecord& entry) const;
     bool IncludedKind(char kind) const;
     // The columns' fields, the searched field and what the pattern scan's rows need.
     void DefineExtract();

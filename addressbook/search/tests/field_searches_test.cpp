@@ -295,6 +295,9 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
     written.push_back(record(after, '1', 0, "Qwyton", 0, "MASTER"));
     for (const EntryRecord& r : contacts(after)) written.push_back(r);
     written.push_back(record(after, '4', 60001, "Qwyville", 0, "MASTER"));
+    // A city longer than the 40 characters a search tests: "ton" ends those.
+    const std::string longCity = std::string(37, 'Q') + "tonvale";
+    written.push_back(record("ZZLONGCITY", '1', 0, longCity.c_str(), 0, "MASTER"));
     ASSERT_EQ(OpenDataFile(kEntryFile, 0, "", 0, MainFileTable(), 0), 0);
     for (EntryRecord r : written) {
         uint32_t length = kEntryFilePartSize;
@@ -310,7 +313,8 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
         {"*wzville", {first + "/2"}},
         {"*wyton", {after + "/0", after + "/1"}},
         {"*wyville", {after + "/2"}},
-        {"*ton", {first + "/0", first + "/1", after + "/0", after + "/1"}},
+        {"*ton", {first + "/0", first + "/1", after + "/0", after + "/1", "ZZLONGCITY/0"}},
+        {"*tonvale", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -320,7 +324,7 @@ TEST_F(FieldSearchTest, APatternScanListsTheContactsOfEachMatchWhereverTheFileHo
         EXPECT_EQ(rows, ExpectedAddress(offsetof(EntryRecord, city), c.pattern, "", criteria));
         std::set<std::string> ours;
         for (const std::string& row : rows)
-            if (row.rfind("ZZCONTACTS", 0) == 0) ours.insert(row);
+            if (row.rfind("ZZ", 0) == 0) ours.insert(row);
         EXPECT_EQ(ours, c.ours);
     }
 }

@@ -478,7 +478,9 @@ TEST_F(LastChangeSearchTest, FindsWhatAPlainFilterFinds)
         EXPECT_EQ(Run(criteria), expected);
         EXPECT_EQ(!expected.empty(), c.findsSome);
         EXPECT_EQ(notesScanned, c.scansTheNotes);
-        if (!c.scansTheNotes) EXPECT_EQ(notesWalked, CallsAndEmailsFrom(c.from));
+        if (!c.scansTheNotes) {
+            EXPECT_EQ(notesWalked, CallsAndEmailsFrom(c.from));
+        }
     }
 }
 
