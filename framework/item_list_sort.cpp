@@ -31,8 +31,8 @@ namespace {
 // from the heap).
 //
 // The mappings of the last sorts are kept for the next one, which is often the
-// same list sorted by another column. Up to a few megabytes of them keep their
-// pages; beyond that their pages are handed back with MADV_FREE, which leaves
+// same list sorted by another column. Up to 24 MB of them keep their pages;
+// beyond that their pages are handed back with MADV_FREE, which leaves
 // them in place for the next sort to write on at no cost while the system still
 // takes them back when memory runs short (and some systems take back such pages
 // as soon as they go unused for a moment). The mappings kept are few, and a new

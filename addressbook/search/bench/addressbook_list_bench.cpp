@@ -142,7 +142,8 @@ double Seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The folder whose files each timed run finds in the system's cache.
+// The folder whose files each timed run reads back into the system's cache first;
+// empty while their pages are locked in memory.
 fs::path WarmFolder;
 
 // Reads into the system's cache the pages of the folder's files it no longer
@@ -727,16 +728,19 @@ int main(int argc, char** argv)
         std::ofstream(done) << entries << "\n";
     }
     SetDataDirectory(folder.string().c_str());
-    WarmFolder = folder;
-    // The folder's pages stay in memory from here on; where they cannot be
+    // The folder's pages stay in memory from here on; where some cannot be
     // locked, each timed run reads back beforehand what the system gave up.
     PinnedFiles pinned;
     {
         std::error_code error;
+        bool allPinned = true;
         for (const auto& file : fs::directory_iterator(folder, error))
-            if (file.is_regular_file(error)) pinned.Pin(file.path().string());
+            if (file.is_regular_file(error) && file.file_size(error) > 0 && !pinned.Pin(file.path().string()))
+                allPinned = false;
+        if (!allPinned) WarmFolder = folder;
         PinnedBytes = pinned.Bytes();
-        std::printf("folder's files kept in memory: %.0f MB\n", PinnedBytes / 1e6);
+        std::printf("folder's files kept in memory: %.0f MB%s\n", PinnedBytes / 1e6,
+                    allPinned ? "" : " (the rest read back before each run)");
     }
     ResetListState(0);
     ParentDataEnabled = 1;
@@ -772,10 +776,10 @@ int main(int argc, char** argv)
         RestartLargestResident();
         for (int i = 0; i < kRuns; ++i) {
             ClearLists(window);
-            WarmFiles(WarmFolder);
+            if (!WarmFolder.empty()) WarmFiles(WarmFolder);
             listAll = std::min(listAll, ListAll(window, kCombineNewList));
             secondListAll = std::min(secondListAll, ListAll(window, kCombineReplace));
-            WarmFiles(WarmFolder);
+            if (!WarmFolder.empty()) WarmFiles(WarmFolder);
             rawScan = std::min(rawScan, Seconds([&] { RawRead(entryFile, -1); }));
         }
         const uint64_t listAllResident = LargestResident();
