@@ -484,14 +484,17 @@ struct RawFill {
 
 // Copies the rows of the filled folder's record files into new SQLite files of
 // the same tables and indexes, in the same order and with as many rows per
-// commit as the fixture's groups hold. Only the inserts and commits are timed:
+// commit as the fixture's groups hold. A group ends after so many entry records,
+// the alternate addresses among them, so each file's commits take its rows in
+// that proportion to the entry file's. Only the inserts and commits are timed:
 // each batch is read into memory first.
-RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
+RawFill RawFillLike(const fs::path& folder, int entriesPerCommit)
 {
     RawFill fill;
     const fs::path rawFolder = folder.string() + "-raw";
     fs::remove_all(rawFolder);
     fs::create_directories(rawFolder);
+    int64_t entryRecords = 0;
     for (DataFileNumber file : {kEntryFile, kFieldValueFile, kNoteFile}) {
         const std::string from = (folder / GetFixedFileName(file)).string();
         const std::string to = (rawFolder / GetFixedFileName(file)).string();
@@ -516,7 +519,8 @@ RawFill RawFillLike(const fs::path& folder, int entries, int entriesPerCommit)
         const int64_t rows = sqlite3_column_int64(count, 0);
         const int columns = sqlite3_column_int(count, 1);
         sqlite3_finalize(count);
-        const int64_t perCommit = std::max<int64_t>(1, rows * entriesPerCommit / std::max(1, entries));
+        if (file == kEntryFile) entryRecords = rows;
+        const int64_t perCommit = std::max<int64_t>(1, rows * entriesPerCommit / std::max<int64_t>(1, entryRecords));
         std::string insert = "INSERT INTO crv_record VALUES (?";
         for (int c = 1; c < columns; ++c) insert += ", ?";
         insert += ")";
@@ -717,7 +721,7 @@ int main(int argc, char** argv)
         const uint64_t written = WrittenBytes() - writtenBefore;
         const uint64_t size = FolderBytes(folder);
         std::printf("fixture: %s in %.1f s\n", FixtureSummary(counts).c_str(), filling);
-        const RawFill raw = RawFillLike(folder, entries, kFixtureEntriesPerGroup);
+        const RawFill raw = RawFillLike(folder, kFixtureEntriesPerGroup);
         std::printf("fill: %.1f s, %.0f MB written for a folder of %.0f MB (%.2f times); raw SQLite %lld rows "
                     "in %.1f s, %.0f MB written for %.0f MB (%.2f times)\n",
                     filling, written / 1e6, size / 1e6, size ? double(written) / size : 0.0,

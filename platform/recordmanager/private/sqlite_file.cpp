@@ -29,9 +29,11 @@ constexpr int kBusyRetries = 6100;
 // taken as they are touched).
 constexpr int64_t kGroupCacheBytes = 512ll << 20;
 // SQLite's own threshold for copying the log into the file after a commit, and
-// the least log a group leaves uncopied.
+// the least log a group leaves uncopied: a fill of a few hundred megabytes then
+// copies its files' pages once, at its end, rather than its keys' pages again at
+// every copy (at 64 MB it wrote 2% more than the same rows through plain SQLite).
 constexpr int kLogPagesBeforeCopy = 1000;
-constexpr int64_t kGroupLogLeast = 64ll << 20;
+constexpr int64_t kGroupLogLeast = 256ll << 20;
 
 int BusyWait(void*, int count) {
   if (count >= kBusyRetries) return 0;
