@@ -30,8 +30,9 @@ constexpr int kBusyRetries = 6100;
 constexpr int64_t kGroupCacheBytes = 512ll << 20;
 // SQLite's own threshold for copying the log into the file after a commit, and
 // the least log a group leaves uncopied: a fill of a few hundred megabytes then
-// copies its files' pages once, at its end, rather than its keys' pages again at
-// every copy (at 64 MB it wrote 2% more than the same rows through plain SQLite).
+// keeps its pages in the log until it ends and copies each page once, rather
+// than its keys' pages again at every copy (at 64 MB a fill of 100,000 entries
+// wrote 1,799 MB where it now writes 1,763 MB).
 constexpr int kLogPagesBeforeCopy = 1000;
 constexpr int64_t kGroupLogLeast = 256ll << 20;
 
@@ -556,8 +557,8 @@ int SqliteFile::WritePendingCount() {
 
 // After a group: the log is copied into the file once it holds as many bytes as
 // the file itself (at least kGroupLogLeast), so that the log of a long fill stays
-// within the folder's own size while each page reaches the file a few times in
-// all rather than once per group.
+// within its file's own size (or that least, for a smaller file) while each page
+// reaches the file a few times in all rather than once per group.
 void SqliteFile::CopyGroupLog() {
   struct stat file {}, log {};
   if (stat(path_.c_str(), &file) != 0 || stat((path_ + "-wal").c_str(), &log) != 0) return;
