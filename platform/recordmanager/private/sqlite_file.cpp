@@ -422,13 +422,19 @@ void SqliteFile::Accelerate(bool on) {
 // cache grows with the file: 1/32 of it, from 16 MB up to 128 MB (pages are only
 // taken as they are read). Pages within the mapped part of the file are read in
 // place, without a copy from the system's cache.
+// A long walk by a key needs no more than those inner pages, about 1/300 of the
+// file: each record's own page is read once, in no order the file keeps, and a
+// larger cache only spreads the copies over memory that no longer sits in the
+// processor's caches (a walk of 100,000 records took a tenth longer with 16 MB
+// than with 2 MB). So it runs with 1/128 of the file, from 2 MB up to 128 MB.
 void SqliteFile::SizeCache() {
-  constexpr int64_t kLeast = 16 << 20, kMost = 128 << 20;
+  constexpr int64_t kLeast = 16 << 20, kWalkLeast = 2 << 20, kMost = 128 << 20;
   struct stat info {};
   const int64_t size = stat(path_.c_str(), &info) == 0 ? info.st_size : 0;
-  const int64_t bytes = std::min(std::max(size / 32, kLeast), kMost);
-  keyedCacheSql_ = "PRAGMA cache_size = -" + std::to_string(bytes >> 10);
-  scanCacheSized_ = false;
+  const auto sql = [](int64_t bytes) { return "PRAGMA cache_size = -" + std::to_string(bytes >> 10); };
+  keyedCacheSql_ = sql(std::min(std::max(size / 32, kLeast), kMost));
+  keyedWalkCacheSql_ = sql(std::min(std::max(size / 128, kWalkLeast), kMost));
+  cacheUse_ = CacheUse::kKeyed;
   Exec(keyedCacheSql_.c_str());
   Exec(("PRAGMA mmap_size = " + std::to_string(kRecordManagerMappedBytes)).c_str());
 }
@@ -436,12 +442,23 @@ void SqliteFile::SizeCache() {
 // A walk in physical order reads each page once: a large cache only spreads its
 // copies over memory that no longer sits in the processor's caches, which made a
 // List All of 100,000 entries a sixth slower than with a small one. So the walk runs
-// with a small cache, and reads by a key get theirs back afterwards (the walk's
-// pages stay, the older ones are given up). A write group keeps its cache.
-void SqliteFile::SizeCacheForScan(bool scan) {
-  if (groupOpen_ || keyedCacheSql_.empty() || scan == scanCacheSized_) return;
-  scanCacheSized_ = scan;
-  Run(scan ? "PRAGMA cache_size = -2048" : keyedCacheSql_.c_str());
+// with a small cache, a long walk by a key with its own (SizeCache), and reads by
+// a key get theirs back afterwards (the walk's pages stay, the older ones are given
+// up). A write group keeps its cache.
+void SqliteFile::SizeCacheFor(CacheUse use) {
+  if (groupOpen_ || keyedCacheSql_.empty() || use == cacheUse_) return;
+  cacheUse_ = use;
+  switch (use) {
+    case CacheUse::kKeyed:
+      Run(keyedCacheSql_.c_str());
+      break;
+    case CacheUse::kKeyedWalk:
+      Run(keyedWalkCacheSql_.c_str());
+      break;
+    case CacheUse::kScan:
+      Run("PRAGMA cache_size = -2048");
+      break;
+  }
 }
 
 int SqliteFile::Exec(const char* sql) {
@@ -488,7 +505,7 @@ void SqliteFile::ForgetStatements() {
 // memory and went to a temporary file.
 int SqliteFile::Begin(bool single) {
   int status = kOk;
-  SizeCacheForScan(false);
+  SizeCacheFor(CacheUse::kKeyed);
   if (grouped_ && !groupOpen_) {
     status = Run("BEGIN IMMEDIATE");
     groupOpen_ = status == kOk;
@@ -905,15 +922,25 @@ int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
   // an address it matched): each switch ran a statement and, shrinking the cache
   // again, gave up the pages the walk goes on from. Only a run of such reads with
   // no walk between them gets the keyed cache back.
+  // A walk by a key takes its own cache only when it is known to be long (get
+  // next's later batches) and nothing else reads the file by a key between its
+  // batches but the walk's own first ones: a read to no set end is often a short
+  // run of one entry's records, and reads between the batches (the other values
+  // of each entry a value search finds) are spread over the file, both served by
+  // the keyed cache.
   constexpr int kLongWalk = 32;
   constexpr int kKeyedReadsWithinWalk = 256;
+  constexpr int kWalkOwnShortReads = 8;
   if (wanted < 0) wanted = limit;
   const bool longWalk = wanted < 0 || wanted >= kLongWalk;
   if (!key && longWalk) {
-    SizeCacheForScan(true);
+    SizeCacheFor(CacheUse::kScan);
+    keyedReadsSinceWalk_ = 0;
+  } else if (key && wanted >= kLongWalk) {
+    SizeCacheFor(keyedReadsSinceWalk_ <= kWalkOwnShortReads ? CacheUse::kKeyedWalk : CacheUse::kKeyed);
     keyedReadsSinceWalk_ = 0;
   } else if (key && (longWalk || ++keyedReadsSinceWalk_ > kKeyedReadsWithinWalk)) {
-    SizeCacheForScan(false);
+    SizeCacheFor(CacheUse::kKeyed);
   }
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

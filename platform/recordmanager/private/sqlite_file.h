@@ -52,7 +52,7 @@ class SqliteFile final : public DataFile {
   // Record changes and structure changes, shared by every process.
   uint64_t ChangeStamp() override { return counters_->changes.load(std::memory_order_acquire); }
   int Refresh() override;
-  // A long walk in physical order reads through a small cache (SizeCacheForScan).
+  // A long walk reads through a smaller cache than other reads (SizeCacheFor).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
            const std::function<bool(const RowView&)>& row, int wanted = -1) override;
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) override;
@@ -85,7 +85,9 @@ class SqliteFile final : public DataFile {
   bool EmptyLog();
   int OpenConnection();
   void SizeCache();
-  void SizeCacheForScan(bool scan);
+  // The page cache a read runs with.
+  enum class CacheUse { kKeyed, kKeyedWalk, kScan };
+  void SizeCacheFor(CacheUse use);
   int LoadStructure();
   int CheckPositions();
   void Checkpoint();
@@ -113,9 +115,10 @@ class SqliteFile final : public DataFile {
   uint64_t seenStructure_ = 0;
   bool groupOpen_ = false;  // the group's SQLite transaction has begun
   int accelerated_ = 0;     // accelerated opens on the file (Accelerate)
-  std::string keyedCacheSql_;    // the cache size of reads by a key (SizeCache)
-  bool scanCacheSized_ = false;  // the small cache of a physical walk is in place
-  int keyedReadsSinceWalk_ = 0;  // short reads by a key since the last physical walk
+  std::string keyedCacheSql_;      // the cache size of reads by a key (SizeCache)
+  std::string keyedWalkCacheSql_;  // and of a long walk by a key
+  CacheUse cacheUse_ = CacheUse::kKeyed;  // the cache in place
+  int keyedReadsSinceWalk_ = 0;    // short reads by a key since the last long walk
   bool inGroupTransaction_ = false;  // the write under way is inside a group's transaction
   bool unsaved_ = false;             // and is one statement, without a savepoint (Begin)
   int64_t pendingCount_ = 0;         // records the open group added less those it deleted
