@@ -63,6 +63,9 @@ constexpr int kDurableInserts = 5000;
 int recordCount = 100000;
 fs::path workDir;
 bool keepFiles = false;
+// Both files' pages are locked in memory (PinnedFiles), so no figure need read
+// its file through first.
+bool filesPinned = false;
 std::map<std::string, double> best;     // figure name -> best seconds
 std::map<std::string, double> bestCpu;  // the same in processor time
 
@@ -219,7 +222,7 @@ void Warm(const std::string& path) {
 }
 
 void Time(benchmark::State& state, const std::string& name, const std::function<void()>& work) {
-  if (!name.starts_with("inserts")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
+  if (!filesPinned && !name.starts_with("inserts")) Warm(EntriesFile(name.ends_with(".raw") ? ".sqlite" : ".crv"));
   for (auto _ : state) {
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
@@ -411,9 +414,10 @@ int main(int argc, char** argv) {
   // Both sides' files stay in memory while the figures run; where their pages
   // cannot be locked, each figure reads its file through first.
   PinnedFiles pinned;
-  pinned.Pin(EntriesFile(".crv"));
-  pinned.Pin(EntriesFile(".sqlite"));
-  std::printf("files kept in memory: %.0f MB\n", pinned.Bytes() / 1e6);
+  const bool enginePinned = pinned.Pin(EntriesFile(".crv"));
+  filesPinned = pinned.Pin(EntriesFile(".sqlite")) && enginePinned;
+  std::printf("files kept in memory: %.0f MB%s\n", pinned.Bytes() / 1e6,
+              filesPinned ? "" : " (each figure reads its file through first)");
 
   // The reading figures take turns, one pass of raw SQLite and then one of the
   // engine, five times over: the best of each side then comes from the same
