@@ -155,6 +155,15 @@ std::string EntriesFile(const char* suffix) {
   return (workDir / ("entries-" + std::to_string(recordCount) + suffix)).string();
 }
 
+// Opens the built files, as a program that starts on them does.
+void OpenBuiltFiles(const std::string& enginePath, const std::string& rawPath) {
+  if (!engineFile.Open(enginePath, false)) {
+    std::fprintf(stderr, "cannot open %s\n", enginePath.c_str());
+    std::exit(1);
+  }
+  rawFile.Open(rawPath, false);
+}
+
 void BuildFiles() {
   std::mt19937 random(42);
   records.reserve(recordCount);
@@ -162,11 +171,7 @@ void BuildFiles() {
   const std::string enginePath = EntriesFile(".crv"), rawPath = EntriesFile(".sqlite"),
                     built = EntriesFile(".built");
   if (keepFiles && fs::exists(built)) {
-    if (!engineFile.Open(enginePath, false)) {
-      std::fprintf(stderr, "cannot open %s\n", enginePath.c_str());
-      std::exit(1);
-    }
-    rawFile.Open(rawPath, false);
+    OpenBuiltFiles(enginePath, rawPath);
     return;
   }
   fs::remove(built);
@@ -196,6 +201,16 @@ void BuildFiles() {
   // file cache and time the disk instead of the engines.
   Exec(rawFile.db, "PRAGMA wal_checkpoint(TRUNCATE)");
   if (keepFiles) std::fclose(std::fopen(built.c_str(), "w"));
+  // The figures read the files as kept files are read: both sides' connections
+  // from the build are closed (the engine keeps a closed file open until it
+  // stops) and the files opened again, so that no cache the build grew, nor the
+  // memory it was taken from, is timed. Read straight after the build, the walk
+  // by a key came out a few hundredths higher than on the same files opened anew.
+  engineFile.Close();
+  rawFile.Close();
+  uint32_t length = 0;
+  RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
+  OpenBuiltFiles(enginePath, rawPath);
 }
 
 void RemoveInsertFiles() {
