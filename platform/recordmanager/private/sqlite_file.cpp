@@ -422,11 +422,13 @@ void SqliteFile::Accelerate(bool on) {
 // cache grows with the file: 1/32 of it, from 16 MB up to 128 MB (pages are only
 // taken as they are read). Pages within the mapped part of the file are read in
 // place, without a copy from the system's cache.
-// A long walk by a key needs no more than those inner pages, about 1/300 of the
-// file: each record's own page is read once, in no order the file keeps, and a
-// larger cache only spreads the copies over memory that no longer sits in the
+// A long walk by a key reuses only those inner pages, about 1/300 of the file:
+// each record's own page is read once, in no order the file keeps, and a larger
+// cache only spreads the copies over memory that no longer sits in the
 // processor's caches (a walk of 100,000 records took a tenth longer with 16 MB
-// than with 2 MB). So it runs with 1/128 of the file, from 2 MB up to 128 MB.
+// than with 2 MB). So it runs with 1/128 of the file, from 2 MB up to 128 MB:
+// about three times the inner pages, which still reads one of them again about
+// once in ten records, and was faster than 1/40, which reads them once.
 void SqliteFile::SizeCache() {
   constexpr int64_t kLeast = 16 << 20, kWalkLeast = 2 << 20, kMost = 128 << 20;
   struct stat info {};
