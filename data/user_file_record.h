@@ -222,6 +222,8 @@ int SetUserPassword(void* userRecord, const char* password);
 // through the collation order only when it is of an older folder whose clear
 // password field is in use; a record with neither accepts no password.
 bool UserPasswordMatches(const void* userRecord, const char* typed);
+// False for a user who was never given a password, whom no typed text opens.
+bool UserHasPassword(const void* userRecord);
 // The slow hash behind SetUserPassword: writes a zero-ended crypto_pwhash string
 // of at most 128 bytes into out; 0, or non-zero on failure. Tests put a failing
 // one here; null restores libsodium's. Returns the function that was in effect.

@@ -148,6 +148,11 @@ int SetUserPassword(void* userRecord, const char* password) {
   return 0;
 }
 
+bool UserHasPassword(const void* userRecord) {
+  const auto* user = static_cast<const UserRecord*>(userRecord);
+  return user->passwordHash[0] != 0 || user->password[0] != 0;
+}
+
 bool UserPasswordMatches(const void* userRecord, const char* typed) {
   const auto* user = static_cast<const UserRecord*>(userRecord);
   if (user->passwordHash[0] == 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/checked_format.h"
 #include "core/error_report.h"
 #include "core/help_context.h"
 #include "core/registry_access.h"
@@ -34,6 +35,7 @@ constexpr int kUserIdField = 102;
 constexpr int kPasswordField = 104;
 constexpr int kMasterPasswordEdit = 1000;
 constexpr int kPasswordLength = static_cast<int>(kUserPasswordSize) - 1;
+constexpr int kNoPasswordYetText = 74;
 
 FileTable& Main() { return MainFileTable(); }
 
@@ -135,6 +137,12 @@ int RunLoginStep(HWND parent, DataFileNumber usersFile, int byPath, const Folder
   if (GetUserFileRecord(usersFile, userId, kUserRecordKind, 0, record.get()) != 0) {
     if (!command) ShowInfoMessage(71);
     else command->SetError(GetText(71));
+    return kLoginFailed;
+  }
+  if (!UserHasPassword(record.get())) {
+    // No typed password can open such a user: say what to do instead.
+    if (!command) ShowInfoMessage(kNoPasswordYetText, userId, MasterUserName);
+    else command->SetError(FormatText(GetText(kNoPasswordYetText), userId, MasterUserName));
     return kLoginFailed;
   }
   if (!UserPasswordMatches(record.get(), password.text)) {

@@ -41,7 +41,7 @@ namespace folders_test {
 
 struct TestUser {
   const char* id;
-  const char* password;
+  const char* password;  // null: a user who was never given one
 };
 
 class FoldersTest : public ::testing::Test {
@@ -129,7 +129,7 @@ class FoldersTest : public ::testing::Test {
     for (const TestUser& user : users) {
       InitUserFileRecord(kUserRecordKind, &record);
       CopyTextField(record.user.name, sizeof record.user.name, user.id);
-      ASSERT_EQ(SetUserPassword(&record, user.password), 0);
+      if (user.password) ASSERT_EQ(SetUserPassword(&record, user.password), 0);
       length = kUserFileRecordSize;
       std::memset(key, 0, sizeof key);
       ASSERT_EQ(InsertRecord(kSecondUsersSlot, &record, &length, key, 0, table), 0);
