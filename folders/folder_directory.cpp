@@ -394,9 +394,16 @@ int FindFolderEntry(int byName, const char* text) {
 }
 
 std::string EnterFolderInDirectory(const char* path, const char* name) {
+  if (!path || !path[0] || OpenFolderDirectory(true) != 0) return {};
+  const std::string entered = EnterFolderEntry(path, name);
+  CloseFolderDirectory();
+  return entered;
+}
+
+std::string EnterFolderEntry(const char* path, const char* name) {
   if (!path || !path[0]) return {};
   std::string folder = ProgramPath(QDir::cleanPath(QFileInfo(NativePath(path)).absoluteFilePath()));
-  if (folder.size() > static_cast<size_t>(kFolderPathMax) || OpenFolderDirectory(true) != 0) return {};
+  if (folder.size() > static_cast<size_t>(kFolderPathMax)) return {};
   std::string entered;
   if (FindFolderEntry(0, folder.c_str())) {
     entered = FieldText(FolderEntry.name);
@@ -417,7 +424,6 @@ std::string EnterFolderInDirectory(const char* path, const char* name) {
     FolderEntry.flags = 0;
     if (AddFolderDirectoryEntry() == 0) entered = candidate;
   }
-  CloseFolderDirectory();
   return entered;
 }
 

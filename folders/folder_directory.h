@@ -120,6 +120,8 @@ int FindFolderEntry(int byName, const char* text);
 // folder's own name (numbered when taken); a folder already entered by path is
 // left as it is. The name it is entered under, empty when it could not be.
 std::string EnterFolderInDirectory(const char* path, const char* name);
+// The same with the directory open already; the entry stays in FolderEntry.
+std::string EnterFolderEntry(const char* path, const char* name);
 // The list of folders for automation clients, a new file "KVZ????.TMP" beside the
 // directory file: one line per folder, the name, a comma and the path. 0, 1 when
 // the file cannot be made (outPath empty), or the directory's open status. The

@@ -1,6 +1,7 @@
 // The folder list dialog (179) and the folder properties dialog (180).
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/error_report.h"
@@ -29,6 +30,8 @@ constexpr int kPropertiesButton = 103;
 constexpr int kRemoveButton = 104;
 constexpr int kPathDisplay = 105;
 constexpr int kShellButton = 107;
+constexpr int kBrowseForFolderButton = 108;
+constexpr int32_t kNoFolderThereText = 4061;
 constexpr int kPropertiesName = 102;
 constexpr int kPropertiesPath = 104;
 constexpr int kBrowseButton = 105;
@@ -97,6 +100,7 @@ struct ListDialog {
   void Init() {
     if (mode != 0) {
       Enable(kShellButton, false);
+      ShowWindow(GetDlgItem(dialog, kBrowseForFolderButton), false);
       SetWindowText(dialog, GetText(4058));
       SetDlgItemText(dialog, kRemoveButton, GetText(4059));
     }
@@ -139,6 +143,35 @@ struct ListDialog {
   }
 
   void Properties();
+  // A folder on disk that the directory does not list yet (one a transfer made,
+  // or copied from another computer): entered under its own name and chosen.
+  void Browse() {
+    FileDialogRequest request;
+    request.owner = dialog;
+    request.title = GetText(kBrowseTitle);
+    const std::optional<std::string> folder = GetExistingDirectory(request);
+    if (!folder || folder->empty()) return;
+    if (!HoldsCurrentFolder(folder->c_str()) && !HasFolderFiles(folder->c_str())) {
+      ShowInfoMessage(kNoFolderThereText, folder->c_str());
+      return;
+    }
+    const std::string name = EnterFolderEntry(folder->c_str(), nullptr);
+    if (name.empty()) {
+      ShowInfoMessage(45, folder->c_str());
+      return;
+    }
+    const int number = FolderEntry.number;
+    int index = -1;
+    const int count = static_cast<int>(SendMessage(List(), LB_GETCOUNT));
+    for (int i = 0; i < count && index < 0; ++i)
+      if (static_cast<int>(SendMessage(List(), LB_GETITEMDATA, i)) == number) index = i;
+    if (index < 0) index = AddItem(name.c_str(), number);
+    SendMessage(List(), LB_SETCURSEL, index);
+    EnableChoices(true);
+    FolderDirectoryEntry entry;
+    ShowSelection(&entry);
+    Choose();
+  }
   // The folder made is open already: the dialog ends with it chosen.
   void New() {
     if (CreateNewFolderEntry(dialog) != 1) return;
@@ -297,6 +330,9 @@ int RunFolderListDialog(HWND parent, int mode) {
         else state.New();
         return 1;
       case kShellButton: state.OpenInShell(); return 1;
+      case kBrowseForFolderButton:
+        if (state.mode == 0) state.Browse();
+        return 1;
       default: return 0;
     }
   };

@@ -36,6 +36,7 @@ constexpr int kSourceUnreachableText = 3589;
 constexpr int32_t kCopyingText = 3312;
 constexpr int32_t kSavedDefinitionsLine2 = 3315;
 constexpr int32_t kSampleFolderText = 3260;
+constexpr int32_t kOwnSetupText = 4060;
 constexpr int kSourceDialog = 336;
 constexpr int kSourceCombo = 104;
 constexpr int32_t kIdCounterDisplayText = 5;
@@ -233,14 +234,21 @@ bool HasFolderFiles(const char* directory) {
   return HasFiles(path.c_str(), "kvz?.dat") || HasFiles(path.c_str(), "kvz?.crv");
 }
 
+bool HoldsCurrentFolder(const char* directory) {
+  const std::string path = WithSeparator(directory ? directory : "");
+  // A folder on a server has its files there, named by the directory's
+  // connection file.
+  const std::string native = NativePath(path.c_str()).toLocal8Bit().toStdString();
+  return HasFiles(path.c_str(), "kvz?.crv") ||
+         (IsServerFolder(native) && RecordManagerFileExists(native + GetFixedFileName(kUsersFile)));
+}
+
 int PrepareFolderCopy(HWND owner, int offerCopy, const char* directory) {
   const std::string path = WithSeparator(directory ? directory : "");
   const bool older = HasFiles(path.c_str(), "kvz?.dat");
-  // A folder on a server has its files there: a set-up copied into a folder
-  // another computer made already would make its users file anew.
-  const std::string native = NativePath(path.c_str()).toLocal8Bit().toStdString();
-  const bool current = HasFiles(path.c_str(), "kvz?.crv") ||
-                       (IsServerFolder(native) && RecordManagerFileExists(native + GetFixedFileName(kUsersFile)));
+  // A set-up copied into a folder another computer made already would make its
+  // users file anew.
+  const bool current = HoldsCurrentFolder(path.c_str());
   if (older && !current && !AskOkCancel(kOlderFilesText, MB_DEFBUTTON2, path.c_str())) return kCopyStopped;
   if (!offerCopy) return kCopyGoOn;
   if (current) return AskOkCancel(kFolderThereText, 0, path.c_str()) ? kCopyGoOn : kCopyStopped;
@@ -292,17 +300,19 @@ int ChooseSourceFolder(HWND owner, std::string* path) {
         }
         return true;
       });
-      if (SendMessage(combo, CB_GETCOUNT) <= 0) EnableWindow(GetDlgItem(dialog, IDOK), false);
-      else SendMessage(combo, CB_SETCURSEL, selected < 0 ? 0 : selected);
+      // A first folder has nothing to copy from: it starts with the users and
+      // set-up the program makes itself, which is always a choice.
+      const LRESULT own = SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetText(kOwnSetupText)));
+      if (own >= 0) SendMessage(combo, CB_SETITEMDATA, own, -1);
+      SendMessage(combo, CB_SETCURSEL, selected < 0 ? 0 : selected);
       return 1;
     }
     if (message != WM_COMMAND) return 0;
     if (LOWORD(wParam) == IDOK) {
       LRESULT index = SendMessage(combo, CB_GETCURSEL);
+      const int number = index >= 0 ? static_cast<int>(SendMessage(combo, CB_GETITEMDATA, index)) : -1;
       FolderDirectoryEntry entry;
-      if (index >= 0 &&
-          ReadFolderEntry(static_cast<int>(SendMessage(combo, CB_GETITEMDATA, index)), kNoLock, &entry) == 0)
-        *path = FieldText(entry.path);
+      if (number >= 0 && ReadFolderEntry(number, kNoLock, &entry) == 0) *path = FieldText(entry.path);
       EndDialog(dialog, IDOK);
       return 1;
     }

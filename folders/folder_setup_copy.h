@@ -30,6 +30,9 @@ int PrepareFolderCopy(HWND owner, int offerCopy, const char* directory);
 // Whether a directory holds data files of a folder, of this generation or the
 // older one.
 bool HasFolderFiles(const char* directory);
+// Whether a directory holds a folder of this generation, its files there or on
+// the server its connection file names.
+bool HoldsCurrentFolder(const char* directory);
 int CopyFolderSetup(HWND owner, const char* target);
 // Dialog 336: 1 with the chosen folder's path, 0 cancelled, -1 when the dialog
 // cannot be made.

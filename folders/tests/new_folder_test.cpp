@@ -160,6 +160,31 @@ class NewFolderTest : public FoldersTest {
   std::map<DataFileNumber, std::vector<std::string>> sourceRecords_;
 };
 
+// Regression: with no folder listed to copy from, the source choice had nothing to
+// choose and OK greyed, so a first folder could not be made at all.
+TEST_F(FoldersTest, AFirstFolderStartsWithTheProgramsOwnSetup) {
+  const std::string target = Folder("first") + "/Mine";
+  std::string offered;
+  bool chosen = false;
+  OnDialogs({[target](HWND dialog) {
+               Type(dialog, 102, "Mine");
+               Type(dialog, 104, target.c_str());
+               Press(dialog, IDOK);
+             },
+             [&](HWND dialog) {
+               offered = Text(dialog, 104);
+               chosen = IsWindowEnabled(GetDlgItem(dialog, IDOK));
+               Press(dialog, IDOK);
+             }});
+  ASSERT_EQ(RunNewFolderDialog(HWND()), 1) << (boxes_.empty() ? "" : boxes_[0].text);
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_NE(offered.find("own set-up"), std::string::npos) << offered;
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(FieldText(FolderEntry.name), "Mine");
+  EXPECT_TRUE(fs::exists(target + "/KVZU.CRV"));
+  EXPECT_STREQ(CurrentUserId, "MASTER");
+}
+
 TEST_F(NewFolderTest, NewFolderGetsTheSetupWithADatabaseNumberOfItsOwn) {
   const std::string target = Folder("work") + "/copy";
   OnDialogs(MakeFolder("Copy", target));

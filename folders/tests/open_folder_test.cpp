@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "data/config_file.h"
 #include "data/exact_password.h"
 #include "folders/folder_command.h"
 #include "folders/login.h"
 #include "folders/tests/folders_fixture.h"
+#include "platform/ui/common_dialogs.h"
 
 namespace {
 
@@ -44,19 +46,23 @@ TEST_F(FoldersTest, EmptyDirectoryOpensAsMasterWithItsFilesMadeOnDemand) {
 
 TEST_F(FoldersTest, LoginThroughTheDialog) {
   std::string folder = Folder("secure");
-  MakeUsersFile(folder, 1, {{"JOE", "Secret"}});
+  MakeUsersFile(folder, 1, {{"JOE", "Secret"}, {"NEWBIE", nullptr}});
   struct Case {
     const char* what;
     const char* user;
     const char* password;
     int expected;
     const char* userAfter;
+    const char* told;
   };
   const Case cases[] = {
-      {"right password", "JOE", "Secret", kOpened, "JOE"},
-      {"another letter case", "JOE", "sECRET", kOpened, "JOE"},
-      {"wrong password keeps the previous user", "JOE", "Secrets", kLoginFailed, "PREV"},
-      {"unknown user", "BOB", "Secret", kLoginFailed, "PREV"},
+      {"right password", "JOE", "Secret", kOpened, "JOE", ""},
+      {"another letter case", "JOE", "sECRET", kOpened, "JOE", ""},
+      {"wrong password keeps the previous user", "JOE", "Secrets", kLoginFailed, "PREV", "password is not correct"},
+      {"unknown user", "BOB", "Secret", kLoginFailed, "PREV", "no user with this user ID"},
+      // Regression: a user made without a password was told only that the
+      // password was wrong, whatever was typed.
+      {"a user without a password yet", "NEWBIE", "", kLoginFailed, "PREV", "NEWBIE has no password yet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,9 +75,10 @@ TEST_F(FoldersTest, LoginThroughTheDialog) {
     EXPECT_STREQ(CurrentUserId, c.userAfter);
     // Regression: a failed login left the other folder's security switch in force.
     EXPECT_EQ(SecurityOn, c.expected == kOpened ? 1 : 0);
-    EXPECT_EQ(boxes_.size(), c.expected == kOpened ? 0u : 1u) << "texts 71 and 72";
+    ASSERT_EQ(boxes_.size(), c.expected == kOpened ? 0u : 1u);
+    if (!boxes_.empty()) EXPECT_NE(boxes_[0].text.find(c.told), std::string::npos) << boxes_[0].text;
   }
-  // Two users and the settings record.
+  // Three users and the settings record.
   EXPECT_EQ(MultiUserFolder, 1);
 }
 
@@ -289,6 +296,46 @@ TEST_F(FoldersTest, ChooseOpenAndLogInShowsFolderAndUserInTheTitle) {
   EXPECT_STREQ(CurrentUserId, "JOE");
   EXPECT_EQ(title, "Corvantix - Sales (JOE)");
   SetMainWindowTitleSeam(nullptr);
+}
+
+// A directory browser that answers with one folder.
+struct BrowsedFolder : CommonDialogSink {
+  std::string folder;
+  std::optional<std::string> AnswerFile(const FileDialogRequest&) override { return folder; }
+};
+
+// Regression: the folder list reached only the folders it listed, never one on
+// disk that a transfer made or that came from another computer.
+TEST_F(FoldersTest, TheFolderListBrowsesToAFolderItDoesNotList) {
+  const std::string copied = Folder("copied");
+  MakeUsersFile(copied, 1, {{"JOE", "Secret"}});
+  const std::string empty = Folder("empty");
+  BrowsedFolder browser;
+  CommonDialogSink* previous = SetCommonDialogSink(&browser);
+  int listed = -1;
+  OnDialogs({[&](HWND dialog) {
+               listed = static_cast<int>(SendMessage(GetDlgItem(dialog, 102), LB_GETCOUNT));
+               // A directory without a folder is refused with a word, and the
+               // dialog stays.
+               browser.folder = empty;
+               Press(dialog, 108);
+               browser.folder = copied;
+               Press(dialog, 108);
+             },
+             Login("JOE", "Secret")});
+  char path[kFilePathSize] = {};
+  EXPECT_EQ(SelectFolder(HWND(), path, nullptr, 0), 1);
+  SetCommonDialogSink(previous);
+  EXPECT_TRUE(AllDialogsHandled());
+  EXPECT_EQ(listed, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("holds no Address Book folder"), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(std::string(path), copied);
+  EXPECT_STREQ(GetCurrentFolderName(), "copied");
+  EXPECT_STREQ(CurrentUserId, "JOE");
+  ASSERT_EQ(OpenFolderDirectory(true), 0);
+  EXPECT_EQ(FindFolderEntry(0, copied.c_str()), 1) << "the folder is listed from now on";
+  CloseFolderDirectory();
 }
 
 // Regression: a directory entry whose name, path or short path filled its field
