@@ -12,6 +12,7 @@ inline constexpr UINT WM_TIP_OF_THE_DAY = 0x800;
 inline constexpr UINT WM_SHOW_SHARED_VIEW_BAR = 0x802;  // wParam 0 show, 1 hide
 inline constexpr UINT WM_REPAINT_BARS = 0x816;
 inline constexpr UINT WM_HELP_TOURS = 0x817;
+inline constexpr UINT WM_OFFER_FIRST_FOLDER = 0x818;  // posted by a start that opened no folder
 inline constexpr UINT WM_MACRO_RECORDER = 2046;      // the recorder's notifications
 inline constexpr UINT WM_FRAME_REQUEST = 2067;       // the application's request text
 inline constexpr UINT WM_MDISETMENU = 0x230;         // wParam the frame menu, lParam the window menu

@@ -134,6 +134,9 @@ class CMainFrame : public CMDIFrameWnd {
   // list; it is left as it is otherwise.
   void ChooseStartupList(int* showLastList);
   void OnHelpToursRequest(WPARAM wParam);
+  // Message 0x818: on a start that found no folder at all (none named, none kept,
+  // none listed), offers to make the first one with File > New Address Book Folder.
+  void OnOfferFirstFolder();
   void OnTipOfTheDayRequest();
   // The whole window layout (shell/window_layout.h), for the next start's
   // OpenStartupWindows.

@@ -6,6 +6,7 @@
 
 #include "addressbook/list/saved_entry_lists.h"
 #include "core/checked_format.h"
+#include "core/error_report.h"
 #include "core/registry_access.h"
 #include "core/file_paths.h"
 #include "core/text_store.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr int kWindowsOpenValueText = 918;
 constexpr int kActiveKindValueText = 919;
 constexpr int kNoFolderReadyText = 4462;
+constexpr int kFirstFolderQuestion = 4465;
+constexpr UINT kNewFolderCommand = 10023;
 // The Personal window's stored tab: 8 Journal, 9 Income/Expense, 10 E-mail.
 constexpr int kPersonalTabIncomeExpense = 9;
 constexpr UINT kRestoreLayoutCommand = 10210;
@@ -128,6 +131,11 @@ void CMainFrame::OnDeferredStartup() {
       userLoggedIn_ = result == 1;
       if (result == 1) {
         ReadyTextNumber = kStandardReadyText;
+        // A folder named on the command line is the one a plain start opens next,
+        // as one chosen in the folder list is; a client's instance leaves the
+        // user's choice alone.
+        if (CommandLineFolder[0] && !(TheApp && TheApp->IsEmbedded()))
+          SaveDefaultDirectory(path, GetCurrentFolderName());
         SetDataDirectory(path);
         OpenStartupWindows();
         opened = 1;
@@ -161,6 +169,11 @@ void CMainFrame::OnDeferredStartup() {
   }
   if (QMdiSubWindow* active = MDIGetClient()->activeSubWindow()) active->setFocus();
   Seams().startTelephony(*this, opened);
+  // Nobody can make a folder where no box can be seen; a client's instance opens
+  // what the client names.
+  if (!opened && received != 1 && !CommandLineFolder[0] && !(TheApp && TheApp->IsEmbedded()) &&
+      !BoxesUnattended())
+    PostMessage(WM_OFFER_FIRST_FOLDER);
   // An instance started for a client stays hidden: no tip of the day waits there
   // for a user who cannot see it, and keeps its commands busy.
   if (!(TheApp && TheApp->IsEmbedded())) PostMessage(WM_HELP_TOURS, 1);
@@ -283,6 +296,21 @@ void CMainFrame::OnHelpToursRequest(WPARAM wParam) {
     ShowDefaultStatusText();
   }
   if (wParam == 1) PostMessage(WM_TIP_OF_THE_DAY);
+}
+
+void CMainFrame::OnOfferFirstFolder() {
+  if (FolderIsOpen || !isEnabled()) return;
+  char path[kFolderLocationSize + 1] = {};
+  ReadDefaultDirectory(path, nullptr, sizeof path, 0);
+  if (path[0]) return;
+  int listed = 0;
+  if (OpenFolderDirectory(true) == 0) {
+    ForEachFolderEntry([&](const FolderDirectoryEntry&) { return ++listed, false; });
+    CloseFolderDirectory();
+  }
+  if (listed) return;
+  if (AskYesNo(kFirstFolderQuestion, 0) != 1) return;
+  SendMessage(WM_COMMAND, kNewFolderCommand);
 }
 
 void CMainFrame::OnTipOfTheDayRequest() {

@@ -421,6 +421,10 @@ void CMainFrame::MapWindowCommands() {
     OnHelpToursRequest(wParam);
     return 0;
   });
+  MapMessage(WM_OFFER_FIRST_FOLDER, [this](WPARAM, LPARAM) -> LRESULT {
+    OnOfferFirstFolder();
+    return 0;
+  });
   MapMessage(WM_TIP_OF_THE_DAY, [this](WPARAM, LPARAM) -> LRESULT {
     OnTipOfTheDayRequest();
     return 0;

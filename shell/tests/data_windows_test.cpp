@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +91,61 @@ TEST_F(DataWindowsTest, AnEmptyFolderOnTheCommandLineOpensLogsInAndShowsTheAddre
   EXPECT_TRUE(boxes_.empty()) << BoxTexts();
   ASSERT_EQ(Windows(frame), 1) << "the first start shows the Address Book";
   EXPECT_NE(frame->DataFrame(DataFrameClass::kSplit), nullptr) << "in splitter mode, as the split window";
+}
+
+// Fault guarded: a folder opened from the command line was forgotten, so a plain
+// start after it opened no folder at all.
+TEST_F(DataWindowsTest, AFolderOpenedFromTheCommandLineIsTheOneAPlainStartOpensNext) {
+  CMainFrame* frame = Start("/P:" + FolderPath("named"));
+  ASSERT_NE(frame, nullptr) << BoxTexts();
+  ASSERT_TRUE(frame->IsUserLoggedIn()) << BoxTexts();
+  char path[300] = {}, name[80] = {};
+  ReadDefaultDirectory(path, name, sizeof path, sizeof name);
+  EXPECT_EQ(std::string(path), FolderPath("named"));
+}
+
+TEST_F(DataWindowsTest, AFolderNobodyLoggedInToStaysOutOfTheNextStart) {
+  SaveDefaultDirectory(FolderPath("kept").c_str(), "Kept");
+  Seams().openFolder = [](CMainFrame&, const char*) { return 0; };
+  ASSERT_NE(Start("/P:" + FolderPath("refused")), nullptr);
+  char path[300] = {}, name[80] = {};
+  ReadDefaultDirectory(path, name, sizeof path, sizeof name);
+  EXPECT_EQ(std::string(path), FolderPath("kept"));
+  EXPECT_STREQ(name, "Kept");
+}
+
+// Regression: a first start on a new machine left the user at "No Address Book
+// folder is open." with nothing offered.
+TEST_F(DataWindowsTest, AFirstStartWithNoFolderAnywhereOffersToMakeOne) {
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  Seams().runHelpTours = [](CMainFrame&, int) {};
+  Seams().runTipOfTheDay = [](CMainFrame&) {};
+  std::vector<UINT> commands;
+  Seams().dispatchCommand = [&](CMainFrame&, UINT command, LPARAM) {
+    commands.push_back(command);
+    return command == 10023;
+  };
+  answer_ = [](const MessageBoxRequest&) { return IDYES; };
+  CMainFrame* frame = Start();
+  ASSERT_NE(frame, nullptr);
+  Pump();
+  SetUnattendedMode(mode);
+  ASSERT_EQ(boxes_.size(), 1u) << BoxTexts();
+  EXPECT_NE(boxes_[0].text.find("make your first folder"), std::string::npos) << BoxTexts();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), 10023u), 1) << "File > New Address Book Folder";
+}
+
+// A folder kept from an earlier run that cannot be opened now is no first start.
+TEST_F(DataWindowsTest, AStartWhoseKeptFolderFailsOffersNoFirstFolder) {
+  Seams().runHelpTours = [](CMainFrame&, int) {};
+  Seams().runTipOfTheDay = [](CMainFrame&) {};
+  const UnattendedMode mode = SetUnattendedMode(UnattendedMode::kOff);
+  SaveDefaultDirectory(FolderPath("gone").c_str(), "Gone");
+  Seams().openFolder = [](CMainFrame&, const char*) { return 2; };
+  ASSERT_NE(Start(), nullptr);
+  Pump();
+  SetUnattendedMode(mode);
+  for (const auto& box : boxes_) EXPECT_EQ(box.text.find("first folder"), std::string::npos) << box.text;
 }
 
 TEST_F(DataWindowsTest, OpenerOutcomes) {
