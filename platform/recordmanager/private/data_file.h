@@ -135,9 +135,13 @@ class DataFile {
   // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
   // An accelerated open begins (true) or ends (false). While one is on the file
-  // its commits do not wait for the disk; the end of the last one makes every
-  // commit so far durable. A server's commits are its own concern.
+  // the commits of its writes do not wait for the disk; the end of the last one
+  // makes every commit so far durable. A server's commits are its own concern.
   virtual void Accelerate(bool) {}
+  // Whether the calls that follow come through an accelerated open: the writes
+  // of every other open still wait for the disk, accelerated opens beside them
+  // or not.
+  void CallsAccelerated(bool accelerated) { callsAccelerated_ = accelerated; }
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
   static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);
@@ -255,6 +259,7 @@ class DataFile {
   std::string path_;
   int refs_ = 0;
   bool grouped_ = false;
+  bool callsAccelerated_ = false;
 
   FileDefinition definition_;
   int nextColumn_ = 0;

@@ -160,6 +160,7 @@ int Engine::Dispatch(CallArgs& a) {
   // must not keep the open and its locks.
   if (a.operation == kClose) return Close(a);
   if (int status = c->file->Refresh()) return status;
+  c->file->CallsAccelerated(c->accelerated);
   if (inGroup_ && !c->file->grouped()) {
     c->file->JoinGroup();
     c->file->Retain();
