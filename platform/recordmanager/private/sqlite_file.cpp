@@ -921,8 +921,9 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
   return status;
 }
 
+// Records are read where they lie, whole: `parts` would save nothing here.
 int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                   const std::function<bool(const RowView&)>& row, int wanted) {
+                   const std::function<bool(const RowView&)>& row, int wanted, const RecordParts*) {
   // Looked up by a small number rather than by building the SQL each time.
   const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
                         (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);

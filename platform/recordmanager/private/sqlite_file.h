@@ -54,7 +54,8 @@ class SqliteFile final : public DataFile {
   int Refresh() override;
   // A long walk reads through a smaller cache than other reads (SizeCacheFor).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row, int wanted = -1) override;
+           const std::function<bool(const RowView&)>& row, int wanted = -1,
+           const RecordParts* parts = nullptr) override;
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) override;
   void Abandon() override;
   int Insert(std::string* record, uint32_t* pos) override;
