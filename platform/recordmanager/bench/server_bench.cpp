@@ -7,7 +7,8 @@
 // 100,000 records (1,000,000 with --full). Figures: get first + get next to the
 // end by the name key (scan), 10,000 random get equal, an extended get of the
 // whole file by the name key with a two-term filter, List All (an extended step
-// through every record, as the Address Book's list reads it) and 20,000 inserts.
+// through every record, as the Address Book's list reads it), 20,000 inserts one
+// by one and 20,000 a thousand to a group.
 // The raw side is one table with the same key columns and indexes, read and
 // written by the plain statements a hand-written client would send. The run ends
 // with one line per figure:
@@ -296,6 +297,44 @@ void RawInserts(benchmark::State& state) {
   });
 }
 
+// The same inserts a thousand to a group (one server transaction each), as a
+// restore or a transfer writes.
+constexpr int kPerGroup = 1000;
+
+void EngineGroupInserts(benchmark::State& state) {
+  int run = 0;
+  Time(state, "group_inserts.engine", [&] {
+    EngineFile file;
+    file.Open((workDir / ("GROUPS" + std::to_string(run++) + ".CRV")).string(), true);
+    uint8_t scratch[kPositionBlockSize] = {};
+    for (int i = 0; i < kInserts; ++i) {
+      uint32_t length = 0;
+      if (i % kPerGroup == 0) RecordManagerCall(rm::kBeginGroup, scratch, nullptr, &length, nullptr, 0, 0);
+      std::string rec = records[i % records.size()];
+      length = kRecordLength;
+      if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
+      length = 0;
+      if (i % kPerGroup == kPerGroup - 1 || i + 1 == kInserts) {
+        RecordManagerCall(rm::kEndGroup, scratch, nullptr, &length, nullptr, 0, 0);
+      }
+    }
+    file.Close();
+  });
+}
+
+void RawGroupInserts(benchmark::State& state) {
+  int run = 0;
+  Time(state, "group_inserts.raw", [&] {
+    const std::string name = "groups" + std::to_string(run++);
+    CreateRawTable(name);
+    for (int i = 0; i < kInserts; ++i) {
+      if (i % kPerGroup == 0) Exec("BEGIN");
+      RawInsert(name, records[i % records.size()]);
+      if (i % kPerGroup == kPerGroup - 1 || i + 1 == kInserts) Exec("COMMIT");
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +383,8 @@ int main(int argc, char** argv) {
   add("list_all/engine", EngineListAll, passes);
   add("inserts/raw", RawInserts, 1);
   add("inserts/engine", EngineInserts, 1);
+  add("group_inserts/raw", RawGroupInserts, 1);
+  add("group_inserts/engine", EngineGroupInserts, 1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
@@ -354,7 +395,7 @@ int main(int argc, char** argv) {
   PQfinish(raw);
   std::error_code ignored;
   fs::remove_all(workDir, ignored);
-  for (const char* figure : {"scan", "get_equal", "extended_get", "list_all", "inserts"}) {
+  for (const char* figure : {"scan", "get_equal", "extended_get", "list_all", "inserts", "group_inserts"}) {
     const std::string name = figure;
     if (best.count(name + ".engine") && best.count(name + ".raw")) {
       std::printf("RATIO server_%s %.2f\n", figure, best[name + ".engine"] / best[name + ".raw"]);

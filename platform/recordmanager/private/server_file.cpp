@@ -1029,10 +1029,21 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
                     KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval(" + sequence +
                     "::regclass)), 1, $2, $3";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
-  sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
-         ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
-         " RETURNING 1) SELECT ins.pos FROM ins, cnt, pg_notify('" + kChangeChannel + "', '" +
-         std::to_string(oid_) + "') AS n";
+  // Inside a group the record count changes with the group's end (groupCounts);
+  // a plain insert there answers a key in use with no row rather than an error
+  // (which would end the group's transaction), so that it needs no savepoint.
+  const bool numbered = HasZeroAutoIncrement(definition_, *record);
+  const bool plain = grouped_ && !numbered && !encrypted();
+  if (grouped_) {
+    sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") +
+           " RETURNING pos) SELECT ins.pos FROM ins, pg_notify('" + kChangeChannel + "', '" +
+           std::to_string(oid_) + "') AS n";
+  } else {
+    sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
+           ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
+           " RETURNING 1) SELECT ins.pos FROM ins, cnt, pg_notify('" + kChangeChannel + "', '" +
+           std::to_string(oid_) + "') AS n";
+  }
   auto insert = [&](int64_t given) -> int {
     ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs);
     std::string stored;
@@ -1047,6 +1058,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     int status = kOk;
     Result r = session_->Run(sql, p, &status);
     int64_t inserted = 0;
+    if (status == kOk && plain && PQntuples(r.get()) == 0) return kStatusDuplicateKey;
     if (status == kOk && (PQntuples(r.get()) != 1 || !IntAt(r.get(), 0, 0, &inserted))) {
       status = kStatusIoError;
     }
@@ -1054,11 +1066,20 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     *pos = static_cast<uint32_t>(inserted);
     return kOk;
   };
-  const bool numbered = HasZeroAutoIncrement(definition_, *record);
   int status;
   if (!numbered && !encrypted() && !grouped_) {
     // One statement: one server transaction.
     status = insert(0);
+  } else if (plain) {
+    // Inside a group without a savepoint: a savepoint per write made the server
+    // keep a subtransaction for each, which cost four times the insert itself.
+    // A write that fails for another reason than its keys (rare: the server's
+    // own trouble) ends the group's transaction, and the group's end answers it.
+    if (session_->groupLost()) {
+      status = kStatusIoError;
+    } else if (!(status = session_->BeginGroup())) {
+      status = insert(0);
+    }
   } else {
     status = Transaction([&]() -> int {
       if (numbered) {
@@ -1080,6 +1101,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       return insert(given);
     });
   }
+  if (status == kOk && grouped_) ++session_->groupCounts[id_];
   if (status == kOk) session_->Bump(oid_);
   return status;
 }
@@ -1130,12 +1152,15 @@ int ServerFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
 }
 
 int ServerFile::Delete(uint32_t pos, int64_t chg) {
-  const std::string sql = "WITH d AS (DELETE FROM " + Table() +
-                          " WHERE pos = $1 AND chg = $2 RETURNING 1), c AS (UPDATE " +
-                          session_->schema() + ".crv_file SET record_count = record_count - 1 "
-                          "WHERE id = " + std::to_string(id_) +
-                          " AND EXISTS (SELECT 1 FROM d)) SELECT count(*)::int8 FROM d, pg_notify('" +
-                          kChangeChannel + "', '" + std::to_string(oid_) + "') AS n";
+  // Inside a group the record count changes with the group's end (groupCounts).
+  const std::string count = grouped_ ? std::string()
+                                     : ", c AS (UPDATE " + session_->schema() +
+                                           ".crv_file SET record_count = record_count - 1 "
+                                           "WHERE id = " + std::to_string(id_) +
+                                           " AND EXISTS (SELECT 1 FROM d))";
+  const std::string sql = "WITH d AS (DELETE FROM " + Table() + " WHERE pos = $1 AND chg = $2 RETURNING 1)" +
+                          count + " SELECT count(*)::int8 FROM d, pg_notify('" + kChangeChannel + "', '" +
+                          std::to_string(oid_) + "') AS n";
   auto body = [&]() -> int {
     int status = kOk;
     Result r = session_->Run(sql, Params().Int(pos).Int(chg), &status);
@@ -1145,6 +1170,7 @@ int ServerFile::Delete(uint32_t pos, int64_t chg) {
     return deleted == 1 ? kOk : kStatusConflict;
   };
   const int status = grouped_ ? Transaction(body) : body();
+  if (status == kOk && grouped_) --session_->groupCounts[id_];
   if (status == kOk) session_->Bump(oid_);
   return status;
 }
@@ -1155,6 +1181,9 @@ uint32_t ServerFile::RecordCount() {
                            Params().Int(id_), &status);
   int64_t count = 0;
   if (status || PQntuples(r.get()) != 1 || !IntAt(r.get(), 0, 0, &count)) return 0;
+  if (auto pending = session_->groupCounts.find(id_); pending != session_->groupCounts.end()) {
+    count += pending->second;
+  }
   return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, UINT32_MAX));
 }
 
