@@ -274,66 +274,47 @@ void RawListAll(benchmark::State& state) {
   });
 }
 
-void EngineInserts(benchmark::State& state) {
+// 20,000 inserts into a new file, `perGroup` to a group (one server transaction
+// each, as a restore or a transfer writes), or each on its own (0).
+void EngineInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   int run = 0;
-  Time(state, "inserts.engine", [&] {
+  Time(state, figure + ".engine", [&] {
     EngineFile file;
-    file.Open((workDir / ("INSERTS" + std::to_string(run++) + ".CRV")).string(), true);
+    file.Open((workDir / (figure + std::to_string(run++) + ".CRV")).string(), true);
+    uint8_t scratch[kPositionBlockSize] = {};
+    uint32_t none = 0;
     for (int i = 0; i < kInserts; ++i) {
+      if (perGroup && i % perGroup == 0) RecordManagerCall(rm::kBeginGroup, scratch, nullptr, &none, nullptr, 0, 0);
       std::string rec = records[i % records.size()];
       uint32_t length = kRecordLength;
       if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
-    }
-    file.Close();
-  });
-}
-
-void RawInserts(benchmark::State& state) {
-  int run = 0;
-  Time(state, "inserts.raw", [&] {
-    const std::string name = "inserts" + std::to_string(run++);
-    CreateRawTable(name);
-    for (int i = 0; i < kInserts; ++i) RawInsert(name, records[i % records.size()]);
-  });
-}
-
-// The same inserts a thousand to a group (one server transaction each), as a
-// restore or a transfer writes.
-constexpr int kPerGroup = 1000;
-
-void EngineGroupInserts(benchmark::State& state) {
-  int run = 0;
-  Time(state, "group_inserts.engine", [&] {
-    EngineFile file;
-    file.Open((workDir / ("GROUPS" + std::to_string(run++) + ".CRV")).string(), true);
-    uint8_t scratch[kPositionBlockSize] = {};
-    for (int i = 0; i < kInserts; ++i) {
-      uint32_t length = 0;
-      if (i % kPerGroup == 0) RecordManagerCall(rm::kBeginGroup, scratch, nullptr, &length, nullptr, 0, 0);
-      std::string rec = records[i % records.size()];
-      length = kRecordLength;
-      if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
-      length = 0;
-      if (i % kPerGroup == kPerGroup - 1 || i + 1 == kInserts) {
-        RecordManagerCall(rm::kEndGroup, scratch, nullptr, &length, nullptr, 0, 0);
+      if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) {
+        RecordManagerCall(rm::kEndGroup, scratch, nullptr, &none, nullptr, 0, 0);
       }
     }
     file.Close();
   });
 }
 
-void RawGroupInserts(benchmark::State& state) {
+void RawInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   int run = 0;
-  Time(state, "group_inserts.raw", [&] {
-    const std::string name = "groups" + std::to_string(run++);
+  Time(state, figure + ".raw", [&] {
+    const std::string name = figure + std::to_string(run++);
     CreateRawTable(name);
     for (int i = 0; i < kInserts; ++i) {
-      if (i % kPerGroup == 0) Exec("BEGIN");
+      if (perGroup && i % perGroup == 0) Exec("BEGIN");
       RawInsert(name, records[i % records.size()]);
-      if (i % kPerGroup == kPerGroup - 1 || i + 1 == kInserts) Exec("COMMIT");
+      if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) Exec("COMMIT");
     }
   });
 }
+
+constexpr int kPerGroup = 1000;
+
+void EngineInserts(benchmark::State& state) { EngineInsertRun(state, "inserts", 0); }
+void RawInserts(benchmark::State& state) { RawInsertRun(state, "inserts", 0); }
+void EngineGroupInserts(benchmark::State& state) { EngineInsertRun(state, "group_inserts", kPerGroup); }
+void RawGroupInserts(benchmark::State& state) { RawInsertRun(state, "group_inserts", kPerGroup); }
 
 }  // namespace
 

@@ -1034,10 +1034,11 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
   // (which would end the group's transaction), so that it needs no savepoint.
   const bool numbered = HasZeroAutoIncrement(definition_, *record);
   const bool plain = grouped_ && !numbered && !encrypted();
+  // Its notification, which the server sends with the commit anyway, goes once
+  // for the group (groupChanged).
   if (grouped_) {
     sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") +
-           " RETURNING pos) SELECT ins.pos FROM ins, pg_notify('" + kChangeChannel + "', '" +
-           std::to_string(oid_) + "') AS n";
+           " RETURNING pos) SELECT ins.pos FROM ins";
   } else {
     sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
            ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
@@ -1101,7 +1102,10 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       return insert(given);
     });
   }
-  if (status == kOk && grouped_) ++session_->groupCounts[id_];
+  if (status == kOk && grouped_) {
+    ++session_->groupCounts[id_];
+    session_->groupChanged.insert(oid_);
+  }
   if (status == kOk) session_->Bump(oid_);
   return status;
 }

@@ -365,6 +365,7 @@ bool ServerSession::Usable(bool probe) {
   if (groupOpen_) groupLost_ = true;
   groupOpen_ = false;
   groupCounts.clear();
+  groupChanged.clear();
   for (auto& [oid, stamp] : stamps_) {
     ++stamp;
     structureChanged_.insert(oid);
@@ -689,6 +690,8 @@ int ServerSession::EndGroup(bool commit) {
   int status = kOk;
   std::map<int32_t, int64_t> counts;
   counts.swap(groupCounts);
+  std::set<uint32_t> changed;
+  changed.swap(groupChanged);
   if (groupLost_) {
     groupLost_ = false;
     status = kStatusIoError;
@@ -701,6 +704,11 @@ int ServerSession::EndGroup(bool commit) {
       if (change == 0 || status != kOk) continue;
       Run("UPDATE " + schema_ + ".crv_file SET record_count = record_count + $1 WHERE id = $2",
           Params().Int(change).Int(file), &status);
+    }
+    for (const uint32_t oid : changed) {
+      if (status == kOk) {
+        Run("SELECT pg_notify($1, $2)", Params().Text(kChangeChannel).Text(std::to_string(oid)), &status);
+      }
     }
     if (status != kOk) {
       Exec("ROLLBACK");

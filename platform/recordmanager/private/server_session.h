@@ -118,6 +118,10 @@ class ServerSession {
   // written again and again in one transaction leaves a chain of versions that
   // every later write of it walks.
   std::map<int32_t, int64_t> groupCounts;
+  // The record tables (by oid) whose change the group's end notifies: once for
+  // the group rather than with each write (the server sends them with the
+  // commit either way).
+  std::set<uint32_t> groupChanged;
 
   // This process's opens and record locks, by the record table's oid.
   struct OpenState {
