@@ -7,7 +7,8 @@
 // 100,000 records (1,000,000 with --full). Figures: get first + get next to the
 // end by the name key (scan), 10,000 random get equal, an extended get of the
 // whole file by the name key with a two-term filter, List All (an extended step
-// through every record, as the Address Book's list reads it) and 20,000 inserts.
+// through every record, as the Address Book's list reads it), 20,000 inserts one
+// by one and 20,000 a thousand to a group.
 // The raw side is one table with the same key columns and indexes, read and
 // written by the plain statements a hand-written client would send. The run ends
 // with one line per figure:
@@ -273,28 +274,47 @@ void RawListAll(benchmark::State& state) {
   });
 }
 
-void EngineInserts(benchmark::State& state) {
+// 20,000 inserts into a new file, `perGroup` to a group (one server transaction
+// each, as a restore or a transfer writes), or each on its own (0).
+void EngineInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   int run = 0;
-  Time(state, "inserts.engine", [&] {
+  Time(state, figure + ".engine", [&] {
     EngineFile file;
-    file.Open((workDir / ("INSERTS" + std::to_string(run++) + ".CRV")).string(), true);
+    file.Open((workDir / (figure + std::to_string(run++) + ".CRV")).string(), true);
+    uint8_t scratch[kPositionBlockSize] = {};
+    uint32_t none = 0;
     for (int i = 0; i < kInserts; ++i) {
+      if (perGroup && i % perGroup == 0) RecordManagerCall(rm::kBeginGroup, scratch, nullptr, &none, nullptr, 0, 0);
       std::string rec = records[i % records.size()];
       uint32_t length = kRecordLength;
       if (file.Call(rm::kInsert, rec.data(), &length, 0)) std::fprintf(stderr, "engine insert failed\n");
+      if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) {
+        RecordManagerCall(rm::kEndGroup, scratch, nullptr, &none, nullptr, 0, 0);
+      }
     }
     file.Close();
   });
 }
 
-void RawInserts(benchmark::State& state) {
+void RawInsertRun(benchmark::State& state, const std::string& figure, int perGroup) {
   int run = 0;
-  Time(state, "inserts.raw", [&] {
-    const std::string name = "inserts" + std::to_string(run++);
+  Time(state, figure + ".raw", [&] {
+    const std::string name = figure + std::to_string(run++);
     CreateRawTable(name);
-    for (int i = 0; i < kInserts; ++i) RawInsert(name, records[i % records.size()]);
+    for (int i = 0; i < kInserts; ++i) {
+      if (perGroup && i % perGroup == 0) Exec("BEGIN");
+      RawInsert(name, records[i % records.size()]);
+      if (perGroup && (i % perGroup == perGroup - 1 || i + 1 == kInserts)) Exec("COMMIT");
+    }
   });
 }
+
+constexpr int kPerGroup = 1000;
+
+void EngineInserts(benchmark::State& state) { EngineInsertRun(state, "inserts", 0); }
+void RawInserts(benchmark::State& state) { RawInsertRun(state, "inserts", 0); }
+void EngineGroupInserts(benchmark::State& state) { EngineInsertRun(state, "group_inserts", kPerGroup); }
+void RawGroupInserts(benchmark::State& state) { RawInsertRun(state, "group_inserts", kPerGroup); }
 
 }  // namespace
 
@@ -344,6 +364,8 @@ int main(int argc, char** argv) {
   add("list_all/engine", EngineListAll, passes);
   add("inserts/raw", RawInserts, 1);
   add("inserts/engine", EngineInserts, 1);
+  add("group_inserts/raw", RawGroupInserts, 1);
+  add("group_inserts/engine", EngineGroupInserts, 1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
@@ -354,7 +376,7 @@ int main(int argc, char** argv) {
   PQfinish(raw);
   std::error_code ignored;
   fs::remove_all(workDir, ignored);
-  for (const char* figure : {"scan", "get_equal", "extended_get", "list_all", "inserts"}) {
+  for (const char* figure : {"scan", "get_equal", "extended_get", "list_all", "inserts", "group_inserts"}) {
     const std::string name = figure;
     if (best.count(name + ".engine") && best.count(name + ".raw")) {
       std::printf("RATIO server_%s %.2f\n", figure, best[name + ".engine"] / best[name + ".raw"]);

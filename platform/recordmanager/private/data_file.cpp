@@ -20,7 +20,8 @@ std::string KeyColumnsList(const std::vector<KeyDef>& keys) {
   return list;
 }
 
-std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark) {
+std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark,
+                          const std::string& data) {
   const std::string c = key ? KeyColumn(*key) : std::string();
   const bool dup = key && key->Duplicates();
   const std::string asc = key ? (dup ? c + ", pos" : c) : "pos";
@@ -40,7 +41,7 @@ std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key
   }
   // The key indexes are partial (no NULLs); naming the condition lets the database use them.
   if (key && form.op) cond += " AND " + c + " IS NOT NULL";
-  std::string sql = "SELECT pos, chg, len, data";
+  std::string sql = "SELECT pos, chg, len, " + data;
   if (key) sql += ", " + c;
   sql += " FROM " + table + " WHERE " + cond;
   // One value of a unique key is one record at most; ordering it would make the

@@ -73,7 +73,20 @@ std::string KeyColumnsList(const std::vector<KeyDef>& keys);
 // 2, in the SQL both kinds of storage speak; `mark` starts a parameter ('?' for
 // SQLite, '$' for PostgreSQL). SQLite asks for a walk that goes on from a record
 // of a key with duplicates in a form of its own (sqlite_file.cpp).
-std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark);
+// `data` is what the read asks for in the data column's place.
+std::string RecordScanSql(const std::string& table, Seek seek, const KeyDef* key, char mark,
+                          const std::string& data = "data");
+
+// A part of a record: `length` bytes from `offset`.
+struct RecordPart {
+  uint32_t offset;
+  uint32_t length;
+  bool operator==(const RecordPart&) const = default;
+};
+// The parts of each record a reader looks at, in order of their offsets, none
+// overlapping another. A storage may hand such a reader records whose other
+// bytes are not the record's (a server then sends only these parts).
+using RecordParts = std::vector<RecordPart>;
 
 // A stored record as a read sees it (pointers valid only inside the callback).
 struct RowView {
@@ -135,9 +148,13 @@ class DataFile {
   // Closes every kept file of either kind (the engine's stop).
   static void CloseKept();
   // An accelerated open begins (true) or ends (false). While one is on the file
-  // its commits do not wait for the disk; the end of the last one makes every
-  // commit so far durable. A server's commits are its own concern.
+  // the commits of its writes do not wait for the disk; the end of the last one
+  // makes every commit so far durable. A server's commits are its own concern.
   virtual void Accelerate(bool) {}
+  // Whether the calls that follow come through an accelerated open: the writes
+  // of every other open still wait for the disk, accelerated opens beside them
+  // or not.
+  void CallsAccelerated(bool accelerated) { callsAccelerated_ = accelerated; }
   // Status 59 when it exists and !overwrite, 85 when open elsewhere, 25 when it
   // cannot be made.
   static int Create(const std::string& path, const FileDefinition& definition, bool overwrite);
@@ -175,9 +192,11 @@ class DataFile {
   // Reads rows from a seek along `key` (null: physical order), at most `limit`
   // (-1: all), calling `row` for each until it returns false. Status.
   // `wanted` says how many rows the caller means to visit when the limit does not
-  // (-1: as many as the limit allows).
+  // (-1: as many as the limit allows); `parts`, when given, the only bytes of
+  // each record it looks at.
   virtual int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                   const std::function<bool(const RowView&)>& row, int wanted = -1) = 0;
+                   const std::function<bool(const RowView&)>& row, int wanted = -1,
+                   const RecordParts* parts = nullptr) = 0;
   // As Scan, into rows; stops early once the rows hold `maxBytes` (at least one row).
   int Fetch(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
             std::vector<RecordRow>* rows, size_t maxBytes = SIZE_MAX);
@@ -255,6 +274,7 @@ class DataFile {
   std::string path_;
   int refs_ = 0;
   bool grouped_ = false;
+  bool callsAccelerated_ = false;
 
   FileDefinition definition_;
   int nextColumn_ = 0;

@@ -160,6 +160,7 @@ int Engine::Dispatch(CallArgs& a) {
   // must not keep the open and its locks.
   if (a.operation == kClose) return Close(a);
   if (int status = c->file->Refresh()) return status;
+  c->file->CallsAccelerated(c->accelerated);
   if (inGroup_ && !c->file->grouped()) {
     c->file->JoinGroup();
     c->file->Retain();
@@ -857,6 +858,38 @@ bool BeyondFilterLimit(const ExtendedRequest& request, const KeyDef* key, const 
   return false;
 }
 
+// The parts of each record an extended get looks at (its terms' fields, the
+// fields it extracts), into *parts; false when they are much of the record, or
+// the request reaches beyond its fixed part, where reading it whole costs no more.
+bool ExtendedParts(const ExtendedRequest& request, uint32_t recordLength, RecordParts* parts) {
+  std::vector<RecordPart> wanted;
+  for (const FilterTerm& term : request.terms) {
+    wanted.push_back({term.offset, term.length});
+    if (term.withField) wanted.push_back({term.otherOffset, term.length});
+  }
+  for (const ExtractField& field : request.fields) wanted.push_back({field.offset, field.length});
+  std::sort(wanted.begin(), wanted.end(),
+            [](const RecordPart& x, const RecordPart& y) { return x.offset < y.offset; });
+  // Parts a few bytes apart go as one.
+  constexpr uint32_t kJoin = 16;
+  parts->clear();
+  uint64_t total = 0;
+  for (const RecordPart& part : wanted) {
+    if (part.length == 0) continue;
+    if (!parts->empty() && part.offset <= parts->back().offset + parts->back().length + kJoin) {
+      RecordPart& last = parts->back();
+      last.length = std::max(last.offset + last.length, part.offset + part.length) - last.offset;
+    } else {
+      parts->push_back(part);
+    }
+  }
+  for (const RecordPart& part : *parts) {
+    if (part.offset + part.length > recordLength) return false;
+    total += part.length;
+  }
+  return total * 2 < recordLength;
+}
+
 }  // namespace
 
 int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
@@ -881,6 +914,9 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
 
   const AcsMap* fileAcs = c.file->FileAcs();
   const AcsMap* keyAcs = key ? SegmentAcs(key->segments.front(), c.file->definition().acs) : nullptr;
+  // A server sends of each record only what the filter and the extractor read.
+  RecordParts parts;
+  const bool partial = ExtendedParts(request, c.file->definition().recordLength, &parts);
   const uint32_t capacity = *a.dataLength;
   std::string answer(2, '\0');
   // Grown record by record, the answer was copied again a dozen times per call.
@@ -975,7 +1011,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
         c.ahead.clear();
         fromAhead = false;
         scan = c.file->Scan(seek, key, key ? c.pathEnc : std::string(), c.pos, -1, visit,
-                            request.recordCount ? request.recordCount : -1);
+                            request.recordCount ? request.recordCount : -1, partial ? &parts : nullptr);
         break;
       }
       while (c.aheadNext < c.ahead.size()) {
@@ -998,7 +1034,7 @@ int Engine::ExtendedGet(CallArgs& a, Cursor& c) {
       }
     }
   } else {
-    scan = c.file->Scan(seek, key, c.pathEnc, c.pos, -1, visit);
+    scan = c.file->Scan(seek, key, c.pathEnc, c.pos, -1, visit, -1, partial ? &parts : nullptr);
   }
   if (scan || status == kStatusDataBufferTooShort) {
     c.pos = startPos;

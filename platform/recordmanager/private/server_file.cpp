@@ -39,9 +39,33 @@ std::string RegistryKey(const ServerPlace& place) {
 int64_t LockClass(uint32_t oid) { return static_cast<int32_t>(oid); }
 int64_t LockObject(uint32_t pos) { return static_cast<int32_t>(pos); }
 
-// The same reads as a folder on disk makes.
-std::string ScanSql(const std::string& table, Seek seek, const KeyDef* key) {
-  return RecordScanSql(table, seek, key, '$');
+// What a read asks for of each record when it wants only `parts`: the stored
+// length (four bytes, most significant first), then each part as far as the
+// record has it, the parts' places and lengths parameters from $4 on.
+std::string PartsColumn(const RecordParts& parts) {
+  std::string column = "int4send(octet_length(data))";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string at = std::to_string(4 + 2 * i), length = std::to_string(5 + 2 * i);
+    column += " || substr(data, $" + at + "::int4, $" + length + "::int4)";
+  }
+  return column;
+}
+
+// The same reads as a folder on disk makes; with `parts`, of those parts only.
+std::string ScanSql(const std::string& table, Seek seek, const KeyDef* key,
+                    const RecordParts* parts) {
+  return parts ? RecordScanSql(table, seek, key, '$', PartsColumn(*parts))
+               : RecordScanSql(table, seek, key, '$');
+}
+
+// The parameters of such a read: from (enc, pos) on, `rows` at most.
+Params ScanParams(const std::string& enc, uint32_t pos, int rows, const RecordParts* parts) {
+  Params p;
+  p.Bytes(enc).Int(pos).Int(rows);
+  if (parts) {
+    for (const RecordPart& part : *parts) p.Int(static_cast<int64_t>(part.offset) + 1).Int(part.length);
+  }
+  return p;
 }
 
 RowView ViewOf(const PGresult* result, int row, bool withKey) {
@@ -61,6 +85,37 @@ RowView ViewOf(const PGresult* result, int row, bool withKey) {
     view.keyEnc = reinterpret_cast<const uint8_t*>(PQgetvalue(result, row, 4));
     view.keyEncLength = static_cast<uint32_t>(PQgetlength(result, row, 4));
   }
+  return view;
+}
+
+// A row of a read of `parts` only (PartsColumn), the parts put in their places in
+// `record`. A row whose parts do not add up to its stored length gets a stored
+// length no record has, so that the record's check refuses it.
+RowView PartsViewOf(const PGresult* result, int row, bool withKey, const RecordParts& parts,
+                    std::string* record) {
+  RowView view = ViewOf(result, row, withKey);
+  const uint8_t* sent = view.stored;
+  uint32_t left = view.storedLength;
+  uint32_t stored = 0;
+  bool whole = left >= 4;
+  if (whole) {
+    stored = (uint32_t{sent[0]} << 24) | (uint32_t{sent[1]} << 16) | (uint32_t{sent[2]} << 8) | sent[3];
+    sent += 4;
+    left -= 4;
+    whole = stored <= kMaxRecordLength;
+  }
+  if (whole && record->size() < stored) record->resize(stored);
+  for (size_t i = 0; whole && i < parts.size(); ++i) {
+    const RecordPart& part = parts[i];
+    const uint32_t n = part.offset >= stored ? 0 : std::min(part.length, stored - part.offset);
+    whole = n <= left;
+    if (!whole) break;
+    std::memcpy(record->data() + part.offset, sent, n);
+    sent += n;
+    left -= n;
+  }
+  view.stored = reinterpret_cast<const uint8_t*>(record->data());
+  view.storedLength = whole && left == 0 ? stored : UINT32_MAX;
   return view;
 }
 
@@ -647,11 +702,18 @@ int ServerFile::Refresh() {
   return status == kStatusFileNotFound ? kStatusIoError : status;
 }
 
+RowView ServerFile::View(const PGresult* result, int row, bool withKey, const RecordParts* parts) {
+  return parts ? PartsViewOf(result, row, withKey, *parts, &partial_) : ViewOf(result, row, withKey);
+}
+
 ServerFile::AheadState ServerFile::AheadServes(const KeyDef* key, bool backward,
-                                               const std::string& enc, uint32_t pos) {
+                                               const std::string& enc, uint32_t pos,
+                                               const RecordParts* parts) {
   if (!ahead_.rows && !ahead_.out && ahead_.queue.empty()) return AheadState::kNone;
+  // Rows of parts serve only a walk that wants those parts.
+  const bool sameParts = parts ? ahead_.partial && ahead_.parts == *parts : !ahead_.partial;
   const bool sameWalk = ahead_.column == (key ? key->column : -1) && ahead_.backward == backward &&
-                        ahead_.stamp == session_->Stamp(oid_);
+                        sameParts && ahead_.stamp == session_->Stamp(oid_);
   const bool here = ahead_.pos == pos && (!key || ahead_.enc == enc);
   if (sameWalk && !here && ahead_.rows && ahead_.hasPrev && ahead_.next > 0 &&
       ahead_.prevPos == pos && (!key || ahead_.prevEnc == enc)) {
@@ -723,8 +785,9 @@ bool ServerFile::SendFollowing(const KeyDef* key, bool backward) {
                   : std::string();
   // Each read of the walk asks for more rows than the one before.
   const int asked = std::clamp(ahead_.streamAsked * 2, kAheadRows, kMostAhead);
-  ahead_.out = session_->SendRows(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
-                                  Params().Bytes(enc).Int(last.pos).Int(asked),
+  const RecordParts* parts = ahead_.partial ? &ahead_.parts : nullptr;
+  ahead_.out = session_->SendRows(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key, parts),
+                                  ScanParams(enc, last.pos, asked, parts),
                                   [this](Result row, int status) {
                                     // Another statement needs the connection: the
                                     // rows stay for the walk, if it goes on.
@@ -757,10 +820,13 @@ void ServerFile::DropAhead() {
   ahead_.streamFailed = false;
   ahead_.column = -2;
   ahead_.hasPrev = false;
+  ahead_.partial = false;
+  ahead_.parts.clear();
 }
 
 int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos,
-                     int limit, const std::function<bool(const RowView&)>& row, int wanted) {
+                     int limit, const std::function<bool(const RowView&)>& row, int wanted,
+                     const RecordParts* parts) {
   // Rows read ahead are served only while no other process has written since.
   session_->Poll();
   const Seek seek = backward ? Seek::kBefore : Seek::kAfter;
@@ -768,7 +834,7 @@ int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, u
   uint32_t atPos = pos;
   int left = limit;
   for (bool first = true;; first = false) {
-    const AheadState state = AheadServes(key, backward, at, atPos);
+    const AheadState state = AheadServes(key, backward, at, atPos, parts);
     if (state == AheadState::kEnd) return kOk;
     if (state == AheadState::kNone) {
       // Most walks stop within their first batch, which is as long as the
@@ -779,7 +845,7 @@ int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, u
                                : std::clamp(wanted > 0 ? wanted : kFirstBatch, 16, kAheadRows);
       const uint64_t stamp = session_->Stamp(oid_);
       int status = kOk;
-      Result r = session_->Run(ScanSql(Table(), seek, key), Params().Bytes(at).Int(atPos).Int(n), &status);
+      Result r = session_->Run(ScanSql(Table(), seek, key, parts), ScanParams(at, atPos, n, parts), &status);
       if (status) return status;
       DropAhead();
       const int rows = PQntuples(r.get());
@@ -791,12 +857,14 @@ int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, u
       ahead_.enc = at;
       ahead_.pos = atPos;
       ahead_.stamp = stamp;
+      ahead_.partial = parts != nullptr;
+      if (parts) ahead_.parts = *parts;
       if (!first && rows == n) SendFollowing(key, backward);
     }
     // The rows a call leaves stay for the next call that goes on from where it stopped.
     const int rows = PQntuples(ahead_.rows.get());
     while (left != 0 && ahead_.next < rows) {
-      const RowView view = ViewOf(ahead_.rows.get(), ahead_.next++, key != nullptr);
+      const RowView view = View(ahead_.rows.get(), ahead_.next++, key != nullptr, parts);
       if (left > 0) --left;
       ahead_.prevPos = ahead_.pos;
       ahead_.prevEnc = ahead_.enc;
@@ -821,9 +889,11 @@ int ServerFile::Walk(const KeyDef* key, bool backward, const std::string& enc, u
 }
 
 int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos,
-                     int limit, const std::function<bool(const RowView&)>& row, int wanted) {
+                     int limit, const std::function<bool(const RowView&)>& row, int wanted,
+                     const RecordParts* parts) {
+  if (encrypted()) parts = nullptr;
   if (limit != 0 && (seek == Seek::kAfter || seek == Seek::kBefore)) {
-    return Walk(key, seek == Seek::kBefore, enc, pos, limit, row, wanted);
+    return Walk(key, seek == Seek::kBefore, enc, pos, limit, row, wanted, parts);
   }
   const bool backward = FormOf(seek).backward;
   const std::string first = enc;
@@ -864,7 +934,7 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
       r = std::move(following);
       following = nullptr;
     } else {
-      r = session_->Run(ScanSql(Table(), from, key), Params().Bytes(at).Int(atPos).Int(n), &status);
+      r = session_->Run(ScanSql(Table(), from, key, parts), ScanParams(at, atPos, n, parts), &status);
     }
     if (status) return status;
     const int rows = PQntuples(r.get());
@@ -872,15 +942,15 @@ int ServerFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint3
       const RowView last = ViewOf(r.get(), rows - 1, key != nullptr);
       const std::string lastEnc =
           last.keyEnc ? std::string(reinterpret_cast<const char*>(last.keyEnc), last.keyEncLength) : at;
-      out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key),
-                           Params().Bytes(lastEnc).Int(last.pos).Int(std::min(batch * 2, kMostBatch)),
+      out = session_->Send(ScanSql(Table(), backward ? Seek::kBefore : Seek::kAfter, key, parts),
+                           ScanParams(lastEnc, last.pos, std::min(batch * 2, kMostBatch), parts),
                            [&out, &following](Result next) {
                              out = false;
                              following = std::move(next);
                            });
     }
     for (int i = 0; i < rows; ++i) {
-      const RowView view = ViewOf(r.get(), i, key != nullptr);
+      const RowView view = View(r.get(), i, key != nullptr, parts);
       // A walk of equal keys continues after its last row; it ends at the first
       // other key.
       if (seek == Seek::kEqual && from != seek &&
@@ -959,10 +1029,22 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
                     KeyColumnsList(definition_.keys) + ") VALUES (coalesce($1, nextval(" + sequence +
                     "::regclass)), 1, $2, $3";
   for (size_t i = 0; i < definition_.keys.size(); ++i) sql += ", $" + std::to_string(4 + i);
-  sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
-         ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
-         " RETURNING 1) SELECT ins.pos FROM ins, cnt, pg_notify('" + kChangeChannel + "', '" +
-         std::to_string(oid_) + "') AS n";
+  // Inside a group the record count changes with the group's end (groupCounts);
+  // a plain insert there answers a key in use with no row rather than an error
+  // (which would end the group's transaction), so that it needs no savepoint.
+  const bool numbered = HasZeroAutoIncrement(definition_, *record);
+  const bool plain = grouped_ && !numbered && !encrypted();
+  // Its notification, which the server sends with the commit anyway, goes once
+  // for the group (groupChanged).
+  if (grouped_) {
+    sql += std::string(plain ? ") ON CONFLICT DO NOTHING" : ")") +
+           " RETURNING pos) SELECT ins.pos FROM ins";
+  } else {
+    sql += ") RETURNING pos), cnt AS (UPDATE " + session_->schema() +
+           ".crv_file SET record_count = record_count + 1 WHERE id = " + std::to_string(id_) +
+           " RETURNING 1) SELECT ins.pos FROM ins, cnt, pg_notify('" + kChangeChannel + "', '" +
+           std::to_string(oid_) + "') AS n";
+  }
   auto insert = [&](int64_t given) -> int {
     ComputeKeys(reinterpret_cast<const uint8_t*>(record->data()), &encs);
     std::string stored;
@@ -977,6 +1059,7 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     int status = kOk;
     Result r = session_->Run(sql, p, &status);
     int64_t inserted = 0;
+    if (status == kOk && plain && PQntuples(r.get()) == 0) return kStatusDuplicateKey;
     if (status == kOk && (PQntuples(r.get()) != 1 || !IntAt(r.get(), 0, 0, &inserted))) {
       status = kStatusIoError;
     }
@@ -984,11 +1067,20 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
     *pos = static_cast<uint32_t>(inserted);
     return kOk;
   };
-  const bool numbered = HasZeroAutoIncrement(definition_, *record);
   int status;
   if (!numbered && !encrypted() && !grouped_) {
     // One statement: one server transaction.
     status = insert(0);
+  } else if (plain) {
+    // Inside a group without a savepoint: a savepoint per write made the server
+    // keep a subtransaction for each, which cost four times the insert itself.
+    // A write that fails for another reason than its keys (rare: the server's
+    // own trouble) ends the group's transaction, and the group's end answers it.
+    if (session_->groupLost()) {
+      status = kStatusIoError;
+    } else if (!(status = session_->BeginGroup())) {
+      status = insert(0);
+    }
   } else {
     status = Transaction([&]() -> int {
       if (numbered) {
@@ -1009,6 +1101,10 @@ int ServerFile::Insert(std::string* record, uint32_t* pos) {
       }
       return insert(given);
     });
+  }
+  if (status == kOk && grouped_) {
+    ++session_->groupCounts[id_];
+    session_->groupChanged.insert(oid_);
   }
   if (status == kOk) session_->Bump(oid_);
   return status;
@@ -1060,12 +1156,15 @@ int ServerFile::Update(uint32_t pos, int64_t* chg, const std::string& record) {
 }
 
 int ServerFile::Delete(uint32_t pos, int64_t chg) {
-  const std::string sql = "WITH d AS (DELETE FROM " + Table() +
-                          " WHERE pos = $1 AND chg = $2 RETURNING 1), c AS (UPDATE " +
-                          session_->schema() + ".crv_file SET record_count = record_count - 1 "
-                          "WHERE id = " + std::to_string(id_) +
-                          " AND EXISTS (SELECT 1 FROM d)) SELECT count(*)::int8 FROM d, pg_notify('" +
-                          kChangeChannel + "', '" + std::to_string(oid_) + "') AS n";
+  // Inside a group the record count changes with the group's end (groupCounts).
+  const std::string count = grouped_ ? std::string()
+                                     : ", c AS (UPDATE " + session_->schema() +
+                                           ".crv_file SET record_count = record_count - 1 "
+                                           "WHERE id = " + std::to_string(id_) +
+                                           " AND EXISTS (SELECT 1 FROM d))";
+  const std::string sql = "WITH d AS (DELETE FROM " + Table() + " WHERE pos = $1 AND chg = $2 RETURNING 1)" +
+                          count + " SELECT count(*)::int8 FROM d, pg_notify('" + kChangeChannel + "', '" +
+                          std::to_string(oid_) + "') AS n";
   auto body = [&]() -> int {
     int status = kOk;
     Result r = session_->Run(sql, Params().Int(pos).Int(chg), &status);
@@ -1075,6 +1174,7 @@ int ServerFile::Delete(uint32_t pos, int64_t chg) {
     return deleted == 1 ? kOk : kStatusConflict;
   };
   const int status = grouped_ ? Transaction(body) : body();
+  if (status == kOk && grouped_) --session_->groupCounts[id_];
   if (status == kOk) session_->Bump(oid_);
   return status;
 }
@@ -1085,6 +1185,9 @@ uint32_t ServerFile::RecordCount() {
                            Params().Int(id_), &status);
   int64_t count = 0;
   if (status || PQntuples(r.get()) != 1 || !IntAt(r.get(), 0, 0, &count)) return 0;
+  if (auto pending = session_->groupCounts.find(id_); pending != session_->groupCounts.end()) {
+    count += pending->second;
+  }
   return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, UINT32_MAX));
 }
 

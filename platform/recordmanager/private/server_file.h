@@ -57,8 +57,11 @@ class ServerFile final : public DataFile {
   int ClearOwner() override;
   uint64_t ChangeStamp() override;
   int Refresh() override;
+  // Reads with `parts` send only those parts of each record (not of a sealed
+  // one, which the server cannot cut).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row, int wanted = -1) override;
+           const std::function<bool(const RowView&)>& row, int wanted = -1,
+           const RecordParts* parts = nullptr) override;
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) override;
   void Abandon() override;
   int Insert(std::string* record, uint32_t* pos) override;
@@ -100,15 +103,22 @@ class ServerFile final : public DataFile {
     std::string prevEnc;   // the last row out stands
     uint32_t prevPos = 0;
     uint64_t stamp = 0;
+    bool partial = false;  // the rows hold only `parts` of each record
+    RecordParts parts;
   };
   enum class AheadState { kNone, kServes, kEnd };
   // Whether rows read ahead serve a walk on from (enc, pos), or it is at the end.
-  AheadState AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos);
+  AheadState AheadServes(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos,
+                         const RecordParts* parts);
   // Asks for the rows after the last of those being served; false when not.
   bool SendFollowing(const KeyDef* key, bool backward);
   void DropAhead();
   int Walk(const KeyDef* key, bool backward, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row, int wanted);
+           const std::function<bool(const RowView&)>& row, int wanted, const RecordParts* parts);
+  // A row of a read, as its reader sees it (with `parts`: a record holding them
+  // in their places, the rest of its bytes not the record's).
+  RowView View(const PGresult* result, int row, bool withKey, const RecordParts* parts);
+  std::string partial_;  // the record of such a row
   Ahead ahead_;
   bool inTransaction_ = false;
 

@@ -409,11 +409,21 @@ void SqliteFile::Accelerate(bool on) {
   // The commits made meanwhile sit in the log unsynced until a checkpoint, and a
   // checkpoint may copy nothing while another process reads: the log is synced
   // here itself.
+  SyncLog();
+}
+
+// The connection's synchronous setting cannot change inside a transaction, and
+// a group's transaction may hold writes of both kinds of open; so the commits
+// of an ordinary open's writes beside an accelerated open run as the
+// accelerated ones do and then wait for the log's sync here, as a FULL commit
+// would have (and with them every commit before).
+int SqliteFile::SyncLog() {
   sqlite3_file* log = nullptr;
-  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
-      log->pMethods) {
-    log->pMethods->xSync(log, SQLITE_SYNC_FULL);
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+      !log->pMethods) {
+    return kStatusIoError;
   }
+  return log->pMethods->xSync(log, SQLITE_SYNC_FULL) == SQLITE_OK ? kOk : kStatusIoError;
 }
 
 // Reads by a key visit the table in the key's order, each record a step down the
@@ -525,12 +535,15 @@ int SqliteFile::Begin(bool single) {
   unsaved_ = single && inGroupTransaction_;
   if (status == kOk && !unsaved_) status = Run(grouped_ ? "SAVEPOINT crv_write" : "BEGIN IMMEDIATE");
   if (status == kOk) BumpChanges();
+  if (status == kOk && grouped_ && !callsAccelerated_) groupWaits_ = true;
   return status;
 }
 
 int SqliteFile::Commit() {
   int status = unsaved_ ? kOk : Run(grouped_ ? "RELEASE crv_write" : "COMMIT");
   if (status != kOk) Rollback();
+  // A write of an ordinary open waits for the disk whatever opens beside it.
+  if (status == kOk && !grouped_ && accelerated_ > 0 && !callsAccelerated_) status = SyncLog();
   BumpChanges();
   return status;
 }
@@ -590,7 +603,9 @@ int SqliteFile::EndGroup(bool commit) {
     status = commit ? WritePendingCount() : kOk;
     if (status == kOk && commit) status = Exec("COMMIT");
     if (!commit || status != kOk) Exec("ROLLBACK");
+    if (status == kOk && commit && accelerated_ > 0 && groupWaits_) status = SyncLog();
   }
+  groupWaits_ = false;
   const bool undone = groupOpen_ && (!commit || status != kOk);
   if (groupOpen_) {
     SizeCache();
@@ -906,8 +921,9 @@ int SqliteFile::Create(const std::string& given, const FileDefinition& definitio
   return status;
 }
 
+// Records are read where they lie, whole: `parts` would save nothing here.
 int SqliteFile::Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-                   const std::function<bool(const RowView&)>& row, int wanted) {
+                   const std::function<bool(const RowView&)>& row, int wanted, const RecordParts*) {
   // Looked up by a small number rather than by building the SQL each time.
   const uint64_t slot = (static_cast<uint64_t>(seek) << 40) |
                         (key ? (static_cast<uint64_t>(key->column + 1) << 1) | (key->Duplicates() ? 1 : 0) : 0);

@@ -54,7 +54,8 @@ class SqliteFile final : public DataFile {
   int Refresh() override;
   // A long walk reads through a smaller cache than other reads (SizeCacheFor).
   int Scan(Seek seek, const KeyDef* key, const std::string& enc, uint32_t pos, int limit,
-           const std::function<bool(const RowView&)>& row, int wanted = -1) override;
+           const std::function<bool(const RowView&)>& row, int wanted = -1,
+           const RecordParts* parts = nullptr) override;
   int FetchAt(uint32_t pos, const KeyDef* key, RecordRow* row) override;
   void Abandon() override;
   int Insert(std::string* record, uint32_t* pos) override;
@@ -100,6 +101,8 @@ class SqliteFile final : public DataFile {
   int Run(const char* sql);
   int Begin(bool single = false);
   int Commit();
+  // Waits until the log's writes so far are on the disk; status.
+  int SyncLog();
   void Rollback();
   int CountRecords(int delta);
   int WritePendingCount();
@@ -115,6 +118,7 @@ class SqliteFile final : public DataFile {
   uint64_t seenStructure_ = 0;
   bool groupOpen_ = false;  // the group's SQLite transaction has begun
   int accelerated_ = 0;     // accelerated opens on the file (Accelerate)
+  bool groupWaits_ = false; // the open group holds a write of an ordinary open
   std::string keyedCacheSql_;      // the cache size of reads by a key (SizeCache)
   std::string keyedWalkCacheSql_;  // and of a long walk by a key
   CacheUse cacheUse_ = CacheUse::kKeyed;  // the cache in place

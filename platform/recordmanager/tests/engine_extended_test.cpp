@@ -233,6 +233,56 @@ TEST_P(ExtendedGet, StepsInPhysicalOrderAndCutsFieldsAtTheRecordsEnd) {
   EXPECT_EQ(answer.records[24].second.substr(4), std::string(4, '\0') + "TAILTAILTAIL");
 }
 
+// An extended get that looks at a few fields only (on a server it reads only
+// those) leaves whole records to the reads that go on from where it stopped.
+TEST_P(ExtendedGet, ReadsAfterAnExtendedGetHaveWholeRecords) {
+  const char* names[] = {"anna", "Bert", "carl", "Dora", "emil", "Fritz", "gert", "Hugo"};
+  const char* cities[] = {"Paris", "Rome", "Oslo"};
+  const auto whole = [&](const std::string& rec) {
+    const int32_t id = static_cast<int32_t>(U32(rec, 0));
+    std::string expected = Record(48);
+    PutU32(&expected, 0, static_cast<uint32_t>(id));
+    Put(&expected, 4, names[(id - 1) % 8]);
+    Put(&expected, 20, cities[id % 3]);
+    PutU32(&expected, 32, static_cast<uint32_t>(id * 10));
+    return rec == expected;
+  };
+  struct Case {
+    const char* name;
+    int extended, next, keyNumber;
+  };
+  for (const Case& c : {Case{"by key", rm::kExtendedGetNext, rm::kGetNext, 1},
+                        Case{"in physical order", rm::kExtendedStepNext, rm::kStepNext, 0}}) {
+    SCOPED_TRACE(c.name);
+    std::string rec(48, '\0'), key(16, '\0');
+    uint32_t length = 48;
+    if (c.extended == rm::kExtendedGetNext) {
+      ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, &key, 1), 0);
+    } else {
+      ASSERT_EQ(RecordManagerCall(rm::kStepFirst, pb.bytes, rec.data(), &length, nullptr, 255, 0), 0);
+    }
+    const std::string request =
+        Request("EG", 0)
+            .Term(rm::kTypeZString, 16, 4, rm::kCompareNotEqual | rm::kCompareAlternate, rm::kConnectorLast, Z("emil", 16))
+            .Field(16, 4)
+            .Build(3);
+    Answer answer = Run(c.extended, request, c.keyNumber);
+    ASSERT_EQ(answer.status, 0);
+    ASSERT_EQ(answer.records.size(), 3u);
+    int read = 0;
+    for (;;) {
+      rec.assign(48, '\0');
+      length = 48;
+      const int st = RecordManagerCall(c.next, pb.bytes, rec.data(), &length, key.data(), 255, c.keyNumber);
+      if (st == rm::kStatusEndOfFile) break;
+      ASSERT_EQ(st, 0);
+      ++read;
+      EXPECT_TRUE(whole(rec)) << "record " << U32(rec, 0) << " read after the extended get";
+    }
+    EXPECT_GT(read, 10);
+  }
+}
+
 TEST_P(ExtendedGet, MalformedDescriptorsAreRefused) {
   std::string rec;
   ASSERT_EQ(Get(pb, rm::kGetFirst, &rec, nullptr, 0), 0);

@@ -86,6 +86,43 @@ TEST_P(WriteGroup, AFailedWriteKeepsTheGroupsEarlierWrites) {
   EXPECT_EQ(RecordsSeenByAnotherConnection(path), 2);
 }
 
+// Inside a group an insert whose value of any unique key is in use answers 5 and
+// leaves the group's other writes as they were, a key the record leaves out
+// (all blank) colliding with nothing.
+TEST_P(WriteGroup, AnInsertCollidingOnAnyUniqueKeyFailsAlone) {
+  const std::string keyed = dir.File("keyed.dat");
+  ASSERT_EQ(Create(keyed, FileBuilder(40)
+                              .Key(0, {{1, 4, 0, rm::kTypeInteger}})
+                              .Key(rm::kKeyNullAll, {{5, 8, 0, rm::kTypeZString}})
+                              .Build()),
+            0);
+  Block block;
+  ASSERT_EQ(Open(block, keyed), 0);
+  struct Case {
+    int32_t id;
+    const char* code;
+    int status;
+  };
+  ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+  for (const Case& c : {Case{1, "A", 0}, Case{2, "A", rm::kStatusDuplicateKey}, Case{3, "", 0},
+                        Case{4, "", 0}, Case{1, "B", rm::kStatusDuplicateKey}, Case{5, "B", 0}}) {
+    EXPECT_EQ(Insert(block, Rec(c.id, c.code)), c.status) << c.id << " " << c.code;
+  }
+  std::string stat;
+  ASSERT_EQ(Stat(block, &stat), 0);
+  EXPECT_EQ(U32(stat, 6), 4u) << "the count inside the group";
+  ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
+  EXPECT_EQ(WalkIds(block, 0), (std::vector<int32_t>{1, 3, 4, 5}));
+  EXPECT_EQ(WalkIds(block, 1), (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(RecordsSeenByAnotherConnection(keyed), 4);
+  Block again;
+  ASSERT_EQ(Open(again, keyed), 0);
+  ASSERT_EQ(Stat(again, &stat), 0);
+  EXPECT_EQ(U32(stat, 6), 4u) << "the count after the group";
+  Close(again);
+  Close(block);
+}
+
 // The group's writes keep the file's record count without a write of it per
 // record: the count inside the group, after a write that failed, and once the
 // group is in the file, seen by another open of it.

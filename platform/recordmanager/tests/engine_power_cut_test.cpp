@@ -262,6 +262,28 @@ class PowerCut : public testing::Test {
     return cutFolder;
   }
 
+  // The records of the file as a cut at `cut` leaves it (`fault` says why when
+  // it does not open whole).
+  CutRecords RecordsAfterCut(size_t cut, uint32_t seed, std::string* fault) {
+    const std::string folder = CutFolder();
+    disk->WriteCut(cut, seed, folder);
+    const std::string file = folder + "/" + std::filesystem::path(path).filename().string();
+    CutRecords records;
+    Block cutPb;
+    if (int status = Open(cutPb, file); status != 0) {
+      *fault = "does not open: status " + std::to_string(status);
+    } else {
+      ReadAll(cutPb, &records, fault);
+    }
+    Close(cutPb);
+    uint32_t length = 0;
+    RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
+    if (fault->empty()) {
+      if (std::string integrity = IntegrityOf(file); integrity != "ok") *fault = "integrity check: " + integrity;
+    }
+    return records;
+  }
+
   // The file as a cut at `cut` leaves it, checked; empty when all is well.
   std::string FaultAfterCut(size_t cut, uint32_t seed) {
     const std::string folder = CutFolder();
@@ -368,22 +390,9 @@ TEST_F(PowerCut, AnAcceleratedOpensInsertsAreAllThereOnceItHasClosed) {
   RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
 
   auto recordsAfter = [&](size_t cut, uint32_t seed, std::string* fault) {
-    const std::string folder = CutFolder();
-    disk->WriteCut(cut, seed, folder);
-    const std::string file = folder + "/bulk.dat";
-    CutRecords records;
-    Block cutPb;
-    if (int status = Open(cutPb, file); status != 0) {
-      *fault = "does not open: status " + std::to_string(status);
-    } else if (ReadAll(cutPb, &records, fault)) {
-      for (int32_t id = 1; id <= static_cast<int32_t>(records.size()); ++id) {
-        if (!records.count(id)) *fault = "insert " + std::to_string(id) + " lost while a later one stayed";
-      }
-    }
-    Close(cutPb);
-    RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
-    if (fault->empty()) {
-      if (std::string integrity = IntegrityOf(file); integrity != "ok") *fault = "integrity check: " + integrity;
+    const CutRecords records = RecordsAfterCut(cut, seed, fault);
+    for (int32_t id = 1; id <= static_cast<int32_t>(records.size()); ++id) {
+      if (!records.count(id)) *fault = "insert " + std::to_string(id) + " lost while a later one stayed";
     }
     return records.size();
   };
@@ -399,6 +408,46 @@ TEST_F(PowerCut, AnAcceleratedOpensInsertsAreAllThereOnceItHasClosed) {
   // Had each insert waited for the disk, no cut could lose one.
   EXPECT_LT(*keptWhileWriting.begin(), static_cast<size_t>(kBulk)) << "the inserts waited for the disk";
   EXPECT_GT(written, start);
+}
+
+// An accelerated open does not wait for the disk; an ordinary open of the same
+// file beside it in the same process still does: what it wrote and was answered
+// survives a cut before the accelerated open closes, on its own or as a group.
+TEST_F(PowerCut, AnOrdinaryOpensWritesBesideAnAcceleratedOneWaitForTheDisk) {
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "in a group" : "one by one");
+    SetRecordManagerFileLayer(kPowerCutLayer);
+    path = dir.File(grouped ? "beside-group.dat" : "beside.dat");
+    ASSERT_EQ(Create(path, CutDefinition()), 0);
+    Block bulk;
+    ASSERT_EQ(Open(bulk, path, rm::kOpenAccelerated), 0);
+    ASSERT_EQ(Open(pb, path), 0);
+    for (int32_t id = 1; id <= 10; ++id) ASSERT_EQ(Insert(bulk, CutRecord(id, "Bulk", "", 1)), 0) << id;
+    if (grouped) ASSERT_EQ(GroupCall(rm::kBeginGroup), 0);
+    for (int32_t id = 101; id <= 102; ++id) ASSERT_EQ(Insert(pb, CutRecord(id, "Own", "", 1)), 0) << id;
+    if (grouped) ASSERT_EQ(GroupCall(rm::kEndGroup), 0);
+    const size_t answered = disk->Now();
+    // The bulk writer goes on and has not closed when the power goes.
+    for (int32_t id = 11; id <= 14; ++id) ASSERT_EQ(Insert(bulk, CutRecord(id, "Bulk", "", 1)), 0) << id;
+    const size_t later = disk->Now();
+    ASSERT_EQ(Close(pb), 0);
+    ASSERT_EQ(Close(bulk), 0);
+    disk->Stop();
+    SetRecordManagerFileLayer("");
+    uint32_t length = 0;
+    RecordManagerCall(rm::kStop, nullptr, nullptr, &length, nullptr, 0, 0);
+
+    for (const size_t cut : {answered, later}) {
+      for (uint32_t seed = 1; seed <= 12; ++seed) {
+        std::string fault;
+        const CutRecords records = RecordsAfterCut(cut, seed, &fault);
+        EXPECT_EQ(fault, "") << "seed " << seed;
+        EXPECT_TRUE(records.count(101) && records.count(102))
+            << "the ordinary open's answered inserts lost, cut at " << cut << ", seed " << seed;
+      }
+    }
+    disk = &PowerCutDisk::Start();
+  }
 }
 
 // The disk itself, under raw SQLite: what a sync made sure of survives every
