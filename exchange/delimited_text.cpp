@@ -1,5 +1,10 @@
 #include "exchange/delimited_text.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/codepage/cp1252.h"
 #include "platform/codepage/oem.h"
 
 namespace {
@@ -7,6 +12,9 @@ namespace {
 constexpr char kQuote = '"';
 constexpr char kCtrlZ = 0x1A;
 constexpr qint64 kBlockSize = 1024;
+constexpr std::size_t kCheckBlockSize = 65536;
+constexpr std::size_t kMissingKept = 100;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool NeedsQuotes(std::string_view value, char separator) {
   for (char c : value) {
@@ -24,14 +32,68 @@ char DelimitedSeparator(std::string_view kind) {
   return ',';
 }
 
-DelimitedReader::DelimitedReader(QIODevice& device, char separator, bool oem)
-    : device_(device), separator_(separator), oem_(oem) {}
+DelimitedFileCheck CheckDelimitedFile(QIODevice& device) {
+  DelimitedFileCheck check;
+  const qint64 start = device.pos();
+  QStringDecoder decoder(QStringConverter::Utf8);  // a leading byte-order mark is passed over
+  bool ascii = true, marked = false, first = true;
+  std::u32string missing;
+  std::vector<char> buffer(kCheckBlockSize);
+  for (;;) {
+    const qint64 got = device.read(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (got <= 0) break;
+    const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
+    if (first) marked = bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+    first = false;
+    if (bytes.find('\0') != std::string_view::npos) check.text = false;
+    const bool blockAscii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    ascii = ascii && blockAscii;
+    if (decoder.hasError()) continue;
+    const QString text = decoder(QByteArrayView(bytes.data(), got));
+    // A few characters are enough to name; a file of another script lacks thousands.
+    if (!blockAscii && missing.size() < kMissingKept) QStringToAnsiNearest(text, &missing);
+  }
+  // A line end after the last block shows a sequence the file cuts off.
+  static_cast<void>(QString(decoder(QByteArrayView("\n", 1))));
+  const bool valid = !decoder.hasError();
+  device.seek(start);
+  if (marked && !valid) check.text = false;
+  check.utf8 = check.text && valid && (marked || !ascii);
+  if (check.utf8) check.missing = std::move(missing);
+  return check;
+}
+
+DelimitedEncoding ChosenEncoding(const DelimitedFileCheck& check, bool oem) {
+  if (check.utf8) return DelimitedEncoding::kUtf8;
+  return oem ? DelimitedEncoding::kOem : DelimitedEncoding::kWindows;
+}
+
+std::string MissingCharacterList(const std::u32string& missing, std::size_t limit) {
+  std::string list;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i == limit) return list + " ...";
+    char code[16];
+    std::snprintf(code, sizeof code, "%sU+%04X", i ? " " : "", static_cast<unsigned>(missing[i]));
+    list += code;
+  }
+  return list;
+}
+
+DelimitedReader::DelimitedReader(QIODevice& device, char separator, DelimitedEncoding encoding)
+    : device_(device),
+      separator_(separator),
+      encoding_(encoding),
+      blockOffset_(device.isSequential() ? 0 : device.pos()) {}
 
 bool DelimitedReader::NextChar(char* c) {
   if (blockPos_ >= block_.size()) {
     if (atEnd_) return false;
+    const qint64 offset = blockOffset_ + static_cast<qint64>(block_.size());
     block_.resize(kBlockSize);
     const qint64 got = device_.read(block_.data(), kBlockSize);
+    blockOffset_ = offset;
+    blockPos_ = 0;
     if (got <= 0) {
       readFailed_ = got < 0;
       block_.clear();
@@ -39,13 +101,36 @@ bool DelimitedReader::NextChar(char* c) {
       return false;
     }
     block_.resize(static_cast<std::size_t>(got));
-    blockPos_ = 0;
   }
   *c = block_[blockPos_++];
   return true;
 }
 
+bool DelimitedReader::ReadFrom(qint64 offset) {
+  if (device_.isSequential() || !device_.seek(offset)) return false;
+  block_.clear();
+  blockPos_ = 0;
+  blockOffset_ = offset;
+  atEnd_ = false;
+  return true;
+}
+
+std::string DelimitedReader::Converted(const std::string& bytes) const {
+  switch (encoding_) {
+    case DelimitedEncoding::kOem: return OemToAnsi(bytes);
+    case DelimitedEncoding::kUtf8: return QStringToAnsiNearest(QString::fromUtf8(bytes), nullptr);
+    default: return bytes;
+  }
+}
+
 DelimitedReadResult DelimitedReader::ReadImportRecord() {
+  if (!started_) {
+    started_ = true;
+    char c = 0;
+    // The byte-order mark of a UTF-8 file is no part of its first value.
+    if (encoding_ == DelimitedEncoding::kUtf8 && NextChar(&c))
+      blockPos_ = block_.compare(0, kUtf8Mark.size(), kUtf8Mark) == 0 ? kUtf8Mark.size() : 0;
+  }
   for (;;) {
     recordText_.clear();
     fields_.clear();
@@ -56,6 +141,10 @@ DelimitedReadResult DelimitedReader::ReadImportRecord() {
     bool tooLong = false;
     bool ended = false;  // the record ended at a line end, not at the end of the file
     bool sawAny = false;
+    // Where the record ends should the open quoted field never close: the offset
+    // after the first line end inside it, and the record's text before that line end.
+    qint64 quoteLineEnd = -1;
+    std::size_t quoteLineEndText = 0;
     char c = 0;
     while (NextChar(&c)) {
       if (c == kCtrlZ && !inQuotes) {
@@ -64,7 +153,8 @@ DelimitedReadResult DelimitedReader::ReadImportRecord() {
         blockPos_ = 0;
         break;
       }
-      if (!inQuotes && (c == '\n' || c == '\r')) {
+      const bool lineEnd = c == '\n' || c == '\r';
+      if (lineEnd && !inQuotes) {
         if (c == '\r') {
           char next = 0;
           if (NextChar(&next) && next != '\n') --blockPos_;
@@ -72,33 +162,41 @@ DelimitedReadResult DelimitedReader::ReadImportRecord() {
         ended = true;
         break;
       }
-      sawAny = true;
-      if (recordText_.size() >= kImportRecordBufferSize) {
-        // The rest of the record is passed over up to its end; the record is refused.
-        tooLong = true;
-        if (c == kQuote) inQuotes = !inQuotes;
-        continue;
+      if (lineEnd && quoteLineEnd < 0) {
+        quoteLineEnd = Offset();
+        quoteLineEndText = recordText_.size();
       }
-      recordText_.push_back(c);
+      sawAny = true;
+      // Past the record buffer the record is only read to its end, by the same
+      // rules; it is refused.
+      const bool keep = recordText_.size() < kImportRecordBufferSize;
+      tooLong = tooLong || !keep;
+      if (keep) recordText_.push_back(c);
       if (inQuotes) {
         if (c == kQuote) {
           char next = 0;
-          if (NextChar(&next)) {
-            if (next == kQuote) {
+          const bool more = NextChar(&next);
+          if (more && next == kQuote) {
+            if (keep) {
               recordText_.push_back(next);
               field.push_back(kQuote);
-              continue;
             }
-            --blockPos_;
+            continue;
           }
+          if (more) --blockPos_;
+          // A quoted value that crossed a line end, "closed" by a quote that more of
+          // a value follows: that quote opened a value of a later line, and the
+          // value's own quote never closes.
+          if (more && quoteLineEnd >= 0 && next != separator_ && next != '\r' && next != '\n' && next != kCtrlZ)
+            break;
           inQuotes = false;
-        } else {
+        } else if (keep) {
           field.push_back(c);
         }
         continue;
       }
       if (c == separator_) {
-        fields_.push_back(std::move(field));
+        if (keep) fields_.push_back(std::move(field));
         field.clear();
         fieldStart = true;
         continue;
@@ -106,11 +204,24 @@ DelimitedReadResult DelimitedReader::ReadImportRecord() {
       if (c == kQuote && fieldStart) {
         inQuotes = true;
         fieldStart = false;
+        quoteLineEnd = -1;
         continue;
       }
       // Characters after a closing quote belong to the value, as lenient readers take them.
       fieldStart = false;
-      field.push_back(c);
+      if (keep) field.push_back(c);
+    }
+    if (inQuotes) {
+      if (readFailed_) return DelimitedReadResult::kError;
+      // The file ended inside a quoted field, or a later line's value closed it:
+      // its quote never closes. The record
+      // ends at the line end after that quote, and the lines after it are records
+      // of their own again.
+      if (quoteLineEnd >= 0 && ReadFrom(quoteLineEnd))
+        recordText_.resize(std::min(quoteLineEndText, recordText_.size()));
+      fields_.clear();
+      recordText_ = Converted(recordText_);
+      return DelimitedReadResult::kUnclosedQuote;
     }
     if (!sawAny) {
       if (ended) continue;  // an empty line
@@ -118,9 +229,9 @@ DelimitedReadResult DelimitedReader::ReadImportRecord() {
     }
     if (tooLong) return DelimitedReadResult::kTooLong;
     fields_.push_back(std::move(field));
-    if (oem_) {
-      for (std::string& value : fields_) value = OemToAnsi(value);
-      recordText_ = OemToAnsi(recordText_);
+    if (encoding_ != DelimitedEncoding::kWindows) {
+      for (std::string& value : fields_) value = Converted(value);
+      recordText_ = Converted(recordText_);
     }
     if (!firstRecordSeen_) {
       firstRecordSeen_ = true;

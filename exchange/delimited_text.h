@@ -25,18 +25,44 @@ bool IsDbaseKind(std::string_view kind);
 char DelimitedSeparator(std::string_view kind);
 
 enum class DelimitedReadResult {
-  kRecord,    // a record was read
-  kEnd,       // end of the file (or a Ctrl-Z)
-  kTooLong,   // the record did not fit the record buffer; it was passed over
-  kError,     // the device could not be read
+  kRecord,        // a record was read
+  kEnd,           // end of the file (or a Ctrl-Z)
+  kTooLong,       // the record did not fit the record buffer; it was passed over
+  kError,         // the device could not be read
+  kUnclosedQuote, // a quoted field of the record never closes: the record ends at
+                  // the line end after that quote, and is refused
 };
+
+// The character set of a delimited file's bytes: Windows-1252, an OEM code page
+// (files of DOS-era programs), or UTF-8; every value read is Windows-1252.
+enum class DelimitedEncoding { kWindows, kOem, kUtf8 };
+
+// What a delimited file's bytes show, read through once before its records are.
+struct DelimitedFileCheck {
+  // False for a file that is not text: it holds NUL bytes, or it begins with the
+  // byte-order mark of UTF-8 and is not UTF-8.
+  bool text = true;
+  // Valid UTF-8 that holds more than ASCII, or that begins with its byte-order mark.
+  bool utf8 = false;
+  // The characters of a UTF-8 file that Windows-1252 lacks, each once, as met.
+  std::u32string missing;
+};
+// Reads the device from its start to its end and puts it back at its start.
+DelimitedFileCheck CheckDelimitedFile(QIODevice& device);
+// The encoding a file is read in: UTF-8 when its bytes are, else the user's choice.
+DelimitedEncoding ChosenEncoding(const DelimitedFileCheck& check, bool oem);
+// The characters as the message lists them ("U+0151 U+4E2D"), at most `limit` of
+// them, then "...".
+std::string MissingCharacterList(const std::u32string& missing, std::size_t limit = 24);
 
 // Reads one record after the other. Empty lines are passed over, a last line without
 // a line end is a record, a Ctrl-Z ends the file, and a CR LF or a lone LF ends a
-// record unless it is inside a quoted field, where it belongs to the value.
+// record unless it is inside a quoted field, where it belongs to the value. A quote
+// opens a quoted field only at the field's start; elsewhere it is a character of
+// the value. The same rules find the end of a record that is passed over.
 class DelimitedReader {
  public:
-  DelimitedReader(QIODevice& device, char separator, bool oem);
+  DelimitedReader(QIODevice& device, char separator, DelimitedEncoding encoding);
 
   DelimitedReadResult ReadImportRecord();
   // The next value of the record just read: its length and the value, or -1 when
@@ -44,20 +70,28 @@ class DelimitedReader {
   // file gives empty values up to the first record's field count.
   int ReadImportField(std::string* value);
 
-  // The record as it stood in the file (without its line end), for the reject file.
+  // The record as it stood in the file (without its line end), for the reject file;
+  // for a record with a quote that never closes, up to the line end after it.
   const std::string& RecordText() const { return recordText_; }
   const std::vector<std::string>& Fields() const { return fields_; }
 
  private:
   bool NextChar(char* c);
+  // The device's offset of the next character.
+  qint64 Offset() const { return blockOffset_ + static_cast<qint64>(blockPos_); }
+  // Reads on from the device's offset.
+  bool ReadFrom(qint64 offset);
+  std::string Converted(const std::string& bytes) const;
 
   QIODevice& device_;
   char separator_;
-  bool oem_;
+  DelimitedEncoding encoding_;
   std::string block_;
   std::size_t blockPos_ = 0;
+  qint64 blockOffset_ = 0;
   bool atEnd_ = false;
   bool readFailed_ = false;
+  bool started_ = false;
   std::string recordText_;
   std::vector<std::string> fields_;
   std::size_t nextField_ = 0;

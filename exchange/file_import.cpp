@@ -43,7 +43,8 @@ constexpr int kRightAddRecords = 0x2;
 class RecordSource {
  public:
   virtual ~RecordSource() = default;
-  // 0 a record, 1 the end, 2 a record refused as too long.
+  // 0 a record, 1 the end, 2 a record refused as too long, 3 a record refused
+  // because a quote of it never closes.
   virtual int Next() = 0;
   // The next value; false when the record has no more fields.
   virtual bool Field(std::string* value) = 0;
@@ -53,11 +54,12 @@ class RecordSource {
 
 class DelimitedSource : public RecordSource {
  public:
-  DelimitedSource(QFile& file, char separator, bool oem) : reader_(file, separator, oem) {}
+  DelimitedSource(QFile& file, char separator, DelimitedEncoding encoding) : reader_(file, separator, encoding) {}
   int Next() override {
     switch (reader_.ReadImportRecord()) {
       case DelimitedReadResult::kRecord: return 0;
       case DelimitedReadResult::kTooLong: return 2;
+      case DelimitedReadResult::kUnclosedQuote: return 3;
       default: return 1;
     }
   }
@@ -442,7 +444,15 @@ ImportResult ImportPreparedFile(ExchangeState& state) {
       ShowInfoMessage(kMessageImportedCounts, 0ul, 0ul);
       return result;
     }
-    source = std::make_unique<DelimitedSource>(text, DelimitedSeparator(state.kind), state.oem);
+    const DelimitedFileCheck check = CheckDelimitedFile(text);
+    if (!check.text) {
+      ShowErrorMessage(kMessageNotText, state.fileName.c_str());
+      return result;
+    }
+    // The import goes on; the user learns which letters it could not keep.
+    if (!check.missing.empty())
+      ShowInfoMessage(kMessageMissingCharacters, state.fileName.c_str(), MissingCharacterList(check.missing).c_str());
+    source = std::make_unique<DelimitedSource>(text, DelimitedSeparator(state.kind), ChosenEncoding(check, state.oem));
   }
   result.started = true;
 
@@ -471,6 +481,17 @@ ImportResult ImportPreparedFile(ExchangeState& state) {
       ++state.rejected;
       continue;
     }
+    if (next == 3) {
+      // A record whose quote never closes ended at its line end: it is refused, to
+      // the reject file when there is one.
+      if (state.rejectMode == 1) {
+        if (reject.Write(state.fileName, source->RejectLine()) != 0) break;
+      } else {
+        ShowErrorMessage(kMessageUnclosedQuote, state.recordsRead);
+      }
+      ++state.rejected;
+      continue;
+    }
     if (state.rejected) {
       std::snprintf(line, sizeof line, GetText(kTextImportRejectedCount), state.rejected);
       SetBusyText(4, line);
@@ -489,15 +510,13 @@ ImportResult ImportPreparedFile(ExchangeState& state) {
       written = answer == 0;
     }
     if (written) continue;
-    if (answer == kImportRejected) {
-      ++state.rejected;
-    } else if (answer == kImportStop || answer == kImportNoMemory) {
+    if (answer == kImportStop || answer == kImportNoMemory) {
       --state.recordsRead;
       break;
-    } else if (answer == kImportToRejectFile) {
-      if (reject.Write(state.fileName, source->RejectLine()) != 0) break;
-      ++state.rejected;
     }
+    if (answer == kImportToRejectFile && reject.Write(state.fileName, source->RejectLine()) != 0) break;
+    // Refused, or not written for a status of the record manager: either way not imported.
+    ++state.rejected;
   }
   EndBusy(nullptr);
 
@@ -513,7 +532,8 @@ ImportResult ImportPreparedFile(ExchangeState& state) {
     FormatTimeText(time, now.hour, now.minute, 0, 0);
     char name[256];
     std::snprintf(name, sizeof name, GetText(kTextImportedListName), date, time);
-    listName = name;
+    // Imports within one minute each keep a list of their own.
+    listName = UniqueSavedListName(name);
     result.savedList = SaveImportedList(listFile.fileName().toLocal8Bit().toStdString(), listName);
   }
   listFile.close();

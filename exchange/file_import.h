@@ -22,6 +22,13 @@ inline constexpr int kMessageWriteFailed = 1142;
 inline constexpr int kMessageShortWrite = 1143;
 // A record longer than the record buffer, with its number; it was not imported.
 inline constexpr int kMessageRecordTooLong = 1138;
+// A record with a quote that never closes, with its number; it was not imported.
+inline constexpr int kMessageUnclosedQuote = 1333;
+// A file that is not text (the file's name).
+inline constexpr int kMessageNotText = 1331;
+// A UTF-8 file with characters the folder's character set lacks (the file's name
+// and the characters).
+inline constexpr int kMessageMissingCharacters = 1332;
 inline constexpr int kTextImportedListName = 5928;
 inline constexpr int kTextShowImportedList = 5929;
 inline constexpr int kTextPrivate = 612;

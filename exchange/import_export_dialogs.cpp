@@ -271,7 +271,8 @@ void FillSourceFieldPreview(HWND list) {
   } else {
     QFile file(QString::fromLocal8Bit(state.fileName.c_str()));
     if (file.open(QIODevice::ReadOnly)) {
-      DelimitedReader reader(file, DelimitedSeparator(state.kind), state.oem);
+      const DelimitedFileCheck check = CheckDelimitedFile(file);
+      DelimitedReader reader(file, DelimitedSeparator(state.kind), ChosenEncoding(check, state.oem));
       if (reader.ReadImportRecord() == DelimitedReadResult::kRecord) names = reader.Fields();
     }
   }

@@ -304,14 +304,15 @@ int WritePendingFieldValues(const ImportRow& row, const EntryKey& key) {
     if (v.text.empty() && v.tableValue == 0) continue;
     const int type = v.typeWord >> 8;
     FieldValueRecord record;
-    InitFieldValueRecord(type == 0 ? kTextFieldValue : type, &record);
+    // A table value is neither date, number nor text: all three parts stay blank so
+    // the record keeps out of their keys.
+    InitFieldValueRecord(type == 0 ? kNoFieldValue : type, &record);
     record.entry = key;
     record.fieldNumber = v.fieldNumber;
     switch (type) {
       case 0: {
         const uint16_t number = v.tableValue ? v.tableValue : FindTableValue(v.fieldNumber, v.text.substr(0, 29).c_str(), 1);
         if (number == 0) return 1;
-        InitFieldValueRecord(kClearFieldValueOnly, &record);
         record.subNumber = number;
         break;
       }
@@ -645,6 +646,16 @@ void SplitFullName(std::string_view text, EntryRecord* entry, int mode, std::str
 int WriteImportedKey(QIODevice& listFile, const char* id, uint16_t contactNumber) {
   const std::string line = std::string(id) + "," + std::to_string(contactNumber) + "\r\n";
   return listFile.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size()) ? 0 : -1;
+}
+
+std::string UniqueSavedListName(const std::string& name) {
+  const std::string whole = name.substr(0, kSavedListNameLength);
+  if (FindSavedList(whole) == 0) return whole;
+  for (int n = 2;; ++n) {
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    const std::string candidate = whole.substr(0, kSavedListNameLength - suffix.size()) + suffix;
+    if (FindSavedList(candidate) == 0) return candidate;
+  }
 }
 
 int SaveImportedList(const std::string& listFilePath, const std::string& name) {

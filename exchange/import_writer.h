@@ -102,6 +102,9 @@ void SplitFullName(std::string_view text, EntryRecord* entry, int mode, std::str
 
 // Appends "id,contact\r\n"; 0, or -1 when fewer bytes were written.
 int WriteImportedKey(QIODevice& listFile, const char* id, uint16_t contactNumber);
+// The name, or when the user already sees a saved list of that name, the name with
+// the first free " (2)", " (3)" ... (cut to fit the name's width).
+std::string UniqueSavedListName(const std::string& name);
 // Saves the keys of the list file as the saved list of that name (a visible list of
 // the name is written over) and makes it the list the Address Book shows next. The
 // list's number, or 0 when nothing was saved.

@@ -40,6 +40,7 @@ constexpr int kListNameWidth = 39;
 constexpr int kConfirmImportText = 5742;
 constexpr int kAllowOptionsText = 5743;
 constexpr int kCountsText = 5734;
+constexpr int kCountsSkippedText = 5744;
 constexpr int kMarkerText = 5735;
 constexpr int kNoNameText = 5736;
 constexpr int kAddressNameText = 5737;
@@ -568,7 +569,7 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
     ShowInfoMessage(kReceivedControlDamagedText, shown.c_str());
     return finish();
   }
-  DelimitedReader reader(file, DelimitedSeparator(kKindQuotedComma), false);
+  DelimitedReader reader(file, DelimitedSeparator(kKindQuotedComma), DelimitedEncoding::kWindows);
   ReceivedControl control;
   if (ReadReceivedControl(reader, ecommerceList == nullptr, &control) != 0) {
     ShowInfoMessage(kReceivedControlDamagedText, shown.c_str());
@@ -627,9 +628,11 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
   unsigned long rowNumber = 0;
   for (;;) {
     const DelimitedReadResult read = reader.ReadImportRecord();
-    if (read == DelimitedReadResult::kTooLong) {
+    if (read == DelimitedReadResult::kTooLong || read == DelimitedReadResult::kUnclosedQuote) {
       // The reader has passed over the rest of the row: the rows after it still come in.
-      ShowErrorMessage(kMessageRecordTooLong, ++rowNumber);
+      ShowErrorMessage(read == DelimitedReadResult::kTooLong ? kMessageRecordTooLong : kMessageUnclosedQuote,
+                       ++rowNumber);
+      ++result.unread;
       continue;
     }
     if (read != DelimitedReadResult::kRecord) break;
@@ -645,11 +648,17 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
       MapReceivedColumn(row, column, value, properCase, options);
     }
     std::vector<EntryRecord> images = BuildReceivedEntryGroup(row, options);
-    if (images.empty()) continue;
+    if (images.empty()) {
+      ++result.withoutId;
+      continue;
+    }
     EntryKey target = images[0].key;
     TargetContactItems items;
     const int entryState = ImportEntry(images, &target, user, &items);
-    if (entryState == kNotWritten) continue;
+    if (entryState == kNotWritten) {
+      ++result.unread;
+      continue;
+    }
     const std::string targetId = Field(target.IDentification, sizeof target.IDentification);
     const bool idChanged = targetId != Field(images[0].key.IDentification, sizeof images[0].key.IDentification);
     std::vector<FieldValueRecord> values = row.values;
@@ -676,7 +685,11 @@ ReceivedImportResult RunReceivedImport(HWND owner, const std::string& folderPath
   if (makeList) list.close();
   result.added = state.entries.added + state.contacts.added;
   result.updated = state.entries.updated + state.entries.skipped + state.contacts.updated + state.contacts.skipped;
-  if (showCounts) ShowInfoMessage(kCountsText, result.added, result.updated);
+  if (showCounts && (result.withoutId || result.unread))
+    ShowInfoMessage(kCountsSkippedText, result.added, result.updated, result.withoutId + result.unread,
+                    result.withoutId, result.unread);
+  else if (showCounts)
+    ShowInfoMessage(kCountsText, result.added, result.updated);
   FinishRecordTransfer(owner, nullptr, user, state, true, "", kTransferIntoOpenFolder);
   CurrentTransfer = previous;
   result.status = 1;

@@ -123,6 +123,8 @@ struct ReceivedImportResult {
   int status = 0;  // 1 ran, 0 not started (refused, damaged, engine not ready), -1 files not opened
   int32_t added = 0;
   int32_t updated = 0;
+  int32_t withoutId = 0;  // rows with neither an id nor key fields: skipped
+  int32_t unread = 0;     // rows refused (too long, a quote never closed) or not written
   std::string listName;
 };
 

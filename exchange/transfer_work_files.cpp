@@ -303,6 +303,9 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
       // The record manager and its hooks work on a whole record buffer of the file.
       record.assign(std::max<size_t>(length, Main()[section.slot].recordLength) + 16, 0);
       if (!w.a.Read(record.data(), length)) return Failed(w.a, kWorkFileReadText, kFileTooShortText);
+      // The record as its file reads it: the stored dates and times unpacked, which
+      // the insert packs again (a document's head too).
+      const PostReadHook unpack = Main()[section.slot].postRead;
       if (section.table == kTransferDocuments) {
         auto* head = reinterpret_cast<DocumentRecord*>(record.data());
         if (length > kDocumentHeadSize && head->documentNumber == lastDocument) {
@@ -316,6 +319,7 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
         head->documentNumber = 0;
         std::memset(record.data(), 0, sizeof(RecordId));
         std::memset(documentKey, 0, sizeof documentKey);
+        if (unpack) unpack(section.slot, 5, record.data(), Main());
         uint32_t headLength = kDocumentHeadSize;
         if (InsertRecord(kTargetDocumentSlot, record.data(), &headLength, documentKey, 0, Main()) == 0)
           ++state.documents.added;
@@ -323,9 +327,7 @@ bool LoadWorkFiles(WorkFiles& w, const char* noteText, const char* targetUser) {
           lastDocument = -1;
         continue;
       }
-      // The record as its file reads it: the stored dates and times unpacked,
-      // which the insert packs again.
-      if (const PostReadHook hook = Main()[section.slot].postRead) hook(section.slot, 5, record.data(), Main());
+      if (unpack) unpack(section.slot, 5, record.data(), Main());
       TransferCounts& counts = section.table == kTransferNotes          ? state.notes
                                : section.table == kTransferAppointments ? state.appointments
                                                                         : state.tasks;

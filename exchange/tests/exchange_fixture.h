@@ -148,10 +148,13 @@ class ExchangeTest : public folders_test::FoldersTest {
     CopyTextField(appointment.text, sizeof appointment.text, text);
     ASSERT_EQ(Insert(kAppointmentFile, &appointment, kAppointmentFilePart), 0);
   }
-  // A document of the entry with `size` bytes of contents.
-  static void AddDocument(const char* id, uint16_t contact, const char* title, size_t size) {
+  // A document of the entry with `size` bytes of contents, dated now or when given.
+  static void AddDocument(const char* id, uint16_t contact, const char* title, size_t size,
+                          const CalendarDate* date = nullptr, const ClockTime* time = nullptr) {
     static DocumentRecord document;
     InitDocumentRecord(&document);
+    if (date) document.documentDateValue = *date;
+    if (time) document.documentTimeValue = *time;
     document.entry = MakeEntryKey(id, contact);
     CopyTextField(document.title, sizeof document.title, title);
     document.documentType = 1;

@@ -74,7 +74,7 @@ TEST_F(ExportEntriesTest, ColumnsHoldFieldsTableValuesAndNotes) {
   QByteArray bytes = QByteArray::fromStdString(text);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  DelimitedReader reader(buffer, ',', false);
+  DelimitedReader reader(buffer, ',', DelimitedEncoding::kWindows);
   std::vector<std::vector<std::string>> rows;
   while (reader.ReadImportRecord() == DelimitedReadResult::kRecord) rows.push_back(reader.Fields());
   ASSERT_EQ(rows.size(), 3u);

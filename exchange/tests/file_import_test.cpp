@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "addressbook/list/saved_entry_lists.h"
+#include "core/date_time.h"
 #include "core/main_frame_seams.h"
 #include "core/text_store.h"
 #include "data/user_file_record.h"
@@ -358,24 +360,32 @@ t.close()
   EXPECT_NE(boxes_.front().text.find("damaged"), std::string::npos);
 }
 
-// A hand-made dBASE III table whose second row names a memo block past the end of
-// its memo file: that row's memo is empty and every row is imported.
-TEST_F(FileImportTest, AMemoBlockPastTheMemoFileEmptiesOnlyItsValue) {
+// A dBASE III table: the fields (name and type, ten characters each) and the rows,
+// each the deletion mark and the fields' text.
+std::string DbaseTable(const std::vector<std::pair<const char*, char>>& fields, const std::vector<std::string>& rows) {
   std::string header(32, '\0');
   header[0] = 0x03;
-  header[4] = 3;                                   // three records
-  header[8] = static_cast<char>(32 * 3 + 1);       // header length
-  header[10] = 21;                                 // record length: mark, 10 + 10
-  auto descriptor = [](const char* name, char type) {
+  header[4] = static_cast<char>(rows.size());
+  header[8] = static_cast<char>(32 * (fields.size() + 1) + 1);  // header length
+  header[10] = static_cast<char>(1 + 10 * fields.size());       // record length
+  std::string table = header;
+  for (const auto& [name, type] : fields) {
     std::string d(32, '\0');
     std::memcpy(d.data(), name, std::strlen(name));
     d[11] = type;
     d[16] = 10;
-    return d;
-  };
-  std::string table = header + descriptor("LAST", 'C') + descriptor("NOTES", 'M') + "\x0D";
-  for (const char* row : {" Ash                1", " Birch             99", " Cedar              2"}) table += row;
-  table += "\x1A";
+    table += d;
+  }
+  table += "\x0D";
+  for (const std::string& row : rows) table += row;
+  return table + "\x1A";
+}
+
+// A hand-made dBASE III table whose second row names a memo block past the end of
+// its memo file: that row's memo is empty and every row is imported.
+TEST_F(FileImportTest, AMemoBlockPastTheMemoFileEmptiesOnlyItsValue) {
+  const std::string table = DbaseTable({{"LAST", 'C'}, {"NOTES", 'M'}},
+                                       {" Ash                1", " Birch             99", " Cedar              2"});
   std::string memo(512, '\0');
   memo[0] = 3;  // the next free block
   memo += std::string("memo of Ash\x1A\x1A").append(512 - 13, '\0');
@@ -393,6 +403,162 @@ TEST_F(FileImportTest, AMemoBlockPastTheMemoFileEmptiesOnlyItsValue) {
   for (const NoteRecord& note : All<NoteRecord>(kNoteFile)) notes.push_back(note.text);
   std::sort(notes.begin(), notes.end());
   EXPECT_EQ(notes, (std::vector<std::string>{"memo of Ash", "memo of Cedar"}));
+}
+
+// Fault guarded: every value of a table field (a category) was written as a record
+// cleared whole, without its entry or field, so no entry had one. The CSV and the
+// dBASE import write through the same path.
+TEST_F(FileImportTest, TableFieldValuesReachTheirEntriesFromCsvAndDbase) {
+  const uint16_t category = AddField(5, "Category", 0x0000);
+  AddTableValue(category, 2, "Red");
+  const std::string csv = WriteFile("cat.csv", "\"Alpha\",\"Red\"\r\n\"Beta\",\"Blue\"\r\n\"Gamma\",\"\"\r\n");
+  const std::string dbf = WriteFile("cat.dbf", DbaseTable({{"NAME", 'C'}, {"CATEGORY", 'C'}},
+                                                          {" Delta     Red       ", " Epsilon   Blue      "}));
+  for (const auto& [path, kind] : {std::pair{csv, kKindQuotedComma}, std::pair{dbf, kKindDbase3}}) {
+    ResetExchange();
+    Prepare(path, kind, 1, {kTargetCompany});
+    CurrentExchange().map.push_back({0x0000, category, 0});
+    EXPECT_EQ(+RunFileImport().imported, kind == kKindDbase3 ? 2u : 3u) << path;
+  }
+  std::map<uint16_t, std::string> names;  // table values by sub-number
+  for (const DefinitionRecord& d : All<DefinitionRecord>(kDefinitionFile))
+    if (d.kind == kTableValueDefinition && d.fieldNumber == category) names[d.subNumber] = FieldText(d.name);
+  const std::vector<EntryRecord> entries = Entries();
+  std::map<std::string, std::string> found;  // entry name to category
+  for (const FieldValueRecord& v : All<FieldValueRecord>(kFieldValueFile)) {
+    if (v.fieldNumber != category) continue;
+    EXPECT_EQ(static_cast<uint8_t>(v.textValue[0]), 0xFF) << "a table value holds no text";
+    for (const EntryRecord& e : entries)
+      if (Id(e) == FieldText(v.entry.IDentification)) found[FieldText80(e.Last_Name)] = names[v.subNumber];
+  }
+  EXPECT_EQ(found, (std::map<std::string, std::string>{
+                       {"Alpha", "Red"}, {"Beta", "Blue"}, {"Delta", "Red"}, {"Epsilon", "Blue"}}));
+}
+
+// Faults guarded: a row starting with a quote that never closes took the rest of the
+// file into one company's name, an over-long row with a stray quote took the rows
+// after it, and a binary file came in as junk entries, each with "0 rejected".
+TEST_F(FileImportTest, MalformedFilesLoseNoRowWithoutAWord) {
+  const std::string longValue(kImportRecordBufferSize + 10, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool started;
+    unsigned long imported, rejected;
+    std::vector<std::string> names;  // the companies that came in
+    const char* message;             // part of the first box
+  } cases[] = {
+      {"a quote never closed", "\"Alpha,Paris\r\nBeta,Rome\r\nGamma,Oslo\r\n", true, 2, 1, {"Beta", "Gamma"},
+       "Record 1 has a quote that is never closed"},
+      {"a stray quote past an over-long row's cut",
+       "Alpha,Paris\r\n" + longValue + ",12\" pipe\r\nDelta,Rome\r\nEpsilon,Oslo\r\n", true, 3, 1,
+       {"Alpha", "Delta", "Epsilon"}, "Record 2 is longer"},
+      {"a JPEG", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\r\n\"x,y\r\n", 21), false, 0, 0, {},
+       "is not a text file"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeEmpty();
+    const std::size_t before = Entries().size();
+    const std::string path = WriteFile(("bad" + std::to_string(++round) + ".csv").c_str(), c.bytes);
+    ResetExchange();
+    Prepare(path, kKindComma, 1, {kTargetCompany, kTargetCity});
+    boxes_.clear();
+    const ImportResult r = RunFileImport();
+    EXPECT_EQ(r.started, c.started);
+    EXPECT_EQ(+r.imported, c.imported);
+    EXPECT_EQ(+r.rejected, c.rejected);
+    const std::vector<EntryRecord> all = Entries();
+    EXPECT_EQ(all.size() - before, c.names.size());
+    for (const std::string& name : c.names) EXPECT_NE(ByName(all, name.c_str()), nullptr) << name;
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_.front().text.find(c.message), std::string::npos) << boxes_.front().text;
+    if (c.started)
+      EXPECT_NE(boxes_.back().text.find(std::to_string(c.imported) + " records were imported and " +
+                                        std::to_string(c.rejected) + " were rejected"),
+                std::string::npos)
+          << boxes_.back().text;
+  }
+}
+
+// A row whose quote never closes goes to the reject file as far as its line end.
+TEST_F(FileImportTest, ARowWithAQuoteNeverClosedGoesToTheRejectFile) {
+  const std::string path = WriteFile("open.csv", "\"Alpha,Paris\r\nBeta,Rome\r\n");
+  Prepare(path, kKindComma, 1, {kTargetCompany, kTargetCity});
+  CurrentExchange().rejectMode = 1;
+  const ImportResult r = RunFileImport();
+  EXPECT_EQ(+r.imported, 1u);
+  EXPECT_EQ(+r.rejected, 1u);
+  QFile reject(QString::fromStdString(r.rejectFileName));
+  ASSERT_TRUE(reject.open(QIODevice::ReadOnly));
+  EXPECT_EQ(reject.readAll().toStdString(), "\"Alpha,Paris\r\n");
+}
+
+// Fault guarded: a UTF-8 file came in as "Å½iÅ¾ek". It is read as UTF-8 whatever
+// the DOS choice says, with or without its mark, and the user is told which
+// letters the folder's character set could not keep.
+TEST_F(FileImportTest, Utf8FilesComeInAsTheirLetters) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (bool oem : {false, true}) {
+    SCOPED_TRACE(oem);
+    MakeEmpty();
+    const std::string n = oem ? "2" : "1";
+    const std::string path =
+        WriteFile(("utf8_" + n + ".csv").c_str(),
+                  (oem ? mark : std::string()) + "Company,Town\r\n\xC5\xBDi\xC5\xBE" "ek" + n +
+                      ",S\xC3\xA3o Paulo\r\nDvo\xC5\x99\xC3\xA1k" + n + ",\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n");
+    ResetExchange();
+    Prepare(path, kKindComma, 1, {kTargetCompany, kTargetCity});
+    CurrentExchange().oem = oem;
+    CurrentExchange().skipFirstRecord = true;
+    boxes_.clear();
+    EXPECT_EQ(+RunFileImport().imported, 2u);
+    const std::vector<EntryRecord> all = Entries();
+    const EntryRecord* zizek = ByName(all, ("\x8Ei\x9E" "ek" + n).c_str());
+    ASSERT_NE(zizek, nullptr);
+    EXPECT_EQ(FieldText80(zizek->city), "S\xE3o Paulo");
+    const EntryRecord* dvorak = ByName(all, ("Dvor\xE1k" + n).c_str());
+    ASSERT_NE(dvorak, nullptr);
+    EXPECT_EQ(FieldText80(dvorak->city), "?\xF3" "dz");
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_NE(boxes_[0].text.find("is UTF-8 text"), std::string::npos) << boxes_[0].text;
+    EXPECT_NE(boxes_[0].text.find("U+0159 U+0141 U+017A"), std::string::npos) << boxes_[0].text;
+  }
+}
+
+// Fault guarded: two imports within one minute saved their lists under one name,
+// the second list replacing the first one's entries.
+TEST_F(FileImportTest, ImportsWithinOneMinuteKeepAListEach) {
+  // A clock that stands at ten o'clock and moves a millisecond at each reading.
+  int64_t now = QDateTime(QDate(2026, 12, 18), QTime(10, 0)).toMSecsSinceEpoch();
+  SetClockSource([&now] { return ++now; });
+  struct Restore {
+    ~Restore() { SetClockSource({}); }
+  } restore;
+  const std::string first = WriteFile("first.csv", "\"Alpha\"\r\n\"Beta\"\r\n");
+  const std::string second = WriteFile("second.csv", "\"Gamma\"\r\n");
+  Prepare(first, kKindQuotedComma, 1, {kTargetCompany});
+  const ImportResult one = RunFileImport();
+  Prepare(second, kKindQuotedComma, 1, {kTargetCompany});
+  const ImportResult two = RunFileImport();
+  ASSERT_GT(one.savedList, 0);
+  ASSERT_GT(two.savedList, 0);
+  EXPECT_NE(one.savedList, two.savedList);
+  SavedListHead headOne, headTwo;
+  std::vector<EntryKey> keysOne, keysTwo;
+  ASSERT_EQ(ReadSavedList(one.savedList, &headOne, &keysOne), 0);
+  ASSERT_EQ(ReadSavedList(two.savedList, &headTwo, &keysTwo), 0);
+  EXPECT_EQ(keysOne.size(), 2u);
+  EXPECT_EQ(keysTwo.size(), 1u);
+  EXPECT_EQ(headTwo.name, headOne.name + " (2)");
+  EXPECT_LT(now, QDateTime(QDate(2026, 12, 18), QTime(10, 1)).toMSecsSinceEpoch()) << "both within the minute";
+  // A name at the width keeps its number whole.
+  const std::string wide(kSavedListNameLength, 'n');
+  int number = 0;
+  ASSERT_EQ(SaveKeysAsNew(wide, 0, keysTwo, &number), 0);
+  EXPECT_EQ(UniqueSavedListName(wide), wide.substr(0, kSavedListNameLength - 4) + " (2)");
+  EXPECT_EQ(UniqueSavedListName("Unused name"), "Unused name");
 }
 
 // Fault guarded: a line break in an imported e-mail value reached the entry's e-mail
@@ -482,6 +648,36 @@ TEST_F(FileImportTest, TheDataFilesAroundAnImportComeBackAsTheyWereOrTheFolderCl
     EXPECT_EQ(commands, c.folderCloses ? std::vector<WPARAM>{kCommandCloseFolder} : std::vector<WPARAM>{}) << c.what;
   }
   SetMainFrameWindowSource({});
+}
+
+// The real engine, except that the second insert into the entries fails as on a
+// full disk.
+class FullDiskOnSecondEntry : public RecordManager {
+ public:
+  int Call(int operation, void* positionBlock, void* data, uint32_t* length, void* key, int keyLength,
+           int keyNumber) override {
+    if (operation == rm::kInsert && positionBlock == MainFileTable()[kEntryFile].positionBlock && ++inserts_ == 2)
+      return rm::kStatusDiskFull;
+    return DefaultRecordManager()->Call(operation, positionBlock, data, length, key, keyLength, keyNumber);
+  }
+
+ private:
+  int inserts_ = 0;
+};
+
+// Fault guarded: a row the record manager refused to store was counted as imported.
+TEST_F(FileImportTest, ARowTheFileRefusesIsCountedAsRejected) {
+  const std::string path = WriteFile("full.csv", "\"Alpha\"\r\n\"Beta\"\r\n\"Gamma\"\r\n");
+  Prepare(path, kKindQuotedComma, 1, {kTargetCompany});
+  FullDiskOnSecondEntry engine;
+  SetRecordManager(&engine);
+  const ImportResult r = RunFileImport();
+  SetRecordManager(nullptr);
+  EXPECT_EQ(+r.imported, 2u);
+  EXPECT_EQ(+r.rejected, 1u);
+  const std::vector<EntryRecord> all = Entries();
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(ByName(all, "Beta"), nullptr);
 }
 
 // Without its users file the import does not start, and touches nothing.

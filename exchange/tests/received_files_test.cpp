@@ -127,7 +127,7 @@ ReceivedControl ReadControl(const std::string& text, int* status) {
   QBuffer buffer;
   buffer.setData(QByteArray::fromStdString(text));
   buffer.open(QIODevice::ReadOnly);
-  DelimitedReader reader(buffer, ',', false);
+  DelimitedReader reader(buffer, ',', DelimitedEncoding::kWindows);
   ReceivedControl control;
   *status = ReadReceivedControl(reader, true, &control);
   return control;
@@ -350,6 +350,62 @@ TEST_F(ReceivedImportTest, AnOverLongRowIsReportedAndTheRowsAfterItComeIn) {
   int reported = 0;
   for (const std::string& box : boxes_) reported += box.find("Record 2 is longer") != std::string::npos;
   EXPECT_EQ(reported, 1);
+}
+
+// Fault guarded: past the cut of an over-long row every quote toggled quoting, so a
+// value like 12" pipe took the line end and the rows after it into the refused row;
+// a quote that never closes took the rest of the file. Each such row is refused on
+// its own line and counted.
+TEST_F(ReceivedImportTest, RowsAfterAStrayQuoteOrAnUnclosedQuoteComeIn) {
+  const std::string longValue(70000, 'x');
+  const struct {
+    const char* what;
+    std::string badRow;
+    const char* message;
+  } cases[] = {
+      {"stray quote past the cut", "\"R9\",\"" + longValue + "\",\"12\" pipe\",\"\",\"\",\"\",\"\",\"\"\r\n",
+       "Record 2 is longer"},
+      {"a quote never closed", "\"R9\",\"Open quote\r\n", "Record 2 has a quote that is never closed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeEmpty();
+    boxes_.clear();
+    std::string text = kFair;
+    text.insert(text.find("\"R2\""), c.badRow);
+    text += "\"R3\",\"Third\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n";
+    const ReceivedImportResult r = ImportReceivedFile(HWND(), a_, 0, WriteFile(text), false, true, true);
+    ASSERT_EQ(r.status, 1);
+    auto entries = Entries();
+    for (const char* id : {"R1/0", "R2/0", "R3/0"}) EXPECT_TRUE(entries.count(id)) << id;
+    EXPECT_FALSE(entries.count("R9/0"));
+    EXPECT_EQ(r.unread, 1);
+    int reported = 0;
+    for (const std::string& box : boxes_) reported += box.find(c.message) != std::string::npos;
+    EXPECT_EQ(reported, 1);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_NE(boxes_.back().find("1 rows were skipped: 0 had no Id, 1 could not be read"), std::string::npos)
+        << boxes_.back();
+  }
+}
+
+// Fault guarded: rows without an Id column (nor key fields) were passed over while
+// the summary said only what was added.
+TEST_F(ReceivedImportTest, RowsWithoutAnIdAreCountedAsSkipped) {
+  const std::string text =
+      "\"L\"\r\n\"CRVTRANSFER\",\"3\",\"0\"\r\n\"Company\",\"Mail City\"\r\n\"\",\"\"\r\n"
+      "\"Acme\",\"Leeds\"\r\n\"Brio\",\"York\"\r\n\"Corto\",\"Hull\"\r\n";
+  const size_t before = All<EntryRecord>(kEntryFile).size();
+  const ReceivedImportResult r = ImportReceivedFile(HWND(), a_, 0, WriteFile(text), false, true, true);
+  ASSERT_EQ(r.status, 1);
+  EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(r.withoutId, 3);
+  EXPECT_EQ(All<EntryRecord>(kEntryFile).size(), before);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().find("0 entries were added; 0 entries were updated or left as they were. 3 rows were "
+                               "skipped: 3 had no Id, 0 could not be read or written."),
+            std::string::npos)
+      << boxes_.back();
 }
 
 // Fault guarded: a line break in a received e-mail value reached the entry's e-mail

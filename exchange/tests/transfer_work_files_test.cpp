@@ -99,7 +99,9 @@ class NewFolderTransferTest : public ExchangeTest {
     AddNote("E1", 0, "A note of Acme");
     AddTask("E1", 1, "Call Ann", "MASTER");
     AddAppointment("E2", 0, "Lunch with Bob", "MASTER");
-    AddDocument("E1", 0, "Big", 30000);  // three chunks
+    const CalendarDate date{2021, 3, 4};
+    const ClockTime time{10, 20, 30};
+    AddDocument("E1", 0, "Big", 30000, &date, &time);  // three chunks
     AddField(12, "Region", 0x0000);
     AddTableValue(12, 2, "North");
     AddValue("E1", 0, 12, 2);
@@ -142,8 +144,16 @@ class NewFolderTransferTest : public ExchangeTest {
     EXPECT_EQ(All<AppointmentRecord>(kAppointmentFile).size(), 1u);
     // The document arrives as one record with all of its contents.
     int32_t documents = 0, length = 0;
-    for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile, kDocumentHeadSize))
-      if (FieldText(d.title) == "Big") ++documents, length = d.contentsLength;
+    for (const DocumentRecord& d : All<DocumentRecord>(kDocumentFile, kDocumentHeadSize)) {
+      if (FieldText(d.title) != "Big") continue;
+      ++documents;
+      length = d.contentsLength;
+      // Fault guarded: the document arrived with an empty date and time.
+      const CalendarDate day = UnpackStoredDate(d.documentDate);
+      const ClockTime time = UnpackStoredTime(d.documentTime);
+      EXPECT_EQ(CompareDates(day, CalendarDate{2021, 3, 4}), 0) << day.year << "-" << day.month << "-" << day.day;
+      EXPECT_EQ(time.hour * 60 + time.minute, 10 * 60 + 20);
+    }
     EXPECT_EQ(documents, 1);
     EXPECT_EQ(length, 30000);
     bool region = false, north = false;

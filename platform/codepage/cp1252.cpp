@@ -1,5 +1,6 @@
 #include "platform/codepage/cp1252.h"
 
+#include <QList>
 #include <array>
 
 namespace {
@@ -23,23 +24,43 @@ QString AnsiToQString(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+// The Windows-1252 byte of a character, or -1 when the code page has none.
+int AnsiByte(char32_t u) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
+  for (size_t i = 0; i < kHighControls.size(); ++i)
+    if (kHighControls[i] == u) return static_cast<int>(0x80 + i);
+  return -1;
+}
+
+}  // namespace
+
 std::string QStringToAnsi(const QString& text) {
   std::string bytes;
   bytes.reserve(static_cast<size_t>(text.size()));
   for (QChar ch : text) {
-    char16_t u = ch.unicode();
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-      bytes.push_back(static_cast<char>(u));
+    const int b = AnsiByte(ch.unicode());
+    bytes.push_back(b < 0 ? '?' : static_cast<char>(b));
+  }
+  return bytes;
+}
+
+std::string QStringToAnsiNearest(const QString& text, std::u32string* missing) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(text.size()));
+  for (const char32_t u : text.toUcs4()) {
+    int b = AnsiByte(u);
+    if (b >= 0) {
+      bytes.push_back(static_cast<char>(b));
       continue;
     }
-    char out = '?';
-    for (size_t i = 0; i < kHighControls.size(); ++i) {
-      if (kHighControls[i] == u) {
-        out = static_cast<char>(0x80 + i);
-        break;
-      }
+    if (QChar::decompositionTag(u) == QChar::Canonical) {
+      const QString parts = QChar::decomposition(u);
+      if (!parts.isEmpty()) b = AnsiByte(parts.at(0).unicode());
     }
-    bytes.push_back(out);
+    bytes.push_back(b < 0 ? '?' : static_cast<char>(b));
+    if (missing && missing->find(u) == std::u32string::npos) missing->push_back(u);
   }
   return bytes;
 }

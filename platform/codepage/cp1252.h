@@ -13,3 +13,8 @@ QString AnsiToQString(std::string_view bytes);
 
 // Characters outside Windows-1252 become '?'.
 std::string QStringToAnsi(const QString& text);
+
+// Text taken in from outside (a UTF-8 file): a character Windows-1252 lacks becomes
+// the letter it is built on when that one has a byte ('\u0151' becomes 'o'), else
+// '?'; each such character is added to *missing (when given) unless it is there.
+std::string QStringToAnsiNearest(const QString& text, std::u32string* missing);

@@ -25,3 +25,22 @@ TEST(Cp1252, MapsTheHighPunctuationAndLatinLetters) {
 TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(QStringToAnsi(QString::fromUtf16(u"a\u4E2Db")), "a?b");
 }
+
+TEST(Cp1252, TextFromOutsideTakesTheNearestLetterAndNamesWhatItLacks) {
+  struct Case {
+    const char16_t* text;
+    const char* bytes;
+    std::u32string missing;
+  };
+  const Case cases[] = {
+      {u"\u017Di\u017Eek S\u00E3o", "\x8Ei\x9E" "ek S\xE3o", U""},  // all in the code page
+      {u"Dvo\u0159\u00E1k, Dvo\u0159an", "Dvor\xE1k, Dvoran", U"\u0159"},
+      {u"\u0141\u00F3d\u017A", "?\xF3" "dz", U"\u0141\u017A"},  // no letter under the stroke
+      {u"\u4E2D\U0001F600", "??", U"\u4E2D\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    std::u32string missing;
+    EXPECT_EQ(QStringToAnsiNearest(QString::fromUtf16(c.text), &missing), c.bytes);
+    EXPECT_EQ(missing, c.missing);
+  }
+}
