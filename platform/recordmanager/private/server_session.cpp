@@ -221,6 +221,17 @@ bool ServerSession::Ours() {
   if (process_ == ThisProcess()) return true;
   Drop();
   lost_ = true;
+  // A child holds none of its parent's locks: the record locks stay the
+  // parent's (a call of the child on one answers as for any other session's),
+  // and an exclusive open is its parent's alone. Its shared opens are taken
+  // anew by its own connection, as its copies of the files are open.
+  recordLocks.clear();
+  lostLocks.clear();
+  for (auto open = opens.begin(); open != opens.end();) {
+    open->second.exclusive = nullptr;
+    if (open->second.shared > 0) ++open;
+    else open = opens.erase(open);
+  }
   // The parent's last attempt says nothing of when this process may try.
   lastReconnect_ = {};
   return false;

@@ -104,6 +104,52 @@ TEST_F(ServerSessionTest, AForkedChildConnectsAnewAndLeavesItsParentsConnectionA
   Close(other);
 }
 
+// A child's first call connected anew and took back the locks its parent held at
+// the fork, so that the parent, having let one go, could not lock it again.
+TEST_F(ServerSessionTest, AForkedChildHoldsNoneOfItsParentsLocks) {
+  ASSERT_NO_FATAL_FAILURE(MakeFile());
+  ASSERT_EQ(LockRecord(pb, 1), 0);
+  int up[2], down[2];
+  ASSERT_EQ(pipe(up), 0);
+  ASSERT_EQ(pipe(down), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char go;
+    // Each step waits for the parent's word, then answers with a status.
+    auto answer = [&](int status) {
+      const char byte = static_cast<char>(status);
+      (void)!write(up[1], &byte, 1);
+    };
+    (void)!read(down[0], &go, 1);
+    answer(LockRecord(pb, 2));
+    (void)!read(down[0], &go, 1);
+    answer(LockRecord(pb, 1));
+    (void)!read(down[0], &go, 1);
+    _exit(0);
+  }
+  close(up[1]);
+  close(down[0]);
+  auto step = [&] {
+    char status = -1;
+    (void)!write(down[1], "s", 1);
+    return read(up[0], &status, 1) == 1 ? static_cast<int>(status) : -1;
+  };
+  char none[8] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(RecordManagerCall(rm::kUnlock, pb.bytes, none, &length, none, 255, rm::kUnlockAll), 0);
+  EXPECT_EQ(step(), 0) << "the child works on a record of its own";
+  EXPECT_EQ(LockRecord(pb, 1), 0) << "the parent takes its record again beside the child";
+  EXPECT_EQ(step(), rm::kStatusRecordLocked) << "to the child it is another's lock";
+  (void)!write(down[1], "e", 1);
+  int exit = -1;
+  ASSERT_EQ(waitpid(pid, &exit, 0), pid);
+  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0);
+  close(up[0]);
+  close(down[1]);
+  EXPECT_EQ(LockRecord(pb, 1), 0) << "the lock is still the parent's";
+}
+
 // After a restart both sessions held the lock: the holder took it back
 // without heeding the refusal.
 TEST_F(ServerSessionTest, ARecordLockTakenByAnotherDuringARestartIsLostToItsHolder) {
